@@ -1,0 +1,57 @@
+# Helpers that keep each folder's CMakeLists.txt to a few lines.
+
+# ky_library(<name> [DEPS <targets...>] [EXCLUDE <regex>])
+# Builds the static library ky_<name> from every .cpp below the calling folder.
+function(ky_library name)
+    cmake_parse_arguments(ARG "" "EXCLUDE" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+    endif()
+    add_library(ky_${name} STATIC ${sources})
+    target_include_directories(ky_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
+    target_link_libraries(ky_${name} PUBLIC ${ARG_DEPS} Threads::Threads)
+endfunction()
+
+# ky_test_suite(<name> LIBS <targets...>)
+# One GoogleTest program test_<name> from every *.cpp in the calling folder, each test
+# registered with CTest so that ctest -j runs them in parallel.
+function(ky_test_suite name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_executable(test_${name} ${sources})
+    target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(test_${name} PRIVATE
+        KY_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KY_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "KY_SOURCE_DIR=${PROJECT_SOURCE_DIR};KY_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# ky_benchmark(<name> SOURCES <files...> LIBS <targets...>)
+function(ky_benchmark name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(bench_${name} ${ARG_SOURCES})
+    target_link_libraries(bench_${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# Adds every sub-folder of the calling folder that has a CMakeLists.txt, in the order given
+# first (dependency order), then any others alphabetically.
+function(ky_add_subfolders)
+    set(done "")
+    foreach(dir ${ARGN})
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            add_subdirectory(${dir})
+            list(APPEND done ${dir})
+        endif()
+    endforeach()
+    file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(dir ${children})
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+           AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt
+           AND NOT dir IN_LIST done)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace util {
+
+/// The text of a message id in the current table; empty for an id out of range, a language
+/// index of 5 or more, or a missing entry.
+std::string getMessage(unsigned int id);
+
+/// Makes the table of a language code current ("ja", "en", "id", "mm", "th"; any other code
+/// gives the Japanese table). Leaves the language index alone.
+void loadMessageTable(const char* code);
+
+namespace detail {
+/// The current language index as the message lookup sees it; the language switch sets it.
+int& currentLanguageIndex();
+}  // namespace detail
+
+}  // namespace util

@@ -1,0 +1,66 @@
+#include "platform/os/ProgramFolder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+std::string withSlash(std::string path) {
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    return path;
+}
+
+std::string envOr(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return (value != nullptr && *value != '\0') ? std::string(value) : fallback;
+}
+
+// Creates the folder and its parents; the last component gets 0700 because it holds logs
+// and settings with patient data.
+void ensurePrivateFolder(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        throw std::runtime_error("cannot create folder " + path);
+    }
+    if (st.st_uid == ::getuid() && (st.st_mode & 077) != 0) {
+        ::chmod(path.c_str(), 0700);
+    }
+}
+
+}  // namespace
+
+std::string programFolder() {
+    std::string folder = envOr("KY_HOME", "");
+    if (folder.empty()) {
+        const std::string home = envOr("HOME", "/tmp");
+        folder = envOr("XDG_DATA_HOME", home + "/.local/share") + "/kyclient";
+    }
+    folder = withSlash(folder);
+    ensurePrivateFolder(folder);
+    return folder;
+}
+
+std::string runtimeFolder() {
+    std::string base = envOr("XDG_RUNTIME_DIR", "");
+    std::string folder = base.empty() ? "/tmp/ky-" + std::to_string(::getuid()) : base + "/ky";
+    folder = withSlash(folder);
+    ensurePrivateFolder(folder);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || st.st_uid != ::getuid()) {
+        throw std::runtime_error("runtime folder " + folder + " belongs to another user");
+    }
+    return folder;
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+/// The writable folder that plays the folder beside the program: $KY_HOME, else
+/// $XDG_DATA_HOME/kyclient, else ~/.local/share/kyclient. Always ends with '/'.
+/// The folder is created (0700) when missing.
+std::string programFolder();
+
+/// The per-user runtime folder for named objects and endpoints: $XDG_RUNTIME_DIR/ky/, else
+/// /tmp/ky-<uid>/. Created 0700 and checked to belong to this user. Always ends with '/'.
+std::string runtimeFolder();
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#include "core/Messages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TableCase {
+    const char* code;
+    unsigned id;
+    const char* expected;
+};
+
+class MessagesTest : public ::testing::Test {
+protected:
+    void TearDown() override { util::loadMessageTable("en"); }
+};
+
+TEST_F(MessagesTest, ChoosesTableByExactCode) {
+    const TableCase cases[] = {
+        {"en", 0, "Failed to save annotation EN"},
+        {"th", 0, "Failed to save annotation EN"},
+        {"mm", 370, "No meta header"},
+        {"id", 0, "Failed to save annotation ID"},
+        {"id", 3721, "MS UI Gothic"},
+        {"en", 3721, "Tahoma"},
+        {"ja", 1, "○"},
+        {"EN", 1, "○"},  // codes are case-sensitive: anything unknown is Japanese
+        {"xx", 2313, "さん"},
+        {"en", 2313, ""},
+        {"id", 2313, ""},
+        {"id", 3850, ""},
+        {"id", 3972, ""},
+        {"en", 3973, ""},
+        {"en", 100000, ""},
+    };
+    for (const auto& c : cases) {
+        util::loadMessageTable(c.code);
+        EXPECT_EQ(util::getMessage(c.id), c.expected) << c.code << " " << c.id;
+    }
+}
+
+TEST_F(MessagesTest, KeepsEscapesAndPlaceholders) {
+    util::loadMessageTable("en");
+    EXPECT_EQ(util::getMessage(2978),
+              "The destination folder contains files.\r\nDelete the files and proceed?");
+    EXPECT_EQ(util::getMessage(526), "Failed to delete the file [%s] at the FTP server\n%s");
+    EXPECT_FALSE(util::getMessage(3972).empty());
+}
+
+TEST_F(MessagesTest, LoadingLeavesLanguageIndexAlone) {
+    util::detail::currentLanguageIndex() = 0;
+    util::loadMessageTable("en");
+    EXPECT_EQ(util::detail::currentLanguageIndex(), 0);
+    EXPECT_EQ(util::getMessage(183), "Today");
+}
+
+TEST_F(MessagesTest, IndexOutOfRangeGivesEmptyText) {
+    util::loadMessageTable("en");
+    util::detail::currentLanguageIndex() = 5;
+    EXPECT_EQ(util::getMessage(183), "");
+    util::detail::currentLanguageIndex() = 0;
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#pragma once
+
+// Small helpers shared by the test suites: temporary folders, free loopback ports, outside
+// programs run as peers or reference tools.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace kytest {
+
+/// A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    /// The folder, ending with '/'.
+    const std::string& path() const { return m_path; }
+    /// The folder joined with a relative name.
+    std::string file(const std::string& name) const { return m_path + name; }
+
+private:
+    std::string m_path;
+};
+
+/// A TCP port on 127.0.0.1 that was free a moment ago.
+int freeLoopbackPort();
+
+/// Waits until something accepts TCP connections on 127.0.0.1:port; false on time-out.
+bool waitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+/// Output and exit status of a finished program.
+struct RunResult {
+    int exitCode = -1;
+    std::string out;  ///< standard output
+    std::string err;  ///< standard error
+};
+
+/// Runs a program (argv[0] searched in PATH) without a shell and waits for it.
+RunResult run(const std::vector<std::string>& argv, const std::string& input = {});
+
+/// True when a program is found in PATH (tests of outside peers skip without it).
+bool haveProgram(const std::string& name);
+
+/// A server or peer started for a test and stopped (SIGTERM, then SIGKILL) on destruction.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv, const std::string& logFile = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    /// Stops the process now; returns its exit status (or -signal).
+    int stop();
+
+private:
+    pid_t m_pid = -1;
+};
+
+/// Reads a whole file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+/// Writes a whole file (created or truncated); throws on failure.
+void writeFile(const std::string& path, const std::string& bytes);
+
+}  // namespace kytest
