@@ -23,6 +23,12 @@ bool registerTextRefresher(TextRefresher module, TextRefreshFunction refresh) {
     return true;
 }
 
+TextRefreshFunction textRefresher(TextRefresher module) {
+    const int slot = static_cast<int>(module);
+    return slot >= 0 && slot < static_cast<int>(TextRefresher::Count) ? refreshers()[static_cast<std::size_t>(slot)]
+                                                                      : nullptr;
+}
+
 void refreshStaticTexts() {
     for (TextRefreshFunction refresh : refreshers()) {
         if (refresh != nullptr) {

@@ -23,6 +23,9 @@ using TextRefreshFunction = void (*)();
 /// module can join from the initialiser of a static.
 bool registerTextRefresher(TextRefresher module, TextRefreshFunction refresh);
 
+/// The refresher a module has registered, or null.
+TextRefreshFunction textRefresher(TextRefresher module);
+
 /// Calls every registered refresher, in the order of `TextRefresher`.
 void refreshStaticTexts();
 

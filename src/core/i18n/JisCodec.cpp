@@ -3,32 +3,7 @@
 namespace i18n {
 namespace {
 
-enum class Escape { None, Kanji, Katakana, Ascii, Other };
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Classifies the three bytes at pos (pos holds ESC and two bytes follow).
-Escape classifyEscape(std::string_view text, std::size_t pos, bool anyCase) {
-    char a = text[pos + 1];
-    char b = text[pos + 2];
-    if (anyCase) {
-        b = lower(b);
-    }
-    const char kanjiFinal = anyCase ? 'b' : 'B';
-    const char asciiFinal = kanjiFinal;
-    const char romanFinal = anyCase ? 'j' : 'J';
-    const char kanaFinal = anyCase ? 'i' : 'I';
-    if (a == '$' && b == kanjiFinal) {
-        return Escape::Kanji;
-    }
-    if ((a == ')' || a == '(') && b == kanaFinal) {
-        return Escape::Katakana;
-    }
-    if (a == '(' && (b == asciiFinal || b == romanFinal)) {
-        return Escape::Ascii;
-    }
-    return Escape::Other;
-}
 
 bool isJisByte(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
 
@@ -41,6 +16,28 @@ void appendSjis(std::string& out, unsigned char row, unsigned char cell) {
 }
 
 }  // namespace
+
+JisEscape classifyJisEscape(std::string_view text, std::size_t pos, bool anyCase) {
+    if (pos + 3 > text.size() || text[pos] != kEsc) {
+        return JisEscape::Other;
+    }
+    const char intermediate = text[pos + 1];
+    const char final = anyCase ? lower(text[pos + 2]) : text[pos + 2];
+    const auto is = [&](char expected) { return final == (anyCase ? lower(expected) : expected); };
+    if (intermediate == '$' && is('B')) {
+        return JisEscape::Kanji;
+    }
+    if (intermediate == ')' && is('I')) {
+        return JisEscape::KatakanaG1;
+    }
+    if (intermediate == '(' && is('I')) {
+        return JisEscape::KatakanaG0;
+    }
+    if (intermediate == '(' && (is('B') || is('J'))) {
+        return JisEscape::Ascii;
+    }
+    return JisEscape::Other;
+}
 
 void jisToSjis(unsigned char row, unsigned char cell, unsigned char& lead, unsigned char& trail) {
     unsigned l = (static_cast<unsigned>(row) - 0x21) / 2 + 0x81;
@@ -101,15 +98,15 @@ bool decodeJisBuiltIn(std::string_view jis, std::string& sjis) {
     std::size_t i = 0;
     while (i < jis.size()) {
         const unsigned char c = static_cast<unsigned char>(jis[i]);
-        if (c == static_cast<unsigned char>(kEsc) && jis.size() - i >= 3) {
-            const Escape escape = classifyEscape(jis, i, true);
-            if (escape != Escape::Other) {
-                kanji = escape == Escape::Kanji;
+        if (c == static_cast<unsigned char>(kEsc)) {
+            const JisEscape escape = classifyJisEscape(jis, i, true);
+            if (escape != JisEscape::Other) {
+                kanji = escape == JisEscape::Kanji;
                 i += 3;
                 continue;
             }
-            // An escape sequence of another code set stays in the text and ends a kanji run,
-            // since the bytes after it are not JIS X 0208.
+            // An escape sequence of another code set, or one cut off by the end of the value,
+            // stays in the text and ends a kanji run: the bytes after it are not JIS X 0208.
             kanji = false;
             wellFormed = false;
         }
@@ -136,18 +133,23 @@ bool decodeIso2022Jp(std::string_view jis, std::string& sjis) {
     bool wellFormed = true;
     std::size_t i = 0;
     while (i < jis.size()) {
-        if (jis[i] != kEsc || jis.size() - i < 3) {
+        if (jis[i] != kEsc) {
             sjis += jis[i++];
             continue;
         }
-        const Escape escape = classifyEscape(jis, i, false);
-        if (escape == Escape::Other) {
+        if (jis.size() - i < 3) {
+            wellFormed = false;  // an escape sequence cut off by the end of the value stays
+            sjis += jis[i++];
+            continue;
+        }
+        const JisEscape escape = classifyJisEscape(jis, i, false);
+        if (escape == JisEscape::Other) {
             sjis += jis[i++];
             wellFormed = false;
             continue;
         }
         i += 3;
-        if (escape != Escape::Kanji) {
+        if (escape != JisEscape::Kanji) {
             continue;
         }
         while (i + 1 < jis.size() && isJisByte(static_cast<unsigned char>(jis[i])) &&
@@ -233,19 +235,19 @@ std::string filterJisText(std::string_view text, bool keepKanji, bool keepKataka
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == static_cast<unsigned char>(kEsc)) {
-            const Escape escape = text.size() - i >= 3 ? classifyEscape(text, i, true) : Escape::Other;
-            const std::size_t length = escape == Escape::Other ? escapeSequenceLength(text, i) : 3;
-            if (escape == Escape::Kanji) {
+            const JisEscape escape = classifyJisEscape(text, i, true);
+            const std::size_t length = escape == JisEscape::Other ? escapeSequenceLength(text, i) : 3;
+            if (escape == JisEscape::Kanji) {
                 run = Run::Kanji;
                 if (keepKanji) {
                     out += "\x1b$B";
                 }
-            } else if (escape == Escape::Katakana && text[i + 1] == ')') {
+            } else if (escape == JisEscape::KatakanaG1) {
                 run = Run::Katakana;
                 if (keepKatakana) {
                     out += "\x1b)I";
                 }
-            } else if (escape == Escape::Ascii) {
+            } else if (escape == JisEscape::Ascii) {
                 if ((run == Run::Kanji && keepKanji) || (run == Run::Katakana && keepKatakana)) {
                     out += "\x1b(B";
                 }

@@ -43,6 +43,13 @@ bool decodeIso2022Jp(std::string_view jis, std::string& sjis);
 /// pure ASCII text comes out unchanged.
 bool encodeIso2022Jp(std::string_view sjis, std::string& jis);
 
+/// The JIS escape sequences: ESC $ B, ESC ) I, ESC ( I, ESC ( B or ESC ( J, or another one.
+enum class JisEscape { Kanji, KatakanaG1, KatakanaG0, Ascii, Other };
+
+/// Classifies the escape sequence at pos (ESC with two bytes after it), exactly or ignoring
+/// the case of its final byte.
+JisEscape classifyJisEscape(std::string_view text, std::size_t pos, bool anyCase);
+
 /// Length of the ISO 2022 escape sequence at pos (ESC, intermediate bytes 20 to 2F, a final
 /// byte 30 to 7E), or 1 when the bytes there form none (a lone ESC).
 std::size_t escapeSequenceLength(std::string_view text, std::size_t pos);
