@@ -19,14 +19,14 @@ std::array<LabelPair, kDisplayItemCount>& labels() {
 }
 
 // Rows of the table whose labels do not follow the running message counter.
-constexpr int kFirstStudyCommentRow = 24;  // study comments 3 to 10
+constexpr int kFirstStudyCommentRow = 24; // study comments 3 to 10
 constexpr int kLastStudyCommentRow = 31;
-constexpr int kSkipRow = 59;               // messages 785 to 792 are not used by the table
+constexpr int kSkipRow = 59; // messages 785 to 792 are not used by the table
 constexpr int kMagnificationRow = 67;
 constexpr int kActualSizeRow = 69;
 constexpr int kImageAngleRow = 78;
 
-constexpr unsigned kFirstItemLabel = 734;     // "EXAM ID"
+constexpr unsigned kFirstItemLabel = 734; // "EXAM ID"
 constexpr unsigned kStudyComment3 = 3665;
 constexpr unsigned kMagnificationX = 801;
 constexpr unsigned kActualSizeX = 3114;
@@ -36,7 +36,7 @@ constexpr unsigned kSkippedMessages = 8;
 const bool g_joined =
     util::registerTextRefresher(util::TextRefresher::DisplayItemLabels, &refreshDisplayItemLabels);
 
-}  // namespace
+} // namespace
 
 void refreshDisplayItemLabels() {
     (void)g_joined;

@@ -43,7 +43,7 @@ void debugLog(LogWriter* log, const std::string& text) {
     }
 }
 
-}  // namespace
+} // namespace
 
 bool getAvailableLang(const std::string& code) {
     for (std::string_view accepted : kAcceptedCodes) {
@@ -77,7 +77,9 @@ void setLanguage(const std::string& code) {
     refreshStaticTexts();
 }
 
-int getLanguage() { return detail::currentLanguageIndex(); }
+int getLanguage() {
+    return detail::currentLanguageIndex();
+}
 
 std::string getLanguageCode() {
     const int index = getLanguage();
@@ -103,8 +105,8 @@ std::string getResourcePath(const std::string& name, const std::string& code) {
     return platform::programFolder() + "lang/" + code + "/" + name + ".res";
 }
 
-std::unique_ptr<LanguageResource> getResource(const std::string& name, const std::string& code, LogWriter* log,
-                                              int firstFlag, int secondFlag) {
+std::unique_ptr<LanguageResource> getResource(const std::string& name, const std::string& code,
+                                              LogWriter* log, int firstFlag, int secondFlag) {
     debugLog(log, "util::getResource START\nlang : " + code);
     if (!getAvailableLang(code)) {
         debugLog(log, "getAvailableLang ERROR");
@@ -133,4 +135,4 @@ std::unique_ptr<LanguageResource> getResource(const std::string& name, const std
     return resource;
 }
 
-}  // namespace util
+} // namespace util

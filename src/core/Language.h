@@ -43,7 +43,7 @@ std::string getResourcePath(const std::string& name, const std::string& code);
 /// Loads the resources of a configuration name for a language code, or null. For the
 /// program's own resources the companions chosen by the two flags must load first. Every step
 /// and failure is logged at DEBUG level when a log writer is given.
-std::unique_ptr<LanguageResource> getResource(const std::string& name, const std::string& code, LogWriter* log,
-                                              int firstFlag, int secondFlag);
+std::unique_ptr<LanguageResource> getResource(const std::string& name, const std::string& code,
+                                              LogWriter* log, int firstFlag, int secondFlag);
 
-}  // namespace util
+} // namespace util

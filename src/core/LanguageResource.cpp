@@ -32,17 +32,26 @@ bool unescape(std::string_view raw, std::string& out) {
             return false;
         }
         switch (raw[i]) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case '\\': out += '\\'; break;
-        default: return false;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            return false;
         }
     }
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<LanguageResource> LanguageResource::load(const std::string& path, LoadError* error) {
     std::ifstream in(path, std::ios::binary);
@@ -73,7 +82,8 @@ std::unique_ptr<LanguageResource> LanguageResource::load(const std::string& path
         }
         const std::size_t tab = line.find('\t');
         std::string value;
-        if (tab == std::string::npos || tab == 0 || !unescape(std::string_view(line).substr(tab + 1), value) ||
+        if (tab == std::string::npos || tab == 0 ||
+            !unescape(std::string_view(line).substr(tab + 1), value) ||
             !resource->m_texts.emplace(line.substr(0, tab), std::move(value)).second) {
             fail(error, EBADMSG, "line " + std::to_string(number));
             return nullptr;

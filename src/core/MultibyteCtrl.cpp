@@ -112,7 +112,7 @@ bool holdsWideCharacter(std::string_view text) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 MultibyteCtrl::MultibyteCtrl(const char* value) : m_received(value != nullptr ? value : "") {
     if (!m_received.empty()) {
@@ -140,7 +140,9 @@ void MultibyteCtrl::setSpecificCharacterSet(const std::string& value) {
     }
 }
 
-bool MultibyteCtrl::hasUtf8() const { return m_converter != nullptr && m_converter->hasUtf8(); }
+bool MultibyteCtrl::hasUtf8() const {
+    return m_converter != nullptr && m_converter->hasUtf8();
+}
 
 std::string MultibyteCtrl::buildSpecificCharacterSet() {
     if (m_converter) {
@@ -223,8 +225,8 @@ std::string MultibyteCtrl::decode(std::string_view value, bool* ok) const {
     return out;
 }
 
-void MultibyteCtrl::decodePersonName(std::string_view value, std::string& ideographic, std::string& alphabetic,
-                                     std::string& phonetic, bool* ok) const {
+void MultibyteCtrl::decodePersonName(std::string_view value, std::string& ideographic,
+                                     std::string& alphabetic, std::string& phonetic, bool* ok) const {
     if (!m_converter) {
         bool clean = true;
         const std::string text = decode(value, &clean);
@@ -346,7 +348,7 @@ std::string joinJapanesePersonName(const std::string& ideographic, const std::st
     return text;
 }
 
-}  // namespace
+} // namespace
 
 std::string encodeDicomPersonName(const std::string& ideographic, const std::string& alphabetic,
                                   const std::string& phonetic, const char* value, bool* ok) {

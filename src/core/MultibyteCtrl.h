@@ -62,9 +62,9 @@ public:
     bool hasUtf8() const;
     const i18n::CManager* converter() const { return m_converter.get(); }
 
-    bool usesKanji() const { return m_kanji; }        ///< IR 87 seen
-    bool usesKatakana() const { return m_katakana; }  ///< IR 13 seen
-    bool usesThai() const { return m_thai; }          ///< IR 166 seen
+    bool usesKanji() const { return m_kanji; }       ///< IR 87 seen
+    bool usesKatakana() const { return m_katakana; } ///< IR 13 seen
+    bool usesThai() const { return m_thai; }         ///< IR 166 seen
     const std::string& receivedValue() const { return m_received; }
 
 private:

@@ -13,7 +13,7 @@ std::array<TextRefreshFunction, static_cast<int>(TextRefresher::Count)>& refresh
     return table;
 }
 
-}  // namespace
+} // namespace
 
 bool registerTextRefresher(TextRefresher module, TextRefreshFunction refresh) {
     const int slot = static_cast<int>(module);
@@ -25,8 +25,9 @@ bool registerTextRefresher(TextRefresher module, TextRefreshFunction refresh) {
 
 TextRefreshFunction textRefresher(TextRefresher module) {
     const int slot = static_cast<int>(module);
-    return slot >= 0 && slot < static_cast<int>(TextRefresher::Count) ? refreshers()[static_cast<std::size_t>(slot)]
-                                                                      : nullptr;
+    return slot >= 0 && slot < static_cast<int>(TextRefresher::Count)
+               ? refreshers()[static_cast<std::size_t>(slot)]
+               : nullptr;
 }
 
 void refreshStaticTexts() {
@@ -37,4 +38,4 @@ void refreshStaticTexts() {
     }
 }
 
-}  // namespace util
+} // namespace util

@@ -6,13 +6,13 @@ namespace util {
 /// switch has them read their texts again. Modules of later subsystems join the switch here,
 /// so that the core library never links against them.
 enum class TextRefresher : int {
-    FileOperationTexts = 0,  ///< file transfer error texts (messages 526 to 534)
-    DecoderTexts,            ///< image decoder error texts (messages 213 to 225)
-    DisplayItemLabels,       ///< labels of the display item table
-    StudyUpdateLabels,       ///< labels of the study update record table
-    AdministratorRoleName,   ///< the administrator role name (message 944)
-    ImageServerReadTexts,    ///< image server read error texts (messages 948 to 960)
-    FolderClearTexts,        ///< folder clearing prompts (messages 2978 to 2981)
+    FileOperationTexts = 0, ///< file transfer error texts (messages 526 to 534)
+    DecoderTexts,           ///< image decoder error texts (messages 213 to 225)
+    DisplayItemLabels,      ///< labels of the display item table
+    StudyUpdateLabels,      ///< labels of the study update record table
+    AdministratorRoleName,  ///< the administrator role name (message 944)
+    ImageServerReadTexts,   ///< image server read error texts (messages 948 to 960)
+    FolderClearTexts,       ///< folder clearing prompts (messages 2978 to 2981)
     Count
 };
 
@@ -29,4 +29,4 @@ TextRefreshFunction textRefresher(TextRefresher module);
 /// Calls every registered refresher, in the order of `TextRefresher`.
 void refreshStaticTexts();
 
-}  // namespace util
+} // namespace util

@@ -42,19 +42,19 @@ TEST(CharsetTermsTest, ParsesValuesIntoTerms) {
         {" ISO_IR 192 ", "ISO_IR 192=ISO_IR 192", false, false, 1u << 4},
         {"\\ISO 2022 IR 87", "\\=ISO_IR 6|ISO 2022 IR 87=ISO 2022 IR 87", true, false, 1u | 1u << 8},
         {"/ISO 2022 IR 87", "\\=ISO_IR 6|ISO 2022 IR 87=ISO 2022 IR 87", true, false, 1u | 1u << 8},
-        {"ISO 2022 IR 6/ISO 2022 IR 87", "ISO 2022 IR 6=ISO 2022 IR 6|ISO 2022 IR 87=ISO 2022 IR 87", true, false,
-         1u << 5 | 1u << 8},
+        {"ISO 2022 IR 6/ISO 2022 IR 87", "ISO 2022 IR 6=ISO 2022 IR 6|ISO 2022 IR 87=ISO 2022 IR 87", true,
+         false, 1u << 5 | 1u << 8},
         {"ISO 2022 IR 6\\ISO 2022 IR 87\\ISO 2022 IR 13",
-         "ISO 2022 IR 6=ISO 2022 IR 6|ISO 2022 IR 87=ISO 2022 IR 87|ISO 2022 IR 13=ISO 2022 IR 13", true, false,
-         1u << 5 | 1u << 8 | 1u << 6},
+         "ISO 2022 IR 6=ISO 2022 IR 6|ISO 2022 IR 87=ISO 2022 IR 87|ISO 2022 IR 13=ISO 2022 IR 13", true,
+         false, 1u << 5 | 1u << 8 | 1u << 6},
         {"ISO_IR 13", "ISO_IR 13=ISO_IR 13", true, false, 1u << 1},
         {"ISO_IR 6", "ISO_IR 6=ISO_IR 6", false, false, 1},
         {"iso_ir 100", "iso_ir 100=?", false, true, 1},
         {"ISO_IR  100", "ISO_IR  100=?", false, true, 1},
         {"GB18030\\ISO_IR 100", "GB18030=?|ISO_IR 100=ISO_IR 100", false, true, 1u | 1u << 2},
         {"A\\B/C", "A=?|B=?|C=?", false, true, 1},
-        {"ISO_IR 100\\\\ISO 2022 IR 166", "ISO_IR 100=ISO_IR 100|ISO 2022 IR 166=ISO 2022 IR 166", true, false,
-         1u << 2 | 1u << 20},
+        {"ISO_IR 100\\\\ISO 2022 IR 166", "ISO_IR 100=ISO_IR 100|ISO 2022 IR 166=ISO 2022 IR 166", true,
+         false, 1u << 2 | 1u << 20},
     };
     for (const auto& c : cases) {
         CCharset charset;
@@ -103,7 +103,7 @@ TEST(CharsetTermsTest, ReplacementRewritesUnknownTerms) {
               "ISO 2020 IR 87=ISO 2022 IR 87|ISO 2020 IR 13=ISO 2022 IR 13|ISO 2020 IR 166=ISO 2022 IR 166|"
               "ISO_IR 166=ISO_IR 166");
     EXPECT_FALSE(internal.hasUnknown());
-    EXPECT_FALSE(internal.hasTerm(i18n::kIsoIr6));  // bit 0 stood for the unknown terms only
+    EXPECT_FALSE(internal.hasTerm(i18n::kIsoIr6)); // bit 0 stood for the unknown terms only
     EXPECT_TRUE(internal.hasEscapes());
 
     struct Case {
@@ -120,7 +120,8 @@ TEST(CharsetTermsTest, ReplacementRewritesUnknownTerms) {
         {"ISO-IR-100", rules({{"-100", " 100"}, {"ISO-IR", "ISO_IR"}}), true, "ISO-IR-100=ISO_IR 100", false},
         {"FOO\\ISO_IR 100", rules({{"BAR", "ISO_IR 6"}}), false, "FOO=?|ISO_IR 100=ISO_IR 100", true},
         // A known "ISO_IR 6" keeps bit 0 once the rest is known.
-        {"ISO_IR 6\\LATIN1", rules({{"LATIN1", "ISO_IR 100"}}), true, "ISO_IR 6=ISO_IR 6|LATIN1=ISO_IR 100", true},
+        {"ISO_IR 6\\LATIN1", rules({{"LATIN1", "ISO_IR 100"}}), true, "ISO_IR 6=ISO_IR 6|LATIN1=ISO_IR 100",
+         true},
         // A rule without a from-text matches nothing (it would never move on).
         {"FOO", rules({{"", "ISO_IR 100"}}), false, "FOO=?", true},
     };
@@ -155,19 +156,18 @@ protected:
 };
 
 TEST_F(ReplacementFileTest, ReadsTheRulesOfOneSection) {
-    const std::string path = write("i18n.ini",
-                                   "[other]\nAE1=ISO 1->ISO 2\n"
-                                   "x [repl]\nAE1=WRONG->HEADER\n"
-                                   "  \t[repl]  ; indented header\n"
-                                   "# comment\n; comment\n\r\n"
-                                   "AE1=ISO 2020->ISO 2022\r\n"
-                                   "  *  =  ISO-IR ->  ISO_IR\n"
-                                   "no equals sign\n"
-                                   "AE2=no arrow\n"
-                                   "=->empty key\n"
-                                   "AE2=iso_ir->ISO_IR\n"
-                                   "*=ISO 2020->FIRST ONLY FOR THE KEY\n"
-                                   "[next]\n*=AFTER->SECTION\n");
+    const std::string path = write("i18n.ini", "[other]\nAE1=ISO 1->ISO 2\n"
+                                               "x [repl]\nAE1=WRONG->HEADER\n"
+                                               "  \t[repl]  ; indented header\n"
+                                               "# comment\n; comment\n\r\n"
+                                               "AE1=ISO 2020->ISO 2022\r\n"
+                                               "  *  =  ISO-IR ->  ISO_IR\n"
+                                               "no equals sign\n"
+                                               "AE2=no arrow\n"
+                                               "=->empty key\n"
+                                               "AE2=iso_ir->ISO_IR\n"
+                                               "*=ISO 2020->FIRST ONLY FOR THE KEY\n"
+                                               "[next]\n*=AFTER->SECTION\n");
     i18n::CReplacement replacement;
     ASSERT_TRUE(replacement.load(path, "repl", nullptr));
     EXPECT_EQ(fromTexts(replacement, "AE1"),
@@ -184,7 +184,7 @@ TEST_F(ReplacementFileTest, LoadOutcomes) {
     i18n::CReplacement replacement;
     const std::string missing = dir.file("i18n.ini");
     EXPECT_FALSE(replacement.load(missing, "repl", nullptr));
-    EXPECT_TRUE(std::filesystem::exists(missing));  // created empty
+    EXPECT_TRUE(std::filesystem::exists(missing)); // created empty
     EXPECT_TRUE(replacement.empty());
     ReplacementRuleSet set;
     EXPECT_FALSE(replacement.getRules(set, nullptr));
@@ -215,11 +215,16 @@ TEST(CharsetManagerTest, AbilitiesFollowTheInternalCharacterSet) {
         bool encode;
     };
     const Case cases[] = {
-        {"\\ISO 2022 IR 87", true, true},          {"ISO 2022 IR 87\\ISO 2022 IR 13", true, true},
-        {"ISO_IR 166", true, true},                {"ISO_IR 100", false, false},
-        {"ISO_IR 192", true, true},                {"", true, false},
-        {"ISO_IR 6", true, false},                 {"FOO", false, false},
-        {"\\ISO 2022 IR 87\\FOO", false, false},   {"ISO 2022 IR 6\\ISO 2022 IR 149", false, false},
+        {"\\ISO 2022 IR 87", true, true},
+        {"ISO 2022 IR 87\\ISO 2022 IR 13", true, true},
+        {"ISO_IR 166", true, true},
+        {"ISO_IR 100", false, false},
+        {"ISO_IR 192", true, true},
+        {"", true, false},
+        {"ISO_IR 6", true, false},
+        {"FOO", false, false},
+        {"\\ISO 2022 IR 87\\FOO", false, false},
+        {"ISO 2022 IR 6\\ISO 2022 IR 149", false, false},
     };
     for (const auto& c : cases) {
         i18n::CManager manager;
@@ -289,7 +294,7 @@ TEST(CharsetManagerTest, TermForEachComponentGroup) {
     }
 }
 
-TEST(CharsetManagerTest, ClassifiesTextUpToItsFirstNul) {
+TEST(CharsetManagerTest, ClassifiesText) {
     i18n::CManager jis;
     jis.init("\\ISO 2022 IR 87");
     i18n::CManager latin;
@@ -299,7 +304,8 @@ TEST(CharsetManagerTest, ClassifiesTextUpToItsFirstNul) {
     EXPECT_EQ(jis.classifyText("\x1b$B;3ED\x1b(B"), Kind::Escapes);
     EXPECT_EQ(latin.classifyText("\x1b$B;3ED\x1b(B"), Kind::Plain);
     EXPECT_EQ(latin.classifyText("M\xfcller"), Kind::EightBit);
-    EXPECT_EQ(latin.classifyText(std::string_view("abcdefgh\0\xff", 10)), Kind::Plain);
+    // Bytes after a NUL count too, so that none is handed on unconverted.
+    EXPECT_EQ(latin.classifyText(std::string_view("abcdefgh\0\xff", 10)), Kind::EightBit);
     EXPECT_EQ(latin.classifyText("abcdefghijklmnop\x80"), Kind::EightBit);
 }
 
@@ -328,9 +334,10 @@ TEST(CharsetSetupTest, ChoosesLocaleRulesAndRegimeByLanguage) {
         }
         EXPECT_EQ(i18n::overseas, c.overseas) << c.language;
         EXPECT_EQ(i18n::internalLocale.locale().codePage(), c.codePage) << c.language;
-        EXPECT_EQ(describe(i18n::internalCharset),
-                  "ISO 2020 IR 87=ISO 2022 IR 87|ISO 2020 IR 13=ISO 2022 IR 13|ISO 2020 IR 166=ISO 2022 IR 166|"
-                  "ISO_IR 166=ISO_IR 166");
+        EXPECT_EQ(
+            describe(i18n::internalCharset),
+            "ISO 2020 IR 87=ISO 2022 IR 87|ISO 2020 IR 13=ISO 2022 IR 13|ISO 2020 IR 166=ISO 2022 IR 166|"
+            "ISO_IR 166=ISO_IR 166");
         EXPECT_EQ(i18n::replacementKey, "AE1");
         EXPECT_NE(log.find(c.localeLine), std::string::npos) << log;
         EXPECT_NE(log.find(std::string("overSeas : ") + (c.overseas ? "true" : "false") +
@@ -352,4 +359,4 @@ TEST(CharsetSetupTest, MissingRulesFileLeavesTermsUnknown) {
     EXPECT_EQ(i18n::internalCharset.count(), 0u);
 }
 
-}  // namespace
+} // namespace

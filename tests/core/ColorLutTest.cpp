@@ -7,8 +7,9 @@ namespace {
 ColorLut::Entries distinctEntries() {
     ColorLut::Entries entries{};
     for (int j = 0; j < ColorLut::kEntryCount; ++j) {
-        entries[static_cast<std::size_t>(j)] = {static_cast<std::uint8_t>(j), static_cast<std::uint8_t>(255 - j),
-                                                static_cast<std::uint8_t>(j * 7), static_cast<std::uint8_t>(j / 3)};
+        entries[static_cast<std::size_t>(j)] = {
+            static_cast<std::uint8_t>(j), static_cast<std::uint8_t>(255 - j),
+            static_cast<std::uint8_t>(j * 7), static_cast<std::uint8_t>(j / 3)};
     }
     return entries;
 }
@@ -43,4 +44,4 @@ TEST(ColorLutTest, ReversedViewIsMadeOnceAndOnlyWhenAsked) {
     EXPECT_NE(lut.getEntry(0, true), lut.getEntry(0, false));
 }
 
-}  // namespace
+} // namespace

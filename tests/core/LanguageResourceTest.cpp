@@ -76,7 +76,8 @@ TEST_F(LanguageResourceTest, PathIsBelowTheProgramFolder) {
 }
 
 TEST_F(LanguageResourceTest, LoadsTextsWithEscapes) {
-    writeResource("en", "KyClientConfig", "# window texts\n\nIDD_ABOUT.caption\tAbout\nIDS_HELLO\tone\\ttwo\\nthree\\\\\r\n");
+    writeResource("en", "KyClientConfig",
+                  "# window texts\n\nIDD_ABOUT.caption\tAbout\nIDS_HELLO\tone\\ttwo\\nthree\\\\\r\n");
     writeResource("en", "KyImageConfig", "");
     std::string log;
     auto resource = get("KyClientConfig", "en", log);
@@ -116,7 +117,8 @@ TEST_F(LanguageResourceTest, MissingCompanionStopsBeforeTheOwnResources) {
     writeResource("en", "KyClientConfig", "A\tb\n");
     std::string log;
     EXPECT_EQ(get("KyClientConfig", "en", log), nullptr);
-    EXPECT_NE(log.find("GetLastErr : 2\nerror : " + home.path() + "lang/en/KyImageConfig.res\n"), std::string::npos)
+    EXPECT_NE(log.find("GetLastErr : 2\nerror : " + home.path() + "lang/en/KyImageConfig.res\n"),
+              std::string::npos)
         << log;
     EXPECT_EQ(log.find("Resource path"), std::string::npos);
 }
@@ -144,4 +146,4 @@ TEST_F(LanguageResourceTest, AutoAndDefaultNameTheFolder) {
     EXPECT_NE(get("KyViewerTexts", "default", log), nullptr);
 }
 
-}  // namespace
+} // namespace

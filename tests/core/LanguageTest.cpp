@@ -53,9 +53,9 @@ TEST_F(LanguageTest, NumberLabelsFollowTheLanguage) {
         const char* label;
     };
     const Case cases[] = {
-        {"ja", 3, "３"}, {"ja", 1, "１"},  {"ja", 9, "９"}, {"ja", 42, "42"}, {"ja", 10, "10"}, {"ja", 0, "※"},
-        {"ja", 100, "※"}, {"ja", -5, "※"}, {"en", 3, "3"}, {"en", 42, "42"}, {"en", 99, "99"}, {"en", 0, "*"},
-        {"th", 100, "*"}, {"id", 9, "9"},
+        {"ja", 3, "３"},  {"ja", 1, "１"},  {"ja", 9, "９"},  {"ja", 42, "42"}, {"ja", 10, "10"},
+        {"ja", 0, "※"},   {"ja", 100, "※"}, {"ja", -5, "※"},  {"en", 3, "3"},   {"en", 42, "42"},
+        {"en", 99, "99"}, {"en", 0, "*"},   {"th", 100, "*"}, {"id", 9, "9"},
     };
     for (const auto& c : cases) {
         util::setLanguage(c.code);
@@ -123,9 +123,14 @@ TEST_F(LanguageTest, DisplayItemLabelsFollowTheSwitch) {
         const char* second;
     };
     const Case cases[] = {
-        {0, "EXAM ID", ""},        {22, "Study comment 1", ""}, {24, "Study comment 3", ""},
-        {59, "Series number", ""}, {67, nullptr, "Magnification X"}, {69, nullptr, "Actual size X"},
-        {78, "Image Angle", ""},   {101, nullptr, ""},
+        {0, "EXAM ID", ""},
+        {22, "Study comment 1", ""},
+        {24, "Study comment 3", ""},
+        {59, "Series number", ""},
+        {67, nullptr, "Magnification X"},
+        {69, nullptr, "Actual size X"},
+        {78, "Image Angle", ""},
+        {101, nullptr, ""},
     };
     util::setLanguage("en");
     for (const auto& c : cases) {
@@ -159,4 +164,4 @@ TEST_F(LanguageTest, DisplayItemLabelsTakeTheRunningMessageIds) {
     }
 }
 
-}  // namespace
+} // namespace

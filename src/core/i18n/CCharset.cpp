@@ -5,7 +5,9 @@
 namespace i18n {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) {
@@ -17,7 +19,7 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
-}  // namespace
+} // namespace
 
 void CCharset::markKnown(const TermDef& def) {
     m_flags |= std::uint64_t{1} << def.index;
@@ -149,4 +151,4 @@ bool CCharset::isDefaultOnly() const {
     return true;
 }
 
-}  // namespace i18n
+} // namespace i18n

@@ -70,4 +70,4 @@ private:
 /// what is left (on a tie the rule later in the set) becomes its to-text.
 std::string rewriteTerm(std::string_view text, const ReplacementRuleSet& rules);
 
-}  // namespace i18n
+} // namespace i18n

@@ -1,7 +1,6 @@
 #include "core/i18n/CManager.h"
 
 #include <array>
-#include <cstring>
 #include <vector>
 
 #include "core/i18n/CharsetSetup.h"
@@ -11,16 +10,22 @@
 namespace i18n {
 namespace {
 
-constexpr std::uint64_t bit(int index) { return std::uint64_t{1} << index; }
+constexpr std::uint64_t bit(int index) {
+    return std::uint64_t{1} << index;
+}
 
 constexpr const char* kShiftJis = "CP932";
 constexpr const char* kAscii = "US-ASCII";
 
-bool isJisTerm(const TermDef& term) { return term.codec == TermCodec::Jis; }
+bool isJisTerm(const TermDef& term) {
+    return term.codec == TermCodec::Jis;
+}
 
 // "ISO_IR 6" and "ISO 2022 IR 6" name only the default repertoire: a group is never better
 // decoded or encoded with them than with a following term.
-bool isDefaultRepertoire(const TermDef& term) { return term.index == kIsoIr6 || term.index == kIso2022Ir6; }
+bool isDefaultRepertoire(const TermDef& term) {
+    return term.index == kIsoIr6 || term.index == kIso2022Ir6;
+}
 
 std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -63,7 +68,7 @@ std::vector<std::size_t> groupSeparators(std::string_view value, bool escapes) {
     return found;
 }
 
-}  // namespace
+} // namespace
 
 std::string stripEscapeSequences(std::string_view text, const TermDef& term) {
     if (text.size() <= 2) {
@@ -115,10 +120,8 @@ bool CManager::init(const char* value) {
 }
 
 CManager::TextKind CManager::classifyText(std::string_view text) const {
-    const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
-    if (nul != nullptr) {
-        text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
-    }
+    // Every byte counts, those after a NUL too: a text is handed on unconverted only when it
+    // holds no 8-bit byte at all.
     if (!isAscii(text)) {
         return TextKind::EightBit;
     }
@@ -149,7 +152,8 @@ const TermDef& CManager::termForGroup(bool allowUtf8, int group) const {
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const TermDef* def = terms[static_cast<std::size_t>(candidates[i] - 1)].def;
         const bool last = i + 1 == candidates.size();
-        if (def != nullptr && (last || !isDefaultRepertoire(*def)) && (allowUtf8 || def->index != kIsoIr192)) {
+        if (def != nullptr && (last || !isDefaultRepertoire(*def)) &&
+            (allowUtf8 || def->index != kIsoIr192)) {
             return *def;
         }
     }
@@ -188,8 +192,8 @@ bool CManager::decodeGroup(std::string_view text, int group, std::string& out) c
     return false;
 }
 
-bool CManager::decodePersonNameGroups(std::string_view value, std::string& alphabetic, std::string& ideographic,
-                                      std::string& phonetic) const {
+bool CManager::decodePersonNameGroups(std::string_view value, std::string& alphabetic,
+                                      std::string& ideographic, std::string& phonetic) const {
     alphabetic.clear();
     ideographic.clear();
     phonetic.clear();
@@ -204,7 +208,7 @@ bool CManager::decodePersonNameGroups(std::string_view value, std::string& alpha
     groups[cuts.size()] = trimBlanks(value.substr(start));
     std::size_t count = cuts.size() + 1;
     if (groups[count - 1].empty()) {
-        --count;  // an empty last group does not count
+        --count; // an empty last group does not count
     }
     if (count == 0) {
         return false;
@@ -327,4 +331,4 @@ bool CManager::joinPersonNameGroups(const std::string& alphabetic, const std::st
     return ok && !out.empty();
 }
 
-}  // namespace i18n
+} // namespace i18n

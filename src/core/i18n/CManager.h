@@ -33,7 +33,7 @@ public:
     /// The value's terms include "ISO_IR 192".
     bool hasUtf8() const { return m_charset.hasTerm(kIsoIr192); }
 
-    /// The kind of a text up to its length or its first NUL byte.
+    /// The kind of a text, every byte of it counted.
     TextKind classifyText(std::string_view text) const;
     bool isPlain(std::string_view text) const { return classifyText(text) == TextKind::Plain; }
 
@@ -76,4 +76,4 @@ private:
 /// bytes, other escape sequences too, stay as they are.
 std::string stripEscapeSequences(std::string_view text, const TermDef& term);
 
-}  // namespace i18n
+} // namespace i18n

@@ -9,7 +9,9 @@
 namespace i18n {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::size_t skipBlanks(std::string_view text, std::size_t pos) {
     while (pos < text.size() && isBlank(text[pos])) {
@@ -61,13 +63,14 @@ std::size_t findHeader(std::string_view text, std::string_view header, const Loc
 }
 
 std::string_view trimLineEnd(std::string_view text, bool blanksToo) {
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || (blanksToo && isBlank(text.back())))) {
+    while (!text.empty() &&
+           (text.back() == '\r' || text.back() == '\n' || (blanksToo && isBlank(text.back())))) {
         text.remove_suffix(1);
     }
     return text;
 }
 
-}  // namespace
+} // namespace
 
 bool CReplacement::load(const std::string& path, const std::string& section, const Locale* locale) {
     const std::lock_guard<std::mutex> guard(m_lock);
@@ -161,4 +164,4 @@ std::string CReplacement::loadedPath() const {
     return m_path;
 }
 
-}  // namespace i18n
+} // namespace i18n

@@ -55,4 +55,4 @@ private:
     const Locale* m_locale = nullptr;
 };
 
-}  // namespace i18n
+} // namespace i18n

@@ -17,9 +17,9 @@ namespace {
 
 struct LanguageLocale {
     const char* language;
-    const char* runtime;   // the runtime locale the language asks for
-    const char* internal;  // the internal locale name
-    const char* shown;     // how the runtime locale is named once set
+    const char* runtime;  // the runtime locale the language asks for
+    const char* internal; // the internal locale name
+    const char* shown;    // how the runtime locale is named once set
 };
 
 // Text in memory is UTF-8 whatever the language, so the runtime locale of the C library is
@@ -27,11 +27,16 @@ struct LanguageLocale {
 // language asks for them.
 LanguageLocale localeOf(int languageIndex) {
     switch (languageIndex) {
-    case 0: return {"ja", "JPN", "Japanese_Japan.932", "Japanese_Japan.932"};
-    case 1: return {"en", "USA", "", "English_United States.1252"};
-    case 2: return {"id", "IND", "", "Indonesian_Indonesia.1252"};
-    case 4: return {"th", "", "Thai_Thailand.874", "C.UTF-8"};
-    default: return {languageIndex == 3 ? "mm" : "", "", "", "C.UTF-8"};
+    case 0:
+        return {"ja", "JPN", "Japanese_Japan.932", "Japanese_Japan.932"};
+    case 1:
+        return {"en", "USA", "", "English_United States.1252"};
+    case 2:
+        return {"id", "IND", "", "Indonesian_Indonesia.1252"};
+    case 4:
+        return {"th", "", "Thai_Thailand.874", "C.UTF-8"};
+    default:
+        return {languageIndex == 3 ? "mm" : "", "", "", "C.UTF-8"};
     }
 }
 
@@ -41,7 +46,7 @@ void logLine(LogWriter* log, const std::string& text) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void setupCharsets(int languageIndex, const CharsetSettings& settings, const std::string& rulesPath,
                    LogWriter* log) {
@@ -51,8 +56,8 @@ void setupCharsets(int languageIndex, const CharsetSettings& settings, const std
     internalLocale.set(locale.internal);
     const bool loaded = replacement.load(rulesPath, settings.replacementSection, &locales().defaultLocale());
     // An empty setting leaves the internal character set without terms, as it starts out.
-    const bool parsed = internalCharset.parse(settings.internalCharset.empty() ? nullptr
-                                                                                : settings.internalCharset.c_str()) &&
+    const bool parsed = internalCharset.parse(
+                            settings.internalCharset.empty() ? nullptr : settings.internalCharset.c_str()) &&
                         !settings.internalCharset.empty();
     replacementKey = settings.replacementKey;
     if (loaded && parsed && internalCharset.hasUnknown()) {
@@ -66,4 +71,4 @@ void setupCharsets(int languageIndex, const CharsetSettings& settings, const std
                      settings.replacementSection + ", [REPL_KEY] " + settings.replacementKey);
 }
 
-}  // namespace i18n
+} // namespace i18n

@@ -44,4 +44,4 @@ inline constexpr const char* kRulesFileName = "i18n.ini";
 void setupCharsets(int languageIndex, const CharsetSettings& settings, const std::string& rulesPath,
                    LogWriter* log);
 
-}  // namespace i18n
+} // namespace i18n

@@ -21,7 +21,7 @@ bool convert(std::string_view text, const std::string& from, const std::string& 
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool isAscii(std::string_view text) {
     std::size_t i = 0;
@@ -65,7 +65,9 @@ bool utf8ToInternal(std::string_view utf8, std::string& out) {
     return false;
 }
 
-bool internalToUtf8(std::string_view text, std::string& out) { return utf8ToInternal(text, out); }
+bool internalToUtf8(std::string_view text, std::string& out) {
+    return utf8ToInternal(text, out);
+}
 
 void reportConversionFault(std::string_view operation, std::string_view charset, std::size_t bytes) {
     if (logWriter == nullptr) {
@@ -81,4 +83,4 @@ void reportConversionFault(std::string_view operation, std::string_view charset,
     logWriter->write(LOG_WARNING, line);
 }
 
-}  // namespace i18n
+} // namespace i18n

@@ -29,4 +29,4 @@ bool internalToUtf8(std::string_view text, std::string& out);
 /// not convert cleanly; the text itself is not logged, only its size and character set.
 void reportConversionFault(std::string_view operation, std::string_view charset, std::size_t bytes);
 
-}  // namespace i18n
+} // namespace i18n

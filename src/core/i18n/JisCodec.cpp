@@ -3,9 +3,13 @@
 namespace i18n {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool isJisByte(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
+bool isJisByte(unsigned char c) {
+    return c >= 0x21 && c <= 0x7E;
+}
 
 void appendSjis(std::string& out, unsigned char row, unsigned char cell) {
     unsigned char lead = 0;
@@ -15,7 +19,7 @@ void appendSjis(std::string& out, unsigned char row, unsigned char cell) {
     out += static_cast<char>(trail);
 }
 
-}  // namespace
+} // namespace
 
 JisEscape classifyJisEscape(std::string_view text, std::size_t pos, bool anyCase) {
     if (pos + 3 > text.size() || text[pos] != kEsc) {
@@ -138,7 +142,7 @@ bool decodeIso2022Jp(std::string_view jis, std::string& sjis) {
             continue;
         }
         if (jis.size() - i < 3) {
-            wellFormed = false;  // an escape sequence cut off by the end of the value stays
+            wellFormed = false; // an escape sequence cut off by the end of the value stays
             sjis += jis[i++];
             continue;
         }
@@ -158,7 +162,7 @@ bool decodeIso2022Jp(std::string_view jis, std::string& sjis) {
             i += 2;
         }
         if (i + 1 == jis.size() && isJisByte(static_cast<unsigned char>(jis[i]))) {
-            sjis += '?';  // half a kanji code at the end of the value
+            sjis += '?'; // half a kanji code at the end of the value
             wellFormed = false;
             ++i;
         }
@@ -207,7 +211,7 @@ bool encodeIso2022Jp(std::string_view sjis, std::string& jis) {
             enter(Mode::Katakana);
             jis += static_cast<char>(c);
         } else if (c >= 0x80) {
-            enter(Mode::Ascii);  // a cut-off lead byte or a byte code page 932 does not use
+            enter(Mode::Ascii); // a cut-off lead byte or a byte code page 932 does not use
             jis += '?';
             wellFormed = false;
         } else {
@@ -220,7 +224,7 @@ bool encodeIso2022Jp(std::string_view sjis, std::string& jis) {
     return wellFormed;
 }
 
-}  // namespace i18n
+} // namespace i18n
 
 std::string filterJisText(std::string_view text, bool keepKanji, bool keepKatakana) {
     using namespace i18n;

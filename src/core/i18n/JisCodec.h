@@ -16,9 +16,13 @@ namespace i18n {
 inline constexpr char kEsc = '\x1b';
 
 /// Shift_JIS lead byte: 81 to 9F and E0 to FC.
-inline bool isSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline bool isSjisLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 /// Half-width katakana in Shift_JIS and in G1 of ISO 2022 JIS: A1 to DF.
-inline bool isKatakanaByte(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
+inline bool isKatakanaByte(unsigned char c) {
+    return c >= 0xA1 && c <= 0xDF;
+}
 
 /// The Shift_JIS bytes of a JIS X 0208 code (row and cell 21 to 7E), without a check that the
 /// code is assigned.
@@ -54,7 +58,7 @@ JisEscape classifyJisEscape(std::string_view text, std::size_t pos, bool anyCase
 /// byte 30 to 7E), or 1 when the bytes there form none (a lone ESC).
 std::size_t escapeSequenceLength(std::string_view text, std::size_t pos);
 
-}  // namespace i18n
+} // namespace i18n
 
 /// Removes the kanji and/or the half-width katakana of an ISO 2022 JIS text: kanji runs with
 /// their escape sequences, katakana bytes, and the designations that only they needed.

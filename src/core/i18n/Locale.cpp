@@ -44,11 +44,14 @@ unsigned codePageOfName(std::string_view name) {
     return ec == std::errc() && end == last ? codePage : 0;
 }
 
-bool isJapaneseLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool isJapaneseLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
-}  // namespace
+} // namespace
 
-Locale::Locale(unsigned codePage, std::string encoding) : m_codePage(codePage), m_encoding(std::move(encoding)) {}
+Locale::Locale(unsigned codePage, std::string encoding)
+    : m_codePage(codePage), m_encoding(std::move(encoding)) {}
 
 std::unique_ptr<Locale> Locale::create(const std::string& name) {
     const unsigned codePage = codePageOfName(name);
@@ -136,4 +139,4 @@ void _ExManager::set(const std::string& name) {
     }
 }
 
-}  // namespace i18n
+} // namespace i18n

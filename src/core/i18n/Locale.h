@@ -89,4 +89,4 @@ private:
     std::string m_ownName;
 };
 
-}  // namespace i18n
+} // namespace i18n

@@ -35,9 +35,11 @@ constexpr std::array<TermDef, kTermCount> kTerms = {{
     {20, "ISO 2022 IR 166", 166, {3, "\x1b-T", {}}, TermLocale::Thai, TermCodec::Charset, "TIS-620"},
 }};
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
-}  // namespace
+} // namespace
 
 std::size_t EscapeDef::matchAt(std::string_view text, std::size_t pos) const {
     if (length == 0 || pos >= text.size()) {
@@ -52,15 +54,21 @@ std::size_t EscapeDef::matchAt(std::string_view text, std::size_t pos) const {
 
 const Locale& TermDef::scanLocale() const {
     switch (locale) {
-    case TermLocale::Utf8: return locales().utf8();
-    case TermLocale::Japanese: return locales().japanese();
-    case TermLocale::Thai: return locales().thai();
-    case TermLocale::None: break;
+    case TermLocale::Utf8:
+        return locales().utf8();
+    case TermLocale::Japanese:
+        return locales().japanese();
+    case TermLocale::Thai:
+        return locales().thai();
+    case TermLocale::None:
+        break;
     }
     return locales().defaultLocale();
 }
 
-const std::array<TermDef, kTermCount>& termTable() { return kTerms; }
+const std::array<TermDef, kTermCount>& termTable() {
+    return kTerms;
+}
 
 const TermDef* lookupTerm(std::string_view text) {
     for (const TermDef& term : kTerms) {
@@ -71,7 +79,9 @@ const TermDef* lookupTerm(std::string_view text) {
     return nullptr;
 }
 
-const TermDef& defaultTerm() { return kTerms[kIsoIr6]; }
+const TermDef& defaultTerm() {
+    return kTerms[kIsoIr6];
+}
 
 int irNumberOf(std::string_view term) {
     while (!term.empty() && isBlank(term.back())) {
@@ -107,7 +117,8 @@ bool valueNamesIr(std::string_view value, int ir) {
     std::size_t start = 0;
     while (start <= value.size()) {
         const std::size_t end = value.find('\\', start);
-        const std::string_view item = value.substr(start, end == std::string_view::npos ? value.npos : end - start);
+        const std::string_view item =
+            value.substr(start, end == std::string_view::npos ? value.npos : end - start);
         if (irNumberOf(item) == ir) {
             return true;
         }
@@ -119,4 +130,4 @@ bool valueNamesIr(std::string_view value, int ir) {
     return false;
 }
 
-}  // namespace i18n
+} // namespace i18n

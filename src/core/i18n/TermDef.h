@@ -13,7 +13,7 @@ class Locale;
 struct EscapeDef {
     int length = 0;
     std::string_view first;
-    std::string_view second;  ///< empty when there is only one
+    std::string_view second; ///< empty when there is only one
 
     bool any() const { return length != 0; }
     /// The sequence of the term that starts at pos of the text, or 0 when none does.
@@ -25,21 +25,21 @@ enum class TermLocale { None, Utf8, Japanese, Thai };
 
 /// How a term's bytes become internal text and back.
 enum class TermCodec {
-    Default,  ///< the default repertoire: read in the internal locale, written as ASCII
-    Jis,      ///< ISO 2022 JIS through the built-in JIS arithmetic and code page 932
-    Utf8,     ///< already internal text
-    Charset,  ///< the system conversion of the term's own encoding
+    Default, ///< the default repertoire: read in the internal locale, written as ASCII
+    Jis,     ///< ISO 2022 JIS through the built-in JIS arithmetic and code page 932
+    Utf8,    ///< already internal text
+    Charset, ///< the system conversion of the term's own encoding
 };
 
 /// One defined term of the Specific Character Set (0008,0005).
 struct TermDef {
-    int index;  ///< also the bit of the term in the code-set flags
+    int index; ///< also the bit of the term in the code-set flags
     std::string_view name;
-    int ir;  ///< ISO-IR registration number
+    int ir; ///< ISO-IR registration number
     EscapeDef escapes;
     TermLocale locale;
     TermCodec codec;
-    std::string_view encoding;  ///< the system conversion's name, for TermCodec::Charset
+    std::string_view encoding; ///< the system conversion's name, for TermCodec::Charset
 
     /// The shared locale of the term, or the default locale when it has none.
     const Locale& scanLocale() const;
@@ -74,4 +74,4 @@ int irNumberOf(std::string_view term);
 /// registration number as a whole word.
 bool valueNamesIr(std::string_view value, int ir);
 
-}  // namespace i18n
+} // namespace i18n

@@ -16,7 +16,9 @@ inline constexpr char32_t kNoCharacter = 0xFFFFFFFF;
 char32_t codePointAt(std::string_view text, std::size_t pos, std::size_t& length);
 
 /// U+FF61 to U+FF9F, the half-width katakana (single bytes A1 to DF in code page 932).
-inline bool isHalfWidthKatakana(char32_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
+inline bool isHalfWidthKatakana(char32_t c) {
+    return c >= 0xFF61 && c <= 0xFF9F;
+}
 
 /// A character of the East Asian wide and full-width classes (kanji, kana, hangul, full-width
 /// forms): those that a double-byte code page writes as two bytes.
@@ -25,4 +27,4 @@ bool isWideCharacter(char32_t c);
 /// Whether the text holds a half-width katakana character.
 bool containsHalfWidthKatakana(std::string_view text);
 
-}  // namespace i18n
+} // namespace i18n
