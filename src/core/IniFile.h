@@ -1,5 +1,10 @@
 #pragma once
 
+#include "core/dPoint.h"
+#include "platform/gfx/Color.h"
+#include "platform/gfx/Point.h"
+#include "platform/gfx/Rect.h"
+
 #include <istream>
 #include <string>
 #include <vector>
@@ -57,6 +62,18 @@ public:
     double getDouble(const std::string& section, const std::string& key, double def, double min = 0,
                      double max = 0) const;
 
+    /// "r,g,b" with numbers 0 to 255 (blanks allowed around each, none after the last).
+    platform::gfx::ColorRef getColor(const std::string& section, const std::string& key,
+                                     platform::gfx::ColorRef def) const;
+    /// "x,y"; further parts are ignored. A missing or unreadable part gives the whole default.
+    platform::gfx::Point getPoint(const std::string& section, const std::string& key,
+                                  const platform::gfx::Point& def) const;
+    /// "left,top,right,bottom".
+    platform::gfx::Rect getRect(const std::string& section, const std::string& key,
+                                const platform::gfx::Rect& def) const;
+    /// "x,y,z" as decimal numbers.
+    dPoint getDPoint(const std::string& section, const std::string& key, const dPoint& def) const;
+
     bool setValue(const std::string& section, const std::string& key, const std::string& value);
     bool setValue(const std::string& section, const std::string& key, const char* value);
     /// Writes "true" or "false".
@@ -66,6 +83,13 @@ public:
     bool setInt(const std::string& section, const std::string& key, int value);
     /// Writes "%g".
     bool setDouble(const std::string& section, const std::string& key, double value);
+
+    /// Writes "%d,%d,%d" with red, green and blue.
+    bool setColor(const std::string& section, const std::string& key, platform::gfx::ColorRef value);
+    bool setPoint(const std::string& section, const std::string& key, const platform::gfx::Point& value);
+    bool setRect(const std::string& section, const std::string& key, const platform::gfx::Rect& value);
+    /// Writes "%.16f,%.16f,%.16f".
+    bool setDPoint(const std::string& section, const std::string& key, const dPoint& value);
 
     /// Sets the source's value here when it is not empty.
     void copyValue(const IniFile& source, const std::string& section, const std::string& key);

@@ -1,11 +1,13 @@
 #include "localdb/DBManager.h"
 
 #include "core/LogWriter.h"
+#include "core/TextUtil.h"
 #include "localdb/DBText.h"
 #include "localdb/SQLParser.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DriverErrors.h"
 #include "platform/db/TsqlTranslator.h"
+#include "platform/os/Utf8.h"
 
 #include <chrono>
 #include <thread>
@@ -16,14 +18,7 @@ constexpr size_t kMaxMessage = 255;
 
 // The driver's text, at most 255 bytes, never cut inside a character.
 std::string shortMessage(const std::string& text) {
-    if (text.size() <= kMaxMessage) {
-        return text;
-    }
-    size_t end = kMaxMessage;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return text.substr(0, end);
+    return text.substr(0, platform::utf8CutPosition(text, kMaxMessage));
 }
 
 // DBException code from the "State:..,Native:n,Origin:.." lines: the first line naming a lock
@@ -31,21 +26,17 @@ std::string shortMessage(const std::string& text) {
 enum class Failure { Other, LockTimeout, DuplicateKey };
 
 Failure classify(const std::string& stateNativeOrigin) {
-    size_t lineStart = 0;
-    while (lineStart < stateNativeOrigin.size()) {
-        size_t lineEnd = stateNativeOrigin.find('\n', lineStart);
-        if (lineEnd == std::string::npos) {
-            lineEnd = stateNativeOrigin.size();
-        }
-        const std::string line = stateNativeOrigin.substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
+    std::vector<std::string> lines;
+    util::split(lines, stateNativeOrigin, "\n");
+    for (const auto& line : lines) {
         const size_t at = line.find("Native:");
         if (at == std::string::npos) {
             continue;
         }
         const size_t begin = at + 7;
         const size_t comma = line.find(',', begin);
-        const std::string digits = line.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+        const std::string digits =
+            line.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
         long number = 0;
         try {
             number = std::stol(digits);
@@ -66,11 +57,14 @@ DBException toException(const platform::db::Error& error, int code) {
     return DBException(shortMessage(error.message()).c_str(), code);
 }
 
-bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
-}  // namespace
+} // namespace
 
-DBManager::DBManager(const char* sqlFolder, LogWriter* logWriter, std::string logSource, std::string connectString)
+DBManager::DBManager(const char* sqlFolder, LogWriter* logWriter, std::string logSource,
+                     std::string connectString)
     : DBManager(platform::db::createOdbcConnection(), sqlFolder, logWriter, std::move(logSource),
                 std::move(connectString)) {}
 
@@ -90,7 +84,8 @@ bool DBManager::open() {
         m_connection->close();
         m_connection->open(m_connectString);
     } catch (const platform::db::Error& e) {
-        throw DBException(("database open error (" + shortMessage(e.message()) + ")").c_str(), DBException::Other);
+        throw DBException(("database open error (" + shortMessage(e.message()) + ")").c_str(),
+                          DBException::Other);
     }
     return m_connection->isOpen();
 }
@@ -121,9 +116,13 @@ void DBManager::requireConnection() {
     }
 }
 
-bool DBManager::logs(int level) const { return m_logWriter != nullptr && m_logWriter->outputLevel <= level; }
+bool DBManager::logs(int level) const {
+    return m_logWriter != nullptr && m_logWriter->outputLevel <= level;
+}
 
-void DBManager::log(int level, const std::string& text) const { m_logWriter->write(level, text, m_logSource); }
+void DBManager::log(int level, const std::string& text) const {
+    m_logWriter->write(level, text, m_logSource);
+}
 
 void DBManager::run(const std::string& sql, DBResultReader* reader, int maxRetries, int waitMs) {
     if (startsWith(sql, "SELECT") || startsWith(sql, "{CALL")) {
@@ -133,7 +132,9 @@ void DBManager::run(const std::string& sql, DBResultReader* reader, int maxRetri
     }
 }
 
-void DBManager::execute(const char* sql, int maxRetries, int waitMs) { execute(sql, {}, maxRetries, waitMs); }
+void DBManager::execute(const char* sql, int maxRetries, int waitMs) {
+    execute(sql, {}, maxRetries, waitMs);
+}
 
 void DBManager::execute(const char* sql, const std::vector<std::string>& params, int maxRetries, int waitMs) {
     requireConnection();
@@ -160,14 +161,17 @@ void DBManager::execute(const char* sql, const std::vector<std::string>& params,
                 throw toException(e, DBException::LockTimeout);
             }
             if (logs(LOG_WARNING)) {
-                log(LOG_WARNING, "DB EXECUTE RETRY(" + std::to_string(retry) + "/" + std::to_string(maxRetries) + ")");
+                log(LOG_WARNING,
+                    "DB EXECUTE RETRY(" + std::to_string(retry) + "/" + std::to_string(maxRetries) + ")");
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(waitMs > 0 ? waitMs : 0));
         }
     }
 }
 
-void DBManager::select(const char* sql, DBResultReader* reader) { select(sql, {}, reader); }
+void DBManager::select(const char* sql, DBResultReader* reader) {
+    select(sql, {}, reader);
+}
 
 void DBManager::select(const char* sql, const std::vector<std::string>& params, DBResultReader* reader) {
     requireConnection();
@@ -184,7 +188,8 @@ void DBManager::select(const char* sql, const std::vector<std::string>& params, 
     }
 }
 
-void DBManager::readRows(const std::string& sql, const std::vector<std::string>& params, DBResultReader* reader) {
+void DBManager::readRows(const std::string& sql, const std::vector<std::string>& params,
+                         DBResultReader* reader) {
     namespace sqltype = platform::db::sqltype;
     using platform::db::DBVariant;
     auto result = m_connection->query(sql, params);
@@ -205,7 +210,8 @@ void DBManager::readRows(const std::string& sql, const std::vector<std::string>&
             if (longBinary) {
                 const DBVariant value = result->fetch(i, sqltype::LongVarBinary);
                 if (value.kind == DBVariant::Binary) {
-                    reader->onNamedColumn(column.name, i, value.binary.data(), static_cast<int>(value.binary.size()));
+                    reader->onNamedColumn(column.name, i, value.binary.data(),
+                                          static_cast<int>(value.binary.size()));
                 } else {
                     reader->onColumn(column.name, i, formatDBValue(value));
                 }
@@ -261,4 +267,6 @@ bool DBManager::rollback() {
     }
 }
 
-platform::db::Dialect DBManager::dialect() const { return m_connection->dialect(); }
+platform::db::Dialect DBManager::dialect() const {
+    return m_connection->dialect();
+}

@@ -4,45 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/os/Utf8.h"
+
 namespace {
 
-// Length of the UTF-8 character whose lead byte is at pos, when the whole character is there
-// and well formed; 1 for a single byte or a malformed sequence.
-size_t characterLength(const std::string& text, size_t pos) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    }
-    if (pos + length > text.size()) {
-        return 1;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) {
-            return 1;
-        }
-    }
-    return length;
+bool isSpecial(char c) {
+    return std::strchr("|_[]^", c) != nullptr && c != '\0';
 }
-
-// The text cut to at most maxBytes without splitting a character.
-std::string cutWhole(const std::string& text, size_t maxBytes) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t length = characterLength(text, pos);
-        if (pos + length > maxBytes) {
-            break;
-        }
-        pos += length;
-    }
-    return text.substr(0, pos);
-}
-
-bool isSpecial(char c) { return std::strchr("|_[]^", c) != nullptr && c != '\0'; }
 
 std::string formatReal(double value, int precision) {
     if (std::isnan(value) || std::isinf(value)) {
@@ -54,15 +22,17 @@ std::string formatReal(double value, int precision) {
     return buffer;
 }
 
-}  // namespace
+} // namespace
 
 std::string escapeSQLString(const std::string& text, int maxLength, bool wildcards) {
     const std::string source =
-        (maxLength >= 0 && static_cast<size_t>(maxLength) < text.size()) ? cutWhole(text, maxLength) : text;
+        (maxLength >= 0 && static_cast<size_t>(maxLength) < text.size())
+            ? text.substr(0, platform::utf8CutPosition(text, static_cast<size_t>(maxLength)))
+            : text;
     std::string out;
     bool outside = false;
     for (size_t pos = 0; pos < source.size();) {
-        const size_t length = characterLength(source, pos);
+        const size_t length = platform::utf8CharLength(source, pos);
         const char c = source[pos];
         if (length == 1 && isSpecial(c)) {
             if (!outside) {
@@ -116,7 +86,8 @@ std::string formatDBValue(const platform::db::DBVariant& value) {
         return formatReal(value.doubleValue, 17);
     case DBVariant::Date: {
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", value.date.year, value.date.month, value.date.day);
+        std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", value.date.year, value.date.month,
+                      value.date.day);
         return buffer;
     }
     case DBVariant::String:
