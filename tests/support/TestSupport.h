@@ -44,6 +44,17 @@ struct RunResult {
 /// Runs a program (argv[0] searched in PATH) without a shell and waits for it.
 RunResult run(const std::vector<std::string>& argv, const std::string& input = {});
 
+/// Runs a Python script with /usr/bin/python3 (the reference for code pages and other formats
+/// Python's standard library knows), the input on its standard input.
+RunResult runPython(const std::string& script, const std::string& input = {});
+
+/// Runs a Python snippet once for each sample, with the sample's bytes in b, and returns what
+/// the snippet leaves in out (a str without line breaks), one entry per sample.
+std::vector<std::string> pythonForEach(const std::string& snippet, const std::vector<std::string>& samples);
+
+/// count byte strings of 1 to maxLength bytes drawn from alphabet by a seeded generator.
+std::vector<std::string> randomByteStrings(unsigned seed, const std::string& alphabet, int count, int maxLength);
+
 /// True when a program is found in PATH (tests of outside peers skip without it).
 bool haveProgram(const std::string& name);
 
@@ -67,5 +78,10 @@ private:
 std::string readFile(const std::string& path);
 /// Writes a whole file (created or truncated); throws on failure.
 void writeFile(const std::string& path, const std::string& bytes);
+
+/// Lower-case hexadecimal digits of bytes ("\x81\x60" gives "8160"), and back; fromHex
+/// ignores characters that are not hexadecimal digits.
+std::string toHex(const std::string& bytes);
+std::string fromHex(const std::string& hex);
 
 }  // namespace kytest
