@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/Subject.h"
 #include "records/ImageHeader.h"
 #include "records/ImageInfoList.h"
 
@@ -15,7 +16,7 @@ class DisplayProfile;
 /// The record of one image, or of one frame of a multi-frame image: its attribute texts, the
 /// two headers parsed from them and from its DICOM data, its frame records and a linked
 /// image. The pixel image and the display state join it where they are built.
-class ImageInfo {
+class ImageInfo : public Subject {
 public:
     static constexpr int kAttributeCount = 62;
     /// Which header is active: the attribute header (server-rendered images) or the file
@@ -25,7 +26,7 @@ public:
     /// An empty record of a study. thinSlice: later fetches of the image go to the ThinSlice
     /// server of the study's image server.
     ImageInfo(StudyInfo* owner, bool thinSlice, std::uint8_t skipModalityLut);
-    virtual ~ImageInfo();
+    ~ImageInfo() override;
     ImageInfo(const ImageInfo&) = delete;
     ImageInfo& operator=(const ImageInfo&) = delete;
 

@@ -1,0 +1,58 @@
+#include "server/FormText.h"
+
+#include "core/TextUtil.h"
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+/// The byte of "%XY" at position i when it is one of 0x80 or above, else -1.
+int escapedHighByte(const std::string& text, std::size_t i) {
+    if (i + 2 >= text.size() || text[i] != '%') return -1;
+    const int high = hexValue(text[i + 1]);
+    const int low = hexValue(text[i + 2]);
+    if (high < 0 || low < 0) return -1;
+    const int value = high * 16 + low;
+    return value >= 0x80 ? value : -1;
+}
+
+void appendEscaped(std::string& out, const std::string& bytes) {
+    static const char* const digits = "0123456789ABCDEF";
+    for (unsigned char byte : bytes) {
+        out += '%';
+        out += digits[byte >> 4];
+        out += digits[byte & 0x0F];
+    }
+}
+
+}  // namespace
+
+std::string recodeFormText(const std::string& text, const std::string& codePage) {
+    if (codePage.empty() || codePage == "UTF-8") return text;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::string run;
+        if (escapedHighByte(text, i) >= 0) {
+            while (i < text.size()) {
+                const int byte = escapedHighByte(text, i);
+                if (byte < 0) break;
+                run += static_cast<char>(byte);
+                i += 3;
+            }
+            appendEscaped(out, util::utf8ToAnsi(run, codePage));
+        } else if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) run += text[i++];
+            out += util::utf8ToAnsi(run, codePage);
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
