@@ -7,9 +7,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -188,6 +190,57 @@ int ChildProcess::stop() {
     ::waitpid(m_pid, &status, 0);
     m_pid = -1;
     return -SIGKILL;
+}
+
+namespace {
+
+// The server with one user whose permissions the test chooses (the command-line server knows
+// only read-only or everything).
+const char* const kFtpServerScript = R"(
+import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+port, root, user, password, perm = sys.argv[1:6]
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm=perm)
+FTPHandler.authorizer = authorizer
+FTPServer(("127.0.0.1", int(port)), FTPHandler).serve_forever()
+)";
+
+const char* const kSystemPython = "/usr/bin/python3";  // pyenv's python3 lacks Debian's modules
+
+}  // namespace
+
+bool FtpServer::available() {
+    return ::access(kSystemPython, X_OK) == 0 && run({kSystemPython, "-c", "import pyftpdlib"}).exitCode == 0;
+}
+
+FtpServer::FtpServer(const std::string& permissions) : m_root(m_dir.file("root/")) {
+    std::filesystem::create_directory(m_root);
+    m_port = freeLoopbackPort();
+    const std::vector<std::string> argv = {kSystemPython, "-c",   kFtpServerScript, std::to_string(m_port),
+                                           m_root,        m_user, m_password,       permissions};
+    m_process = std::make_unique<ChildProcess>(argv, m_dir.file("ftpd.log"));
+    if (!waitForPort(m_port)) {
+        m_process.reset();
+        throw std::runtime_error("FTP server did not start: " + readFile(m_dir.file("ftpd.log")));
+    }
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned fileMode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 std::string readFile(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,39 @@ public:
 private:
     pid_t m_pid = -1;
 };
+
+/// An FTP server (Debian's pyftpdlib under /usr/bin/python3) on a free loopback port, serving
+/// a fresh folder to one user; stopped and removed on destruction. Throws when it cannot start.
+class FtpServer {
+public:
+    /// permissions: pyftpdlib's letters for the user ("elr" read, "a" append, "d" delete,
+    /// "f" rename, "m" make folder, "w" store, "M" mode, "T" time).
+    explicit FtpServer(const std::string& permissions = "elradfmwMT");
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    /// True when pyftpdlib is installed.
+    static bool available();
+
+    int port() const { return m_port; }
+    /// The served folder, ending with '/'.
+    const std::string& root() const { return m_root; }
+    const std::string& user() const { return m_user; }
+    const std::string& password() const { return m_password; }
+
+private:
+    TempDir m_dir;
+    std::string m_root;
+    std::string m_user = "ky";
+    std::string m_password = "ky-pass";
+    int m_port = 0;
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+/// The names in a folder, sorted ("." and ".." left out); empty when it cannot be read.
+std::vector<std::string> namesIn(const std::string& folder);
+/// Permission bits of a file or folder (links followed); 0 when it cannot be examined.
+unsigned fileMode(const std::string& path);
 
 /// Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);

@@ -1,4 +1,5 @@
-# HTTP and HTTPS through libcurl (built on OpenSSL, whose certificate check the layer adjusts).
+# libcurl carries the layer's FTP, HTTP and HTTPS traffic; OpenSSL (under curl) gets the
+# certificate check of "accept own certificate".
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
 target_link_libraries(ky_platform PRIVATE CURL::libcurl OpenSSL::SSL OpenSSL::Crypto)
