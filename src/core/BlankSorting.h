@@ -8,4 +8,4 @@ bool isBlankSorting();
 /// Stores the option; start-up sets it once from the common settings.
 void setBlankSorting(bool on);
 
-}  // namespace util
+} // namespace util

@@ -2,11 +2,14 @@
 
 BranchTreeItem::BranchTreeItem(unsigned columnCount, TreeItem* parent) : TreeItem(columnCount, parent) {}
 
-BranchTreeItem::~BranchTreeItem() { deleteOwnedChildren(); }
+BranchTreeItem::~BranchTreeItem() {
+    deleteOwnedChildren();
+}
 
 void BranchTreeItem::deleteOwnedChildren() {
     if (!m_borrowedChildren)
-        for (TreeItem* child : m_children) delete child;
+        for (TreeItem* child : m_children)
+            delete child;
     m_children.clear();
 }
 

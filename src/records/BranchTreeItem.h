@@ -18,7 +18,9 @@ public:
     /// Inserts before the index; the child count as index appends.
     void insertChild(unsigned index, TreeItem* child);
     /// The child at the index, or null past the end.
-    TreeItem* getChild(unsigned index) const { return index < m_children.size() ? m_children[index] : nullptr; }
+    TreeItem* getChild(unsigned index) const {
+        return index < m_children.size() ? m_children[index] : nullptr;
+    }
     unsigned getChildCount() const { return static_cast<unsigned>(m_children.size()); }
 
     bool isBorrowingChildren() const { return m_borrowedChildren; }

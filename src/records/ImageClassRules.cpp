@@ -9,7 +9,7 @@ namespace {
 const ImageClassRules kDefaults;
 std::atomic<const ImageClassRules*> g_rules{&kDefaults};
 
-}  // namespace
+} // namespace
 
 bool ImageClassRules::isMammographyImage(const ImageInfo& image) const {
     // Without site lists no image passes the computed-radiography mammography test.
@@ -26,9 +26,13 @@ bool ImageClassRules::isMovieImage(const ImageInfo& image) const {
     return modality == "XA" || modality == "US" || modality == "ES";
 }
 
-const ImageClassRules& ImageClassRules::current() { return *g_rules.load(); }
+const ImageClassRules& ImageClassRules::current() {
+    return *g_rules.load();
+}
 
-void ImageClassRules::install(const ImageClassRules* rules) { g_rules.store(rules ? rules : &kDefaults); }
+void ImageClassRules::install(const ImageClassRules* rules) {
+    g_rules.store(rules ? rules : &kDefaults);
+}
 
 bool isMammographyImage(const ImageInfo* image) {
     return image && ImageClassRules::current().isMammographyImage(*image);
@@ -38,4 +42,6 @@ bool isTomosynthesisImage(const ImageInfo* image) {
     return image && ImageClassRules::current().isTomosynthesisImage(*image);
 }
 
-bool isMovieImage(const ImageInfo* image) { return image && ImageClassRules::current().isMovieImage(*image); }
+bool isMovieImage(const ImageInfo* image) {
+    return image && ImageClassRules::current().isMovieImage(*image);
+}

@@ -2,9 +2,9 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -17,16 +17,21 @@ namespace {
 void parseNumbers(const char* text, double* values, int count) {
     std::vector<std::string> parts;
     util::split(parts, text ? text : "", "\\");
-    for (int i = 0; i < count; ++i) values[i] = 0;
+    for (int i = 0; i < count; ++i)
+        values[i] = 0;
     for (int i = 0; i < count && i < static_cast<int>(parts.size()); ++i)
         values[i] = boost::lexical_cast<double>(util::trim(parts[i]));
 }
 
-double leadingNumber(const char* text) { return std::atof(text); }
+double leadingNumber(const char* text) {
+    return std::atof(text);
+}
 
-void copy3(double* to, const double* from) { std::memcpy(to, from, 3 * sizeof(double)); }
+void copy3(double* to, const double* from) {
+    std::memcpy(to, from, 3 * sizeof(double));
+}
 
-}  // namespace
+} // namespace
 
 void ImageHeader::reset() {
     const int keepSource = source;
@@ -35,7 +40,8 @@ void ImageHeader::reset() {
 }
 
 void ImageHeader::copyFrom(const ImageHeader& other) {
-    if (&other == this) return;
+    if (&other == this)
+        return;
     const double calibratedX = calibratedSpacingX;
     const double calibratedY = calibratedSpacingY;
     *this = other;
@@ -54,7 +60,9 @@ void ImageHeader::setFromAttribute(int item, const char* text) {
         windowWidth = present ? leadingNumber(value) : 0;
         windowValid = windowWidth >= 1;
         break;
-    case 9: windowCenter = present ? leadingNumber(value) : 0; break;
+    case 9:
+        windowCenter = present ? leadingNumber(value) : 0;
+        break;
     case 10: {
         rescaleSlope = 1.0;
         const double slope = present ? leadingNumber(value) : 0;
@@ -66,14 +74,20 @@ void ImageHeader::setFromAttribute(int item, const char* text) {
         }
         break;
     }
-    case 11: rescaleOffset = present ? leadingNumber(value) : 0; break;
+    case 11:
+        rescaleOffset = present ? leadingNumber(value) : 0;
+        break;
     case 13: {
         const double factor = present ? leadingNumber(value) : 0;
         magnification = factor == 0 ? 1.0 : factor;
         break;
     }
-    case 14: pixelSpacingY = present ? leadingNumber(value) : 0; break;
-    case 15: pixelSpacingX = present ? leadingNumber(value) : 0; break;
+    case 14:
+        pixelSpacingY = present ? leadingNumber(value) : 0;
+        break;
+    case 15:
+        pixelSpacingX = present ? leadingNumber(value) : 0;
+        break;
     case 16:
         imageTime = present ? leadingNumber(value) : 0;
         imageTimeValid = present;
@@ -115,9 +129,11 @@ void ImageHeader::setFromAttribute(int item, const char* text) {
     case 21:
         positionValid = false;
         setImagePosition(value);
-        if (!positionValid) std::fill(std::begin(position), std::end(position), 0.0);
+        if (!positionValid)
+            std::fill(std::begin(position), std::end(position), 0.0);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -145,57 +161,87 @@ void ImageHeader::setImagePosition(const char* text) {
 }
 
 int ImageHeader::getPlaneKind() const {
-    if (!orientationValid) return kNoPlane;
-    const double rx = std::fabs(rowDirection[0]), ry = std::fabs(rowDirection[1]), rz = std::fabs(rowDirection[2]);
+    if (!orientationValid)
+        return kNoPlane;
+    const double rx = std::fabs(rowDirection[0]), ry = std::fabs(rowDirection[1]),
+                 rz = std::fabs(rowDirection[2]);
     const double cx = std::fabs(columnDirection[0]), cy = std::fabs(columnDirection[1]),
                  cz = std::fabs(columnDirection[2]);
-    if (rx > ry && rx > rz) return cy > cz ? kAxial : kCoronal;
-    if (ry > rz) return cx > cz ? kAxial : kSagittal;
+    if (rx > ry && rx > rz)
+        return cy > cz ? kAxial : kCoronal;
+    if (ry > rz)
+        return cx > cz ? kAxial : kSagittal;
     return cx > cy ? kCoronal : kSagittal;
 }
 
 int ImageHeader::rowDirectionCode(double x, double y, double z) {
     const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
-    if (ax >= ay && ax >= az) return x >= 0 ? kLeft : kRight;
-    if (ay >= ax && ay >= az) return y >= 0 ? kPosterior : kAnterior;
+    if (ax >= ay && ax >= az)
+        return x >= 0 ? kLeft : kRight;
+    if (ay >= ax && ay >= az)
+        return y >= 0 ? kPosterior : kAnterior;
     return z < 0 ? kFoot : kHead;
 }
 
 int ImageHeader::columnDirectionCode(double x, double y, double z) {
     const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
-    if (az >= ax && az >= ay) return z < 0 ? kFoot : kHead;
-    if (ay >= ax && ay >= az) return y >= 0 ? kPosterior : kAnterior;
+    if (az >= ax && az >= ay)
+        return z < 0 ? kFoot : kHead;
+    if (ay >= ax && ay >= az)
+        return y >= 0 ? kPosterior : kAnterior;
     return x >= 0 ? kLeft : kRight;
 }
 
 int ImageHeader::codeFromText(const std::string& text) {
-    if (text.empty()) return kNone;
+    if (text.empty())
+        return kNone;
     switch (text[0]) {
-    case 'A': case 'a': return kAnterior;
-    case 'P': case 'p': return kPosterior;
-    case 'R': case 'r': return kRight;
-    case 'L': case 'l': return kLeft;
-    case 'H': case 'h': return kHead;
-    case 'F': case 'f': return kFoot;
-    default: return kNone;
+    case 'A':
+    case 'a':
+        return kAnterior;
+    case 'P':
+    case 'p':
+        return kPosterior;
+    case 'R':
+    case 'r':
+        return kRight;
+    case 'L':
+    case 'l':
+        return kLeft;
+    case 'H':
+    case 'h':
+        return kHead;
+    case 'F':
+    case 'f':
+        return kFoot;
+    default:
+        return kNone;
     }
 }
 
 int ImageHeader::oppositeCode(int code) {
     switch (code) {
-    case kAnterior: return kPosterior;
-    case kPosterior: return kAnterior;
-    case kRight: return kLeft;
-    case kLeft: return kRight;
-    case kHead: return kFoot;
-    case kFoot: return kHead;
-    default: return kNone;
+    case kAnterior:
+        return kPosterior;
+    case kPosterior:
+        return kAnterior;
+    case kRight:
+        return kLeft;
+    case kLeft:
+        return kRight;
+    case kHead:
+        return kFoot;
+    case kFoot:
+        return kHead;
+    default:
+        return kNone;
     }
 }
 
 std::string ImageHeader::orientationText(int rowCode, int columnCode) {
     static const char* const letters = "APRLHF";
-    if (rowCode < 1 || rowCode > 6 || columnCode < 1 || columnCode > 6) return {};
+    if (rowCode < 1 || rowCode > 6 || columnCode < 1 || columnCode > 6)
+        return {};
     return std::string(1, letters[rowCode - 1]) + "\\" + letters[columnCode - 1];
 }
 
@@ -212,7 +258,8 @@ void ImageHeader::updateOrientationLabels() {
     std::fill(std::begin(edgeLabels), std::end(edgeLabels), 0);
     edgeLabelsValid = false;
     if (!patientOrientationValid) {
-        if (!orientationValid) return;
+        if (!orientationValid)
+            return;
         rowCode = rowDirectionCode(rowDirection[0], rowDirection[1], rowDirection[2]);
         columnCode = columnDirectionCode(columnDirection[0], columnDirection[1], columnDirection[2]);
         patientOrientationValid = true;

@@ -9,7 +9,15 @@ public:
     /// Which of an image's two headers a record is.
     enum Source : int { kFromAttributes = 1, kFromDicomFile = 2 };
     /// Direction codes of patient orientation.
-    enum Direction : int { kNone = 0, kAnterior = 1, kPosterior = 2, kRight = 3, kLeft = 4, kHead = 5, kFoot = 6 };
+    enum Direction : int {
+        kNone = 0,
+        kAnterior = 1,
+        kPosterior = 2,
+        kRight = 3,
+        kLeft = 4,
+        kHead = 5,
+        kFoot = 6
+    };
     /// Plane kinds of an image orientation.
     enum Plane : int { kNoPlane = 0, kAxial = 1, kSagittal = 2, kCoronal = 3 };
 
@@ -70,7 +78,7 @@ public:
     double normal[3] = {0, 0, 0};
     int planeKind = kNoPlane;
     double magnification = 1.0;
-    int edgeLabels[4] = {0, 0, 0, 0};  ///< top, bottom, left, right
+    int edgeLabels[4] = {0, 0, 0, 0}; ///< top, bottom, left, right
     bool edgeLabelsValid = false;
     double imageTime = 0;
     bool imageTimeValid = false;

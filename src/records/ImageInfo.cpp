@@ -25,27 +25,43 @@ bool wholeInt(const std::string& text, int& value) {
     }
 }
 
-}  // namespace
+} // namespace
 
 ImageInfo::ImageInfo(StudyInfo* owner, bool thinSlice, std::uint8_t skipModalityLut)
     : m_owner(owner), m_thinSlice(thinSlice), m_skipModalityLut(skipModalityLut) {}
 
-ImageInfo::~ImageInfo() { clear(); }
+ImageInfo::~ImageInfo() {
+    clear();
+}
 
-ImageInfo* ImageInfo::newSibling() const { return new ImageInfo(m_owner, m_thinSlice, m_skipModalityLut); }
+ImageInfo* ImageInfo::newSibling() const {
+    return new ImageInfo(m_owner, m_thinSlice, m_skipModalityLut);
+}
 
 void ImageInfo::deleteFrames() {
-    for (ImageInfo* frame : m_frames) delete frame;
+    for (ImageInfo* frame : m_frames)
+        delete frame;
     m_frames.clear();
 }
 
+void ImageInfo::copyFrames(const ImageInfo& source) {
+    deleteFrames();
+    for (const ImageInfo* frame : source.m_frames) {
+        ImageInfo* copy = newSibling();
+        copy->copy(*frame, false);
+        addFrame(copy);
+    }
+}
+
 void ImageInfo::clear() {
-    for (auto& attribute : m_attributes) attribute.clear();
+    for (auto& attribute : m_attributes)
+        attribute.clear();
     m_attributeHeader.reset();
     m_fileHeader.reset();
     m_parent = nullptr;
     deleteFrames();
-    if (m_ownsLinkedImage) delete m_linkedImage;
+    if (m_ownsLinkedImage)
+        delete m_linkedImage;
     m_linkedImage = nullptr;
     m_ownsLinkedImage = false;
     m_errorCode = 0;
@@ -53,9 +69,11 @@ void ImageInfo::clear() {
 }
 
 void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
-    if (&source == this) return;
+    if (&source == this)
+        return;
     clear();
-    for (int i = 0; i < kAttributeCount; ++i) m_attributes[i] = withoutTrailingBlanks(source.m_attributes[i]);
+    for (int i = 0; i < kAttributeCount; ++i)
+        m_attributes[i] = withoutTrailingBlanks(source.m_attributes[i]);
     m_splitPart = source.m_splitPart;
     if (source.m_attributeHeader) {
         m_attributeHeader = std::make_unique<ImageHeader>();
@@ -80,11 +98,7 @@ void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
             linked->copy(*source.m_linkedImage, false);
             setLinkedImage(linked, true);
         }
-        for (const ImageInfo* frame : source.m_frames) {
-            ImageInfo* copy = newSibling();
-            copy->copy(*frame, false);
-            addFrame(copy);
-        }
+        copyFrames(source);
     }
     m_sliceOverride = source.m_sliceOverride;
     m_sliceLocationOverride = source.m_sliceLocationOverride;
@@ -102,11 +116,7 @@ ImageInfo* ImageInfo::clone(bool noFrames) const {
     ImageInfo* copy = newSibling();
     copy->copy(*this, true);
     if (!noFrames) {
-        for (const ImageInfo* frame : m_frames) {
-            ImageInfo* frameCopy = newSibling();
-            frameCopy->copy(*frame, false);
-            copy->addFrame(frameCopy);
-        }
+        copy->copyFrames(*this);
         if (m_linkedImage) {
             ImageInfo* linked = new ImageInfo(m_owner, m_thinSlice, 0);
             linked->copy(*m_linkedImage, false);
@@ -130,15 +140,20 @@ void ImageInfo::addFrame(ImageInfo* frame) {
     m_frames.push_back(frame);
 }
 
-void ImageInfo::setAttribute(int index, const std::string& text) { setAttribute(index, text.c_str()); }
+void ImageInfo::setAttribute(int index, const std::string& text) {
+    setAttribute(index, text.c_str());
+}
 
 void ImageInfo::setAttribute(int index, const char* text) {
-    if ((index == 17 || index == 18) && m_sliceOverride) return;
+    if ((index == 17 || index == 18) && m_sliceOverride)
+        return;
     const char* value = text ? text : "";
     m_attributes[static_cast<std::size_t>(index)] = withoutTrailingBlanks(value);
-    if (!m_attributeHeader) m_attributeHeader = std::make_unique<ImageHeader>();
+    if (!m_attributeHeader)
+        m_attributeHeader = std::make_unique<ImageHeader>();
     m_attributeHeader->setFromAttribute(index, value);
-    if (index == 4 && *value) m_frameNumber = std::atoi(value);
+    if (index == 4 && *value)
+        m_frameNumber = std::atoi(value);
 }
 
 int ImageInfo::getNumberOfFrames() const {
@@ -147,28 +162,36 @@ int ImageInfo::getNumberOfFrames() const {
 }
 
 int ImageInfo::getMovieFrameCount() const {
-    if (!isMovieImage(this)) return 1;
+    if (!isMovieImage(this))
+        return 1;
     int frames = 0;
-    if (!wholeInt(getAttribute(29), frames)) return 1;
+    if (!wholeInt(getAttribute(29), frames))
+        return 1;
     return frames < 1 ? 1 : frames;
 }
 
 std::string ImageInfo::getSeriesKey() const {
     std::string key = getAttribute(43);
-    if (m_splitPart > 0) key += "-" + std::to_string(m_splitPart);
+    if (m_splitPart > 0)
+        key += "-" + std::to_string(m_splitPart);
     return key;
 }
 
 std::string ImageInfo::getSopInstanceUID(bool raw) const {
-    if (raw) return m_sopInstanceUidOverride;
-    if (!m_sopInstanceUidOverride.empty() && m_sopInstanceUidOverride != "D") return m_sopInstanceUidOverride;
+    if (raw)
+        return m_sopInstanceUidOverride;
+    if (!m_sopInstanceUidOverride.empty() && m_sopInstanceUidOverride != "D")
+        return m_sopInstanceUidOverride;
     return getAttribute(0);
 }
 
 std::string ImageInfo::getSeriesInstanceUID(bool raw) const {
-    if (m_seriesUidOverride == "-") return getAttribute(42);
-    if (raw) return m_seriesUidOverride;
-    if (!m_seriesUidOverride.empty() && m_seriesUidOverride != "D") return m_seriesUidOverride;
+    if (m_seriesUidOverride == "-")
+        return getAttribute(42);
+    if (raw)
+        return m_seriesUidOverride;
+    if (!m_seriesUidOverride.empty() && m_seriesUidOverride != "D")
+        return m_seriesUidOverride;
     return getAttribute(42);
 }
 
@@ -177,28 +200,36 @@ bool ImageInfo::isSecondaryCapture() const {
                                           "1.2.840.10008.5.1.4.1.1.7.2", "1.2.840.10008.5.1.4.1.1.7.3",
                                           "1.2.840.10008.5.1.4.1.1.7.4"};
     for (const char* sopClass : classes)
-        if (getAttribute(1) == sopClass) return true;
+        if (getAttribute(1) == sopClass)
+            return true;
     return false;
 }
 
 ImageInfo* ImageInfo::findFrame(int n) const {
-    if (m_frameNumber == n) return const_cast<ImageInfo*>(this);
-    if (!m_owner) return nullptr;
-    const SeriesInfo* series = m_owner->getSeries(
-        static_cast<unsigned>(m_owner->findSeriesIndex(getAttribute(42), getSeriesKey())));
-    if (!series) return nullptr;
+    if (m_frameNumber == n)
+        return const_cast<ImageInfo*>(this);
+    if (!m_owner)
+        return nullptr;
+    const SeriesInfo* series =
+        m_owner->getSeries(static_cast<unsigned>(m_owner->findSeriesIndex(getAttribute(42), getSeriesKey())));
+    if (!series)
+        return nullptr;
     for (ImageInfo* image : series->getImageList())
-        if (image->getAttribute(0) == getAttribute(0) && image->m_frameNumber == n) return image;
+        if (image->getAttribute(0) == getAttribute(0) && image->m_frameNumber == n)
+            return image;
     return nullptr;
 }
 
 bool ImageInfo::collectInstanceFrames(ImageInfoList& list) const {
-    if (!m_owner) return false;
-    const SeriesInfo* series = m_owner->getSeries(
-        static_cast<unsigned>(m_owner->findSeriesIndex(getAttribute(42), getSeriesKey())));
-    if (!series || series->getImageCount() == 0) return false;
+    if (!m_owner)
+        return false;
+    const SeriesInfo* series =
+        m_owner->getSeries(static_cast<unsigned>(m_owner->findSeriesIndex(getAttribute(42), getSeriesKey())));
+    if (!series || series->getImageCount() == 0)
+        return false;
     for (ImageInfo* image : series->getImageList())
-        if (image->getAttribute(0) == getAttribute(0)) list.push_back(image);
+        if (image->getAttribute(0) == getAttribute(0))
+            list.push_back(image);
     return true;
 }
 
@@ -210,7 +241,8 @@ ImageInfo* ImageInfo::takeFrame(std::size_t index) {
 }
 
 void ImageInfo::setLinkedImage(ImageInfo* image, bool owns) {
-    if (m_ownsLinkedImage && m_linkedImage != image) delete m_linkedImage;
+    if (m_ownsLinkedImage && m_linkedImage != image)
+        delete m_linkedImage;
     m_linkedImage = image;
     m_ownsLinkedImage = owns;
 }
@@ -223,8 +255,10 @@ ImageInfo* ImageInfo::takeLinkedImage() {
 
 void ImageInfo::setProfile(DisplayProfile* profile) {
     m_profile = profile;
-    for (ImageInfo* frame : m_frames) frame->setProfile(profile);
-    if (m_linkedImage) m_linkedImage->setProfile(profile);
+    for (ImageInfo* frame : m_frames)
+        frame->setProfile(profile);
+    if (m_linkedImage)
+        m_linkedImage->setProfile(profile);
 }
 
 bool ImageInfo::setMultiFrame(bool multiFrame) {
@@ -240,17 +274,20 @@ void ImageInfo::setSliceOverride(bool on, double location, double thickness) {
 }
 
 const ImageHeader* ImageInfo::getHeader() const {
-    if (m_headerMode == kFileHeaderMode && m_fileHeader) return m_fileHeader.get();
+    if (m_headerMode == kFileHeaderMode && m_fileHeader)
+        return m_fileHeader.get();
     return m_attributeHeader.get();
 }
 
 void ImageInfo::setFileHeader(std::unique_ptr<ImageHeader> header) {
     m_fileHeader = std::move(header);
-    if (m_fileHeader) m_fileHeader->source = ImageHeader::kFromDicomFile;
+    if (m_fileHeader)
+        m_fileHeader->source = ImageHeader::kFromDicomFile;
 }
 
 void ImageInfo::discardFileHeader() {
-    if (!m_attributeHeader) m_attributeHeader = std::make_unique<ImageHeader>();
+    if (!m_attributeHeader)
+        m_attributeHeader = std::make_unique<ImageHeader>();
     m_fileHeader.reset();
 }
 
@@ -260,13 +297,15 @@ int ImageInfo::getHeaderSource() const {
 }
 
 bool ImageInfo::hasSliceLocation() const {
-    if (m_sliceOverride) return true;
+    if (m_sliceOverride)
+        return true;
     const ImageHeader* header = getHeader();
     return header && header->sliceLocationValid;
 }
 
 bool ImageInfo::hasSliceThickness() const {
-    if (m_sliceOverride) return true;
+    if (m_sliceOverride)
+        return true;
     const ImageHeader* header = getHeader();
     return header && header->sliceThicknessValid;
 }
@@ -281,18 +320,26 @@ bool ImageInfo::hasOrientation() const {
     return header && header->orientationValid;
 }
 
-int ImageInfo::getCompressionType() const { return m_attributeHeader ? m_attributeHeader->compressionType : -1; }
+int ImageInfo::getCompressionType() const {
+    return m_attributeHeader ? m_attributeHeader->compressionType : -1;
+}
 
 int ImageInfo::getSliceSortAttribute(int kind) const {
     const ImageHeader* header = getHeader();
-    if (!header || isMammographyImage(this) || isTomosynthesisImage(this)) return -1;
+    if (!header || isMammographyImage(this) || isTomosynthesisImage(this))
+        return -1;
     const int byLocation = header->sliceLocationValid ? 17 : -1;
     switch (kind) {
-    case 0: return byLocation;
-    case 1: return header->positionValid ? 21 : byLocation;
-    case 2: return header->imageTimeValid ? 16 : byLocation;
-    case 3: return 0;
-    default: return -1;
+    case 0:
+        return byLocation;
+    case 1:
+        return header->positionValid ? 21 : byLocation;
+    case 2:
+        return header->imageTimeValid ? 16 : byLocation;
+    case 3:
+        return 0;
+    default:
+        return -1;
     }
 }
 

@@ -38,6 +38,8 @@ public:
     ImageInfo* clone(bool noFrames) const;
     /// A full copy showing frame n.
     ImageInfo* createFrame(int n) const;
+    /// Replaces the frame records by full copies of the source's.
+    void copyFrames(const ImageInfo& source);
     /// Makes the record a frame record of this one, which then owns it.
     void addFrame(ImageInfo* frame);
     /// Releases everything the record holds.

@@ -4,5 +4,6 @@
 
 ImageInfoList::~ImageInfoList() {
     if (m_owns)
-        for (ImageInfo* image : *this) delete image;
+        for (ImageInfo* image : *this)
+            delete image;
 }

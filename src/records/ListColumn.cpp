@@ -22,19 +22,21 @@ std::vector<ListColumn> buildListColumns(const ListColumnSource* sources, std::s
         row.flag = source.flag;
         table.push_back(row);
     }
-    table.emplace_back();  // the end row: null key, zero fields
+    table.emplace_back(); // the end row: null key, zero fields
     return table;
 }
 
 void applyListColumnTitles(ListColumn* table, const std::map<std::string, std::string>& titles) {
     for (ListColumn* row = table; row->key; ++row) {
         const auto it = titles.find(row->key);
-        if (it != titles.end()) row->title = it->second;
+        if (it != titles.end())
+            row->title = it->second;
     }
 }
 
 const ListColumn* findListColumn(const ListColumn* table, const std::string& key) {
     for (const ListColumn* row = table; row->key; ++row)
-        if (key == row->key) return row;
+        if (key == row->key)
+            return row;
     return nullptr;
 }

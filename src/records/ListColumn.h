@@ -1,7 +1,7 @@
 #pragma once
 
-#include <map>
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,7 @@ struct ListColumn {
 /// the current language when the table is built.
 struct ListColumnSource {
     int modes;
-    int titleId;  ///< kNoColumnTitle: fixedTitle, or an empty title when that is null
+    int titleId; ///< kNoColumnTitle: fixedTitle, or an empty title when that is null
     const char* fixedTitle;
     const char* key;
     int column;

@@ -20,7 +20,7 @@ bool stripBrackets(std::string& item) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int findBarMultibyte(const std::string& text) {
     // Texts are UTF-8, where the byte of "|" never occurs inside another character; the walk
@@ -28,7 +28,8 @@ int findBarMultibyte(const std::string& text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '|') return static_cast<int>(i);
+        if (byte == '|')
+            return static_cast<int>(i);
         const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
         i += length;
     }
@@ -36,9 +37,11 @@ int findBarMultibyte(const std::string& text) {
 }
 
 bool ModalityInfo::parse(const std::string& item) {
-    if (item.empty()) return false;
+    if (item.empty())
+        return false;
     std::string rest = item;
-    if (stripBrackets(rest)) checkedByDefault = true;
+    if (stripBrackets(rest))
+        checkedByDefault = true;
     const int bar = findBarMultibyte(rest);
     if (bar >= 0) {
         displayName = rest.substr(0, static_cast<std::size_t>(bar));
@@ -48,7 +51,8 @@ bool ModalityInfo::parse(const std::string& item) {
     util::split(pieces, rest, ",");
     if (pieces.size() > 1) {
         for (std::size_t i = 1; i < pieces.size(); ++i) {
-            if (!furtherCodes.empty()) furtherCodes += ",";
+            if (!furtherCodes.empty())
+                furtherCodes += ",";
             furtherCodes += pieces[i];
         }
     }
@@ -65,27 +69,40 @@ bool ModalityInfo::parse(const std::string& item) {
 
 std::string ModalityInfo::toString() const {
     std::string text;
-    if (!displayName.empty()) text += displayName + "|";
+    if (!displayName.empty())
+        text += displayName + "|";
     text += code;
-    if (!bodyPart.empty()) text += "-" + bodyPart;
-    if (!furtherCodes.empty()) text += "," + furtherCodes;
+    if (!bodyPart.empty())
+        text += "-" + bodyPart;
+    if (!furtherCodes.empty())
+        text += "," + furtherCodes;
     return checkedByDefault ? "[" + text + "]" : text;
 }
 
 int ModalityInfo::getRepresentativeIndex(int count) const {
     int index = 0;
     switch (imageRuleMode) {
-    case 0: index = imageRuleOffset; break;
-    case 1: index = count - imageRuleOffset - 1; break;
-    case 2: index = count / 2 + imageRuleOffset; break;
-    default: index = 0; break;
+    case 0:
+        index = imageRuleOffset;
+        break;
+    case 1:
+        index = count - imageRuleOffset - 1;
+        break;
+    case 2:
+        index = count / 2 + imageRuleOffset;
+        break;
+    default:
+        index = 0;
+        break;
     }
-    if (index >= count) index = count - 1;
+    if (index >= count)
+        index = count - 1;
     return index < 0 ? 0 : index;
 }
 
 ModalityInfoList::~ModalityInfoList() {
-    for (ModalityInfo* entry : *this) delete entry;
+    for (ModalityInfo* entry : *this)
+        delete entry;
 }
 
 void ModalityInfoList::parse(const std::string& line) {
@@ -102,7 +119,8 @@ void ModalityInfoList::parse(const std::string& line) {
 
 std::string ModalityInfoList::toString() const {
     std::string line;
-    for (std::size_t i = 0; i < size(); ++i) line += (i ? "/" : "") + (*this)[i]->toString();
+    for (std::size_t i = 0; i < size(); ++i)
+        line += (i ? "/" : "") + (*this)[i]->toString();
     return line;
 }
 
@@ -114,11 +132,13 @@ void loadModalityNameMap(const std::string& line) {
     for (std::string item : items) {
         stripBrackets(item);
         const int bar = findBarMultibyte(item);
-        if (bar < 0) continue;
+        if (bar < 0)
+            continue;
         const std::string name = item.substr(0, static_cast<std::size_t>(bar));
         std::string key = item.substr(static_cast<std::size_t>(bar) + 1);
         key = key.substr(0, key.find(','));
-        if (key == name) continue;
+        if (key == name)
+            continue;
         names[key] = name;
     }
 }
@@ -127,13 +147,15 @@ std::string getModalityDisplayName(const std::string& modality, const std::strin
     const auto& names = modalityNames();
     if (!bodyPart.empty()) {
         const auto it = names.find(modality + "-" + bodyPart);
-        if (it != names.end()) return it->second;
+        if (it != names.end())
+            return it->second;
     }
     std::string text;
     // An empty text has no pieces at all; empty pieces between commas are kept.
     const std::vector<std::string> pieces = util::tokenize(modality, ",");
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i) text += ",";
+        if (i)
+            text += ",";
         const auto it = names.find(pieces[i]);
         text += it != names.end() ? it->second : pieces[i];
     }

@@ -23,7 +23,7 @@ public:
     std::string furtherCodes;
     bool checkedByDefault = false;
     bool hasImageRule = false;
-    int imageRuleMode = 0;  ///< 0 from the first image, 1 back from the last, 2 from the middle
+    int imageRuleMode = 0; ///< 0 from the first image, 1 back from the last, 2 from the middle
     int imageRuleOffset = 0;
 };
 

@@ -11,4 +11,4 @@ double lenientDouble(const std::string& text);
 /// Prints with the C format of one number.
 std::string formatNumber(const char* format, double value);
 
-}  // namespace records
+} // namespace records

@@ -40,7 +40,7 @@ constexpr ListColumnSource kCompactSeriesColumns[] = {
 };
 // clang-format on
 
-}  // namespace
+} // namespace
 
 ListColumn* SeriesInfo::getColumnTable() {
     static std::vector<ListColumn> table = buildListColumns(kSeriesColumns);

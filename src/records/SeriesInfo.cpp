@@ -14,10 +14,13 @@
 
 namespace {
 
-int instanceNumber(const ImageInfo* image) { return std::atoi(image->getAttribute(3).c_str()); }
+int instanceNumber(const ImageInfo* image) {
+    return std::atoi(image->getAttribute(3).c_str());
+}
 
 bool matchesFrame(const ImageInfo* image, const std::string& uid, bool compareFrame, int frame) {
-    return image->getAttribute(0) == uid && (!compareFrame || std::atoi(image->getAttribute(4).c_str()) == frame);
+    return image->getAttribute(0) == uid &&
+           (!compareFrame || std::atoi(image->getAttribute(4).c_str()) == frame);
 }
 
 /// The record itself, one of its frame records or its linked record matches.
@@ -45,9 +48,10 @@ std::string thicknessText(const ImageInfo& image) {
     return records::formatNumber("%g mm", std::atof(image.getAttribute(18).c_str()));
 }
 
-}  // namespace
+} // namespace
 
-SeriesInfo::SeriesInfo(TreeItem* parent, bool thinSlice) : TreeItem(kColumnCount, parent), m_thinSlice(thinSlice) {}
+SeriesInfo::SeriesInfo(TreeItem* parent, bool thinSlice)
+    : TreeItem(kColumnCount, parent), m_thinSlice(thinSlice) {}
 
 SeriesInfo::~SeriesInfo() {
     deleteImages();
@@ -57,11 +61,14 @@ SeriesInfo::~SeriesInfo() {
 }
 
 void SeriesInfo::deleteImages() {
-    for (ImageInfo* image : m_images) delete image;
+    for (ImageInfo* image : m_images)
+        delete image;
     m_images.clear();
 }
 
-StudyInfo* SeriesInfo::getStudy() const { return dynamic_cast<StudyInfo*>(getParent()); }
+StudyInfo* SeriesInfo::getStudy() const {
+    return dynamic_cast<StudyInfo*>(getParent());
+}
 
 int SeriesInfo::parentSourceKind() const {
     const StudyInfo* study = getStudy();
@@ -69,7 +76,8 @@ int SeriesInfo::parentSourceKind() const {
 }
 
 int SeriesInfo::compare(const TreeItem& other, int compareType, int column, bool descending) const {
-    if (compareType != kCompareAge) return TreeItem::compare(other, compareType, column, descending);
+    if (compareType != kCompareAge)
+        return TreeItem::compare(other, compareType, column, descending);
     const int order = util::compareVersion(getValue(column), other.getValue(column), "-");
     return descending ? -order : order;
 }
@@ -81,7 +89,8 @@ SeriesInfo* SeriesInfo::clone(TreeItem* parent) const {
 }
 
 void SeriesInfo::copyFrom(const SeriesInfo& other) {
-    if (&other == this) return;
+    if (&other == this)
+        return;
     copyValues(other);
     m_position = other.m_position;
     m_numberSaved = other.m_numberSaved;
@@ -98,7 +107,8 @@ void SeriesInfo::copyFrom(const SeriesInfo& other) {
 
 void SeriesInfo::setProfile(std::unique_ptr<DisplayProfile> profile) {
     // The images lose the old profile before it goes.
-    for (ImageInfo* image : m_images) image->setProfile(profile.get());
+    for (ImageInfo* image : m_images)
+        image->setProfile(profile.get());
     m_profile = std::move(profile);
 }
 
@@ -114,8 +124,10 @@ void SeriesInfo::copyImages(const SeriesInfo& other) {
 }
 
 void SeriesInfo::noteImage(const ImageInfo& image) {
-    if (image.getFrames().size() > 1) m_multiFrame = true;
-    if (image.isMultiFrame()) m_declaredMultiFrame = true;
+    if (image.getFrames().size() > 1)
+        m_multiFrame = true;
+    if (image.isMultiFrame())
+        m_declaredMultiFrame = true;
 }
 
 void SeriesInfo::addImage(ImageInfo* image) {
@@ -126,7 +138,8 @@ void SeriesInfo::addImage(ImageInfo* image) {
 void SeriesInfo::deriveDisplayDate() {
     setValue(20, util::convertDate(getValue(9), true));
     setValue(21, util::convertTime(getValue(10), true));
-    if (!getValue(20).empty() && !getValue(21).empty()) setValue(22, getValue(20) + " " + getValue(21));
+    if (!getValue(20).empty() && !getValue(21).empty())
+        setValue(22, getValue(20) + " " + getValue(21));
 }
 
 void SeriesInfo::deriveHasImageText() {
@@ -135,14 +148,17 @@ void SeriesInfo::deriveHasImageText() {
 }
 
 void SeriesInfo::addImages(const ImageInfoList& images, bool reverse) {
-    if (images.empty()) return;
+    if (images.empty())
+        return;
     if (m_images.empty()) {
         const ImageInfo* first = images.front();
         setValue(2, first->getAttribute(44));
         setValue(4, first->getAttribute(46));
         setValue(8, first->getAttribute(47));
-        if (getValue(9).empty()) setValue(9, first->getAttribute(48));
-        if (getValue(10).empty()) setValue(10, first->getAttribute(49));
+        if (getValue(9).empty())
+            setValue(9, first->getAttribute(48));
+        if (getValue(10).empty())
+            setValue(10, first->getAttribute(49));
         deriveDisplayDate();
     }
     if (reverse)
@@ -165,22 +181,28 @@ void SeriesInfo::mergeImages(SeriesInfo& other) {
 }
 
 void SeriesInfo::sortImages() {
-    std::stable_sort(m_images.begin(), m_images.end(),
-                     [](const ImageInfo* a, const ImageInfo* b) { return instanceNumber(a) < instanceNumber(b); });
+    std::stable_sort(m_images.begin(), m_images.end(), [](const ImageInfo* a, const ImageInfo* b) {
+        return instanceNumber(a) < instanceNumber(b);
+    });
 }
 
 int SeriesInfo::analyseImages() {
     const int kind = parentSourceKind();
-    if (kind == kSourceLocalDatabase || kind == kSourceMedia || kind == kSourceRegistered || kind == kSourceDicomPeer) {
+    if (kind == kSourceLocalDatabase || kind == kSourceMedia || kind == kSourceRegistered ||
+        kind == kSourceDicomPeer) {
         sortImages();
     } else {
         // The frames of one instance arrive one after the other.
         for (std::size_t start = 0; start < m_images.size();) {
             std::size_t end = start + 1;
-            while (end < m_images.size() && m_images[end]->getAttribute(0) == m_images[start]->getAttribute(0)) ++end;
+            while (end < m_images.size() &&
+                   m_images[end]->getAttribute(0) == m_images[start]->getAttribute(0))
+                ++end;
             const int run = static_cast<int>(end - start);
-            for (std::size_t i = start; i < end; ++i) m_images[i]->setFrameCount(run);
-            if (run > 1) m_multiFrame = true;
+            for (std::size_t i = start; i < end; ++i)
+                m_images[i]->setFrameCount(run);
+            if (run > 1)
+                m_multiFrame = true;
             start = end;
         }
     }
@@ -189,7 +211,8 @@ int SeriesInfo::analyseImages() {
     });
     if (mixed) {
         m_mixedSource = true;
-        for (ImageInfo* image : m_images) image->setMixedSource(true);
+        for (ImageInfo* image : m_images)
+            image->setMixedSource(true);
     }
     return getImageCount();
 }
@@ -198,63 +221,77 @@ void SeriesInfo::expandFrames() {
     const std::size_t count = m_images.size();
     for (std::size_t i = 0; i < count; ++i) {
         ImageInfo* image = m_images[i];
-        while (!image->getFrames().empty()) m_images.push_back(image->takeFrame(0));
-        if (ImageInfo* linked = image->takeLinkedImage()) m_images.push_back(linked);
+        while (!image->getFrames().empty())
+            m_images.push_back(image->takeFrame(0));
+        if (ImageInfo* linked = image->takeLinkedImage())
+            m_images.push_back(linked);
     }
 }
 
 int SeriesInfo::countLeadingImages() const {
-    if (m_images.size() < 3) return 0;
+    if (m_images.size() < 3)
+        return 0;
     int leading = 0;
-    while (leading < getImageCount() && m_images[static_cast<std::size_t>(leading)]->getAttribute(3).empty()) ++leading;
-    if (leading != 0) return leading;
+    while (leading < getImageCount() && m_images[static_cast<std::size_t>(leading)]->getAttribute(3).empty())
+        ++leading;
+    if (leading != 0)
+        return leading;
     return m_images[0]->getAttribute(23) != m_images[1]->getAttribute(23) ? 1 : 0;
 }
 
 bool SeriesInfo::reorderByPhase(int keep, int sliceSortKind) {
     const int count = getImageCount();
     const int rest = count - keep;
-    if (keep < 0 || rest < 2) return false;
+    if (keep < 0 || rest < 2)
+        return false;
     const int attribute = m_images[static_cast<std::size_t>(keep)]->getSliceSortAttribute(sliceSortKind);
-    if (attribute < 0) return false;
+    if (attribute < 0)
+        return false;
     const std::string& first = m_images[static_cast<std::size_t>(keep)]->getAttribute(attribute);
     int perPosition = 0;
     while (perPosition < rest && !first.empty() &&
            m_images[static_cast<std::size_t>(keep + perPosition)]->getAttribute(attribute) == first)
         ++perPosition;
-    if (perPosition < 2) return true;
+    if (perPosition < 2)
+        return true;
     const int groups = rest / perPosition;
     std::vector<ImageInfo*> order(m_images.begin(), m_images.begin() + keep);
     for (int phase = 0; phase < perPosition; ++phase)
         for (int group = 0; group < groups; ++group)
             order.push_back(m_images[static_cast<std::size_t>(keep + phase + group * perPosition)]);
-    for (int i = keep + groups * perPosition; i < count; ++i) order.push_back(m_images[static_cast<std::size_t>(i)]);
+    for (int i = keep + groups * perPosition; i < count; ++i)
+        order.push_back(m_images[static_cast<std::size_t>(i)]);
     std::copy(order.begin(), order.end(), m_images.begin());
     return true;
 }
 
 void SeriesInfo::resetIfEmpty() {
-    if (!m_images.empty()) return;
+    if (!m_images.empty())
+        return;
     m_profile.reset();
     m_multiFrame = false;
     m_declaredMultiFrame = false;
 }
 
-ImageInfo* SeriesInfo::getImage(unsigned index) const { return index < m_images.size() ? m_images[index] : nullptr; }
+ImageInfo* SeriesInfo::getImage(unsigned index) const {
+    return index < m_images.size() ? m_images[index] : nullptr;
+}
 
 ImageInfo* SeriesInfo::findImage(const std::string& sopInstanceUid, const std::string& frameNumber) const {
     const bool compareFrame = !frameNumber.empty();
     const int frame = std::atoi(frameNumber.c_str());
     ImageInfo* match = nullptr;
     for (const ImageInfo* image : m_images)
-        if (instanceMatches(image, sopInstanceUid, compareFrame, frame, &match)) return match;
+        if (instanceMatches(image, sopInstanceUid, compareFrame, frame, &match))
+            return match;
     return nullptr;
 }
 
 int SeriesInfo::findImageIndex(const std::string& sopInstanceUid, int frameNumber) const {
     ImageInfo* match = nullptr;
     for (std::size_t i = 0; i < m_images.size(); ++i)
-        if (instanceMatches(m_images[i], sopInstanceUid, true, frameNumber, &match)) return static_cast<int>(i);
+        if (instanceMatches(m_images[i], sopInstanceUid, true, frameNumber, &match))
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -262,23 +299,33 @@ int SeriesInfo::resolveImageIndex(int kind, int value) const {
     const int count = getImageCount();
     int index = 0;
     switch (kind) {
-    case 0: index = value; break;
-    case 1: index = count - value - 1; break;
-    case 2: index = count / 2 + value; break;
+    case 0:
+        index = value;
+        break;
+    case 1:
+        index = count - value - 1;
+        break;
+    case 2:
+        index = count / 2 + value;
+        break;
     case 3: {
         const std::string wanted = std::to_string(value);
-        const auto it = std::find_if(m_images.begin(), m_images.end(),
-                                     [&wanted](const ImageInfo* image) { return image->getAttribute(3) == wanted; });
+        const auto it = std::find_if(m_images.begin(), m_images.end(), [&wanted](const ImageInfo* image) {
+            return image->getAttribute(3) == wanted;
+        });
         index = it == m_images.end() ? 0 : static_cast<int>(it - m_images.begin());
         break;
     }
-    default: index = 0; break;
+    default:
+        index = 0;
+        break;
     }
     return std::max(0, std::min(index, count - 1));
 }
 
 ImageInfo* SeriesInfo::getThumbnailImage(bool recompute) {
-    if (m_images.empty()) return nullptr;
+    if (m_images.empty())
+        return nullptr;
     int index = m_thumbnailIndex;
     if (recompute || index == -1) {
         index = 0;
@@ -286,19 +333,23 @@ ImageInfo* SeriesInfo::getThumbnailImage(bool recompute) {
         if (m_profile && m_profile->getThumbnailRule(rule))
             index = rule.useAlt ? resolveImageIndex(rule.altMode, rule.altPosition)
                                 : resolveImageIndex(rule.mode, rule.position);
-        if (!recompute) m_thumbnailIndex = index;
+        if (!recompute)
+            m_thumbnailIndex = index;
     }
     return getImage(static_cast<unsigned>(index));
 }
 
 bool SeriesInfo::moveThumbnail(int delta) {
-    if (m_images.empty()) return false;
-    if (m_thumbnailIndex == -1) getThumbnailImage(false);
+    if (m_images.empty())
+        return false;
+    if (m_thumbnailIndex == -1)
+        getThumbnailImage(false);
     return setThumbnailIndex(m_thumbnailIndex + delta);
 }
 
 bool SeriesInfo::setThumbnailIndex(int index) {
-    if (m_images.empty()) return false;
+    if (m_images.empty())
+        return false;
     const int clamped = std::max(0, std::min(index, getImageCount() - 1));
     const bool changed = clamped != m_thumbnailIndex;
     m_thumbnailIndex = clamped;
@@ -306,10 +357,14 @@ bool SeriesInfo::setThumbnailIndex(int index) {
 }
 
 void SeriesInfo::setValuesFromImage(const ImageInfo& image) {
-    static const std::pair<int, int> columnsFromAttributes[] = {{0, 42}, {2, 44}, {3, 45}, {4, 46}, {1, 43}, {8, 47}};
-    for (const auto& [column, attribute] : columnsFromAttributes) setValue(column, image.getAttribute(attribute));
-    if (getValue(9).empty()) setValue(9, image.getAttribute(48));
-    if (getValue(10).empty()) setValue(10, image.getAttribute(49));
+    static const std::pair<int, int> columnsFromAttributes[] = {{0, 42}, {2, 44}, {3, 45},
+                                                                {4, 46}, {1, 43}, {8, 47}};
+    for (const auto& [column, attribute] : columnsFromAttributes)
+        setValue(column, image.getAttribute(attribute));
+    if (getValue(9).empty())
+        setValue(9, image.getAttribute(48));
+    if (getValue(10).empty())
+        setValue(10, image.getAttribute(49));
     deriveDisplayDate();
     setValue(14, thicknessText(image));
     setValue(11, image.getAttribute(30));
@@ -318,9 +373,11 @@ void SeriesInfo::setValuesFromImage(const ImageInfo& image) {
 
 void SeriesInfo::buildDerivedValues() {
     if (parentSourceKind() != kSourceDicomPeer) {
-        if (!m_imageCountFixed) setValue(15, std::to_string(getImageCount()));
+        if (!m_imageCountFixed)
+            setValue(15, std::to_string(getImageCount()));
         const ImageInfo* first = getFirstImage();
-        if (first && first->hasSliceThickness()) setValue(14, thicknessText(*first));
+        if (first && first->hasSliceThickness())
+            setValue(14, thicknessText(*first));
     }
     setValue(16, getModalityDisplayName(getValue(3), getValue(2)));
     setValue(6, util::formatDateTime(getValue(6)));
@@ -330,7 +387,8 @@ void SeriesInfo::buildDerivedValues() {
 }
 
 void SeriesInfo::renumber(const std::string& number, int value) {
-    if (m_numberSaved) return;
+    if (m_numberSaved)
+        return;
     m_originalNumber = getValue(1);
     setValue(1, number);
     m_renumberValue = value;

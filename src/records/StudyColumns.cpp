@@ -110,7 +110,7 @@ constexpr ListColumnSource kStudyColumns[] = {
 };
 // clang-format on
 
-}  // namespace
+} // namespace
 
 ListColumn* StudyInfo::getColumnTable() {
     static std::vector<ListColumn> table = buildListColumns(kStudyColumns);

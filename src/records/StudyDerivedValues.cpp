@@ -11,17 +11,18 @@ namespace {
 
 std::string blanksForCarets(std::string name) {
     for (char& c : name)
-        if (c == '^') c = ' ';
+        if (c == '^')
+            c = ' ';
     return name;
 }
 
-}  // namespace
+} // namespace
 
 void StudyInfo::deriveDateTime() {
     const std::string date = util::trimRight(getValue(13));
     if (date.size() == 8)
         m_compactStudyDate = date;
-    else if (date.size() == 10)  // a separator after the year and one after the month
+    else if (date.size() == 10) // a separator after the year and one after the month
         m_compactStudyDate = date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
     else
         m_compactStudyDate.clear();
@@ -39,7 +40,9 @@ void StudyInfo::deriveDateTime() {
     setValue(119, combined);
 }
 
-void StudyInfo::deriveAge() { setValue(116, util::calcAge(getValue(13), getValue(9))); }
+void StudyInfo::deriveAge() {
+    setValue(116, util::calcAge(getValue(13), getValue(9)));
+}
 
 std::string StudyInfo::getAgeToday() const {
     const std::time_t now = std::time(nullptr);
@@ -90,7 +93,8 @@ void StudyInfo::deriveRadiopharmaceuticalValues() {
     for (const Source& source : sources) {
         m_measures[source.measure] = {};
         const std::string& text = getValue(source.column);
-        if (!text.empty()) m_measures[source.measure] = {true, records::lenientDouble(text) * source.scale};
+        if (!text.empty())
+            m_measures[source.measure] = {true, records::lenientDouble(text) * source.scale};
     }
 }
 

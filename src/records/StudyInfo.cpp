@@ -11,8 +11,9 @@
 namespace {
 
 bool inRanges(int column, std::initializer_list<std::pair<int, int>> ranges) {
-    return std::any_of(ranges.begin(), ranges.end(),
-                       [column](const auto& range) { return column >= range.first && column <= range.second; });
+    return std::any_of(ranges.begin(), ranges.end(), [column](const auto& range) {
+        return column >= range.first && column <= range.second;
+    });
 }
 
 /// Patient ID, the names (the Unicode name too, from which the display names derive) and the
@@ -24,20 +25,30 @@ bool maskedFromLevel1(int column) {
 /// Accession and study IDs, physicians, institution, department, operator, other ID, station,
 /// the authors of report and fat analysis and the displayed study time.
 bool maskedFromLevel2(int column) {
-    return inRanges(column, {{2, 3}, {15, 26}, {33, 37}, {54, 54}, {64, 64}, {66, 66}, {118, 118}, {126, 127}});
+    return inRanges(column,
+                    {{2, 3}, {15, 26}, {33, 37}, {54, 54}, {64, 64}, {66, 66}, {118, 118}, {126, 127}});
 }
 
 int ageUnitOrder(char unit) {
     switch (unit) {
-    case 'D': case 'd': return 1;
-    case 'W': case 'w': return 2;
-    case 'M': case 'm': return 3;
-    case 'Y': case 'y': return 4;
-    default: return 0;
+    case 'D':
+    case 'd':
+        return 1;
+    case 'W':
+    case 'w':
+        return 2;
+    case 'M':
+    case 'm':
+        return 3;
+    case 'Y':
+    case 'y':
+        return 4;
+    default:
+        return 0;
     }
 }
 
-}  // namespace
+} // namespace
 
 StudyInfo::StudyInfo(int sourceKind) : BranchTreeItem(kColumnCount, nullptr), m_sourceKind(sourceKind) {}
 
@@ -47,15 +58,18 @@ StudyInfo::~StudyInfo() {
 }
 
 bool StudyInfo::isMasked(int column, int level) const {
-    if (level <= 0) return false;
-    if (maskedFromLevel1(column)) return true;
+    if (level <= 0)
+        return false;
+    if (maskedFromLevel1(column))
+        return true;
     return level >= 2 && maskedFromLevel2(column);
 }
 
 int StudyInfo::compareAge(const std::string& a, const std::string& b, bool descending) {
     const bool aEmpty = a.size() < 4;
     const bool bEmpty = b.size() < 4;
-    if (aEmpty || bEmpty) return aEmpty && bEmpty ? 0 : (aEmpty ? 1 : -1);
+    if (aEmpty || bEmpty)
+        return aEmpty && bEmpty ? 0 : (aEmpty ? 1 : -1);
     const int unitA = ageUnitOrder(a[3]);
     const int unitB = ageUnitOrder(b[3]);
     int order = 0;
@@ -67,11 +81,13 @@ int StudyInfo::compareAge(const std::string& a, const std::string& b, bool desce
 }
 
 int StudyInfo::compare(const TreeItem& other, int compareType, int column, bool descending) const {
-    if (compareType == kCompareAge) return compareAge(getValue(column), other.getValue(column), descending);
+    if (compareType == kCompareAge)
+        return compareAge(getValue(column), other.getValue(column), descending);
     if (compareType == kCompareName) {
         const std::string a = getValue(5) + getValue(6);
         const std::string b = other.getValue(5) + other.getValue(6);
-        if (a.empty() || b.empty()) return a.empty() && b.empty() ? 0 : (a.empty() ? 1 : -1);
+        if (a.empty() || b.empty())
+            return a.empty() && b.empty() ? 0 : (a.empty() ? 1 : -1);
         const int order = compareBytes(a, b);
         return descending ? -order : order;
     }
@@ -80,7 +96,8 @@ int StudyInfo::compare(const TreeItem& other, int compareType, int column, bool 
 
 void StudyInfo::clearChildren(bool keep) {
     if (m_mergedStudies)
-        for (StudyInfo* merged : *m_mergedStudies) merged->clearChildren(keep);
+        for (StudyInfo* merged : *m_mergedStudies)
+            merged->clearChildren(keep);
     BranchTreeItem::clearChildren(keep);
     m_thinSliceSeries = false;
 }
@@ -116,16 +133,19 @@ void StudyInfo::copyMembers(const StudyInfo& source) {
 }
 
 void StudyInfo::copyFrom(const StudyInfo& source, bool withSeries) {
-    if (&source == this) return;
+    if (&source == this)
+        return;
     copyValues(source);
     copyMembers(source);
-    if (!withSeries) return;
+    if (!withSeries)
+        return;
     m_thinSliceSeries = source.m_thinSliceSeries;
     m_subSeriesState = source.m_subSeriesState;
     BranchTreeItem::clearChildren(false);
     for (unsigned i = 0; i < source.getChildCount(); ++i) {
         const SeriesInfo* series = source.getSeries(i);
-        if (!series) continue;
+        if (!series)
+            continue;
         SeriesInfo* copy = series->clone(this);
         copy->copyImages(*series);
         addChild(copy);
@@ -133,20 +153,26 @@ void StudyInfo::copyFrom(const StudyInfo& source, bool withSeries) {
 }
 
 std::string StudyInfo::getServerStudyUID(bool raw) const {
-    if (!raw && (m_serverStudyUid.empty() || m_serverStudyUid == "D")) return getValue(12);
+    if (!raw && (m_serverStudyUid.empty() || m_serverStudyUid == "D"))
+        return getValue(12);
     return m_serverStudyUid;
 }
 
-SeriesInfo* StudyInfo::getSeries(unsigned index) const { return dynamic_cast<SeriesInfo*>(getChild(index)); }
+SeriesInfo* StudyInfo::getSeries(unsigned index) const {
+    return dynamic_cast<SeriesInfo*>(getChild(index));
+}
 
 void StudyInfo::addMergedStudy(StudyInfo* study) {
-    if (!m_mergedStudies) m_mergedStudies = std::make_unique<StudyInfoList>(true);
+    if (!m_mergedStudies)
+        m_mergedStudies = std::make_unique<StudyInfoList>(true);
     m_mergedStudies->push_back(study);
 }
 
 bool StudyInfo::containsStudyUID(const std::string& uid) const {
-    if (getValue(12) == uid) return true;
-    if (!m_mergedStudies) return false;
+    if (getValue(12) == uid)
+        return true;
+    if (!m_mergedStudies)
+        return false;
     return std::any_of(m_mergedStudies->begin(), m_mergedStudies->end(),
                        [&uid](const StudyInfo* merged) { return merged->containsStudyUID(uid); });
 }
@@ -164,7 +190,8 @@ int StudyInfo::findSeriesIndex(const std::string& seriesUid, const std::string& 
 ImageInfo* StudyInfo::findImage(const std::string& sopInstanceUid, const std::string& frameNumber) const {
     for (unsigned i = 0; i < getChildCount(); ++i) {
         if (const SeriesInfo* series = getSeries(i))
-            if (ImageInfo* image = series->findImage(sopInstanceUid, frameNumber)) return image;
+            if (ImageInfo* image = series->findImage(sopInstanceUid, frameNumber))
+                return image;
     }
     return nullptr;
 }
@@ -172,15 +199,18 @@ ImageInfo* StudyInfo::findImage(const std::string& sopInstanceUid, const std::st
 void StudyInfo::getAllImages(ImageInfoList& list, bool copies) const {
     for (unsigned i = 0; i < getChildCount(); ++i) {
         const SeriesInfo* series = getSeries(i);
-        if (!series) continue;
-        for (ImageInfo* image : series->getImageList()) list.push_back(copies ? image->clone(false) : image);
+        if (!series)
+            continue;
+        for (ImageInfo* image : series->getImageList())
+            list.push_back(copies ? image->clone(false) : image);
     }
 }
 
 bool StudyInfo::hasThinSliceOrMultiFrameSeries() const {
     for (unsigned i = 0; i < getChildCount(); ++i) {
         const SeriesInfo* series = getSeries(i);
-        if (series && (series->isThinSlice() || series->isMultiFrame())) return true;
+        if (series && (series->isThinSlice() || series->isMultiFrame()))
+            return true;
     }
     return false;
 }
@@ -195,7 +225,8 @@ void StudyInfo::dropEmptySeries() {
             delete one;
             continue;
         }
-        if (one) images += one->getImageCount();
+        if (one)
+            images += one->getImageCount();
         kept.push_back(item);
     }
     series = std::move(kept);
@@ -205,7 +236,8 @@ void StudyInfo::dropEmptySeries() {
 void StudyInfo::clearPersonalColumns() {
     for (const auto& [first, last] : std::initializer_list<std::pair<int, int>>{
              {2, 6}, {10, 10}, {15, 26}, {29, 30}, {33, 39}, {56, 58}, {77, 77}, {112, 114}, {125, 125}})
-        for (int column = first; column <= last; ++column) setValue(column, "");
+        for (int column = first; column <= last; ++column)
+            setValue(column, "");
     m_personalDataCleared = true;
 }
 
@@ -213,21 +245,25 @@ std::string StudyInfo::joinReadingPhysicians() const {
     std::string joined;
     for (int column = 18; column <= 24; ++column) {
         const std::string& name = getValue(column);
-        if (name.empty()) continue;
-        if (!joined.empty()) joined += '\\';
+        if (name.empty())
+            continue;
+        if (!joined.empty())
+            joined += '\\';
         joined += name;
     }
     return joined;
 }
 
 bool StudyInfo::getMeasure(Measure measure, double& value) const {
-    if (!m_measures[measure].valid) return false;
+    if (!m_measures[measure].valid)
+        return false;
     value = m_measures[measure].value;
     return true;
 }
 
 bool StudyInfo::getEntryDateTime(std::chrono::sys_seconds& when) const {
-    if (m_entryDateTimeValid) when = m_entryDateTime;
+    if (m_entryDateTimeValid)
+        when = m_entryDateTime;
     return m_entryDateTimeValid;
 }
 

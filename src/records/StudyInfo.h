@@ -37,12 +37,12 @@ public:
 
     /// The optional measures, each a value with a flag telling whether it is set.
     enum Measure : int {
-        kHeight = 0,            ///< centimetres
+        kHeight = 0, ///< centimetres
         kWeight = 1,
-        kMeasure61 = 2,         ///< column 61
-        kRadiopharmaceuticalStartTime = 3,  ///< column 60, HHMMSS
-        kRadionuclideTotalDose = 4,         ///< column 62, stored in Bq
-        kRadionuclideHalfLife = 5,          ///< column 63, seconds
+        kMeasure61 = 2,                    ///< column 61
+        kRadiopharmaceuticalStartTime = 3, ///< column 60, HHMMSS
+        kRadionuclideTotalDose = 4,        ///< column 62, stored in Bq
+        kRadionuclideHalfLife = 5,         ///< column 63, seconds
         kMeasureCount = 6,
     };
 

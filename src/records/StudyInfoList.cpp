@@ -4,5 +4,6 @@
 
 StudyInfoList::~StudyInfoList() {
     if (m_ownsItems)
-        for (StudyInfo* study : *this) delete study;
+        for (StudyInfo* study : *this)
+            delete study;
 }

@@ -43,6 +43,7 @@ public:
     /// getValue of the column, or of the fallback column when that text is empty.
     const std::string& getValueOr(int column, int fallback, int level = 0) const;
     void setValue(int column, const std::string& text);
+    void setValue(int column, std::string&& text);
     void setValue(int column, const char* text);
     /// Copies every column of this row from the same column of the other row.
     void copyValues(const TreeItem& other);

@@ -7,9 +7,9 @@
 #include "core/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
-#include "server/FormText.h"
 #include "server/HttpAnswerFile.h"
 #include "server/ServerMessages.h"
+#include "server/ServerText.h"
 #include "server/ZubHandler.h"
 
 namespace {
@@ -32,12 +32,13 @@ struct NetworkFailure {
 
 std::string afterKey(const std::string& params, const std::string& key, bool toAmpersand) {
     const auto at = params.find(key);
-    if (at == std::string::npos) return {};
+    if (at == std::string::npos)
+        return {};
     const std::string rest = params.substr(at + key.size());
     return toAmpersand ? rest.substr(0, rest.find('&')) : rest;
 }
 
-}  // namespace
+} // namespace
 
 ZubRequester::ZubRequester(LogWriter* logger) : m_logger(logger) {}
 
@@ -61,7 +62,8 @@ void ZubRequester::parseUrl(const std::string& url) {
 }
 
 void ZubRequester::chainThinSlice(const std::string& thinSliceUrl) {
-    if (thinSliceUrl.empty()) return;
+    if (thinSliceUrl.empty())
+        return;
     m_thinSlice = std::make_unique<ZubRequester>(m_logger);
     m_thinSlice->setServerUrl(thinSliceUrl, "");
     m_thinSlice->m_isThinSlice = true;
@@ -75,8 +77,8 @@ void ZubRequester::setServerUrl(const std::string& url, const std::string& thinS
     chainThinSlice(thinSliceUrl);
 }
 
-void ZubRequester::setUpSubServer(const std::string& name, const std::string& url, const std::string& hospitalId,
-                                  const std::string& thinSliceUrl) {
+void ZubRequester::setUpSubServer(const std::string& name, const std::string& url,
+                                  const std::string& hospitalId, const std::string& thinSliceUrl) {
     m_subServer = true;
     m_hospitalId = hospitalId;
     m_name = name;
@@ -97,14 +99,18 @@ bool ZubRequester::setAcceptOwnCert(bool accept) {
 }
 
 void ZubRequester::setMakeAnyPathThumbnail(bool make) {
-    for (ZubRequester* r = this; r; r = r->m_thinSlice.get()) r->m_makeAnyPathThumbnail = make;
+    for (ZubRequester* r = this; r; r = r->m_thinSlice.get())
+        r->m_makeAnyPathThumbnail = make;
 }
 
 void ZubRequester::setServerCodePage(const std::string& codePage) {
-    for (ZubRequester* r = this; r; r = r->m_thinSlice.get()) r->m_codePage = codePage;
+    for (ZubRequester* r = this; r; r = r->m_thinSlice.get())
+        r->m_codePage = codePage;
 }
 
-std::string ZubRequester::fromServer(const std::string& text) const { return util::ansiToUtf8(text, m_codePage); }
+std::string ZubRequester::fromServer(const std::string& text) const {
+    return textFromServer(text, m_codePage);
+}
 
 std::string ZubRequester::firstLine(HttpResponse& response) const {
     std::string line;
@@ -119,7 +125,8 @@ std::string ZubRequester::maskSecrets(const std::string& params) const {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         std::string piece = pieces[i];
         const std::string name = piece.substr(0, piece.find('='));
-        if ((name == "pass" || name == "PASSWD") && piece.find('=') != std::string::npos) piece = name + "=***";
+        if ((name == "pass" || name == "PASSWD") && piece.find('=') != std::string::npos)
+            piece = name + "=***";
         masked += (i ? "&" : "") + piece;
     }
     return masked;
@@ -133,7 +140,8 @@ std::unique_ptr<HttpConnection> ZubRequester::connect() const {
     return std::make_unique<HttpConnection>(m_host, m_port, m_scheme == kSchemeHttps, m_agent);
 }
 
-std::unique_ptr<HttpResponse> ZubRequester::postRequest(HttpConnection& connection, const std::string& function,
+std::unique_ptr<HttpResponse> ZubRequester::postRequest(HttpConnection& connection,
+                                                        const std::string& function,
                                                         const std::string& params, int readBufferSize) {
     if (m_logger && m_logger->outputLevel <= LOG_DEBUG)
         m_logger->writeFormat(LOG_DEBUG, "HTTP Request(%s)\n FUNCTION  : %s\n PARAMETER : %s", m_url.c_str(),
@@ -142,14 +150,17 @@ std::unique_ptr<HttpResponse> ZubRequester::postRequest(HttpConnection& connecti
     options.acceptOwnCertificate = m_acceptOwnCert;
     options.readBufferSize = effectiveBufferSize(readBufferSize);
     if (options.readBufferSize <= 0) {
-        if (m_logger) m_logger->writeFormat(LOG_ERROR, "HTTP Buffser size error\n%s", kInvalidParameter);
+        if (m_logger)
+            m_logger->writeFormat(LOG_ERROR, "HTTP Buffser size error\n%s", kInvalidParameter);
         throw ZubReadException(serverMessage(kMsgInvalidBufferSize, std::string(kInvalidParameter)));
     }
-    const std::string body = recodeFormText("MfcISAPICommand=" + function + "&" + params + "\r\n", m_codePage);
+    const std::string body =
+        recodeFormText("MfcISAPICommand=" + function + "&" + params + "\r\n", m_codePage);
     auto response = connection.post(m_object, kHeaderText, body, options);
     const int status = response->status();
     if (status != 200) {
-        if (m_logger && status != 999) m_logger->writeFormat(LOG_WARNING, "HTTP Responce : %d", status);
+        if (m_logger && status != 999)
+            m_logger->writeFormat(LOG_WARNING, "HTTP Responce : %d", status);
         throw ZubReadException(serverMessage(kMsgBadHttpStatus, status));
     }
     return response;
@@ -159,14 +170,16 @@ template <typename Body> auto ZubRequester::withConnection(Body body) {
     try {
         return body();
     } catch (const HttpError& e) {
-        if (m_subServer) m_offline = true;
+        if (m_subServer)
+            m_offline = true;
         throw NetworkFailure{e.code(), e.what()};
     }
 }
 
 void ZubRequester::request(const std::string& function, const std::string& params, ZubHandler& handler,
                            int readBufferSize) {
-    if (m_offline) throwServerMessage(kMsgNotConnected);
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
     try {
         withConnection([&] {
             auto connection = connect();
@@ -178,23 +191,29 @@ void ZubRequester::request(const std::string& function, const std::string& param
         });
     } catch (const NetworkFailure& failure) {
         const std::string text = failure.text.substr(0, 255);
-        if (m_logger) m_logger->writeFormat(LOG_ERROR, "context:[%d] error code:[%d] %s", 1, failure.code, text.c_str());
+        if (m_logger)
+            m_logger->writeFormat(LOG_ERROR, "context:[%d] error code:[%d] %s", 1, failure.code,
+                                  text.c_str());
         throw ZubReadException(text);
     }
     const std::string& error = handler.getErrorText();
-    if (error.empty()) return;
+    if (error.empty())
+        return;
     if (m_logger) {
         const bool saving = params.find("Save") != std::string::npos;
         const std::string patientId = afterKey(params, "pid=", saving);
-        m_logger->write(LOG_ERROR, serverMessage(saving ? kMsgAssociationSaveFailed : kMsgAssociationRemoveFailed, error) +
-                                       "[" + patientId + "]");
+        m_logger->write(
+            LOG_ERROR,
+            serverMessage(saving ? kMsgAssociationSaveFailed : kMsgAssociationRemoveFailed, error) + "[" +
+                patientId + "]");
     }
     throw ZubReadException(error);
 }
 
 void ZubRequester::requestLines(const std::string& function, const std::string& params,
                                 std::vector<std::string>& lines, bool skipEmpty) {
-    if (m_offline) throwServerMessage(kMsgNotConnected);
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
     lines.clear();
     try {
         withConnection([&] {
@@ -202,7 +221,8 @@ void ZubRequester::requestLines(const std::string& function, const std::string& 
             auto response = postRequest(*connection, function, params, -1);
             std::string line;
             while (response->readLine(line))
-                if (!skipEmpty || !line.empty()) lines.push_back(fromServer(line));
+                if (!skipEmpty || !line.empty())
+                    lines.push_back(fromServer(line));
         });
     } catch (const NetworkFailure& failure) {
         throw ZubReadException(failure.text);
@@ -210,7 +230,8 @@ void ZubRequester::requestLines(const std::string& function, const std::string& 
 }
 
 std::string ZubRequester::requestString(const std::string& function, const std::string& params) {
-    if (m_offline) return {};
+    if (m_offline)
+        return {};
     try {
         return withConnection([&] {
             auto connection = connect();
@@ -222,8 +243,10 @@ std::string ZubRequester::requestString(const std::string& function, const std::
     }
 }
 
-void ZubRequester::requestStream(const std::string& function, const std::string& params, ZubHandler& handler) {
-    if (m_offline) throwServerMessage(kMsgNotConnected);
+void ZubRequester::requestStream(const std::string& function, const std::string& params,
+                                 ZubHandler& handler) {
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
     try {
         withConnection([&] {
             auto connection = connect();
@@ -238,8 +261,10 @@ void ZubRequester::requestStream(const std::string& function, const std::string&
 void ZubRequester::putChunk(HttpConnection& connection, const std::string& prefix, bool first, bool last,
                             const std::string& piece) {
     std::string body = prefix;
-    if (!first) body += "&notranc=1";
-    if (last) body += "&last=1";
+    if (!first)
+        body += "&notranc=1";
+    if (last)
+        body += "&last=1";
     body += "&data=" + util::urlEncode(piece);
     platform::net::HttpRequestOptions options;
     options.acceptOwnCertificate = m_acceptOwnCert;
@@ -248,21 +273,26 @@ void ZubRequester::putChunk(HttpConnection& connection, const std::string& prefi
         if (options.readBufferSize <= 0)
             throw ZubReadException(serverMessage(kMsgInvalidBufferSize, std::string(kInvalidParameter)));
         auto response = connection.post(m_object, kHeaderText, body, options);
-        if (response->status() != 200) throw ZubReadException(serverMessage(kMsgBadHttpStatus, response->status()));
-        if (firstLine(*response) != "locked") return;
+        if (response->status() != 200)
+            throw ZubReadException(serverMessage(kMsgBadHttpStatus, response->status()));
+        if (firstLine(*response) != "locked")
+            return;
         response->close();
         std::this_thread::sleep_for(m_lockedRetryWait);
-        if (attempt == kLockedTries) throwServerMessage(kMsgHeldByOtherTerminal);
+        if (attempt == kLockedTries)
+            throwServerMessage(kMsgHeldByOtherTerminal);
     }
 }
 
-void ZubRequester::putChunked(const std::string& function, const std::string& params, const std::string& value) {
-    if (m_offline) throwServerMessage(kMsgNotConnected);
+void ZubRequester::putChunked(const std::string& function, const std::string& params,
+                              const std::string& value) {
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
     const std::string prefix = recodeFormText("MfcISAPICommand=" + function + "&" + params, m_codePage);
     // The value is cut in the server's code page, at byte counts, as the server reassembles it.
     const std::string data = util::utf8ToAnsi(value, m_codePage);
-    const std::size_t pieceSize =
-        static_cast<std::size_t>(std::max(kMinimumPieceSize, m_sendPieceSize - static_cast<int>(prefix.size())));
+    const std::size_t pieceSize = static_cast<std::size_t>(
+        std::max(kMinimumPieceSize, m_sendPieceSize - static_cast<int>(prefix.size())));
     try {
         withConnection([&] {
             auto connection = connect();
@@ -290,7 +320,8 @@ bool ZubRequester::echo() {
 }
 
 std::string ZubRequester::getServerVersion() {
-    if (!m_serverVersion.empty()) return m_serverVersion;
+    if (!m_serverVersion.empty())
+        return m_serverVersion;
     m_serverVersion = "0.0.0.0";
     try {
         auto connection = connect();
@@ -306,20 +337,24 @@ bool ZubRequester::getOptionState(const std::string& key) {
     return requestString("getOptionState", "KEY=" + util::urlEncode(key)) == "true";
 }
 
-bool ZubRequester::putOperationLog(const std::string& user, const std::string& exam, const std::string& action,
-                                   const std::string& patientId, const std::string& patientName,
-                                   const std::string& studyDate, const std::string& modality, const std::string& note) {
-    if (m_offline) return false;
-    const std::string params = "USER=" + util::urlEncode(user) + "&EXAM=" + util::urlEncode(exam) +
-                               "&ACTION=" + util::urlEncode(action) + "&NOTE=" + util::urlEncode(note) +
-                               "&PATIENTID=" + util::urlEncode(patientId) + "&NAME=" + util::urlEncode(patientName) +
-                               "&STUDYDATE=" + util::urlEncode(studyDate) + "&MODALITY=" + util::urlEncode(modality);
+bool ZubRequester::putOperationLog(const std::string& user, const std::string& exam,
+                                   const std::string& action, const std::string& patientId,
+                                   const std::string& patientName, const std::string& studyDate,
+                                   const std::string& modality, const std::string& note) {
+    if (m_offline)
+        return false;
+    const std::string params =
+        "USER=" + util::urlEncode(user) + "&EXAM=" + util::urlEncode(exam) +
+        "&ACTION=" + util::urlEncode(action) + "&NOTE=" + util::urlEncode(note) +
+        "&PATIENTID=" + util::urlEncode(patientId) + "&NAME=" + util::urlEncode(patientName) +
+        "&STUDYDATE=" + util::urlEncode(studyDate) + "&MODALITY=" + util::urlEncode(modality);
     try {
         auto connection = connect();
         auto response = postRequest(*connection, "KyputLog", params, -1);
         return firstLine(*response) == "y";
     } catch (const HttpError&) {
-        if (m_subServer) m_offline = true;
+        if (m_subServer)
+            m_offline = true;
         return false;
     }
 }
@@ -338,7 +373,7 @@ private:
     int m_value = 0;
 };
 
-}  // namespace
+} // namespace
 
 bool ZubRequester::checkDBExist(const std::string& table, const std::string& column) {
     const std::string params = column.empty() ? "file=checkTableExist.sql&table=" + util::urlEncode(table)
@@ -358,7 +393,8 @@ std::string escapeSQLQuotes(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         out += c;
-        if (c == '\'') out += '\'';
+        if (c == '\'')
+            out += '\'';
     }
     return out;
 }

@@ -14,7 +14,7 @@ class IniFileMap;
 namespace platform::net {
 class HttpConnection;
 class HttpResponse;
-}  // namespace platform::net
+} // namespace platform::net
 
 /// The client of one image server. Every call is an HTTP POST of
 /// "MfcISAPICommand=<function>&<params>\r\n" to the object path of the server's URL; the
@@ -24,7 +24,13 @@ class HttpResponse;
 class ZubRequester {
 public:
     /// Scheme codes of the server URL.
-    enum Scheme : int { kSchemeOther = 0, kSchemeFtp = 1, kSchemeHttp = 2, kSchemeGopher = 3, kSchemeHttps = 4 };
+    enum Scheme : int {
+        kSchemeOther = 0,
+        kSchemeFtp = 1,
+        kSchemeHttp = 2,
+        kSchemeGopher = 3,
+        kSchemeHttps = 4
+    };
 
     explicit ZubRequester(LogWriter* logger);
     virtual ~ZubRequester();
@@ -88,8 +94,8 @@ public:
     std::string getServerVersion();
     bool getOptionState(const std::string& key);
     bool putOperationLog(const std::string& user, const std::string& exam, const std::string& action,
-                         const std::string& patientId, const std::string& patientName, const std::string& studyDate,
-                         const std::string& modality, const std::string& note);
+                         const std::string& patientId, const std::string& patientName,
+                         const std::string& studyDate, const std::string& modality, const std::string& note);
     /// True when the server's database has the table (and the column, when one is named).
     bool checkDBExist(const std::string& table, const std::string& column);
 
@@ -102,8 +108,8 @@ protected:
     /// POSTs the function and returns the answer with status 200; throws ZubReadException for
     /// a refused buffer size or another status, platform::net::HttpError for network failures.
     std::unique_ptr<platform::net::HttpResponse> postRequest(platform::net::HttpConnection& connection,
-                                                             const std::string& function, const std::string& params,
-                                                             int readBufferSize);
+                                                             const std::string& function,
+                                                             const std::string& params, int readBufferSize);
 
 private:
     void parseUrl(const std::string& url);

@@ -12,4 +12,4 @@ public:
 
 const auto* const g_english = ::testing::AddGlobalTestEnvironment(new EnglishMessages);
 
-}  // namespace
+} // namespace

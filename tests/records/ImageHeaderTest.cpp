@@ -26,8 +26,8 @@ TEST(ImageHeader, AttributeItems) {
         int item;
         const char* text;
     };
-    for (const Case& c : {Case{7, "3"}, Case{13, ""}, Case{14, "0.5"}, Case{15, "0.25mm"}, Case{16, "101010.5"},
-                          Case{11, "-1024"}, Case{12, "ignored"}})
+    for (const Case& c : {Case{7, "3"}, Case{13, ""}, Case{14, "0.5"}, Case{15, "0.25mm"},
+                          Case{16, "101010.5"}, Case{11, "-1024"}, Case{12, "ignored"}})
         header.setFromAttribute(c.item, c.text);
     EXPECT_EQ(header.compressionType, 0);
     EXPECT_DOUBLE_EQ(header.magnification, 1.0);
@@ -51,7 +51,7 @@ TEST(ImageHeader, OrientationGivesPlaneLabelsAndNormal) {
     EXPECT_DOUBLE_EQ(header.normal[2], 1.0);
     header.setFromAttribute(20, "0\\1\\0\\0\\0\\-1");
     EXPECT_EQ(header.planeKind, ImageHeader::kSagittal);
-    header.setFromAttribute(20, "1\\0\\0\\x\\0\\-1");  // does not parse: the record stays as it was
+    header.setFromAttribute(20, "1\\0\\0\\x\\0\\-1"); // does not parse: the record stays as it was
     EXPECT_FALSE(header.orientationValid);
     EXPECT_EQ(header.planeKind, ImageHeader::kNoPlane);
     header.setFromAttribute(21, "1.5\\2");
@@ -88,4 +88,4 @@ TEST(ImageHeader, CopyKeepsCalibratedSpacings) {
     EXPECT_DOUBLE_EQ(b.rescaleSlope, 1.0);
 }
 
-}  // namespace
+} // namespace

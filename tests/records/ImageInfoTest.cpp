@@ -110,8 +110,8 @@ TEST_F(ImageTest, FrameCounts) {
         int movie;
         int declared;
     };
-    for (const Case& c : {Case{"US", "12", 12, 12}, Case{"US", "0", 1, 0}, Case{"US", "12a", 1, 1}, Case{"US", "", 1, 1},
-                          Case{"CT", "12", 1, 12}, Case{"XA", "+3", 3, 3}}) {
+    for (const Case& c : {Case{"US", "12", 12, 12}, Case{"US", "0", 1, 0}, Case{"US", "12a", 1, 1},
+                          Case{"US", "", 1, 1}, Case{"CT", "12", 1, 12}, Case{"XA", "+3", 3, 3}}) {
         image.setAttribute(45, c.modality);
         image.setAttribute(29, c.frames);
         EXPECT_EQ(image.getMovieFrameCount(), c.movie) << c.modality << " " << c.frames;
@@ -120,7 +120,7 @@ TEST_F(ImageTest, FrameCounts) {
 }
 
 TEST_F(ImageTest, SliceSortAttributeByKind) {
-    EXPECT_EQ(image.getSliceSortAttribute(0), -1);  // no header
+    EXPECT_EQ(image.getSliceSortAttribute(0), -1); // no header
     image.setAttribute(17, "12.5");
     EXPECT_EQ(image.getSliceSortAttribute(0), 17);
     EXPECT_EQ(image.getSliceSortAttribute(1), 17);
@@ -131,9 +131,9 @@ TEST_F(ImageTest, SliceSortAttributeByKind) {
     EXPECT_EQ(image.getSliceSortAttribute(2), 16);
     EXPECT_EQ(image.getSliceSortAttribute(3), 0);
     EXPECT_EQ(image.getSliceSortAttribute(4), -1);
-    image.setAttribute(1, "1.2.840.10008.5.1.4.1.1.1.2");  // digital mammography
+    image.setAttribute(1, "1.2.840.10008.5.1.4.1.1.1.2"); // digital mammography
     EXPECT_EQ(image.getSliceSortAttribute(3), -1);
-    image.setAttribute(1, "1.2.840.10008.5.1.4.1.1.13.1.3");  // breast tomosynthesis
+    image.setAttribute(1, "1.2.840.10008.5.1.4.1.1.13.1.3"); // breast tomosynthesis
     EXPECT_EQ(image.getSliceSortAttribute(0), -1);
     image.setAttribute(1, "1.2.840.10008.5.1.4.1.1.7.2");
     EXPECT_TRUE(image.isSecondaryCapture());
@@ -189,7 +189,7 @@ TEST_F(ImageTest, FindFrameSearchesTheOwnersSeries) {
     ImageInfoList frames(false);
     EXPECT_TRUE(first->collectInstanceFrames(frames));
     EXPECT_EQ(frames.size(), 3u);
-    first->setSplitPart(1);  // series key 4-1 names no series
+    first->setSplitPart(1); // series key 4-1 names no series
     EXPECT_EQ(first->findFrame(2), nullptr);
 }
 
@@ -216,4 +216,4 @@ TEST_F(ImageTest, LockerTriesWithoutWaiting) {
     EXPECT_FALSE(none.lock(true));
 }
 
-}  // namespace
+} // namespace

@@ -25,18 +25,20 @@ TEST_P(ModalityParse, ItemsParseAndWriteBack) {
     EXPECT_EQ(entry.displayName, c.name);
     EXPECT_EQ(entry.furtherCodes, c.further);
     EXPECT_EQ(entry.checkedByDefault, c.checked);
-    if (c.parses) EXPECT_EQ(entry.toString(), c.item);
+    if (c.parses)
+        EXPECT_EQ(entry.toString(), c.item);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ModalityParse,
-    ::testing::Values(ParseCase{"[X-ray|CR-CHEST,DX,DR]", true, "CR", "CHEST", "X-ray", "DX,DR", true},
-                      ParseCase{"[]", true, "[]", "", "", "", false}, ParseCase{"[a]", true, "a", "", "", "", true},
-                      ParseCase{"CT", true, "CT", "", "", "", false},
-                      ParseCase{"Name|", false, "", "", "Name", "", false},
-                      ParseCase{"", false, "", "", "", "", false},
-                      // A display name whose Shift_JIS form has 0x7C as its second byte.
-                      ParseCase{"ポ|MR-HEAD", true, "MR", "HEAD", "ポ", "", false}));
+INSTANTIATE_TEST_SUITE_P(Cases, ModalityParse,
+                         ::testing::Values(ParseCase{"[X-ray|CR-CHEST,DX,DR]", true, "CR", "CHEST", "X-ray",
+                                                     "DX,DR", true},
+                                           ParseCase{"[]", true, "[]", "", "", "", false},
+                                           ParseCase{"[a]", true, "a", "", "", "", true},
+                                           ParseCase{"CT", true, "CT", "", "", "", false},
+                                           ParseCase{"Name|", false, "", "", "Name", "", false},
+                                           ParseCase{"", false, "", "", "", "", false},
+                                           // A display name whose Shift_JIS form has 0x7C as its second byte.
+                                           ParseCase{"ポ|MR-HEAD", true, "MR", "HEAD", "ポ", "", false}));
 
 TEST(ModalityInfoList, ParsesLinesAndDropsItemsWithoutCode) {
     ModalityInfoList list;
@@ -63,7 +65,8 @@ TEST(ModalityInfo, RepresentativeIndex) {
     struct Case {
         int mode, offset, expected;
     };
-    for (const Case& c : {Case{0, 3, 3}, Case{1, 0, 9}, Case{2, 2, 7}, Case{0, 15, 9}, Case{1, 12, 0}, Case{7, 4, 0}}) {
+    for (const Case& c :
+         {Case{0, 3, 3}, Case{1, 0, 9}, Case{2, 2, 7}, Case{0, 15, 9}, Case{1, 12, 0}, Case{7, 4, 0}}) {
         ModalityInfo entry;
         entry.imageRuleMode = c.mode;
         entry.imageRuleOffset = c.offset;
@@ -77,4 +80,4 @@ TEST(ModalityInfo, FindBarStepsOverWholeCharacters) {
     EXPECT_EQ(findBarMultibyte("abc"), -1);
 }
 
-}  // namespace
+} // namespace

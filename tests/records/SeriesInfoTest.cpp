@@ -14,7 +14,9 @@ namespace {
 class RuleProfile : public DisplayProfile {
 public:
     explicit RuleProfile(ThumbnailRule rule) : m_rule(rule) {}
-    std::unique_ptr<DisplayProfile> cloneProfile() const override { return std::make_unique<RuleProfile>(m_rule); }
+    std::unique_ptr<DisplayProfile> cloneProfile() const override {
+        return std::make_unique<RuleProfile>(m_rule);
+    }
     bool getThumbnailRule(ThumbnailRule& rule) const override {
         rule = m_rule;
         return true;
@@ -38,12 +40,14 @@ protected:
     SeriesInfo* series(int images) {
         auto* s = new SeriesInfo(&study, false);
         study.addChild(s);
-        for (int i = 0; i < images; ++i) s->addImage(image(i));
+        for (int i = 0; i < images; ++i)
+            s->addImage(image(i));
         return s;
     }
     std::vector<std::string> order(const SeriesInfo& s) {
         std::vector<std::string> uids;
-        for (const ImageInfo* record : s.getImageList()) uids.push_back(record->getAttribute(0));
+        for (const ImageInfo* record : s.getImageList())
+            uids.push_back(record->getAttribute(0));
         return uids;
     }
 
@@ -63,8 +67,8 @@ TEST_F(SeriesTest, ResolvesImageIndexRules) {
     struct Case {
         int kind, value, expected;
     };
-    for (const Case& c : {Case{0, 2, 2}, Case{1, 7, 0}, Case{1, 0, 4}, Case{2, 100, 4}, Case{2, 0, 2}, Case{3, 3, 3},
-                          Case{3, 12, 0}, Case{9, 3, 0}, Case{0, -4, 0}})
+    for (const Case& c : {Case{0, 2, 2}, Case{1, 7, 0}, Case{1, 0, 4}, Case{2, 100, 4}, Case{2, 0, 2},
+                          Case{3, 3, 3}, Case{3, 12, 0}, Case{9, 3, 0}, Case{0, -4, 0}})
         EXPECT_EQ(five->resolveImageIndex(c.kind, c.value), c.expected) << c.kind << "/" << c.value;
 }
 
@@ -76,9 +80,9 @@ TEST_F(SeriesTest, ThumbnailFollowsTheProfileRuleAndStaysCached) {
     rule.altMode = 0;
     rule.altPosition = 20;
     ten->setProfile(std::make_unique<RuleProfile>(rule));
-    EXPECT_EQ(ten->getThumbnailImage(false)->getAttribute(0), "i0");  // cached
+    EXPECT_EQ(ten->getThumbnailImage(false)->getAttribute(0), "i0"); // cached
     EXPECT_EQ(ten->getThumbnailImage(true)->getAttribute(0), "i9");
-    EXPECT_EQ(ten->getThumbnailImage(false)->getAttribute(0), "i0");  // recompute did not cache
+    EXPECT_EQ(ten->getThumbnailImage(false)->getAttribute(0), "i0"); // recompute did not cache
     EXPECT_TRUE(ten->moveThumbnail(3));
     EXPECT_EQ(ten->getThumbnailImage(false)->getAttribute(0), "i3");
     EXPECT_FALSE(ten->setThumbnailIndex(3));
@@ -100,7 +104,8 @@ TEST_F(SeriesTest, SeriesNumbersCompareByDashParts) {
     std::stable_sort(list.begin(), list.end(),
                      [](SeriesInfo* a, SeriesInfo* b) { return a->compare(*b, kCompareAge, 1, false) < 0; });
     std::vector<std::string> numbers;
-    for (SeriesInfo* s : list) numbers.push_back(s->getValue(1));
+    for (SeriesInfo* s : list)
+        numbers.push_back(s->getValue(1));
     EXPECT_EQ(numbers, (std::vector<std::string>{"2", "2-1", "9", "10"}));
     EXPECT_GT(list[0]->compare(*list[3], kCompareAge, 1, true), 0);
 }
@@ -108,10 +113,11 @@ TEST_F(SeriesTest, SeriesNumbersCompareByDashParts) {
 TEST_F(SeriesTest, ValuesFromImage) {
     SeriesInfo* s = series(0);
     ImageInfo* record = image(1);
-    const std::pair<int, const char*> attributes[] = {{42, "1.2.3"}, {43, "4"},       {44, "CHEST"}, {45, "CT"},
-                                                       {46, "Helical"}, {47, "Lung"}, {48, "20200102"}, {49, "0930"},
-                                                       {18, "1.25"}, {30, "0"}};
-    for (const auto& [index, text] : attributes) record->setAttribute(index, text);
+    const std::pair<int, const char*> attributes[] = {
+        {42, "1.2.3"}, {43, "4"},        {44, "CHEST"}, {45, "CT"},   {46, "Helical"},
+        {47, "Lung"},  {48, "20200102"}, {49, "0930"},  {18, "1.25"}, {30, "0"}};
+    for (const auto& [index, text] : attributes)
+        record->setAttribute(index, text);
     s->setValue(10, "1015");
     s->setValuesFromImage(*record);
     EXPECT_EQ(s->getValue(0), "1.2.3");
@@ -165,20 +171,22 @@ TEST_F(SeriesTest, RenumbersOnce) {
 
 TEST_F(SeriesTest, ReordersByPhase) {
     SeriesInfo* s = series(12);
-    for (int i = 0; i < 12; ++i) s->getImage(static_cast<unsigned>(i))->setAttribute(17, std::to_string(i / 3));
+    for (int i = 0; i < 12; ++i)
+        s->getImage(static_cast<unsigned>(i))->setAttribute(17, std::to_string(i / 3));
     ASSERT_TRUE(s->reorderByPhase(0, 0));
-    EXPECT_EQ(order(*s), (std::vector<std::string>{"i0", "i3", "i6", "i9", "i1", "i4", "i7", "i10", "i2", "i5", "i8",
-                                                   "i11"}));
+    EXPECT_EQ(order(*s), (std::vector<std::string>{"i0", "i3", "i6", "i9", "i1", "i4", "i7", "i10", "i2",
+                                                   "i5", "i8", "i11"}));
     SeriesInfo* kept = series(6);
     kept->getImage(1)->setAttribute(17, "1");
     kept->getImage(2)->setAttribute(17, "1");
-    for (unsigned i = 3; i < 6; ++i) kept->getImage(i)->setAttribute(17, "2");
+    for (unsigned i = 3; i < 6; ++i)
+        kept->getImage(i)->setAttribute(17, "2");
     ASSERT_TRUE(kept->reorderByPhase(1, 0));
     EXPECT_EQ(order(*kept), (std::vector<std::string>{"i0", "i1", "i3", "i2", "i4", "i5"}));
     SeriesInfo* none = series(4);
-    EXPECT_FALSE(none->reorderByPhase(0, 0));  // no slice location
-    EXPECT_FALSE(none->reorderByPhase(3, 3));  // one image after the kept ones
-    EXPECT_TRUE(none->reorderByPhase(0, 3));   // every instance differs: unchanged
+    EXPECT_FALSE(none->reorderByPhase(0, 0)); // no slice location
+    EXPECT_FALSE(none->reorderByPhase(3, 3)); // one image after the kept ones
+    EXPECT_TRUE(none->reorderByPhase(0, 3));  // every instance differs: unchanged
     EXPECT_EQ(order(*none), (std::vector<std::string>{"i0", "i1", "i2", "i3"}));
 }
 
@@ -219,7 +227,8 @@ TEST_F(SeriesTest, FindsFramesAndLinkedRecords) {
 
 TEST_F(SeriesTest, AnalyseGroupsServerFramesAndSortsLocalImages) {
     SeriesInfo* server = series(0);
-    for (const char* uid : {"a", "a", "a", "b"}) server->addImage(image(1, uid));
+    for (const char* uid : {"a", "a", "a", "b"})
+        server->addImage(image(1, uid));
     EXPECT_EQ(server->analyseImages(), 4);
     EXPECT_EQ(server->getImage(0)->getFrameCount(), 3);
     EXPECT_EQ(server->getImage(3)->getFrameCount(), 1);
@@ -233,8 +242,9 @@ TEST_F(SeriesTest, AnalyseGroupsServerFramesAndSortsLocalImages) {
     StudyInfo local(kSourceLocalDatabase);
     auto* sorted = new SeriesInfo(&local, false);
     local.addChild(sorted);
-    for (int n : {3, 1, 2}) sorted->addImage(image(n));
-    sorted->getImage(0)->setAttribute(3, "x");  // not a number: counts as 0
+    for (int n : {3, 1, 2})
+        sorted->addImage(image(n));
+    sorted->getImage(0)->setAttribute(3, "x"); // not a number: counts as 0
     sorted->analyseImages();
     EXPECT_EQ(order(*sorted), (std::vector<std::string>{"i3", "i1", "i2"}));
 }
@@ -277,8 +287,10 @@ TEST(SeriesColumnTables, RowsAndTitles) {
     const ListColumn* full = SeriesInfo::getColumnTable();
     const ListColumn* compact = SeriesInfo::getCompactColumnTable();
     int fullRows = 0, compactRows = 0;
-    for (const ListColumn* row = full; row->key; ++row) ++fullRows;
-    for (const ListColumn* row = compact; row->key; ++row) ++compactRows;
+    for (const ListColumn* row = full; row->key; ++row)
+        ++fullRows;
+    for (const ListColumn* row = compact; row->key; ++row)
+        ++compactRows;
     EXPECT_EQ(fullRows, 14);
     EXPECT_EQ(compactRows, 14);
     EXPECT_EQ(findListColumn(compact, "SERIES_TIME"), nullptr);
@@ -289,4 +301,4 @@ TEST(SeriesColumnTables, RowsAndTitles) {
     EXPECT_EQ(findListColumn(compact, "BUI")->title, "Part");
 }
 
-}  // namespace
+} // namespace

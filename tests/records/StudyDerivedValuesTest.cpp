@@ -43,12 +43,12 @@ TEST_P(StudyDateTime, DerivesCompactAndDisplayForms) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StudyDateTime,
-    ::testing::Values(
-        DateCase{"20200102", "093000", "20200102", 20200102, 93000, "2020/01/02", "09:30:00", "2020/01/02 09:30:00"},
-        DateCase{"2020-01-02  ", "", "20200102", 20200102, 0, "2020/01/02", "", "2020/01/02"},
-        DateCase{"202001021", "093000", "", 0, 0, "", "09:30:00", ""},
-        // Without a date, no date and time shows even when there is a time.
-        DateCase{"", "101500.25", "", 0, 0, "", "10:15:00", ""}));
+    ::testing::Values(DateCase{"20200102", "093000", "20200102", 20200102, 93000, "2020/01/02", "09:30:00",
+                               "2020/01/02 09:30:00"},
+                      DateCase{"2020-01-02  ", "", "20200102", 20200102, 0, "2020/01/02", "", "2020/01/02"},
+                      DateCase{"202001021", "093000", "", 0, 0, "", "09:30:00", ""},
+                      // Without a date, no date and time shows even when there is a time.
+                      DateCase{"", "101500.25", "", 0, 0, "", "10:15:00", ""}));
 
 TEST_F(StudyDerived, AgeFromStudyDateAndBirthDate) {
     study.setValue(13, "20200102");
@@ -141,4 +141,4 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"山田", "", "", "山田^太郎", "山田 太郎", ""},
                       NameCase{"", "やまだ", "Yamada", "", "やまだ", "Yamada"}));
 
-}  // namespace
+} // namespace

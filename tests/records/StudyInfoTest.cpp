@@ -33,9 +33,12 @@ TEST(StudyColumnTable, HoldsTheKeyedRowsAndTheEndRow) {
     for (const ListColumn* row = table; row->key; ++row) {
         ++keyed;
         keys.insert(row->key);
-        if (row->column >= 0) ++withColumn;
-        if (row->column >= 0 && (row->modes & 2)) ++offeredBy2;
-        if (row->column >= 0 && (row->modes & 18)) ++offeredBy18;
+        if (row->column >= 0)
+            ++withColumn;
+        if (row->column >= 0 && (row->modes & 2))
+            ++offeredBy2;
+        if (row->column >= 0 && (row->modes & 18))
+            ++offeredBy18;
     }
     EXPECT_EQ(keyed, 101);
     EXPECT_EQ(keys.size(), 101u);
@@ -68,12 +71,16 @@ TEST(StudyColumnTable, SettingsRetitleOnlyTheirRows) {
 
 TEST(StudyInfo, MasksPersonalColumnsByLevel) {
     StudyInfo study(kSourceImageServer);
-    for (int column = 0; column < 141; ++column) study.setValue(column, "v");
+    for (int column = 0; column < 141; ++column)
+        study.setValue(column, "v");
     const std::set<int> level1 = {1, 4, 5, 6, 7, 9, 112, 113, 115};
     std::set<int> level2 = level1;
-    for (int c : {2, 3, 54, 64, 66, 118, 126, 127}) level2.insert(c);
-    for (int c = 15; c <= 26; ++c) level2.insert(c);
-    for (int c = 33; c <= 37; ++c) level2.insert(c);
+    for (int c : {2, 3, 54, 64, 66, 118, 126, 127})
+        level2.insert(c);
+    for (int c = 15; c <= 26; ++c)
+        level2.insert(c);
+    for (int c = 33; c <= 37; ++c)
+        level2.insert(c);
     for (int column = 0; column < 141; ++column) {
         EXPECT_EQ(study.getValue(column, 0), "v");
         EXPECT_EQ(study.getValue(column, 1) == "***", level1.count(column) == 1) << column;
@@ -107,21 +114,20 @@ TEST_P(StudyCompare, AgeAndNameRules) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StudyCompare,
-    ::testing::Values(StudyCompareCase{kCompareAge, "030Y", "011M", false, 1},
-                      StudyCompareCase{kCompareAge, "030Y", "011M", true, -1},
-                      StudyCompareCase{kCompareAge, "010D", "009D", false, 1},
-                      StudyCompareCase{kCompareAge, "005W", "009W", true, 4},
-                      StudyCompareCase{kCompareAge, "30Y", "001D", false, 1},
-                      StudyCompareCase{kCompareAge, "30Y", "001D", true, 1},
-                      StudyCompareCase{kCompareAge, "001D", "30Y", true, -1},
-                      StudyCompareCase{kCompareAge, "", "ab", false, 0},
-                      StudyCompareCase{kCompareAge, "012X", "001D", false, -1},
-                      StudyCompareCase{kCompareName, "", "", false, 0},
-                      StudyCompareCase{kCompareName, "", "SATO", true, 1},
-                      StudyCompareCase{kCompareName, "ABE", "SATO", true, 1},
-                      StudyCompareCase{kCompareName, "ABE", "SATO", false, -1}));
+INSTANTIATE_TEST_SUITE_P(Cases, StudyCompare,
+                         ::testing::Values(StudyCompareCase{kCompareAge, "030Y", "011M", false, 1},
+                                           StudyCompareCase{kCompareAge, "030Y", "011M", true, -1},
+                                           StudyCompareCase{kCompareAge, "010D", "009D", false, 1},
+                                           StudyCompareCase{kCompareAge, "005W", "009W", true, 4},
+                                           StudyCompareCase{kCompareAge, "30Y", "001D", false, 1},
+                                           StudyCompareCase{kCompareAge, "30Y", "001D", true, 1},
+                                           StudyCompareCase{kCompareAge, "001D", "30Y", true, -1},
+                                           StudyCompareCase{kCompareAge, "", "ab", false, 0},
+                                           StudyCompareCase{kCompareAge, "012X", "001D", false, -1},
+                                           StudyCompareCase{kCompareName, "", "", false, 0},
+                                           StudyCompareCase{kCompareName, "", "SATO", true, 1},
+                                           StudyCompareCase{kCompareName, "ABE", "SATO", true, 1},
+                                           StudyCompareCase{kCompareName, "ABE", "SATO", false, -1}));
 
 TEST(StudyInfo, NameCompareJoinsPhoneticAndAlphabetic) {
     StudyInfo a(kSourceImageServer), b(kSourceImageServer);
@@ -209,11 +215,14 @@ TEST(StudyInfo, DropEmptySeriesCountsTheRest) {
 
 TEST(StudyInfo, ClearPersonalColumnsKeepsIdentity) {
     StudyInfo study(kSourceImageServer);
-    for (int column = 0; column < 141; ++column) study.setValue(column, "v");
+    for (int column = 0; column < 141; ++column)
+        study.setValue(column, "v");
     study.clearPersonalColumns();
     EXPECT_TRUE(study.isPersonalDataCleared());
-    for (int kept : {0, 1, 7, 8, 9, 11, 12, 13, 27, 40, 46, 47, 115, 116, 117, 120}) EXPECT_EQ(study.getValue(kept), "v");
-    for (int cleared : {2, 6, 10, 15, 26, 29, 30, 33, 39, 56, 58, 77, 112, 114, 125}) EXPECT_EQ(study.getValue(cleared), "");
+    for (int kept : {0, 1, 7, 8, 9, 11, 12, 13, 27, 40, 46, 47, 115, 116, 117, 120})
+        EXPECT_EQ(study.getValue(kept), "v");
+    for (int cleared : {2, 6, 10, 15, 26, 29, 30, 33, 39, 56, 58, 77, 112, 114, 125})
+        EXPECT_EQ(study.getValue(cleared), "");
 }
 
 TEST(StudyInfo, MergedStudiesAnswerForTheirUids) {
@@ -251,4 +260,4 @@ TEST(StudyInfo, ThinSliceOrMultiFrameSeries) {
     EXPECT_TRUE(study.hasThinSliceOrMultiFrameSeries());
 }
 
-}  // namespace
+} // namespace

@@ -9,9 +9,11 @@ namespace {
 /// A plain row; counts its deletions so that ownership can be checked.
 class Row : public BranchTreeItem {
 public:
-    explicit Row(int* deleted = nullptr, TreeItem* parent = nullptr) : BranchTreeItem(3, parent), m_deleted(deleted) {}
+    explicit Row(int* deleted = nullptr, TreeItem* parent = nullptr)
+        : BranchTreeItem(3, parent), m_deleted(deleted) {}
     ~Row() override {
-        if (m_deleted) ++*m_deleted;
+        if (m_deleted)
+            ++*m_deleted;
     }
     int getKind() const override { return kRecordLog; }
     bool isMasked(int column, int level) const override { return column == 2 && level > 0; }
@@ -47,19 +49,27 @@ TEST_P(TreeItemCompare, OrdersByCompareType) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TreeItemCompare,
     ::testing::Values(
-        CompareCase{kCompareText, "abc", "abd", false, false, -1}, CompareCase{kCompareText, "abc", "abd", true, false, 1},
+        CompareCase{kCompareText, "abc", "abd", false, false, -1},
+        CompareCase{kCompareText, "abc", "abd", true, false, 1},
         CompareCase{kCompareText, "", "", false, false, 0}, CompareCase{kCompareText, "", "", true, false, 0},
         // Blank values go last in both directions unless the option lets them follow it.
-        CompareCase{kCompareText, "", "a", false, false, 1}, CompareCase{kCompareText, "", "a", true, false, 1},
-        CompareCase{kCompareText, "a", "", true, false, -1}, CompareCase{kCompareText, "", "a", true, true, -1},
+        CompareCase{kCompareText, "", "a", false, false, 1},
+        CompareCase{kCompareText, "", "a", true, false, 1},
+        CompareCase{kCompareText, "a", "", true, false, -1},
+        CompareCase{kCompareText, "", "a", true, true, -1},
         CompareCase{kCompareText, "", "a", false, true, 1},
         // Bytes compare unsigned: a UTF-8 letter sorts after ASCII.
         CompareCase{kCompareText, "\xC3\xA9", "z", false, false, 1},
-        CompareCase{kCompareAge, "b", "a", false, false, 1}, CompareCase{kCompareName, "b", "a", false, false, 1},
-        CompareCase{kCompareInteger, "9", "10", false, false, -1}, CompareCase{kCompareInteger, "007", "7", false, false, 0},
-        CompareCase{kCompareInteger, "9", "10", true, false, 1}, CompareCase{kCompareInteger, "", "1", true, false, 1},
-        CompareCase{kCompareDecimal, "1.5", "abc", false, false, 1}, CompareCase{kCompareDecimal, "1e2", "100", false, false, 0},
-        CompareCase{kCompareDecimal, "2", "10", false, false, -1}, CompareCase{kCompareDecimal, " 5", "1", false, false, -1},
+        CompareCase{kCompareAge, "b", "a", false, false, 1},
+        CompareCase{kCompareName, "b", "a", false, false, 1},
+        CompareCase{kCompareInteger, "9", "10", false, false, -1},
+        CompareCase{kCompareInteger, "007", "7", false, false, 0},
+        CompareCase{kCompareInteger, "9", "10", true, false, 1},
+        CompareCase{kCompareInteger, "", "1", true, false, 1},
+        CompareCase{kCompareDecimal, "1.5", "abc", false, false, 1},
+        CompareCase{kCompareDecimal, "1e2", "100", false, false, 0},
+        CompareCase{kCompareDecimal, "2", "10", false, false, -1},
+        CompareCase{kCompareDecimal, " 5", "1", false, false, -1},
         CompareCase{kCompareDateTime, "2020/01/02", "2020/01/10", false, false, -1},
         CompareCase{kCompareDateTime, "2020/01/02 01:30 PM", "2020/01/02 11:00 AM", false, false, 1},
         // An empty date always goes last, whatever the direction and the option.
@@ -116,4 +126,4 @@ TEST(BranchTreeItem, ChildrenAreOwnedUnlessKeptOrBorrowed) {
     EXPECT_EQ(deleted, 3);
 }
 
-}  // namespace
+} // namespace

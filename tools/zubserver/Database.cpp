@@ -11,7 +11,9 @@ Statement::Statement(sqlite3* db, const std::string& sql) : m_db(db) {
         throw DatabaseError(sqlite3_errmsg(db));
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement() {
+    sqlite3_finalize(m_stmt);
+}
 
 void Statement::bind(int index, const SqlValue& value) {
     int rc = SQLITE_OK;
@@ -23,35 +25,47 @@ void Statement::bind(int index, const SqlValue& value) {
         rc = sqlite3_bind_double(m_stmt, index, *real);
     else
         rc = sqlite3_bind_null(m_stmt, index);
-    if (rc != SQLITE_OK) throw DatabaseError(sqlite3_errmsg(m_db));
+    if (rc != SQLITE_OK)
+        throw DatabaseError(sqlite3_errmsg(m_db));
 }
 
 void Statement::bindAll(const std::vector<SqlValue>& values) {
-    for (std::size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i) + 1, values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        bind(static_cast<int>(i) + 1, values[i]);
 }
 
 bool Statement::step() {
     const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
     throw DatabaseError(sqlite3_errmsg(m_db));
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(m_stmt);
+}
 
 std::string Statement::text(int column) const {
     const auto* text = sqlite3_column_text(m_stmt, column);
-    if (!text) return {};
-    return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
+    if (!text)
+        return {};
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
 std::string Statement::bytes(int column) const {
     const void* blob = sqlite3_column_blob(m_stmt, column);
-    if (!blob) return {};
-    return std::string(static_cast<const char*>(blob), static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
+    if (!blob)
+        return {};
+    return std::string(static_cast<const char*>(blob),
+                       static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
-long long Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+long long Statement::integer(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
 
 Database::Database(const std::string& path) {
     if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) {
@@ -63,7 +77,9 @@ Database::Database(const std::string& path) {
     createSchema();
 }
 
-Database::~Database() { sqlite3_close(m_db); }
+Database::~Database() {
+    sqlite3_close(m_db);
+}
 
 void Database::exec(const std::string& sql) {
     char* message = nullptr;
@@ -74,7 +90,9 @@ void Database::exec(const std::string& sql) {
     }
 }
 
-std::unique_ptr<Statement> Database::prepare(const std::string& sql) { return std::make_unique<Statement>(m_db, sql); }
+std::unique_ptr<Statement> Database::prepare(const std::string& sql) {
+    return std::make_unique<Statement>(m_db, sql);
+}
 
 void Database::run(const std::string& sql, const std::vector<SqlValue>& values) {
     Statement statement(m_db, sql);
@@ -83,6 +101,9 @@ void Database::run(const std::string& sql, const std::vector<SqlValue>& values) 
     }
 }
 
-void Database::createSchema() { exec(kSchemaSql); }
+void Database::createSchema() {
+    // One transaction: a file sync per table would make every start slow.
+    exec(std::string("BEGIN;") + kSchemaSql + "COMMIT;");
+}
 
-}  // namespace zub
+} // namespace zub

@@ -61,4 +61,4 @@ private:
     sqlite3* m_db = nullptr;
 };
 
-}  // namespace zub
+} // namespace zub

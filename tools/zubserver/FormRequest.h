@@ -38,4 +38,4 @@ private:
     std::vector<std::pair<std::string, std::string>> m_rawParameters;
 };
 
-}  // namespace zub
+} // namespace zub

@@ -16,9 +16,11 @@ namespace {
 
 /// One path component from a request: a plain file or folder name, nothing that climbs out.
 bool safeComponent(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name == "." || name == "..")
+        return false;
     for (char c : name)
-        if (c == '/' || c == '\\' || c == '\0') return false;
+        if (c == '/' || c == '\\' || c == '\0')
+            return false;
     return true;
 }
 
@@ -27,8 +29,10 @@ std::string profilePath(const ServerOptions& options, const FormRequest& request
     std::string path = options.dataFolder + "profiles/";
     for (const char* part : {"TYPE", "SEGMENT"}) {
         const std::string value = request.get(part);
-        if (value.empty()) continue;
-        if (!safeComponent(value)) return {};
+        if (value.empty())
+            continue;
+        if (!safeComponent(value))
+            return {};
         path += value + "/";
     }
     return safeComponent(name) ? path + name : std::string();
@@ -51,16 +55,19 @@ void makeFolders(const std::string& path) {
         ::mkdir(path.substr(0, slash).c_str(), 0700);
 }
 
-}  // namespace
+} // namespace
 
 void registerProfileFunctions(ZubServer& server) {
     server.addFunction("getProfile", [&server](const FormRequest& request) {
         const std::string path = profilePath(server.options(), request, request.get("NAME"));
-        if (path.empty()) return Answer{400, "text/plain", "bad name\n"};
-        if (exists(path)) return Answer::text(readWhole(path));
+        if (path.empty())
+            return Answer{400, "text/plain", "bad name\n"};
+        if (exists(path))
+            return Answer::text(readWhole(path));
         // The per-user file falls back to the server's default file; a missing file is empty.
         const std::string fallback = profilePath(server.options(), request, request.get("DEF"));
-        if (!fallback.empty() && exists(fallback)) return Answer::text(readWhole(fallback));
+        if (!fallback.empty() && exists(fallback))
+            return Answer::text(readWhole(fallback));
         return Answer::text({});
     });
 
@@ -68,20 +75,24 @@ void registerProfileFunctions(ZubServer& server) {
     auto uploads = std::make_shared<std::map<std::string, std::string>>();
     server.addFunction("putProfile", [&server, uploads](const FormRequest& request) {
         const std::string path = profilePath(server.options(), request, request.get("NAME"));
-        if (path.empty()) return Answer{400, "text/plain", "bad name\n"};
-        if (exists(path + ".lock")) return server.line("locked");
+        if (path.empty())
+            return Answer{400, "text/plain", "bad name\n"};
+        if (exists(path + ".lock"))
+            return server.line("locked");
         std::string& content = (*uploads)[path];
-        if (!request.has("notranc")) content.clear();
+        if (!request.has("notranc"))
+            content.clear();
         content += request.getRaw("data");
         if (request.get("last") == "1") {
             makeFolders(path);
             const std::string temporary = path + ".part";
             std::ofstream(temporary, std::ios::binary | std::ios::trunc) << content;
-            if (std::rename(temporary.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot store " + path);
+            if (std::rename(temporary.c_str(), path.c_str()) != 0)
+                throw std::runtime_error("cannot store " + path);
             uploads->erase(path);
         }
         return server.line("y");
     });
 }
 
-}  // namespace zub
+} // namespace zub

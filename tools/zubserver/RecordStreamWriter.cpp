@@ -9,7 +9,8 @@ void RecordStreamWriter::appendLength(std::string& out, std::uint32_t length) {
         groups[count++] = static_cast<char>(length & 0x7F);
         length >>= 7;
     } while (length != 0);
-    for (int i = count - 1; i >= 0; --i) out += static_cast<char>(groups[i] | (i > 0 ? 0x80 : 0));
+    for (int i = count - 1; i >= 0; --i)
+        out += static_cast<char>(groups[i] | (i > 0 ? 0x80 : 0));
 }
 
 void RecordStreamWriter::record(std::uint8_t tag, const std::string& payload) {
@@ -18,4 +19,4 @@ void RecordStreamWriter::record(std::uint8_t tag, const std::string& payload) {
     m_bytes += payload;
 }
 
-}  // namespace zub
+} // namespace zub

@@ -49,4 +49,4 @@ private:
     std::string m_bytes;
 };
 
-}  // namespace zub
+} // namespace zub

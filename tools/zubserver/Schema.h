@@ -38,4 +38,4 @@ CREATE TABLE IF NOT EXISTS OperationLog (
     Patient_ID TEXT, Patient_Name TEXT, Study_Date TEXT, Modality TEXT);
 )SQL";
 
-}  // namespace zub
+} // namespace zub

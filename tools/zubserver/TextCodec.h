@@ -5,7 +5,7 @@
 namespace zub {
 
 /// Converts between UTF-8 and the code page the server speaks on the wire (CP932 by default).
-/// A byte sequence that cannot be converted becomes "?", as the Windows conversions substitute.
+/// Characters that cannot be converted are substituted, as the Windows conversions do.
 class TextCodec {
 public:
     explicit TextCodec(std::string codePage);
@@ -20,4 +20,4 @@ private:
     std::string m_codePage;
 };
 
-}  // namespace zub
+} // namespace zub

@@ -7,17 +7,21 @@ namespace zub {
 
 namespace {
 
-bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+bool isWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+}
 
 std::string upper(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
 /// Recursive-descent parser over the received text; emits SQL as it recognises pieces.
 class Parser {
 public:
-    Parser(const std::string& text, const std::map<std::string, std::string>& columns, std::vector<SqlValue>& values)
+    Parser(const std::string& text, const std::map<std::string, std::string>& columns,
+           std::vector<SqlValue>& values)
         : m_text(text), m_columns(columns), m_values(values) {}
 
     std::string parseWhere() {
@@ -38,47 +42,57 @@ private:
 
     bool atEnd() const { return m_pos >= m_text.size(); }
     void skipSpace() {
-        while (!atEnd() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) ++m_pos;
+        while (!atEnd() && std::isspace(static_cast<unsigned char>(m_text[m_pos])))
+            ++m_pos;
     }
 
     /// The keyword at the cursor, as a whole word, consumed when it matches.
     bool acceptKeyword(const char* keyword) {
         skipSpace();
         std::size_t end = m_pos;
-        while (end < m_text.size() && isWordChar(m_text[end])) ++end;
-        if (end == m_pos || upper(m_text.substr(m_pos, end - m_pos)) != keyword) return false;
+        while (end < m_text.size() && isWordChar(m_text[end]))
+            ++end;
+        if (end == m_pos || upper(m_text.substr(m_pos, end - m_pos)) != keyword)
+            return false;
         m_pos = end;
         return true;
     }
     void expectKeyword(const char* keyword) {
-        if (!acceptKeyword(keyword)) refuse(std::string("expected ") + keyword);
+        if (!acceptKeyword(keyword))
+            refuse(std::string("expected ") + keyword);
     }
     bool acceptSymbol(const char* symbol) {
         skipSpace();
         const std::string s(symbol);
-        if (m_text.compare(m_pos, s.size(), s) != 0) return false;
+        if (m_text.compare(m_pos, s.size(), s) != 0)
+            return false;
         m_pos += s.size();
         return true;
     }
     void expectSymbol(const char* symbol) {
-        if (!acceptSymbol(symbol)) refuse(std::string("expected ") + symbol);
+        if (!acceptSymbol(symbol))
+            refuse(std::string("expected ") + symbol);
     }
 
     std::string parseExpr() {
         std::string sql = parseConj();
-        while (acceptKeyword("OR")) sql += " OR " + parseConj();
+        while (acceptKeyword("OR"))
+            sql += " OR " + parseConj();
         return sql;
     }
     std::string parseConj() {
         std::string sql = parseUnary();
-        while (acceptKeyword("AND")) sql += " AND " + parseUnary();
+        while (acceptKeyword("AND"))
+            sql += " AND " + parseUnary();
         return sql;
     }
     std::string parseUnary() {
-        if (acceptKeyword("NOT")) return "NOT " + parseUnary();
+        if (acceptKeyword("NOT"))
+            return "NOT " + parseUnary();
         skipSpace();
         // A sub-select column also starts with "(": try the whitelist before grouping.
-        if (const std::string* column = matchColumn()) return parsePredicate(*column);
+        if (const std::string* column = matchColumn())
+            return parsePredicate(*column);
         if (acceptSymbol("(")) {
             std::string sql = "(" + parseExpr() + ")";
             expectSymbol(")");
@@ -92,35 +106,42 @@ private:
         const std::string* best = nullptr;
         std::size_t bestLength = 0;
         for (const auto& [expression, sql] : m_columns) {
-            if (expression.size() <= bestLength || m_text.compare(m_pos, expression.size(), expression) != 0) continue;
+            if (expression.size() <= bestLength || m_text.compare(m_pos, expression.size(), expression) != 0)
+                continue;
             const std::size_t end = m_pos + expression.size();
-            if (end < m_text.size() && isWordChar(m_text[end]) && isWordChar(expression.back())) continue;
+            if (end < m_text.size() && isWordChar(m_text[end]) && isWordChar(expression.back()))
+                continue;
             best = &sql;
             bestLength = expression.size();
         }
-        if (best) m_pos += bestLength;
+        if (best)
+            m_pos += bestLength;
         return best;
     }
 
     std::string parsePredicate(const std::string& column) {
         static const char* const kCompare[] = {"<=", ">=", "!=", "<>", "=", "<", ">"};
         for (const char* op : kCompare)
-            if (acceptSymbol(op)) return column + " " + op + " " + bindValue();
+            if (acceptSymbol(op))
+                return column + " " + op + " " + bindValue();
         const bool negated = acceptKeyword("NOT");
         if (acceptKeyword("LIKE")) {
             skipSpace();
-            if (atEnd() || m_text[m_pos] != '\'') refuse("expected a quoted pattern");
+            if (atEnd() || m_text[m_pos] != '\'')
+                refuse("expected a quoted pattern");
             m_values.emplace_back(parseString());
             return column + (negated ? " NOT LIKE ?" : " LIKE ?");
         }
         if (acceptKeyword("IN")) {
             expectSymbol("(");
             std::string list = bindValue();
-            while (acceptSymbol(",")) list += ", " + bindValue();
+            while (acceptSymbol(","))
+                list += ", " + bindValue();
             expectSymbol(")");
             return column + (negated ? " NOT IN (" : " IN (") + list + ")";
         }
-        if (negated) refuse("expected LIKE or IN");
+        if (negated)
+            refuse("expected LIKE or IN");
         if (acceptKeyword("IS")) {
             const bool not_ = acceptKeyword("NOT");
             expectKeyword("NULL");
@@ -140,10 +161,11 @@ private:
     }
 
     std::string parseQuoted() {
-        ++m_pos;  // opening quote
+        ++m_pos; // opening quote
         std::string value;
         for (;;) {
-            if (atEnd()) refuse("unterminated text");
+            if (atEnd())
+                refuse("unterminated text");
             const char c = m_text[m_pos++];
             if (c != '\'') {
                 value += c;
@@ -167,7 +189,8 @@ private:
                 const SqlValue code = parseNumber();
                 expectSymbol(")");
                 const auto* number = std::get_if<long long>(&code);
-                if (!number || *number < 1 || *number > 127) refuse("CHAR code out of range");
+                if (!number || *number < 1 || *number > 127)
+                    refuse("CHAR code out of range");
                 value += static_cast<char>(*number);
             } else {
                 refuse("expected text after +");
@@ -179,7 +202,8 @@ private:
     SqlValue parseNumber() {
         skipSpace();
         const std::size_t start = m_pos;
-        if (!atEnd() && (m_text[m_pos] == '-' || m_text[m_pos] == '+')) ++m_pos;
+        if (!atEnd() && (m_text[m_pos] == '-' || m_text[m_pos] == '+'))
+            ++m_pos;
         bool digits = false;
         bool real = false;
         while (!atEnd()) {
@@ -188,23 +212,27 @@ private:
                 digits = true;
             } else if (c == '.' || c == 'e' || c == 'E') {
                 real = true;
-                if ((c == 'e' || c == 'E') && m_pos + 1 < m_text.size() && (m_text[m_pos + 1] == '-' || m_text[m_pos + 1] == '+'))
+                if ((c == 'e' || c == 'E') && m_pos + 1 < m_text.size() &&
+                    (m_text[m_pos + 1] == '-' || m_text[m_pos + 1] == '+'))
                     ++m_pos;
             } else {
                 break;
             }
             ++m_pos;
         }
-        if (!digits || (m_pos < m_text.size() && isWordChar(m_text[m_pos]))) refuse("expected a value");
+        if (!digits || (m_pos < m_text.size() && isWordChar(m_text[m_pos])))
+            refuse("expected a value");
         const std::string number = m_text.substr(start, m_pos - start);
         char* end = nullptr;
         if (real) {
             const double value = std::strtod(number.c_str(), &end);
-            if (*end) refuse("bad number");
+            if (*end)
+                refuse("bad number");
             return value;
         }
         const long long value = std::strtoll(number.c_str(), &end, 10);
-        if (*end) refuse("bad number");
+        if (*end)
+            refuse("bad number");
         return value;
     }
 
@@ -214,7 +242,7 @@ private:
     std::size_t m_pos = 0;
 };
 
-}  // namespace
+} // namespace
 
 std::string WhereClause::translate(const std::string& where, std::vector<SqlValue>& values) const {
     std::vector<SqlValue> bound;
@@ -227,28 +255,70 @@ std::string WhereClause::translate(const std::string& where, std::vector<SqlValu
 const std::map<std::string, std::string>& WhereClause::studyColumns() {
     static const std::map<std::string, std::string> columns = [] {
         std::map<std::string, std::string> map;
-        const char* const plain[] = {
-            "PatientInfo.Patient_ID", "PatientInfo.Patient_Name", "PatientInfo.Patient_Kana",
-            "PatientInfo.Patient_Alphabet", "PatientInfo.Patient_Name_Unicode", "PatientInfo.Patient_Sex",
-            "PatientInfo.Patient_Birth_Date", "PatientInfo.Patient_Comment", "PatientRefInfo.Hospital_Code",
-            "StudyInfo.Patient_Age", "StudyInfo.Exam_ID", "StudyInfo.Study_Instance_UID",
-            "BaseInfo.Accession_Number", "BaseInfo.Exam_ID", "StudyInfo.Study_ID", "StudyInfo.Study_Date",
-            "StudyInfo.Study_Time", "StudyInfo.Modality", "StudyInfo.Body_Part_Examined", "StudyInfo.Comment1",
-            "StudyInfo.Comment2", "StudyInfo.Comment3", "StudyInfo.Comment4", "StudyInfo.Comment5",
-            "StudyInfo.Comment6", "StudyInfo.Comment7", "StudyInfo.Comment8", "StudyInfo.Comment9",
-            "StudyInfo.Comment10", "StudyInfo.SOP_EXISTS_STATUS", "StudyInfo.Institution_name",
-            "StudyInfo.Requesting_Service", "StudyInfo.Requesting_Physician", "StudyInfo.Referring_Physician_Name",
-            "StudyInfo.Reading_Physician_Name1", "StudyInfo.Reading_Physician_Name2",
-            "StudyInfo.Reading_Physician_Name3", "StudyInfo.Reading_Physician_Name4",
-            "StudyInfo.Reading_Physician_Name5", "StudyInfo.Reading_Physician_Name6",
-            "StudyInfo.Reading_Physician_Name7", "StudyInfo.Performing_Physician_Name1",
-            "StudyInfo.Performing_Physician_Name2", "StudyInfo.Operator_Name", "StudyInfo.Other",
-            "StudyInfo.AE_Title", "StudyInfo.Device_Name", "StudyInfo.Create_Date", "StudyInfo.Update_Date",
-            "RequestInfo.Description", "RequestInfo.Physician", "ReadJudge.Judge", "ReadJudge.Description",
-            "ReadJudge.UserName", "REPORT_INFO.IMPRESSION", "REPORT_INFO.REPORT", "REPORT_INFO.DIAGNOSIS",
-            "REPORT_INFO.STATUS", "REPORT_INFO.CREATOR", "REPORT_INFO.CREATE_DATE", "FatInfo.Diagnosis",
-            "FatInfo.Author"};
-        for (const char* column : plain) map.emplace(column, column);
+        const char* const plain[] = {"PatientInfo.Patient_ID",
+                                     "PatientInfo.Patient_Name",
+                                     "PatientInfo.Patient_Kana",
+                                     "PatientInfo.Patient_Alphabet",
+                                     "PatientInfo.Patient_Name_Unicode",
+                                     "PatientInfo.Patient_Sex",
+                                     "PatientInfo.Patient_Birth_Date",
+                                     "PatientInfo.Patient_Comment",
+                                     "PatientRefInfo.Hospital_Code",
+                                     "StudyInfo.Patient_Age",
+                                     "StudyInfo.Exam_ID",
+                                     "StudyInfo.Study_Instance_UID",
+                                     "BaseInfo.Accession_Number",
+                                     "BaseInfo.Exam_ID",
+                                     "StudyInfo.Study_ID",
+                                     "StudyInfo.Study_Date",
+                                     "StudyInfo.Study_Time",
+                                     "StudyInfo.Modality",
+                                     "StudyInfo.Body_Part_Examined",
+                                     "StudyInfo.Comment1",
+                                     "StudyInfo.Comment2",
+                                     "StudyInfo.Comment3",
+                                     "StudyInfo.Comment4",
+                                     "StudyInfo.Comment5",
+                                     "StudyInfo.Comment6",
+                                     "StudyInfo.Comment7",
+                                     "StudyInfo.Comment8",
+                                     "StudyInfo.Comment9",
+                                     "StudyInfo.Comment10",
+                                     "StudyInfo.SOP_EXISTS_STATUS",
+                                     "StudyInfo.Institution_name",
+                                     "StudyInfo.Requesting_Service",
+                                     "StudyInfo.Requesting_Physician",
+                                     "StudyInfo.Referring_Physician_Name",
+                                     "StudyInfo.Reading_Physician_Name1",
+                                     "StudyInfo.Reading_Physician_Name2",
+                                     "StudyInfo.Reading_Physician_Name3",
+                                     "StudyInfo.Reading_Physician_Name4",
+                                     "StudyInfo.Reading_Physician_Name5",
+                                     "StudyInfo.Reading_Physician_Name6",
+                                     "StudyInfo.Reading_Physician_Name7",
+                                     "StudyInfo.Performing_Physician_Name1",
+                                     "StudyInfo.Performing_Physician_Name2",
+                                     "StudyInfo.Operator_Name",
+                                     "StudyInfo.Other",
+                                     "StudyInfo.AE_Title",
+                                     "StudyInfo.Device_Name",
+                                     "StudyInfo.Create_Date",
+                                     "StudyInfo.Update_Date",
+                                     "RequestInfo.Description",
+                                     "RequestInfo.Physician",
+                                     "ReadJudge.Judge",
+                                     "ReadJudge.Description",
+                                     "ReadJudge.UserName",
+                                     "REPORT_INFO.IMPRESSION",
+                                     "REPORT_INFO.REPORT",
+                                     "REPORT_INFO.DIAGNOSIS",
+                                     "REPORT_INFO.STATUS",
+                                     "REPORT_INFO.CREATOR",
+                                     "REPORT_INFO.CREATE_DATE",
+                                     "FatInfo.Diagnosis",
+                                     "FatInfo.Author"};
+        for (const char* column : plain)
+            map.emplace(column, column);
         map.emplace("( SELECT COUNT(Exam_ID) FROM SeriesInfo WHERE BaseInfo.Exam_ID = SeriesInfo.Exam_ID )",
                     "(SELECT COUNT(*) FROM SeriesInfo WHERE SeriesInfo.Exam_ID = BaseInfo.Exam_ID)");
         map.emplace("( SELECT COUNT(Exam_ID) FROM ImageInfo WHERE BaseInfo.Exam_ID = ImageInfo.Exam_ID )",
@@ -258,4 +328,4 @@ const std::map<std::string, std::string>& WhereClause::studyColumns() {
     return columns;
 }
 
-}  // namespace zub
+} // namespace zub

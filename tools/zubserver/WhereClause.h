@@ -47,4 +47,4 @@ private:
     const std::map<std::string, std::string>& m_columns;
 };
 
-}  // namespace zub
+} // namespace zub

@@ -8,9 +8,12 @@
 namespace zub {
 
 ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_codec(m_options.codePage) {
-    if (m_options.dataFolder.empty()) m_options.dataFolder = ".";
-    if (m_options.dataFolder.back() != '/') m_options.dataFolder += '/';
-    const std::string path = m_options.database.empty() ? m_options.dataFolder + "zubserver.db" : m_options.database;
+    if (m_options.dataFolder.empty())
+        m_options.dataFolder = ".";
+    if (m_options.dataFolder.back() != '/')
+        m_options.dataFolder += '/';
+    const std::string path =
+        m_options.database.empty() ? m_options.dataFolder + "zubserver.db" : m_options.database;
     m_database = std::make_unique<Database>(path);
     addFunction("sqlminus", [this](const FormRequest& request) { return runSqlTemplate(request); });
     registerBasicFunctions(*this);
@@ -19,7 +22,9 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
     registerDatabaseTemplates(*this);
 }
 
-void ZubServer::addFunction(const std::string& name, Function function) { m_functions[name] = std::move(function); }
+void ZubServer::addFunction(const std::string& name, Function function) {
+    m_functions[name] = std::move(function);
+}
 
 void ZubServer::addTemplate(const std::string& file, Template sqlTemplate) {
     m_templates[file] = std::move(sqlTemplate);
@@ -28,9 +33,11 @@ void ZubServer::addTemplate(const std::string& file, Template sqlTemplate) {
 Answer ZubServer::handle(const std::string& body) {
     std::lock_guard<std::mutex> guard(m_lock);
     const FormRequest request(body, m_codec);
-    if (!request.valid()) return {400, "text/plain", "bad request\n"};
+    if (!request.valid())
+        return {400, "text/plain", "bad request\n"};
     const auto it = m_functions.find(request.function());
-    if (it == m_functions.end()) return {404, "text/plain", "unknown function\n"};
+    if (it == m_functions.end())
+        return {404, "text/plain", "unknown function\n"};
     try {
         return it->second(request);
     } catch (const std::exception& e) {
@@ -43,7 +50,8 @@ Answer ZubServer::runSqlTemplate(const FormRequest& request) {
     const std::string file = request.get("file");
     const auto it = m_templates.find(file);
     try {
-        if (it == m_templates.end()) throw std::runtime_error("unknown template: " + file);
+        if (it == m_templates.end())
+            throw std::runtime_error("unknown template: " + file);
         it->second(request, writer);
         return {200, "application/octet-stream", writer.bytes()};
     } catch (const std::exception& e) {
@@ -54,4 +62,4 @@ Answer ZubServer::runSqlTemplate(const FormRequest& request) {
     }
 }
 
-}  // namespace zub
+} // namespace zub

@@ -13,8 +13,8 @@
 namespace zub {
 
 struct ServerOptions {
-    std::string dataFolder;   ///< profiles/, options.ini and the database live here
-    std::string database;     ///< SQLite file; empty: <dataFolder>/zubserver.db
+    std::string dataFolder; ///< profiles/, options.ini and the database live here
+    std::string database;   ///< SQLite file; empty: <dataFolder>/zubserver.db
     std::string codePage = "CP932";
     std::string version = "4.0.0.0";
 };
@@ -70,4 +70,4 @@ void registerProfileFunctions(ZubServer& server);
 void registerStudyTemplates(ZubServer& server);
 void registerDatabaseTemplates(ZubServer& server);
 
-}  // namespace zub
+} // namespace zub

@@ -1,16 +1,20 @@
 // zubserver: a stand-in for the image server on loopback.
 //
 //   zubserver --port N [--bind 127.0.0.1] [--data FOLDER] [--db FILE] [--codepage CP932]
-//             [--version TEXT] [--cert PEM --key PEM]
+//             [--version TEXT] [--cert PEM --key PEM] [--request-log FILE]
 //
+// With --request-log every request is appended to FILE as one line: path, Accept header,
+// Content-Type header and body, separated by tabs, with CR, LF, tab and backslash escaped.
 // Prints "port N" on standard output once it accepts connections (N is the port it got when
 // asked for port 0) and runs until SIGTERM or SIGINT.
 #include <httplib.h>
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -25,34 +29,70 @@ struct CommandLine {
     int port = -1;
     std::string certificate;
     std::string key;
+    std::string requestLog;
 };
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
 
 bool parse(int argc, char** argv, CommandLine& line) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (i + 1 >= argc) return false;
+        if (i + 1 >= argc)
+            return false;
         const std::string value = argv[++i];
-        if (option == "--port") line.port = std::stoi(value);
-        else if (option == "--bind") line.bind = value;
-        else if (option == "--data") line.server.dataFolder = value;
-        else if (option == "--db") line.server.database = value;
-        else if (option == "--codepage") line.server.codePage = value;
-        else if (option == "--version") line.server.version = value;
-        else if (option == "--cert") line.certificate = value;
-        else if (option == "--key") line.key = value;
-        else return false;
+        if (option == "--port")
+            line.port = std::stoi(value);
+        else if (option == "--bind")
+            line.bind = value;
+        else if (option == "--data")
+            line.server.dataFolder = value;
+        else if (option == "--db")
+            line.server.database = value;
+        else if (option == "--codepage")
+            line.server.codePage = value;
+        else if (option == "--version")
+            line.server.version = value;
+        else if (option == "--cert")
+            line.certificate = value;
+        else if (option == "--key")
+            line.key = value;
+        else if (option == "--request-log")
+            line.requestLog = value;
+        else
+            return false;
     }
     return line.port >= 0 && line.port <= 65535 && line.certificate.empty() == line.key.empty();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     CommandLine line;
     try {
         if (!parse(argc, argv, line)) {
             std::cerr << "usage: zubserver --port N [--bind ADDR] [--data FOLDER] [--db FILE] [--codepage CP]"
-                         " [--version TEXT] [--cert PEM --key PEM]\n";
+                         " [--version TEXT] [--cert PEM --key PEM] [--request-log FILE]\n";
             return 2;
         }
     } catch (const std::exception&) {
@@ -78,7 +118,15 @@ int main(int argc, char** argv) {
             std::cerr << "zubserver: cannot set up the server (certificate?)\n";
             return 1;
         }
-        http->Post(R"(/.*)", [&server](const httplib::Request& request, httplib::Response& response) {
+        std::mutex logLock;
+        http->Post(R"(/.*)", [&](const httplib::Request& request, httplib::Response& response) {
+            if (!line.requestLog.empty()) {
+                std::lock_guard<std::mutex> guard(logLock);
+                std::ofstream(line.requestLog, std::ios::app | std::ios::binary)
+                    << escaped(request.path) << '\t' << escaped(request.get_header_value("Accept")) << '\t'
+                    << escaped(request.get_header_value("Content-Type")) << '\t' << escaped(request.body)
+                    << '\n';
+            }
             const zub::Answer answer = server.handle(request.body);
             response.status = answer.status;
             response.set_content(answer.body, answer.contentType.c_str());

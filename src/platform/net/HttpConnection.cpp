@@ -1,4 +1,5 @@
 #include "platform/net/HttpConnection.h"
+#include "platform/net/internal/CurlInit.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -15,11 +16,6 @@ namespace platform::net {
 
 namespace {
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct ErrorText {
     int code;
     const char* text;
@@ -27,24 +23,33 @@ struct ErrorText {
 
 ErrorText classify(CURLcode rc) {
     switch (rc) {
-    case CURLE_OPERATION_TIMEDOUT: return {kHttpTimeout, "The operation timed out"};
+    case CURLE_OPERATION_TIMEDOUT:
+        return {kHttpTimeout, "The operation timed out"};
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return {kHttpNameNotResolved, "The server name or address could not be resolved"};
-    case CURLE_COULDNT_CONNECT: return {kHttpCannotConnect, "A connection with the server could not be established"};
-    case CURLE_UNSUPPORTED_PROTOCOL: return {kHttpUnrecognizedScheme, "The URL does not use a recognized protocol"};
-    case CURLE_URL_MALFORMAT: return {kHttpInvalidUrl, "The URL is invalid"};
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return {kHttpNameNotResolved, "The server name or address could not be resolved"};
+    case CURLE_COULDNT_CONNECT:
+        return {kHttpCannotConnect, "A connection with the server could not be established"};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return {kHttpUnrecognizedScheme, "The URL does not use a recognized protocol"};
+    case CURLE_URL_MALFORMAT:
+        return {kHttpInvalidUrl, "The URL is invalid"};
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR: return {kHttpSecurityFailure, "The server's security certificate was refused"};
+    case CURLE_SSL_ISSUER_ERROR:
+        return {kHttpSecurityFailure, "The server's security certificate was refused"};
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: return {kHttpConnectionAborted, "The connection with the server was terminated abnormally"};
+    case CURLE_RECV_ERROR:
+        return {kHttpConnectionAborted, "The connection with the server was terminated abnormally"};
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_PARTIAL_FILE: return {kHttpInvalidResponse, "The server returned an invalid or unrecognized response"};
-    default: return {kHttpInternalError, "An internal error occurred"};
+    case CURLE_PARTIAL_FILE:
+        return {kHttpInvalidResponse, "The server returned an invalid or unrecognized response"};
+    default:
+        return {kHttpInternalError, "An internal error occurred"};
     }
 }
 
@@ -52,7 +57,8 @@ ErrorText classify(CURLcode rc) {
 /// self-signed certificate, a site's own authority) is forgiven; every other fault, such as an
 /// expired certificate, still ends the handshake. The host name is checked apart from this.
 int forgiveUnknownIssuer(int ok, X509_STORE_CTX* store) {
-    if (ok) return 1;
+    if (ok)
+        return 1;
     switch (X509_STORE_CTX_get_error(store)) {
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
@@ -62,7 +68,8 @@ int forgiveUnknownIssuer(int ok, X509_STORE_CTX* store) {
     case X509_V_ERR_CERT_UNTRUSTED:
         X509_STORE_CTX_set_error(store, X509_V_OK);
         return 1;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -79,12 +86,13 @@ std::string lower(std::string text) {
 
 std::string trimSpace(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
 }
 
-}  // namespace
+} // namespace
 
 struct HttpConnection::Impl {
     CURL* easy = nullptr;
@@ -119,7 +127,8 @@ struct HttpResponse::Impl {
             connection->active = nullptr;
         }
         attached = false;
-        if (headerList) curl_slist_free_all(headerList);
+        if (headerList)
+            curl_slist_free_all(headerList);
         headerList = nullptr;
     }
 
@@ -134,10 +143,12 @@ struct HttpResponse::Impl {
                 result = msg->data.result;
             }
         }
-        if (!done) return;
+        if (!done)
+            return;
         long code = 0;
         curl_easy_getinfo(connection->easy, CURLINFO_RESPONSE_CODE, &code);
-        if (code != 0) status = code;
+        if (code != 0)
+            status = code;
         headersDone = true;
         detach();
     }
@@ -145,10 +156,13 @@ struct HttpResponse::Impl {
     /// Runs the transfer until the condition holds or the transfer has ended.
     template <typename Condition> void runUntil(Condition condition) {
         for (;;) {
-            if (!attached) done = true;
-            if (condition() || done) return;
+            if (!attached)
+                done = true;
+            if (condition() || done)
+                return;
             pump();
-            if (condition() || done) return;
+            if (condition() || done)
+                return;
             curl_multi_poll(connection->multi, nullptr, 0, 200, nullptr);
         }
     }
@@ -159,7 +173,8 @@ struct HttpResponse::Impl {
     }
 
     void throwIfFailed() const {
-        if (!done || result == CURLE_OK || available() > 0) return;
+        if (!done || result == CURLE_OK || available() > 0)
+            return;
         const ErrorText error = classify(result);
         std::string text = error.text;
         const char* detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
@@ -195,7 +210,8 @@ struct HttpResponse::Impl {
         } else {
             const auto colon = line.find(':');
             if (colon != std::string::npos)
-                self->headers.emplace_back(lower(trimSpace(line.substr(0, colon))), trimSpace(line.substr(colon + 1)));
+                self->headers.emplace_back(lower(trimSpace(line.substr(0, colon))),
+                                           trimSpace(line.substr(colon + 1)));
         }
         return size * count;
     }
@@ -205,17 +221,21 @@ HttpResponse::HttpResponse(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
 
 HttpResponse::~HttpResponse() = default;
 
-int HttpResponse::status() const { return static_cast<int>(m_impl->status); }
+int HttpResponse::status() const {
+    return static_cast<int>(m_impl->status);
+}
 
 std::string HttpResponse::header(const std::string& name) const {
     const std::string key = lower(name);
     for (const auto& [headerName, value] : m_impl->headers)
-        if (headerName == key) return value;
+        if (headerName == key)
+            return value;
     return {};
 }
 
 std::size_t HttpResponse::read(void* buffer, std::size_t count) {
-    if (count == 0) return 0;
+    if (count == 0)
+        return 0;
     m_impl->waitForData();
     const std::size_t n = std::min(count, m_impl->available());
     std::memcpy(buffer, m_impl->data.data() + m_impl->position, n);
@@ -226,7 +246,8 @@ std::size_t HttpResponse::read(void* buffer, std::size_t count) {
 std::string HttpResponse::readAll() {
     std::string all;
     char buffer[16384];
-    while (const std::size_t n = read(buffer, sizeof buffer)) all.append(buffer, n);
+    while (const std::size_t n = read(buffer, sizeof buffer))
+        all.append(buffer, n);
     return all;
 }
 
@@ -235,7 +256,8 @@ bool HttpResponse::readLine(std::string& line) {
     bool any = false;
     for (;;) {
         m_impl->waitForData();
-        if (m_impl->available() == 0) return any;
+        if (m_impl->available() == 0)
+            return any;
         any = true;
         const char* begin = m_impl->data.data() + m_impl->position;
         const char* end = begin + m_impl->available();
@@ -257,15 +279,18 @@ void HttpResponse::close() {
     m_impl->position = 0;
 }
 
-HttpConnection::HttpConnection(const std::string& host, std::uint16_t port, bool secure, const std::string& agent)
+HttpConnection::HttpConnection(const std::string& host, std::uint16_t port, bool secure,
+                               const std::string& agent)
     : m_impl(std::make_unique<Impl>()) {
     initCurlOnce();
     m_impl->easy = curl_easy_init();
     m_impl->multi = curl_multi_init();
-    if (!m_impl->easy || !m_impl->multi) throw HttpError(kHttpInternalError, "An internal error occurred");
+    if (!m_impl->easy || !m_impl->multi)
+        throw HttpError(kHttpInternalError, "An internal error occurred");
     const bool ipv6 = host.find(':') != std::string::npos;
     m_impl->baseUrl = std::string(secure ? "https://" : "http://") + (ipv6 ? "[" + host + "]" : host);
-    if (port != 0) m_impl->baseUrl += ":" + std::to_string(port);
+    if (port != 0)
+        m_impl->baseUrl += ":" + std::to_string(port);
     m_impl->agent = agent;
 }
 
@@ -280,7 +305,8 @@ HttpConnection::~HttpConnection() {
 }
 
 std::unique_ptr<HttpResponse> HttpConnection::post(const std::string& object, const std::string& headerText,
-                                                   const std::string& body, const HttpRequestOptions& options) {
+                                                   const std::string& body,
+                                                   const HttpRequestOptions& options) {
     return send(true, object, headerText, body, options);
 }
 
@@ -289,9 +315,11 @@ std::unique_ptr<HttpResponse> HttpConnection::get(const std::string& object, con
     return send(false, object, headerText, {}, options);
 }
 
-std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string& object, const std::string& headerText,
-                                                   const std::string& body, const HttpRequestOptions& options) {
-    if (options.readBufferSize < 0) throw std::invalid_argument("The parameter is incorrect.");
+std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string& object,
+                                                   const std::string& headerText, const std::string& body,
+                                                   const HttpRequestOptions& options) {
+    if (options.readBufferSize < 0)
+        throw std::invalid_argument("The parameter is incorrect.");
     if (m_impl->active) {
         m_impl->active->detach();
         m_impl->active->done = true;
@@ -306,9 +334,11 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
     std::size_t start = 0;
     while (start < headerText.size()) {
         auto end = headerText.find("\r\n", start);
-        if (end == std::string::npos) end = headerText.size();
+        if (end == std::string::npos)
+            end = headerText.size();
         const std::string line = headerText.substr(start, end - start);
-        if (!line.empty()) impl->headerList = curl_slist_append(impl->headerList, line.c_str());
+        if (!line.empty())
+            impl->headerList = curl_slist_append(impl->headerList, line.c_str());
         start = end + 2;
     }
     impl->headerList = curl_slist_append(impl->headerList, "Content-Type:");
@@ -327,7 +357,8 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, options.stallTimeoutMs / 1000));
-    if (options.readBufferSize > 0) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, options.readBufferSize);
+    if (options.readBufferSize > 0)
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, options.readBufferSize);
     if (post) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
@@ -337,8 +368,10 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
     }
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options.caFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
-    if (options.acceptOwnCertificate) curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &installForgivingCheck);
+    if (!options.caFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
+    if (options.acceptOwnCertificate)
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &installForgivingCheck);
     // A connection opened under the other certificate rule must not be reused.
     if (m_impl->used && m_impl->lastAcceptOwn != options.acceptOwnCertificate)
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
@@ -354,4 +387,4 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
     return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(impl)));
 }
 
-}  // namespace platform::net
+} // namespace platform::net

@@ -106,4 +106,4 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-}  // namespace platform::net
+} // namespace platform::net
