@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/IniFile.h"
+#include "core/TextUtil.h"
 #include "dicom/SerialCounterFile.h"
 
 namespace {
@@ -66,6 +68,11 @@ void UIDCreator::init(const std::string& hospitalCode, const std::string& termin
     }
     m_uidPrefix = prefix;
     m_implementationClassUID = classUID;
+}
+
+void UIDCreator::initFromSettings(const IniFile& common, const IniFile& local) {
+    init(util::trim(common.getString("UID", "HOSPITAL_CODE", kDefaultHospitalCode)),
+         util::trim(local.getString("UID", "TERMINAL_ID", kDefaultTerminalId)), kProductCode);
 }
 
 std::string UIDCreator::createInstanceUID(std::chrono::local_seconds when) {

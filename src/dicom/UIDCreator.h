@@ -5,6 +5,8 @@
 
 #include "core/TAppException.h"
 
+class IniFile;
+
 /// A UID that cannot be made: the generator has no valid codes, the date lies outside the years
 /// 1000 to 9999, or the serial counter could not be advanced (SerialCounterException).
 class UIDException : public TAppException {
@@ -35,6 +37,10 @@ public:
     /// characters (hospital code and terminal ID together at most 10 digits with the product
     /// code "10002202"); otherwise throws UIDException and leaves the generator as it was.
     void init(const std::string& hospitalCode, const std::string& terminalId, const std::string& productCode);
+    /// init with [UID] "HOSPITAL_CODE" of the common settings (default "20000") and [UID]
+    /// "TERMINAL_ID" of the local settings (default "000"), surrounding blanks removed, and the
+    /// product code "10002202". Throws like init.
+    void initFromSettings(const IniFile& common, const IniFile& local);
 
     /// A new SOP Instance UID for the local date and time; takes the next "SOP" serial.
     /// Throws UIDException (before init, for a date outside the years 1000 to 9999, or when

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/IniFileMap.h"
 #include "dicom/SerialCounterFile.h"
 #include "support/TestSupport.h"
 
@@ -132,6 +133,45 @@ TEST_F(UIDCreatorTest, PrefixNamesTheSiteWhileTheImplementationUIDIsTheSameEvery
     other.init("20000", "001", UIDCreator::kProductCode);
     EXPECT_NE(other.getUidPrefix(), site.getUidPrefix());
     EXPECT_EQ(other.getImplementationClassUID(), site.getImplementationClassUID());
+}
+
+TEST_F(UIDCreatorTest, TakesTheCodesFromTheSettings) {
+    struct Case {
+        const char* hospital; // null: no such key
+        const char* terminal;
+        const char* prefix; // null: refused
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "1.2.392.299999.4728.10002202.1020000000"},
+        {"123", "45", "1.2.392.299999.4728.10002202.1012345"},
+        {" 123  ", " 45 ", "1.2.392.299999.4728.10002202.1012345"},
+        {"", "", "1.2.392.299999.4728.10002202.10"},
+        {"000000001", "0", "1.2.392.299999.4728.10002202.100000000010"},
+        {"12a", nullptr, nullptr},
+        {nullptr, "\t7", nullptr},
+        {"1 2", nullptr, nullptr},
+        {"99999", "999999", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hospital ? c.hospital : "-") + "/" + (c.terminal ? c.terminal : "-"));
+        IniFileMap common;
+        IniFileMap local;
+        common.setString("UID", "OTHER", "1");
+        if (c.hospital != nullptr) {
+            common.setString("UID", "HOSPITAL_CODE", c.hospital);
+        }
+        if (c.terminal != nullptr) {
+            local.setString("UID", "TERMINAL_ID", c.terminal);
+        }
+        UIDCreator creator;
+        if (c.prefix == nullptr) {
+            EXPECT_THROW(creator.initFromSettings(common, local), UIDException);
+            continue;
+        }
+        creator.initFromSettings(common, local);
+        EXPECT_EQ(creator.getUidPrefix(), c.prefix);
+        EXPECT_TRUE(isValidUID(creator.createSeriesUID(kLastSecondOfJanuary)));
+    }
 }
 
 TEST_F(UIDCreatorTest, CountersWrapAndKeepTheRestOfTheFile) {
