@@ -6,6 +6,12 @@
 
 #include "core/TAppException.h"
 
+class dPoint;
+namespace platform::gfx {
+struct Point;
+struct Rect;
+}  // namespace platform::gfx
+
 /// Raised when a fixed-width read runs past the end of a stream: the caller gets a clear
 /// failure instead of a value made of whatever bytes happened to be there.
 class ZubReadException : public TAppException {
@@ -67,6 +73,24 @@ public:
     void writeString(const std::string& text, bool padEven);
     /// Exactly width bytes: the text cut to width or padded with spaces.
     void writeFixedString(const std::string& text, std::size_t width);
+
+    // One-line XML leaf elements "<name>value</name>\n" for the annotation export; the name is
+    // written as given, nested elements come from XMLGroup scopes.
+    /// The text with the characters XML cannot hold dropped and & < > " ' escaped, as UTF-8.
+    void writeXmlText(const char* name, const char* text);
+    void writeXmlString(const char* name, const std::string& text);
+    /// A Windows colour 0x00BBGGRR as "red,green,blue".
+    void writeXmlColor(const char* name, std::uint32_t color);
+    void writeXmlPoint(const char* name, const platform::gfx::Point& point);
+    /// "left,top,right,bottom".
+    void writeXmlRect(const char* name, const platform::gfx::Rect& rect);
+    /// "x,y,z" with 16 decimals each.
+    void writeXmlDPoint(const char* name, const dPoint& point);
+    void writeXmlInt(const char* name, int value);
+    /// The value as printf's %g prints it (0.5, 1e+20).
+    void writeXmlDouble(const char* name, double value);
+    /// "true" or "false".
+    void writeXmlBool(const char* name, bool value);
 
 private:
     bool m_swap;
