@@ -1,13 +1,12 @@
 #include "dicom/CTagDic.h"
 
-#include <iconv.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "core/FileZubStream.h"
 #include "core/LogWriter.h"
 #include "core/MemZubStream.h"
+#include "core/TextUtil.h"
 
 extern const unsigned char kTagDicText[];
 extern const unsigned long kTagDicTextSize;
@@ -38,36 +37,7 @@ std::uint16_t twoChars(const char* p) {
 }
 
 // Dictionary texts are in the Windows Japanese code page; names are kept in UTF-8.
-std::string fromCp932(const std::string& text) {
-    bool ascii = true;
-    for (unsigned char c : text) {
-        ascii = ascii && c < 0x80;
-    }
-    if (ascii) {
-        return text;
-    }
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return text;
-    }
-    std::string out(text.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    char* o = out.data();
-    std::size_t outLeft = out.size();
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<std::size_t>(-1)) {
-            // An unmappable byte becomes a question mark, as the system's converter does.
-            *o++ = '?';
-            --outLeft;
-            ++in;
-            --inLeft;
-        }
-    }
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
+std::string fromCp932(const std::string& text) { return util::ansiToUtf8(text, "CP932"); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "core/ZubStream.h"
 #include "dicom/VR.h"
+#include "core/TextUtil.h"
 #include "dicom/internal/DicomText.h"
 
 using dicom_internal::message;
@@ -98,7 +99,7 @@ double SFElement::getDouble(int index) const {
     case vr::UV:
         return static_cast<double>(valueAt<std::uint64_t>(index));
     case vr::DS: {
-        auto values = dicom_internal::split(text(), '\\');
+        auto values = util::tokenize(text(), "\\");
         if (index < 0 || static_cast<std::size_t>(index) >= values.size()) {
             return 0.0;
         }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/SyncDataBuffer.h"
 #include "core/ZubFile.h"
 #include "core/ZubStream.h"
 #include "dicom/VR.h"
@@ -171,18 +172,21 @@ bool SFElementOBOW::writeValue(const std::string& path, int index) const {
     }
 }
 
-bool SFElementOBOW::loadFrame(std::vector<std::uint8_t>& buffer, ZubStream& stream, int index) const {
+bool SFElementOBOW::loadFrame(util::SyncDataBuffer& buffer, ZubStream& stream, int index) const {
     const FrameData* f = index >= 0 ? getFragment(static_cast<std::size_t>(index)) : nullptr;
-    if (!f || f->sourcePosition == 0) {
+    if (!f || f->sourcePosition == 0 || f->length > 0x7FFFFFFF) {
         return false;
     }
-    buffer.resize(f->length);
+    buffer.resize(static_cast<int>(f->length));
+    if (f->length > 0 && !buffer.getData()) {
+        return false;
+    }
     if (!stream.seek(static_cast<std::int64_t>(f->sourcePosition), 0) ||
-        stream.read(buffer.data(), f->length) != f->length) {
+        stream.read(buffer.getData(), f->length) != f->length) {
         return false;
     }
     if (f->swapUnit > 0 && f->length >= 2) {
-        zubswap::swapUnits(buffer.data(), buffer.size(), f->swapUnit);
+        zubswap::swapUnits(buffer.getData(), f->length, f->swapUnit);
     }
     return true;
 }

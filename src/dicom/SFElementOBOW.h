@@ -5,6 +5,10 @@
 
 #include "dicom/SFElementBase.h"
 
+namespace util {
+class SyncDataBuffer;
+}
+
 /// A bulk value (OB, OW, OF, OD, OL, OV, UT, UC, UR) and in particular pixel data (7FE0,0010),
 /// held as fragments: one for an ordinary value, one per frame of native multi-frame pixel
 /// data, one per item of encapsulated pixel data. Pixel fragments can stay in the stream and be
@@ -34,7 +38,7 @@ public:
     }
     /// Loads fragment index from its source position into buffer; false when the fragment does
     /// not exist, has no source position or the stream does not hold its bytes.
-    bool loadFrame(std::vector<std::uint8_t>& buffer, ZubStream& stream, int index) const;
+    bool loadFrame(util::SyncDataBuffer& buffer, ZubStream& stream, int index) const;
 
     std::unique_ptr<SFElementBase> clone(bool skipPixelBytes) const override;
     const std::uint8_t* getValue(int index) const override;

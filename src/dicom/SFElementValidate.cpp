@@ -3,6 +3,7 @@
 
 #include "dicom/SFElement.h"
 #include "dicom/VR.h"
+#include "core/TextUtil.h"
 #include "dicom/internal/DicomText.h"
 
 namespace {
@@ -50,7 +51,7 @@ bool valuePasses(const Rule& rule, const std::string& value) {
         return (value.size() == 8 || value.size() == 10) && onlyOf(value, rule.allowed);
     case vr::PN:
         // Each of the alphabetic, ideographic and phonetic groups is limited on its own.
-        for (const auto& group : dicom_internal::split(value, '=')) {
+        for (const auto& group : util::tokenize(value, "=")) {
             if (group.size() > rule.maxBytes) {
                 return false;
             }
@@ -82,7 +83,7 @@ bool SFElement::validate(SFErrorList* errors, const CTagDic*, const MultibyteCtr
     auto start = static_cast<std::int64_t>(m_start);
     auto end = static_cast<std::int64_t>(m_end);
     std::string whole = text();
-    for (const auto& raw : dicom_internal::split(whole, '\\')) {
+    for (const auto& raw : util::tokenize(whole, "\\")) {
         if (!valuePasses(*rule, dicom_internal::trim(raw))) {
             if (errors) {
                 errors->add(LOG_ERROR, m_group, m_element, start, end, rule->code,

@@ -5,6 +5,7 @@
 
 #include "DicomBytes.h"
 #include "core/MemZubStream.h"
+#include "core/SyncDataBuffer.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFElement.h"
 #include "dicom/SFElementGroup.h"
@@ -262,9 +263,10 @@ TEST(BulkElementTest, DeferredFramesLoadFromTheirSourcePosition) {
     ASSERT_TRUE(readAt(px, bytes, kExplicitBig, 0, s, true));
     EXPECT_EQ(px.getValue(0), nullptr);
     EXPECT_EQ(px.toString(nullptr, 0, false), "(rawdata)");
-    std::vector<std::uint8_t> buffer;
+    util::SyncDataBuffer buffer;
     ASSERT_TRUE(px.loadFrame(buffer, s, 0));
-    EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0x01, 0x02, 0x03, 0x04}));  // words swapped back
+    ASSERT_EQ(buffer.getCount(), 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.getData()), 4), "\x01\x02\x03\x04");  // words swapped back
     EXPECT_FALSE(px.loadFrame(buffer, s, 1));
     EXPECT_THROW(written(px, true), std::logic_error);  // never a length without its bytes
 }

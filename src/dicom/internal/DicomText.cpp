@@ -23,18 +23,4 @@ std::string trim(const std::string& text) {
     return trimRight(text.substr(b));
 }
 
-std::vector<std::string> split(const std::string& text, char delimiter) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t p = text.find(delimiter, start);
-        if (p == std::string::npos) {
-            out.push_back(text.substr(start));
-            return out;
-        }
-        out.push_back(text.substr(start, p - start));
-        start = p + 1;
-    }
-}
-
 }  // namespace dicom_internal

@@ -43,11 +43,10 @@ inline void report(LogWriter* log, SFErrorList* errors, int level, const std::st
     }
 }
 
-/// The text without trailing white space (space, tab, CR, LF, NUL).
+/// The text without trailing white space and NULs: what a DICOM text value shows once its
+/// padding (a space, or a NUL for UIDs) is gone.
 std::string trimRight(std::string text);
-/// The text without leading and trailing white space.
+/// The text without leading and trailing white space and NULs.
 std::string trim(const std::string& text);
-/// Splits at every delimiter character; empty pieces are kept.
-std::vector<std::string> split(const std::string& text, char delimiter);
 
 }  // namespace dicom_internal
