@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,20 @@ public:
 
 private:
     std::string m_path;
+};
+
+/// Sets (or with nullopt removes) an environment variable and puts the old state back on
+/// destruction. Children started meanwhile inherit it.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
 };
 
 /// A TCP port on 127.0.0.1 that was free a moment ago.
@@ -70,6 +85,9 @@ public:
     pid_t pid() const { return m_pid; }
     /// Stops the process now; returns its exit status (or -signal).
     int stop();
+    /// Waits for the process to end by itself and returns its exit status (or -signal); after
+    /// timeout it is stopped as by stop().
+    int wait(std::chrono::milliseconds timeout);
 
 private:
     pid_t m_pid = -1;
