@@ -38,6 +38,7 @@ public:
 
     /// Lines of a lower level are not written; callers read it to skip building such text.
     int outputLevel;
+    /// Day files older than this many days are removed; 0 or less removes none.
     int keepDays;
     std::unique_ptr<LogWriter> wadoLog;
     std::unique_ptr<LogWriter> qidoLog;
@@ -64,8 +65,9 @@ private:
 };
 
 namespace logwriter_detail {
-/// Removes "<prefix>_YYYYMMDD.log"-style files in folder older than keepDays days, counted from
-/// today (yyyymmdd). The pattern holds "YYYY", "MM" and "DD" where the date stands.
+/// Removes "<prefix>_YYYYMMDD.log"-style files in folder older than keepDays days (none for 0 or
+/// less), counted from today (yyyymmdd). The pattern holds "YYYY", "MM" and "DD" where the date
+/// stands.
 void removeOldFiles(const std::string& folder, const std::string& pattern, int keepDays, int today);
 /// Seam for tests: the local time the writer uses.
 void setClockForTest(std::time_t (*clock)());
