@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/FileUtil.h"
+#include "platform/os/Files.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ void removeOldFiles(const std::string& folder, const std::string& pattern, int k
 }  // namespace logwriter_detail
 
 LogWriter::LogWriter(int outputLevel, const char* folder, const char* prefix, int keepDays)
-    : outputLevel(outputLevel), keepDays(keepDays), m_folder(trimmedRight(folder)),
+    : outputLevel(outputLevel), keepDays(keepDays), m_folder(platform::nativePath(trimmedRight(folder))),
       m_prefix(trimmedRight(prefix)), m_sourceTag("PID[" + std::to_string(::getpid()) + "]") {
     m_hasFolder = !m_folder.empty();
     m_day = dayNumber(localNow());

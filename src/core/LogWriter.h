@@ -21,7 +21,9 @@ enum LogLevel : int { LOG_PERFORM = -1, LOG_DEBUG = 0, LOG_MESSAGE = 1, LOG_WARN
 /// per call, old day files removed after keepDays days. Optional WADO and QIDO companions.
 class LogWriter {
 public:
-    /// An empty folder gives a writer that accepts every call and writes nothing.
+    /// The folder is put directly in front of the file name, so it is given with its trailing
+    /// separator (a backslash is one too, as everywhere in the file utilities). An empty folder gives
+    /// a writer that accepts every call and writes nothing.
     LogWriter(int outputLevel, const char* folder, const char* prefix, int keepDays);
     ~LogWriter();
     LogWriter(const LogWriter&) = delete;

@@ -319,8 +319,7 @@ TEST_F(DateUtilTest, AppliesHospitalRuleSettings) {
         {"[HOSPITAL_RULE]\nDATEFORMAT=Japan\n", "2020/01/02", "13:30:00", "008D"},
         {"[HOSPITAL_RULE]\nAGE:WEEK=true\nAGE:DAY=false\n", "2020/01/02", "13:30:00", "001W"},
         {"[HOSPITAL_RULE]\nAGE:MONTH=false\nAGE:DAY=no\n", "2020/01/02", "13:30:00", "008D"},
-        {"[HOSPITAL_RULE]\nAGE:YEAR=false\nAGE:MONTH=false\nAGE:DAY=false\n", "2020/01/02", "13:30:00",
-         ""},
+        {"[HOSPITAL_RULE]\nAGE:YEAR=false\nAGE:MONTH=false\nAGE:DAY=false\n", "2020/01/02", "13:30:00", ""},
         {"[OTHER]\nDATEFORMAT=dot\nAMPM=true\n", "2020/01/02", "13:30:00", "008D"},
     };
     for (const auto& c : cases) {

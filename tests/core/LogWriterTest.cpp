@@ -171,6 +171,11 @@ TEST_F(LogWriterTest, CompanionLogsAreIndependent) {
     EXPECT_NE(kytest::readFile(dir.file("wado/WadoLog_20240131.log")).find("request"), std::string::npos);
     EXPECT_TRUE(kytest::readFile(dir.file("App_20240131.log")).empty());
     EXPECT_EQ(log.qidoLog, nullptr);
+    // The companions' folders are built in the form "<program folder>QidoLog\\<day>\\".
+    LogWriter* qido = log.createQidoLog(0, (dir.path() + "QidoLog\\20240131\\").c_str(), "QidoLog", 30);
+    qido->write(LOG_DEBUG, "search");
+    EXPECT_EQ(qido->currentFile(), dir.file("QidoLog/20240131/QidoLog_20240131.log"));
+    EXPECT_NE(kytest::readFile(qido->currentFile()).find("search"), std::string::npos);
 }
 
 }  // namespace
