@@ -1,0 +1,12 @@
+#pragma once
+
+namespace util {
+
+/// Sets the process-wide blank-sorting flag from [OPTION] "BLANKSORTING" (read as a boolean,
+/// default false). Start-up calls it once.
+void loadBlankSortingOption(bool blankSorting);
+/// While false a blank value sorts after every other value in both directions; while true it
+/// takes part in the sort direction like any value.
+bool isBlankSorting();
+
+}  // namespace util

@@ -1,0 +1,29 @@
+#include "core/ProcMonUtil.h"
+
+#include "core/LogWriter.h"
+#include "platform/os/NamedMutex.h"
+#include "platform/os/SystemError.h"
+
+ProcMonUtil::ProcMonUtil(const std::string& name, int message) : m_name(name), m_message(message) {}
+
+ProcMonUtil::~ProcMonUtil() = default;
+
+bool ProcMonUtil::acquire(LogWriter* logger) {
+    if (m_mutex) {
+        return false;
+    }
+    bool existed = false;
+    auto mutex = platform::NamedMutex::create(m_name, existed);
+    if (!mutex) {
+        if (logger != nullptr) {
+            logger->writeFormat(LOG_ERROR, "failed to create mutex\n%s",
+                                platform::errorText(platform::lastError()).c_str());
+        }
+        return false;
+    }
+    if (existed) {
+        return false;  // another holder has it; ours is dropped at once
+    }
+    m_mutex = std::move(mutex);
+    return true;
+}
