@@ -171,6 +171,22 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
 
 ChildProcess::~ChildProcess() { stop(); }
 
+std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
+    if (m_pid <= 0) {
+        return std::nullopt;
+    }
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (::waitpid(m_pid, &status, WNOHANG) != m_pid) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
 int ChildProcess::stop() {
     if (m_pid <= 0) return 0;
     ::kill(m_pid, SIGTERM);
@@ -186,6 +202,102 @@ int ChildProcess::stop() {
     ::waitpid(m_pid, &status, 0);
     m_pid = -1;
     return -SIGKILL;
+}
+
+RuntimeDir::RuntimeDir() {
+    if (const char* previous = std::getenv("XDG_RUNTIME_DIR")) {
+        m_previous = previous;
+    }
+    ::setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1);
+}
+
+RuntimeDir::~RuntimeDir() {
+    if (m_previous) {
+        ::setenv("XDG_RUNTIME_DIR", m_previous->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+}
+
+std::string toolPath(const std::string& name) {
+    const char* build = std::getenv("KY_BINARY_DIR");
+#ifdef KY_BINARY_DIR
+    const std::string root = build != nullptr ? build : KY_BINARY_DIR;
+#else
+    const std::string root = build != nullptr ? build : ".";
+#endif
+    return root + "/tools/" + name + "/" + name;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+StandIn::StandIn(const TempDir& dir, const std::string& script, const std::vector<std::string>& arguments,
+                 const std::string& program) {
+    static int count = 0;
+    const std::string name = "standin-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+    m_log = dir.file(name + ".log");
+    std::string withLog = script;
+    const size_t close = withLog.rfind('}');
+    if (close == std::string::npos) {
+        throw std::runtime_error("a stand-in script must be a JSON object");
+    }
+    const bool empty = withLog.find_first_not_of(" \t\n{", withLog.find('{') + 1) == close;
+    withLog.insert(close, std::string(empty ? "" : ",") + "\"log\":\"" + m_log + "\"");
+    const std::string scriptPath = dir.file(name + ".json");
+    writeFile(scriptPath, withLog);
+    std::vector<std::string> argv{program, "--script", scriptPath};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    m_process = std::make_unique<ChildProcess>(argv, dir.file(name + ".out"));
+    if (!waitForLog({"\"event\":\"ready\""})) {
+        throw std::runtime_error("the stand-in did not get ready: " + readFile(dir.file(name + ".out")));
+    }
+}
+
+std::vector<std::string> StandIn::logLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(m_log));
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool StandIn::waitForLog(const std::vector<std::string>& parts, std::chrono::milliseconds timeout) const {
+    return waitUntil(
+        [&] {
+            for (const std::string& line : logLines()) {
+                bool all = true;
+                for (const std::string& part : parts) {
+                    all = all && line.find(part) != std::string::npos;
+                }
+                if (all) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+}
+
+void StandIn::kill() {
+    if (m_process->pid() > 0) {
+        ::kill(m_process->pid(), SIGKILL);
+        m_process->stop();
+    }
+}
+
+std::optional<int> StandIn::waitForExit(std::chrono::milliseconds timeout) {
+    return m_process->waitForExit(timeout);
 }
 
 std::string readFile(const std::string& path) {

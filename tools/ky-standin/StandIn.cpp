@@ -103,6 +103,19 @@ void StandIn::start() {
             m_mutexes.push_back(std::move(mutex));
         }
     }
+    for (const json& block : m_script.value("sharedMemory", json::array())) {
+        bool existed = false;
+        const std::string name = block.value("name", "");
+        auto memory = platform::SharedMemory::create(name, block.value("size", std::size_t{4}), existed);
+        const std::string bytes = block.value("hex", "");
+        for (std::size_t i = 0; memory && i + 1 < bytes.size() && i / 2 < memory->size(); i += 2) {
+            memory->data()[i / 2] = static_cast<unsigned char>(std::stoi(bytes.substr(i, 2), nullptr, 16));
+        }
+        log({{"event", "sharedMemory"}, {"name", name}, {"existed", existed}, {"created", memory != nullptr}});
+        if (memory) {
+            m_sharedMemory.push_back(std::move(memory));
+        }
+    }
     json windows = m_script.value("windows", json::array());
     if (windows.empty() && m_script.contains("class")) {
         windows.push_back({{"class", m_script["class"]}, {"title", m_script.value("title", "")}});
@@ -149,6 +162,7 @@ void StandIn::start() {
             event->set();
         }
     }
+    log({{"event", "ready"}});
 }
 
 int StandIn::run() {

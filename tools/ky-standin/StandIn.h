@@ -11,6 +11,7 @@
 #include "platform/ipc/Window.h"
 #include "platform/os/NamedEvent.h"
 #include "platform/os/NamedMutex.h"
+#include "platform/os/SharedMemory.h"
 
 /// The stand-in program: registers the windows and mutexes its script names, answers each
 /// message from the script's reply table and logs its start and every message as JSON lines.
@@ -60,6 +61,7 @@ private:
     std::int64_t m_defaultReply = 0;
     std::vector<std::unique_ptr<platform::ipc::Window>> m_windows;
     std::vector<std::unique_ptr<platform::NamedMutex>> m_mutexes;
+    std::vector<std::unique_ptr<platform::SharedMemory>> m_sharedMemory;
     std::vector<std::pair<std::string, int>> m_laterMutexes;
     std::vector<Outgoing> m_deferred;
     int m_exitCode = 0;

@@ -1,6 +1,6 @@
 // ky-standin: plays the viewer and the sibling programs of the client in tests. It reads a
 // JSON script (--script FILE, else "<program>.standin.json" beside it, else $KYSTANDIN_SCRIPT)
-// that names its windows, mutexes and replies, and logs its start and every message it gets as
+// that names its windows, mutexes, shared memory blocks and replies, and logs its start and every message it gets as
 // JSON lines (to the script's "log", else $KYSTANDIN_LOG, else standard error).
 
 #include <cstdio>
