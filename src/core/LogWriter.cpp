@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/FileUtil.h"
+
 namespace {
 
 constexpr int kIndent = 58;  // width of the line prefix when level and source fit
@@ -128,8 +130,8 @@ LogWriter::LogWriter(int outputLevel, const char* folder, const char* prefix, in
     m_hasFolder = !m_folder.empty();
     m_day = dayNumber(localNow());
     if (m_hasFolder) {
+        FileUtil::createFolder(m_folder);  // an open failure below tells
         std::error_code ec;
-        std::filesystem::create_directories(m_folder, ec);  // an open failure below tells
         std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace, ec);
         openDayFile();

@@ -24,6 +24,8 @@ TEST_F(MessagesTest, ChoosesTableByExactCode) {
         {"id", 3721, "MS UI Gothic"},
         {"en", 3721, "Tahoma"},
         {"ja", 1, "○"},
+        {"ja", 370, "メタヘッダがありません"},
+        {"ja", 3721, "Tahoma"},
         {"EN", 1, "○"},  // codes are case-sensitive: anything unknown is Japanese
         {"xx", 2313, "さん"},
         {"en", 2313, ""},

@@ -7,13 +7,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -298,6 +302,55 @@ void StandIn::kill() {
 
 std::optional<int> StandIn::waitForExit(std::chrono::milliseconds timeout) {
     return m_process->waitForExit(timeout);
+namespace {
+
+// The server with one user whose permissions the test chooses (the command-line server knows
+// only read-only or everything).
+const char* const kFtpServerScript = R"(
+import sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+port, root, user, password, perm = sys.argv[1:6]
+authorizer = DummyAuthorizer()
+authorizer.add_user(user, password, root, perm=perm)
+FTPHandler.authorizer = authorizer
+FTPServer(("127.0.0.1", int(port)), FTPHandler).serve_forever()
+)";
+
+const char* const kSystemPython = "/usr/bin/python3";  // pyenv's python3 lacks Debian's modules
+
+}  // namespace
+
+bool FtpServer::available() {
+    return ::access(kSystemPython, X_OK) == 0 && run({kSystemPython, "-c", "import pyftpdlib"}).exitCode == 0;
+}
+
+FtpServer::FtpServer(const std::string& permissions) : m_root(m_dir.file("root/")) {
+    std::filesystem::create_directory(m_root);
+    m_port = freeLoopbackPort();
+    const std::vector<std::string> argv = {kSystemPython, "-c",   kFtpServerScript, std::to_string(m_port),
+                                           m_root,        m_user, m_password,       permissions};
+    m_process = std::make_unique<ChildProcess>(argv, m_dir.file("ftpd.log"));
+    if (!waitForPort(m_port)) {
+        m_process.reset();
+        throw std::runtime_error("FTP server did not start: " + readFile(m_dir.file("ftpd.log")));
+    }
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+unsigned fileMode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
 std::string readFile(const std::string& path) {
@@ -312,6 +365,79 @@ void writeFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+RunResult runPython(const std::string& script, const std::string& input) {
+    return run({"/usr/bin/python3", "-c", script}, input);
+}
+
+std::vector<std::string> pythonForEach(const std::string& snippet, const std::vector<std::string>& samples) {
+    std::string script = "import sys\nfor line in sys.stdin:\n    b = bytes.fromhex(line)\n";
+    std::istringstream lines(snippet);
+    for (std::string line; std::getline(lines, line);) {
+        script += "    " + line + "\n";
+    }
+    script += "    print(out)\n";
+    std::string input;
+    for (const auto& sample : samples) {
+        input += toHex(sample) + "\n";
+    }
+    const RunResult result = runPython(script, input);
+    if (result.exitCode != 0) {
+        throw std::runtime_error("python3 failed: " + result.err);
+    }
+    std::vector<std::string> outputs;
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);) {
+        outputs.push_back(line);
+    }
+    if (outputs.size() != samples.size()) {
+        throw std::runtime_error("python3 gave " + std::to_string(outputs.size()) + " answers for " +
+                                 std::to_string(samples.size()) + " samples");
+    }
+    return outputs;
+}
+
+std::vector<std::string> randomByteStrings(unsigned seed, const std::string& alphabet, int count, int maxLength) {
+    std::mt19937 random(seed);
+    std::vector<std::string> samples;
+    for (int i = 0; i < count; ++i) {
+        std::string bytes;
+        for (int j = 0, n = 1 + static_cast<int>(random() % maxLength); j < n; ++j) {
+            bytes += alphabet[random() % alphabet.size()];
+        }
+        samples.push_back(bytes);
+    }
+    return samples;
+}
+
+std::string toHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+std::string fromHex(const std::string& hex) {
+    std::string bytes;
+    int high = -1;
+    for (char c : hex) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+            continue;
+        }
+        const int value = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10;
+        if (high < 0) {
+            high = value;
+        } else {
+            bytes += static_cast<char>(high * 16 + value);
+            high = -1;
+        }
+    }
+    return bytes;
 }
 
 }  // namespace kytest

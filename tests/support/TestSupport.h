@@ -47,6 +47,17 @@ struct RunResult {
 /// Runs a program (argv[0] searched in PATH) without a shell and waits for it.
 RunResult run(const std::vector<std::string>& argv, const std::string& input = {});
 
+/// Runs a Python script with /usr/bin/python3 (the reference for code pages and other formats
+/// Python's standard library knows), the input on its standard input.
+RunResult runPython(const std::string& script, const std::string& input = {});
+
+/// Runs a Python snippet once for each sample, with the sample's bytes in b, and returns what
+/// the snippet leaves in out (a str without line breaks), one entry per sample.
+std::vector<std::string> pythonForEach(const std::string& snippet, const std::vector<std::string>& samples);
+
+/// count byte strings of 1 to maxLength bytes drawn from alphabet by a seeded generator.
+std::vector<std::string> randomByteStrings(unsigned seed, const std::string& alphabet, int count, int maxLength);
+
 /// True when a program is found in PATH (tests of outside peers skip without it).
 bool haveProgram(const std::string& name);
 
@@ -113,9 +124,47 @@ private:
     std::unique_ptr<ChildProcess> m_process;
 };
 
+/// An FTP server (Debian's pyftpdlib under /usr/bin/python3) on a free loopback port, serving
+/// a fresh folder to one user; stopped and removed on destruction. Throws when it cannot start.
+class FtpServer {
+public:
+    /// permissions: pyftpdlib's letters for the user ("elr" read, "a" append, "d" delete,
+    /// "f" rename, "m" make folder, "w" store, "M" mode, "T" time).
+    explicit FtpServer(const std::string& permissions = "elradfmwMT");
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    /// True when pyftpdlib is installed.
+    static bool available();
+
+    int port() const { return m_port; }
+    /// The served folder, ending with '/'.
+    const std::string& root() const { return m_root; }
+    const std::string& user() const { return m_user; }
+    const std::string& password() const { return m_password; }
+
+private:
+    TempDir m_dir;
+    std::string m_root;
+    std::string m_user = "ky";
+    std::string m_password = "ky-pass";
+    int m_port = 0;
+    std::unique_ptr<ChildProcess> m_process;
+};
+
+/// The names in a folder, sorted ("." and ".." left out); empty when it cannot be read.
+std::vector<std::string> namesIn(const std::string& folder);
+/// Permission bits of a file or folder (links followed); 0 when it cannot be examined.
+unsigned fileMode(const std::string& path);
+
 /// Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 /// Writes a whole file (created or truncated); throws on failure.
 void writeFile(const std::string& path, const std::string& bytes);
+
+/// Lower-case hexadecimal digits of bytes ("\x81\x60" gives "8160"), and back; fromHex
+/// ignores characters that are not hexadecimal digits.
+std::string toHex(const std::string& bytes);
+std::string fromHex(const std::string& hex);
 
 }  // namespace kytest

@@ -1,0 +1,3 @@
+#include "core/DBAccess.h"
+
+DBAccess::~DBAccess() = default;

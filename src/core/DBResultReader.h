@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+/// The row sink of a database query. The query calls onResultBegin once; per row onRowBegin
+/// with the column count, then per column (index from 0, in select order) onColumn with the
+/// value as text, or onNamedColumn with the bytes of a long binary value, then onRowEnd;
+/// onResultEnd after the last row. A failing query stops calling where it is.
+class DBResultReader {
+public:
+    virtual ~DBResultReader();
+
+    virtual void onResultBegin() = 0;
+    virtual void onResultEnd() = 0;
+    virtual void onRowBegin(int columnCount) = 0;
+    virtual void onRowEnd() = 0;
+    /// A long binary value; passes index, data and length to setNamedColumn.
+    virtual void onNamedColumn(const std::string& name, int index, const unsigned char* data, int length);
+    virtual void setNamedColumn(int index, const unsigned char* data, int length);
+    /// A value as text ("" for NULL), under the column name the driver reports ("" for an
+    /// unnamed expression); passes index and value to setColumn.
+    virtual void onColumn(const std::string& name, int index, const std::string& value);
+    virtual void setColumn(int index, const std::string& value);
+};

@@ -1,0 +1,272 @@
+#include "localdb/DBManager.h"
+
+#include "core/LogWriter.h"
+#include "core/TextUtil.h"
+#include "localdb/DBText.h"
+#include "localdb/SQLParser.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DriverErrors.h"
+#include "platform/db/TsqlTranslator.h"
+#include "platform/os/Utf8.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr size_t kMaxMessage = 255;
+
+// The driver's text, at most 255 bytes, never cut inside a character.
+std::string shortMessage(const std::string& text) {
+    return text.substr(0, platform::utf8CutPosition(text, kMaxMessage));
+}
+
+// DBException code from the "State:..,Native:n,Origin:.." lines: the first line naming a lock
+// time-out or a duplicate key decides.
+enum class Failure { Other, LockTimeout, DuplicateKey };
+
+Failure classify(const std::string& stateNativeOrigin) {
+    std::vector<std::string> lines;
+    util::split(lines, stateNativeOrigin, "\n");
+    for (const auto& line : lines) {
+        const size_t at = line.find("Native:");
+        if (at == std::string::npos) {
+            continue;
+        }
+        const size_t begin = at + 7;
+        const size_t comma = line.find(',', begin);
+        const std::string digits =
+            line.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+        long number = 0;
+        try {
+            number = std::stol(digits);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (number == platform::db::native::LockTimeout) {
+            return Failure::LockTimeout;
+        }
+        if (number == platform::db::native::DuplicateIndex || number == platform::db::native::DuplicateKey) {
+            return Failure::DuplicateKey;
+        }
+    }
+    return Failure::Other;
+}
+
+DBException toException(const platform::db::Error& error, int code) {
+    return DBException(shortMessage(error.message()).c_str(), code);
+}
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+} // namespace
+
+DBManager::DBManager(const char* sqlFolder, LogWriter* logWriter, std::string logSource,
+                     std::string connectString)
+    : DBManager(platform::db::createOdbcConnection(), sqlFolder, logWriter, std::move(logSource),
+                std::move(connectString)) {}
+
+DBManager::DBManager(std::unique_ptr<platform::db::Connection> connection, const char* sqlFolder,
+                     LogWriter* logWriter, std::string logSource, std::string connectString)
+    : m_logWriter(logWriter), m_logSource(std::move(logSource)), m_connectString(std::move(connectString)),
+      m_connection(std::move(connection)) {
+    if (sqlFolder != nullptr) {
+        m_sqlFolder = sqlFolder;
+    }
+}
+
+DBManager::~DBManager() = default;
+
+bool DBManager::open() {
+    try {
+        m_connection->close();
+        m_connection->open(m_connectString);
+    } catch (const platform::db::Error& e) {
+        throw DBException(("database open error (" + shortMessage(e.message()) + ")").c_str(),
+                          DBException::Other);
+    }
+    return m_connection->isOpen();
+}
+
+bool DBManager::isConnected() {
+    if (!m_connection->isOpen()) {
+        return false;
+    }
+    if (!m_sqlFolder) {
+        return true;
+    }
+    const auto statements = SQLParser::parseFile(m_sqlFolder->c_str(), "ConnectCheck.sql");
+    if (statements.empty()) {
+        throw DBException("invalid SQL contents file.", DBException::Other);
+    }
+    try {
+        m_connection->execute(statements.front(), {});
+        return true;
+    } catch (const platform::db::Error&) {
+        m_connection->close();
+        return false;
+    }
+}
+
+void DBManager::requireConnection() {
+    if (!isConnected()) {
+        throw DBException("database not opened.", DBException::Other);
+    }
+}
+
+bool DBManager::logs(int level) const {
+    return m_logWriter != nullptr && m_logWriter->outputLevel <= level;
+}
+
+void DBManager::log(int level, const std::string& text) const {
+    m_logWriter->write(level, text, m_logSource);
+}
+
+void DBManager::run(const std::string& sql, DBResultReader* reader, int maxRetries, int waitMs) {
+    if (startsWith(sql, "SELECT") || startsWith(sql, "{CALL")) {
+        select(sql.c_str(), reader);
+    } else {
+        execute(sql.c_str(), maxRetries, waitMs);
+    }
+}
+
+void DBManager::execute(const char* sql, int maxRetries, int waitMs) {
+    execute(sql, {}, maxRetries, waitMs);
+}
+
+void DBManager::execute(const char* sql, const std::vector<std::string>& params, int maxRetries, int waitMs) {
+    requireConnection();
+    // Values never reach the log: literals are masked and parameters are not written.
+    if (logs(LOG_DEBUG)) {
+        log(LOG_DEBUG, "DB EXECUTE\n" + platform::db::maskSqlLiterals(sql));
+    }
+    for (int retry = 0;;) {
+        try {
+            m_connection->execute(sql, params);
+            if (logs(LOG_DEBUG)) {
+                log(LOG_DEBUG, "DB EXECUTE COMPLETE");
+            }
+            return;
+        } catch (const platform::db::Error& e) {
+            const Failure failure = classify(e.stateNativeOrigin());
+            if (failure == Failure::DuplicateKey) {
+                throw toException(e, DBException::DuplicateKey);
+            }
+            if (failure != Failure::LockTimeout) {
+                throw toException(e, DBException::Other);
+            }
+            if (++retry > maxRetries) {
+                throw toException(e, DBException::LockTimeout);
+            }
+            if (logs(LOG_WARNING)) {
+                log(LOG_WARNING,
+                    "DB EXECUTE RETRY(" + std::to_string(retry) + "/" + std::to_string(maxRetries) + ")");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs > 0 ? waitMs : 0));
+        }
+    }
+}
+
+void DBManager::select(const char* sql, DBResultReader* reader) {
+    select(sql, {}, reader);
+}
+
+void DBManager::select(const char* sql, const std::vector<std::string>& params, DBResultReader* reader) {
+    requireConnection();
+    if (logs(LOG_DEBUG)) {
+        log(LOG_DEBUG, std::string("DB SELECT\n") + platform::db::maskSqlLiterals(sql));
+    }
+    try {
+        readRows(sql, params, reader);
+    } catch (const platform::db::Error& e) {
+        if (e.records().empty()) {
+            throw DBException("could not open recordset", DBException::Other);
+        }
+        throw toException(e, DBException::Other);
+    }
+}
+
+void DBManager::readRows(const std::string& sql, const std::vector<std::string>& params,
+                         DBResultReader* reader) {
+    namespace sqltype = platform::db::sqltype;
+    using platform::db::DBVariant;
+    auto result = m_connection->query(sql, params);
+    reader->onResultBegin();
+    const int count = result->columnCount();
+    std::vector<platform::db::ColumnInfo> columns;
+    for (int i = 0; i < count; ++i) {
+        columns.push_back(result->describe(i));
+    }
+    int rows = 0;
+    while (result->next()) {
+        reader->onRowBegin(count);
+        for (int i = 0; i < count; ++i) {
+            const auto& column = columns[static_cast<size_t>(i)];
+            int type = column.sqlType;
+            const bool longBinary =
+                type == sqltype::LongVarBinary || (type == sqltype::VarBinary && column.size == 0);
+            if (longBinary) {
+                const DBVariant value = result->fetch(i, sqltype::LongVarBinary);
+                if (value.kind == DBVariant::Binary) {
+                    reader->onNamedColumn(column.name, i, value.binary.data(),
+                                          static_cast<int>(value.binary.size()));
+                } else {
+                    reader->onColumn(column.name, i, formatDBValue(value));
+                }
+                continue;
+            }
+            // Wide text comes as 8-bit (UTF-8) text; a text without a declared size is read whole.
+            if (type == sqltype::WVarChar || type == sqltype::WLongVarChar ||
+                (type == sqltype::VarChar && column.size == 0)) {
+                type = sqltype::LongVarChar;
+            }
+            reader->onColumn(column.name, i, formatDBValue(result->fetch(i, type)));
+        }
+        reader->onRowEnd();
+        ++rows;
+    }
+    reader->onResultEnd();
+    if (logs(LOG_DEBUG)) {
+        log(LOG_DEBUG, "DB SELECT COMPLETE (" + std::to_string(rows) + "Record)");
+    }
+}
+
+bool DBManager::beginTrans() {
+    requireConnection();
+    try {
+        m_connection->setAutoCommit(false);
+        return true;
+    } catch (const platform::db::Error&) {
+        return false;
+    }
+}
+
+bool DBManager::commitTrans() {
+    requireConnection();
+    try {
+        m_connection->endTransaction(true);
+        m_connection->setAutoCommit(true);
+        return true;
+    } catch (const platform::db::Error&) {
+        return false;
+    }
+}
+
+bool DBManager::rollback() {
+    if (!m_connection->isOpen()) {
+        return false;
+    }
+    try {
+        m_connection->endTransaction(false);
+        m_connection->setAutoCommit(true);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+platform::db::Dialect DBManager::dialect() const {
+    return m_connection->dialect();
+}

@@ -1,0 +1,357 @@
+// The ODBC connection: unixODBC's driver manager with the narrow (8-bit) calls. Texts travel
+// as UTF-8 bytes both ways; the wide calls would go through the locale's character set.
+#include "platform/db/Connection.h"
+#include "platform/db/DriverErrors.h"
+#include "platform/db/TsqlTranslator.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+
+namespace platform::db {
+
+namespace {
+
+constexpr size_t kChunk = 8192;
+
+SQLHENV environment() {
+    static SQLHENV env = [] {
+        SQLHENV h = SQL_NULL_HENV;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h))) {
+            throw Error("cannot allocate the ODBC environment", {});
+        }
+        SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        return h;
+    }();
+    return env;
+}
+
+std::vector<Diagnostic> diagnostics(SQLSMALLINT type, SQLHANDLE handle, Dialect dialect) {
+    std::vector<Diagnostic> out;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER nativeError = 0;
+        SQLSMALLINT length = 0;
+        std::vector<SQLCHAR> text(1024);
+        SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &nativeError, text.data(),
+                                     static_cast<SQLSMALLINT>(text.size()), &length);
+        if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
+            text.resize(static_cast<size_t>(length) + 1);
+            rc = SQLGetDiagRec(type, handle, i, state, &nativeError, text.data(),
+                               static_cast<SQLSMALLINT>(text.size()), &length);
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            break;
+        }
+        Diagnostic d;
+        d.state = reinterpret_cast<const char*>(state);
+        splitOrigin(reinterpret_cast<const char*>(text.data()), d.origin, d.message);
+        d.native = sqlServerNative(dialect, d.state, nativeError, d.message);
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+[[noreturn]] void throwDriverError(const char* what, SQLSMALLINT type, SQLHANDLE handle, Dialect dialect) {
+    throw Error(what, diagnostics(type, handle, dialect));
+}
+
+// A statement handle freed on scope exit.
+class Statement {
+public:
+    Statement(SQLHDBC dbc, Dialect dialect) : m_dialect(dialect) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_handle))) {
+            throwDriverError("cannot allocate a statement", SQL_HANDLE_DBC, dbc, dialect);
+        }
+    }
+    ~Statement() {
+        if (m_handle != SQL_NULL_HSTMT) {
+            SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
+        }
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    SQLHSTMT handle() const { return m_handle; }
+    Dialect dialect() const { return m_dialect; }
+    [[noreturn]] void fail(const char* what) const { throwDriverError(what, SQL_HANDLE_STMT, m_handle, m_dialect); }
+
+    // Binds every value as text to the "?" markers in order, then runs the statement. The
+    // values must outlive the call, which they do: they are the caller's arguments.
+    void execute(const std::string& sql, const std::vector<std::string>& params) {
+        m_lengths.assign(params.size(), 0);
+        for (size_t i = 0; i < params.size(); ++i) {
+            m_lengths[i] = static_cast<SQLLEN>(params[i].size());
+            const SQLULEN columnSize = params[i].empty() ? 1 : params[i].size();
+            const SQLRETURN rc = SQLBindParameter(
+                m_handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, columnSize, 0,
+                const_cast<char*>(params[i].data()), m_lengths[i], &m_lengths[i]);
+            if (!SQL_SUCCEEDED(rc)) {
+                fail("cannot bind a parameter");
+            }
+        }
+        std::string text = sql;
+        const SQLRETURN rc = SQLExecDirect(m_handle, reinterpret_cast<SQLCHAR*>(text.data()),
+                                           static_cast<SQLINTEGER>(text.size()));
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+            fail("statement failed");
+        }
+    }
+
+private:
+    SQLHSTMT m_handle = SQL_NULL_HSTMT;
+    Dialect m_dialect;
+    std::vector<SQLLEN> m_lengths;
+};
+
+class OdbcResultSet : public ResultSet {
+public:
+    explicit OdbcResultSet(std::unique_ptr<Statement> statement) : m_statement(std::move(statement)) {}
+
+    int columnCount() override {
+        SQLSMALLINT count = 0;
+        if (!SQL_SUCCEEDED(SQLNumResultCols(h(), &count))) {
+            m_statement->fail("cannot count the result columns");
+        }
+        return count;
+    }
+
+    ColumnInfo describe(int column) override {
+        std::vector<SQLCHAR> name(256);
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        const auto col = static_cast<SQLUSMALLINT>(column + 1);
+        SQLRETURN rc = SQLDescribeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
+                                      &type, &size, &digits, &nullable);
+        if (SQL_SUCCEEDED(rc) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
+            name.resize(static_cast<size_t>(nameLength) + 1);
+            rc = SQLDescribeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength, &type,
+                                &size, &digits, &nullable);
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            m_statement->fail("cannot describe a result column");
+        }
+        return {reinterpret_cast<const char*>(name.data()), type, static_cast<std::size_t>(size)};
+    }
+
+    bool next() override {
+        const SQLRETURN rc = SQLFetch(h());
+        if (rc == SQL_NO_DATA) {
+            return false;
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            m_statement->fail("cannot fetch a row");
+        }
+        return true;
+    }
+
+    DBVariant fetch(int column, int sqlType) override {
+        const auto col = static_cast<SQLUSMALLINT>(column + 1);
+        DBVariant v;
+        switch (sqlType) {
+        case sqltype::Bit: {
+            unsigned char b = 0;
+            if (fixed(col, SQL_C_BIT, &b, sizeof b)) {
+                v.kind = DBVariant::Bool;
+                v.boolValue = b != 0;
+            }
+            return v;
+        }
+        case sqltype::TinyInt:
+            if (fixed(col, SQL_C_UTINYINT, &v.ucharValue, sizeof v.ucharValue)) {
+                v.kind = DBVariant::UChar;
+            }
+            return v;
+        case sqltype::SmallInt:
+            if (fixed(col, SQL_C_SSHORT, &v.shortValue, sizeof v.shortValue)) {
+                v.kind = DBVariant::Short;
+            }
+            return v;
+        case sqltype::Integer:
+            if (fixed(col, SQL_C_SLONG, &v.longValue, sizeof v.longValue)) {
+                v.kind = DBVariant::Long;
+            }
+            return v;
+        case sqltype::Real:
+            if (fixed(col, SQL_C_FLOAT, &v.singleValue, sizeof v.singleValue)) {
+                v.kind = DBVariant::Single;
+            }
+            return v;
+        case sqltype::Float:
+        case sqltype::Double:
+            if (fixed(col, SQL_C_DOUBLE, &v.doubleValue, sizeof v.doubleValue)) {
+                v.kind = DBVariant::Double;
+            }
+            return v;
+        case sqltype::Date:
+        case sqltype::Time:
+        case sqltype::Timestamp:
+        case sqltype::TypeDate:
+        case sqltype::TypeTime:
+        case sqltype::TypeTimestamp:
+            return timestamp(col);
+        case sqltype::Binary:
+        case sqltype::VarBinary:
+        case sqltype::LongVarBinary:
+            return chunked(col, SQL_C_BINARY);
+        default:
+            return chunked(col, SQL_C_CHAR);
+        }
+    }
+
+private:
+    SQLHSTMT h() const { return m_statement->handle(); }
+
+    // A fixed-size value; false for NULL.
+    bool fixed(SQLUSMALLINT col, SQLSMALLINT cType, void* target, SQLLEN size) {
+        SQLLEN indicator = 0;
+        if (!SQL_SUCCEEDED(SQLGetData(h(), col, cType, target, size, &indicator))) {
+            m_statement->fail("cannot read a column");
+        }
+        return indicator != SQL_NULL_DATA;
+    }
+
+    DBVariant timestamp(SQLUSMALLINT col) {
+        SQL_TIMESTAMP_STRUCT ts{};
+        DBVariant v;
+        if (fixed(col, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts)) {
+            v.kind = DBVariant::Date;
+            v.date = {ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction};
+        }
+        return v;
+    }
+
+    // A text or binary value of any length, read in pieces.
+    DBVariant chunked(SQLUSMALLINT col, SQLSMALLINT cType) {
+        DBVariant v;
+        std::vector<char> buffer(kChunk);
+        std::string bytes;
+        const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN rc = SQLGetData(h(), col, cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), &indicator);
+            if (rc == SQL_NO_DATA) {
+                break;
+            }
+            if (!SQL_SUCCEEDED(rc)) {
+                m_statement->fail("cannot read a column");
+            }
+            if (indicator == SQL_NULL_DATA) {
+                return v;
+            }
+            const size_t room = buffer.size() - terminator;
+            const size_t got = (indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) > room)
+                                   ? room
+                                   : static_cast<size_t>(indicator);
+            bytes.append(buffer.data(), got);
+            if (rc == SQL_SUCCESS) {
+                break;
+            }
+        }
+        if (cType == SQL_C_CHAR) {
+            v.kind = DBVariant::String;
+            v.text = std::move(bytes);
+        } else {
+            v.kind = DBVariant::Binary;
+            v.binary.assign(bytes.begin(), bytes.end());
+        }
+        return v;
+    }
+
+    std::unique_ptr<Statement> m_statement;
+};
+
+Dialect dialectOf(const std::string& dbmsName) {
+    if (dbmsName.find("SQLite") != std::string::npos) {
+        return Dialect::SQLite;
+    }
+    if (dbmsName.find("PostgreSQL") != std::string::npos) {
+        return Dialect::PostgreSQL;
+    }
+    if (dbmsName.find("SQL Server") != std::string::npos) {
+        return Dialect::SqlServer;
+    }
+    return Dialect::Other;
+}
+
+class OdbcConnection : public Connection {
+public:
+    ~OdbcConnection() override { close(); }
+
+    void open(const std::string& connectString) override {
+        close();
+        SQLHDBC dbc = SQL_NULL_HDBC;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &dbc))) {
+            throwDriverError("cannot allocate a connection", SQL_HANDLE_ENV, environment(), Dialect::Other);
+        }
+        std::string text = connectString;
+        const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                              static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
+                                              SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(rc)) {
+            Error error("cannot connect", diagnostics(SQL_HANDLE_DBC, dbc, Dialect::Other));
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            throw error;
+        }
+        m_dbc = dbc;
+        char name[256] = {};
+        SQLSMALLINT length = 0;
+        if (SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, sizeof name, &length))) {
+            m_dialect = dialectOf(name);
+        }
+    }
+
+    void close() override {
+        if (m_dbc == SQL_NULL_HDBC) {
+            return;
+        }
+        SQLDisconnect(m_dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        m_dbc = SQL_NULL_HDBC;
+    }
+
+    bool isOpen() const override { return m_dbc != SQL_NULL_HDBC; }
+    Dialect dialect() const override { return m_dialect; }
+
+    void execute(const std::string& sql, const std::vector<std::string>& params) override {
+        Statement statement(connected(), m_dialect);
+        statement.execute(translateTsql(sql, m_dialect), params);
+    }
+
+    std::unique_ptr<ResultSet> query(const std::string& sql, const std::vector<std::string>& params) override {
+        auto statement = std::make_unique<Statement>(connected(), m_dialect);
+        statement->execute(translateTsql(sql, m_dialect), params);
+        return std::make_unique<OdbcResultSet>(std::move(statement));
+    }
+
+    void setAutoCommit(bool on) override {
+        const auto value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+        if (!SQL_SUCCEEDED(SQLSetConnectAttr(connected(), SQL_ATTR_AUTOCOMMIT,
+                                             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(value)), 0))) {
+            throwDriverError("cannot switch automatic commit", SQL_HANDLE_DBC, m_dbc, m_dialect);
+        }
+    }
+
+    void endTransaction(bool commit) override {
+        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connected(), commit ? SQL_COMMIT : SQL_ROLLBACK))) {
+            throwDriverError(commit ? "commit failed" : "rollback failed", SQL_HANDLE_DBC, m_dbc, m_dialect);
+        }
+    }
+
+private:
+    SQLHDBC connected() const {
+        if (m_dbc == SQL_NULL_HDBC) {
+            throw Error("not connected", {});
+        }
+        return m_dbc;
+    }
+
+    SQLHDBC m_dbc = SQL_NULL_HDBC;
+    Dialect m_dialect = Dialect::Other;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> createOdbcConnection() { return std::make_unique<OdbcConnection>(); }
+
+}  // namespace platform::db

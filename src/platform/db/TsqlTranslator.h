@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <string>
+
+namespace platform::db {
+
+/// Rewrites a Transact-SQL statement so that the dialect runs it with the same meaning:
+/// - 'a'+CHAR(95)+'b' literal pieces (and 'a'+'b') become one literal, N'...' a plain literal;
+/// - [name] becomes "name" (lower case on PostgreSQL, where unquoted names fold to it);
+/// - SELECT TOP n becomes a LIMIT at the end of that SELECT;
+/// - CONVERT(int|bigint, x) becomes a CAST; CONVERT(char|varchar, x[, 120]) a text conversion
+///   (style 120: "YYYY-MM-DD hh:mm:ss"; char without a length pads to 30 as SQL Server does);
+/// - CURRENT_TIMESTAMP and GETDATE() give the local date and time;
+/// - on PostgreSQL the column types datetime, nvarchar and nchar become timestamp, varchar and
+///   char;
+/// - CLUSTERED, NONCLUSTERED and ON [PRIMARY] are dropped, and on PostgreSQL so is the ASC or
+///   DESC of a key column;
+/// - a statement that starts with a procedure name (optionally after EXEC) calls it: CALL on
+///   PostgreSQL; on SQLite, which has no procedures, an INSERT of the arguments into a view of
+///   that name, whose INSTEAD OF INSERT trigger is the procedure's body.
+/// SQL Server and unknown databases get the statement unchanged. "?" markers are kept.
+std::string translateTsql(const std::string& sql, Dialect dialect);
+
+/// The statement with the content of every string literal replaced by "?", so that a log
+/// line shows its shape and none of its values.
+std::string maskSqlLiterals(const std::string& sql);
+
+}  // namespace platform::db

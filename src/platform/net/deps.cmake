@@ -1,0 +1,3 @@
+# libcurl carries the layer's FTP (and later HTTP) traffic.
+find_package(CURL REQUIRED)
+target_link_libraries(ky_platform PRIVATE CURL::libcurl)

@@ -1,0 +1,227 @@
+#include "platform/os/CodePage.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <list>
+#include <utility>
+
+#include "platform/os/Utf8.h"
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+bool isUtf8Name(const std::string& code) {
+    std::string name;
+    for (char c : code) {
+        if (c != '-' && c != '_') {
+            name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return name == "UTF8";
+}
+
+// One iconv descriptor, reset before each use so that a stateful encoding (ISO-2022-JP)
+// starts every text in its initial state.
+class Descriptor {
+public:
+    Descriptor(const std::string& to, const std::string& from) : m_cd(iconv_open(to.c_str(), from.c_str())) {}
+    ~Descriptor() {
+        if (valid()) {
+            iconv_close(m_cd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    bool valid() const { return m_cd != kNoDescriptor; }
+
+    // Converts as much of in as iconv accepts, appending to out. Returns 0 when all input was
+    // taken, else the errno that stopped it (EILSEQ, EINVAL); in points at the offending bytes.
+    int run(std::string_view& in, std::string& out) {
+        char buffer[4096];
+        while (!in.empty()) {
+            char* source = const_cast<char*>(in.data());
+            std::size_t sourceLeft = in.size();
+            char* target = buffer;
+            std::size_t targetLeft = sizeof buffer;
+            const std::size_t result = iconv(m_cd, &source, &sourceLeft, &target, &targetLeft);
+            const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
+            out.append(buffer, target);
+            in.remove_prefix(in.size() - sourceLeft);
+            if (error != 0 && error != E2BIG) {
+                return error;
+            }
+        }
+        return 0;
+    }
+
+    // Writes what a stateful encoding needs to return to its initial state.
+    void finish(std::string& out) {
+        char buffer[64];
+        char* target = buffer;
+        std::size_t targetLeft = sizeof buffer;
+        iconv(m_cd, nullptr, nullptr, &target, &targetLeft);
+        out.append(buffer, target);
+    }
+
+    void reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
+
+private:
+    iconv_t m_cd;
+};
+
+} // namespace
+
+struct CodePageConverter::Impl {
+    // Null on a UTF-8 side: UTF-8 is checked by our own decoder, not by iconv.
+    std::unique_ptr<Descriptor> decoder; // source encoding to UTF-8
+    std::unique_ptr<Descriptor> encoder; // UTF-8 to target encoding
+    bool valid = true;
+
+    std::optional<std::string> decode(std::string_view text, Unconvertible policy);
+    std::optional<std::string> encode(std::string_view utf8, Unconvertible policy);
+};
+
+std::optional<std::string> CodePageConverter::Impl::decode(std::string_view text, Unconvertible policy) {
+    if (!decoder) {
+        if (policy == Unconvertible::Fail && !isValidUtf8(text)) {
+            return std::nullopt;
+        }
+        return sanitizeUtf8(text);
+    }
+    decoder->reset();
+    std::string out;
+    out.reserve(text.size() * 3 / 2);
+    for (int error; (error = decoder->run(text, out)) != 0;) {
+        if (policy == Unconvertible::Fail) {
+            return std::nullopt;
+        }
+        // EILSEQ skips the one bad byte; EINVAL means the text ends inside a character.
+        out += kReplacement;
+        text.remove_prefix(error == EINVAL ? text.size() : 1);
+    }
+    return out;
+}
+
+std::optional<std::string> CodePageConverter::Impl::encode(std::string_view utf8, Unconvertible policy) {
+    if (!encoder) {
+        return std::string(utf8);
+    }
+    encoder->reset();
+    std::string out;
+    out.reserve(utf8.size());
+    while (encoder->run(utf8, out) != 0) {
+        // The input is well-formed UTF-8 here, so iconv stopped at a character the target
+        // cannot hold: substitute it whole.
+        if (policy == Unconvertible::Fail) {
+            return std::nullopt;
+        }
+        // Through the encoder, so that a stateful target switches back to ASCII first.
+        std::string_view question = "?";
+        encoder->run(question, out);
+        utf8.remove_prefix(std::max<std::size_t>(1, utf8CharLength(utf8, 0)));
+    }
+    encoder->finish(out);
+    return out;
+}
+
+CodePageConverter::CodePageConverter(const std::string& fromCode, const std::string& toCode)
+    : m_impl(std::make_unique<Impl>()) {
+    if (!isUtf8Name(fromCode)) {
+        m_impl->decoder = std::make_unique<Descriptor>("UTF-8", fromCode);
+        m_impl->valid = m_impl->decoder->valid();
+    }
+    if (!isUtf8Name(toCode)) {
+        m_impl->encoder = std::make_unique<Descriptor>(toCode, "UTF-8");
+        m_impl->valid = m_impl->valid && m_impl->encoder->valid();
+    }
+}
+
+CodePageConverter::~CodePageConverter() = default;
+
+bool CodePageConverter::isValid() const {
+    return m_impl->valid;
+}
+
+std::optional<std::string> CodePageConverter::convert(std::string_view text, Unconvertible policy) {
+    if (!m_impl->valid) {
+        return std::nullopt;
+    }
+    auto utf8 = m_impl->decode(text, policy);
+    if (!utf8) {
+        return std::nullopt;
+    }
+    return m_impl->encode(*utf8, policy);
+}
+
+std::optional<std::string> convertCodePage(std::string_view text, const std::string& fromCode,
+                                           const std::string& toCode, Unconvertible policy) {
+    // A few converters per thread, most recently used first: opening iconv descriptors costs
+    // far more than converting a short text.
+    struct Entry {
+        std::string from;
+        std::string to;
+        std::unique_ptr<CodePageConverter> converter;
+    };
+    constexpr std::size_t kKept = 8;
+    thread_local std::list<Entry> cache;
+    auto it = std::find_if(cache.begin(), cache.end(),
+                           [&](const Entry& e) { return e.from == fromCode && e.to == toCode; });
+    if (it == cache.end()) {
+        cache.push_front(Entry{fromCode, toCode, std::make_unique<CodePageConverter>(fromCode, toCode)});
+        if (cache.size() > kKept) {
+            cache.pop_back();
+        }
+    } else if (it != cache.begin()) {
+        cache.splice(cache.begin(), cache, it);
+    }
+    return cache.front().converter->convert(text, policy);
+}
+
+bool isCodePageAvailable(const std::string& code) {
+    return CodePageConverter(code, "UTF-8").isValid();
+}
+
+std::string codePageName(unsigned codePage) {
+    switch (codePage) {
+    case 65001:
+        return "UTF-8";
+    case 1200:
+        return "UTF-16LE";
+    case 1201:
+        return "UTF-16BE";
+    case 20127:
+        return "US-ASCII";
+    case 50220:
+        return "ISO-2022-JP";
+    case 51932:
+        return "EUC-JP";
+    case 51949:
+        return "EUC-KR";
+    case 54936:
+        return "GB18030";
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+        return "CP" + std::to_string(codePage);
+    default:
+        break;
+    }
+    if (codePage >= 1250 && codePage <= 1258) {
+        return "CP" + std::to_string(codePage);
+    }
+    if ((codePage >= 28591 && codePage <= 28599) || codePage == 28603 || codePage == 28605) {
+        return "ISO-8859-" + std::to_string(codePage - 28590);
+    }
+    return {};
+}
+
+} // namespace platform

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+/// The encoding of all text the program holds in memory.
+inline constexpr const char* kInternalCodePage = "UTF-8";
+
+/// What a conversion does with input that is not valid in its encoding and with characters
+/// the target encoding cannot hold.
+enum class Unconvertible {
+    /// Malformed input becomes U+FFFD and a character the target cannot hold becomes '?', as
+    /// the system conversion substitutes; the conversion always gives a text.
+    Substitute,
+    /// Either case makes the whole conversion fail.
+    Fail,
+};
+
+/// Converts text between two encodings named as iconv names them ("UTF-8", "CP932" for
+/// Shift_JIS as Windows writes it, "CP1252", "ISO-8859-1", "ISO-2022-JP", ...). Conversions
+/// go through UTF-8, so a converter between two code pages behaves as the pair of conversions
+/// into and out of the internal encoding. A converter keeps its iconv descriptors for reuse;
+/// one object is used by one thread at a time.
+class CodePageConverter {
+public:
+    CodePageConverter(const std::string& fromCode, const std::string& toCode);
+    ~CodePageConverter();
+    CodePageConverter(const CodePageConverter&) = delete;
+    CodePageConverter& operator=(const CodePageConverter&) = delete;
+
+    /// False when either encoding is unknown to the system; every conversion then fails.
+    bool isValid() const;
+
+    /// The converted text, or nothing when the converter is not valid or, with Fail, when the
+    /// input is malformed or holds a character the target cannot hold.
+    std::optional<std::string> convert(std::string_view text,
+                                       Unconvertible policy = Unconvertible::Substitute);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+/// One conversion with a converter the calling thread keeps for the pair of encodings.
+std::optional<std::string> convertCodePage(std::string_view text, const std::string& fromCode,
+                                           const std::string& toCode,
+                                           Unconvertible policy = Unconvertible::Substitute);
+
+/// True when the system can convert between the encoding and UTF-8.
+bool isCodePageAvailable(const std::string& code);
+
+/// The iconv name of a Windows code page number (932 gives "CP932", 65001 "UTF-8", 28591
+/// "ISO-8859-1"), or the empty text for a number without a known counterpart.
+std::string codePageName(unsigned codePage);
+
+} // namespace platform

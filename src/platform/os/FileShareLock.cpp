@@ -1,0 +1,77 @@
+#include "platform/os/FileShareLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
+
+std::error_code lockError() {
+    return errno == EWOULDBLOCK ? std::make_error_code(std::errc::resource_unavailable_try_again)
+                                : lastError();
+}
+
+} // namespace
+
+std::error_code readFileShared(const std::string& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return lastError();
+    }
+    std::error_code error;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        error = lockError();
+    } else {
+        bytes.clear();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                bytes.append(buffer, static_cast<size_t>(n));
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                error = lastError();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return error;
+}
+
+ExclusiveFileLock::~ExclusiveFileLock() {
+    release();
+}
+
+std::error_code ExclusiveFileLock::acquire(const std::string& path) {
+    release();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return lastError();
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const std::error_code error = lockError();
+        ::close(fd);
+        return error;
+    }
+    m_fd = fd;
+    return {};
+}
+
+void ExclusiveFileLock::release() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,113 @@
+#include "platform/os/SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/os/internal/FileDescriptor.h"
+
+namespace platform {
+namespace {
+
+using internal::lastError;
+
+// A link is saved through: the file it names is replaced, the link stays.
+std::string resolveLink(const std::string& native) {
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (::realpath(native.c_str(), resolved) != nullptr) {
+            return resolved;
+        }
+    }
+    return native;
+}
+
+} // namespace
+
+FileError::FileError(std::error_code error, const std::string& operation, const std::string& path)
+    : std::runtime_error(operation + " " + path + ": " + error.message()), m_error(error), m_path(path) {}
+
+SafeFileWriter::SafeFileWriter(std::string path, unsigned mode) : m_path(std::move(path)) {
+    const std::string target = resolveLink(nativePath(m_path));
+    m_temp = std::make_unique<internal::TempFile>(target);
+    if (!m_temp->fd.valid()) {
+        const std::error_code ec = m_temp->error;
+        m_temp.reset();
+        throw FileError(ec, "cannot create a temporary file for", m_path);
+    }
+    struct stat st {};
+    const mode_t keep = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : static_cast<mode_t>(mode);
+    if (::fchmod(m_temp->fd.get(), keep) != 0) {
+        fail(lastError(), "cannot set the permissions of");
+    }
+}
+
+SafeFileWriter::~SafeFileWriter() = default; // an unfinished temporary file removes itself
+
+void SafeFileWriter::fail(std::error_code error, const std::string& operation) {
+    discard();
+    throw FileError(error, operation, m_path);
+}
+
+void SafeFileWriter::write(const void* data, std::size_t count) {
+    if (!m_temp) {
+        throw FileError(std::make_error_code(std::errc::bad_file_descriptor), "cannot write to", m_path);
+    }
+    if (std::error_code ec = internal::writeAll(m_temp->fd.get(), data, count)) {
+        fail(ec, "cannot write");
+    }
+}
+
+void SafeFileWriter::commit() {
+    if (!m_temp) {
+        throw FileError(std::make_error_code(std::errc::bad_file_descriptor), "cannot save", m_path);
+    }
+    if (std::error_code ec = internal::syncAndClose(m_temp->fd)) {
+        fail(ec, "cannot flush");
+    }
+    const std::string target = resolveLink(nativePath(m_path));
+    if (::rename(m_temp->path.c_str(), target.c_str()) != 0) {
+        fail(lastError(), "cannot replace");
+    }
+    m_temp->path.clear();
+    m_temp.reset();
+    internal::syncFolderOf(target);
+}
+
+void SafeFileWriter::discard() {
+    m_temp.reset();
+}
+
+void saveFile(const std::string& path, std::string_view bytes, unsigned mode) {
+    SafeFileWriter writer(path, mode);
+    writer.write(bytes);
+    writer.commit();
+}
+
+std::string loadFile(const std::string& path) {
+    internal::FileDescriptor fd(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        throw FileError(lastError(), "cannot open", path);
+    }
+    std::string bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got == 0) {
+            return bytes;
+        }
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError(lastError(), "cannot read", path);
+        }
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+/// The computer's host name, "" when the system cannot tell.
+std::string hostName();
+
+/// The system's text for an error number, "" for a number it does not know.
+std::string errorText(int error);
+
+/// Full path of a loaded module: null names the program itself, anything else is a handle the
+/// dynamic loader gave out. "" when the path cannot be found.
+std::string modulePath(const void* module);
+
+} // namespace platform

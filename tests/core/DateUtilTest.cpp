@@ -1,0 +1,303 @@
+#include "core/DateUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+class DateUtilTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        util::setDateFormat(0);
+        util::setAmPm(false);
+        util::setAgeUnits(true, true, false, true);
+    }
+};
+
+TEST_F(DateUtilTest, ShowsStoredDatesInEveryKind) {
+    struct Case {
+        int kind;
+        std::string stored;
+        std::string display;
+    };
+    const Case cases[] = {
+        {0, "20200102", "2020/01/02"},
+        {0, "2020-01-02", "2020/01/02"},
+        {0, "202001", "202001"},
+        {1, "20200102", "2020.01.02"},
+        {2, "20200102",
+         "2020\xE5\xB9\xB4"
+         "01\xE6\x9C\x88"
+         "02\xE6\x97\xA5"},
+        {2, "2020-01-02",
+         "2020\xE5\xB9\xB4"
+         "01\xE6\x9C\x88"
+         "02\xE6\x97\xA5"},
+        {2, "2020", "2020"},
+        {3, "20200102", "Jan. 02 2020"},
+        {3, "20200502", "May 02 2020"},
+        {3, "2020-12-31", "Dec. 31 2020"},
+        {3, "202001", "Jan.  2020"},
+        {3, "2020", "2020"},
+        {3, "202001021", ""},
+        {3, "20201302", ""},
+        {3, "123", ""},
+        {4, "20200102", "2020 Jan. 02"},
+        {5, "20200102", "02 Jan. 2020"},
+        {9, "20200102", "2020/01/02"},
+        {-1, "20200102", "2020/01/02"},
+    };
+    for (const auto& c : cases) {
+        util::setDateFormat(c.kind);
+        EXPECT_EQ(util::convertDate(c.stored, true), c.display) << c.kind << " " << c.stored;
+    }
+}
+
+TEST_F(DateUtilTest, ReadsDisplayedDatesBack) {
+    struct Case {
+        std::string display;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"2020/1/2", "20200102"},
+        {"2020.01.02", "20200102"},
+        {"2020/01", "2020/01"},
+        {"Jan. 02 2020", "Jan. 02 2020"},
+        {"", ""},
+        {"2020/01/02/03", "2020/01/02/03"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(util::convertDate(c.display, false), c.stored) << c.display;
+    }
+}
+
+TEST_F(DateUtilTest, ConvertsTimes) {
+    struct Case {
+        bool twelveHour;
+        std::string stored;
+        std::string display;
+    };
+    const Case cases[] = {
+        {true, "000000", "00:00:00AM"},
+        {true, "120000", "12:00:00PM"},
+        {true, "133000.5", "01:30:00PM"},
+        {true, "1330", "01:30:00PM"},
+        {false, "1330", "13:30:00"},
+        {false, "133005.25", "13:30:05"},
+        {false, "12345", "12345"},
+        {true, "12345", "12345"},
+        {false, "13:30:00", "13:30:00"},
+        {true, "13:30:00", "01:30:00PM"},
+        {true, "0", "0"},
+        {false, "", ""},
+    };
+    for (const auto& c : cases) {
+        util::setAmPm(c.twelveHour);
+        EXPECT_EQ(util::convertTime(c.stored, true), c.display) << c.stored;
+    }
+    EXPECT_EQ(util::convertTime("1:2:3", false), "010203");
+    EXPECT_EQ(util::convertTime("01:30:00PM", false), "013000");
+    EXPECT_EQ(util::convertTime("12:30", false), "12:30");
+}
+
+TEST_F(DateUtilTest, ParsesDisplayedTimes) {
+    struct Case {
+        std::string display;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"01:30:00 PM", "133000"},
+        {"12:15 AM", "121500"},
+        {"14", "140000"},
+        {"12:00:00PM", "120000"},
+        {"11:59:59 pm", "235959"},
+        {"09:05", "090500"},
+        {"12:30:45.123", "123045"},
+        {"", ""},
+        {"PM", ""},
+        {"1", "1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(util::parseDisplayTime(c.display), c.stored) << c.display;
+    }
+}
+
+TEST_F(DateUtilTest, ParsesDisplayedDateTimesOfEveryKind) {
+    struct Case {
+        int kind;
+        std::string display;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {0, "2020/01/02 01:30 PM", "20200102133000"},
+        {0, "2020/01/02", "20200102"},
+        {0, "13:45", "134500"},
+        {0, "x", "x"},
+        {0, "", ""},
+        {1, "2020.01.02 13:45:10", "20200102134510"},
+        {2,
+         "2020\xE5\xB9\xB4"
+         "01\xE6\x9C\x88"
+         "02\xE6\x97\xA5 13:45",
+         "20200102134500"},
+        {2,
+         "2020\xE5\xB9\xB4"
+         "01\xE6\x9C\x88"
+         "02\xE6\x97\xA5",
+         "20200102"},
+        {2, "13:45", "134500"},
+        {3, "Jan. 02 2020 01:30:00PM", "20200102133000"},
+        {3, "Xyz. 02 2020", "Xyz. 02 2020"},
+        {3, "May 02 2020", "20200502"},
+        {3, "10:00", "100000"},
+        {4, "2020 Feb. 03 10:00", "20200203100000"},
+        {5, "03 Dec. 2020", "20201203"},
+    };
+    for (const auto& c : cases) {
+        util::setDateFormat(c.kind);
+        EXPECT_EQ(util::parseDisplayDateTime(c.display), c.stored) << c.kind << " " << c.display;
+    }
+}
+
+// What is shown must read back as what was stored, in every kind and both clocks.
+TEST_F(DateUtilTest, DisplayedDateTimesReadBack) {
+    const std::string dates[] = {"20200102", "19991231", "20240529"};
+    const std::string times[] = {"000000", "091505", "120000", "235959"};
+    for (int kind = 0; kind <= 5; ++kind) {
+        util::setDateFormat(kind);
+        for (bool twelveHour : {false, true}) {
+            util::setAmPm(twelveHour);
+            for (const auto& date : dates) {
+                for (const auto& time : times) {
+                    const std::string shown =
+                        util::convertDate(date, true) + " " + util::convertTime(time, true);
+                    EXPECT_EQ(util::parseDisplayDateTime(shown), date + time) << kind << " " << shown;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DateUtilTest, FormatsDateTimesFoundInText) {
+    EXPECT_EQ(util::formatDateTime("at 2020-01-02 13:45:10 UTC"), "2020/01/02 13:45:10");
+    util::setDateFormat(3);
+    util::setAmPm(true);
+    EXPECT_EQ(util::formatDateTime("2020-05-02 13:45:10"), "May 02 2020 01:45:10PM");
+    const char* invalid[] = {"2020-02-30 00:00:00",
+                             "2020-01-02 24:00:00",
+                             "2020-01-02 12:60:00",
+                             "0099-01-01 00:00:00",
+                             "2020-01-02T13:45:10",
+                             "2020-1-02 13:45:10",
+                             ""};
+    for (const char* text : invalid) {
+        EXPECT_EQ(util::formatDateTime(text), "") << text;
+    }
+    EXPECT_EQ(util::formatDateTime(static_cast<const char*>(nullptr)), "");
+}
+
+TEST_F(DateUtilTest, ComputesAges) {
+    struct Case {
+        std::string later;
+        std::string birth;
+        bool year, month, week, day;
+        std::string age;
+    };
+    const Case cases[] = {
+        {"20200102", "20190102", true, true, false, true, "001Y"},
+        {"20200102", "20191225", true, true, false, true, "008D"},
+        {"20200102", "20191102", true, true, false, true, "002M"},
+        {"2020/01/02", "2019/01/02", true, true, false, true, "001Y"},
+        {"20200102", "20200102", true, true, false, true, ""},
+        {"20200102", "20200103", true, true, false, true, ""},
+        {"20201302", "20190102", true, true, false, true, ""},
+        {"20200102", "20190230", true, true, false, true, ""},
+        {"2020010", "20190102", true, true, false, true, ""},
+        {"20200112", "20200102", true, true, true, true, "001W"},
+        {"20200107", "20200102", true, true, true, true, "005D"},
+        {"20200107", "20200102", true, true, true, false, "000W"},
+        {"20200102", "20191225", true, false, false, false, "000Y"},
+        {"20200102", "20191225", false, true, false, false, "000M"},
+        {"20200102", "20191225", false, false, false, false, ""},
+        {"20210228", "20200229", true, true, false, true, "011M"},
+        {"20210301", "20200229", true, true, false, true, "001Y"},
+        {"99991231", "01000101", true, true, false, true, "9899Y"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(util::calcAgeWith(c.later, c.birth, c.year, c.month, c.week, c.day), c.age)
+            << c.later << " " << c.birth;
+    }
+    EXPECT_EQ(util::calcAge("20200102", "20191225"), "008D");
+    util::setAgeUnits(true, false, true, false);
+    EXPECT_EQ(util::calcAge("20200102", "20191225"), "001W");
+}
+
+// Whole days between random dates, checked against Python's calendar.
+TEST_F(DateUtilTest, CountsDaysAsPythonDoes) {
+    std::mt19937 random(2024);
+    std::vector<std::string> samples;
+    for (int i = 0; i < 400; ++i) {
+        char text[32];
+        const int year = 100 + static_cast<int>(random() % 9900);
+        std::snprintf(text, sizeof text, "%04d%02d%02d %04d%02d%02d", year + static_cast<int>(random() % 3),
+                      1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28), year,
+                      1 + static_cast<int>(random() % 12), 1 + static_cast<int>(random() % 28));
+        samples.push_back(text);
+    }
+    const auto expected =
+        kytest::pythonForEach("import datetime\n"
+                              "a, c = b.decode().split()\n"
+                              "p = lambda s: datetime.date(int(s[:4]), int(s[4:6]), int(s[6:]))\n"
+                              "d = (p(a) - p(c)).days\n"
+                              "out = '%03dD' % d if d > 0 else ''\n",
+                              samples);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(util::calcAgeWith(samples[i].substr(0, 8), samples[i].substr(9), false, false, false, true),
+                  expected[i])
+            << samples[i];
+    }
+}
+
+TEST_F(DateUtilTest, SmallConversions) {
+    EXPECT_DOUBLE_EQ(util::hhmmssToSeconds(123045.5), 45045.5);
+    EXPECT_DOUBLE_EQ(util::hhmmssToSeconds(0), 0);
+    EXPECT_EQ(util::normalizeTime("123045.678"), "123045");
+    EXPECT_EQ(util::normalizeTime("930"), "000930");
+    EXPECT_EQ(util::normalizeTime(""), "");
+    EXPECT_EQ(util::normalizeTime("abc"), "000000");
+    EXPECT_EQ(util::normalizeTime("1e300"), "");
+    EXPECT_EQ(util::toDicomTime("12:30:45"), "123045.0");
+    EXPECT_EQ(util::toDicomTime("12:30"), "1230");
+    EXPECT_EQ(util::trimLeadingZeros("  0012"), "12");
+    EXPECT_EQ(util::trimLeadingZeros("000"), "");
+    EXPECT_EQ(util::trimLeadingZeros("0 1 0"), "1 0");
+    EXPECT_EQ(util::monthNumberToName("5"), "May");
+    EXPECT_EQ(util::monthNumberToName("09"), "Sep.");
+    EXPECT_EQ(util::monthNumberToName("13"), "");
+    EXPECT_EQ(util::monthNumberToName(""), "");
+    EXPECT_EQ(util::monthNameToNumber("Jan"), "01");
+    EXPECT_EQ(util::monthNameToNumber("Dec"), "12");
+    EXPECT_EQ(util::monthNameToNumber("jan"), "");
+    EXPECT_EQ(util::formatEnglishDate("2020", "01", "", 3), "Jan.  2020");
+    EXPECT_EQ(util::formatEnglishDate("2020", "01", "02", 2), "");
+    EXPECT_EQ(util::removeDateSeparators("2020\xE5\xB9\xB4"
+                                         "01\xE6\x9C\x88"
+                                         "02\xE6\x97\xA5"),
+              "20200102");
+    EXPECT_EQ(util::removeDateSeparators("2020-01/02.x"), "20200102x");
+}
+
+TEST_F(DateUtilTest, MapsDateFormatSettings) {
+    const std::pair<std::string, int> cases[] = {{"normal", 0},  {"dot", 1},      {"japan", 2},
+                                                 {"english", 3}, {"english2", 4}, {"english3", 5},
+                                                 {"English", 0}, {"", 0}};
+    for (const auto& [value, kind] : cases) {
+        EXPECT_EQ(util::dateFormatFromSetting(value), kind) << value;
+    }
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/DBResultReader.h"
+
+#include <string>
+#include <vector>
+
+namespace kytest {
+
+/// A row sink that writes down every call it gets, in order.
+class RecordingReader : public DBResultReader {
+public:
+    void onResultBegin() override { calls.push_back("begin"); }
+    void onResultEnd() override { calls.push_back("end"); }
+    void onRowBegin(int columns) override {
+        calls.push_back("row " + std::to_string(columns));
+        rows.emplace_back();
+    }
+    void onRowEnd() override { calls.push_back("rowend"); }
+    void onColumn(const std::string& name, int index, const std::string& value) override {
+        names.push_back(name);
+        rows.back().push_back(value);
+        DBResultReader::onColumn(name, index, value);
+    }
+    void setNamedColumn(int index, const unsigned char* data, int length) override {
+        rows.back().push_back("bytes:" + std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length)));
+    }
+
+    std::vector<std::string> calls;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> rows;
+};
+
+}  // namespace kytest

@@ -1,0 +1,104 @@
+#include "platform/db/DriverErrors.h"
+#include "platform/db/TsqlTranslator.h"
+
+#include <gtest/gtest.h>
+
+using platform::db::Dialect;
+using platform::db::translateTsql;
+
+namespace {
+
+struct Case {
+    const char* tsql;
+    const char* sqlite;
+    const char* postgres;
+};
+
+const Case kCases[] = {
+    {"SELECT TOP 1 uid FROM study ORDER BY d", "SELECT uid FROM study ORDER BY d LIMIT 1",
+     "SELECT uid FROM study ORDER BY d LIMIT 1"},
+    {"SELECT DISTINCT TOP (5) a FROM t;", "SELECT DISTINCT a FROM t LIMIT 5;", "SELECT DISTINCT a FROM t LIMIT 5;"},
+    {"SELECT a, (SELECT TOP 1 b FROM u WHERE u.k = t.k) FROM t",
+     "SELECT a, (SELECT b FROM u WHERE u.k = t.k LIMIT 1) FROM t",
+     "SELECT a, (SELECT b FROM u WHERE u.k = t.k LIMIT 1) FROM t"},
+    {"SELECT TOP 10 PERCENT a FROM t", "SELECT TOP 10 PERCENT a FROM t", "SELECT TOP 10 PERCENT a FROM t"},
+    {"SELECT CONVERT(int, Series_Number), CONVERT(bigint, x) FROM t",
+     "SELECT CAST(Series_Number AS INTEGER), CAST(x AS BIGINT) FROM t",
+     "SELECT CAST(Series_Number AS INTEGER), CAST(x AS BIGINT) FROM t"},
+    {"SELECT CONVERT(varchar, Entry_Date, 120)", "SELECT strftime('%Y-%m-%d %H:%M:%S', Entry_Date)",
+     "SELECT to_char(Entry_Date, 'YYYY-MM-DD HH24:MI:SS')"},
+    {"SELECT CONVERT(char(4), CONVERT(int, '42'))",
+     "SELECT substr(CAST(CAST('42' AS INTEGER) AS TEXT) || printf('%4s', ''), 1, 4)",
+     "SELECT rpad(CAST(CAST('42' AS INTEGER) AS VARCHAR), 4)"},
+    {"UPDATE t SET Entry_Date=CURRENT_TIMESTAMP WHERE k='a'",
+     "UPDATE t SET Entry_Date=datetime('now', 'localtime') WHERE k='a'",
+     "UPDATE t SET Entry_Date=LOCALTIMESTAMP WHERE k='a'"},
+    {"SELECT 'a'+CHAR(95)+'b''c'", "SELECT 'a_b''c'", "SELECT 'a_b''c'"},
+    {"SELECT ''+CHAR(91)+'x'+CHAR(93)+''", "SELECT '[x]'", "SELECT '[x]'"},
+    {"DELETE FROM t WHERE a=''+CHAR(94)+CHAR(124) + ''''+CHAR(95)+'' AND b='x'+c",
+     "DELETE FROM t WHERE a='^|''_' AND b='x'+c",
+     "DELETE FROM t WHERE a='^|''_' AND b='x'+c"},
+    {"CREATE TABLE d (e datetime NULL, n nvarchar(8))", "CREATE TABLE d (e datetime NULL, n nvarchar(8))",
+     "CREATE TABLE d (e timestamp NULL, n varchar(8))"},
+    {"SELECT 'CHAR(95)', N'山田'", "SELECT 'CHAR(95)', '山田'", "SELECT 'CHAR(95)', '山田'"},
+    {"SELECT [Study UID] FROM [LocalStudy]", "SELECT \"Study UID\" FROM \"LocalStudy\"",
+     "SELECT \"study uid\" FROM \"localstudy\""},
+    {"CREATE TABLE [T](a varchar(5) NOT NULL,CONSTRAINT PK_T PRIMARY KEY CLUSTERED (a ASC, b DESC)) ON [PRIMARY]",
+     "CREATE TABLE \"T\"(a varchar(5) NOT NULL,CONSTRAINT PK_T PRIMARY KEY (a ASC, b DESC))",
+     "CREATE TABLE \"t\"(a varchar(5) NOT NULL,CONSTRAINT PK_T PRIMARY KEY (a, b))"},
+    {"Velto_Regist '1.2.3','A',3,'c'", "INSERT INTO Velto_Regist VALUES ('1.2.3','A',3,'c')",
+     "CALL Velto_Regist('1.2.3','A',3,'c')"},
+    {"EXEC dbo.Refresh", "INSERT INTO dbo.Refresh DEFAULT VALUES", "CALL dbo.Refresh()"},
+    {"{CALL p(?)}", "{CALL p(?)}", "{CALL p(?)}"},
+    {"select a from t where b = ? -- TOP 1\n", "select a from t where b = ? -- TOP 1\n",
+     "select a from t where b = ? -- TOP 1\n"},
+};
+
+}  // namespace
+
+TEST(TsqlTranslatorTest, RewritesForEachDialect) {
+    for (const auto& c : kCases) {
+        EXPECT_EQ(translateTsql(c.tsql, Dialect::SQLite), c.sqlite) << c.tsql;
+        EXPECT_EQ(translateTsql(c.tsql, Dialect::PostgreSQL), c.postgres) << c.tsql;
+        EXPECT_EQ(translateTsql(c.tsql, Dialect::SqlServer), c.tsql);
+    }
+}
+
+TEST(TsqlTranslatorTest, MasksEveryLiteralForTheLog) {
+    EXPECT_EQ(platform::db::maskSqlLiterals("UPDATE t SET n='Yamada''s' WHERE k=N'山田' AND x=1 AND c='a'+CHAR(95)+''"),
+              "UPDATE t SET n='?' WHERE k=N'?' AND x=1 AND c='?'+CHAR(95)+'?'");
+}
+
+TEST(DriverErrorsTest, MapsToSqlServerNumbers) {
+    using platform::db::sqlServerNative;
+    struct Mapping {
+        Dialect dialect;
+        const char* state;
+        long native;
+        const char* message;
+        long expected;
+    } const cases[] = {
+        {Dialect::SQLite, "HY000", 5, "database is locked (5)", 1222},
+        {Dialect::SQLite, "HY000", 6, "database table is locked (6)", 1222},
+        {Dialect::SQLite, "HY000", 19, "UNIQUE constraint failed: a.k (19)", 2627},
+        {Dialect::SQLite, "HY000", 19, "NOT NULL constraint failed: a.k (19)", 19},
+        {Dialect::PostgreSQL, "23505", 1, "duplicate key value violates unique constraint", 2627},
+        {Dialect::PostgreSQL, "55P03", 1, "canceling statement due to lock timeout", 1222},
+        {Dialect::PostgreSQL, "40P01", 1, "deadlock detected", 1205},
+        {Dialect::PostgreSQL, "42601", 1, "syntax error", 1},
+        {Dialect::SqlServer, "40001", 1205, "deadlock", 1205},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sqlServerNative(c.dialect, c.state, c.native, c.message), c.expected) << c.message;
+    }
+}
+
+TEST(DriverErrorsTest, SplitsTheOrigin) {
+    std::string origin, message;
+    platform::db::splitOrigin("[unixODBC][SQLite]near \"1\": syntax error", origin, message);
+    EXPECT_EQ(origin, "[unixODBC][SQLite]");
+    EXPECT_EQ(message, "near \"1\": syntax error");
+    platform::db::splitOrigin("ERROR: no [bracket] first", origin, message);
+    EXPECT_EQ(origin, "");
+    EXPECT_EQ(message, "ERROR: no [bracket] first");
+}
