@@ -2,13 +2,19 @@
 
 #include <atomic>
 
+#include "core/IniFile.h"
+
 namespace util {
 namespace {
 std::atomic<bool> g_blankSorting{false};
 }
 
-void loadBlankSortingOption(bool blankSorting) { g_blankSorting.store(blankSorting); }
+void loadBlankSortingOption(const IniFile& settings) {
+    g_blankSorting.store(settings.getBool("OPTION", "BLANKSORTING", false));
+}
 
-bool isBlankSorting() { return g_blankSorting.load(); }
+bool isBlankSorting() {
+    return g_blankSorting.load();
+}
 
-}  // namespace util
+} // namespace util

@@ -1,8 +1,8 @@
 #include "core/ProcMonUtil.h"
 
 #include "core/LogWriter.h"
+#include "core/SystemHelpers.h"
 #include "platform/os/NamedMutex.h"
-#include "platform/os/SystemError.h"
 
 ProcMonUtil::ProcMonUtil(const std::string& name, int message) : m_name(name), m_message(message) {}
 
@@ -16,13 +16,12 @@ bool ProcMonUtil::acquire(LogWriter* logger) {
     auto mutex = platform::NamedMutex::create(m_name, existed);
     if (!mutex) {
         if (logger != nullptr) {
-            logger->writeFormat(LOG_ERROR, "failed to create mutex\n%s",
-                                platform::errorText(platform::lastError()).c_str());
+            logger->writeFormat(LOG_ERROR, "failed to create mutex\n%s", util::getLastErrorText().c_str());
         }
         return false;
     }
     if (existed) {
-        return false;  // another holder has it; ours is dropped at once
+        return false; // another holder has it; ours is dropped at once
     }
     m_mutex = std::move(mutex);
     return true;

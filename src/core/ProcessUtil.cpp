@@ -1,8 +1,9 @@
 #include "core/ProcessUtil.h"
 
+#include <cerrno>
+
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/Process.h"
-#include "platform/os/SystemError.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::string commandLine(const std::string& path, const char* arguments) {
     return line;
 }
 
-}  // namespace
+} // namespace
 
 bool createProcess(const std::string& path, const char* arguments, bool waitForInputIdle, bool show,
                    int* processId) {
@@ -37,19 +38,19 @@ bool createProcess(const std::string& path, const char* arguments, bool waitForI
 
 bool runProcessAndWait(const std::string& path, const char* arguments, int showCommand, int& exitCode,
                        int* lastError) {
-    platform::setLastError(0);
+    errno = 0;
     platform::Process::Options options;
     options.showCommand = showCommand;
     auto process = platform::Process::start(path, commandLine(path, arguments), options);
     const bool started = process != nullptr;
     if (started) {
-        platform::setLastError(0);
+        errno = 0;
         if (process->waitForExit()) {
             exitCode = process->exitCode();
         }
     }
     if (lastError != nullptr) {
-        *lastError = platform::lastError();
+        *lastError = errno;
     }
     return started;
 }

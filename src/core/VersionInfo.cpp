@@ -1,5 +1,6 @@
 #include "core/VersionInfo.h"
 
+#include "core/SystemHelpers.h"
 #include "platform/os/DynamicLibrary.h"
 #include "platform/os/VersionBlock.h"
 
@@ -24,7 +25,7 @@ ModuleVersionInfo getModuleVersionInfo(const std::string& moduleName) {
     if (module == nullptr) {
         return {};
     }
-    const std::string path = platform::libraryPath(moduleName.empty() ? nullptr : module);
+    const std::string path = util::getModuleFilePath(moduleName.empty() ? nullptr : module);
     return path.empty() ? ModuleVersionInfo{} : getFileVersionInfo(path);
 }
 

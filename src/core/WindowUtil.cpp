@@ -4,6 +4,7 @@
 #include <atomic>
 #include <optional>
 
+#include "core/IniFile.h"
 #include "core/LogWriter.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/ipc/Messaging.h"
@@ -26,8 +27,8 @@ std::optional<ipc::WindowInfo> findByClass(const std::string& className) {
 }
 
 template <typename Send>
-int sendAndMaybeWait(const std::string& className, unsigned message, std::uint64_t wParam, std::int64_t lParam,
-                     bool wait, int code, LogWriter* logger, Send send) {
+int sendAndMaybeWait(const std::string& className, unsigned message, std::uint64_t wParam,
+                     std::int64_t lParam, bool wait, int code, LogWriter* logger, Send send) {
     if (logger != nullptr) {
         logger->writeFormat(LOG_DEBUG, "into ::sendMessage mess=%d wparam=%d lparam=%d wait=%s code=%d",
                             static_cast<int>(message), static_cast<int>(wParam), static_cast<int>(lParam),
@@ -62,9 +63,11 @@ int sendAndMaybeWait(const std::string& className, unsigned message, std::uint64
     return answer;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
-}  // namespace
+} // namespace
 
 bool postMessage(const std::string& className, unsigned message, std::uint64_t wParam, std::int64_t lParam) {
     const ipc::WindowHandle window = ipc::findWindow(className);
@@ -77,16 +80,17 @@ bool postMessage(const std::string& className, unsigned message, std::uint64_t w
 
 int sendMessage(const std::string& className, unsigned message, std::uint64_t wParam, std::int64_t lParam,
                 bool wait, int code, LogWriter* logger) {
-    return sendAndMaybeWait(className, message, wParam, lParam, wait, code, logger, [&](ipc::WindowHandle window) {
-        return ipc::sendMessage(window, message, wParam, lParam);
-    });
+    return sendAndMaybeWait(
+        className, message, wParam, lParam, wait, code, logger,
+        [&](ipc::WindowHandle window) { return ipc::sendMessage(window, message, wParam, lParam); });
 }
 
-int sendMessage(const std::string& className, std::uint64_t wParam, const ipc::CopyData& data, bool wait, int code,
-                LogWriter* logger) {
-    return sendAndMaybeWait(className, ipc::WM_COPYDATA, wParam, 0, wait, code, logger, [&](ipc::WindowHandle window) {
-        return ipc::sendCopyData(window, data.dwData, data.lpData, data.cbData, wParam);
-    });
+int sendMessage(const std::string& className, std::uint64_t wParam, const ipc::CopyData& data, bool wait,
+                int code, LogWriter* logger) {
+    return sendAndMaybeWait(
+        className, ipc::WM_COPYDATA, wParam, 0, wait, code, logger, [&](ipc::WindowHandle window) {
+            return ipc::sendCopyData(window, data.dwData, data.lpData, data.cbData, wParam);
+        });
 }
 
 ipc::WindowHandle findWindowByTitle(const std::string& text) {
@@ -134,9 +138,13 @@ void setForegroundWindow(ipc::Window* frame) {
     frame->show(request);
 }
 
-void loadForegroundLockSetting(bool changeLockTimeout) { g_changeLockTimeout.store(changeLockTimeout); }
+void loadForegroundLockSetting(const IniFile& settings) {
+    g_changeLockTimeout.store(settings.getBool("MONITOR", "CHANGE_LOCKTIMEOUT", true));
+}
 
-bool foregroundLockSetting() { return g_changeLockTimeout.load(); }
+bool foregroundLockSetting() {
+    return g_changeLockTimeout.load();
+}
 
 bool isRectOnScreen(const platform::gfx::RECT& rect) {
     const platform::gfx::RECT screen = platform::desktop::virtualScreen();

@@ -6,6 +6,7 @@
 #include "platform/gfx/WinTypes.h"
 #include "platform/ipc/Window.h"
 
+class IniFile;
 class LogWriter;
 
 /// Posts a message to the top-level window of that class; false when none exists, otherwise
@@ -19,8 +20,8 @@ bool postMessage(const std::string& className, unsigned message, std::uint64_t w
 int sendMessage(const std::string& className, unsigned message, std::uint64_t wParam, std::int64_t lParam,
                 bool wait, int code, LogWriter* logger);
 /// The same for WM_COPYDATA: the data are copied to the other program.
-int sendMessage(const std::string& className, std::uint64_t wParam, const platform::ipc::CopyData& data, bool wait,
-                int code, LogWriter* logger);
+int sendMessage(const std::string& className, std::uint64_t wParam, const platform::ipc::CopyData& data,
+                bool wait, int code, LogWriter* logger);
 
 /// The first top-level window, newest first, whose title contains the text; 0 when none.
 platform::ipc::WindowHandle findWindowByTitle(const std::string& text);
@@ -33,9 +34,9 @@ void setForegroundWindow(platform::ipc::WindowHandle window);
 /// Restores this program's frame when minimised, brings it to the front, activates it, redraws
 /// it and gives it the keyboard focus; nothing for null.
 void setForegroundWindow(platform::ipc::Window* frame);
-/// Sets whether bringing a window to the front lifts the foreground lock ([MONITOR]
-/// "CHANGE_LOCKTIMEOUT", default true).
-void loadForegroundLockSetting(bool changeLockTimeout);
+/// Sets whether bringing a window to the front lifts the foreground lock from [MONITOR]
+/// "CHANGE_LOCKTIMEOUT" (default true). Until called, it does not.
+void loadForegroundLockSetting(const IniFile& settings);
 bool foregroundLockSetting();
 
 /// True when the rectangle overlaps a monitor; false when it lies outside the virtual screen or

@@ -5,6 +5,7 @@
 
 #include "core/BlankSorting.h"
 #include "core/CursorStack.h"
+#include "core/IniFileMap.h"
 #include "core/LogWriter.h"
 #include "core/Md5Hex.h"
 #include "core/ProcMonUtil.h"
@@ -47,12 +48,19 @@ TEST(Md5HexTest, FailureLeavesAnEmptyText) {
     EXPECT_EQ(out, "");
 }
 
-TEST(BlankSortingTest, IsOffUntilLoaded) {
+TEST(BlankSortingTest, OnlyTrueTurnsItOn) {
     EXPECT_FALSE(util::isBlankSorting());
-    util::loadBlankSortingOption(true);
-    EXPECT_TRUE(util::isBlankSorting());
-    util::loadBlankSortingOption(false);
-    EXPECT_FALSE(util::isBlankSorting());
+    const std::pair<const char*, bool> cases[] = {{"true", true},  {"false", false}, {"1", false},
+                                                  {"TRUE", false}, {"yes", false},   {nullptr, false}};
+    for (const auto& [value, expected] : cases) {
+        IniFileMap settings;
+        if (value != nullptr) {
+            settings.setString("OPTION", "BLANKSORTING", value);
+        }
+        util::loadBlankSortingOption(settings);
+        EXPECT_EQ(util::isBlankSorting(), expected) << (value != nullptr ? value : "(missing)");
+    }
+    util::loadBlankSortingOption(IniFileMap());
 }
 
 class ProcMonUtilTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "core/IniFileMap.h"
 #include "core/LogWriter.h"
 #include "core/WindowUpdateLock.h"
 #include "core/WindowUtil.h"
@@ -104,7 +105,9 @@ TEST_F(WindowUtilTest, FindsWindowsByTitleAndOwnedWindows) {
 }
 
 TEST_F(WindowUtilTest, BringsWindowsToTheFront) {
-    loadForegroundLockSetting(true);
+    IniFileMap settings;
+    loadForegroundLockSetting(settings); // default: lift the lock
+    EXPECT_TRUE(foregroundLockSetting());
     kytest::StandIn viewer(dir, R"({"class": "KyImageL_MainFrame"})");
     setForegroundWindow(ipc::findWindow("KyImageL_MainFrame"));
     EXPECT_TRUE(viewer.waitForLog({"\"event\":\"show\"", "\"foreground\":true", "\"force\":true"}));
@@ -121,7 +124,9 @@ TEST_F(WindowUtilTest, BringsWindowsToTheFront) {
     EXPECT_TRUE(requests[0].foreground && requests[0].activateFrame && requests[0].redraw &&
                 requests[0].focus);
     EXPECT_TRUE(requests[0].force);
-    loadForegroundLockSetting(false);
+    settings.setString("MONITOR", "CHANGE_LOCKTIMEOUT", "false");
+    loadForegroundLockSetting(settings);
+    EXPECT_FALSE(foregroundLockSetting());
 }
 
 class TwoMonitors : public platform::desktop::Display {

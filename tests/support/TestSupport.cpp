@@ -44,7 +44,7 @@ sockaddr_in loopback(int port) {
     return addr;
 }
 
-}  // namespace
+} // namespace
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
@@ -66,7 +66,8 @@ int freeLoopbackPort() {
     socklen_t len = sizeof addr;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         throw std::runtime_error("no free loopback port");
     }
     ::close(fd);
@@ -80,7 +81,8 @@ bool waitForPort(int port, std::chrono::milliseconds timeout) {
         sockaddr_in addr = loopback(port);
         const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
         ::close(fd);
-        if (ok) return true;
+        if (ok)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -118,7 +120,8 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input) {
         size_t done = 0;
         while (done < input.size()) {
             ssize_t n = ::write(fd, input.data() + done, input.size() - done);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             done += static_cast<size_t>(n);
         }
         ::close(fd);
@@ -128,9 +131,11 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input) {
     int open = 2;
     char buf[65536];
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
             ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
                 sinks[i]->append(buf, static_cast<size_t>(n));
@@ -153,7 +158,8 @@ bool haveProgram(const std::string& name) {
     std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
-        if (::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+        if (::access((dir + "/" + name).c_str(), X_OK) == 0)
+            return true;
     }
     return false;
 }
@@ -173,7 +179,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     }
 }
 
-ChildProcess::~ChildProcess() { stop(); }
+ChildProcess::~ChildProcess() {
+    stop();
+}
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
     if (m_pid <= 0) {
@@ -192,7 +200,8 @@ std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) 
 }
 
 int ChildProcess::stop() {
-    if (m_pid <= 0) return 0;
+    if (m_pid <= 0)
+        return 0;
     ::kill(m_pid, SIGTERM);
     int status = 0;
     for (int i = 0; i < 500; ++i) {
@@ -302,6 +311,8 @@ void StandIn::kill() {
 
 std::optional<int> StandIn::waitForExit(std::chrono::milliseconds timeout) {
     return m_process->waitForExit(timeout);
+}
+
 namespace {
 
 // The server with one user whose permissions the test chooses (the command-line server knows
@@ -318,9 +329,9 @@ FTPHandler.authorizer = authorizer
 FTPServer(("127.0.0.1", int(port)), FTPHandler).serve_forever()
 )";
 
-const char* const kSystemPython = "/usr/bin/python3";  // pyenv's python3 lacks Debian's modules
+const char* const kSystemPython = "/usr/bin/python3"; // pyenv's python3 lacks Debian's modules
 
-}  // namespace
+} // namespace
 
 bool FtpServer::available() {
     return ::access(kSystemPython, X_OK) == 0 && run({kSystemPython, "-c", "import pyftpdlib"}).exitCode == 0;
@@ -364,7 +375,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 RunResult runPython(const std::string& script, const std::string& input) {
@@ -398,7 +410,8 @@ std::vector<std::string> pythonForEach(const std::string& snippet, const std::ve
     return outputs;
 }
 
-std::vector<std::string> randomByteStrings(unsigned seed, const std::string& alphabet, int count, int maxLength) {
+std::vector<std::string> randomByteStrings(unsigned seed, const std::string& alphabet, int count,
+                                           int maxLength) {
     std::mt19937 random(seed);
     std::vector<std::string> samples;
     for (int i = 0; i < count; ++i) {
@@ -440,4 +453,4 @@ std::string fromHex(const std::string& hex) {
     return bytes;
 }
 
-}  // namespace kytest
+} // namespace kytest

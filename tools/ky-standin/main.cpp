@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "StandIn.h"
-#include "platform/os/DynamicLibrary.h"
 #include "platform/os/Process.h"
+#include "platform/os/System.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::string scriptPath(int argc, char** argv) {
         return argv[2];
     }
     // Beside the program as it was named ("KyImageLight.exe") or as it is on disk.
-    for (const std::string& self : {std::string(argv[0]), platform::programPath()}) {
+    for (const std::string& self : {std::string(argv[0]), platform::modulePath(nullptr)}) {
         const std::string beside = self + ".standin.json";
         if (self.find('/') != std::string::npos && std::ifstream(beside).good()) {
             return beside;

@@ -1,7 +1,8 @@
 #include "platform/os/DynamicLibrary.h"
 
+#include "platform/os/System.h"
+
 #include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,7 +36,7 @@ std::vector<std::string> candidates(const std::string& given) {
 }
 
 std::string programFolderOfBinary() {
-    const std::string path = programPath();
+    const std::string path = modulePath(nullptr);
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
@@ -60,7 +61,7 @@ void* openFirst(const std::string& name, int flags) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void* loadLibrary(const std::string& name) {
     if (name.empty()) {
@@ -76,7 +77,9 @@ void* libraryEntry(void* library, const std::string& entry) {
     return ::dlsym(library, entry.c_str());
 }
 
-bool freeLibrary(void* library) { return library != nullptr && ::dlclose(library) == 0; }
+bool freeLibrary(void* library) {
+    return library != nullptr && ::dlclose(library) == 0;
+}
 
 void* findLoadedLibrary(const std::string& name) {
     if (name.empty()) {
@@ -90,24 +93,4 @@ void* findLoadedLibrary(const std::string& name) {
     return handle;
 }
 
-std::string libraryPath(void* library) {
-    if (library == nullptr) {
-        return programPath();
-    }
-    link_map* map = nullptr;
-    if (::dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) {
-        return "";
-    }
-    if (map->l_name == nullptr || map->l_name[0] == '\0') {
-        return programPath();  // the handle of the program itself
-    }
-    return map->l_name;
-}
-
-std::string programPath() {
-    std::vector<char> buffer(4096);
-    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n)) : std::string();
-}
-
-}  // namespace platform
+} // namespace platform

@@ -13,11 +13,6 @@ void* libraryEntry(void* library, const std::string& entry);
 /// Drops one load of the library; true when it succeeded.
 bool freeLibrary(void* library);
 /// The library of that name when it is already loaded in this process (not loading it), else
-/// null. An empty name stands for the program itself.
+/// null. An empty name stands for the program itself. platform::modulePath gives its file.
 void* findLoadedLibrary(const std::string& name);
-/// The full path of a loaded library's file; of the program for null. "" when unknown.
-std::string libraryPath(void* library);
-/// The full path of the running program.
-std::string programPath();
-
-}  // namespace platform
+} // namespace platform
