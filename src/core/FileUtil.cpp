@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/TextUtil.h"
 #include "platform/os/Files.h"
 
 namespace {
@@ -104,14 +105,7 @@ bool createFolder(const std::string& path) {
         return false;
     }
     const std::string native = addBackslash(path);
-    std::vector<std::string> parts(1);
-    for (char c : native) {
-        if (c == '/') {
-            parts.emplace_back();
-        } else {
-            parts.back() += c;
-        }
-    }
+    const std::vector<std::string> parts = util::tokenize(native, "/");
     FolderWalk walk = startOfWalk(native, parts);
     for (size_t i = walk.firstPart; i < parts.size(); ++i) {
         if (parts[i].empty()) {

@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "core/FileUtil.h"
+#include "core/TextUtil.h"
 #include "platform/os/Files.h"
+#include "platform/os/Utf8.h"
 
 namespace FileUtil {
 namespace {
@@ -12,32 +14,6 @@ constexpr char kSep = '/';
 
 bool hasDrive(const std::string& path) {
     return path.size() >= 2 && path[1] == ':';
-}
-
-// Bytes of the well-formed UTF-8 character at pos, 0 when the bytes there are not one.
-size_t utf8CharacterLength(const std::string& text, size_t pos) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    size_t len = 0;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        len = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        len = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        len = 4;
-    if (len == 0 || pos + len > text.size()) {
-        return 0;
-    }
-    for (size_t i = pos + 1; i < pos + len; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-    }
-    // Overlong and out-of-range forms are not characters.
-    if ((lead == 0xE0 && byte(pos + 1) < 0xA0) || (lead == 0xF0 && byte(pos + 1) < 0x90) ||
-        (lead == 0xF4 && byte(pos + 1) > 0x8F) || (lead == 0xED && byte(pos + 1) > 0x9F)) {
-        return 0;
-    }
-    return len;
 }
 
 bool isReserved(char c) {
@@ -63,18 +39,6 @@ bool isPrintableAscii(char c) {
     return c >= 0x20 && c < 0x7F;
 }
 
-std::vector<std::string> splitAtSeparators(const std::string& path) {
-    std::vector<std::string> parts(1);
-    for (char c : path) {
-        if (platform::isSeparator(c)) {
-            parts.emplace_back();
-        } else {
-            parts.back() += c;
-        }
-    }
-    return parts;
-}
-
 // The leading part that canonicalising never removes: "//server/share/", "X:/", "X:", "/" or "".
 std::string rootOf(const std::string& path) {
     if (path.size() > 2 && path[0] == kSep && path[1] == kSep) {
@@ -94,7 +58,7 @@ std::string rootOf(const std::string& path) {
 std::string canonicalise(const std::string& path) {
     const std::string root = rootOf(path);
     std::vector<std::string> kept;
-    for (const std::string& part : splitAtSeparators(path.substr(root.size()))) {
+    for (const std::string& part : util::tokenize(path.substr(root.size()), "/\\")) {
         if (part.empty() || part == ".") {
             continue;
         }
@@ -116,13 +80,6 @@ std::string canonicalise(const std::string& path) {
     return out;
 }
 
-std::string trimTrailingBlanks(std::string text) {
-    while (!text.empty() && text.back() == ' ') {
-        text.pop_back();
-    }
-    return text;
-}
-
 // Replaces each byte that cannot stand in a name; whole UTF-8 characters are kept. keepSeparators
 // keeps "\" and "/" (written as "/") and a drive colon.
 std::string replaceUnusable(const std::string& text, char replacement, bool keepSeparators) {
@@ -130,7 +87,8 @@ std::string replaceUnusable(const std::string& text, char replacement, bool keep
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const char c = text[i];
-        if (const size_t len = utf8CharacterLength(text, i); len > 0) {
+        if (platform::isUtf8Multibyte(text, i)) {
+            const size_t len = platform::utf8CharLength(text, i);
             out.append(text, i, len);
             i += len;
             continue;
@@ -151,7 +109,7 @@ std::string replaceUnusable(const std::string& text, char replacement, bool keep
 // characters of the same length.
 std::string defuseDotParts(const std::string& path, char replacement) {
     std::string out;
-    const std::vector<std::string> parts = splitAtSeparators(path);
+    const std::vector<std::string> parts = util::tokenize(path, "/\\");
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         const bool dotsOnly = (part == "." || part == "..");
@@ -215,11 +173,11 @@ std::string resolvePath(const std::string& base, const std::string& path) {
 }
 
 std::string toValidPath(const std::string& text, char replacement) {
-    return defuseDotParts(replaceUnusable(trimTrailingBlanks(text), replacement, true), replacement);
+    return defuseDotParts(replaceUnusable(util::trimRight(text), replacement, true), replacement);
 }
 
 std::string toValidFileName(const std::string& text, char replacement) {
-    const std::string name = replaceUnusable(trimTrailingBlanks(text), replacement, false);
+    const std::string name = replaceUnusable(util::trimRight(text), replacement, false);
     return (name == "." || name == "..") ? std::string(name.size(), replacement) : name;
 }
 

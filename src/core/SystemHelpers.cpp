@@ -10,6 +10,7 @@
 #include "platform/os/Files.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/os/System.h"
+#include "platform/os/Utf8.h"
 
 namespace util {
 namespace {
@@ -22,17 +23,8 @@ std::string g_mapBufferFolder;
 
 constexpr size_t kErrorMessageBytes = 255;
 
-// Cuts text to at most limit bytes without splitting a UTF-8 character.
-std::string cutAtCharacter(std::string text, size_t limit) {
-    if (text.size() <= limit) {
-        return text;
-    }
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    text.resize(end);
-    return text;
+std::string errorMessageOf(std::string_view text) {
+    return std::string(text.substr(0, platform::utf8CutPosition(text, kErrorMessageBytes)));
 }
 
 // Folder (with its trailing separator) and file name without extension of a module path.
@@ -92,7 +84,7 @@ std::string getLastErrorText() {
 }
 
 std::string getErrorMessage(const std::exception* exception) {
-    return exception != nullptr ? cutAtCharacter(exception->what(), kErrorMessageBytes) : std::string();
+    return exception != nullptr ? errorMessageOf(exception->what()) : std::string();
 }
 
 std::string getModuleFilePath(const void* module) {

@@ -217,20 +217,7 @@ int ChildProcess::stop() {
     return -SIGKILL;
 }
 
-RuntimeDir::RuntimeDir() {
-    if (const char* previous = std::getenv("XDG_RUNTIME_DIR")) {
-        m_previous = previous;
-    }
-    ::setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1);
-}
-
-RuntimeDir::~RuntimeDir() {
-    if (m_previous) {
-        ::setenv("XDG_RUNTIME_DIR", m_previous->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_RUNTIME_DIR");
-    }
-}
+RuntimeDir::RuntimeDir() : m_env("XDG_RUNTIME_DIR", m_dir.path()) {}
 
 std::string toolPath(const std::string& name) {
     const char* build = std::getenv("KY_BINARY_DIR");
@@ -311,6 +298,22 @@ void StandIn::kill() {
 
 std::optional<int> StandIn::waitForExit(std::chrono::milliseconds timeout) {
     return m_process->waitForExit(timeout);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : m_name(std::move(name)) {
+    if (const char* old = std::getenv(m_name.c_str())) {
+        m_old = old;
+    }
+    value ? ::setenv(m_name.c_str(), value->c_str(), 1) : ::unsetenv(m_name.c_str());
+}
+
+ScopedEnv::~ScopedEnv() { m_old ? ::setenv(m_name.c_str(), m_old->c_str(), 1) : ::unsetenv(m_name.c_str()); }
+
+int ChildProcess::wait(std::chrono::milliseconds timeout) {
+    if (const auto status = waitForExit(timeout)) {
+        return *status;
+    }
+    return stop();
 }
 
 namespace {

@@ -31,6 +31,20 @@ private:
     std::string m_path;
 };
 
+/// Sets (or with nullopt removes) an environment variable and puts the old state back on
+/// destruction. Children started meanwhile inherit it.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
 /// A TCP port on 127.0.0.1 that was free a moment ago.
 int freeLoopbackPort();
 
@@ -74,6 +88,9 @@ public:
     int stop();
     /// Waits for the process to end by itself; its exit status (or -signal), nothing on time-out.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    /// Waits for the process to end by itself and returns its exit status (or -signal); after
+    /// timeout it is stopped as by stop().
+    int wait(std::chrono::milliseconds timeout);
 
 private:
     pid_t m_pid = -1;
@@ -84,14 +101,13 @@ private:
 class RuntimeDir {
 public:
     RuntimeDir();
-    ~RuntimeDir();
     RuntimeDir(const RuntimeDir&) = delete;
     RuntimeDir& operator=(const RuntimeDir&) = delete;
     const std::string& path() const { return m_dir.path(); }
 
 private:
     TempDir m_dir;
-    std::optional<std::string> m_previous;
+    ScopedEnv m_env;
 };
 
 /// The path of a program built under tools/ (tools/<name>/<name> in the build folder).

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/os/Utf8.h"
 #include "platform/os/internal/FileDescriptor.h"
 
 namespace platform {
@@ -21,22 +22,6 @@ std::error_code resultOf(int rc) {
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Bytes of the UTF-8 character that starts with lead (1 for a stray byte).
-size_t utf8Length(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    if (lead >= 0xE0)
-        return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC2)
-        return 2;
-    return 1;
-}
-
-size_t nextCharacter(std::string_view text, size_t pos) {
-    const size_t len = utf8Length(static_cast<unsigned char>(text[pos]));
-    return pos + len <= text.size() ? pos + len : text.size();
 }
 
 // Writes bytes from in to out until the end of in; short writes are continued.
@@ -310,13 +295,13 @@ bool matchesWildcard(std::string_view name, std::string_view mask) {
             starName = n;
         } else if (m < mask.size() && mask[m] == '?') {
             ++m;
-            n = nextCharacter(name, n);
+            n += utf8CharLength(name, n);
         } else if (m < mask.size() && lowerAscii(mask[m]) == lowerAscii(name[n])) {
             ++m;
             ++n;
         } else if (starMask != std::string_view::npos) {
             m = starMask + 1; // let the last star swallow one more character
-            n = starName = nextCharacter(name, starName);
+            n = starName += utf8CharLength(name, starName);
         } else {
             return false;
         }

@@ -5,9 +5,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/os/Files.h"
 
 namespace platform {
 namespace {
@@ -27,8 +28,7 @@ std::string envOr(const char* name, const std::string& fallback) {
 // Creates the folder and its parents; the last component gets 0700 because it holds logs
 // and settings with patient data.
 void ensurePrivateFolder(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
+    makeFolders(path, kPrivateFolderMode);  // a failure shows in the check below
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         throw std::runtime_error("cannot create folder " + path);
