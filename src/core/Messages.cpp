@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/Language.h"
 #include "core/MessageTables.h"
 
 namespace util {
@@ -25,13 +26,8 @@ const char* const* tableForCode(const char* code) {
 
 }  // namespace
 
-int& detail::currentLanguageIndex() {
-    static int index = 0;
-    return index;
-}
-
 std::string getMessage(unsigned int id) {
-    if (id >= detail::kMessageCount || detail::currentLanguageIndex() >= 5) {
+    if (id >= detail::kMessageCount || getLanguage() >= 5) {
         return {};
     }
     const char* text = g_currentTable[id];

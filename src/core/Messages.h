@@ -13,7 +13,9 @@ std::string getMessage(unsigned int id);
 void loadMessageTable(const char* code);
 
 namespace detail {
-/// The current language index as the message lookup sees it; the language switch sets it.
+/// The current language index as the message lookup sees it. Only the language switch
+/// (`util::setLanguage`, core/Language.h) sets it; tests use it to reach an index the switch
+/// never sets.
 int& currentLanguageIndex();
 }  // namespace detail
 

@@ -1,0 +1,138 @@
+#include "core/Language.h"
+
+#include <array>
+#include <string_view>
+
+#include "core/LanguageResource.h"
+#include "core/LogWriter.h"
+#include "core/Messages.h"
+#include "core/TextRefreshers.h"
+#include "platform/os/ProgramFolder.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kLanguageCodes = {"ja", "en", "id", "mm", "th"};
+constexpr std::array<std::string_view, 7> kAcceptedCodes = {"ja", "en", "id", "mm", "th", "auto", "default"};
+
+int languageIndexOf(const std::string& code) {
+    for (std::size_t i = 0; i < kLanguageCodes.size(); ++i) {
+        if (code == kLanguageCodes[i]) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+// The libraries that must load from the language folder before the program's own, by the two
+// flags of the application object.
+std::vector<std::string> companionNames(int firstFlag, int secondFlag) {
+    std::vector<std::string> names = {util::kClientResourceName, "KyImageConfig"};
+    if (secondFlag != 0) {
+        return names;
+    }
+    names.insert(names.end(), {"KyConfConfig", "VeDuzozUdazConfig", "KyLocalServerConfig"});
+    if (firstFlag == 0) {
+        names.emplace_back("KyPublisherQueueConfig");
+    }
+    return names;
+}
+
+void debugLog(LogWriter* log, const std::string& text) {
+    if (log != nullptr) {
+        log->write(LOG_DEBUG, text);
+    }
+}
+
+} // namespace
+
+bool getAvailableLang(const std::string& code) {
+    for (std::string_view accepted : kAcceptedCodes) {
+        if (code == accepted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace util {
+
+int& detail::currentLanguageIndex() {
+    static int index = 0;
+    return index;
+}
+
+std::string getSystemLanguage(const unsigned* codePage) {
+    if (codePage == nullptr) {
+        return {};
+    }
+    if (*codePage == 932) {
+        return "ja";
+    }
+    return *codePage == 1252 ? "en" : "";
+}
+
+void setLanguage(const std::string& code) {
+    detail::currentLanguageIndex() = languageIndexOf(code);
+    loadMessageTable(code.c_str());
+    refreshStaticTexts();
+}
+
+int getLanguage() {
+    return detail::currentLanguageIndex();
+}
+
+std::string getLanguageCode() {
+    const int index = getLanguage();
+    return index >= 0 && index < static_cast<int>(kLanguageCodes.size())
+               ? std::string(kLanguageCodes[static_cast<std::size_t>(index)])
+               : std::string();
+}
+
+std::string getNumberLabel(int n) {
+    static constexpr std::array<const char*, 9> kFullWidthDigits = {"１", "２", "３", "４", "５",
+                                                                    "６", "７", "８", "９"};
+    const bool japanese = getLanguage() == 0;
+    if (n >= 1 && n <= 9) {
+        return japanese ? kFullWidthDigits[static_cast<std::size_t>(n - 1)] : std::to_string(n);
+    }
+    if (n >= 10 && n <= 99) {
+        return std::to_string(n);
+    }
+    return japanese ? "※" : "*";
+}
+
+std::string getResourcePath(const std::string& name, const std::string& code) {
+    return platform::programFolder() + "lang/" + code + "/" + name + ".res";
+}
+
+std::unique_ptr<LanguageResource> getResource(const std::string& name, const std::string& code,
+                                              LogWriter* log, int firstFlag, int secondFlag) {
+    debugLog(log, "util::getResource START\nlang : " + code);
+    if (!getAvailableLang(code)) {
+        debugLog(log, "getAvailableLang ERROR");
+        return nullptr;
+    }
+    debugLog(log, "getAvailableLang OK");
+    if (name == kClientResourceName) {
+        for (const std::string& companion : companionNames(firstFlag, secondFlag)) {
+            const std::string path = getResourcePath(companion, code);
+            LanguageResource::LoadError error;
+            if (!LanguageResource::load(path, &error)) {
+                debugLog(log, "GetLastErr : " + std::to_string(error.code) + "\nerror : " + path + "\n");
+                return nullptr;
+            }
+        }
+    }
+    const std::string path = getResourcePath(name, code);
+    debugLog(log, "Resource path : " + path);
+    LanguageResource::LoadError error;
+    std::unique_ptr<LanguageResource> resource = LanguageResource::load(path, &error);
+    if (!resource) {
+        debugLog(log, "LoadLibrary ERROR\nError Message : " + error.text);
+        return nullptr;
+    }
+    debugLog(log, "libName : " + path);
+    return resource;
+}
+
+} // namespace util

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class IniFile;
+class LanguageResource;
+class LogWriter;
+
+/// True when the code is one of the accepted language codes "ja", "en", "id", "mm", "th",
+/// "auto" and "default" (exact, case-sensitive); false for any other code, the empty one too.
+bool getAvailableLang(const std::string& code);
+
+namespace util {
+
+/// The program's own language resources; the companions of other programs are checked with it.
+inline constexpr const char* kClientResourceName = "KyClientConfig";
+
+/// The interface language of the system whose ANSI code page is given: "ja" for 932, "en" for
+/// 1252, empty for any other code page and for no code page.
+std::string getSystemLanguage(const unsigned* codePage);
+
+/// Makes a language current: sets the language index ("ja" 0, "en" 1, "id" 2, "mm" 3, "th" 4,
+/// any other code 0), makes its message table current and has every module that keeps message
+/// texts in static strings read them again.
+void setLanguage(const std::string& code);
+
+/// The current language index, 0 to 4.
+int getLanguage();
+
+/// The code of the current language index, or empty for an index outside 0 to 4.
+std::string getLanguageCode();
+
+/// The label of a small number: the digit of the current language for 1 to 9 (full-width in
+/// Japanese), the decimal number for 10 to 99, a mark for anything else.
+std::string getNumberLabel(int n);
+
+/// Where the resources of a configuration name live for a language code:
+/// "<program folder>lang/<code>/<name>.res".
+std::string getResourcePath(const std::string& name, const std::string& code);
+
+/// Loads the resources of a configuration name for a language code, or null. For the
+/// program's own resources the companions chosen by the two flags must load first. Every step
+/// and failure is logged at DEBUG level when a log writer is given.
+std::unique_ptr<LanguageResource> getResource(const std::string& name, const std::string& code,
+                                              LogWriter* log, int firstFlag, int secondFlag);
+
+} // namespace util

@@ -1,0 +1,334 @@
+#include "core/i18n/CManager.h"
+
+#include <array>
+#include <vector>
+
+#include "core/i18n/CharsetSetup.h"
+#include "core/i18n/Conversion.h"
+#include "core/i18n/JisCodec.h"
+
+namespace i18n {
+namespace {
+
+constexpr std::uint64_t bit(int index) {
+    return std::uint64_t{1} << index;
+}
+
+constexpr const char* kShiftJis = "CP932";
+constexpr const char* kAscii = "US-ASCII";
+
+bool isJisTerm(const TermDef& term) {
+    return term.codec == TermCodec::Jis;
+}
+
+// "ISO_IR 6" and "ISO 2022 IR 6" name only the default repertoire: a group is never better
+// decoded or encoded with them than with a following term.
+bool isDefaultRepertoire(const TermDef& term) {
+    return term.index == kIsoIr6 || term.index == kIso2022Ir6;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The positions of the "=" that separate the component groups of a person name value (at most
+// two). With code extensions, a multi-byte set designated to G0 (ESC $ B, ESC $ ( D) makes
+// pairs of 7-bit bytes one character, so an "=" byte inside such a run is part of a character.
+std::vector<std::size_t> groupSeparators(std::string_view value, bool escapes) {
+    std::vector<std::size_t> found;
+    bool multiByteG0 = false;
+    std::size_t i = 0;
+    while (i < value.size() && found.size() < 2) {
+        const char c = value[i];
+        if (escapes && c == kEsc) {
+            const std::size_t length = escapeSequenceLength(value, i);
+            if (length >= 3 && value[i + 1] == '$' && (length == 3 || value[i + 2] == '(')) {
+                multiByteG0 = true;
+            } else if (length == 3 && value[i + 1] == '(') {
+                multiByteG0 = false;
+            }
+            i += length;
+            continue;
+        }
+        if (multiByteG0 && static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F) {
+            i += i + 1 < value.size() ? 2 : 1;
+            continue;
+        }
+        if (c == '=') {
+            found.push_back(i);
+        }
+        ++i;
+    }
+    return found;
+}
+
+} // namespace
+
+std::string stripEscapeSequences(std::string_view text, const TermDef& term) {
+    if (text.size() <= 2) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == kEsc && text.size() - i >= 3) {
+            const std::string_view rest = text.substr(i);
+            if (rest.starts_with("\x1b(B") || rest.starts_with("\x1b(J")) {
+                i += 3;
+                continue;
+            }
+            if (const std::size_t own = term.escapes.matchAt(text, i); own != 0 && own <= rest.size()) {
+                i += own;
+                continue;
+            }
+        }
+        out += text[i++];
+    }
+    return out;
+}
+
+bool CManager::init(const char* value) {
+    m_canDecode = false;
+    m_canEncode = false;
+    if (!m_charset.parse(value)) {
+        return false;
+    }
+    if (m_charset.hasUnknown() && !replacement.empty()) {
+        ReplacementRuleSet rules;
+        if (replacement.getRules(rules, replacementKey.empty() ? nullptr : replacementKey.c_str())) {
+            m_charset.applyReplacement(rules);
+        }
+    }
+    const std::uint64_t v = m_charset.flags();
+    const std::uint64_t internal = internalCharset.flags();
+    if (v == 0 || internal == 0) {
+        return true;
+    }
+    const std::uint64_t s = v & ~(bit(kIsoIr6) | bit(kIsoIr192) | bit(kIso2022Ir6));
+    const bool covered = !m_charset.hasUnknown() && s != 0 && (s & ~internal) == 0;
+    const bool utf8 = (v & bit(kIsoIr192)) != 0;
+    m_canDecode = covered || utf8 || m_charset.isDefaultOnly();
+    m_canEncode = covered || utf8 || internalCharset.isDefaultOnly();
+    return true;
+}
+
+CManager::TextKind CManager::classifyText(std::string_view text) const {
+    // Every byte counts, those after a NUL too: a text is handed on unconverted only when it
+    // holds no 8-bit byte at all.
+    if (!isAscii(text)) {
+        return TextKind::EightBit;
+    }
+    if (m_charset.hasEscapes() && text.find(kEsc) != std::string_view::npos) {
+        return TextKind::Escapes;
+    }
+    return TextKind::Plain;
+}
+
+const TermDef& CManager::termForGroup(bool allowUtf8, int group) const {
+    const std::vector<CCharset::Term>& terms = m_charset.terms();
+    const int n = static_cast<int>(terms.size());
+    if (n == 0) {
+        return defaultTerm();
+    }
+    if (n == 1) {
+        const TermDef* only = terms[0].def;
+        return only != nullptr && (allowUtf8 || only->index != kIsoIr192) ? *only : defaultTerm();
+    }
+    static constexpr std::array<std::array<int, 3>, 3> kCandidates = {{{1, 2, 3}, {2, 1, 3}, {3, 1, 2}}};
+    const int g = group < 0 ? 0 : (group > n - 1 ? n - 1 : group);
+    std::vector<int> candidates;
+    for (int number : kCandidates[static_cast<std::size_t>(g > 2 ? 2 : g)]) {
+        if (number <= n) {
+            candidates.push_back(number);
+        }
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const TermDef* def = terms[static_cast<std::size_t>(candidates[i] - 1)].def;
+        const bool last = i + 1 == candidates.size();
+        if (def != nullptr && (last || !isDefaultRepertoire(*def)) &&
+            (allowUtf8 || def->index != kIsoIr192)) {
+            return *def;
+        }
+    }
+    return defaultTerm();
+}
+
+bool CManager::decodeWithTerm(std::string_view text, const TermDef& term, std::string& out) const {
+    if (isJisTerm(term)) {
+        std::string sjis;
+        const bool wellFormed = decodeIso2022Jp(text, sjis);
+        return toInternal(sjis, kShiftJis, out) && wellFormed;
+    }
+    if (term.codec == TermCodec::Utf8) {
+        return utf8ToInternal(text, out);
+    }
+    std::string stripped;
+    if (term.escapes.any()) {
+        stripped = stripEscapeSequences(text, term);
+        text = stripped;
+    }
+    if (term.codec == TermCodec::Charset) {
+        return toInternal(text, std::string(term.encoding), out);
+    }
+    return toInternal(text, internalLocale.locale().encoding(), out);
+}
+
+bool CManager::decodeGroup(std::string_view text, int group, std::string& out) const {
+    const TermDef& term = termForGroup(true, group);
+    if (decodeWithTerm(text, term, out)) {
+        return true;
+    }
+    if (term.index == kIsoIr192) {
+        // Not UTF-8 after all: read it with the group's other term.
+        return decodeWithTerm(text, termForGroup(false, group), out);
+    }
+    return false;
+}
+
+bool CManager::decodePersonNameGroups(std::string_view value, std::string& alphabetic,
+                                      std::string& ideographic, std::string& phonetic) const {
+    alphabetic.clear();
+    ideographic.clear();
+    phonetic.clear();
+    const bool byteSearch = hasUtf8() || !m_charset.hasEscapes();
+    const std::vector<std::size_t> cuts = groupSeparators(value, !byteSearch);
+    std::array<std::string_view, 3> groups{};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        groups[i] = trimBlanks(value.substr(start, cuts[i] - start));
+        start = cuts[i] + 1;
+    }
+    groups[cuts.size()] = trimBlanks(value.substr(start));
+    std::size_t count = cuts.size() + 1;
+    if (groups[count - 1].empty()) {
+        --count; // an empty last group does not count
+    }
+    if (count == 0) {
+        return false;
+    }
+    const bool plain1 = isPlain(groups[0]);
+    const bool present2 = count >= 2;
+    const bool plain2 = !present2 || isPlain(groups[1]);
+    if (plain1 && plain2) {
+        alphabetic.assign(groups[0]);
+        ideographic.assign(groups[1]);
+        return true;
+    }
+    bool ok = true;
+    if (plain1) {
+        alphabetic.assign(groups[0]);
+        ok = decodeGroup(groups[1], 1, ideographic);
+    } else if (present2 && plain2) {
+        alphabetic.assign(groups[1]);
+        ok = decodeGroup(groups[0], 0, ideographic);
+    } else if (present2) {
+        // Both groups carry non-ASCII text: the first is kept as the alphabetic name rather than
+        // dropped, now that text in memory can hold it.
+        ok = decodeGroup(groups[0], 0, alphabetic);
+        ok = decodeGroup(groups[1], 1, ideographic) && ok;
+    } else {
+        ok = decodeGroup(groups[0], 0, ideographic);
+    }
+    if (count == 3 && !isPlain(groups[2])) {
+        ok = decodeGroup(groups[2], 2, phonetic) && ok;
+    }
+    return ok;
+}
+
+const TermDef& CManager::encodingTerm() const {
+    const std::vector<CCharset::Term>& terms = m_charset.terms();
+    if (terms.empty()) {
+        return defaultTerm();
+    }
+    if (terms.size() == 1) {
+        return terms[0].def != nullptr ? *terms[0].def : defaultTerm();
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (terms[i].def != nullptr && !isDefaultRepertoire(*terms[i].def)) {
+            return *terms[i].def;
+        }
+    }
+    if (terms.size() >= 3 && terms[2].def != nullptr) {
+        return *terms[2].def;
+    }
+    return defaultTerm();
+}
+
+bool CManager::encodeWithTerm(std::string_view text, const TermDef& term, std::string& out) const {
+    if (isJisTerm(term)) {
+        std::string sjis;
+        const bool held = fromInternal(text, kShiftJis, sjis);
+        return encodeIso2022Jp(sjis, out) && held;
+    }
+    if (term.codec == TermCodec::Utf8) {
+        return internalToUtf8(text, out);
+    }
+    if (term.codec == TermCodec::Charset) {
+        return fromInternal(text, std::string(term.encoding), out);
+    }
+    // The default repertoire is ASCII; only where the settings say that text in memory is
+    // the default repertoire are the bytes of the internal locale written as they are.
+    return fromInternal(text, m_canEncode ? internalLocale.locale().encoding() : std::string(kAscii), out);
+}
+
+bool CManager::encodeText(std::string_view text, std::string& out) const {
+    const TermDef& term = encodingTerm();
+    if (encodeWithTerm(text, term, out)) {
+        return true;
+    }
+    if (term.index == kIsoIr192) {
+        return encodeWithTerm(text, termForGroup(false, 0), out);
+    }
+    return false;
+}
+
+bool CManager::encodeComponent(std::string_view text, std::string& out) const {
+    if (text.empty() || isPlain(text)) {
+        out.assign(text);
+        return true;
+    }
+    return encodeText(text, out);
+}
+
+bool CManager::joinPersonNameGroups(const std::string& alphabetic, const std::string& ideographic,
+                                    std::string& out) const {
+    out.clear();
+    const bool plainAlphabetic = isPlain(alphabetic);
+    const std::string* first = nullptr;
+    const std::string* second = nullptr;
+    if (alphabetic.empty()) {
+        second = ideographic.empty() ? nullptr : &ideographic;
+    } else if (plainAlphabetic) {
+        first = &alphabetic;
+        second = ideographic.empty() ? nullptr : &ideographic;
+    } else if (ideographic.empty()) {
+        second = &alphabetic;
+    } else if (isPlain(ideographic)) {
+        first = &ideographic;
+        second = &alphabetic;
+    } else {
+        // Both texts need encoding: both are kept, each in its own group.
+        first = &alphabetic;
+        second = &ideographic;
+    }
+    bool ok = true;
+    if (first != nullptr) {
+        ok = encodeComponent(*first, out);
+    }
+    if (second != nullptr) {
+        std::string encoded;
+        ok = encodeComponent(*second, encoded) && ok;
+        out += '=';
+        out += encoded;
+    }
+    return ok && !out.empty();
+}
+
+} // namespace i18n
