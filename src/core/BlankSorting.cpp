@@ -2,18 +2,19 @@
 
 #include <atomic>
 
-namespace util {
+#include "core/IniFile.h"
 
+namespace util {
 namespace {
 std::atomic<bool> g_blankSorting{false};
 }
 
-bool isBlankSorting() {
-    return g_blankSorting.load(std::memory_order_relaxed);
+void loadBlankSortingOption(const IniFile& settings) {
+    g_blankSorting.store(settings.getBool("OPTION", "BLANKSORTING", false));
 }
 
-void setBlankSorting(bool on) {
-    g_blankSorting.store(on, std::memory_order_relaxed);
+bool isBlankSorting() {
+    return g_blankSorting.load();
 }
 
 } // namespace util

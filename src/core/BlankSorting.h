@@ -1,11 +1,14 @@
 #pragma once
 
+class IniFile;
+
 namespace util {
 
-/// Whether blank values take part in the sort direction (last ascending, first descending)
-/// instead of sorting after every other value in both directions. False until set.
+/// Sets the process-wide blank-sorting flag from [OPTION] "BLANKSORTING" (read as a boolean,
+/// default false). Start-up calls it once.
+void loadBlankSortingOption(const IniFile& settings);
+/// While false a blank value sorts after every other value in both directions; while true it
+/// takes part in the sort direction like any value.
 bool isBlankSorting();
-/// Stores the option; start-up sets it once from the common settings.
-void setBlankSorting(bool on);
 
 } // namespace util

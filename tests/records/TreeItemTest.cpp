@@ -2,9 +2,16 @@
 
 #include "core/BlankSorting.h"
 #include "core/DateUtil.h"
+#include "core/IniFileManager.h"
 #include "records/BranchTreeItem.h"
 
 namespace {
+
+void setBlankSorting(bool on) {
+    IniFileManager settings;
+    settings.setString("OPTION", "BLANKSORTING", on ? "true" : "false");
+    util::loadBlankSortingOption(settings);
+}
 
 /// A plain row; counts its deletions so that ownership can be checked.
 class Row : public BranchTreeItem {
@@ -33,13 +40,13 @@ struct CompareCase {
 
 class TreeItemCompare : public ::testing::TestWithParam<CompareCase> {
 protected:
-    void TearDown() override { util::setBlankSorting(false); }
+    void TearDown() override { setBlankSorting(false); }
 };
 
 TEST_P(TreeItemCompare, OrdersByCompareType) {
     const CompareCase& c = GetParam();
     util::setDateFormat(0);
-    util::setBlankSorting(c.blankSorting);
+    setBlankSorting(c.blankSorting);
     Row a, b;
     a.setValue(0, c.a);
     b.setValue(0, c.b);

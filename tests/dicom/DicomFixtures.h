@@ -1,0 +1,20 @@
+#pragma once
+
+// DICOM files made at test time with DCMTK's tools (dump2dcm, img2dcm), in a temporary folder.
+
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace dicomfix {
+
+/// A file with every kind of element the parser must handle: text and binary VRs, multi-valued
+/// numbers, nested sequences with an empty item, private and UN elements, the long-form VRs
+/// (OD OF OL OV SV UV UC UR), an odd-length OB and native 16-bit pixel data.
+bool makeRichFile(const kytest::TempDir& dir, const std::string& name);
+/// A 24-bit secondary capture image (img2dcm from a BMP), explicit little endian.
+bool makeSecondaryCapture(const kytest::TempDir& dir, const std::string& name);
+/// A 3-frame 16-bit monochrome image, explicit little endian.
+bool makeMultiFrame(const kytest::TempDir& dir, const std::string& name);
+
+}  // namespace dicomfix
