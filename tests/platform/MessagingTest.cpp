@@ -146,6 +146,19 @@ TEST_F(MessagingTest, ServesSentMessagesBeforePostedOnes) {
     EXPECT_FALSE(ipc::MessageLoop::processPending());
 }
 
+TEST_F(MessagingTest, DestroyingAWindowAnswersTheSendsWaitingForIt) {
+    auto window = std::make_unique<ipc::Window>(ipc::Window::Options{"Closing_MainFrame"},
+                                                [](const ipc::Message&) { return 1; });
+    const ipc::WindowHandle handle = window->handle();
+    auto pending = std::async(std::launch::async, [handle] { return ipc::sendMessage(handle, 0x408, 0, 0); });
+    std::this_thread::sleep_for(50ms); // queued; this thread runs no loop
+    window.reset();
+    ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);
+    const auto result = pending.get();
+    EXPECT_EQ(result.status, ipc::SendStatus::NoWindow);
+    EXPECT_EQ(result.result, 0);
+}
+
 TEST_F(MessagingTest, TimersFireUntilKilled) {
     int ticks = 0;
     ipc::Window window({"Timer_MainFrame"}, [&](const ipc::Message& m) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/ipc/Messaging.h"
 #include "platform/os/NamedEvent.h"
 #include "platform/os/NamedMutex.h"
 #include "platform/os/NamedSemaphore.h"
@@ -162,6 +163,26 @@ TEST_F(NamedObjectsTest, ObjectsLiveInAPrivateFolder) {
     struct stat st {};
     ASSERT_EQ(::stat((runtime.path() + "ky/mutex").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(UnusableRuntimeFolderTest, ObjectsAndWindowsFailWithoutThrowing) {
+    kytest::TempDir dir;
+    kytest::writeFile(dir.file("plain-file"), "");
+    kytest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.file("plain-file"));
+    bool existed = true;
+    EXPECT_EQ(platform::NamedMutex::create("KYCLIENT_LMT", existed), nullptr);
+    EXPECT_FALSE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    EXPECT_EQ(platform::SharedMemory::create("KyClientSemaphorePID", 4, existed), nullptr);
+    EXPECT_EQ(platform::NamedSemaphore::open("KyClientSemaphore"), nullptr);
+    EXPECT_EQ(platform::NamedEvent::create("signal", true, false, existed), nullptr);
+    EXPECT_EQ(platform::ipc::findWindow("KyImageL_MainFrame"), 0u);
+    EXPECT_TRUE(platform::ipc::listWindows().empty());
+    EXPECT_EQ(platform::ipc::sendMessage(12345, 0x400, 0, 0).status, platform::ipc::SendStatus::NoWindow);
+    EXPECT_THROW(platform::ipc::Window({"KyClientL_MainFrame"}, nullptr), std::runtime_error);
 }
 
 } // namespace

@@ -33,6 +33,11 @@ Window::~Window() {
     const WindowHandle handle = this->handle();
     detail::LocalWindows::remove(handle);
     m_state->queue->killTimers(handle);
+    // Senders waiting for this window get their answer (0, no window) now, not whenever the
+    // queue is served next.
+    for (detail::Pending& pending : m_state->queue->takeAllFor(handle)) {
+        detail::dispatch(pending);
+    }
     detail::Endpoint::release();
 }
 

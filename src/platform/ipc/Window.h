@@ -64,8 +64,8 @@ using ShowHandler = std::function<void(const ShowRequest&)>;
 class Window {
 public:
     struct Options {
-        std::string className;
-        std::string title;
+        std::string className{};
+        std::string title{};
         WindowHandle owner = 0;
         bool visible = true;
         bool enabled = true;

@@ -18,7 +18,11 @@ NamedSemaphore::~NamedSemaphore() {
 }
 
 std::unique_ptr<NamedSemaphore> NamedSemaphore::open(const std::string& name) {
-    const std::string path = detail::objectFolder("sem") + detail::escapeObjectName(name);
+    const std::string folder = detail::objectFolder("sem");
+    if (folder.empty()) {
+        return nullptr;
+    }
+    const std::string path = folder + detail::escapeObjectName(name);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         return nullptr;

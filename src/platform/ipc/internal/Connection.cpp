@@ -119,7 +119,7 @@ std::shared_ptr<Connection> connectionTo(pid_t pid, SendStatus& status) {
     const std::string path = endpointPath(pid);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
         status = SendStatus::Refused;
         return nullptr;
     }

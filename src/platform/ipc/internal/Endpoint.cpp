@@ -32,7 +32,7 @@ public:
         const std::string path = endpointPath(::getpid());
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        if (path.size() >= sizeof address.sun_path) {
+        if (path.empty() || path.size() >= sizeof address.sun_path) {
             return nullptr;
         }
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);

@@ -13,23 +13,10 @@
 #include <sstream>
 
 #include "platform/os/Process.h"
-#include "platform/os/ProgramFolder.h"
+#include "platform/os/internal/NamedFile.h"
 
 namespace platform::ipc::detail {
 namespace {
-
-std::string ensureFolder(const std::string& relative) {
-    const std::string root = runtimeFolder();
-    std::string path = root;
-    size_t start = 0;
-    while (start < relative.size()) {
-        const size_t slash = relative.find('/', start);
-        path += relative.substr(start, slash - start) + "/";
-        ::mkdir(path.c_str(), 0700);
-        start = slash == std::string::npos ? relative.size() : slash + 1;
-    }
-    return path;
-}
 
 std::string escape(const std::string& value) {
     std::string out;
@@ -79,8 +66,10 @@ std::optional<unsigned long long> number(const std::string& text) {
     }
 }
 
+// "" when the runtime folder cannot be used; every file operation on it then fails.
 std::string entryPath(WindowHandle handle) {
-    return windowFolder() + std::to_string(handle);
+    const std::string folder = windowFolder();
+    return folder.empty() ? "" : folder + std::to_string(handle);
 }
 
 std::uint64_t nowNs() {
@@ -101,7 +90,11 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 std::string tempPath() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    return windowFolder() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+    const std::string folder = windowFolder();
+    if (folder.empty()) {
+        return "";
+    }
+    return folder + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
 }
 
 std::optional<WindowInfo> readLive(const std::string& name) {
@@ -109,7 +102,11 @@ std::optional<WindowInfo> readLive(const std::string& name) {
     if (!handle || *handle == 0 || *handle > 0xFFFFFFFFull) {
         return std::nullopt;
     }
-    const std::string path = windowFolder() + name;
+    const std::string folder = windowFolder();
+    if (folder.empty()) {
+        return std::nullopt;
+    }
+    const std::string path = folder + name;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;
@@ -131,13 +128,14 @@ std::optional<WindowInfo> readLive(const std::string& name) {
 } // namespace
 
 std::string windowFolder() {
-    return ensureFolder("wm/win");
+    return platform::detail::runtimeSubfolder("wm/win");
 }
 std::string endpointFolder() {
-    return ensureFolder("wm/proc");
+    return platform::detail::runtimeSubfolder("wm/proc");
 }
 std::string endpointPath(pid_t pid) {
-    return endpointFolder() + std::to_string(pid) + ".sock";
+    const std::string folder = endpointFolder();
+    return folder.empty() ? "" : folder + std::to_string(pid) + ".sock";
 }
 
 std::string Registry::format(const WindowInfo& info, unsigned long long startTime) {
@@ -260,7 +258,8 @@ std::optional<WindowInfo> Registry::read(WindowHandle handle) {
 
 std::vector<WindowInfo> Registry::list() {
     std::vector<WindowInfo> windows;
-    DIR* dir = ::opendir(windowFolder().c_str());
+    const std::string folder = windowFolder();
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
     if (dir == nullptr) {
         return windows;
     }

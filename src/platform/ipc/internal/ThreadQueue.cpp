@@ -48,6 +48,22 @@ std::optional<Pending> ThreadQueue::takePosted() {
     return p;
 }
 
+std::vector<Pending> ThreadQueue::takeAllFor(WindowHandle window) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<Pending> taken;
+    for (auto* queue : {&m_sent, &m_posted}) {
+        for (auto it = queue->begin(); it != queue->end();) {
+            if (it->window == window) {
+                taken.push_back(std::move(*it));
+                it = queue->erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return taken;
+}
+
 bool ThreadQueue::hasPosted(WindowHandle window, std::uint32_t message) {
     std::lock_guard<std::mutex> lock(m_lock);
     return std::any_of(m_posted.begin(), m_posted.end(), [&](const Pending& p) {

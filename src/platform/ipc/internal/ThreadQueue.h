@@ -55,6 +55,8 @@ public:
     void push(Pending&& pending);
     std::optional<Pending> takeSent();
     std::optional<Pending> takePosted();
+    /// Takes every message waiting for the window (when it is destroyed).
+    std::vector<Pending> takeAllFor(WindowHandle window);
     bool hasPosted(WindowHandle window, std::uint32_t message);
 
     void setTimer(WindowHandle window, std::uintptr_t id, std::chrono::milliseconds interval);

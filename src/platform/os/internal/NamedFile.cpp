@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 
 #include "platform/os/ProgramFolder.h"
 
@@ -52,17 +53,34 @@ std::string escapeObjectName(const std::string& name) {
     return out.empty() ? std::string("%") : out;
 }
 
-std::string objectFolder(const std::string& kind) {
-    const std::string folder = runtimeFolder() + kind + "/";
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return folder; // the open that follows reports the error
+std::string runtimeSubfolder(const std::string& relative) {
+    std::string path;
+    try {
+        path = runtimeFolder();
+    } catch (const std::exception&) {
+        errno = EACCES;
+        return "";
     }
-    return folder;
+    size_t start = 0;
+    while (start < relative.size()) {
+        const size_t slash = relative.find('/', start);
+        path += relative.substr(start, slash - start) + "/";
+        ::mkdir(path.c_str(), 0700); // an open below reports what went wrong
+        start = slash == std::string::npos ? relative.size() : slash + 1;
+    }
+    return path;
+}
+
+std::string objectFolder(const std::string& kind) {
+    return runtimeSubfolder(kind);
 }
 
 GateLock::GateLock() {
-    const std::string path = runtimeFolder() + ".gate";
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string folder = runtimeSubfolder("");
+    if (folder.empty()) {
+        return;
+    }
+    m_fd = ::open((folder + ".gate").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_fd >= 0) {
         flockRetry(m_fd, LOCK_EX);
     }
@@ -96,7 +114,11 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
                           void (*fresh)(int fd, void* context), void* context) {
     existed = false;
     NamedFile file;
-    const std::string path = objectFolder(kind) + escapeObjectName(name);
+    const std::string folder = objectFolder(kind);
+    if (folder.empty()) {
+        return file;
+    }
+    const std::string path = folder + escapeObjectName(name);
     GateLock gate;
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (mode == Mode::CreateOrOpen ? O_CREAT : 0);
     const int fd = ::open(path.c_str(), flags, 0600);
