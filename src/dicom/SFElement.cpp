@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/MultibyteCtrl.h"
 #include "core/ZubStream.h"
 #include "dicom/VR.h"
 #include "core/TextUtil.h"
@@ -209,6 +210,9 @@ std::string SFElement::toString(const MultibyteCtrl* ctrl, int maxLength, bool n
         }
     } else {
         out = dicom_internal::trimRight(text());
+        if (ctrl && isDecodedText()) {
+            out = ctrl->decode(out);
+        }
         if (newline) {
             for (char& c : out) {
                 if (c == '\\') {

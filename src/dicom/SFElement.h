@@ -26,11 +26,16 @@ public:
     std::uint64_t getEncodedLength(bool explicitVR, bool groupLength, bool encapsulate) const override;
     bool isEmpty() const override { return !m_value || m_length == 0; }
     bool validate(SFErrorList* errors, const CTagDic* dictionary, const MultibyteCtrl* ctrl) override;
+    bool convertCharset(MultibyteCtrl* ctrl) override;
+    void collectText(MultibyteCtrl& ctrl) const override;
+    bool filterText(bool keepKanji, bool keepKatakana) override;
 
     /// The stored text up to its first NUL (the whole value for text VRs).
     std::string text() const;
 
 private:
+    /// SH, LO, PN, LT and ST: the VRs whose text follows the data set's character set.
+    bool isDecodedText() const;
     /// SV and UV take the long explicit header with a 4-byte length.
     bool hasLongHeader() const;
     /// Number of whole binary values held (0 for text VRs).

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/MultibyteCtrl.h"
 #include "core/SyncDataBuffer.h"
 #include "core/ZubFile.h"
 #include "core/ZubStream.h"
@@ -124,7 +125,7 @@ std::uint32_t SFElementOBOW::getULong(int index) const {
     return v;
 }
 
-std::string SFElementOBOW::toString(const MultibyteCtrl*, int maxLength, bool newline) const {
+std::string SFElementOBOW::toString(const MultibyteCtrl* ctrl, int maxLength, bool newline) const {
     std::string out;
     for (std::size_t i = 0; i < m_fragments.size(); ++i) {
         if (i > 0) {
@@ -133,7 +134,8 @@ std::string SFElementOBOW::toString(const MultibyteCtrl*, int maxLength, bool ne
         const FrameData& f = *m_fragments[i];
         if (f.bytes) {
             const char* p = reinterpret_cast<const char*>(f.bytes.get());
-            out.append(p, strnlen(p, f.length));
+            std::string text(p, strnlen(p, f.length));
+            out += ctrl ? ctrl->decode(text) : text;
         } else if (f.length > 0) {
             out += "(rawdata)";
         }

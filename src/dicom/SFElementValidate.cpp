@@ -3,6 +3,7 @@
 
 #include "dicom/SFElement.h"
 #include "dicom/VR.h"
+#include "core/MultibyteCtrl.h"
 #include "core/TextUtil.h"
 #include "dicom/internal/DicomText.h"
 
@@ -39,7 +40,7 @@ bool onlyOf(const std::string& value, const char* allowed) {
     return value.find_first_not_of(allowed) == std::string::npos;
 }
 
-bool valuePasses(const Rule& rule, const std::string& value) {
+bool valuePasses(const Rule& rule, const std::string& value, const MultibyteCtrl* ctrl) {
     if (value.empty()) {
         return true;
     }
@@ -49,14 +50,21 @@ bool valuePasses(const Rule& rule, const std::string& value) {
                std::strchr("YMDW", value[3]) != nullptr && value[3] != '\0';
     case vr::DA:
         return (value.size() == 8 || value.size() == 10) && onlyOf(value, rule.allowed);
-    case vr::PN:
+    case vr::PN: {
         // Each of the alphabetic, ideographic and phonetic groups is limited on its own.
+        if (ctrl) {
+            std::string ideographic, alphabetic, phonetic;
+            ctrl->decodePersonName(value, ideographic, alphabetic, phonetic);
+            return ideographic.size() <= rule.maxBytes && alphabetic.size() <= rule.maxBytes &&
+                   phonetic.size() <= rule.maxBytes;
+        }
         for (const auto& group : util::tokenize(value, "=")) {
             if (group.size() > rule.maxBytes) {
                 return false;
             }
         }
         return true;
+    }
     default:
         if (rule.maxBytes > 0 && value.size() > rule.maxBytes) {
             return false;
@@ -67,7 +75,7 @@ bool valuePasses(const Rule& rule, const std::string& value) {
 
 }  // namespace
 
-bool SFElement::validate(SFErrorList* errors, const CTagDic*, const MultibyteCtrl*) {
+bool SFElement::validate(SFErrorList* errors, const CTagDic*, const MultibyteCtrl* ctrl) {
     if (isEmpty()) {
         return !m_invalid;
     }
@@ -84,10 +92,11 @@ bool SFElement::validate(SFErrorList* errors, const CTagDic*, const MultibyteCtr
     auto end = static_cast<std::int64_t>(m_end);
     std::string whole = text();
     for (const auto& raw : util::tokenize(whole, "\\")) {
-        if (!valuePasses(*rule, dicom_internal::trim(raw))) {
+        if (!valuePasses(*rule, dicom_internal::trim(raw), ctrl)) {
             if (errors) {
+                std::string shown = ctrl && isDecodedText() ? ctrl->decode(whole) : whole;
                 errors->add(LOG_ERROR, m_group, m_element, start, end, rule->code,
-                            dicom_internal::message(rule->messageId, whole));
+                            dicom_internal::message(rule->messageId, shown));
             }
             m_invalid = true;
             break;  // one record per element: the message quotes the whole value

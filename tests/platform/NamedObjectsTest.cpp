@@ -30,7 +30,7 @@ TEST_F(NamedObjectsTest, MutexExistsWhileAHolderLives) {
     EXPECT_FALSE(existed);
     auto second = platform::NamedMutex::create("KYCLIENT_LMT", existed);
     ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(existed);  // the same process counts as a holder too
+    EXPECT_TRUE(existed); // the same process counts as a holder too
     EXPECT_TRUE(platform::NamedMutex::exists("KYCLIENT_LMT"));
     EXPECT_FALSE(platform::NamedMutex::exists("KYCLIENT_SMT"));
     first.reset();
@@ -94,7 +94,8 @@ TEST_F(NamedObjectsTest, SharedMemoryIsSharedZeroFilledAndGoneWithItsHolders) {
 }
 
 TEST_F(NamedObjectsTest, SharedMemoryOfAKilledProcessCountsAsAbsent) {
-    kytest::StandIn holder(dir, R"({"sharedMemory": [{"name": "Boot_KyClient_LMT", "size": 268, "hex": "2f6f7074"}]})");
+    kytest::StandIn holder(
+        dir, R"({"sharedMemory": [{"name": "Boot_KyClient_LMT", "size": 268, "hex": "2f6f7074"}]})");
     auto seen = platform::SharedMemory::open("Boot_KyClient_LMT", false);
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->size(), 268u);
@@ -136,13 +137,13 @@ TEST_F(NamedObjectsTest, EventsWakeWaitersAndResetAsAsked) {
     });
     EXPECT_TRUE(manual->wait(5s));
     setter.join();
-    EXPECT_TRUE(manual->wait(0ms));  // manual reset: stays set
+    EXPECT_TRUE(manual->wait(0ms)); // manual reset: stays set
     manual->reset();
     EXPECT_FALSE(manual->wait(0ms));
 
     auto automatic = platform::NamedEvent::create("once", false, true, existed);
     EXPECT_TRUE(automatic->wait(0ms));
-    EXPECT_FALSE(automatic->wait(0ms));  // auto reset: cleared by the wait
+    EXPECT_FALSE(automatic->wait(0ms)); // auto reset: cleared by the wait
 
     EXPECT_EQ(platform::NamedEvent::open("nobody-made-this"), nullptr);
 }
@@ -163,4 +164,4 @@ TEST_F(NamedObjectsTest, ObjectsLiveInAPrivateFolder) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-}  // namespace
+} // namespace

@@ -13,7 +13,9 @@ namespace platform {
 
 NamedSemaphore::NamedSemaphore(std::string path) : m_path(std::move(path)) {}
 
-NamedSemaphore::~NamedSemaphore() { release(); }
+NamedSemaphore::~NamedSemaphore() {
+    release();
+}
 
 std::unique_ptr<NamedSemaphore> NamedSemaphore::open(const std::string& name) {
     const std::string path = detail::objectFolder("sem") + detail::escapeObjectName(name);
@@ -72,6 +74,8 @@ void NamedSemaphore::release() {
     }
 }
 
-bool NamedSemaphore::isHeld() const { return m_lockFd >= 0; }
+bool NamedSemaphore::isHeld() const {
+    return m_lockFd >= 0;
+}
 
-}  // namespace platform
+} // namespace platform

@@ -12,8 +12,8 @@
 #include <random>
 #include <sstream>
 
-#include "platform/os/ProgramFolder.h"
 #include "platform/os/Process.h"
+#include "platform/os/ProgramFolder.h"
 
 namespace platform::ipc::detail {
 namespace {
@@ -68,7 +68,8 @@ std::optional<std::string> unescape(const std::string& value) {
 }
 
 std::optional<unsigned long long> number(const std::string& text) {
-    if (text.empty() || text.size() > 20 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (text.empty() || text.size() > 20 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     try {
@@ -78,12 +79,14 @@ std::optional<unsigned long long> number(const std::string& text) {
     }
 }
 
-std::string entryPath(WindowHandle handle) { return windowFolder() + std::to_string(handle); }
+std::string entryPath(WindowHandle handle) {
+    return windowFolder() + std::to_string(handle);
+}
 
 std::uint64_t nowNs() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
 }
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -116,17 +119,26 @@ std::optional<WindowInfo> readLive(const std::string& name) {
     unsigned long long start = 0;
     auto info = Registry::parse(text.str(), start);
     if (!info || info->handle != *handle || !isProcessAlive(info->pid, start)) {
-        ::unlink(path.c_str());  // a dead process's or a damaged entry
+        ::unlink(path.c_str()); // a dead process's or a damaged entry
+        if (info && !isProcessAlive(info->pid, 0)) {
+            ::unlink(endpointPath(info->pid).c_str()); // its endpoint died with it
+        }
         return std::nullopt;
     }
     return info;
 }
 
-}  // namespace
+} // namespace
 
-std::string windowFolder() { return ensureFolder("wm/win"); }
-std::string endpointFolder() { return ensureFolder("wm/proc"); }
-std::string endpointPath(pid_t pid) { return endpointFolder() + std::to_string(pid) + ".sock"; }
+std::string windowFolder() {
+    return ensureFolder("wm/win");
+}
+std::string endpointFolder() {
+    return ensureFolder("wm/proc");
+}
+std::string endpointPath(pid_t pid) {
+    return endpointFolder() + std::to_string(pid) + ".sock";
+}
 
 std::string Registry::format(const WindowInfo& info, unsigned long long startTime) {
     std::ostringstream out;
@@ -235,7 +247,9 @@ bool Registry::update(const WindowInfo& info) {
     return true;
 }
 
-void Registry::remove(WindowHandle handle) { ::unlink(entryPath(handle).c_str()); }
+void Registry::remove(WindowHandle handle) {
+    ::unlink(entryPath(handle).c_str());
+}
 
 std::optional<WindowInfo> Registry::read(WindowHandle handle) {
     if (handle == 0) {
@@ -266,4 +280,4 @@ std::vector<WindowInfo> Registry::list() {
     return windows;
 }
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

@@ -16,7 +16,9 @@ ThreadQueue::ThreadQueue() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) 
     }
 }
 
-ThreadQueue::~ThreadQueue() { ::close(m_wakeFd); }
+ThreadQueue::~ThreadQueue() {
+    ::close(m_wakeFd);
+}
 
 void ThreadQueue::push(Pending&& pending) {
     {
@@ -103,7 +105,8 @@ int ThreadQueue::msToNextTimer() {
     auto it = std::min_element(m_timers.begin(), m_timers.end(),
                                [](const Timer& a, const Timer& b) { return a.due < b.due; });
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(it->due - std::chrono::steady_clock::now()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(it->due - std::chrono::steady_clock::now())
+            .count();
     return static_cast<int>(std::clamp<long long>(left + 1, 0, 1 << 30));
 }
 
@@ -137,4 +140,4 @@ std::shared_ptr<ThreadQueue> currentQueue() {
     return queue;
 }
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

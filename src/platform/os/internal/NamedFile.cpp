@@ -28,11 +28,13 @@ int flockRetry(int fd, int op) {
 
 // True when path still names the file open as fd (nobody replaced or removed it meanwhile).
 bool sameFile(int fd, const std::string& path) {
-    struct stat a {}, b {};
-    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat a {
+    }, b{};
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
-}  // namespace
+} // namespace
 
 std::string escapeObjectName(const std::string& name) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -53,7 +55,7 @@ std::string escapeObjectName(const std::string& name) {
 std::string objectFolder(const std::string& kind) {
     const std::string folder = runtimeFolder() + kind + "/";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return folder;  // the open that follows reports the error
+        return folder; // the open that follows reports the error
     }
     return folder;
 }
@@ -72,7 +74,9 @@ GateLock::~GateLock() {
     }
 }
 
-NamedFile::~NamedFile() { release(); }
+NamedFile::~NamedFile() {
+    release();
+}
 
 NamedFile::NamedFile(NamedFile&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) {
     other.m_fd = -1;
@@ -138,4 +142,4 @@ void NamedFile::release() {
     m_path.clear();
 }
 
-}  // namespace platform::detail
+} // namespace platform::detail
