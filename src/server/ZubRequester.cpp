@@ -1,8 +1,10 @@
 #include "server/ZubRequester.h"
 
+#include <sstream>
 #include <thread>
 
 #include "core/FileZubStream.h"
+#include "core/IniFileMap.h"
 #include "core/LogWriter.h"
 #include "core/TextUtil.h"
 #include "platform/net/HttpConnection.h"
@@ -108,6 +110,10 @@ void ZubRequester::setServerCodePage(const std::string& codePage) {
         r->m_codePage = codePage;
 }
 
+void ZubRequester::loadServerCodePage(const IniFile& settings) {
+    setServerCodePage(settings.getString("SERVER", "SERVER_CODEPAGE", "CP932"));
+}
+
 std::string ZubRequester::fromServer(const std::string& text) const {
     return textFromServer(text, m_codePage);
 }
@@ -208,6 +214,21 @@ void ZubRequester::request(const std::string& function, const std::string& param
                 patientId + "]");
     }
     throw ZubReadException(error);
+}
+
+void ZubRequester::requestIni(const std::string& function, const std::string& params, IniFile& ini) {
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
+    try {
+        withConnection([&] {
+            auto connection = connect();
+            auto response = postRequest(*connection, function, params, -1);
+            std::istringstream text(fromServer(response->readAll()));
+            ini.parse(text);
+        });
+    } catch (const NetworkFailure& failure) {
+        throw ZubReadException(failure.text);
+    }
 }
 
 void ZubRequester::requestLines(const std::string& function, const std::string& params,
@@ -331,6 +352,19 @@ std::string ZubRequester::getServerVersion() {
     } catch (const ZubReadException&) {
     }
     return m_serverVersion;
+}
+
+IniFile* ZubRequester::getProfile() {
+    if (m_commonSettings)
+        return m_commonSettings.get();
+    auto settings = std::make_unique<IniFileMap>();
+    try {
+        requestIni("getProfile", "NAME=" + util::urlEncode("KyCommon.ini"), *settings);
+    } catch (const std::exception&) {
+        return nullptr; // nothing is cached: the next call asks again
+    }
+    m_commonSettings = std::move(settings);
+    return m_commonSettings.get();
 }
 
 bool ZubRequester::getOptionState(const std::string& key) {
