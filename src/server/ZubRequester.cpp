@@ -216,19 +216,26 @@ void ZubRequester::request(const std::string& function, const std::string& param
     throw ZubReadException(error);
 }
 
-void ZubRequester::requestIni(const std::string& function, const std::string& params, IniFile& ini) {
-    if (m_offline)
-        throwServerMessage(kMsgNotConnected);
+template <typename Use>
+auto ZubRequester::withAnswer(const std::string& function, const std::string& params, Use use) {
     try {
-        withConnection([&] {
+        return withConnection([&] {
             auto connection = connect();
             auto response = postRequest(*connection, function, params, -1);
-            std::istringstream text(fromServer(response->readAll()));
-            ini.parse(text);
+            return use(*response);
         });
     } catch (const NetworkFailure& failure) {
         throw ZubReadException(failure.text);
     }
+}
+
+void ZubRequester::requestIni(const std::string& function, const std::string& params, IniFile& ini) {
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
+    withAnswer(function, params, [&](HttpResponse& response) {
+        std::istringstream text(fromServer(response.readAll()));
+        ini.parse(text);
+    });
 }
 
 void ZubRequester::requestLines(const std::string& function, const std::string& params,
@@ -236,47 +243,25 @@ void ZubRequester::requestLines(const std::string& function, const std::string& 
     if (m_offline)
         throwServerMessage(kMsgNotConnected);
     lines.clear();
-    try {
-        withConnection([&] {
-            auto connection = connect();
-            auto response = postRequest(*connection, function, params, -1);
-            std::string line;
-            while (response->readLine(line))
-                if (!skipEmpty || !line.empty())
-                    lines.push_back(fromServer(line));
-        });
-    } catch (const NetworkFailure& failure) {
-        throw ZubReadException(failure.text);
-    }
+    withAnswer(function, params, [&](HttpResponse& response) {
+        std::string line;
+        while (response.readLine(line))
+            if (!skipEmpty || !line.empty())
+                lines.push_back(fromServer(line));
+    });
 }
 
 std::string ZubRequester::requestString(const std::string& function, const std::string& params) {
     if (m_offline)
         return {};
-    try {
-        return withConnection([&] {
-            auto connection = connect();
-            auto response = postRequest(*connection, function, params, -1);
-            return firstLine(*response);
-        });
-    } catch (const NetworkFailure& failure) {
-        throw ZubReadException(failure.text);
-    }
+    return withAnswer(function, params, [&](HttpResponse& response) { return firstLine(response); });
 }
 
 void ZubRequester::requestStream(const std::string& function, const std::string& params,
                                  ZubHandler& handler) {
     if (m_offline)
         throwServerMessage(kMsgNotConnected);
-    try {
-        withConnection([&] {
-            auto connection = connect();
-            auto response = postRequest(*connection, function, params, -1);
-            handler.onRawResponse(*response);
-        });
-    } catch (const NetworkFailure& failure) {
-        throw ZubReadException(failure.text);
-    }
+    withAnswer(function, params, [&](HttpResponse& response) { handler.onRawResponse(response); });
 }
 
 void ZubRequester::putChunk(HttpConnection& connection, const std::string& prefix, bool first, bool last,

@@ -123,6 +123,9 @@ private:
     /// Runs one answer shape; a network failure puts a sub server offline and becomes a
     /// ZubReadException with its text.
     template <typename Body> auto withConnection(Body body);
+    /// Posts with the requester's buffer size and hands the answer to use; a network failure
+    /// becomes a ZubReadException without a log line.
+    template <typename Use> auto withAnswer(const std::string& function, const std::string& params, Use use);
     std::string fromServer(const std::string& text) const;
     std::string firstLine(platform::net::HttpResponse& response) const;
     void putChunk(platform::net::HttpConnection& connection, const std::string& prefix, bool first, bool last,
