@@ -4,7 +4,9 @@
 
 DynamicLibrary::DynamicLibrary(const std::string& name) : m_module(platform::loadLibrary(name)) {}
 
-DynamicLibrary::~DynamicLibrary() { free(); }
+DynamicLibrary::~DynamicLibrary() {
+    free();
+}
 
 int DynamicLibrary::free() {
     if (m_module == nullptr) {

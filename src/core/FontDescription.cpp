@@ -40,7 +40,7 @@ size_t wholeCharacters(const std::string& text, size_t limit) {
     return cut;
 }
 
-}  // namespace
+} // namespace
 
 std::string makeFontDescription(int height, const std::string& faceName, bool bold, std::uint8_t italic,
                                 std::uint8_t charSet, std::uint8_t pitchAndFamily) {
@@ -59,11 +59,21 @@ bool parseFontDescription(platform::gfx::LOGFONT& font, const std::string& descr
             return false;
         }
         switch (i) {
-        case 0: font.lfHeight = values[i]; break;
-        case 1: font.lfWeight = values[i]; break;
-        case 2: font.lfItalic = static_cast<std::uint8_t>(values[i]); break;
-        case 3: font.lfCharSet = static_cast<std::uint8_t>(values[i]); break;
-        case 4: font.lfPitchAndFamily = static_cast<std::uint8_t>(values[i]); break;
+        case 0:
+            font.lfHeight = values[i];
+            break;
+        case 1:
+            font.lfWeight = values[i];
+            break;
+        case 2:
+            font.lfItalic = static_cast<std::uint8_t>(values[i]);
+            break;
+        case 3:
+            font.lfCharSet = static_cast<std::uint8_t>(values[i]);
+            break;
+        case 4:
+            font.lfPitchAndFamily = static_cast<std::uint8_t>(values[i]);
+            break;
         }
     }
     if (parts.size() < 6) {

@@ -68,6 +68,10 @@ public:
     const std::string& path() const { return m_path; }
     bool isModified() const { return m_modified; }
 
+    /// Lets save hand the file to the file system without waiting for the disk (save2 always
+    /// waits). For small files rewritten very often whose loss in a power failure does no harm.
+    void setSaveWithoutDiskFlush(bool withoutFlush) { m_saveWithoutDiskFlush = withoutFlush; }
+
 private:
     class IniRecordReader;
     enum class KeyPattern { File, Text };
@@ -87,4 +91,5 @@ private:
     bool m_modified = false;
     bool m_fromTable = false;
     bool m_safeSaveTarget = false;
+    bool m_saveWithoutDiskFlush = false;
 };

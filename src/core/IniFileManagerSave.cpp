@@ -166,7 +166,9 @@ bool IniFileManager::writeFile(int retries, int waitMs) {
     const std::string text = withCrLf(toString());
     for (int failures = 0;;) {
         try {
-            platform::SafeFileWriter writer(m_path);
+            platform::SafeFileWriter writer(m_path, platform::kPrivateFileMode,
+                                            m_saveWithoutDiskFlush ? platform::SaveFlush::ToFileSystem
+                                                                   : platform::SaveFlush::ToDisk);
             writer.write(text);
             writer.commit();
             for (const auto& section : m_sections) {

@@ -6,6 +6,7 @@
 
 #include "core/IniFile.h"
 #include "core/TextUtil.h"
+#include "core/VersionInfo.h"
 #include "dicom/SerialCounterFile.h"
 
 namespace {
@@ -68,6 +69,8 @@ void UIDCreator::init(const std::string& hospitalCode, const std::string& termin
     }
     m_uidPrefix = prefix;
     m_implementationClassUID = classUID;
+    // The name travels as a DICOM short string, which holds at most 16 characters.
+    m_implementationVersionName = getModuleVersionInfo("").productVersion.substr(0, kMaxVersionNameLength);
 }
 
 void UIDCreator::initFromSettings(const IniFile& common, const IniFile& local) {

@@ -28,6 +28,7 @@ public:
     static constexpr const char* kDefaultTerminalId = "000";
     static constexpr int kMaxSerial = 99999;
     static constexpr std::size_t kMaxUIDLength = 64;
+    static constexpr std::size_t kMaxVersionNameLength = 16;
 
     constexpr UIDCreator() = default;
     virtual ~UIDCreator();
@@ -58,7 +59,7 @@ public:
     const std::string& getUidPrefix() const { return m_uidPrefix; }
     /// The organisation root, a dot and the product code: the same on every workstation.
     const std::string& getImplementationClassUID() const { return m_implementationClassUID; }
-    /// The program's own product version; empty when it has none.
+    /// The program's own product version (at most 16 characters); empty when it has none.
     const std::string& getImplementationVersionName() const { return m_implementationVersionName; }
 
     /// The current local date and time, the value callers pass for "now".

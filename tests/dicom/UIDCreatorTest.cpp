@@ -128,6 +128,7 @@ TEST_F(UIDCreatorTest, PrefixNamesTheSiteWhileTheImplementationUIDIsTheSameEvery
     site.init("123", "45", UIDCreator::kProductCode);
     EXPECT_EQ(site.getUidPrefix(), "1.2.392.299999.4728.10002202.1012345");
     EXPECT_EQ(site.getImplementationClassUID(), "1.2.392.299999.4728.10002202");
+    EXPECT_EQ(site.getImplementationVersionName(), "9.8.7.6"); // embedded in the test program
 
     UIDCreator other;
     other.init("20000", "001", UIDCreator::kProductCode);

@@ -32,4 +32,4 @@ TEST(CommandLineTest, SplitsByTheWindowsRules) {
     }
 }
 
-}  // namespace
+} // namespace

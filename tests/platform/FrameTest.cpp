@@ -47,7 +47,8 @@ void setU32(std::string& packet, size_t offset, std::uint32_t value) {
 }
 
 TEST(FrameTest, PayloadsOfEverySizeArriveWhole) {
-    for (size_t size : {size_t{0}, size_t{1}, kChunkSize - 1, kChunkSize, kChunkSize + 1, 3 * kChunkSize + 17}) {
+    for (size_t size :
+         {size_t{0}, size_t{1}, kChunkSize - 1, kChunkSize, kChunkSize + 1, 3 * kChunkSize + 17}) {
         const Frame sent = copyData(size);
         const auto packets = encodeFrame(sent);
         EXPECT_EQ(packets.size(), std::max<size_t>(1, (size + kChunkSize - 1) / kChunkSize)) << size;
@@ -104,4 +105,4 @@ TEST(FrameTest, SmallCopyDataWithWrongLengthIsRefused) {
     EXPECT_EQ(feedAll(assembler, packets), FrameAssembler::Result::Error);
 }
 
-}  // namespace
+} // namespace

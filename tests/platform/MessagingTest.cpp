@@ -31,11 +31,13 @@ namespace ipc = platform::ipc;
 // its procedure saw.
 class LoopWindow {
 public:
-    explicit LoopWindow(const std::string& className, std::function<std::int64_t(const ipc::Message&)> answer = {})
+    explicit LoopWindow(const std::string& className,
+                        std::function<std::int64_t(const ipc::Message&)> answer = {})
         : m_answer(std::move(answer)) {
         std::promise<ipc::WindowHandle> ready;
         m_thread = std::thread([&, className] {
-            ipc::Window window({className, className + " title"}, [this](const ipc::Message& m) { return handle(m); });
+            ipc::Window window({className, className + " title"},
+                               [this](const ipc::Message& m) { return handle(m); });
             ready.set_value(window.handle());
             ipc::MessageLoop::run();
         });
@@ -66,7 +68,8 @@ private:
             m_seen.push_back(m);
             if (m.copyData != nullptr) {
                 const auto* bytes = static_cast<const char*>(m.copyData->lpData);
-                m_payloads.emplace_back(bytes != nullptr ? std::string(bytes, m.copyData->cbData) : std::string());
+                m_payloads.emplace_back(bytes != nullptr ? std::string(bytes, m.copyData->cbData)
+                                                         : std::string());
                 // The layer ends every payload with a zero byte that cbData does not count.
                 EXPECT_TRUE(bytes == nullptr || bytes[m.copyData->cbData] == '\0');
             }
@@ -84,7 +87,7 @@ private:
 
 class MessagingTest : public ::testing::Test {
 protected:
-    void SetUp() override { ipc::setSendTimeout(20s); }  // a fault fails the test instead of hanging it
+    void SetUp() override { ipc::setSendTimeout(20s); } // a fault fails the test instead of hanging it
     void TearDown() override { ipc::setSendTimeout(std::nullopt); }
 
     kytest::RuntimeDir runtime;
@@ -109,7 +112,8 @@ TEST_F(MessagingTest, SendsPostsAndCopiesDataBetweenThreads) {
     EXPECT_EQ(sent.status, ipc::SendStatus::Replied);
     EXPECT_EQ(sent.result, 0x409);
     const std::string text = "1.2.392.200036";
-    const auto copied = ipc::sendCopyData(window.handle(), 1029, text.data(), static_cast<std::uint32_t>(text.size()));
+    const auto copied =
+        ipc::sendCopyData(window.handle(), 1029, text.data(), static_cast<std::uint32_t>(text.size()));
     EXPECT_EQ(copied.result, ipc::WM_COPYDATA + 1);
     EXPECT_TRUE(ipc::postMessage(window.handle(), 0x427, 1, 0));
     ASSERT_TRUE(kytest::waitUntil([&] { return window.seen().size() == 3; }));
@@ -120,7 +124,8 @@ TEST_F(MessagingTest, SendsPostsAndCopiesDataBetweenThreads) {
     EXPECT_EQ(window.payloads(), std::vector<std::string>{text});
     EXPECT_FALSE(seen[2].sent);
     EXPECT_EQ(seen[2].message, 0x427u);
-    EXPECT_FALSE(ipc::postMessage(window.handle(), ipc::WM_COPYDATA, 0, 0));  // its data would not outlive a post
+    EXPECT_FALSE(
+        ipc::postMessage(window.handle(), ipc::WM_COPYDATA, 0, 0)); // its data would not outlive a post
 }
 
 TEST_F(MessagingTest, ServesSentMessagesBeforePostedOnes) {
@@ -134,11 +139,24 @@ TEST_F(MessagingTest, ServesSentMessagesBeforePostedOnes) {
     EXPECT_TRUE(ipc::MessageLoop::hasPendingPosted(window.handle(), 0x402));
     EXPECT_FALSE(ipc::MessageLoop::hasPendingPosted(window.handle(), 0x403));
     std::thread sender([&] { ipc::sendMessage(window.handle(), 0x410, 0, 0); });
-    std::this_thread::sleep_for(100ms);  // the send is queued behind the posts by now
+    std::this_thread::sleep_for(100ms); // the send is queued behind the posts by now
     EXPECT_TRUE(ipc::MessageLoop::processPending());
     sender.join();
     EXPECT_EQ(order, (std::vector<std::uint32_t>{0x410, 0x401, 0x402}));
     EXPECT_FALSE(ipc::MessageLoop::processPending());
+}
+
+TEST_F(MessagingTest, DestroyingAWindowAnswersTheSendsWaitingForIt) {
+    auto window = std::make_unique<ipc::Window>(ipc::Window::Options{"Closing_MainFrame"},
+                                                [](const ipc::Message&) { return 1; });
+    const ipc::WindowHandle handle = window->handle();
+    auto pending = std::async(std::launch::async, [handle] { return ipc::sendMessage(handle, 0x408, 0, 0); });
+    std::this_thread::sleep_for(50ms); // queued; this thread runs no loop
+    window.reset();
+    ASSERT_EQ(pending.wait_for(5s), std::future_status::ready);
+    const auto result = pending.get();
+    EXPECT_EQ(result.status, ipc::SendStatus::NoWindow);
+    EXPECT_EQ(result.result, 0);
 }
 
 TEST_F(MessagingTest, TimersFireUntilKilled) {
@@ -158,7 +176,7 @@ TEST_F(MessagingTest, TimersFireUntilKilled) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 55ms);
     EXPECT_EQ(ticks, 3);
     EXPECT_FALSE(ipc::MessageLoop::killTimer(window.handle(), 4));
-    EXPECT_FALSE(ipc::MessageLoop::setTimer(12345, 1, 20ms));  // no window of this process
+    EXPECT_FALSE(ipc::MessageLoop::setTimer(12345, 1, 20ms)); // no window of this process
 }
 
 TEST_F(MessagingTest, SendsPostsAndCopiesDataToAnotherProgram) {
@@ -171,14 +189,17 @@ TEST_F(MessagingTest, SendsPostsAndCopiesDataToAnotherProgram) {
     EXPECT_EQ(ipc::sendMessage(window, 1066, 0, 0).result, 206);
     const std::string line = "/Study \"1.2.3\" /VLOCALE|ja";
     const std::string withZero = line + '\0';
-    EXPECT_EQ(ipc::sendCopyData(window, 1038, withZero.data(), static_cast<std::uint32_t>(withZero.size())).result, 100);
+    EXPECT_EQ(
+        ipc::sendCopyData(window, 1038, withZero.data(), static_cast<std::uint32_t>(withZero.size())).result,
+        100);
     EXPECT_EQ(ipc::sendCopyData(window, 1028, nullptr, 0).result, 110);
     EXPECT_TRUE(ipc::postMessage(window, 0x411, 7, 8));
     EXPECT_TRUE(viewer.waitForLog({"\"kind\":\"sent\"", "\"message\":1066", "\"reply\":206"}));
     EXPECT_TRUE(viewer.waitForLog({"\"dwData\":1038", "\"cbData\":" + std::to_string(withZero.size())}));
     EXPECT_TRUE(viewer.waitForLog({"\"text\":\"/Study \\\"1.2.3\\\" /VLOCALE|ja\""}));
     EXPECT_TRUE(viewer.waitForLog({"\"dwData\":1028", "\"cbData\":0"}));
-    EXPECT_TRUE(viewer.waitForLog({"\"kind\":\"posted\"", "\"message\":1041", "\"wParam\":7", "\"lParam\":8"}));
+    EXPECT_TRUE(
+        viewer.waitForLog({"\"kind\":\"posted\"", "\"message\":1041", "\"wParam\":7", "\"lParam\":8"}));
 }
 
 TEST_F(MessagingTest, LargeCopyDataArrivesWhole) {
@@ -191,8 +212,9 @@ TEST_F(MessagingTest, LargeCopyDataArrivesWhole) {
                                           static_cast<std::uint32_t>(data.size()));
     EXPECT_EQ(result.result, 100);
     EXPECT_TRUE(peer.waitForLog({"\"cbData\":" + std::to_string(data.size()), "\"text\":\"" + data + "\""}));
-    EXPECT_EQ(ipc::sendCopyData(ipc::findWindow("Big_MainFrame"), 1, data.data(), ipc::kMaxCopyDataSize + 1).status,
-              ipc::SendStatus::Refused);
+    EXPECT_EQ(
+        ipc::sendCopyData(ipc::findWindow("Big_MainFrame"), 1, data.data(), ipc::kMaxCopyDataSize + 1).status,
+        ipc::SendStatus::Refused);
 }
 
 TEST_F(MessagingTest, ServesSendsThatArriveWhileItWaits) {
@@ -220,8 +242,10 @@ TEST_F(MessagingTest, TwoProgramsSendingToEachOtherAtOnceDoNotDeadlock) {
         {"message": 1026, "reply": 4}]})";
     kytest::StandIn a(dir, scriptA);
     kytest::StandIn b(dir, scriptB);
-    auto toA = std::async(std::launch::async, [] { return ipc::sendMessage(ipc::findWindow("Peer_A"), 1025, 0, 0); });
-    auto toB = std::async(std::launch::async, [] { return ipc::sendMessage(ipc::findWindow("Peer_B"), 1025, 0, 0); });
+    auto toA = std::async(std::launch::async,
+                          [] { return ipc::sendMessage(ipc::findWindow("Peer_A"), 1025, 0, 0); });
+    auto toB = std::async(std::launch::async,
+                          [] { return ipc::sendMessage(ipc::findWindow("Peer_B"), 1025, 0, 0); });
     ASSERT_EQ(toA.wait_for(15s), std::future_status::ready);
     ASSERT_EQ(toB.wait_for(15s), std::future_status::ready);
     EXPECT_EQ(toA.get().result, 1);
@@ -231,8 +255,10 @@ TEST_F(MessagingTest, TwoProgramsSendingToEachOtherAtOnceDoNotDeadlock) {
 }
 
 TEST_F(MessagingTest, ASendToAProgramThatDiesReturnsAtOnce) {
-    kytest::StandIn dying(dir, R"({"class": "Dying_MainFrame", "replies": [{"message": 1032, "delayMs": 30000}]})");
+    kytest::StandIn dying(
+        dir, R"({"class": "Dying_MainFrame", "replies": [{"message": 1032, "delayMs": 30000}]})");
     const ipc::WindowHandle window = ipc::findWindow("Dying_MainFrame");
+    const pid_t dyingPid = dying.pid();
     std::thread killer([&] {
         dying.waitForLog({"\"message\":1032"});
         dying.kill();
@@ -246,6 +272,8 @@ TEST_F(MessagingTest, ASendToAProgramThatDiesReturnsAtOnce) {
     // Its entry is stale now: finding cleans it away.
     EXPECT_EQ(ipc::findWindow("Dying_MainFrame"), 0u);
     EXPECT_FALSE(std::filesystem::exists(runtime.path() + "ky/wm/win/" + std::to_string(window)));
+    EXPECT_FALSE(
+        std::filesystem::exists(runtime.path() + "ky/wm/proc/" + std::to_string(dyingPid) + ".sock"));
     EXPECT_EQ(ipc::sendMessage(window, 1032, 0, 0).status, ipc::SendStatus::NoWindow);
     EXPECT_FALSE(ipc::postMessage(window, 1032, 0, 0));
 }
@@ -260,7 +288,7 @@ TEST_F(MessagingTest, DamagedOrStrangeRegistryEntriesAreCleanedAway) {
     dead.pid = deadPid;
     dead.className = "Ghost_MainFrame";
     kytest::writeFile(folder + "777", ipc::detail::Registry::format(dead, 12345));
-    kytest::writeFile(folder + "778", "handle=778\npid=1\nclass=Ghost_MainFrame\n");  // cut short
+    kytest::writeFile(folder + "778", "handle=778\npid=1\nclass=Ghost_MainFrame\n"); // cut short
     kytest::writeFile(folder + "779", std::string(5000, '\xff'));
     kytest::writeFile(folder + "not-a-number", "x");
     EXPECT_EQ(ipc::findWindow("Ghost_MainFrame"), 0u);
@@ -357,8 +385,8 @@ TEST_F(MessagingTest, RefusesPeersOfAnotherUser) {
     LoopWindow window("Guarded_MainFrame");
     const std::string path = ipc::detail::endpointPath(::getpid());
     // Let the other user reach the socket, so that only the endpoint's own check stands.
-    for (const std::string& folder : {runtime.path(), runtime.path() + "ky", runtime.path() + "ky/wm",
-                                      runtime.path() + "ky/wm/proc"}) {
+    for (const std::string& folder :
+         {runtime.path(), runtime.path() + "ky", runtime.path() + "ky/wm", runtime.path() + "ky/wm/proc"}) {
         ::chmod(folder.c_str(), 0711);
     }
     ::chmod(path.c_str(), 0777);
@@ -373,7 +401,8 @@ TEST_F(MessagingTest, RefusesPeersOfAnotherUser) {
     const pid_t child = ::fork();
     if (child == 0) {
         // Only system calls here: the parent has threads.
-        if (::syscall(SYS_setresgid, 65534, 65534, 65534) != 0 || ::syscall(SYS_setresuid, 65534, 65534, 65534) != 0) {
+        if (::syscall(SYS_setresgid, 65534, 65534, 65534) != 0 ||
+            ::syscall(SYS_setresuid, 65534, 65534, 65534) != 0) {
             ::_exit(10);
         }
         const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
@@ -383,7 +412,7 @@ TEST_F(MessagingTest, RefusesPeersOfAnotherUser) {
         ::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
         char reply[128];
         const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
-        ::_exit(n <= 0 ? 0 : 12);  // 0: the endpoint hung up without answering
+        ::_exit(n <= 0 ? 0 : 12); // 0: the endpoint hung up without answering
     }
     int status = -1;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -404,4 +433,4 @@ TEST_F(MessagingTest, ShowRequestsReachTheOwner) {
     EXPECT_TRUE(kytest::waitUntil([&] { return ipc::windowInfo(window)->minimized; }));
 }
 
-}  // namespace
+} // namespace

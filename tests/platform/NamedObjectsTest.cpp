@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/ipc/Messaging.h"
 #include "platform/os/NamedEvent.h"
 #include "platform/os/NamedMutex.h"
 #include "platform/os/NamedSemaphore.h"
@@ -30,7 +31,7 @@ TEST_F(NamedObjectsTest, MutexExistsWhileAHolderLives) {
     EXPECT_FALSE(existed);
     auto second = platform::NamedMutex::create("KYCLIENT_LMT", existed);
     ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(existed);  // the same process counts as a holder too
+    EXPECT_TRUE(existed); // the same process counts as a holder too
     EXPECT_TRUE(platform::NamedMutex::exists("KYCLIENT_LMT"));
     EXPECT_FALSE(platform::NamedMutex::exists("KYCLIENT_SMT"));
     first.reset();
@@ -94,7 +95,8 @@ TEST_F(NamedObjectsTest, SharedMemoryIsSharedZeroFilledAndGoneWithItsHolders) {
 }
 
 TEST_F(NamedObjectsTest, SharedMemoryOfAKilledProcessCountsAsAbsent) {
-    kytest::StandIn holder(dir, R"({"sharedMemory": [{"name": "Boot_KyClient_LMT", "size": 268, "hex": "2f6f7074"}]})");
+    kytest::StandIn holder(
+        dir, R"({"sharedMemory": [{"name": "Boot_KyClient_LMT", "size": 268, "hex": "2f6f7074"}]})");
     auto seen = platform::SharedMemory::open("Boot_KyClient_LMT", false);
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(seen->size(), 268u);
@@ -136,13 +138,13 @@ TEST_F(NamedObjectsTest, EventsWakeWaitersAndResetAsAsked) {
     });
     EXPECT_TRUE(manual->wait(5s));
     setter.join();
-    EXPECT_TRUE(manual->wait(0ms));  // manual reset: stays set
+    EXPECT_TRUE(manual->wait(0ms)); // manual reset: stays set
     manual->reset();
     EXPECT_FALSE(manual->wait(0ms));
 
     auto automatic = platform::NamedEvent::create("once", false, true, existed);
     EXPECT_TRUE(automatic->wait(0ms));
-    EXPECT_FALSE(automatic->wait(0ms));  // auto reset: cleared by the wait
+    EXPECT_FALSE(automatic->wait(0ms)); // auto reset: cleared by the wait
 
     EXPECT_EQ(platform::NamedEvent::open("nobody-made-this"), nullptr);
 }
@@ -163,4 +165,24 @@ TEST_F(NamedObjectsTest, ObjectsLiveInAPrivateFolder) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+TEST(UnusableRuntimeFolderTest, ObjectsAndWindowsFailWithoutThrowing) {
+    kytest::TempDir dir;
+    kytest::writeFile(dir.file("plain-file"), "");
+    kytest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.file("plain-file"));
+    bool existed = true;
+    EXPECT_EQ(platform::NamedMutex::create("KYCLIENT_LMT", existed), nullptr);
+    EXPECT_FALSE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    EXPECT_EQ(platform::SharedMemory::create("KyClientSemaphorePID", 4, existed), nullptr);
+    EXPECT_EQ(platform::NamedSemaphore::open("KyClientSemaphore"), nullptr);
+    EXPECT_EQ(platform::NamedEvent::create("signal", true, false, existed), nullptr);
+    EXPECT_EQ(platform::ipc::findWindow("KyImageL_MainFrame"), 0u);
+    EXPECT_TRUE(platform::ipc::listWindows().empty());
+    EXPECT_EQ(platform::ipc::sendMessage(12345, 0x400, 0, 0).status, platform::ipc::SendStatus::NoWindow);
+    EXPECT_THROW(platform::ipc::Window({"KyClientL_MainFrame"}, nullptr), std::runtime_error);
+}
+
+} // namespace

@@ -54,14 +54,14 @@ TEST_F(ProcessTest, ArgumentTextNeverReachesAShell) {
     const std::string standin = kytest::toolPath("ky-standin");
     const std::string d = dir.path();
     const std::string arguments = "--script \"" + script("{}") + "\"  /Study  \"1.2 3\" $(touch " + d +
-                                  "p1) ; touch " + d + "p2 | touch " + d + "p3 && touch " + d + "p4 `touch " + d +
-                                  "p5` > " + d + "p6";
+                                  "p1) ; touch " + d + "p2 | touch " + d + "p3 && touch " + d + "p4 `touch " +
+                                  d + "p5` > " + d + "p6";
     const std::string line = "\"" + standin + "\" " + arguments;
     auto process = platform::Process::start(standin, line, {});
     ASSERT_NE(process, nullptr);
     ASSERT_TRUE(kytest::waitUntil([&] { return firstEvent("ready").has_value(); }));
     const json start = *firstEvent("start");
-    EXPECT_EQ(start["commandLine"], line);  // byte for byte, blanks included
+    EXPECT_EQ(start["commandLine"], line); // byte for byte, blanks included
     std::vector<std::string> argv = start["argv"];
     ASSERT_GE(argv.size(), 6u);
     EXPECT_EQ(argv[3], "/Study");
@@ -87,14 +87,15 @@ TEST_F(ProcessTest, WaitsUntilTheProgramIsIdleForInput) {
     EXPECT_FALSE(process->waitForInputIdle(100ms));
     EXPECT_TRUE(process->waitForInputIdle());
     EXPECT_GE(std::chrono::steady_clock::now() - begin, 400ms);
-    EXPECT_NE(platform::ipc::findWindow("Idle_MainFrame"), 0u);  // its window is there by then
+    EXPECT_NE(platform::ipc::findWindow("Idle_MainFrame"), 0u); // its window is there by then
     EXPECT_EQ((*firstEvent("start"))["show"], 4);
     ::kill(process->pid(), SIGTERM);
     EXPECT_TRUE(process->waitForExit(10s));
 }
 
 TEST_F(ProcessTest, AProgramThatNeverAnnouncesCountsAsIdleWhenItEnds) {
-    auto process = platform::Process::start("/bin/sleep", "sleep 0.2", {.showCommand = 1, .watchInputIdle = true});
+    auto process =
+        platform::Process::start("/bin/sleep", "sleep 0.2", {.showCommand = 1, .watchInputIdle = true});
     ASSERT_NE(process, nullptr);
     EXPECT_TRUE(process->waitForInputIdle(10s));
     EXPECT_TRUE(process->waitForExit(10s));
@@ -104,7 +105,8 @@ TEST_F(ProcessTest, AProgramThatNeverAnnouncesCountsAsIdleWhenItEnds) {
 TEST_F(ProcessTest, ReportsTheExitCodeOrTheSignal) {
     const std::string standin = kytest::toolPath("ky-standin");
     auto exits = platform::Process::start(
-        standin, "x --script " + script(R"({"class": "Exit_MainFrame", "exitAfterMs": 30, "exitCode": 7})"), {});
+        standin, "x --script " + script(R"({"class": "Exit_MainFrame", "exitAfterMs": 30, "exitCode": 7})"),
+        {});
     ASSERT_NE(exits, nullptr);
     ASSERT_TRUE(exits->waitForExit(10s));
     EXPECT_EQ(exits->exitCode(), 7);
@@ -126,7 +128,9 @@ TEST_F(ProcessTest, FindsProgramsByWindowsStylePaths) {
     EXPECT_EQ(platform::resolveProgramPath(dir.file("Missing.exe")), "");
     EXPECT_EQ(platform::Process::start(dir.file("Missing.exe"), "x", {}), nullptr);
     EXPECT_EQ(errno, ENOENT);
-    auto process = platform::Process::start(windowsStyle, "Viewer.exe --script " + script(R"({"class": "Viewer_MainFrame", "exitAfterMs": 1})"), {});
+    auto process = platform::Process::start(
+        windowsStyle, "Viewer.exe --script " + script(R"({"class": "Viewer_MainFrame", "exitAfterMs": 1})"),
+        {});
     ASSERT_NE(process, nullptr);
     EXPECT_TRUE(process->waitForExit(10s));
 }
@@ -141,4 +145,4 @@ TEST_F(ProcessTest, WatchesProcessesThatAreNotItsChildren) {
     EXPECT_TRUE(platform::waitForProcessExit(other.pid(), 1s));
 }
 
-}  // namespace
+} // namespace

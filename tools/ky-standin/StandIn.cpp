@@ -22,8 +22,7 @@ constexpr std::uint32_t kDeferredMessage = 0xBFFF;
 constexpr std::uintptr_t kExitTimer = 0x7F000000;
 constexpr std::uintptr_t kMutexTimerBase = 0x7F000100;
 
-template <typename T>
-std::optional<T> optionalField(const json& object, const char* key) {
+template <typename T> std::optional<T> optionalField(const json& object, const char* key) {
     if (!object.contains(key) || object[key].is_null()) {
         return std::nullopt;
     }
@@ -40,7 +39,7 @@ std::string hex(const unsigned char* data, std::size_t size) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 StandIn::StandIn(json script, std::vector<std::string> argv, std::string commandLine)
     : m_script(std::move(script)), m_argv(std::move(argv)), m_commandLine(std::move(commandLine)) {
@@ -48,7 +47,8 @@ StandIn::StandIn(json script, std::vector<std::string> argv, std::string command
     if (logPath.empty() && std::getenv("KYSTANDIN_LOG") != nullptr) {
         logPath = std::getenv("KYSTANDIN_LOG");
     }
-    m_logFd = logPath.empty() ? ::dup(2) : ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    m_logFd =
+        logPath.empty() ? ::dup(2) : ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     m_defaultReply = m_script.value("defaultReply", 0);
     for (const json& r : m_script.value("replies", json::array())) {
         Rule rule;
@@ -91,7 +91,10 @@ void StandIn::log(json entry) {
 }
 
 void StandIn::start() {
-    log({{"event", "start"}, {"argv", m_argv}, {"commandLine", m_commandLine}, {"show", platform::ownShowCommand()}});
+    log({{"event", "start"},
+         {"argv", m_argv},
+         {"commandLine", m_commandLine},
+         {"show", platform::ownShowCommand()}});
     if (const int delay = m_script.value("startDelayMs", 0); delay > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
@@ -111,7 +114,10 @@ void StandIn::start() {
         for (std::size_t i = 0; memory && i + 1 < bytes.size() && i / 2 < memory->size(); i += 2) {
             memory->data()[i / 2] = static_cast<unsigned char>(std::stoi(bytes.substr(i, 2), nullptr, 16));
         }
-        log({{"event", "sharedMemory"}, {"name", name}, {"existed", existed}, {"created", memory != nullptr}});
+        log({{"event", "sharedMemory"},
+             {"name", name},
+             {"existed", existed},
+             {"created", memory != nullptr}});
         if (memory) {
             m_sharedMemory.push_back(std::move(memory));
         }
@@ -134,11 +140,15 @@ void StandIn::start() {
             options, [this, index](const ipc::Message& message) { return handle(index, message); }));
         ipc::Window* window = m_windows.back().get();
         window->setShowHandler([this, window](const ipc::ShowRequest& request) {
-            log({{"event", "show"}, {"window", window->handle()}, {"showCommand", request.showCommand},
-                 {"foreground", request.foreground}, {"force", request.force}});
+            log({{"event", "show"},
+                 {"window", window->handle()},
+                 {"showCommand", request.showCommand},
+                 {"foreground", request.foreground},
+                 {"force", request.force}});
             if (request.showCommand == ipc::SW_HIDE) {
                 window->setVisible(false);
-            } else if (request.showCommand == ipc::SW_SHOWMINNOACTIVE || request.showCommand == ipc::SW_MINIMIZE ||
+            } else if (request.showCommand == ipc::SW_SHOWMINNOACTIVE ||
+                       request.showCommand == ipc::SW_MINIMIZE ||
                        request.showCommand == ipc::SW_SHOWMINIMIZED) {
                 window->setMinimized(true);
             } else if (request.showCommand != -1 || request.foreground) {
@@ -146,13 +156,17 @@ void StandIn::start() {
                 window->setMinimized(false);
             }
         });
-        log({{"event", "window"}, {"class", options.className}, {"title", options.title}, {"handle", window->handle()}});
+        log({{"event", "window"},
+             {"class", options.className},
+             {"title", options.title},
+             {"handle", window->handle()}});
     }
     const ipc::WindowHandle main = m_windows.empty() ? 0 : m_windows.front()->handle();
     std::size_t i = 0;
     for (const json& later : m_script.value("laterMutexes", json::array())) {
         m_laterMutexes.emplace_back(later.value("name", ""), later.value("afterMs", 0));
-        ipc::MessageLoop::setTimer(main, kMutexTimerBase + i++, std::chrono::milliseconds(later.value("afterMs", 0)));
+        ipc::MessageLoop::setTimer(main, kMutexTimerBase + i++,
+                                   std::chrono::milliseconds(later.value("afterMs", 0)));
     }
     if (const int after = m_script.value("exitAfterMs", 0); after > 0) {
         ipc::MessageLoop::setTimer(main, kExitTimer, std::chrono::milliseconds(after));
@@ -201,7 +215,10 @@ void StandIn::onTimer(std::uintptr_t id) {
     if (index < m_laterMutexes.size()) {
         bool existed = false;
         auto mutex = platform::NamedMutex::create(m_laterMutexes[index].first, existed);
-        log({{"event", "mutex"}, {"name", m_laterMutexes[index].first}, {"existed", existed}, {"created", mutex != nullptr}});
+        log({{"event", "mutex"},
+             {"name", m_laterMutexes[index].first},
+             {"existed", existed},
+             {"created", mutex != nullptr}});
         if (mutex && !existed) {
             m_mutexes.push_back(std::move(mutex));
         }
@@ -221,9 +238,14 @@ std::int64_t StandIn::handle(std::size_t window, const ipc::Message& message) {
         onTimer(static_cast<std::uintptr_t>(message.wParam));
         return 0;
     }
-    json entry = {{"event", "message"},      {"window", message.window},  {"index", window},
-                  {"kind", message.sent ? "sent" : "posted"}, {"message", message.message},
-                  {"wParam", message.wParam}, {"lParam", message.lParam}, {"sender", message.senderPid}};
+    json entry = {{"event", "message"},
+                  {"window", message.window},
+                  {"index", window},
+                  {"kind", message.sent ? "sent" : "posted"},
+                  {"message", message.message},
+                  {"wParam", message.wParam},
+                  {"lParam", message.lParam},
+                  {"sender", message.senderPid}};
     if (message.copyData != nullptr) {
         const auto* bytes = static_cast<const unsigned char*>(message.copyData->lpData);
         entry["dwData"] = message.copyData->dwData;
@@ -268,7 +290,8 @@ std::int64_t StandIn::handle(std::size_t window, const ipc::Message& message) {
 }
 
 void StandIn::deliver(const Outgoing& out) {
-    json entry = {{"event", "send-back"}, {"class", out.className}, {"message", out.message}, {"post", out.post}};
+    json entry = {
+        {"event", "send-back"}, {"class", out.className}, {"message", out.message}, {"post", out.post}};
     const ipc::WindowHandle target = ipc::findWindow(out.className);
     if (target == 0) {
         entry["status"] = "no window";

@@ -24,10 +24,11 @@ namespace ipc = platform::ipc;
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: kywm list | find CLASS | send TARGET MESSAGE [WPARAM [LPARAM]] [--wait-exit CODE]\n"
-                 "       | post TARGET MESSAGE [WPARAM [LPARAM]] | copydata TARGET DWDATA [TEXT] [--no-terminator]\n"
-                 "       [--wparam N] [--timeout MS]; TARGET is a class or #HANDLE\n");
+    std::fprintf(
+        stderr,
+        "usage: kywm list | find CLASS | send TARGET MESSAGE [WPARAM [LPARAM]] [--wait-exit CODE]\n"
+        "       | post TARGET MESSAGE [WPARAM [LPARAM]] | copydata TARGET DWDATA [TEXT] [--no-terminator]\n"
+        "       [--wparam N] [--timeout MS]; TARGET is a class or #HANDLE\n");
     return 2;
 }
 
@@ -81,8 +82,9 @@ Arguments parse(int argc, char** argv) {
 ipc::WindowHandle target(const std::string& text) {
     if (!text.empty() && text[0] == '#') {
         const auto handle = number(text.substr(1));
-        return handle && ipc::windowInfo(static_cast<ipc::WindowHandle>(*handle)) ? static_cast<ipc::WindowHandle>(*handle)
-                                                                                 : 0;
+        return handle && ipc::windowInfo(static_cast<ipc::WindowHandle>(*handle))
+                   ? static_cast<ipc::WindowHandle>(*handle)
+                   : 0;
     }
     return ipc::findWindow(text);
 }
@@ -98,21 +100,21 @@ int report(const ipc::SendResult& result) {
         std::fprintf(stderr, "kywm: the send failed (%s)\n",
                      result.status == ipc::SendStatus::PeerGone   ? "the owner ended"
                      : result.status == ipc::SendStatus::TimedOut ? "time-out"
-                                                                   : "refused");
+                                                                  : "refused");
         return 3;
     }
 }
 
 int list() {
     for (const ipc::WindowInfo& w : ipc::listWindows()) {
-        std::printf("%u\t%d\t%s\t%s\towner=%u visible=%d enabled=%d minimized=%d\n", w.handle, static_cast<int>(w.pid),
-                    w.className.c_str(), w.title.c_str(), w.owner, w.visible ? 1 : 0, w.enabled ? 1 : 0,
-                    w.minimized ? 1 : 0);
+        std::printf("%u\t%d\t%s\t%s\towner=%u visible=%d enabled=%d minimized=%d\n", w.handle,
+                    static_cast<int>(w.pid), w.className.c_str(), w.title.c_str(), w.owner, w.visible ? 1 : 0,
+                    w.enabled ? 1 : 0, w.minimized ? 1 : 0);
     }
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const Arguments args = parse(argc, argv);
@@ -142,8 +144,9 @@ int main(int argc, char** argv) {
         if (command == "send" && args.waitExit && p[1][0] != '#') {
             // The library's form: find by class, send, and wait for the owner to end when it
             // answers the given code.
-            const int answer = sendMessage(p[1], static_cast<unsigned>(*message), static_cast<std::uint64_t>(*wParam),
-                                           *lParam, true, static_cast<int>(*args.waitExit), nullptr);
+            const int answer =
+                sendMessage(p[1], static_cast<unsigned>(*message), static_cast<std::uint64_t>(*wParam),
+                            *lParam, true, static_cast<int>(*args.waitExit), nullptr);
             std::printf("%d\n", answer);
             return answer == -1 ? 1 : 0;
         }
@@ -153,8 +156,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (command == "post") {
-            return ipc::postMessage(window, static_cast<std::uint32_t>(*message), static_cast<std::uint64_t>(*wParam),
-                                    *lParam)
+            return ipc::postMessage(window, static_cast<std::uint32_t>(*message),
+                                    static_cast<std::uint64_t>(*wParam), *lParam)
                        ? 0
                        : 3;
         }

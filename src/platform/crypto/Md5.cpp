@@ -14,7 +14,7 @@ struct ContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
-}  // namespace
+} // namespace
 
 std::optional<std::array<unsigned char, 16>> md5(const void* data, std::size_t size) {
     if (g_fail.load()) {
@@ -32,7 +32,9 @@ std::optional<std::array<unsigned char, 16>> md5(const void* data, std::size_t s
 }
 
 namespace md5_detail {
-void failForTest(bool fail) { g_fail.store(fail); }
-}  // namespace md5_detail
+void failForTest(bool fail) {
+    g_fail.store(fail);
+}
+} // namespace md5_detail
 
-}  // namespace platform
+} // namespace platform

@@ -12,6 +12,6 @@ std::optional<std::array<unsigned char, 16>> md5(const void* data, std::size_t s
 namespace md5_detail {
 /// Seam for tests: while set, md5 fails as if no digest context could be made.
 void failForTest(bool fail);
-}  // namespace md5_detail
+} // namespace md5_detail
 
-}  // namespace platform
+} // namespace platform

@@ -40,7 +40,7 @@ std::shared_ptr<Clipboard> g_clipboard = std::make_shared<ProcessClipboard>();
 std::shared_ptr<Cursors> g_cursors;
 UpdateTarget* g_locked = nullptr;
 
-}  // namespace
+} // namespace
 
 Display& display() {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -104,4 +104,4 @@ bool lockWindowUpdate(UpdateTarget* window) {
     return true;
 }
 
-}  // namespace platform::desktop
+} // namespace platform::desktop

@@ -68,4 +68,4 @@ gfx::RECT virtualScreen();
 /// false while another window is held. Null ends the hold.
 bool lockWindowUpdate(UpdateTarget* window);
 
-}  // namespace platform::desktop
+} // namespace platform::desktop

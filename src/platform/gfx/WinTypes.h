@@ -32,4 +32,4 @@ struct LOGFONT {
     char lfFaceName[LF_FACESIZE] = {};
 };
 
-}  // namespace platform::gfx
+} // namespace platform::gfx

@@ -43,7 +43,7 @@ std::shared_ptr<detail::ThreadQueue> queueOf(WindowHandle window) {
     return state->queue;
 }
 
-}  // namespace
+} // namespace
 
 int MessageLoop::run() {
     auto queue = detail::currentQueue();
@@ -62,7 +62,9 @@ int MessageLoop::run() {
     }
 }
 
-void MessageLoop::quit(int code) { detail::currentQueue()->requestQuit(code); }
+void MessageLoop::quit(int code) {
+    detail::currentQueue()->requestQuit(code);
+}
 
 bool MessageLoop::processPending() {
     auto queue = detail::currentQueue();
@@ -93,6 +95,8 @@ bool MessageLoop::killTimer(WindowHandle window, std::uintptr_t id) {
     return queue && queue->killTimer(window, id);
 }
 
-int MessageLoop::wakeFd() { return detail::currentQueue()->wakeFd(); }
+int MessageLoop::wakeFd() {
+    return detail::currentQueue()->wakeFd();
+}
 
-}  // namespace platform::ipc
+} // namespace platform::ipc

@@ -29,4 +29,4 @@ public:
     static int wakeFd();
 };
 
-}  // namespace platform::ipc
+} // namespace platform::ipc

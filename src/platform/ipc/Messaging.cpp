@@ -40,7 +40,9 @@ int msLeft(const std::optional<Clock::time_point>& end) {
 
 bool sameClass(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+               auto lower = [](char c) {
+                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -85,7 +87,8 @@ detail::Frame toFrame(WindowHandle window, const Outgoing& out, detail::FrameTyp
 
 // A send to a window of another thread of this process: queued to that thread, answered
 // through a LocalReply while this thread serves what is sent to its own windows.
-SendResult sendToThread(const std::shared_ptr<Window::State>& state, WindowHandle window, const Outgoing& out) {
+SendResult sendToThread(const std::shared_ptr<Window::State>& state, WindowHandle window,
+                        const Outgoing& out) {
     auto self = detail::currentQueue();
     auto reply = std::make_shared<detail::LocalReply>();
     reply->waiter = self;
@@ -233,7 +236,7 @@ bool post(WindowHandle window, const Outgoing& out, const std::optional<ShowRequ
     return false;
 }
 
-}  // namespace
+} // namespace
 
 WindowHandle findWindow(const std::string& className) {
     for (const WindowInfo& info : detail::Registry::list()) {
@@ -244,11 +247,16 @@ WindowHandle findWindow(const std::string& className) {
     return 0;
 }
 
-std::vector<WindowInfo> listWindows() { return detail::Registry::list(); }
+std::vector<WindowInfo> listWindows() {
+    return detail::Registry::list();
+}
 
-std::optional<WindowInfo> windowInfo(WindowHandle window) { return detail::Registry::read(window); }
+std::optional<WindowInfo> windowInfo(WindowHandle window) {
+    return detail::Registry::read(window);
+}
 
-SendResult sendMessage(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
+SendResult sendMessage(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                       std::int64_t lParam) {
     Outgoing out;
     out.message = message;
     out.wParam = wParam;
@@ -273,7 +281,7 @@ SendResult sendCopyData(WindowHandle window, std::uint64_t dwData, const void* d
 
 bool postMessage(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
     if (message == WM_COPYDATA) {
-        return false;  // its data lives only as long as a send
+        return false; // its data lives only as long as a send
     }
     Outgoing out;
     out.message = message;
@@ -282,11 +290,13 @@ bool postMessage(WindowHandle window, std::uint32_t message, std::uint64_t wPara
     return post(window, out, std::nullopt);
 }
 
-bool requestShow(WindowHandle window, const ShowRequest& request) { return post(window, Outgoing{}, request); }
+bool requestShow(WindowHandle window, const ShowRequest& request) {
+    return post(window, Outgoing{}, request);
+}
 
 void setSendTimeout(std::optional<std::chrono::milliseconds> timeout) {
     std::lock_guard<std::mutex> lock(g_timeoutLock);
     g_timeout = timeout;
 }
 
-}  // namespace platform::ipc
+} // namespace platform::ipc

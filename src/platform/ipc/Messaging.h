@@ -13,16 +13,16 @@ namespace platform::ipc {
 
 /// How a send ended.
 enum class SendStatus {
-    Replied,   ///< the window's procedure answered
-    NoWindow,  ///< no such window (any more)
-    PeerGone,  ///< the owner process ended or closed its endpoint before answering
-    TimedOut,  ///< the time-out given by a setting passed
-    Refused,   ///< the owner is not a process of this user, or the message could not be sent
+    Replied,  ///< the window's procedure answered
+    NoWindow, ///< no such window (any more)
+    PeerGone, ///< the owner process ended or closed its endpoint before answering
+    TimedOut, ///< the time-out given by a setting passed
+    Refused,  ///< the owner is not a process of this user, or the message could not be sent
 };
 
 struct SendResult {
     SendStatus status = SendStatus::NoWindow;
-    std::int64_t result = 0;  ///< the answer; 0 unless Replied, as Windows gives for a lost window
+    std::int64_t result = 0; ///< the answer; 0 unless Replied, as Windows gives for a lost window
 };
 
 /// The newest top-level window of that class (compared without regard to ASCII case), 0 when
@@ -52,4 +52,4 @@ void setDiagnosticHandler(std::function<void(const std::string&)> handler);
 /// The largest WM_COPYDATA payload that travels between programs.
 constexpr std::uint32_t kMaxCopyDataSize = 16u * 1024u * 1024u;
 
-}  // namespace platform::ipc
+} // namespace platform::ipc

@@ -33,6 +33,11 @@ Window::~Window() {
     const WindowHandle handle = this->handle();
     detail::LocalWindows::remove(handle);
     m_state->queue->killTimers(handle);
+    // Senders waiting for this window get their answer (0, no window) now, not whenever the
+    // queue is served next.
+    for (detail::Pending& pending : m_state->queue->takeAllFor(handle)) {
+        detail::dispatch(pending);
+    }
     detail::Endpoint::release();
 }
 
@@ -48,14 +53,13 @@ WindowInfo Window::info() const {
 
 namespace {
 
-template <typename Change>
-void changeInfo(Window::State& state, Change change) {
+template <typename Change> void changeInfo(Window::State& state, Change change) {
     std::lock_guard<std::mutex> lock(state.lock);
     change(state.info);
     detail::Registry::update(state.info);
 }
 
-}  // namespace
+} // namespace
 
 void Window::setTitle(const std::string& title) {
     changeInfo(*m_state, [&](WindowInfo& info) { info.title = title; });
@@ -73,11 +77,13 @@ void Window::setMinimized(bool minimized) {
     changeInfo(*m_state, [&](WindowInfo& info) { info.minimized = minimized; });
 }
 
-void Window::show(const ShowRequest& request) { detail::applyShow(*m_state, request); }
+void Window::show(const ShowRequest& request) {
+    detail::applyShow(*m_state, request);
+}
 
 void Window::setShowHandler(ShowHandler handler) {
     std::lock_guard<std::mutex> lock(m_state->lock);
     m_state->showHandler = std::move(handler);
 }
 
-}  // namespace platform::ipc
+} // namespace platform::ipc

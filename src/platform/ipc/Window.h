@@ -26,17 +26,17 @@ struct Message {
     std::uint32_t message = 0;
     std::uint64_t wParam = 0;
     std::int64_t lParam = 0;
-    const CopyData* copyData = nullptr;  ///< set for WM_COPYDATA only
-    pid_t senderPid = 0;                 ///< the sending process
-    bool sent = false;                   ///< sent (the sender waits for the result) or posted
+    const CopyData* copyData = nullptr; ///< set for WM_COPYDATA only
+    pid_t senderPid = 0;                ///< the sending process
+    bool sent = false;                  ///< sent (the sender waits for the result) or posted
 };
 
 /// A request to show or bring forward a window, applied by its owner.
 struct ShowRequest {
-    int showCommand = -1;      ///< SW_* value, -1 for none
+    int showCommand = -1; ///< SW_* value, -1 for none
     bool restoreIfMinimized = false;
-    bool foreground = false;   ///< make it the foreground window
-    bool force = false;        ///< lift the foreground lock while doing so
+    bool foreground = false; ///< make it the foreground window
+    bool force = false;      ///< lift the foreground lock while doing so
     bool activateFrame = false;
     bool redraw = false;
     bool focus = false;
@@ -52,7 +52,7 @@ struct WindowInfo {
     bool visible = true;
     bool enabled = true;
     bool minimized = false;
-    std::uint64_t created = 0;  ///< creation time in ns, newer windows first in lists
+    std::uint64_t created = 0; ///< creation time in ns, newer windows first in lists
 };
 
 using WindowProc = std::function<std::int64_t(const Message&)>;
@@ -64,8 +64,8 @@ using ShowHandler = std::function<void(const ShowRequest&)>;
 class Window {
 public:
     struct Options {
-        std::string className;
-        std::string title;
+        std::string className{};
+        std::string title{};
         WindowHandle owner = 0;
         bool visible = true;
         bool enabled = true;
@@ -97,4 +97,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-}  // namespace platform::ipc
+} // namespace platform::ipc

@@ -24,4 +24,4 @@ constexpr int SW_SHOWMINNOACTIVE = 7;
 constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
 
-}  // namespace platform::ipc
+} // namespace platform::ipc

@@ -55,4 +55,4 @@ std::vector<std::string> splitCommandLine(const std::string& text) {
     return args;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -11,4 +11,4 @@ namespace platform {
 /// backslashes and a literal quote; other backslashes are literal.
 std::vector<std::string> splitCommandLine(const std::string& text);
 
-}  // namespace platform
+} // namespace platform

@@ -21,13 +21,15 @@ struct EventWords {
     std::uint32_t manualReset;
 };
 
-std::string blockName(const std::string& name) { return "event:" + name; }
+std::string blockName(const std::string& name) {
+    return "event:" + name;
+}
 
 long futex(std::uint32_t* word, int op, std::uint32_t value, const timespec* timeout) {
     return ::syscall(SYS_futex, word, op, value, timeout, nullptr, 0);
 }
 
-}  // namespace
+} // namespace
 
 struct NamedEvent::Impl {
     std::unique_ptr<SharedMemory> block;
@@ -67,7 +69,9 @@ void NamedEvent::set() {
     futex(state, FUTEX_WAKE, INT_MAX, nullptr);
 }
 
-void NamedEvent::reset() { __atomic_store_n(&m_impl->words()->state, 0u, __ATOMIC_SEQ_CST); }
+void NamedEvent::reset() {
+    __atomic_store_n(&m_impl->words()->state, 0u, __ATOMIC_SEQ_CST);
+}
 
 bool NamedEvent::wait(std::optional<std::chrono::milliseconds> timeout) {
     std::uint32_t* state = &m_impl->words()->state;
@@ -80,7 +84,8 @@ bool NamedEvent::wait(std::optional<std::chrono::milliseconds> timeout) {
             }
         } else {
             std::uint32_t expected = 1;
-            if (__atomic_compare_exchange_n(state, &expected, 0u, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+            if (__atomic_compare_exchange_n(state, &expected, 0u, false, __ATOMIC_SEQ_CST,
+                                            __ATOMIC_SEQ_CST)) {
                 return true;
             }
         }
@@ -100,4 +105,4 @@ bool NamedEvent::wait(std::optional<std::chrono::milliseconds> timeout) {
     }
 }
 
-}  // namespace platform
+} // namespace platform

@@ -23,8 +23,9 @@ std::unique_ptr<NamedMutex> NamedMutex::create(const std::string& name, bool& ex
 
 bool NamedMutex::exists(const std::string& name) {
     bool existed = false;
-    detail::NamedFile probe = detail::NamedFile::open("mutex", name, detail::NamedFile::Mode::OpenExisting, existed);
+    detail::NamedFile probe =
+        detail::NamedFile::open("mutex", name, detail::NamedFile::Mode::OpenExisting, existed);
     return probe.isOpen();
 }
 
-}  // namespace platform
+} // namespace platform

@@ -13,10 +13,16 @@ namespace platform {
 
 NamedSemaphore::NamedSemaphore(std::string path) : m_path(std::move(path)) {}
 
-NamedSemaphore::~NamedSemaphore() { release(); }
+NamedSemaphore::~NamedSemaphore() {
+    release();
+}
 
 std::unique_ptr<NamedSemaphore> NamedSemaphore::open(const std::string& name) {
-    const std::string path = detail::objectFolder("sem") + detail::escapeObjectName(name);
+    const std::string folder = detail::objectFolder("sem");
+    if (folder.empty()) {
+        return nullptr;
+    }
+    const std::string path = folder + detail::escapeObjectName(name);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         return nullptr;
@@ -72,6 +78,8 @@ void NamedSemaphore::release() {
     }
 }
 
-bool NamedSemaphore::isHeld() const { return m_lockFd >= 0; }
+bool NamedSemaphore::isHeld() const {
+    return m_lockFd >= 0;
+}
 
-}  // namespace platform
+} // namespace platform

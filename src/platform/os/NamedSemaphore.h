@@ -30,4 +30,4 @@ private:
     int m_lockFd = -1;
 };
 
-}  // namespace platform
+} // namespace platform

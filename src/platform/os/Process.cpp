@@ -31,9 +31,11 @@ namespace {
 constexpr const char* kCommandLineVar = "KY_COMMAND_LINE";
 constexpr const char* kShowVar = "KY_SHOW";
 constexpr const char* kIdleFdVar = "KY_INPUT_IDLE_FD";
-constexpr int kIdleFd = 3;  // where the started program finds the write end of its idle pipe
+constexpr int kIdleFd = 3; // where the started program finds the write end of its idle pipe
 
-int pidfdOpen(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+int pidfdOpen(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
 
 int pollOne(int fd, int timeoutMs) {
     pollfd p{fd, POLLIN, 0};
@@ -48,11 +50,13 @@ int msLeft(std::optional<std::chrono::steady_clock::time_point> end) {
     if (!end) {
         return -1;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*end - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
-std::optional<std::chrono::steady_clock::time_point> deadline(std::optional<std::chrono::milliseconds> timeout) {
+std::optional<std::chrono::steady_clock::time_point>
+deadline(std::optional<std::chrono::milliseconds> timeout) {
     if (!timeout) {
         return std::nullopt;
     }
@@ -64,7 +68,9 @@ bool isExecutableFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-int decodeStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+int decodeStatus(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 // Collects the exit of programs that were started and then left to run, so that none stays a
 // zombie. One thread for the whole process, started on first use and never stopped.
@@ -90,7 +96,9 @@ private:
         int pidFd;
     };
 
-    Reaper() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) { std::thread([this] { run(); }).detach(); }
+    Reaper() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+        std::thread([this] { run(); }).detach();
+    }
 
     void run() {
         for (;;) {
@@ -179,7 +187,7 @@ std::string quoteArgument(const std::string& arg) {
     return out + "\"";
 }
 
-}  // namespace
+} // namespace
 
 std::string resolveProgramPath(const std::string& program) {
     std::string path = program;
@@ -313,7 +321,7 @@ std::unique_ptr<ProcessWatch> ProcessWatch::open(pid_t pid) {
         if (errno == ESRCH) {
             return nullptr;
         }
-        watch->m_start = processStartTime(pid);  // no pidfd (old kernel): look by start time
+        watch->m_start = processStartTime(pid); // no pidfd (old kernel): look by start time
         if (watch->m_start == 0) {
             return nullptr;
         }
@@ -418,4 +426,4 @@ int ownShowCommand() {
     return value != nullptr && *value != '\0' ? std::atoi(value) : 1;
 }
 
-}  // namespace platform
+} // namespace platform

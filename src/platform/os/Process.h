@@ -20,8 +20,8 @@ public:
     Process& operator=(const Process&) = delete;
 
     struct Options {
-        int showCommand = 1;          ///< SW_* value handed to the program (KY_SHOW)
-        bool watchInputIdle = false;  ///< prepare waitForInputIdle
+        int showCommand = 1;         ///< SW_* value handed to the program (KY_SHOW)
+        bool watchInputIdle = false; ///< prepare waitForInputIdle
     };
 
     /// Starts program (a path; "\" accepted, a missing ".exe" tolerated) with the full command
@@ -92,4 +92,4 @@ std::string ownCommandLine(int argc, char** argv);
 /// The show command the starter asked for (KY_SHOW), SW_SHOWNORMAL (1) when none.
 int ownShowCommand();
 
-}  // namespace platform
+} // namespace platform

@@ -25,7 +25,7 @@ void initialise(int fd, void* context) {
     }
 }
 
-}  // namespace
+} // namespace
 
 SharedMemory::SharedMemory() = default;
 
@@ -41,7 +41,8 @@ std::unique_ptr<SharedMemory> SharedMemory::create(const std::string& name, std:
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
-    impl->file = detail::NamedFile::open("map", name, detail::NamedFile::Mode::CreateOrOpen, existed, initialise, &size);
+    impl->file = detail::NamedFile::open("map", name, detail::NamedFile::Mode::CreateOrOpen, existed,
+                                         initialise, &size);
     if (!impl->file.isOpen()) {
         return nullptr;
     }
@@ -49,7 +50,8 @@ std::unique_ptr<SharedMemory> SharedMemory::create(const std::string& name, std:
     if (::fstat(impl->file.fd(), &st) != 0) {
         return nullptr;
     }
-    if (static_cast<std::size_t>(st.st_size) < size && ::ftruncate(impl->file.fd(), static_cast<off_t>(size)) != 0) {
+    if (static_cast<std::size_t>(st.st_size) < size &&
+        ::ftruncate(impl->file.fd(), static_cast<off_t>(size)) != 0) {
         return nullptr;
     }
     return map(std::move(impl), std::max(size, static_cast<std::size_t>(st.st_size)), true);
@@ -83,4 +85,4 @@ std::unique_ptr<SharedMemory> SharedMemory::map(std::unique_ptr<Impl> impl, std:
     return block;
 }
 
-}  // namespace platform
+} // namespace platform

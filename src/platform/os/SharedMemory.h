@@ -34,4 +34,4 @@ private:
     std::size_t m_size = 0;
 };
 
-}  // namespace platform
+} // namespace platform

@@ -18,7 +18,7 @@ std::string marker() {
         out += static_cast<char>(c ^ 0x55);
     }
     out += '\0';
-    return out;  // "KYVERINFO" and its zero byte
+    return out; // "KYVERINFO" and its zero byte
 }
 
 bool isKey(const std::string& key) {
@@ -48,7 +48,7 @@ std::optional<std::map<std::string, std::string>> parseAt(const std::string& byt
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<std::map<std::string, std::string>> readVersionBlock(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -75,4 +75,4 @@ std::string makeVersionBlock(const std::map<std::string, std::string>& values) {
     return block;
 }
 
-}  // namespace platform
+} // namespace platform

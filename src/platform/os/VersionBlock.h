@@ -17,4 +17,4 @@ std::optional<std::map<std::string, std::string>> readVersionBlock(const std::st
 /// The bytes of a block for the given texts, as ky_embed_version writes it.
 std::string makeVersionBlock(const std::map<std::string, std::string>& values);
 
-}  // namespace platform
+} // namespace platform

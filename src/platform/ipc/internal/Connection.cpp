@@ -18,7 +18,7 @@ namespace {
 std::mutex g_diagnoseLock;
 std::function<void(const std::string&)> g_diagnose;
 
-}  // namespace
+} // namespace
 
 void diagnose(const std::string& text) {
     std::lock_guard<std::mutex> lock(g_diagnoseLock);
@@ -29,20 +29,22 @@ void diagnose(const std::string& text) {
     }
 }
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail
 
 namespace platform::ipc {
 void setDiagnosticHandler(std::function<void(const std::string&)> handler) {
     std::lock_guard<std::mutex> lock(detail::g_diagnoseLock);
     detail::g_diagnose = std::move(handler);
 }
-}  // namespace platform::ipc
+} // namespace platform::ipc
 
 namespace platform::ipc::detail {
 
 Connection::Connection(int fd, pid_t peerPid) : m_fd(fd), m_peerPid(peerPid) {}
 
-Connection::~Connection() { ::close(m_fd); }
+Connection::~Connection() {
+    ::close(m_fd);
+}
 
 bool Connection::send(const Frame& frame) {
     const std::vector<std::string> packets = encodeFrame(frame);
@@ -59,7 +61,9 @@ bool Connection::send(const Frame& frame) {
     return true;
 }
 
-void Connection::shutdown() { ::shutdown(m_fd, SHUT_RDWR); }
+void Connection::shutdown() {
+    ::shutdown(m_fd, SHUT_RDWR);
+}
 
 Connection::ReadResult Connection::readPacket(Frame& frame, std::string& error) {
     std::vector<unsigned char> buffer(kMaxPacket);
@@ -105,7 +109,7 @@ namespace {
 
 thread_local std::map<pid_t, std::shared_ptr<Connection>> t_connections;
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<Connection> connectionTo(pid_t pid, SendStatus& status) {
     auto it = t_connections.find(pid);
@@ -115,7 +119,7 @@ std::shared_ptr<Connection> connectionTo(pid_t pid, SendStatus& status) {
     const std::string path = endpointPath(pid);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
         status = SendStatus::Refused;
         return nullptr;
     }
@@ -144,6 +148,8 @@ std::shared_ptr<Connection> connectionTo(pid_t pid, SendStatus& status) {
     return connection;
 }
 
-void dropConnection(pid_t pid) { t_connections.erase(pid); }
+void dropConnection(pid_t pid) {
+    t_connections.erase(pid);
+}
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

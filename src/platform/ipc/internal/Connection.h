@@ -55,4 +55,4 @@ bool peerCredentials(int fd, pid_t& pid, uid_t& uid);
 /// Reports a refused peer or a malformed frame.
 void diagnose(const std::string& text);
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

@@ -32,7 +32,7 @@ public:
         const std::string path = endpointPath(::getpid());
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        if (path.size() >= sizeof address.sun_path) {
+        if (path.empty() || path.size() >= sizeof address.sun_path) {
             return nullptr;
         }
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -40,7 +40,7 @@ public:
         if (fd < 0) {
             return nullptr;
         }
-        ::unlink(path.c_str());  // left by an earlier process that had our id
+        ::unlink(path.c_str()); // left by an earlier process that had our id
         if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
             ::close(fd);
             return nullptr;
@@ -98,7 +98,8 @@ private:
             pid_t pid = 0;
             uid_t uid = 0;
             if (!peerCredentials(fd, pid, uid) || uid != ::geteuid()) {
-                diagnose("refused a peer of user " + std::to_string(uid) + " (pid " + std::to_string(pid) + ")");
+                diagnose("refused a peer of user " + std::to_string(uid) + " (pid " + std::to_string(pid) +
+                         ")");
                 ::close(fd);
                 continue;
             }
@@ -136,7 +137,8 @@ private:
             break;
         }
         if (frame.type == FrameType::Reply) {
-            diagnose("refused a frame from pid " + std::to_string(connection->peerPid()) + ": unexpected reply");
+            diagnose("refused a frame from pid " + std::to_string(connection->peerPid()) +
+                     ": unexpected reply");
             drop(fd);
             return;
         }
@@ -195,7 +197,7 @@ std::mutex g_lock;
 int g_users = 0;
 Receiver* g_receiver = nullptr;
 
-}  // namespace
+} // namespace
 
 bool Endpoint::retain() {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -217,4 +219,4 @@ void Endpoint::release() {
     }
 }
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

@@ -13,4 +13,4 @@ public:
     static void release();
 };
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

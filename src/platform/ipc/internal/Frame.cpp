@@ -12,16 +12,14 @@ namespace {
 constexpr unsigned char kMagic[4] = {'K', 'Y', 'W', 'M'};
 constexpr unsigned char kVersion = 1;
 
-template <typename T>
-void put(unsigned char* at, T value) {
+template <typename T> void put(unsigned char* at, T value) {
     auto v = static_cast<std::uint64_t>(value);
     for (size_t i = 0; i < sizeof(T); ++i) {
         at[i] = static_cast<unsigned char>(v >> (8 * i));
     }
 }
 
-template <typename T>
-T get(const unsigned char* at) {
+template <typename T> T get(const unsigned char* at) {
     std::uint64_t v = 0;
     for (size_t i = 0; i < sizeof(T); ++i) {
         v |= static_cast<std::uint64_t>(at[i]) << (8 * i);
@@ -52,15 +50,16 @@ bool carriesPayload(FrameType type, std::uint32_t message) {
     return (type == FrameType::Send || type == FrameType::Post) && message == WM_COPYDATA;
 }
 
-}  // namespace
+} // namespace
 
 Frame showFrame(std::uint32_t window, const ShowRequest& request) {
     Frame frame;
     frame.type = FrameType::Show;
     frame.window = window;
     frame.lParam = request.showCommand;
-    frame.wParam = (request.restoreIfMinimized ? 1u : 0u) | (request.foreground ? 2u : 0u) | (request.force ? 4u : 0u) |
-                   (request.activateFrame ? 8u : 0u) | (request.redraw ? 16u : 0u) | (request.focus ? 32u : 0u);
+    frame.wParam = (request.restoreIfMinimized ? 1u : 0u) | (request.foreground ? 2u : 0u) |
+                   (request.force ? 4u : 0u) | (request.activateFrame ? 8u : 0u) |
+                   (request.redraw ? 16u : 0u) | (request.focus ? 32u : 0u);
     return frame;
 }
 
@@ -155,6 +154,8 @@ FrameAssembler::Result FrameAssembler::feed(const unsigned char* p, std::size_t 
     return Result::Incomplete;
 }
 
-Frame FrameAssembler::take() { return std::move(m_frame); }
+Frame FrameAssembler::take() {
+    return std::move(m_frame);
+}
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

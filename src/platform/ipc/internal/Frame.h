@@ -29,11 +29,11 @@ struct Frame {
     std::int64_t lParam = 0;
     std::uint64_t dwData = 0;
     std::int64_t result = 0;
-    std::vector<unsigned char> payload;  ///< WM_COPYDATA bytes
+    std::vector<unsigned char> payload; ///< WM_COPYDATA bytes
 };
 
 constexpr std::size_t kHeaderSize = 64;
-constexpr std::size_t kChunkSize = 32 * 1024;  // well below the socket buffer a packet must fit in
+constexpr std::size_t kChunkSize = 32 * 1024; // well below the socket buffer a packet must fit in
 constexpr std::size_t kMaxPacket = kHeaderSize + kChunkSize;
 
 /// A show request as a frame (the command in lParam, the flags in wParam) and back.
@@ -63,4 +63,4 @@ private:
     std::string m_error;
 };
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

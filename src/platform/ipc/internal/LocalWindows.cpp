@@ -16,7 +16,7 @@ std::map<WindowHandle, std::shared_ptr<Window::State>>& table() {
     return *windows;
 }
 
-}  // namespace
+} // namespace
 
 void applyShow(Window::State& state, const ShowRequest& request) {
     ShowHandler handler;
@@ -66,7 +66,7 @@ void answer(Pending& pending, SendStatus status, std::int64_t result) {
         reply.window = pending.window;
         reply.message = pending.message;
         reply.result = result;
-        pending.replyTo->send(reply);  // a sender that went away no longer needs it
+        pending.replyTo->send(reply); // a sender that went away no longer needs it
         pending.replyTo.reset();
     }
     if (pending.localReply) {
@@ -84,7 +84,7 @@ void answer(Pending& pending, SendStatus status, std::int64_t result) {
     }
 }
 
-}  // namespace
+} // namespace
 
 WindowHandle LocalWindows::add(const std::shared_ptr<Window::State>& state) {
     // Held across the registry write, so that a message arriving for the new handle finds it.
@@ -139,7 +139,7 @@ void dispatch(Pending& pending) {
     if (pending.hasCopyData) {
         copyData.dwData = pending.dwData;
         copyData.cbData = static_cast<std::uint32_t>(pending.payload.size());
-        pending.payload.push_back(0);  // the terminator a text may lack; cbData does not count it
+        pending.payload.push_back(0); // the terminator a text may lack; cbData does not count it
         copyData.lpData = copyData.cbData > 0 ? pending.payload.data() : nullptr;
         message.copyData = &copyData;
     }
@@ -165,4 +165,4 @@ void serveSent(ThreadQueue& queue) {
     }
 }
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

@@ -18,7 +18,7 @@ struct Window::State {
     std::shared_ptr<detail::ThreadQueue> queue;
 };
 
-}  // namespace platform::ipc
+} // namespace platform::ipc
 
 namespace platform::ipc::detail {
 
@@ -42,4 +42,4 @@ void dispatch(Pending& pending);
 /// for its own send to be answered.
 void serveSent(ThreadQueue& queue);
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

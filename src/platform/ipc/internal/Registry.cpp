@@ -12,24 +12,11 @@
 #include <random>
 #include <sstream>
 
-#include "platform/os/ProgramFolder.h"
 #include "platform/os/Process.h"
+#include "platform/os/internal/NamedFile.h"
 
 namespace platform::ipc::detail {
 namespace {
-
-std::string ensureFolder(const std::string& relative) {
-    const std::string root = runtimeFolder();
-    std::string path = root;
-    size_t start = 0;
-    while (start < relative.size()) {
-        const size_t slash = relative.find('/', start);
-        path += relative.substr(start, slash - start) + "/";
-        ::mkdir(path.c_str(), 0700);
-        start = slash == std::string::npos ? relative.size() : slash + 1;
-    }
-    return path;
-}
 
 std::string escape(const std::string& value) {
     std::string out;
@@ -68,7 +55,8 @@ std::optional<std::string> unescape(const std::string& value) {
 }
 
 std::optional<unsigned long long> number(const std::string& text) {
-    if (text.empty() || text.size() > 20 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (text.empty() || text.size() > 20 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return std::nullopt;
     }
     try {
@@ -78,12 +66,16 @@ std::optional<unsigned long long> number(const std::string& text) {
     }
 }
 
-std::string entryPath(WindowHandle handle) { return windowFolder() + std::to_string(handle); }
+// "" when the runtime folder cannot be used; every file operation on it then fails.
+std::string entryPath(WindowHandle handle) {
+    const std::string folder = windowFolder();
+    return folder.empty() ? "" : folder + std::to_string(handle);
+}
 
 std::uint64_t nowNs() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::system_clock::now().time_since_epoch())
+                                          .count());
 }
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -98,7 +90,11 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 std::string tempPath() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    return windowFolder() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+    const std::string folder = windowFolder();
+    if (folder.empty()) {
+        return "";
+    }
+    return folder + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
 }
 
 std::optional<WindowInfo> readLive(const std::string& name) {
@@ -106,7 +102,11 @@ std::optional<WindowInfo> readLive(const std::string& name) {
     if (!handle || *handle == 0 || *handle > 0xFFFFFFFFull) {
         return std::nullopt;
     }
-    const std::string path = windowFolder() + name;
+    const std::string folder = windowFolder();
+    if (folder.empty()) {
+        return std::nullopt;
+    }
+    const std::string path = folder + name;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;
@@ -116,17 +116,27 @@ std::optional<WindowInfo> readLive(const std::string& name) {
     unsigned long long start = 0;
     auto info = Registry::parse(text.str(), start);
     if (!info || info->handle != *handle || !isProcessAlive(info->pid, start)) {
-        ::unlink(path.c_str());  // a dead process's or a damaged entry
+        ::unlink(path.c_str()); // a dead process's or a damaged entry
+        if (info && !isProcessAlive(info->pid, 0)) {
+            ::unlink(endpointPath(info->pid).c_str()); // its endpoint died with it
+        }
         return std::nullopt;
     }
     return info;
 }
 
-}  // namespace
+} // namespace
 
-std::string windowFolder() { return ensureFolder("wm/win"); }
-std::string endpointFolder() { return ensureFolder("wm/proc"); }
-std::string endpointPath(pid_t pid) { return endpointFolder() + std::to_string(pid) + ".sock"; }
+std::string windowFolder() {
+    return platform::detail::runtimeSubfolder("wm/win");
+}
+std::string endpointFolder() {
+    return platform::detail::runtimeSubfolder("wm/proc");
+}
+std::string endpointPath(pid_t pid) {
+    const std::string folder = endpointFolder();
+    return folder.empty() ? "" : folder + std::to_string(pid) + ".sock";
+}
 
 std::string Registry::format(const WindowInfo& info, unsigned long long startTime) {
     std::ostringstream out;
@@ -235,7 +245,9 @@ bool Registry::update(const WindowInfo& info) {
     return true;
 }
 
-void Registry::remove(WindowHandle handle) { ::unlink(entryPath(handle).c_str()); }
+void Registry::remove(WindowHandle handle) {
+    ::unlink(entryPath(handle).c_str());
+}
 
 std::optional<WindowInfo> Registry::read(WindowHandle handle) {
     if (handle == 0) {
@@ -246,7 +258,8 @@ std::optional<WindowInfo> Registry::read(WindowHandle handle) {
 
 std::vector<WindowInfo> Registry::list() {
     std::vector<WindowInfo> windows;
-    DIR* dir = ::opendir(windowFolder().c_str());
+    const std::string folder = windowFolder();
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
     if (dir == nullptr) {
         return windows;
     }
@@ -266,4 +279,4 @@ std::vector<WindowInfo> Registry::list() {
     return windows;
 }
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

@@ -35,4 +35,4 @@ public:
     static std::optional<WindowInfo> parse(const std::string& text, unsigned long long& startTime);
 };
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

@@ -16,7 +16,9 @@ ThreadQueue::ThreadQueue() : m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) 
     }
 }
 
-ThreadQueue::~ThreadQueue() { ::close(m_wakeFd); }
+ThreadQueue::~ThreadQueue() {
+    ::close(m_wakeFd);
+}
 
 void ThreadQueue::push(Pending&& pending) {
     {
@@ -44,6 +46,22 @@ std::optional<Pending> ThreadQueue::takePosted() {
     Pending p = std::move(m_posted.front());
     m_posted.pop_front();
     return p;
+}
+
+std::vector<Pending> ThreadQueue::takeAllFor(WindowHandle window) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::vector<Pending> taken;
+    for (auto* queue : {&m_sent, &m_posted}) {
+        for (auto it = queue->begin(); it != queue->end();) {
+            if (it->window == window) {
+                taken.push_back(std::move(*it));
+                it = queue->erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return taken;
 }
 
 bool ThreadQueue::hasPosted(WindowHandle window, std::uint32_t message) {
@@ -103,7 +121,8 @@ int ThreadQueue::msToNextTimer() {
     auto it = std::min_element(m_timers.begin(), m_timers.end(),
                                [](const Timer& a, const Timer& b) { return a.due < b.due; });
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(it->due - std::chrono::steady_clock::now()).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(it->due - std::chrono::steady_clock::now())
+            .count();
     return static_cast<int>(std::clamp<long long>(left + 1, 0, 1 << 30));
 }
 
@@ -137,4 +156,4 @@ std::shared_ptr<ThreadQueue> currentQueue() {
     return queue;
 }
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

@@ -23,7 +23,7 @@ struct LocalReply {
     std::mutex lock;
     bool done = false;
     SendResult result;
-    std::shared_ptr<ThreadQueue> waiter;  ///< woken when the answer is there
+    std::shared_ptr<ThreadQueue> waiter; ///< woken when the answer is there
 };
 
 /// A message waiting in a thread's queue.
@@ -39,9 +39,9 @@ struct Pending {
     std::vector<unsigned char> payload;
     pid_t sender = 0;
     ShowRequest show;
-    std::shared_ptr<Connection> replyTo;  ///< a send from another process
+    std::shared_ptr<Connection> replyTo; ///< a send from another process
     std::uint32_t seq = 0;
-    std::shared_ptr<LocalReply> localReply;  ///< a send from another thread
+    std::shared_ptr<LocalReply> localReply; ///< a send from another thread
 };
 
 /// The message queue of one thread: sent and posted messages, timers and a wake-up descriptor.
@@ -55,6 +55,8 @@ public:
     void push(Pending&& pending);
     std::optional<Pending> takeSent();
     std::optional<Pending> takePosted();
+    /// Takes every message waiting for the window (when it is destroyed).
+    std::vector<Pending> takeAllFor(WindowHandle window);
     bool hasPosted(WindowHandle window, std::uint32_t message);
 
     void setTimer(WindowHandle window, std::uintptr_t id, std::chrono::milliseconds interval);
@@ -90,4 +92,4 @@ private:
 /// The calling thread's queue, made on first use.
 std::shared_ptr<ThreadQueue> currentQueue();
 
-}  // namespace platform::ipc::detail
+} // namespace platform::ipc::detail

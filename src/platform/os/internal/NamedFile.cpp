@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 
 #include "platform/os/ProgramFolder.h"
 
@@ -28,11 +29,13 @@ int flockRetry(int fd, int op) {
 
 // True when path still names the file open as fd (nobody replaced or removed it meanwhile).
 bool sameFile(int fd, const std::string& path) {
-    struct stat a {}, b {};
-    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat a {
+    }, b{};
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
-}  // namespace
+} // namespace
 
 std::string escapeObjectName(const std::string& name) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -50,17 +53,34 @@ std::string escapeObjectName(const std::string& name) {
     return out.empty() ? std::string("%") : out;
 }
 
-std::string objectFolder(const std::string& kind) {
-    const std::string folder = runtimeFolder() + kind + "/";
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return folder;  // the open that follows reports the error
+std::string runtimeSubfolder(const std::string& relative) {
+    std::string path;
+    try {
+        path = runtimeFolder();
+    } catch (const std::exception&) {
+        errno = EACCES;
+        return "";
     }
-    return folder;
+    size_t start = 0;
+    while (start < relative.size()) {
+        const size_t slash = relative.find('/', start);
+        path += relative.substr(start, slash - start) + "/";
+        ::mkdir(path.c_str(), 0700); // an open below reports what went wrong
+        start = slash == std::string::npos ? relative.size() : slash + 1;
+    }
+    return path;
+}
+
+std::string objectFolder(const std::string& kind) {
+    return runtimeSubfolder(kind);
 }
 
 GateLock::GateLock() {
-    const std::string path = runtimeFolder() + ".gate";
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const std::string folder = runtimeSubfolder("");
+    if (folder.empty()) {
+        return;
+    }
+    m_fd = ::open((folder + ".gate").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_fd >= 0) {
         flockRetry(m_fd, LOCK_EX);
     }
@@ -72,7 +92,9 @@ GateLock::~GateLock() {
     }
 }
 
-NamedFile::~NamedFile() { release(); }
+NamedFile::~NamedFile() {
+    release();
+}
 
 NamedFile::NamedFile(NamedFile&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) {
     other.m_fd = -1;
@@ -92,7 +114,11 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
                           void (*fresh)(int fd, void* context), void* context) {
     existed = false;
     NamedFile file;
-    const std::string path = objectFolder(kind) + escapeObjectName(name);
+    const std::string folder = objectFolder(kind);
+    if (folder.empty()) {
+        return file;
+    }
+    const std::string path = folder + escapeObjectName(name);
     GateLock gate;
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (mode == Mode::CreateOrOpen ? O_CREAT : 0);
     const int fd = ::open(path.c_str(), flags, 0600);
@@ -138,4 +164,4 @@ void NamedFile::release() {
     m_path.clear();
 }
 
-}  // namespace platform::detail
+} // namespace platform::detail

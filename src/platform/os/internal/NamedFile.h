@@ -8,8 +8,11 @@ namespace platform::detail {
 /// become %XX, so names cannot climb out of their folder or collide after escaping.
 std::string escapeObjectName(const std::string& name);
 
-/// The folder of one kind of named object ("mutex", "map", ...) in the runtime folder, created
-/// 0700 when missing, ending with '/'.
+/// A folder below the runtime folder ("mutex", "wm/win", ...), created 0700 when missing,
+/// ending with '/'. "" when the runtime folder cannot be used (errno is then set).
+std::string runtimeSubfolder(const std::string& relative);
+
+/// The folder of one kind of named object ("mutex", "map", ...), as runtimeSubfolder.
 std::string objectFolder(const std::string& kind);
 
 /// Exclusive lock on the gate file of the runtime folder. Opening, creating and releasing a
@@ -55,4 +58,4 @@ private:
     std::string m_path;
 };
 
-}  // namespace platform::detail
+} // namespace platform::detail
