@@ -7,30 +7,12 @@
 #include "core/LogWriter.h"
 #include "core/MemZubStream.h"
 #include "core/TextUtil.h"
+#include "dicom/internal/DicomText.h"
 
 extern const unsigned char kTagDicText[];
 extern const unsigned long kTagDicTextSize;
 
 namespace {
-
-std::uint16_t parseHex4(const char* p) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        char c = p[i];
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            break;
-        }
-        value = value * 16 + static_cast<std::uint32_t>(digit);
-    }
-    return static_cast<std::uint16_t>(value);
-}
 
 std::uint16_t twoChars(const char* p) {
     return static_cast<std::uint16_t>((static_cast<std::uint8_t>(p[0]) << 8) | static_cast<std::uint8_t>(p[1]));
@@ -45,7 +27,7 @@ CTagDic::CTagDic() = default;
 CTagDic::~CTagDic() = default;
 
 void CTagDic::addLine(const char* head, const std::string& text) {
-    std::uint16_t group = parseHex4(head);
+    std::uint16_t group = dicom_internal::parseHex4(std::string_view(head, 4));
     auto& slot = m_groups[group];
     if (!slot) {
         slot = std::make_unique<CTagDicGroup>();
@@ -54,7 +36,7 @@ void CTagDic::addLine(const char* head, const std::string& text) {
         slot->name = fromCp932(text);
         return;
     }
-    std::uint16_t element = parseHex4(head + 5);
+    std::uint16_t element = dicom_internal::parseHex4(std::string_view(head + 5, 4));
     if (slot->items.count(element)) {
         return;  // the first line for a tag wins
     }

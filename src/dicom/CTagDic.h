@@ -3,9 +3,14 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "dicom/SOPClassInfo.h"
+#include "dicom/SyntaxInfo.h"
+
+class IniFile;
 class LogWriter;
 class ZubStream;
 
@@ -56,12 +61,33 @@ public:
 
     static constexpr int kBuiltInId = 132;
 
+    /// The transfer syntax record of a UID, or null; an empty table is first filled with the
+    /// built-in records.
+    const SyntaxInfo* findSyntax(const std::string& uid) const;
+    /// The SOP class record of a UID, or null; an empty table is first filled with the built-in
+    /// records.
+    SOPClassInfo* findSOPClass(const std::string& uid) const;
+    /// The kind of a SOP class; 0 (as for an image) when the UID has no record.
+    int getSOPClassKind(const std::string& uid) const;
+    /// Reads the "Encoding" section (transfer syntaxes), the "CLASS:" sections (SOP classes
+    /// over the built-in ones) and the two display options of "OPTION".
+    void loadSupportSettings(const IniFile& ini);
+
+    /// Whether YBR colour data is decoded by the image records.
+    bool decodeYBR = false;
+    /// Stored windows narrower than this are passed over.
+    double minimumWindowWidth = 1.0;
+
 private:
     void addLine(const char* head, const std::string& text);
 
     std::map<std::uint16_t, std::unique_ptr<CTagDicGroup>> m_groups;
     // Flat index over the groups' entries, so that the parser's per-element lookup is one probe.
     std::unordered_map<std::uint32_t, const CTagDicItem*> m_index;
+    // The tables are filled on first use from any thread; the lock makes that filling safe.
+    mutable std::mutex m_tableLock;
+    mutable SyntaxTable m_syntaxes;
+    mutable ModuleSupportInfo m_sopClasses;
 };
 
 /// The start-up load: "TagDic.dic" of the program folder when it exists and reads, else the

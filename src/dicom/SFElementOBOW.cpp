@@ -329,7 +329,9 @@ void SFElementOBOW::writeBytes(ZubStream& stream, const FrameData& f, int swapUn
 }
 
 bool SFElementOBOW::isEncapsulatedWrite(bool explicitVR, bool encapsulate) const {
-    return explicitVR && encapsulate && m_group == 0x7FE0;
+    // Compressed fragments keep their items in either encoding: joined into one native value
+    // they could not be told apart again.
+    return encapsulate && m_group == 0x7FE0 && !(explicitVR && m_fragments.empty());
 }
 
 void SFElementOBOW::write(ZubStream& stream, bool explicitVR, bool, bool encapsulate) const {
@@ -380,7 +382,7 @@ std::uint64_t SFElementOBOW::getEncodedLength(bool explicitVR, bool, bool encaps
     }
     if (isEncapsulatedWrite(explicitVR, encapsulate)) {
         // The writer puts out an item for every fragment, empty ones included.
-        std::uint64_t n = 12 + 8 + 8;
+        std::uint64_t n = (explicitVR ? 12 : 8) + 8 + 8;
         if (m_fragments.size() > 1) {
             n += 4 * m_fragments.size();
         }

@@ -66,6 +66,13 @@ public:
     SFElementSQ* getSequence(std::uint16_t group, std::uint16_t element) const;
     SFElementSet* getSequenceItem(std::uint16_t group, std::uint16_t element, int index) const;
     bool hasPixelData() const;
+    /// The first item of a functional group macro sequence inside the first item of the Shared
+    /// Functional Groups Sequence (5200,9229); null when any level is missing or empty.
+    SFElementSet* getSharedFunctionalGroup(std::uint16_t group, std::uint16_t element) const;
+    /// The same inside item number frame of the Per-frame Functional Groups Sequence (5200,9230).
+    SFElementSet* getPerFrameFunctionalGroup(int frame, std::uint16_t group, std::uint16_t element) const;
+    /// A window spanning the smallest and largest pixel values (of the series, else the image).
+    bool getWindowFromPixelRange(double& center, double& width) const;
 
     // Creation and setters; the VR is given as two letters.
     SFElementBase* createElement(std::uint16_t group, std::uint16_t element, const char* vr);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DicomBytes.h"
+#include "DicomFixtures.h"
 #include "core/LogWriter.h"
 #include "core/Messages.h"
 #include "dicom/CTagDic.h"
@@ -17,21 +18,14 @@ namespace {
 
 class DataSetTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        util::loadMessageTable("en");
-        dic = new CTagDic();
-        ASSERT_TRUE(dic->loadResource(CTagDic::kBuiltInId));
-    }
-    static void TearDownTestSuite() { delete dic; }
 
     bool parse(SFElementSet& set, const std::string& bytes, int encoding, SFErrorList* errors = nullptr) {
         MemZubStream s(encoding == kExplicitBig);
         dicombytes::view(s, bytes);
         return set.parse(dic, s, encoding, bytes.size(), false, nullptr, errors);
     }
-    static CTagDic* dic;
+    const CTagDic* dic = dicomfix::dictionary();
 };
-CTagDic* DataSetTest::dic = nullptr;
 
 std::string raw(const SFElementSet& set, std::uint16_t g, std::uint16_t e) {
     SFElementBase* el = set.getElement(g, e);

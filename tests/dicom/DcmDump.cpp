@@ -260,6 +260,9 @@ std::string compare(const SFElementSet& set, const std::vector<Line>& dump, bool
     flatten(set, 0, encapsulated, ours);
     std::vector<Line> theirs;
     for (std::size_t i = 0; i < dump.size(); ++i) {
+        if (dump[i].element == 0 && dump[i].group >= 0x0008 && dump[i].group != 0xFFFE) {
+            continue;  // group lengths of the data set are dropped by design
+        }
         theirs.push_back(dump[i]);
         if (dump[i].value.rfind("(PixelSequence", 0) == 0 && i + 1 < dump.size()) {
             ++i;  // the basic offset table item: rebuilt on writing, not kept

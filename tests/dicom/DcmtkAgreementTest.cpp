@@ -29,43 +29,30 @@ struct Variant {
 
 class DcmtkAgreementTest : public ::testing::TestWithParam<Variant> {
 protected:
-    static void SetUpTestSuite() {
-        dir = new kytest::TempDir();
-        dictionary = new CTagDic();
-        ASSERT_TRUE(dictionary->loadResource(CTagDic::kBuiltInId));
-        ASSERT_TRUE(dicomfix::makeRichFile(*dir, "rich.dcm")) << "dump2dcm failed";
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        delete dictionary;
-    }
-    static kytest::TempDir* dir;
-    static CTagDic* dictionary;
+    static void SetUpTestSuite() { ASSERT_TRUE(dicomfix::corpus().made) << "DCMTK could not make the fixtures"; }
+    static const CTagDic* dictionary() { return dicomfix::dictionary(); }
+    static const kytest::TempDir* dir() { return &dicomfix::corpus().dir; }
 };
-kytest::TempDir* DcmtkAgreementTest::dir = nullptr;
-CTagDic* DcmtkAgreementTest::dictionary = nullptr;
 
 TEST_P(DcmtkAgreementTest, EveryElementAgreesWithDcmdump) {
     const Variant& v = GetParam();
-    std::string bare = dir->file(std::string(v.name) + ".ds");
+    std::string bare = dir()->file(std::string(v.name) + ".ds");
     std::vector<std::string> conv = {"dcmconv"};
     conv.insert(conv.end(), v.dcmconv.begin(), v.dcmconv.end());
-    conv.insert(conv.end(), {"-F", dir->file("rich.dcm"), bare});
+    conv.insert(conv.end(), {"-F", dir()->file("rich.dcm"), bare});
     ASSERT_EQ(kytest::run(conv).exitCode, 0);
 
     std::vector<std::string> dumpArgs = {"-f"};
     dumpArgs.insert(dumpArgs.end(), v.dcmdump.begin(), v.dcmdump.end());
     auto dump = dcmdump::parse(dcmdump::run(bare, dumpArgs));
     ASSERT_GT(dump.size(), 40u);
-    // Group lengths of the data set are dropped by design.
-    std::erase_if(dump, [](const dcmdump::Line& l) { return l.element == 0 && l.group >= 8 && l.group != 0xFFFE; });
 
     std::string bytes = kytest::readFile(bare);
     MemZubStream stream(v.swap);
     stream.attach(bytes.data(), bytes.size());
     SFElementSet set;
     SFErrorList errors;
-    ASSERT_TRUE(set.parse(dictionary, stream, v.encoding, bytes.size(), false, nullptr, &errors));
+    ASSERT_TRUE(set.parse(dictionary(), stream, v.encoding, bytes.size(), false, nullptr, &errors));
     EXPECT_EQ(stream.getPosition(), bytes.size());
     EXPECT_EQ(errors.size(), 0u) << (errors.empty() ? "" : errors[0].message);
     EXPECT_EQ(dcmdump::compare(set, dump, v.encoding == kImplicitLittle), "");
@@ -95,29 +82,17 @@ struct Codec {
 
 class DcmtkEncapsulatedTest : public ::testing::TestWithParam<Codec> {
 protected:
-    static void SetUpTestSuite() {
-        dir = new kytest::TempDir();
-        dictionary = new CTagDic();
-        ASSERT_TRUE(dictionary->loadResource(CTagDic::kBuiltInId));
-        ASSERT_TRUE(dicomfix::makeSecondaryCapture(*dir, "sc.dcm"));
-        ASSERT_TRUE(dicomfix::makeMultiFrame(*dir, "mf.dcm"));
-    }
-    static void TearDownTestSuite() {
-        delete dir;
-        delete dictionary;
-    }
-    static kytest::TempDir* dir;
-    static CTagDic* dictionary;
+    static void SetUpTestSuite() { ASSERT_TRUE(dicomfix::corpus().made) << "DCMTK could not make the fixtures"; }
+    static const CTagDic* dictionary() { return dicomfix::dictionary(); }
+    static const kytest::TempDir* dir() { return &dicomfix::corpus().dir; }
 };
-kytest::TempDir* DcmtkEncapsulatedTest::dir = nullptr;
-CTagDic* DcmtkEncapsulatedTest::dictionary = nullptr;
 
 TEST_P(DcmtkEncapsulatedTest, FragmentsAgreeWithDcmdump) {
     const Codec& c = GetParam();
     for (const char* input : {"sc.dcm", "mf.dcm"}) {
-        std::string out = dir->file(std::string(c.name) + "_" + input);
+        std::string out = dir()->file(std::string(c.name) + "_" + input);
         std::vector<std::string> cmd = c.command;
-        cmd.insert(cmd.end(), {dir->file(input), out});
+        cmd.insert(cmd.end(), {dir()->file(input), out});
         kytest::RunResult r = kytest::run(cmd);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         std::string bare = out + ".ds";
@@ -129,7 +104,7 @@ TEST_P(DcmtkEncapsulatedTest, FragmentsAgreeWithDcmdump) {
         MemZubStream stream;
         stream.attach(bytes.data(), bytes.size());
         SFElementSet set;
-        ASSERT_TRUE(set.parse(dictionary, stream, kExplicitLittle, bytes.size(), false, nullptr, nullptr));
+        ASSERT_TRUE(set.parse(dictionary(), stream, kExplicitLittle, bytes.size(), false, nullptr, nullptr));
         EXPECT_EQ(dcmdump::compare(set, dump, false), "") << input;
     }
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/Messages.h"
+
 namespace dicomfix {
 
 namespace {
@@ -154,6 +156,27 @@ bool makeMultiFrame(const kytest::TempDir& dir, const std::string& name) {
                        "(7fe0,0010) OW =" +
                        dir.file("mf.raw") + "\n";
     return dump2dcm(dir, dump, name);
+}
+
+const Corpus& corpus() {
+    static Corpus* c = [] {
+        util::loadMessageTable("en");
+        auto* made = new Corpus();
+        made->made = makeRichFile(made->dir, "rich.dcm") && makeSecondaryCapture(made->dir, "sc.dcm") &&
+                     makeMultiFrame(made->dir, "mf.dcm");
+        return made;
+    }();
+    return *c;
+}
+
+const CTagDic* dictionary() {
+    static CTagDic* d = [] {
+        util::loadMessageTable("en");
+        auto* dic = new CTagDic();
+        dic->loadResource(CTagDic::kBuiltInId);
+        return dic;
+    }();
+    return d;
 }
 
 }  // namespace dicomfix

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dicom/CTagDic.h"
 #include "support/TestSupport.h"
 
 namespace dicomfix {
@@ -16,5 +17,15 @@ bool makeRichFile(const kytest::TempDir& dir, const std::string& name);
 bool makeSecondaryCapture(const kytest::TempDir& dir, const std::string& name);
 /// A 3-frame 16-bit monochrome image, explicit little endian.
 bool makeMultiFrame(const kytest::TempDir& dir, const std::string& name);
+
+/// The fixtures above, made once per test program in one folder ("rich.dcm", "sc.dcm",
+/// "mf.dcm"); the English message table is made current.
+struct Corpus {
+    kytest::TempDir dir;
+    bool made = false;
+};
+const Corpus& corpus();
+/// The built-in dictionary, loaded once (the English message table is made current too).
+const CTagDic* dictionary();
 
 }  // namespace dicomfix

@@ -23,4 +23,23 @@ std::string trim(const std::string& text) {
     return trimRight(text.substr(b));
 }
 
+std::uint16_t parseHex4(std::string_view text) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4 && i < text.size(); ++i) {
+        char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else {
+            break;
+        }
+        value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
 }  // namespace dicom_internal

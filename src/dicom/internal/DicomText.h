@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/LogWriter.h"
@@ -48,5 +49,8 @@ inline void report(LogWriter* log, SFErrorList* errors, int level, const std::st
 std::string trimRight(std::string text);
 /// The text without leading and trailing white space and NULs.
 std::string trim(const std::string& text);
+/// Up to four hexadecimal digits at the start of text, reading stopping at the first character
+/// that is not one ("04x0" reads as 0x0004).
+std::uint16_t parseHex4(std::string_view text);
 
 }  // namespace dicom_internal
