@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/IniFile.h"
 #include "core/TextUtil.h"
 
 namespace util {
@@ -264,6 +265,14 @@ void setAgeUnits(bool year, bool month, bool week, bool day) {
     g_ageMonth.store(month, std::memory_order_relaxed);
     g_ageWeek.store(week, std::memory_order_relaxed);
     g_ageDay.store(day, std::memory_order_relaxed);
+}
+
+void loadDateSettings(const IniFile& settings) {
+    static const std::string kSection = "HOSPITAL_RULE";
+    setDateFormat(dateFormatFromSetting(settings.getString(kSection, "DATEFORMAT", "normal")));
+    setAmPm(settings.getBool(kSection, "AMPM", false));
+    setAgeUnits(settings.getBool(kSection, "AGE:YEAR", true), settings.getBool(kSection, "AGE:MONTH", true),
+                settings.getBool(kSection, "AGE:WEEK", false), settings.getBool(kSection, "AGE:DAY", true));
 }
 
 int dateFormatFromSetting(const std::string& value) {

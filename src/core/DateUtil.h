@@ -6,6 +6,8 @@
 
 #include <string>
 
+class IniFile;
+
 namespace util {
 
 /// Date display kinds: 0 YYYY/MM/DD, 1 YYYY.MM.DD, 2 YYYY年MM月DD日, 3 "Jan. DD YYYY",
@@ -15,6 +17,12 @@ void setDateFormat(int kind);
 void setAmPm(bool twelveHour);
 /// Which units an age may be given in.
 void setAgeUnits(bool year, bool month, bool week, bool day);
+
+/// Reads the site's display choices from section "HOSPITAL_RULE" of the common settings and
+/// stores them: "DATEFORMAT" (default "normal"), "AMPM" (default false) and "AGE:YEAR",
+/// "AGE:MONTH", "AGE:WEEK", "AGE:DAY" (defaults true, true, false, true). The shell calls it
+/// once at start-up, before any conversion runs.
+void loadDateSettings(const IniFile& settings);
 
 /// The date kind of a "DATEFORMAT" setting value: "dot" 1, "japan" 2, "english" 3, "english2"
 /// 4, "english3" 5, anything else ("normal" included) 0.

@@ -1,10 +1,7 @@
 #include "core/IniFileMap.h"
 
-#include "core/DBAccess.h"
-#include "core/DBException.h"
 #include "core/DBResultReader.h"
 #include "core/IniFileLoad.h"
-#include "core/LogWriter.h"
 #include "core/SettingsTable.h"
 
 namespace {
@@ -111,23 +108,8 @@ bool IniFileMap::getKeyNames(std::vector<std::string>& names, const std::string&
 }
 
 bool IniFileMap::open(DBAccess* db, const char* table, int, int) {
-    if (db == nullptr || !settingstable::isValidTableName(table)) {
-        if (LogWriter* logger = IniFile::logger()) {
-            logger->write(LOG_ERROR, std::string("settings table: not a plain table name: ") +
-                                         (table != nullptr ? table : "(null)"));
-        }
-        return false;
-    }
     IniRecordReader reader(*this);
-    try {
-        db->select(settingstable::selectStatement(table, false).c_str(), {}, &reader);
-    } catch (const DBException& e) {
-        if (LogWriter* logger = IniFile::logger()) {
-            logger->write(LOG_ERROR, std::string("settings table ") + table + ": " + e.what());
-        }
-        return false;
-    }
-    return true;
+    return settingstable::readTable(db, table, false, reader);
 }
 
 bool IniFileMap::parse(std::istream& file) {

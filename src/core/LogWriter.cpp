@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "core/FileUtil.h"
+#include "platform/os/Files.h"
 
 namespace {
 
@@ -83,7 +83,9 @@ namespace logwriter_detail {
 void setClockForTest(std::time_t (*clock)()) { g_clock = clock != nullptr ? clock : systemClock; }
 
 void removeOldFiles(const std::string& folder, const std::string& pattern, int keepDays, int today) {
-    if (folder.empty() || pattern.empty() || keepDays == 0) {
+    // A negative count (a mistyped setting) would take every file, today's included: it keeps
+    // all of them, as 0 does.
+    if (folder.empty() || pattern.empty() || keepDays <= 0) {
         return;
     }
     const size_t yPos = pattern.find("YYYY");
@@ -125,15 +127,14 @@ void removeOldFiles(const std::string& folder, const std::string& pattern, int k
 }  // namespace logwriter_detail
 
 LogWriter::LogWriter(int outputLevel, const char* folder, const char* prefix, int keepDays)
-    : outputLevel(outputLevel), keepDays(keepDays), m_folder(trimmedRight(folder)),
+    : outputLevel(outputLevel), keepDays(keepDays), m_folder(platform::nativePath(trimmedRight(folder))),
       m_prefix(trimmedRight(prefix)), m_sourceTag("PID[" + std::to_string(::getpid()) + "]") {
     m_hasFolder = !m_folder.empty();
     m_day = dayNumber(localNow());
     if (m_hasFolder) {
-        FileUtil::createFolder(m_folder);  // an open failure below tells
-        std::error_code ec;
-        std::filesystem::permissions(m_folder, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::replace, ec);
+        // Made private (0700) when created; a folder that exists keeps the rights its owner gave
+        // it, since it may be shared with other files. An open failure below tells.
+        FileUtil::createFolder(m_folder);
         openDayFile();
     }
 }
@@ -163,7 +164,14 @@ void LogWriter::openDayFile() {
     std::snprintf(name, sizeof name, "_%04d%02d%02d.log", m_day / 10000, m_day / 100 % 100, m_day % 100);
     m_path = m_folder + m_prefix + name;
     // Log lines carry patient data: the file is private to the user.
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    int error = errno;
+    if (fd < 0 && error == ENOENT && FileUtil::createFolder(m_folder)) {
+        // The folder could not be made earlier, or went away meanwhile: once it can be made
+        // again the writer goes on by itself.
+        fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        error = errno;
+    }
     if (fd >= 0) {
         m_file = ::fdopen(fd, "a");
         if (m_file == nullptr) {
@@ -172,10 +180,11 @@ void LogWriter::openDayFile() {
     }
     m_failed = m_file == nullptr;
     if (m_failed && !m_reportedOpenFailure) {
-        // Callers are not told (they log everywhere); say it once where a person can see it.
-        std::fprintf(stderr, "LogWriter: cannot open %s: %s\n", m_path.c_str(), std::strerror(errno));
-        m_reportedOpenFailure = true;
+        // Callers are not told (they log everywhere); say it once per outage where a person can
+        // see it.
+        std::fprintf(stderr, "LogWriter: cannot open %s: %s\n", m_path.c_str(), std::strerror(error));
     }
+    m_reportedOpenFailure = m_failed;
     logwriter_detail::removeOldFiles(m_folder, m_prefix + "_YYYYMMDD.log", keepDays, m_day);
 }
 

@@ -21,7 +21,9 @@ enum LogLevel : int { LOG_PERFORM = -1, LOG_DEBUG = 0, LOG_MESSAGE = 1, LOG_WARN
 /// per call, old day files removed after keepDays days. Optional WADO and QIDO companions.
 class LogWriter {
 public:
-    /// An empty folder gives a writer that accepts every call and writes nothing.
+    /// The folder is put directly in front of the file name, so it is given with its trailing
+    /// separator (a backslash is one too, as everywhere in the file utilities). An empty folder gives
+    /// a writer that accepts every call and writes nothing.
     LogWriter(int outputLevel, const char* folder, const char* prefix, int keepDays);
     ~LogWriter();
     LogWriter(const LogWriter&) = delete;
@@ -38,6 +40,7 @@ public:
 
     /// Lines of a lower level are not written; callers read it to skip building such text.
     int outputLevel;
+    /// Day files older than this many days are removed; 0 or less removes none.
     int keepDays;
     std::unique_ptr<LogWriter> wadoLog;
     std::unique_ptr<LogWriter> qidoLog;
@@ -64,8 +67,9 @@ private:
 };
 
 namespace logwriter_detail {
-/// Removes "<prefix>_YYYYMMDD.log"-style files in folder older than keepDays days, counted from
-/// today (yyyymmdd). The pattern holds "YYYY", "MM" and "DD" where the date stands.
+/// Removes "<prefix>_YYYYMMDD.log"-style files in folder older than keepDays days (none for 0 or
+/// less), counted from today (yyyymmdd). The pattern holds "YYYY", "MM" and "DD" where the date
+/// stands.
 void removeOldFiles(const std::string& folder, const std::string& pattern, int keepDays, int today);
 /// Seam for tests: the local time the writer uses.
 void setClockForTest(std::time_t (*clock)());

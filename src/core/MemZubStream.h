@@ -18,6 +18,8 @@ public:
     bool seek(std::int64_t offset, int origin) override;
     std::uint64_t getPosition() override { return m_position; }
     void setPosition(std::uint64_t position) override { m_position = position; }
+    /// Writes append to the owned buffer, whatever the read position.
+    std::uint64_t getWritePosition() override { return m_buffer.size(); }
 
     /// Reads from the given bytes (not owned, must outlive the view); the position stays.
     void attach(const void* data, std::uint64_t length);

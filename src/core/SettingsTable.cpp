@@ -1,5 +1,10 @@
 #include "core/SettingsTable.h"
 
+#include "core/DBAccess.h"
+#include "core/DBException.h"
+#include "core/IniFile.h"
+#include "core/LogWriter.h"
+
 #include <cstring>
 
 namespace settingstable {
@@ -25,6 +30,33 @@ bool isValidTableName(const char* table) {
         if (!isLetter(*p) && !isDigit(*p)) {
             return false;
         }
+    }
+    return true;
+}
+
+bool acceptTableName(const char* table) {
+    if (isValidTableName(table)) {
+        return true;
+    }
+    logTableError(table != nullptr ? table : "(none)", "not a plain table name");
+    return false;
+}
+
+void logTableError(const std::string& table, const std::string& text) {
+    if (LogWriter* logger = IniFile::logger()) {
+        logger->write(LOG_ERROR, "settings table " + table + ": " + text);
+    }
+}
+
+bool readTable(DBAccess* db, const char* table, bool orderBySection, DBResultReader& reader) {
+    if (db == nullptr || !acceptTableName(table)) {
+        return false;
+    }
+    try {
+        db->select(selectStatement(table, orderBySection).c_str(), {}, &reader);
+    } catch (const DBException& e) {
+        logTableError(table, e.what());
+        return false;
     }
     return true;
 }

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <string>
 
+class DBAccess;
+class DBResultReader;
+
 namespace settingstable {
 
 /// Column widths in bytes. Longer texts are refused, never cut.
@@ -18,6 +21,15 @@ constexpr std::size_t kValueWidth = 4096;
 /// True for a plain name: a letter or "_" first, then letters, digits and "_", at most 60
 /// bytes (so that the key's name "PK_" + table fits every database).
 bool isValidTableName(const char* table);
+
+/// isValidTableName, with a line in the stores' log when it is not.
+bool acceptTableName(const char* table);
+/// Logs a failure about the table in the stores' log (IniFile::setLogger), if any.
+void logTableError(const std::string& table, const std::string& text);
+
+/// Feeds the rows of the table to the reader; false (with a log line) for a missing database,
+/// a table name that is not plain, or a failed query.
+bool readTable(DBAccess* db, const char* table, bool orderBySection, DBResultReader& reader);
 
 /// "SELECT iniSection, iniKey, iniValue FROM [table]", ordered by section when asked.
 std::string selectStatement(const std::string& table, bool orderBySection);

@@ -41,6 +41,8 @@ public:
     virtual bool seek(std::int64_t offset, int origin) = 0;
     virtual std::uint64_t getPosition() = 0;
     virtual void setPosition(std::uint64_t position) = 0;
+    /// Where the next write lands (offsets written into DICOM directories are taken from it).
+    virtual std::uint64_t getWritePosition() { return getPosition(); }
 
     bool getSwap() const { return m_swap; }
     void setSwap(bool swap) { m_swap = swap; }

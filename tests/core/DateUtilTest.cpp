@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <random>
+#include <sstream>
+
+#include "core/IniFileMap.h"
 
 #include "support/TestSupport.h"
 
@@ -297,6 +300,39 @@ TEST_F(DateUtilTest, MapsDateFormatSettings) {
                                                  {"English", 0}, {"", 0}};
     for (const auto& [value, kind] : cases) {
         EXPECT_EQ(util::dateFormatFromSetting(value), kind) << value;
+    }
+}
+
+// The site's choices come from [HOSPITAL_RULE]; what is absent takes its default, whatever an
+// earlier call stored.
+TEST_F(DateUtilTest, AppliesHospitalRuleSettings) {
+    struct Case {
+        std::string ini;
+        std::string date;
+        std::string time;
+        std::string age; // of 20191225 on 20200102
+    };
+    const Case cases[] = {
+        {"", "2020/01/02", "13:30:00", "008D"},
+        {"[HOSPITAL_RULE]\nDATEFORMAT=english3\nAMPM=true\n", "02 Jan. 2020", "01:30:00PM", "008D"},
+        {"[HOSPITAL_RULE]\nDATEFORMAT=dot\nAMPM=TRUE\n", "2020.01.02", "13:30:00", "008D"},
+        {"[HOSPITAL_RULE]\nDATEFORMAT=Japan\n", "2020/01/02", "13:30:00", "008D"},
+        {"[HOSPITAL_RULE]\nAGE:WEEK=true\nAGE:DAY=false\n", "2020/01/02", "13:30:00", "001W"},
+        {"[HOSPITAL_RULE]\nAGE:MONTH=false\nAGE:DAY=no\n", "2020/01/02", "13:30:00", "008D"},
+        {"[HOSPITAL_RULE]\nAGE:YEAR=false\nAGE:MONTH=false\nAGE:DAY=false\n", "2020/01/02", "13:30:00", ""},
+        {"[OTHER]\nDATEFORMAT=dot\nAMPM=true\n", "2020/01/02", "13:30:00", "008D"},
+    };
+    for (const auto& c : cases) {
+        util::setDateFormat(4);
+        util::setAmPm(true);
+        util::setAgeUnits(false, false, true, false);
+        IniFileMap settings;
+        std::istringstream in(c.ini);
+        settings.parse(in);
+        util::loadDateSettings(settings);
+        EXPECT_EQ(util::convertDate("20200102", true), c.date) << c.ini;
+        EXPECT_EQ(util::convertTime("133000", true), c.time) << c.ini;
+        EXPECT_EQ(util::calcAge("20200102", "20191225"), c.age) << c.ini;
     }
 }
 

@@ -2,6 +2,8 @@
 #include "platform/os/FileShareLock.h"
 #include "support/TestSupport.h"
 
+#include "IniStoreNames.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,35 +18,23 @@ IniFileMap parsed(const std::string& text) {
     return store;
 }
 
-std::vector<std::string> sections(const IniFile& store) {
-    std::vector<std::string> names;
-    store.getSectionNames(names, "");
-    return names;
-}
-
-std::vector<std::string> keys(const IniFile& store, const std::string& section) {
-    std::vector<std::string> names;
-    store.getKeyNames(names, section, "");
-    return names;
-}
-
 } // namespace
 
 TEST(IniFileMapTest, ReadsSortedTrimmedAndFirstValueWins) {
     const IniFileMap store = parsed("X=ignored before any section\r\n[B]\r\nKEY = value  \r\n[A]\r\nX=1\r\n"
                                     "Q=\"quoted\"\r\nX=2\r\n");
-    EXPECT_EQ(sections(store), (std::vector<std::string>{"A", "B"}));
-    EXPECT_EQ(keys(store, "B"), (std::vector<std::string>{"KEY "}));
+    EXPECT_EQ(kytest::sectionNames(store), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(kytest::keyNames(store, "B"), (std::vector<std::string>{"KEY "}));
     EXPECT_EQ(store.getString("B", "KEY ", ""), "value");
     EXPECT_EQ(store.getString("A", "X", ""), "1");
     EXPECT_EQ(store.getString("A", "Q", ""), "\"quoted\"");
-    EXPECT_EQ(keys(store, "A"), (std::vector<std::string>{"Q", "X"}));
+    EXPECT_EQ(kytest::keyNames(store, "A"), (std::vector<std::string>{"Q", "X"}));
 }
 
 TEST(IniFileMapTest, ContinuesValuesOnTabLines) {
     const IniFileMap store = parsed("[S]\n\tbefore any key\nK=a\n\tb\n\t c\nL=x\n[T]\n\tmoved\n");
     EXPECT_EQ(store.getString("S", "K", ""), "a\nb\n c");
-    EXPECT_EQ(keys(store, "S"), (std::vector<std::string>{"K", "L"}));
+    EXPECT_EQ(kytest::keyNames(store, "S"), (std::vector<std::string>{"K", "L"}));
     // After a section line the continuation writes the last key into the new section.
     EXPECT_EQ(store.getString("T", "L", ""), "x\nmoved");
 }

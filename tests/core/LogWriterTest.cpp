@@ -98,9 +98,14 @@ TEST_F(LogWriterTest, RemovesOnlyOwnFilesOlderThanKeepDays) {
 }
 
 TEST_F(LogWriterTest, KeepDaysZeroRemovesNothing) {
-    kytest::writeFile(dir.file("App_19990101.log"), "old");
-    LogWriter log(1, dir.path().c_str(), "App", 0);
-    EXPECT_TRUE(std::filesystem::exists(dir.file("App_19990101.log")));
+    for (int keepDays : {0, -1}) { // a negative count must not take today's file with the rest
+        kytest::writeFile(dir.file("App_19990101.log"), "old");
+        kytest::writeFile(dir.file("App_20240131.log"), "today\r\n");
+        LogWriter log(1, dir.path().c_str(), "App", keepDays);
+        log.write(LOG_MESSAGE, "more");
+        EXPECT_TRUE(std::filesystem::exists(dir.file("App_19990101.log"))) << keepDays;
+        EXPECT_EQ(kytest::readFile(dir.file("App_20240131.log")).rfind("today\r\n", 0), 0u) << keepDays;
+    }
 }
 
 TEST_F(LogWriterTest, EmptyFolderWritesNothing) {
@@ -120,16 +125,42 @@ TEST_F(LogWriterTest, CreatesPrivateFolderAndFile) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// Once the obstacle is gone the writer goes on, whether somebody made the folder meanwhile or
+// the writer has to make it (privately) itself.
 TEST_F(LogWriterTest, RetriesOpenUntilFolderAppears) {
-    const std::string folder = dir.file("blocked/");
-    kytest::writeFile(dir.file("blocked"), "a file where the folder should be");
-    LogWriter log(1, folder.c_str(), "App", 30);
-    log.write(LOG_MESSAGE, "lost");
-    EXPECT_EQ(log.currentFile(), "");
-    std::filesystem::remove(dir.file("blocked"));
+    for (bool madeByHand : {true, false}) {
+        kytest::TempDir own;
+        const std::string folder = own.file("blocked/logs/");
+        kytest::writeFile(own.file("blocked"), "a file where the folder should be");
+        LogWriter log(1, folder.c_str(), "App", 30);
+        log.write(LOG_MESSAGE, "lost");
+        EXPECT_EQ(log.currentFile(), "");
+        std::filesystem::remove(own.file("blocked"));
+        if (madeByHand) {
+            std::filesystem::create_directories(folder);
+        }
+        log.write(LOG_MESSAGE, "kept");
+        EXPECT_EQ(log.currentFile(), folder + "App_20240131.log") << madeByHand;
+        EXPECT_NE(kytest::readFile(folder + "App_20240131.log").find("kept"), std::string::npos);
+        if (!madeByHand) {
+            struct stat st {};
+            ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+        }
+    }
+}
+
+TEST_F(LogWriterTest, LeavesTheRightsOfAnExistingFolderAlone) {
+    const std::string folder = dir.file("shared/");
     std::filesystem::create_directory(folder);
-    log.write(LOG_MESSAGE, "kept");
-    EXPECT_NE(kytest::readFile(folder + "App_20240131.log").find("kept"), std::string::npos);
+    ::chmod(folder.c_str(), 0755);
+    LogWriter log(1, folder.c_str(), "App", 30);
+    log.write(LOG_MESSAGE, "x");
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    ASSERT_EQ(::stat((folder + "App_20240131.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(LogWriterTest, CompanionLogsAreIndependent) {
@@ -140,6 +171,11 @@ TEST_F(LogWriterTest, CompanionLogsAreIndependent) {
     EXPECT_NE(kytest::readFile(dir.file("wado/WadoLog_20240131.log")).find("request"), std::string::npos);
     EXPECT_TRUE(kytest::readFile(dir.file("App_20240131.log")).empty());
     EXPECT_EQ(log.qidoLog, nullptr);
+    // The companions' folders are built in the form "<program folder>QidoLog\\<day>\\".
+    LogWriter* qido = log.createQidoLog(0, (dir.path() + "QidoLog\\20240131\\").c_str(), "QidoLog", 30);
+    qido->write(LOG_DEBUG, "search");
+    EXPECT_EQ(qido->currentFile(), dir.file("QidoLog/20240131/QidoLog_20240131.log"));
+    EXPECT_NE(kytest::readFile(qido->currentFile()).find("search"), std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 struct TableCase {
@@ -23,6 +25,9 @@ TEST_F(MessagesTest, ChoosesTableByExactCode) {
         {"id", 0, "Failed to save annotation ID"},
         {"id", 3721, "MS UI Gothic"},
         {"en", 3721, "Tahoma"},
+        {"id", 15, "Accession number"},
+        {"en", 15, "Accession No."},
+        {"id", 2939, "Body Part:%s"},
         {"ja", 1, "○"},
         {"ja", 370, "メタヘッダがありません"},
         {"ja", 3721, "Tahoma"},
@@ -54,6 +59,20 @@ TEST_F(MessagesTest, LoadingLeavesLanguageIndexAlone) {
     util::loadMessageTable("en");
     EXPECT_EQ(util::detail::currentLanguageIndex(), 0);
     EXPECT_EQ(util::getMessage(183), "Today");
+}
+
+// Runs in a fresh process, where no table has been loaded yet.
+TEST_F(MessagesTest, EveryIdIsEmptyBeforeAnyTableIsLoaded) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool allEmpty = true;
+            for (unsigned id = 0; id < 3973; ++id) {
+                allEmpty = allEmpty && util::getMessage(id).empty();
+            }
+            std::exit(allEmpty ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MessagesTest, IndexOutOfRangeGivesEmptyText) {

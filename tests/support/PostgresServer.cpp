@@ -41,9 +41,29 @@ std::vector<std::string> unprivileged(std::vector<std::string> argv) {
     return out;
 }
 
-}  // namespace
+// True once the server's own log says it accepts connections; false when it exits first (its
+// port was taken) or takes longer than ten seconds.
+bool waitUntilReady(pid_t pid, const std::string& logFile) {
+    for (int i = 0; i < 1000; ++i) {
+        if (readFile(logFile).find("ready to accept connections") != std::string::npos) {
+            return true;
+        }
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t paren = stat.rfind(')');
+        if (stat.empty() ||
+            (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z')) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
-bool PostgresServer::available() { return !serverBin().empty(); }
+} // namespace
+
+bool PostgresServer::available() {
+    return !serverBin().empty();
+}
 
 PostgresServer::PostgresServer() : m_bin(serverBin()) {
     if (m_bin.empty()) {
@@ -60,26 +80,28 @@ PostgresServer::PostgresServer() : m_bin(serverBin()) {
             throw std::runtime_error("cannot hand " + m_folder + " to nobody");
         }
     }
-    const RunResult init = run(unprivileged({m_bin + "/initdb", "-D", m_folder + "data", "-U", "ky", "--auth=trust",
-                                             "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"}));
+    const RunResult init = run(unprivileged({m_bin + "/initdb", "-D", m_folder + "data", "-U", "ky",
+                                             "--auth=trust", "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"}));
     if (init.exitCode != 0) {
         throw std::runtime_error("initdb failed: " + init.out + init.err);
     }
-    m_port = freeLoopbackPort();
-    m_server = std::make_unique<ChildProcess>(
-        unprivileged({m_bin + "/postgres", "-D", m_folder + "data", "-c", "listen_addresses=127.0.0.1", "-c",
-                      "port=" + std::to_string(m_port), "-c", "unix_socket_directories=" + m_folder, "-c",
-                      "fsync=off", "-c", "full_page_writes=off"}),
-        m_folder + "server.log");
-    for (int i = 0; i < 500; ++i) {
-        const RunResult ready = run({m_bin + "/pg_isready", "-q", "-h", "127.0.0.1", "-p", std::to_string(m_port)});
-        if (ready.exitCode == 0) {
+    // A port that was free a moment ago may be taken by another test's server before ours binds
+    // it: then ours exits, and another port is tried.
+    std::string log;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_port = freeLoopbackPort();
+        const std::string logFile = m_folder + "server" + std::to_string(attempt) + ".log";
+        m_server = std::make_unique<ChildProcess>(
+            unprivileged({m_bin + "/postgres", "-D", m_folder + "data", "-c", "listen_addresses=127.0.0.1",
+                          "-c", "port=" + std::to_string(m_port), "-c", "unix_socket_directories=" + m_folder,
+                          "-c", "fsync=off", "-c", "full_page_writes=off"}),
+            logFile);
+        if (waitUntilReady(m_server->pid(), logFile)) {
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        log += readFile(logFile);
+        stop();
     }
-    const std::string log = readFile(m_folder + "server.log");
-    stop();
     throw std::runtime_error("PostgreSQL did not start: " + log);
 }
 
@@ -96,10 +118,10 @@ std::string PostgresServer::connectString(const std::string& extra) const {
 
 void PostgresServer::stop() {
     if (m_server) {
-        ::kill(m_server->pid(), SIGINT);  // fast shutdown: ends open sessions
+        ::kill(m_server->pid(), SIGINT); // fast shutdown: ends open sessions
         m_server->stop();
         m_server.reset();
     }
 }
 
-}  // namespace kytest
+} // namespace kytest

@@ -44,7 +44,7 @@ sockaddr_in loopback(int port) {
     return addr;
 }
 
-}  // namespace
+} // namespace
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
@@ -66,7 +66,8 @@ int freeLoopbackPort() {
     socklen_t len = sizeof addr;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         throw std::runtime_error("no free loopback port");
     }
     ::close(fd);
@@ -80,7 +81,8 @@ bool waitForPort(int port, std::chrono::milliseconds timeout) {
         sockaddr_in addr = loopback(port);
         const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
         ::close(fd);
-        if (ok) return true;
+        if (ok)
+            return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -118,7 +120,8 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input) {
         size_t done = 0;
         while (done < input.size()) {
             ssize_t n = ::write(fd, input.data() + done, input.size() - done);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             done += static_cast<size_t>(n);
         }
         ::close(fd);
@@ -128,9 +131,11 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input) {
     int open = 2;
     char buf[65536];
     while (open > 0) {
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+            break;
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
             ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
             if (n > 0) {
                 sinks[i]->append(buf, static_cast<size_t>(n));
@@ -153,7 +158,8 @@ bool haveProgram(const std::string& name) {
     std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
-        if (::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+        if (::access((dir + "/" + name).c_str(), X_OK) == 0)
+            return true;
     }
     return false;
 }
@@ -173,10 +179,29 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     }
 }
 
-ChildProcess::~ChildProcess() { stop(); }
+ChildProcess::~ChildProcess() {
+    stop();
+}
+
+std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
+    if (m_pid <= 0) {
+        return std::nullopt;
+    }
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (::waitpid(m_pid, &status, WNOHANG) != m_pid) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    m_pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
 
 int ChildProcess::stop() {
-    if (m_pid <= 0) return 0;
+    if (m_pid <= 0)
+        return 0;
     ::kill(m_pid, SIGTERM);
     int status = 0;
     for (int i = 0; i < 500; ++i) {
@@ -190,6 +215,105 @@ int ChildProcess::stop() {
     ::waitpid(m_pid, &status, 0);
     m_pid = -1;
     return -SIGKILL;
+}
+
+RuntimeDir::RuntimeDir() : m_env("XDG_RUNTIME_DIR", m_dir.path()) {}
+
+std::string toolPath(const std::string& name) {
+    const char* build = std::getenv("KY_BINARY_DIR");
+#ifdef KY_BINARY_DIR
+    const std::string root = build != nullptr ? build : KY_BINARY_DIR;
+#else
+    const std::string root = build != nullptr ? build : ".";
+#endif
+    return root + "/tools/" + name + "/" + name;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+StandIn::StandIn(const TempDir& dir, const std::string& script, const std::vector<std::string>& arguments,
+                 const std::string& program) {
+    static int count = 0;
+    const std::string name = "standin-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
+    m_log = dir.file(name + ".log");
+    std::string withLog = script;
+    const size_t close = withLog.rfind('}');
+    if (close == std::string::npos) {
+        throw std::runtime_error("a stand-in script must be a JSON object");
+    }
+    const bool empty = withLog.find_first_not_of(" \t\n{", withLog.find('{') + 1) == close;
+    withLog.insert(close, std::string(empty ? "" : ",") + "\"log\":\"" + m_log + "\"");
+    const std::string scriptPath = dir.file(name + ".json");
+    writeFile(scriptPath, withLog);
+    std::vector<std::string> argv{program, "--script", scriptPath};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    m_process = std::make_unique<ChildProcess>(argv, dir.file(name + ".out"));
+    if (!waitForLog({"\"event\":\"ready\""})) {
+        throw std::runtime_error("the stand-in did not get ready: " + readFile(dir.file(name + ".out")));
+    }
+}
+
+std::vector<std::string> StandIn::logLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(readFile(m_log));
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool StandIn::waitForLog(const std::vector<std::string>& parts, std::chrono::milliseconds timeout) const {
+    return waitUntil(
+        [&] {
+            for (const std::string& line : logLines()) {
+                bool all = true;
+                for (const std::string& part : parts) {
+                    all = all && line.find(part) != std::string::npos;
+                }
+                if (all) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+}
+
+void StandIn::kill() {
+    if (m_process->pid() > 0) {
+        ::kill(m_process->pid(), SIGKILL);
+        m_process->stop();
+    }
+}
+
+std::optional<int> StandIn::waitForExit(std::chrono::milliseconds timeout) {
+    return m_process->waitForExit(timeout);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : m_name(std::move(name)) {
+    if (const char* old = std::getenv(m_name.c_str())) {
+        m_old = old;
+    }
+    value ? ::setenv(m_name.c_str(), value->c_str(), 1) : ::unsetenv(m_name.c_str());
+}
+
+ScopedEnv::~ScopedEnv() { m_old ? ::setenv(m_name.c_str(), m_old->c_str(), 1) : ::unsetenv(m_name.c_str()); }
+
+int ChildProcess::wait(std::chrono::milliseconds timeout) {
+    if (const auto status = waitForExit(timeout)) {
+        return *status;
+    }
+    return stop();
 }
 
 namespace {
@@ -208,9 +332,9 @@ FTPHandler.authorizer = authorizer
 FTPServer(("127.0.0.1", int(port)), FTPHandler).serve_forever()
 )";
 
-const char* const kSystemPython = "/usr/bin/python3";  // pyenv's python3 lacks Debian's modules
+const char* const kSystemPython = "/usr/bin/python3"; // pyenv's python3 lacks Debian's modules
 
-}  // namespace
+} // namespace
 
 bool FtpServer::available() {
     return ::access(kSystemPython, X_OK) == 0 && run({kSystemPython, "-c", "import pyftpdlib"}).exitCode == 0;
@@ -254,7 +378,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 RunResult runPython(const std::string& script, const std::string& input) {
@@ -288,7 +413,8 @@ std::vector<std::string> pythonForEach(const std::string& snippet, const std::ve
     return outputs;
 }
 
-std::vector<std::string> randomByteStrings(unsigned seed, const std::string& alphabet, int count, int maxLength) {
+std::vector<std::string> randomByteStrings(unsigned seed, const std::string& alphabet, int count,
+                                           int maxLength) {
     std::mt19937 random(seed);
     std::vector<std::string> samples;
     for (int i = 0; i < count; ++i) {
@@ -330,4 +456,4 @@ std::string fromHex(const std::string& hex) {
     return bytes;
 }
 
-}  // namespace kytest
+} // namespace kytest

@@ -6,7 +6,9 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,20 @@ public:
 
 private:
     std::string m_path;
+};
+
+/// Sets (or with nullopt removes) an environment variable and puts the old state back on
+/// destruction. Children started meanwhile inherit it.
+class ScopedEnv {
+public:
+    ScopedEnv(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
 };
 
 /// A TCP port on 127.0.0.1 that was free a moment ago.
@@ -70,9 +86,58 @@ public:
     pid_t pid() const { return m_pid; }
     /// Stops the process now; returns its exit status (or -signal).
     int stop();
+    /// Waits for the process to end by itself; its exit status (or -signal), nothing on time-out.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    /// Waits for the process to end by itself and returns its exit status (or -signal); after
+    /// timeout it is stopped as by stop().
+    int wait(std::chrono::milliseconds timeout);
 
 private:
     pid_t m_pid = -1;
+};
+
+/// A private runtime folder for named objects and window messages: sets XDG_RUNTIME_DIR to a
+/// fresh folder for the test (and the programs it starts) and restores it afterwards.
+class RuntimeDir {
+public:
+    RuntimeDir();
+    RuntimeDir(const RuntimeDir&) = delete;
+    RuntimeDir& operator=(const RuntimeDir&) = delete;
+    const std::string& path() const { return m_dir.path(); }
+
+private:
+    TempDir m_dir;
+    ScopedEnv m_env;
+};
+
+/// The path of a program built under tools/ (tools/<name>/<name> in the build folder).
+std::string toolPath(const std::string& name);
+
+/// Polls the condition every 10 ms until it holds; false when the time-out passes first.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+/// A ky-standin started with a script (a JSON object text; its log goes to a file in dir), and
+/// killed on destruction. The constructor returns once the stand-in has set itself up.
+class StandIn {
+public:
+    StandIn(const TempDir& dir, const std::string& script, const std::vector<std::string>& arguments = {},
+            const std::string& program = toolPath("ky-standin"));
+    pid_t pid() const { return m_process->pid(); }
+    const std::string& logPath() const { return m_log; }
+    /// The JSON lines logged so far.
+    std::vector<std::string> logLines() const;
+    /// Waits until a logged line contains every one of the parts.
+    bool waitForLog(const std::vector<std::string>& parts, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    /// Kills it with SIGKILL and collects it.
+    void kill();
+    /// Waits for it to end by itself; its exit status, or nothing on time-out.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+    ChildProcess& process() { return *m_process; }
+
+private:
+    std::string m_log;
+    std::unique_ptr<ChildProcess> m_process;
 };
 
 /// An FTP server (Debian's pyftpdlib under /usr/bin/python3) on a free loopback port, serving

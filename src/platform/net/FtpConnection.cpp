@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/net/internal/CurlInit.h"
 #include "platform/os/Files.h"
 
 namespace platform {
@@ -13,11 +14,6 @@ namespace {
 constexpr long kConnectTimeoutMs = 30000;
 constexpr long kAcceptTimeoutMs = 30000; // active mode: the server's data connection
 constexpr long kStallSeconds = 60;       // a transfer slower than 1 byte/s this long fails
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool hasControlCharacter(const std::string& name) {
     return name.find_first_of("\r\n", 0) != std::string::npos || name.find('\0') != std::string::npos;
@@ -171,7 +167,7 @@ FtpConnection::~FtpConnection() = default;
 
 bool FtpConnection::connect(const std::string& host, int port, const std::string& user,
                             const std::string& password, bool passive) {
-    initCurlOnce();
+    net::initCurlOnce();
     close();
     Impl& d = *m_impl;
     d.curl = curl_easy_init();

@@ -1,3 +1,5 @@
-# libcurl carries the layer's FTP (and later HTTP) traffic.
+# libcurl carries the layer's FTP, HTTP and HTTPS traffic; OpenSSL (under curl) gets the
+# certificate check of "accept own certificate".
 find_package(CURL REQUIRED)
-target_link_libraries(ky_platform PRIVATE CURL::libcurl)
+find_package(OpenSSL REQUIRED)
+target_link_libraries(ky_platform PRIVATE CURL::libcurl OpenSSL::SSL OpenSSL::Crypto)

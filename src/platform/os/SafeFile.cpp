@@ -32,7 +32,8 @@ std::string resolveLink(const std::string& native) {
 FileError::FileError(std::error_code error, const std::string& operation, const std::string& path)
     : std::runtime_error(operation + " " + path + ": " + error.message()), m_error(error), m_path(path) {}
 
-SafeFileWriter::SafeFileWriter(std::string path, unsigned mode) : m_path(std::move(path)) {
+SafeFileWriter::SafeFileWriter(std::string path, unsigned mode, SaveFlush flush)
+    : m_path(std::move(path)), m_flush(flush) {
     const std::string target = resolveLink(nativePath(m_path));
     m_temp = std::make_unique<internal::TempFile>(target);
     if (!m_temp->fd.valid()) {
@@ -67,8 +68,10 @@ void SafeFileWriter::commit() {
     if (!m_temp) {
         throw FileError(std::make_error_code(std::errc::bad_file_descriptor), "cannot save", m_path);
     }
-    if (std::error_code ec = internal::syncAndClose(m_temp->fd)) {
-        fail(ec, "cannot flush");
+    const std::error_code closed = m_flush == SaveFlush::ToDisk ? internal::syncAndClose(m_temp->fd)
+                                                                 : internal::checkedClose(m_temp->fd);
+    if (closed) {
+        fail(closed, "cannot flush");
     }
     const std::string target = resolveLink(nativePath(m_path));
     if (::rename(m_temp->path.c_str(), target.c_str()) != 0) {
@@ -76,15 +79,17 @@ void SafeFileWriter::commit() {
     }
     m_temp->path.clear();
     m_temp.reset();
-    internal::syncFolderOf(target);
+    if (m_flush == SaveFlush::ToDisk) {
+        internal::syncFolderOf(target);
+    }
 }
 
 void SafeFileWriter::discard() {
     m_temp.reset();
 }
 
-void saveFile(const std::string& path, std::string_view bytes, unsigned mode) {
-    SafeFileWriter writer(path, mode);
+void saveFile(const std::string& path, std::string_view bytes, unsigned mode, SaveFlush flush) {
+    SafeFileWriter writer(path, mode, flush);
     writer.write(bytes);
     writer.commit();
 }

@@ -31,13 +31,22 @@ private:
     std::string m_path;
 };
 
+/// How far commit() takes the new file before it returns.
+enum class SaveFlush {
+    ToDisk,       ///< flushed to the disk with its folder entry: a power loss keeps it
+    ToFileSystem, ///< handed to the file system only: programs and crashes of programs see the
+                  ///< old file or the new one, but a power loss may leave the old, the new or
+                  ///< an empty file. For files rewritten very often whose loss does no harm.
+};
+
 /// Writes one file through a temporary file and a rename. Nothing is visible at the target
 /// until commit(); destroying the writer without commit() removes the temporary file.
 class SafeFileWriter {
 public:
     /// Opens the temporary file in the target's folder (throws FileError). A new file gets
     /// mode; a file that is replaced keeps its own permission bits.
-    explicit SafeFileWriter(std::string path, unsigned mode = kPrivateFileMode);
+    explicit SafeFileWriter(std::string path, unsigned mode = kPrivateFileMode,
+                            SaveFlush flush = SaveFlush::ToDisk);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;
@@ -58,10 +67,12 @@ private:
 
     std::string m_path;
     std::unique_ptr<internal::TempFile> m_temp; // null once committed or discarded
+    SaveFlush m_flush;
 };
 
 /// Replaces or creates the file with bytes through SafeFileWriter (throws FileError).
-void saveFile(const std::string& path, std::string_view bytes, unsigned mode = kPrivateFileMode);
+void saveFile(const std::string& path, std::string_view bytes, unsigned mode = kPrivateFileMode,
+              SaveFlush flush = SaveFlush::ToDisk);
 
 /// Reads a whole file (throws FileError).
 std::string loadFile(const std::string& path);

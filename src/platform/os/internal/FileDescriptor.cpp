@@ -58,6 +58,10 @@ std::error_code syncAndClose(FileDescriptor& fd) {
         fd.reset();
         return ec;
     }
+    return checkedClose(fd);
+}
+
+std::error_code checkedClose(FileDescriptor& fd) {
     // A close that fails may have lost data that only now reached the file system.
     return ::close(fd.release()) == 0 ? std::error_code() : lastError();
 }

@@ -34,6 +34,9 @@ private:
 /// Writes all bytes, continuing after short writes and interruptions.
 std::error_code writeAll(int fd, const void* data, std::size_t count);
 
+/// Closes the file, checked: a failed close may have lost data.
+std::error_code checkedClose(FileDescriptor& fd);
+
 /// Flushes the file to disk and closes it; both steps are checked.
 std::error_code syncAndClose(FileDescriptor& fd);
 

@@ -1,0 +1,196 @@
+// A study search answer of 10,000 rows of 88 fields, as the image server stand-in sends it:
+// parsed into a StudyInfoList (with the derived date columns), sorted by study date and time,
+// and, for scale, walked record by record without building anything.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/DateUtil.h"
+#include "core/MemZubStream.h"
+#include "core/TextUtil.h"
+#include "platform/net/HttpConnection.h"
+#include "records/StudyInfo.h"
+#include "records/StudyInfoList.h"
+#include "server/ZubHandler.h"
+#include "server/ZubRequester.h"
+#include "support/ZubServerProcess.h"
+
+namespace {
+
+constexpr int kStudies = 10000;
+
+/// Field n of a row into column n of a new study.
+class StudyRowsHandler : public ZubHandler {
+public:
+    explicit StudyRowsHandler(StudyInfoList& list) : m_list(list) {}
+    void onRowBegin() override {
+        m_study = std::make_unique<StudyInfo>(kSourceImageServer);
+        m_column = 0;
+    }
+    void onField(ZubStream& stream, std::int32_t length) override {
+        m_study->setValue(m_column++, readText(stream, length));
+    }
+    void onRowEnd() override {
+        m_study->deriveDateTime();
+        m_study->deriveDisplayNames();
+        m_list.push_back(m_study.release());
+    }
+
+private:
+    StudyInfoList& m_list;
+    std::unique_ptr<StudyInfo> m_study;
+    int m_column = 0;
+};
+
+class RawAnswer : public ZubHandler {
+public:
+    void onRawResponse(platform::net::HttpResponse& response) override { bytes = response.readAll(); }
+    std::string bytes;
+};
+
+/// The answer bytes, fetched once from a stand-in holding 10,000 studies.
+const std::string& studyAnswer() {
+    static const std::string answer = [] {
+        kytest::ZubServerProcess server;
+        server.seed(R"SQL(
+            WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
+            INSERT INTO PatientInfo (Patient_ID, Patient_Name, Patient_Kana, Patient_Alphabet, Patient_Sex,
+                                     Patient_Birth_Date)
+            SELECT printf('P%06d', i), '山田^太郎' || i, 'ヤマダ^タロウ', 'Yamada^Taro', 'M',
+                   printf('19%02d%02d%02d', i % 90 + 10, i % 12 + 1, i % 28 + 1) FROM n;
+            WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
+            INSERT INTO BaseInfo SELECT printf('E%06d', i), printf('P%06d', i), printf('A%08d', i * 7) FROM n;
+            WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)
+            INSERT INTO StudyInfo (Exam_ID, Study_Instance_UID, Study_ID, Study_Date, Study_Time, Modality,
+                                   Body_Part_Examined, Comment1, Institution_name, Referring_Physician_Name,
+                                   Reading_Physician_Name1, AE_Title, Create_Date, Update_Date)
+            SELECT printf('E%06d', i), printf('1.2.392.200036.9116.2.%d.%d', i, i * 13), printf('%d', i),
+                   printf('20%02d%02d%02d', (i * 7919) % 20, (i * 31) % 12 + 1, (i * 17) % 28 + 1),
+                   printf('%02d%02d%02d', i % 24, i % 60, (i * 7) % 60), 'CT', 'CHEST', '胸部単純CT',
+                   '総合病院', 'Suzuki^Ichiro', 'Tanaka', 'CT01', '2020-01-02 10:00:00', '2020-01-03 11:00:00'
+            FROM n;)SQL");
+        ZubRequester requester(nullptr);
+        requester.setServerUrl(server.url(), "");
+        RawAnswer raw;
+        requester.requestStream("sqlminus", "file=SelectStudy26.sql&where=", raw);
+        return raw.bytes;
+    }();
+    return answer;
+}
+
+void parseInto(StudyInfoList& list, const std::string& bytes) {
+    MemZubStream stream;
+    stream.attach(bytes.data(), bytes.size());
+    StudyRowsHandler handler(list);
+    handler.setServerCodePage("CP932");
+    handler.parse(stream);
+}
+
+void sortByDate(StudyInfoList& list) {
+    std::stable_sort(list.begin(), list.end(), [](const StudyInfo* a, const StudyInfo* b) {
+        return a->compare(*b, kCompareDateTime, 119, true) < 0;
+    });
+}
+
+void BM_ParseStudyAnswer(benchmark::State& state) {
+    const std::string& bytes = studyAnswer();
+    for (auto _ : state) {
+        StudyInfoList list(true);
+        parseInto(list, bytes);
+        if (list.size() != kStudies)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kStudies);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+void BM_ParseAndSortByDate(benchmark::State& state) {
+    const std::string& bytes = studyAnswer();
+    for (auto _ : state) {
+        StudyInfoList list(true);
+        parseInto(list, bytes);
+        sortByDate(list);
+        benchmark::DoNotOptimize(list.front());
+    }
+    state.SetItemsProcessed(state.iterations() * kStudies);
+}
+
+void BM_SortByDate(benchmark::State& state) {
+    StudyInfoList list(true);
+    parseInto(list, studyAnswer());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::reverse(list.begin(), list.end());
+        state.ResumeTiming();
+        sortByDate(list);
+    }
+    state.SetItemsProcessed(state.iterations() * kStudies);
+}
+
+/// The floor: every tag and length decoded and every payload stepped over, in memory.
+void BM_PlainScan(benchmark::State& state) {
+    const std::string& bytes = studyAnswer();
+    for (auto _ : state) {
+        std::size_t rows = 0;
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            const auto tag = static_cast<unsigned char>(bytes[i++]);
+            if (tag == 0x02)
+                break;
+            std::uint32_t length = 0;
+            unsigned char byte = 0;
+            do {
+                byte = static_cast<unsigned char>(bytes[i++]);
+                length = length * 128 + (byte & 0x7F);
+            } while (byte & 0x80);
+            if (tag == 0x03)
+                ++rows;
+            if (tag == 0x05)
+                i += length;
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * kStudies);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+/// The whole search as the client makes it: request over loopback HTTP, parse, sort.
+void BM_RequestParseAndSort(benchmark::State& state) {
+    studyAnswer();
+    kytest::ZubServerProcess server;
+    server.seed(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)"
+        " INSERT INTO PatientInfo (Patient_ID, Patient_Name) SELECT printf('P%06d', i), '山田' FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)"
+        " INSERT INTO BaseInfo SELECT printf('E%06d', i), printf('P%06d', i), '' FROM n;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)"
+        " INSERT INTO StudyInfo (Exam_ID, Study_Date, Study_Time) SELECT printf('E%06d', i),"
+        " printf('20%02d%02d%02d', (i * 7919) % 20, (i * 31) % 12 + 1, (i * 17) % 28 + 1), '101010' FROM n;");
+    ZubRequester requester(nullptr);
+    requester.setServerUrl(server.url(), "");
+    for (auto _ : state) {
+        StudyInfoList list(true);
+        StudyRowsHandler handler(list);
+        requester.request("sqlminus", "file=SelectStudy26.sql&where=", handler);
+        sortByDate(list);
+        if (list.size() != kStudies)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kStudies);
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseStudyAnswer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndSortByDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RequestParseAndSort)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv) {
+    util::setDateFormat(0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

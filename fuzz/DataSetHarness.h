@@ -1,0 +1,84 @@
+#pragma once
+
+// The checks a fuzz input goes through: a bare data set from untrusted bytes, then its round
+// trip. Shared by the libFuzzer target and the regression test of kept inputs.
+
+#include <cstdint>
+#include <exception>
+
+#include "core/MemZubStream.h"
+#include "dicom/CTagDic.h"
+#include "dicom/SFElementSet.h"
+#include "dicom/SFError.h"
+
+namespace fuzzharness {
+
+
+inline const CTagDic& dictionary() {
+    static CTagDic* dic = [] {
+        auto* d = new CTagDic();
+        d->loadResource(CTagDic::kBuiltInId);
+        return d;
+    }();
+    return *dic;
+}
+
+inline void touchEverything(SFElementSet& set) {
+    for (std::size_t g = 0; g < set.getGroupCount(); ++g) {
+        SFElementGroup* group = set.getGroupAt(g);
+        for (std::size_t i = 0; i < group->getElementCount(); ++i) {
+            SFElementBase* e = group->getElementAt(i);
+            e->toString(nullptr, 0, false);
+            e->getUShort(3);
+            e->getULong(1);
+            e->getDouble(2);
+            if (SFElementSetList* items = e->getItems()) {
+                for (SFElementSet* item : *items) {
+                    touchEverything(*item);
+                }
+            }
+        }
+    }
+}
+
+/// 0 when every invariant held; otherwise the number of the one broken.
+inline int runDataSetInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    const int encoding = data[0] % 3;
+    const bool defer = (data[0] & 0x80) != 0;
+    MemZubStream stream(encoding == kExplicitBig);
+    stream.attach(data + 1, size - 1);
+    SFElementSet set;
+    SFErrorList errors;
+    bool ok = set.parse(&dictionary(), stream, encoding, size - 1, defer, nullptr, &errors);
+    if (stream.getPosition() > size - 1) {
+        return 1;  // a parse never claims bytes that do not exist
+    }
+    touchEverything(set);
+    set.validate(&errors, &dictionary(), nullptr);
+    if (!ok || defer) {
+        return 0;
+    }
+    for (int out = 0; out < 3; ++out) {
+        SFElementSet copy;
+        copy.copyFrom(set, false);
+        MemZubStream written(out == kExplicitBig);
+        try {
+            copy.writeGroups(written, out, out == 1, false);
+        } catch (const std::exception&) {
+            continue;  // values that an encoding cannot hold (a long text in explicit VR)
+        }
+        if (written.getLength() != copy.getEncodedLength(out, out == 1, false)) {
+            return 2;  // the announced lengths must match what is written
+        }
+        SFElementSet back;
+        MemZubStream again(out == kExplicitBig);
+        again.attach(written.getData(), written.getLength());
+        back.parse(&dictionary(), again, out, written.getLength(), false, nullptr, nullptr);
+    }
+    return 0;
+}
+
+}  // namespace fuzzharness

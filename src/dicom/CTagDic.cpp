@@ -1,0 +1,134 @@
+#include "dicom/CTagDic.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/FileZubStream.h"
+#include "core/LogWriter.h"
+#include "core/MemZubStream.h"
+#include "core/TextUtil.h"
+#include "dicom/internal/DicomText.h"
+
+extern const unsigned char kTagDicText[];
+extern const unsigned long kTagDicTextSize;
+
+namespace {
+
+std::uint16_t twoChars(const char* p) {
+    return static_cast<std::uint16_t>((static_cast<std::uint8_t>(p[0]) << 8) | static_cast<std::uint8_t>(p[1]));
+}
+
+// Dictionary texts are in the Windows Japanese code page; names are kept in UTF-8.
+std::string fromCp932(const std::string& text) { return util::ansiToUtf8(text, "CP932"); }
+
+}  // namespace
+
+CTagDic::CTagDic() = default;
+CTagDic::~CTagDic() = default;
+
+void CTagDic::addLine(const char* head, const std::string& text) {
+    std::uint16_t group = dicom_internal::parseHex4(std::string_view(head, 4));
+    auto& slot = m_groups[group];
+    if (!slot) {
+        slot = std::make_unique<CTagDicGroup>();
+    }
+    if (std::string(head + 5, 4) == "----") {
+        slot->name = fromCp932(text);
+        return;
+    }
+    std::uint16_t element = dicom_internal::parseHex4(std::string_view(head + 5, 4));
+    if (slot->items.count(element)) {
+        return;  // the first line for a tag wins
+    }
+    auto item = std::make_unique<CTagDicItem>();
+    item->vr = twoChars(head + 10);
+    item->vm = twoChars(head + 13);
+    std::size_t tab = text.find('\t');
+    item->name = fromCp932(text.substr(0, tab));
+    if (tab != std::string::npos) {
+        std::string rest = text.substr(tab + 1);
+        std::size_t tab2 = rest.find('\t');
+        item->format = fromCp932(rest.substr(0, tab2));
+        if (tab2 != std::string::npos) {
+            item->scale = std::atof(rest.c_str() + tab2 + 1);
+        }
+    }
+    m_index[(static_cast<std::uint32_t>(group) << 16) | element] = item.get();
+    slot->items.emplace(element, std::move(item));
+}
+
+bool CTagDic::loadStream(ZubStream& stream) {
+    char head[16];
+    std::string line;
+    while (stream.read(head, 16) == 16) {
+        line.clear();
+        bool ended = false;
+        char c;
+        while (stream.read(&c, 1) == 1) {
+            if (c == '\n') {
+                ended = true;
+                break;
+            }
+            line.push_back(c);
+        }
+        // The byte before the LF is the CR; a last line without LF has no text.
+        if (ended && !line.empty()) {
+            line.pop_back();
+        } else if (!ended) {
+            line.clear();
+        }
+        addLine(head, line);
+    }
+    return true;
+}
+
+bool CTagDic::loadFile(const std::string& path, LogWriter* log) {
+    try {
+        ZubLocalFile file(path, ZubLocalFile::Mode::Read);
+        FileZubStream stream(&file, true, false);
+        return loadStream(stream);
+    } catch (const std::exception& e) {
+        if (log) {
+            log->write(LOG_ERROR, std::string("dictionary not loaded: ") + e.what());
+        }
+        return false;
+    }
+}
+
+bool CTagDic::loadResource(int id) {
+    if (id != kBuiltInId) {
+        return false;
+    }
+    MemZubStream stream;
+    stream.attach(kTagDicText, kTagDicTextSize);
+    return loadStream(stream);
+}
+
+const CTagDicItem* CTagDic::findItem(std::uint16_t group, std::uint16_t element) const {
+    if ((group & 0xFF00) == 0x5000 || (group & 0xFF00) == 0x6000) {
+        group &= 0xFF00;
+    }
+    auto it = m_index.find((static_cast<std::uint32_t>(group) << 16) | element);
+    return it == m_index.end() ? nullptr : it->second;
+}
+
+const CTagDicGroup* CTagDic::findGroup(std::uint16_t group) const {
+    auto it = m_groups.find(group);
+    return it == m_groups.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<CTagDic> loadTagDictionary(const std::string& programFolder, LogWriter* log) {
+    auto dic = std::make_unique<CTagDic>();
+    std::filesystem::path path = std::filesystem::path(programFolder) / "TagDic.dic";
+    std::error_code ec;
+    bool loaded;
+    if (std::filesystem::exists(path, ec)) {
+        loaded = dic->loadFile(path.string(), log) || dic->loadResource(CTagDic::kBuiltInId);
+    } else {
+        loaded = dic->loadResource(CTagDic::kBuiltInId);
+    }
+    if (!loaded) {
+        return nullptr;
+    }
+    return dic;
+}

@@ -1,0 +1,280 @@
+#include "dicom/SFDicomFile.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "core/FileZubStream.h"
+#include "core/LogWriter.h"
+#include "core/MemZubStream.h"
+#include "core/MultibyteCtrl.h"
+#include "dicom/CTagDic.h"
+#include "dicom/SyntaxInfo.h"
+#include "dicom/VR.h"
+#include "dicom/internal/DicomText.h"
+
+using dicom_internal::message;
+
+namespace {
+const char* const kImplicitLittleUID = "1.2.840.10008.1.2";
+const char* const kExplicitLittleUID = "1.2.840.10008.1.2.1";
+}  // namespace
+
+SFDicomFile::SFDicomFile(const CTagDic* dictionary) : m_dictionary(dictionary) {}
+
+SFDicomFile::~SFDicomFile() = default;
+
+void SFDicomFile::addRef() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_refCount;
+}
+
+void SFDicomFile::release() {
+    bool last;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        last = --m_refCount <= 0;
+    }
+    if (last) {
+        delete this;
+    }
+}
+
+int SFDicomFile::getReferenceCount() const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_refCount;
+}
+
+bool SFDicomFile::fail(LogWriter* log, const std::string& text) {
+    m_lastError = text;
+    if (log) {
+        log->write(LOG_ERROR, text);
+    }
+    return false;
+}
+
+void SFDicomFile::clearForRead() {
+    clear();
+    m_metaGroup.reset();
+    m_transferSyntax.clear();
+    m_mediaClass.clear();
+    m_mediaInstance.clear();
+    m_implementationClass.clear();
+    m_implementationVersion.clear();
+    m_syntax = nullptr;
+}
+
+void SFDicomFile::setTransferSyntaxUID(const std::string& uid) {
+    m_transferSyntax = uid;
+    m_syntax = m_dictionary && !uid.empty() ? m_dictionary->findSyntax(uid) : nullptr;
+}
+
+void SFDicomFile::setImplementation(const std::string& classUID, const std::string& versionName) {
+    m_implementationClass = classUID;
+    m_implementationVersion = versionName;
+}
+
+bool SFDicomFile::setTransferSyntax(int encoding, int compression) {
+    if (encoding < 0 || encoding > 2) {
+        encoding = m_syntax ? m_syntax->encoding : 0;
+    }
+    std::string uid;
+    if (compression == 0) {
+        static const char* const kRaw[] = {kImplicitLittleUID, kExplicitLittleUID, "1.2.840.10008.1.2.2"};
+        uid = kRaw[encoding];
+    } else if (encoding == 1) {
+        switch (compression) {
+        case 1: uid = "1.2.840.10008.1.2.4.50"; break;
+        case 2: uid = "1.2.840.10008.1.2.4.51"; break;
+        case 3: uid = "1.2.840.10008.1.2.4.70"; break;
+        case 6: uid = "1.2.840.10008.1.2.4.91"; break;
+        case 7: uid = "1.2.840.10008.1.2.4.100"; break;
+        case 8: uid = "1.2.840.10008.1.2.5"; break;
+        default: break;
+        }
+    }
+    setTransferSyntaxUID(uid);
+    return false;
+}
+
+int SFDicomFile::getCompressionType() const { return m_syntax ? m_syntax->compression : -1; }
+
+void SFDicomFile::createCharsetControl() {
+    m_charset = std::make_unique<MultibyteCtrl>(getString(0x0008, 0x0005));
+}
+
+bool SFDicomFile::resolveSyntax(LogWriter* log) {
+    if (m_transferSyntax.empty()) {
+        return fail(log, message(371));
+    }
+    m_syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
+    if (!m_syntax) {
+        return fail(log, message(372, m_transferSyntax));
+    }
+    if (!m_syntax->supported) {
+        return fail(log, message(373, m_transferSyntax, m_syntax->name));
+    }
+    return true;
+}
+
+bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
+    m_metaGroup = std::make_unique<SFElementGroup>(0x0002);
+    while (stream.getRemaining() >= 4) {
+        std::uint64_t start = stream.getPosition();
+        if (stream.readUShort() != 0x0002) {
+            stream.seek(-2, 1);
+            break;
+        }
+        std::uint16_t number = stream.readUShort();
+        auto element = m_metaGroup->createElement(number, stream.readVR());
+        if (!element->read(m_dictionary, stream, kExplicitLittle, 0, false, log, nullptr)) {
+            return false;
+        }
+        element->setStreamRange(start, stream.getPosition());
+        takeMetaText(number, dicom_internal::trim(element->toString(nullptr, 0, false)));
+        m_metaGroup->addElement(std::move(element), log, nullptr);
+    }
+    return true;
+}
+
+void SFDicomFile::checkSOPClassRules(SFErrorList* errors) {
+    SOPClassInfo* sopClass = m_dictionary ? m_dictionary->findSOPClass(getTrimmedString(0x0008, 0x0016)) : nullptr;
+    if (!sopClass) {
+        return;
+    }
+    for (const auto& rule : *sopClass) {
+        SFElementBase* e = getElement(rule->group, rule->element);
+        if (rule->typeCode == 0 && !e) {
+            errors->add(LOG_ERROR, rule->group, rule->element, -1, -1, 3, message(376));
+        } else if (rule->typeCode == 0 && e->isEmpty()) {
+            errors->add(LOG_ERROR, rule->group, rule->element, static_cast<std::int64_t>(e->startPosition()),
+                        static_cast<std::int64_t>(e->endPosition()), 4, message(377));
+            e->markInvalid();
+        } else if (rule->typeCode == 1 && !e) {
+            errors->add(LOG_ERROR, rule->group, rule->element, -1, -1, 5, message(378));
+        }
+    }
+}
+
+bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels, const char* defaultSyntax,
+                       LogWriter* log, SFErrorList* errors) {
+    const std::string fallback = defaultSyntax ? defaultSyntax : "";
+    if (length < 128) {
+        return fail(log, message(369, static_cast<long>(length)));
+    }
+    if (!stream.isSeekable()) {
+        MemZubStream copy;
+        if (!copy.loadFromStream(stream, length)) {
+            return fail(log, message(369, static_cast<long>(length)));
+        }
+        return read(copy, length, deferPixels, defaultSyntax, log, errors);
+    }
+    const bool savedSwap = stream.getSwap();
+    struct SwapRestore {
+        ZubStream& s;
+        bool swap;
+        ~SwapRestore() { s.setSwap(swap); }
+    } restore{stream, savedSwap};
+    stream.setSwap(false);
+    const auto started = std::chrono::steady_clock::now();
+    clearForRead();
+    const std::uint64_t start = stream.getPosition();
+    bool hasMeta = false;
+    try {
+        char magic[4] = {};
+        if (!stream.seek(128, 1)) {
+            return fail(log, message(369, static_cast<long>(length)));
+        }
+        hasMeta = stream.read(magic, 4) == 4 && std::memcmp(magic, "DICM", 4) == 0;
+        if (hasMeta && !readMetaHeader(stream, log)) {
+            return fail(log, message(375));
+        }
+    } catch (const ZubReadException&) {
+        return fail(log, message(375));
+    }
+    if (!hasMeta) {
+        m_transferSyntax = fallback.empty() ? kImplicitLittleUID : fallback;
+        if (errors) {
+            errors->add(LOG_WARNING, 0xFFFF, 0xFFFF, 0, 0, 1, message(370));
+        }
+        if (!stream.seek(static_cast<std::int64_t>(start), 0)) {
+            return fail(log, message(369, static_cast<long>(length)));
+        }
+    }
+    if (!resolveSyntax(log)) {
+        return false;
+    }
+    stream.setSwap(m_syntax->encoding == kExplicitBig);
+    if (!parse(m_dictionary, stream, m_syntax->encoding, stream.getRemaining(), deferPixels, log, errors)) {
+        if (hasMeta || !fallback.empty()) {
+            return fail(log, message(375));
+        }
+        if (errors) {
+            errors->add(LOG_WARNING, 0xFFFF, 0xFFFF, 0, 0, 2, message(374));
+        }
+        stream.setSwap(false);
+        if (!stream.seek(static_cast<std::int64_t>(start), 0)) {
+            return fail(log, message(369, static_cast<long>(length)));
+        }
+        return read(stream, length, deferPixels, kExplicitLittleUID, log, errors);
+    }
+    createCharsetControl();
+    if (errors) {
+        validate(errors, m_dictionary, m_charset.get());
+        checkSOPClassRules(errors);
+    }
+    if (log && log->outputLevel <= 0) {
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        log->writeFormat(LOG_PERFORM, "DICOM opened. (%ldbyte/%ldmsec) id:%x", static_cast<long>(length),
+                         static_cast<long>(ms.count()), static_cast<unsigned>(::syscall(SYS_gettid)));
+    }
+    return true;
+}
+
+bool SFDicomFile::read(LogWriter* log, ZubStream& stream, bool deferPixels, const char* defaultSyntax) {
+    return read(stream, stream.getLength(), deferPixels, defaultSyntax, log, nullptr);
+}
+
+bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const char* defaultSyntax, LogWriter* log,
+                               SFErrorList* errors) {
+    std::unique_ptr<ZubLocalFile> file;
+    try {
+        file = std::make_unique<ZubLocalFile>(path, ZubLocalFile::Mode::Read);
+    } catch (const ZubFileException&) {
+        return fail(log, message(367));
+    }
+    FileZubStream stream(file.get(), true, false);
+    const std::uint64_t length = stream.getLength();
+    if (readInPlace || canReadFileInPlace(path)) {
+        return read(stream, length, readInPlace, defaultSyntax, log, errors);
+    }
+    MemZubStream memory;
+    if (!memory.loadFromStream(stream, length)) {
+        if (log) {
+            log->write(LOG_ERROR, "DICOM Stream Clone Error!");
+        }
+        return fail(log, message(367));
+    }
+    file.reset();
+    return read(memory, length, false, defaultSyntax, log, errors);
+}
+
+bool SFDicomFile::open(const std::string& path, bool readInPlace, const char* defaultSyntax, LogWriter* log,
+                       SFErrorList* errors) {
+    if (log) {
+        log->write(LOG_DEBUG, "open the file: " + path);
+    }
+    try {
+        return readFromFile(path, readInPlace, defaultSyntax, log, errors);
+    } catch (const ZubFileException& e) {
+        return fail(log, message(3119, std::string(e.what()).substr(0, 260)));
+    } catch (const std::exception& e) {
+        return fail(log, message(368, std::string(e.what())));
+    }
+}
+
+bool SFDicomFile::open(LogWriter* log, const std::string& path, bool readInPlace, const char* defaultSyntax) {
+    return open(path, readInPlace, defaultSyntax, log, nullptr);
+}

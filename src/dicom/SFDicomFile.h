@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dicom/SFElementSet.h"
+
+class CTagDic;
+class LogWriter;
+class MultibyteCtrl;
+class SyntaxInfo;
+class ZubStream;
+namespace util {
+class SyncDataBuffer;
+}
+namespace dicom_internal {
+class JsonReader;
+}
+
+/// A DICOM file in memory: the data set, the file meta information, the transfer syntax with its
+/// record, the character-set control of the data set, the text of the last error and a reference
+/// count for holders that share it.
+class SFDicomFile : public SFElementSet {
+public:
+    explicit SFDicomFile(const CTagDic* dictionary);
+    ~SFDicomFile() override;
+
+    /// Sharing: a holder calls addRef when it takes the file and release when it drops it; the
+    /// release that brings the count to 0 or below deletes the file (made with new).
+    void addRef();
+    void release();
+
+    // Reading.
+    /// Reads a Part 10 file, or a bare data set (encoded as defaultSyntax says, else implicit VR
+    /// little endian, then explicit little endian when that fails), from the stream position.
+    bool read(ZubStream& stream, std::uint64_t length, bool deferPixels, const char* defaultSyntax, LogWriter* log,
+              SFErrorList* errors);
+    bool read(LogWriter* log, ZubStream& stream, bool deferPixels, const char* defaultSyntax);
+    /// Opens and reads a file; with readInPlace the pixel data stays in the file, to be loaded
+    /// later from the recorded positions (loadPixelFragment).
+    bool open(const std::string& path, bool readInPlace, const char* defaultSyntax, LogWriter* log,
+              SFErrorList* errors);
+    bool open(LogWriter* log, const std::string& path, bool readInPlace, const char* defaultSyntax);
+    /// Sets the transfer syntax UID and record from an encoding and a compression kind; false.
+    bool setTransferSyntax(int encoding, int compression);
+    /// The record's compression kind, -1 without a record.
+    int getCompressionType() const;
+    /// A new character-set control from (0008,0005).
+    void createCharsetControl();
+    /// Reads a DICOMweb JSON metadata answer (an array of data set objects) into the file.
+    bool readJson(const std::string& json, LogWriter* log, const char* defaultSyntax);
+
+    // Writing.
+    /// The whole Part 10 file: preamble, "DICM", a rebuilt meta header (always explicit VR little
+    /// endian) and the data set in the transfer syntax. False without a transfer syntax.
+    bool write(ZubStream& stream, bool groupLengths);
+    /// Saves to a temporary file beside the path and renames it over the path; a failure leaves
+    /// any old file as it was.
+    bool save(const std::string& path, bool groupLengths);
+    /// The data set alone in an encoding (0, 1 or 2), without preamble, meta header or group
+    /// lengths; pixel data encapsulated when the transfer syntax is compressed.
+    bool writeDataSet(ZubStream& stream, int encoding);
+    std::unique_ptr<SFDicomFile> clone(bool skipPixelBytes) const;
+    void copyFrom(const SFDicomFile& source, bool skipPixelBytes);
+    /// Recomputes (0008,0005) from the texts of the data set (Japanese interface).
+    void updateSpecificCharacterSet(bool reset);
+    void resolveCharacterSet(const std::string& requested, std::string& result);
+    /// Switches the control to "ISO_IR 192" when its converter is in UTF-8 mode and the text is
+    /// empty or names 192; the text receives the new value.
+    void switchToUtf8(std::string& characterSet);
+    bool hasCharsetConverter() const;
+    /// Converts the texts to the target character set and applies the SOP class's attribute
+    /// rules; false (with the last error text) when a Type 1 attribute is missing or empty.
+    bool prepareForTransfer(const std::string& targetCharacterSet);
+
+    // Image attributes.
+    bool getWindowCenterWidth(double& center, double& width, int frame, int windowIndex) const;
+    bool getPixelSpacing(double& columnSpacing, double& rowSpacing, int frame) const;
+    void setSpacingRule(int rule) { m_spacingRule = rule >= 1 && rule <= 8 ? rule : 0; }
+    int getSpacingRule() const { return m_spacingRule; }
+    bool getPaletteLUT(std::uint8_t* table, int sizeExponent, int colour) const;
+    bool getOverlayData(const std::uint8_t*& data, std::uint32_t& length, std::uint16_t overlayGroup) const;
+    bool getPixelFragment(const std::uint8_t*& data, std::uint32_t& length, int index) const;
+    bool loadPixelFragment(util::SyncDataBuffer& buffer, ZubStream& stream, int index) const;
+
+    // What the other subsystems consult after a read.
+    const CTagDic* getDictionary() const { return m_dictionary; }
+    const std::string& getTransferSyntaxUID() const { return m_transferSyntax; }
+    void setTransferSyntaxUID(const std::string& uid);
+    const SyntaxInfo* getSyntaxInfo() const { return m_syntax; }
+    const SFElementGroup* getMetaGroup() const { return m_metaGroup.get(); }
+    const std::string& getMediaStorageSOPClassUID() const { return m_mediaClass; }
+    const std::string& getMediaStorageSOPInstanceUID() const { return m_mediaInstance; }
+    const std::string& getImplementationClassUID() const { return m_implementationClass; }
+    const std::string& getImplementationVersionName() const { return m_implementationVersion; }
+    void setImplementation(const std::string& classUID, const std::string& versionName);
+    const std::string& getLastError() const { return m_lastError; }
+    MultibyteCtrl* getCharsetControl() const { return m_charset.get(); }
+    int getReferenceCount() const;
+
+private:
+    friend class dicom_internal::JsonReader;
+    /// Takes the text of a meta attribute into its field (the five the file keeps).
+    void takeMetaText(std::uint16_t element, const std::string& text);
+    bool fail(LogWriter* log, const std::string& text);
+    /// Looks the transfer syntax up; false (with the error) when it is empty, unknown or
+    /// unsupported.
+    bool resolveSyntax(LogWriter* log);
+    void clearForRead();
+    bool readMetaHeader(ZubStream& stream, LogWriter* log);
+    void checkSOPClassRules(SFErrorList* errors);
+    bool readFromFile(const std::string& path, bool readInPlace, const char* defaultSyntax, LogWriter* log,
+                      SFErrorList* errors);
+    void buildMetaHeader(SFElementSet& meta) const;
+
+    const CTagDic* m_dictionary;
+    std::unique_ptr<MultibyteCtrl> m_charset;
+    std::unique_ptr<SFElementGroup> m_metaGroup;
+    std::string m_transferSyntax;
+    const SyntaxInfo* m_syntax = nullptr;
+    std::string m_mediaClass;
+    std::string m_mediaInstance;
+    std::string m_implementationClass;
+    std::string m_implementationVersion;
+    std::string m_lastError;
+    mutable std::mutex m_lock;
+    int m_refCount = 0;
+    int m_spacingRule = -1;
+};
+
+/// Splits text at the delimiter characters (empty tokens kept) and converts the first n tokens,
+/// blanks removed, into values; places beyond the token count are not written. A token that is
+/// not a number throws std::invalid_argument.
+void splitDoubles(const std::string& text, const char* delimiters, double* values, int n);

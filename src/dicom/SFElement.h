@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+
+#include "dicom/SFElementBase.h"
+
+/// An element of a short-form VR (AE AS AT CS DA DS DT FD FL IS LO LT PN SH SL SS ST TM UI UL
+/// US), and of the 64-bit integers SV and UV, held as its raw value bytes in host byte order.
+/// Text values keep their padding and their backslash separators.
+class SFElement : public SFElementBase {
+public:
+    SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr);
+
+    std::unique_ptr<SFElementBase> clone(bool skipPixelBytes) const override;
+    void setVR(std::uint16_t group, std::uint16_t element, std::uint16_t vr) override;
+    const std::uint8_t* getValue(int index) const override { return m_value.get(); }
+    std::uint64_t getLength(int index) const override { return m_length; }
+    std::string toString(const MultibyteCtrl* ctrl, int maxLength, bool newline) const override;
+    std::uint16_t getUShort(int index) const override;
+    std::uint32_t getULong(int index) const override;
+    double getDouble(int index) const override;
+    void setValue(const void* bytes, std::uint32_t length) override;
+    bool read(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t frameLength,
+              bool deferPixels, LogWriter* log, SFErrorList* errors) override;
+    void write(ZubStream& stream, bool explicitVR, bool groupLength, bool encapsulate) const override;
+    std::uint64_t getEncodedLength(bool explicitVR, bool groupLength, bool encapsulate) const override;
+    bool isEmpty() const override { return !m_value || m_length == 0; }
+    bool validate(SFErrorList* errors, const CTagDic* dictionary, const MultibyteCtrl* ctrl) override;
+    bool convertCharset(MultibyteCtrl* ctrl) override;
+    void collectText(MultibyteCtrl& ctrl) const override;
+    bool filterText(bool keepKanji, bool keepKatakana) override;
+
+    /// The stored text up to its first NUL (the whole value for text VRs).
+    std::string text() const;
+
+private:
+    /// SH, LO, PN, LT and ST: the VRs whose text follows the data set's character set.
+    bool isDecodedText() const;
+    /// SV and UV take the long explicit header with a 4-byte length.
+    bool hasLongHeader() const;
+    /// Number of whole binary values held (0 for text VRs).
+    std::uint32_t valueCount() const;
+    template <typename T>
+    T valueAt(int index) const;
+
+    std::unique_ptr<std::uint8_t[]> m_value;  // length + 1 bytes, the last a NUL
+    std::uint32_t m_length = 0;
+};

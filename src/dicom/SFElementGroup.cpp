@@ -1,0 +1,214 @@
+#include "dicom/SFElementGroup.h"
+
+#include <algorithm>
+
+#include "core/ZubStream.h"
+#include "dicom/CTagDic.h"
+#include "dicom/SFElement.h"
+#include "dicom/SFElementOBOW.h"
+#include "dicom/SFElementSQ.h"
+#include "dicom/SFElementUN.h"
+#include "dicom/VR.h"
+#include "dicom/internal/DicomText.h"
+
+using dicom_internal::message;
+
+std::unique_ptr<SFElementBase> SFElementGroup::createElement(std::uint16_t element, std::uint16_t vrCode) const {
+    if (vrCode == vr::SQ) {
+        return std::make_unique<SFElementSQ>(m_group, element, vrCode);
+    }
+    if (vr::isBulk(vrCode)) {
+        return std::make_unique<SFElementOBOW>(m_group, element, vrCode);
+    }
+    if (vr::isShortForm(vrCode) || vrCode == vr::SV || vrCode == vr::UV) {
+        return std::make_unique<SFElement>(m_group, element, vrCode);
+    }
+    return std::make_unique<SFElementUN>(m_group, element, vrCode);
+}
+
+std::unique_ptr<SFElementBase> SFElementGroup::createElementByDictionary(std::uint16_t element,
+                                                                         const CTagDic* dictionary) const {
+    const CTagDicItem* item = dictionary ? dictionary->findItem(m_group, element) : nullptr;
+    return createElement(element, item ? vr::fromDictionary(item->vr) : 0);
+}
+
+SFElementBase* SFElementGroup::addElement(std::unique_ptr<SFElementBase> e, LogWriter* log, SFErrorList* errors) {
+    std::uint16_t n = e->element();
+    SFElementBase* added = e.get();
+    if (m_elements.empty() || n > m_lastElement) {
+        m_elements.push_back(std::move(e));
+        m_lastElement = n;
+        return added;
+    }
+    auto it = std::lower_bound(m_elements.begin(), m_elements.end(), n,
+                               [](const auto& el, std::uint16_t v) { return el->element() < v; });
+    auto start = static_cast<std::int64_t>(added->startPosition());
+    auto end = static_cast<std::int64_t>(added->endPosition());
+    if (it != m_elements.end() && (*it)->element() == n) {
+        dicom_internal::report(log, errors, LOG_WARNING, message(398, m_group, n), m_group, n, start, end, 31,
+                               message(399));
+        *it = std::move(e);  // the element read later wins
+    } else {
+        dicom_internal::report(log, errors, LOG_WARNING, message(400, m_group, n), m_group, n, start, end, 10,
+                               message(401));
+        m_elements.insert(it, std::move(e));
+    }
+    return added;
+}
+
+SFElementBase* SFElementGroup::insertElement(std::unique_ptr<SFElementBase> e) {
+    std::uint16_t n = e->element();
+    SFElementBase* added = e.get();
+    auto it = std::lower_bound(m_elements.begin(), m_elements.end(), n,
+                               [](const auto& el, std::uint16_t v) { return el->element() < v; });
+    if (it != m_elements.end() && (*it)->element() == n) {
+        *it = std::move(e);
+        return added;
+    }
+    bool atEnd = it == m_elements.end();
+    m_elements.insert(it, std::move(e));
+    if (atEnd) {
+        m_lastElement = n;
+    }
+    return added;
+}
+
+SFElementBase* SFElementGroup::findElement(std::uint16_t element) const {
+    for (const auto& e : m_elements) {
+        if (e->element() == element) {
+            return e.get();
+        }
+        if (e->element() > element) {
+            break;
+        }
+    }
+    return nullptr;
+}
+
+void SFElementGroup::removeElement(std::uint16_t element) {
+    auto it = std::find_if(m_elements.begin(), m_elements.end(),
+                           [&](const auto& e) { return e->element() == element; });
+    if (it == m_elements.end()) {
+        return;
+    }
+    m_elements.erase(it);
+    m_lastElement = m_elements.empty() ? 0 : m_elements.back()->element();
+}
+
+void SFElementGroup::setElementValue(std::uint16_t element, std::uint16_t vrCode, const void* bytes,
+                                     std::uint32_t length) {
+    SFElementBase* e = findElement(element);
+    if (!e) {
+        e = insertElement(createElement(element, vrCode));
+    }
+    e->setValue(bytes, length);
+}
+
+std::unique_ptr<SFElementGroup> SFElementGroup::clone(bool skipPixelBytes) const {
+    auto copy = std::make_unique<SFElementGroup>(m_group);
+    for (const auto& e : m_elements) {
+        copy->m_elements.push_back(e->clone(skipPixelBytes));
+    }
+    copy->m_lastElement = m_lastElement;
+    return copy;
+}
+
+std::uint64_t SFElementGroup::getEncodedLength(bool explicitVR, bool groupLength, bool encapsulate) const {
+    std::uint64_t n = groupLength ? 12 : 0;
+    for (const auto& e : m_elements) {
+        n += e->getEncodedLength(explicitVR, groupLength, encapsulate);
+    }
+    return n;
+}
+
+void SFElementGroup::updateDirectoryOffset(ZubStream& stream, std::size_t index, bool explicitVR,
+                                           bool groupLength, bool encapsulate) {
+    SFElementBase& offsetElement = *m_elements[index];
+    if (offsetElement.getULong(0) == 0) {
+        return;
+    }
+    std::uint64_t offset = stream.getWritePosition();
+    for (std::size_t i = index; i < m_elements.size(); ++i) {
+        if (m_elements[i]->element() == 0x1220) {
+            std::uint32_t value = static_cast<std::uint32_t>(offset + (explicitVR ? 12 : 8));
+            offsetElement.setValue(&value, 4);
+            return;
+        }
+        offset += m_elements[i]->getEncodedLength(explicitVR, groupLength, encapsulate);
+    }
+}
+
+void SFElementGroup::write(ZubStream& stream, bool explicitVR, bool groupLength, bool encapsulate) {
+    if (m_elements.empty()) {
+        return;
+    }
+    if (groupLength) {
+        stream.writeTag(m_group, 0x0000);
+        if (explicitVR) {
+            stream.writeVR(vr::UL);
+            stream.writeUShort(4);
+        } else {
+            stream.writeULong(4);
+        }
+        std::uint64_t sum = 0;
+        for (const auto& e : m_elements) {
+            sum += e->getEncodedLength(explicitVR, groupLength, encapsulate);
+        }
+        stream.writeULong(static_cast<std::uint32_t>(sum));
+    }
+    for (std::size_t i = 0; i < m_elements.size(); ++i) {
+        if (m_group == 0x0004 && m_elements[i]->element() == 0x1200) {
+            updateDirectoryOffset(stream, i, explicitVR, groupLength, encapsulate);
+        }
+        m_elements[i]->write(stream, explicitVR, groupLength, encapsulate);
+    }
+}
+
+bool SFElementGroup::hasPixelData() const {
+    for (const auto& e : m_elements) {
+        if (e->hasPixelData()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SFElementGroup::removePrivateGroups() {
+    bool any = false;
+    for (auto& e : m_elements) {
+        any = e->removePrivateGroups() || any;
+    }
+    return any;
+}
+
+void SFElementGroup::releaseFrames() {
+    for (auto& e : m_elements) {
+        e->releaseFrames();
+    }
+}
+
+bool SFElementGroup::sortElements() {
+    std::sort(m_elements.begin(), m_elements.end(),
+              [](const auto& a, const auto& b) { return a->element() < b->element(); });
+    for (auto& e : m_elements) {
+        e->sortElements();
+    }
+    return false;
+}
+
+bool SFElementGroup::removeGroupLengths() {
+    bool any = false;
+    for (auto it = m_elements.begin(); it != m_elements.end();) {
+        if ((*it)->element() == 0x0000) {
+            it = m_elements.erase(it);
+            any = true;
+        } else {
+            any = (*it)->removeGroupLengths() || any;
+            ++it;
+        }
+    }
+    if (any) {
+        m_lastElement = m_elements.empty() ? 0 : m_elements.back()->element();
+    }
+    return any;
+}

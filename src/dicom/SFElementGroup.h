@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dicom/SFElementBase.h"
+
+/// The elements of one group number in ascending element order; also the factory that turns a
+/// VR into the right element class, and the writer of the group length element.
+class SFElementGroup {
+public:
+    explicit SFElementGroup(std::uint16_t group) : m_group(group) {}
+    virtual ~SFElementGroup() = default;
+    SFElementGroup(const SFElementGroup&) = delete;
+    SFElementGroup& operator=(const SFElementGroup&) = delete;
+
+    std::uint16_t getGroup() const { return m_group; }
+
+    /// A new element of this group of the class that serves the VR (not inserted).
+    std::unique_ptr<SFElementBase> createElement(std::uint16_t element, std::uint16_t vr) const;
+    /// The same with the dictionary's VR; without a dictionary or an entry, an unknown-VR element.
+    std::unique_ptr<SFElementBase> createElementByDictionary(std::uint16_t element,
+                                                             const CTagDic* dictionary) const;
+    /// Takes ownership and places the element in order. A duplicate replaces the old element and
+    /// an out-of-order element is inserted at its place; both are logged and recorded.
+    SFElementBase* addElement(std::unique_ptr<SFElementBase> element, LogWriter* log, SFErrorList* errors);
+    /// Puts the element in its place, replacing one of the same number, without any record.
+    SFElementBase* insertElement(std::unique_ptr<SFElementBase> element);
+    SFElementBase* findElement(std::uint16_t element) const;
+    void removeElement(std::uint16_t element);
+    /// Finds or creates the element (by the factory) and sets its value.
+    void setElementValue(std::uint16_t element, std::uint16_t vr, const void* bytes, std::uint32_t length);
+    bool isEmpty() const { return m_elements.empty(); }
+    std::size_t getElementCount() const { return m_elements.size(); }
+    SFElementBase* getElementAt(std::size_t index) const { return m_elements[index].get(); }
+    std::unique_ptr<SFElementGroup> clone(bool skipPixelBytes) const;
+    /// 12 for the group length element when asked for, plus the elements' encoded lengths.
+    std::uint64_t getEncodedLength(bool explicitVR, bool groupLength, bool encapsulate) const;
+    void write(ZubStream& stream, bool explicitVR, bool groupLength, bool encapsulate);
+    bool hasPixelData() const;
+    bool removePrivateGroups();
+    void releaseFrames();
+    bool sortElements();
+    /// Removes the group length element (element 0000) and asks the others to do the same
+    /// inside their items; true when anything was removed.
+    bool removeGroupLengths();
+    /// Number of the element most recently appended at the end (0 for an empty group).
+    std::uint16_t getLastElement() const { return m_lastElement; }
+
+private:
+    void updateDirectoryOffset(ZubStream& stream, std::size_t index, bool explicitVR, bool groupLength,
+                               bool encapsulate);
+
+    std::uint16_t m_group;
+    std::vector<std::unique_ptr<SFElementBase>> m_elements;
+    std::uint16_t m_lastElement = 0;
+};

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dicom/SFElementGroup.h"
+
+class SFElementSQ;
+class SFElementSet;
+
+/// The items of a sequence, in stream order. With owns set the list deletes its items.
+class SFElementSetList {
+public:
+    explicit SFElementSetList(bool owns = true) : m_owns(owns) {}
+    virtual ~SFElementSetList();
+    SFElementSetList(const SFElementSetList&) = delete;
+    SFElementSetList& operator=(const SFElementSetList&) = delete;
+
+    /// Deletes every item, whatever the owns flag, and empties the list.
+    void clear();
+    void push_back(SFElementSet* item) { m_items.push_back(item); }
+    std::size_t size() const { return m_items.size(); }
+    bool empty() const { return m_items.empty(); }
+    SFElementSet* operator[](std::size_t i) const { return m_items[i]; }
+    /// Deletes item i and removes it from the list.
+    void erase(std::size_t i);
+    std::vector<SFElementSet*>::const_iterator begin() const { return m_items.begin(); }
+    std::vector<SFElementSet*>::const_iterator end() const { return m_items.end(); }
+
+private:
+    std::vector<SFElementSet*> m_items;
+    bool m_owns;
+};
+
+/// An in-memory DICOM data set: element groups in ascending group order, one per number. It is
+/// the top level of a file, every sequence item, and the base of command sets and identifiers.
+class SFElementSet {
+public:
+    SFElementSet() = default;
+    virtual ~SFElementSet() = default;
+    SFElementSet(const SFElementSet&) = delete;
+    SFElementSet& operator=(const SFElementSet&) = delete;
+
+    void clear();
+    /// Clears this set and appends a deep copy of every group of the source.
+    void copyFrom(const SFElementSet& source, bool skipPixelBytes);
+    std::size_t getGroupCount() const { return m_groups.size(); }
+    SFElementGroup* getGroupAt(std::size_t index) const { return m_groups[index].get(); }
+    SFElementGroup* findGroup(std::uint16_t group) const;
+    bool isEmpty() const { return m_groups.empty(); }
+    bool isModified() const { return m_modified; }
+    bool sortGroups();
+
+    // Lookup and typed getters: an absent element gives the default and creates nothing.
+    SFElementBase* getElement(std::uint16_t group, std::uint16_t element) const;
+    /// The whole value as display text (text VRs decoded through ctrl when one is given).
+    std::string getString(std::uint16_t group, std::uint16_t element, const MultibyteCtrl* ctrl = nullptr) const;
+    std::string getTrimmedString(std::uint16_t group, std::uint16_t element,
+                                 const MultibyteCtrl* ctrl = nullptr) const;
+    std::uint16_t getUShort(std::uint16_t group, std::uint16_t element, int index = 0) const;
+    std::uint32_t getULong(std::uint16_t group, std::uint16_t element, int index = 0) const;
+    double getDouble(std::uint16_t group, std::uint16_t element, int index = 0) const;
+    /// The element when it is a sequence; for a UN element the sequence it was parsed into.
+    SFElementSQ* getSequence(std::uint16_t group, std::uint16_t element) const;
+    SFElementSet* getSequenceItem(std::uint16_t group, std::uint16_t element, int index) const;
+    bool hasPixelData() const;
+    /// The first item of a functional group macro sequence inside the first item of the Shared
+    /// Functional Groups Sequence (5200,9229); null when any level is missing or empty.
+    SFElementSet* getSharedFunctionalGroup(std::uint16_t group, std::uint16_t element) const;
+    /// The same inside item number frame of the Per-frame Functional Groups Sequence (5200,9230).
+    SFElementSet* getPerFrameFunctionalGroup(int frame, std::uint16_t group, std::uint16_t element) const;
+    /// A window spanning the smallest and largest pixel values (of the series, else the image).
+    bool getWindowFromPixelRange(double& center, double& width) const;
+
+    // Creation and setters; the VR is given as two letters.
+    SFElementBase* createElement(std::uint16_t group, std::uint16_t element, const char* vr);
+    SFElementSQ* createSequence(std::uint16_t group, std::uint16_t element);
+    void setValue(std::uint16_t group, std::uint16_t element, const char* vr, const void* bytes,
+                  std::uint32_t length);
+    /// Stores the text, padded to even length with a NUL for UI and a space otherwise.
+    void setString(std::uint16_t group, std::uint16_t element, const char* vr, const std::string& text);
+    /// setString when the element exists or the text is not empty; an empty optional attribute
+    /// is never added.
+    void setOptionalString(std::uint16_t group, std::uint16_t element, const char* vr, const std::string& text);
+    void setDouble(std::uint16_t group, std::uint16_t element, const char* vr, double value);
+    void setUShort(std::uint16_t group, std::uint16_t element, const char* vr, std::uint16_t value);
+    void setULong(std::uint16_t group, std::uint16_t element, const char* vr, std::uint32_t value);
+    void setVR(std::uint16_t group, std::uint16_t element, const char* vr);
+    void copyElementFrom(std::uint16_t group, std::uint16_t element, const SFElementSet& source);
+
+    // Removal.
+    bool removeElement(std::uint16_t group, std::uint16_t element);
+    bool removeGroup(std::uint16_t group);
+    bool removePrivateGroups();
+    bool removeGroupLengths();
+
+    // Traversals and writing.
+    void releaseFrames();
+    void collectText(MultibyteCtrl& ctrl) const;
+    bool convertCharset(MultibyteCtrl* ctrl);
+    bool normalizeText(bool keepKanji, bool keepKatakana);
+    /// Checks every element against the dictionary and its own VR rules; true when all passed.
+    bool validate(SFErrorList* errors, const CTagDic* dictionary, const MultibyteCtrl* ctrl);
+    /// Reads elements until the set ends (length bytes, or an item tag for an undefined length
+    /// 0xFFFFFFFF); false only when an element could not be read.
+    bool parse(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t length,
+               bool deferPixels, LogWriter* log, SFErrorList* errors);
+    std::uint64_t getEncodedLength(int encoding, bool groupLengths, bool encapsulated) const;
+    void writeGroups(ZubStream& stream, int encoding, bool groupLengths, bool encapsulated);
+    bool writeValue(const std::string& path, std::uint16_t group, std::uint16_t element, int index) const;
+
+    /// Deepest sequence nesting a parse follows; deeper data is a fault, not recursion.
+    static constexpr int kMaxDepth = 64;
+
+protected:
+    SFElementGroup* findOrCreateGroup(std::uint16_t group);
+    void setModified() { m_modified = true; }
+
+private:
+    bool parseElements(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t length,
+                       bool deferPixels, LogWriter* log, SFErrorList* errors);
+
+    std::vector<std::unique_ptr<SFElementGroup>> m_groups;
+    bool m_modified = false;
+};

@@ -1,0 +1,147 @@
+// The loop that reads a data set from a stream.
+#include <limits>
+
+#include "core/ZubStream.h"
+#include "dicom/SFElementSet.h"
+#include "dicom/VR.h"
+#include "dicom/internal/DicomText.h"
+
+using dicom_internal::message;
+
+namespace {
+
+constexpr std::uint64_t kUndefined = 0xFFFFFFFF;
+
+// Depth of the parses running on this thread: items parse their own sets, so a stream of nested
+// sequences would otherwise recurse as deep as it likes.
+thread_local int t_depth = 0;
+
+struct DepthGuard {
+    DepthGuard() { ++t_depth; }
+    ~DepthGuard() { --t_depth; }
+};
+
+/// Bytes of one native frame, or 0 when frames do not start on byte boundaries (then the pixel
+/// data is not split into frames).
+std::uint64_t frameBytes(std::uint64_t rows, std::uint64_t columns, std::uint64_t samples, std::uint64_t bits) {
+    std::uint64_t totalBits = rows * columns * (samples == 0 ? 1 : samples) * bits;
+    return totalBits % 8 == 0 ? totalBits / 8 : 0;
+}
+
+/// Skips the value of a group length element, whatever its header says.
+bool skipGroupLength(ZubStream& stream, int encoding) {
+    std::uint64_t length;
+    if (encoding == kImplicitLittle) {
+        length = stream.readULong();
+    } else {
+        std::uint16_t vrCode = stream.readVR();
+        length = stream.readUShort();
+        if (!vr::isShortForm(vrCode) && length == 0) {
+            length = stream.readULong();
+        }
+    }
+    return length <= stream.getRemaining() && stream.seek(static_cast<std::int64_t>(length), 1);
+}
+
+}  // namespace
+
+bool SFElementSet::parse(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t length,
+                         bool deferPixels, LogWriter* log, SFErrorList* errors) {
+    DepthGuard guard;
+    auto position = [&] { return static_cast<std::int64_t>(stream.getPosition()); };
+    if (t_depth > kMaxDepth) {
+        dicom_internal::report(log, errors, LOG_ERROR, "data set nested deeper than " + std::to_string(kMaxDepth),
+                               0xFFFF, 0xFFFF, position(), position(), 6, message(397));
+        return false;
+    }
+    bool ok;
+    try {
+        ok = parseElements(dictionary, stream, encoding, length, deferPixels, log, errors);
+    } catch (const ZubReadException& e) {
+        dicom_internal::report(log, errors, LOG_ERROR, e.what(), 0xFFFF, 0xFFFF, position(), position(), 6,
+                               message(397));
+        ok = false;
+    }
+    // A group whose only element was a dropped group length, or whose first element could not
+    // be read, must not stay behind empty: it would still count in encoded lengths.
+    std::erase_if(m_groups, [](const auto& g) { return g->isEmpty(); });
+    return ok;
+}
+
+bool SFElementSet::parseElements(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t length,
+                                 bool deferPixels, LogWriter* log, SFErrorList* errors) {
+    m_modified = false;
+    const std::uint64_t start = stream.getPosition();
+    const bool undefined = length == kUndefined;
+    std::uint16_t highest = 0;
+    SFElementGroup* current = nullptr;
+    std::uint64_t rows = 0, columns = 0, samples = 0, frameLength = 0;
+    while (true) {
+        const std::uint64_t elementStart = stream.getPosition();
+        // A single trailing pad byte is tolerated at the end of a defined-length set.
+        if ((!undefined && elementStart - start + 1 >= length) || stream.getRemaining() == 0) {
+            return true;
+        }
+        std::uint16_t group = stream.readUShort();
+        if (group == 0xFFFE) {
+            stream.seek(-2, 1);
+            if (!undefined) {
+                auto s = static_cast<std::int64_t>(start);
+                dicom_internal::report(log, errors, LOG_WARNING, message(411, static_cast<std::uint32_t>(length)),
+                                       0xFFFE, 0xFFFF, s - 4, s, 7, message(412, static_cast<std::uint32_t>(length)));
+            }
+            return true;
+        }
+        if (!current || current->getGroup() != group) {
+            if (!current || group > highest) {
+                highest = group;
+                m_groups.push_back(std::make_unique<SFElementGroup>(group));
+                current = m_groups.back().get();
+            } else {
+                auto s = static_cast<std::int64_t>(start);
+                dicom_internal::report(log, errors, LOG_WARNING, message(413, group), group, 0xFFFF, s - 4, s, 9,
+                                       message(414));
+                current = findOrCreateGroup(group);
+            }
+        }
+        std::uint16_t number = stream.readUShort();
+        if (number == 0x0000 && group >= 0x0008) {
+            if (!skipGroupLength(stream, encoding)) {
+                auto p = static_cast<std::int64_t>(stream.getPosition());
+                dicom_internal::report(log, errors, LOG_ERROR, message(396, group, number), group, number, p - 4, p,
+                                       6, message(397));
+                return false;
+            }
+            continue;
+        }
+        std::unique_ptr<SFElementBase> element = encoding == kImplicitLittle
+                                                     ? current->createElementByDictionary(number, dictionary)
+                                                     : current->createElement(number, stream.readVR());
+        bool ok = element->read(dictionary, stream, encoding, frameLength, deferPixels, log, errors);
+        element->setStreamRange(elementStart, stream.getPosition());
+        SFElementBase* added = current->addElement(std::move(element), log, errors);
+        if (!ok) {
+            return false;
+        }
+        if (group == 0x0028) {
+            switch (number) {
+            case 0x0002:
+                samples = added->getUShort(0);
+                break;
+            case 0x0010:
+                rows = added->getUShort(0);
+                break;
+            case 0x0011:
+                columns = added->getUShort(0);
+                break;
+            case 0x0100:
+                if (rows > 0 && columns > 0) {
+                    frameLength = frameBytes(rows, columns, samples, added->getUShort(0));
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+}

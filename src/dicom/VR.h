@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// Value representation codes as elements hold them: the two letters as they stand in an
+/// explicit-VR stream, read as a little-endian word (first letter in the low byte).
+namespace vr {
+
+constexpr std::uint16_t code(char first, char second) {
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(first) |
+                                      (static_cast<std::uint8_t>(second) << 8));
+}
+
+inline constexpr std::uint16_t AE = code('A', 'E'), AS = code('A', 'S'), AT = code('A', 'T'),
+                               CS = code('C', 'S'), DA = code('D', 'A'), DS = code('D', 'S'),
+                               DT = code('D', 'T'), FD = code('F', 'D'), FL = code('F', 'L'),
+                               IS = code('I', 'S'), LO = code('L', 'O'), LT = code('L', 'T'),
+                               OB = code('O', 'B'), OD = code('O', 'D'), OF = code('O', 'F'),
+                               OL = code('O', 'L'), OV = code('O', 'V'), OW = code('O', 'W'),
+                               PN = code('P', 'N'), SH = code('S', 'H'), SL = code('S', 'L'),
+                               SQ = code('S', 'Q'), SS = code('S', 'S'), ST = code('S', 'T'),
+                               SV = code('S', 'V'), TM = code('T', 'M'), UC = code('U', 'C'),
+                               UI = code('U', 'I'), UL = code('U', 'L'), UN = code('U', 'N'),
+                               UR = code('U', 'R'), US = code('U', 'S'), UT = code('U', 'T'),
+                               UV = code('U', 'V');
+
+/// The code of the first two characters of a text ("UI", "SQ"...); 0 for a shorter text.
+std::uint16_t fromText(const char* text);
+inline std::uint16_t fromText(const std::string& text) { return fromText(text.c_str()); }
+/// The two letters of a code ("" for 0).
+std::string toText(std::uint16_t code);
+/// The dictionary keeps the first letter in the high byte; elements in the low byte.
+inline std::uint16_t fromDictionary(std::uint16_t dictionaryVR) {
+    return static_cast<std::uint16_t>((dictionaryVR >> 8) | (dictionaryVR << 8));
+}
+
+/// The 21 VRs whose explicit header has a 2-byte length, with values held as raw bytes.
+bool isShortForm(std::uint16_t code);
+/// Bulk values (the explicit long header with a 4-byte length), held as fragments.
+bool isBulk(std::uint16_t code);
+/// Text VRs whose values are kept with their padding and split at backslashes.
+bool isText(std::uint16_t code);
+/// Size of one binary value (2 for US, 8 for FD...) or 0 for text and bulk VRs.
+int binarySize(std::uint16_t code);
+/// Bytes of one unit that a big-endian stream reverses (2, 4 or 8), 0 for byte data.
+int swapUnit(std::uint16_t code);
+
+}  // namespace vr

@@ -1,0 +1,107 @@
+#include "platform/desktop/Desktop.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace platform::desktop {
+namespace {
+
+class NoDisplay : public Display {
+public:
+    std::vector<gfx::RECT> monitors() const override { return {}; }
+    int dpi() const override { return 96; }
+};
+
+class ProcessClipboard : public Clipboard {
+public:
+    bool clear() override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_text.reset();
+        return true;
+    }
+    bool setText(const std::string& text) override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_text = text;
+        return true;
+    }
+    std::optional<std::string> text() const override {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_text;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::optional<std::string> m_text;
+};
+
+std::mutex g_lock;
+std::shared_ptr<Display> g_display = std::make_shared<NoDisplay>();
+std::shared_ptr<Clipboard> g_clipboard = std::make_shared<ProcessClipboard>();
+std::shared_ptr<Cursors> g_cursors;
+UpdateTarget* g_locked = nullptr;
+
+} // namespace
+
+Display& display() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return *g_display;
+}
+
+void setDisplay(std::shared_ptr<Display> display) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_display = display ? std::move(display) : std::make_shared<NoDisplay>();
+}
+
+Clipboard& clipboard() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return *g_clipboard;
+}
+
+void setClipboard(std::shared_ptr<Clipboard> clipboard) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_clipboard = clipboard ? std::move(clipboard) : std::make_shared<ProcessClipboard>();
+}
+
+Cursors* cursors() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return g_cursors.get();
+}
+
+void setCursors(std::shared_ptr<Cursors> cursors) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_cursors = std::move(cursors);
+}
+
+gfx::RECT virtualScreen() {
+    const std::vector<gfx::RECT> all = display().monitors();
+    if (all.empty()) {
+        return {};
+    }
+    gfx::RECT box = all.front();
+    for (const gfx::RECT& m : all) {
+        box.left = std::min(box.left, m.left);
+        box.top = std::min(box.top, m.top);
+        box.right = std::max(box.right, m.right);
+        box.bottom = std::max(box.bottom, m.bottom);
+    }
+    return box;
+}
+
+bool lockWindowUpdate(UpdateTarget* window) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (window == nullptr) {
+        if (g_locked == nullptr) {
+            return false;
+        }
+        g_locked->resumeUpdates();
+        g_locked = nullptr;
+        return true;
+    }
+    if (g_locked != nullptr || !window->holdUpdates()) {
+        return false;
+    }
+    g_locked = window;
+    return true;
+}
+
+} // namespace platform::desktop

@@ -1,0 +1,390 @@
+#include "platform/net/HttpConnection.h"
+#include "platform/net/internal/CurlInit.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace platform::net {
+
+namespace {
+
+struct ErrorText {
+    int code;
+    const char* text;
+};
+
+ErrorText classify(CURLcode rc) {
+    switch (rc) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return {kHttpTimeout, "The operation timed out"};
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return {kHttpNameNotResolved, "The server name or address could not be resolved"};
+    case CURLE_COULDNT_CONNECT:
+        return {kHttpCannotConnect, "A connection with the server could not be established"};
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return {kHttpUnrecognizedScheme, "The URL does not use a recognized protocol"};
+    case CURLE_URL_MALFORMAT:
+        return {kHttpInvalidUrl, "The URL is invalid"};
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+        return {kHttpSecurityFailure, "The server's security certificate was refused"};
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return {kHttpConnectionAborted, "The connection with the server was terminated abnormally"};
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_PARTIAL_FILE:
+        return {kHttpInvalidResponse, "The server returned an invalid or unrecognized response"};
+    default:
+        return {kHttpInternalError, "An internal error occurred"};
+    }
+}
+
+/// Certificate check of "accept own certificate": an issuer that is not trusted here (a
+/// self-signed certificate, a site's own authority) is forgiven; every other fault, such as an
+/// expired certificate, still ends the handshake. The host name is checked apart from this.
+int forgiveUnknownIssuer(int ok, X509_STORE_CTX* store) {
+    if (ok)
+        return 1;
+    switch (X509_STORE_CTX_get_error(store)) {
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+        X509_STORE_CTX_set_error(store, X509_V_OK);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+CURLcode installForgivingCheck(CURL*, void* sslContext, void*) {
+    SSL_CTX_set_verify(static_cast<SSL_CTX*>(sslContext), SSL_VERIFY_PEER, forgiveUnknownIssuer);
+    return CURLE_OK;
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trimSpace(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+struct HttpConnection::Impl {
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    std::string baseUrl;
+    std::string agent;
+    HttpResponse::Impl* active = nullptr;
+    bool lastAcceptOwn = false;
+    bool used = false;
+};
+
+struct HttpResponse::Impl {
+    HttpConnection::Impl* connection = nullptr;
+    curl_slist* headerList = nullptr;
+    std::string data;
+    std::size_t position = 0;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool headersDone = false;
+    bool attached = false;
+    bool done = false;
+    CURLcode result = CURLE_OK;
+    long status = 0;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    ~Impl() { detach(); }
+
+    std::size_t available() const { return data.size() - position; }
+
+    void detach() {
+        if (attached && connection) {
+            curl_multi_remove_handle(connection->multi, connection->easy);
+            connection->active = nullptr;
+        }
+        attached = false;
+        if (headerList)
+            curl_slist_free_all(headerList);
+        headerList = nullptr;
+    }
+
+    /// Lets curl move what the sockets have; notes the end of the transfer.
+    void pump() {
+        int running = 0;
+        curl_multi_perform(connection->multi, &running);
+        int pending = 0;
+        while (CURLMsg* msg = curl_multi_info_read(connection->multi, &pending)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == connection->easy) {
+                done = true;
+                result = msg->data.result;
+            }
+        }
+        if (!done)
+            return;
+        long code = 0;
+        curl_easy_getinfo(connection->easy, CURLINFO_RESPONSE_CODE, &code);
+        if (code != 0)
+            status = code;
+        headersDone = true;
+        detach();
+    }
+
+    /// Runs the transfer until the condition holds or the transfer has ended.
+    template <typename Condition> void runUntil(Condition condition) {
+        for (;;) {
+            if (!attached)
+                done = true;
+            if (condition() || done)
+                return;
+            pump();
+            if (condition() || done)
+                return;
+            curl_multi_poll(connection->multi, nullptr, 0, 200, nullptr);
+        }
+    }
+
+    void waitForData() {
+        runUntil([this] { return available() > 0; });
+        throwIfFailed();
+    }
+
+    void throwIfFailed() const {
+        if (!done || result == CURLE_OK || available() > 0)
+            return;
+        const ErrorText error = classify(result);
+        std::string text = error.text;
+        const char* detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
+        text += " (";
+        text += detail;
+        text += ")";
+        throw HttpError(error.code, text);
+    }
+
+    static std::size_t onBody(char* bytes, std::size_t size, std::size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        if (self->position > 0 && self->position == self->data.size()) {
+            self->data.clear();
+            self->position = 0;
+        }
+        self->data.append(bytes, size * count);
+        self->headersDone = true;
+        return size * count;
+    }
+
+    static std::size_t onHeader(char* bytes, std::size_t size, std::size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        const std::string line(bytes, size * count);
+        if (line.rfind("HTTP/", 0) == 0) {
+            self->headers.clear();
+        } else if (line == "\r\n" || line == "\n") {
+            long code = 0;
+            curl_easy_getinfo(self->connection->easy, CURLINFO_RESPONSE_CODE, &code);
+            if (code >= 200) {
+                self->status = code;
+                self->headersDone = true;
+            }
+        } else {
+            const auto colon = line.find(':');
+            if (colon != std::string::npos)
+                self->headers.emplace_back(lower(trimSpace(line.substr(0, colon))),
+                                           trimSpace(line.substr(colon + 1)));
+        }
+        return size * count;
+    }
+};
+
+HttpResponse::HttpResponse(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+HttpResponse::~HttpResponse() = default;
+
+int HttpResponse::status() const {
+    return static_cast<int>(m_impl->status);
+}
+
+std::string HttpResponse::header(const std::string& name) const {
+    const std::string key = lower(name);
+    for (const auto& [headerName, value] : m_impl->headers)
+        if (headerName == key)
+            return value;
+    return {};
+}
+
+std::size_t HttpResponse::read(void* buffer, std::size_t count) {
+    if (count == 0)
+        return 0;
+    m_impl->waitForData();
+    const std::size_t n = std::min(count, m_impl->available());
+    std::memcpy(buffer, m_impl->data.data() + m_impl->position, n);
+    m_impl->position += n;
+    return n;
+}
+
+std::string HttpResponse::readAll() {
+    std::string all;
+    char buffer[16384];
+    while (const std::size_t n = read(buffer, sizeof buffer))
+        all.append(buffer, n);
+    return all;
+}
+
+bool HttpResponse::readLine(std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+        m_impl->waitForData();
+        if (m_impl->available() == 0)
+            return any;
+        any = true;
+        const char* begin = m_impl->data.data() + m_impl->position;
+        const char* end = begin + m_impl->available();
+        const char* feed = std::find(begin, end, '\n');
+        line.append(begin, feed);
+        m_impl->position += static_cast<std::size_t>(feed - begin);
+        if (feed != end) {
+            ++m_impl->position;
+            return true;
+        }
+    }
+}
+
+void HttpResponse::close() {
+    m_impl->detach();
+    m_impl->done = true;
+    m_impl->result = CURLE_OK;
+    m_impl->data.clear();
+    m_impl->position = 0;
+}
+
+HttpConnection::HttpConnection(const std::string& host, std::uint16_t port, bool secure,
+                               const std::string& agent)
+    : m_impl(std::make_unique<Impl>()) {
+    initCurlOnce();
+    m_impl->easy = curl_easy_init();
+    m_impl->multi = curl_multi_init();
+    if (!m_impl->easy || !m_impl->multi)
+        throw HttpError(kHttpInternalError, "An internal error occurred");
+    const bool ipv6 = host.find(':') != std::string::npos;
+    m_impl->baseUrl = std::string(secure ? "https://" : "http://") + (ipv6 ? "[" + host + "]" : host);
+    if (port != 0)
+        m_impl->baseUrl += ":" + std::to_string(port);
+    m_impl->agent = agent;
+}
+
+HttpConnection::~HttpConnection() {
+    if (m_impl->active) {
+        m_impl->active->detach();
+        m_impl->active->done = true;
+        m_impl->active->connection = nullptr;
+    }
+    curl_multi_cleanup(m_impl->multi);
+    curl_easy_cleanup(m_impl->easy);
+}
+
+std::unique_ptr<HttpResponse> HttpConnection::post(const std::string& object, const std::string& headerText,
+                                                   const std::string& body,
+                                                   const HttpRequestOptions& options) {
+    return send(true, object, headerText, body, options);
+}
+
+std::unique_ptr<HttpResponse> HttpConnection::get(const std::string& object, const std::string& headerText,
+                                                  const HttpRequestOptions& options) {
+    return send(false, object, headerText, {}, options);
+}
+
+std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string& object,
+                                                   const std::string& headerText, const std::string& body,
+                                                   const HttpRequestOptions& options) {
+    if (options.readBufferSize < 0)
+        throw std::invalid_argument("The parameter is incorrect.");
+    if (m_impl->active) {
+        m_impl->active->detach();
+        m_impl->active->done = true;
+    }
+    CURL* easy = m_impl->easy;
+    curl_easy_reset(easy);
+    auto impl = std::make_unique<HttpResponse::Impl>();
+    impl->connection = m_impl.get();
+
+    // The raw header text travels line by line; curl's own Content-Type and Expect lines are
+    // suppressed, because the server expects the body right after the headers as it is.
+    std::size_t start = 0;
+    while (start < headerText.size()) {
+        auto end = headerText.find("\r\n", start);
+        if (end == std::string::npos)
+            end = headerText.size();
+        const std::string line = headerText.substr(start, end - start);
+        if (!line.empty())
+            impl->headerList = curl_slist_append(impl->headerList, line.c_str());
+        start = end + 2;
+    }
+    impl->headerList = curl_slist_append(impl->headerList, "Content-Type:");
+    impl->headerList = curl_slist_append(impl->headerList, "Expect:");
+
+    const std::string url = m_impl->baseUrl + (object.empty() ? "/" : object);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, m_impl->agent.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, impl->headerList);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, impl->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponse::Impl::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, impl.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpResponse::Impl::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, impl.get());
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, options.stallTimeoutMs / 1000));
+    if (options.readBufferSize > 0)
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, options.readBufferSize);
+    if (post) {
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.data());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
+    if (options.acceptOwnCertificate)
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &installForgivingCheck);
+    // A connection opened under the other certificate rule must not be reused.
+    if (m_impl->used && m_impl->lastAcceptOwn != options.acceptOwnCertificate)
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    m_impl->used = true;
+    m_impl->lastAcceptOwn = options.acceptOwnCertificate;
+
+    if (curl_multi_add_handle(m_impl->multi, easy) != CURLM_OK)
+        throw HttpError(kHttpInternalError, "An internal error occurred");
+    impl->attached = true;
+    m_impl->active = impl.get();
+    impl->runUntil([&impl] { return impl->headersDone; });
+    impl->throwIfFailed();
+    return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(impl)));
+}
+
+} // namespace platform::net

@@ -1,0 +1,85 @@
+#include "platform/os/NamedSemaphore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "platform/os/internal/NamedFile.h"
+
+namespace platform {
+
+NamedSemaphore::NamedSemaphore(std::string path) : m_path(std::move(path)) {}
+
+NamedSemaphore::~NamedSemaphore() {
+    release();
+}
+
+std::unique_ptr<NamedSemaphore> NamedSemaphore::open(const std::string& name) {
+    const std::string folder = detail::objectFolder("sem");
+    if (folder.empty()) {
+        return nullptr;
+    }
+    const std::string path = folder + detail::escapeObjectName(name);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return nullptr;
+    }
+    ::close(fd);
+    return std::unique_ptr<NamedSemaphore>(new NamedSemaphore(path));
+}
+
+bool NamedSemaphore::acquire(std::optional<std::chrono::milliseconds> timeout) {
+    if (m_lockFd >= 0) {
+        return true;
+    }
+    // Each acquisition uses its own open file description: flock locks belong to it, so a
+    // second acquire in the same process waits like one in another process.
+    const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    if (!timeout) {
+        int rc;
+        do {
+            rc = ::flock(fd, LOCK_EX);
+        } while (rc != 0 && errno == EINTR);
+        if (rc == 0) {
+            m_lockFd = fd;
+            return true;
+        }
+        ::close(fd);
+        return false;
+    }
+    const auto end = std::chrono::steady_clock::now() + *timeout;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            m_lockFd = fd;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::close(fd);
+    return false;
+}
+
+void NamedSemaphore::release() {
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+}
+
+bool NamedSemaphore::isHeld() const {
+    return m_lockFd >= 0;
+}
+
+} // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+/// Our binaries carry their version texts in a block of their own (section ".kyver", made by
+/// ky_embed_version in CMake): a marker, then "Key=Value" texts each ending with a zero byte,
+/// then an empty text. Keys: FileDescription, ProductVersion, LegalCopyright.
+///
+/// Reads the first well-formed block of a file; nothing when the file has none or cannot be
+/// read. Any file may carry a block, so plain test files serve as fixtures.
+std::optional<std::map<std::string, std::string>> readVersionBlock(const std::string& path);
+
+/// The bytes of a block for the given texts, as ky_embed_version writes it.
+std::string makeVersionBlock(const std::map<std::string, std::string>& values);
+
+} // namespace platform

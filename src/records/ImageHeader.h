@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string>
+
+/// The numbers that display, measurement and slice ordering need of an image, parsed either
+/// item by item from the image's attribute texts or from its DICOM data set.
+class ImageHeader {
+public:
+    /// Which of an image's two headers a record is.
+    enum Source : int { kFromAttributes = 1, kFromDicomFile = 2 };
+    /// Direction codes of patient orientation.
+    enum Direction : int {
+        kNone = 0,
+        kAnterior = 1,
+        kPosterior = 2,
+        kRight = 3,
+        kLeft = 4,
+        kHead = 5,
+        kFoot = 6
+    };
+    /// Plane kinds of an image orientation.
+    enum Plane : int { kNoPlane = 0, kAxial = 1, kSagittal = 2, kCoronal = 3 };
+
+    ImageHeader() = default;
+
+    void reset();
+    /// Copies every member except the calibrated spacings.
+    void copyFrom(const ImageHeader& other);
+    /// Sets what attribute items 7 to 21 carry; other items are ignored. Null counts as empty.
+    void setFromAttribute(int item, const char* text);
+    /// Six backslash-separated numbers; a text that does not parse leaves the record as it was.
+    void setImageOrientation(const char* text);
+    /// Three backslash-separated numbers, likewise.
+    void setImagePosition(const char* text);
+    /// Computes the normal, fills missing direction codes from the orientation and sets the
+    /// edge labels.
+    void updateOrientationLabels();
+    int getPlaneKind() const;
+
+    static int rowDirectionCode(double x, double y, double z);
+    static int columnDirectionCode(double x, double y, double z);
+    static int codeFromText(const std::string& text);
+    static int oppositeCode(int code);
+    /// "row\column" letters; empty when a code lies outside 1 to 6.
+    static std::string orientationText(int rowCode, int columnCode);
+
+    int source = kFromAttributes;
+    int compressionType = 0;
+    bool windowValid = false;
+    bool windowZeroBased = false;
+    double windowWidth = 0;
+    double windowCenter = 0;
+    double rescaleOffset = 0;
+    double rescaleSlope = 1.0;
+    double pixelSpacingX = 0;
+    double pixelSpacingY = 0;
+    double aspectX = 0;
+    double aspectY = 0;
+    double calibratedSpacingX = 0;
+    double calibratedSpacingY = 0;
+    bool sliceLocationValid = false;
+    double sliceLocation = 0;
+    bool sliceThicknessValid = false;
+    std::string sliceThickness;
+    bool positionValid = false;
+    double position[3] = {0, 0, 0};
+    bool positionOffsetValid = false;
+    double positionOffset[3] = {0, 0, 0};
+    bool patientOrientationValid = false;
+    int columnCode = kNone;
+    bool flipVertical = false;
+    int rowCode = kNone;
+    bool flipHorizontal = false;
+    bool feetFirst = false;
+    bool orientationValid = false;
+    double rowDirection[3] = {0, 0, 0};
+    double columnDirection[3] = {0, 0, 0};
+    double normal[3] = {0, 0, 0};
+    int planeKind = kNoPlane;
+    double magnification = 1.0;
+    int edgeLabels[4] = {0, 0, 0, 0}; ///< top, bottom, left, right
+    bool edgeLabelsValid = false;
+    double imageTime = 0;
+    bool imageTimeValid = false;
+    double frameTime = 0;
+    double frameDuration = 0;
+    bool frameTimeValid = false;
+};

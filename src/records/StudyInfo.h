@@ -1,0 +1,173 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/BranchTreeItem.h"
+#include "records/ListColumn.h"
+
+class ZubRequester;
+class LocalDB;
+class SCPInfo;
+class DicomWeb;
+class SeriesInfo;
+class ImageInfo;
+class ImageInfoList;
+class StudyInfoList;
+
+/// Where a study was found.
+enum StudySource : int {
+    kSourceImageServer = 1,
+    kSourceLocalDatabase = 2,
+    kSourceMedia = 3,
+    kSourceRegistered = 4,
+    kSourceDicomPeer = 5,
+    kSourceDicomWeb = 8,
+};
+
+/// The record of one imaging study, whatever source found it: 141 text columns (keys in the
+/// study column table) and, as children, the study's series. Beside the columns it keeps its
+/// source links, a few flags and the values derived from its columns.
+class StudyInfo : public BranchTreeItem {
+public:
+    static constexpr unsigned kColumnCount = 141;
+
+    /// The optional measures, each a value with a flag telling whether it is set.
+    enum Measure : int {
+        kHeight = 0, ///< centimetres
+        kWeight = 1,
+        kMeasure61 = 2,                    ///< column 61
+        kRadiopharmaceuticalStartTime = 3, ///< column 60, HHMMSS
+        kRadionuclideTotalDose = 4,        ///< column 62, stored in Bq
+        kRadionuclideHalfLife = 5,         ///< column 63, seconds
+        kMeasureCount = 6,
+    };
+
+    explicit StudyInfo(int sourceKind);
+    ~StudyInfo() override;
+
+    int getKind() const override { return kRecordStudy; }
+    bool isMasked(int column, int level) const override;
+    int compare(const TreeItem& other, int compareType, int column, bool descending) const override;
+    /// Also clears the series of the merged studies and the ThinSlice-series flag.
+    void clearChildren(bool keep) override;
+
+    /// The study column table: 101 keyed rows and the end row, built on first use.
+    static ListColumn* getColumnTable();
+    /// Retitles the rows whose keys the map holds (the "STUDYLIST_EX" settings).
+    static void applyColumnTitles(const std::map<std::string, std::string>& titles);
+
+    /// A new record of the same source filled by copyFrom; the caller owns it.
+    StudyInfo* clone(bool withSeries) const;
+    /// Copies columns and members (and, with series, the series and their images); the
+    /// merged studies of neither record are touched.
+    void copyFrom(const StudyInfo& source, bool withSeries);
+
+    int getSourceKind() const { return m_sourceKind; }
+    /// The study's image server, or with thinSlice its chained ThinSlice server.
+    ZubRequester* getRequester(bool thinSlice = false) const;
+    /// Links the study to its image server and shows the server's name in column 40.
+    void setRequester(ZubRequester* requester);
+    LocalDB* getLocalDB() const { return m_localDb; }
+    SCPInfo* getSCPInfo() const { return m_scpInfo; }
+    DicomWeb* getDicomWeb() const { return m_dicomWeb; }
+
+    /// The study's UID on its server; unless raw, column 12 when that UID is empty or "D".
+    std::string getServerStudyUID(bool raw) const;
+    void setServerStudyUID(const std::string& uid) { m_serverStudyUid = uid; }
+
+    SeriesInfo* getSeries(unsigned index) const;
+    StudyInfoList* getMergedStudies() const { return m_mergedStudies.get(); }
+    /// Folds a study into this entry; the entry owns it.
+    void addMergedStudy(StudyInfo* study);
+    /// True when column 12 or a merged study (at any depth) holds the UID.
+    bool containsStudyUID(const std::string& uid) const;
+    /// Index of the first series with this UID (column 0) and number (column 1); an empty
+    /// argument matches any series; -1 when none matches.
+    int findSeriesIndex(const std::string& seriesUid, const std::string& seriesNumber) const;
+    ImageInfo* findImage(const std::string& sopInstanceUid, const std::string& frameNumber) const;
+    /// Appends every image of every series; with copies, new copies owned by the list's owner.
+    void getAllImages(ImageInfoList& list, bool copies) const;
+    bool hasThinSliceOrMultiFrameSeries() const;
+    /// Removes the series without images and writes the remaining image count into column 47.
+    void dropEmptySeries();
+    /// Empties the columns that carry personal data beyond ID, sex, birth date and age.
+    void clearPersonalColumns();
+    /// The reading physicians of columns 18 to 24 joined by "\".
+    std::string joinReadingPhysicians() const;
+
+    // Derived display values.
+    void deriveDateTime();
+    void deriveAge();
+    std::string getAgeToday() const;
+    void deriveBodyMeasures();
+    void deriveRadiopharmaceuticalValues();
+    void deriveDisplayNames();
+
+    /// The value of a measure, false when it is not set.
+    bool getMeasure(Measure measure, double& value) const;
+    const std::string& getCompactStudyDate() const { return m_compactStudyDate; }
+    unsigned getStudyDateNumber() const { return m_studyDateNumber; }
+    unsigned getStudyTimeNumber() const { return m_studyTimeNumber; }
+
+    bool isFoundOnThinSlice() const { return m_foundOnThinSlice; }
+    void setFoundOnThinSlice(bool found) { m_foundOnThinSlice = found; }
+    bool hasThinSliceSeries() const { return m_thinSliceSeries; }
+    void setThinSliceSeries(bool value) { m_thinSliceSeries = value; }
+    int getSubSeriesState() const { return m_subSeriesState; }
+    void setSubSeriesState(int state) { m_subSeriesState = state; }
+    bool isMammography() const { return m_mammography; }
+    void setMammography(bool value) { m_mammography = value; }
+    bool isPetCt() const { return m_petCt; }
+    void setPetCt(bool value) { m_petCt = value; }
+    bool isPetMr() const { return m_petMr; }
+    void setPetMr(bool value) { m_petMr = value; }
+    bool isPersonalDataCleared() const { return m_personalDataCleared; }
+    int getReadJudgement() const { return m_readJudgement; }
+    void setReadJudgement(int state) { m_readJudgement = state; }
+    int getStatus() const { return m_status; }
+    void setStatus(int status) { m_status = status; }
+    bool hasLocalRegistration() const { return m_localRegistration; }
+    void setLocalRegistration(bool value) { m_localRegistration = value; }
+    const std::vector<std::string>& getProtocolWords() const { return m_protocolWords; }
+    void setProtocolWords(std::vector<std::string> words) { m_protocolWords = std::move(words); }
+    /// Last update on the server; nothing when unknown.
+    bool getEntryDateTime(std::chrono::sys_seconds& when) const;
+    void setEntryDateTime(std::chrono::sys_seconds when, bool valid);
+
+private:
+    struct OptionalMeasure {
+        bool valid = false;
+        double value = 0.0;
+    };
+    static int compareAge(const std::string& a, const std::string& b, bool descending);
+    void copyMembers(const StudyInfo& source);
+
+    int m_sourceKind;
+    ZubRequester* m_requester = nullptr;
+    LocalDB* m_localDb = nullptr;
+    SCPInfo* m_scpInfo = nullptr;
+    DicomWeb* m_dicomWeb = nullptr;
+    bool m_foundOnThinSlice = false;
+    bool m_thinSliceSeries = false;
+    int m_subSeriesState = 0;
+    bool m_mammography = false;
+    bool m_petCt = false;
+    bool m_petMr = false;
+    bool m_personalDataCleared = false;
+    std::string m_compactStudyDate;
+    unsigned m_studyDateNumber = 0;
+    unsigned m_studyTimeNumber = 0;
+    int m_readJudgement = 0;
+    int m_status = 1;
+    bool m_localRegistration = false;
+    std::string m_serverStudyUid;
+    std::chrono::sys_seconds m_entryDateTime{};
+    bool m_entryDateTimeValid = false;
+    std::unique_ptr<StudyInfoList> m_mergedStudies;
+    std::vector<std::string> m_protocolWords;
+    OptionalMeasure m_measures[kMeasureCount];
+};

@@ -1,0 +1,67 @@
+#include "server/ServerText.h"
+
+#include <algorithm>
+
+#include "core/TextUtil.h"
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+/// The byte of "%XY" at position i when it is one of 0x80 or above, else -1.
+int escapedHighByte(const std::string& text, std::size_t i) {
+    if (i + 2 >= text.size() || text[i] != '%')
+        return -1;
+    const int high = hexValue(text[i + 1]);
+    const int low = hexValue(text[i + 2]);
+    if (high < 0 || low < 0)
+        return -1;
+    const int value = high * 16 + low;
+    return value >= 0x80 ? value : -1;
+}
+
+} // namespace
+
+std::string recodeFormText(const std::string& text, const std::string& codePage) {
+    if (codePage.empty() || codePage == "UTF-8")
+        return text;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::string run;
+        if (escapedHighByte(text, i) >= 0) {
+            while (i < text.size()) {
+                const int byte = escapedHighByte(text, i);
+                if (byte < 0)
+                    break;
+                run += static_cast<char>(byte);
+                i += 3;
+            }
+            // Encoded as the client encodes values, so the wire carries what it would have
+            // carried had the text been in the code page from the start.
+            out += util::urlEncode(util::utf8ToAnsi(run, codePage));
+        } else if (static_cast<unsigned char>(text[i]) >= 0x80) {
+            while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80)
+                run += text[i++];
+            out += util::utf8ToAnsi(run, codePage);
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+std::string textFromServer(const std::string& bytes, const std::string& codePage) {
+    const bool ascii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? bytes : util::ansiToUtf8(bytes, codePage);
+}

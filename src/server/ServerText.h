@@ -1,0 +1,14 @@
+#pragma once
+
+// Texts between the client (UTF-8) and the image server (its own code page).
+
+#include <string>
+
+/// Converts a request body from UTF-8 to the server's code page without changing its shape:
+/// characters that travel percent-encoded stay percent-encoded (as the bytes of the code page),
+/// characters that travel as they are stay raw, and ASCII is left alone.
+std::string recodeFormText(const std::string& text, const std::string& codePage);
+
+/// A text of the server (bytes in its code page) as UTF-8. Plain ASCII, the bulk of the
+/// fields of an answer, is the same in both and passes without conversion.
+std::string textFromServer(const std::string& bytes, const std::string& codePage);

@@ -1,0 +1,16 @@
+// The study record's link to its image server. Defined with the server client, which the
+// records library does not link: only code that already holds requesters calls these.
+#include "records/StudyInfo.h"
+#include "server/ZubRequester.h"
+
+ZubRequester* StudyInfo::getRequester(bool thinSlice) const {
+    if (thinSlice && m_requester)
+        return m_requester->getThinSlice();
+    return m_requester;
+}
+
+void StudyInfo::setRequester(ZubRequester* requester) {
+    m_requester = requester;
+    if (requester)
+        setValue(40, requester->getName());
+}

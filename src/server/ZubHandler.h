@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/ZubStream.h"
+
+namespace platform::net {
+class HttpResponse;
+}
+
+/// Receives one answer of the image server. The base class reads the tagged record stream
+/// (result begin 0x01, end 0x02, row begin 0x03, row end 0x04, field 0x05, header 0x06, look-up
+/// table 0x07, annotations 0x08, pixels 0x11, file not found 0xF2, error 0xFF; each record but
+/// the end one carries a length of 1 to 5 bytes) and calls one hook per record. A payload hook
+/// sees a view of exactly its payload; what it leaves unread is skipped.
+class ZubHandler {
+public:
+    virtual ~ZubHandler();
+
+    /// Reads the stream to its end record. Throws ZubReadException for an error record, a
+    /// missing file, an unknown tag, a bad length, an answer that ends early or a hook's failure.
+    virtual void parse(ZubStream& stream);
+    virtual void onResultBegin() {}
+    virtual void onRowBegin() {}
+    virtual void onField(ZubStream& stream, std::int32_t length) {}
+    virtual void onHeaderData(ZubStream& stream, std::int32_t length) {}
+    virtual void onLutData(ZubStream& stream, std::int32_t length) {}
+    virtual void onAnnotationData(ZubStream& stream, std::int32_t length) {}
+    virtual void onPixelData(ZubStream& stream, std::int32_t length) {}
+    virtual void onRowEnd() {}
+    virtual void onResultEnd() {}
+    /// Gets the open answer instead of a parse (raw files).
+    virtual void onRawResponse(platform::net::HttpResponse& response) {}
+
+    /// The length of a record: 7 bits per byte, most significant first, 0x80 on every byte but
+    /// the last; a fifth byte with 0x80 is refused.
+    static std::uint32_t readLength(ZubStream& stream);
+    /// length bytes as text up to the first zero byte, converted from the server's code page.
+    std::string readText(ZubStream& stream, std::int32_t length) const;
+
+    /// A failure the handler noted instead of throwing; the requester raises it after parsing.
+    const std::string& getErrorText() const { return m_errorText; }
+    void setErrorText(const std::string& text) { m_errorText = text; }
+    /// The code page of the server's texts (iconv name); the requester sets it.
+    void setServerCodePage(const std::string& codePage) { m_codePage = codePage; }
+    const std::string& getServerCodePage() const { return m_codePage; }
+
+    /// Reads exactly count bytes or throws ZubReadException (the answer ended early).
+    static void readBytes(ZubStream& stream, void* buffer, std::size_t count);
+
+protected:
+    std::string m_errorText;
+
+private:
+    void dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint32_t length);
+
+    std::string m_codePage = "UTF-8";
+};
+
+/// Handler of SQL statements that change data: an answer that begins with an error record
+/// leaves its text as the error text; nothing else is read.
+class ExecSQLHandler : public ZubHandler {
+public:
+    ~ExecSQLHandler() override;
+    void parse(ZubStream& stream) override;
+};

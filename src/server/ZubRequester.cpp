@@ -1,0 +1,419 @@
+#include "server/ZubRequester.h"
+
+#include <sstream>
+#include <thread>
+
+#include "core/FileZubStream.h"
+#include "core/IniFileMap.h"
+#include "core/LogWriter.h"
+#include "core/TextUtil.h"
+#include "platform/net/HttpConnection.h"
+#include "platform/net/Url.h"
+#include "server/HttpAnswerFile.h"
+#include "server/ServerMessages.h"
+#include "server/ServerText.h"
+#include "server/ZubHandler.h"
+
+namespace {
+
+using platform::net::HttpConnection;
+using platform::net::HttpError;
+using platform::net::HttpResponse;
+
+constexpr const char* kHeaderText = "Accept: User-Agent: HttpRequester\r\n";
+constexpr int kLockedTries = 10;
+constexpr int kMinimumPieceSize = 256;
+/// Windows' text for a refused parameter, which the buffer-size messages carry.
+constexpr const char* kInvalidParameter = "The parameter is incorrect.";
+
+/// Every answer shape turns network failures into this, after noting them.
+struct NetworkFailure {
+    int code;
+    std::string text;
+};
+
+std::string afterKey(const std::string& params, const std::string& key, bool toAmpersand) {
+    const auto at = params.find(key);
+    if (at == std::string::npos)
+        return {};
+    const std::string rest = params.substr(at + key.size());
+    return toAmpersand ? rest.substr(0, rest.find('&')) : rest;
+}
+
+} // namespace
+
+ZubRequester::ZubRequester(LogWriter* logger) : m_logger(logger) {}
+
+ZubRequester::~ZubRequester() = default;
+
+void ZubRequester::parseUrl(const std::string& url) {
+    m_url = url;
+    platform::net::ParsedUrl parsed;
+    const bool ok = platform::net::parseUrl(url, parsed);
+    m_scheme = ok ? parsed.scheme : kSchemeOther;
+    // ftp and gopher URLs name no image server: requests then fail at the connection.
+    if (!ok || m_scheme == kSchemeFtp || m_scheme == kSchemeGopher) {
+        m_host.clear();
+        m_object.clear();
+        m_port = 0;
+        return;
+    }
+    m_host = parsed.host;
+    m_object = parsed.object;
+    m_port = parsed.port;
+}
+
+void ZubRequester::chainThinSlice(const std::string& thinSliceUrl) {
+    if (thinSliceUrl.empty())
+        return;
+    m_thinSlice = std::make_unique<ZubRequester>(m_logger);
+    m_thinSlice->setServerUrl(thinSliceUrl, "");
+    m_thinSlice->m_isThinSlice = true;
+    m_thinSlice->m_codePage = m_codePage;
+}
+
+void ZubRequester::setServerUrl(const std::string& url, const std::string& thinSliceUrl) {
+    m_subServer = false;
+    m_hospitalId.clear();
+    parseUrl(url);
+    chainThinSlice(thinSliceUrl);
+}
+
+void ZubRequester::setUpSubServer(const std::string& name, const std::string& url,
+                                  const std::string& hospitalId, const std::string& thinSliceUrl) {
+    m_subServer = true;
+    m_hospitalId = hospitalId;
+    m_name = name;
+    parseUrl(url);
+    chainThinSlice(thinSliceUrl);
+}
+
+void ZubRequester::setBufferSize(int readBufferSize, int sendPieceSize) {
+    for (ZubRequester* r = this; r; r = r->m_thinSlice.get()) {
+        r->m_readBufferSize = readBufferSize;
+        r->m_sendPieceSize = sendPieceSize;
+    }
+}
+
+bool ZubRequester::setAcceptOwnCert(bool accept) {
+    m_acceptOwnCert = accept;
+    return true;
+}
+
+void ZubRequester::setMakeAnyPathThumbnail(bool make) {
+    for (ZubRequester* r = this; r; r = r->m_thinSlice.get())
+        r->m_makeAnyPathThumbnail = make;
+}
+
+void ZubRequester::setServerCodePage(const std::string& codePage) {
+    for (ZubRequester* r = this; r; r = r->m_thinSlice.get())
+        r->m_codePage = codePage;
+}
+
+void ZubRequester::loadServerCodePage(const IniFile& settings) {
+    setServerCodePage(settings.getString("SERVER", "SERVER_CODEPAGE", "CP932"));
+}
+
+std::string ZubRequester::fromServer(const std::string& text) const {
+    return textFromServer(text, m_codePage);
+}
+
+std::string ZubRequester::firstLine(HttpResponse& response) const {
+    std::string line;
+    response.readLine(line);
+    return fromServer(line);
+}
+
+std::string ZubRequester::maskSecrets(const std::string& params) const {
+    std::vector<std::string> pieces;
+    util::split(pieces, params, "&");
+    std::string masked;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::string piece = pieces[i];
+        const std::string name = piece.substr(0, piece.find('='));
+        if ((name == "pass" || name == "PASSWD") && piece.find('=') != std::string::npos)
+            piece = name + "=***";
+        masked += (i ? "&" : "") + piece;
+    }
+    return masked;
+}
+
+int ZubRequester::effectiveBufferSize(int readBufferSize) const {
+    return readBufferSize < 0 ? m_readBufferSize : readBufferSize;
+}
+
+std::unique_ptr<HttpConnection> ZubRequester::connect() const {
+    return std::make_unique<HttpConnection>(m_host, m_port, m_scheme == kSchemeHttps, m_agent);
+}
+
+std::unique_ptr<HttpResponse> ZubRequester::postRequest(HttpConnection& connection,
+                                                        const std::string& function,
+                                                        const std::string& params, int readBufferSize) {
+    if (m_logger && m_logger->outputLevel <= LOG_DEBUG)
+        m_logger->writeFormat(LOG_DEBUG, "HTTP Request(%s)\n FUNCTION  : %s\n PARAMETER : %s", m_url.c_str(),
+                              function.c_str(), maskSecrets(params).c_str());
+    platform::net::HttpRequestOptions options;
+    options.acceptOwnCertificate = m_acceptOwnCert;
+    options.readBufferSize = effectiveBufferSize(readBufferSize);
+    if (options.readBufferSize <= 0) {
+        if (m_logger)
+            m_logger->writeFormat(LOG_ERROR, "HTTP Buffser size error\n%s", kInvalidParameter);
+        throw ZubReadException(serverMessage(kMsgInvalidBufferSize, std::string(kInvalidParameter)));
+    }
+    const std::string body =
+        recodeFormText("MfcISAPICommand=" + function + "&" + params + "\r\n", m_codePage);
+    auto response = connection.post(m_object, kHeaderText, body, options);
+    const int status = response->status();
+    if (status != 200) {
+        if (m_logger && status != 999)
+            m_logger->writeFormat(LOG_WARNING, "HTTP Responce : %d", status);
+        throw ZubReadException(serverMessage(kMsgBadHttpStatus, status));
+    }
+    return response;
+}
+
+template <typename Body> auto ZubRequester::withConnection(Body body) {
+    try {
+        return body();
+    } catch (const HttpError& e) {
+        if (m_subServer)
+            m_offline = true;
+        throw NetworkFailure{e.code(), e.what()};
+    }
+}
+
+void ZubRequester::request(const std::string& function, const std::string& params, ZubHandler& handler,
+                           int readBufferSize) {
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
+    try {
+        withConnection([&] {
+            auto connection = connect();
+            auto response = postRequest(*connection, function, params, readBufferSize);
+            HttpAnswerFile file(*response);
+            FileZubStream stream(&file, false, false);
+            handler.setServerCodePage(m_codePage);
+            handler.parse(stream);
+        });
+    } catch (const NetworkFailure& failure) {
+        const std::string text = failure.text.substr(0, 255);
+        if (m_logger)
+            m_logger->writeFormat(LOG_ERROR, "context:[%d] error code:[%d] %s", 1, failure.code,
+                                  text.c_str());
+        throw ZubReadException(text);
+    }
+    const std::string& error = handler.getErrorText();
+    if (error.empty())
+        return;
+    if (m_logger) {
+        const bool saving = params.find("Save") != std::string::npos;
+        const std::string patientId = afterKey(params, "pid=", saving);
+        m_logger->write(
+            LOG_ERROR,
+            serverMessage(saving ? kMsgAssociationSaveFailed : kMsgAssociationRemoveFailed, error) + "[" +
+                patientId + "]");
+    }
+    throw ZubReadException(error);
+}
+
+template <typename Use>
+auto ZubRequester::withAnswer(const std::string& function, const std::string& params, Use use) {
+    try {
+        return withConnection([&] {
+            auto connection = connect();
+            auto response = postRequest(*connection, function, params, -1);
+            return use(*response);
+        });
+    } catch (const NetworkFailure& failure) {
+        throw ZubReadException(failure.text);
+    }
+}
+
+void ZubRequester::requestIni(const std::string& function, const std::string& params, IniFile& ini) {
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
+    withAnswer(function, params, [&](HttpResponse& response) {
+        std::istringstream text(fromServer(response.readAll()));
+        ini.parse(text);
+    });
+}
+
+void ZubRequester::requestLines(const std::string& function, const std::string& params,
+                                std::vector<std::string>& lines, bool skipEmpty) {
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
+    lines.clear();
+    withAnswer(function, params, [&](HttpResponse& response) {
+        std::string line;
+        while (response.readLine(line))
+            if (!skipEmpty || !line.empty())
+                lines.push_back(fromServer(line));
+    });
+}
+
+std::string ZubRequester::requestString(const std::string& function, const std::string& params) {
+    if (m_offline)
+        return {};
+    return withAnswer(function, params, [&](HttpResponse& response) { return firstLine(response); });
+}
+
+void ZubRequester::requestStream(const std::string& function, const std::string& params,
+                                 ZubHandler& handler) {
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
+    withAnswer(function, params, [&](HttpResponse& response) { handler.onRawResponse(response); });
+}
+
+void ZubRequester::putChunk(HttpConnection& connection, const std::string& prefix, bool first, bool last,
+                            const std::string& piece) {
+    std::string body = prefix;
+    if (!first)
+        body += "&notranc=1";
+    if (last)
+        body += "&last=1";
+    body += "&data=" + util::urlEncode(piece);
+    platform::net::HttpRequestOptions options;
+    options.acceptOwnCertificate = m_acceptOwnCert;
+    options.readBufferSize = m_readBufferSize;
+    for (int attempt = 1;; ++attempt) {
+        if (options.readBufferSize <= 0)
+            throw ZubReadException(serverMessage(kMsgInvalidBufferSize, std::string(kInvalidParameter)));
+        auto response = connection.post(m_object, kHeaderText, body, options);
+        if (response->status() != 200)
+            throw ZubReadException(serverMessage(kMsgBadHttpStatus, response->status()));
+        if (firstLine(*response) != "locked")
+            return;
+        response->close();
+        std::this_thread::sleep_for(m_lockedRetryWait);
+        if (attempt == kLockedTries)
+            throwServerMessage(kMsgHeldByOtherTerminal);
+    }
+}
+
+void ZubRequester::putChunked(const std::string& function, const std::string& params,
+                              const std::string& value) {
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
+    const std::string prefix = recodeFormText("MfcISAPICommand=" + function + "&" + params, m_codePage);
+    // The value is cut in the server's code page, at byte counts, as the server reassembles it.
+    const std::string data = util::utf8ToAnsi(value, m_codePage);
+    const std::size_t pieceSize = static_cast<std::size_t>(
+        std::max(kMinimumPieceSize, m_sendPieceSize - static_cast<int>(prefix.size())));
+    try {
+        withConnection([&] {
+            auto connection = connect();
+            for (std::size_t start = 0; start < data.size(); start += pieceSize) {
+                const bool last = start + pieceSize >= data.size();
+                putChunk(*connection, prefix, start == 0, last, data.substr(start, pieceSize));
+            }
+        });
+    } catch (const NetworkFailure& failure) {
+        throw ZubReadException(failure.text);
+    }
+}
+
+bool ZubRequester::echo() {
+    bool online = false;
+    try {
+        auto connection = connect();
+        auto response = postRequest(*connection, "echo", "test", -1);
+        online = firstLine(*response) == "test";
+    } catch (const HttpError&) {
+        online = false;
+    }
+    m_offline = !online;
+    return online;
+}
+
+std::string ZubRequester::getServerVersion() {
+    if (!m_serverVersion.empty())
+        return m_serverVersion;
+    m_serverVersion = "0.0.0.0";
+    try {
+        auto connection = connect();
+        auto response = postRequest(*connection, "version", "", -1);
+        m_serverVersion = firstLine(*response);
+    } catch (const HttpError&) {
+    } catch (const ZubReadException&) {
+    }
+    return m_serverVersion;
+}
+
+IniFile* ZubRequester::getProfile() {
+    if (m_commonSettings)
+        return m_commonSettings.get();
+    auto settings = std::make_unique<IniFileMap>();
+    try {
+        requestIni("getProfile", "NAME=" + util::urlEncode("KyCommon.ini"), *settings);
+    } catch (const std::exception&) {
+        return nullptr; // nothing is cached: the next call asks again
+    }
+    m_commonSettings = std::move(settings);
+    return m_commonSettings.get();
+}
+
+bool ZubRequester::getOptionState(const std::string& key) {
+    return requestString("getOptionState", "KEY=" + util::urlEncode(key)) == "true";
+}
+
+bool ZubRequester::putOperationLog(const std::string& user, const std::string& exam,
+                                   const std::string& action, const std::string& patientId,
+                                   const std::string& patientName, const std::string& studyDate,
+                                   const std::string& modality, const std::string& note) {
+    if (m_offline)
+        return false;
+    const std::string params =
+        "USER=" + util::urlEncode(user) + "&EXAM=" + util::urlEncode(exam) +
+        "&ACTION=" + util::urlEncode(action) + "&NOTE=" + util::urlEncode(note) +
+        "&PATIENTID=" + util::urlEncode(patientId) + "&NAME=" + util::urlEncode(patientName) +
+        "&STUDYDATE=" + util::urlEncode(studyDate) + "&MODALITY=" + util::urlEncode(modality);
+    try {
+        auto connection = connect();
+        auto response = postRequest(*connection, "KyputLog", params, -1);
+        return firstLine(*response) == "y";
+    } catch (const HttpError&) {
+        if (m_subServer)
+            m_offline = true;
+        return false;
+    }
+}
+
+namespace {
+
+/// Keeps the number of the last field of the answer.
+class CheckDBExistHandler : public ZubHandler {
+public:
+    void onField(ZubStream& stream, std::int32_t length) override {
+        m_value = std::atoi(util::trim(readText(stream, length)).c_str());
+    }
+    int value() const { return m_value; }
+
+private:
+    int m_value = 0;
+};
+
+} // namespace
+
+bool ZubRequester::checkDBExist(const std::string& table, const std::string& column) {
+    const std::string params = column.empty() ? "file=checkTableExist.sql&table=" + util::urlEncode(table)
+                                              : "file=checkColumnExist.sql&table=" + util::urlEncode(table) +
+                                                    "&column=" + util::urlEncode(column);
+    try {
+        CheckDBExistHandler handler;
+        request("sqlminus", params, handler);
+        return handler.value() >= 1;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string escapeSQLQuotes(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out;
+}

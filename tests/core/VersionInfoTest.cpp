@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "core/DynamicLibrary.h"
+#include "core/VersionInfo.h"
+#include "platform/os/VersionBlock.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class VersionInfoTest : public ::testing::Test {
+protected:
+    std::string fixture(const std::string& name, const std::map<std::string, std::string>& values) {
+        const std::string path = dir.file(name);
+        kytest::writeFile(path, "leading bytes\x01\x02" + platform::makeVersionBlock(values) + "trailing");
+        return path;
+    }
+    kytest::TempDir dir;
+};
+
+TEST_F(VersionInfoTest, FileVersionFollowsTheProductVersion) {
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {fixture("KyClient.exe", {{"ProductVersion", "1, 2, 3, 4"}}), "1.2.3.4"},
+        {fixture("Plain.exe", {{"ProductVersion", "2.1.10.0"}}), "2.1.10.0"},
+        {fixture("NoVersion.exe", {{"FileDescription", "x"}}), ""},
+        {fixture("KyLocal.ini", {{"ProductVersion", "5.5.5.5"}}), "0.0.0.0"},
+        {fixture("KyLocal.INI", {{"ProductVersion", "5, 5, 5, 5"}}), "5.5.5.5"},
+        {dir.file("Missing.exe"), ""},
+        {dir.file("Missing.ini"), "0.0.0.0"},
+    };
+    kytest::writeFile(dir.file("Empty.INI"), "[section]\n");
+    EXPECT_EQ(getFileVersion(dir.file("Empty.INI")), "");
+    for (const Case& c : cases) {
+        EXPECT_EQ(getFileVersion(c.path), c.expected) << c.path;
+    }
+}
+
+TEST_F(VersionInfoTest, ReadsAllThreeTexts) {
+    const auto info = getFileVersionInfo(fixture(
+        "Tool.exe",
+        {{"FileDescription", "DICOM save tool"}, {"ProductVersion", "3.0"}, {"LegalCopyright", "(C) us"}}));
+    EXPECT_EQ(info.fileDescription, "DICOM save tool");
+    EXPECT_EQ(info.productVersion, "3.0");
+    EXPECT_EQ(info.legalCopyright, "(C) us");
+    kytest::writeFile(dir.file("Broken.exe"), std::string("KYVERINFO\0Unknown=1\0\0", 22));
+    EXPECT_EQ(getFileVersionInfo(dir.file("Broken.exe")).productVersion, "");
+}
+
+TEST_F(VersionInfoTest, OurBinariesCarryTheirVersion) {
+    EXPECT_EQ(getModuleVersionInfo("").fileDescription, "core tests");
+    EXPECT_EQ(getModuleVersionInfo("").productVersion, "9.8.7.6");
+    EXPECT_EQ(getFileVersionInfo(kytest::toolPath("ky-standin")).fileDescription,
+              "kyclient stand-in program");
+    EXPECT_EQ(getModuleVersionInfo("NotLoaded.dll").productVersion, "");
+    const std::string plugin = std::string(KY_TEST_PLUGIN_DIR) + "/kytestplugin.dll";
+    DynamicLibrary library(plugin);
+    ASSERT_NE(library.handle(), nullptr);
+    EXPECT_EQ(getModuleVersionInfo(plugin).fileDescription, "loading test library");
+    EXPECT_EQ(getFileVersion(std::string(KY_TEST_PLUGIN_DIR) + "/libkytestplugin.so"), "2.5.0.1");
+}
+
+TEST_F(VersionInfoTest, LoadsLibrariesByWindowsStyleNames) {
+    const std::string folder = KY_TEST_PLUGIN_DIR;
+    for (const std::string& name :
+         {folder + "/kytestplugin.dll", folder + "\\kytestplugin.DLL", folder + "/libkytestplugin.so"}) {
+        DynamicLibrary library(name);
+        ASSERT_NE(library.handle(), nullptr) << name;
+        auto entry = reinterpret_cast<int (*)(int)>(library.getProcAddress("kyTestEntry"));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry(21), 42);
+        EXPECT_EQ(library.getProcAddress("noSuchEntry"), nullptr);
+        EXPECT_EQ(library.free(), 1);
+        EXPECT_EQ(library.free(), 0);
+        EXPECT_EQ(library.getProcAddress("kyTestEntry"), nullptr);
+    }
+    DynamicLibrary missing(folder + "/UNLHA32.dll");
+    EXPECT_EQ(missing.handle(), nullptr);
+    EXPECT_EQ(missing.getProcAddress("Unlha"), nullptr);
+    EXPECT_EQ(missing.free(), 0);
+}
+
+} // namespace

@@ -1,0 +1,257 @@
+// Reading and writing files: the failures of each step, bare data sets, meta header rules.
+#include <gtest/gtest.h>
+
+#include "DicomBytes.h"
+#include "DicomFixtures.h"
+#include "core/Messages.h"
+#include "core/MultibyteCtrl.h"
+#include "core/SyncDataBuffer.h"
+#include "dicom/CTagDic.h"
+#include "dicom/SFDicomFile.h"
+#include "dicom/SFElementOBOW.h"
+#include "dicom/SFError.h"
+#include "dicom/SyntaxInfo.h"
+#include "core/FileZubStream.h"
+#include "core/IniFileMap.h"
+#include "dicom/VR.h"
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <filesystem>
+
+using dicombytes::Builder;
+
+namespace {
+
+class DicomFileTest : public ::testing::Test {
+protected:
+
+    static std::string part10(const std::string& meta, const std::string& dataSet) {
+        return std::string(128, '\0') + "DICM" + meta + dataSet;
+    }
+    bool read(SFDicomFile& f, const std::string& bytes, const char* syntax = "", SFErrorList* errors = nullptr) {
+        MemZubStream s;
+        dicombytes::view(s, bytes);
+        return f.read(s, bytes.size(), false, syntax, nullptr, errors);
+    }
+    static std::string implicitDataSet() {
+        return Builder()
+            .implicitElement(0x0008, 0x0016, std::string("1.2.840.10008.5.1.4.1.1.7\0", 26))
+            .implicitElement(0x0008, 0x0018, "2.25.77")
+            .implicitElement(0x0010, 0x0010, "DOE^JANE")
+            .implicitElement(0x0010, 0x0020, std::string(120, 'x'))
+            .str();
+    }
+    static std::string explicitDataSet() {
+        return Builder()
+            .shortElement(0x0008, 0x0016, "UI", std::string("1.2.840.10008.5.1.4.1.1.7\0", 26))
+            .shortElement(0x0010, 0x0010, "PN", "DOE^JANE")
+            .shortElement(0x0010, 0x0020, "LO", std::string(120, 'x'))
+            .str();
+    }
+    const CTagDic* dic = dicomfix::dictionary();
+};
+
+std::vector<int> codes(const SFErrorList& errors) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+        out.push_back(errors[i].code);
+    }
+    return out;
+}
+
+TEST_F(DicomFileTest, StreamFaults) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"short", std::string(127, 'x'), "Streaming abnormality: data size 127 byte"},
+        {"empty", "", "Streaming abnormality: data size 0 byte"},
+        {"no transfer syntax", part10(Builder().shortElement(0x0002, 0x0002, "UI", "1.2 ").str(), explicitDataSet()),
+         "Transfer syntax does not exist in the meta header"},
+        {"unknown syntax", part10(Builder().shortElement(0x0002, 0x0010, "UI", "1.2.3.4 ").str(), explicitDataSet()),
+         "Unknown transfer syntax\n1.2.3.4"},
+        {"lying meta length",
+         part10(Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").raw(std::string("\x02\x00\x12\x00UI\xff\x7f", 8)).str(), ""),
+         "Incorrect structure of the tag"},
+        {"truncated data set",
+         part10(Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").str(), explicitDataSet().substr(0, 60)),
+         "Incorrect structure of the tag"},
+    };
+    for (const auto& c : cases) {
+        SFDicomFile f(dic);
+        EXPECT_FALSE(read(f, c.bytes)) << c.name;
+        EXPECT_EQ(f.getLastError(), c.error) << c.name;
+    }
+}
+
+TEST_F(DicomFileTest, MetaHeaderTextsAreTrimmed) {
+    std::string meta = Builder()
+                           .shortElement(0x0002, 0x0003, "UI", std::string("2.25.9\0", 8))
+                           .shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2 ")
+                           .shortElement(0x0002, 0x0013, "SH", "KY 1 ")
+                           .str();
+    SFDicomFile f(dic);
+    ASSERT_TRUE(read(f, part10(meta, implicitDataSet()))) << f.getLastError();
+    EXPECT_EQ(f.getTransferSyntaxUID(), "1.2.840.10008.1.2");
+    EXPECT_EQ(f.getMediaStorageSOPInstanceUID(), "2.25.9");
+    EXPECT_EQ(f.getImplementationVersionName(), "KY 1");
+    EXPECT_EQ(f.getMetaGroup()->getElementCount(), 3u);
+    EXPECT_EQ(f.getString(0x0010, 0x0010), "DOE^JANE");
+}
+
+TEST_F(DicomFileTest, BareDataSets) {
+    SFDicomFile implicitFile(dic);
+    SFErrorList errors;
+    ASSERT_TRUE(read(implicitFile, implicitDataSet(), "", &errors));
+    EXPECT_EQ(implicitFile.getTransferSyntaxUID(), "1.2.840.10008.1.2");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].code, 1);
+
+    SFDicomFile explicitFile(dic);
+    errors.clear();
+    ASSERT_TRUE(read(explicitFile, explicitDataSet(), "", &errors)) << explicitFile.getLastError();
+    EXPECT_EQ(explicitFile.getTransferSyntaxUID(), "1.2.840.10008.1.2.1");
+    std::vector<int> got = codes(errors);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got.front(), 1);
+    EXPECT_NE(std::find(got.begin(), got.end(), 2), got.end());
+    EXPECT_EQ(got[std::find(got.begin(), got.end(), 2) - got.begin() + 1], 1);  // 370 again after 374
+    EXPECT_EQ(explicitFile.getString(0x0010, 0x0010), "DOE^JANE");
+
+    SFDicomFile forced(dic);
+    EXPECT_FALSE(read(forced, explicitDataSet(), "1.2.840.10008.1.2"));
+    EXPECT_EQ(forced.getLastError(), "Incorrect structure of the tag");
+}
+
+TEST_F(DicomFileTest, BigEndianRestoresTheStreamsFlag) {
+    std::string meta = Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.2").str();
+    std::string data = Builder(true).shortElement(0x0028, 0x0010, "US", std::string("\x01\x00", 2)).str() +
+                       std::string(120, '\0');
+    data = Builder(true).shortElement(0x0028, 0x0010, "US", std::string("\x01\x00", 2)).shortElement(0x0028, 0x0011, "US", std::string("\x00\x02", 2)).str();
+    SFDicomFile f(dic);
+    MemZubStream s(false);
+    std::string bytes = part10(meta, data);
+    dicombytes::view(s, bytes);
+    ASSERT_TRUE(f.read(s, bytes.size(), false, "", nullptr, nullptr)) << f.getLastError();
+    EXPECT_FALSE(s.getSwap());
+    EXPECT_EQ(f.getUShort(0x0028, 0x0010), 256);
+    EXPECT_EQ(f.getUShort(0x0028, 0x0011), 2);
+    MemZubStream out;
+    ASSERT_TRUE(f.write(out, false));
+    EXPECT_EQ(dicombytes::bytesOf(out).substr(out.getLength() - 20), data);  // data set big endian again
+}
+
+TEST_F(DicomFileTest, SetTransferSyntaxAndSharing) {
+    SFDicomFile f(dic);
+    EXPECT_FALSE(f.setTransferSyntax(1, 4));
+    EXPECT_EQ(f.getTransferSyntaxUID(), "");
+    EXPECT_EQ(f.getSyntaxInfo(), nullptr);
+    f.setTransferSyntax(2, 0);
+    f.setTransferSyntax(5, 0);  // keeps the current record's encoding
+    EXPECT_EQ(f.getTransferSyntaxUID(), "1.2.840.10008.1.2.2");
+    f.setTransferSyntax(1, 8);
+    EXPECT_EQ(f.getCompressionType(), 8);
+
+    auto* shared = new SFDicomFile(dic);
+    shared->addRef();
+    shared->addRef();
+    shared->release();
+    EXPECT_EQ(shared->getReferenceCount(), 1);
+    shared->release();  // deletes; the sanitizer build reports a leak or a double free otherwise
+}
+
+TEST_F(DicomFileTest, WritingRulesOfTheMetaHeader) {
+    SFDicomFile bare(dic);
+    ASSERT_TRUE(read(bare, implicitDataSet()));
+    MemZubStream out;
+    ASSERT_TRUE(bare.write(out, false));
+    SFDicomFile back(dic);
+    std::string bytes = dicombytes::bytesOf(out);
+    ASSERT_TRUE(read(back, bytes)) << back.getLastError();
+    EXPECT_EQ(back.getMediaStorageSOPClassUID(), "1.2.840.10008.5.1.4.1.1.7");
+    EXPECT_EQ(back.getMediaStorageSOPInstanceUID(), "2.25.77");
+    EXPECT_NE(bytes.find(std::string("2.25.77\0", 8)), std::string::npos);  // odd UID padded with a NUL
+
+    SFDicomFile empty(dic);
+    MemZubStream none;
+    EXPECT_FALSE(empty.write(none, false));
+    EXPECT_EQ(none.getLength(), 0u);
+}
+
+TEST_F(DicomFileTest, DataSetAloneAndEncapsulated) {
+    SFDicomFile f(dic);
+    f.setTransferSyntax(1, 1);  // JPEG baseline
+    auto* px = static_cast<SFElementOBOW*>(f.createElement(0x7FE0, 0x0010, "OB"));
+    px->addFragment("jpeg", 4);
+    MemZubStream out;
+    ASSERT_TRUE(f.writeDataSet(out, 0));
+    EXPECT_EQ(dicombytes::bytesOf(out), Builder()
+                                            .tag(0x7FE0, 0x0010).u32(0xFFFFFFFF)
+                                            .tag(0xFFFE, 0xE000).u32(0)
+                                            .tag(0xFFFE, 0xE000).u32(4).raw("jpeg")
+                                            .tag(0xFFFE, 0xE0DD).u32(0)
+                                            .str());
+}
+
+TEST_F(DicomFileTest, FailedSaveLeavesTheOldFile) {
+    kytest::TempDir dir;
+    SFDicomFile f(dic);
+    f.setTransferSyntax(1, 0);
+    f.setString(0x0008, 0x0018, "UI", "2.25.5");
+    f.setString(0x0028, 0x0010, "US", "");
+    auto* px = static_cast<SFElementOBOW*>(f.createElement(0x7FE0, 0x0010, "OW"));
+    px->setValue("\x01\x02\x03\x04", 4);
+    std::string path = dir.file("a.dcm");
+    ASSERT_TRUE(f.save(path, false));
+    std::string before = kytest::readFile(path);
+
+    // Read in place: the pixel data stays in the file and cannot be written without loading.
+    SFDicomFile deferred(dic);
+    ASSERT_TRUE(deferred.open(path, true, "", nullptr, nullptr));
+    EXPECT_FALSE(deferred.save(path, false));
+    EXPECT_EQ(kytest::readFile(path), before);
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path()) == std::filesystem::directory_iterator(), false);
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);  // no temporary file left behind
+
+    // Its fragment loads from the recorded position.
+    ZubLocalFile file(path, ZubLocalFile::Mode::Read);
+    FileZubStream stream(&file, true, false);
+    util::SyncDataBuffer buffer;
+    ASSERT_TRUE(deferred.loadPixelFragment(buffer, stream, 0));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.getData()), 4), "\x01\x02\x03\x04");
+    EXPECT_FALSE(deferred.loadPixelFragment(buffer, stream, 1));
+
+    SFDicomFile missing(dic);
+    EXPECT_FALSE(missing.open(dir.file("none.dcm"), false, "", nullptr, nullptr));
+    EXPECT_EQ(missing.getLastError(), "Could not open the file");
+}
+
+TEST_F(DicomFileTest, PrepareForTransferAppliesTheRules) {
+    SFDicomFile f(dic);
+    f.setString(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2");  // CT: Type 2 (0018,0022), (0018,0050)
+    f.setString(0x0040, 0x0253, "LO", "STEP");
+    ASSERT_TRUE(f.prepareForTransfer(""));
+    EXPECT_NE(f.getElement(0x0018, 0x0022), nullptr);
+    EXPECT_TRUE(f.getElement(0x0018, 0x0050)->isEmpty());
+    EXPECT_EQ(f.getElement(0x0040, 0x0253)->vr(), vr::code('S', 'H'));
+
+    IniFileMap ini;
+    ini.setString("CLASS:1.2.3", "TYPE", "image");
+    ini.setString("CLASS:1.2.3", "0010,0020", "1");
+    CTagDic rules;
+    rules.loadResource(CTagDic::kBuiltInId);
+    rules.loadSupportSettings(ini);
+    SFDicomFile g(&rules);
+    g.setString(0x0008, 0x0016, "UI", "1.2.3");
+    EXPECT_FALSE(g.prepareForTransfer(""));
+    EXPECT_EQ(g.getLastError(), "Patient ID (0010,0020) does not exist. A required tag");
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "platform/ipc/Messaging.h"
+#include "platform/os/NamedEvent.h"
+#include "platform/os/NamedMutex.h"
+#include "platform/os/NamedSemaphore.h"
+#include "platform/os/SharedMemory.h"
+#include "platform/os/internal/NamedFile.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class NamedObjectsTest : public ::testing::Test {
+protected:
+    kytest::RuntimeDir runtime;
+    kytest::TempDir dir;
+};
+
+TEST_F(NamedObjectsTest, MutexExistsWhileAHolderLives) {
+    bool existed = true;
+    auto first = platform::NamedMutex::create("KYCLIENT_LMT", existed);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(existed);
+    auto second = platform::NamedMutex::create("KYCLIENT_LMT", existed);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(existed); // the same process counts as a holder too
+    EXPECT_TRUE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    EXPECT_FALSE(platform::NamedMutex::exists("KYCLIENT_SMT"));
+    first.reset();
+    EXPECT_TRUE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    second.reset();
+    EXPECT_FALSE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    platform::NamedMutex::create("KYCLIENT_LMT", existed);
+    EXPECT_FALSE(existed);
+}
+
+TEST_F(NamedObjectsTest, NamesStayInsideTheirFolder) {
+    const char* names[] = {"../escape", "a/b", ".", "..", "", "Global\\Name", "名前"};
+    for (const char* name : names) {
+        const std::string escaped = platform::detail::escapeObjectName(name);
+        EXPECT_EQ(escaped.find('/'), std::string::npos) << name;
+        EXPECT_NE(escaped, ".") << name;
+        EXPECT_NE(escaped, "..") << name;
+        EXPECT_FALSE(escaped.empty()) << name;
+    }
+    EXPECT_NE(platform::detail::escapeObjectName("a/b"), platform::detail::escapeObjectName("a%2Fb"));
+    bool existed = true;
+    auto mutex = platform::NamedMutex::create("../../outside", existed);
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(runtime.path() + "outside"));
+}
+
+TEST_F(NamedObjectsTest, MutexOfAKilledProcessIsFreeAgain) {
+    kytest::StandIn holder(dir, R"({"mutexes": ["KYIMAGE_LMT"]})");
+    EXPECT_TRUE(platform::NamedMutex::exists("KYIMAGE_LMT"));
+    bool existed = false;
+    EXPECT_NE(platform::NamedMutex::create("KYIMAGE_LMT", existed), nullptr);
+    EXPECT_TRUE(existed);
+    holder.kill();
+    EXPECT_FALSE(platform::NamedMutex::exists("KYIMAGE_LMT"));
+    auto mutex = platform::NamedMutex::create("KYIMAGE_LMT", existed);
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_FALSE(existed);
+}
+
+TEST_F(NamedObjectsTest, SharedMemoryIsSharedZeroFilledAndGoneWithItsHolders) {
+    bool existed = true;
+    auto writer = platform::SharedMemory::create("KyClientSemaphorePID", 4, existed);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_FALSE(existed);
+    ASSERT_EQ(writer->size(), 4u);
+    EXPECT_EQ(std::memcmp(writer->data(), "\0\0\0\0", 4), 0);
+    std::memcpy(writer->data(), "\x01\x02\x03\x04", 4);
+    auto reader = platform::SharedMemory::open("KyClientSemaphorePID", false);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(std::memcmp(reader->data(), "\x01\x02\x03\x04", 4), 0);
+    auto again = platform::SharedMemory::create("KyClientSemaphorePID", 4, existed);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(again->data()[3], 4);
+    writer.reset();
+    reader.reset();
+    again.reset();
+    EXPECT_EQ(platform::SharedMemory::open("KyClientSemaphorePID"), nullptr);
+    auto fresh = platform::SharedMemory::create("KyClientSemaphorePID", 4, existed);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(fresh->data()[0], 0);
+}
+
+TEST_F(NamedObjectsTest, SharedMemoryOfAKilledProcessCountsAsAbsent) {
+    kytest::StandIn holder(
+        dir, R"({"sharedMemory": [{"name": "Boot_KyClient_LMT", "size": 268, "hex": "2f6f7074"}]})");
+    auto seen = platform::SharedMemory::open("Boot_KyClient_LMT", false);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->size(), 268u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(seen->data()), 4), "/opt");
+    seen.reset();
+    holder.kill();
+    EXPECT_EQ(platform::SharedMemory::open("Boot_KyClient_LMT"), nullptr);
+}
+
+TEST_F(NamedObjectsTest, SemaphoreLetsOneHolderAtATime) {
+    auto first = platform::NamedSemaphore::open("KyClientSemaphore");
+    auto second = platform::NamedSemaphore::open("KyClientSemaphore");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(first->acquire());
+    EXPECT_FALSE(second->acquire(50ms));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(100ms);
+        first->release();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(second->acquire());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms);
+    releaser.join();
+    EXPECT_TRUE(second->isHeld());
+}
+
+TEST_F(NamedObjectsTest, EventsWakeWaitersAndResetAsAsked) {
+    bool existed = true;
+    auto manual = platform::NamedEvent::create("ready", true, false, existed);
+    ASSERT_NE(manual, nullptr);
+    EXPECT_FALSE(existed);
+    EXPECT_FALSE(manual->wait(20ms));
+    auto opened = platform::NamedEvent::open("ready");
+    ASSERT_NE(opened, nullptr);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(50ms);
+        opened->set();
+    });
+    EXPECT_TRUE(manual->wait(5s));
+    setter.join();
+    EXPECT_TRUE(manual->wait(0ms)); // manual reset: stays set
+    manual->reset();
+    EXPECT_FALSE(manual->wait(0ms));
+
+    auto automatic = platform::NamedEvent::create("once", false, true, existed);
+    EXPECT_TRUE(automatic->wait(0ms));
+    EXPECT_FALSE(automatic->wait(0ms)); // auto reset: cleared by the wait
+
+    EXPECT_EQ(platform::NamedEvent::open("nobody-made-this"), nullptr);
+}
+
+TEST_F(NamedObjectsTest, AnotherProgramSetsAnEventByName) {
+    bool existed = true;
+    auto event = platform::NamedEvent::create("start-signal", true, false, existed);
+    ASSERT_NE(event, nullptr);
+    kytest::StandIn program(dir, R"({"setEvent": "start-signal"})");
+    EXPECT_TRUE(event->wait(10s));
+}
+
+TEST_F(NamedObjectsTest, ObjectsLiveInAPrivateFolder) {
+    bool existed = false;
+    auto mutex = platform::NamedMutex::create("x", existed);
+    struct stat st {};
+    ASSERT_EQ(::stat((runtime.path() + "ky/mutex").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(UnusableRuntimeFolderTest, ObjectsAndWindowsFailWithoutThrowing) {
+    kytest::TempDir dir;
+    kytest::writeFile(dir.file("plain-file"), "");
+    kytest::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.file("plain-file"));
+    bool existed = true;
+    EXPECT_EQ(platform::NamedMutex::create("KYCLIENT_LMT", existed), nullptr);
+    EXPECT_FALSE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    EXPECT_EQ(platform::SharedMemory::create("KyClientSemaphorePID", 4, existed), nullptr);
+    EXPECT_EQ(platform::NamedSemaphore::open("KyClientSemaphore"), nullptr);
+    EXPECT_EQ(platform::NamedEvent::create("signal", true, false, existed), nullptr);
+    EXPECT_EQ(platform::ipc::findWindow("KyImageL_MainFrame"), 0u);
+    EXPECT_TRUE(platform::ipc::listWindows().empty());
+    EXPECT_EQ(platform::ipc::sendMessage(12345, 0x400, 0, 0).status, platform::ipc::SendStatus::NoWindow);
+    EXPECT_THROW(platform::ipc::Window({"KyClientL_MainFrame"}, nullptr), std::runtime_error);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "platform/ipc/Messaging.h"
+#include "platform/os/Process.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+class ProcessTest : public ::testing::Test {
+protected:
+    // A script for a stand-in started through platform::Process, with its log in dir.
+    std::string script(const std::string& body) {
+        const std::string path = dir.file("script" + std::to_string(++m_scripts) + ".json");
+        json s = json::parse(body);
+        s["log"] = log();
+        kytest::writeFile(path, s.dump());
+        return path;
+    }
+    std::string log() const { return dir.file("standin.log"); }
+    std::vector<json> logged() const {
+        std::vector<json> entries;
+        std::istringstream in(kytest::readFile(log()));
+        std::string line;
+        while (std::getline(in, line)) {
+            entries.push_back(json::parse(line));
+        }
+        return entries;
+    }
+    std::optional<json> firstEvent(const std::string& event) const {
+        for (const json& e : logged()) {
+            if (e["event"] == event) {
+                return e;
+            }
+        }
+        return std::nullopt;
+    }
+
+    kytest::RuntimeDir runtime;
+    kytest::TempDir dir;
+
+private:
+    int m_scripts = 0;
+};
+
+TEST_F(ProcessTest, ArgumentTextNeverReachesAShell) {
+    const std::string standin = kytest::toolPath("ky-standin");
+    const std::string d = dir.path();
+    const std::string arguments = "--script \"" + script("{}") + "\"  /Study  \"1.2 3\" $(touch " + d +
+                                  "p1) ; touch " + d + "p2 | touch " + d + "p3 && touch " + d + "p4 `touch " +
+                                  d + "p5` > " + d + "p6";
+    const std::string line = "\"" + standin + "\" " + arguments;
+    auto process = platform::Process::start(standin, line, {});
+    ASSERT_NE(process, nullptr);
+    ASSERT_TRUE(kytest::waitUntil([&] { return firstEvent("ready").has_value(); }));
+    const json start = *firstEvent("start");
+    EXPECT_EQ(start["commandLine"], line); // byte for byte, blanks included
+    std::vector<std::string> argv = start["argv"];
+    ASSERT_GE(argv.size(), 6u);
+    EXPECT_EQ(argv[3], "/Study");
+    EXPECT_EQ(argv[4], "1.2 3");
+    EXPECT_EQ(argv[5], "$(touch");
+    EXPECT_EQ(argv.back(), d + "p6");
+    for (const char* name : {"p1", "p2", "p3", "p4", "p5", "p6"}) {
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    }
+    ::kill(process->pid(), SIGKILL);
+    EXPECT_TRUE(process->waitForExit(10s));
+}
+
+TEST_F(ProcessTest, WaitsUntilTheProgramIsIdleForInput) {
+    const std::string standin = kytest::toolPath("ky-standin");
+    const std::string path = script(R"({"class": "Idle_MainFrame", "startDelayMs": 400})");
+    platform::Process::Options options;
+    options.watchInputIdle = true;
+    options.showCommand = 4;
+    const auto begin = std::chrono::steady_clock::now();
+    auto process = platform::Process::start(standin, "\"" + standin + "\" --script " + path, options);
+    ASSERT_NE(process, nullptr);
+    EXPECT_FALSE(process->waitForInputIdle(100ms));
+    EXPECT_TRUE(process->waitForInputIdle());
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, 400ms);
+    EXPECT_NE(platform::ipc::findWindow("Idle_MainFrame"), 0u); // its window is there by then
+    EXPECT_EQ((*firstEvent("start"))["show"], 4);
+    ::kill(process->pid(), SIGTERM);
+    EXPECT_TRUE(process->waitForExit(10s));
+}
+
+TEST_F(ProcessTest, AProgramThatNeverAnnouncesCountsAsIdleWhenItEnds) {
+    auto process =
+        platform::Process::start("/bin/sleep", "sleep 0.2", {.showCommand = 1, .watchInputIdle = true});
+    ASSERT_NE(process, nullptr);
+    EXPECT_TRUE(process->waitForInputIdle(10s));
+    EXPECT_TRUE(process->waitForExit(10s));
+    EXPECT_EQ(process->exitCode(), 0);
+}
+
+TEST_F(ProcessTest, ReportsTheExitCodeOrTheSignal) {
+    const std::string standin = kytest::toolPath("ky-standin");
+    auto exits = platform::Process::start(
+        standin, "x --script " + script(R"({"class": "Exit_MainFrame", "exitAfterMs": 30, "exitCode": 7})"),
+        {});
+    ASSERT_NE(exits, nullptr);
+    ASSERT_TRUE(exits->waitForExit(10s));
+    EXPECT_EQ(exits->exitCode(), 7);
+
+    auto killed = platform::Process::start("/bin/sleep", "sleep 30", {});
+    ASSERT_NE(killed, nullptr);
+    EXPECT_FALSE(killed->waitForExit(20ms));
+    ::kill(killed->pid(), SIGTERM);
+    ASSERT_TRUE(killed->waitForExit(10s));
+    EXPECT_EQ(killed->exitCode(), 128 + SIGTERM);
+}
+
+TEST_F(ProcessTest, FindsProgramsByWindowsStylePaths) {
+    const std::string copy = dir.file("Viewer");
+    std::filesystem::copy_file(kytest::toolPath("ky-standin"), copy);
+    std::string windowsStyle = dir.path() + "Viewer.exe";
+    std::replace(windowsStyle.begin(), windowsStyle.end(), '/', '\\');
+    EXPECT_EQ(platform::resolveProgramPath(windowsStyle), copy);
+    EXPECT_EQ(platform::resolveProgramPath(dir.file("Missing.exe")), "");
+    EXPECT_EQ(platform::Process::start(dir.file("Missing.exe"), "x", {}), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    auto process = platform::Process::start(
+        windowsStyle, "Viewer.exe --script " + script(R"({"class": "Viewer_MainFrame", "exitAfterMs": 1})"),
+        {});
+    ASSERT_NE(process, nullptr);
+    EXPECT_TRUE(process->waitForExit(10s));
+}
+
+TEST_F(ProcessTest, WatchesProcessesThatAreNotItsChildren) {
+    kytest::StandIn other(dir, R"({"class": "Other_MainFrame"})");
+    auto watch = platform::ProcessWatch::open(other.pid());
+    ASSERT_NE(watch, nullptr);
+    EXPECT_FALSE(watch->wait(30ms));
+    other.kill();
+    EXPECT_TRUE(watch->wait(10s));
+    EXPECT_TRUE(platform::waitForProcessExit(other.pid(), 1s));
+}
+
+} // namespace

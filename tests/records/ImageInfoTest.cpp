@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "records/ImageClassRules.h"
+#include "records/ImageInfo.h"
+#include "records/ImageInfoLocker.h"
+#include "records/SeriesInfo.h"
+#include "records/StudyInfo.h"
+
+namespace {
+
+class ImageTest : public ::testing::Test {
+protected:
+    StudyInfo study{kSourceImageServer};
+    ImageInfo image{&study, false, 0};
+};
+
+TEST_F(ImageTest, AttributesDropTrailingBlanksButTheHeaderSeesThemWhole) {
+    EXPECT_EQ(image.getAttribute(5), "");
+    EXPECT_EQ(image.getAttributeHeader(), nullptr);
+    image.setAttribute(22, "word  ");
+    EXPECT_EQ(image.getAttribute(22), "word");
+    image.setAttribute(18, "2.5  ");
+    EXPECT_EQ(image.getAttributeHeader()->sliceThickness, "2.5  ");
+    image.setAttribute(22, "   ");
+    EXPECT_EQ(image.getAttribute(22), "");
+    image.setAttribute(18, "");
+    EXPECT_EQ(image.getAttribute(18), "");
+    EXPECT_FALSE(image.getAttributeHeader()->sliceThicknessValid);
+    image.setAttribute(4, "3");
+    EXPECT_EQ(image.getFrameNumber(), 3);
+    image.setAttribute(4, "");
+    EXPECT_EQ(image.getFrameNumber(), 3);
+    image.setAttribute(17, "10");
+    image.setSliceOverride(true, 1.0, 2.0);
+    image.setAttribute(17, "20");
+    EXPECT_EQ(image.getAttribute(17), "10");
+    EXPECT_TRUE(image.hasSliceThickness());
+}
+
+TEST_F(ImageTest, SeriesKeyAndUidOverrides) {
+    image.setAttribute(43, "12");
+    image.setAttribute(0, "sop");
+    image.setAttribute(42, "series");
+    EXPECT_EQ(image.getSeriesKey(), "12");
+    image.setSplitPart(2);
+    EXPECT_EQ(image.getSeriesKey(), "12-2");
+    image.setSopInstanceUIDOverride("D");
+    EXPECT_EQ(image.getSopInstanceUID(), "sop");
+    EXPECT_EQ(image.getSopInstanceUID(true), "D");
+    image.setSopInstanceUIDOverride("other");
+    EXPECT_EQ(image.getSopInstanceUID(), "other");
+    image.setSeriesUIDOverride("-");
+    EXPECT_EQ(image.getSeriesInstanceUID(true), "series");
+    image.setSeriesUIDOverride("x");
+    EXPECT_EQ(image.getSeriesInstanceUID(), "x");
+    image.setSeriesUIDOverride(nullptr);
+    EXPECT_EQ(image.getSeriesInstanceUID(true), "");
+}
+
+TEST_F(ImageTest, CopyReplacesHeadersAndKeepsFrameIdentity) {
+    ImageInfo source(&study, false, 0);
+    image.setAttribute(8, "400");
+    ASSERT_NE(image.getAttributeHeader(), nullptr);
+    image.copy(source, false);
+    EXPECT_EQ(image.getAttributeHeader(), nullptr);
+    source.setAttribute(0, "sop");
+    source.setAttribute(4, "2");
+    source.addFrame(source.createFrame(5));
+    std::unique_ptr<ImageInfo> clone(source.clone(true));
+    EXPECT_EQ(clone->getFrameNumber(), 2);
+    EXPECT_TRUE(clone->getFrames().empty());
+    std::unique_ptr<ImageInfo> full(source.clone(false));
+    ASSERT_EQ(full->getFrames().size(), 1u);
+    EXPECT_EQ(full->getFrames()[0]->getAttribute(4), "5");
+    EXPECT_EQ(full->getFrames()[0]->getFrameNumber(), 5);
+    EXPECT_EQ(full->getFrames()[0]->getParentImage(), full.get());
+}
+
+TEST_F(ImageTest, CreateFrameNumbersTheCopy) {
+    image.setAttribute(0, "sop");
+    std::unique_ptr<ImageInfo> frame(image.createFrame(2));
+    EXPECT_EQ(frame->getAttribute(4), "2");
+    EXPECT_EQ(frame->getFrameNumber(), 2);
+    EXPECT_EQ(frame->getAttribute(0), "sop");
+    EXPECT_EQ(frame->getOwner(), &study);
+}
+
+TEST_F(ImageTest, LinkedImageLivesOnUnlessOwned) {
+    ImageInfo linked(&study, false, 0);
+    linked.setAttribute(0, "alive");
+    {
+        auto* holder = new ImageInfo(&study, false, 0);
+        holder->setLinkedImage(&linked, false);
+        delete holder;
+    }
+    EXPECT_EQ(linked.getAttribute(0), "alive");
+    image.setLinkedImage(new ImageInfo(&study, false, 0), true);
+    std::unique_ptr<ImageInfo> taken(image.takeLinkedImage());
+    EXPECT_NE(taken, nullptr);
+    EXPECT_EQ(image.getLinkedImage(), nullptr);
+}
+
+TEST_F(ImageTest, FrameCounts) {
+    struct Case {
+        const char* modality;
+        const char* frames;
+        int movie;
+        int declared;
+    };
+    for (const Case& c : {Case{"US", "12", 12, 12}, Case{"US", "0", 1, 0}, Case{"US", "12a", 1, 1},
+                          Case{"US", "", 1, 1}, Case{"CT", "12", 1, 12}, Case{"XA", "+3", 3, 3}}) {
+        image.setAttribute(45, c.modality);
+        image.setAttribute(29, c.frames);
+        EXPECT_EQ(image.getMovieFrameCount(), c.movie) << c.modality << " " << c.frames;
+        EXPECT_EQ(image.getNumberOfFrames(), c.declared) << c.modality << " " << c.frames;
+    }
+}
+
+TEST_F(ImageTest, SliceSortAttributeByKind) {
+    EXPECT_EQ(image.getSliceSortAttribute(0), -1); // no header
+    image.setAttribute(17, "12.5");
+    EXPECT_EQ(image.getSliceSortAttribute(0), 17);
+    EXPECT_EQ(image.getSliceSortAttribute(1), 17);
+    EXPECT_EQ(image.getSliceSortAttribute(2), 17);
+    image.setAttribute(21, "1\\2\\3");
+    image.setAttribute(16, "101010");
+    EXPECT_EQ(image.getSliceSortAttribute(1), 21);
+    EXPECT_EQ(image.getSliceSortAttribute(2), 16);
+    EXPECT_EQ(image.getSliceSortAttribute(3), 0);
+    EXPECT_EQ(image.getSliceSortAttribute(4), -1);
+    image.setAttribute(1, "1.2.840.10008.5.1.4.1.1.1.2"); // digital mammography
+    EXPECT_EQ(image.getSliceSortAttribute(3), -1);
+    image.setAttribute(1, "1.2.840.10008.5.1.4.1.1.13.1.3"); // breast tomosynthesis
+    EXPECT_EQ(image.getSliceSortAttribute(0), -1);
+    image.setAttribute(1, "1.2.840.10008.5.1.4.1.1.7.2");
+    EXPECT_TRUE(image.isSecondaryCapture());
+}
+
+TEST_F(ImageTest, SiteRulesReplaceTheDefaults) {
+    struct EveryImageIsMammography : ImageClassRules {
+        bool isMammographyImage(const ImageInfo&) const override { return true; }
+    } rules;
+    image.setAttribute(17, "1");
+    ImageClassRules::install(&rules);
+    EXPECT_EQ(image.getSliceSortAttribute(0), -1);
+    ImageClassRules::install(nullptr);
+    EXPECT_EQ(image.getSliceSortAttribute(0), 17);
+    EXPECT_FALSE(isMovieImage(nullptr));
+}
+
+TEST_F(ImageTest, ActiveHeaderFollowsTheMode) {
+    image.setAttribute(7, "2");
+    EXPECT_EQ(image.getCompressionType(), 2);
+    EXPECT_EQ(image.getHeaderSource(), ImageHeader::kFromAttributes);
+    auto file = std::make_unique<ImageHeader>();
+    file->sliceLocationValid = true;
+    image.setFileHeader(std::move(file));
+    EXPECT_EQ(image.getHeaderSource(), ImageHeader::kFromDicomFile);
+    EXPECT_TRUE(image.hasSliceLocation());
+    image.setHeaderMode(ImageInfo::kAttributeHeaderMode);
+    EXPECT_EQ(image.getHeaderSource(), ImageHeader::kFromAttributes);
+    EXPECT_FALSE(image.hasSliceLocation());
+    image.discardFileHeader();
+    EXPECT_EQ(image.getFileHeader(), nullptr);
+    ImageInfo bare(&study, false, 0);
+    EXPECT_EQ(bare.getCompressionType(), -1);
+}
+
+TEST_F(ImageTest, FindFrameSearchesTheOwnersSeries) {
+    auto* series = new SeriesInfo(&study, false);
+    series->setValue(0, "s1");
+    series->setValue(1, "4");
+    study.addChild(series);
+    for (int n = 0; n < 3; ++n) {
+        auto* record = new ImageInfo(&study, false, 0);
+        record->setAttribute(0, "sop");
+        record->setAttribute(42, "s1");
+        record->setAttribute(43, "4");
+        record->setAttribute(4, std::to_string(n));
+        series->addImage(record);
+    }
+    ImageInfo* first = series->getImage(0);
+    EXPECT_EQ(first->findFrame(0), first);
+    EXPECT_EQ(first->findFrame(2), series->getImage(2));
+    EXPECT_EQ(first->findFrame(7), nullptr);
+    ImageInfoList frames(false);
+    EXPECT_TRUE(first->collectInstanceFrames(frames));
+    EXPECT_EQ(frames.size(), 3u);
+    first->setSplitPart(1); // series key 4-1 names no series
+    EXPECT_EQ(first->findFrame(2), nullptr);
+}
+
+TEST_F(ImageTest, LockerTriesWithoutWaiting) {
+    std::promise<void> locked, release;
+    std::thread holder([&] {
+        ImageInfoLocker locker(&image);
+        locker.lock(true);
+        locked.set_value();
+        release.get_future().wait();
+    });
+    locked.get_future().wait();
+    ImageInfoLocker locker(&image);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(locker.lock(false));
+    EXPECT_FALSE(locker.lock(50));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(locker.lock(false));
+    EXPECT_TRUE(locker.lock(true));
+    locker.unlock();
+    ImageInfoLocker none(nullptr);
+    EXPECT_FALSE(none.lock(true));
+}
+
+} // namespace

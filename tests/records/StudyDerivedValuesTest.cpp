@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "core/DateUtil.h"
+#include "records/StudyInfo.h"
+
+namespace {
+
+class StudyDerived : public ::testing::Test {
+protected:
+    void SetUp() override {
+        util::setDateFormat(0);
+        util::setAmPm(false);
+        util::setAgeUnits(true, true, false, true);
+    }
+    StudyInfo study{kSourceImageServer};
+};
+
+struct DateCase {
+    const char* date;
+    const char* time;
+    const char* compact;
+    unsigned dateNumber;
+    unsigned timeNumber;
+    const char* displayDate;
+    const char* displayTime;
+    const char* combined;
+};
+
+class StudyDateTime : public StudyDerived, public ::testing::WithParamInterface<DateCase> {};
+
+TEST_P(StudyDateTime, DerivesCompactAndDisplayForms) {
+    const DateCase& c = GetParam();
+    study.setValue(13, c.date);
+    study.setValue(14, c.time);
+    study.deriveDateTime();
+    EXPECT_EQ(study.getCompactStudyDate(), c.compact);
+    EXPECT_EQ(study.getStudyDateNumber(), c.dateNumber);
+    EXPECT_EQ(study.getStudyTimeNumber(), c.timeNumber);
+    EXPECT_EQ(study.getValue(117), c.displayDate);
+    EXPECT_EQ(study.getValue(118), c.displayTime);
+    EXPECT_EQ(study.getValue(119), c.combined);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StudyDateTime,
+    ::testing::Values(DateCase{"20200102", "093000", "20200102", 20200102, 93000, "2020/01/02", "09:30:00",
+                               "2020/01/02 09:30:00"},
+                      DateCase{"2020-01-02  ", "", "20200102", 20200102, 0, "2020/01/02", "", "2020/01/02"},
+                      DateCase{"202001021", "093000", "", 0, 0, "", "09:30:00", ""},
+                      // Without a date, no date and time shows even when there is a time.
+                      DateCase{"", "101500.25", "", 0, 0, "", "10:15:00", ""}));
+
+TEST_F(StudyDerived, AgeFromStudyDateAndBirthDate) {
+    study.setValue(13, "20200102");
+    study.setValue(9, "20191225");
+    study.deriveAge();
+    EXPECT_EQ(study.getValue(116), "008D");
+    study.setValue(9, "19800102");
+    study.deriveAge();
+    EXPECT_EQ(study.getValue(116), "040Y");
+    EXPECT_FALSE(study.getAgeToday().empty());
+}
+
+struct MeasureCase {
+    const char* height56;
+    const char* height31;
+    const char* weight57;
+    const char* weight32;
+    const char* height;
+    const char* weight;
+    const char* bmi;
+};
+
+class StudyMeasures : public StudyDerived, public ::testing::WithParamInterface<MeasureCase> {};
+
+TEST_P(StudyMeasures, HeightWeightAndBmi) {
+    const MeasureCase& c = GetParam();
+    study.setValue(56, c.height56);
+    study.setValue(31, c.height31);
+    study.setValue(57, c.weight57);
+    study.setValue(32, c.weight32);
+    study.deriveBodyMeasures();
+    EXPECT_EQ(study.getValue(121), c.height);
+    EXPECT_EQ(study.getValue(122), c.weight);
+    EXPECT_EQ(study.getValue(128), c.bmi);
+    double value = 0;
+    EXPECT_EQ(study.getMeasure(StudyInfo::kHeight, value), *c.height != '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StudyMeasures,
+                         ::testing::Values(MeasureCase{"1.65", "", "", "", "165.00", "", ""},
+                                           MeasureCase{"165", "", "60", "", "165.00", "60.00", "22.04"},
+                                           MeasureCase{"", "170", "", "72.5", "170.00", "72.50", "25.09"},
+                                           MeasureCase{"", "", "60", "", "", "60.00", ""},
+                                           MeasureCase{"0", "180", "60", "", "", "60.00", ""},
+                                           MeasureCase{"abc", "", "x", "", "", "", ""}));
+
+TEST_F(StudyDerived, RadiopharmaceuticalValuesKeepTheDoseInBecquerel) {
+    study.setValue(60, "101500");
+    study.setValue(62, "185.5");
+    study.setValue(63, "6586.2");
+    study.deriveRadiopharmaceuticalValues();
+    double value = 0;
+    EXPECT_FALSE(study.getMeasure(StudyInfo::kMeasure61, value));
+    ASSERT_TRUE(study.getMeasure(StudyInfo::kRadionuclideTotalDose, value));
+    EXPECT_DOUBLE_EQ(value, 185500000.0);
+    ASSERT_TRUE(study.getMeasure(StudyInfo::kRadiopharmaceuticalStartTime, value));
+    EXPECT_DOUBLE_EQ(value, 101500.0);
+    study.setValue(62, "");
+    study.deriveRadiopharmaceuticalValues();
+    EXPECT_FALSE(study.getMeasure(StudyInfo::kRadionuclideTotalDose, value));
+}
+
+struct NameCase {
+    const char* ideographic;
+    const char* phonetic;
+    const char* alphabetic;
+    const char* unicode;
+    const char* primary;
+    const char* secondary;
+};
+
+class StudyNames : public StudyDerived, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(StudyNames, DisplayNames) {
+    const NameCase& c = GetParam();
+    study.setValue(4, c.ideographic);
+    study.setValue(5, c.phonetic);
+    study.setValue(6, c.alphabetic);
+    study.setValue(7, c.unicode);
+    study.deriveDisplayNames();
+    EXPECT_EQ(study.getValue(112), c.primary);
+    EXPECT_EQ(study.getValue(113), c.secondary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StudyNames,
+    ::testing::Values(NameCase{"YAMADA^TARO", "", "Yamada^Taro", "", "YAMADA TARO", "Yamada Taro"},
+                      NameCase{"", "", "Yamada^Taro", "", "Yamada Taro", ""},
+                      NameCase{"山田^太郎", "やまだ^たろう", "Yamada", "", "山田 太郎", "やまだ たろう"},
+                      NameCase{"山田", "", "", "山田^太郎", "山田 太郎", ""},
+                      NameCase{"", "やまだ", "Yamada", "", "やまだ", "Yamada"}));
+
+} // namespace

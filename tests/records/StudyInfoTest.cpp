@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/DateUtil.h"
+#include "core/Messages.h"
+#include "records/ImageInfo.h"
+#include "records/ImageInfoList.h"
+#include "records/SeriesInfo.h"
+#include "records/StudyInfo.h"
+#include "records/StudyInfoList.h"
+
+namespace {
+
+SeriesInfo* addSeries(StudyInfo& study, const std::string& uid, const std::string& number, int images) {
+    auto* series = new SeriesInfo(&study, false);
+    series->setValue(0, uid);
+    series->setValue(1, number);
+    for (int i = 0; i < images; ++i) {
+        auto* image = new ImageInfo(&study, false, 0);
+        image->setAttribute(0, uid + "." + std::to_string(i));
+        series->addImage(image);
+    }
+    study.addChild(series);
+    return series;
+}
+
+TEST(StudyColumnTable, HoldsTheKeyedRowsAndTheEndRow) {
+    const ListColumn* table = StudyInfo::getColumnTable();
+    EXPECT_EQ(table, StudyInfo::getColumnTable());
+    int keyed = 0, withColumn = 0, offeredBy2 = 0, offeredBy18 = 0;
+    std::set<std::string> keys;
+    for (const ListColumn* row = table; row->key; ++row) {
+        ++keyed;
+        keys.insert(row->key);
+        if (row->column >= 0)
+            ++withColumn;
+        if (row->column >= 0 && (row->modes & 2))
+            ++offeredBy2;
+        if (row->column >= 0 && (row->modes & 18))
+            ++offeredBy18;
+    }
+    EXPECT_EQ(keyed, 101);
+    EXPECT_EQ(keys.size(), 101u);
+    EXPECT_EQ(withColumn, 97);
+    EXPECT_EQ(offeredBy2, 61);
+    EXPECT_EQ(offeredBy18, 68);
+    EXPECT_EQ(table[101].key, nullptr);
+    EXPECT_EQ(table[101].column, 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(table[i].column, -1);
+        EXPECT_EQ(table[i].width, 20);
+        EXPECT_TRUE(table[i].title.empty());
+    }
+    const ListColumn* datetime = findListColumn(table, "STUDY_DATETIME");
+    ASSERT_NE(datetime, nullptr);
+    EXPECT_EQ(datetime->column, 119);
+    EXPECT_STREQ(datetime->dicomTags, "00080020DA,00080030TM");
+    EXPECT_EQ(findListColumn(table, "RESERVE3")->title, "RESERVE3");
+    EXPECT_TRUE(findListColumn(table, "COMMENT7")->flag);
+    EXPECT_EQ(findListColumn(table, "ACCESSION_NUM")->compareType, kCompareInteger);
+}
+
+TEST(StudyColumnTable, SettingsRetitleOnlyTheirRows) {
+    const std::string before = StudyInfo::getColumnTable()[5].title;
+    StudyInfo::applyColumnTitles({{"PATIENT_ID", "ID"}, {"NO_SUCH_KEY", "x"}});
+    EXPECT_EQ(StudyInfo::getColumnTable()[4].title, "ID");
+    EXPECT_EQ(StudyInfo::getColumnTable()[5].title, before);
+    StudyInfo::applyColumnTitles({{"PATIENT_ID", util::getMessage(2)}});
+}
+
+TEST(StudyInfo, MasksPersonalColumnsByLevel) {
+    StudyInfo study(kSourceImageServer);
+    for (int column = 0; column < 141; ++column)
+        study.setValue(column, "v");
+    const std::set<int> level1 = {1, 4, 5, 6, 7, 9, 112, 113, 115};
+    std::set<int> level2 = level1;
+    for (int c : {2, 3, 54, 64, 66, 118, 126, 127})
+        level2.insert(c);
+    for (int c = 15; c <= 26; ++c)
+        level2.insert(c);
+    for (int c = 33; c <= 37; ++c)
+        level2.insert(c);
+    for (int column = 0; column < 141; ++column) {
+        EXPECT_EQ(study.getValue(column, 0), "v");
+        EXPECT_EQ(study.getValue(column, 1) == "***", level1.count(column) == 1) << column;
+        EXPECT_EQ(study.getValue(column, 2) == "***", level2.count(column) == 1) << column;
+        EXPECT_EQ(study.getValue(column, 5) == "***", level2.count(column) == 1) << column;
+    }
+}
+
+struct StudyCompareCase {
+    int type;
+    const char* a;
+    const char* b;
+    bool descending;
+    int expected;
+};
+
+class StudyCompare : public ::testing::TestWithParam<StudyCompareCase> {};
+
+TEST_P(StudyCompare, AgeAndNameRules) {
+    const auto& c = GetParam();
+    StudyInfo a(kSourceImageServer), b(kSourceImageServer);
+    if (c.type == kCompareName) {
+        // Phonetic name then alphabetic name; the cases put the whole text in column 5.
+        a.setValue(5, c.a);
+        b.setValue(5, c.b);
+        EXPECT_EQ(a.compare(b, c.type, 112, c.descending), c.expected);
+    } else {
+        a.setValue(116, c.a);
+        b.setValue(116, c.b);
+        EXPECT_EQ(a.compare(b, c.type, 116, c.descending), c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StudyCompare,
+                         ::testing::Values(StudyCompareCase{kCompareAge, "030Y", "011M", false, 1},
+                                           StudyCompareCase{kCompareAge, "030Y", "011M", true, -1},
+                                           StudyCompareCase{kCompareAge, "010D", "009D", false, 1},
+                                           StudyCompareCase{kCompareAge, "005W", "009W", true, 4},
+                                           StudyCompareCase{kCompareAge, "30Y", "001D", false, 1},
+                                           StudyCompareCase{kCompareAge, "30Y", "001D", true, 1},
+                                           StudyCompareCase{kCompareAge, "001D", "30Y", true, -1},
+                                           StudyCompareCase{kCompareAge, "", "ab", false, 0},
+                                           StudyCompareCase{kCompareAge, "012X", "001D", false, -1},
+                                           StudyCompareCase{kCompareName, "", "", false, 0},
+                                           StudyCompareCase{kCompareName, "", "SATO", true, 1},
+                                           StudyCompareCase{kCompareName, "ABE", "SATO", true, 1},
+                                           StudyCompareCase{kCompareName, "ABE", "SATO", false, -1}));
+
+TEST(StudyInfo, NameCompareJoinsPhoneticAndAlphabetic) {
+    StudyInfo a(kSourceImageServer), b(kSourceImageServer);
+    a.setValue(6, "Abe");
+    b.setValue(5, "A");
+    b.setValue(6, "be");
+    EXPECT_EQ(a.compare(b, kCompareName, 112, false), 0);
+}
+
+TEST(StudyInfo, ServerStudyUidFallsBackToColumn12) {
+    StudyInfo study(kSourceImageServer);
+    study.setValue(12, "1.2.3");
+    EXPECT_EQ(study.getServerStudyUID(false), "1.2.3");
+    study.setServerStudyUID("D");
+    EXPECT_EQ(study.getServerStudyUID(false), "1.2.3");
+    EXPECT_EQ(study.getServerStudyUID(true), "D");
+    study.setServerStudyUID("9.9");
+    EXPECT_EQ(study.getServerStudyUID(false), "9.9");
+}
+
+TEST(StudyInfo, CopyWithoutSeriesKeepsOwnSeries) {
+    StudyInfo source(kSourceLocalDatabase), target(kSourceImageServer);
+    source.setValue(1, "P1");
+    source.setMammography(true);
+    source.setSubSeriesState(2);
+    addSeries(source, "1.1", "1", 2);
+    addSeries(target, "2.1", "7", 1);
+    target.setSubSeriesState(1);
+    target.copyFrom(source, false);
+    EXPECT_EQ(target.getValue(1), "P1");
+    EXPECT_EQ(target.getSourceKind(), kSourceLocalDatabase);
+    EXPECT_TRUE(target.isMammography());
+    EXPECT_EQ(target.getChildCount(), 1u);
+    EXPECT_EQ(target.getSeries(0)->getValue(0), "2.1");
+    EXPECT_EQ(target.getSubSeriesState(), 1);
+
+    std::unique_ptr<StudyInfo> copy(source.clone(true));
+    ASSERT_EQ(copy->getChildCount(), 1u);
+    EXPECT_EQ(copy->getSubSeriesState(), 2);
+    const SeriesInfo* series = copy->getSeries(0);
+    EXPECT_EQ(series->getParent(), copy.get());
+    ASSERT_EQ(series->getImageCount(), 2);
+    EXPECT_EQ(series->getImage(1)->getAttribute(0), "1.1.1");
+    EXPECT_EQ(series->getImage(1)->getOwner(), copy.get());
+    EXPECT_NE(series->getImage(1), source.getSeries(0)->getImage(1));
+}
+
+TEST(StudyInfo, SeriesAndImageLookup) {
+    StudyInfo study(kSourceImageServer);
+    addSeries(study, "1.1", "1", 1);
+    addSeries(study, "1.2", "3", 2);
+    addSeries(study, "1.3", "3", 1);
+    EXPECT_EQ(study.findSeriesIndex("", "3"), 1);
+    EXPECT_EQ(study.findSeriesIndex("1.3", ""), 2);
+    EXPECT_EQ(study.findSeriesIndex("1.3", "1"), -1);
+    EXPECT_EQ(study.getSeries(3), nullptr);
+    ASSERT_NE(study.findImage("1.2.1", ""), nullptr);
+    EXPECT_EQ(study.findImage("1.2.1", "")->getAttribute(0), "1.2.1");
+    EXPECT_EQ(study.findImage("1.9.1", ""), nullptr);
+    ImageInfoList all(false);
+    study.getAllImages(all, false);
+    EXPECT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[1]->getAttribute(0), "1.2.0");
+    ImageInfoList copies(true);
+    study.getAllImages(copies, true);
+    EXPECT_NE(copies[1], all[1]);
+    EXPECT_EQ(copies[1]->getAttribute(0), "1.2.0");
+}
+
+TEST(StudyInfo, DropEmptySeriesCountsTheRest) {
+    StudyInfo study(kSourceImageServer);
+    addSeries(study, "1.1", "1", 0);
+    addSeries(study, "1.2", "2", 3);
+    addSeries(study, "1.3", "3", 0);
+    study.dropEmptySeries();
+    ASSERT_EQ(study.getChildCount(), 1u);
+    EXPECT_EQ(study.getSeries(0)->getValue(0), "1.2");
+    EXPECT_EQ(study.getValue(47), "3");
+    StudyInfo empty(kSourceImageServer);
+    addSeries(empty, "1.1", "1", 0);
+    empty.dropEmptySeries();
+    EXPECT_EQ(empty.getChildCount(), 0u);
+    EXPECT_EQ(empty.getValue(47), "0");
+}
+
+TEST(StudyInfo, ClearPersonalColumnsKeepsIdentity) {
+    StudyInfo study(kSourceImageServer);
+    for (int column = 0; column < 141; ++column)
+        study.setValue(column, "v");
+    study.clearPersonalColumns();
+    EXPECT_TRUE(study.isPersonalDataCleared());
+    for (int kept : {0, 1, 7, 8, 9, 11, 12, 13, 27, 40, 46, 47, 115, 116, 117, 120})
+        EXPECT_EQ(study.getValue(kept), "v");
+    for (int cleared : {2, 6, 10, 15, 26, 29, 30, 33, 39, 56, 58, 77, 112, 114, 125})
+        EXPECT_EQ(study.getValue(cleared), "");
+}
+
+TEST(StudyInfo, MergedStudiesAnswerForTheirUids) {
+    StudyInfo entry(kSourceImageServer);
+    entry.setValue(12, "1.1");
+    auto* merged = new StudyInfo(kSourceLocalDatabase);
+    merged->setValue(12, "1.2");
+    auto* deeper = new StudyInfo(kSourceLocalDatabase);
+    deeper->setValue(12, "1.3");
+    merged->addMergedStudy(deeper);
+    entry.addMergedStudy(merged);
+    addSeries(*deeper, "9", "1", 1);
+    EXPECT_TRUE(entry.containsStudyUID("1.3"));
+    EXPECT_FALSE(entry.containsStudyUID("1.4"));
+    entry.setThinSliceSeries(true);
+    entry.clearChildren(false);
+    EXPECT_EQ(deeper->getChildCount(), 0u);
+    EXPECT_FALSE(entry.hasThinSliceSeries());
+}
+
+TEST(StudyInfo, JoinsReadingPhysicians) {
+    StudyInfo study(kSourceImageServer);
+    study.setValue(18, "A");
+    study.setValue(20, "C");
+    study.setValue(24, "G");
+    EXPECT_EQ(study.joinReadingPhysicians(), "A\\C\\G");
+}
+
+TEST(StudyInfo, ThinSliceOrMultiFrameSeries) {
+    StudyInfo study(kSourceImageServer);
+    addSeries(study, "1", "1", 1);
+    EXPECT_FALSE(study.hasThinSliceOrMultiFrameSeries());
+    auto* series = new SeriesInfo(&study, true);
+    study.addChild(series);
+    EXPECT_TRUE(study.hasThinSliceOrMultiFrameSeries());
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "core/BlankSorting.h"
+#include "core/DateUtil.h"
+#include "core/IniFileManager.h"
+#include "records/BranchTreeItem.h"
+
+namespace {
+
+void setBlankSorting(bool on) {
+    IniFileManager settings;
+    settings.setString("OPTION", "BLANKSORTING", on ? "true" : "false");
+    util::loadBlankSortingOption(settings);
+}
+
+/// A plain row; counts its deletions so that ownership can be checked.
+class Row : public BranchTreeItem {
+public:
+    explicit Row(int* deleted = nullptr, TreeItem* parent = nullptr)
+        : BranchTreeItem(3, parent), m_deleted(deleted) {}
+    ~Row() override {
+        if (m_deleted)
+            ++*m_deleted;
+    }
+    int getKind() const override { return kRecordLog; }
+    bool isMasked(int column, int level) const override { return column == 2 && level > 0; }
+
+private:
+    int* m_deleted;
+};
+
+struct CompareCase {
+    int type;
+    const char* a;
+    const char* b;
+    bool descending;
+    bool blankSorting;
+    int expected;
+};
+
+class TreeItemCompare : public ::testing::TestWithParam<CompareCase> {
+protected:
+    void TearDown() override { setBlankSorting(false); }
+};
+
+TEST_P(TreeItemCompare, OrdersByCompareType) {
+    const CompareCase& c = GetParam();
+    util::setDateFormat(0);
+    setBlankSorting(c.blankSorting);
+    Row a, b;
+    a.setValue(0, c.a);
+    b.setValue(0, c.b);
+    EXPECT_EQ(a.compare(b, c.type, 0, c.descending), c.expected) << c.a << " vs " << c.b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TreeItemCompare,
+    ::testing::Values(
+        CompareCase{kCompareText, "abc", "abd", false, false, -1},
+        CompareCase{kCompareText, "abc", "abd", true, false, 1},
+        CompareCase{kCompareText, "", "", false, false, 0}, CompareCase{kCompareText, "", "", true, false, 0},
+        // Blank values go last in both directions unless the option lets them follow it.
+        CompareCase{kCompareText, "", "a", false, false, 1},
+        CompareCase{kCompareText, "", "a", true, false, 1},
+        CompareCase{kCompareText, "a", "", true, false, -1},
+        CompareCase{kCompareText, "", "a", true, true, -1},
+        CompareCase{kCompareText, "", "a", false, true, 1},
+        // Bytes compare unsigned: a UTF-8 letter sorts after ASCII.
+        CompareCase{kCompareText, "\xC3\xA9", "z", false, false, 1},
+        CompareCase{kCompareAge, "b", "a", false, false, 1},
+        CompareCase{kCompareName, "b", "a", false, false, 1},
+        CompareCase{kCompareInteger, "9", "10", false, false, -1},
+        CompareCase{kCompareInteger, "007", "7", false, false, 0},
+        CompareCase{kCompareInteger, "9", "10", true, false, 1},
+        CompareCase{kCompareInteger, "", "1", true, false, 1},
+        CompareCase{kCompareDecimal, "1.5", "abc", false, false, 1},
+        CompareCase{kCompareDecimal, "1e2", "100", false, false, 0},
+        CompareCase{kCompareDecimal, "2", "10", false, false, -1},
+        CompareCase{kCompareDecimal, " 5", "1", false, false, -1},
+        CompareCase{kCompareDateTime, "2020/01/02", "2020/01/10", false, false, -1},
+        CompareCase{kCompareDateTime, "2020/01/02 01:30 PM", "2020/01/02 11:00 AM", false, false, 1},
+        // An empty date always goes last, whatever the direction and the option.
+        CompareCase{kCompareDateTime, "", "2020/01/02", true, true, 1},
+        CompareCase{kCompareDateTime, "2020/01/02", "", true, true, -1},
+        CompareCase{kCompareDateTime, "", "", true, false, 0}, CompareCase{9, "b", "a", false, false, 1}));
+
+TEST(TreeItem, MaskedColumnReadsStarsEvenWhenEmpty) {
+    Row row;
+    row.setValue(1, "fallback");
+    EXPECT_EQ(row.getValue(2, 1), "***");
+    EXPECT_EQ(row.getValue(2, 0), "");
+    // The masked column answers and the fallback is never consulted.
+    EXPECT_EQ(row.getValueOr(2, 1, 1), "***");
+    EXPECT_EQ(row.getValueOr(2, 1, 0), "fallback");
+    row.setValue(0, row.getValue(0));
+    row.setValue(0, static_cast<const char*>(nullptr));
+    EXPECT_EQ(row.getValue(0), "");
+}
+
+TEST(TreeItem, MaskingNeverChangesOrder) {
+    Row a, b;
+    a.setValue(2, "a");
+    b.setValue(2, "b");
+    EXPECT_EQ(a.compare(b, kCompareText, 2, false), -1);
+}
+
+TEST(BranchTreeItem, ChildrenAreOwnedUnlessKeptOrBorrowed) {
+    int deleted = 0;
+    {
+        Row parent;
+        parent.addChild(new Row(&deleted, &parent));
+        parent.insertChild(0, new Row(&deleted, &parent));
+        parent.insertChild(2, new Row(&deleted, &parent));
+        EXPECT_EQ(parent.getChildCount(), 3u);
+        EXPECT_EQ(parent.getChild(3), nullptr);
+        TreeItem* first = parent.getChild(0);
+        parent.clearChildren(true);
+        EXPECT_EQ(parent.getChildCount(), 0u);
+        EXPECT_EQ(deleted, 0);
+        delete first;
+        EXPECT_EQ(deleted, 1);
+        parent.addChild(new Row(&deleted, &parent));
+        parent.clearChildren(false);
+        EXPECT_EQ(deleted, 2);
+        parent.addChild(new Row(&deleted, &parent));
+    }
+    EXPECT_EQ(deleted, 3);
+    Row borrowed;
+    Row kept(&deleted);
+    borrowed.setBorrowingChildren(true);
+    borrowed.addChild(&kept);
+    borrowed.clearChildren(false);
+    EXPECT_EQ(deleted, 3);
+}
+
+} // namespace

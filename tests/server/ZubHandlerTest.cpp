@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "core/MemZubStream.h"
+#include "core/Messages.h"
+#include "server/ZubHandler.h"
+
+namespace {
+
+/// Writes down every hook call; fields are read as text.
+class RecordingHandler : public ZubHandler {
+public:
+    void onResultBegin() override { events += "begin "; }
+    void onRowBegin() override { events += "row "; }
+    void onField(ZubStream& stream, std::int32_t length) override {
+        events += "field(" + readText(stream, length) + ") ";
+    }
+    void onHeaderData(ZubStream& stream, std::int32_t length) override {
+        events += "header " + skip(stream, length);
+    }
+    void onPixelData(ZubStream& stream, std::int32_t length) override {
+        events += "pixels " + skip(stream, length);
+    }
+    void onRowEnd() override { events += "rowend "; }
+    void onResultEnd() override { events += "end"; }
+
+    std::string events;
+
+private:
+    static std::string skip(ZubStream& stream, std::int32_t length) {
+        std::string bytes(static_cast<std::size_t>(length), '\0');
+        readBytes(stream, bytes.data(), bytes.size());
+        return std::to_string(length) + " ";
+    }
+};
+
+struct StreamCase {
+    const char* name;
+    std::string bytes;
+    std::string events; ///< the hooks called, when the stream parses
+    std::string error;  ///< the exception text, when it does not
+};
+
+class RecordStream : public ::testing::TestWithParam<StreamCase> {
+protected:
+    void SetUp() override { util::loadMessageTable("en"); }
+};
+
+TEST_P(RecordStream, ParsesOrFailsWithTheMessage) {
+    const StreamCase& c = GetParam();
+    MemZubStream stream;
+    stream.attach(c.bytes.data(), c.bytes.size());
+    RecordingHandler handler;
+    if (c.error.empty()) {
+        ASSERT_NO_THROW(handler.parse(stream));
+        EXPECT_EQ(handler.events, c.events);
+        EXPECT_EQ(stream.getPosition(), c.bytes.size());
+    } else {
+        try {
+            handler.parse(stream);
+            FAIL() << "parsed: " << handler.events;
+        } catch (const ZubReadException& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+        EXPECT_LE(stream.getPosition(), c.bytes.size());
+    }
+}
+
+using namespace std::string_literals;
+const std::string kEarly = "the answer of the server ended before its end record";
+
+INSTANTIATE_TEST_SUITE_P(
+    Golden, RecordStream,
+    ::testing::Values(
+        StreamCase{"EndAlone", "\x02"s, "end", ""},
+        StreamCase{"OneRow",
+                   "\x01\x00\x03\x00\x05\x03"
+                   "abc\x04\x00\x02"s,
+                   "begin row field(abc) rowend end", ""},
+        StreamCase{"EmptyFieldAndTwoRows", "\x01\x00\x03\x00\x05\x00\x04\x00\x03\x00\x05\x01z\x04\x00\x02"s,
+                   "begin row field() rowend row field(z) rowend end", ""},
+        StreamCase{"TwoByteLength", "\x05\x81\x00"s + std::string(128, 'x') + "\x02"s,
+                   "field(" + std::string(128, 'x') + ") end", ""},
+        StreamCase{"FieldCutAtZeroByte",
+                   "\x05\x04"
+                   "ab\x00"
+                   "c\x02"s,
+                   "field(ab) end", ""},
+        StreamCase{"BlocksOfAnImage", "\x06\x02hh\x07\x01l\x08\x00\x11\x03ppp\x02"s, "header 2 pixels 3 end",
+                   ""},
+        StreamCase{"ZeroLengthWithNeedlessContinuation", "\x05\x80\x00\x02"s, "field() end", ""},
+        StreamCase{"FifthLengthByteContinues", "\x05\x80\x80\x80\x80\x80"s, "", "invalid length of tag"},
+        StreamCase{"LengthPastTheEnd",
+                   "\x01\x00\x05\x05"
+                   "ab"s,
+                   "", kEarly},
+        StreamCase{"HugeLengthPastTheEnd",
+                   "\x05\x87\xFF\xFF\xFF\x7F"
+                   "abc"s,
+                   "", kEarly},
+        StreamCase{"LengthBeyondSigned", "\x05\x88\x80\x80\x80\x00"s, "", "invalid length of tag"},
+        StreamCase{"CutBeforeEndTag", "\x01\x00\x03\x00\x05\x01x\x04\x00"s, "", kEarly},
+        StreamCase{"CutInsideLength", "\x01\x83"s, "", kEarly}, StreamCase{"Empty", ""s, "", kEarly},
+        StreamCase{"UnknownTag", "\x01\x00\x2A\x00\x02"s, "", "unexpected tag(0x2A)"},
+        StreamCase{"FileNotFound", "\xF2\x05"s, "", "not found file"},
+        StreamCase{"ErrorRecord",
+                   "\x01\x00\xFF\x05"
+                   "boom!\x02"s,
+                   "", "boom!"},
+        StreamCase{"ErrorRecordCut",
+                   "\xFF\x05"
+                   "bo"s,
+                   "", kEarly}),
+    [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+TEST(RecordStreamLength, DecodesSevenBitGroups) {
+    struct Case {
+        std::string bytes;
+        std::uint32_t value;
+    };
+    for (const Case& c :
+         {Case{"\x7F", 127}, Case{std::string("\x81\x00", 2), 128}, Case{"\x83\xFF\x7F", 65535},
+          Case{std::string("\x00", 1), 0}, Case{"\x8F\xFF\xFF\xFF\x7F", 0xFFFFFFFFu}}) {
+        MemZubStream stream;
+        stream.attach(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(ZubHandler::readLength(stream), c.value);
+        EXPECT_EQ(stream.getPosition(), c.bytes.size());
+    }
+}
+
+TEST(RecordStream, HooksSeeOnlyTheirPayloadAndUnreadPayloadIsSkipped) {
+    struct Greedy : ZubHandler {
+        void onField(ZubStream& stream, std::int32_t) override {
+            char buffer[100];
+            got += std::string(buffer, stream.read(buffer, sizeof buffer));
+        }
+        std::string got;
+    };
+    const std::string bytes = "\x05\x03"
+                              "abc\x05\x02"
+                              "de\x02";
+    MemZubStream stream;
+    stream.attach(bytes.data(), bytes.size());
+    Greedy greedy;
+    greedy.parse(stream);
+    EXPECT_EQ(greedy.got, "abcde");
+    // The base hooks read nothing; the parser still finds the next record.
+    MemZubStream again;
+    again.attach(bytes.data(), bytes.size());
+    ZubHandler plain;
+    EXPECT_NO_THROW(plain.parse(again));
+}
+
+TEST(RecordStream, FieldTextsComeFromTheServerCodePage) {
+    const std::string bytes = "\x05\x06\x83\x65\x83\x58\x83\x67\x02"; // テスト in CP932
+    MemZubStream stream;
+    stream.attach(bytes.data(), bytes.size());
+    RecordingHandler handler;
+    handler.setServerCodePage("CP932");
+    handler.parse(stream);
+    EXPECT_EQ(handler.events, "field(テスト) end");
+}
+
+TEST(ExecSQLHandler, KeepsTheErrorTextAndReadsNothingElse) {
+    const std::string ok = "\x01\x00\x02";
+    MemZubStream okStream;
+    okStream.attach(ok.data(), ok.size());
+    ExecSQLHandler handler;
+    handler.setErrorText("old");
+    handler.parse(okStream);
+    EXPECT_EQ(handler.getErrorText(), "");
+    EXPECT_EQ(okStream.getPosition(), 1u);
+    const std::string failed = "\xFF\x03"
+                               "bad\x02";
+    MemZubStream failedStream;
+    failedStream.attach(failed.data(), failed.size());
+    handler.parse(failedStream);
+    EXPECT_EQ(handler.getErrorText(), "bad");
+    MemZubStream empty;
+    EXPECT_THROW(handler.parse(empty), ZubReadException);
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+// echo, version, server options and the operation log.
+#include <fstream>
+
+#include "ZubServer.h"
+
+namespace zub {
+
+namespace {
+
+/// The value of KEY in <data>/options.ini ("KEY=value" lines; section lines are skipped).
+std::string optionValue(const std::string& folder, const std::string& key) {
+    std::ifstream in(folder + "options.ini");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const auto eq = line.find('=');
+        if (eq != std::string::npos && line.compare(0, eq, key) == 0 && eq == key.size())
+            return line.substr(eq + 1);
+    }
+    return "false";
+}
+
+} // namespace
+
+void registerBasicFunctions(ZubServer& server) {
+    server.addFunction(
+        "echo", [&server](const FormRequest& request) { return server.line(request.parameterText()); });
+    server.addFunction("version",
+                       [&server](const FormRequest&) { return server.line(server.options().version); });
+    server.addFunction("getOptionState", [&server](const FormRequest& request) {
+        return server.line(optionValue(server.options().dataFolder, request.get("KEY")));
+    });
+    server.addFunction("KyputLog", [&server](const FormRequest& request) {
+        server.database().run("INSERT INTO OperationLog (UserName, Exam_ID, Action, Note, Patient_ID, "
+                              "Patient_Name, Study_Date, Modality)"
+                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                              {request.get("USER"), request.get("EXAM"), request.get("ACTION"),
+                               request.get("NOTE"), request.get("PATIENTID"), request.get("NAME"),
+                               request.get("STUDYDATE"), request.get("MODALITY")});
+        return server.line("y");
+    });
+}
+
+} // namespace zub

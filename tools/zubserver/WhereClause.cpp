@@ -1,0 +1,331 @@
+#include "WhereClause.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace zub {
+
+namespace {
+
+bool isWordChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+}
+
+std::string upper(std::string text) {
+    for (auto& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+/// Recursive-descent parser over the received text; emits SQL as it recognises pieces.
+class Parser {
+public:
+    Parser(const std::string& text, const std::map<std::string, std::string>& columns,
+           std::vector<SqlValue>& values)
+        : m_text(text), m_columns(columns), m_values(values) {}
+
+    std::string parseWhere() {
+        std::string sql;
+        skipSpace();
+        while (!atEnd()) {
+            expectKeyword("AND");
+            sql += " AND (" + parseExpr() + ")";
+            skipSpace();
+        }
+        return sql;
+    }
+
+private:
+    [[noreturn]] void refuse(const std::string& what) const {
+        throw WhereRefused("condition refused at position " + std::to_string(m_pos) + ": " + what);
+    }
+
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    void skipSpace() {
+        while (!atEnd() && std::isspace(static_cast<unsigned char>(m_text[m_pos])))
+            ++m_pos;
+    }
+
+    /// The keyword at the cursor, as a whole word, consumed when it matches.
+    bool acceptKeyword(const char* keyword) {
+        skipSpace();
+        std::size_t end = m_pos;
+        while (end < m_text.size() && isWordChar(m_text[end]))
+            ++end;
+        if (end == m_pos || upper(m_text.substr(m_pos, end - m_pos)) != keyword)
+            return false;
+        m_pos = end;
+        return true;
+    }
+    void expectKeyword(const char* keyword) {
+        if (!acceptKeyword(keyword))
+            refuse(std::string("expected ") + keyword);
+    }
+    bool acceptSymbol(const char* symbol) {
+        skipSpace();
+        const std::string s(symbol);
+        if (m_text.compare(m_pos, s.size(), s) != 0)
+            return false;
+        m_pos += s.size();
+        return true;
+    }
+    void expectSymbol(const char* symbol) {
+        if (!acceptSymbol(symbol))
+            refuse(std::string("expected ") + symbol);
+    }
+
+    std::string parseExpr() {
+        std::string sql = parseConj();
+        while (acceptKeyword("OR"))
+            sql += " OR " + parseConj();
+        return sql;
+    }
+    std::string parseConj() {
+        std::string sql = parseUnary();
+        while (acceptKeyword("AND"))
+            sql += " AND " + parseUnary();
+        return sql;
+    }
+    std::string parseUnary() {
+        if (acceptKeyword("NOT"))
+            return "NOT " + parseUnary();
+        skipSpace();
+        // A sub-select column also starts with "(": try the whitelist before grouping.
+        if (const std::string* column = matchColumn())
+            return parsePredicate(*column);
+        if (acceptSymbol("(")) {
+            std::string sql = "(" + parseExpr() + ")";
+            expectSymbol(")");
+            return sql;
+        }
+        refuse("unknown column");
+    }
+
+    const std::string* matchColumn() {
+        skipSpace();
+        const std::string* best = nullptr;
+        std::size_t bestLength = 0;
+        for (const auto& [expression, sql] : m_columns) {
+            if (expression.size() <= bestLength || m_text.compare(m_pos, expression.size(), expression) != 0)
+                continue;
+            const std::size_t end = m_pos + expression.size();
+            if (end < m_text.size() && isWordChar(m_text[end]) && isWordChar(expression.back()))
+                continue;
+            best = &sql;
+            bestLength = expression.size();
+        }
+        if (best)
+            m_pos += bestLength;
+        return best;
+    }
+
+    std::string parsePredicate(const std::string& column) {
+        static const char* const kCompare[] = {"<=", ">=", "!=", "<>", "=", "<", ">"};
+        for (const char* op : kCompare)
+            if (acceptSymbol(op))
+                return column + " " + op + " " + bindValue();
+        const bool negated = acceptKeyword("NOT");
+        if (acceptKeyword("LIKE")) {
+            skipSpace();
+            if (atEnd() || m_text[m_pos] != '\'')
+                refuse("expected a quoted pattern");
+            m_values.emplace_back(parseString());
+            return column + (negated ? " NOT LIKE ?" : " LIKE ?");
+        }
+        if (acceptKeyword("IN")) {
+            expectSymbol("(");
+            std::string list = bindValue();
+            while (acceptSymbol(","))
+                list += ", " + bindValue();
+            expectSymbol(")");
+            return column + (negated ? " NOT IN (" : " IN (") + list + ")";
+        }
+        if (negated)
+            refuse("expected LIKE or IN");
+        if (acceptKeyword("IS")) {
+            const bool not_ = acceptKeyword("NOT");
+            expectKeyword("NULL");
+            return column + (not_ ? " IS NOT NULL" : " IS NULL");
+        }
+        refuse("expected an operator");
+    }
+
+    std::string bindValue() {
+        skipSpace();
+        if (!atEnd() && m_text[m_pos] == '\'') {
+            m_values.emplace_back(parseString());
+        } else {
+            m_values.emplace_back(parseNumber());
+        }
+        return "?";
+    }
+
+    std::string parseQuoted() {
+        ++m_pos; // opening quote
+        std::string value;
+        for (;;) {
+            if (atEnd())
+                refuse("unterminated text");
+            const char c = m_text[m_pos++];
+            if (c != '\'') {
+                value += c;
+            } else if (!atEnd() && m_text[m_pos] == '\'') {
+                value += '\'';
+                ++m_pos;
+            } else {
+                return value;
+            }
+        }
+    }
+
+    std::string parseString() {
+        std::string value = parseQuoted();
+        while (acceptSymbol("+")) {
+            skipSpace();
+            if (!atEnd() && m_text[m_pos] == '\'') {
+                value += parseQuoted();
+            } else if (acceptKeyword("CHAR")) {
+                expectSymbol("(");
+                const SqlValue code = parseNumber();
+                expectSymbol(")");
+                const auto* number = std::get_if<long long>(&code);
+                if (!number || *number < 1 || *number > 127)
+                    refuse("CHAR code out of range");
+                value += static_cast<char>(*number);
+            } else {
+                refuse("expected text after +");
+            }
+        }
+        return value;
+    }
+
+    SqlValue parseNumber() {
+        skipSpace();
+        const std::size_t start = m_pos;
+        if (!atEnd() && (m_text[m_pos] == '-' || m_text[m_pos] == '+'))
+            ++m_pos;
+        bool digits = false;
+        bool real = false;
+        while (!atEnd()) {
+            const char c = m_text[m_pos];
+            if (std::isdigit(static_cast<unsigned char>(c))) {
+                digits = true;
+            } else if (c == '.' || c == 'e' || c == 'E') {
+                real = true;
+                if ((c == 'e' || c == 'E') && m_pos + 1 < m_text.size() &&
+                    (m_text[m_pos + 1] == '-' || m_text[m_pos + 1] == '+'))
+                    ++m_pos;
+            } else {
+                break;
+            }
+            ++m_pos;
+        }
+        if (!digits || (m_pos < m_text.size() && isWordChar(m_text[m_pos])))
+            refuse("expected a value");
+        const std::string number = m_text.substr(start, m_pos - start);
+        char* end = nullptr;
+        if (real) {
+            const double value = std::strtod(number.c_str(), &end);
+            if (*end)
+                refuse("bad number");
+            return value;
+        }
+        const long long value = std::strtoll(number.c_str(), &end, 10);
+        if (*end)
+            refuse("bad number");
+        return value;
+    }
+
+    const std::string& m_text;
+    const std::map<std::string, std::string>& m_columns;
+    std::vector<SqlValue>& m_values;
+    std::size_t m_pos = 0;
+};
+
+} // namespace
+
+std::string WhereClause::translate(const std::string& where, std::vector<SqlValue>& values) const {
+    std::vector<SqlValue> bound;
+    Parser parser(where, m_columns, bound);
+    std::string sql = parser.parseWhere();
+    values.insert(values.end(), bound.begin(), bound.end());
+    return sql;
+}
+
+const std::map<std::string, std::string>& WhereClause::studyColumns() {
+    static const std::map<std::string, std::string> columns = [] {
+        std::map<std::string, std::string> map;
+        const char* const plain[] = {"PatientInfo.Patient_ID",
+                                     "PatientInfo.Patient_Name",
+                                     "PatientInfo.Patient_Kana",
+                                     "PatientInfo.Patient_Alphabet",
+                                     "PatientInfo.Patient_Name_Unicode",
+                                     "PatientInfo.Patient_Sex",
+                                     "PatientInfo.Patient_Birth_Date",
+                                     "PatientInfo.Patient_Comment",
+                                     "PatientRefInfo.Hospital_Code",
+                                     "StudyInfo.Patient_Age",
+                                     "StudyInfo.Exam_ID",
+                                     "StudyInfo.Study_Instance_UID",
+                                     "BaseInfo.Accession_Number",
+                                     "BaseInfo.Exam_ID",
+                                     "StudyInfo.Study_ID",
+                                     "StudyInfo.Study_Date",
+                                     "StudyInfo.Study_Time",
+                                     "StudyInfo.Modality",
+                                     "StudyInfo.Body_Part_Examined",
+                                     "StudyInfo.Comment1",
+                                     "StudyInfo.Comment2",
+                                     "StudyInfo.Comment3",
+                                     "StudyInfo.Comment4",
+                                     "StudyInfo.Comment5",
+                                     "StudyInfo.Comment6",
+                                     "StudyInfo.Comment7",
+                                     "StudyInfo.Comment8",
+                                     "StudyInfo.Comment9",
+                                     "StudyInfo.Comment10",
+                                     "StudyInfo.SOP_EXISTS_STATUS",
+                                     "StudyInfo.Institution_name",
+                                     "StudyInfo.Requesting_Service",
+                                     "StudyInfo.Requesting_Physician",
+                                     "StudyInfo.Referring_Physician_Name",
+                                     "StudyInfo.Reading_Physician_Name1",
+                                     "StudyInfo.Reading_Physician_Name2",
+                                     "StudyInfo.Reading_Physician_Name3",
+                                     "StudyInfo.Reading_Physician_Name4",
+                                     "StudyInfo.Reading_Physician_Name5",
+                                     "StudyInfo.Reading_Physician_Name6",
+                                     "StudyInfo.Reading_Physician_Name7",
+                                     "StudyInfo.Performing_Physician_Name1",
+                                     "StudyInfo.Performing_Physician_Name2",
+                                     "StudyInfo.Operator_Name",
+                                     "StudyInfo.Other",
+                                     "StudyInfo.AE_Title",
+                                     "StudyInfo.Device_Name",
+                                     "StudyInfo.Create_Date",
+                                     "StudyInfo.Update_Date",
+                                     "RequestInfo.Description",
+                                     "RequestInfo.Physician",
+                                     "ReadJudge.Judge",
+                                     "ReadJudge.Description",
+                                     "ReadJudge.UserName",
+                                     "REPORT_INFO.IMPRESSION",
+                                     "REPORT_INFO.REPORT",
+                                     "REPORT_INFO.DIAGNOSIS",
+                                     "REPORT_INFO.STATUS",
+                                     "REPORT_INFO.CREATOR",
+                                     "REPORT_INFO.CREATE_DATE",
+                                     "FatInfo.Diagnosis",
+                                     "FatInfo.Author"};
+        for (const char* column : plain)
+            map.emplace(column, column);
+        map.emplace("( SELECT COUNT(Exam_ID) FROM SeriesInfo WHERE BaseInfo.Exam_ID = SeriesInfo.Exam_ID )",
+                    "(SELECT COUNT(*) FROM SeriesInfo WHERE SeriesInfo.Exam_ID = BaseInfo.Exam_ID)");
+        map.emplace("( SELECT COUNT(Exam_ID) FROM ImageInfo WHERE BaseInfo.Exam_ID = ImageInfo.Exam_ID )",
+                    "(SELECT COUNT(*) FROM ImageInfo WHERE ImageInfo.Exam_ID = BaseInfo.Exam_ID)");
+        return map;
+    }();
+    return columns;
+}
+
+} // namespace zub

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Database.h"
+
+namespace zub {
+
+/// A WHERE text that the grammar below does not accept.
+class WhereRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Turns a WHERE text as the client's condition builders write it into SQL for the stand-in's
+/// tables, with every value bound. The received text is never run: it is parsed against a
+/// whitelist and rebuilt from known pieces.
+///
+///   where     := { "AND" expr }                 fragments continue the template's condition
+///   expr      := conj { "OR" conj }
+///   conj      := unary { "AND" unary }
+///   unary     := "NOT" unary | "(" expr ")" | predicate
+///   predicate := column ( compare value | ["NOT"] "LIKE" string
+///                       | ["NOT"] "IN" "(" value { "," value } ")" | "IS" ["NOT"] "NULL" )
+///   compare   := "=" | "!=" | "<>" | "<" | ">" | "<=" | ">="
+///   value     := string | number
+///   string    := quoted { "+" ( "CHAR" "(" number ")" | quoted ) }     quotes doubled inside
+///
+/// Keywords are case-insensitive; a column is one of the whitelisted expressions, matched
+/// exactly (sub-selects included).
+class WhereClause {
+public:
+    /// columns: expression as the client writes it -> SQL expression of the stand-in.
+    explicit WhereClause(const std::map<std::string, std::string>& columns) : m_columns(columns) {}
+
+    /// The SQL to append after "WHERE 1=1" (" AND (...)" pieces) and the values to bind, in
+    /// order. Throws WhereRefused.
+    std::string translate(const std::string& where, std::vector<SqlValue>& values) const;
+
+    /// The column expressions of the client's study field catalogue and search conditions.
+    static const std::map<std::string, std::string>& studyColumns();
+
+private:
+    const std::map<std::string, std::string>& m_columns;
+};
+
+} // namespace zub

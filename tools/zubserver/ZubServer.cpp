@@ -1,0 +1,65 @@
+#include "ZubServer.h"
+
+#include <exception>
+
+#include "RecordStreamWriter.h"
+#include "WhereClause.h"
+
+namespace zub {
+
+ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_codec(m_options.codePage) {
+    if (m_options.dataFolder.empty())
+        m_options.dataFolder = ".";
+    if (m_options.dataFolder.back() != '/')
+        m_options.dataFolder += '/';
+    const std::string path =
+        m_options.database.empty() ? m_options.dataFolder + "zubserver.db" : m_options.database;
+    m_database = std::make_unique<Database>(path);
+    addFunction("sqlminus", [this](const FormRequest& request) { return runSqlTemplate(request); });
+    registerBasicFunctions(*this);
+    registerProfileFunctions(*this);
+    registerStudyTemplates(*this);
+    registerDatabaseTemplates(*this);
+}
+
+void ZubServer::addFunction(const std::string& name, Function function) {
+    m_functions[name] = std::move(function);
+}
+
+void ZubServer::addTemplate(const std::string& file, Template sqlTemplate) {
+    m_templates[file] = std::move(sqlTemplate);
+}
+
+Answer ZubServer::handle(const std::string& body) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const FormRequest request(body, m_codec);
+    if (!request.valid())
+        return {400, "text/plain", "bad request\n"};
+    const auto it = m_functions.find(request.function());
+    if (it == m_functions.end())
+        return {404, "text/plain", "unknown function\n"};
+    try {
+        return it->second(request);
+    } catch (const std::exception& e) {
+        return {500, "text/plain", m_codec.fromUtf8(e.what()) + "\n"};
+    }
+}
+
+Answer ZubServer::runSqlTemplate(const FormRequest& request) {
+    RecordStreamWriter writer(m_codec);
+    const std::string file = request.get("file");
+    const auto it = m_templates.find(file);
+    try {
+        if (it == m_templates.end())
+            throw std::runtime_error("unknown template: " + file);
+        it->second(request, writer);
+        return {200, "application/octet-stream", writer.bytes()};
+    } catch (const std::exception& e) {
+        // A failure answers with the error record alone, as the server does for a bad query.
+        RecordStreamWriter failure(m_codec);
+        failure.error(e.what());
+        return {200, "application/octet-stream", failure.bytes()};
+    }
+}
+
+} // namespace zub

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "Database.h"
+#include "FormRequest.h"
+#include "TextCodec.h"
+
+namespace zub {
+
+struct ServerOptions {
+    std::string dataFolder; ///< profiles/, options.ini and the database live here
+    std::string database;   ///< SQLite file; empty: <dataFolder>/zubserver.db
+    std::string codePage = "CP932";
+    std::string version = "4.0.0.0";
+};
+
+/// One HTTP answer.
+struct Answer {
+    int status = 200;
+    std::string contentType = "application/octet-stream";
+    std::string body;
+
+    static Answer text(const std::string& wireText) { return {200, "text/plain", wireText}; }
+};
+
+/// The image server stand-in: takes a POST body, runs the named function and answers as the
+/// client expects. Functions are registered by name, SQL templates of "sqlminus" by file
+/// name, so that later functions join without touching the dispatcher.
+class ZubServer {
+public:
+    using Function = std::function<Answer(const FormRequest&)>;
+    using Template = std::function<void(const FormRequest&, class RecordStreamWriter&)>;
+
+    explicit ZubServer(ServerOptions options);
+
+    /// Serves one request body; requests are served one at a time.
+    Answer handle(const std::string& body);
+
+    void addFunction(const std::string& name, Function function);
+    void addTemplate(const std::string& file, Template sqlTemplate);
+
+    const ServerOptions& options() const { return m_options; }
+    const TextCodec& codec() const { return m_codec; }
+    Database& database() { return *m_database; }
+    /// A line of text in the server's code page, ended by a line feed.
+    Answer line(const std::string& utf8) const { return Answer::text(m_codec.fromUtf8(utf8) + "\n"); }
+
+private:
+    Answer runSqlTemplate(const FormRequest& request);
+
+    ServerOptions m_options;
+    TextCodec m_codec;
+    std::unique_ptr<Database> m_database;
+    std::map<std::string, Function> m_functions;
+    std::map<std::string, Template> m_templates;
+    std::mutex m_lock;
+};
+
+/// One result of rows, every column a text field in the server's code page.
+void writeTextRows(Statement& statement, class RecordStreamWriter& writer);
+
+/// Registration of each family of functions (one source file each).
+void registerBasicFunctions(ZubServer& server);
+void registerProfileFunctions(ZubServer& server);
+void registerStudyTemplates(ZubServer& server);
+void registerDatabaseTemplates(ZubServer& server);
+
+} // namespace zub
