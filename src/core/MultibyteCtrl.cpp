@@ -174,6 +174,17 @@ MultibyteCtrl::MultibyteCtrl(const char* value) : m_received(value != nullptr ? 
         m_thai = valueNamesIr(m_received, kThaiIr);
     }
     m_converter = makeConverter(m_received.c_str());
+    if (m_converter) {
+        if (m_converter->charset().hasUnknown()) {
+            i18n::reportUnknownTerms(m_received);
+        }
+    } else if (!m_received.empty()) {
+        i18n::CCharset terms;
+        terms.parse(m_received.c_str());
+        if (terms.hasUnknown()) {
+            i18n::reportUnknownTerms(m_received);
+        }
+    }
 }
 
 MultibyteCtrl::~MultibyteCtrl() = default;

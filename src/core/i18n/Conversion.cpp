@@ -169,4 +169,14 @@ void reportConversionFault(std::string_view operation, std::string_view charset,
     logWriter->write(LOG_WARNING, line);
 }
 
+void reportUnknownTerms(std::string_view value) {
+    if (logWriter == nullptr) {
+        return;
+    }
+    std::string line = "character set: [";
+    line.append(value);
+    line += "] names a term that is not known; its values are read as the default repertoire";
+    logWriter->write(LOG_WARNING, line);
+}
+
 } // namespace i18n
