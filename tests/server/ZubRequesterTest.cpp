@@ -173,7 +173,7 @@ TEST_F(ZubRequesterTest, CurlReceivesTheSameBytes) {
     requester.requestStream("sqlminus", params, raw);
     ASSERT_TRUE(kytest::haveProgram("curl"));
     const auto result = kytest::run(
-        {"curl", "-s", "--data-binary", "MfcISAPICommand=sqlminus&" + params + "\r\n", server.url()});
+        {"curl", "-s", "--noproxy", "*", "--data-binary", "MfcISAPICommand=sqlminus&" + params + "\r\n", server.url()});
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(raw.bytes, result.out);
     EXPECT_EQ(static_cast<unsigned char>(raw.bytes.back()), 0x02);
