@@ -8,6 +8,7 @@
 
 #include "core/FileUtil.h"
 #include "core/Messages.h"
+#include "core/TextRefreshers.h"
 #include "platform/net/FtpConnection.h"
 #include "platform/os/Files.h"
 
@@ -95,6 +96,11 @@ void loadMessages() {
     std::lock_guard guard(g_textLock);
     loadTextsLocked();
 }
+
+namespace {
+// The language switch has the transfer texts read again in the new language.
+const bool g_joinedLanguageSwitch = util::registerTextRefresher(util::TextRefresher::FileOperationTexts, &loadMessages);
+} // namespace
 
 bool moveOrCopyFile(const std::string& source, const std::string& destination, const std::string& workName,
                     bool move) {

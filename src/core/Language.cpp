@@ -3,11 +3,13 @@
 #include <array>
 #include <string_view>
 
+#include "core/IniFile.h"
 #include "core/LanguageResource.h"
 #include "core/LogWriter.h"
 #include "core/Messages.h"
+#include "core/SystemHelpers.h"
 #include "core/TextRefreshers.h"
-#include "platform/os/ProgramFolder.h"
+#include "core/TextUtil.h"
 
 namespace {
 
@@ -37,6 +39,45 @@ std::vector<std::string> companionNames(int firstFlag, int secondFlag) {
     return names;
 }
 
+constexpr const char* kLanguageSection = "MULTI LANGUAGE";
+constexpr const char* kLocaleItem = "LOCALE";
+
+// The items of a "/V" argument ("/Vname|value,name|value"); nothing for any other argument.
+std::vector<std::pair<std::string, std::string>> optionItems(const std::string& argument) {
+    std::vector<std::pair<std::string, std::string>> items;
+    if (!util::startsWith(argument, "/V")) {
+        return items;
+    }
+    std::vector<std::string> pieces;
+    util::split(pieces, argument.substr(2), ",");
+    for (const std::string& piece : pieces) {
+        const std::size_t bar = piece.find('|');
+        if (bar != std::string::npos) {
+            items.emplace_back(piece.substr(0, bar), piece.substr(bar + 1));
+        }
+    }
+    return items;
+}
+
+// The accepted language code a settings file names, or empty.
+std::string languageOfSettings(const IniFile& settings, const unsigned* codePage) {
+    if (!settings.getBool(kLanguageSection, "USE", true)) {
+        return {};
+    }
+    std::string code = settings.getString(kLanguageSection, kLocaleItem, "");
+    if (code == "auto") {
+        code = util::getSystemLanguage(codePage);
+    }
+    return getAvailableLang(code) ? code : std::string();
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size())) {
+        text.replace(pos, from.size(), to);
+    }
+}
+
 void debugLog(LogWriter* log, const std::string& text) {
     if (log != nullptr) {
         log->write(LOG_DEBUG, text);
@@ -59,6 +100,61 @@ namespace util {
 int& detail::currentLanguageIndex() {
     static int index = 0;
     return index;
+}
+
+std::string chooseLanguage(const std::vector<std::string>& args, const IniFile* local, const IniFile* common,
+                           const unsigned* codePage) {
+    std::string code;
+    if (local != nullptr) {
+        code = languageOfSettings(*local, codePage);
+    }
+    if (code.empty() && common != nullptr) {
+        code = languageOfSettings(*common, codePage);
+    }
+    if (code.empty()) {
+        for (const std::string& argument : args) {
+            for (const auto& [name, value] : optionItems(argument)) {
+                if (name == kLocaleItem && getAvailableLang(value)) {
+                    code = value;
+                }
+            }
+        }
+        if (code == "auto") {
+            code = getSystemLanguage(codePage);
+        }
+    }
+    return code.empty() ? "ja" : code;
+}
+
+void setLocaleOption(std::string& commandLine, const std::string& code) {
+    std::vector<std::string> args;
+    parseCommandLine(args, commandLine.c_str());
+    const std::string item = std::string(kLocaleItem) + "|";
+    bool present = false;
+    for (const std::string& argument : args) {
+        if (!startsWith(argument, "/V")) {
+            continue;
+        }
+        for (const auto& [name, value] : optionItems(argument)) {
+            if (name == kLocaleItem) {
+                replaceAll(commandLine, item + value, item + code);
+                present = true;
+            }
+        }
+        if (!present) {
+            const std::size_t at = commandLine.find(argument);
+            const std::string longer = argument + "," + item + code;
+            if (at != std::string::npos) {
+                commandLine.replace(at, argument.size(), longer);
+            } else {
+                replaceAll(commandLine, "\"" + argument + "\"", "\"" + longer + "\"");
+            }
+            present = true;
+        }
+    }
+    if (!present) {
+        commandLine += " /V" + item + code;
+    }
 }
 
 std::string getSystemLanguage(const unsigned* codePage) {
@@ -102,7 +198,7 @@ std::string getNumberLabel(int n) {
 }
 
 std::string getResourcePath(const std::string& name, const std::string& code) {
-    return platform::programFolder() + "lang/" + code + "/" + name + ".res";
+    return getModuleFolder() + "lang/" + code + "/" + name + ".res";
 }
 
 std::unique_ptr<LanguageResource> getResource(const std::string& name, const std::string& code,

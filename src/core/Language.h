@@ -17,6 +17,17 @@ namespace util {
 /// The program's own language resources; the companions of other programs are checked with it.
 inline constexpr const char* kClientResourceName = "KyClientConfig";
 
+/// The language code to run in (never empty): the local settings, then the common settings
+/// ([MULTI LANGUAGE] "LOCALE" where "USE" is not false), then the last accepted "LOCALE" item
+/// of a "/V" argument, else "ja". "auto" becomes the system language of the code page.
+std::string chooseLanguage(const std::vector<std::string>& args, const IniFile* local, const IniFile* common,
+                           const unsigned* codePage);
+
+/// Makes a command-line text carry "LOCALE|" and the code: replaces the value of a "/V"
+/// argument's LOCALE item, else adds the item to the first "/V" argument, else appends
+/// " /VLOCALE|" and the code.
+void setLocaleOption(std::string& commandLine, const std::string& code);
+
 /// The interface language of the system whose ANSI code page is given: "ja" for 932, "en" for
 /// 1252, empty for any other code page and for no code page.
 std::string getSystemLanguage(const unsigned* codePage);

@@ -1,10 +1,10 @@
 #include "core/LanguageResource.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "core/SystemHelpers.h"
 #include "platform/os/Utf8.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 bool fail(LanguageResource::LoadError* error, int code, const std::string& detail = {}) {
     if (error != nullptr) {
         error->code = code;
-        error->text = std::strerror(code);
+        error->text = util::getErrorText(code);
         if (!detail.empty()) {
             error->text += " (" + detail + ")";
         }

@@ -1,5 +1,7 @@
 #include "core/MultibyteCtrl.h"
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include "core/Language.h"
@@ -12,7 +14,7 @@ namespace {
 
 using i18n::valueNamesIr;
 
-constexpr const char* kShiftJis = "CP932";
+const std::string kShiftJis = "CP932";
 constexpr int kKanjiIr = 87;
 constexpr int kKatakanaIr = 13;
 constexpr int kThaiIr = 166;
@@ -32,6 +34,56 @@ std::unique_ptr<i18n::CManager> makeConverter(const char* value) {
     return nullptr;
 }
 
+// What a converter made from a value depends on besides the value.
+struct ConverterState {
+    bool overseas = false;
+    std::uint64_t internalFlags = 0;
+    bool internalDefaultOnly = false;
+    bool internalUnknown = false;
+    std::uint64_t rulesGeneration = 0;
+    std::string replacementKey;
+
+    static ConverterState current() {
+        return {i18n::overseas,
+                i18n::internalCharset.flags(),
+                i18n::internalCharset.isDefaultOnly(),
+                i18n::internalCharset.hasUnknown(),
+                i18n::replacement.generation(),
+                i18n::replacementKey};
+    }
+    bool isCurrent() const {
+        return overseas == i18n::overseas && internalFlags == i18n::internalCharset.flags() &&
+               internalDefaultOnly == i18n::internalCharset.isDefaultOnly() &&
+               internalUnknown == i18n::internalCharset.hasUnknown() &&
+               rulesGeneration == i18n::replacement.generation() && replacementKey == i18n::replacementKey;
+    }
+};
+
+// The converter for a value to be encoded, or null. Encoders are called once for each value
+// written, mostly with the few values of one data set; parsing the value each time would cost
+// more than encoding a short text, so each thread keeps the converters of the last values it
+// met, for as long as the state they were made from stays the same.
+const i18n::CManager* temporaryConverter(const char* value) {
+    struct Entry {
+        bool filled = false;
+        std::string value;
+        ConverterState state;
+        std::unique_ptr<i18n::CManager> converter;
+    };
+    constexpr std::size_t kKept = 4;
+    thread_local std::array<Entry, kKept> kept;
+    thread_local std::size_t next = 0;
+    for (const Entry& entry : kept) {
+        if (entry.filled && entry.value == value && entry.state.isCurrent()) {
+            return entry.converter.get();
+        }
+    }
+    Entry& entry = kept[next];
+    next = (next + 1) % kKept;
+    entry = {true, value, ConverterState::current(), makeConverter(value)};
+    return entry.converter.get();
+}
+
 bool finish(bool clean, std::string_view operation, std::string_view value, std::size_t bytes, bool* ok) {
     if (!clean) {
         i18n::reportConversionFault(operation, value, bytes);
@@ -48,7 +100,7 @@ bool encodeJis(std::string_view text, std::string& out) {
         out.assign(text);
         return true;
     }
-    std::string sjis;
+    thread_local std::string sjis;
     const bool held = i18n::fromInternal(text, kShiftJis, sjis);
     return i18n::encodeIso2022Jp(sjis, out) && held;
 }
@@ -122,6 +174,17 @@ MultibyteCtrl::MultibyteCtrl(const char* value) : m_received(value != nullptr ? 
         m_thai = valueNamesIr(m_received, kThaiIr);
     }
     m_converter = makeConverter(m_received.c_str());
+    if (m_converter) {
+        if (m_converter->charset().hasUnknown()) {
+            i18n::reportUnknownTerms(m_received);
+        }
+    } else if (!m_received.empty()) {
+        i18n::CCharset terms;
+        terms.parse(m_received.c_str());
+        if (terms.hasUnknown()) {
+            i18n::reportUnknownTerms(m_received);
+        }
+    }
 }
 
 MultibyteCtrl::~MultibyteCtrl() = default;
@@ -214,7 +277,7 @@ std::string MultibyteCtrl::decode(std::string_view value, bool* ok) const {
             clean = m_converter->decodeGroup(value, 0, out);
         }
     } else if (m_kanji || m_katakana) {
-        std::string sjis;
+        thread_local std::string sjis;
         const bool wellFormed = i18n::decodeJisBuiltIn(value, sjis);
         clean = i18n::toInternal(sjis, kShiftJis, out) && wellFormed;
     } else {
@@ -236,11 +299,11 @@ void MultibyteCtrl::decodePersonName(std::string_view value, std::string& ideogr
         }
         return;
     }
-    std::string groups[3];
+    thread_local std::array<std::string, 3> groups;
     const bool clean = m_converter->decodePersonNameGroups(value, groups[0], groups[1], groups[2]);
     for (auto [group, target] : {std::pair{0, &alphabetic}, {1, &ideographic}, {2, &phonetic}}) {
-        if (!groups[group].empty()) {
-            *target = std::move(groups[group]);
+        if (!groups[static_cast<std::size_t>(group)].empty()) {
+            target->assign(groups[static_cast<std::size_t>(group)]);
         }
     }
     // An empty value is no fault, only an empty name.
@@ -292,7 +355,7 @@ std::string encodeDicomString(std::string_view text, const char* value, bool* ok
     const char* v = value != nullptr ? value : "";
     std::string out;
     bool clean = true;
-    if (std::unique_ptr<i18n::CManager> converter = makeConverter(v)) {
+    if (const i18n::CManager* converter = temporaryConverter(v)) {
         if (text.empty() || converter->isPlain(text)) {
             out.assign(text);
         } else {
@@ -353,8 +416,8 @@ std::string joinJapanesePersonName(const std::string& ideographic, const std::st
 std::string encodeDicomPersonName(const std::string& ideographic, const std::string& alphabetic,
                                   const std::string& phonetic, const char* value, bool* ok) {
     const char* v = value != nullptr ? value : "";
-    std::unique_ptr<i18n::CManager> converter = makeConverter(v);
-    if (!converter) {
+    const i18n::CManager* converter = temporaryConverter(v);
+    if (converter == nullptr) {
         return encodeDicomString(joinJapanesePersonName(ideographic, alphabetic, phonetic, v), nullptr, ok);
     }
     std::string joined;

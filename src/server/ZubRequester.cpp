@@ -1,8 +1,10 @@
 #include "server/ZubRequester.h"
 
+#include <sstream>
 #include <thread>
 
 #include "core/FileZubStream.h"
+#include "core/IniFileMap.h"
 #include "core/LogWriter.h"
 #include "core/TextUtil.h"
 #include "platform/net/HttpConnection.h"
@@ -108,6 +110,10 @@ void ZubRequester::setServerCodePage(const std::string& codePage) {
         r->m_codePage = codePage;
 }
 
+void ZubRequester::loadServerCodePage(const IniFile& settings) {
+    setServerCodePage(settings.getString("SERVER", "SERVER_CODEPAGE", "CP932"));
+}
+
 std::string ZubRequester::fromServer(const std::string& text) const {
     return textFromServer(text, m_codePage);
 }
@@ -210,52 +216,52 @@ void ZubRequester::request(const std::string& function, const std::string& param
     throw ZubReadException(error);
 }
 
-void ZubRequester::requestLines(const std::string& function, const std::string& params,
-                                std::vector<std::string>& lines, bool skipEmpty) {
-    if (m_offline)
-        throwServerMessage(kMsgNotConnected);
-    lines.clear();
+template <typename Use>
+auto ZubRequester::withAnswer(const std::string& function, const std::string& params, Use use) {
     try {
-        withConnection([&] {
+        return withConnection([&] {
             auto connection = connect();
             auto response = postRequest(*connection, function, params, -1);
-            std::string line;
-            while (response->readLine(line))
-                if (!skipEmpty || !line.empty())
-                    lines.push_back(fromServer(line));
+            return use(*response);
         });
     } catch (const NetworkFailure& failure) {
         throw ZubReadException(failure.text);
     }
 }
 
+void ZubRequester::requestIni(const std::string& function, const std::string& params, IniFile& ini) {
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
+    withAnswer(function, params, [&](HttpResponse& response) {
+        std::istringstream text(fromServer(response.readAll()));
+        ini.parse(text);
+    });
+}
+
+void ZubRequester::requestLines(const std::string& function, const std::string& params,
+                                std::vector<std::string>& lines, bool skipEmpty) {
+    if (m_offline)
+        throwServerMessage(kMsgNotConnected);
+    lines.clear();
+    withAnswer(function, params, [&](HttpResponse& response) {
+        std::string line;
+        while (response.readLine(line))
+            if (!skipEmpty || !line.empty())
+                lines.push_back(fromServer(line));
+    });
+}
+
 std::string ZubRequester::requestString(const std::string& function, const std::string& params) {
     if (m_offline)
         return {};
-    try {
-        return withConnection([&] {
-            auto connection = connect();
-            auto response = postRequest(*connection, function, params, -1);
-            return firstLine(*response);
-        });
-    } catch (const NetworkFailure& failure) {
-        throw ZubReadException(failure.text);
-    }
+    return withAnswer(function, params, [&](HttpResponse& response) { return firstLine(response); });
 }
 
 void ZubRequester::requestStream(const std::string& function, const std::string& params,
                                  ZubHandler& handler) {
     if (m_offline)
         throwServerMessage(kMsgNotConnected);
-    try {
-        withConnection([&] {
-            auto connection = connect();
-            auto response = postRequest(*connection, function, params, -1);
-            handler.onRawResponse(*response);
-        });
-    } catch (const NetworkFailure& failure) {
-        throw ZubReadException(failure.text);
-    }
+    withAnswer(function, params, [&](HttpResponse& response) { handler.onRawResponse(response); });
 }
 
 void ZubRequester::putChunk(HttpConnection& connection, const std::string& prefix, bool first, bool last,
@@ -331,6 +337,19 @@ std::string ZubRequester::getServerVersion() {
     } catch (const ZubReadException&) {
     }
     return m_serverVersion;
+}
+
+IniFile* ZubRequester::getProfile() {
+    if (m_commonSettings)
+        return m_commonSettings.get();
+    auto settings = std::make_unique<IniFileMap>();
+    try {
+        requestIni("getProfile", "NAME=" + util::urlEncode("KyCommon.ini"), *settings);
+    } catch (const std::exception&) {
+        return nullptr; // nothing is cached: the next call asks again
+    }
+    m_commonSettings = std::move(settings);
+    return m_commonSettings.get();
 }
 
 bool ZubRequester::getOptionState(const std::string& key) {

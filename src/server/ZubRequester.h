@@ -49,6 +49,8 @@ public:
     void setMakeAnyPathThumbnail(bool make);
     /// The code page of the server's texts (iconv name), on the whole chain.
     void setServerCodePage(const std::string& codePage);
+    /// Sets the code page from [SERVER] "SERVER_CODEPAGE" of the settings (default "CP932").
+    void loadServerCodePage(const IniFile& settings);
     void setSearchCondition(const std::string& condition) { m_searchCondition = condition; }
     void setSecondSearchCondition(const std::string& condition) { m_secondSearchCondition = condition; }
     void setSearchWords(const std::vector<std::string>& words) { m_searchWords = words; }
@@ -78,6 +80,8 @@ public:
     /// takes the requester's.
     virtual void request(const std::string& function, const std::string& params, ZubHandler& handler,
                          int readBufferSize = -1);
+    /// Reads the answer as INI text into the store.
+    void requestIni(const std::string& function, const std::string& params, IniFile& ini);
     /// Every line of the answer (cleared first); empty lines left out with skipEmpty.
     void requestLines(const std::string& function, const std::string& params, std::vector<std::string>& lines,
                       bool skipEmpty);
@@ -92,6 +96,8 @@ public:
     bool echo();
     /// The server's version, "0.0.0.0" when it cannot be asked.
     std::string getServerVersion();
+    /// The common settings "KyCommon.ini", fetched once; null on failure. Owned here.
+    IniFile* getProfile();
     bool getOptionState(const std::string& key);
     bool putOperationLog(const std::string& user, const std::string& exam, const std::string& action,
                          const std::string& patientId, const std::string& patientName,
@@ -117,6 +123,9 @@ private:
     /// Runs one answer shape; a network failure puts a sub server offline and becomes a
     /// ZubReadException with its text.
     template <typename Body> auto withConnection(Body body);
+    /// Posts with the requester's buffer size and hands the answer to use; a network failure
+    /// becomes a ZubReadException without a log line.
+    template <typename Use> auto withAnswer(const std::string& function, const std::string& params, Use use);
     std::string fromServer(const std::string& text) const;
     std::string firstLine(platform::net::HttpResponse& response) const;
     void putChunk(platform::net::HttpConnection& connection, const std::string& prefix, bool first, bool last,
@@ -135,6 +144,7 @@ private:
     std::string m_object;
     std::string m_hospitalId;
     std::string m_serverVersion;
+    std::unique_ptr<IniFileMap> m_commonSettings;
     std::string m_searchCondition;
     std::string m_secondSearchCondition;
     std::vector<std::string> m_searchWords;

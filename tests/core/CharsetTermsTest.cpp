@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CharsetTestSupport.h"
+#include "core/IniFileMap.h"
 #include "core/LogWriter.h"
 #include "core/i18n/CManager.h"
 #include "core/i18n/CharsetSetup.h"
@@ -357,6 +358,25 @@ TEST(CharsetSetupTest, MissingRulesFileLeavesTermsUnknown) {
     none.internalCharset.clear();
     i18n::setupCharsets(1, none, dir.file("i18n.ini"), nullptr);
     EXPECT_EQ(i18n::internalCharset.count(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CharsetSetupTest, ReadsTheSettingsWithTheirDefaults) {
+    IniFileMap common;
+    i18n::CharsetSettings read = i18n::readCharsetSettings(common);
+    EXPECT_EQ(read.internalCharset, "ISO 2020 IR 87\\ISO 2020 IR 13\\ISO 2020 IR 166\\ISO_IR 166");
+    EXPECT_EQ(read.replacementSection, "repl");
+    EXPECT_EQ(read.replacementKey, "AE1");
+    common.setString("I18N", "INTERNAL_CHARSET", "ISO_IR 192");
+    common.setString("I18N", "REPL_SECTION", "rules");
+    common.setString("I18N", "REPL_KEY", "");
+    read = i18n::readCharsetSettings(common);
+    EXPECT_EQ(read.internalCharset, "ISO_IR 192");
+    EXPECT_EQ(read.replacementSection, "rules");
+    EXPECT_EQ(read.replacementKey, "");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/i18n/Conversion.h"
+#include "platform/os/CodePage.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -186,6 +187,36 @@ TEST(JisCodecTest, FilterKeepsTheAskedParts) {
     EXPECT_EQ(filterJisText("a\x1b$(D!!b", true, false), "a\x1b$(D!!b");
     EXPECT_EQ(filterJisText("a\x1b$(Db", false, false), "ab");
     EXPECT_EQ(filterJisText("\x1b$B;", false, true), ";");
+}
+
+} // namespace
+
+namespace {
+
+// The table that turns code page 932 into internal text gives what the system conversion
+// gives, for every single byte and every pair, well-formed or not.
+TEST(JisCodecTest, ShiftJisTableMatchesTheSystemConversion) {
+    std::vector<std::string> codes;
+    for (int first = 0; first < 256; ++first) {
+        codes.push_back(std::string(1, static_cast<char>(first)));
+        for (int second :
+             {0x20, 0x40, 0x5C, 0x7E, 0x7F, 0x80, 0x9E, 0x9F, 0xA1, 0xDF, 0xE0, 0xFC, 0xFD, 0xFF}) {
+            codes.push_back(std::string{static_cast<char>(first), static_cast<char>(second)});
+        }
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            codes.push_back(std::string{static_cast<char>(lead), static_cast<char>(trail), 'a'});
+        }
+    }
+    for (const std::string& code : codes) {
+        std::string ours;
+        const bool clean = i18n::toInternal(code, "CP932", ours);
+        const auto strict = platform::convertCodePage(code, "CP932", "UTF-8", platform::Unconvertible::Fail);
+        const auto substituted = platform::convertCodePage(code, "CP932", "UTF-8");
+        ASSERT_EQ(clean, strict.has_value()) << toHex(code);
+        ASSERT_EQ(toHex(ours), toHex(*substituted)) << toHex(code);
+    }
 }
 
 } // namespace

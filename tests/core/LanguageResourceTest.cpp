@@ -147,3 +147,19 @@ TEST_F(LanguageResourceTest, AutoAndDefaultNameTheFolder) {
 }
 
 } // namespace
+
+namespace {
+
+// The resources shipped with the program are in the format the loader reads, and every language
+// but Japanese has the client's own and its companion.
+TEST(ShippedLanguageResourcesTest, LoadForEveryLanguage) {
+    for (const char* code : {"en", "id", "mm", "th"}) {
+        for (const char* name : {"KyClientConfig", "KyImageConfig"}) {
+            const std::string path = std::string(KY_SOURCE_DIR) + "/data/lang/" + code + "/" + name + ".res";
+            LanguageResource::LoadError error;
+            EXPECT_NE(LanguageResource::load(path, &error), nullptr) << path << ": " << error.text;
+        }
+    }
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "CharsetTestSupport.h"
 #include "core/Language.h"
 #include "core/LogWriter.h"
+#include "core/i18n/CManager.h"
 #include "platform/os/Utf8.h"
 #include "support/TestSupport.h"
 
@@ -303,6 +304,12 @@ TEST_F(ConversionFaultTest, BadBytesDecodeToADefinedText) {
         EXPECT_EQ(ok, c.ok) << toHex(c.bytes);
     }
     EXPECT_NE(logText().find("decoding"), std::string::npos);
+    // An unknown term reads as the default repertoire, and says so, in both regimes.
+    MultibyteCtrl japanese("ISO_IR 999");
+    i18n::overseas = true;
+    MultibyteCtrl overseas("\\ISO 2022 IR 87\\LATIN-X");
+    EXPECT_NE(logText().find("[ISO_IR 999] names a term that is not known"), std::string::npos);
+    EXPECT_NE(logText().find("[\\ISO 2022 IR 87\\LATIN-X] names a term"), std::string::npos);
 }
 
 // Bytes without a usable character set are read in the internal locale, as the program's text
@@ -502,6 +509,46 @@ TEST_F(MultibyteCtrlTest, AnyBytesDecodeToWellFormedText) {
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(StripEscapeSequencesTest, RemovesAsciiAndTheTermsOwnSequences) {
+    const i18n::TermDef& latin1 = *i18n::lookupTerm("ISO 2022 IR 100");
+    const i18n::TermDef& korean = *i18n::lookupTerm("ISO 2022 IR 149");
+    struct Case {
+        const i18n::TermDef& term;
+        std::string text;
+        std::string stripped;
+    };
+    const Case cases[] = {
+        {latin1, "\x1b(", "\x1b("}, // two bytes are copied
+        {latin1, "a\x1b-A\xe9t\xe9\x1b(B.", "a\xe9t\xe9."},
+        {latin1, "\x1b(Jx\x1b$)Cy", "x\x1b$)Cy"},
+        {korean, "\x1b$)C\xb1\xe8\x1b(B^", "\xb1\xe8^"},
+        {korean, "ab\x1b$)", "ab\x1b$)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toHex(i18n::stripEscapeSequences(c.text, c.term)), toHex(c.stripped)) << toHex(c.text);
+    }
+}
+
+// A Korean name as ISO 2022 IR 149 writes it (the escape sequence, then EUC-KR bytes), read
+// through a converter; Python's euc-kr gives the bytes.
+TEST_F(MultibyteCtrlTest, KoreanNameThroughAConverter) {
+    goOverseas();
+    const std::string hangul = pythonEncode({"홍길동"}, "euc-kr")[0];
+    const std::string value = "Hong^Gildong=\x1b$)C" + hangul;
+    std::string ideographic;
+    std::string alphabetic;
+    std::string phonetic;
+    bool ok = false;
+    MultibyteCtrl("\\ISO 2022 IR 149").decodePersonName(value, ideographic, alphabetic, phonetic, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(alphabetic, "Hong^Gildong");
+    EXPECT_EQ(ideographic, "홍길동");
 }
 
 } // namespace

@@ -278,6 +278,8 @@ TEST_F(SeriesTest, CopiesCarryColumnsProfileAndImages) {
     ASSERT_EQ(copy->getImageCount(), 2);
     EXPECT_EQ(copy->getImage(1)->getAttribute(0), "i1");
     EXPECT_EQ(copy->getImage(1)->getProfile(), copy->getProfile());
+    for (ImageInfo* image : copy->getImageList())
+        delete image;
     copy->getImageList().clear();
     copy->resetIfEmpty();
     EXPECT_EQ(copy->getProfile(), nullptr);

@@ -113,24 +113,25 @@ TEST(BranchTreeItem, ChildrenAreOwnedUnlessKeptOrBorrowed) {
         parent.insertChild(2, new Row(&deleted, &parent));
         EXPECT_EQ(parent.getChildCount(), 3u);
         EXPECT_EQ(parent.getChild(3), nullptr);
-        TreeItem* first = parent.getChild(0);
+        std::vector<TreeItem*> kept = {parent.getChild(0), parent.getChild(1), parent.getChild(2)};
         parent.clearChildren(true);
         EXPECT_EQ(parent.getChildCount(), 0u);
         EXPECT_EQ(deleted, 0);
-        delete first;
-        EXPECT_EQ(deleted, 1);
+        for (TreeItem* child : kept)
+            delete child;
+        EXPECT_EQ(deleted, 3);
         parent.addChild(new Row(&deleted, &parent));
         parent.clearChildren(false);
-        EXPECT_EQ(deleted, 2);
+        EXPECT_EQ(deleted, 4);
         parent.addChild(new Row(&deleted, &parent));
     }
-    EXPECT_EQ(deleted, 3);
+    EXPECT_EQ(deleted, 5);
     Row borrowed;
     Row kept(&deleted);
     borrowed.setBorrowingChildren(true);
     borrowed.addChild(&kept);
     borrowed.clearChildren(false);
-    EXPECT_EQ(deleted, 3);
+    EXPECT_EQ(deleted, 5);
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include <future>
 #include <thread>
 
+#include "core/IniFileMap.h"
 #include "core/LogWriter.h"
 #include "core/Messages.h"
 #include "core/TextUtil.h"
 #include "platform/net/HttpConnection.h"
+#include "records/StudyInfo.h"
 #include "server/ServerText.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
@@ -101,6 +103,29 @@ TEST_F(ZubRequesterTest, TextsTravelInTheServerCodePage) {
     EXPECT_NE(logLine.find("NAME=%8ER%93c%5E%91%BE%98Y"), std::string::npos) << logLine;
 }
 
+TEST_F(ZubRequesterTest, CommonSettingsAreFetchedOnceAndConverted) {
+    ::mkdir((server.dataFolder() + "profiles").c_str(), 0700);
+    kytest::writeFile(
+        server.dataFolder() + "profiles/KyCommon.ini",
+        util::utf8ToAnsi("[SERVER]\r\nLABEL=画像サーバ\r\n[OPTION]\r\nBLANKSORTING=true\r\n", "CP932"));
+    IniFile* settings = requester.getProfile();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->getString("SERVER", "LABEL", ""), "画像サーバ");
+    EXPECT_TRUE(settings->getBool("OPTION", "BLANKSORTING", false));
+    EXPECT_EQ(requester.getProfile(), settings);
+    EXPECT_EQ(server.requestLog().size(), 1u);
+    EXPECT_NE(server.requestLog()[0].find("MfcISAPICommand=getProfile&NAME=KyCommon.ini\\r\\n"),
+              std::string::npos);
+
+    ZubRequester down(nullptr);
+    down.setServerUrl("http://127.0.0.1:" + std::to_string(kytest::freeLoopbackPort()) + "/x", "");
+    EXPECT_EQ(down.getProfile(), nullptr);
+    IniFileMap local;
+    local.setString("SERVER", "SERVER_CODEPAGE", "UTF-8");
+    requester.loadServerCodePage(local);
+    EXPECT_EQ(requester.getServerCodePage(), "UTF-8");
+}
+
 TEST_F(ZubRequesterTest, ErrorStatusAndErrorRecordsBecomeExceptions) {
     EXPECT_EQ(messageOf([&] { requester.requestString("noSuchFunction", ""); }), "bad http status(404)");
     RowsHandler rows;
@@ -148,7 +173,7 @@ TEST_F(ZubRequesterTest, CurlReceivesTheSameBytes) {
     requester.requestStream("sqlminus", params, raw);
     ASSERT_TRUE(kytest::haveProgram("curl"));
     const auto result = kytest::run(
-        {"curl", "-s", "--data-binary", "MfcISAPICommand=sqlminus&" + params + "\r\n", server.url()});
+        {"curl", "-s", "--noproxy", "*", "--data-binary", "MfcISAPICommand=sqlminus&" + params + "\r\n", server.url()});
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(raw.bytes, result.out);
     EXPECT_EQ(static_cast<unsigned char>(raw.bytes.back()), 0x02);
@@ -277,6 +302,20 @@ TEST(ZubRequesterSetUp, ParsesUrlsAndChainsTheThinSliceServer) {
     RowsHandler rows;
     EXPECT_THROW(ftp.request("echo", "test", rows), ZubReadException);
     EXPECT_FALSE(ftp.isOffline());
+}
+
+TEST(ZubRequesterSetUp, StudiesLinkToTheirServerAndItsThinSliceServer) {
+    ZubRequester requester(nullptr);
+    requester.setServerUrl("http://images.example/zub", "http://thin.example/zub");
+    requester.setName("Web Server");
+    StudyInfo study(kSourceImageServer);
+    EXPECT_EQ(study.getRequester(true), nullptr);
+    study.setRequester(&requester);
+    EXPECT_EQ(study.getValue(40), "Web Server");
+    EXPECT_EQ(study.getRequester(false), &requester);
+    EXPECT_EQ(study.getRequester(true), requester.getThinSlice());
+    std::unique_ptr<StudyInfo> copy(study.clone(false));
+    EXPECT_EQ(copy->getRequester(false), &requester);
 }
 
 TEST(ZubRequesterSetUp, RefusedBufferSize) {

@@ -1,7 +1,7 @@
 #include "core/i18n/CManager.h"
 
 #include <array>
-#include <vector>
+#include <cstring>
 
 #include "core/i18n/CharsetSetup.h"
 #include "core/i18n/Conversion.h"
@@ -14,8 +14,8 @@ constexpr std::uint64_t bit(int index) {
     return std::uint64_t{1} << index;
 }
 
-constexpr const char* kShiftJis = "CP932";
-constexpr const char* kAscii = "US-ASCII";
+const std::string kShiftJis = "CP932";
+const std::string kAscii = "US-ASCII";
 
 bool isJisTerm(const TermDef& term) {
     return term.codec == TermCodec::Jis;
@@ -40,32 +40,79 @@ std::string_view trimBlanks(std::string_view text) {
 // The positions of the "=" that separate the component groups of a person name value (at most
 // two). With code extensions, a multi-byte set designated to G0 (ESC $ B, ESC $ ( D) makes
 // pairs of 7-bit bytes one character, so an "=" byte inside such a run is part of a character.
-std::vector<std::size_t> groupSeparators(std::string_view value, bool escapes) {
-    std::vector<std::size_t> found;
-    bool multiByteG0 = false;
-    std::size_t i = 0;
-    while (i < value.size() && found.size() < 2) {
-        const char c = value[i];
-        if (escapes && c == kEsc) {
-            const std::size_t length = escapeSequenceLength(value, i);
-            if (length >= 3 && value[i + 1] == '$' && (length == 3 || value[i + 2] == '(')) {
-                multiByteG0 = true;
-            } else if (length == 3 && value[i + 1] == '(') {
-                multiByteG0 = false;
-            }
-            i += length;
-            continue;
+// Whether some byte of the eight in word equals the byte of pattern (the byte repeated).
+constexpr bool hasByte(std::uint64_t word, std::uint64_t pattern) {
+    const std::uint64_t x = word ^ pattern;
+    return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+}
+
+// The position of the next "=" or ESC at or after pos, or the end; eight bytes at a time
+// where neither occurs.
+std::size_t findSeparatorOrEscape(std::string_view text, std::size_t pos) {
+    for (; pos + 8 <= text.size(); pos += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + pos, 8);
+        if (hasByte(word, 0x3D3D3D3D3D3D3D3DULL) || hasByte(word, 0x1B1B1B1B1B1B1B1BULL)) {
+            break;
         }
-        if (multiByteG0 && static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F) {
-            i += i + 1 < value.size() ? 2 : 1;
-            continue;
-        }
-        if (c == '=') {
-            found.push_back(i);
-        }
-        ++i;
     }
-    return found;
+    while (pos < text.size() && text[pos] != '=' && text[pos] != kEsc) {
+        ++pos;
+    }
+    return pos;
+}
+
+// A person name value cut into its component groups (blanks trimmed), with whether each is
+// plain (the test of classifyText).
+struct NameGroups {
+    std::array<std::string_view, 3> text{};
+    std::array<bool, 3> plain{true, true, true};
+    std::size_t cuts = 0;
+};
+
+// One walk over the value finds the separators and classifies the groups. With code
+// extensions (escapeAware), a multi-byte set designated to G0 (ESC $ B, ESC $ ( D) makes pairs
+// of 7-bit bytes one character, so an "=" byte inside such a run is part of a character.
+NameGroups splitNameGroups(std::string_view value, bool escapeAware, bool escapesMatter) {
+    NameGroups out;
+    std::size_t start = 0;
+    bool escape = false;
+    const auto close = [&](std::size_t end) {
+        const std::string_view group = value.substr(start, end - start);
+        out.text[out.cuts] = trimBlanks(group);
+        out.plain[out.cuts] = isAscii(group) && !(escape && escapesMatter);
+        escape = false;
+    };
+    std::size_t i = 0;
+    while (i < value.size()) {
+        i = findSeparatorOrEscape(value, i);
+        if (i == value.size()) {
+            break;
+        }
+        if (value[i] == '=') {
+            if (out.cuts < 2) {
+                close(i);
+                ++out.cuts;
+                start = i + 1;
+            }
+            ++i;
+            continue;
+        }
+        escape = true;
+        const std::size_t length = escapeAware ? escapeSequenceLength(value, i) : 1;
+        const bool multiByteG0 = length >= 3 && value[i + 1] == '$' && (length == 3 || value[i + 2] == '(');
+        i += length;
+        if (multiByteG0) {
+            // Pairs of 7-bit bytes, "=" among them, up to where the converter's decoder ends the
+            // run: a byte outside 21 to 7E.
+            while (i < value.size() && static_cast<unsigned char>(value[i]) > 0x20 &&
+                   static_cast<unsigned char>(value[i]) < 0x7F) {
+                i += i + 1 < value.size() ? 2 : 1;
+            }
+        }
+    }
+    close(value.size());
+    return out;
 }
 
 } // namespace
@@ -106,6 +153,13 @@ bool CManager::init(const char* value) {
             m_charset.applyReplacement(rules);
         }
     }
+    // The terms of the groups are asked for with every value decoded: chosen once here.
+    for (int utf8 = 0; utf8 < 2; ++utf8) {
+        for (int group = 0; group < 3; ++group) {
+            m_groupTerms[static_cast<std::size_t>(utf8)][static_cast<std::size_t>(group)] =
+                &chooseTermForGroup(utf8 != 0, group);
+        }
+    }
     const std::uint64_t v = m_charset.flags();
     const std::uint64_t internal = internalCharset.flags();
     if (v == 0 || internal == 0) {
@@ -131,7 +185,7 @@ CManager::TextKind CManager::classifyText(std::string_view text) const {
     return TextKind::Plain;
 }
 
-const TermDef& CManager::termForGroup(bool allowUtf8, int group) const {
+const TermDef& CManager::chooseTermForGroup(bool allowUtf8, int group) const {
     const std::vector<CCharset::Term>& terms = m_charset.terms();
     const int n = static_cast<int>(terms.size());
     if (n == 0) {
@@ -143,15 +197,16 @@ const TermDef& CManager::termForGroup(bool allowUtf8, int group) const {
     }
     static constexpr std::array<std::array<int, 3>, 3> kCandidates = {{{1, 2, 3}, {2, 1, 3}, {3, 1, 2}}};
     const int g = group < 0 ? 0 : (group > n - 1 ? n - 1 : group);
-    std::vector<int> candidates;
+    std::array<int, 3> candidates{};
+    std::size_t count = 0;
     for (int number : kCandidates[static_cast<std::size_t>(g > 2 ? 2 : g)]) {
         if (number <= n) {
-            candidates.push_back(number);
+            candidates[count++] = number;
         }
     }
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const TermDef* def = terms[static_cast<std::size_t>(candidates[i] - 1)].def;
-        const bool last = i + 1 == candidates.size();
+        const bool last = i + 1 == count;
         if (def != nullptr && (last || !isDefaultRepertoire(*def)) &&
             (allowUtf8 || def->index != kIsoIr192)) {
             return *def;
@@ -160,9 +215,14 @@ const TermDef& CManager::termForGroup(bool allowUtf8, int group) const {
     return defaultTerm();
 }
 
+const TermDef& CManager::termForGroup(bool allowUtf8, int group) const {
+    return *m_groupTerms[allowUtf8 ? 1 : 0]
+                        [static_cast<std::size_t>(group < 0 ? 0 : (group > 2 ? 2 : group))];
+}
+
 bool CManager::decodeWithTerm(std::string_view text, const TermDef& term, std::string& out) const {
     if (isJisTerm(term)) {
-        std::string sjis;
+        thread_local std::string sjis;
         const bool wellFormed = decodeIso2022Jp(text, sjis);
         return toInternal(sjis, kShiftJis, out) && wellFormed;
     }
@@ -198,46 +258,78 @@ bool CManager::decodePersonNameGroups(std::string_view value, std::string& alpha
     ideographic.clear();
     phonetic.clear();
     const bool byteSearch = hasUtf8() || !m_charset.hasEscapes();
-    const std::vector<std::size_t> cuts = groupSeparators(value, !byteSearch);
-    std::array<std::string_view, 3> groups{};
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < cuts.size(); ++i) {
-        groups[i] = trimBlanks(value.substr(start, cuts[i] - start));
-        start = cuts[i] + 1;
-    }
-    groups[cuts.size()] = trimBlanks(value.substr(start));
-    std::size_t count = cuts.size() + 1;
+    const NameGroups split = splitNameGroups(value, !byteSearch, m_charset.hasEscapes());
+    const std::array<std::string_view, 3>& groups = split.text;
+    std::size_t count = split.cuts + 1;
     if (groups[count - 1].empty()) {
         --count; // an empty last group does not count
     }
     if (count == 0) {
         return false;
     }
-    const bool plain1 = isPlain(groups[0]);
+    const bool plain1 = split.plain[0];
     const bool present2 = count >= 2;
-    const bool plain2 = !present2 || isPlain(groups[1]);
+    const bool plain2 = !present2 || split.plain[1];
     if (plain1 && plain2) {
         alphabetic.assign(groups[0]);
         ideographic.assign(groups[1]);
         return true;
     }
-    bool ok = true;
+    // Where each group goes (table of the documents); null where it is not decoded.
+    std::array<std::string*, 3> targets{};
     if (plain1) {
         alphabetic.assign(groups[0]);
-        ok = decodeGroup(groups[1], 1, ideographic);
+        targets[1] = &ideographic;
     } else if (present2 && plain2) {
         alphabetic.assign(groups[1]);
-        ok = decodeGroup(groups[0], 0, ideographic);
+        targets[0] = &ideographic;
     } else if (present2) {
         // Both groups carry non-ASCII text: the first is kept as the alphabetic name rather than
         // dropped, now that text in memory can hold it.
-        ok = decodeGroup(groups[0], 0, alphabetic);
-        ok = decodeGroup(groups[1], 1, ideographic) && ok;
+        targets[0] = &alphabetic;
+        targets[1] = &ideographic;
     } else {
-        ok = decodeGroup(groups[0], 0, ideographic);
+        targets[0] = &ideographic;
     }
-    if (count == 3 && !isPlain(groups[2])) {
-        ok = decodeGroup(groups[2], 2, phonetic) && ok;
+    if (count == 3 && !split.plain[2]) {
+        targets[2] = &phonetic;
+    }
+    return decodeGroups(value, groups, targets);
+}
+
+bool CManager::decodeGroups(std::string_view value, const std::array<std::string_view, 3>& groups,
+                            const std::array<std::string*, 3>& targets) const {
+    const TermDef* shared = nullptr;
+    int count = 0;
+    for (int g = 0; g < 3; ++g) {
+        if (targets[static_cast<std::size_t>(g)] == nullptr) {
+            continue;
+        }
+        const TermDef& term = termForGroup(true, g);
+        shared = count == 0 || shared == &term ? &term : nullptr;
+        ++count;
+    }
+    if (count >= 2 && shared != nullptr && shared->index != kIsoIr192) {
+        // One term decodes every group: the value is decoded once and cut at its separators,
+        // which decoding leaves as the only "=" characters (a conversion costs more than the
+        // few bytes of a group).
+        thread_local std::string whole;
+        const bool ok = decodeWithTerm(value, *shared, whole);
+        std::string_view rest(whole);
+        for (std::size_t g = 0; g < 3; ++g) {
+            const std::size_t cut = g < 2 ? rest.find('=') : std::string_view::npos;
+            if (targets[g] != nullptr) {
+                targets[g]->assign(trimBlanks(rest.substr(0, cut)));
+            }
+            rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        }
+        return ok;
+    }
+    bool ok = true;
+    for (std::size_t g = 0; g < 3; ++g) {
+        if (targets[g] != nullptr) {
+            ok = decodeGroup(groups[g], static_cast<int>(g), *targets[g]) && ok;
+        }
     }
     return ok;
 }
@@ -263,7 +355,7 @@ const TermDef& CManager::encodingTerm() const {
 
 bool CManager::encodeWithTerm(std::string_view text, const TermDef& term, std::string& out) const {
     if (isJisTerm(term)) {
-        std::string sjis;
+        thread_local std::string sjis;
         const bool held = fromInternal(text, kShiftJis, sjis);
         return encodeIso2022Jp(sjis, out) && held;
     }
@@ -275,7 +367,7 @@ bool CManager::encodeWithTerm(std::string_view text, const TermDef& term, std::s
     }
     // The default repertoire is ASCII; only where the settings say that text in memory is
     // the default repertoire are the bytes of the internal locale written as they are.
-    return fromInternal(text, m_canEncode ? internalLocale.locale().encoding() : std::string(kAscii), out);
+    return fromInternal(text, m_canEncode ? internalLocale.locale().encoding() : kAscii, out);
 }
 
 bool CManager::encodeText(std::string_view text, std::string& out) const {

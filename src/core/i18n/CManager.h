@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -63,11 +64,19 @@ public:
     bool encodeComponent(std::string_view text, std::string& out) const;
 
 private:
+    /// Decodes the groups of a person name value that have a target (groups: the value cut at
+    /// its separators, blanks trimmed).
+    bool decodeGroups(std::string_view value, const std::array<std::string_view, 3>& groups,
+                      const std::array<std::string*, 3>& targets) const;
     bool decodeWithTerm(std::string_view text, const TermDef& term, std::string& out) const;
     bool encodeWithTerm(std::string_view text, const TermDef& term, std::string& out) const;
     const TermDef& encodingTerm() const;
+    const TermDef& chooseTermForGroup(bool allowUtf8, int group) const;
 
     CCharset m_charset;
+    /// The term of each group (0 to 2), without and with UTF-8 allowed.
+    std::array<std::array<const TermDef*, 3>, 2> m_groupTerms{
+        {{&defaultTerm(), &defaultTerm(), &defaultTerm()}, {&defaultTerm(), &defaultTerm(), &defaultTerm()}}};
     bool m_canDecode = false;
     bool m_canEncode = false;
 };

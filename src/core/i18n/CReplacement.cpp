@@ -80,6 +80,7 @@ bool CReplacement::load(const std::string& path, const std::string& section, con
     m_locale = locale;
     m_rules.clear();
     m_path.clear();
+    ++m_generation;
     std::string text;
     if (!readRulesFile(path, text)) {
         return false;
@@ -152,11 +153,16 @@ void CReplacement::clear(bool freeArray) {
         m_rules.shrink_to_fit();
     }
     m_path.clear();
+    ++m_generation;
 }
 
 bool CReplacement::empty() const {
     const std::lock_guard<std::mutex> guard(m_lock);
     return m_rules.empty();
+}
+
+std::uint64_t CReplacement::generation() const {
+    return m_generation.load(std::memory_order_acquire);
 }
 
 std::string CReplacement::loadedPath() const {

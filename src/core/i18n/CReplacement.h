@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -44,6 +46,9 @@ public:
     bool empty() const;
     /// The path of the last successful load.
     std::string loadedPath() const;
+    /// Changes whenever the rules may have changed (a load or a clear), so that what was
+    /// derived from them can tell it is stale.
+    std::uint64_t generation() const;
 
 private:
     /// Hands one line of the section to the rules; false when the line starts the next section.
@@ -53,6 +58,7 @@ private:
     std::string m_path;
     std::vector<ReplacementRule> m_rules;
     const Locale* m_locale = nullptr;
+    std::atomic<std::uint64_t> m_generation{0};
 };
 
 } // namespace i18n

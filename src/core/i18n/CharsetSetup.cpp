@@ -1,5 +1,6 @@
 #include "core/i18n/CharsetSetup.h"
 
+#include "core/IniFile.h"
 #include "core/LogWriter.h"
 
 namespace i18n {
@@ -47,6 +48,15 @@ void logLine(LogWriter* log, const std::string& text) {
 }
 
 } // namespace
+
+CharsetSettings readCharsetSettings(const IniFile& common) {
+    const CharsetSettings defaults;
+    CharsetSettings settings;
+    settings.internalCharset = common.getString("I18N", "INTERNAL_CHARSET", defaults.internalCharset);
+    settings.replacementSection = common.getString("I18N", "REPL_SECTION", defaults.replacementSection);
+    settings.replacementKey = common.getString("I18N", "REPL_KEY", defaults.replacementKey);
+    return settings;
+}
 
 void setupCharsets(int languageIndex, const CharsetSettings& settings, const std::string& rulesPath,
                    LogWriter* log) {

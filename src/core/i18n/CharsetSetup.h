@@ -34,6 +34,10 @@ struct CharsetSettings {
     std::string replacementKey = "AE1";
 };
 
+/// Reads section "I18N" of the common settings ("INTERNAL_CHARSET", "REPL_SECTION",
+/// "REPL_KEY"), each with its default.
+CharsetSettings readCharsetSettings(const IniFile& common);
+
 /// The name of the rules file in the program folder.
 inline constexpr const char* kRulesFileName = "i18n.ini";
 

@@ -29,4 +29,8 @@ bool internalToUtf8(std::string_view text, std::string& out);
 /// not convert cleanly; the text itself is not logged, only its size and character set.
 void reportConversionFault(std::string_view operation, std::string_view charset, std::size_t bytes);
 
+/// Writes one warning line to the conversion log about a (0008,0005) value that names a term
+/// the program does not know (after the replacement rules, where a converter applied them).
+void reportUnknownTerms(std::string_view value);
+
 } // namespace i18n

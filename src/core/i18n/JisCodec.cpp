@@ -1,5 +1,7 @@
 #include "core/i18n/JisCodec.h"
 
+#include <cstring>
+
 namespace i18n {
 namespace {
 
@@ -9,14 +11,6 @@ char lower(char c) {
 
 bool isJisByte(unsigned char c) {
     return c >= 0x21 && c <= 0x7E;
-}
-
-void appendSjis(std::string& out, unsigned char row, unsigned char cell) {
-    unsigned char lead = 0;
-    unsigned char trail = 0;
-    jisToSjis(row, cell, lead, trail);
-    out += static_cast<char>(lead);
-    out += static_cast<char>(trail);
 }
 
 } // namespace
@@ -43,21 +37,6 @@ JisEscape classifyJisEscape(std::string_view text, std::size_t pos, bool anyCase
     return JisEscape::Other;
 }
 
-void jisToSjis(unsigned char row, unsigned char cell, unsigned char& lead, unsigned char& trail) {
-    unsigned l = (static_cast<unsigned>(row) - 0x21) / 2 + 0x81;
-    if (l > 0x9F) {
-        l += 0x40;
-    }
-    unsigned t = 0;
-    if ((row & 1) != 0) {
-        t = cell + 0x1Fu + (cell >= 0x60 ? 1u : 0u);
-    } else {
-        t = cell + 0x7Eu;
-    }
-    lead = static_cast<unsigned char>(l);
-    trail = static_cast<unsigned char>(t);
-}
-
 bool sjisToJis(unsigned char lead, unsigned char trail, unsigned char& row, unsigned char& cell) {
     if (!isSjisLeadByte(lead) || trail < 0x40 || trail == 0x7F || trail > 0xFC) {
         return false;
@@ -81,22 +60,51 @@ bool sjisToJis(unsigned char lead, unsigned char trail, unsigned char& row, unsi
     return true;
 }
 
-std::size_t escapeSequenceLength(std::string_view text, std::size_t pos) {
-    std::size_t end = pos + 1;
-    while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x20 &&
-           static_cast<unsigned char>(text[end]) <= 0x2F) {
-        ++end;
+namespace {
+
+// Output of the decoders, which is never longer than their input: an escape sequence writes
+// nothing, a pair of JIS bytes a pair of Shift_JIS bytes, a fault one '?'.
+class DecodeOutput {
+public:
+    DecodeOutput(std::string& out, std::size_t inputSize) : m_out(out) {
+        out.resize(inputSize);
+        m_next = out.data();
     }
-    if (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x30 &&
-        static_cast<unsigned char>(text[end]) <= 0x7E) {
-        return end + 1 - pos;
+    ~DecodeOutput() { m_out.resize(static_cast<std::size_t>(m_next - m_out.data())); }
+    DecodeOutput(const DecodeOutput&) = delete;
+    DecodeOutput& operator=(const DecodeOutput&) = delete;
+
+    void put(char c) { *m_next++ = c; }
+    void put(std::string_view bytes) {
+        std::memcpy(m_next, bytes.data(), bytes.size());
+        m_next += bytes.size();
     }
-    return 1;
+    void putKanji(unsigned char row, unsigned char cell) {
+        unsigned char lead = 0;
+        unsigned char trail = 0;
+        jisToSjis(row, cell, lead, trail);
+        *m_next++ = static_cast<char>(lead);
+        *m_next++ = static_cast<char>(trail);
+    }
+
+private:
+    std::string& m_out;
+    char* m_next;
+};
+
+// The bytes from pos up to the next ESC (or the end), copied as they are.
+std::size_t copyToEscape(std::string_view text, std::size_t pos, DecodeOutput& out) {
+    const void* esc = std::memchr(text.data() + pos, kEsc, text.size() - pos);
+    const std::size_t end =
+        esc != nullptr ? static_cast<std::size_t>(static_cast<const char*>(esc) - text.data()) : text.size();
+    out.put(text.substr(pos, end - pos));
+    return end;
 }
 
+} // namespace
+
 bool decodeJisBuiltIn(std::string_view jis, std::string& sjis) {
-    sjis.clear();
-    sjis.reserve(jis.size());
+    DecodeOutput out(sjis, jis.size());
     bool wellFormed = true;
     bool kanji = false;
     std::size_t i = 0;
@@ -113,42 +121,40 @@ bool decodeJisBuiltIn(std::string_view jis, std::string& sjis) {
             // stays in the text and ends a kanji run: the bytes after it are not JIS X 0208.
             kanji = false;
             wellFormed = false;
+            out.put(jis[i++]);
+            continue;
         }
-        if (!kanji || c == ' ') {
-            sjis += static_cast<char>(c);
+        if (!kanji) {
+            i = copyToEscape(jis, i, out);
+        } else if (c == ' ') {
+            out.put(' ');
             ++i;
-            continue;
-        }
-        if (i + 1 < jis.size() && isJisByte(c) && isJisByte(static_cast<unsigned char>(jis[i + 1]))) {
-            appendSjis(sjis, c, static_cast<unsigned char>(jis[i + 1]));
+        } else if (i + 1 < jis.size() && isJisByte(c) && isJisByte(static_cast<unsigned char>(jis[i + 1]))) {
+            out.putKanji(c, static_cast<unsigned char>(jis[i + 1]));
             i += 2;
-            continue;
+        } else {
+            out.put('?');
+            wellFormed = false;
+            ++i;
         }
-        sjis += '?';
-        wellFormed = false;
-        ++i;
     }
     return wellFormed;
 }
 
 bool decodeIso2022Jp(std::string_view jis, std::string& sjis) {
-    sjis.clear();
-    sjis.reserve(jis.size());
+    DecodeOutput out(sjis, jis.size());
     bool wellFormed = true;
     std::size_t i = 0;
     while (i < jis.size()) {
         if (jis[i] != kEsc) {
-            sjis += jis[i++];
-            continue;
-        }
-        if (jis.size() - i < 3) {
-            wellFormed = false; // an escape sequence cut off by the end of the value stays
-            sjis += jis[i++];
+            i = copyToEscape(jis, i, out);
             continue;
         }
         const JisEscape escape = classifyJisEscape(jis, i, false);
         if (escape == JisEscape::Other) {
-            sjis += jis[i++];
+            // An escape sequence of another code set, or one cut off by the end of the value,
+            // stays in the text.
+            out.put(jis[i++]);
             wellFormed = false;
             continue;
         }
@@ -158,11 +164,11 @@ bool decodeIso2022Jp(std::string_view jis, std::string& sjis) {
         }
         while (i + 1 < jis.size() && isJisByte(static_cast<unsigned char>(jis[i])) &&
                isJisByte(static_cast<unsigned char>(jis[i + 1]))) {
-            appendSjis(sjis, static_cast<unsigned char>(jis[i]), static_cast<unsigned char>(jis[i + 1]));
+            out.putKanji(static_cast<unsigned char>(jis[i]), static_cast<unsigned char>(jis[i + 1]));
             i += 2;
         }
         if (i + 1 == jis.size() && isJisByte(static_cast<unsigned char>(jis[i]))) {
-            sjis += '?'; // half a kanji code at the end of the value
+            out.put('?'); // half a kanji code at the end of the value
             wellFormed = false;
             ++i;
         }

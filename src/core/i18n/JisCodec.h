@@ -26,7 +26,15 @@ inline bool isKatakanaByte(unsigned char c) {
 
 /// The Shift_JIS bytes of a JIS X 0208 code (row and cell 21 to 7E), without a check that the
 /// code is assigned.
-void jisToSjis(unsigned char row, unsigned char cell, unsigned char& lead, unsigned char& trail);
+inline void jisToSjis(unsigned char row, unsigned char cell, unsigned char& lead, unsigned char& trail) {
+    unsigned l = (static_cast<unsigned>(row) - 0x21) / 2 + 0x81;
+    if (l > 0x9F) {
+        l += 0x40;
+    }
+    const unsigned t = (row & 1) != 0 ? cell + 0x1Fu + (cell >= 0x60 ? 1u : 0u) : cell + 0x7Eu;
+    lead = static_cast<unsigned char>(l);
+    trail = static_cast<unsigned char>(t);
+}
 
 /// The JIS X 0208 code of a Shift_JIS character; false when the character lies outside
 /// JIS X 0208 (the extensions of code page 932: NEC row 13, the IBM extensions and the
@@ -56,7 +64,18 @@ JisEscape classifyJisEscape(std::string_view text, std::size_t pos, bool anyCase
 
 /// Length of the ISO 2022 escape sequence at pos (ESC, intermediate bytes 20 to 2F, a final
 /// byte 30 to 7E), or 1 when the bytes there form none (a lone ESC).
-std::size_t escapeSequenceLength(std::string_view text, std::size_t pos);
+inline std::size_t escapeSequenceLength(std::string_view text, std::size_t pos) {
+    std::size_t end = pos + 1;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x20 &&
+           static_cast<unsigned char>(text[end]) <= 0x2F) {
+        ++end;
+    }
+    if (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x30 &&
+        static_cast<unsigned char>(text[end]) <= 0x7E) {
+        return end + 1 - pos;
+    }
+    return 1;
+}
 
 } // namespace i18n
 

@@ -40,9 +40,13 @@ bool isWideCharacter(char32_t c) {
 }
 
 bool containsHalfWidthKatakana(std::string_view text) {
-    std::size_t length = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos += length) {
-        if (isHalfWidthKatakana(codePointAt(text, pos, length))) {
+    // U+FF61 to U+FF9F are EF BD A1 to EF BD BF and EF BE 80 to EF BE 9F.
+    for (std::size_t pos = text.find('\xEF'); pos != std::string_view::npos && pos + 2 < text.size();
+         pos = text.find('\xEF', pos + 1)) {
+        const auto second = static_cast<unsigned char>(text[pos + 1]);
+        const auto third = static_cast<unsigned char>(text[pos + 2]);
+        if ((second == 0xBD && third >= 0xA1 && third <= 0xBF) ||
+            (second == 0xBE && third >= 0x80 && third <= 0x9F)) {
             return true;
         }
     }

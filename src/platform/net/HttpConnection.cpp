@@ -349,6 +349,8 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
     curl_easy_setopt(easy, CURLOPT_USERAGENT, m_impl->agent.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, impl->headerList);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // Proxies come from the environment, but never stand between the client and this host.
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, impl->errorBuffer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponse::Impl::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, impl.get());

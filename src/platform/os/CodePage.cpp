@@ -83,44 +83,53 @@ struct CodePageConverter::Impl {
     std::unique_ptr<Descriptor> decoder; // source encoding to UTF-8
     std::unique_ptr<Descriptor> encoder; // UTF-8 to target encoding
     bool valid = true;
+    std::string between; // the UTF-8 text between decoder and encoder, kept for its capacity
 
-    std::optional<std::string> decode(std::string_view text, Unconvertible policy);
-    std::optional<std::string> encode(std::string_view utf8, Unconvertible policy);
+    // Both write into out (emptied first), so that a caller converting many texts reuses one
+    // buffer; false where the policy makes the conversion fail.
+    bool decode(std::string_view text, std::string& out, Unconvertible policy);
+    bool encode(std::string_view utf8, std::string& out, Unconvertible policy);
 };
 
-std::optional<std::string> CodePageConverter::Impl::decode(std::string_view text, Unconvertible policy) {
+bool CodePageConverter::Impl::decode(std::string_view text, std::string& out, Unconvertible policy) {
+    out.clear();
     if (!decoder) {
-        if (policy == Unconvertible::Fail && !isValidUtf8(text)) {
-            return std::nullopt;
+        if (isValidUtf8(text)) {
+            out.assign(text);
+            return true;
         }
-        return sanitizeUtf8(text);
+        if (policy == Unconvertible::Fail) {
+            return false;
+        }
+        out = sanitizeUtf8(text);
+        return true;
     }
     decoder->reset();
-    std::string out;
     out.reserve(text.size() * 3 / 2);
     for (int error; (error = decoder->run(text, out)) != 0;) {
         if (policy == Unconvertible::Fail) {
-            return std::nullopt;
+            return false;
         }
         // EILSEQ skips the one bad byte; EINVAL means the text ends inside a character.
         out += kReplacement;
         text.remove_prefix(error == EINVAL ? text.size() : 1);
     }
-    return out;
+    return true;
 }
 
-std::optional<std::string> CodePageConverter::Impl::encode(std::string_view utf8, Unconvertible policy) {
+bool CodePageConverter::Impl::encode(std::string_view utf8, std::string& out, Unconvertible policy) {
+    out.clear();
     if (!encoder) {
-        return std::string(utf8);
+        out.assign(utf8);
+        return true;
     }
     encoder->reset();
-    std::string out;
     out.reserve(utf8.size());
     while (encoder->run(utf8, out) != 0) {
         // The input is well-formed UTF-8 here, so iconv stopped at a character the target
         // cannot hold: substitute it whole.
         if (policy == Unconvertible::Fail) {
-            return std::nullopt;
+            return false;
         }
         // Through the encoder, so that a stateful target switches back to ASCII first.
         std::string_view question = "?";
@@ -128,7 +137,7 @@ std::optional<std::string> CodePageConverter::Impl::encode(std::string_view utf8
         utf8.remove_prefix(std::max<std::size_t>(1, utf8CharLength(utf8, 0)));
     }
     encoder->finish(out);
-    return out;
+    return true;
 }
 
 CodePageConverter::CodePageConverter(const std::string& fromCode, const std::string& toCode)
@@ -150,20 +159,36 @@ bool CodePageConverter::isValid() const {
 }
 
 std::optional<std::string> CodePageConverter::convert(std::string_view text, Unconvertible policy) {
-    if (!m_impl->valid) {
+    std::string out;
+    if (!convert(text, out, policy)) {
         return std::nullopt;
     }
-    auto utf8 = m_impl->decode(text, policy);
-    if (!utf8) {
-        return std::nullopt;
-    }
-    return m_impl->encode(*utf8, policy);
+    return out;
 }
 
-std::optional<std::string> convertCodePage(std::string_view text, const std::string& fromCode,
-                                           const std::string& toCode, Unconvertible policy) {
-    // A few converters per thread, most recently used first: opening iconv descriptors costs
-    // far more than converting a short text.
+bool CodePageConverter::convert(std::string_view text, std::string& out, Unconvertible policy) {
+    if (!m_impl->valid) {
+        out.clear();
+        return false;
+    }
+    if (!m_impl->encoder) {
+        return m_impl->decode(text, out, policy); // into UTF-8 the decoded text is the result
+    }
+    if (!m_impl->decoder && isValidUtf8(text)) {
+        return m_impl->encode(text, out, policy); // well-formed UTF-8 goes to the encoder as it is
+    }
+    if (!m_impl->decode(text, m_impl->between, policy)) {
+        out.clear();
+        return false;
+    }
+    return m_impl->encode(m_impl->between, out, policy);
+}
+
+namespace {
+
+// A few converters per thread, most recently used first: opening iconv descriptors costs far
+// more than converting a short text.
+CodePageConverter& threadConverter(const std::string& fromCode, const std::string& toCode) {
     struct Entry {
         std::string from;
         std::string to;
@@ -181,7 +206,19 @@ std::optional<std::string> convertCodePage(std::string_view text, const std::str
     } else if (it != cache.begin()) {
         cache.splice(cache.begin(), cache, it);
     }
-    return cache.front().converter->convert(text, policy);
+    return *cache.front().converter;
+}
+
+} // namespace
+
+std::optional<std::string> convertCodePage(std::string_view text, const std::string& fromCode,
+                                           const std::string& toCode, Unconvertible policy) {
+    return threadConverter(fromCode, toCode).convert(text, policy);
+}
+
+bool convertCodePage(std::string_view text, const std::string& fromCode, const std::string& toCode,
+                     std::string& out, Unconvertible policy) {
+    return threadConverter(fromCode, toCode).convert(text, out, policy);
 }
 
 bool isCodePageAvailable(const std::string& code) {

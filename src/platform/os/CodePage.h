@@ -40,6 +40,10 @@ public:
     std::optional<std::string> convert(std::string_view text,
                                        Unconvertible policy = Unconvertible::Substitute);
 
+    /// The same into out (emptied first, its capacity reused); false where the optional form
+    /// gives nothing (out is then empty).
+    bool convert(std::string_view text, std::string& out, Unconvertible policy = Unconvertible::Substitute);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
@@ -49,6 +53,10 @@ private:
 std::optional<std::string> convertCodePage(std::string_view text, const std::string& fromCode,
                                            const std::string& toCode,
                                            Unconvertible policy = Unconvertible::Substitute);
+
+/// The same into out, for callers that convert many texts with one buffer.
+bool convertCodePage(std::string_view text, const std::string& fromCode, const std::string& toCode,
+                     std::string& out, Unconvertible policy = Unconvertible::Substitute);
 
 /// True when the system can convert between the encoding and UTF-8.
 bool isCodePageAvailable(const std::string& code);

@@ -1,6 +1,8 @@
 #include "platform/os/Utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -11,23 +13,14 @@ bool inRange(unsigned char byte, unsigned char low, unsigned char high) {
     return byte >= low && byte <= high;
 }
 
-// The well-formed byte sequences of the Unicode standard (table 3-7): the second byte's range
+// The well-formed byte sequences of the Unicode standard (table 3-7): the length of the
+// sequence a first byte of 0x80 or above starts, and the range of its second byte, which
 // depends on the first so that overlong forms, surrogates and values above U+10FFFF are
-// rejected. Returns how many bytes at pos belong to the sequence the first byte starts, and
-// in complete whether they make a whole character.
-std::size_t scanSequence(std::string_view text, std::size_t pos, bool& complete) {
-    complete = false;
-    if (pos >= text.size()) {
-        return 0;
-    }
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-    const unsigned char first = at(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (first < 0x80) {
-        length = 1;
-    } else if (inRange(first, 0xC2, 0xDF)) {
+// rejected. False for a byte that starts no sequence.
+inline bool sequenceShape(unsigned char first, std::size_t& length, unsigned char& low, unsigned char& high) {
+    low = 0x80;
+    high = 0xBF;
+    if (inRange(first, 0xC2, 0xDF)) {
         length = 2;
     } else if (inRange(first, 0xE0, 0xEF)) {
         length = 3;
@@ -38,6 +31,28 @@ std::size_t scanSequence(std::string_view text, std::size_t pos, bool& complete)
         low = first == 0xF0 ? 0x90 : 0x80;
         high = first == 0xF4 ? 0x8F : 0xBF;
     } else {
+        return false;
+    }
+    return true;
+}
+
+// Returns how many bytes at pos belong to the sequence the first byte starts, and in complete
+// whether they make a whole character.
+std::size_t scanSequence(std::string_view text, std::size_t pos, bool& complete) {
+    complete = false;
+    if (pos >= text.size()) {
+        return 0;
+    }
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+    const unsigned char first = at(0);
+    if (first < 0x80) {
+        complete = true;
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0;
+    unsigned char high = 0;
+    if (!sequenceShape(first, length, low, high)) {
         return 1;
     }
     std::size_t taken = 1;
@@ -64,12 +79,33 @@ bool isUtf8Multibyte(std::string_view text, std::size_t pos) {
 }
 
 bool isValidUtf8(std::string_view text) {
-    for (std::size_t pos = 0; pos < text.size();) {
-        bool complete = false;
-        pos += scanSequence(text, pos, complete);
-        if (!complete) {
+    // Every conversion into or out of internal text runs this over the whole text: ASCII, most
+    // of it, is stepped over eight bytes at a time, and a sequence is checked in place.
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        std::uint64_t word = 0;
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) {
+            p += 8;
+            continue;
+        }
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0;
+        unsigned char high = 0;
+        if (!sequenceShape(*p, length, low, high) || static_cast<std::size_t>(end - p) < length ||
+            !inRange(p[1], low, high)) {
             return false;
         }
+        for (std::size_t i = 2; i < length; ++i) {
+            if (!inRange(p[i], 0x80, 0xBF)) {
+                return false;
+            }
+        }
+        p += length;
     }
     return true;
 }
