@@ -201,7 +201,7 @@ void MultibyteCtrl::reset() {
 void MultibyteCtrl::setSpecificCharacterSet(const std::string& value) {
     m_forWriting = value;
     if (!value.empty()) {
-        m_thai = i18n::irNumberOf(std::string_view(value).substr(0, value.find('\\'))) == kThaiIr;
+        m_thai = valueNamesIr(std::string_view(value).substr(0, value.find('\\')), kThaiIr);
     }
 }
 

@@ -172,6 +172,10 @@ TEST_F(MultibyteCtrlTest, SwitchToUtf8) {
     EXPECT_TRUE(utf8.hasUtf8());
     ctrl.setSpecificCharacterSet("ISO 2022 IR 166\\ISO 2022 IR 87");
     EXPECT_TRUE(ctrl.usesThai());
+    ctrl.setSpecificCharacterSet("ISO 2022 IR 87\\ISO 2022 IR 166");
+    EXPECT_FALSE(ctrl.usesThai());
+    ctrl.setSpecificCharacterSet("ISO 2022 IR 166/ISO 2022 IR 87");
+    EXPECT_TRUE(ctrl.usesThai());
     ctrl.reset();
     EXPECT_TRUE(ctrl.usesThai());
     EXPECT_FALSE(ctrl.usesKanji());
