@@ -8,6 +8,7 @@
 
 #include "core/MemZubStream.h"
 #include "dicom/CTagDic.h"
+#include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSet.h"
 #include "dicom/SFError.h"
 
@@ -78,6 +79,43 @@ inline int runDataSetInput(const std::uint8_t* data, std::size_t size) {
         again.attach(written.getData(), written.getLength());
         back.parse(&dictionary(), again, out, written.getLength(), false, nullptr, nullptr);
     }
+    return 0;
+}
+
+/// A whole file (or a bare data set) from untrusted bytes; what reads is written and read again.
+inline int runFileInput(const std::uint8_t* data, std::size_t size) {
+    MemZubStream stream;
+    stream.attach(data, size);
+    SFDicomFile file(&dictionary());
+    SFErrorList errors;
+    if (!file.read(stream, size, false, "", nullptr, &errors)) {
+        return 0;
+    }
+    touchEverything(file);
+    double a, b;
+    file.getWindowCenterWidth(a, b, 0, 0);
+    file.getPixelSpacing(a, b, 1);
+    std::uint8_t table[256];
+    file.getPaletteLUT(table, 8, 0);
+    file.getPaletteLUT(table, 8, 1);
+    MemZubStream written;
+    if (!file.write(written, true)) {
+        return 0;  // values an encoding cannot hold
+    }
+    SFDicomFile back(&dictionary());
+    MemZubStream again;
+    again.attach(written.getData(), written.getLength());
+    if (!back.read(again, written.getLength(), false, "", nullptr, nullptr)) {
+        return 3;  // what we write we must read
+    }
+    return 0;
+}
+
+/// DICOM JSON from untrusted text.
+inline int runJsonInput(const std::uint8_t* data, std::size_t size) {
+    SFDicomFile file(&dictionary());
+    file.readJson(std::string(reinterpret_cast<const char*>(data), size), nullptr, "1.2.840.10008.1.2.1");
+    touchEverything(file);
     return 0;
 }
 

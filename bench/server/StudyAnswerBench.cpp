@@ -10,6 +10,7 @@
 #include "core/MemZubStream.h"
 #include "core/TextUtil.h"
 #include "platform/net/HttpConnection.h"
+#include "records/RowSort.h"
 #include "records/StudyInfo.h"
 #include "records/StudyInfoList.h"
 #include "server/ZubHandler.h"
@@ -88,6 +89,11 @@ void parseInto(StudyInfoList& list, const std::string& bytes) {
 }
 
 void sortByDate(StudyInfoList& list) {
+    sortRowsByColumn<StudyInfo>(list, kCompareDateTime, 119, true);
+}
+
+/// The same order with the display form parsed at every comparison, for scale.
+void sortByDateEachComparison(StudyInfoList& list) {
     std::stable_sort(list.begin(), list.end(), [](const StudyInfo* a, const StudyInfo* b) {
         return a->compare(*b, kCompareDateTime, 119, true) < 0;
     });
@@ -116,16 +122,25 @@ void BM_ParseAndSortByDate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kStudies);
 }
 
-void BM_SortByDate(benchmark::State& state) {
+/// Sorts the parsed answer from reversed order at each iteration.
+void runSort(benchmark::State& state, void (*sort)(StudyInfoList&)) {
     StudyInfoList list(true);
     parseInto(list, studyAnswer());
     for (auto _ : state) {
         state.PauseTiming();
         std::reverse(list.begin(), list.end());
         state.ResumeTiming();
-        sortByDate(list);
+        sort(list);
     }
     state.SetItemsProcessed(state.iterations() * kStudies);
+}
+
+void BM_SortByDate(benchmark::State& state) {
+    runSort(state, sortByDate);
+}
+
+void BM_SortByDateEachComparison(benchmark::State& state) {
+    runSort(state, sortByDateEachComparison);
 }
 
 /// The floor: every tag and length decoded and every payload stepped over, in memory.
@@ -185,6 +200,7 @@ void BM_RequestParseAndSort(benchmark::State& state) {
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStudyAnswer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByDateEachComparison)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndSortByDate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RequestParseAndSort)->Unit(benchmark::kMillisecond)->Iterations(5);
 

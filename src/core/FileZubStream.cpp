@@ -10,6 +10,24 @@ constexpr std::size_t kBufferSize = 65536;
 FileZubStream::FileZubStream(ZubFile* file, bool mode, bool swap)
     : ZubStream(swap), m_file(file), m_mode(mode), m_filePos(file->getPosition()) {}
 
+void FileZubStream::fillBuffer() {
+    // A small file gets a buffer of its own size and is read with one request: opening many
+    // small files is a hot path (folder scans).
+    std::size_t want = kBufferSize;
+    if (m_mode) {
+        std::uint64_t length = getLength();
+        std::uint64_t left = length > m_filePos ? length - m_filePos : 0;
+        want = static_cast<std::size_t>(std::clamp<std::uint64_t>(left, 1, kBufferSize));
+    }
+    if (!m_buffer || m_capacity < want) {
+        m_capacity = std::max(want, std::min<std::size_t>(kBufferSize, m_capacity * 2));
+        m_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(m_capacity);
+    }
+    m_begin = 0;
+    m_end = m_file->read(m_buffer.get(), want);
+    m_filePos += m_end;
+}
+
 void FileZubStream::dropBuffer() {
     m_begin = 0;
     m_end = 0;
@@ -36,7 +54,7 @@ std::size_t FileZubStream::read(void* buffer, std::size_t count) {
     auto* out = static_cast<std::uint8_t*>(buffer);
     std::size_t done = std::min(count, buffered());
     if (done > 0) {
-        std::memcpy(out, m_buffer.data() + m_begin, done);
+        std::memcpy(out, m_buffer.get() + m_begin, done);
         m_begin += done;
     }
     if (done == count) {
@@ -46,12 +64,9 @@ std::size_t FileZubStream::read(void* buffer, std::size_t count) {
     if (rest >= kBufferSize) {
         return done + readFromFile(out + done, rest);
     }
-    m_buffer.resize(kBufferSize);
-    m_begin = 0;
-    m_end = m_file->read(m_buffer.data(), kBufferSize);
-    m_filePos += m_end;
+    fillBuffer();
     std::size_t more = std::min(rest, m_end);
-    std::memcpy(out + done, m_buffer.data(), more);
+    std::memcpy(out + done, m_buffer.get(), more);
     m_begin = more;
     return done + more;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "core/ZubFile.h"
 #include "core/ZubStream.h"
@@ -30,10 +30,12 @@ private:
     std::size_t buffered() const { return m_end - m_begin; }
     void dropBuffer();
     std::size_t readFromFile(void* buffer, std::size_t count);
+    void fillBuffer();
 
     ZubFile* m_file;
     bool m_mode;
-    std::vector<std::uint8_t> m_buffer;
+    std::unique_ptr<std::uint8_t[]> m_buffer;  // allocated on the first buffered read
+    std::size_t m_capacity = 0;
     std::size_t m_begin = 0;  // next unread byte of the buffer
     std::size_t m_end = 0;    // end of the valid bytes of the buffer
     std::uint64_t m_filePos;  // position of the file itself (just after the buffered bytes)

@@ -436,12 +436,14 @@ bool LineSegment::chordInRect(const Rect& box) {
         return true;
     }
     std::vector<Point> crossings;
-    const auto onTopOrBottom = [&](std::int32_t y) {
+    // Structured bindings are captured by copy by name: clang 14 (the fuzz build) cannot capture
+    // them implicitly.
+    const auto onTopOrBottom = [&, a = a, b = b, c = c](std::int32_t y) {
         const std::int32_t x = roundToInt(-(y * b + c) / a);
         if (x >= r.left && x <= r.right)
             crossings.push_back({x, y});
     };
-    const auto onLeftOrRight = [&](std::int32_t x) {
+    const auto onLeftOrRight = [&, a = a, b = b, c = c](std::int32_t x) {
         const std::int32_t y = roundToInt(-(x * a + c) / b);
         if (y >= r.top && y <= r.bottom)
             crossings.push_back({x, y});

@@ -105,11 +105,13 @@ bool encodeJis(std::string_view text, std::string& out) {
     return i18n::encodeIso2022Jp(sjis, out) && held;
 }
 
+// The items of a value, split as parsing splits it: at backslashes, or at "/" when it has none.
 std::vector<std::string> nonEmptyItems(const std::string& value) {
+    const char separator = value.find('\\') == std::string::npos ? '/' : '\\';
     std::vector<std::string> items;
     std::size_t start = 0;
     while (start <= value.size()) {
-        const std::size_t end = value.find('\\', start);
+        const std::size_t end = value.find(separator, start);
         std::string item = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (!item.empty()) {
             items.push_back(std::move(item));
@@ -199,7 +201,7 @@ void MultibyteCtrl::reset() {
 void MultibyteCtrl::setSpecificCharacterSet(const std::string& value) {
     m_forWriting = value;
     if (!value.empty()) {
-        m_thai = i18n::irNumberOf(std::string_view(value).substr(0, value.find('\\'))) == kThaiIr;
+        m_thai = valueNamesIr(std::string_view(value).substr(0, value.find('\\')), kThaiIr);
     }
 }
 

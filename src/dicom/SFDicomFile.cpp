@@ -121,7 +121,10 @@ bool SFDicomFile::resolveSyntax(LogWriter* log) {
 
 bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
     m_metaGroup = std::make_unique<SFElementGroup>(0x0002);
-    while (stream.getRemaining() >= 4) {
+    // The meta group ends at its group length when it has one: a big-endian data set may begin
+    // with bytes that read as group 0002 in little endian.
+    std::uint64_t end = 0;
+    while (stream.getRemaining() >= 4 && (end == 0 || stream.getPosition() < end)) {
         std::uint64_t start = stream.getPosition();
         if (stream.readUShort() != 0x0002) {
             stream.seek(-2, 1);
@@ -134,6 +137,9 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
         }
         element->setStreamRange(start, stream.getPosition());
         takeMetaText(number, dicom_internal::trim(element->toString(nullptr, 0, false)));
+        if (number == 0x0000 && element->vr() == vr::UL && element->getLength(0) == 4) {
+            end = stream.getPosition() + element->getULong(0);
+        }
         m_metaGroup->addElement(std::move(element), log, nullptr);
     }
     return true;

@@ -94,17 +94,23 @@ int TreeItem::compareInteger(const std::string& a, const std::string& b, bool de
     return flip(compareBytes(util::zeroPad(a.c_str(), width), util::zeroPad(b.c_str(), width)), descending);
 }
 
-int TreeItem::compareDateTime(const std::string& a, const std::string& b, bool descending) {
-    const std::string compactA = a.empty() ? a : util::parseDisplayDateTime(a);
-    const std::string compactB = b.empty() ? b : util::parseDisplayDateTime(b);
-    if (compactA.empty() && compactB.empty())
+std::string TreeItem::dateTimeSortKey(const std::string& displayText) {
+    return displayText.empty() ? displayText : util::parseDisplayDateTime(displayText);
+}
+
+int TreeItem::compareDateTimeKeys(const std::string& keyA, const std::string& keyB, bool descending) {
+    if (keyA.empty() && keyB.empty())
         return 0;
     // A row without a date always goes last, whatever the direction and the option.
-    if (compactA.empty())
+    if (keyA.empty())
         return 1;
-    if (compactB.empty())
+    if (keyB.empty())
         return -1;
-    return flip(compareBytes(compactA, compactB), descending);
+    return flip(compareBytes(keyA, keyB), descending);
+}
+
+int TreeItem::compareDateTime(const std::string& a, const std::string& b, bool descending) {
+    return compareDateTimeKeys(dateTimeSortKey(a), dateTimeSortKey(b), descending);
 }
 
 int TreeItem::compareDecimal(const std::string& a, const std::string& b, bool descending) {

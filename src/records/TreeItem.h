@@ -60,6 +60,11 @@ public:
     static int compareInteger(const std::string& a, const std::string& b, bool descending);
     static int compareDateTime(const std::string& a, const std::string& b, bool descending);
     static int compareDecimal(const std::string& a, const std::string& b, bool descending);
+    /// The compact form a date and time value orders by, empty for a blank or unreadable value.
+    /// Sorting many rows converts each value once and orders the keys with compareDateTimeKeys,
+    /// in the order compareDateTime gives the values.
+    static std::string dateTimeSortKey(const std::string& displayText);
+    static int compareDateTimeKeys(const std::string& keyA, const std::string& keyB, bool descending);
     /// -1, 0 or 1 for the unsigned byte order of two texts.
     static int compareBytes(const std::string& a, const std::string& b);
 

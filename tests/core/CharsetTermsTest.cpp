@@ -205,6 +205,22 @@ TEST_F(ReplacementFileTest, LoadOutcomes) {
     EXPECT_EQ(fromTexts(replacement, nullptr), (std::vector<std::string>{"*:C->D"}));
 }
 
+// A reader of the rules waits while another thread holds the rules' guard.
+TEST_F(ReplacementFileTest, GuardHoldsOffReaders) {
+    i18n::CReplacement replacement;
+    ASSERT_TRUE(replacement.load(write("i18n.ini", "[repl]\n*=A->B\n"), "repl", nullptr));
+    std::future<bool> reader;
+    {
+        const i18n::CReplacement::_Sync guard(replacement);
+        reader = std::async(std::launch::async, [&replacement] {
+            ReplacementRuleSet set;
+            return replacement.getRules(set, nullptr);
+        });
+        EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    }
+    EXPECT_TRUE(reader.get());
+}
+
 // The abilities judge a value against the internal character set (the default setting with its
 // "ISO 2020" typos repaired).
 TEST(CharsetManagerTest, AbilitiesFollowTheInternalCharacterSet) {

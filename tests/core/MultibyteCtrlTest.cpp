@@ -67,6 +67,7 @@ TEST_F(MultibyteCtrlTest, FlagsNameWholeTerms) {
         {"ISO_IR 166", false, false, true},
         {"ISO 2022 IR 166", false, false, true},
         {"ISO_IR 1666", false, false, false},
+        {"ISO 2022 IR 87/ISO 2022 IR 13", true, true, false},
         {"ISO_IR 192", false, false, false},
     };
     for (const auto& c : cases) {
@@ -102,6 +103,8 @@ TEST_F(MultibyteCtrlTest, BuildsTheValueToWrite) {
         {"ISO 2022 IR 6\\ISO 2022 IR 138", nullptr, "ISO 2022 IR 6\\ISO 2022 IR 138"},
         {"ISO 2022 IR 6\\ISO 2022 IR 149", "山", "\\ISO 2022 IR 87\\ISO 2022 IR 149"},
         {"ISO_IR 192", nullptr, "ISO_IR 192"},
+        {"ISO 2022 IR 87/ISO 2022 IR 13", nullptr, "\\ISO 2022 IR 87\\ISO 2022 IR 13"},
+        {"ISO 2022 IR 6/ISO 2022 IR 149", nullptr, "ISO 2022 IR 6\\ISO 2022 IR 149"},
     };
     for (const auto& c : cases) {
         MultibyteCtrl ctrl(c.received);
@@ -168,6 +171,10 @@ TEST_F(MultibyteCtrlTest, SwitchToUtf8) {
     MultibyteCtrl utf8(written);
     EXPECT_TRUE(utf8.hasUtf8());
     ctrl.setSpecificCharacterSet("ISO 2022 IR 166\\ISO 2022 IR 87");
+    EXPECT_TRUE(ctrl.usesThai());
+    ctrl.setSpecificCharacterSet("ISO 2022 IR 87\\ISO 2022 IR 166");
+    EXPECT_FALSE(ctrl.usesThai());
+    ctrl.setSpecificCharacterSet("ISO 2022 IR 166/ISO 2022 IR 87");
     EXPECT_TRUE(ctrl.usesThai());
     ctrl.reset();
     EXPECT_TRUE(ctrl.usesThai());

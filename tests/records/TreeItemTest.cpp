@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "core/BlankSorting.h"
 #include "core/DateUtil.h"
 #include "core/IniFileManager.h"
 #include "records/BranchTreeItem.h"
+#include "records/RowSort.h"
 
 namespace {
 
@@ -83,6 +88,47 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{kCompareDateTime, "", "2020/01/02", true, true, 1},
         CompareCase{kCompareDateTime, "2020/01/02", "", true, true, -1},
         CompareCase{kCompareDateTime, "", "", true, false, 0}, CompareCase{9, "b", "a", false, false, 1}));
+
+struct RowSortCase {
+    int type;
+    bool descending;
+    bool blankSorting;
+};
+
+class RowSort : public ::testing::TestWithParam<RowSortCase> {
+protected:
+    void TearDown() override { setBlankSorting(false); }
+};
+
+// The column sort converts dates once per row; the order must be the one compare gives.
+TEST_P(RowSort, OrdersAsCompareDoes) {
+    const RowSortCase& c = GetParam();
+    util::setDateFormat(0);
+    setBlankSorting(c.blankSorting);
+    const char* values[] = {"2020/01/10 09:00", "", "2019/12/31 23:59", "2020/01/02 01:30 PM", "x",
+                            "2020/01/02 11:00 AM", "", "2020/01/10 09:00", "2020/01/02", "abc"};
+    std::vector<std::unique_ptr<Row>> owned;
+    std::vector<Row*> rows;
+    for (const char* value : values) {
+        owned.push_back(std::make_unique<Row>());
+        owned.back()->setValue(1, value);
+        rows.push_back(owned.back().get());
+    }
+    std::vector<Row*> expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [&](const Row* a, const Row* b) {
+        return a->compare(*b, c.type, 1, c.descending) < 0;
+    });
+    sortRowsByColumn(rows, c.type, 1, c.descending);
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(rows.back()->getValue(1), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RowSort,
+                         ::testing::Values(RowSortCase{kCompareDateTime, false, false},
+                                           RowSortCase{kCompareDateTime, true, false},
+                                           RowSortCase{kCompareDateTime, true, true},
+                                           RowSortCase{kCompareText, false, false},
+                                           RowSortCase{kCompareText, true, false}));
 
 TEST(TreeItem, MaskedColumnReadsStarsEvenWhenEmpty) {
     Row row;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -201,6 +202,14 @@ TEST_F(ZubRequesterTest, ChunkedUploadReassemblesTheFile) {
     for (std::size_t i = 1; i < lines.size(); ++i)
         EXPECT_NE(lines[i].find("&notranc=1"), std::string::npos);
     EXPECT_NE(lines.back().find("&last=1"), std::string::npos);
+    // The prefix leaves less than 256 of the 300 bytes: the pieces keep that lower bound.
+    const auto pieceBytes = [](const std::string& line) {
+        const std::string data = line.substr(line.find("&data=") + 6);
+        return data.size() - 2 * static_cast<std::size_t>(std::count(data.begin(), data.end(), '%'));
+    };
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(pieceBytes(lines[i]), 256u) << lines[i];
+    EXPECT_LE(pieceBytes(lines.back()), 256u);
     // The pieces carry no line end, unlike the other requests.
     for (const auto& line : lines)
         EXPECT_EQ(line.find("\\r\\n"), std::string::npos) << line;

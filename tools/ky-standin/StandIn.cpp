@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -122,6 +123,9 @@ void StandIn::start() {
             m_sharedMemory.push_back(std::move(memory));
         }
     }
+    for (const json& block : m_script.value("readSharedMemory", json::array())) {
+        logSharedMemory(block.value("name", ""), block.value("bytes", std::size_t{0}));
+    }
     json windows = m_script.value("windows", json::array());
     if (windows.empty() && m_script.contains("class")) {
         windows.push_back({{"class", m_script["class"]}, {"title", m_script.value("title", "")}});
@@ -177,6 +181,20 @@ void StandIn::start() {
         }
     }
     log({{"event", "ready"}});
+}
+
+// What another program published under that name, as this program finds it at start (the
+// viewer reads the login record the client wrote for it before starting it).
+void StandIn::logSharedMemory(const std::string& name, std::size_t bytes) {
+    json entry = {{"event", "sharedMemoryRead"}, {"name", name}};
+    auto memory = platform::SharedMemory::open(name, false);
+    entry["found"] = memory != nullptr;
+    if (memory) {
+        const std::size_t size = bytes == 0 ? memory->size() : std::min(bytes, memory->size());
+        entry["size"] = memory->size();
+        entry["hex"] = hex(memory->data(), size);
+    }
+    log(entry);
 }
 
 int StandIn::run() {

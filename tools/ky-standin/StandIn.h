@@ -48,6 +48,7 @@ private:
 
     void log(nlohmann::json entry);
     void start();
+    void logSharedMemory(const std::string& name, std::size_t bytes);
     std::int64_t handle(std::size_t window, const platform::ipc::Message& message);
     const Rule* match(const platform::ipc::Message& message) const;
     void deliver(const Outgoing& out);

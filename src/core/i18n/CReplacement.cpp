@@ -73,7 +73,7 @@ std::string_view trimLineEnd(std::string_view text, bool blanksToo) {
 } // namespace
 
 bool CReplacement::load(const std::string& path, const std::string& section, const Locale* locale) {
-    const std::lock_guard<std::mutex> guard(m_lock);
+    const _Sync guard(*this);
     if (!m_path.empty() && path == m_path) {
         return true;
     }
@@ -134,7 +134,7 @@ bool CReplacement::parseRuleLine(std::string_view line) {
 }
 
 bool CReplacement::getRules(ReplacementRuleSet& rules, const char* key) const {
-    const std::lock_guard<std::mutex> guard(m_lock);
+    const _Sync guard(*this);
     if (m_rules.empty()) {
         return false;
     }
@@ -147,7 +147,7 @@ bool CReplacement::getRules(ReplacementRuleSet& rules, const char* key) const {
 }
 
 void CReplacement::clear(bool freeArray) {
-    const std::lock_guard<std::mutex> guard(m_lock);
+    const _Sync guard(*this);
     m_rules.clear();
     if (freeArray) {
         m_rules.shrink_to_fit();
@@ -157,7 +157,7 @@ void CReplacement::clear(bool freeArray) {
 }
 
 bool CReplacement::empty() const {
-    const std::lock_guard<std::mutex> guard(m_lock);
+    const _Sync guard(*this);
     return m_rules.empty();
 }
 
@@ -166,7 +166,7 @@ std::uint64_t CReplacement::generation() const {
 }
 
 std::string CReplacement::loadedPath() const {
-    const std::lock_guard<std::mutex> guard(m_lock);
+    const _Sync guard(*this);
     return m_path;
 }
 

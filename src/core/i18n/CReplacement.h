@@ -50,6 +50,15 @@ public:
     /// derived from them can tell it is stale.
     std::uint64_t generation() const;
 
+    /// Holds the rules' lock while it is in scope.
+    class _Sync {
+    public:
+        explicit _Sync(const CReplacement& rules) : m_guard(rules.m_lock) {}
+
+    private:
+        std::lock_guard<std::mutex> m_guard;
+    };
+
 private:
     /// Hands one line of the section to the rules; false when the line starts the next section.
     bool parseRuleLine(std::string_view line);

@@ -116,7 +116,8 @@ int irNumberOf(std::string_view term) {
 bool valueNamesIr(std::string_view value, int ir) {
     std::size_t start = 0;
     while (start <= value.size()) {
-        const std::size_t end = value.find('\\', start);
+        // A value without backslashes may separate its terms with "/", as parsing allows.
+        const std::size_t end = value.find_first_of("\\/", start);
         const std::string_view item =
             value.substr(start, end == std::string_view::npos ? value.npos : end - start);
         if (irNumberOf(item) == ir) {

@@ -70,8 +70,8 @@ const TermDef& defaultTerm();
 /// and "ISO_IR 13" give 13, "ISO 2022 IR 138" gives 138), or -1 when it names none.
 int irNumberOf(std::string_view term);
 
-/// Whether one of the backslash-separated items of a (0008,0005) value names the given
-/// registration number as a whole word.
+/// Whether one of the items of a (0008,0005) value (separated by backslashes, or by "/") names
+/// the given registration number as a whole word.
 bool valueNamesIr(std::string_view value, int ir);
 
 } // namespace i18n
