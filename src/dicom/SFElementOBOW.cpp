@@ -33,7 +33,7 @@ void SFElementOBOW::addFragment(std::unique_ptr<std::uint8_t[]> bytes, std::uint
 void SFElementOBOW::addFragment(const void* bytes, std::uint32_t length) {
     std::unique_ptr<std::uint8_t[]> copy;
     if (bytes && length > 0) {
-        copy = std::make_unique<std::uint8_t[]>(length);
+        copy = std::make_unique_for_overwrite<std::uint8_t[]>(length);
         std::memcpy(copy.get(), bytes, length);
     }
     addFragment(std::move(copy), length);
@@ -48,7 +48,7 @@ std::unique_ptr<SFElementBase> SFElementOBOW::clone(bool skipPixelBytes) const {
         c->length = f->length;
         c->swapUnit = f->swapUnit;
         if (f->bytes && !skip) {
-            c->bytes = std::make_unique<std::uint8_t[]>(f->length);
+            c->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(f->length);
             std::memcpy(c->bytes.get(), f->bytes.get(), f->length);
         }
         copy->m_fragments.push_back(std::move(c));
@@ -65,7 +65,7 @@ void SFElementOBOW::setValue(const void* bytes, std::uint32_t length) {
     f.bytes.reset();
     f.length = 0;
     if (bytes && length > 0) {
-        f.bytes = std::make_unique<std::uint8_t[]>(length);
+        f.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(length);
         std::memcpy(f.bytes.get(), bytes, length);
         f.length = length;
     }
@@ -212,7 +212,7 @@ bool SFElementOBOW::loadFragment(ZubStream& stream, std::uint32_t n, bool defer,
             return false;
         }
     } else if (n > 0) {
-        f->bytes = std::make_unique<std::uint8_t[]>(n);
+        f->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(n);
         stream.readExact(f->bytes.get(), n);
         if (swapUnit > 0 && n >= 2) {
             zubswap::swapUnits(f->bytes.get(), n, swapUnit);

@@ -36,6 +36,12 @@ TEST_F(ProcessUtilTest, QuotesThePathAndAddsTheArguments) {
     EXPECT_NE(log.find("\"commandLine\":\"\\\"" + path + "\\\" /S\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"commandLine\":\"\\\"" + path + "\\\"\""), std::string::npos) << log;
     EXPECT_NE(log.find("\"show\":0"), std::string::npos);
+
+    // A blank in the path stays inside the quotes: the program sees its whole path and one argument.
+    std::filesystem::create_directories(dir.file("A B"));
+    const std::string blank = program("A B/x", logScript(R"(, "class": "X", "exitAfterMs": 10)"));
+    ASSERT_TRUE(runProcessAndWait(blank, "/S", 0, exitCode, nullptr));
+    EXPECT_NE(logText().find("\"argv\":[\"" + blank + "\",\"/S\"]"), std::string::npos) << logText();
 }
 
 TEST_F(ProcessUtilTest, ArgumentsNeverReachAShell) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/os/Process.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -53,6 +54,15 @@ TEST_F(KywmTest, PlaysAnyProgramFromAShell) {
     const auto close = kywm({"send", "KyImageL_MainFrame", "1032", "--wait-exit", "100"});
     EXPECT_EQ(close.out, "100\n");
     EXPECT_TRUE(viewer.waitForExit(std::chrono::seconds(1)).has_value());
+
+    // The same by handle.
+    kytest::StandIn again(dir, R"({"class": "KyImageL_MainFrame",
+        "replies": [{"message": 1032, "reply": 100, "exit": true, "exitDelayMs": 200}]})");
+    const std::string second = kywm({"find", "KyImageL_MainFrame"}).out;
+    const auto byHandle =
+        kywm({"send", "#" + second.substr(0, second.find('\n')), "1032", "--wait-exit", "100"});
+    EXPECT_EQ(byHandle.out, "100\n");
+    EXPECT_FALSE(platform::isProcessAlive(again.pid(), 0));
 }
 
 } // namespace

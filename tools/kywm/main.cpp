@@ -18,6 +18,7 @@
 #include "core/WindowUtil.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
+#include "platform/os/Process.h"
 
 namespace ipc = platform::ipc;
 
@@ -161,8 +162,15 @@ int main(int argc, char** argv) {
                        ? 0
                        : 3;
         }
-        return report(ipc::sendMessage(window, static_cast<std::uint32_t>(*message),
-                                       static_cast<std::uint64_t>(*wParam), *lParam));
+        // A window named by handle: watch its owner before asking, as the library's form does.
+        const auto owner = args.waitExit ? ipc::windowInfo(window) : std::nullopt;
+        auto watch = owner ? platform::ProcessWatch::open(owner->pid) : nullptr;
+        const ipc::SendResult result = ipc::sendMessage(window, static_cast<std::uint32_t>(*message),
+                                                        static_cast<std::uint64_t>(*wParam), *lParam);
+        if (watch && result.status == ipc::SendStatus::Replied && result.result == *args.waitExit) {
+            watch->wait();
+        }
+        return report(result);
     }
     if (command == "copydata" && (p.size() == 3 || p.size() == 4)) {
         const auto dwData = number(p[2]);
