@@ -258,9 +258,11 @@ bool IniFileManager::save2(LogWriter* logger, const char* path, int retries, int
         return true;
     }
     if (hadFile) {
-        // The settings file was never touched; putting the copy back makes that certain.
-        if (const std::error_code ec = platform::renameEntry(backup, m_path, true)) {
-            logFileError(logger, "save2", "Rename:2", ec);
+        // A failed attempt never replaced the settings file (the new one goes in by one rename,
+        // its last step), so the copy is only dropped. Renaming it back would turn a linked
+        // settings file into a plain copy and move it from under our readers.
+        if (!FileUtil::removeFile(backup.c_str())) {
+            warn(logger, kBackupNotRemoved);
         }
         show(kShowRestored);
     } else {

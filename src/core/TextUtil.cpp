@@ -335,7 +335,7 @@ std::string urlEncode(const std::string& text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-            std::strchr("@-_*.", c) != nullptr) {
+            (c != 0 && std::strchr("@-_*.", c) != nullptr)) {
             encoded += c;
         } else if (c == ' ') {
             encoded += '+';

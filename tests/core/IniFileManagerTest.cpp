@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -199,18 +200,25 @@ TEST(IniFileManagerTest, SafeSaveFailuresLoseNothing) {
         bool fileExists;
         bool lockedByReader;
         bool backupBlocked;
+        bool linked; // the settings file is a symbolic link to the real file
         const char* shown;
         const char* logged;
     } const cases[] = {
-        {"held by a reader", true, true, false, "Settings file is restored to the original state.",
+        {"held by a reader", true, true, false, false, "Settings file is restored to the original state.",
          "save2_Open:"},
-        {"old backup cannot go", true, false, true, "Failed to delete temporary files", "save2_removeFile:"},
-        {"no file, rename fails", false, false, false, "Failed to update settings file", "save2_Close:"},
+        {"linked, held by a reader", true, true, false, true, "Settings file is restored to the original state.",
+         "save2_Open:"},
+        {"old backup cannot go", true, false, true, false, "Failed to delete temporary files",
+         "save2_removeFile:"},
+        {"no file, rename fails", false, false, false, false, "Failed to update settings file", "save2_Close:"},
     };
     for (const auto& c : cases) {
         ShownMessages shown;
         const std::string path = dir.file(std::string(c.name) + ".ini");
-        if (c.fileExists) {
+        if (c.linked) {
+            kytest::writeFile(path + ".real", original);
+            ASSERT_EQ(::symlink((path + ".real").c_str(), path.c_str()), 0);
+        } else if (c.fileExists) {
             kytest::writeFile(path, original);
         } else {
             ASSERT_FALSE(platform::makeFolder(path)); // the rename into place fails
@@ -231,6 +239,10 @@ TEST(IniFileManagerTest, SafeSaveFailuresLoseNothing) {
         }
         if (c.fileExists) {
             EXPECT_EQ(kytest::readFile(path), original) << c.name;
+        }
+        if (c.linked) {
+            struct stat st {};
+            EXPECT_TRUE(::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << c.name;
         }
         if (!c.backupBlocked) {
             EXPECT_FALSE(platform::entryExists(path + ".tmp")) << c.name;

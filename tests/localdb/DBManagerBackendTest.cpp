@@ -197,6 +197,15 @@ TEST_P(DBManagerBackendTest, DownDatabaseFailsWithAClearError) {
         } catch (const DBException& e) {
             EXPECT_EQ(std::string(e.what()).rfind("database open error (", 0), 0u) << e.what();
         }
+    } else {
+        // The probe touches no table; the first statement that reads the file names the fault.
+        try {
+            db.execute("CREATE TABLE x (a int)", 0, 0);
+            FAIL() << "no exception";
+        } catch (const DBException& e) {
+            EXPECT_EQ(e.code, DBException::Other);
+            EXPECT_NE(std::string(e.what()).find("not a database"), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -46,16 +46,18 @@ protected:
 
 TEST_P(SettingsTableTest, MapStoreReadsTheTable) {
     createTable("KySettings",
-                {{"B", "K", "2"}, {"A", "Q", "\"quoted\""}, {"A", "O'Neil", "it's"}, {"E", "", "x"}});
+                {{"B", "K", "2"}, {"A", "Q", "\"quoted\""}, {"A", "O'Neil", "it's"}, {"E", "", "x"},
+                 {"日本", "名前", "山田^太郎"}});
     IniFileMap store;
     store.setString("A", "Q", "earlier");
     ASSERT_TRUE(store.open(&db, "KySettings", 0, 0));
     std::vector<std::string> names;
     store.getSectionNames(names, "");
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "E"})); // an empty key still makes its section
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "E", "日本"})); // an empty key still makes its section
     EXPECT_EQ(store.getString("A", "Q", ""), "\"quoted\"");      // replaced, quotes kept
     EXPECT_EQ(store.getString("A", "O'Neil", ""), "it's");
     EXPECT_FALSE(store.hasKey("E", ""));
+    EXPECT_EQ(store.getString("日本", "名前", ""), "山田^太郎"); // bound as UTF-8 bytes, read back unchanged
     EXPECT_FALSE(store.save(nullptr, 0, 0));
 }
 
@@ -192,13 +194,11 @@ TEST_P(SettingsTableTest, DownDatabaseIsAFailedSaveNotALoss) {
     IniFileManager store;
     store.setString("S", "A", "1");
     database.takeDown();
-    if (GetParam() == Backend::PostgreSQL) {
-        EXPECT_FALSE(store.saveToDB(&db, "Conf", 0, 0));
-        EXPECT_TRUE(store.isModified());
-        EXPECT_EQ(store.getString("S", "A", ""), "1");
-        IniFileMap map;
-        EXPECT_FALSE(map.open(&db, "Conf", 0, 0));
-    }
+    EXPECT_FALSE(store.saveToDB(&db, "Conf", 0, 0));
+    EXPECT_TRUE(store.isModified());
+    EXPECT_EQ(store.getString("S", "A", ""), "1");
+    IniFileMap map;
+    EXPECT_FALSE(map.open(&db, "Conf", 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, SettingsTableTest, testing::Values(Backend::SQLite, Backend::PostgreSQL),

@@ -37,10 +37,13 @@ public:
         return m_server->connectString("ConnSettings={SET lock_timeout=" + ms + "};");
     }
 
-    /// Stops the database server (SQLite has none: its file is removed instead).
+    /// Makes the database unusable: the server stops; SQLite has none, so its file is
+    /// overwritten with bytes that are no database (as a damaged disk would leave it).
     void takeDown() {
         if (m_server) {
             m_server->stop();
+        } else {
+            writeFile(m_folder.file("test.sqlite3"), std::string(8192, 'x'));
         }
     }
 

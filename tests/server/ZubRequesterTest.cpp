@@ -327,6 +327,38 @@ TEST(ZubRequesterSetUp, StudiesLinkToTheirServerAndItsThinSliceServer) {
     EXPECT_EQ(copy->getRequester(false), &requester);
 }
 
+// A server that answers every POST with one status: Python's own HTTP server.
+constexpr const char* kStatusServer = R"PY(
+import http.server, sys
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get('Content-Length', 0)))
+        self.send_response(int(sys.argv[2]))
+        self.send_header('Content-Length', '0')
+        self.end_headers()
+    def log_message(self, *args):
+        pass
+http.server.HTTPServer(('127.0.0.1', int(sys.argv[1])), Handler).serve_forever()
+)PY";
+
+TEST(ZubRequesterStatus, BadStatusIsLoggedExcept999) {
+    ASSERT_TRUE(kytest::haveProgram("python3"));
+    util::loadMessageTable("en");
+    for (const auto& [status, warned] : {std::pair{500, true}, std::pair{999, false}}) {
+        const int port = kytest::freeLoopbackPort();
+        kytest::ChildProcess server({"python3", "-c", kStatusServer, std::to_string(port), std::to_string(status)});
+        ASSERT_TRUE(kytest::waitForPort(port));
+        kytest::TempDir logs;
+        LogWriter log{0, logs.path().c_str(), "server", 30};
+        ZubRequester requester(&log);
+        requester.setServerUrl("http://127.0.0.1:" + std::to_string(port) + "/zub", "");
+        EXPECT_EQ(messageOf([&] { requester.requestString("version", ""); }),
+                  "bad http status(" + std::to_string(status) + ")");
+        const std::string warning = "HTTP Responce : " + std::to_string(status);
+        EXPECT_EQ(kytest::readFile(log.currentFile()).find(warning) != std::string::npos, warned) << status;
+    }
+}
+
 TEST(ZubRequesterSetUp, RefusedBufferSize) {
     util::loadMessageTable("en");
     ZubServerProcess server;
