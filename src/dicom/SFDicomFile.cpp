@@ -121,10 +121,16 @@ bool SFDicomFile::resolveSyntax(LogWriter* log) {
 
 bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
     m_metaGroup = std::make_unique<SFElementGroup>(0x0002);
-    // The meta group ends at its group length when it has one: a big-endian data set may begin
-    // with bytes that read as group 0002 in little endian.
+    // The meta group ends at the first tag of another group. A group length that lies must not
+    // cut it short, so it only ends the group before a big-endian data set, whose first bytes may
+    // read as group 0002 in little endian.
     std::uint64_t end = 0;
-    while (stream.getRemaining() >= 4 && (end == 0 || stream.getPosition() < end)) {
+    auto pastBigEndianGroupLength = [&] {
+        const SyntaxInfo* syntax =
+            m_dictionary && end != 0 ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
+        return syntax && syntax->encoding == kExplicitBig && stream.getPosition() >= end;
+    };
+    while (stream.getRemaining() >= 4 && !pastBigEndianGroupLength()) {
         std::uint64_t start = stream.getPosition();
         if (stream.readUShort() != 0x0002) {
             stream.seek(-2, 1);

@@ -76,6 +76,13 @@ TEST_F(DicomFileTest, StreamFaults) {
         {"lying meta length",
          part10(Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").raw(std::string("\x02\x00\x12\x00UI\xff\x7f", 8)).str(), ""),
          "Incorrect structure of the tag"},
+        {"unsupported syntax",
+         part10(Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.4.57").str(),
+                explicitDataSet()),
+         "Unsupported transfer syntax\n1.2.840.10008.1.2.4.57\nJPEG 14 lossless, non-hierarchical"},
+        {"wrong preamble marker", std::string(128, '\xff') + "DICX" +
+             Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").str() + explicitDataSet(),
+         "Incorrect structure of the tag"},
         {"truncated data set",
          part10(Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").str(), explicitDataSet().substr(0, 60)),
          "Incorrect structure of the tag"},
@@ -100,6 +107,22 @@ TEST_F(DicomFileTest, MetaHeaderTextsAreTrimmed) {
     EXPECT_EQ(f.getImplementationVersionName(), "KY 1");
     EXPECT_EQ(f.getMetaGroup()->getElementCount(), 3u);
     EXPECT_EQ(f.getString(0x0010, 0x0010), "DOE^JANE");
+}
+
+TEST_F(DicomFileTest, MetaGroupLengthIsNotTrusted) {
+    // The meta group ends at the first tag of another group, whatever its group length claims.
+    for (std::uint32_t claimed : {0u, 4u, 0xFFFFFFFFu}) {
+        const std::string length(reinterpret_cast<const char*>(&claimed), 4);
+        std::string meta = Builder()
+                               .shortElement(0x0002, 0x0000, "UL", length)
+                               .shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1")
+                               .str();
+        SFDicomFile f(dic);
+        ASSERT_TRUE(read(f, part10(meta, explicitDataSet()))) << claimed << " " << f.getLastError();
+        EXPECT_EQ(f.getTransferSyntaxUID(), "1.2.840.10008.1.2.1");
+        EXPECT_EQ(f.getMetaGroup()->getElementCount(), 2u);
+        EXPECT_EQ(f.getString(0x0010, 0x0010), "DOE^JANE");
+    }
 }
 
 TEST_F(DicomFileTest, BareDataSets) {

@@ -84,12 +84,20 @@ TEST(ImageAttributeTest, PixelSpacingRules) {
         {5, "", "0.3\\0.3", 9, 1000, 800, true, 0.24, 0.24},            // source distances: 1.25
         {7, "", "0.3\\0.3", 0, 1000, 800, true, 0.24, 0.24},
         {8, "0.7\\0.7", "", 2, 0, 0, true, 0.7, 0.7},
+        {6, "0.9\\0.9", "0.3\\0.3", 9, 1000, 800, true, 0.24, 0.24},  // source distances, not the factor
+        {6, "0.9\\0.9", "0.3\\0.3", 9, 1000, 0, true, 0.3, 0.3},      // no distance: imager undivided
+        {7, "", "0.3\\0.3", 2, 1000, 800, true, 0.15, 0.15},             // the factor wins when set
+        {-1, "0.5\\0.4", "0.2\\0.2", 2, 0, 0, true, 0.5, 0.4},          // never set: pixel spacing
+        {-1, "", "0.2\\0.3", 2, 0, 0, true, 0.2, 0.3},                   // undivided imager spacing
+        {0, "", "0.2\\0.3", 0, 0, 0, true, 0.2, 0.3},
         {3, "a\\b", "", 0, 0, 0, false, 0, 0},
         {3, "", "", 0, 0, 0, false, 0, 0},
     };
     for (const auto& c : cases) {
         SFDicomFile f(nullptr);
-        f.setSpacingRule(c.rule);
+        if (c.rule != -1) {
+            f.setSpacingRule(c.rule);
+        }
         if (*c.pixel) f.setString(0x0028, 0x0030, "DS", c.pixel);
         if (*c.imager) f.setString(0x0018, 0x1164, "DS", c.imager);
         if (c.factor) f.setDouble(0x0018, 0x1114, "DS", c.factor);
