@@ -102,9 +102,16 @@ bool SFElementSQ::read(const CTagDic* dictionary, ZubStream& stream, int encodin
     }
     const bool undefined = length == kUndefined;
     const std::uint64_t itemsBegin = stream.getPosition();
+    // The items were cut off by the end of the stream: the parse stops, and says why.
+    auto pastTheEnd = [&] {
+        auto pos = static_cast<std::int64_t>(stream.getPosition());
+        dicom_internal::report(log, errors, LOG_ERROR, message(396, m_group, m_element), m_group, m_element,
+                               start, pos, 6, message(397));
+        return false;
+    };
     while (true) {
         if (stream.getRemaining() < 2) {
-            return false;
+            return pastTheEnd();
         }
         std::uint16_t group = stream.readUShort();
         if (group != 0xFFFE) {
@@ -115,11 +122,11 @@ bool SFElementSQ::read(const CTagDic* dictionary, ZubStream& stream, int encodin
             return true;
         }
         if (stream.getRemaining() < 2) {
-            return false;
+            return pastTheEnd();
         }
         std::uint16_t number = stream.readUShort();
         if (stream.getRemaining() < 4) {
-            return false;
+            return pastTheEnd();
         }
         std::uint32_t itemLength = stream.readULong();
         if (number == 0xE0DD && undefined) {
@@ -128,11 +135,7 @@ bool SFElementSQ::read(const CTagDic* dictionary, ZubStream& stream, int encodin
         if (number != 0xE00D) {
             if (itemLength != kUndefined && itemLength > stream.getRemaining() &&
                 !mayBeSwappedItem(stream, encoding, itemLength)) {
-                // The parse stops here; say why, as a plain value running past the end does.
-                auto pos = static_cast<std::int64_t>(stream.getPosition());
-                dicom_internal::report(log, errors, LOG_ERROR, message(396, m_group, m_element), m_group,
-                                       m_element, pos - 4, pos, 6, message(397));
-                return false;
+                return pastTheEnd();
             }
             if (itemLength == 0) {
                 m_items.push_back(new SFElementSet());
