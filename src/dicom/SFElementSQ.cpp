@@ -128,6 +128,10 @@ bool SFElementSQ::read(const CTagDic* dictionary, ZubStream& stream, int encodin
         if (number != 0xE00D) {
             if (itemLength != kUndefined && itemLength > stream.getRemaining() &&
                 !mayBeSwappedItem(stream, encoding, itemLength)) {
+                // The parse stops here; say why, as a plain value running past the end does.
+                auto pos = static_cast<std::int64_t>(stream.getPosition());
+                dicom_internal::report(log, errors, LOG_ERROR, message(396, m_group, m_element), m_group,
+                                       m_element, pos - 4, pos, 6, message(397));
                 return false;
             }
             if (itemLength == 0) {

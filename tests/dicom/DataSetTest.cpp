@@ -244,6 +244,10 @@ TEST_F(DataSetTest, LyingLengthsAreErrorsWithTheirCode) {
          Builder().tag(0x7FE0, 0x0010).raw("OB").u16(0).u32(0xFFFFFFFF).tag(0xFFFE, 0xE000).u32(0)
              .tag(0xFFFE, 0xE000).u32(0x7FFFFFFF).raw("ab").str(),
          kExplicitLittle},
+        {"item beyond the end",
+         Builder().tag(0x0008, 0x1140).raw("SQ").u16(0).u32(0xFFFFFFFF).tag(0xFFFE, 0xE000).u32(0x7FFFFFF0)
+             .raw("ab").str(),
+         kExplicitLittle},
     };
     for (const auto& c : cases) {
         SFElementSet set;
