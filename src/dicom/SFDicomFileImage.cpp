@@ -18,7 +18,9 @@ constexpr std::uint16_t kFunctionalGroups = 0x5200;
 constexpr std::uint16_t kShared = 0x9229;
 constexpr std::uint16_t kPerFrame = 0x9230;
 
-/// The text as a number; false when it is not one (blanks around it are allowed).
+/// The text as a number; false when it is not one (blanks around it are allowed). "nan" and
+/// "inf", which stod takes but a decimal string never holds, are not numbers here: they would
+/// slip past the minimum-width check into the display arithmetic.
 bool toDouble(const std::string& text, double& value) {
     std::string t = dicom_internal::trim(text);
     if (t.empty()) {
@@ -26,8 +28,12 @@ bool toDouble(const std::string& text, double& value) {
     }
     try {
         std::size_t used = 0;
-        value = std::stod(t, &used);
-        return used == t.size();
+        const double parsed = std::stod(t, &used);
+        if (used != t.size() || !std::isfinite(parsed)) {
+            return false;
+        }
+        value = parsed;
+        return true;
     } catch (const std::exception&) {
         return false;
     }

@@ -48,7 +48,12 @@ TEST(ImageAttributeTest, WindowFallbacks) {
     g.setString(0x0028, 0x1051, "DS", "0.5");
     EXPECT_TRUE(g.getWindowCenterWidth(c, w, 0, 0));
     EXPECT_EQ(w, 0.5);
-    g.setString(0x0028, 0x1051, "DS", "abc");
+    for (const char* notANumber : {"abc", "nan", "inf", "-INF"}) {
+        g.setString(0x0028, 0x1051, "DS", notANumber);
+        EXPECT_FALSE(g.getWindowCenterWidth(c, w, 0, 0)) << notANumber;
+    }
+    g.setString(0x0028, 0x1051, "DS", "80");
+    g.setString(0x0028, 0x1050, "DS", "nan");
     EXPECT_FALSE(g.getWindowCenterWidth(c, w, 0, 0));
 }
 
