@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 #include "dicom/SFElement.h"
@@ -15,8 +15,72 @@
 
 namespace dcmdump {
 
+namespace {
+
+bool isHex4(const std::string& t, std::size_t at) {
+    if (at + 4 > t.size()) {
+        return false;
+    }
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const char c = t[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The tail after a value: "#", blanks, the length, ", ", the multiplicity digits, a blank.
+bool readTail(const std::string& t, std::size_t hash, std::string& length) {
+    std::size_t i = hash + 1;
+    while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) {
+        ++i;
+    }
+    const std::size_t comma = t.find(", ", i);
+    if (comma == std::string::npos || comma == i || t.find(' ', i) < comma) {
+        return false;
+    }
+    std::size_t d = comma + 2;
+    const std::size_t digits = d;
+    while (d < t.size() && std::isdigit(static_cast<unsigned char>(t[d]))) {
+        ++d;
+    }
+    if (d == digits || d >= t.size() || t[d] != ' ') {
+        return false;
+    }
+    length = t.substr(i, comma - i);
+    return true;
+}
+
+// One dcmdump line "<indent>(gggg,eeee) VR value # length, vm name"; a hand parser, because
+// std::regex recurses per character and overflows the stack on long value lines.
+bool parseLine(const std::string& t, Line& l) {
+    std::size_t i = t.find_first_not_of(' ');
+    if (i == std::string::npos || t[i] != '(' || !isHex4(t, i + 1) || t.size() < i + 16 || t[i + 5] != ',' ||
+        !isHex4(t, i + 6) || t[i + 10] != ')' || t[i + 11] != ' ' || std::isspace(static_cast<unsigned char>(t[i + 12])) ||
+        std::isspace(static_cast<unsigned char>(t[i + 13])) || t[i + 14] != ' ') {
+        return false;
+    }
+    const std::size_t valueStart = i + 15;
+    for (std::size_t hash = t.rfind(" #"); hash != std::string::npos && hash >= valueStart;
+         hash = hash == 0 ? std::string::npos : t.rfind(" #", hash - 1)) {
+        std::string length;
+        if (readTail(t, hash + 1, length)) {
+            l.depth = static_cast<int>(i / 2);
+            l.group = static_cast<std::uint16_t>(std::stoul(t.substr(i + 1, 4), nullptr, 16));
+            l.element = static_cast<std::uint16_t>(std::stoul(t.substr(i + 6, 4), nullptr, 16));
+            l.vr = t.substr(i + 12, 2);
+            l.value = t.substr(valueStart, hash - valueStart);
+            l.length = length;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<Line> parse(const std::string& output) {
-    static const std::regex kLine(R"(^( *)\(([0-9a-f]{4}),([0-9a-f]{4})\) (\S\S) (.*) #\s*(\S+), \d+ .*$)");
     std::vector<Line> lines;
     std::istringstream in(output);
     std::string text;
@@ -26,23 +90,16 @@ std::vector<Line> parse(const std::string& output) {
             inDataSet = true;
             continue;
         }
-        std::smatch m;
-        if (!inDataSet || !std::regex_match(text, m, kLine)) {
+        Line l;
+        if (!inDataSet || !parseLine(text, l)) {
             continue;
         }
-        Line l;
-        l.depth = static_cast<int>(m[1].length() / 2);
-        l.group = static_cast<std::uint16_t>(std::stoul(m[2], nullptr, 16));
-        l.element = static_cast<std::uint16_t>(std::stoul(m[3], nullptr, 16));
         if (l.group == 0xFFFE && l.element != 0xE000) {
             continue;  // delimitation items: we keep lengths instead
         }
-        l.vr = m[4];
-        l.value = m[5];
         while (!l.value.empty() && l.value.back() == ' ') {
             l.value.pop_back();
         }
-        l.length = m[6];
         lines.push_back(l);
     }
     return lines;
