@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "core/MemZubStream.h"
+#include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSet.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MultibyteCtrl.h"
+#include "core/i18n/MultibyteCtrl.h"
 #include "core/i18n/CharsetSetup.h"
 
 namespace {

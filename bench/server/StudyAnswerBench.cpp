@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/DateUtil.h"
-#include "core/MemZubStream.h"
-#include "core/TextUtil.h"
+#include "core/text/DateUtil.h"
+#include "core/streams/MemZubStream.h"
+#include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "records/RowSort.h"
 #include "records/StudyInfo.h"

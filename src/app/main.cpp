@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "core/Messages.h"
+#include "core/messages/Messages.h"
 #include "platform/os/ProgramFolder.h"
 
 int main(int argc, char** argv) {

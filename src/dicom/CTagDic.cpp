@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/FileZubStream.h"
-#include "core/LogWriter.h"
-#include "core/MemZubStream.h"
-#include "core/TextUtil.h"
+#include "core/streams/FileZubStream.h"
+#include "core/files/LogWriter.h"
+#include "core/streams/MemZubStream.h"
+#include "core/text/TextUtil.h"
 #include "dicom/internal/DicomText.h"
 
 extern const unsigned char kTagDicText[];

@@ -1,6 +1,6 @@
 // The transfer syntax and SOP class tables of the dictionary, and their settings.
-#include "core/IniFile.h"
-#include "core/TextUtil.h"
+#include "core/settings/IniFile.h"
+#include "core/text/TextUtil.h"
 #include "dicom/CTagDic.h"
 
 const SyntaxInfo* CTagDic::findSyntax(const std::string& uid) const {

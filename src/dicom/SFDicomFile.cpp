@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/FileZubStream.h"
-#include "core/LogWriter.h"
-#include "core/MemZubStream.h"
-#include "core/MultibyteCtrl.h"
+#include "core/streams/FileZubStream.h"
+#include "core/files/LogWriter.h"
+#include "core/streams/MemZubStream.h"
+#include "core/i18n/MultibyteCtrl.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SyntaxInfo.h"
 #include "dicom/VR.h"

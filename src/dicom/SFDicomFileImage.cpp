@@ -3,9 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/MemZubStream.h"
-#include "core/SyncDataBuffer.h"
-#include "core/TextUtil.h"
+#include "core/streams/MemZubStream.h"
+#include "core/system/SyncDataBuffer.h"
+#include "core/text/TextUtil.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"

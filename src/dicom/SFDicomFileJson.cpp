@@ -7,9 +7,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "core/LogWriter.h"
-#include "core/StopWatch.h"
-#include "core/TextUtil.h"
+#include "core/files/LogWriter.h"
+#include "core/system/StopWatch.h"
+#include "core/text/TextUtil.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"

@@ -1,7 +1,7 @@
 // Writing a file: the Part 10 form, the bare data set, copies, and the preparation of texts and
 // attributes before a file leaves the system.
-#include "core/Language.h"
-#include "core/MultibyteCtrl.h"
+#include "core/messages/Language.h"
+#include "core/i18n/MultibyteCtrl.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SyntaxInfo.h"

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/MultibyteCtrl.h"
-#include "core/ZubStream.h"
+#include "core/i18n/MultibyteCtrl.h"
+#include "core/streams/ZubStream.h"
 #include "dicom/VR.h"
-#include "core/TextUtil.h"
+#include "core/text/TextUtil.h"
 #include "dicom/internal/DicomText.h"
 
 using dicom_internal::message;

@@ -1,6 +1,6 @@
 #include "dicom/SFElementBase.h"
 
-#include "core/ZubStream.h"
+#include "core/streams/ZubStream.h"
 
 void SFElementBase::writeLongHeader(ZubStream& stream, bool explicitVR, std::uint16_t vrCode) const {
     stream.writeTag(m_group, m_element);

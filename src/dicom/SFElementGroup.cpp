@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/ZubStream.h"
+#include "core/streams/ZubStream.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFElement.h"
 #include "dicom/SFElementOBOW.h"

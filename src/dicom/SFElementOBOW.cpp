@@ -4,10 +4,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "core/MultibyteCtrl.h"
-#include "core/SyncDataBuffer.h"
-#include "core/ZubFile.h"
-#include "core/ZubStream.h"
+#include "core/i18n/MultibyteCtrl.h"
+#include "core/system/SyncDataBuffer.h"
+#include "core/streams/ZubFile.h"
+#include "core/streams/ZubStream.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
 

@@ -1,6 +1,6 @@
 #include "dicom/SFElementSQ.h"
 
-#include "core/ZubStream.h"
+#include "core/streams/ZubStream.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
 

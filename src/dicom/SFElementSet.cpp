@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/ZubStream.h"
+#include "core/streams/ZubStream.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/SFElementUN.h"

@@ -1,7 +1,7 @@
 // The loop that reads a data set from a stream.
 #include <limits>
 
-#include "core/ZubStream.h"
+#include "core/streams/ZubStream.h"
 #include "dicom/SFElementSet.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"

@@ -1,6 +1,6 @@
 // Character-set handling of plain text values: collecting code sets, filtering, re-encoding.
-#include "core/MultibyteCtrl.h"
-#include "core/TextUtil.h"
+#include "core/i18n/MultibyteCtrl.h"
+#include "core/text/TextUtil.h"
 #include "core/i18n/JisCodec.h"
 #include "dicom/SFElement.h"
 #include "dicom/VR.h"

@@ -3,8 +3,8 @@
 
 #include "dicom/SFElement.h"
 #include "dicom/VR.h"
-#include "core/MultibyteCtrl.h"
-#include "core/TextUtil.h"
+#include "core/i18n/MultibyteCtrl.h"
+#include "core/text/TextUtil.h"
 #include "dicom/internal/DicomText.h"
 
 namespace {

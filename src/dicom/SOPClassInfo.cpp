@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/IniFile.h"
+#include "core/settings/IniFile.h"
 #include "dicom/CTagDic.h"
 #include "dicom/internal/DicomText.h"
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <system_error>
 
-#include "core/IniFileManager.h"
-#include "core/SystemHelpers.h"
+#include "core/settings/IniFileManager.h"
+#include "core/system/SystemHelpers.h"
 #include "platform/os/FileLock.h"
 #include "platform/os/Files.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/TAppException.h"
+#include "core/system/TAppException.h"
 
 /// A counter that cannot be advanced: its file cannot be locked, read or saved. The counter
 /// is then unchanged, so nothing numbered from it may be used.

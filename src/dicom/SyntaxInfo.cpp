@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/TextUtil.h"
+#include "core/text/TextUtil.h"
 
 namespace {
 const char* const kCodecWords[] = {"raw", "jpg8", "jpg12", "jpgLL", "jpgEH", "jpgLS", "jpg2k", "mpeg", "rle"};

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/IniFile.h"
-#include "core/TextUtil.h"
-#include "core/VersionInfo.h"
+#include "core/settings/IniFile.h"
+#include "core/text/TextUtil.h"
+#include "core/system/VersionInfo.h"
 #include "dicom/SerialCounterFile.h"
 
 namespace {

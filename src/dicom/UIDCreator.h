@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/TAppException.h"
+#include "core/system/TAppException.h"
 
 class IniFile;
 

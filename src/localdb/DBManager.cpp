@@ -1,7 +1,7 @@
 #include "localdb/DBManager.h"
 
-#include "core/LogWriter.h"
-#include "core/TextUtil.h"
+#include "core/files/LogWriter.h"
+#include "core/text/TextUtil.h"
 #include "localdb/DBText.h"
 #include "localdb/SQLParser.h"
 #include "platform/db/Connection.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/DBAccess.h"
-#include "core/DBException.h"
-#include "core/DBResultReader.h"
+#include "core/db/DBAccess.h"
+#include "core/db/DBException.h"
+#include "core/db/DBResultReader.h"
 
 #include <memory>
 #include <optional>

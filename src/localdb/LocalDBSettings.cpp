@@ -1,6 +1,6 @@
 #include "localdb/LocalDBSettings.h"
 
-#include "core/IniFile.h"
+#include "core/settings/IniFile.h"
 #include "platform/os/ProgramFolder.h"
 
 std::string localDBConnectString(const IniFile& localSettings) {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/TextUtil.h"
+#include "core/text/TextUtil.h"
 
 namespace {
 

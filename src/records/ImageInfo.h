@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/Subject.h"
+#include "core/system/Subject.h"
 #include "records/ImageHeader.h"
 #include "records/ImageInfoList.h"
 

@@ -1,6 +1,6 @@
 #include "records/ListColumn.h"
 
-#include "core/Messages.h"
+#include "core/messages/Messages.h"
 
 std::vector<ListColumn> buildListColumns(const ListColumnSource* sources, std::size_t count) {
     std::vector<ListColumn> table;

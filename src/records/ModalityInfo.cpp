@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/TextUtil.h"
+#include "core/text/TextUtil.h"
 
 namespace {
 

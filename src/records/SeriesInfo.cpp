@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/DateUtil.h"
-#include "core/Messages.h"
-#include "core/TextUtil.h"
+#include "core/text/DateUtil.h"
+#include "core/messages/Messages.h"
+#include "core/text/TextUtil.h"
 #include "records/ImageInfo.h"
 #include "records/ImageInfoLocker.h"
 #include "records/ModalityInfo.h"

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/DateUtil.h"
-#include "core/TextUtil.h"
+#include "core/text/DateUtil.h"
+#include "core/text/TextUtil.h"
 #include "records/RecordText.h"
 #include "records/StudyInfo.h"
 

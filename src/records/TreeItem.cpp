@@ -2,9 +2,9 @@
 
 #include <boost/lexical_cast.hpp>
 
-#include "core/BlankSorting.h"
-#include "core/DateUtil.h"
-#include "core/TextUtil.h"
+#include "core/text/BlankSorting.h"
+#include "core/text/DateUtil.h"
+#include "core/text/TextUtil.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ZubFile.h"
+#include "core/streams/ZubFile.h"
 
 namespace platform::net {
 class HttpResponse;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/Messages.h"
+#include "core/messages/Messages.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/ZubStream.h"
+#include "core/streams/ZubStream.h"
 
 /// Messages of the image server client.
 enum ServerMessage : unsigned {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/TextUtil.h"
+#include "core/text/TextUtil.h"
 
 namespace {
 

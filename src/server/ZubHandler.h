@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/ZubStream.h"
+#include "core/streams/ZubStream.h"
 
 namespace platform::net {
 class HttpResponse;

@@ -3,10 +3,10 @@
 #include <sstream>
 #include <thread>
 
-#include "core/FileZubStream.h"
-#include "core/IniFileMap.h"
-#include "core/LogWriter.h"
-#include "core/TextUtil.h"
+#include "core/streams/FileZubStream.h"
+#include "core/settings/IniFileMap.h"
+#include "core/files/LogWriter.h"
+#include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
 #include "server/HttpAnswerFile.h"

@@ -1,4 +1,4 @@
-#include "core/CacheBuffer.h"
+#include "core/system/CacheBuffer.h"
 
 #include <gtest/gtest.h>
 

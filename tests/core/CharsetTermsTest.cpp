@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "CharsetTestSupport.h"
-#include "core/IniFileMap.h"
-#include "core/LogWriter.h"
+#include "core/settings/IniFileMap.h"
+#include "core/files/LogWriter.h"
 #include "core/i18n/CManager.h"
 #include "core/i18n/CharsetSetup.h"
 #include "support/TestSupport.h"

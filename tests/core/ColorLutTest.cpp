@@ -1,4 +1,4 @@
-#include "core/ColorLut.h"
+#include "core/desktop/ColorLut.h"
 
 #include <gtest/gtest.h>
 

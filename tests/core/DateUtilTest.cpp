@@ -1,4 +1,4 @@
-#include "core/DateUtil.h"
+#include "core/text/DateUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <random>
 #include <sstream>
 
-#include "core/IniFileMap.h"
+#include "core/settings/IniFileMap.h"
 
 #include "support/TestSupport.h"
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/FileUtil.h"
-#include "core/Messages.h"
+#include "core/files/FileUtil.h"
+#include "core/messages/Messages.h"
 #include "platform/net/FtpConnection.h"
 #include "platform/os/Files.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/FileUtil.h"
+#include "core/files/FileUtil.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/FontDescription.h"
+#include "core/desktop/FontDescription.h"
 #include "platform/desktop/Desktop.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "core/LineSegment.h"
+#include "core/geometry/LineSegment.h"
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
 

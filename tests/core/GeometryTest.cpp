@@ -1,4 +1,4 @@
-#include "core/Geometry.h"
+#include "core/geometry/Geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // values in double quotes, comments without "=", continuation lines led by one TAB, no option
 // before the first section.
 
-#include "core/IniFileManager.h"
-#include "core/IniFileMap.h"
-#include "core/TextUtil.h"
+#include "core/settings/IniFileManager.h"
+#include "core/settings/IniFileMap.h"
+#include "core/text/TextUtil.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/IniFileMap.h"
+#include "core/settings/IniFileMap.h"
 #include "platform/os/FileShareLock.h"
 #include "support/TestSupport.h"
 

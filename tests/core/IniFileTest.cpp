@@ -1,6 +1,6 @@
 // The typed readers and writers of the settings interface, on the map store.
 
-#include "core/IniFileMap.h"
+#include "core/settings/IniFileMap.h"
 
 #include <gtest/gtest.h>
 

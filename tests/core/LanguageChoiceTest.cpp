@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/FileUtil.h"
-#include "core/IniFileMap.h"
-#include "core/Language.h"
-#include "core/NamedMessage.h"
+#include "core/files/FileUtil.h"
+#include "core/settings/IniFileMap.h"
+#include "core/messages/Language.h"
+#include "core/messages/NamedMessage.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "core/LanguageResource.h"
+#include "core/messages/LanguageResource.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/Language.h"
-#include "core/LogWriter.h"
+#include "core/messages/Language.h"
+#include "core/files/LogWriter.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "core/Language.h"
+#include "core/messages/Language.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "core/DisplayItemLabels.h"
-#include "core/Messages.h"
-#include "core/TextRefreshers.h"
+#include "core/messages/DisplayItemLabels.h"
+#include "core/messages/Messages.h"
+#include "core/messages/TextRefreshers.h"
 
 namespace {
 

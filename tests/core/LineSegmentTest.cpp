@@ -1,4 +1,4 @@
-#include "core/LineSegment.h"
+#include "core/geometry/LineSegment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/LogWriter.h"
+#include "core/files/LogWriter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

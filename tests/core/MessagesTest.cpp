@@ -1,4 +1,4 @@
-#include "core/Messages.h"
+#include "core/messages/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "core/MultibyteCtrl.h"
+#include "core/i18n/MultibyteCtrl.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "CharsetTestSupport.h"
-#include "core/Language.h"
-#include "core/LogWriter.h"
+#include "core/messages/Language.h"
+#include "core/files/LogWriter.h"
 #include "core/i18n/CManager.h"
 #include "platform/os/Utf8.h"
 #include "support/TestSupport.h"

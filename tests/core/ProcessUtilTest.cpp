@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/ProcessUtil.h"
+#include "core/system/ProcessUtil.h"
 #include "platform/ipc/Messaging.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "core/Subject.h"
+#include "core/system/Subject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/SyncDataBuffer.h"
+#include "core/system/SyncDataBuffer.h"
 
 #include <gtest/gtest.h>
 

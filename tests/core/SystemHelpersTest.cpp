@@ -1,4 +1,4 @@
-#include "core/SystemHelpers.h"
+#include "core/system/SystemHelpers.h"
 
 #include <dlfcn.h>
 
@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "core/StopWatch.h"
+#include "core/system/StopWatch.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/DynamicLibrary.h"
-#include "core/VersionInfo.h"
+#include "core/system/DynamicLibrary.h"
+#include "core/system/VersionInfo.h"
 #include "platform/os/VersionBlock.h"
 #include "support/TestSupport.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/FileZubStream.h"
-#include "core/MemZubStream.h"
+#include "core/streams/FileZubStream.h"
+#include "core/streams/MemZubStream.h"
 #include "support/TestSupport.h"
 
 namespace {

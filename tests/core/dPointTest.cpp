@@ -1,11 +1,11 @@
-#include "core/dPoint.h"
+#include "core/geometry/dPoint.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "core/dPain.h"
+#include "core/geometry/dPain.h"
 
 namespace {
 

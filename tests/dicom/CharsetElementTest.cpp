@@ -1,7 +1,7 @@
 // Text values through the data set's character-set control (Japanese interface).
 #include <gtest/gtest.h>
 
-#include "core/MultibyteCtrl.h"
+#include "core/i18n/MultibyteCtrl.h"
 #include "dicom/SFElement.h"
 #include "dicom/SFElementOBOW.h"
 #include "dicom/SFElementSQ.h"

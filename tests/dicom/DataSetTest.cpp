@@ -3,8 +3,8 @@
 
 #include "DicomBytes.h"
 #include "DicomFixtures.h"
-#include "core/LogWriter.h"
-#include "core/Messages.h"
+#include "core/files/LogWriter.h"
+#include "core/messages/Messages.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFElementOBOW.h"
 #include "dicom/SFElementSQ.h"

@@ -6,7 +6,7 @@
 
 #include "DcmDump.h"
 #include "DicomFixtures.h"
-#include "core/MemZubStream.h"
+#include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFElementSet.h"
 #include "dicom/SFError.h"

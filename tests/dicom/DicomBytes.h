@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/MemZubStream.h"
+#include "core/streams/MemZubStream.h"
 
 namespace dicombytes {
 

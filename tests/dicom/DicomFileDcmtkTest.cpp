@@ -4,7 +4,7 @@
 
 #include "DcmDump.h"
 #include "DicomFixtures.h"
-#include "core/Messages.h"
+#include "core/messages/Messages.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/Messages.h"
+#include "core/messages/Messages.h"
 
 namespace dicomfix {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "DicomBytes.h"
-#include "core/MemZubStream.h"
-#include "core/SyncDataBuffer.h"
+#include "core/streams/MemZubStream.h"
+#include "core/system/SyncDataBuffer.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFElement.h"
 #include "dicom/SFElementGroup.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/IniFileMap.h"
+#include "core/settings/IniFileMap.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/IniFileMap.h"
+#include "core/settings/IniFileMap.h"
 #include "dicom/CTagDic.h"
 
 namespace {

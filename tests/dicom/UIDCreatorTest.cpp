@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/IniFileMap.h"
+#include "core/settings/IniFileMap.h"
 #include "dicom/SerialCounterFile.h"
 #include "support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "RecordingReader.h"
 #include "TestDatabase.h"
 
-#include "core/LogWriter.h"
+#include "core/files/LogWriter.h"
 #include "localdb/DBManager.h"
 #include "localdb/DBText.h"
 

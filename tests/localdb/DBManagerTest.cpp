@@ -3,7 +3,7 @@
 
 #include "FakeConnection.h"
 
-#include "core/LogWriter.h"
+#include "core/files/LogWriter.h"
 #include "localdb/DBManager.h"
 #include "localdb/SQLParser.h"
 #include "support/TestSupport.h"

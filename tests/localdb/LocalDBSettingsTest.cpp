@@ -1,5 +1,5 @@
 #include "localdb/LocalDBSettings.h"
-#include "core/IniFileMap.h"
+#include "core/settings/IniFileMap.h"
 #include "localdb/DBManager.h"
 #include "support/TestSupport.h"
 

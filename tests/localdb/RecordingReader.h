@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/DBResultReader.h"
+#include "core/db/DBResultReader.h"
 
 #include <string>
 #include <vector>

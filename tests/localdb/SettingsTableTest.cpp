@@ -4,9 +4,9 @@
 #include "RecordingReader.h"
 #include "TestDatabase.h"
 
-#include "core/IniFileManager.h"
-#include "core/IniFileMap.h"
-#include "core/SettingsTable.h"
+#include "core/settings/IniFileManager.h"
+#include "core/settings/IniFileMap.h"
+#include "core/settings/SettingsTable.h"
 #include "localdb/DBManager.h"
 
 #include <gtest/gtest.h>

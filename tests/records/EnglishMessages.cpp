@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/Messages.h"
+#include "core/messages/Messages.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/DateUtil.h"
+#include "core/text/DateUtil.h"
 #include "records/ImageInfo.h"
 #include "records/ModalityInfo.h"
 #include "records/SeriesInfo.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/DateUtil.h"
+#include "core/text/DateUtil.h"
 #include "records/StudyInfo.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "core/BlankSorting.h"
-#include "core/DateUtil.h"
-#include "core/IniFileManager.h"
+#include "core/text/BlankSorting.h"
+#include "core/text/DateUtil.h"
+#include "core/settings/IniFileManager.h"
 #include "records/BranchTreeItem.h"
 #include "records/RowSort.h"
 

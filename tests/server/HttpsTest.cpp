@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/Messages.h"
-#include "core/ZubStream.h"
+#include "core/messages/Messages.h"
+#include "core/streams/ZubStream.h"
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
 

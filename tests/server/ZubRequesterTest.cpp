@@ -4,10 +4,10 @@
 #include <future>
 #include <thread>
 
-#include "core/IniFileMap.h"
-#include "core/LogWriter.h"
-#include "core/Messages.h"
-#include "core/TextUtil.h"
+#include "core/settings/IniFileMap.h"
+#include "core/files/LogWriter.h"
+#include "core/messages/Messages.h"
+#include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "records/StudyInfo.h"
 #include "server/ServerText.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/WindowUtil.h"
+#include "core/desktop/WindowUtil.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/Process.h"

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/TextUtil.h"
+#include "core/text/TextUtil.h"
 #include "platform/os/CodePage.h"
 
 namespace zub {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/LogWriter.h"
+#include "core/files/LogWriter.h"
 #include "core/i18n/CharsetSetup.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Utf8.h"

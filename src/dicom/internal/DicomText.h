@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/LogWriter.h"
-#include "core/Messages.h"
+#include "core/files/LogWriter.h"
+#include "core/messages/Messages.h"
 #include "dicom/SFError.h"
 
 namespace dicom_internal {

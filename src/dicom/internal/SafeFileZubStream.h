@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/ZubStream.h"
+#include "core/streams/ZubStream.h"
 #include "platform/os/SafeFile.h"
 
 namespace dicom_internal {

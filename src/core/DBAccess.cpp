@@ -1,3 +1,0 @@
-#include "core/DBAccess.h"
-
-DBAccess::~DBAccess() = default;

@@ -1,5 +1,0 @@
-#include "core/DBException.h"
-
-DBException::DBException(const char* message, int code) : message(message != nullptr ? message : ""), code(code) {}
-
-DBException::~DBException() = default;

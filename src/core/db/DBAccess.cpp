@@ -1,0 +1,3 @@
+#include "core/db/DBAccess.h"
+
+DBAccess::~DBAccess() = default;

@@ -1,0 +1,13 @@
+#include "core/db/DBResultReader.h"
+
+DBResultReader::~DBResultReader() = default;
+
+void DBResultReader::onNamedColumn(const std::string&, int index, const unsigned char* data, int length) {
+    setNamedColumn(index, data, length);
+}
+
+void DBResultReader::setNamedColumn(int, const unsigned char*, int) {}
+
+void DBResultReader::onColumn(const std::string&, int index, const std::string& value) { setColumn(index, value); }
+
+void DBResultReader::setColumn(int, const std::string&) {}

@@ -1,0 +1,469 @@
+#include "core/i18n/MultibyteCtrl.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/messages/Language.h"
+#include "core/i18n/CManager.h"
+#include "core/i18n/CharsetSetup.h"
+#include "core/i18n/Conversion.h"
+#include "core/i18n/Utf8Chars.h"
+
+namespace {
+
+using i18n::valueNamesIr;
+
+const std::string kShiftJis = "CP932";
+constexpr int kKanjiIr = 87;
+constexpr int kKatakanaIr = 13;
+constexpr int kThaiIr = 166;
+constexpr int kUtf8Ir = 192;
+
+// The converter for a value, by the interface regime: every value gets one with an interface
+// other than Japanese; with the Japanese interface only a UTF-8 value does.
+std::unique_ptr<i18n::CManager> makeConverter(const char* value) {
+    if (!i18n::overseas && !valueNamesIr(value, kUtf8Ir)) {
+        return nullptr;
+    }
+    auto converter = std::make_unique<i18n::CManager>();
+    const bool initialised = converter->init(value);
+    if (i18n::overseas || (initialised && converter->hasUtf8())) {
+        return converter;
+    }
+    return nullptr;
+}
+
+// What a converter made from a value depends on besides the value.
+struct ConverterState {
+    bool overseas = false;
+    std::uint64_t internalFlags = 0;
+    bool internalDefaultOnly = false;
+    bool internalUnknown = false;
+    std::uint64_t rulesGeneration = 0;
+    std::string replacementKey;
+
+    static ConverterState current() {
+        return {i18n::overseas,
+                i18n::internalCharset.flags(),
+                i18n::internalCharset.isDefaultOnly(),
+                i18n::internalCharset.hasUnknown(),
+                i18n::replacement.generation(),
+                i18n::replacementKey};
+    }
+    bool isCurrent() const {
+        return overseas == i18n::overseas && internalFlags == i18n::internalCharset.flags() &&
+               internalDefaultOnly == i18n::internalCharset.isDefaultOnly() &&
+               internalUnknown == i18n::internalCharset.hasUnknown() &&
+               rulesGeneration == i18n::replacement.generation() && replacementKey == i18n::replacementKey;
+    }
+};
+
+// The converter for a value to be encoded, or null. Encoders are called once for each value
+// written, mostly with the few values of one data set; parsing the value each time would cost
+// more than encoding a short text, so each thread keeps the converters of the last values it
+// met, for as long as the state they were made from stays the same.
+const i18n::CManager* temporaryConverter(const char* value) {
+    struct Entry {
+        bool filled = false;
+        std::string value;
+        ConverterState state;
+        std::unique_ptr<i18n::CManager> converter;
+    };
+    constexpr std::size_t kKept = 4;
+    thread_local std::array<Entry, kKept> kept;
+    thread_local std::size_t next = 0;
+    for (const Entry& entry : kept) {
+        if (entry.filled && entry.value == value && entry.state.isCurrent()) {
+            return entry.converter.get();
+        }
+    }
+    Entry& entry = kept[next];
+    next = (next + 1) % kKept;
+    entry = {true, value, ConverterState::current(), makeConverter(value)};
+    return entry.converter.get();
+}
+
+bool finish(bool clean, std::string_view operation, std::string_view value, std::size_t bytes, bool* ok) {
+    if (!clean) {
+        i18n::reportConversionFault(operation, value, bytes);
+    }
+    if (ok != nullptr) {
+        *ok = clean;
+    }
+    return clean;
+}
+
+// Internal text as ISO 2022 JIS, by way of code page 932.
+bool encodeJis(std::string_view text, std::string& out) {
+    if (i18n::isAscii(text)) {
+        out.assign(text);
+        return true;
+    }
+    thread_local std::string sjis;
+    const bool held = i18n::fromInternal(text, kShiftJis, sjis);
+    return i18n::encodeIso2022Jp(sjis, out) && held;
+}
+
+// The items of a value, split as parsing splits it: at backslashes, or at "/" when it has none.
+std::vector<std::string> nonEmptyItems(const std::string& value) {
+    const char separator = value.find('\\') == std::string::npos ? '/' : '\\';
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t end = value.find(separator, start);
+        std::string item = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!item.empty()) {
+            items.push_back(std::move(item));
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return items;
+}
+
+bool removeFirstNaming(std::vector<std::string>& items, int ir) {
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (i18n::irNumberOf(*it) == ir) {
+            items.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string joinItems(const std::vector<std::string>& items) {
+    std::string joined;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            joined += '\\';
+        }
+        joined += items[i];
+    }
+    return joined;
+}
+
+std::size_t itemCount(std::string_view value) {
+    if (value.empty()) {
+        return 3;
+    }
+    std::size_t count = 1;
+    for (char c : value) {
+        count += c == '\\' ? 1 : 0;
+    }
+    return count;
+}
+
+bool holdsWideCharacter(std::string_view text) {
+    std::size_t length = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += length) {
+        if (i18n::isWideCharacter(i18n::codePointAt(text, pos, length))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+MultibyteCtrl::MultibyteCtrl(const char* value) : m_received(value != nullptr ? value : "") {
+    if (!m_received.empty()) {
+        // Whole terms are compared: "ISO 2022 IR 138" (Hebrew) does not name IR 13.
+        m_kanji = valueNamesIr(m_received, kKanjiIr);
+        m_katakana = valueNamesIr(m_received, kKatakanaIr);
+        m_thai = valueNamesIr(m_received, kThaiIr);
+    }
+    m_converter = makeConverter(m_received.c_str());
+    if (m_converter) {
+        if (m_converter->charset().hasUnknown()) {
+            i18n::reportUnknownTerms(m_received);
+        }
+    } else if (!m_received.empty()) {
+        i18n::CCharset terms;
+        terms.parse(m_received.c_str());
+        if (terms.hasUnknown()) {
+            i18n::reportUnknownTerms(m_received);
+        }
+    }
+}
+
+MultibyteCtrl::~MultibyteCtrl() = default;
+
+void MultibyteCtrl::reset() {
+    m_kanji = false;
+    m_katakana = false;
+    m_received.clear();
+    m_forWriting.clear();
+}
+
+void MultibyteCtrl::setSpecificCharacterSet(const std::string& value) {
+    m_forWriting = value;
+    if (!value.empty()) {
+        m_thai = valueNamesIr(std::string_view(value).substr(0, value.find('\\')), kThaiIr);
+    }
+}
+
+bool MultibyteCtrl::hasUtf8() const {
+    return m_converter != nullptr && m_converter->hasUtf8();
+}
+
+std::string MultibyteCtrl::buildSpecificCharacterSet() {
+    if (m_converter) {
+        std::vector<std::string> names;
+        for (const i18n::CCharset::Term& term : m_converter->charset().terms()) {
+            if (term.def == nullptr) {
+                continue;
+            }
+            // An empty first value stays empty: it stands for the default repertoire of a value
+            // with code extensions, which "ISO_IR 6" would not.
+            const bool emptyFirst = term.text.empty() || term.text == "\\";
+            names.push_back(emptyFirst ? std::string() : std::string(term.def->name));
+        }
+        if (!names.empty()) {
+            m_received = joinItems(names);
+            return m_received;
+        }
+    }
+    std::vector<std::string> items = nonEmptyItems(m_received);
+    bool kanji = m_kanji;
+    bool katakana = m_katakana;
+    bool thai = m_thai;
+    bool latin1 = false;
+    if (!items.empty()) {
+        latin1 = removeFirstNaming(items, 100);
+        removeFirstNaming(items, 6);
+        kanji = removeFirstNaming(items, kKanjiIr) || kanji;
+        katakana = removeFirstNaming(items, kKatakanaIr) || katakana;
+        thai = removeFirstNaming(items, kThaiIr) || thai;
+    }
+    std::vector<std::string> front;
+    if (!kanji && !katakana && !thai) {
+        front.emplace_back(latin1 ? "ISO 2022 IR 100" : "ISO 2022 IR 6");
+    } else {
+        front.emplace_back();
+        if (thai) {
+            front.emplace_back("ISO 2022 IR 166");
+        } else if (kanji) {
+            front.emplace_back("ISO 2022 IR 87");
+        }
+        if (katakana) {
+            front.emplace_back("ISO 2022 IR 13");
+        }
+    }
+    front.insert(front.end(), items.begin(), items.end());
+    m_received = joinItems(front);
+    return m_received;
+}
+
+std::string MultibyteCtrl::getSpecificCharacterSet() {
+    if (!m_forWriting.empty()) {
+        return m_forWriting;
+    }
+    std::string built = buildSpecificCharacterSet();
+    const int language = util::getLanguage();
+    if (language != 0 && language != 4 && !hasUtf8()) {
+        return "ISO 2022 IR 6";
+    }
+    return built;
+}
+
+std::string MultibyteCtrl::decode(std::string_view value, bool* ok) const {
+    std::string out;
+    bool clean = true;
+    if (m_converter) {
+        if (value.empty() || m_converter->isPlain(value)) {
+            out.assign(value);
+        } else {
+            clean = m_converter->decodeGroup(value, 0, out);
+        }
+    } else if (m_kanji || m_katakana) {
+        thread_local std::string sjis;
+        const bool wellFormed = i18n::decodeJisBuiltIn(value, sjis);
+        clean = i18n::toInternal(sjis, kShiftJis, out) && wellFormed;
+    } else {
+        // Bytes that no usable character set explains are read in the internal locale.
+        clean = i18n::toInternal(value, i18n::internalLocale.locale().encoding(), out);
+    }
+    finish(clean, "decoding", m_received, value.size(), ok);
+    return out;
+}
+
+void MultibyteCtrl::decodePersonName(std::string_view value, std::string& ideographic,
+                                     std::string& alphabetic, std::string& phonetic, bool* ok) const {
+    if (!m_converter) {
+        bool clean = true;
+        const std::string text = decode(value, &clean);
+        splitPersonName(text, m_thai, ideographic, alphabetic, phonetic);
+        if (ok != nullptr) {
+            *ok = clean;
+        }
+        return;
+    }
+    thread_local std::array<std::string, 3> groups;
+    const bool clean = m_converter->decodePersonNameGroups(value, groups[0], groups[1], groups[2]);
+    for (auto [group, target] : {std::pair{0, &alphabetic}, {1, &ideographic}, {2, &phonetic}}) {
+        if (!groups[static_cast<std::size_t>(group)].empty()) {
+            target->assign(groups[static_cast<std::size_t>(group)]);
+        }
+    }
+    // An empty value is no fault, only an empty name.
+    finish(clean || value.empty(), "decoding a person name", m_received, value.size(), ok);
+}
+
+void MultibyteCtrl::noteCodeSets(std::string_view text) {
+    bool run = false;
+    std::size_t i = 0;
+    while (i < text.size() && !(m_kanji && m_katakana)) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == static_cast<unsigned char>(i18n::kEsc)) {
+            const i18n::JisEscape escape = i18n::classifyJisEscape(text, i, true);
+            if (escape == i18n::JisEscape::Kanji) {
+                m_kanji = true;
+                run = true;
+            } else if (escape == i18n::JisEscape::KatakanaG1) {
+                m_katakana = true;
+                run = false;
+            } else if (escape == i18n::JisEscape::Ascii) {
+                run = false;
+            }
+            i += escape == i18n::JisEscape::Other ? i18n::escapeSequenceLength(text, i) : 3;
+            continue;
+        }
+        if (run) {
+            i += c == ' ' ? 1 : 2;
+            continue;
+        }
+        if (c >= 0x80) {
+            std::size_t length = 0;
+            const char32_t character = i18n::codePointAt(text, i, length);
+            if (character != i18n::kNoCharacter && length > 1) {
+                // Internal text: the JIS encoder writes half-width katakana in a katakana run
+                // and every other character in a kanji run.
+                (i18n::isHalfWidthKatakana(character) ? m_katakana : m_kanji) = true;
+                i += length;
+                continue;
+            }
+            if (i18n::isKatakanaByte(c)) {
+                m_katakana = true;
+            }
+        }
+        ++i;
+    }
+}
+
+std::string encodeDicomString(std::string_view text, const char* value, bool* ok) {
+    const char* v = value != nullptr ? value : "";
+    std::string out;
+    bool clean = true;
+    if (const i18n::CManager* converter = temporaryConverter(v)) {
+        if (text.empty() || converter->isPlain(text)) {
+            out.assign(text);
+        } else {
+            clean = converter->encodeText(text, out);
+        }
+    } else {
+        clean = encodeJis(text, out);
+    }
+    finish(clean, "encoding", v, text.size(), ok);
+    return out;
+}
+
+namespace {
+
+// The text of a person name value before encoding, by the rules of the built-in encoder:
+// groups are written only as far as the value's number of items allows, and an alphabetic
+// group of half-width katakana is the phonetic reading.
+std::string joinJapanesePersonName(const std::string& ideographic, const std::string& alphabetic,
+                                   const std::string& phonetic, std::string_view value) {
+    const std::size_t n = itemCount(value);
+    const bool thai = valueNamesIr(value, kThaiIr);
+    const bool katakana = valueNamesIr(value, kKatakanaIr);
+    const bool kanaReading = !alphabetic.empty() && !thai && i18n::containsHalfWidthKatakana(alphabetic);
+    const std::string& reading = kanaReading ? alphabetic : phonetic;
+    std::string text = kanaReading ? std::string() : alphabetic;
+    if (text.empty() && ideographic.empty() && reading.empty()) {
+        return {};
+    }
+    if (!ideographic.empty()) {
+        if (n >= 2) {
+            text += "=" + ideographic;
+        }
+        if (n > 2 && !reading.empty()) {
+            text += "=" + reading;
+        }
+        return text;
+    }
+    if (!alphabetic.empty() && !kanaReading) {
+        if (n >= 2 && !phonetic.empty()) {
+            text += "=";
+            if (n > 2 || katakana) {
+                text += "=" + phonetic;
+            }
+        }
+        return text;
+    }
+    if (n >= 2) {
+        text += "=";
+    }
+    if (n > 2 || katakana) {
+        text += "=" + reading;
+    }
+    return text;
+}
+
+} // namespace
+
+std::string encodeDicomPersonName(const std::string& ideographic, const std::string& alphabetic,
+                                  const std::string& phonetic, const char* value, bool* ok) {
+    const char* v = value != nullptr ? value : "";
+    const i18n::CManager* converter = temporaryConverter(v);
+    if (converter == nullptr) {
+        return encodeDicomString(joinJapanesePersonName(ideographic, alphabetic, phonetic, v), nullptr, ok);
+    }
+    std::string joined;
+    bool clean = converter->joinPersonNameGroups(alphabetic, ideographic, joined) || joined.empty();
+    if (!joined.empty() && converter->hasUtf8() && !phonetic.empty()) {
+        std::string encoded;
+        clean = converter->encodeComponent(phonetic, encoded) && clean;
+        joined += joined.find('=') == std::string::npos ? "==" : "=";
+        joined += encoded;
+    }
+    finish(clean, "encoding a person name", v, ideographic.size() + alphabetic.size() + phonetic.size(), ok);
+    return joined;
+}
+
+void splitPersonName(std::string_view text, bool thai, std::string& ideographic, std::string& alphabetic,
+                     std::string& phonetic) {
+    ideographic.clear();
+    alphabetic.clear();
+    phonetic.clear();
+    if (text.empty()) {
+        return;
+    }
+    const std::size_t first = text.find('=');
+    if (first == std::string_view::npos) {
+        if (thai) {
+            alphabetic.assign(text);
+        } else if (holdsWideCharacter(text)) {
+            ideographic.assign(text);
+        } else if (i18n::containsHalfWidthKatakana(text)) {
+            phonetic.assign(text);
+        } else {
+            alphabetic.assign(text);
+        }
+        return;
+    }
+    const std::string_view group = text.substr(0, first);
+    (!thai && i18n::containsHalfWidthKatakana(group) ? phonetic : alphabetic).assign(group);
+    const std::size_t second = text.find('=', first + 1);
+    if (second == std::string_view::npos) {
+        ideographic.assign(text.substr(first + 1));
+        return;
+    }
+    ideographic.assign(text.substr(first + 1, second - first - 1));
+    if (phonetic.empty()) {
+        phonetic.assign(text.substr(second + 1));
+    }
+}

@@ -1,0 +1,234 @@
+#include "core/messages/Language.h"
+
+#include <array>
+#include <string_view>
+
+#include "core/settings/IniFile.h"
+#include "core/messages/LanguageResource.h"
+#include "core/files/LogWriter.h"
+#include "core/messages/Messages.h"
+#include "core/system/SystemHelpers.h"
+#include "core/messages/TextRefreshers.h"
+#include "core/text/TextUtil.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kLanguageCodes = {"ja", "en", "id", "mm", "th"};
+constexpr std::array<std::string_view, 7> kAcceptedCodes = {"ja", "en", "id", "mm", "th", "auto", "default"};
+
+int languageIndexOf(const std::string& code) {
+    for (std::size_t i = 0; i < kLanguageCodes.size(); ++i) {
+        if (code == kLanguageCodes[i]) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+// The libraries that must load from the language folder before the program's own, by the two
+// flags of the application object.
+std::vector<std::string> companionNames(int firstFlag, int secondFlag) {
+    std::vector<std::string> names = {util::kClientResourceName, "KyImageConfig"};
+    if (secondFlag != 0) {
+        return names;
+    }
+    names.insert(names.end(), {"KyConfConfig", "VeDuzozUdazConfig", "KyLocalServerConfig"});
+    if (firstFlag == 0) {
+        names.emplace_back("KyPublisherQueueConfig");
+    }
+    return names;
+}
+
+constexpr const char* kLanguageSection = "MULTI LANGUAGE";
+constexpr const char* kLocaleItem = "LOCALE";
+
+// The items of a "/V" argument ("/Vname|value,name|value"); nothing for any other argument.
+std::vector<std::pair<std::string, std::string>> optionItems(const std::string& argument) {
+    std::vector<std::pair<std::string, std::string>> items;
+    if (!util::startsWith(argument, "/V")) {
+        return items;
+    }
+    std::vector<std::string> pieces;
+    util::split(pieces, argument.substr(2), ",");
+    for (const std::string& piece : pieces) {
+        const std::size_t bar = piece.find('|');
+        if (bar != std::string::npos) {
+            items.emplace_back(piece.substr(0, bar), piece.substr(bar + 1));
+        }
+    }
+    return items;
+}
+
+// The accepted language code a settings file names, or empty.
+std::string languageOfSettings(const IniFile& settings, const unsigned* codePage) {
+    if (!settings.getBool(kLanguageSection, "USE", true)) {
+        return {};
+    }
+    std::string code = settings.getString(kLanguageSection, kLocaleItem, "");
+    if (code == "auto") {
+        code = util::getSystemLanguage(codePage);
+    }
+    return getAvailableLang(code) ? code : std::string();
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (std::size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size())) {
+        text.replace(pos, from.size(), to);
+    }
+}
+
+void debugLog(LogWriter* log, const std::string& text) {
+    if (log != nullptr) {
+        log->write(LOG_DEBUG, text);
+    }
+}
+
+} // namespace
+
+bool getAvailableLang(const std::string& code) {
+    for (std::string_view accepted : kAcceptedCodes) {
+        if (code == accepted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace util {
+
+int& detail::currentLanguageIndex() {
+    static int index = 0;
+    return index;
+}
+
+std::string chooseLanguage(const std::vector<std::string>& args, const IniFile* local, const IniFile* common,
+                           const unsigned* codePage) {
+    std::string code;
+    if (local != nullptr) {
+        code = languageOfSettings(*local, codePage);
+    }
+    if (code.empty() && common != nullptr) {
+        code = languageOfSettings(*common, codePage);
+    }
+    if (code.empty()) {
+        for (const std::string& argument : args) {
+            for (const auto& [name, value] : optionItems(argument)) {
+                if (name == kLocaleItem && getAvailableLang(value)) {
+                    code = value;
+                }
+            }
+        }
+        if (code == "auto") {
+            code = getSystemLanguage(codePage);
+        }
+    }
+    return code.empty() ? "ja" : code;
+}
+
+void setLocaleOption(std::string& commandLine, const std::string& code) {
+    std::vector<std::string> args;
+    parseCommandLine(args, commandLine.c_str());
+    const std::string item = std::string(kLocaleItem) + "|";
+    bool present = false;
+    for (const std::string& argument : args) {
+        if (!startsWith(argument, "/V")) {
+            continue;
+        }
+        for (const auto& [name, value] : optionItems(argument)) {
+            if (name == kLocaleItem) {
+                replaceAll(commandLine, item + value, item + code);
+                present = true;
+            }
+        }
+        if (!present) {
+            const std::size_t at = commandLine.find(argument);
+            const std::string longer = argument + "," + item + code;
+            if (at != std::string::npos) {
+                commandLine.replace(at, argument.size(), longer);
+            } else {
+                replaceAll(commandLine, "\"" + argument + "\"", "\"" + longer + "\"");
+            }
+            present = true;
+        }
+    }
+    if (!present) {
+        commandLine += " /V" + item + code;
+    }
+}
+
+std::string getSystemLanguage(const unsigned* codePage) {
+    if (codePage == nullptr) {
+        return {};
+    }
+    if (*codePage == 932) {
+        return "ja";
+    }
+    return *codePage == 1252 ? "en" : "";
+}
+
+void setLanguage(const std::string& code) {
+    detail::currentLanguageIndex() = languageIndexOf(code);
+    loadMessageTable(code.c_str());
+    refreshStaticTexts();
+}
+
+int getLanguage() {
+    return detail::currentLanguageIndex();
+}
+
+std::string getLanguageCode() {
+    const int index = getLanguage();
+    return index >= 0 && index < static_cast<int>(kLanguageCodes.size())
+               ? std::string(kLanguageCodes[static_cast<std::size_t>(index)])
+               : std::string();
+}
+
+std::string getNumberLabel(int n) {
+    static constexpr std::array<const char*, 9> kFullWidthDigits = {"１", "２", "３", "４", "５",
+                                                                    "６", "７", "８", "９"};
+    const bool japanese = getLanguage() == 0;
+    if (n >= 1 && n <= 9) {
+        return japanese ? kFullWidthDigits[static_cast<std::size_t>(n - 1)] : std::to_string(n);
+    }
+    if (n >= 10 && n <= 99) {
+        return std::to_string(n);
+    }
+    return japanese ? "※" : "*";
+}
+
+std::string getResourcePath(const std::string& name, const std::string& code) {
+    return getModuleFolder() + "lang/" + code + "/" + name + ".res";
+}
+
+std::unique_ptr<LanguageResource> getResource(const std::string& name, const std::string& code,
+                                              LogWriter* log, int firstFlag, int secondFlag) {
+    debugLog(log, "util::getResource START\nlang : " + code);
+    if (!getAvailableLang(code)) {
+        debugLog(log, "getAvailableLang ERROR");
+        return nullptr;
+    }
+    debugLog(log, "getAvailableLang OK");
+    if (name == kClientResourceName) {
+        for (const std::string& companion : companionNames(firstFlag, secondFlag)) {
+            const std::string path = getResourcePath(companion, code);
+            LanguageResource::LoadError error;
+            if (!LanguageResource::load(path, &error)) {
+                debugLog(log, "GetLastErr : " + std::to_string(error.code) + "\nerror : " + path + "\n");
+                return nullptr;
+            }
+        }
+    }
+    const std::string path = getResourcePath(name, code);
+    debugLog(log, "Resource path : " + path);
+    LanguageResource::LoadError error;
+    std::unique_ptr<LanguageResource> resource = LanguageResource::load(path, &error);
+    if (!resource) {
+        debugLog(log, "LoadLibrary ERROR\nError Message : " + error.text);
+        return nullptr;
+    }
+    debugLog(log, "libName : " + path);
+    return resource;
+}
+
+} // namespace util

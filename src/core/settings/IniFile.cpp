@@ -1,0 +1,244 @@
+#include "core/settings/IniFile.h"
+
+#include "core/text/TextUtil.h"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <regex>
+
+namespace {
+
+int g_loadRetryCount = 3;
+int g_loadRetryWait = 300;
+LogWriter* g_logger = nullptr;
+
+// from_chars takes no leading "+"; the whole text must be the number.
+template <typename T> bool parseWhole(const std::string& text, T& value) {
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') {
+        ++begin;
+    }
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    return ec == std::errc() && ptr == end && begin != end;
+}
+
+// A missing or unreadable part of a colour, point, rectangle or 3-D point; caught by the reader.
+class IniReadException : public std::exception {};
+
+// The comma-separated parts of a point-like value, converted one by one; throws
+// IniReadException when fewer than count parts are there or one does not convert.
+template <typename T> std::vector<T> parts(const std::string& text, size_t count) {
+    std::vector<std::string> pieces;
+    util::split(pieces, text, ",");
+    if (pieces.size() < count) {
+        throw IniReadException();
+    }
+    std::vector<T> values(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!parseWhole(pieces[i], values[i])) {
+            throw IniReadException();
+        }
+    }
+    return values;
+}
+
+// The default for an empty text or one whose parts do not all read; else make(parts).
+template <typename T, typename Result, typename Make>
+Result readParts(const std::string& text, size_t count, const Result& def, Make make) {
+    if (text.empty()) {
+        return def;
+    }
+    try {
+        return make(parts<T>(text, count));
+    } catch (const IniReadException&) {
+        return def;
+    }
+}
+
+template <typename T> T clamped(T value, T min, T max) {
+    if (min < max) {
+        if (value < min) {
+            return min;
+        }
+        if (value > max) {
+            return max;
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+IniFile::~IniFile() = default;
+
+std::string IniFile::getValue(const std::string& section, const std::string& key,
+                              const std::string& def) const {
+    return getString(section, key, def);
+}
+
+std::string IniFile::getMultiLineString(const std::string& section, const std::string& key,
+                                        const std::string& def) const {
+    std::string text = getString(section, key, def);
+    for (size_t pos = 0; (pos = text.find("<br>", pos)) != std::string::npos; pos += 2) {
+        text.replace(pos, 4, "\r\n");
+    }
+    return text;
+}
+
+bool IniFile::getBool(const std::string& section, const std::string& key, bool def) const {
+    const std::string text = getString(section, key, "");
+    return def ? text != "false" : text == "true";
+}
+
+bool IniFile::getBoolBeta(bool valueForBeta, const std::string& section, const std::string& key,
+                          bool def) const {
+    const std::string text = getString(section, key, def ? "true" : "false");
+    return text == "beta" ? valueForBeta : text == "true";
+}
+
+int IniFile::getInt(const std::string& section, const std::string& key, int def, int min, int max) const {
+    const std::string text = getString(section, key, "");
+    int value = def;
+    if (text.empty() || !parseWhole(text, value)) {
+        value = def;
+    }
+    return clamped(value, min, max);
+}
+
+double IniFile::getDouble(const std::string& section, const std::string& key, double def, double min,
+                          double max) const {
+    const std::string text = getString(section, key, "");
+    double value = def;
+    if (text.empty() || !parseWhole(text, value)) {
+        value = def;
+    }
+    return clamped(value, min, max);
+}
+
+platform::gfx::ColorRef IniFile::getColor(const std::string& section, const std::string& key,
+                                          platform::gfx::ColorRef def) const {
+    static const std::regex pattern("\\s*([0-9]+)\\s*,\\s*([0-9]+)\\s*,\\s*([0-9]+)");
+    const std::string text = getString(section, key, "");
+    std::smatch match;
+    if (!std::regex_match(text, match, pattern)) {
+        return def;
+    }
+    try {
+        unsigned rgb[3];
+        for (int i = 0; i < 3; ++i) {
+            int value = 0;
+            if (!parseWhole(match[i + 1].str(), value) || value < 0 || value > 255) {
+                throw IniReadException();
+            }
+            rgb[i] = static_cast<unsigned>(value);
+        }
+        return platform::gfx::makeRgb(rgb[0], rgb[1], rgb[2]);
+    } catch (const IniReadException&) {
+        return def;
+    }
+}
+
+platform::gfx::Point IniFile::getPoint(const std::string& section, const std::string& key,
+                                       const platform::gfx::Point& def) const {
+    return readParts<std::int32_t>(getString(section, key, ""), 2, def, [](const auto& v) {
+        return platform::gfx::Point{v[0], v[1]};
+    });
+}
+
+platform::gfx::Rect IniFile::getRect(const std::string& section, const std::string& key,
+                                     const platform::gfx::Rect& def) const {
+    return readParts<std::int32_t>(getString(section, key, ""), 4, def, [](const auto& v) {
+        return platform::gfx::Rect{v[0], v[1], v[2], v[3]};
+    });
+}
+
+dPoint IniFile::getDPoint(const std::string& section, const std::string& key, const dPoint& def) const {
+    return readParts<double>(getString(section, key, ""), 3, def,
+                             [](const auto& v) { return dPoint(v[0], v[1], v[2]); });
+}
+
+bool IniFile::setValue(const std::string& section, const std::string& key, const std::string& value) {
+    return setString(section, key, value);
+}
+
+bool IniFile::setValue(const std::string& section, const std::string& key, const char* value) {
+    return setString(section, key, value != nullptr ? value : "");
+}
+
+bool IniFile::setBool(const std::string& section, const std::string& key, bool value) {
+    return setString(section, key, value ? "true" : "false");
+}
+
+bool IniFile::setBool(const std::string& section, const std::string& key, int value) {
+    return setBool(section, key, value != 0);
+}
+
+bool IniFile::setInt(const std::string& section, const std::string& key, int value) {
+    return setString(section, key, std::to_string(value));
+}
+
+bool IniFile::setDouble(const std::string& section, const std::string& key, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return setString(section, key, text);
+}
+
+bool IniFile::setColor(const std::string& section, const std::string& key, platform::gfx::ColorRef value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%u,%u,%u", platform::gfx::redOf(value), platform::gfx::greenOf(value),
+                  platform::gfx::blueOf(value));
+    return setString(section, key, text);
+}
+
+bool IniFile::setPoint(const std::string& section, const std::string& key,
+                       const platform::gfx::Point& value) {
+    return setString(section, key, std::to_string(value.x) + "," + std::to_string(value.y));
+}
+
+bool IniFile::setRect(const std::string& section, const std::string& key, const platform::gfx::Rect& value) {
+    return setString(section, key,
+                     std::to_string(value.left) + "," + std::to_string(value.top) + "," +
+                         std::to_string(value.right) + "," + std::to_string(value.bottom));
+}
+
+bool IniFile::setDPoint(const std::string& section, const std::string& key, const dPoint& value) {
+    char text[1200];
+    std::snprintf(text, sizeof text, "%.16f,%.16f,%.16f", value.x, value.y, value.z);
+    return setString(section, key, text);
+}
+
+void IniFile::copyValue(const IniFile& source, const std::string& section, const std::string& key) {
+    const std::string value = source.getString(section, key, "");
+    if (!value.empty()) {
+        setString(section, key, value);
+    }
+}
+
+void IniFile::copySection(const IniFile& source, const std::string& section) {
+    removeSection(section, true);
+    std::vector<std::string> keys;
+    source.getKeyNames(keys, section, "");
+    for (const auto& key : keys) {
+        setString(section, key, source.getString(section, key, ""));
+    }
+}
+
+void IniFile::setLoadRetry(int retries, int waitMs) {
+    g_loadRetryCount = retries;
+    g_loadRetryWait = waitMs;
+}
+
+int IniFile::loadRetryCount() {
+    return g_loadRetryCount;
+}
+int IniFile::loadRetryWait() {
+    return g_loadRetryWait;
+}
+void IniFile::setLogger(LogWriter* logger) {
+    g_logger = logger;
+}
+LogWriter* IniFile::logger() {
+    return g_logger;
+}

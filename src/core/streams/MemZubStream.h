@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/streams/ZubStream.h"
+
+/// A stream over an owned growable buffer, or a read-only view of bytes somebody else owns.
+/// Writes always append to the owned buffer; reads use the view while one is attached.
+class MemZubStream : public ZubStream {
+public:
+    explicit MemZubStream(bool swap = false) : ZubStream(swap) {}
+
+    bool isReadOnly() const override { return m_readOnly; }
+    std::size_t read(void* buffer, std::size_t count) override;
+    void write(const void* buffer, std::size_t count) override;
+    std::uint64_t getLength() override;
+    bool seek(std::int64_t offset, int origin) override;
+    std::uint64_t getPosition() override { return m_position; }
+    void setPosition(std::uint64_t position) override { m_position = position; }
+    /// Writes append to the owned buffer, whatever the read position.
+    std::uint64_t getWritePosition() override { return m_buffer.size(); }
+
+    /// Reads from the given bytes (not owned, must outlive the view); the position stays.
+    void attach(const void* data, std::uint64_t length);
+    /// Makes the owned buffer visible again.
+    void detach();
+    /// Sizes the owned buffer to exactly n bytes and fills it with one read of the source; false
+    /// when the source delivered another count (the rest stays zero).
+    bool loadFromStream(ZubStream& source, std::uint64_t n);
+    /// The owned bytes.
+    std::uint8_t* getData() { return m_buffer.data(); }
+    const std::uint8_t* getData() const { return m_buffer.data(); }
+
+private:
+    const std::uint8_t* bytes() const { return m_view ? m_view : m_buffer.data(); }
+
+    std::vector<std::uint8_t> m_buffer;
+    const std::uint8_t* m_view = nullptr;
+    std::uint64_t m_viewLength = 0;
+    std::uint64_t m_position = 0;
+    bool m_readOnly = false;
+};

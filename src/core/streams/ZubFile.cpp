@@ -1,0 +1,100 @@
+#include "core/streams/ZubFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+ZubLocalFile::ZubLocalFile(const std::string& path, Mode mode) : m_path(path) {
+    int flags = mode == Mode::Read ? O_RDONLY : (O_RDWR | O_CREAT | O_TRUNC);
+    m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (m_fd < 0) {
+        fail("open");
+    }
+}
+
+ZubLocalFile::~ZubLocalFile() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+void ZubLocalFile::fail(const char* what) const {
+    throw ZubFileException(std::string(what) + " " + m_path + ": " + std::strerror(errno));
+}
+
+std::size_t ZubLocalFile::read(void* buffer, std::size_t count) {
+    auto* p = static_cast<char*>(buffer);
+    std::size_t total = 0;
+    while (total < count) {
+        ssize_t n = ::read(m_fd, p + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("read");
+        }
+        if (n == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(n);
+    }
+    return total;
+}
+
+void ZubLocalFile::write(const void* buffer, std::size_t count) {
+    const auto* p = static_cast<const char*>(buffer);
+    while (count > 0) {
+        ssize_t n = ::write(m_fd, p, count);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("write");
+        }
+        p += n;
+        count -= static_cast<std::size_t>(n);
+    }
+}
+
+std::uint64_t ZubLocalFile::getLength() {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        fail("stat");
+    }
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::uint64_t ZubLocalFile::getPosition() { return seek(0, 1); }
+
+std::uint64_t ZubLocalFile::seek(std::int64_t offset, int origin) {
+    static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2) {
+        errno = EINVAL;
+        fail("seek");
+    }
+    off_t pos = ::lseek(m_fd, offset, whence[origin]);
+    if (pos < 0) {
+        fail("seek");
+    }
+    return static_cast<std::uint64_t>(pos);
+}
+
+void ZubLocalFile::sync() {
+    if (::fsync(m_fd) != 0) {
+        fail("sync");
+    }
+}
+
+void ZubLocalFile::close() {
+    if (m_fd < 0) {
+        return;
+    }
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        fail("close");
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/system/TAppException.h"
+
+/// Raised by a ZubFile that cannot open, read, write or seek; the text names the file and the
+/// system's reason.
+class ZubFileException : public TAppException {
+public:
+    explicit ZubFileException(std::string message) : TAppException(std::move(message)) {}
+};
+
+/// An open file as FileZubStream sees it: a local file, or a forward-only download whose
+/// position and length are those of the bytes received. Failures throw ZubFileException.
+class ZubFile {
+public:
+    virtual ~ZubFile() = default;
+    /// Up to count bytes; fewer only at the end (0 there).
+    virtual std::size_t read(void* buffer, std::size_t count) = 0;
+    virtual void write(const void* buffer, std::size_t count) = 0;
+    virtual std::uint64_t getLength() = 0;
+    virtual std::uint64_t getPosition() = 0;
+    /// origin 0 from the start, 1 from the position, 2 from the end; returns the new position.
+    virtual std::uint64_t seek(std::int64_t offset, int origin) = 0;
+};
+
+/// A local file opened for reading, or created (truncated) for reading and writing.
+class ZubLocalFile : public ZubFile {
+public:
+    enum class Mode { Read, Create };
+    ZubLocalFile(const std::string& path, Mode mode);
+    ~ZubLocalFile() override;
+    ZubLocalFile(const ZubLocalFile&) = delete;
+    ZubLocalFile& operator=(const ZubLocalFile&) = delete;
+
+    std::size_t read(void* buffer, std::size_t count) override;
+    void write(const void* buffer, std::size_t count) override;
+    std::uint64_t getLength() override;
+    std::uint64_t getPosition() override;
+    std::uint64_t seek(std::int64_t offset, int origin) override;
+    /// Flushes to disk and closes; throws when the system reports a failed write.
+    void close();
+    /// Flushes the file's data to the disk (fsync).
+    void sync();
+
+private:
+    [[noreturn]] void fail(const char* what) const;
+
+    int m_fd = -1;
+    std::string m_path;
+};

@@ -1,0 +1,44 @@
+#include "core/system/VersionInfo.h"
+
+#include "core/system/SystemHelpers.h"
+#include "platform/os/DynamicLibrary.h"
+#include "platform/os/VersionBlock.h"
+
+ModuleVersionInfo getFileVersionInfo(const std::string& path) {
+    ModuleVersionInfo info;
+    const auto block = platform::readVersionBlock(path);
+    if (!block) {
+        return info;
+    }
+    auto value = [&](const char* key) {
+        auto it = block->find(key);
+        return it == block->end() ? std::string() : it->second;
+    };
+    info.fileDescription = value("FileDescription");
+    info.productVersion = value("ProductVersion");
+    info.legalCopyright = value("LegalCopyright");
+    return info;
+}
+
+ModuleVersionInfo getModuleVersionInfo(const std::string& moduleName) {
+    void* module = platform::findLoadedLibrary(moduleName);
+    if (module == nullptr) {
+        return {};
+    }
+    const std::string path = util::getModuleFilePath(moduleName.empty() ? nullptr : module);
+    return path.empty() ? ModuleVersionInfo{} : getFileVersionInfo(path);
+}
+
+std::string getFileVersion(const std::string& path) {
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".ini") == 0) {
+        return "0.0.0.0";
+    }
+    std::string version;
+    for (char c : getFileVersionInfo(path).productVersion) {
+        if (c == ' ') {
+            continue;
+        }
+        version += c == ',' ? '.' : c;
+    }
+    return version;
+}

@@ -1,0 +1,506 @@
+#include "core/text/DateUtil.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "core/settings/IniFile.h"
+#include "core/text/TextUtil.h"
+
+namespace util {
+namespace {
+
+// Written once by the start-up code, read by every conversion on any thread.
+std::atomic<int> g_dateFormat{0};
+std::atomic<bool> g_amPm{false};
+std::atomic<bool> g_ageYear{true};
+std::atomic<bool> g_ageMonth{true};
+std::atomic<bool> g_ageWeek{false};
+std::atomic<bool> g_ageDay{true};
+
+const char* const kDisplayMonths[] = {"Jan.", "Feb.", "Mar.", "Apr.", "May",  "Jun.",
+                                      "Jul.", "Aug.", "Sep.", "Oct.", "Nov.", "Dec."};
+const char* const kParseMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+const std::string kYearMark = "\xE5\xB9\xB4";  // 年
+const std::string kMonthMark = "\xE6\x9C\x88"; // 月
+const std::string kDayMark = "\xE6\x97\xA5";   // 日
+
+int currentKind() {
+    const int kind = g_dateFormat.load(std::memory_order_relaxed);
+    return kind >= 0 && kind <= 5 ? kind : 0;
+}
+
+bool isEnglishKind(int kind) {
+    return kind >= 3 && kind <= 5;
+}
+
+// The integer at the start of a text as the C library reads one: blanks, a sign, digits, and
+// nothing at all gives 0. Out-of-range values are clamped.
+int leadingInt(const std::string& text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
+        ++pos;
+    }
+    const bool negative = pos < text.size() && text[pos] == '-';
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
+        ++pos;
+    }
+    long long value = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        value = std::min<long long>(value * 10 + (text[pos] - '0'), static_cast<long long>(INT_MAX) + 1);
+    }
+    value = negative ? -value : value;
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+// The number at the start of a text as the C library reads a double; 0 when there is none.
+double leadingDouble(const std::string& text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
+        ++pos;
+    }
+    if (pos < text.size() && text[pos] == '+') {
+        ++pos;
+    }
+    double value = 0;
+    std::from_chars(text.data() + pos, text.data() + text.size(), value);
+    return value;
+}
+
+std::string middle(const std::string& text, std::size_t pos, std::size_t count = std::string::npos) {
+    return pos < text.size() ? text.substr(pos, count) : std::string();
+}
+
+std::string compactDate(int year, int month, int day) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", year, month, day);
+    return buffer;
+}
+
+std::string compactTime(int hour, int minute, int second) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%02d%02d%02d", hour, minute, second);
+    return buffer;
+}
+
+std::string ageText(long long count, char unit) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%03lld%c", count, unit);
+    return buffer;
+}
+
+bool endsWithAmPm(const std::string& text) {
+    if (text.size() < 2) {
+        return false;
+    }
+    const std::string suffix = text.substr(text.size() - 2);
+    return suffix == "AM" || suffix == "am" || suffix == "PM" || suffix == "pm";
+}
+
+// A calendar date the program accepts: a real Gregorian date in the years 100 to 9999.
+std::chrono::year_month_day calendarDate(int year, int month, int day, bool& ok) {
+    const std::chrono::year_month_day date{std::chrono::year(year),
+                                           std::chrono::month(static_cast<unsigned>(month)),
+                                           std::chrono::day(static_cast<unsigned>(day))};
+    ok = year >= 100 && year <= 9999 && month >= 1 && day >= 1 && date.ok();
+    return date;
+}
+
+// Reads YYYYMMDD from the first eight characters of a date text without separators.
+bool readCompactDate(const std::string& text, std::chrono::year_month_day& date) {
+    if (text.size() < 8) {
+        return false;
+    }
+    bool ok = false;
+    date = calendarDate(leadingInt(text.substr(0, 4)), leadingInt(text.substr(4, 2)),
+                        leadingInt(text.substr(6, 2)), ok);
+    return ok;
+}
+
+// Finds "dddd-dd-dd dd:dd:dd" anywhere in the text; pos receives where it starts.
+bool findDateTimePattern(const std::string& text, std::size_t& pos) {
+    static const char kPattern[] = "dddd-dd-dd dd:dd:dd";
+    constexpr std::size_t kLength = sizeof kPattern - 1;
+    for (pos = 0; pos + kLength <= text.size(); ++pos) {
+        std::size_t i = 0;
+        for (; i < kLength; ++i) {
+            const char c = text[pos + i];
+            const bool fits = kPattern[i] == 'd' ? (c >= '0' && c <= '9') : c == kPattern[i];
+            if (!fits) {
+                break;
+            }
+        }
+        if (i == kLength) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string dateToDisplay(const std::string& text) {
+    const int kind = currentKind();
+    const std::size_t n = text.size();
+    if (kind == 0 || kind == 1) {
+        const char separator = kind == 0 ? '/' : '.';
+        if (n == 8) {
+            return text.substr(0, 4) + separator + text.substr(4, 2) + separator + text.substr(6, 2);
+        }
+        if (n == 10) {
+            std::string display = text;
+            display[4] = separator;
+            display[7] = separator;
+            return display;
+        }
+        return text;
+    }
+    if (kind == 2) {
+        if (n != 8 && n != 10) {
+            return text;
+        }
+        const std::size_t step = n == 10 ? 1 : 0; // YYYY?MM?DD or YYYYMMDD
+        return text.substr(0, 4) + kYearMark + text.substr(4 + step, 2) + kMonthMark +
+               text.substr(6 + 2 * step, 2) + kDayMark;
+    }
+    if (n == 10) {
+        return formatEnglishDate(text.substr(0, 4), text.substr(5, 2), text.substr(8, 2), kind);
+    }
+    if (n >= 4 && n <= 8) {
+        return formatEnglishDate(text.substr(0, 4), n > 4 ? text.substr(4, 2) : "",
+                                 n > 6 ? text.substr(6, 2) : "", kind);
+    }
+    return std::string();
+}
+
+std::string dateToStored(const std::string& text) {
+    std::vector<std::string> parts;
+    split(parts, text, "/");
+    if (parts.size() == 1) {
+        split(parts, text, ".");
+    }
+    if (parts.size() != 3) {
+        return text;
+    }
+    return compactDate(leadingInt(parts[0]), leadingInt(parts[1]), leadingInt(parts[2]));
+}
+
+std::string timeToDisplay(const std::string& text) {
+    std::string time = text.substr(0, text.find('.'));
+    const std::size_t n = time.size();
+    std::string suffix;
+    if (n >= 2 && g_amPm.load(std::memory_order_relaxed)) {
+        const int hour = leadingInt(time.substr(0, 2));
+        suffix = hour < 12 ? "AM" : "PM";
+        if (hour > 12) {
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "%02d", hour - 12);
+            time.replace(0, 2, buffer);
+        }
+    }
+    switch (n) {
+    case 4:
+        return time.substr(0, 2) + ":" + time.substr(2, 2) + ":00" + suffix;
+    case 6:
+        return time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2) + suffix;
+    case 8:
+        time[2] = ':';
+        time[5] = ':';
+        return time + suffix;
+    default:
+        return time;
+    }
+}
+
+std::string timeToStored(const std::string& text) {
+    std::vector<std::string> parts;
+    split(parts, text, ":");
+    if (parts.size() != 3) {
+        return text;
+    }
+    return compactTime(leadingInt(parts[0]), leadingInt(parts[1]), leadingInt(parts[2]));
+}
+
+// Kind 2 keeps the positions of the Japanese form YYYY年MM月DD日 hh:mm:ss, each mark being one
+// multibyte character.
+std::string parseJapaneseDateTime(const std::string& text) {
+    const std::size_t monthAt = 4 + kYearMark.size();
+    const std::size_t dayAt = monthAt + 2 + kMonthMark.size();
+    const std::size_t dateLength = dayAt + 2 + kDayMark.size();
+    if (text.size() >= dayAt + 1) {
+        const std::string time =
+            text.size() > dateLength ? parseDisplayTime(middle(text, dateLength + 1)) : "";
+        return text.substr(0, 4) + text.substr(monthAt, 2) + text.substr(dayAt, 2) + time;
+    }
+    return text.size() >= 2 ? parseDisplayTime(text) : text;
+}
+
+std::string parseNumericDateTime(const std::string& text) {
+    const std::size_t n = text.size() - (endsWithAmPm(text) ? 2 : 0);
+    if (n > 9) {
+        const std::string time = n > 10 ? parseDisplayTime(text.substr(11)) : "";
+        return text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2) + time;
+    }
+    return n >= 2 ? parseDisplayTime(text) : text;
+}
+
+} // namespace
+
+void setDateFormat(int kind) {
+    g_dateFormat.store(kind, std::memory_order_relaxed);
+}
+
+void setAmPm(bool twelveHour) {
+    g_amPm.store(twelveHour, std::memory_order_relaxed);
+}
+
+void setAgeUnits(bool year, bool month, bool week, bool day) {
+    g_ageYear.store(year, std::memory_order_relaxed);
+    g_ageMonth.store(month, std::memory_order_relaxed);
+    g_ageWeek.store(week, std::memory_order_relaxed);
+    g_ageDay.store(day, std::memory_order_relaxed);
+}
+
+void loadDateSettings(const IniFile& settings) {
+    static const std::string kSection = "HOSPITAL_RULE";
+    setDateFormat(dateFormatFromSetting(settings.getString(kSection, "DATEFORMAT", "normal")));
+    setAmPm(settings.getBool(kSection, "AMPM", false));
+    setAgeUnits(settings.getBool(kSection, "AGE:YEAR", true), settings.getBool(kSection, "AGE:MONTH", true),
+                settings.getBool(kSection, "AGE:WEEK", false), settings.getBool(kSection, "AGE:DAY", true));
+}
+
+int dateFormatFromSetting(const std::string& value) {
+    const char* const names[] = {"dot", "japan", "english", "english2", "english3"};
+    for (int i = 0; i < 5; ++i) {
+        if (value == names[i]) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+std::string convertDate(const std::string& text, bool toDisplay) {
+    return toDisplay ? dateToDisplay(text) : dateToStored(text);
+}
+
+std::string removeDateSeparators(const std::string& text) {
+    return join(tokenizeNoEmpty(text, "/." + kYearMark + kMonthMark + kDayMark + "-"), "");
+}
+
+std::string monthNumberToName(const std::string& month) {
+    const int number = leadingInt(month);
+    return number >= 1 && number <= 12 ? kDisplayMonths[number - 1] : "";
+}
+
+std::string monthNameToNumber(const std::string& name) {
+    for (int i = 0; i < 12; ++i) {
+        if (name == kParseMonths[i]) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "%02d", i + 1);
+            return buffer;
+        }
+    }
+    return std::string();
+}
+
+std::string formatEnglishDate(const std::string& year, const std::string& month, const std::string& day,
+                              int kind) {
+    if (month.empty()) {
+        return year;
+    }
+    const std::string name = monthNumberToName(month);
+    if (name.empty()) {
+        return std::string();
+    }
+    switch (kind) {
+    case 3:
+        return name + " " + day + " " + year;
+    case 4:
+        return year + " " + name + " " + day;
+    case 5:
+        return day + " " + name + " " + year;
+    default:
+        return std::string();
+    }
+}
+
+std::string convertTime(const std::string& text, bool toDisplay) {
+    return toDisplay ? timeToDisplay(text) : timeToStored(text);
+}
+
+std::string parseDisplayTime(const std::string& text) {
+    std::string time;
+    for (const char c : text.substr(0, text.find('.'))) {
+        if (c != ':' && c != ' ') {
+            time += c;
+        }
+    }
+    if (endsWithAmPm(time)) {
+        const bool pm = time.back() == 'M' ? time[time.size() - 2] == 'P' : time[time.size() - 2] == 'p';
+        if (pm) {
+            const int hour = leadingInt(time.substr(0, 2));
+            if (hour != 12) {
+                char buffer[16];
+                std::snprintf(buffer, sizeof buffer, "%02d", hour + 12);
+                time.replace(0, 2, buffer);
+            }
+        }
+        time.resize(time.size() - 2);
+    }
+    if (time.size() == 2) {
+        return time + "0000";
+    }
+    if (time.size() == 4) {
+        return time + "00";
+    }
+    return time;
+}
+
+std::string toDicomTime(const std::string& text) {
+    std::string time;
+    for (const char c : text) {
+        if (c != ':') {
+            time += c;
+        }
+    }
+    return time.size() == 6 ? time + ".0" : time;
+}
+
+std::string normalizeTime(const std::string& text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    const double value = leadingDouble(text);
+    // Hours must fit an int; a larger or non-finite number is no time at all.
+    if (!std::isfinite(value) || std::fabs(value) >= 1e13) {
+        return std::string();
+    }
+    const double hours = std::floor(value / 10000);
+    const double minutes = std::floor((value - hours * 10000) / 100);
+    const double seconds = std::trunc(value - hours * 10000 - minutes * 100);
+    return compactTime(static_cast<int>(hours), static_cast<int>(minutes), static_cast<int>(seconds));
+}
+
+double hhmmssToSeconds(double hhmmss) {
+    const double hours = std::floor(hhmmss / 10000);
+    const double minutes = std::floor((hhmmss - hours * 10000) / 100);
+    const double seconds = hhmmss - hours * 10000 - minutes * 100;
+    return hours * 3600 + minutes * 60 + seconds;
+}
+
+std::string formatDateTime(const std::string& text) {
+    std::size_t pos = 0;
+    if (!findDateTimePattern(text, pos)) {
+        return std::string();
+    }
+    const auto field = [&](std::size_t offset, std::size_t length) {
+        return leadingInt(text.substr(pos + offset, length));
+    };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    bool ok = false;
+    calendarDate(year, month, day, ok);
+    if (!ok || hour > 23 || minute > 59 || second > 59) {
+        return std::string();
+    }
+    return convertDate(compactDate(year, month, day), true) + " " +
+           convertTime(compactTime(hour, minute, second), true);
+}
+
+std::string formatDateTime(const char* text) {
+    return formatDateTime(std::string(text != nullptr ? text : ""));
+}
+
+std::string parseDisplayDateTime(const std::string& text) {
+    if (text.empty()) {
+        return std::string();
+    }
+    const int kind = currentKind();
+    if (isEnglishKind(kind)) {
+        return parseEnglishDateTime(text, kind);
+    }
+    return kind == 2 ? parseJapaneseDateTime(text) : parseNumericDateTime(text);
+}
+
+std::string parseEnglishDateTime(const std::string& text, int kind) {
+    if (!isEnglishKind(kind)) {
+        return text;
+    }
+    std::string t = text;
+    if (const std::size_t point = t.find('.'); point != std::string::npos) {
+        t.erase(point, 1); // the point of the month name
+    }
+    const std::size_t n = t.size();
+    std::string year, month, day;
+    if (n >= 11) {
+        std::string name;
+        if (kind == 3) {
+            name = t.substr(0, 3), day = t.substr(4, 2), year = t.substr(7, 4);
+        } else if (kind == 4) {
+            year = t.substr(0, 4), name = t.substr(5, 3), day = t.substr(9, 2);
+        } else {
+            day = t.substr(0, 2), name = t.substr(3, 3), year = t.substr(7, 4);
+        }
+        month = monthNameToNumber(name);
+        if (month.empty()) {
+            return text;
+        }
+    }
+    std::string time;
+    if (n > 11) {
+        time = parseDisplayTime(t.substr(12));
+    } else if (n >= 2 && n <= 10) {
+        time = parseDisplayTime(t);
+    }
+    return year + month + day + time;
+}
+
+std::string calcAge(const std::string& laterDate, const std::string& birthDate) {
+    return calcAgeWith(laterDate, birthDate, g_ageYear.load(std::memory_order_relaxed),
+                       g_ageMonth.load(std::memory_order_relaxed), g_ageWeek.load(std::memory_order_relaxed),
+                       g_ageDay.load(std::memory_order_relaxed));
+}
+
+std::string calcAgeWith(const std::string& laterDate, const std::string& birthDate, bool year, bool month,
+                        bool week, bool day) {
+    std::chrono::year_month_day a;
+    std::chrono::year_month_day b;
+    if (!readCompactDate(removeDateSeparators(laterDate), a) ||
+        !readCompactDate(removeDateSeparators(birthDate), b) || !(a > b)) {
+        return std::string();
+    }
+    const int yearsApart = static_cast<int>(a.year()) - static_cast<int>(b.year());
+    const int monthA = static_cast<int>(static_cast<unsigned>(a.month()));
+    const int monthB = static_cast<int>(static_cast<unsigned>(b.month()));
+    const bool dayNotReached = b.day() > a.day();
+
+    int years = yearsApart;
+    if (monthB > monthA || (monthB == monthA && dayNotReached)) {
+        --years;
+    }
+    if (year && (years > 0 || (!month && !week && !day))) {
+        return ageText(years, 'Y');
+    }
+    const int months = yearsApart * 12 + monthA - monthB - (dayNotReached ? 1 : 0);
+    if (month && (months > 0 || (!week && !day))) {
+        return ageText(months, 'M');
+    }
+    const long long days = (std::chrono::sys_days(a) - std::chrono::sys_days(b)).count();
+    if (week && (days >= 7 || !day)) {
+        return ageText(days / 7, 'W');
+    }
+    return day ? ageText(days, 'D') : std::string();
+}
+
+std::string trimLeadingZeros(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" 0");
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+} // namespace util
