@@ -14,7 +14,6 @@
 
 namespace fuzzharness {
 
-
 inline const CTagDic& dictionary() {
     static CTagDic* dic = [] {
         auto* d = new CTagDic();
@@ -55,7 +54,7 @@ inline int runDataSetInput(const std::uint8_t* data, std::size_t size) {
     SFErrorList errors;
     bool ok = set.parse(&dictionary(), stream, encoding, size - 1, defer, nullptr, &errors);
     if (stream.getPosition() > size - 1) {
-        return 1;  // a parse never claims bytes that do not exist
+        return 1; // a parse never claims bytes that do not exist
     }
     touchEverything(set);
     set.validate(&errors, &dictionary(), nullptr);
@@ -69,10 +68,10 @@ inline int runDataSetInput(const std::uint8_t* data, std::size_t size) {
         try {
             copy.writeGroups(written, out, out == 1, false);
         } catch (const std::exception&) {
-            continue;  // values that an encoding cannot hold (a long text in explicit VR)
+            continue; // values that an encoding cannot hold (a long text in explicit VR)
         }
         if (written.getLength() != copy.getEncodedLength(out, out == 1, false)) {
-            return 2;  // the announced lengths must match what is written
+            return 2; // the announced lengths must match what is written
         }
         SFElementSet back;
         MemZubStream again(out == kExplicitBig);
@@ -100,13 +99,13 @@ inline int runFileInput(const std::uint8_t* data, std::size_t size) {
     file.getPaletteLUT(table, 8, 1);
     MemZubStream written;
     if (!file.write(written, true)) {
-        return 0;  // values an encoding cannot hold
+        return 0; // values an encoding cannot hold
     }
     SFDicomFile back(&dictionary());
     MemZubStream again;
     again.attach(written.getData(), written.getLength());
     if (!back.read(again, written.getLength(), false, "", nullptr, nullptr)) {
-        return 3;  // what we write we must read
+        return 3; // what we write we must read
     }
     return 0;
 }
@@ -119,4 +118,4 @@ inline int runJsonInput(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-}  // namespace fuzzharness
+} // namespace fuzzharness

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/i18n/MultibyteCtrl.h"
 #include "core/i18n/CharsetSetup.h"
+#include "core/i18n/MultibyteCtrl.h"
 
 namespace {
 

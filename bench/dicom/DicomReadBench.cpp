@@ -161,7 +161,7 @@ void BM_Dcmtk_FolderHeaders(benchmark::State& state) {
     }
 }
 
-}  // namespace
+} // namespace
 
 // Argument 0: pixel data read into memory; 1: left in the file (as DCMTK leaves values above
 // 4 KiB until they are asked for).

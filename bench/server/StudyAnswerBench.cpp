@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/text/DateUtil.h"
 #include "core/streams/MemZubStream.h"
+#include "core/text/DateUtil.h"
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "records/RowSort.h"

@@ -26,10 +26,14 @@ const BuiltInSyntax kBuiltInSyntaxes[] = {
     {"1.2.840.10008.1.2.4.50", true, 1, 1, "JPEG 1 baseline"},
     {"1.2.840.10008.1.2.4.51", true, 1, 2, "JPEG 2 (8-bit), 4 (12-bit) extended"},
     {"1.2.840.10008.1.2.4.52", false, 1, 2, "JPEG 3 (8-bit), 5 (12-bit) extended"},
-    {"1.2.840.10008.1.2.4.53", false, 1, 2, "JPEG 6 (8-bit), 8 (12-bit) spectral selection, non-hierarchical"},
-    {"1.2.840.10008.1.2.4.54", false, 1, 2, "JPEG 7 (8-bit), 9 (12-bit) spectral selection, non-hierarchical"},
-    {"1.2.840.10008.1.2.4.55", false, 1, 2, "JPEG 10 (8-bit), 12 (12-bit) full progression, non-hierarchical"},
-    {"1.2.840.10008.1.2.4.56", false, 1, 2, "JPEG 11 (8-bit), 13 (12-bit) full progression, non-hierarchical"},
+    {"1.2.840.10008.1.2.4.53", false, 1, 2,
+     "JPEG 6 (8-bit), 8 (12-bit) spectral selection, non-hierarchical"},
+    {"1.2.840.10008.1.2.4.54", false, 1, 2,
+     "JPEG 7 (8-bit), 9 (12-bit) spectral selection, non-hierarchical"},
+    {"1.2.840.10008.1.2.4.55", false, 1, 2,
+     "JPEG 10 (8-bit), 12 (12-bit) full progression, non-hierarchical"},
+    {"1.2.840.10008.1.2.4.56", false, 1, 2,
+     "JPEG 11 (8-bit), 13 (12-bit) full progression, non-hierarchical"},
     {"1.2.840.10008.1.2.4.57", false, 1, 3, "JPEG 14 lossless, non-hierarchical"},
     {"1.2.840.10008.1.2.4.58", false, 1, 3, "JPEG 15 lossless, non-hierarchical"},
     {"1.2.840.10008.1.2.4.59", false, 1, 4, "JPEG 16 (8-bit), 18 (12-bit) extended, hierarchical"},
@@ -40,7 +44,8 @@ const BuiltInSyntax kBuiltInSyntaxes[] = {
     {"1.2.840.10008.1.2.4.64", false, 1, 4, "JPEG 25 (8-bit), 27 (12-bit) full progression, hierarchical"},
     {"1.2.840.10008.1.2.4.65", false, 1, 3, "JPEG 28 lossless, hierarchical"},
     {"1.2.840.10008.1.2.4.66", false, 1, 3, "JPEG 29 lossless, hierarchical"},
-    {"1.2.840.10008.1.2.4.70", true, 1, 3, "JPEG 14 (Selection Value 1) lossless, hierarchical, first-order prediction"},
+    {"1.2.840.10008.1.2.4.70", true, 1, 3,
+     "JPEG 14 (Selection Value 1) lossless, hierarchical, first-order prediction"},
     {"1.2.840.10008.1.2.4.80", true, 1, 5, "JPEG-LS Lossless Image Compression"},
     {"1.2.840.10008.1.2.4.81", true, 1, 5, "JPEG-LS Lossy (Near-Lossless) Image Compression"},
     {"1.2.840.10008.1.2.4.90", true, 1, 6, "JPEG 2000 Image Compression (Lossless Only)"},
@@ -138,7 +143,7 @@ const char* const kCT = "1.2.840.10008.5.1.4.1.1.2";
 const char* const kMR = "1.2.840.10008.5.1.4.1.1.4";
 const char* const kPET = "1.2.840.10008.5.1.4.1.1.128";
 
-}  // namespace
+} // namespace
 
 void fillBuiltInSyntaxes(SyntaxTable& table) {
     for (const auto& s : kBuiltInSyntaxes) {

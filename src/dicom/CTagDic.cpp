@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/streams/FileZubStream.h"
 #include "core/files/LogWriter.h"
+#include "core/streams/FileZubStream.h"
 #include "core/streams/MemZubStream.h"
 #include "core/text/TextUtil.h"
 #include "dicom/internal/DicomText.h"
@@ -15,13 +15,16 @@ extern const unsigned long kTagDicTextSize;
 namespace {
 
 std::uint16_t twoChars(const char* p) {
-    return static_cast<std::uint16_t>((static_cast<std::uint8_t>(p[0]) << 8) | static_cast<std::uint8_t>(p[1]));
+    return static_cast<std::uint16_t>((static_cast<std::uint8_t>(p[0]) << 8) |
+                                      static_cast<std::uint8_t>(p[1]));
 }
 
 // Dictionary texts are in the Windows Japanese code page; names are kept in UTF-8.
-std::string fromCp932(const std::string& text) { return util::ansiToUtf8(text, "CP932"); }
+std::string fromCp932(const std::string& text) {
+    return util::ansiToUtf8(text, "CP932");
+}
 
-}  // namespace
+} // namespace
 
 CTagDic::CTagDic() = default;
 CTagDic::~CTagDic() = default;
@@ -38,7 +41,7 @@ void CTagDic::addLine(const char* head, const std::string& text) {
     }
     std::uint16_t element = dicom_internal::parseHex4(std::string_view(head + 5, 4));
     if (slot->items.count(element)) {
-        return;  // the first line for a tag wins
+        return; // the first line for a tag wins
     }
     auto item = std::make_unique<CTagDicItem>();
     item->vr = twoChars(head + 10);

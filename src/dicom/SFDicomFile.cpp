@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/streams/FileZubStream.h"
 #include "core/files/LogWriter.h"
-#include "core/streams/MemZubStream.h"
 #include "core/i18n/MultibyteCtrl.h"
+#include "core/streams/FileZubStream.h"
+#include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SyntaxInfo.h"
 #include "dicom/VR.h"
@@ -20,7 +20,7 @@ using dicom_internal::message;
 namespace {
 const char* const kImplicitLittleUID = "1.2.840.10008.1.2";
 const char* const kExplicitLittleUID = "1.2.840.10008.1.2.1";
-}  // namespace
+} // namespace
 
 SFDicomFile::SFDicomFile(const CTagDic* dictionary) : m_dictionary(dictionary) {}
 
@@ -86,20 +86,35 @@ bool SFDicomFile::setTransferSyntax(int encoding, int compression) {
         uid = kRaw[encoding];
     } else if (encoding == 1) {
         switch (compression) {
-        case 1: uid = "1.2.840.10008.1.2.4.50"; break;
-        case 2: uid = "1.2.840.10008.1.2.4.51"; break;
-        case 3: uid = "1.2.840.10008.1.2.4.70"; break;
-        case 6: uid = "1.2.840.10008.1.2.4.91"; break;
-        case 7: uid = "1.2.840.10008.1.2.4.100"; break;
-        case 8: uid = "1.2.840.10008.1.2.5"; break;
-        default: break;
+        case 1:
+            uid = "1.2.840.10008.1.2.4.50";
+            break;
+        case 2:
+            uid = "1.2.840.10008.1.2.4.51";
+            break;
+        case 3:
+            uid = "1.2.840.10008.1.2.4.70";
+            break;
+        case 6:
+            uid = "1.2.840.10008.1.2.4.91";
+            break;
+        case 7:
+            uid = "1.2.840.10008.1.2.4.100";
+            break;
+        case 8:
+            uid = "1.2.840.10008.1.2.5";
+            break;
+        default:
+            break;
         }
     }
     setTransferSyntaxUID(uid);
     return false;
 }
 
-int SFDicomFile::getCompressionType() const { return m_syntax ? m_syntax->compression : -1; }
+int SFDicomFile::getCompressionType() const {
+    return m_syntax ? m_syntax->compression : -1;
+}
 
 void SFDicomFile::createCharsetControl() {
     m_charset = std::make_unique<MultibyteCtrl>(getString(0x0008, 0x0005));
@@ -152,7 +167,8 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
 }
 
 void SFDicomFile::checkSOPClassRules(SFErrorList* errors) {
-    SOPClassInfo* sopClass = m_dictionary ? m_dictionary->findSOPClass(getTrimmedString(0x0008, 0x0016)) : nullptr;
+    SOPClassInfo* sopClass =
+        m_dictionary ? m_dictionary->findSOPClass(getTrimmedString(0x0008, 0x0016)) : nullptr;
     if (!sopClass) {
         return;
     }
@@ -238,7 +254,8 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
         checkSOPClassRules(errors);
     }
     if (log && log->outputLevel <= 0) {
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         log->writeFormat(LOG_PERFORM, "DICOM opened. (%ldbyte/%ldmsec) id:%x", static_cast<long>(length),
                          static_cast<long>(ms.count()), static_cast<unsigned>(::syscall(SYS_gettid)));
     }
@@ -249,8 +266,8 @@ bool SFDicomFile::read(LogWriter* log, ZubStream& stream, bool deferPixels, cons
     return read(stream, stream.getLength(), deferPixels, defaultSyntax, log, nullptr);
 }
 
-bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const char* defaultSyntax, LogWriter* log,
-                               SFErrorList* errors) {
+bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const char* defaultSyntax,
+                               LogWriter* log, SFErrorList* errors) {
     std::unique_ptr<ZubLocalFile> file;
     try {
         file = std::make_unique<ZubLocalFile>(path, ZubLocalFile::Mode::Read);

@@ -36,8 +36,8 @@ public:
     // Reading.
     /// Reads a Part 10 file, or a bare data set (encoded as defaultSyntax says, else implicit VR
     /// little endian, then explicit little endian when that fails), from the stream position.
-    bool read(ZubStream& stream, std::uint64_t length, bool deferPixels, const char* defaultSyntax, LogWriter* log,
-              SFErrorList* errors);
+    bool read(ZubStream& stream, std::uint64_t length, bool deferPixels, const char* defaultSyntax,
+              LogWriter* log, SFErrorList* errors);
     bool read(LogWriter* log, ZubStream& stream, bool deferPixels, const char* defaultSyntax);
     /// Opens and reads a file; with readInPlace the pixel data stays in the file, to be loaded
     /// later from the recorded positions (loadPixelFragment).

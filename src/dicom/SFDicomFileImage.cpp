@@ -43,14 +43,14 @@ std::string textOf(const SFElementSet* set, std::uint16_t group, std::uint16_t e
     return set ? dicom_internal::trim(set->getString(group, element)) : std::string();
 }
 
-}  // namespace
+} // namespace
 
 void splitDoubles(const std::string& text, const char* delimiters, double* values, int n) {
     std::vector<std::string> tokens = util::tokenize(text, delimiters);
     for (int i = 0; i < n && i < static_cast<int>(tokens.size()); ++i) {
         std::string token = dicom_internal::trim(tokens[static_cast<std::size_t>(i)]);
         std::size_t used = 0;
-        values[i] = std::stod(token, &used);  // throws std::invalid_argument for a non-number
+        values[i] = std::stod(token, &used); // throws std::invalid_argument for a non-number
         if (used != token.size()) {
             throw std::invalid_argument("not a number: " + token);
         }
@@ -62,7 +62,8 @@ SFElementSet* SFElementSet::getSharedFunctionalGroup(std::uint16_t group, std::u
     return shared ? shared->getSequenceItem(group, element, 0) : nullptr;
 }
 
-SFElementSet* SFElementSet::getPerFrameFunctionalGroup(int frame, std::uint16_t group, std::uint16_t element) const {
+SFElementSet* SFElementSet::getPerFrameFunctionalGroup(int frame, std::uint16_t group,
+                                                       std::uint16_t element) const {
     SFElementSet* perFrame = getSequenceItem(kFunctionalGroups, kPerFrame, frame);
     return perFrame ? perFrame->getSequenceItem(group, element, 0) : nullptr;
 }
@@ -110,7 +111,8 @@ bool SFDicomFile::getWindowCenterWidth(double& center, double& width, int frame,
         return false;
     }
     double cv, wv;
-    if (!toDouble(c[static_cast<std::size_t>(windowIndex)], cv) || !toDouble(w[static_cast<std::size_t>(windowIndex)], wv)) {
+    if (!toDouble(c[static_cast<std::size_t>(windowIndex)], cv) ||
+        !toDouble(w[static_cast<std::size_t>(windowIndex)], wv)) {
         return false;
     }
     double minimum = m_dictionary ? m_dictionary->minimumWindowWidth : 1.0;
@@ -130,9 +132,17 @@ bool SFDicomFile::getPixelSpacing(double& columnSpacing, double& rowSpacing, int
     const double geometric = toPatient == 0 ? 0 : getDouble(0x0018, 0x1110) / toPatient;
     double m;
     switch (m_spacingRule) {
-    case 5: case 6: m = geometric; break;
-    case 7: case 8: m = factor != 0 ? factor : geometric; break;
-    default: m = factor; break;
+    case 5:
+    case 6:
+        m = geometric;
+        break;
+    case 7:
+    case 8:
+        m = factor != 0 ? factor : geometric;
+        break;
+    default:
+        m = factor;
+        break;
     }
     auto pixelFirst = [&] { return pixel.empty() ? imager : pixel; };
     auto imagerFirst = [&] { return imager.empty() ? pixel : imager; };
@@ -142,10 +152,13 @@ bool SFDicomFile::getPixelSpacing(double& columnSpacing, double& rowSpacing, int
     case 4:
         chosen = imagerFirst();
         break;
-    case 3: case -1:
+    case 3:
+    case -1:
         chosen = pixelFirst();
         break;
-    case 2: case 6: case 8:
+    case 2:
+    case 6:
+    case 8:
         divide = !imager.empty() && m != 0;
         chosen = divide ? imager : imagerFirst();
         break;
@@ -217,7 +230,9 @@ bool SFDicomFile::getPaletteLUT(std::uint8_t* table, int sizeExponent, int colou
     const std::uint8_t* bytes = segmented->getValue(0);
     const bool wide = bits > 8;
     const std::size_t count = static_cast<std::size_t>(segmented->getLength(0)) / (wide ? 2 : 1);
-    auto word = [&](std::size_t i) -> int { return wide ? bytes[2 * i] | (bytes[2 * i + 1] << 8) : bytes[i]; };
+    auto word = [&](std::size_t i) -> int {
+        return wide ? bytes[2 * i] | (bytes[2 * i + 1] << 8) : bytes[i];
+    };
     auto out = [&](int v) { return static_cast<std::uint8_t>(wide ? (v >> 8) & 0xFF : v & 0xFF); };
     std::size_t written = 0;
     std::size_t i = 0;
@@ -254,7 +269,8 @@ bool SFDicomFile::getPaletteLUT(std::uint8_t* table, int sizeExponent, int colou
     return true;
 }
 
-bool SFDicomFile::getOverlayData(const std::uint8_t*& data, std::uint32_t& length, std::uint16_t overlayGroup) const {
+bool SFDicomFile::getOverlayData(const std::uint8_t*& data, std::uint32_t& length,
+                                 std::uint16_t overlayGroup) const {
     const auto* overlay = dynamic_cast<const SFElementOBOW*>(getElement(overlayGroup, 0x3000));
     if (!overlay || overlay->getFragmentCount() == 0) {
         return false;
@@ -266,7 +282,8 @@ bool SFDicomFile::getOverlayData(const std::uint8_t*& data, std::uint32_t& lengt
 
 bool SFDicomFile::getPixelFragment(const std::uint8_t*& data, std::uint32_t& length, int index) const {
     const auto* pixels = dynamic_cast<const SFElementOBOW*>(getElement(0x7FE0, 0x0010));
-    const auto* fragment = pixels && index >= 0 ? pixels->getFragment(static_cast<std::size_t>(index)) : nullptr;
+    const auto* fragment =
+        pixels && index >= 0 ? pixels->getFragment(static_cast<std::size_t>(index)) : nullptr;
     if (!fragment || !fragment->bytes) {
         return false;
     }

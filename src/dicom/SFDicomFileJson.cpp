@@ -89,8 +89,7 @@ std::string joined(const std::vector<std::string>& texts) {
     return out;
 }
 
-template <typename T>
-void appendBinary(std::string& bytes, T value) {
+template <typename T> void appendBinary(std::string& bytes, T value) {
     char raw[sizeof(T)];
     std::memcpy(raw, &value, sizeof(T));
     bytes.append(raw, sizeof(T));
@@ -101,14 +100,30 @@ bool binaryValue(std::uint16_t code, const std::vector<std::string>& texts, std:
     for (const auto& t : texts) {
         const char* s = t.c_str();
         switch (code) {
-        case vr::US: appendBinary(bytes, static_cast<std::uint16_t>(std::strtoul(s, nullptr, 10))); break;
-        case vr::SS: appendBinary(bytes, static_cast<std::int16_t>(std::strtol(s, nullptr, 10))); break;
-        case vr::UL: appendBinary(bytes, static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10))); break;
-        case vr::SL: appendBinary(bytes, static_cast<std::int32_t>(std::strtol(s, nullptr, 10))); break;
-        case vr::UV: appendBinary(bytes, static_cast<std::uint64_t>(std::strtoull(s, nullptr, 10))); break;
-        case vr::SV: appendBinary(bytes, static_cast<std::int64_t>(std::strtoll(s, nullptr, 10))); break;
-        case vr::FL: appendBinary(bytes, std::strtof(s, nullptr)); break;
-        case vr::FD: appendBinary(bytes, std::strtod(s, nullptr)); break;
+        case vr::US:
+            appendBinary(bytes, static_cast<std::uint16_t>(std::strtoul(s, nullptr, 10)));
+            break;
+        case vr::SS:
+            appendBinary(bytes, static_cast<std::int16_t>(std::strtol(s, nullptr, 10)));
+            break;
+        case vr::UL:
+            appendBinary(bytes, static_cast<std::uint32_t>(std::strtoul(s, nullptr, 10)));
+            break;
+        case vr::SL:
+            appendBinary(bytes, static_cast<std::int32_t>(std::strtol(s, nullptr, 10)));
+            break;
+        case vr::UV:
+            appendBinary(bytes, static_cast<std::uint64_t>(std::strtoull(s, nullptr, 10)));
+            break;
+        case vr::SV:
+            appendBinary(bytes, static_cast<std::int64_t>(std::strtoll(s, nullptr, 10)));
+            break;
+        case vr::FL:
+            appendBinary(bytes, std::strtof(s, nullptr));
+            break;
+        case vr::FD:
+            appendBinary(bytes, std::strtod(s, nullptr));
+            break;
         case vr::AT: {
             std::uint16_t g = 0, e = 0;
             parseTag(t, g, e);
@@ -147,7 +162,7 @@ std::string personNames(const ptree& values) {
     return joined(names);
 }
 
-}  // namespace
+} // namespace
 
 namespace dicom_internal {
 
@@ -197,7 +212,8 @@ private:
         }
         std::string bytes;
         if (binaryValue(code, texts, bytes)) {
-            target.setValue(group, element, vrText.c_str(), bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+            target.setValue(group, element, vrText.c_str(), bytes.data(),
+                            static_cast<std::uint32_t>(bytes.size()));
         } else {
             target.setString(group, element, vrText.c_str(), joined(texts));
         }
@@ -206,16 +222,27 @@ private:
     SFDicomFile& m_file;
 };
 
-}  // namespace dicom_internal
+} // namespace dicom_internal
 
 void SFDicomFile::takeMetaText(std::uint16_t element, const std::string& text) {
     switch (element) {
-    case 0x0002: m_mediaClass = text; break;
-    case 0x0003: m_mediaInstance = text; break;
-    case 0x0010: m_transferSyntax = text; break;
-    case 0x0012: m_implementationClass = text; break;
-    case 0x0013: m_implementationVersion = text; break;
-    default: break;
+    case 0x0002:
+        m_mediaClass = text;
+        break;
+    case 0x0003:
+        m_mediaInstance = text;
+        break;
+    case 0x0010:
+        m_transferSyntax = text;
+        break;
+    case 0x0012:
+        m_implementationClass = text;
+        break;
+    case 0x0013:
+        m_implementationVersion = text;
+        break;
+    default:
+        break;
     }
 }
 

@@ -1,7 +1,7 @@
 // Writing a file: the Part 10 form, the bare data set, copies, and the preparation of texts and
 // attributes before a file leaves the system.
-#include "core/messages/Language.h"
 #include "core/i18n/MultibyteCtrl.h"
+#include "core/messages/Language.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SyntaxInfo.h"
@@ -14,7 +14,8 @@ using dicom_internal::message;
 void SFDicomFile::buildMetaHeader(SFElementSet& meta) const {
     const std::uint8_t version[2] = {0x00, 0x01};
     meta.setValue(0x0002, 0x0001, "OB", version, 2);
-    meta.setString(0x0002, 0x0002, "UI", m_mediaClass.empty() ? getTrimmedString(0x0008, 0x0016) : m_mediaClass);
+    meta.setString(0x0002, 0x0002, "UI",
+                   m_mediaClass.empty() ? getTrimmedString(0x0008, 0x0016) : m_mediaClass);
     meta.setString(0x0002, 0x0003, "UI",
                    m_mediaInstance.empty() ? getTrimmedString(0x0008, 0x0018) : m_mediaInstance);
     meta.setString(0x0002, 0x0010, "UI", m_transferSyntax);
@@ -62,7 +63,7 @@ bool SFDicomFile::save(const std::string& path, bool groupLengths) {
     try {
         dicom_internal::SafeFileZubStream stream(path);
         if (!write(stream, groupLengths)) {
-            return false;  // the temporary file is removed, any old file stays
+            return false; // the temporary file is removed, any old file stays
         }
         stream.commit();
         return true;
@@ -144,7 +145,9 @@ void SFDicomFile::switchToUtf8(std::string& characterSet) {
     characterSet = value;
 }
 
-bool SFDicomFile::hasCharsetConverter() const { return m_charset && m_charset->hasConverter(); }
+bool SFDicomFile::hasCharsetConverter() const {
+    return m_charset && m_charset->hasConverter();
+}
 
 bool SFDicomFile::prepareForTransfer(const std::string& target) {
     if (!m_charset) {
@@ -160,7 +163,8 @@ bool SFDicomFile::prepareForTransfer(const std::string& target) {
     if (stepId && stepId->vr() != vr::SH) {
         stepId->setVRCode(vr::SH);
     }
-    SOPClassInfo* sopClass = m_dictionary ? m_dictionary->findSOPClass(getTrimmedString(0x0008, 0x0016)) : nullptr;
+    SOPClassInfo* sopClass =
+        m_dictionary ? m_dictionary->findSOPClass(getTrimmedString(0x0008, 0x0016)) : nullptr;
     if (!sopClass) {
         return true;
     }

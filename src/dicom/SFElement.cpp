@@ -8,8 +8,8 @@
 
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/streams/ZubStream.h"
-#include "dicom/VR.h"
 #include "core/text/TextUtil.h"
+#include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
 
 using dicom_internal::message;
@@ -40,15 +40,16 @@ void SFElement::setValue(const void* bytes, std::uint32_t length) {
     }
 }
 
-bool SFElement::hasLongHeader() const { return m_vr == vr::SV || m_vr == vr::UV; }
+bool SFElement::hasLongHeader() const {
+    return m_vr == vr::SV || m_vr == vr::UV;
+}
 
 std::uint32_t SFElement::valueCount() const {
     int size = vr::binarySize(m_vr);
     return size > 0 && m_value ? m_length / static_cast<std::uint32_t>(size) : 0;
 }
 
-template <typename T>
-T SFElement::valueAt(int index) const {
+template <typename T> T SFElement::valueAt(int index) const {
     if (index < 0 || static_cast<std::uint32_t>(index) >= valueCount()) {
         return T{};
     }
@@ -83,7 +84,7 @@ std::uint32_t SFElement::getULong(int index) const {
     case vr::UV:
         return static_cast<std::uint32_t>(valueAt<std::uint64_t>(index));
     case vr::AT:
-        return valueAt<std::uint32_t>(index);  // the group in the low half, the element in the high one
+        return valueAt<std::uint32_t>(index); // the group in the low half, the element in the high one
     default:
         return 0;
     }
@@ -192,7 +193,7 @@ std::string formatValue(std::uint16_t vrCode, const std::uint8_t* p) {
     return buf;
 }
 
-}  // namespace
+} // namespace
 
 std::string SFElement::toString(const MultibyteCtrl* ctrl, int maxLength, bool newline) const {
     if (!m_value) {

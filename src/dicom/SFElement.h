@@ -40,9 +40,8 @@ private:
     bool hasLongHeader() const;
     /// Number of whole binary values held (0 for text VRs).
     std::uint32_t valueCount() const;
-    template <typename T>
-    T valueAt(int index) const;
+    template <typename T> T valueAt(int index) const;
 
-    std::unique_ptr<std::uint8_t[]> m_value;  // length + 1 bytes, the last a NUL
+    std::unique_ptr<std::uint8_t[]> m_value; // length + 1 bytes, the last a NUL
     std::uint32_t m_length = 0;
 };

@@ -13,7 +13,8 @@
 
 using dicom_internal::message;
 
-std::unique_ptr<SFElementBase> SFElementGroup::createElement(std::uint16_t element, std::uint16_t vrCode) const {
+std::unique_ptr<SFElementBase> SFElementGroup::createElement(std::uint16_t element,
+                                                             std::uint16_t vrCode) const {
     if (vrCode == vr::SQ) {
         return std::make_unique<SFElementSQ>(m_group, element, vrCode);
     }
@@ -32,7 +33,8 @@ std::unique_ptr<SFElementBase> SFElementGroup::createElementByDictionary(std::ui
     return createElement(element, item ? vr::fromDictionary(item->vr) : 0);
 }
 
-SFElementBase* SFElementGroup::addElement(std::unique_ptr<SFElementBase> e, LogWriter* log, SFErrorList* errors) {
+SFElementBase* SFElementGroup::addElement(std::unique_ptr<SFElementBase> e, LogWriter* log,
+                                          SFErrorList* errors) {
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();
     if (m_elements.empty() || n > m_lastElement) {
@@ -47,7 +49,7 @@ SFElementBase* SFElementGroup::addElement(std::unique_ptr<SFElementBase> e, LogW
     if (it != m_elements.end() && (*it)->element() == n) {
         dicom_internal::report(log, errors, LOG_WARNING, message(398, m_group, n), m_group, n, start, end, 31,
                                message(399));
-        *it = std::move(e);  // the element read later wins
+        *it = std::move(e); // the element read later wins
     } else {
         dicom_internal::report(log, errors, LOG_WARNING, message(400, m_group, n), m_group, n, start, end, 10,
                                message(401));

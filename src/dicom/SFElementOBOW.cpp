@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "core/i18n/MultibyteCtrl.h"
-#include "core/system/SyncDataBuffer.h"
 #include "core/streams/ZubFile.h"
 #include "core/streams/ZubStream.h"
+#include "core/system/SyncDataBuffer.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
 
@@ -15,8 +15,10 @@ using dicom_internal::message;
 
 namespace {
 constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
-std::uint64_t even(std::uint64_t n) { return n + (n & 1); }
-}  // namespace
+std::uint64_t even(std::uint64_t n) {
+    return n + (n & 1);
+}
+} // namespace
 
 SFElementOBOW::SFElementOBOW(std::uint16_t group, std::uint16_t element, std::uint16_t vrCode)
     : SFElementBase(group, element, vrCode) {}
@@ -90,8 +92,9 @@ std::uint64_t SFElementOBOW::getLength(int index) const {
     if (index < 0) {
         return totalLength();
     }
-    return static_cast<std::size_t>(index) < m_fragments.size() ? m_fragments[static_cast<std::size_t>(index)]->length
-                                                                : 0;
+    return static_cast<std::size_t>(index) < m_fragments.size()
+               ? m_fragments[static_cast<std::size_t>(index)]->length
+               : 0;
 }
 
 bool SFElementOBOW::bytesAt(std::uint64_t offset, std::size_t size, void* out) const {
@@ -229,7 +232,7 @@ bool SFElementOBOW::readEncapsulated(ZubStream& stream, bool defer, LogWriter* l
                                pos - 4, pos, 6, message(recordId));
         return false;
     };
-    stream.readUShort();  // group FFFE
+    stream.readUShort(); // group FFFE
     if (stream.readUShort() == 0xE0DD) {
         stream.readULong();
         return true;
@@ -238,13 +241,13 @@ bool SFElementOBOW::readEncapsulated(ZubStream& stream, bool defer, LogWriter* l
     if (tableLength > stream.getRemaining()) {
         return fail(407, 408);
     }
-    stream.seek(tableLength, 1);  // the basic offset table is rebuilt on writing, not kept
+    stream.seek(tableLength, 1); // the basic offset table is rebuilt on writing, not kept
     while (true) {
         stream.readUShort();
         std::uint16_t element = stream.readUShort();
         std::uint32_t length = stream.readULong();
         if (element != 0xE000) {
-            return true;  // normally the sequence delimitation item
+            return true; // normally the sequence delimitation item
         }
         if (length > stream.getRemaining()) {
             return fail(409, 410);
@@ -262,7 +265,7 @@ bool SFElementOBOW::read(const CTagDic*, ZubStream& stream, int encoding, std::u
     if (encoding != kImplicitLittle) {
         std::uint16_t reserved = stream.readUShort();
         if (reserved != 0) {
-            length = reserved;  // a writer that used the short form
+            length = reserved; // a writer that used the short form
         } else {
             length = stream.readULong();
             if (length != kUndefined && length > stream.getRemaining()) {

@@ -20,7 +20,7 @@ public:
     public:
         virtual ~FrameData() = default;
         std::unique_ptr<std::uint8_t[]> bytes;
-        std::uint64_t sourcePosition = 0;  ///< offset of the bytes in the stream they came from
+        std::uint64_t sourcePosition = 0; ///< offset of the bytes in the stream they came from
         std::uint32_t length = 0;
         /// Size of the units (2, 4 or 8) to byte-swap when the bytes are loaded later; 0 for none.
         std::uint8_t swapUnit = 0;

@@ -12,9 +12,10 @@ constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
 // An item of an explicit little-endian stream written in big-endian order shows a length that
 // only fits once reversed; the swapped retry of readItem reads it.
 bool mayBeSwappedItem(ZubStream& stream, int encoding, std::uint32_t itemLength) {
-    return encoding == kExplicitLittle && !stream.getSwap() && zubswap::swap32(itemLength) <= stream.getRemaining();
+    return encoding == kExplicitLittle && !stream.getSwap() &&
+           zubswap::swap32(itemLength) <= stream.getRemaining();
 }
-}  // namespace
+} // namespace
 
 SFElementSQ::SFElementSQ(std::uint16_t group, std::uint16_t element, std::uint16_t vrCode)
     : SFElementBase(group, element, vrCode) {}
@@ -47,8 +48,8 @@ void SFElementSQ::setVR(std::uint16_t group, std::uint16_t element, std::uint16_
     }
 }
 
-bool SFElementSQ::readItem(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint32_t itemLength,
-                           LogWriter* log, SFErrorList* errors) {
+bool SFElementSQ::readItem(const CTagDic* dictionary, ZubStream& stream, int encoding,
+                           std::uint32_t itemLength, LogWriter* log, SFErrorList* errors) {
     const std::uint64_t itemStart = stream.getPosition();
     auto item = std::make_unique<SFElementSet>();
     auto retry = [&](int retryEncoding, std::uint32_t retryLength) {
@@ -116,9 +117,9 @@ bool SFElementSQ::read(const CTagDic* dictionary, ZubStream& stream, int encodin
         std::uint16_t group = stream.readUShort();
         if (group != 0xFFFE) {
             stream.seek(-2, 1);
-            dicom_internal::report(log, errors, LOG_WARNING, message(419, m_group, m_element, length), m_group,
-                                   m_element, start, static_cast<std::int64_t>(stream.getPosition()), 7,
-                                   message(420, m_group, m_element, length));
+            dicom_internal::report(log, errors, LOG_WARNING, message(419, m_group, m_element, length),
+                                   m_group, m_element, start, static_cast<std::int64_t>(stream.getPosition()),
+                                   7, message(420, m_group, m_element, length));
             return true;
         }
         if (stream.getRemaining() < 2) {
@@ -172,12 +173,14 @@ void SFElementSQ::write(ZubStream& stream, bool explicitVR, bool groupLength, bo
                                                  (explicitVR ? 12 : 8)));
     for (SFElementSet* item : m_items) {
         stream.writeTag(0xFFFE, 0xE000);
-        stream.writeULong(static_cast<std::uint32_t>(item->getEncodedLength(encoding, groupLength, encapsulate)));
+        stream.writeULong(
+            static_cast<std::uint32_t>(item->getEncodedLength(encoding, groupLength, encapsulate)));
         item->writeGroups(stream, encoding, groupLength, encapsulate);
     }
 }
 
-void SFElementSQ::writeDirectoryItems(ZubStream& stream, bool explicitVR, bool groupLength, bool encapsulate) const {
+void SFElementSQ::writeDirectoryItems(ZubStream& stream, bool explicitVR, bool groupLength,
+                                      bool encapsulate) const {
     int encoding = explicitVR ? kExplicitLittle : kImplicitLittle;
     stream.writeULong(kUndefined);
     std::vector<std::uint64_t> lengths;

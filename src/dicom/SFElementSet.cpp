@@ -83,7 +83,8 @@ SFElementBase* SFElementSet::getElement(std::uint16_t group, std::uint16_t eleme
     return g ? g->findElement(element) : nullptr;
 }
 
-std::string SFElementSet::getString(std::uint16_t group, std::uint16_t element, const MultibyteCtrl* ctrl) const {
+std::string SFElementSet::getString(std::uint16_t group, std::uint16_t element,
+                                    const MultibyteCtrl* ctrl) const {
     SFElementBase* e = getElement(group, element);
     return e ? e->toString(ctrl, 0, false) : std::string();
 }
@@ -180,12 +181,14 @@ void SFElementSet::setDouble(std::uint16_t group, std::uint16_t element, const c
     setString(group, element, vrText, buf);
 }
 
-void SFElementSet::setUShort(std::uint16_t group, std::uint16_t element, const char* vrText, std::uint16_t value) {
+void SFElementSet::setUShort(std::uint16_t group, std::uint16_t element, const char* vrText,
+                             std::uint16_t value) {
     std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
     setValue(group, element, vrText, bytes, 2);
 }
 
-void SFElementSet::setULong(std::uint16_t group, std::uint16_t element, const char* vrText, std::uint32_t value) {
+void SFElementSet::setULong(std::uint16_t group, std::uint16_t element, const char* vrText,
+                            std::uint32_t value) {
     std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
                              static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
     setValue(group, element, vrText, bytes, 4);
@@ -210,7 +213,8 @@ void SFElementSet::copyElementFrom(std::uint16_t group, std::uint16_t element, c
 }
 
 bool SFElementSet::removeElement(std::uint16_t group, std::uint16_t element) {
-    auto it = std::find_if(m_groups.begin(), m_groups.end(), [&](const auto& g) { return g->getGroup() == group; });
+    auto it =
+        std::find_if(m_groups.begin(), m_groups.end(), [&](const auto& g) { return g->getGroup() == group; });
     if (it == m_groups.end()) {
         return false;
     }
@@ -223,7 +227,8 @@ bool SFElementSet::removeElement(std::uint16_t group, std::uint16_t element) {
 }
 
 bool SFElementSet::removeGroup(std::uint16_t group) {
-    auto it = std::find_if(m_groups.begin(), m_groups.end(), [&](const auto& g) { return g->getGroup() == group; });
+    auto it =
+        std::find_if(m_groups.begin(), m_groups.end(), [&](const auto& g) { return g->getGroup() == group; });
     if (it == m_groups.end()) {
         return false;
     }
@@ -306,7 +311,7 @@ bool vrAgrees(std::uint16_t elementVR, std::uint16_t dictionaryVR) {
     auto pair = [&](std::uint16_t a, std::uint16_t b) { return elementVR == a && dictionaryVR == b; };
     return pair(vr::SS, vr::US) || pair(vr::US, vr::SS) || pair(vr::OW, vr::OB) || pair(vr::OB, vr::OW);
 }
-}  // namespace
+} // namespace
 
 bool SFElementSet::validate(SFErrorList* errors, const CTagDic* dictionary, const MultibyteCtrl* ctrl) {
     bool allPassed = true;

@@ -56,7 +56,8 @@ public:
     // Lookup and typed getters: an absent element gives the default and creates nothing.
     SFElementBase* getElement(std::uint16_t group, std::uint16_t element) const;
     /// The whole value as display text (text VRs decoded through ctrl when one is given).
-    std::string getString(std::uint16_t group, std::uint16_t element, const MultibyteCtrl* ctrl = nullptr) const;
+    std::string getString(std::uint16_t group, std::uint16_t element,
+                          const MultibyteCtrl* ctrl = nullptr) const;
     std::string getTrimmedString(std::uint16_t group, std::uint16_t element,
                                  const MultibyteCtrl* ctrl = nullptr) const;
     std::uint16_t getUShort(std::uint16_t group, std::uint16_t element, int index = 0) const;
@@ -83,7 +84,8 @@ public:
     void setString(std::uint16_t group, std::uint16_t element, const char* vr, const std::string& text);
     /// setString when the element exists or the text is not empty; an empty optional attribute
     /// is never added.
-    void setOptionalString(std::uint16_t group, std::uint16_t element, const char* vr, const std::string& text);
+    void setOptionalString(std::uint16_t group, std::uint16_t element, const char* vr,
+                           const std::string& text);
     void setDouble(std::uint16_t group, std::uint16_t element, const char* vr, double value);
     void setUShort(std::uint16_t group, std::uint16_t element, const char* vr, std::uint16_t value);
     void setULong(std::uint16_t group, std::uint16_t element, const char* vr, std::uint32_t value);

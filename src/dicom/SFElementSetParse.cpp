@@ -23,7 +23,8 @@ struct DepthGuard {
 
 /// Bytes of one native frame, or 0 when frames do not start on byte boundaries (then the pixel
 /// data is not split into frames).
-std::uint64_t frameBytes(std::uint64_t rows, std::uint64_t columns, std::uint64_t samples, std::uint64_t bits) {
+std::uint64_t frameBytes(std::uint64_t rows, std::uint64_t columns, std::uint64_t samples,
+                         std::uint64_t bits) {
     std::uint64_t totalBits = rows * columns * (samples == 0 ? 1 : samples) * bits;
     return totalBits % 8 == 0 ? totalBits / 8 : 0;
 }
@@ -43,15 +44,16 @@ bool skipGroupLength(ZubStream& stream, int encoding) {
     return length <= stream.getRemaining() && stream.seek(static_cast<std::int64_t>(length), 1);
 }
 
-}  // namespace
+} // namespace
 
 bool SFElementSet::parse(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t length,
                          bool deferPixels, LogWriter* log, SFErrorList* errors) {
     DepthGuard guard;
     auto position = [&] { return static_cast<std::int64_t>(stream.getPosition()); };
     if (t_depth > kMaxDepth) {
-        dicom_internal::report(log, errors, LOG_ERROR, "data set nested deeper than " + std::to_string(kMaxDepth),
-                               0xFFFF, 0xFFFF, position(), position(), 6, message(397));
+        dicom_internal::report(log, errors, LOG_ERROR,
+                               "data set nested deeper than " + std::to_string(kMaxDepth), 0xFFFF, 0xFFFF,
+                               position(), position(), 6, message(397));
         return false;
     }
     bool ok;
@@ -68,8 +70,9 @@ bool SFElementSet::parse(const CTagDic* dictionary, ZubStream& stream, int encod
     return ok;
 }
 
-bool SFElementSet::parseElements(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t length,
-                                 bool deferPixels, LogWriter* log, SFErrorList* errors) {
+bool SFElementSet::parseElements(const CTagDic* dictionary, ZubStream& stream, int encoding,
+                                 std::uint64_t length, bool deferPixels, LogWriter* log,
+                                 SFErrorList* errors) {
     m_modified = false;
     const std::uint64_t start = stream.getPosition();
     const bool undefined = length == kUndefined;
@@ -87,8 +90,9 @@ bool SFElementSet::parseElements(const CTagDic* dictionary, ZubStream& stream, i
             stream.seek(-2, 1);
             if (!undefined) {
                 auto s = static_cast<std::int64_t>(start);
-                dicom_internal::report(log, errors, LOG_WARNING, message(411, static_cast<std::uint32_t>(length)),
-                                       0xFFFE, 0xFFFF, s - 4, s, 7, message(412, static_cast<std::uint32_t>(length)));
+                dicom_internal::report(log, errors, LOG_WARNING,
+                                       message(411, static_cast<std::uint32_t>(length)), 0xFFFE, 0xFFFF,
+                                       s - 4, s, 7, message(412, static_cast<std::uint32_t>(length)));
             }
             return true;
         }
@@ -99,8 +103,8 @@ bool SFElementSet::parseElements(const CTagDic* dictionary, ZubStream& stream, i
                 current = m_groups.back().get();
             } else {
                 auto s = static_cast<std::int64_t>(start);
-                dicom_internal::report(log, errors, LOG_WARNING, message(413, group), group, 0xFFFF, s - 4, s, 9,
-                                       message(414));
+                dicom_internal::report(log, errors, LOG_WARNING, message(413, group), group, 0xFFFF, s - 4, s,
+                                       9, message(414));
                 current = findOrCreateGroup(group);
             }
         }
@@ -108,8 +112,8 @@ bool SFElementSet::parseElements(const CTagDic* dictionary, ZubStream& stream, i
         if (number == 0x0000 && group >= 0x0008) {
             if (!skipGroupLength(stream, encoding)) {
                 auto p = static_cast<std::int64_t>(stream.getPosition());
-                dicom_internal::report(log, errors, LOG_ERROR, message(396, group, number), group, number, p - 4, p,
-                                       6, message(397));
+                dicom_internal::report(log, errors, LOG_ERROR, message(396, group, number), group, number,
+                                       p - 4, p, 6, message(397));
                 return false;
             }
             continue;

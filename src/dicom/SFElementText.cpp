@@ -1,7 +1,7 @@
 // Character-set handling of plain text values: collecting code sets, filtering, re-encoding.
+#include "core/i18n/JisCodec.h"
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/text/TextUtil.h"
-#include "core/i18n/JisCodec.h"
 #include "dicom/SFElement.h"
 #include "dicom/VR.h"
 

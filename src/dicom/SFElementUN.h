@@ -25,7 +25,9 @@ public:
     std::unique_ptr<SFElementBase> clone(bool skipPixelBytes) const override;
     void setVR(std::uint16_t group, std::uint16_t element, std::uint16_t vr) override;
     SFElementSetList* getItems() override { return m_sequence ? m_sequence->getItems() : nullptr; }
-    const std::uint8_t* getValue(int index) const override { return m_raw ? m_raw->getValue(index) : nullptr; }
+    const std::uint8_t* getValue(int index) const override {
+        return m_raw ? m_raw->getValue(index) : nullptr;
+    }
     std::uint64_t getLength(int index) const override { return m_raw ? m_raw->getLength(index) : 0; }
     std::string toString(const MultibyteCtrl* ctrl, int maxLength, bool newline) const override;
     std::uint16_t getUShort(int index) const override { return m_raw ? m_raw->getUShort(index) : 0; }

@@ -1,19 +1,19 @@
 // Value checks of plain elements against their VR.
 #include <cstring>
 
-#include "dicom/SFElement.h"
-#include "dicom/VR.h"
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/text/TextUtil.h"
+#include "dicom/SFElement.h"
+#include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
 
 namespace {
 
 struct Rule {
     std::uint16_t vr;
-    std::size_t maxBytes;     // per value; 0 for none
-    std::size_t exactBytes;   // 0 for none
-    const char* allowed;      // characters allowed, or null for any
+    std::size_t maxBytes;   // per value; 0 for none
+    std::size_t exactBytes; // 0 for none
+    const char* allowed;    // characters allowed, or null for any
     int code;
     unsigned messageId;
     bool oddCheck;
@@ -73,7 +73,7 @@ bool valuePasses(const Rule& rule, const std::string& value, const MultibyteCtrl
     }
 }
 
-}  // namespace
+} // namespace
 
 bool SFElement::validate(SFErrorList* errors, const CTagDic*, const MultibyteCtrl* ctrl) {
     if (isEmpty()) {
@@ -99,7 +99,7 @@ bool SFElement::validate(SFErrorList* errors, const CTagDic*, const MultibyteCtr
                             dicom_internal::message(rule->messageId, shown));
             }
             m_invalid = true;
-            break;  // one record per element: the message quotes the whole value
+            break; // one record per element: the message quotes the whole value
         }
     }
     if (rule->oddCheck && (m_length & 1)) {

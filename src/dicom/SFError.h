@@ -15,12 +15,12 @@ public:
           message(std::move(message)) {}
     virtual ~SFError() = default;
 
-    int level;  ///< 2 warning, 3 error (the log writer's scale)
+    int level; ///< 2 warning, 3 error (the log writer's scale)
     std::uint16_t group;
     std::uint16_t element;
     std::int64_t start;
     std::int64_t end;
-    int code;  ///< the kind of fault
+    int code; ///< the kind of fault
     std::string message;
 };
 

@@ -8,10 +8,10 @@
 
 namespace {
 
-const char* const kKindWords[] = {"image", "wave", "cpi", "meas", "sr", nullptr, "log",
-                                  "pdf",   "rt",   "dir", "transfer", "other"};
+const char* const kKindWords[] = {"image", "wave", "cpi", "meas", "sr",       nullptr,
+                                  "log",   "pdf",  "rt",  "dir",  "transfer", "other"};
 
-}  // namespace
+} // namespace
 
 const CTagDicItem* TagSupportInfo::getTagDicItem(const CTagDic& dictionary) {
     if (!m_dictItem) {

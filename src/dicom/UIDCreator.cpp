@@ -5,8 +5,8 @@
 #include <ctime>
 
 #include "core/settings/IniFile.h"
-#include "core/text/TextUtil.h"
 #include "core/system/VersionInfo.h"
+#include "core/text/TextUtil.h"
 #include "dicom/SerialCounterFile.h"
 
 namespace {

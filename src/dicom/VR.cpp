@@ -18,8 +18,26 @@ std::string toText(std::uint16_t c) {
 
 bool isShortForm(std::uint16_t c) {
     switch (c) {
-    case AE: case AS: case AT: case CS: case DA: case DS: case DT: case FD: case FL: case IS:
-    case LO: case LT: case PN: case SH: case SL: case SS: case ST: case TM: case UI: case UL:
+    case AE:
+    case AS:
+    case AT:
+    case CS:
+    case DA:
+    case DS:
+    case DT:
+    case FD:
+    case FL:
+    case IS:
+    case LO:
+    case LT:
+    case PN:
+    case SH:
+    case SL:
+    case SS:
+    case ST:
+    case TM:
+    case UI:
+    case UL:
     case US:
         return true;
     default:
@@ -29,7 +47,15 @@ bool isShortForm(std::uint16_t c) {
 
 bool isBulk(std::uint16_t c) {
     switch (c) {
-    case OB: case OW: case OF: case UT: case OD: case OL: case OV: case UC: case UR:
+    case OB:
+    case OW:
+    case OF:
+    case UT:
+    case OD:
+    case OL:
+    case OV:
+    case UC:
+    case UR:
         return true;
     default:
         return false;
@@ -38,8 +64,20 @@ bool isBulk(std::uint16_t c) {
 
 bool isText(std::uint16_t c) {
     switch (c) {
-    case AE: case AS: case CS: case DA: case DS: case DT: case IS: case LO: case LT: case PN:
-    case SH: case ST: case TM: case UI:
+    case AE:
+    case AS:
+    case CS:
+    case DA:
+    case DS:
+    case DT:
+    case IS:
+    case LO:
+    case LT:
+    case PN:
+    case SH:
+    case ST:
+    case TM:
+    case UI:
         return true;
     default:
         return false;
@@ -48,11 +86,17 @@ bool isText(std::uint16_t c) {
 
 int binarySize(std::uint16_t c) {
     switch (c) {
-    case US: case SS:
+    case US:
+    case SS:
         return 2;
-    case UL: case SL: case FL: case AT:
+    case UL:
+    case SL:
+    case FL:
+    case AT:
         return 4;
-    case FD: case SV: case UV:
+    case FD:
+    case SV:
+    case UV:
         return 8;
     default:
         return 0;
@@ -61,15 +105,26 @@ int binarySize(std::uint16_t c) {
 
 int swapUnit(std::uint16_t c) {
     switch (c) {
-    case US: case SS: case OW: case AT:
+    case US:
+    case SS:
+    case OW:
+    case AT:
         return 2;
-    case UL: case SL: case FL: case OF: case OL:
+    case UL:
+    case SL:
+    case FL:
+    case OF:
+    case OL:
         return 4;
-    case FD: case SV: case UV: case OD: case OV:
+    case FD:
+    case SV:
+    case UV:
+    case OD:
+    case OV:
         return 8;
     default:
         return 0;
     }
 }
 
-}  // namespace vr
+} // namespace vr

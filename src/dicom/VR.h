@@ -27,7 +27,9 @@ inline constexpr std::uint16_t AE = code('A', 'E'), AS = code('A', 'S'), AT = co
 
 /// The code of the first two characters of a text ("UI", "SQ"...); 0 for a shorter text.
 std::uint16_t fromText(const char* text);
-inline std::uint16_t fromText(const std::string& text) { return fromText(text.c_str()); }
+inline std::uint16_t fromText(const std::string& text) {
+    return fromText(text.c_str());
+}
 /// The two letters of a code ("" for 0).
 std::string toText(std::uint16_t code);
 /// The dictionary keeps the first letter in the high byte; elements in the low byte.
@@ -46,4 +48,4 @@ int binarySize(std::uint16_t code);
 /// Bytes of one unit that a big-endian stream reverses (2, 4 or 8), 0 for byte data.
 int swapUnit(std::uint16_t code);
 
-}  // namespace vr
+} // namespace vr

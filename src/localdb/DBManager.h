@@ -14,7 +14,7 @@ class LogWriter;
 namespace platform::db {
 class Connection;
 enum class Dialect;
-}  // namespace platform::db
+} // namespace platform::db
 
 /// The connection to the local database: opened from a connection string without any dialog,
 /// an optional probe before every statement, statements retried on lock time-outs, queries
@@ -27,8 +27,8 @@ public:
     /// off. logWriter may be null.
     DBManager(const char* sqlFolder, LogWriter* logWriter, std::string logSource, std::string connectString);
     /// The same over a given connection (tests drive a scripted one).
-    DBManager(std::unique_ptr<platform::db::Connection> connection, const char* sqlFolder, LogWriter* logWriter,
-              std::string logSource, std::string connectString);
+    DBManager(std::unique_ptr<platform::db::Connection> connection, const char* sqlFolder,
+              LogWriter* logWriter, std::string logSource, std::string connectString);
     ~DBManager() override;
     DBManager(const DBManager&) = delete;
     DBManager& operator=(const DBManager&) = delete;
@@ -45,7 +45,8 @@ public:
     /// A statement that begins with "SELECT" or "{CALL" goes to select, any other to execute.
     void run(const std::string& sql, DBResultReader* reader, int maxRetries, int waitMs);
     void execute(const char* sql, int maxRetries, int waitMs);
-    void execute(const char* sql, const std::vector<std::string>& params, int maxRetries, int waitMs) override;
+    void execute(const char* sql, const std::vector<std::string>& params, int maxRetries,
+                 int waitMs) override;
     void select(const char* sql, DBResultReader* reader);
     void select(const char* sql, const std::vector<std::string>& params, DBResultReader* reader) override;
     bool beginTrans() override;

@@ -31,10 +31,11 @@ std::string withoutCarriageReturns(const std::string& bytes) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> SQLParser::parseFile(const char* folder, const char* fileName) {
-    const std::string path = std::string(folder != nullptr ? folder : "") + (fileName != nullptr ? fileName : "");
+    const std::string path =
+        std::string(folder != nullptr ? folder : "") + (fileName != nullptr ? fileName : "");
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw SQLParseException(std::string("SQL File read error: ") + (fileName != nullptr ? fileName : ""));
@@ -75,7 +76,7 @@ std::vector<std::string> SQLParser::splitStatements(const std::string& text) {
             return statements;
         }
         if (quoteCount(text, start, semicolon) % 2 != 0) {
-            search = semicolon + 1;  // inside a string literal
+            search = semicolon + 1; // inside a string literal
             continue;
         }
         const std::string statement = removeBlankLines(text.substr(start, semicolon - start));
@@ -96,7 +97,7 @@ std::string SQLParser::removeBlankLines(const std::string& statement) {
             break;
         }
         if (quoteCount(statement, lineStart, lf) % 2 != 0) {
-            search = lf + 1;  // a line break inside a string literal
+            search = lf + 1; // a line break inside a string literal
             continue;
         }
         if (hasContent(statement, lineStart, lf)) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/text/DateUtil.h"
 #include "core/messages/Messages.h"
+#include "core/text/DateUtil.h"
 #include "core/text/TextUtil.h"
 #include "records/ImageInfo.h"
 #include "records/ImageInfoLocker.h"

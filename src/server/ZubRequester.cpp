@@ -3,9 +3,9 @@
 #include <sstream>
 #include <thread>
 
-#include "core/streams/FileZubStream.h"
-#include "core/settings/IniFileMap.h"
 #include "core/files/LogWriter.h"
+#include "core/settings/IniFileMap.h"
+#include "core/streams/FileZubStream.h"
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "CharsetTestSupport.h"
-#include "core/settings/IniFileMap.h"
 #include "core/files/LogWriter.h"
 #include "core/i18n/CManager.h"
 #include "core/i18n/CharsetSetup.h"
+#include "core/settings/IniFileMap.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -206,11 +206,12 @@ TEST(IniFileManagerTest, SafeSaveFailuresLoseNothing) {
     } const cases[] = {
         {"held by a reader", true, true, false, false, "Settings file is restored to the original state.",
          "save2_Open:"},
-        {"linked, held by a reader", true, true, false, true, "Settings file is restored to the original state.",
-         "save2_Open:"},
+        {"linked, held by a reader", true, true, false, true,
+         "Settings file is restored to the original state.", "save2_Open:"},
         {"old backup cannot go", true, false, true, false, "Failed to delete temporary files",
          "save2_removeFile:"},
-        {"no file, rename fails", false, false, false, false, "Failed to update settings file", "save2_Close:"},
+        {"no file, rename fails", false, false, false, false, "Failed to update settings file",
+         "save2_Close:"},
     };
     for (const auto& c : cases) {
         ShownMessages shown;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/files/FileUtil.h"
-#include "core/settings/IniFileMap.h"
 #include "core/messages/Language.h"
 #include "core/messages/NamedMessage.h"
+#include "core/settings/IniFileMap.h"
 #include "support/TestSupport.h"
 
 namespace {

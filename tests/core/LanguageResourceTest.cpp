@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/messages/Language.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/Language.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -162,4 +162,4 @@ TEST(ShippedLanguageResourcesTest, LoadForEveryLanguage) {
     }
 }
 
-}  // namespace
+} // namespace

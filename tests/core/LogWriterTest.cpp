@@ -12,7 +12,9 @@
 namespace {
 
 std::time_t g_now = 0;
-std::time_t fakeClock() { return g_now; }
+std::time_t fakeClock() {
+    return g_now;
+}
 
 std::time_t localTime(int y, int m, int d, int hh = 12, int mm = 0, int ss = 0) {
     std::tm tm{};
@@ -44,8 +46,8 @@ TEST_F(LogWriterTest, WritesLevelsAtOrAboveOutputLevel) {
         bool written;
     };
     const Case cases[] = {
-        {1, -1, true}, {1, 0, false}, {1, 1, true}, {1, 2, true}, {1, 3, true},
-        {0, -1, true}, {0, 0, true},  {2, -1, false}, {2, 1, false}, {2, 2, true}, {3, 2, false},
+        {1, -1, true}, {1, 0, false},  {1, 1, true},  {1, 2, true}, {1, 3, true},  {0, -1, true},
+        {0, 0, true},  {2, -1, false}, {2, 1, false}, {2, 2, true}, {3, 2, false},
     };
     for (const auto& c : cases) {
         kytest::TempDir own;
@@ -84,8 +86,8 @@ TEST_F(LogWriterTest, FirstLineAfterMidnightGoesToNewDayFile) {
 }
 
 TEST_F(LogWriterTest, RemovesOnlyOwnFilesOlderThanKeepDays) {
-    const char* names[] = {"App_20231231.log",  // 31 days before 2024-01-31: removed
-                           "App_20240101.log",  // 30 days: kept
+    const char* names[] = {"App_20231231.log", // 31 days before 2024-01-31: removed
+                           "App_20240101.log", // 30 days: kept
                            "Other_20200101.log", "App_2023AB01.log", "App_20231301.log", "App_20230101.txt"};
     for (const char* n : names) {
         kytest::writeFile(dir.file(n), "old");
@@ -116,7 +118,7 @@ TEST_F(LogWriterTest, EmptyFolderWritesNothing) {
 
 TEST_F(LogWriterTest, CreatesPrivateFolderAndFile) {
     const std::string folder = dir.file("a/b/logs/");
-    LogWriter log(1, (folder + "  ").c_str(), "App", 30);  // trailing blanks are trimmed
+    LogWriter log(1, (folder + "  ").c_str(), "App", 30); // trailing blanks are trimmed
     log.write(LOG_MESSAGE, "hello");
     struct stat st {};
     ASSERT_EQ(::stat((folder + "App_20240131.log").c_str(), &st), 0);
@@ -178,4 +180,4 @@ TEST_F(LogWriterTest, CompanionLogsAreIndependent) {
     EXPECT_NE(kytest::readFile(qido->currentFile()).find("search"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

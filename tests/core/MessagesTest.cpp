@@ -31,7 +31,7 @@ TEST_F(MessagesTest, ChoosesTableByExactCode) {
         {"ja", 1, "○"},
         {"ja", 370, "メタヘッダがありません"},
         {"ja", 3721, "Tahoma"},
-        {"EN", 1, "○"},  // codes are case-sensitive: anything unknown is Japanese
+        {"EN", 1, "○"}, // codes are case-sensitive: anything unknown is Japanese
         {"xx", 2313, "さん"},
         {"en", 2313, ""},
         {"id", 2313, ""},
@@ -82,4 +82,4 @@ TEST_F(MessagesTest, IndexOutOfRangeGivesEmptyText) {
     util::detail::currentLanguageIndex() = 0;
 }
 
-}  // namespace
+} // namespace

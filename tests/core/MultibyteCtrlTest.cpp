@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "CharsetTestSupport.h"
-#include "core/messages/Language.h"
 #include "core/files/LogWriter.h"
 #include "core/i18n/CManager.h"
+#include "core/messages/Language.h"
 #include "platform/os/Utf8.h"
 #include "support/TestSupport.h"
 

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <map>
 
-#include "core/text/BlankSorting.h"
 #include "core/desktop/CursorStack.h"
-#include "core/settings/IniFileMap.h"
 #include "core/files/LogWriter.h"
+#include "core/settings/IniFileMap.h"
 #include "core/system/Md5Hex.h"
 #include "core/system/ProcMonUtil.h"
+#include "core/text/BlankSorting.h"
 #include "platform/crypto/Md5.h"
 #include "platform/desktop/Desktop.h"
 #include "support/TestSupport.h"

@@ -275,7 +275,7 @@ TEST(TextUtilTest, PadsEncodesAndEscapes) {
     EXPECT_EQ(util::urlEncode("~&=%+"), "%7E%26%3D%25%2B");
     EXPECT_EQ(util::urlEncode("\xE3\x81\x82"), "%E3%81%82");
     EXPECT_EQ(util::urlEncode("azAZ09@-_*."), "azAZ09@-_*.");
-    EXPECT_EQ(util::urlEncode(std::string("a\0b", 3)), "a%00b");  // strchr would match the terminator
+    EXPECT_EQ(util::urlEncode(std::string("a\0b", 3)), "a%00b"); // strchr would match the terminator
 
     EXPECT_EQ(util::xmlEscape(std::string("\t\x07<&>")), "\t&lt;&amp;&gt;");
     EXPECT_EQ(util::xmlEscape("\"'\r\n\x7F\x1F\xE3\x81\x82"), "&quot;&apos;\r\n\xE3\x81\x82");

@@ -2,10 +2,10 @@
 
 #include <thread>
 
-#include "core/settings/IniFileMap.h"
-#include "core/files/LogWriter.h"
 #include "core/desktop/WindowUpdateLock.h"
 #include "core/desktop/WindowUtil.h"
+#include "core/files/LogWriter.h"
+#include "core/settings/IniFileMap.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/ipc/MessageLoop.h"
 #include "platform/ipc/Messaging.h"

@@ -3,9 +3,9 @@
 #include <functional>
 #include <stdexcept>
 
+#include "core/geometry/dPoint.h"
 #include "core/streams/MemZubStream.h"
 #include "core/streams/XMLGroup.h"
-#include "core/geometry/dPoint.h"
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
 #include "support/TestSupport.h"

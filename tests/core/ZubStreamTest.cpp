@@ -14,7 +14,9 @@ std::string bytesOf(MemZubStream& s) {
     return std::string(reinterpret_cast<const char*>(s.getData()), s.getLength());
 }
 
-void fill(MemZubStream& s, const std::string& text) { s.write(text.data(), text.size()); }
+void fill(MemZubStream& s, const std::string& text) {
+    s.write(text.data(), text.size());
+}
 
 TEST(MemZubStreamTest, ReadAtEndGivesNothingAndAnEmptyLine) {
     MemZubStream s;
@@ -42,18 +44,18 @@ struct SeekCase {
     std::int64_t offset;
     int origin;
     bool accepted;
-    std::uint64_t end;  // position afterwards
+    std::uint64_t end; // position afterwards
 };
 
 TEST(MemZubStreamTest, SeekRules) {
     const SeekCase cases[] = {
-        {0, 0, 2, true, 10},  {0, 4, 2, true, 6},    {5, -1, 2, false, 5}, {3, -5, 1, false, 3},
-        {3, -3, 1, true, 0},  {3, 7, 1, true, 10},   {3, 8, 1, false, 3},  {3, 10, 0, true, 10},
-        {3, 11, 0, false, 3}, {3, -1, 0, false, 3},  {3, 1, 3, false, 3},  {3, 11, 2, false, 3},
+        {0, 0, 2, true, 10},  {0, 4, 2, true, 6},   {5, -1, 2, false, 5}, {3, -5, 1, false, 3},
+        {3, -3, 1, true, 0},  {3, 7, 1, true, 10},  {3, 8, 1, false, 3},  {3, 10, 0, true, 10},
+        {3, 11, 0, false, 3}, {3, -1, 0, false, 3}, {3, 1, 3, false, 3},  {3, 11, 2, false, 3},
     };
     for (const auto& c : cases) {
         MemZubStream s;
-    fill(s, "0123456789");
+        fill(s, "0123456789");
         s.setPosition(c.start);
         EXPECT_EQ(s.seek(c.offset, c.origin), c.accepted) << c.start << " " << c.offset << " " << c.origin;
         EXPECT_EQ(s.getPosition(), c.end) << c.start << " " << c.offset << " " << c.origin;
@@ -78,7 +80,7 @@ TEST(MemZubStreamTest, AttachedViewIsReadAndDetachShowsTheBufferAgain) {
     char buf[8] = {};
     EXPECT_EQ(s.read(buf, 8), 6u);
     EXPECT_STREQ(buf, "viewed");
-    s.write("!", 1);  // writes go to the owned buffer even with a view
+    s.write("!", 1); // writes go to the owned buffer even with a view
     s.detach();
     s.setPosition(0);
     EXPECT_EQ(s.getLength(), 4u);
@@ -102,7 +104,7 @@ TEST(ZubStreamTest, ByteOrderOfTheFixedWidthHelpers) {
         MemZubStream s(swap);
         s.writeULong(0x01020304);
         s.writeUShort(0x0506);
-        s.writeVR(0x5153);  // "SQ" stays as stored either way
+        s.writeVR(0x5153); // "SQ" stays as stored either way
         s.writeTag(0x0028, 0x0010);
         s.writeDouble(1.0);
         std::string want = swap ? std::string("\x01\x02\x03\x04\x05\x06SQ\x00\x28\x00\x10", 12) +
@@ -125,10 +127,19 @@ TEST(ZubStreamTest, WriteStringAndFixedString) {
         std::string want;
     };
     const Case cases[] = {
-        {"abc", true, std::string("\x04\x00" "abc ", 6)},
-        {"abc", false, std::string("\x03\x00" "abc", 5)},
+        {"abc", true,
+         std::string("\x04\x00"
+                     "abc ",
+                     6)},
+        {"abc", false,
+         std::string("\x03\x00"
+                     "abc",
+                     5)},
         {"", true, std::string("\x00\x00", 2)},
-        {"ab", true, std::string("\x02\x00" "ab", 4)},
+        {"ab", true,
+         std::string("\x02\x00"
+                     "ab",
+                     4)},
     };
     for (const auto& c : cases) {
         MemZubStream s;
@@ -185,7 +196,7 @@ TEST_F(FileZubStreamTest, ReadsSeeksAndKeepsTheLogicalPositionAcrossItsBuffer) {
     EXPECT_EQ(std::memcmp(big.data(), content.data() + 10, big.size()), 0);
     EXPECT_EQ(s.getPosition(), 150010u);
     EXPECT_EQ(s.getRemaining(), content.size() - 150010);
-    ASSERT_TRUE(s.seek(-4, 2));  // the file stream adds the offset to the end
+    ASSERT_TRUE(s.seek(-4, 2)); // the file stream adds the offset to the end
     EXPECT_EQ(s.getPosition(), content.size() - 4);
     EXPECT_FALSE(s.seek(0, 7));
     EXPECT_EQ(s.read(big.data(), 10), 4u);
@@ -198,7 +209,7 @@ TEST_F(FileZubStreamTest, WritesAtTheLogicalPositionAfterReading) {
         ZubLocalFile file(dir.file("w.bin"), ZubLocalFile::Mode::Read);
         FileZubStream s(&file, true, false);
         s.readByte();
-        EXPECT_THROW(s.write("x", 1), ZubFileException);  // opened read-only
+        EXPECT_THROW(s.write("x", 1), ZubFileException); // opened read-only
     }
     ZubLocalFile file(dir.file("n.bin"), ZubLocalFile::Mode::Create);
     FileZubStream s(&file, true, true);
@@ -216,4 +227,4 @@ TEST_F(FileZubStreamTest, MissingFileThrows) {
     EXPECT_THROW(ZubLocalFile(dir.file("none"), ZubLocalFile::Mode::Read), ZubFileException);
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kYamadaJis = "\x1b$B;3ED\x1b(B";  // 山田 in ISO 2022 JIS
+const std::string kYamadaJis = "\x1b$B;3ED\x1b(B"; // 山田 in ISO 2022 JIS
 const std::string kYamadaUtf8 = "\xE5\xB1\xB1\xE7\x94\xB0";
 
 TEST(CharsetElementTest, TextValuesAreDecodedThroughTheControl) {
@@ -19,7 +19,7 @@ TEST(CharsetElementTest, TextValuesAreDecodedThroughTheControl) {
     SFElementSet set;
     set.setString(0x0010, 0x0010, "PN", "YAMADA=" + kYamadaJis);
     set.setString(0x0008, 0x1030, "LO", kYamadaJis);
-    set.setString(0x0008, 0x0050, "CS", kYamadaJis);  // not a text that follows the character set
+    set.setString(0x0008, 0x0050, "CS", kYamadaJis); // not a text that follows the character set
     auto* ut = static_cast<SFElementOBOW*>(set.createElement(0x0018, 0x1400, "UT"));
     ut->setValue(kYamadaJis.data(), static_cast<std::uint32_t>(kYamadaJis.size()));
     EXPECT_EQ(set.getTrimmedString(0x0010, 0x0010, &ctrl), "YAMADA=" + kYamadaUtf8);
@@ -32,7 +32,7 @@ TEST(CharsetElementTest, TextValuesAreDecodedThroughTheControl) {
 TEST(CharsetElementTest, CollectingFilteringAndPadding) {
     SFElementSet set;
     set.setString(0x0008, 0x1030, "LO", kYamadaJis + "CT");
-    set.createSequence(0x0008, 0x1140)->addItem()->setString(0x0008, 0x0100, "SH", "\xB1");  // katakana
+    set.createSequence(0x0008, 0x1140)->addItem()->setString(0x0008, 0x0100, "SH", "\xB1"); // katakana
     MultibyteCtrl ctrl("");
     set.collectText(ctrl);
     EXPECT_TRUE(ctrl.usesKanji());
@@ -55,7 +55,7 @@ TEST(CharsetElementTest, PersonNameGroupsAreCheckedAfterDecoding) {
     MultibyteCtrl ctrl("\\ISO 2022 IR 87");
     std::string longKanji = "\x1b$B";
     for (int i = 0; i < 30; ++i) {
-        longKanji += ";3";  // 30 kanji: 60 bytes in JIS, 90 in UTF-8
+        longKanji += ";3"; // 30 kanji: 60 bytes in JIS, 90 in UTF-8
     }
     longKanji += "\x1b(B";
     SFElement pn(0x0010, 0x0010, vr::PN);
@@ -68,4 +68,4 @@ TEST(CharsetElementTest, PersonNameGroupsAreCheckedAfterDecoding) {
     EXPECT_EQ(errors[0].code, 19);
 }
 
-}  // namespace
+} // namespace

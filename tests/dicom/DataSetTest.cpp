@@ -18,7 +18,6 @@ namespace {
 
 class DataSetTest : public ::testing::Test {
 protected:
-
     bool parse(SFElementSet& set, const std::string& bytes, int encoding, SFErrorList* errors = nullptr) {
         MemZubStream s(encoding == kExplicitBig);
         dicombytes::view(s, bytes);
@@ -29,8 +28,9 @@ protected:
 
 std::string raw(const SFElementSet& set, std::uint16_t g, std::uint16_t e) {
     SFElementBase* el = set.getElement(g, e);
-    return el && el->getValue(0) ? std::string(reinterpret_cast<const char*>(el->getValue(0)), el->getLength(0))
-                                 : std::string();
+    return el && el->getValue(0)
+               ? std::string(reinterpret_cast<const char*>(el->getValue(0)), el->getLength(0))
+               : std::string();
 }
 
 TEST_F(DataSetTest, SetStringPadsToEvenLength) {
@@ -74,7 +74,7 @@ TEST_F(DataSetTest, SequencesAndRemoval) {
     EXPECT_EQ(set.getSequenceItem(0x0008, 0x1140, 1), nullptr);
 
     set.setString(0x0010, 0x0010, "PN", "A");
-    EXPECT_TRUE(set.removeElement(0x0010, 0x0020));  // absent element of an existing group
+    EXPECT_TRUE(set.removeElement(0x0010, 0x0020)); // absent element of an existing group
     EXPECT_TRUE(set.removeElement(0x0010, 0x0010));
     EXPECT_EQ(set.findGroup(0x0010), nullptr);
     EXPECT_FALSE(set.removeElement(0x0010, 0x0010));
@@ -118,7 +118,7 @@ TEST_F(DataSetTest, GroupLengthsOfTheDataSetAreDroppedAndMetaOnesKept) {
     ASSERT_TRUE(parse(set, bytes, kExplicitLittle));
     EXPECT_NE(set.getElement(0x0002, 0x0000), nullptr);
     EXPECT_EQ(set.getElement(0x0008, 0x0000), nullptr);
-    EXPECT_EQ(set.findGroup(0x0009), nullptr);  // no empty group is left behind
+    EXPECT_EQ(set.findGroup(0x0009), nullptr); // no empty group is left behind
     EXPECT_EQ(set.getGroupCount(), 2u);
 }
 
@@ -133,10 +133,10 @@ TEST_F(DataSetTest, ATrailingPadByteEndsTheSet) {
 
 TEST_F(DataSetTest, ValidationAgainstTheDictionary) {
     SFElementSet set;
-    set.setUShort(0x0028, 0x0106, "SS", 1);   // dictionary: US (US or SS)
-    set.setString(0x0008, 0x0050, "LO", "AB");  // dictionary: SH
-    set.setString(0x0008, 0x0003, "LO", "AB");  // not in the dictionary
-    set.setString(0x0009, 0x0001, "LO", "AB");  // private: not checked
+    set.setUShort(0x0028, 0x0106, "SS", 1);    // dictionary: US (US or SS)
+    set.setString(0x0008, 0x0050, "LO", "AB"); // dictionary: SH
+    set.setString(0x0008, 0x0003, "LO", "AB"); // not in the dictionary
+    set.setString(0x0009, 0x0001, "LO", "AB"); // private: not checked
     SFErrorList errors;
     EXPECT_FALSE(set.validate(&errors, dic, nullptr));
     ASSERT_EQ(errors.size(), 2u);
@@ -175,17 +175,32 @@ TEST_F(DataSetTest, TruncatedAndCorruptedStreamsAreRejectedSafely) {
     std::string item = Builder().shortElement(0x0008, 0x0100, "SH", "AB").str();
     std::string bytes = Builder()
                             .shortElement(0x0008, 0x0020, "DA", "20240101")
-                            .tag(0x0008, 0x1140).raw("SQ").u16(0).u32(0xFFFFFFFF)
-                            .tag(0xFFFE, 0xE000).u32(0xFFFFFFFF).raw(item).tag(0xFFFE, 0xE00D).u32(0)
-                            .tag(0xFFFE, 0xE0DD).u32(0)
+                            .tag(0x0008, 0x1140)
+                            .raw("SQ")
+                            .u16(0)
+                            .u32(0xFFFFFFFF)
+                            .tag(0xFFFE, 0xE000)
+                            .u32(0xFFFFFFFF)
+                            .raw(item)
+                            .tag(0xFFFE, 0xE00D)
+                            .u32(0)
+                            .tag(0xFFFE, 0xE0DD)
+                            .u32(0)
                             .longElement(0x0009, 0x1001, "UN", "1234")
                             .shortElement(0x0028, 0x0010, "US", std::string("\x02\x00", 2))
                             .shortElement(0x0028, 0x0011, "US", std::string("\x02\x00", 2))
                             .shortElement(0x0028, 0x0100, "US", std::string("\x08\x00", 2))
-                            .tag(0x7FE0, 0x0010).raw("OB").u16(0).u32(0xFFFFFFFF)
-                            .tag(0xFFFE, 0xE000).u32(0)
-                            .tag(0xFFFE, 0xE000).u32(4).raw("jpeg")
-                            .tag(0xFFFE, 0xE0DD).u32(0)
+                            .tag(0x7FE0, 0x0010)
+                            .raw("OB")
+                            .u16(0)
+                            .u32(0xFFFFFFFF)
+                            .tag(0xFFFE, 0xE000)
+                            .u32(0)
+                            .tag(0xFFFE, 0xE000)
+                            .u32(4)
+                            .raw("jpeg")
+                            .tag(0xFFFE, 0xE0DD)
+                            .u32(0)
                             .str();
     for (std::size_t n = 0; n <= bytes.size(); ++n) {
         std::string prefix = bytes.substr(0, n);
@@ -215,9 +230,17 @@ TEST_F(DataSetTest, NestingDeeperThanTheLimitFails) {
         std::string inner;
         for (int i = 0; i < depth; ++i) {
             inner = Builder()
-                        .tag(0x0008, 0x1140).raw("SQ").u16(0).u32(0xFFFFFFFF)
-                        .tag(0xFFFE, 0xE000).u32(0xFFFFFFFF).raw(inner).tag(0xFFFE, 0xE00D).u32(0)
-                        .tag(0xFFFE, 0xE0DD).u32(0)
+                        .tag(0x0008, 0x1140)
+                        .raw("SQ")
+                        .u16(0)
+                        .u32(0xFFFFFFFF)
+                        .tag(0xFFFE, 0xE000)
+                        .u32(0xFFFFFFFF)
+                        .raw(inner)
+                        .tag(0xFFFE, 0xE00D)
+                        .u32(0)
+                        .tag(0xFFFE, 0xE0DD)
+                        .u32(0)
                         .str();
         }
         return inner;
@@ -237,12 +260,24 @@ TEST_F(DataSetTest, LyingLengthsAreErrorsWithTheirCode) {
         int encoding;
     };
     const Case cases[] = {
-        {"plain beyond the end", Builder().tag(0x0010, 0x0010).raw("PN").u16(0x4000).raw("AB").str(), kExplicitLittle},
-        {"implicit undefined plain", Builder().tag(0x0010, 0x0010).u32(0xFFFFFFFF).raw("AB").str(), kImplicitLittle},
-        {"absurd implicit length", Builder().tag(0x0010, 0x0010).u32(0xFFFFFFF0).raw("AB").str(), kImplicitLittle},
+        {"plain beyond the end", Builder().tag(0x0010, 0x0010).raw("PN").u16(0x4000).raw("AB").str(),
+         kExplicitLittle},
+        {"implicit undefined plain", Builder().tag(0x0010, 0x0010).u32(0xFFFFFFFF).raw("AB").str(),
+         kImplicitLittle},
+        {"absurd implicit length", Builder().tag(0x0010, 0x0010).u32(0xFFFFFFF0).raw("AB").str(),
+         kImplicitLittle},
         {"fragment beyond the end",
-         Builder().tag(0x7FE0, 0x0010).raw("OB").u16(0).u32(0xFFFFFFFF).tag(0xFFFE, 0xE000).u32(0)
-             .tag(0xFFFE, 0xE000).u32(0x7FFFFFFF).raw("ab").str(),
+         Builder()
+             .tag(0x7FE0, 0x0010)
+             .raw("OB")
+             .u16(0)
+             .u32(0xFFFFFFFF)
+             .tag(0xFFFE, 0xE000)
+             .u32(0)
+             .tag(0xFFFE, 0xE000)
+             .u32(0x7FFFFFFF)
+             .raw("ab")
+             .str(),
          kExplicitLittle},
         {"defined sequence beyond the end",
          Builder().tag(0x0008, 0x1140).raw("SQ").u16(0).u32(0x100).tag(0xFFFE, 0xE000).u32(0).str(),
@@ -251,8 +286,15 @@ TEST_F(DataSetTest, LyingLengthsAreErrorsWithTheirCode) {
          Builder().tag(0x0008, 0x1140).raw("SQ").u16(0).u32(0xFFFFFFFF).tag(0xFFFE, 0xE000).u16(0).str(),
          kExplicitLittle},
         {"item beyond the end",
-         Builder().tag(0x0008, 0x1140).raw("SQ").u16(0).u32(0xFFFFFFFF).tag(0xFFFE, 0xE000).u32(0x7FFFFFF0)
-             .raw("ab").str(),
+         Builder()
+             .tag(0x0008, 0x1140)
+             .raw("SQ")
+             .u16(0)
+             .u32(0xFFFFFFFF)
+             .tag(0xFFFE, 0xE000)
+             .u32(0x7FFFFFF0)
+             .raw("ab")
+             .str(),
          kExplicitLittle},
     };
     for (const auto& c : cases) {
@@ -263,4 +305,4 @@ TEST_F(DataSetTest, LyingLengthsAreErrorsWithTheirCode) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -1,8 +1,8 @@
 #include "DcmDump.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
-#include <cctype>
 #include <sstream>
 
 #include "dicom/SFElement.h"
@@ -57,7 +57,8 @@ bool readTail(const std::string& t, std::size_t hash, std::string& length) {
 bool parseLine(const std::string& t, Line& l) {
     std::size_t i = t.find_first_not_of(' ');
     if (i == std::string::npos || t[i] != '(' || !isHex4(t, i + 1) || t.size() < i + 16 || t[i + 5] != ',' ||
-        !isHex4(t, i + 6) || t[i + 10] != ')' || t[i + 11] != ' ' || std::isspace(static_cast<unsigned char>(t[i + 12])) ||
+        !isHex4(t, i + 6) || t[i + 10] != ')' || t[i + 11] != ' ' ||
+        std::isspace(static_cast<unsigned char>(t[i + 12])) ||
         std::isspace(static_cast<unsigned char>(t[i + 13])) || t[i + 14] != ' ') {
         return false;
     }
@@ -78,7 +79,7 @@ bool parseLine(const std::string& t, Line& l) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Line> parse(const std::string& output) {
     std::vector<Line> lines;
@@ -95,7 +96,7 @@ std::vector<Line> parse(const std::string& output) {
             continue;
         }
         if (l.group == 0xFFFE && l.element != 0xE000) {
-            continue;  // delimitation items: we keep lengths instead
+            continue; // delimitation items: we keep lengths instead
         }
         while (!l.value.empty() && l.value.back() == ' ') {
             l.value.pop_back();
@@ -120,7 +121,7 @@ struct Entry {
     int depth;
     std::uint16_t group;
     std::uint16_t element;
-    std::string vr;  // "na" for items, "pi" for pixel items
+    std::string vr; // "na" for items, "pi" for pixel items
     std::vector<std::uint8_t> bytes;
     bool sequence = false;
 };
@@ -200,16 +201,15 @@ std::vector<std::string> values(const std::string& text) {
     return out;
 }
 
-template <typename T>
-T at(const std::vector<std::uint8_t>& b, std::size_t i) {
+template <typename T> T at(const std::vector<std::uint8_t>& b, std::size_t i) {
     T v;
     std::memcpy(&v, b.data() + i * sizeof(T), sizeof(T));
     return v;
 }
 
 bool isTextVR(const std::string& v) {
-    static const char* kText[] = {"AE", "AS", "CS", "DA", "DS", "DT", "IS", "LO", "LT", "PN",
-                                  "SH", "ST", "TM", "UI", "UC", "UR", "UT"};
+    static const char* kText[] = {"AE", "AS", "CS", "DA", "DS", "DT", "IS", "LO", "LT",
+                                  "PN", "SH", "ST", "TM", "UI", "UC", "UR", "UT"};
     for (const char* t : kText) {
         if (v == t) {
             return true;
@@ -225,7 +225,8 @@ std::string hex(std::uint64_t v, int width) {
 }
 
 template <typename T>
-bool sameNumbers(const std::vector<std::string>& printed, const std::vector<std::uint8_t>& b, double tolerance) {
+bool sameNumbers(const std::vector<std::string>& printed, const std::vector<std::uint8_t>& b,
+                 double tolerance) {
     if (printed.size() != b.size() / sizeof(T)) {
         return false;
     }
@@ -273,16 +274,26 @@ bool sameValue(const Line& l, const std::vector<std::uint8_t>& b) {
     }
     auto printed = values(l.value);
     const std::string& v = l.vr;
-    if (v == "US") return sameNumbers<std::uint16_t>(printed, b, 0);
-    if (v == "SS") return sameNumbers<std::int16_t>(printed, b, 0);
-    if (v == "UL" || v == "OL") return sameNumbers<std::uint32_t>(printed, b, 0);
-    if (v == "SL") return sameNumbers<std::int32_t>(printed, b, 0);
-    if (v == "SV") return sameNumbers<std::int64_t>(printed, b, 0);
-    if (v == "UV" || v == "OV") return sameNumbers<std::uint64_t>(printed, b, 0);
-    if (v == "FL" || v == "OF") return sameNumbers<float>(printed, b, 1e-6);
-    if (v == "FD" || v == "OD") return sameNumbers<double>(printed, b, 1e-12);
-    if (v == "OW") return sameHex<std::uint16_t>(printed, b);
-    if (v == "OB" || v == "UN" || v == "pi" || v == "??") return sameHex<std::uint8_t>(printed, b);
+    if (v == "US")
+        return sameNumbers<std::uint16_t>(printed, b, 0);
+    if (v == "SS")
+        return sameNumbers<std::int16_t>(printed, b, 0);
+    if (v == "UL" || v == "OL")
+        return sameNumbers<std::uint32_t>(printed, b, 0);
+    if (v == "SL")
+        return sameNumbers<std::int32_t>(printed, b, 0);
+    if (v == "SV")
+        return sameNumbers<std::int64_t>(printed, b, 0);
+    if (v == "UV" || v == "OV")
+        return sameNumbers<std::uint64_t>(printed, b, 0);
+    if (v == "FL" || v == "OF")
+        return sameNumbers<float>(printed, b, 1e-6);
+    if (v == "FD" || v == "OD")
+        return sameNumbers<double>(printed, b, 1e-12);
+    if (v == "OW")
+        return sameHex<std::uint16_t>(printed, b);
+    if (v == "OB" || v == "UN" || v == "pi" || v == "??")
+        return sameHex<std::uint8_t>(printed, b);
     if (v == "AT") {
         std::string ours;
         for (std::size_t i = 0; i + 4 <= b.size(); i += 4) {
@@ -306,7 +317,7 @@ bool vrCompatible(const std::string& ours, const std::string& theirs, bool impli
     return (ours == "US" && theirs == "SS") || (ours == "OW" && theirs == "OB") || ours == "UN";
 }
 
-}  // namespace
+} // namespace
 
 std::string compare(const SFElementSet& set, const std::vector<Line>& dump, bool implicitVR) {
     std::vector<Entry> ours;
@@ -318,21 +329,23 @@ std::string compare(const SFElementSet& set, const std::vector<Line>& dump, bool
     std::vector<Line> theirs;
     for (std::size_t i = 0; i < dump.size(); ++i) {
         if (dump[i].element == 0 && dump[i].group >= 0x0008 && dump[i].group != 0xFFFE) {
-            continue;  // group lengths of the data set are dropped by design
+            continue; // group lengths of the data set are dropped by design
         }
         theirs.push_back(dump[i]);
         if (dump[i].value.rfind("(PixelSequence", 0) == 0 && i + 1 < dump.size()) {
-            ++i;  // the basic offset table item: rebuilt on writing, not kept
+            ++i; // the basic offset table item: rebuilt on writing, not kept
         }
     }
     std::size_t n = std::max(ours.size(), theirs.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (i >= ours.size() || i >= theirs.size()) {
-            return "entry " + std::to_string(i) + ": " + (i >= ours.size() ? "missing in ours" : "extra in ours");
+            return "entry " + std::to_string(i) + ": " +
+                   (i >= ours.size() ? "missing in ours" : "extra in ours");
         }
         const Entry& o = ours[i];
         const Line& t = theirs[i];
-        std::string where = "entry " + std::to_string(i) + " (" + hex(t.group, 4) + "," + hex(t.element, 4) + ")";
+        std::string where =
+            "entry " + std::to_string(i) + " (" + hex(t.group, 4) + "," + hex(t.element, 4) + ")";
         if (o.group != t.group || o.element != t.element || o.depth != t.depth) {
             return where + ": ours is (" + hex(o.group, 4) + "," + hex(o.element, 4) + ") at depth " +
                    std::to_string(o.depth) + ", theirs at depth " + std::to_string(t.depth);
@@ -363,4 +376,4 @@ std::string compare(const SFElementSet& set, const std::vector<Line>& dump, bool
     return {};
 }
 
-}  // namespace dcmdump
+} // namespace dcmdump

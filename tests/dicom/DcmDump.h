@@ -17,8 +17,8 @@ struct Line {
     std::uint16_t group = 0;
     std::uint16_t element = 0;
     std::string vr;
-    std::string value;   ///< the value column as printed
-    std::string length;  ///< "u/l" or the decimal length
+    std::string value;  ///< the value column as printed
+    std::string length; ///< "u/l" or the decimal length
 };
 
 /// Parses dcmdump output (run with +L -Un); only the data set part when a file was dumped.
@@ -31,4 +31,4 @@ std::string run(const std::string& path, const std::vector<std::string>& args);
 /// difference. implicitVR relaxes VR checks where the two dictionaries may differ.
 std::string compare(const SFElementSet& set, const std::vector<Line>& dump, bool implicitVR);
 
-}  // namespace dcmdump
+} // namespace dcmdump

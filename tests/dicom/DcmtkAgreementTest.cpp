@@ -21,15 +21,17 @@ void PrintTo(const Codec& c, std::ostream* os);
 
 struct Variant {
     const char* name;
-    std::vector<std::string> dcmconv;  // output options
-    std::vector<std::string> dcmdump;  // how dcmdump reads the bare data set
+    std::vector<std::string> dcmconv; // output options
+    std::vector<std::string> dcmdump; // how dcmdump reads the bare data set
     int encoding;
     bool swap;
 };
 
 class DcmtkAgreementTest : public ::testing::TestWithParam<Variant> {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(dicomfix::corpus().made) << "DCMTK could not make the fixtures"; }
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(dicomfix::corpus().made) << "DCMTK could not make the fixtures";
+    }
     static const CTagDic* dictionary() { return dicomfix::dictionary(); }
     static const kytest::TempDir* dir() { return &dicomfix::corpus().dir; }
 };
@@ -58,7 +60,9 @@ TEST_P(DcmtkAgreementTest, EveryElementAgreesWithDcmdump) {
     EXPECT_EQ(dcmdump::compare(set, dump, v.encoding == kImplicitLittle), "");
 }
 
-void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+void PrintTo(const Variant& v, std::ostream* os) {
+    *os << v.name;
+}
 
 const Variant kVariants[] = {
     {"implicit", {"+ti"}, {"-ti"}, kImplicitLittle, false},
@@ -77,12 +81,14 @@ INSTANTIATE_TEST_SUITE_P(Encodings, DcmtkAgreementTest, ::testing::ValuesIn(kVar
 // Encapsulated pixel data from DCMTK's encoders: every fragment must agree.
 struct Codec {
     const char* name;
-    std::vector<std::string> command;  // input and output file names appended
+    std::vector<std::string> command; // input and output file names appended
 };
 
 class DcmtkEncapsulatedTest : public ::testing::TestWithParam<Codec> {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(dicomfix::corpus().made) << "DCMTK could not make the fixtures"; }
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(dicomfix::corpus().made) << "DCMTK could not make the fixtures";
+    }
     static const CTagDic* dictionary() { return dicomfix::dictionary(); }
     static const kytest::TempDir* dir() { return &dicomfix::corpus().dir; }
 };
@@ -109,7 +115,9 @@ TEST_P(DcmtkEncapsulatedTest, FragmentsAgreeWithDcmdump) {
     }
 }
 
-void PrintTo(const Codec& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Codec& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const Codec kCodecs[] = {
     {"jpeg_baseline", {"dcmcjpeg", "+eb", "+un"}},
@@ -121,4 +129,4 @@ const Codec kCodecs[] = {
 INSTANTIATE_TEST_SUITE_P(Codecs, DcmtkEncapsulatedTest, ::testing::ValuesIn(kCodecs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
+} // namespace

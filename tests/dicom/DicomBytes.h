@@ -37,7 +37,11 @@ public:
     }
     /// Explicit long header: tag, VR, two zero bytes, 4-byte length, value.
     Builder& longElement(std::uint16_t g, std::uint16_t e, const char* vr, const std::string& value) {
-        return tag(g, e).raw(std::string(vr, 2)).u16(0).u32(static_cast<std::uint32_t>(value.size())).raw(value);
+        return tag(g, e)
+            .raw(std::string(vr, 2))
+            .u16(0)
+            .u32(static_cast<std::uint32_t>(value.size()))
+            .raw(value);
     }
     /// Implicit header: tag, 4-byte length, value.
     Builder& implicitElement(std::uint16_t g, std::uint16_t e, const std::string& value) {
@@ -61,4 +65,4 @@ inline std::string bytesOf(MemZubStream& s) {
     return std::string(reinterpret_cast<const char*>(s.getData()), s.getLength());
 }
 
-}  // namespace dicombytes
+} // namespace dicombytes

@@ -17,16 +17,20 @@ namespace {
 
 struct Syntax {
     const char* name;
-    const char* source;                // fixture made by DicomFixtures
-    std::vector<std::string> command;  // input and output appended
+    const char* source;               // fixture made by DicomFixtures
+    std::vector<std::string> command; // input and output appended
     const char* uid;
     bool supported;
 };
-void PrintTo(const Syntax& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Syntax& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class DicomFileDcmtkTest : public ::testing::TestWithParam<Syntax> {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(dicomfix::corpus().made) << "DCMTK could not make the fixtures"; }
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(dicomfix::corpus().made) << "DCMTK could not make the fixtures";
+    }
     static const CTagDic* dictionary() { return dicomfix::dictionary(); }
     static const kytest::TempDir* dir() { return &dicomfix::corpus().dir; }
 };
@@ -58,7 +62,7 @@ TEST_P(DicomFileDcmtkTest, ReadsAgreesAndSavesCleanly) {
     ASSERT_TRUE(file.save(saved, false)) << file.getLastError();
     kytest::RunResult dump = kytest::run({"dcmdump", "+L", "-Un", "-dc", saved});
     EXPECT_EQ(dump.exitCode, 0);
-    EXPECT_EQ(dump.err, "");  // no warning at all
+    EXPECT_EQ(dump.err, ""); // no warning at all
     EXPECT_NE(dump.out.find("# Used TransferSyntax: Little Endian Explicit"), std::string::npos);
     EXPECT_EQ(dcmdump::compare(file, dcmdump::parse(dump.out), implicitVR), "");
 
@@ -133,7 +137,8 @@ TEST_F(DicomFileDcmtkTest, ReadsWhatDcm2jsonWrites) {
         kytest::RunResult json = kytest::run({"dcm2json", dir()->file(source)});
         ASSERT_EQ(json.exitCode, 0) << json.err;
         SFDicomFile fromJson(dictionary());
-        ASSERT_TRUE(fromJson.readJson("[" + json.out + "]", nullptr, "1.2.840.10008.1.2.1")) << fromJson.getLastError();
+        ASSERT_TRUE(fromJson.readJson("[" + json.out + "]", nullptr, "1.2.840.10008.1.2.1"))
+            << fromJson.getLastError();
         SFDicomFile fromFile(dictionary());
         ASSERT_TRUE(fromFile.open(dir()->file(source), false, "", nullptr, nullptr));
         EXPECT_EQ(sameAsFile(fromJson, fromFile, ""), "") << source;
@@ -141,4 +146,4 @@ TEST_F(DicomFileDcmtkTest, ReadsWhatDcm2jsonWrites) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -3,16 +3,16 @@
 
 #include "DicomBytes.h"
 #include "DicomFixtures.h"
-#include "core/messages/Messages.h"
 #include "core/i18n/MultibyteCtrl.h"
+#include "core/messages/Messages.h"
+#include "core/settings/IniFileMap.h"
+#include "core/streams/FileZubStream.h"
 #include "core/system/SyncDataBuffer.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
 #include "dicom/SFError.h"
 #include "dicom/SyntaxInfo.h"
-#include "core/streams/FileZubStream.h"
-#include "core/settings/IniFileMap.h"
 #include "dicom/VR.h"
 #include "support/TestSupport.h"
 
@@ -25,11 +25,11 @@ namespace {
 
 class DicomFileTest : public ::testing::Test {
 protected:
-
     static std::string part10(const std::string& meta, const std::string& dataSet) {
         return std::string(128, '\0') + "DICM" + meta + dataSet;
     }
-    bool read(SFDicomFile& f, const std::string& bytes, const char* syntax = "", SFErrorList* errors = nullptr) {
+    bool read(SFDicomFile& f, const std::string& bytes, const char* syntax = "",
+              SFErrorList* errors = nullptr) {
         MemZubStream s;
         dicombytes::view(s, bytes);
         return f.read(s, bytes.size(), false, syntax, nullptr, errors);
@@ -69,22 +69,30 @@ TEST_F(DicomFileTest, StreamFaults) {
     const Case cases[] = {
         {"short", std::string(127, 'x'), "Streaming abnormality: data size 127 byte"},
         {"empty", "", "Streaming abnormality: data size 0 byte"},
-        {"no transfer syntax", part10(Builder().shortElement(0x0002, 0x0002, "UI", "1.2 ").str(), explicitDataSet()),
+        {"no transfer syntax",
+         part10(Builder().shortElement(0x0002, 0x0002, "UI", "1.2 ").str(), explicitDataSet()),
          "Transfer syntax does not exist in the meta header"},
-        {"unknown syntax", part10(Builder().shortElement(0x0002, 0x0010, "UI", "1.2.3.4 ").str(), explicitDataSet()),
+        {"unknown syntax",
+         part10(Builder().shortElement(0x0002, 0x0010, "UI", "1.2.3.4 ").str(), explicitDataSet()),
          "Unknown transfer syntax\n1.2.3.4"},
         {"lying meta length",
-         part10(Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").raw(std::string("\x02\x00\x12\x00UI\xff\x7f", 8)).str(), ""),
+         part10(Builder()
+                    .shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1")
+                    .raw(std::string("\x02\x00\x12\x00UI\xff\x7f", 8))
+                    .str(),
+                ""),
          "Incorrect structure of the tag"},
         {"unsupported syntax",
          part10(Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.4.57").str(),
                 explicitDataSet()),
          "Unsupported transfer syntax\n1.2.840.10008.1.2.4.57\nJPEG 14 lossless, non-hierarchical"},
-        {"wrong preamble marker", std::string(128, '\xff') + "DICX" +
+        {"wrong preamble marker",
+         std::string(128, '\xff') + "DICX" +
              Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").str() + explicitDataSet(),
          "Incorrect structure of the tag"},
         {"truncated data set",
-         part10(Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").str(), explicitDataSet().substr(0, 60)),
+         part10(Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").str(),
+                explicitDataSet().substr(0, 60)),
          "Incorrect structure of the tag"},
     };
     for (const auto& c : cases) {
@@ -141,7 +149,7 @@ TEST_F(DicomFileTest, BareDataSets) {
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(got.front(), 1);
     EXPECT_NE(std::find(got.begin(), got.end(), 2), got.end());
-    EXPECT_EQ(got[std::find(got.begin(), got.end(), 2) - got.begin() + 1], 1);  // 370 again after 374
+    EXPECT_EQ(got[std::find(got.begin(), got.end(), 2) - got.begin() + 1], 1); // 370 again after 374
     EXPECT_EQ(explicitFile.getString(0x0010, 0x0010), "DOE^JANE");
 
     SFDicomFile forced(dic);
@@ -153,7 +161,10 @@ TEST_F(DicomFileTest, BigEndianRestoresTheStreamsFlag) {
     std::string meta = Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.2").str();
     std::string data = Builder(true).shortElement(0x0028, 0x0010, "US", std::string("\x01\x00", 2)).str() +
                        std::string(120, '\0');
-    data = Builder(true).shortElement(0x0028, 0x0010, "US", std::string("\x01\x00", 2)).shortElement(0x0028, 0x0011, "US", std::string("\x00\x02", 2)).str();
+    data = Builder(true)
+               .shortElement(0x0028, 0x0010, "US", std::string("\x01\x00", 2))
+               .shortElement(0x0028, 0x0011, "US", std::string("\x00\x02", 2))
+               .str();
     SFDicomFile f(dic);
     MemZubStream s(false);
     std::string bytes = part10(meta, data);
@@ -164,7 +175,7 @@ TEST_F(DicomFileTest, BigEndianRestoresTheStreamsFlag) {
     EXPECT_EQ(f.getUShort(0x0028, 0x0011), 2);
     MemZubStream out;
     ASSERT_TRUE(f.write(out, false));
-    EXPECT_EQ(dicombytes::bytesOf(out).substr(out.getLength() - 20), data);  // data set big endian again
+    EXPECT_EQ(dicombytes::bytesOf(out).substr(out.getLength() - 20), data); // data set big endian again
 }
 
 TEST_F(DicomFileTest, SetTransferSyntaxAndSharing) {
@@ -173,7 +184,7 @@ TEST_F(DicomFileTest, SetTransferSyntaxAndSharing) {
     EXPECT_EQ(f.getTransferSyntaxUID(), "");
     EXPECT_EQ(f.getSyntaxInfo(), nullptr);
     f.setTransferSyntax(2, 0);
-    f.setTransferSyntax(5, 0);  // keeps the current record's encoding
+    f.setTransferSyntax(5, 0); // keeps the current record's encoding
     EXPECT_EQ(f.getTransferSyntaxUID(), "1.2.840.10008.1.2.2");
     f.setTransferSyntax(1, 8);
     EXPECT_EQ(f.getCompressionType(), 8);
@@ -183,7 +194,7 @@ TEST_F(DicomFileTest, SetTransferSyntaxAndSharing) {
     shared->addRef();
     shared->release();
     EXPECT_EQ(shared->getReferenceCount(), 1);
-    shared->release();  // deletes; the sanitizer build reports a leak or a double free otherwise
+    shared->release(); // deletes; the sanitizer build reports a leak or a double free otherwise
 }
 
 TEST_F(DicomFileTest, WritingRulesOfTheMetaHeader) {
@@ -196,7 +207,7 @@ TEST_F(DicomFileTest, WritingRulesOfTheMetaHeader) {
     ASSERT_TRUE(read(back, bytes)) << back.getLastError();
     EXPECT_EQ(back.getMediaStorageSOPClassUID(), "1.2.840.10008.5.1.4.1.1.7");
     EXPECT_EQ(back.getMediaStorageSOPInstanceUID(), "2.25.77");
-    EXPECT_NE(bytes.find(std::string("2.25.77\0", 8)), std::string::npos);  // odd UID padded with a NUL
+    EXPECT_NE(bytes.find(std::string("2.25.77\0", 8)), std::string::npos); // odd UID padded with a NUL
 
     SFDicomFile empty(dic);
     MemZubStream none;
@@ -206,16 +217,21 @@ TEST_F(DicomFileTest, WritingRulesOfTheMetaHeader) {
 
 TEST_F(DicomFileTest, DataSetAloneAndEncapsulated) {
     SFDicomFile f(dic);
-    f.setTransferSyntax(1, 1);  // JPEG baseline
+    f.setTransferSyntax(1, 1); // JPEG baseline
     auto* px = static_cast<SFElementOBOW*>(f.createElement(0x7FE0, 0x0010, "OB"));
     px->addFragment("jpeg", 4);
     MemZubStream out;
     ASSERT_TRUE(f.writeDataSet(out, 0));
     EXPECT_EQ(dicombytes::bytesOf(out), Builder()
-                                            .tag(0x7FE0, 0x0010).u32(0xFFFFFFFF)
-                                            .tag(0xFFFE, 0xE000).u32(0)
-                                            .tag(0xFFFE, 0xE000).u32(4).raw("jpeg")
-                                            .tag(0xFFFE, 0xE0DD).u32(0)
+                                            .tag(0x7FE0, 0x0010)
+                                            .u32(0xFFFFFFFF)
+                                            .tag(0xFFFE, 0xE000)
+                                            .u32(0)
+                                            .tag(0xFFFE, 0xE000)
+                                            .u32(4)
+                                            .raw("jpeg")
+                                            .tag(0xFFFE, 0xE0DD)
+                                            .u32(0)
                                             .str());
 }
 
@@ -236,12 +252,13 @@ TEST_F(DicomFileTest, FailedSaveLeavesTheOldFile) {
     ASSERT_TRUE(deferred.open(path, true, "", nullptr, nullptr));
     EXPECT_FALSE(deferred.save(path, false));
     EXPECT_EQ(kytest::readFile(path), before);
-    EXPECT_EQ(std::filesystem::directory_iterator(dir.path()) == std::filesystem::directory_iterator(), false);
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path()) == std::filesystem::directory_iterator(),
+              false);
     int files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
         ++files;
     }
-    EXPECT_EQ(files, 1);  // no temporary file left behind
+    EXPECT_EQ(files, 1); // no temporary file left behind
 
     // Its fragment loads from the recorded position.
     ZubLocalFile file(path, ZubLocalFile::Mode::Read);
@@ -258,7 +275,7 @@ TEST_F(DicomFileTest, FailedSaveLeavesTheOldFile) {
 
 TEST_F(DicomFileTest, PrepareForTransferAppliesTheRules) {
     SFDicomFile f(dic);
-    f.setString(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2");  // CT: Type 2 (0018,0022), (0018,0050)
+    f.setString(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2"); // CT: Type 2 (0018,0022), (0018,0050)
     f.setString(0x0040, 0x0253, "LO", "STEP");
     ASSERT_TRUE(f.prepareForTransfer(""));
     EXPECT_NE(f.getElement(0x0018, 0x0022), nullptr);
@@ -277,4 +294,4 @@ TEST_F(DicomFileTest, PrepareForTransferAppliesTheRules) {
     EXPECT_EQ(g.getLastError(), "Patient ID (0010,0020) does not exist. A required tag");
 }
 
-}  // namespace
+} // namespace

@@ -95,7 +95,7 @@ bool dump2dcm(const kytest::TempDir& dir, const std::string& dump, const std::st
     return r.exitCode == 0;
 }
 
-}  // namespace
+} // namespace
 
 bool makeRichFile(const kytest::TempDir& dir, const std::string& name) {
     kytest::writeFile(dir.file("ob3.raw"), "abc");
@@ -111,7 +111,7 @@ bool makeRichFile(const kytest::TempDir& dir, const std::string& name) {
 
 bool makeSecondaryCapture(const kytest::TempDir& dir, const std::string& name) {
     const int width = 16, height = 12;
-    const int rowBytes = width * 3;  // already a multiple of 4
+    const int rowBytes = width * 3; // already a multiple of 4
     std::string bmp = "BM";
     put32(bmp, 54 + rowBytes * height);
     put32(bmp, 0);
@@ -179,4 +179,4 @@ const CTagDic* dictionary() {
     return d;
 }
 
-}  // namespace dicomfix
+} // namespace dicomfix

@@ -28,4 +28,4 @@ const Corpus& corpus();
 /// The built-in dictionary, loaded once (the English message table is made current too).
 const CTagDic* dictionary();
 
-}  // namespace dicomfix
+} // namespace dicomfix

@@ -67,7 +67,8 @@ TEST(ElementHeaderTest, ShortLongAndImplicitLayouts) {
 }
 
 TEST(ElementReadTest, ImplicitZeroLengthIsEmptyAndTheNextElementFollows) {
-    std::string bytes = Builder().implicitElement(0x0010, 0x0010, "").implicitElement(0x0010, 0x0020, "ID").str();
+    std::string bytes =
+        Builder().implicitElement(0x0010, 0x0010, "").implicitElement(0x0010, 0x0020, "ID").str();
     MemZubStream s;
     dicombytes::view(s, bytes);
     CTagDic dic;
@@ -108,7 +109,7 @@ TEST(PlainElementTest, NumericGetters) {
     SFElement& ss = *ssHolder;
     EXPECT_EQ(ss.getUShort(0), 0xFFFE);
     EXPECT_EQ(ss.getULong(0), 0xFFFFFFFEu);
-    EXPECT_EQ(ss.getULong(5), 0u);  // beyond the values: 0, never a read past the value
+    EXPECT_EQ(ss.getULong(5), 0u); // beyond the values: 0, never a read past the value
     auto atHolder = plainPtr(vr::AT, le16({0x0028, 0x0010}));
     SFElement& at = *atHolder;
     EXPECT_EQ(at.getULong(0), 0x00100028u);
@@ -124,14 +125,14 @@ TEST(PlainElementTest, Validation) {
         std::uint16_t vr;
         std::string value;
         bool passes;
-        int code;  // the first code recorded, 0 for none
+        int code; // the first code recorded, 0 for none
     };
     const Case cases[] = {
         {vr::DS, "1.5\\-2e3", true, 0},
         {vr::DS, "1,5 ", false, 23},
         {vr::DA, "20240101-20240102", false, 27},
         {vr::DA, "", true, 0},
-        {vr::AE, "ABCDEFGHIJKLMNO", false, 14},  // 15 bytes: within 16, but odd
+        {vr::AE, "ABCDEFGHIJKLMNO", false, 14}, // 15 bytes: within 16, but odd
         {vr::AS, "045Y", true, 0},
         {vr::AS, "45Y ", false, 25},
         {vr::AS, "045y", false, 25},
@@ -156,7 +157,7 @@ TEST(PlainElementTest, BigEndianValuesRoundTrip) {
     std::string bytes = Builder(true).shortElement(0x0028, 0x0010, "US", std::string("\x01\x00", 2)).str();
     MemZubStream s(true);
     dicombytes::view(s, bytes);
-    s.seek(6, 0);  // past tag and VR
+    s.seek(6, 0); // past tag and VR
     SFElement us(0x0028, 0x0010, vr::US);
     ASSERT_TRUE(us.read(nullptr, s, kExplicitBig, 0, false, nullptr, nullptr));
     EXPECT_EQ(us.getUShort(0), 256);
@@ -193,9 +194,9 @@ TEST(BulkElementTest, NativeFramesSplitByFrameSize) {
     const Case cases[] = {
         {3 * 524288, 524288, {524288, 524288, 524288}},
         {3 * 524288 + 2, 524288, {524288, 524288, 524288, 2}},
-        {28, 9, {9, 9, 10}},          // 3 frames of 3x3 8-bit and one pad byte
-        {10, 9, {10}},                // one odd frame and its pad byte
-        {2 * 64 * 4, 64 * 4, {256, 256}},  // 32-bit samples: whole frames
+        {28, 9, {9, 9, 10}},              // 3 frames of 3x3 8-bit and one pad byte
+        {10, 9, {10}},                    // one odd frame and its pad byte
+        {2 * 64 * 4, 64 * 4, {256, 256}}, // 32-bit samples: whole frames
         {100, 0, {100}},
         {100, 200, {100}},
     };
@@ -216,11 +217,20 @@ TEST(BulkElementTest, NativeFramesSplitByFrameSize) {
 
 TEST(BulkElementTest, EncapsulatedReadAndWriteBack) {
     std::string bytes = Builder()
-                            .tag(0x7FE0, 0x0010).raw("OB").u16(0).u32(0xFFFFFFFF)
-                            .tag(0xFFFE, 0xE000).u32(0)
-                            .tag(0xFFFE, 0xE000).u32(3).raw("abc")
-                            .tag(0xFFFE, 0xE000).u32(4).raw("defg")
-                            .tag(0xFFFE, 0xE0DD).u32(0)
+                            .tag(0x7FE0, 0x0010)
+                            .raw("OB")
+                            .u16(0)
+                            .u32(0xFFFFFFFF)
+                            .tag(0xFFFE, 0xE000)
+                            .u32(0)
+                            .tag(0xFFFE, 0xE000)
+                            .u32(3)
+                            .raw("abc")
+                            .tag(0xFFFE, 0xE000)
+                            .u32(4)
+                            .raw("defg")
+                            .tag(0xFFFE, 0xE0DD)
+                            .u32(0)
                             .str();
     MemZubStream s;
     SFElementOBOW px(0x7FE0, 0x0010, vr::OB);
@@ -229,11 +239,22 @@ TEST(BulkElementTest, EncapsulatedReadAndWriteBack) {
     ASSERT_EQ(px.getFragmentCount(), 2u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(px.getValue(1)), 4), "defg");
     std::string want = Builder()
-                           .tag(0x7FE0, 0x0010).raw("OB").u16(0).u32(0xFFFFFFFF)
-                           .tag(0xFFFE, 0xE000).u32(8).u32(0).u32(4 + 8)
-                           .tag(0xFFFE, 0xE000).u32(4).raw(std::string("abc\0", 4))
-                           .tag(0xFFFE, 0xE000).u32(4).raw("defg")
-                           .tag(0xFFFE, 0xE0DD).u32(0)
+                           .tag(0x7FE0, 0x0010)
+                           .raw("OB")
+                           .u16(0)
+                           .u32(0xFFFFFFFF)
+                           .tag(0xFFFE, 0xE000)
+                           .u32(8)
+                           .u32(0)
+                           .u32(4 + 8)
+                           .tag(0xFFFE, 0xE000)
+                           .u32(4)
+                           .raw(std::string("abc\0", 4))
+                           .tag(0xFFFE, 0xE000)
+                           .u32(4)
+                           .raw("defg")
+                           .tag(0xFFFE, 0xE0DD)
+                           .u32(0)
                            .str();
     EXPECT_EQ(written(px, true, false, true), want);
 }
@@ -266,9 +287,10 @@ TEST(BulkElementTest, DeferredFramesLoadFromTheirSourcePosition) {
     util::SyncDataBuffer buffer;
     ASSERT_TRUE(px.loadFrame(buffer, s, 0));
     ASSERT_EQ(buffer.getCount(), 4);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.getData()), 4), "\x01\x02\x03\x04");  // words swapped back
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.getData()), 4),
+              "\x01\x02\x03\x04"); // words swapped back
     EXPECT_FALSE(px.loadFrame(buffer, s, 1));
-    EXPECT_THROW(written(px, true), std::logic_error);  // never a length without its bytes
+    EXPECT_THROW(written(px, true), std::logic_error); // never a length without its bytes
 }
 
 TEST(BulkElementTest, GettersAcrossFragments) {
@@ -299,12 +321,16 @@ TEST(BulkElementTest, WriteValueToFiles) {
 TEST(UnknownElementTest, ImplicitUnknownAndUnknownExplicitVR) {
     MemZubStream s;
     SFElementUN un(0x0009, 0x1001, 0);
-    ASSERT_TRUE(readAt(un, Builder().implicitElement(0x0009, 0x1001, le16({1, 2, 3})).str(), kImplicitLittle, 0, s));
+    ASSERT_TRUE(
+        readAt(un, Builder().implicitElement(0x0009, 0x1001, le16({1, 2, 3})).str(), kImplicitLittle, 0, s));
     EXPECT_EQ(un.getStringAs(vr::US, nullptr), "1\\2\\3");
 
     // A VR unknown here is read with the long header, whatever its letters.
     SFElementUN xx(0x0009, 0x1002, vr::code('X', 'X'));
-    std::string bytes = Builder().longElement(0x0009, 0x1002, "XX", "12345678").shortElement(0x0010, 0x0010, "PN", "AB").str();
+    std::string bytes = Builder()
+                            .longElement(0x0009, 0x1002, "XX", "12345678")
+                            .shortElement(0x0010, 0x0010, "PN", "AB")
+                            .str();
     ASSERT_TRUE(readAt(xx, bytes, kExplicitLittle, 0, s));
     EXPECT_EQ(xx.getLength(0), 8u);
     EXPECT_EQ(s.getPosition(), 20u);
@@ -313,9 +339,15 @@ TEST(UnknownElementTest, ImplicitUnknownAndUnknownExplicitVR) {
 TEST(UnknownElementTest, UndefinedLengthHoldsImplicitItems) {
     std::string item = Builder().implicitElement(0x0008, 0x0100, "CODE").str();
     std::string bytes = Builder()
-                            .tag(0x0009, 0x1003).raw("UN").u16(0).u32(0xFFFFFFFF)
-                            .tag(0xFFFE, 0xE000).u32(static_cast<std::uint32_t>(item.size())).raw(item)
-                            .tag(0xFFFE, 0xE0DD).u32(0)
+                            .tag(0x0009, 0x1003)
+                            .raw("UN")
+                            .u16(0)
+                            .u32(0xFFFFFFFF)
+                            .tag(0xFFFE, 0xE000)
+                            .u32(static_cast<std::uint32_t>(item.size()))
+                            .raw(item)
+                            .tag(0xFFFE, 0xE0DD)
+                            .u32(0)
                             .str();
     MemZubStream s;
     SFElementUN un(0x0009, 0x1003, vr::UN);
@@ -359,7 +391,7 @@ TEST(UnknownElementTest, TakesOnAPlainVR) {
 TEST(SequenceTest, LengthFormsAndItems) {
     struct Case {
         const char* name;
-        std::string value;  // after the header
+        std::string value; // after the header
         int items;
     };
     std::string item = Builder().shortElement(0x0008, 0x0100, "SH", "AB").str();
@@ -369,11 +401,20 @@ TEST(SequenceTest, LengthFormsAndItems) {
         {"undefined items in a defined sequence",
          Builder()
              .u32(2 * (16 + static_cast<std::uint32_t>(item.size())))
-             .tag(0xFFFE, 0xE000).u32(0xFFFFFFFF).raw(item).tag(0xFFFE, 0xE00D).u32(0)
-             .tag(0xFFFE, 0xE000).u32(0xFFFFFFFF).raw(item).tag(0xFFFE, 0xE00D).u32(0)
+             .tag(0xFFFE, 0xE000)
+             .u32(0xFFFFFFFF)
+             .raw(item)
+             .tag(0xFFFE, 0xE00D)
+             .u32(0)
+             .tag(0xFFFE, 0xE000)
+             .u32(0xFFFFFFFF)
+             .raw(item)
+             .tag(0xFFFE, 0xE00D)
+             .u32(0)
              .str(),
          2},
-        {"empty item", Builder().u32(0xFFFFFFFF).tag(0xFFFE, 0xE000).u32(0).tag(0xFFFE, 0xE0DD).u32(0).str(), 1},
+        {"empty item", Builder().u32(0xFFFFFFFF).tag(0xFFFE, 0xE000).u32(0).tag(0xFFFE, 0xE0DD).u32(0).str(),
+         1},
     };
     for (const auto& c : cases) {
         std::string bytes = Builder().tag(0x0008, 0x1140).raw("SQ").u16(0).raw(c.value).str();
@@ -389,18 +430,28 @@ TEST(SequenceTest, LengthFormsAndItems) {
     EXPECT_EQ(sq.getItemAt(1), nullptr);
     // Written back with defined lengths.
     EXPECT_EQ(written(sq, true), Builder()
-                                     .tag(0x0008, 0x1140).raw("SQ").u16(0).u32(8 + 10)
-                                     .tag(0xFFFE, 0xE000).u32(10).raw(item)
+                                     .tag(0x0008, 0x1140)
+                                     .raw("SQ")
+                                     .u16(0)
+                                     .u32(8 + 10)
+                                     .tag(0xFFFE, 0xE000)
+                                     .u32(10)
+                                     .raw(item)
                                      .str());
 }
 
 TEST(SequenceTest, BigEndianItemInALittleEndianStreamIsReadBySwapping) {
     std::string item = Builder(true).shortElement(0x0008, 0x0100, "SH", "AB").str();
     std::string bytes = Builder()
-                            .tag(0x0008, 0x1140).raw("SQ").u16(0).u32(0xFFFFFFFF)
-                            .tag(0xFFFE, 0xE000).raw(Builder(true).u32(static_cast<std::uint32_t>(item.size())).str())
+                            .tag(0x0008, 0x1140)
+                            .raw("SQ")
+                            .u16(0)
+                            .u32(0xFFFFFFFF)
+                            .tag(0xFFFE, 0xE000)
+                            .raw(Builder(true).u32(static_cast<std::uint32_t>(item.size())).str())
                             .raw(item)
-                            .tag(0xFFFE, 0xE0DD).u32(0)
+                            .tag(0xFFFE, 0xE0DD)
+                            .u32(0)
                             .shortElement(0x0010, 0x0010, "PN", "XY")
                             .str();
     CTagDic dic;
@@ -459,4 +510,4 @@ TEST(GroupTest, DirectoryRecordOffsetPointsAtTheFirstItem) {
     EXPECT_EQ(set.getULong(0x0004, 0x1200), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -32,4 +32,4 @@ TEST(FuzzRegressionTest, KeptInputsAreHandledSafely) {
     EXPECT_GT(count, 0);
 }
 
-}  // namespace
+} // namespace

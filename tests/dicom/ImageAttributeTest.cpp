@@ -22,14 +22,20 @@ TEST(ImageAttributeTest, WindowFallbacks) {
 
     f.setString(0x0028, 0x0004, "CS", "monochrome2");
     f.setString(0x0028, 0x1050, "DS", "40\\400");
-    EXPECT_FALSE(f.getWindowCenterWidth(c, w, 0, 1));  // only one width
+    EXPECT_FALSE(f.getWindowCenterWidth(c, w, 0, 1)); // only one width
     ASSERT_TRUE(f.getWindowCenterWidth(c, w, 0, 0));
     EXPECT_EQ(std::make_pair(c, w), std::make_pair(40.0, 80.0));
 
     // A per-frame VOI item wins over the shared one and the top level.
     SFElementSet* frame1 = f.createSequence(0x5200, 0x9230)->addItem();
-    f.getSequence(0x5200, 0x9230)->addItem()->createSequence(0x0028, 0x9132)->addItem()->setString(0x0028, 0x1050, "DS", "7");
-    f.getSequenceItem(0x5200, 0x9230, 1)->getSequenceItem(0x0028, 0x9132, 0)->setString(0x0028, 0x1051, "DS", "9");
+    f.getSequence(0x5200, 0x9230)
+        ->addItem()
+        ->createSequence(0x0028, 0x9132)
+        ->addItem()
+        ->setString(0x0028, 0x1050, "DS", "7");
+    f.getSequenceItem(0x5200, 0x9230, 1)
+        ->getSequenceItem(0x0028, 0x9132, 0)
+        ->setString(0x0028, 0x1051, "DS", "9");
     (void)frame1;
     ASSERT_TRUE(f.getWindowCenterWidth(c, w, 1, 0));
     EXPECT_EQ(std::make_pair(c, w), std::make_pair(7.0, 9.0));
@@ -83,17 +89,17 @@ TEST(ImageAttributeTest, PixelSpacingRules) {
     const Case cases[] = {
         {2, "", "0.2\\0.2", 1.25, 0, 0, true, 0.16, 0.16},
         {3, "0.5\\0.4", "0.2\\0.2", 1.25, 0, 0, true, 0.5, 0.4},
-        {0, "0.5\\0.4", "0.2\\0.2", 0, 0, 0, true, 0.5, 0.4},        // no magnification: undivided pixel spacing
+        {0, "0.5\\0.4", "0.2\\0.2", 0, 0, 0, true, 0.5, 0.4}, // no magnification: undivided pixel spacing
         {1, "0.5\\0.4", "0.2\\0.3", 2, 0, 0, true, 0.1, 0.15},
-        {4, "0.5\\0.4", "0.2\\0.3", 2, 0, 0, true, 0.2, 0.3},         // imager spacing, never divided
-        {5, "", "0.3\\0.3", 9, 1000, 800, true, 0.24, 0.24},            // source distances: 1.25
+        {4, "0.5\\0.4", "0.2\\0.3", 2, 0, 0, true, 0.2, 0.3}, // imager spacing, never divided
+        {5, "", "0.3\\0.3", 9, 1000, 800, true, 0.24, 0.24},  // source distances: 1.25
         {7, "", "0.3\\0.3", 0, 1000, 800, true, 0.24, 0.24},
         {8, "0.7\\0.7", "", 2, 0, 0, true, 0.7, 0.7},
-        {6, "0.9\\0.9", "0.3\\0.3", 9, 1000, 800, true, 0.24, 0.24},  // source distances, not the factor
-        {6, "0.9\\0.9", "0.3\\0.3", 9, 1000, 0, true, 0.3, 0.3},      // no distance: imager undivided
-        {7, "", "0.3\\0.3", 2, 1000, 800, true, 0.15, 0.15},             // the factor wins when set
-        {-1, "0.5\\0.4", "0.2\\0.2", 2, 0, 0, true, 0.5, 0.4},          // never set: pixel spacing
-        {-1, "", "0.2\\0.3", 2, 0, 0, true, 0.2, 0.3},                   // undivided imager spacing
+        {6, "0.9\\0.9", "0.3\\0.3", 9, 1000, 800, true, 0.24, 0.24}, // source distances, not the factor
+        {6, "0.9\\0.9", "0.3\\0.3", 9, 1000, 0, true, 0.3, 0.3},     // no distance: imager undivided
+        {7, "", "0.3\\0.3", 2, 1000, 800, true, 0.15, 0.15},         // the factor wins when set
+        {-1, "0.5\\0.4", "0.2\\0.2", 2, 0, 0, true, 0.5, 0.4},       // never set: pixel spacing
+        {-1, "", "0.2\\0.3", 2, 0, 0, true, 0.2, 0.3},               // undivided imager spacing
         {0, "", "0.2\\0.3", 0, 0, 0, true, 0.2, 0.3},
         {3, "a\\b", "", 0, 0, 0, false, 0, 0},
         {3, "", "", 0, 0, 0, false, 0, 0},
@@ -103,11 +109,16 @@ TEST(ImageAttributeTest, PixelSpacingRules) {
         if (c.rule != -1) {
             f.setSpacingRule(c.rule);
         }
-        if (*c.pixel) f.setString(0x0028, 0x0030, "DS", c.pixel);
-        if (*c.imager) f.setString(0x0018, 0x1164, "DS", c.imager);
-        if (c.factor) f.setDouble(0x0018, 0x1114, "DS", c.factor);
-        if (c.sid) f.setDouble(0x0018, 0x1110, "DS", c.sid);
-        if (c.sod) f.setDouble(0x0018, 0x1111, "DS", c.sod);
+        if (*c.pixel)
+            f.setString(0x0028, 0x0030, "DS", c.pixel);
+        if (*c.imager)
+            f.setString(0x0018, 0x1164, "DS", c.imager);
+        if (c.factor)
+            f.setDouble(0x0018, 0x1114, "DS", c.factor);
+        if (c.sid)
+            f.setDouble(0x0018, 0x1110, "DS", c.sid);
+        if (c.sod)
+            f.setDouble(0x0018, 0x1111, "DS", c.sod);
         double column = -1, row = -1;
         ASSERT_EQ(f.getPixelSpacing(column, row, 0), c.ok) << c.rule << " " << c.pixel << " " << c.imager;
         if (c.ok) {
@@ -131,8 +142,11 @@ TEST(ImageAttributeTest, PixelSpacingFromUltrasoundRegionsAndFunctionalGroups) {
     EXPECT_NEAR(row, 0.2, 1e-12);
 
     SFDicomFile enhanced(nullptr);
-    enhanced.createSequence(0x5200, 0x9230)->addItem()->createSequence(0x0028, 0x9110)->addItem()->setString(
-        0x0028, 0x0030, "DS", "0.8\\0.6");
+    enhanced.createSequence(0x5200, 0x9230)
+        ->addItem()
+        ->createSequence(0x0028, 0x9110)
+        ->addItem()
+        ->setString(0x0028, 0x0030, "DS", "0.8\\0.6");
     ASSERT_TRUE(enhanced.getPixelSpacing(column, row, 0));
     EXPECT_EQ(std::make_pair(row, column), std::make_pair(0.8, 0.6));
     EXPECT_FALSE(enhanced.getPixelSpacing(column, row, 1));
@@ -173,10 +187,10 @@ TEST(ImageAttributeTest, PaletteTables) {
 
     setWords(f, 0x1102, "US", {4, 0, 16});
     setWords(f, 0x1202, "OW", {10, 20, 255, 7});
-    EXPECT_EQ(palette(f, 2, 1), (std::vector<int>{10, 20, 255, 7}));  // all below 256: low bytes
+    EXPECT_EQ(palette(f, 2, 1), (std::vector<int>{10, 20, 255, 7})); // all below 256: low bytes
     setWords(f, 0x1202, "OW", {0x0A00, 0x1400, 0xFF00, 0x0107});
-    EXPECT_EQ(palette(f, 2, 1), (std::vector<int>{10, 20, 255, 1}));  // high bytes
-    EXPECT_EQ(palette(f, 2, 2), (std::vector<int>{-1}));              // no blue table
+    EXPECT_EQ(palette(f, 2, 1), (std::vector<int>{10, 20, 255, 1})); // high bytes
+    EXPECT_EQ(palette(f, 2, 2), (std::vector<int>{-1}));             // no blue table
 }
 
 TEST(ImageAttributeTest, SegmentedPaletteFollowsTheStandard) {
@@ -215,4 +229,4 @@ TEST(ImageAttributeTest, OverlayAndPixelFragments) {
     EXPECT_FALSE(f.getPixelFragment(data, length, -1));
 }
 
-}  // namespace
+} // namespace

@@ -16,8 +16,9 @@ protected:
     }
     std::string raw(std::uint16_t g, std::uint16_t e) {
         SFElementBase* el = file.getElement(g, e);
-        return el && el->getValue(0) ? std::string(reinterpret_cast<const char*>(el->getValue(0)), el->getLength(0))
-                                     : std::string("<none>");
+        return el && el->getValue(0)
+                   ? std::string(reinterpret_cast<const char*>(el->getValue(0)), el->getLength(0))
+                   : std::string("<none>");
     }
 };
 
@@ -33,7 +34,7 @@ TEST_F(JsonReaderTest, MetaAttributesAndTransferSyntax) {
     SFDicomFile none(dicomfix::dictionary());
     EXPECT_FALSE(none.readJson(R"([{"00100020":{"vr":"LO","Value":["X"]}}])", nullptr, ""));
     EXPECT_EQ(none.getLastError(), "Transfer syntax does not exist in the meta header");
-    EXPECT_EQ(none.getTrimmedString(0x0010, 0x0020), "X");  // what was read stays
+    EXPECT_EQ(none.getTrimmedString(0x0010, 0x0020), "X"); // what was read stays
     EXPECT_FALSE(none.readJson("[]", nullptr, "1.2.840.10008.1.2.4.100"));
     EXPECT_EQ(none.getLastError().rfind("Unsupported transfer syntax", 0), 0u);
 }
@@ -53,21 +54,22 @@ TEST_F(JsonReaderTest, ValuesByVR) {
                        "00100030":{"vr":"DA"},
                        "00100040":{"vr":"CS","Value":[]})"));
     EXPECT_EQ(file.getUShort(0x0028, 0x0010), 512);
-    EXPECT_EQ(file.getString(0x0018, 0x1310), "1\\2\\3");  // every value kept, in binary
+    EXPECT_EQ(file.getString(0x0018, 0x1310), "1\\2\\3"); // every value kept, in binary
     EXPECT_EQ(file.getString(0x0018, 0x6020), "-5");
     EXPECT_EQ(raw(0x0018, 0x0050), "0.5\\1.5\\2 ");
     EXPECT_EQ(file.getTrimmedString(0x0020, 0x0013), "1\\\\3");
     EXPECT_EQ(file.getString(0x0028, 0x0009), "0018,1063\\0020,0013");
     EXPECT_EQ(file.getDouble(0x0040, 0x9212, 1), -2.25);
     EXPECT_EQ(file.getDouble(0x0010, 0x9431), 0.5);
-    EXPECT_EQ(file.getTrimmedString(0x0010, 0x0020), "null");  // a text, not a JSON null
+    EXPECT_EQ(file.getTrimmedString(0x0010, 0x0020), "null"); // a text, not a JSON null
     for (auto [g, e] : {std::pair{0x0042, 0x0011}, {0x0009, 0x1001}, {0x0010, 0x0030}, {0x0010, 0x0040}}) {
         EXPECT_EQ(file.getElement(static_cast<std::uint16_t>(g), static_cast<std::uint16_t>(e)), nullptr);
     }
 }
 
 TEST_F(JsonReaderTest, PersonNameGroups) {
-    ASSERT_TRUE(read(R"("00100010":{"vr":"PN","Value":[{"Alphabetic":"YAMADA^TARO","Ideographic":"山田^太郎","Phonetic":"やまだ^たろう"}]},
+    ASSERT_TRUE(read(
+        R"("00100010":{"vr":"PN","Value":[{"Alphabetic":"YAMADA^TARO","Ideographic":"山田^太郎","Phonetic":"やまだ^たろう"}]},
                        "00081060":{"vr":"PN","Value":[{"Ideographic":"山田"},{"Alphabetic":"B"}]},
                        "00081070":{"vr":"PN","Value":[{"Alphabetic":"A"}]})"));
     EXPECT_EQ(file.getTrimmedString(0x0010, 0x0010), "YAMADA^TARO=山田^太郎=やまだ^たろう");
@@ -94,11 +96,12 @@ TEST_F(JsonReaderTest, SequencesAndOddShapes) {
 
 TEST_F(JsonReaderTest, BadJsonLeavesTheFileAsItWas) {
     ASSERT_TRUE(read(R"("00100020":{"vr":"LO","Value":["KEEP"]})"));
-    for (const std::string& bad : {std::string("[{\"00100020\":"), std::string(100000, '[') + std::string(100000, ']'),
-                                   std::string("nul"), std::string("")}) {
+    for (const std::string& bad :
+         {std::string("[{\"00100020\":"), std::string(100000, '[') + std::string(100000, ']'),
+          std::string("nul"), std::string("")}) {
         EXPECT_FALSE(file.readJson(bad, nullptr, "1.2.840.10008.1.2.1"));
         EXPECT_EQ(file.getTrimmedString(0x0010, 0x0020), "KEEP");
     }
 }
 
-}  // namespace
+} // namespace

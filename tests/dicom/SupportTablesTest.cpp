@@ -13,11 +13,9 @@ TEST(SupportTablesTest, BuiltInTables) {
         int compression;
     };
     const Case cases[] = {
-        {"1.2.840.10008.1.2.4.100", true, false, 7},
-        {"1.2.840.10008.1.2.1.99", true, false, 0},
-        {"1.2.840.10008.1.2.4.70", true, true, 3},
-        {"1.2.840.10008.1.2.2", true, true, 0},
-        {"1.2.840.10008.1.2 ", false, false, 0},  // UIDs are compared exactly
+        {"1.2.840.10008.1.2.4.100", true, false, 7}, {"1.2.840.10008.1.2.1.99", true, false, 0},
+        {"1.2.840.10008.1.2.4.70", true, true, 3},   {"1.2.840.10008.1.2.2", true, true, 0},
+        {"1.2.840.10008.1.2 ", false, false, 0}, // UIDs are compared exactly
     };
     for (const auto& c : cases) {
         const SyntaxInfo* s = dic.findSyntax(c.uid);
@@ -68,7 +66,7 @@ TEST(SupportTablesTest, SyntaxSettingsText) {
 TEST(SupportTablesTest, SettingsReplaceAndExtendTheTables) {
     IniFileMap ini;
     ini.setString("Encoding", "1.2.840.10008.1.2", "ok,imp,raw,Implicit");
-    ini.setString("Encoding", "1.2.9", "ok,imp,raw");  // three fields: no record
+    ini.setString("Encoding", "1.2.9", "ok,imp,raw"); // three fields: no record
     ini.setString("CLASS:1.2.840.10008.5.1.4.1.1.2", "TYPE", "image");
     ini.setString("CLASS:1.2.3.4", "NAME", "Test");
     ini.setString("CLASS:1.2.3.4", "TYPE", "pdf");
@@ -83,7 +81,7 @@ TEST(SupportTablesTest, SettingsReplaceAndExtendTheTables) {
     CTagDic dic;
     dic.loadSupportSettings(ini);
     EXPECT_NE(dic.findSyntax("1.2.840.10008.1.2"), nullptr);
-    EXPECT_EQ(dic.findSyntax("1.2.840.10008.1.2.1"), nullptr);  // the settings form the whole table
+    EXPECT_EQ(dic.findSyntax("1.2.840.10008.1.2.1"), nullptr); // the settings form the whole table
     EXPECT_EQ(dic.findSyntax("1.2.9"), nullptr);
     const SOPClassInfo* ct = dic.findSOPClass("1.2.840.10008.5.1.4.1.1.2");
     EXPECT_EQ(ct->name, "");
@@ -100,7 +98,7 @@ TEST(SupportTablesTest, SettingsReplaceAndExtendTheTables) {
     EXPECT_EQ(rules, (std::vector<std::pair<int, std::string>>{{0, ""}, {3, "ABC"}, {5, ""}}));
     EXPECT_TRUE(dic.decodeYBR);
     EXPECT_EQ(dic.minimumWindowWidth, -2.0);
-    EXPECT_EQ(dic.getSOPClassKind("1.2.840.10008.5.1.4.1.1.88.59"), 5);  // built-ins stay
+    EXPECT_EQ(dic.getSOPClassKind("1.2.840.10008.5.1.4.1.1.88.59"), 5); // built-ins stay
 }
 
-}  // namespace
+} // namespace

@@ -12,11 +12,11 @@ TEST(TagDicTest, BuiltInEntries) {
     EXPECT_FALSE(dic.loadResource(7));
     struct Case {
         std::uint16_t group, element;
-        const char* name;  // null: no entry
+        const char* name; // null: no entry
         const char* vr;
     };
     const Case cases[] = {
-        {0x0028, 0x0004, "Photometric Interpretation", "CS"},  // not the later "04x0" line
+        {0x0028, 0x0004, "Photometric Interpretation", "CS"}, // not the later "04x0" line
         {0x6002, 0x3000, "Overlay Data", "OW"},
         {0x60FF, 0x3000, "Overlay Data", "OW"},
         {0x5010, 0x3000, "Curve Data", "OW"},
@@ -58,9 +58,9 @@ TEST(TagDicTest, FileFormatRules) {
     EXPECT_EQ(dic->findItem(0x0010, 0x0010)->name, "First name");
     EXPECT_EQ(dic->findItem(0x0010, 0x0020)->name, "");
     EXPECT_EQ(dic->findItem(0x0009, 0x0000)->format, "fmt");
-    EXPECT_EQ(dic->findItem(0x0011, 0x1234)->name, "\xE2\x80\x99quoted");  // cp932 read as UTF-8
+    EXPECT_EQ(dic->findItem(0x0011, 0x1234)->name, "\xE2\x80\x99quoted"); // cp932 read as UTF-8
     EXPECT_EQ(dic->findItem(0x0011, 0x1235)->name, "");
-    EXPECT_EQ(dic->findItem(0x0028, 0x0004), nullptr);  // a present file replaces the built-in one
+    EXPECT_EQ(dic->findItem(0x0028, 0x0004), nullptr); // a present file replaces the built-in one
     EXPECT_EQ(dic->itemCount(), 5u);
 
     kytest::TempDir empty;
@@ -69,4 +69,4 @@ TEST(TagDicTest, FileFormatRules) {
     EXPECT_GT(builtIn->itemCount(), 4000u);
 }
 
-}  // namespace
+} // namespace

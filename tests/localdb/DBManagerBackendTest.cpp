@@ -36,12 +36,13 @@ protected:
 
 using Rows = std::vector<std::vector<std::string>>;
 
-}  // namespace
+} // namespace
 
 TEST_P(DBManagerBackendTest, StreamsRowsColumnByColumn) {
     auto db = connect();
     db->execute("CREATE TABLE [Study](uid varchar(64) NOT NULL, n int NULL, name varchar(64) NULL,"
-                "CONSTRAINT PK_Study PRIMARY KEY CLUSTERED (uid ASC)) ON [PRIMARY]", 0, 0);
+                "CONSTRAINT PK_Study PRIMARY KEY CLUSTERED (uid ASC)) ON [PRIMARY]",
+                0, 0);
     db->execute("INSERT INTO Study(uid, n, name) VALUES ('1.2', 7, '山田^太郎')", 0, 0);
     db->execute("INSERT INTO Study(uid, n, name) VALUES (?, NULL, ?)", {"1.3", "O'Brien"}, 0, 0);
     kytest::RecordingReader reader;
@@ -61,9 +62,10 @@ TEST_P(DBManagerBackendTest, FormatsValuesByTheirType) {
     db->execute(pg ? "CREATE TABLE v (ts timestamp, r real, d double precision, big bigint, t text, b bytea)"
                    : "CREATE TABLE v (ts timestamp, r real, d double, big bigint, t text, b longvarbinary)",
                 0, 0);
-    db->execute(pg ? "INSERT INTO v VALUES ('2024-03-05 14:30:00', 0.1, 0.1, 9000000000, ?, '\\x00ff41'::bytea)"
-                   : "INSERT INTO v VALUES ('2024-03-05 14:30:00', 0.1, 0.1, 9000000000, ?, x'00ff41')",
-                {std::string(20000, 'x')}, 0, 0);
+    db->execute(
+        pg ? "INSERT INTO v VALUES ('2024-03-05 14:30:00', 0.1, 0.1, 9000000000, ?, '\\x00ff41'::bytea)"
+           : "INSERT INTO v VALUES ('2024-03-05 14:30:00', 0.1, 0.1, 9000000000, ?, x'00ff41')",
+        {std::string(20000, 'x')}, 0, 0);
     const Rows got = rows(*db, "SELECT ts, r, d, big, t, b FROM v");
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0][0], "20240305");
@@ -72,19 +74,25 @@ TEST_P(DBManagerBackendTest, FormatsValuesByTheirType) {
     EXPECT_EQ(got[0][2], "0.10000000000000001");
     EXPECT_EQ(got[0][3], "9000000000");
     EXPECT_EQ(got[0][4], std::string(20000, 'x'));
-    EXPECT_EQ(got[0][5], std::string("bytes:\0\xff" "A", 9));
+    EXPECT_EQ(got[0][5], std::string("bytes:\0\xff"
+                                     "A",
+                                     9));
 }
 
 TEST_P(DBManagerBackendTest, TranslatesTheDialectTheLocalDatabaseWrites) {
     auto db = connect();
-    db->execute("CREATE TABLE LocalImage (SOP_Instance_UID varchar(64) NOT NULL, Series_Number varchar(8) NULL, "
-                "Entry_Date datetime NULL)", 0, 0);
+    db->execute(
+        "CREATE TABLE LocalImage (SOP_Instance_UID varchar(64) NOT NULL, Series_Number varchar(8) NULL, "
+        "Entry_Date datetime NULL)",
+        0, 0);
     db->execute("INSERT INTO LocalImage VALUES ('1.2.3', '12', '2024-03-05 14:30:00')", 0, 0);
     db->execute("INSERT INTO LocalImage VALUES ('1.2.4', '3', NULL)", 0, 0);
-    EXPECT_EQ(rows(*db, "SELECT TOP 1 CONVERT(int, Series_Number) + 1 FROM LocalImage ORDER BY SOP_Instance_UID"),
-              (Rows{{"13"}}));
-    EXPECT_EQ(rows(*db, "SELECT CONVERT(char, Entry_Date, 120), CONVERT(bigint, Series_Number) FROM LocalImage "
-                        "ORDER BY SOP_Instance_UID"),
+    EXPECT_EQ(
+        rows(*db, "SELECT TOP 1 CONVERT(int, Series_Number) + 1 FROM LocalImage ORDER BY SOP_Instance_UID"),
+        (Rows{{"13"}}));
+    EXPECT_EQ(rows(*db,
+                   "SELECT CONVERT(char, Entry_Date, 120), CONVERT(bigint, Series_Number) FROM LocalImage "
+                   "ORDER BY SOP_Instance_UID"),
               (Rows{{"2024-03-05 14:30:00           ", "12"}, {"", "3"}}));
     db->execute("UPDATE LocalImage SET Entry_Date=CURRENT_TIMESTAMP WHERE SOP_Instance_UID='1.2.4'", 0, 0);
     const Rows stamped = rows(*db, "SELECT CONVERT(varchar, Entry_Date, 120) FROM [LocalImage] WHERE "
@@ -101,12 +109,14 @@ TEST_P(DBManagerBackendTest, CallsAProcedureOfTheDatabase) {
     db->execute("CREATE TABLE Judge (uid varchar(64) NOT NULL, visit int NOT NULL)", 0, 0);
     if (GetParam() == Backend::PostgreSQL) {
         db->execute("CREATE PROCEDURE Velto_Regist(u varchar, v int) LANGUAGE SQL AS "
-                    "$$ INSERT INTO Judge VALUES (u, v) $$", 0, 0);
+                    "$$ INSERT INTO Judge VALUES (u, v) $$",
+                    0, 0);
     } else {
         // SQLite has no procedures: a view stands for it and its trigger is the body.
         db->execute("CREATE VIEW Velto_Regist AS SELECT NULL AS uid, NULL AS visit", 0, 0);
         db->execute("CREATE TRIGGER Velto_Regist_call INSTEAD OF INSERT ON Velto_Regist "
-                    "BEGIN INSERT INTO Judge VALUES (NEW.uid, NEW.visit); END", 0, 0);
+                    "BEGIN INSERT INTO Judge VALUES (NEW.uid, NEW.visit); END",
+                    0, 0);
     }
     db->execute("Velto_Regist '1.2.'+CHAR(95)+'3',4", 0, 0);
     EXPECT_EQ(rows(*db, "SELECT uid, visit FROM Judge"), (Rows{{"1.2._3", "4"}}));
@@ -209,5 +219,5 @@ TEST_P(DBManagerBackendTest, DownDatabaseFailsWithAClearError) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, DBManagerBackendTest, testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         kytest::backendParamName);
+INSTANTIATE_TEST_SUITE_P(Databases, DBManagerBackendTest,
+                         testing::Values(Backend::SQLite, Backend::PostgreSQL), kytest::backendParamName);

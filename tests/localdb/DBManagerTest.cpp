@@ -23,7 +23,8 @@ protected:
         auto connection = std::make_unique<FakeConnection>(&executed);
         fake = connection.get();
         m_log = std::make_unique<LogWriter>(LOG_DEBUG, folder.path().c_str(), "db", 30);
-        m_manager = std::make_unique<DBManager>(std::move(connection), sqlFolder, m_log.get(), "DB", connectString);
+        m_manager =
+            std::make_unique<DBManager>(std::move(connection), sqlFolder, m_log.get(), "DB", connectString);
         if (connectString != "unreachable") {
             m_manager->open();
         }
@@ -48,11 +49,12 @@ int countOf(const std::string& text, const std::string& piece) {
     return n;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(DBManagerTest, RetriesLockTimeoutsThenGivesUpWithCode1) {
     DBManager& db = manager();
-    fake->script({{1222, "lock timeout"}, {1222, "lock timeout"}, {1222, "lock request time out period exceeded"}});
+    fake->script(
+        {{1222, "lock timeout"}, {1222, "lock timeout"}, {1222, "lock request time out period exceeded"}});
     const auto start = std::chrono::steady_clock::now();
     try {
         db.execute("UPDATE t SET a=1", 2, 100);
@@ -76,7 +78,7 @@ TEST_F(DBManagerTest, ClassifiesFailuresWithoutRetryingOthers) {
         int code;
         size_t runs;
     } const cases[] = {
-        {1222, 0, DBException::LockTimeout, 1},  // no retries allowed: at once, no warning
+        {1222, 0, DBException::LockTimeout, 1}, // no retries allowed: at once, no warning
         {2627, 3, DBException::DuplicateKey, 1},
         {2601, 3, DBException::DuplicateKey, 1},
         {1205, 3, DBException::Other, 1},
@@ -125,10 +127,10 @@ TEST_F(DBManagerTest, RunSelectsOnlyWhatStartsWithSelectOrCall) {
         db.run(sql, &reader, 0, 0);
     }
     for (const char* sql : {"SELECT 1", "{CALL p}"}) {
-        EXPECT_THROW(db.run(sql, &reader, 0, 0), DBException);  // the fake answers no query
+        EXPECT_THROW(db.run(sql, &reader, 0, 0), DBException); // the fake answers no query
     }
     EXPECT_EQ(executed, (std::vector<std::string>{"select 1", " SELECT 1", "DELETE FROM t", "QUERY SELECT 1",
-                                                   "QUERY {CALL p}"}));
+                                                  "QUERY {CALL p}"}));
 }
 
 TEST_F(DBManagerTest, ProbeClosesADeadConnection) {

@@ -24,7 +24,7 @@ TEST(EscapeSQLStringTest, BuildsLiteralBodies) {
         {"", -1, false, ""},
         {"abc", 0, false, ""},
         {"abcdef", 3, false, "abc"},
-        {"ab山", 3, false, "ab"},      // the cut would split the three-byte character
+        {"ab山", 3, false, "ab"}, // the cut would split the three-byte character
         {"ab山", 5, false, "ab山"},
         {"'''", 2, false, "''''"},
         {"山_田", -1, false, "山'+CHAR(95)+'田"},
@@ -41,8 +41,9 @@ TEST(FormatDBValueTest, WritesEachKind) {
         return v;
     };
     DBVariant null = make(DBVariant::Null), yes = make(DBVariant::Bool), byte = make(DBVariant::UChar),
-              shortValue = make(DBVariant::Short), longValue = make(DBVariant::Long), single = make(DBVariant::Single),
-              nan = make(DBVariant::Double), negInf = make(DBVariant::Single), date = make(DBVariant::Date),
+              shortValue = make(DBVariant::Short), longValue = make(DBVariant::Long),
+              single = make(DBVariant::Single), nan = make(DBVariant::Double),
+              negInf = make(DBVariant::Single), date = make(DBVariant::Date),
               binary = make(DBVariant::Binary);
     yes.boolValue = true;
     byte.ucharValue = 'A';
@@ -82,14 +83,16 @@ TEST(SQLParserTest, SplitsScriptsIntoStatements) {
         {"", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(SQLParser::splitStatements(SQLParser::removeBlockComments(c.script)), c.statements) << c.script;
+        EXPECT_EQ(SQLParser::splitStatements(SQLParser::removeBlockComments(c.script)), c.statements)
+            << c.script;
     }
 }
 
 TEST(SQLParserTest, ReadsFilesInTextModeAndNamesAMissingOne) {
     kytest::TempDir dir;
     kytest::writeFile(dir.file("s.sql"), "SELECT 1;\r\nSELECT 2;\r\n");
-    EXPECT_EQ(SQLParser::parseFile(dir.path().c_str(), "s.sql"), (std::vector<std::string>{"SELECT 1", "SELECT 2"}));
+    EXPECT_EQ(SQLParser::parseFile(dir.path().c_str(), "s.sql"),
+              (std::vector<std::string>{"SELECT 1", "SELECT 2"}));
     try {
         SQLParser::parseFile(dir.path().c_str(), "missing.sql");
         FAIL() << "no exception";

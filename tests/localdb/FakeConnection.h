@@ -15,7 +15,7 @@ namespace kytest {
 class FakeConnection : public platform::db::Connection {
 public:
     struct Outcome {
-        long native = 0;  ///< 0: success
+        long native = 0; ///< 0: success
         std::string message;
     };
 
@@ -45,7 +45,8 @@ public:
                                            {"HY000", next.native, "[Fake][SQL Server]", next.message}});
         }
     }
-    std::unique_ptr<platform::db::ResultSet> query(const std::string& sql, const std::vector<std::string>&) override {
+    std::unique_ptr<platform::db::ResultSet> query(const std::string& sql,
+                                                   const std::vector<std::string>&) override {
         m_executed->push_back("QUERY " + sql);
         throw platform::db::Error("", {{"42000", 102, "[Fake]", "no queries in this script"}});
     }
@@ -58,4 +59,4 @@ private:
     bool m_open = false;
 };
 
-}  // namespace kytest
+} // namespace kytest

@@ -23,7 +23,8 @@ public:
         DBResultReader::onColumn(name, index, value);
     }
     void setNamedColumn(int index, const unsigned char* data, int length) override {
-        rows.back().push_back("bytes:" + std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length)));
+        rows.back().push_back("bytes:" +
+                              std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(length)));
     }
 
     std::vector<std::string> calls;
@@ -31,4 +32,4 @@ public:
     std::vector<std::vector<std::string>> rows;
 };
 
-}  // namespace kytest
+} // namespace kytest

@@ -45,16 +45,19 @@ protected:
 } // namespace
 
 TEST_P(SettingsTableTest, MapStoreReadsTheTable) {
-    createTable("KySettings",
-                {{"B", "K", "2"}, {"A", "Q", "\"quoted\""}, {"A", "O'Neil", "it's"}, {"E", "", "x"},
-                 {"日本", "名前", "山田^太郎"}});
+    createTable("KySettings", {{"B", "K", "2"},
+                               {"A", "Q", "\"quoted\""},
+                               {"A", "O'Neil", "it's"},
+                               {"E", "", "x"},
+                               {"日本", "名前", "山田^太郎"}});
     IniFileMap store;
     store.setString("A", "Q", "earlier");
     ASSERT_TRUE(store.open(&db, "KySettings", 0, 0));
     std::vector<std::string> names;
     store.getSectionNames(names, "");
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "E", "日本"})); // an empty key still makes its section
-    EXPECT_EQ(store.getString("A", "Q", ""), "\"quoted\"");      // replaced, quotes kept
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"A", "B", "E", "日本"})); // an empty key still makes its section
+    EXPECT_EQ(store.getString("A", "Q", ""), "\"quoted\"");       // replaced, quotes kept
     EXPECT_EQ(store.getString("A", "O'Neil", ""), "it's");
     EXPECT_FALSE(store.hasKey("E", ""));
     EXPECT_EQ(store.getString("日本", "名前", ""), "山田^太郎"); // bound as UTF-8 bytes, read back unchanged

@@ -15,7 +15,9 @@ namespace kytest {
 
 enum class Backend { SQLite, PostgreSQL };
 
-inline const char* backendName(Backend b) { return b == Backend::SQLite ? "SQLite" : "PostgreSQL"; }
+inline const char* backendName(Backend b) {
+    return b == Backend::SQLite ? "SQLite" : "PostgreSQL";
+}
 
 /// A fresh, empty database of the given kind for one test.
 class TestDatabase {
@@ -53,6 +55,8 @@ private:
     std::unique_ptr<PostgresServer> m_server;
 };
 
-inline std::string backendParamName(const testing::TestParamInfo<Backend>& info) { return backendName(info.param); }
+inline std::string backendParamName(const testing::TestParamInfo<Backend>& info) {
+    return backendName(info.param);
+}
 
-}  // namespace kytest
+} // namespace kytest

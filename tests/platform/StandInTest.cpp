@@ -74,11 +74,12 @@ TEST_F(StandInTest, PlaysTheViewerAsScripted) {
     EXPECT_EQ(dialog->title, "Print settings");
 
     EXPECT_TRUE(platform::NamedMutex::exists("KYIMAGE_RUNNING"));
-    EXPECT_TRUE(viewer.waitForLog({"\"event\":\"mutex\"", "\"name\":\"KYIMAGE_READY\"", "\"existed\":false"}));
+    EXPECT_TRUE(
+        viewer.waitForLog({"\"event\":\"mutex\"", "\"name\":\"KYIMAGE_READY\"", "\"existed\":false"}));
     EXPECT_TRUE(platform::NamedMutex::exists("KYIMAGE_READY"));
 
-    EXPECT_TRUE(viewer.waitForLog({"\"event\":\"sharedMemoryRead\"", "\"found\":true", "\"size\":860",
-                                   "\"hex\":\"03030100\""}));
+    EXPECT_TRUE(viewer.waitForLog(
+        {"\"event\":\"sharedMemoryRead\"", "\"found\":true", "\"size\":860", "\"hex\":\"03030100\""}));
     EXPECT_TRUE(viewer.waitForLog({"\"name\":\"Nobody_Published_This\"", "\"found\":false"}));
 
     EXPECT_EQ(ipc::sendMessage(frame->handle, 1066, 0, 0).result, 206);

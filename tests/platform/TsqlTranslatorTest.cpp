@@ -1,5 +1,5 @@
-#include "platform/db/DriverErrors.h"
 #include "platform/db/TsqlTranslator.h"
+#include "platform/db/DriverErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,8 @@ struct Case {
 const Case kCases[] = {
     {"SELECT TOP 1 uid FROM study ORDER BY d", "SELECT uid FROM study ORDER BY d LIMIT 1",
      "SELECT uid FROM study ORDER BY d LIMIT 1"},
-    {"SELECT DISTINCT TOP (5) a FROM t;", "SELECT DISTINCT a FROM t LIMIT 5;", "SELECT DISTINCT a FROM t LIMIT 5;"},
+    {"SELECT DISTINCT TOP (5) a FROM t;", "SELECT DISTINCT a FROM t LIMIT 5;",
+     "SELECT DISTINCT a FROM t LIMIT 5;"},
     {"SELECT a, (SELECT TOP 1 b FROM u WHERE u.k = t.k) FROM t",
      "SELECT a, (SELECT b FROM u WHERE u.k = t.k LIMIT 1) FROM t",
      "SELECT a, (SELECT b FROM u WHERE u.k = t.k LIMIT 1) FROM t"},
@@ -36,14 +37,14 @@ const Case kCases[] = {
     {"SELECT 'a'+CHAR(95)+'b''c'", "SELECT 'a_b''c'", "SELECT 'a_b''c'"},
     {"SELECT ''+CHAR(91)+'x'+CHAR(93)+''", "SELECT '[x]'", "SELECT '[x]'"},
     {"DELETE FROM t WHERE a=''+CHAR(94)+CHAR(124) + ''''+CHAR(95)+'' AND b='x'+c",
-     "DELETE FROM t WHERE a='^|''_' AND b='x'+c",
-     "DELETE FROM t WHERE a='^|''_' AND b='x'+c"},
+     "DELETE FROM t WHERE a='^|''_' AND b='x'+c", "DELETE FROM t WHERE a='^|''_' AND b='x'+c"},
     {"CREATE TABLE d (e datetime NULL, n nvarchar(8))", "CREATE TABLE d (e datetime NULL, n nvarchar(8))",
      "CREATE TABLE d (e timestamp NULL, n varchar(8))"},
     {"SELECT 'CHAR(95)', N'山田'", "SELECT 'CHAR(95)', '山田'", "SELECT 'CHAR(95)', '山田'"},
     {"SELECT [Study UID] FROM [LocalStudy]", "SELECT \"Study UID\" FROM \"LocalStudy\"",
      "SELECT \"study uid\" FROM \"localstudy\""},
-    {"CREATE TABLE [T](a varchar(5) NOT NULL,CONSTRAINT PK_T PRIMARY KEY CLUSTERED (a ASC, b DESC)) ON [PRIMARY]",
+    {"CREATE TABLE [T](a varchar(5) NOT NULL,CONSTRAINT PK_T PRIMARY KEY CLUSTERED (a ASC, b DESC)) ON "
+     "[PRIMARY]",
      "CREATE TABLE \"T\"(a varchar(5) NOT NULL,CONSTRAINT PK_T PRIMARY KEY (a ASC, b DESC))",
      "CREATE TABLE \"t\"(a varchar(5) NOT NULL,CONSTRAINT PK_T PRIMARY KEY (a, b))"},
     {"Velto_Regist '1.2.3','A',3,'c'", "INSERT INTO Velto_Regist VALUES ('1.2.3','A',3,'c')",
@@ -54,7 +55,7 @@ const Case kCases[] = {
      "select a from t where b = ? -- TOP 1\n"},
 };
 
-}  // namespace
+} // namespace
 
 TEST(TsqlTranslatorTest, RewritesForEachDialect) {
     for (const auto& c : kCases) {
@@ -65,7 +66,8 @@ TEST(TsqlTranslatorTest, RewritesForEachDialect) {
 }
 
 TEST(TsqlTranslatorTest, MasksEveryLiteralForTheLog) {
-    EXPECT_EQ(platform::db::maskSqlLiterals("UPDATE t SET n='Yamada''s' WHERE k=N'山田' AND x=1 AND c='a'+CHAR(95)+''"),
+    EXPECT_EQ(platform::db::maskSqlLiterals(
+                  "UPDATE t SET n='Yamada''s' WHERE k=N'山田' AND x=1 AND c='a'+CHAR(95)+''"),
               "UPDATE t SET n='?' WHERE k=N'?' AND x=1 AND c='?'+CHAR(95)+'?'");
 }
 

@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "core/text/DateUtil.h"
 #include "core/messages/Messages.h"
+#include "core/text/DateUtil.h"
 #include "records/ImageInfo.h"
 #include "records/ImageInfoList.h"
 #include "records/SeriesInfo.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/settings/IniFileManager.h"
 #include "core/text/BlankSorting.h"
 #include "core/text/DateUtil.h"
-#include "core/settings/IniFileManager.h"
 #include "records/BranchTreeItem.h"
 #include "records/RowSort.h"
 
@@ -105,8 +105,8 @@ TEST_P(RowSort, OrdersAsCompareDoes) {
     const RowSortCase& c = GetParam();
     util::setDateFormat(0);
     setBlankSorting(c.blankSorting);
-    const char* values[] = {"2020/01/10 09:00", "", "2019/12/31 23:59", "2020/01/02 01:30 PM", "x",
-                            "2020/01/02 11:00 AM", "", "2020/01/10 09:00", "2020/01/02", "abc"};
+    const char* values[] = {"2020/01/10 09:00",    "", "2019/12/31 23:59", "2020/01/02 01:30 PM", "x",
+                            "2020/01/02 11:00 AM", "", "2020/01/10 09:00", "2020/01/02",          "abc"};
     std::vector<std::unique_ptr<Row>> owned;
     std::vector<Row*> rows;
     for (const char* value : values) {
@@ -115,9 +115,8 @@ TEST_P(RowSort, OrdersAsCompareDoes) {
         rows.push_back(owned.back().get());
     }
     std::vector<Row*> expected = rows;
-    std::stable_sort(expected.begin(), expected.end(), [&](const Row* a, const Row* b) {
-        return a->compare(*b, c.type, 1, c.descending) < 0;
-    });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const Row* a, const Row* b) { return a->compare(*b, c.type, 1, c.descending) < 0; });
     sortRowsByColumn(rows, c.type, 1, c.descending);
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(rows.back()->getValue(1), "");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/messages/Messages.h"
-#include "core/text/TextUtil.h"
 #include "core/streams/ZubStream.h"
+#include "core/text/TextUtil.h"
 #include "records/StudyInfo.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"

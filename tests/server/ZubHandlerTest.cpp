@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/streams/MemZubStream.h"
 #include "core/messages/Messages.h"
+#include "core/streams/MemZubStream.h"
 #include "server/ZubHandler.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <future>
 #include <thread>
 
-#include "core/settings/IniFileMap.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
+#include "core/settings/IniFileMap.h"
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "records/StudyInfo.h"
@@ -173,8 +173,8 @@ TEST_F(ZubRequesterTest, CurlReceivesTheSameBytes) {
     RawHandler raw;
     requester.requestStream("sqlminus", params, raw);
     ASSERT_TRUE(kytest::haveProgram("curl"));
-    const auto result = kytest::run(
-        {"curl", "-s", "--noproxy", "*", "--data-binary", "MfcISAPICommand=sqlminus&" + params + "\r\n", server.url()});
+    const auto result = kytest::run({"curl", "-s", "--noproxy", "*", "--data-binary",
+                                     "MfcISAPICommand=sqlminus&" + params + "\r\n", server.url()});
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_EQ(raw.bytes, result.out);
     EXPECT_EQ(static_cast<unsigned char>(raw.bytes.back()), 0x02);
@@ -346,7 +346,8 @@ TEST(ZubRequesterStatus, BadStatusIsLoggedExcept999) {
     util::loadMessageTable("en");
     for (const auto& [status, warned] : {std::pair{500, true}, std::pair{999, false}}) {
         const int port = kytest::freeLoopbackPort();
-        kytest::ChildProcess server({"python3", "-c", kStatusServer, std::to_string(port), std::to_string(status)});
+        kytest::ChildProcess server(
+            {"python3", "-c", kStatusServer, std::to_string(port), std::to_string(status)});
         ASSERT_TRUE(kytest::waitForPort(port));
         kytest::TempDir logs;
         LogWriter log{0, logs.path().c_str(), "server", 30};

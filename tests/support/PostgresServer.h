@@ -36,4 +36,4 @@ private:
     std::unique_ptr<ChildProcess> m_server;
 };
 
-}  // namespace kytest
+} // namespace kytest

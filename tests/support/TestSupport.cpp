@@ -307,7 +307,9 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) 
     value ? ::setenv(m_name.c_str(), value->c_str(), 1) : ::unsetenv(m_name.c_str());
 }
 
-ScopedEnv::~ScopedEnv() { m_old ? ::setenv(m_name.c_str(), m_old->c_str(), 1) : ::unsetenv(m_name.c_str()); }
+ScopedEnv::~ScopedEnv() {
+    m_old ? ::setenv(m_name.c_str(), m_old->c_str(), 1) : ::unsetenv(m_name.c_str());
+}
 
 int ChildProcess::wait(std::chrono::milliseconds timeout) {
     if (const auto status = waitForExit(timeout)) {

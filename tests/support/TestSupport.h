@@ -54,8 +54,8 @@ bool waitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seco
 /// Output and exit status of a finished program.
 struct RunResult {
     int exitCode = -1;
-    std::string out;  ///< standard output
-    std::string err;  ///< standard error
+    std::string out; ///< standard output
+    std::string err; ///< standard error
 };
 
 /// Runs a program (argv[0] searched in PATH) without a shell and waits for it.
@@ -70,7 +70,8 @@ RunResult runPython(const std::string& script, const std::string& input = {});
 std::vector<std::string> pythonForEach(const std::string& snippet, const std::vector<std::string>& samples);
 
 /// count byte strings of 1 to maxLength bytes drawn from alphabet by a seeded generator.
-std::vector<std::string> randomByteStrings(unsigned seed, const std::string& alphabet, int count, int maxLength);
+std::vector<std::string> randomByteStrings(unsigned seed, const std::string& alphabet, int count,
+                                           int maxLength);
 
 /// True when a program is found in PATH (tests of outside peers skip without it).
 bool haveProgram(const std::string& name);
@@ -128,7 +129,8 @@ public:
     /// The JSON lines logged so far.
     std::vector<std::string> logLines() const;
     /// Waits until a logged line contains every one of the parts.
-    bool waitForLog(const std::vector<std::string>& parts, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    bool waitForLog(const std::vector<std::string>& parts,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     /// Kills it with SIGKILL and collects it.
     void kill();
     /// Waits for it to end by itself; its exit status, or nothing on time-out.
@@ -183,4 +185,4 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::string toHex(const std::string& bytes);
 std::string fromHex(const std::string& hex);
 
-}  // namespace kytest
+} // namespace kytest

@@ -17,7 +17,8 @@ public:
     virtual void select(const char* sql, const std::vector<std::string>& params, DBResultReader* reader) = 0;
     /// Runs a statement that returns no rows, retrying it up to maxRetries times, waitMs apart,
     /// while it fails on a lock time-out.
-    virtual void execute(const char* sql, const std::vector<std::string>& params, int maxRetries, int waitMs) = 0;
+    virtual void execute(const char* sql, const std::vector<std::string>& params, int maxRetries,
+                         int waitMs) = 0;
     /// Starts a transaction; true when the driver accepted it.
     virtual bool beginTrans() = 0;
     virtual bool commitTrans() = 0;

@@ -8,6 +8,8 @@ void DBResultReader::onNamedColumn(const std::string&, int index, const unsigned
 
 void DBResultReader::setNamedColumn(int, const unsigned char*, int) {}
 
-void DBResultReader::onColumn(const std::string&, int index, const std::string& value) { setColumn(index, value); }
+void DBResultReader::onColumn(const std::string&, int index, const std::string& value) {
+    setColumn(index, value);
+}
 
 void DBResultReader::setColumn(int, const std::string&) {}

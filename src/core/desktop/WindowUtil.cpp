@@ -4,8 +4,8 @@
 #include <atomic>
 #include <optional>
 
-#include "core/settings/IniFile.h"
 #include "core/files/LogWriter.h"
+#include "core/settings/IniFile.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"

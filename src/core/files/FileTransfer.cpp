@@ -99,7 +99,8 @@ void loadMessages() {
 
 namespace {
 // The language switch has the transfer texts read again in the new language.
-const bool g_joinedLanguageSwitch = util::registerTextRefresher(util::TextRefresher::FileOperationTexts, &loadMessages);
+const bool g_joinedLanguageSwitch =
+    util::registerTextRefresher(util::TextRefresher::FileOperationTexts, &loadMessages);
 } // namespace
 
 bool moveOrCopyFile(const std::string& source, const std::string& destination, const std::string& workName,

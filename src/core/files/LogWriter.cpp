@@ -15,10 +15,12 @@
 
 namespace {
 
-constexpr int kIndent = 58;  // width of the line prefix when level and source fit
+constexpr int kIndent = 58; // width of the line prefix when level and source fit
 const char* const kLevelNames[] = {"PERFORM", "DEBUG", "MESSAGE", "WARNING", "ERROR"};
 
-std::time_t systemClock() { return std::time(nullptr); }
+std::time_t systemClock() {
+    return std::time(nullptr);
+}
 std::time_t (*g_clock)() = systemClock;
 
 std::tm localNow() {
@@ -28,7 +30,9 @@ std::tm localNow() {
     return tm;
 }
 
-int dayNumber(const std::tm& tm) { return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday; }
+int dayNumber(const std::tm& tm) {
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
+}
 
 std::string trimmedRight(const char* text) {
     std::string s = text != nullptr ? text : "";
@@ -76,11 +80,13 @@ int numberAt(const std::string& name, size_t pos, size_t len) {
     return value;
 }
 
-}  // namespace
+} // namespace
 
 namespace logwriter_detail {
 
-void setClockForTest(std::time_t (*clock)()) { g_clock = clock != nullptr ? clock : systemClock; }
+void setClockForTest(std::time_t (*clock)()) {
+    g_clock = clock != nullptr ? clock : systemClock;
+}
 
 void removeOldFiles(const std::string& folder, const std::string& pattern, int keepDays, int today) {
     // A negative count (a mistyped setting) would take every file, today's included: it keeps
@@ -120,11 +126,11 @@ void removeOldFiles(const std::string& folder, const std::string& pattern, int k
     }
     ::closedir(dir);
     for (const auto& name : doomed) {
-        ::unlink((folder + (folder.back() == '/' ? "" : "/") + name).c_str());  // failures ignored
+        ::unlink((folder + (folder.back() == '/' ? "" : "/") + name).c_str()); // failures ignored
     }
 }
 
-}  // namespace logwriter_detail
+} // namespace logwriter_detail
 
 LogWriter::LogWriter(int outputLevel, const char* folder, const char* prefix, int keepDays)
     : outputLevel(outputLevel), keepDays(keepDays), m_folder(platform::nativePath(trimmedRight(folder))),

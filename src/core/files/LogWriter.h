@@ -60,7 +60,7 @@ private:
     std::string m_folder;
     std::string m_prefix;
     std::string m_path;
-    int m_day = 0;  // yyyymmdd of the open day file
+    int m_day = 0; // yyyymmdd of the open day file
     std::string m_sourceTag;
     bool m_hasFolder = false;
     bool m_reportedOpenFailure = false;
@@ -73,4 +73,4 @@ namespace logwriter_detail {
 void removeOldFiles(const std::string& folder, const std::string& pattern, int keepDays, int today);
 /// Seam for tests: the local time the writer uses.
 void setClockForTest(std::time_t (*clock)());
-}  // namespace logwriter_detail
+} // namespace logwriter_detail

@@ -1,7 +1,7 @@
 #include "core/i18n/CharsetSetup.h"
 
-#include "core/settings/IniFile.h"
 #include "core/files/LogWriter.h"
+#include "core/settings/IniFile.h"
 
 namespace i18n {
 

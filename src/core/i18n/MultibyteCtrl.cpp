@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/messages/Language.h"
 #include "core/i18n/CManager.h"
 #include "core/i18n/CharsetSetup.h"
 #include "core/i18n/Conversion.h"
 #include "core/i18n/Utf8Chars.h"
+#include "core/messages/Language.h"
 
 namespace {
 

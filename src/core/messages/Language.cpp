@@ -3,12 +3,12 @@
 #include <array>
 #include <string_view>
 
-#include "core/settings/IniFile.h"
-#include "core/messages/LanguageResource.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/LanguageResource.h"
 #include "core/messages/Messages.h"
-#include "core/system/SystemHelpers.h"
 #include "core/messages/TextRefreshers.h"
+#include "core/settings/IniFile.h"
+#include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
 
 namespace {

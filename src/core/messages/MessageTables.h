@@ -12,4 +12,4 @@ extern const char* const kJapaneseMessages[kMessageCount];
 extern const char* const kEnglishMessages[kMessageCount];
 extern const char* const kThirdMessages[kMessageCount];
 
-}  // namespace util::detail
+} // namespace util::detail

@@ -24,7 +24,7 @@ const char* const* tableForCode(const char* code) {
     return detail::kJapaneseMessages;
 }
 
-}  // namespace
+} // namespace
 
 std::string getMessage(unsigned int id) {
     if (id >= detail::kMessageCount || getLanguage() >= 5) {
@@ -40,4 +40,4 @@ void loadMessageTable(const char* code) {
     std::copy(table, table + detail::kMessageCount, g_currentTable.begin());
 }
 
-}  // namespace util
+} // namespace util

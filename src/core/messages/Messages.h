@@ -17,6 +17,6 @@ namespace detail {
 /// (`util::setLanguage`, core/Language.h) sets it; tests use it to reach an index the switch
 /// never sets.
 int& currentLanguageIndex();
-}  // namespace detail
+} // namespace detail
 
-}  // namespace util
+} // namespace util

@@ -5,10 +5,10 @@
 // its backup copy until the new file is in place.
 
 #include "core/files/FileUtil.h"
-#include "core/settings/IniFileLoad.h"
-#include "core/settings/IniFileManager.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
+#include "core/settings/IniFileLoad.h"
+#include "core/settings/IniFileManager.h"
 #include "platform/base/MessageBox.h"
 #include "platform/os/FileShareLock.h"
 #include "platform/os/Files.h"

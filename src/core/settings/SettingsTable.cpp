@@ -2,8 +2,8 @@
 
 #include "core/db/DBAccess.h"
 #include "core/db/DBException.h"
-#include "core/settings/IniFile.h"
 #include "core/files/LogWriter.h"
+#include "core/settings/IniFile.h"
 
 #include <cstring>
 

@@ -93,9 +93,13 @@ std::uint64_t FileZubStream::getLength() {
     return m_length;
 }
 
-std::uint64_t FileZubStream::getPosition() { return m_filePos - buffered(); }
+std::uint64_t FileZubStream::getPosition() {
+    return m_filePos - buffered();
+}
 
-void FileZubStream::setPosition(std::uint64_t position) { seek(static_cast<std::int64_t>(position), 0); }
+void FileZubStream::setPosition(std::uint64_t position) {
+    seek(static_cast<std::int64_t>(position), 0);
+}
 
 bool FileZubStream::seek(std::int64_t offset, int origin) {
     if (origin < 0 || origin > 2) {

@@ -34,11 +34,11 @@ private:
 
     ZubFile* m_file;
     bool m_mode;
-    std::unique_ptr<std::uint8_t[]> m_buffer;  // allocated on the first buffered read
+    std::unique_ptr<std::uint8_t[]> m_buffer; // allocated on the first buffered read
     std::size_t m_capacity = 0;
-    std::size_t m_begin = 0;  // next unread byte of the buffer
-    std::size_t m_end = 0;    // end of the valid bytes of the buffer
-    std::uint64_t m_filePos;  // position of the file itself (just after the buffered bytes)
+    std::size_t m_begin = 0; // next unread byte of the buffer
+    std::size_t m_end = 0;   // end of the valid bytes of the buffer
+    std::uint64_t m_filePos; // position of the file itself (just after the buffered bytes)
     std::uint64_t m_length = 0;
     bool m_lengthKnown = false;
 };

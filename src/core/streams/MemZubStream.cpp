@@ -22,7 +22,9 @@ void MemZubStream::write(const void* buffer, std::size_t count) {
     m_buffer.insert(m_buffer.end(), p, p + count);
 }
 
-std::uint64_t MemZubStream::getLength() { return m_view ? m_viewLength : m_buffer.size(); }
+std::uint64_t MemZubStream::getLength() {
+    return m_view ? m_viewLength : m_buffer.size();
+}
 
 bool MemZubStream::seek(std::int64_t offset, int origin) {
     auto length = static_cast<std::int64_t>(getLength());

@@ -67,7 +67,9 @@ std::uint64_t ZubLocalFile::getLength() {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::uint64_t ZubLocalFile::getPosition() { return seek(0, 1); }
+std::uint64_t ZubLocalFile::getPosition() {
+    return seek(0, 1);
+}
 
 std::uint64_t ZubLocalFile::seek(std::int64_t offset, int origin) {
     static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};

@@ -64,7 +64,9 @@ std::uint64_t ZubStream::getRemaining() {
     return position < length ? length - position : 0;
 }
 
-void ZubStream::writeByte(std::uint8_t value) { write(&value, 1); }
+void ZubStream::writeByte(std::uint8_t value) {
+    write(&value, 1);
+}
 
 void ZubStream::writeUShort(std::uint16_t value) {
     if (m_swap) {
@@ -73,7 +75,9 @@ void ZubStream::writeUShort(std::uint16_t value) {
     write(&value, 2);
 }
 
-void ZubStream::writeVR(std::uint16_t value) { write(&value, 2); }
+void ZubStream::writeVR(std::uint16_t value) {
+    write(&value, 2);
+}
 
 void ZubStream::writeULong(std::uint32_t value) {
     if (m_swap) {
@@ -141,7 +145,7 @@ void swapUnits(void* data, std::size_t length, std::size_t unitSize) {
         std::reverse(p, p + unitSize);
     }
 }
-}  // namespace zubswap
+} // namespace zubswap
 
 bool canReadFileInPlace(const std::string& path) {
     if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
@@ -149,15 +153,15 @@ bool canReadFileInPlace(const std::string& path) {
     }
     struct statfs fs {};
     if (::statfs(path.c_str(), &fs) != 0) {
-        return true;  // the open that follows reports a missing file itself
+        return true; // the open that follows reports a missing file itself
     }
     switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0x9660:      // ISO 9660 (CD-ROM)
-    case 0x15013346:  // UDF (DVD)
-    case 0x6969:      // NFS
-    case 0x517B:      // SMB
-    case 0xFF534D42:  // CIFS
-    case 0xFE534D42:  // SMB2
+    case 0x9660:     // ISO 9660 (CD-ROM)
+    case 0x15013346: // UDF (DVD)
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
         return false;
     default:
         return true;

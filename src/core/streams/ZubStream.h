@@ -10,7 +10,7 @@ class dPoint;
 namespace platform::gfx {
 struct Point;
 struct Rect;
-}  // namespace platform::gfx
+} // namespace platform::gfx
 
 /// Raised when a fixed-width read runs past the end of a stream: the caller gets a clear
 /// failure instead of a value made of whatever bytes happened to be there.
@@ -98,12 +98,18 @@ private:
 
 /// Byte reversal helpers shared by the stream and the DICOM value conversions.
 namespace zubswap {
-inline std::uint16_t swap16(std::uint16_t v) { return static_cast<std::uint16_t>((v >> 8) | (v << 8)); }
-inline std::uint32_t swap32(std::uint32_t v) { return __builtin_bswap32(v); }
-inline std::uint64_t swap64(std::uint64_t v) { return __builtin_bswap64(v); }
+inline std::uint16_t swap16(std::uint16_t v) {
+    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
+}
+inline std::uint32_t swap32(std::uint32_t v) {
+    return __builtin_bswap32(v);
+}
+inline std::uint64_t swap64(std::uint64_t v) {
+    return __builtin_bswap64(v);
+}
 /// Reverses each unit of unitSize bytes (2, 4 or 8) in place; a trailing partial unit stays.
 void swapUnits(void* data, std::size_t length, std::size_t unitSize);
-}  // namespace zubswap
+} // namespace zubswap
 
 /// False when a file should be copied into memory before parsing instead of being read in place:
 /// a UNC-style path ("\\\\host\\share"), or a file on removable optical media or a network file

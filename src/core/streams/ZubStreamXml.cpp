@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "core/text/TextUtil.h"
-#include "core/streams/ZubStream.h"
 #include "core/geometry/dPoint.h"
+#include "core/streams/ZubStream.h"
+#include "core/text/TextUtil.h"
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
 

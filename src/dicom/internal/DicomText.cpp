@@ -3,8 +3,10 @@
 namespace dicom_internal {
 
 namespace {
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
-}  // namespace
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0';
+}
+} // namespace
 
 std::string trimRight(std::string text) {
     std::size_t n = text.size();
@@ -42,4 +44,4 @@ std::uint16_t parseHex4(std::string_view text) {
     return static_cast<std::uint16_t>(value);
 }
 
-}  // namespace dicom_internal
+} // namespace dicom_internal

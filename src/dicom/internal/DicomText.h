@@ -17,8 +17,7 @@ namespace dicom_internal {
 
 /// The message of an id in the current language, filled printf-style; a translation whose
 /// placeholders do not fit the arguments gives what could be filled, never a crash.
-template <typename... Args>
-std::string message(unsigned id, const Args&... args) {
+template <typename... Args> std::string message(unsigned id, const Args&... args) {
     std::string text = util::getMessage(id);
     try {
         boost::format f(text);
@@ -53,4 +52,4 @@ std::string trim(const std::string& text);
 /// that is not one ("04x0" reads as 0x0004).
 std::uint16_t parseHex4(std::string_view text);
 
-}  // namespace dicom_internal
+} // namespace dicom_internal

@@ -48,4 +48,4 @@ private:
     std::uint64_t m_written = 0;
 };
 
-}  // namespace dicom_internal
+} // namespace dicom_internal

@@ -16,4 +16,4 @@ Error::Error(std::string summary, std::vector<Diagnostic> records) : m_records(s
     }
 }
 
-}  // namespace platform::db
+} // namespace platform::db

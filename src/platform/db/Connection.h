@@ -23,7 +23,7 @@ constexpr int SmallInt = 5;
 constexpr int Float = 6;
 constexpr int Real = 7;
 constexpr int Double = 8;
-constexpr int Date = 9;  // ODBC 2 date/time codes, as some drivers still report them
+constexpr int Date = 9; // ODBC 2 date/time codes, as some drivers still report them
 constexpr int Time = 10;
 constexpr int Timestamp = 11;
 constexpr int VarChar = 12;
@@ -40,15 +40,15 @@ constexpr int Bit = -7;
 constexpr int WChar = -8;
 constexpr int WVarChar = -9;
 constexpr int WLongVarChar = -10;
-}  // namespace sqltype
+} // namespace sqltype
 
 /// One diagnostic record of a failed call. The native code is the one SQL Server would give
 /// for the same condition where the driver's own code differs (see DriverErrors.h).
 struct Diagnostic {
     std::string state;
     long native = 0;
-    std::string origin;   ///< the bracketed vendor and driver names in front of the text
-    std::string message;  ///< the text without the origin
+    std::string origin;  ///< the bracketed vendor and driver names in front of the text
+    std::string message; ///< the text without the origin
 };
 
 /// A failed driver call: every diagnostic record of it.
@@ -106,7 +106,8 @@ public:
     /// Runs a statement that returns no rows; throws Error.
     virtual void execute(const std::string& sql, const std::vector<std::string>& params) = 0;
     /// Runs a query; throws Error.
-    virtual std::unique_ptr<ResultSet> query(const std::string& sql, const std::vector<std::string>& params) = 0;
+    virtual std::unique_ptr<ResultSet> query(const std::string& sql,
+                                             const std::vector<std::string>& params) = 0;
 
     /// Switches automatic commit; throws Error.
     virtual void setAutoCommit(bool on) = 0;
@@ -117,4 +118,4 @@ public:
 /// A connection through the ODBC driver manager.
 std::unique_ptr<Connection> createOdbcConnection();
 
-}  // namespace platform::db
+} // namespace platform::db

@@ -14,7 +14,7 @@ struct DBTimestamp {
     int hour = 0;
     int minute = 0;
     int second = 0;
-    std::uint32_t fraction = 0;  ///< nanoseconds
+    std::uint32_t fraction = 0; ///< nanoseconds
 };
 
 /// One fetched column value, typed by the default conversion of its SQL type.
@@ -29,8 +29,8 @@ struct DBVariant {
     float singleValue = 0;
     double doubleValue = 0;
     DBTimestamp date;
-    std::string text;                   ///< String: the bytes as the driver gave them
-    std::vector<unsigned char> binary;  ///< Binary: the raw bytes
+    std::string text;                  ///< String: the bytes as the driver gave them
+    std::vector<unsigned char> binary; ///< Binary: the raw bytes
 };
 
-}  // namespace platform::db
+} // namespace platform::db

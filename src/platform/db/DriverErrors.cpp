@@ -35,7 +35,7 @@ long fromPostgres(const std::string& state, long native) {
     return native;
 }
 
-}  // namespace
+} // namespace
 
 long sqlServerNative(Dialect dialect, const std::string& state, long native, const std::string& message) {
     switch (dialect) {
@@ -61,4 +61,4 @@ void splitOrigin(const std::string& text, std::string& origin, std::string& mess
     message = text.substr(pos);
 }
 
-}  // namespace platform::db
+} // namespace platform::db

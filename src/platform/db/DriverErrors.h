@@ -12,7 +12,7 @@ constexpr long LockTimeout = 1222;    ///< lock request time-out period exceeded
 constexpr long DuplicateIndex = 2601; ///< duplicate key row in a unique index
 constexpr long DuplicateKey = 2627;   ///< violation of a primary key or unique constraint
 constexpr long Deadlock = 1205;       ///< chosen as deadlock victim
-}  // namespace native
+} // namespace native
 
 /// The native error number SQL Server would report for a diagnostic of another database, so
 /// that callers test one set of numbers: a busy or locked SQLite database and PostgreSQL's
@@ -24,4 +24,4 @@ long sqlServerNative(Dialect dialect, const std::string& state, long native, con
 /// text after it.
 void splitOrigin(const std::string& text, std::string& origin, std::string& message);
 
-}  // namespace platform::db
+} // namespace platform::db

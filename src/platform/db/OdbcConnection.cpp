@@ -7,7 +7,6 @@
 #include <sql.h>
 #include <sqlext.h>
 
-
 namespace platform::db {
 
 namespace {
@@ -74,7 +73,9 @@ public:
 
     SQLHSTMT handle() const { return m_handle; }
     Dialect dialect() const { return m_dialect; }
-    [[noreturn]] void fail(const char* what) const { throwDriverError(what, SQL_HANDLE_STMT, m_handle, m_dialect); }
+    [[noreturn]] void fail(const char* what) const {
+        throwDriverError(what, SQL_HANDLE_STMT, m_handle, m_dialect);
+    }
 
     // Binds every value as text to the "?" markers in order, then runs the statement. The
     // values must outlive the call, which they do: they are the caller's arguments.
@@ -84,8 +85,8 @@ public:
             m_lengths[i] = static_cast<SQLLEN>(params[i].size());
             const SQLULEN columnSize = params[i].empty() ? 1 : params[i].size();
             const SQLRETURN rc = SQLBindParameter(
-                m_handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, columnSize, 0,
-                const_cast<char*>(params[i].data()), m_lengths[i], &m_lengths[i]);
+                m_handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                columnSize, 0, const_cast<char*>(params[i].data()), m_lengths[i], &m_lengths[i]);
             if (!SQL_SUCCEEDED(rc)) {
                 fail("cannot bind a parameter");
             }
@@ -121,12 +122,12 @@ public:
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
         const auto col = static_cast<SQLUSMALLINT>(column + 1);
-        SQLRETURN rc = SQLDescribeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
-                                      &type, &size, &digits, &nullable);
+        SQLRETURN rc = SQLDescribeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                      &nameLength, &type, &size, &digits, &nullable);
         if (SQL_SUCCEEDED(rc) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
             name.resize(static_cast<size_t>(nameLength) + 1);
-            rc = SQLDescribeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength, &type,
-                                &size, &digits, &nullable);
+            rc = SQLDescribeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
+                                &type, &size, &digits, &nullable);
         }
         if (!SQL_SUCCEEDED(rc)) {
             m_statement->fail("cannot describe a result column");
@@ -229,7 +230,8 @@ private:
         const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN rc = SQLGetData(h(), col, cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), &indicator);
+            const SQLRETURN rc =
+                SQLGetData(h(), col, cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), &indicator);
             if (rc == SQL_NO_DATA) {
                 break;
             }
@@ -285,9 +287,9 @@ public:
             throwDriverError("cannot allocate a connection", SQL_HANDLE_ENV, environment(), Dialect::Other);
         }
         std::string text = connectString;
-        const SQLRETURN rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-                                              static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
-                                              SQL_DRIVER_NOPROMPT);
+        const SQLRETURN rc =
+            SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                             static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
             Error error("cannot connect", diagnostics(SQL_HANDLE_DBC, dbc, Dialect::Other));
             SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -318,7 +320,8 @@ public:
         statement.execute(translateTsql(sql, m_dialect), params);
     }
 
-    std::unique_ptr<ResultSet> query(const std::string& sql, const std::vector<std::string>& params) override {
+    std::unique_ptr<ResultSet> query(const std::string& sql,
+                                     const std::vector<std::string>& params) override {
         auto statement = std::make_unique<Statement>(connected(), m_dialect);
         statement->execute(translateTsql(sql, m_dialect), params);
         return std::make_unique<OdbcResultSet>(std::move(statement));
@@ -350,8 +353,10 @@ private:
     Dialect m_dialect = Dialect::Other;
 };
 
-}  // namespace
+} // namespace
 
-std::unique_ptr<Connection> createOdbcConnection() { return std::make_unique<OdbcConnection>(); }
+std::unique_ptr<Connection> createOdbcConnection() {
+    return std::make_unique<OdbcConnection>();
+}
 
-}  // namespace platform::db
+} // namespace platform::db

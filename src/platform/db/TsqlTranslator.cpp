@@ -12,9 +12,15 @@ using internal::isWord;
 using internal::SqlToken;
 using Tokens = std::vector<SqlToken>;
 
-bool isBlank(const SqlToken& t) { return t.kind == SqlToken::Space || t.kind == SqlToken::Comment; }
-bool isSymbol(const SqlToken& t, char c) { return t.kind == SqlToken::Symbol && t.text[0] == c; }
-bool isLiteral(const SqlToken& t) { return t.kind == SqlToken::String || t.kind == SqlToken::NString; }
+bool isBlank(const SqlToken& t) {
+    return t.kind == SqlToken::Space || t.kind == SqlToken::Comment;
+}
+bool isSymbol(const SqlToken& t, char c) {
+    return t.kind == SqlToken::Symbol && t.text[0] == c;
+}
+bool isLiteral(const SqlToken& t) {
+    return t.kind == SqlToken::String || t.kind == SqlToken::NString;
+}
 
 // Index of the first token at or after i that is not space or comment, or tokens.size().
 size_t nextSignificant(const Tokens& tokens, size_t i) {
@@ -27,7 +33,9 @@ size_t nextSignificant(const Tokens& tokens, size_t i) {
 bool wordAt(const Tokens& tokens, size_t i, const char* keyword) {
     return i < tokens.size() && isWord(tokens[i], keyword);
 }
-bool symbolAt(const Tokens& tokens, size_t i, char c) { return i < tokens.size() && isSymbol(tokens[i], c); }
+bool symbolAt(const Tokens& tokens, size_t i, char c) {
+    return i < tokens.size() && isSymbol(tokens[i], c);
+}
 
 // Index of the ")" that closes the "(" at open, or tokens.size().
 size_t matchingParen(const Tokens& tokens, size_t open) {
@@ -112,7 +120,8 @@ void foldCharPieces(Tokens& tokens) {
             }
         }
         if (last != i) {
-            tokens.erase(tokens.begin() + static_cast<long>(i) + 1, tokens.begin() + static_cast<long>(last) + 1);
+            tokens.erase(tokens.begin() + static_cast<long>(i) + 1,
+                         tokens.begin() + static_cast<long>(last) + 1);
             tokens[i] = {SqlToken::String, internal::makeStringLiteral(value)};
         }
     }
@@ -144,7 +153,8 @@ void dropStorageClauses(Tokens& tokens) {
     for (size_t i = tokens.size(); i-- > 0;) {
         if (isWord(tokens[i], "CLUSTERED") || isWord(tokens[i], "NONCLUSTERED")) {
             const size_t begin = (i > 0 && tokens[i - 1].kind == SqlToken::Space) ? i - 1 : i;
-            tokens.erase(tokens.begin() + static_cast<long>(begin), tokens.begin() + static_cast<long>(i) + 1);
+            tokens.erase(tokens.begin() + static_cast<long>(begin),
+                         tokens.begin() + static_cast<long>(i) + 1);
             continue;
         }
         if (!isWord(tokens[i], "ON")) {
@@ -157,7 +167,8 @@ void dropStorageClauses(Tokens& tokens) {
             while (begin > 0 && tokens[begin - 1].kind == SqlToken::Space) {
                 --begin;
             }
-            tokens.erase(tokens.begin() + static_cast<long>(begin), tokens.begin() + static_cast<long>(group) + 1);
+            tokens.erase(tokens.begin() + static_cast<long>(begin),
+                         tokens.begin() + static_cast<long>(group) + 1);
         }
     }
 }
@@ -184,7 +195,8 @@ void dropKeyColumnOrder(Tokens& tokens) {
                 while (begin > open + 1 && tokens[begin - 1].kind == SqlToken::Space) {
                     --begin;
                 }
-                tokens.erase(tokens.begin() + static_cast<long>(begin), tokens.begin() + static_cast<long>(j) + 1);
+                tokens.erase(tokens.begin() + static_cast<long>(begin),
+                             tokens.begin() + static_cast<long>(j) + 1);
             }
         }
     }
@@ -192,12 +204,14 @@ void dropKeyColumnOrder(Tokens& tokens) {
 
 bool startsStatement(const SqlToken& t) {
     static const char* const kKeywords[] = {
-        "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "DROP", "ALTER", "WITH", "SET", "DECLARE",
-        "BEGIN", "COMMIT", "ROLLBACK", "SAVE", "SAVEPOINT", "RELEASE", "TRUNCATE", "GRANT", "REVOKE",
-        "DENY", "MERGE", "IF", "WHILE", "PRINT", "USE", "VALUES", "EXPLAIN", "PRAGMA", "VACUUM",
-        "ANALYZE", "REINDEX", "ATTACH", "DETACH", "CALL", "SHOW", "LOCK", "REPLACE", "COPY", "DO",
-        "RETURN", "GO", "RAISERROR", "THROW", "CHECKPOINT", "DBCC", "BACKUP", "RESTORE", "KILL",
-        "OPEN", "CLOSE", "FETCH", "DEALLOCATE", "END", "COMMENT", "REFRESH", "DISCARD", "RESET"};
+        "SELECT",   "INSERT",    "UPDATE",  "DELETE",     "CREATE",   "DROP",    "ALTER",     "WITH",
+        "SET",      "DECLARE",   "BEGIN",   "COMMIT",     "ROLLBACK", "SAVE",    "SAVEPOINT", "RELEASE",
+        "TRUNCATE", "GRANT",     "REVOKE",  "DENY",       "MERGE",    "IF",      "WHILE",     "PRINT",
+        "USE",      "VALUES",    "EXPLAIN", "PRAGMA",     "VACUUM",   "ANALYZE", "REINDEX",   "ATTACH",
+        "DETACH",   "CALL",      "SHOW",    "LOCK",       "REPLACE",  "COPY",    "DO",        "RETURN",
+        "GO",       "RAISERROR", "THROW",   "CHECKPOINT", "DBCC",     "BACKUP",  "RESTORE",   "KILL",
+        "OPEN",     "CLOSE",     "FETCH",   "DEALLOCATE", "END",      "COMMENT", "REFRESH",   "DISCARD",
+        "RESET"};
     for (const char* k : kKeywords) {
         if (isWord(t, k)) {
             return true;
@@ -238,7 +252,8 @@ void callProcedure(Tokens& tokens, Dialect dialect) {
     if (dialect == Dialect::PostgreSQL) {
         call = "CALL " + name + "(" + args + ")";
     } else {
-        call = args.empty() ? "INSERT INTO " + name + " DEFAULT VALUES" : "INSERT INTO " + name + " VALUES (" + args + ")";
+        call = args.empty() ? "INSERT INTO " + name + " DEFAULT VALUES"
+                            : "INSERT INTO " + name + " VALUES (" + args + ")";
     }
     replaceRange(tokens, first, argsEnd, call);
 }
@@ -269,7 +284,7 @@ std::string convertToText(const std::string& type, const std::string& expr, cons
                           Dialect dialect) {
     const Tokens typeTokens = internal::tokenizeSql(type);
     const bool fixed = isWord(typeTokens[0], "CHAR") || isWord(typeTokens[0], "NCHAR");
-    int width = fixed ? 30 : 0;  // SQL Server's char without a length holds 30 characters
+    int width = fixed ? 30 : 0; // SQL Server's char without a length holds 30 characters
     const size_t open = nextSignificant(typeTokens, 1);
     if (symbolAt(typeTokens, open, '(')) {
         const size_t num = nextSignificant(typeTokens, open + 1);
@@ -280,7 +295,8 @@ std::string convertToText(const std::string& type, const std::string& expr, cons
     }
     std::string text;
     if (style.empty()) {
-        text = dialect == Dialect::PostgreSQL ? "CAST(" + expr + " AS VARCHAR)" : "CAST(" + expr + " AS TEXT)";
+        text =
+            dialect == Dialect::PostgreSQL ? "CAST(" + expr + " AS VARCHAR)" : "CAST(" + expr + " AS TEXT)";
     } else if (style == "120") {
         text = dialect == Dialect::PostgreSQL ? "to_char(" + expr + ", 'YYYY-MM-DD HH24:MI:SS')"
                                               : "strftime('%Y-%m-%d %H:%M:%S', " + expr + ")";
@@ -332,7 +348,8 @@ void convertCalls(Tokens& tokens, Dialect dialect) {
 }
 
 void currentTimestamp(Tokens& tokens, Dialect dialect) {
-    const std::string now = dialect == Dialect::PostgreSQL ? "LOCALTIMESTAMP" : "datetime('now', 'localtime')";
+    const std::string now =
+        dialect == Dialect::PostgreSQL ? "LOCALTIMESTAMP" : "datetime('now', 'localtime')";
     for (size_t i = tokens.size(); i-- > 0;) {
         if (isWord(tokens[i], "CURRENT_TIMESTAMP")) {
             replaceRange(tokens, i, i + 1, now);
@@ -389,7 +406,7 @@ void topToLimit(Tokens& tokens) {
         }
         const size_t after = nextSignificant(tokens, last + 1);
         if (wordAt(tokens, after, "PERCENT") || wordAt(tokens, after, "WITH")) {
-            continue;  // no plain LIMIT has that meaning
+            continue; // no plain LIMIT has that meaning
         }
         const std::string limit = " LIMIT " + tokens[count].text;
         size_t end = selectEnd(tokens, last);
@@ -430,7 +447,7 @@ void bracketedNames(Tokens& tokens, Dialect dialect) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string translateTsql(const std::string& sql, Dialect dialect) {
     if (dialect != Dialect::SQLite && dialect != Dialect::PostgreSQL) {
@@ -468,4 +485,4 @@ std::string maskSqlLiterals(const std::string& sql) {
     return out;
 }
 
-}  // namespace platform::db
+} // namespace platform::db

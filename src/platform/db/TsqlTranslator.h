@@ -27,4 +27,4 @@ std::string translateTsql(const std::string& sql, Dialect dialect);
 /// line shows its shape and none of its values.
 std::string maskSqlLiterals(const std::string& sql);
 
-}  // namespace platform::db
+} // namespace platform::db

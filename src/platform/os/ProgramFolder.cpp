@@ -28,7 +28,7 @@ std::string envOr(const char* name, const std::string& fallback) {
 // Creates the folder and its parents; the last component gets 0700 because it holds logs
 // and settings with patient data.
 void ensurePrivateFolder(const std::string& path) {
-    makeFolders(path, kPrivateFolderMode);  // a failure shows in the check below
+    makeFolders(path, kPrivateFolderMode); // a failure shows in the check below
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         throw std::runtime_error("cannot create folder " + path);
@@ -38,7 +38,7 @@ void ensurePrivateFolder(const std::string& path) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string programFolder() {
     std::string folder = envOr("KY_HOME", "");
@@ -63,4 +63,4 @@ std::string runtimeFolder() {
     return folder;
 }
 
-}  // namespace platform
+} // namespace platform

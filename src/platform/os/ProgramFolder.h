@@ -13,4 +13,4 @@ std::string programFolder();
 /// /tmp/ky-<uid>/. Created 0700 and checked to belong to this user. Always ends with '/'.
 std::string runtimeFolder();
 
-}  // namespace platform
+} // namespace platform

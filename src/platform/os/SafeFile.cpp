@@ -69,7 +69,7 @@ void SafeFileWriter::commit() {
         throw FileError(std::make_error_code(std::errc::bad_file_descriptor), "cannot save", m_path);
     }
     const std::error_code closed = m_flush == SaveFlush::ToDisk ? internal::syncAndClose(m_temp->fd)
-                                                                 : internal::checkedClose(m_temp->fd);
+                                                                : internal::checkedClose(m_temp->fd);
     if (closed) {
         fail(closed, "cannot flush");
     }

@@ -6,12 +6,16 @@ namespace platform::db::internal {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool isWordChar(char c) {
     const auto u = static_cast<unsigned char>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || c == '@' || c == '#' ||
-           c == '$' || u >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || c == '@' ||
+           c == '#' || c == '$' || u >= 0x80;
 }
 
 // End of a quoted piece that starts at pos with the opening character; a doubled closing
@@ -42,7 +46,8 @@ size_t numberEnd(const std::string& sql, size_t i) {
         }
     }
     if (i + 1 < sql.size() && (sql[i] == 'e' || sql[i] == 'E') &&
-        (isDigit(sql[i + 1]) || ((sql[i + 1] == '+' || sql[i + 1] == '-') && i + 2 < sql.size() && isDigit(sql[i + 2])))) {
+        (isDigit(sql[i + 1]) ||
+         ((sql[i + 1] == '+' || sql[i + 1] == '-') && i + 2 < sql.size() && isDigit(sql[i + 2])))) {
         i += 2;
         while (i < sql.size() && isDigit(sql[i])) {
             ++i;
@@ -117,7 +122,7 @@ std::string inner(const std::string& text, size_t open, char close) {
     return end > begin ? text.substr(begin, end - begin) : std::string();
 }
 
-}  // namespace
+} // namespace
 
 std::vector<SqlToken> tokenizeSql(const std::string& sql) {
     std::vector<SqlToken> tokens;
@@ -167,4 +172,4 @@ bool isWord(const SqlToken& token, const char* keyword) {
     return true;
 }
 
-}  // namespace platform::db::internal
+} // namespace platform::db::internal
