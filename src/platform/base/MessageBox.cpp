@@ -28,7 +28,7 @@ int messageBox(const std::string& text, const std::string& caption, unsigned sty
 }
 
 std::vector<int> messageBoxButtons(unsigned style) {
-    switch (style & kMbButtonMask) {
+    switch (style & kMbButtonsMask) {
     case kMbOkCancel:
         return {kIdOk, kIdCancel};
     case kMbAbortRetryIgnore:
