@@ -75,7 +75,7 @@ void KyApp::mergeLocalAll() {
 
 void KyApp::dropUntrustedSections(IniFileManager& merge) const {
     const bool verified =
-        m_requester->getScheme() == ZubRequester::kSchemeHttps && !m_requester->isAcceptOwnCert();
+        m_requester->getScheme() == platform::net::kSchemeHttps && !m_requester->isAcceptOwnCert();
     if (verified) {
         return;
     }
