@@ -54,22 +54,35 @@ private:
 struct ImageElement {
     std::uint16_t group;
     std::uint16_t element;
-    int attribute;
+    ImageAttribute attribute;
     bool converted;
 };
 
 // Table A: read for every image, in this order. Image Orientation is handled apart.
 const ImageElement kImageElements[] = {
-    {0x0008, 0x0018, 0, false},  {0x0008, 0x0016, 1, false},  {0x0020, 0x0013, 3, false},
-    {0x0020, 0x0012, 57, false}, {0x0018, 0x0022, 23, false}, {0x0018, 0x0050, 18, false},
-    {0x0020, 0x0020, 19, false}, {0x0020, 0x0032, 21, false},
+    {0x0008, 0x0018, ImageAttribute::SopInstanceUid, false},
+    {0x0008, 0x0016, ImageAttribute::SopClassUid, false},
+    {0x0020, 0x0013, ImageAttribute::InstanceNumber, false},
+    {0x0020, 0x0012, ImageAttribute::AcquisitionNumber, false},
+    {0x0018, 0x0022, ImageAttribute::ScanOptions, false},
+    {0x0018, 0x0050, ImageAttribute::SliceThickness, false},
+    {0x0020, 0x0020, ImageAttribute::PatientOrientation, false},
+    {0x0020, 0x0032, ImageAttribute::ImagePosition, false},
 };
 const ImageElement kImageElementsAfterOrientation[] = {
-    {0x0018, 0x0080, 25, false}, {0x0018, 0x0081, 26, false}, {0x0018, 0x0020, 24, false},
-    {0x0018, 0x1314, 27, false}, {0x0020, 0x1041, 17, false}, {0x0008, 0x0032, 58, false},
-    {0x0008, 0x0033, 16, false}, {0x0020, 0x4000, 22, true},  {0x0008, 0x1030, 40, true},
-    {0x0008, 0x0023, 51, false}, {0x0008, 0x0033, 52, false}, {0x0040, 0xA491, 53, false},
-    {0x0040, 0xA492, 54, true},
+    {0x0018, 0x0080, ImageAttribute::RepetitionTime, false},
+    {0x0018, 0x0081, ImageAttribute::EchoTime, false},
+    {0x0018, 0x0020, ImageAttribute::ScanningSequence, false},
+    {0x0018, 0x1314, ImageAttribute::FlipAngle, false},
+    {0x0020, 0x1041, ImageAttribute::SliceLocation, false},
+    {0x0008, 0x0032, ImageAttribute::AcquisitionTime, false},
+    {0x0008, 0x0033, ImageAttribute::ImageTime, false},
+    {0x0020, 0x4000, ImageAttribute::ImageComments, true},
+    {0x0008, 0x1030, ImageAttribute::StudyDescription, true},
+    {0x0008, 0x0023, ImageAttribute::DocumentDate, false},
+    {0x0008, 0x0033, ImageAttribute::DocumentTime, false},
+    {0x0040, 0xA491, ImageAttribute::CompleteFlag, false},
+    {0x0040, 0xA492, ImageAttribute::CompleteDescription, true},
 };
 
 void readImageElements(const Reader& reader, ImageInfo& image, const ImageElement* begin,
@@ -81,16 +94,16 @@ void readImageElements(const Reader& reader, ImageInfo& image, const ImageElemen
 
 /// Table B: the series-level values of an image that comes without a series.
 void readSeriesElements(const Reader& reader, ImageInfo& image) {
-    image.setAttribute(43, reader.stored(0x0020, 0x0011));
-    image.setAttribute(42, reader.stored(0x0020, 0x000E));
-    image.setAttribute(44, reader.stored(0x0018, 0x0015));
-    image.setAttribute(45, reader.stored(0x0008, 0x0060));
-    image.setAttribute(46, reader.converted(0x0018, 0x1030));
-    image.setAttribute(47, reader.converted(0x0008, 0x103E));
-    image.setAttribute(48, reader.stored(0x0008, 0x0021));
+    image.setAttribute(ImageAttribute::SeriesNumber, reader.stored(0x0020, 0x0011));
+    image.setAttribute(ImageAttribute::SeriesInstanceUid, reader.stored(0x0020, 0x000E));
+    image.setAttribute(ImageAttribute::BodyPartExamined, reader.stored(0x0018, 0x0015));
+    image.setAttribute(ImageAttribute::Modality, reader.stored(0x0008, 0x0060));
+    image.setAttribute(ImageAttribute::ProtocolName, reader.converted(0x0018, 0x1030));
+    image.setAttribute(ImageAttribute::SeriesDescription, reader.converted(0x0008, 0x103E));
+    image.setAttribute(ImageAttribute::SeriesDate, reader.stored(0x0008, 0x0021));
     const std::string time = reader.paddedTime(0x0008, 0x0031);
-    image.setAttribute(49, time);
-    image.setAttribute(50, util::convertTime(time, true));
+    image.setAttribute(ImageAttribute::SeriesTime, time);
+    image.setAttribute(ImageAttribute::SeriesTimeDisplay, util::convertTime(time, true));
 }
 
 /// "%g mm" of a positive slice thickness, written the same whatever the C locale says.
@@ -110,19 +123,20 @@ void toImageInfo(const SFElementSet& dataSet, SeriesInfo* series, ImageInfo& ima
     std::string orientation = reader.stored(0x0020, 0x0035);
     if (orientation.empty())
         orientation = reader.stored(0x0020, 0x0037);
-    image.setAttribute(20, orientation);
+    image.setAttribute(ImageAttribute::ImageOrientation, orientation);
     readImageElements(reader, image, std::begin(kImageElementsAfterOrientation),
                       std::end(kImageElementsAfterOrientation));
     if (const SFElementSet* conceptName = dataSet.getSequenceItem(0x0040, 0xA043, 0)) {
         const Reader item(*conceptName);
-        image.setAttribute(55, item.stored(0x0008, 0x0100));
-        image.setAttribute(56, util::trimRight(conceptName->getString(0x0008, 0x0104, reader.charset())));
+        image.setAttribute(ImageAttribute::ConceptCode, item.stored(0x0008, 0x0100));
+        image.setAttribute(ImageAttribute::ConceptName,
+                           util::trimRight(conceptName->getString(0x0008, 0x0104, reader.charset())));
     }
 
     if (series) {
         image.copySeriesAttributes(series, true);
         if (isMovieSeries(series))
-            image.setAttribute(46, reader.stored(0x0018, 0x1030));
+            image.setAttribute(ImageAttribute::ProtocolName, reader.stored(0x0018, 0x1030));
     } else {
         readSeriesElements(reader, image);
     }
@@ -142,23 +156,23 @@ void toImageInfo(const SFElementSet& dataSet, SeriesInfo* series, ImageInfo& ima
 
 void toSeriesInfo(const SFElementSet& dataSet, SeriesInfo& series) {
     const Reader reader(dataSet);
-    series.setValue(0, reader.stored(0x0020, 0x000E));
-    series.setValue(2, reader.stored(0x0018, 0x0015));
-    series.setValue(8, reader.converted(0x0008, 0x103E));
-    series.setValue(9, reader.stored(0x0008, 0x0021));
+    series.setValue(SeriesColumn::SeriesIuid, reader.stored(0x0020, 0x000E));
+    series.setValue(SeriesColumn::Bui, reader.stored(0x0018, 0x0015));
+    series.setValue(SeriesColumn::SeriesDescription, reader.converted(0x0008, 0x103E));
+    series.setValue(SeriesColumn::SeriesDate, reader.stored(0x0008, 0x0021));
     const std::string time = reader.paddedTime(0x0008, 0x0031);
-    series.setValue(10, time);
-    series.setValue(21, util::convertTime(time, true));
-    series.setValue(3, reader.stored(0x0008, 0x0060));
-    series.setValue(4, reader.converted(0x0018, 0x1030));
-    series.setValue(1, reader.stored(0x0020, 0x0011));
+    series.setValue(SeriesColumn::SeriesTime, time);
+    series.setValue(SeriesColumn::SeriesTimeDisplay, util::convertTime(time, true));
+    series.setValue(SeriesColumn::ModalityReceived, reader.stored(0x0008, 0x0060));
+    series.setValue(SeriesColumn::ProtocolName, reader.converted(0x0018, 0x1030));
+    series.setValue(SeriesColumn::SeriesNumber, reader.stored(0x0020, 0x0011));
     const std::string thickness = reader.stored(0x0018, 0x0050);
     const double value = imagerec_internal::readLeadingDouble(thickness);
     if (!thickness.empty() && value > 0)
-        series.setValue(14, thicknessText(value));
+        series.setValue(SeriesColumn::SliceThickness, thicknessText(value));
     const auto* study = dynamic_cast<const StudyInfo*>(series.getParent());
     if (study && study->getSourceKind() == kSourceDicomPeer)
-        series.setValue(15, reader.stored(0x0020, 0x1209));
+        series.setValue(SeriesColumn::ImageCount, reader.stored(0x0020, 0x1209));
 }
 
 } // namespace ImageDicomConvUtil

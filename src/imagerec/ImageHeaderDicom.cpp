@@ -208,7 +208,7 @@ void ImageHeader::readDataSet(SFDicomFile* dataSet, int frame, bool rebuild) {
     }
 
     // 5. Patient orientation, untrimmed as the attribute item takes it.
-    setFromAttribute(19, set.getString(0x0020, 0x0020).c_str());
+    setFromAttribute(ImageAttribute::PatientOrientation, set.getString(0x0020, 0x0020).c_str());
 
     // 6. Feet first.
     feetFirst = isFeetFirst(set);

@@ -172,20 +172,20 @@ void ImageInfo::readDicomAttributes(SFDicomFile* file, bool rebuild) {
 void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl* charset, bool rebuild) {
     // 1. The image server's list rows lack these texts.
     if (m_owner && m_owner->getSourceKind() == kSourceImageServer) {
-        setAttribute(39, readText(set, 0x0010, 0x1000, charset));
-        setAttribute(47, readText(set, 0x0008, 0x103E, charset));
-        setAttribute(40, readText(set, 0x0008, 0x1030, charset));
+        setAttribute(ImageAttribute::OtherPatientIds, readText(set, 0x0010, 0x1000, charset));
+        setAttribute(ImageAttribute::SeriesDescription, readText(set, 0x0008, 0x103E, charset));
+        setAttribute(ImageAttribute::StudyDescription, readText(set, 0x0008, 0x1030, charset));
     }
 
     // 2. Series date and time.
-    if (getAttribute(48).empty())
-        setAttribute(48, readText(set, 0x0008, 0x0021));
-    if (getAttribute(49).empty()) {
+    if (getAttribute(ImageAttribute::SeriesDate).empty())
+        setAttribute(ImageAttribute::SeriesDate, readText(set, 0x0008, 0x0021));
+    if (getAttribute(ImageAttribute::SeriesTime).empty()) {
         std::string time = readText(set, 0x0008, 0x0031);
         if (time.size() == 4)
             time += "00";
-        setAttribute(49, time);
-        setAttribute(50, util::convertTime(time, true));
+        setAttribute(ImageAttribute::SeriesTime, time);
+        setAttribute(ImageAttribute::SeriesTimeDisplay, util::convertTime(time, true));
     }
 
     // 3. VOI LUT Function.
@@ -214,11 +214,11 @@ void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl
     if (!date.empty()) {
         const std::string time = util::convertTime(util::normalizeTime(readText(set, 0x0008, 0x0013)), false);
         if (!time.empty())
-            setAttribute(41, date + " " + time);
+            setAttribute(ImageAttribute::InstanceCreationDateTime, date + " " + time);
     }
 
     // 8. Diffusion b-value.
-    setAttribute(38, readBValue(set));
+    setAttribute(ImageAttribute::DiffusionBValue, readBValue(set));
 
     // 9. Teeth of a dental image.
     readToothMasks(set);
@@ -259,7 +259,7 @@ void ImageInfo::readLookUpTables(const SFElementSet& set) {
 
 void ImageInfo::readToothMasks(const SFElementSet& set) {
     m_toothMasks = {};
-    if (!isOneOf(getAttribute(1), kDigitalXRayClasses))
+    if (!isOneOf(getAttribute(ImageAttribute::SopClassUid), kDigitalXRayClasses))
         return;
     const SFElementSQ* sequence = set.getSequence(0x0008, 0x2228);
     const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
@@ -278,10 +278,10 @@ void ImageInfo::readLateralityAndView(const SFElementSet& set, const MultibyteCt
         laterality = upper(readText(set, 0x0020, 0x0060));
     if (laterality.empty())
         laterality = upper(groupValue(set, m_frameNumber, 0x0020, 0x9071, 0x0020, 0x9072));
-    setAttribute(36, laterality);
+    setAttribute(ImageAttribute::Laterality, laterality);
 
     if (!isMammographyImage(this) && !isTomosynthesisImage(this)) {
-        setAttribute(35, upper(readText(set, 0x0018, 0x5101)));
+        setAttribute(ImageAttribute::ViewPosition, upper(readText(set, 0x0018, 0x5101)));
         return;
     }
     std::string code;
@@ -305,8 +305,8 @@ void ImageInfo::readLateralityAndView(const SFElementSet& set, const MultibyteCt
     if (code.empty())
         code = upper(readText(set, 0x0018, 0x1400, charset));
     if (!code.empty()) {
-        setAttribute(35, code);
-        setAttribute(37, modifiers);
+        setAttribute(ImageAttribute::ViewPosition, code);
+        setAttribute(ImageAttribute::ViewModifier, modifiers);
         applyMammoParam(ImageClassRules::current().createMammoParam(*this));
     }
     if (!m_mammoParam && isCRMammographyImage(this))
@@ -317,8 +317,8 @@ void ImageInfo::applyMammoParam(std::unique_ptr<MammoParam> param) {
     if (!param)
         return;
     m_mammoParam = std::move(param);
-    setAttribute(35, m_mammoParam->getViewPosition());
-    setAttribute(36, m_mammoParam->getLaterality());
+    setAttribute(ImageAttribute::ViewPosition, m_mammoParam->getViewPosition());
+    setAttribute(ImageAttribute::Laterality, m_mammoParam->getLaterality());
     if (m_owner)
         m_owner->setMammography(true);
 }
@@ -328,15 +328,17 @@ void ImageInfo::completeAttributes() {
         m_attributeHeader->updateOrientationLabels();
     if (m_attributeHeader && m_fileHeader && m_fileHeader->pixelSpacingX == 0 &&
         m_fileHeader->pixelSpacingY == 0) {
-        m_fileHeader->setFromAttribute(14, getAttribute(14).c_str());
-        m_fileHeader->setFromAttribute(15, getAttribute(15).c_str());
+        m_fileHeader->setFromAttribute(ImageAttribute::PixelSpacingColumn,
+                                       getAttribute(ImageAttribute::PixelSpacingColumn).c_str());
+        m_fileHeader->setFromAttribute(ImageAttribute::PixelSpacingRow,
+                                       getAttribute(ImageAttribute::PixelSpacingRow).c_str());
     }
     if (!m_mammoParam && (isMammographyImage(this) || isTomosynthesisImage(this)))
         applyMammoParam(ImageClassRules::current().createMammoParam(*this));
 }
 
 bool ImageInfo::isUltrasound() const {
-    const std::string& sopClass = getAttribute(1);
+    const std::string& sopClass = getAttribute(ImageAttribute::SopClassUid);
     return isOneOf(sopClass, kUltrasoundClasses) ||
-           (sopClass == "1.2.840.10008.5.1.4.1.1.7" && getAttribute(45) == "US");
+           (sopClass == "1.2.840.10008.5.1.4.1.1.7" && getAttribute(ImageAttribute::Modality) == "US");
 }

@@ -6,15 +6,16 @@ void ImageInfo::copySeriesAttributes(const SeriesInfo* series, bool withIds) {
     if (!series)
         return;
     if (withIds) {
-        setAttribute(43, series->getValue(1));
-        setAttribute(42, series->getValue(0));
+        setAttribute(ImageAttribute::SeriesNumber, series->getValue(SeriesColumn::SeriesNumber));
+        setAttribute(ImageAttribute::SeriesInstanceUid, series->getValue(SeriesColumn::SeriesIuid));
     }
-    setAttribute(44, series->getValue(2));
-    setAttribute(45, series->getValue(3));
-    setAttribute(46, series->getValue(4));
-    setAttribute(47, series->getValue(8));
-    setAttribute(61, series->getValue(8));
-    setAttribute(48, series->getValue(9));
-    setAttribute(49, series->getValue(10));
-    setAttribute(50, util::convertTime(series->getValue(10), true));
+    setAttribute(ImageAttribute::BodyPartExamined, series->getValue(SeriesColumn::Bui));
+    setAttribute(ImageAttribute::Modality, series->getValue(SeriesColumn::ModalityReceived));
+    setAttribute(ImageAttribute::ProtocolName, series->getValue(SeriesColumn::ProtocolName));
+    setAttribute(ImageAttribute::SeriesDescription, series->getValue(SeriesColumn::SeriesDescription));
+    setAttribute(ImageAttribute::Field61, series->getValue(SeriesColumn::SeriesDescription));
+    setAttribute(ImageAttribute::SeriesDate, series->getValue(SeriesColumn::SeriesDate));
+    setAttribute(ImageAttribute::SeriesTime, series->getValue(SeriesColumn::SeriesTime));
+    setAttribute(ImageAttribute::SeriesTimeDisplay,
+                 util::convertTime(series->getValue(SeriesColumn::SeriesTime), true));
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "records/ImageAttribute.h"
+
 class SFDicomFile;
 class SFElementSet;
 
@@ -29,8 +31,9 @@ public:
     void reset();
     /// Copies every member except the calibrated spacings.
     void copyFrom(const ImageHeader& other);
-    /// Sets what attribute items 7 to 21 carry; other items are ignored. Null counts as empty.
-    void setFromAttribute(int item, const char* text);
+    /// Sets what the attributes CompressionCode to ImagePosition carry; other attributes are
+    /// ignored. Null counts as empty.
+    void setFromAttribute(ImageAttribute item, const char* text);
     /// Fills the record from a data set for one frame (zero-based). With rebuild the window,
     /// rescale, spacing and aspect are left alone. Members no step writes keep their values.
     void readDataSet(SFDicomFile* dataSet, int frame, bool rebuild);

@@ -89,7 +89,7 @@ Made make(const std::string& name, int frame) {
         return made;
     made.image = std::make_unique<ImageInfo>(nullptr, false, 0);
     ImageDicomConvUtil::toImageInfo(*file, nullptr, *made.image, true);
-    made.image->setAttribute(4, std::to_string(frame));
+    made.image->setAttribute(ImageAttribute::FrameNumber, std::to_string(frame));
     made.image->setDicom(file);
     file->release();
     return made;

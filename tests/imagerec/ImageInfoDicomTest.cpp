@@ -48,7 +48,7 @@ TEST(ImageInfoDicomTest, BValueFromEachSource) {
     for (const auto& c : cases) {
         const auto image = record(c.fixture);
         ASSERT_TRUE(image) << c.fixture;
-        EXPECT_EQ(image->getAttribute(38), c.value) << c.fixture;
+        EXPECT_EQ(image->getAttribute(ImageAttribute::DiffusionBValue), c.value) << c.fixture;
     }
 }
 
@@ -74,7 +74,7 @@ TEST(ImageInfoDicomTest, BValueTextRules) {
         file.setString(c.group, c.element, c.vr, c.text);
         ImageInfo image(nullptr, false, 0);
         image.readDicomAttributes(file, nullptr, false);
-        EXPECT_EQ(image.getAttribute(38), c.value) << c.text;
+        EXPECT_EQ(image.getAttribute(ImageAttribute::DiffusionBValue), c.value) << c.text;
     }
 }
 
@@ -87,12 +87,12 @@ TEST(ImageInfoDicomTest, TeethPrivateHeaderAndLaterality) {
     EXPECT_EQ(dx->getToothMask(2), 0);
     EXPECT_EQ(dx->getToothMask(3), 0);
     EXPECT_EQ(dx->getPrivateHeaderText(), "private header text");
-    EXPECT_EQ(dx->getAttribute(36), "L");
+    EXPECT_EQ(dx->getAttribute(ImageAttribute::Laterality), "L");
 
     const auto ct = record("ct");
     EXPECT_EQ(ct->getToothMask(1), 0);
     EXPECT_EQ(ct->getPrivateHeaderText(), "");
-    EXPECT_EQ(ct->getAttribute(36), "");
+    EXPECT_EQ(ct->getAttribute(ImageAttribute::Laterality), "");
 }
 
 TEST(ImageInfoDicomTest, PrivateCreatorMustMatchWhole) {
@@ -117,12 +117,12 @@ TEST(ImageInfoDicomTest, PrivateCreatorMustMatchWhole) {
 class ViewRules : public ImageClassRules {
 public:
     std::unique_ptr<MammoParam> createMammoParam(const ImageInfo& image) const override {
-        if (image.getAttribute(35) != "R-10226")
+        if (image.getAttribute(ImageAttribute::ViewPosition) != "R-10226")
             return nullptr;
         auto param = std::make_unique<MammoParam>();
         param->viewKind = 1;
         param->viewName = "MLO";
-        param->laterality = image.getAttribute(36) == "L" ? 1 : 0;
+        param->laterality = image.getAttribute(ImageAttribute::Laterality) == "L" ? 1 : 0;
         return param;
     }
 };
@@ -131,9 +131,9 @@ TEST(ImageInfoDicomTest, MammographyViewAndParameters) {
     // Without view definitions the code and modifiers stay as read.
     const auto plain = record("mg");
     ASSERT_TRUE(plain);
-    EXPECT_EQ(plain->getAttribute(35), "R-10226");
-    EXPECT_EQ(plain->getAttribute(37), "R-102D7,R-102D6");
-    EXPECT_EQ(plain->getAttribute(36), "R");
+    EXPECT_EQ(plain->getAttribute(ImageAttribute::ViewPosition), "R-10226");
+    EXPECT_EQ(plain->getAttribute(ImageAttribute::ViewModifier), "R-102D7,R-102D6");
+    EXPECT_EQ(plain->getAttribute(ImageAttribute::Laterality), "R");
     EXPECT_EQ(plain->getLaterality(), -1);
     EXPECT_EQ(plain->getMammoViewName(), "");
 
@@ -143,22 +143,22 @@ TEST(ImageInfoDicomTest, MammographyViewAndParameters) {
     const auto mammo = record("mg", &study);
     ImageClassRules::install(nullptr);
     ASSERT_TRUE(mammo);
-    EXPECT_EQ(mammo->getAttribute(35), "MLO");
-    EXPECT_EQ(mammo->getAttribute(36), "R");
+    EXPECT_EQ(mammo->getAttribute(ImageAttribute::ViewPosition), "MLO");
+    EXPECT_EQ(mammo->getAttribute(ImageAttribute::Laterality), "R");
     EXPECT_EQ(mammo->getLaterality(), 0);
     EXPECT_EQ(mammo->getMammoViewName(), "MLO");
     EXPECT_TRUE(study.isMammography());
 
     // A CT takes View Position only.
     const auto ct = record("ct");
-    EXPECT_EQ(ct->getAttribute(35), "");
+    EXPECT_EQ(ct->getAttribute(ImageAttribute::ViewPosition), "");
 }
 
 TEST(ImageInfoDicomTest, SeriesTimeInstanceCreationAndPadding) {
     const auto ct = record("ct");
-    EXPECT_EQ(ct->getAttribute(49), "123000");
-    EXPECT_FALSE(ct->getAttribute(50).empty());
-    EXPECT_EQ(ct->getAttribute(41), "20240105 101112");
+    EXPECT_EQ(ct->getAttribute(ImageAttribute::SeriesTime), "123000");
+    EXPECT_FALSE(ct->getAttribute(ImageAttribute::SeriesTimeDisplay).empty());
+    EXPECT_EQ(ct->getAttribute(ImageAttribute::InstanceCreationDateTime), "20240105 101112");
     EXPECT_FALSE(ct->hasPixelPadding());
 
     SFDicomFile file(nullptr);
@@ -226,7 +226,7 @@ TEST(ImageInfoDicomTest, ShutterFromTheDataSet) {
 TEST(ImageInfoDicomTest, ResetFromDicomRebuildsTheAttributeHeader) {
     Opened ct("ct");
     ImageInfo image(nullptr, false, 0);
-    image.setAttribute(8, "1");
+    image.setAttribute(ImageAttribute::WindowWidth, "1");
     image.resetFromDicom(ct.file);
     EXPECT_TRUE(image.isRebuiltFromFile());
     EXPECT_EQ(image.getFileHeader(), nullptr);
@@ -249,8 +249,8 @@ TEST(ImageInfoDicomTest, UltrasoundClasses) {
                  {"1.2.840.10008.5.1.4.1.1.7.1", "US", false}, {"", "US", false}};
     for (const auto& c : cases) {
         ImageInfo image(nullptr, false, 0);
-        image.setAttribute(1, c.sopClass);
-        image.setAttribute(45, c.modality);
+        image.setAttribute(ImageAttribute::SopClassUid, c.sopClass);
+        image.setAttribute(ImageAttribute::Modality, c.modality);
         EXPECT_EQ(image.isUltrasound(), c.ultrasound) << c.sopClass << " " << c.modality;
     }
 }
@@ -266,14 +266,16 @@ TEST(ImageInfoDicomTest, ConverterAddsTheImageAndItsFramesToTheSeries) {
     ASSERT_EQ(series->getImageCount(), 3);
     for (int n = 0; n < 3; ++n) {
         EXPECT_EQ(series->getImage(static_cast<unsigned>(n))->getFrameNumber(), n);
-        EXPECT_EQ(series->getImage(static_cast<unsigned>(n))->getAttribute(4), n ? std::to_string(n) : "");
-        EXPECT_EQ(series->getImage(static_cast<unsigned>(n))->getAttribute(42), "2.25.2");
+        EXPECT_EQ(series->getImage(static_cast<unsigned>(n))->getAttribute(ImageAttribute::FrameNumber),
+                  n ? std::to_string(n) : "");
+        EXPECT_EQ(series->getImage(static_cast<unsigned>(n))->getAttribute(ImageAttribute::SeriesInstanceUid),
+                  "2.25.2");
     }
     EXPECT_EQ(image->getFrameCount(), 3);
-    EXPECT_EQ(image->getAttribute(61), "Axial 5mm");
-    EXPECT_EQ(image->getAttribute(43), "3");
-    EXPECT_EQ(series->getValue(14), "5 mm");
-    EXPECT_EQ(series->getValue(10), "123000");
+    EXPECT_EQ(image->getAttribute(ImageAttribute::Field61), "Axial 5mm");
+    EXPECT_EQ(image->getAttribute(ImageAttribute::SeriesNumber), "3");
+    EXPECT_EQ(series->getValue(SeriesColumn::SliceThickness), "5 mm");
+    EXPECT_EQ(series->getValue(SeriesColumn::SeriesTime), "123000");
 }
 
 TEST(ImageInfoDicomTest, SliceThicknessColumnOfTheSeries) {
@@ -285,9 +287,9 @@ TEST(ImageInfoDicomTest, SliceThicknessColumnOfTheSeries) {
         SFDicomFile file(nullptr);
         file.setString(0x0018, 0x0050, "DS", c.thickness);
         SeriesInfo series(nullptr, false);
-        series.setValue(14, "kept");
+        series.setValue(SeriesColumn::SliceThickness, "kept");
         ImageDicomConvUtil::toSeriesInfo(file, series);
-        EXPECT_EQ(series.getValue(14), c.column) << c.thickness;
+        EXPECT_EQ(series.getValue(SeriesColumn::SliceThickness), c.column) << c.thickness;
     }
 }
 
@@ -296,11 +298,11 @@ TEST(ImageInfoDicomTest, OrientationAttributeFallsBackToPatientOrientation) {
     file.setString(0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0");
     ImageInfo image(nullptr, false, 0);
     ImageDicomConvUtil::toImageInfo(file, nullptr, image, true);
-    EXPECT_EQ(image.getAttribute(20), "1\\0\\0\\0\\1\\0");
+    EXPECT_EQ(image.getAttribute(ImageAttribute::ImageOrientation), "1\\0\\0\\0\\1\\0");
     EXPECT_EQ(image.getFrameCount(), 1);
     file.setString(0x0020, 0x0035, "DS", "0\\1\\0\\0\\0\\-1");
     ImageDicomConvUtil::toImageInfo(file, nullptr, image, true);
-    EXPECT_EQ(image.getAttribute(20), "0\\1\\0\\0\\0\\-1");
+    EXPECT_EQ(image.getAttribute(ImageAttribute::ImageOrientation), "0\\1\\0\\0\\0\\-1");
 }
 
 } // namespace

@@ -29,8 +29,8 @@ protected:
     /// A record holding one of everything that copies must carry.
     std::unique_ptr<ImageInfo> fullRecord(SFDicomFile* file) {
         auto image = std::make_unique<ImageInfo>(&study, false, 0);
-        image->setAttribute(0, "sop");
-        image->setAttribute(8, "400");
+        image->setAttribute(ImageAttribute::SopInstanceUid, "sop");
+        image->setAttribute(ImageAttribute::WindowWidth, "400");
         SFElementSet set;
         set.setString(0x0018, 0x1600, "CS", "CIRCULAR");
         set.setString(0x0018, 0x1610, "IS", "5\\6");
@@ -93,7 +93,7 @@ TEST_F(ImageMembersTest, CopiesOwnTheirPartsAndShareTheFile) {
         EXPECT_EQ(file->getReferenceCount(), 3);
         EXPECT_EQ(header.getVoiLutList(), nullptr);
         EXPECT_EQ(header.getChosenVoiLut(), -2);
-        EXPECT_EQ(header.getAttribute(0), "");
+        EXPECT_EQ(header.getAttribute(ImageAttribute::SopInstanceUid), "");
     }
     EXPECT_EQ(file->getReferenceCount(), 1);
     EXPECT_EQ(TestAnnotationSet::live, 0);
@@ -123,7 +123,7 @@ TEST_F(ImageMembersTest, WithoutAnAnnotationLibraryNoSetIsMade) {
 
 TEST_F(ImageMembersTest, CloneAndFramesCarryLinkedImagesByOwnership) {
     auto* linked = new ImageInfo(&study, false, 0);
-    linked->setAttribute(0, "partner");
+    linked->setAttribute(ImageAttribute::SopInstanceUid, "partner");
     {
         ImageInfo image(&study, false, 0);
         image.setLinkedImage(linked, false);
@@ -131,7 +131,7 @@ TEST_F(ImageMembersTest, CloneAndFramesCarryLinkedImagesByOwnership) {
         std::unique_ptr<ImageInfo> clone(image.clone(false));
         ASSERT_NE(clone->getLinkedImage(), nullptr);
         EXPECT_NE(clone->getLinkedImage(), linked);
-        EXPECT_EQ(clone->getLinkedImage()->getAttribute(0), "partner");
+        EXPECT_EQ(clone->getLinkedImage()->getAttribute(ImageAttribute::SopInstanceUid), "partner");
         ASSERT_EQ(clone->getFrames().size(), 1u);
         EXPECT_EQ(clone->getFrames()[0]->getParentImage(), clone.get());
         std::unique_ptr<ImageInfo> bare(image.clone(true));
@@ -139,7 +139,7 @@ TEST_F(ImageMembersTest, CloneAndFramesCarryLinkedImagesByOwnership) {
         EXPECT_TRUE(bare->getFrames().empty());
     }
     // Not owned: the record's end leaves it alive (ASan would report a use after free here).
-    EXPECT_EQ(linked->getAttribute(0), "partner");
+    EXPECT_EQ(linked->getAttribute(ImageAttribute::SopInstanceUid), "partner");
     delete linked;
 }
 
@@ -190,21 +190,21 @@ TEST_F(ImageMembersTest, ResetGivesANewAsyncHolder) {
 
 TEST_F(ImageMembersTest, SplitAwareFrameSearch) {
     auto* whole = new SeriesInfo(&study, false);
-    whole->setValue(0, "s1");
-    whole->setValue(1, "12");
+    whole->setValue(SeriesColumn::SeriesIuid, "s1");
+    whole->setValue(SeriesColumn::SeriesNumber, "12");
     auto* part = new SeriesInfo(&study, false);
-    part->setValue(0, "s1");
-    part->setValue(1, "12");
+    part->setValue(SeriesColumn::SeriesIuid, "s1");
+    part->setValue(SeriesColumn::SeriesNumber, "12");
     part->renumber("12.2", 2);
     study.addChild(whole);
     study.addChild(part);
     for (SeriesInfo* series : {whole, part}) {
         for (int n = 0; n < 2; ++n) {
             auto* record = new ImageInfo(&study, false, 0);
-            record->setAttribute(0, "sop");
-            record->setAttribute(42, "s1");
-            record->setAttribute(43, "12");
-            record->setAttribute(4, std::to_string(n));
+            record->setAttribute(ImageAttribute::SopInstanceUid, "sop");
+            record->setAttribute(ImageAttribute::SeriesInstanceUid, "s1");
+            record->setAttribute(ImageAttribute::SeriesNumber, "12");
+            record->setAttribute(ImageAttribute::FrameNumber, std::to_string(n));
             record->setSplitPart(series == part ? 2 : 0);
             series->addImage(record);
         }
