@@ -6,6 +6,7 @@
 #include "core/settings/IniFileManager.h"
 #include "core/settings/IniFileMap.h"
 #include "core/text/TextUtil.h"
+#include "platform/net/Url.h"
 #include "server/ZubRequester.h"
 
 #include <exception>
