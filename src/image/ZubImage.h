@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/system/IBufferObject.h"
 #include "image/RealWorldValueMapping.h"
 #include "platform/gfx/Size.h"
 
@@ -16,7 +17,6 @@ class OpacityData;
 class PaletteTable;
 class ColorRangeMap;
 namespace util {
-class IBufferObject;
 class SyncDataBuffer;
 } // namespace util
 
