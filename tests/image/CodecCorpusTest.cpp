@@ -231,3 +231,45 @@ TEST_F(CodecCorpusTest, TruncatedCodestreamsFailWithTheDecodersText) {
         }
     }
 }
+
+TEST_F(CodecCorpusTest, BaselineDecodeEqualsDjpegOnTheSameCodestream) {
+    for (const char* name : {"grey8_base", "rgb8_base"}) {
+        SCOPED_TRACE(name);
+        CTagDic dictionary;
+        SFDicomFile dicom(&dictionary);
+        ASSERT_TRUE(dicom.open(path(std::string(name) + ".dcm"), false, nullptr, nullptr, nullptr));
+        std::vector<std::uint8_t> joined;
+        const std::uint8_t* data = nullptr;
+        std::size_t length = 0;
+        ASSERT_TRUE(getFramePixelData(dicom, 0, joined, data, length));
+        const std::string jpeg = path(std::string(name) + ".jpg");
+        std::ofstream(jpeg, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data), static_cast<long>(length));
+        const std::string pnm = path(std::string(name) + ".pnm");
+        ASSERT_EQ(std::system(("djpeg -pnm -outfile " + pnm + " " + jpeg).c_str()), 0);
+        std::ifstream in(pnm, std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, maximum = 0;
+        in >> magic >> width >> height >> maximum;
+        in.get();
+        const std::vector<std::uint8_t> pixels((std::istreambuf_iterator<char>(in)), {});
+        const int spp = magic == "P6" ? 3 : 1;
+        auto ours = loadFrame(path(std::string(name) + ".dcm"), 0);
+        ASSERT_NE(ours, nullptr);
+        std::vector<int> expected;
+        for (std::size_t p = 0; p + static_cast<std::size_t>(spp) <= pixels.size();
+             p += static_cast<std::size_t>(spp)) {
+            for (int s = spp - 1; s >= 0; --s) { // ours is blue, green, red
+                expected.push_back(pixels[p + static_cast<std::size_t>(spp == 3 ? s : 0)]);
+            }
+        }
+        EXPECT_EQ(samplesOf(*ours), expected);
+    }
+}
+
+TEST_F(CodecCorpusTest, LosslessWithOtherPredictorsIsRefusedByTheSyntaxTable) {
+    CTagDic dictionary;
+    SFDicomFile dicom(&dictionary);
+    EXPECT_FALSE(dicom.open(path("ct12u_p14.dcm"), false, nullptr, nullptr, nullptr));
+    EXPECT_FALSE(dicom.getLastError().empty());
+}
