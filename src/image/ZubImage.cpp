@@ -62,9 +62,12 @@ std::uint64_t ZubImage::expectedRawSize(platform::gfx::Size size, int samplesPer
         // Palette indices: one plane whose elements are as wide as the indices.
         return plane * (paletteBits > 8 ? 2 : 1);
     }
-    const std::uint64_t samples =
-        plane * (photometric == 7 ? 2 : static_cast<std::uint64_t>(samplesPerPixel));
-    return samples * (bitsAllocated > 8 ? 2 : 1);
+    if (photometric == 7) {
+        // Y0 Y1 Cb Cr for each pair of pixels: an odd row still holds a whole last group.
+        const std::uint64_t groups = (static_cast<std::uint64_t>(size.cx) + 1) / 2;
+        return groups * 4 * static_cast<std::uint64_t>(size.cy) * (bitsAllocated > 8 ? 2 : 1);
+    }
+    return plane * static_cast<std::uint64_t>(samplesPerPixel) * (bitsAllocated > 8 ? 2 : 1);
 }
 
 std::unique_ptr<ZubImage> ZubImage::create(int creationCode, platform::gfx::Size size, int samplesPerPixel,

@@ -54,9 +54,12 @@ TEST(ZubImageTest, FactoryRefusesKindsWithoutDecoderAndShortRawData) {
     EXPECT_EQ(makeImage(3, 2, 1, 8, 8, false, 7, 1, data.data(), data.size()), nullptr) << "MPEG2";
     EXPECT_EQ(makeImage(3, 2, 1, 8, 8, false, 4, 1, data.data(), data.size()), nullptr)
         << "hierarchical JPEG";
-    // YBR_FULL_422 needs two bytes a pixel: one byte less gives none.
-    EXPECT_NE(makeImage(3, 2, 3, 8, 8, false, 0, 7, data.data(), 12), nullptr);
-    EXPECT_EQ(makeImage(3, 2, 3, 8, 8, false, 0, 7, data.data(), 11), nullptr);
+    // YBR_FULL_422 needs two bytes a pixel, an odd row a whole last pair: one byte less gives none.
+    std::vector<std::uint8_t> ybr(16, 0x80);
+    EXPECT_NE(makeImage(2, 3, 3, 8, 8, false, 0, 7, ybr.data(), 12), nullptr);
+    EXPECT_EQ(makeImage(2, 3, 3, 8, 8, false, 0, 7, ybr.data(), 11), nullptr);
+    EXPECT_NE(makeImage(3, 2, 3, 8, 8, false, 0, 7, ybr.data(), 16), nullptr);
+    EXPECT_EQ(makeImage(3, 2, 3, 8, 8, false, 0, 7, ybr.data(), 15), nullptr);
     EXPECT_EQ(makeImage(3, 2, 1, 16, 16, false, 0, 1, data.data(), 11), nullptr);
     EXPECT_NE(makeImage(3, 2, 1, 16, 16, false, 0, 1, data.data(), 12), nullptr);
     EXPECT_EQ(makeImage(3, 2, 1, 8, 8, false, -1, 1, data.data(), 5), nullptr);
