@@ -7,6 +7,7 @@
 #include "core/system/BufferPtr.h"
 #include "core/system/IBufferObject.h"
 #include "core/system/SyncDataBuffer.h"
+#include "image/ImageMessages.h"
 #include "image/ImageOverlayList.h"
 #include "image/ZubImageT.h"
 
@@ -83,6 +84,11 @@ std::unique_ptr<ZubImage> ZubImage::create(int creationCode, platform::gfx::Size
     }
     if (palette != nullptr && paletteBits != 8 && paletteBits != 16) {
         throw ZubReadException("Unsupported palette of " + std::to_string(paletteBits) + " bits");
+    }
+    if (palette != nullptr && bitsAllocated > 8) {
+        // Palette colour becomes blue, green, red bytes: only the 8-bit kind can hold it, and the
+        // 16-bit kinds would read their samples from data measured for the indices.
+        throw ZubReadException(imageText(241));
     }
     std::unique_ptr<ZubImage> image = newKind(bitsAllocated, isSigned, creationCode);
     image->setGeometry(size, samplesPerPixel, bitsStored, bitsAllocated, isSigned, monochrome1);

@@ -89,6 +89,11 @@ TEST(ZubImageTest, GeometryOutsideWhatABufferCanHoldIsRefused) {
     EXPECT_THROW(ZubImage::create(2, {1, 1}, 3, 8, 8, false, false, 0, 0, 2, nullptr, 0, palette, 32, nullptr,
                                   0, false),
                  ZubReadException);
+    const std::uint8_t indices[3] = {};
+    EXPECT_THROW(ZubImage::create(2, {3, 1}, 1, 1, 12, false, false, 0, 0, 1, indices, 3, palette, 8, nullptr,
+                                  0, false),
+                 ZubReadException)
+        << "a palette on a 16-bit kind";
 }
 
 TEST(ZubImageTest, InversionCombinesUserInvertPaletteAndMonochrome1) {
