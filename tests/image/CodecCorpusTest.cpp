@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/system/BufferPtr.h"
@@ -272,4 +273,34 @@ TEST_F(CodecCorpusTest, LosslessWithOtherPredictorsIsRefusedByTheSyntaxTable) {
     SFDicomFile dicom(&dictionary);
     EXPECT_FALSE(dicom.open(path("ct12u_p14.dcm"), false, nullptr, nullptr, nullptr));
     EXPECT_FALSE(dicom.getLastError().empty());
+}
+
+TEST_F(CodecCorpusTest, TwoThreadsDecodeDifferentKindsAtOnce) {
+    // Each codec keeps its state per call: two threads over different files must give what one
+    // thread gives. Run under ThreadSanitizer this also shows that nothing is shared unguarded.
+    const std::vector<std::string> names = {"ct16s_sv1", "ct16s_jls",    "ct16s_rle", "grey8_base",
+                                            "ct12u_ext", "rgb8_jlsnone", "grey8_sv1"};
+    std::vector<std::vector<int>> alone;
+    for (const auto& name : names) {
+        auto image = loadFrame(path(name + ".dcm"), 0);
+        ASSERT_NE(image, nullptr) << name;
+        alone.push_back(samplesOf(*image));
+    }
+    bool same[2] = {true, true};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) {
+                for (std::size_t i = static_cast<std::size_t>(t); i < names.size(); i += 2) {
+                    auto image = loadFrame(path(names[i] + ".dcm"), 0);
+                    same[t] = same[t] && image && samplesOf(*image) == alone[i];
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_TRUE(same[0]);
+    EXPECT_TRUE(same[1]);
 }
