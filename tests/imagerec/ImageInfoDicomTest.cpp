@@ -339,3 +339,37 @@ TEST(ImageInfoDicomTest, JisTextsAgreeWithPython) {
 }
 
 } // namespace
+
+namespace {
+
+// Files cut short anywhere: whatever part of the data set the reader keeps, the record reads
+// it without going out of bounds (the sanitizer build watches this).
+TEST(ImageInfoDicomTest, TruncatedFilesAreReadWithinBounds) {
+    ASSERT_TRUE(corpus().made);
+    kytest::TempDir dir;
+    for (const std::string& name :
+         {"enhanced", "nm", "luts", "ftv", "dx_teeth", "mg", "shutter_poly", "b_un"}) {
+        const std::string bytes = kytest::readFile(corpus().path(name));
+        ASSERT_FALSE(bytes.empty()) << name;
+        int read = 0;
+        for (std::size_t cut = 200; cut < bytes.size(); cut += 37) {
+            const std::string path = dir.file(name + std::to_string(cut) + ".dcm");
+            kytest::writeFile(path, bytes.substr(0, cut));
+            auto* file = new SFDicomFile(dicomfix::dictionary());
+            file->addRef();
+            file->open(path, false, nullptr, nullptr, nullptr);
+            for (int frame : {0, 1, 2, 5}) {
+                ImageInfo image(nullptr, false, 0);
+                ImageDicomConvUtil::toImageInfo(*file, nullptr, image, true);
+                image.setAttribute(ImageAttribute::FrameNumber, std::to_string(frame));
+                image.setDicom(file);
+                image.resetFromDicom(file);
+                read += image.getFileHeader() != nullptr;
+            }
+            file->release();
+        }
+        EXPECT_GT(read, 0) << name;
+    }
+}
+
+} // namespace
