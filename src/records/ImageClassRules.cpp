@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "records/ImageInfo.h"
+#include "records/SeriesInfo.h"
 
 namespace {
 
@@ -26,6 +27,11 @@ bool ImageClassRules::isMovieImage(const ImageInfo& image) const {
     return modality == "XA" || modality == "US" || modality == "ES";
 }
 
+bool ImageClassRules::isMovieSeries(const SeriesInfo& series) const {
+    const std::string& modality = series.getValue(3);
+    return modality == "XA" || modality == "US" || modality == "ES";
+}
+
 const ImageClassRules& ImageClassRules::current() {
     return *g_rules.load();
 }
@@ -44,4 +50,8 @@ bool isTomosynthesisImage(const ImageInfo* image) {
 
 bool isMovieImage(const ImageInfo* image) {
     return image && ImageClassRules::current().isMovieImage(*image);
+}
+
+bool isMovieSeries(const SeriesInfo* series) {
+    return series && ImageClassRules::current().isMovieSeries(*series);
 }

@@ -123,6 +123,19 @@ public:
     int getCompressionType() const;
     /// The attribute by which slices of the image order for a sort kind; -1 when none.
     int getSliceSortAttribute(int kind) const;
+    /// The values of attribute 16 or 17 (as z) or the image position (21) of the active header;
+    /// false without header or for another attribute.
+    bool getSortPosition(int attribute, double& x, double& y, double& z) const;
+    /// The signed distance of this record from the other along attribute 16 (axis 1), 17 (axis
+    /// 0) or 21 (the axis of the largest coordinate difference: 2 z, 3 y, 4 x; the preferred
+    /// axis wins a near tie within the position tolerance). False when it cannot tell.
+    bool compareSlicePosition(const ImageInfo& other, int attribute, int& axis, double& distance,
+                              int preferredAxis) const;
+    /// Exactly one of the two has an image orientation, or a direction cosine differs by more
+    /// than the accuracy.
+    bool orientationDiffers(const ImageInfo& other, double accuracy) const;
+    double getPositionTolerance() const { return m_positionTolerance; }
+    void setPositionTolerance(double tolerance) { m_positionTolerance = tolerance; }
 
     const std::string& getDicomPath() const { return m_dicomPath; }
     void setDicomPath(const std::string& path) { m_dicomPath = path; }
@@ -169,6 +182,7 @@ private:
     bool m_paired = false;
     bool m_mixedSource = false;
     bool m_flagged = false;
+    double m_positionTolerance = 0.001;
     std::string m_sopInstanceUidOverride;
     std::string m_seriesUidOverride;
     int m_errorCode = 0;

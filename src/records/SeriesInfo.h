@@ -79,6 +79,7 @@ public:
     bool isThinSlice() const { return m_thinSlice; }
     bool isMultiFrame() const { return m_multiFrame; }
     bool isDeclaredMultiFrame() const { return m_declaredMultiFrame; }
+    void setDeclaredMultiFrame(bool value) { m_declaredMultiFrame = value; }
     bool isMixedSource() const { return m_mixedSource; }
     int getPosition() const { return m_position; }
     void setPosition(int position) { m_position = position; }

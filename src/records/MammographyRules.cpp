@@ -1,0 +1,28 @@
+#include "records/MammographyRules.h"
+
+#include <atomic>
+
+namespace {
+
+const MammographyRules kNone;
+std::atomic<const MammographyRules*> g_rules{&kNone};
+
+} // namespace
+
+MammographyView MammographyRules::viewOf(const ImageInfo&) const {
+    return {};
+}
+
+bool MammographyRules::belongsWithFirst(const ImageInfo&, const ImageInfo&) const {
+    return false;
+}
+
+void MammographyRules::classifyView(ImageInfo&, const ImageInfo*) const {}
+
+const MammographyRules& MammographyRules::current() {
+    return *g_rules.load();
+}
+
+void MammographyRules::install(const MammographyRules* rules) {
+    g_rules.store(rules ? rules : &kNone);
+}
