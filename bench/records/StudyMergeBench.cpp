@@ -25,16 +25,17 @@ StudyInfo* makeStudy(int kind, int number, std::mt19937& random) {
     const std::string uid = "1.2.392.200036.9116.2.6.1.48." + std::to_string(number);
     const bool registered = kind == kSourceRegistered;
     // A local registration has its own UID and knows the server's; some carry "D".
-    study->setValue(12, registered ? uid + ".7" : uid);
+    study->setValue(StudyColumn::StudyIuid, registered ? uid + ".7" : uid);
     if (registered)
         study->setServerStudyUID(number % 4 == 0 ? "D" : uid);
-    study->setValue(1, "PID" + std::to_string(number % 2000));
-    study->setValue(4, "YAMADA^TARO" + std::to_string(number));
-    study->setValue(13, "2019" + std::to_string(1001 + number % 300).substr(0, 4));
-    study->setValue(14, "101500");
-    study->setValue(27, "CT");
-    study->setValue(39, "AE" + std::to_string(kind));
-    study->setValue(40, "Source " + std::to_string(kind));
+    study->setValue(StudyColumn::PatientId, "PID" + std::to_string(number % 2000));
+    study->setValue(StudyColumn::Name, "YAMADA^TARO" + std::to_string(number));
+    study->setValue(StudyColumn::StudyDateReceived,
+                    "2019" + std::to_string(1001 + number % 300).substr(0, 4));
+    study->setValue(StudyColumn::StudyTimeReceived, "101500");
+    study->setValue(StudyColumn::ModalityReceived, "CT");
+    study->setValue(StudyColumn::AeTitleReceived, "AE" + std::to_string(kind));
+    study->setValue(StudyColumn::ServerName, "Source " + std::to_string(kind));
     for (int column = 15; column < 60; column += 3)
         study->setValue(column,
                         "value of column " + std::to_string(column) + " " + std::to_string(random() % 1000));

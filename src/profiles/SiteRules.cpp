@@ -75,13 +75,16 @@ std::string SiteRules::mapInstitutionName(const std::string& name) const {
 }
 
 bool SiteRules::isMovieImage(const ImageInfo& image) const {
-    if (!m_movieModalities.empty() && !listed(m_movieModalities, image.getAttribute(45)))
+    if (!m_movieModalities.empty() &&
+        !listed(m_movieModalities, image.getAttribute(ImageAttribute::Modality)))
         return false;
-    return m_movieSopClasses.empty() || listed(m_movieSopClasses, image.getAttribute(1));
+    return m_movieSopClasses.empty() ||
+           listed(m_movieSopClasses, image.getAttribute(ImageAttribute::SopClassUid));
 }
 
 bool SiteRules::isMovieSeries(const SeriesInfo& series) const {
-    return m_movieModalities.empty() || listed(m_movieModalities, series.getValue(3));
+    return m_movieModalities.empty() ||
+           listed(m_movieModalities, series.getValue(SeriesColumn::ModalityReceived));
 }
 
 void loadAEMap(const IniFile& settings) {

@@ -7,6 +7,9 @@
 namespace {
 
 constexpr double kSmallestStep = 0.001;
+constexpr int kImageTime = attributeIndex(ImageAttribute::ImageTime);
+constexpr int kSliceLocation = attributeIndex(ImageAttribute::SliceLocation);
+constexpr int kImagePosition = attributeIndex(ImageAttribute::ImagePosition);
 
 double zeroWhenSmall(double distance) {
     return std::fabs(distance) < kSmallestStep ? 0.0 : distance;
@@ -19,15 +22,15 @@ bool ImageInfo::getSortPosition(int attribute, double& x, double& y, double& z) 
     if (!header)
         return false;
     switch (attribute) {
-    case 16:
+    case kImageTime:
         x = y = 0;
         z = header->imageTime;
         return true;
-    case 17:
+    case kSliceLocation:
         x = y = 0;
         z = header->sliceLocation;
         return true;
-    case 21:
+    case kImagePosition:
         x = header->position[0];
         y = header->position[1];
         z = header->position[2];
@@ -43,13 +46,13 @@ bool ImageInfo::compareSlicePosition(const ImageInfo& other, int attribute, int&
     const ImageHeader* theirs = other.getHeader();
     if (!mine || !theirs)
         return false;
-    if (attribute == 16 || attribute == 17) {
-        axis = attribute == 16 ? 1 : 0;
-        distance = zeroWhenSmall(attribute == 16 ? mine->imageTime - theirs->imageTime
-                                                 : mine->sliceLocation - theirs->sliceLocation);
+    if (attribute == kImageTime || attribute == kSliceLocation) {
+        axis = attribute == kImageTime ? 1 : 0;
+        distance = zeroWhenSmall(attribute == kImageTime ? mine->imageTime - theirs->imageTime
+                                                         : mine->sliceLocation - theirs->sliceLocation);
         return true;
     }
-    if (attribute != 21)
+    if (attribute != kImagePosition)
         return false;
     struct Difference {
         double value;

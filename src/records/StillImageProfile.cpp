@@ -71,8 +71,11 @@ const ProfileDataForStillImage* selectProfile(const StillImageProfileSet& set, c
     const bool secondary = std::any_of(images.begin(), images.end(),
                                        [](const ImageInfo* image) { return image->isSecondaryCapture(); });
     KeyData data(false, secondary);
-    data.keys = {series.getValue(3), series.getValue(2),   study->getValue(43), study->getValue(39),
-                 series.getValue(4), study->getValue(125), series.getValue(8)};
+    data.keys = {
+        series.getValue(SeriesColumn::ModalityReceived), series.getValue(SeriesColumn::Bui),
+        study->getValue(StudyColumn::DeviceName),        study->getValue(StudyColumn::AeTitleReceived),
+        series.getValue(SeriesColumn::ProtocolName),     study->getValue(StudyColumn::InstitutionName),
+        series.getValue(SeriesColumn::SeriesDescription)};
     const auto first = [&](bool wantSecondary) -> const ProfileDataForStillImage* {
         for (const auto& profile : set.getProfiles()) {
             const KeyData* rule = profile->getKeyData();

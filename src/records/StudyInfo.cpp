@@ -185,7 +185,8 @@ void StudyInfo::addMergedStudy(StudyInfo* study) {
         m_mergedStudies->push_back(clone(false));
     }
     m_mergedStudies->push_back(study);
-    for (const int column : {46, 47, 73})
+    for (const StudyColumn column :
+         {StudyColumn::SeriesCount, StudyColumn::ImageCount, StudyColumn::AttachCount})
         setValue(column, std::to_string(records::lenientInt(getValue(column)) +
                                         records::lenientInt(study->getValue(column))));
 }

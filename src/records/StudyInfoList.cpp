@@ -21,17 +21,17 @@ bool matchesEntry(const StudyInfo& entry, const StudyInfo& added) {
     const int entryKind = entry.getSourceKind();
     const int addedKind = added.getSourceKind();
     if (entryKind == kSourceRegistered && addedKind == kSourceImageServer)
-        return effectiveUid(entry) == added.getValue(12);
+        return effectiveUid(entry) == added.getValue(StudyColumn::StudyIuid);
     if (entryKind == kSourceImageServer && addedKind == kSourceRegistered)
-        return entry.getValue(12) == effectiveUid(added);
-    return entry.getValue(12) == added.getValue(12);
+        return entry.getValue(StudyColumn::StudyIuid) == effectiveUid(added);
+    return entry.getValue(StudyColumn::StudyIuid) == added.getValue(StudyColumn::StudyIuid);
 }
 
 /// The entry takes from the record what the matched pair calls for.
 void takeLinks(StudyInfo& entry, const StudyInfo& added) {
     if (entry.getSourceKind() == kSourceRegistered && added.getSourceKind() == kSourceImageServer) {
         entry.setRequester(added.getRequesterLink());
-        entry.setValue(44, added.getValue(44));
+        entry.setValue(StudyColumn::CreateDate, added.getValue(StudyColumn::CreateDate));
     } else if (entry.getSourceKind() == kSourceImageServer && added.getSourceKind() == kSourceRegistered) {
         entry.setStatus(6);
         entry.setLocalRegistration(true);
@@ -79,8 +79,9 @@ bool unifyByAccessionBefore(const StudyInfo* a, const StudyInfo* b) {
 }
 
 bool sameSourceAndPatient(const StudyInfo& r, const StudyInfo& s) {
-    return r.getSourceKind() == s.getSourceKind() && r.getValue(40) == s.getValue(40) &&
-           r.getValue(1) == s.getValue(1);
+    return r.getSourceKind() == s.getSourceKind() &&
+           r.getValue(StudyColumn::ServerName) == s.getValue(StudyColumn::ServerName) &&
+           r.getValue(StudyColumn::PatientId) == s.getValue(StudyColumn::PatientId);
 }
 
 } // namespace
@@ -98,7 +99,7 @@ public:
 
     void add(std::size_t position) {
         const StudyInfo& entry = *m_list[position];
-        m_byUid[entry.getValue(12)].push_back(position);
+        m_byUid[entry.getValue(StudyColumn::StudyIuid)].push_back(position);
         if (entry.getSourceKind() == kSourceRegistered)
             m_registeredByServerUid[effectiveUid(entry)].push_back(position);
     }
@@ -106,7 +107,7 @@ public:
     /// The first entry matching the record, as a walk from the front finds it; null when none.
     StudyInfo* find(const StudyInfo& added) const {
         std::size_t first = kNone;
-        const std::string& uid = added.getValue(12);
+        const std::string& uid = added.getValue(StudyColumn::StudyIuid);
         switch (added.getSourceKind()) {
         case kSourceImageServer:
             first = firstIn(m_byUid, uid, [](int kind) { return kind != kSourceRegistered; });
@@ -199,7 +200,7 @@ int StudyInfoList::selectByUIDs(const std::vector<std::string>& uids) {
     UidIndex index(*this);
     for (const std::string& uid : uids) {
         const auto found = std::find_if(copies.begin(), copies.end(), [&uid](const StudyInfo* copy) {
-            return copy->getValue(12) == uid ||
+            return copy->getValue(StudyColumn::StudyIuid) == uid ||
                    (copy->getSourceKind() == kSourceRegistered && effectiveUid(*copy) == uid);
         });
         if (found != copies.end())
@@ -215,7 +216,7 @@ void StudyInfoList::unify(const StudyUnifyFilter& filter, Before before, Same sa
     std::vector<StudyInfo*> kept;
     kept.reserve(size());
     for (StudyInfo* study : *this) {
-        if (!filter.isTargetAE(study->getValue(39))) {
+        if (!filter.isTargetAE(study->getValue(StudyColumn::AeTitleReceived))) {
             kept.push_back(study);
             continue;
         }
@@ -237,6 +238,8 @@ void StudyInfoList::unifyByStudyDate(const StudyUnifyFilter& filter) {
 
 void StudyInfoList::unifyByAccessionNumber(const StudyUnifyFilter& filter) {
     unify(filter, unifyByAccessionBefore, [](const StudyInfo& r, const StudyInfo& s) {
-        return sameSourceAndPatient(r, s) && r.getValue(2) == s.getValue(2) && !s.getValue(2).empty();
+        return sameSourceAndPatient(r, s) &&
+               r.getValue(StudyColumn::AccessionNo) == s.getValue(StudyColumn::AccessionNo) &&
+               !s.getValue(StudyColumn::AccessionNo).empty();
     });
 }

@@ -26,11 +26,12 @@ bool sortsAfter(const Pooled& a, const Pooled& b) {
         return a.view.viewCode > b.view.viewCode;
     if (a.view.laterality != b.view.laterality)
         return a.view.laterality > b.view.laterality;
-    const long long timeA = records::lenientInt(a.image->getAttribute(16));
-    const long long timeB = records::lenientInt(b.image->getAttribute(16));
+    const long long timeA = records::lenientInt(a.image->getAttribute(ImageAttribute::ImageTime));
+    const long long timeB = records::lenientInt(b.image->getAttribute(ImageAttribute::ImageTime));
     if (timeA != timeB)
         return timeA > timeB;
-    return records::lenientInt(a.image->getAttribute(3)) > records::lenientInt(b.image->getAttribute(3));
+    return records::lenientInt(a.image->getAttribute(ImageAttribute::InstanceNumber)) >
+           records::lenientInt(b.image->getAttribute(ImageAttribute::InstanceNumber));
 }
 
 /// The position in the pool of A's partner: the first (or with useNewer the last) image without
@@ -72,7 +73,7 @@ bool StudyInfo::combineMammographyImages(bool enabled, bool useNewer, bool sortV
             if (!seriesTemplate) {
                 templates.emplace_back(subseries::newPart(*series));
                 seriesTemplate = templates.back().get();
-                seriesTemplate->setValue(3, "MG");
+                seriesTemplate->setValue(SeriesColumn::ModalityReceived, "MG");
             }
             pool.push_back({image, view, seriesTemplate});
         }
@@ -111,7 +112,7 @@ bool StudyInfo::combineMammographyImages(bool enabled, bool useNewer, bool sortV
         for (const Pooled* member : {&a, b}) {
             if (!member)
                 continue;
-            member->image->setSeriesUIDOverride(combined->getValue(0).c_str());
+            member->image->setSeriesUIDOverride(combined->getValue(SeriesColumn::SeriesIuid).c_str());
             member->image->setSplitPart(n);
         }
         ImageInfo* carrier = a.image;
@@ -120,7 +121,7 @@ bool StudyInfo::combineMammographyImages(bool enabled, bool useNewer, bool sortV
             carrier->addFrame(carrier == a.image ? b->image : a.image);
             carrier->setPaired(true);
         }
-        combined->renumber(formatSubSeriesNumber(carrier->getAttribute(43), n), n);
+        combined->renumber(formatSubSeriesNumber(carrier->getAttribute(ImageAttribute::SeriesNumber), n), n);
         subseries::adopt(*combined, carrier);
         insertChild(insertAt++, combined);
     }

@@ -21,9 +21,9 @@ template <typename Source> std::string sourceName(std::string (*name)(const Sour
     return name ? name(source) : std::string();
 }
 
-std::string joinNonEmpty(const StudyInfo& study, int first, int last) {
+std::string joinNonEmpty(const StudyInfo& study, StudyColumn first, StudyColumn last) {
     std::string joined;
-    for (int column = first; column <= last; ++column) {
+    for (int column = columnIndex(first); column <= columnIndex(last); ++column) {
         const std::string& text = study.getValue(column);
         if (text.empty())
             continue;
@@ -66,24 +66,25 @@ bool toDateTime(int y, int mo, int d, int h, int mi, int s, std::chrono::sys_sec
 void StudyInfo::setRequester(ZubRequester* requester) {
     m_requester = requester;
     if (requester)
-        setValue(40, sourceName(StudySourceNames::instance().requesterName, *requester));
+        setValue(StudyColumn::ServerName, sourceName(StudySourceNames::instance().requesterName, *requester));
 }
 
 void StudyInfo::setLocalDB(LocalDB* db) {
     m_localDb = db;
-    setValue(40, db ? sourceName(StudySourceNames::instance().localDbName, *db) : std::string());
+    setValue(StudyColumn::ServerName,
+             db ? sourceName(StudySourceNames::instance().localDbName, *db) : std::string());
 }
 
 void StudyInfo::setSCPInfo(SCPInfo* peer) {
     m_scpInfo = peer;
     if (peer)
-        setValue(40, sourceName(StudySourceNames::instance().peerName, *peer));
+        setValue(StudyColumn::ServerName, sourceName(StudySourceNames::instance().peerName, *peer));
 }
 
 void StudyInfo::setDicomWeb(DicomWeb* server) {
     m_dicomWeb = server;
     if (server)
-        setValue(40, sourceName(StudySourceNames::instance().dicomWebLabel, *server));
+        setValue(StudyColumn::ServerName, sourceName(StudySourceNames::instance().dicomWebLabel, *server));
 }
 
 void StudyInfo::setPatientName(MultibyteCtrl& ctrl, const std::string& value) {
@@ -91,36 +92,36 @@ void StudyInfo::setPatientName(MultibyteCtrl& ctrl, const std::string& value) {
     std::string alphabetic;
     std::string phonetic;
     ctrl.decodePersonName(value, ideographic, alphabetic, phonetic);
-    setValue(4, std::move(ideographic));
-    setValue(6, std::move(alphabetic));
-    setValue(5, std::move(phonetic));
+    setValue(StudyColumn::Name, std::move(ideographic));
+    setValue(StudyColumn::Alphabet, std::move(alphabetic));
+    setValue(StudyColumn::Kana, std::move(phonetic));
 }
 
 bool StudyInfo::setReadJudge(int state) {
     if (state == m_readJudgement)
         return false;
     if (state >= 1 && state <= 4) {
-        setValue(67, util::getMessage(kJudgementMessages[state - 1]));
+        setValue(StudyColumn::ReadJudge, util::getMessage(kJudgementMessages[state - 1]));
         m_readJudgement = state;
     } else {
-        setValue(67, "");
-        setValue(68, "");
-        setValue(69, "");
+        setValue(StudyColumn::ReadJudge, "");
+        setValue(StudyColumn::ReadDescription, "");
+        setValue(StudyColumn::ReadUser, "");
         m_readJudgement = 0;
     }
     return true;
 }
 
 void StudyInfo::setRequestStatusText() {
-    const std::string& code = getValue(70);
+    const std::string& code = getValue(StudyColumn::RequestStatusCode);
     if (code == "1")
-        setValue(123, util::getMessage(915));
+        setValue(StudyColumn::RequestStatus, util::getMessage(915));
     else if (code == "2")
-        setValue(123, util::getMessage(916));
+        setValue(StudyColumn::RequestStatus, util::getMessage(916));
     else if (code == "3")
-        setValue(123, util::getMessage(917));
+        setValue(StudyColumn::RequestStatus, util::getMessage(917));
     else
-        setValue(123, "");
+        setValue(StudyColumn::RequestStatus, "");
 }
 
 void StudyInfo::setEntryDate(const std::string& text) {
@@ -140,7 +141,7 @@ void StudyInfo::setEntryDate(const std::string& text) {
     }
     sys_seconds when{};
     if (!getEntryDateTime(when)) {
-        setValue(129, "");
+        setValue(StudyColumn::Entry, "");
         return;
     }
     const sys_days day = floor<days>(when);
@@ -152,49 +153,58 @@ void StudyInfo::setEntryDate(const std::string& text) {
     const std::string timeText =
         twoDigits("%02d:%02d:%02d", static_cast<int>(time.hours().count()),
                   static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
-    setValue(129, util::convertDate(dateText, true) + " " + util::convertTime(timeText, true));
+    setValue(StudyColumn::Entry, util::convertDate(dateText, true) + " " + util::convertTime(timeText, true));
 }
 
 void StudyInfo::buildDerivedValues() {
     deriveDisplayNames();
 
-    std::string comment = getValueOr(58, 29);
+    std::string comment = getValueOr(StudyColumn::ExtendedComment, StudyColumn::CommentText);
     if (comment.empty() && m_sourceKind != kSourceImageServer)
-        comment = getValue(77);
-    setValue(114, std::move(comment));
+        comment = getValue(StudyColumn::StudyDescription);
+    setValue(StudyColumn::Comment1, std::move(comment));
 
-    setValue(115, util::convertDate(getValue(9), true));
+    setValue(StudyColumn::Birthday, util::convertDate(getValue(StudyColumn::BirthDateReceived), true));
     deriveDateTime();
     deriveAge();
-    setValue(133, getAgeToday());
+    setValue(StudyColumn::AgeToday, getAgeToday());
     deriveBodyMeasures();
     deriveRadiopharmaceuticalValues();
     setRequestStatusText();
 
     m_readJudgement = 0;
-    const long long judgement = records::lenientInt(getValue(67));
+    const long long judgement = records::lenientInt(getValue(StudyColumn::ReadJudge));
     if (judgement >= 1 && judgement <= 4)
         setReadJudge(static_cast<int>(judgement));
     else
         setReadJudge(-1);
 
-    setValue(120, getModalityDisplayName(getValue(27), getValue(28)));
-    setValue(140, m_sourceKind == kSourceDicomWeb ? getModalityDisplayName(getValue(140), getValue(28))
-                                                  : getValue(120));
+    setValue(StudyColumn::Modality,
+             getModalityDisplayName(getValue(StudyColumn::ModalityReceived), getValue(StudyColumn::Bui)));
+    setValue(
+        StudyColumn::ModalitiesInStudy,
+        m_sourceKind == kSourceDicomWeb
+            ? getModalityDisplayName(getValue(StudyColumn::ModalitiesInStudy), getValue(StudyColumn::Bui))
+            : getValue(StudyColumn::Modality));
 
     const StudySiteMaps& maps = StudySiteMaps::current();
-    setValue(124, maps.mapAETitle(getValue(39)));
-    setValue(125, maps.mapInstitutionName(getValue(33)));
-    setValue(126, joinNonEmpty(*this, 18, 24));
-    setValue(127, joinNonEmpty(*this, 25, 26));
+    setValue(StudyColumn::AeTitle, maps.mapAETitle(getValue(StudyColumn::AeTitleReceived)));
+    setValue(StudyColumn::InstitutionName,
+             maps.mapInstitutionName(getValue(StudyColumn::InstitutionNameReceived)));
+    setValue(StudyColumn::ReadingPhysician,
+             joinNonEmpty(*this, StudyColumn::ReadingPhysician1, StudyColumn::ReadingPhysician7));
+    setValue(StudyColumn::PerformingPhysician,
+             joinNonEmpty(*this, StudyColumn::PerformingPhysician1, StudyColumn::PerformingPhysician2));
 
-    if (getValue(0).empty())
-        setValue(0, getValue(12));
-    if (!getValue(45).empty())
-        setEntryDate(getValue(45));
+    if (getValue(StudyColumn::ExamId).empty())
+        setValue(StudyColumn::ExamId, getValue(StudyColumn::StudyIuid));
+    if (!getValue(StudyColumn::EntryDateText).empty())
+        setEntryDate(getValue(StudyColumn::EntryDateText));
 
-    const std::string& sopExists = getValue(86);
-    setValue(134, util::getMessage(sopExists.empty() || sopExists == "0" ? 3060 : 3061));
+    const std::string& sopExists = getValue(StudyColumn::SopExistsCode);
+    setValue(StudyColumn::SopExistsStatus,
+             util::getMessage(sopExists.empty() || sopExists == "0" ? 3060 : 3061));
     const auto bodyPartNames = StudySourceNames::instance().bodyPartGroupNames;
-    setValue(135, bodyPartNames ? bodyPartNames(getValue(87)) : std::string());
+    setValue(StudyColumn::BodyPartGroup,
+             bodyPartNames ? bodyPartNames(getValue(StudyColumn::BodyPartGroupMask)) : std::string());
 }

@@ -24,7 +24,8 @@ void addProtocolWords(const std::string& protocol, std::vector<std::string>& wor
 /// Marks the movie images of more than one frame, and the series with them.
 void noteMultiFrameImages(SeriesInfo& series) {
     for (ImageInfo* image : series.getImageList()) {
-        if (isMovieImage(image) && records::lenientInt(image->getAttribute(29)) > 1) {
+        if (isMovieImage(image) &&
+            records::lenientInt(image->getAttribute(ImageAttribute::NumberOfFrames)) > 1) {
             image->setMultiFrame(true);
             series.setDeclaredMultiFrame(true);
         }
@@ -87,20 +88,20 @@ int StudyInfo::summarizeSeries() {
         if (movie)
             expandMultiFrameImages(series);
         total += series.analyseImages();
-        const std::string& modality = series.getValue(3);
+        const std::string& modality = series.getValue(SeriesColumn::ModalityReceived);
         pet = pet || modality == "PT";
         ct = ct || modality == "CT";
         mr = mr || modality == "MR";
         if (movie)
             noteMultiFrameImages(series);
-        addProtocolWords(series.getValue(4), m_protocolWords);
+        addProtocolWords(series.getValue(SeriesColumn::ProtocolName), m_protocolWords);
     }
     if (pet) {
         m_petCt = ct;
         m_petMr = !ct && mr;
     }
-    setValue(46, std::to_string(getChildCount()));
-    setValue(47, std::to_string(total));
+    setValue(StudyColumn::SeriesCount, std::to_string(getChildCount()));
+    setValue(StudyColumn::ImageCount, std::to_string(total));
     if (m_sourceKind != kSourceImageServer)
         sortSeries(false);
     return total;
@@ -109,9 +110,12 @@ int StudyInfo::summarizeSeries() {
 void StudyInfo::sortSeries(bool withImages) {
     auto& series = children();
     const auto before = [](const TreeItem* a, const TreeItem* b) {
-        const long long numberA = records::lenientInt(a->getValue(1));
-        const long long numberB = records::lenientInt(b->getValue(1));
-        return numberA < numberB || (numberA == numberB && compareBytes(a->getValue(0), b->getValue(0)) < 0);
+        constexpr int kNumber = columnIndex(SeriesColumn::SeriesNumber);
+        constexpr int kUid = columnIndex(SeriesColumn::SeriesIuid);
+        const long long numberA = records::lenientInt(a->getValue(kNumber));
+        const long long numberB = records::lenientInt(b->getValue(kNumber));
+        return numberA < numberB ||
+               (numberA == numberB && compareBytes(a->getValue(kUid), b->getValue(kUid)) < 0);
     };
     // An exchange sort, as the lists were always ordered: equal series may change places.
     for (std::size_t i = 0; i + 1 < series.size(); ++i)
@@ -139,11 +143,13 @@ bool StudyInfo::writeIndexEntry(IniFile& file, bool foreign, int layout) const {
             line += ',';
         const int column = fields[i];
         std::string value;
-        if (column == 4)
-            value = foreignNames ? getValue(112) : getValueOr(7, 4);
-        else if (column >= 0 && !(foreignNames && (column == 5 || column == 6)))
+        if (column == columnIndex(StudyColumn::Name))
+            value = foreignNames ? getValue(StudyColumn::ViewName)
+                                 : getValueOr(StudyColumn::NameUnicode, StudyColumn::Name);
+        else if (column >= 0 && !(foreignNames && (column == columnIndex(StudyColumn::Kana) ||
+                                                   column == columnIndex(StudyColumn::Alphabet))))
             value = getValue(column);
         line += escapeIndexValue(value);
     }
-    return file.setString(getValue(0), "STUDYINFO", line);
+    return file.setString(getValue(StudyColumn::ExamId), "STUDYINFO", line);
 }

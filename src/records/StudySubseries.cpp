@@ -37,7 +37,7 @@ bool StudyInfo::regroupByImageKey() {
         ImageInfoList stays(false);
         for (std::size_t i = 0; i < images.size(); ++i) {
             ImageInfo* image = images[i];
-            const std::string& text = image->getAttribute(12);
+            const std::string& text = image->getAttribute(ImageAttribute::ImageKey);
             if (text.empty()) {
                 if (s == 0 && i == 0)
                     return false;
@@ -69,10 +69,11 @@ int StudyInfo::findSeriesIndexBySubNumber(const std::string& seriesUid,
                                           const std::string& shownNumber) const {
     for (unsigned i = 0; i < getChildCount(); ++i) {
         const SeriesInfo* series = getSeries(i);
-        if (!series || (!seriesUid.empty() && series->getValue(0) != seriesUid))
+        if (!series || (!seriesUid.empty() && series->getValue(SeriesColumn::SeriesIuid) != seriesUid))
             continue;
-        const std::string& delivered =
-            series->getRenumberValue() > 0 ? series->getOriginalNumber() : series->getValue(1);
+        const std::string& delivered = series->getRenumberValue() > 0
+                                           ? series->getOriginalNumber()
+                                           : series->getValue(SeriesColumn::SeriesNumber);
         const std::string shown = series->getRenumberValue() > 0
                                       ? formatSubSeriesNumber(delivered, series->getRenumberValue())
                                       : delivered;
@@ -106,18 +107,21 @@ bool StudyInfo::isDirectionBreak(int axis1, double component1, int axis2, double
             LOG_DEBUG,
             "Split into subseries:[ ExamID:(%s), SeriesIUID:(%s), SeriesNumber:(%s), ImageNumber:(%s), "
             "Direction:(%s), previous ImageNumber:(%s), previous Direction:(%s)",
-            image1->getAttribute(2).c_str(), image1->getAttribute(42).c_str(),
-            image1->getAttribute(43).c_str(), image2->getAttribute(3).c_str(), getAxisName(axis2).c_str(),
-            image1->getAttribute(3).c_str(), getAxisName(axis1).c_str());
+            image1->getAttribute(ImageAttribute::ExamId).c_str(),
+            image1->getAttribute(ImageAttribute::SeriesInstanceUid).c_str(),
+            image1->getAttribute(ImageAttribute::SeriesNumber).c_str(),
+            image2->getAttribute(ImageAttribute::InstanceNumber).c_str(), getAxisName(axis2).c_str(),
+            image1->getAttribute(ImageAttribute::InstanceNumber).c_str(), getAxisName(axis1).c_str());
         double p1[3] = {0, 0, 0};
         double p2[3] = {0, 0, 0};
-        image1->getSortPosition(21, p1[0], p1[1], p1[2]);
-        image2->getSortPosition(21, p2[0], p2[1], p2[2]);
+        image1->getSortPosition(attributeIndex(ImageAttribute::ImagePosition), p1[0], p1[1], p1[2]);
+        image2->getSortPosition(attributeIndex(ImageAttribute::ImagePosition), p2[0], p2[1], p2[2]);
         log->writeFormat(
             LOG_DEBUG,
             "Split into subseries:[ ImNo:%s(%s, %s, %s) - ImNo:%s(%s, %s, %s) = Vector(%s, %s, %s) ]",
-            image1->getAttribute(3).c_str(), number(p1[0]).c_str(), number(p1[1]).c_str(),
-            number(p1[2]).c_str(), image2->getAttribute(3).c_str(), number(p2[0]).c_str(),
+            image1->getAttribute(ImageAttribute::InstanceNumber).c_str(), number(p1[0]).c_str(),
+            number(p1[1]).c_str(), number(p1[2]).c_str(),
+            image2->getAttribute(ImageAttribute::InstanceNumber).c_str(), number(p2[0]).c_str(),
             number(p2[1]).c_str(), number(p2[2]).c_str(), number(p1[0] - p2[0]).c_str(),
             number(p1[1] - p2[1]).c_str(), number(p1[2] - p2[2]).c_str());
     }
@@ -128,7 +132,7 @@ void StudyInfo::appendFrameCopies(ImageInfoList& list, const ImageInfo& image, i
     for (int i = 1; i < count; ++i) {
         ImageInfo* copy = image.clone(true);
         copy->setSplitFrame(true);
-        copy->setAttribute(4, std::to_string(i));
+        copy->setAttribute(ImageAttribute::FrameNumber, std::to_string(i));
         list.push_back(copy);
     }
 }
@@ -137,13 +141,13 @@ void StudyInfo::expandMultiFrameImages(SeriesInfo& series) {
     ImageInfoList& images = series.getImageList();
     std::unordered_map<std::string, int> uses;
     for (const ImageInfo* image : images)
-        ++uses[image->getAttribute(0)];
+        ++uses[image->getAttribute(ImageAttribute::SopInstanceUid)];
     ImageInfoList unfolded(false);
     unfolded.reserve(images.size());
     for (ImageInfo* image : images) {
         unfolded.push_back(image);
         const int frames = image->getNumberOfFrames();
-        if (uses[image->getAttribute(0)] != 1 || frames <= 1)
+        if (uses[image->getAttribute(ImageAttribute::SopInstanceUid)] != 1 || frames <= 1)
             continue;
         image->setSplitFrame(true);
         appendFrameCopies(unfolded, *image, frames);
@@ -160,7 +164,7 @@ bool StudyInfo::undoSubSeriesSplit() {
         auto* series = dynamic_cast<SeriesInfo*>(child);
         if (!series)
             continue;
-        column12ByUid[series->getValue(0)] = series->getValue(12);
+        column12ByUid[series->getValue(SeriesColumn::SeriesIuid)] = series->getValue(SeriesColumn::Field12);
         for (ImageInfo* image : series->getImageList()) {
             taken.push_back(image);
             while (!image->getFrames().empty())
@@ -175,12 +179,15 @@ bool StudyInfo::undoSubSeriesSplit() {
     int position = 0;
     for (ImageInfo* image : taken) {
         image->setSplitPart(0);
-        if (!current || current->getValue(0) != image->getAttribute(42) ||
+        if (!current ||
+            current->getValue(SeriesColumn::SeriesIuid) !=
+                image->getAttribute(ImageAttribute::SeriesInstanceUid) ||
             current->isThinSlice() != image->isThinSlice()) {
             current = new SeriesInfo(this, image->isThinSlice());
             current->setValuesFromImage(*image);
             current->setPosition(++position);
-            current->setValue(12, column12ByUid[image->getAttribute(42)]);
+            current->setValue(SeriesColumn::Field12,
+                              column12ByUid[image->getAttribute(ImageAttribute::SeriesInstanceUid)]);
             addChild(current);
         }
         current->addImage(image);

@@ -95,7 +95,8 @@ bool groupByPosition(StudyInfo& study, SeriesInfo& series, int k, int attribute)
             return pa.y < pb.y;
         if (pa.x != pb.x)
             return pa.x < pb.x;
-        return records::lenientInt(a->getAttribute(3)) < records::lenientInt(b->getAttribute(3));
+        return records::lenientInt(a->getAttribute(ImageAttribute::InstanceNumber)) <
+               records::lenientInt(b->getAttribute(ImageAttribute::InstanceNumber));
     };
     // An exchange sort: which of two equal images comes first depends on it.
     for (std::size_t i = static_cast<std::size_t>(k); i + 1 < images.size(); ++i)
@@ -137,7 +138,8 @@ bool groupDynamically(StudyInfo& study, SeriesInfo& series, int k, int attribute
     const Images delivered(images.begin(), images.end());
     if (keyKind == 2)
         std::stable_sort(images.begin() + k, images.end(), [](const ImageInfo* a, const ImageInfo* b) {
-            return records::lenientDouble(a->getAttribute(16)) < records::lenientDouble(b->getAttribute(16));
+            return records::lenientDouble(a->getAttribute(ImageAttribute::ImageTime)) <
+                   records::lenientDouble(b->getAttribute(ImageAttribute::ImageTime));
         });
     Images remaining = takeImagesAfter(series, k);
     std::vector<Images> groups;
@@ -248,7 +250,8 @@ bool StudyInfo::isVideoStudy() const {
 void StudyInfo::splitBySopInstance(SeriesInfo& series, std::vector<SeriesInfo*>& parts) const {
     const ImageInfo* previous = nullptr;
     for (ImageInfo* image : series.getImageList()) {
-        if (!previous || previous->getAttribute(0) != image->getAttribute(0))
+        if (!previous || previous->getAttribute(ImageAttribute::SopInstanceUid) !=
+                             image->getAttribute(ImageAttribute::SopInstanceUid))
             parts.push_back(subseries::newPart(series));
         parts.back()->addImage(image);
         previous = image;
@@ -318,7 +321,8 @@ bool StudyInfo::applyMammographyRules(bool enabled, const SubseriesRules* settin
 bool StudyInfo::applyVideoProfile(const SubseriesRules& settings) {
     int method = 0;
     if (!settings.isMovieSplitDisabled()) {
-        const SubseriesRules::VideoProfile profile = settings.findVideoProfile(getValue(27), getValue(39));
+        const SubseriesRules::VideoProfile profile = settings.findVideoProfile(
+            getValue(StudyColumn::ModalityReceived), getValue(StudyColumn::AeTitleReceived));
         writeSubseriesTrace(this, &settings, message(kCategoryProfile),
                             fillTraceFormat(message(3069), profile.name));
         method = profile.splitMovieMethod;
@@ -384,8 +388,8 @@ bool StudyInfo::applyStillImageProfiles(const SubseriesRules& settings) {
                 LOG_DEBUG,
                 "apply the profile to series[StudyInstanceUID:(%s) SeriesIUID:(%s)], Profile Section %s "
                 "was applied, Split to SubSeries[%s]",
-                getValue(12).c_str(), series->getValue(0).c_str(), profile->getSectionName().c_str(),
-                profile->m_enable ? "ON" : "OFF");
+                getValue(StudyColumn::StudyIuid).c_str(), series->getValue(SeriesColumn::SeriesIuid).c_str(),
+                profile->getSectionName().c_str(), profile->m_enable ? "ON" : "OFF");
         if (!profile->m_enable)
             continue;
         int k = series->countLeadingImages();
@@ -423,7 +427,7 @@ bool StudyInfo::applyStillImageProfiles(const SubseriesRules& settings) {
         const int attribute = images[static_cast<std::size_t>(k)]->getSliceSortAttribute(keyKind);
         if (attribute == -1)
             continue;
-        const std::string& uid = getValue(12);
+        const std::string& uid = getValue(StudyColumn::StudyIuid);
         if (profile->m_vendorGrouping && uid.compare(0, 19, kVendorRoot) == 0 && uid.size() >= 19) {
             result = groupByPosition(*this, *series, k, attribute) || result;
             continue;

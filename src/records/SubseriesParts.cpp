@@ -26,7 +26,7 @@ void adoptAll(SeriesInfo& series, const std::vector<ImageInfo*>& images, bool re
 }
 
 void name(SeriesInfo& series, int n) {
-    series.renumber(StudyInfo::formatSubSeriesNumber(series.getValue(1), n), n);
+    series.renumber(StudyInfo::formatSubSeriesNumber(series.getValue(SeriesColumn::SeriesNumber), n), n);
     for (ImageInfo* image : series.getImageList())
         image->setSplitPart(n);
 }
@@ -35,7 +35,13 @@ void takeColumnsOfFirstImage(SeriesInfo& series) {
     const ImageInfo* first = series.getFirstImage();
     if (!first)
         return;
-    static const std::pair<int, int> columns[] = {{2, 44}, {4, 46}, {8, 47}, {9, 48}, {10, 49}, {21, 50}};
+    static const std::pair<SeriesColumn, ImageAttribute> columns[] = {
+        {SeriesColumn::Bui, ImageAttribute::BodyPartExamined},
+        {SeriesColumn::ProtocolName, ImageAttribute::ProtocolName},
+        {SeriesColumn::SeriesDescription, ImageAttribute::SeriesDescription},
+        {SeriesColumn::SeriesDate, ImageAttribute::SeriesDate},
+        {SeriesColumn::SeriesTime, ImageAttribute::SeriesTime},
+        {SeriesColumn::SeriesTimeDisplay, ImageAttribute::SeriesTimeDisplay}};
     for (const auto& [column, attribute] : columns)
         series.setValue(column, first->getAttribute(attribute));
 }

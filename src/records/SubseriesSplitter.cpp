@@ -21,7 +21,9 @@ bool splitPerInstance(const SeriesInfo& series, const ImageInfoList& images, boo
     bool multiFrame = false;
     const ImageInfo* previous = nullptr;
     for (ImageInfo* image : images) {
-        if (eachImage || !previous || previous->getAttribute(0) != image->getAttribute(0))
+        if (eachImage || !previous ||
+            previous->getAttribute(ImageAttribute::SopInstanceUid) !=
+                image->getAttribute(ImageAttribute::SopInstanceUid))
             parts.push_back(subseries::newPart(series));
         parts.back()->addImage(image);
         multiFrame = multiFrame || subseries::isMultiFrameImage(*image);
@@ -45,7 +47,8 @@ void groupMammography(SeriesInfo& series, std::vector<SeriesInfo*>& parts) {
             rules.classifyView(*image, first);
             continue;
         }
-        const bool starts = !groupFirst || groupFirst->getAttribute(0) != image->getAttribute(0);
+        const bool starts = !groupFirst || groupFirst->getAttribute(ImageAttribute::SopInstanceUid) !=
+                                               image->getAttribute(ImageAttribute::SopInstanceUid);
         if (starts) {
             parts.push_back(subseries::newPart(series));
             groupFirst = image;
@@ -137,7 +140,7 @@ std::string fillTraceFormat(const std::string& format, const std::string& value)
 void writeSubseriesTrace(const StudyInfo* study, LogWriter* log, const std::string& category,
                          const std::string& message) {
     std::string line = padded(category, 14) + " : ";
-    line += study ? padded(message, 53) + " : " + study->getValue(12) : message;
+    line += study ? padded(message, 53) + " : " + study->getValue(StudyColumn::StudyIuid) : message;
     if (log) {
         // The log writer ends each line itself.
         log->write(LOG_DEBUG, line, "");

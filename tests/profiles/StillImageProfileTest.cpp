@@ -38,15 +38,16 @@ TEST_P(StillImageSelection, TakesTheFirstMatchingRule) {
     StillImageProfileSet set;
     set.load(*kytest::settingsFrom(kProfiles));
     StudyInfo study(kSourceImageServer);
-    study.setValue(39, c.aeTitle);
-    study.setValue(125, c.institution);
+    study.setValue(StudyColumn::AeTitleReceived, c.aeTitle);
+    study.setValue(StudyColumn::InstitutionName, c.institution);
     auto* series = new SeriesInfo(&study, false);
     study.addChild(series);
-    series->setValue(3, c.modality);
-    series->setValue(2, c.bodyPart);
-    series->setValue(8, c.description);
+    series->setValue(SeriesColumn::ModalityReceived, c.modality);
+    series->setValue(SeriesColumn::Bui, c.bodyPart);
+    series->setValue(SeriesColumn::SeriesDescription, c.description);
     auto* image = new ImageInfo(&study, false, 0);
-    image->setAttribute(1, c.secondaryImage ? "1.2.840.10008.5.1.4.1.1.7" : "1.2.840.10008.5.1.4.1.1.2");
+    image->setAttribute(ImageAttribute::SopClassUid,
+                        c.secondaryImage ? "1.2.840.10008.5.1.4.1.1.7" : "1.2.840.10008.5.1.4.1.1.2");
     series->addImage(image);
     const auto* profile = selectProfile(set, *series);
     ASSERT_NE(profile, nullptr) << c.name;
@@ -108,7 +109,7 @@ TEST(StillImageProfiles, ATotalBeyondTheSectionsGivesOneEmptyProfileThatTakesEve
     StudyInfo study(kSourceImageServer);
     auto* series = new SeriesInfo(&study, false);
     study.addChild(series);
-    series->setValue(3, "MR");
+    series->setValue(SeriesColumn::ModalityReceived, "MR");
     EXPECT_EQ(selectProfile(set, *series), &missing);
 }
 

@@ -25,14 +25,14 @@ struct Row {
 
 StudyInfo* makeStudy(const Row& row) {
     auto* study = new StudyInfo(row.source);
-    study->setValue(12, row.uid);
+    study->setValue(StudyColumn::StudyIuid, row.uid);
     study->setServerStudyUID(row.serverUid);
-    study->setValue(1, row.patient);
-    study->setValue(13, row.date);
-    study->setValue(14, row.time);
-    study->setValue(40, row.server);
-    study->setValue(2, row.accession);
-    study->setValue(39, row.ae);
+    study->setValue(StudyColumn::PatientId, row.patient);
+    study->setValue(StudyColumn::StudyDateReceived, row.date);
+    study->setValue(StudyColumn::StudyTimeReceived, row.time);
+    study->setValue(StudyColumn::ServerName, row.server);
+    study->setValue(StudyColumn::AccessionNo, row.accession);
+    study->setValue(StudyColumn::AeTitleReceived, row.ae);
     study->deriveDateTime();
     return study;
 }
@@ -46,8 +46,8 @@ void fill(StudyInfoList& list, const std::vector<Row>& rows) {
 std::string describe(const StudyInfoList& list) {
     std::string text;
     for (const StudyInfo* study : list)
-        text +=
-            (text.empty() ? "" : " ") + study->getValue(12) + "@" + std::to_string(study->getSourceKind());
+        text += (text.empty() ? "" : " ") + study->getValue(StudyColumn::StudyIuid) + "@" +
+                std::to_string(study->getSourceKind());
     return text;
 }
 
@@ -109,13 +109,13 @@ TEST(StudyListMerge, PairedEntriesTakeTheLinksOfTheRecord) {
     StudyInfoList list(true);
     fill(list, {{4, "L1", "S1", "", "", "", "Local"}, {1, "S2"}});
     StudyInfo server(kSourceImageServer);
-    server.setValue(12, "S1");
-    server.setValue(44, "20200101");
+    server.setValue(StudyColumn::StudyIuid, "S1");
+    server.setValue(StudyColumn::CreateDate, "20200101");
     server.setRequester(requester);
     EXPECT_EQ(list.addStudy(server), list[0]);
     EXPECT_EQ(list[0]->getRequesterLink(), requester);
-    EXPECT_EQ(list[0]->getValue(40), "Main");
-    EXPECT_EQ(list[0]->getValue(44), "20200101");
+    EXPECT_EQ(list[0]->getValue(StudyColumn::ServerName), "Main");
+    EXPECT_EQ(list[0]->getValue(StudyColumn::CreateDate), "20200101");
 
     std::unique_ptr<StudyInfo> registered(makeStudy({4, "L2", "S2"}));
     EXPECT_EQ(list.addStudy(*registered), list[1]);
@@ -152,21 +152,21 @@ TEST(StudyListUnify, ByDateFoldsTheDayIntoItsEarliestStudyAndSumsTheCounts) {
                 {1, "U2", "", "P", "20200101", "090000", "S"},
                 {1, "U3", "", "P", "20200102", "090000", "S"},
                 {1, "U4", "", "P", "20200101", "100000", "T"}});
-    list[0]->setValue(46, "2");
-    list[0]->setValue(47, "10");
-    list[1]->setValue(46, "1");
-    list[1]->setValue(47, "x");
-    list[1]->setValue(73, "3");
+    list[0]->setValue(StudyColumn::SeriesCount, "2");
+    list[0]->setValue(StudyColumn::ImageCount, "10");
+    list[1]->setValue(StudyColumn::SeriesCount, "1");
+    list[1]->setValue(StudyColumn::ImageCount, "x");
+    list[1]->setValue(StudyColumn::AttachCount, "3");
     list.unifyByStudyDate(SkipOne());
     EXPECT_EQ(describe(list), "U2@1 U3@1 U4@1");
     StudyInfo& entry = *list[0];
-    EXPECT_EQ(entry.getValue(46), "3");
-    EXPECT_EQ(entry.getValue(47), "10");
-    EXPECT_EQ(entry.getValue(73), "3");
+    EXPECT_EQ(entry.getValue(StudyColumn::SeriesCount), "3");
+    EXPECT_EQ(entry.getValue(StudyColumn::ImageCount), "10");
+    EXPECT_EQ(entry.getValue(StudyColumn::AttachCount), "3");
     ASSERT_NE(entry.getMergedStudies(), nullptr);
     EXPECT_EQ(describe(*entry.getMergedStudies()), "U2@1 U1@1");
     EXPECT_NE(entry.getMergedStudies()->front(), &entry);
-    EXPECT_EQ(entry.getMergedStudies()->front()->getValue(46), "1");
+    EXPECT_EQ(entry.getMergedStudies()->front()->getValue(StudyColumn::SeriesCount), "1");
 }
 
 TEST(StudyListUnify, ARejectedRecordBetweenTwoFoldableOnesIsStepped) {

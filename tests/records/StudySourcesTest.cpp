@@ -54,39 +54,39 @@ template <typename T> T* fakeLink(int& storage) {
 TEST_F(InstalledNames, SourceSettersShowTheSourceNameInColumn40) {
     int a = 0;
     StudyInfo study(kSourceDicomWeb);
-    study.setValue(40, "before");
+    study.setValue(StudyColumn::ServerName, "before");
     study.setRequester(nullptr);
-    EXPECT_EQ(study.getValue(40), "before");
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "before");
     study.setRequester(fakeLink<ZubRequester>(a));
-    EXPECT_EQ(study.getValue(40), "Web Server");
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "Web Server");
     study.setDicomWeb(fakeLink<DicomWeb>(a));
-    EXPECT_EQ(study.getValue(40), "QIDO label");
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "QIDO label");
     study.setDicomWeb(nullptr);
     study.setSCPInfo(nullptr);
-    EXPECT_EQ(study.getValue(40), "QIDO label");
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "QIDO label");
     study.setSCPInfo(fakeLink<SCPInfo>(a));
-    EXPECT_EQ(study.getValue(40), "PACS1");
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "PACS1");
     study.setLocalDB(fakeLink<LocalDB>(a));
-    EXPECT_EQ(study.getValue(40), "Local DB");
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "Local DB");
     EXPECT_EQ(study.getLocalDB(), fakeLink<LocalDB>(a));
     study.setLocalDB(nullptr);
-    EXPECT_EQ(study.getValue(40), "");
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "");
 }
 
 TEST(StudyPatientName, SplitsThePersonNameGroupsIntoTheNameColumns) {
     MultibyteCtrl ctrl("ISO_IR 192");
     StudyInfo study(kSourceMedia);
     study.setPatientName(ctrl, "Yamada^Taro=山田^太郎=やまだ^たろう");
-    EXPECT_EQ(study.getValue(6), "Yamada^Taro");
-    EXPECT_EQ(study.getValue(4), "山田^太郎");
-    EXPECT_EQ(study.getValue(5), "やまだ^たろう");
+    EXPECT_EQ(study.getValue(StudyColumn::Alphabet), "Yamada^Taro");
+    EXPECT_EQ(study.getValue(StudyColumn::Name), "山田^太郎");
+    EXPECT_EQ(study.getValue(StudyColumn::Kana), "やまだ^たろう");
 }
 
 struct DerivedCase {
     const char* name;
     int source;
-    std::map<int, std::string> columns;
-    std::map<int, std::string> expected;
+    std::map<StudyColumn, std::string> columns;
+    std::map<StudyColumn, std::string> expected;
     int judgement;
 };
 
@@ -100,76 +100,156 @@ TEST_P(DerivedColumns, FollowTheRawColumns) {
         study.setValue(column, text);
     study.buildDerivedValues();
     for (const auto& [column, text] : c.expected)
-        EXPECT_EQ(study.getValue(column), text) << c.name << " column " << column;
+        EXPECT_EQ(study.getValue(column), text) << c.name << " column " << columnIndex(column);
     EXPECT_EQ(study.getReadJudgement(), c.judgement) << c.name;
 }
 
 const DerivedCase kDerivedCases[] = {
-    {"server comment skips the description", kSourceImageServer, {{77, "Chest"}}, {{114, ""}}, 0},
-    {"local comment takes the description", kSourceLocalDatabase, {{77, "Chest"}}, {{114, "Chest"}}, 0},
-    {"comment 58 before 29", kSourceLocalDatabase, {{58, "one"}, {29, "two"}}, {{114, "one"}}, 0},
-    {"comment 29 when 58 empty", kSourceImageServer, {{29, "two"}, {77, "x"}}, {{114, "two"}}, 0},
-    {"birthday", kSourceMedia, {{9, "19700102"}}, {{115, "1970/01/02"}}, 0},
+    {"server comment skips the description",
+     kSourceImageServer,
+     {{StudyColumn::StudyDescription, "Chest"}},
+     {{StudyColumn::Comment1, ""}},
+     0},
+    {"local comment takes the description",
+     kSourceLocalDatabase,
+     {{StudyColumn::StudyDescription, "Chest"}},
+     {{StudyColumn::Comment1, "Chest"}},
+     0},
+    {"comment 58 before 29",
+     kSourceLocalDatabase,
+     {{StudyColumn::ExtendedComment, "one"}, {StudyColumn::CommentText, "two"}},
+     {{StudyColumn::Comment1, "one"}},
+     0},
+    {"comment 29 when 58 empty",
+     kSourceImageServer,
+     {{StudyColumn::CommentText, "two"}, {StudyColumn::StudyDescription, "x"}},
+     {{StudyColumn::Comment1, "two"}},
+     0},
+    {"birthday",
+     kSourceMedia,
+     {{StudyColumn::BirthDateReceived, "19700102"}},
+     {{StudyColumn::Birthday, "1970/01/02"}},
+     0},
     {"judgement 0 empties",
      kSourceImageServer,
-     {{67, "0"}, {68, "d"}, {69, "u"}},
-     {{67, ""}, {68, ""}, {69, ""}},
+     {{StudyColumn::ReadJudge, "0"}, {StudyColumn::ReadDescription, "d"}, {StudyColumn::ReadUser, "u"}},
+     {{StudyColumn::ReadJudge, ""}, {StudyColumn::ReadDescription, ""}, {StudyColumn::ReadUser, ""}},
      0},
-    {"judgement 1", kSourceImageServer, {{67, "1"}, {68, "d"}}, {{67, "complete"}, {68, "d"}}, 1},
-    {"judgement 2", kSourceImageServer, {{67, "2"}}, {{67, "reserve"}}, 2},
-    {"judgement 3", kSourceImageServer, {{67, "3"}}, {{67, "problem"}}, 3},
-    {"judgement 4", kSourceImageServer, {{67, "4"}}, {{67, "correct"}}, 4},
+    {"judgement 1",
+     kSourceImageServer,
+     {{StudyColumn::ReadJudge, "1"}, {StudyColumn::ReadDescription, "d"}},
+     {{StudyColumn::ReadJudge, "complete"}, {StudyColumn::ReadDescription, "d"}},
+     1},
+    {"judgement 2",
+     kSourceImageServer,
+     {{StudyColumn::ReadJudge, "2"}},
+     {{StudyColumn::ReadJudge, "reserve"}},
+     2},
+    {"judgement 3",
+     kSourceImageServer,
+     {{StudyColumn::ReadJudge, "3"}},
+     {{StudyColumn::ReadJudge, "problem"}},
+     3},
+    {"judgement 4",
+     kSourceImageServer,
+     {{StudyColumn::ReadJudge, "4"}},
+     {{StudyColumn::ReadJudge, "correct"}},
+     4},
     {"judgement 5 empties",
      kSourceImageServer,
-     {{67, "5"}, {68, "d"}, {69, "u"}},
-     {{67, ""}, {68, ""}, {69, ""}},
+     {{StudyColumn::ReadJudge, "5"}, {StudyColumn::ReadDescription, "d"}, {StudyColumn::ReadUser, "u"}},
+     {{StudyColumn::ReadJudge, ""}, {StudyColumn::ReadDescription, ""}, {StudyColumn::ReadUser, ""}},
      0},
-    {"request status 1", kSourceImageServer, {{70, "1"}}, {{123, "normal"}}, 0},
-    {"request status 3", kSourceImageServer, {{70, "3"}}, {{123, "emergency"}}, 0},
-    {"request status other", kSourceImageServer, {{70, "4"}, {123, "old"}}, {{123, ""}}, 0},
+    {"request status 1",
+     kSourceImageServer,
+     {{StudyColumn::RequestStatusCode, "1"}},
+     {{StudyColumn::RequestStatus, "normal"}},
+     0},
+    {"request status 3",
+     kSourceImageServer,
+     {{StudyColumn::RequestStatusCode, "3"}},
+     {{StudyColumn::RequestStatus, "emergency"}},
+     0},
+    {"request status other",
+     kSourceImageServer,
+     {{StudyColumn::RequestStatusCode, "4"}, {StudyColumn::RequestStatus, "old"}},
+     {{StudyColumn::RequestStatus, ""}},
+     0},
     {"modalities of a server study follow column 120",
      kSourceImageServer,
-     {{27, "CT"}, {140, "MR"}},
-     {{120, "CT"}, {140, "CT"}},
+     {{StudyColumn::ModalityReceived, "CT"}, {StudyColumn::ModalitiesInStudy, "MR"}},
+     {{StudyColumn::Modality, "CT"}, {StudyColumn::ModalitiesInStudy, "CT"}},
      0},
     {"modalities of a DICOMweb study keep their own",
      kSourceDicomWeb,
-     {{27, "CT"}, {140, "MR"}},
-     {{120, "CT"}, {140, "MR"}},
+     {{StudyColumn::ModalityReceived, "CT"}, {StudyColumn::ModalitiesInStudy, "MR"}},
+     {{StudyColumn::Modality, "CT"}, {StudyColumn::ModalitiesInStudy, "MR"}},
      0},
     {"mapped AE title and institution",
      kSourceImageServer,
-     {{39, "CT1"}, {33, "HOSP"}},
-     {{124, "Main CT"}, {125, "City Hospital"}},
+     {{StudyColumn::AeTitleReceived, "CT1"}, {StudyColumn::InstitutionNameReceived, "HOSP"}},
+     {{StudyColumn::AeTitle, "Main CT"}, {StudyColumn::InstitutionName, "City Hospital"}},
      0},
     {"AE titles are mapped case-sensitively",
      kSourceImageServer,
-     {{39, "ct1"}, {33, "Other"}},
-     {{124, "ct1"}, {125, "Other"}},
+     {{StudyColumn::AeTitleReceived, "ct1"}, {StudyColumn::InstitutionNameReceived, "Other"}},
+     {{StudyColumn::AeTitle, "ct1"}, {StudyColumn::InstitutionName, "Other"}},
      0},
     {"physicians with gaps",
      kSourceImageServer,
-     {{18, "A"}, {19, ""}, {20, "B"}, {24, "G"}, {26, "P"}},
-     {{126, "A, B, G"}, {127, "P"}},
+     {{StudyColumn::ReadingPhysician1, "A"},
+      {StudyColumn::ReadingPhysician2, ""},
+      {StudyColumn::ReadingPhysician3, "B"},
+      {StudyColumn::ReadingPhysician7, "G"},
+      {StudyColumn::PerformingPhysician2, "P"}},
+     {{StudyColumn::ReadingPhysician, "A, B, G"}, {StudyColumn::PerformingPhysician, "P"}},
      0},
-    {"exam ID from the study UID", kSourceImageServer, {{12, "1.2.3"}}, {{0, "1.2.3"}}, 0},
-    {"exam ID kept", kSourceImageServer, {{0, "E1"}, {12, "1.2.3"}}, {{0, "E1"}}, 0},
-    {"entry date", kSourceImageServer, {{45, "2020-02-03 10:11:12"}}, {{129, "2020/02/03 10:11:12"}}, 0},
+    {"exam ID from the study UID",
+     kSourceImageServer,
+     {{StudyColumn::StudyIuid, "1.2.3"}},
+     {{StudyColumn::ExamId, "1.2.3"}},
+     0},
+    {"exam ID kept",
+     kSourceImageServer,
+     {{StudyColumn::ExamId, "E1"}, {StudyColumn::StudyIuid, "1.2.3"}},
+     {{StudyColumn::ExamId, "E1"}},
+     0},
+    {"entry date",
+     kSourceImageServer,
+     {{StudyColumn::EntryDateText, "2020-02-03 10:11:12"}},
+     {{StudyColumn::Entry, "2020/02/03 10:11:12"}},
+     0},
     {"entry date that does not exist",
      kSourceImageServer,
-     {{45, "2020-02-30 10:00:00"}, {129, "x"}},
-     {{129, ""}},
+     {{StudyColumn::EntryDateText, "2020-02-30 10:00:00"}, {StudyColumn::Entry, "x"}},
+     {{StudyColumn::Entry, ""}},
      0},
     {"entry date of 10 characters is the zero date",
      kSourceImageServer,
-     {{45, "2020-02-03"}},
-     {{129, "1899/12/30 00:00:00"}},
+     {{StudyColumn::EntryDateText, "2020-02-03"}},
+     {{StudyColumn::Entry, "1899/12/30 00:00:00"}},
      0},
-    {"no entry date leaves column 129", kSourceImageServer, {{129, "kept"}}, {{129, "kept"}}, 0},
-    {"SOP exists 0", kSourceImageServer, {{86, "0"}}, {{134, "No"}}, 0},
-    {"SOP exists empty", kSourceImageServer, {}, {{134, "No"}}, 0},
-    {"SOP exists 3", kSourceImageServer, {{86, "3"}}, {{134, "Yes"}}, 0},
-    {"body-part groups", kSourceImageServer, {{87, "5"}}, {{135, "C,A"}}, 0},
+    {"no entry date leaves column 129",
+     kSourceImageServer,
+     {{StudyColumn::Entry, "kept"}},
+     {{StudyColumn::Entry, "kept"}},
+     0},
+    {"SOP exists 0",
+     kSourceImageServer,
+     {{StudyColumn::SopExistsCode, "0"}},
+     {{StudyColumn::SopExistsStatus, "No"}},
+     0},
+    {"SOP exists empty", kSourceImageServer, {}, {{StudyColumn::SopExistsStatus, "No"}}, 0},
+    {"SOP exists 3",
+     kSourceImageServer,
+     {{StudyColumn::SopExistsCode, "3"}},
+     {{StudyColumn::SopExistsStatus, "Yes"}},
+     0},
+    {"body-part groups",
+     kSourceImageServer,
+     {{StudyColumn::BodyPartGroupMask, "5"}},
+     {{StudyColumn::BodyPartGroup, "C,A"}},
+     0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, DerivedColumns, ::testing::ValuesIn(kDerivedCases));
@@ -177,15 +257,15 @@ INSTANTIATE_TEST_SUITE_P(Steps, DerivedColumns, ::testing::ValuesIn(kDerivedCase
 TEST(StudyReadJudge, SettingTheCurrentStateChangesNothing) {
     StudyInfo study(kSourceImageServer);
     EXPECT_TRUE(study.setReadJudge(4));
-    EXPECT_EQ(study.getValue(67), "correct");
-    study.setValue(67, "edited");
+    EXPECT_EQ(study.getValue(StudyColumn::ReadJudge), "correct");
+    study.setValue(StudyColumn::ReadJudge, "edited");
     EXPECT_FALSE(study.setReadJudge(4));
-    EXPECT_EQ(study.getValue(67), "edited");
-    study.setValue(68, "d");
+    EXPECT_EQ(study.getValue(StudyColumn::ReadJudge), "edited");
+    study.setValue(StudyColumn::ReadDescription, "d");
     EXPECT_TRUE(study.setReadJudge(9));
     EXPECT_EQ(study.getReadJudgement(), 0);
-    EXPECT_EQ(study.getValue(67), "");
-    EXPECT_EQ(study.getValue(68), "");
+    EXPECT_EQ(study.getValue(StudyColumn::ReadJudge), "");
+    EXPECT_EQ(study.getValue(StudyColumn::ReadDescription), "");
 }
 
 TEST(StudyEntryDate, AnEmptyTextIsNowAndAnImpossibleOneIsInvalid) {
@@ -193,13 +273,13 @@ TEST(StudyEntryDate, AnEmptyTextIsNowAndAnImpossibleOneIsInvalid) {
     study.setEntryDate("");
     std::chrono::sys_seconds when{};
     ASSERT_TRUE(study.getEntryDateTime(when));
-    EXPECT_NE(study.getValue(129), "");
+    EXPECT_NE(study.getValue(StudyColumn::Entry), "");
     study.setEntryDate("2021-13-01 00:00:00");
     EXPECT_FALSE(study.getEntryDateTime(when));
-    EXPECT_EQ(study.getValue(129), "");
+    EXPECT_EQ(study.getValue(StudyColumn::Entry), "");
     study.setEntryDate("2021/12/31T23:59:59");
     ASSERT_TRUE(study.getEntryDateTime(when));
-    EXPECT_EQ(study.getValue(129), "2021/12/31 23:59:59");
+    EXPECT_EQ(study.getValue(StudyColumn::Entry), "2021/12/31 23:59:59");
 }
 
 } // namespace

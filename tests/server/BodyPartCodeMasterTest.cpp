@@ -49,9 +49,9 @@ TEST_F(BodyPartCodes, StudiesShowTheNamesOnceInstalled) {
     ASSERT_TRUE(master.load(&requester));
     server::installStudySourceNames();
     StudyInfo study(kSourceImageServer);
-    study.setValue(87, "3");
+    study.setValue(StudyColumn::BodyPartGroupMask, "3");
     study.buildDerivedValues();
-    EXPECT_EQ(study.getValue(135), "Chest,Abdomen");
+    EXPECT_EQ(study.getValue(StudyColumn::BodyPartGroup), "Chest,Abdomen");
 }
 
 TEST_F(BodyPartCodes, AFailedLoadLeavesAnEmptyTable) {
