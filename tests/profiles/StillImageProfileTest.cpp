@@ -5,6 +5,7 @@
 #include "records/SeriesInfo.h"
 #include "records/StillImageProfile.h"
 #include "records/StudyInfo.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ const SelectCase kSelectCases[] = {
     {"exact AE alternative", "US", "CHEST", "", "CT", "City", false, "PROFILE_STILLIMAGE:4"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, StillImageSelection, ::testing::ValuesIn(kSelectCases));
+INSTANTIATE_TEST_SUITE_P(Rules, StillImageSelection, ::testing::ValuesIn(kSelectCases),
+                         [](const auto& info) { return kytest::caseName(info.param.name); });
 
 TEST(StillImageProfiles, ReadEveryKeyAndFallBackToTheDefault) {
     StillImageProfileSet set;

@@ -107,7 +107,8 @@ const LegacyCase kLegacyCases[] = {
          profileLines(numbered(3), "*", "", true, false, 0, false) + "PROFILE_STILLIMAGE|TOTAL=3\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Settings, LegacyConversion, ::testing::ValuesIn(kLegacyCases));
+INSTANTIATE_TEST_SUITE_P(Settings, LegacyConversion, ::testing::ValuesIn(kLegacyCases),
+                         [](const auto& info) { return kytest::caseName(info.param.name); });
 
 TEST(LegacyConversion, RemoveListedDropsEveryEqualEntry) {
     std::vector<std::string> list{"CT", "MR", "CT", "ct", ""};
@@ -182,7 +183,8 @@ const LookupCase kLookupCases[] = {
     {"bars never match", "US:A|B", "US", "A", "<Default>", 21},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, VideoProfileLookup, ::testing::ValuesIn(kLookupCases));
+INSTANTIATE_TEST_SUITE_P(Keys, VideoProfileLookup, ::testing::ValuesIn(kLookupCases),
+                         [](const auto& info) { return kytest::caseName(info.param.name); });
 
 TEST(SubseriesSettingsLoad, ReadsTheSwitchesAndReportsBarredKeysOnce) {
     auto settings =

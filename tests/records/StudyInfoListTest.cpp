@@ -8,6 +8,7 @@
 #include "records/StudyInfoList.h"
 #include "records/StudySourceNames.h"
 #include "records/StudyUnifyFilter.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ const MergeCase kMergeCases[] = {
     {"registration matching an earlier registration", {{4, "R", "X"}}, {{4, "R", "Z"}}, "R@4"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sources, StudyListMerge, ::testing::ValuesIn(kMergeCases));
+INSTANTIATE_TEST_SUITE_P(Sources, StudyListMerge, ::testing::ValuesIn(kMergeCases),
+                         [](const auto& info) { return kytest::caseName(info.param.name); });
 
 TEST(StudyListMerge, PairedEntriesTakeTheLinksOfTheRecord) {
     int storage = 0;

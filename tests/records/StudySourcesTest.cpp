@@ -8,6 +8,7 @@
 #include "records/StudyInfo.h"
 #include "records/StudySiteMaps.h"
 #include "records/StudySourceNames.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -252,7 +253,8 @@ const DerivedCase kDerivedCases[] = {
      0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Steps, DerivedColumns, ::testing::ValuesIn(kDerivedCases));
+INSTANTIATE_TEST_SUITE_P(Steps, DerivedColumns, ::testing::ValuesIn(kDerivedCases),
+                         [](const auto& info) { return kytest::caseName(info.param.name); });
 
 TEST(StudyReadJudge, SettingTheCurrentStateChangesNothing) {
     StudyInfo study(kSourceImageServer);
