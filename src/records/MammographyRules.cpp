@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "records/ImageInfo.h"
+#include "records/MammoParam.h"
+
 namespace {
 
 const MammographyRules kNone;
@@ -9,8 +12,11 @@ std::atomic<const MammographyRules*> g_rules{&kNone};
 
 } // namespace
 
-MammographyView MammographyRules::viewOf(const ImageInfo&) const {
-    return {};
+MammographyView MammographyRules::viewOf(const ImageInfo& image) const {
+    const MammoParam* param = image.getMammoParam();
+    if (!param)
+        return {};
+    return {param->viewKind, param->modifierText, param->laterality, param->imageKind};
 }
 
 bool MammographyRules::belongsWithFirst(const ImageInfo&, const ImageInfo&) const {

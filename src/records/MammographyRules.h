@@ -12,12 +12,15 @@ struct MammographyView {
     int viewClass = 6;   ///< the image kind; 0 and 3 are the 2-D kinds
 };
 
-/// The site's mammography rules as the sub-series split uses them: the parameters of an image,
-/// the tomosynthesis rule and the view classification. The image display rules install theirs
-/// at start-up; until then no image has mammography parameters.
+/// The site's mammography rules as the sub-series split uses them: the parameters of an image
+/// (by default those the image record holds), the tomosynthesis rule and the view
+/// classification. The image display rules install theirs at start-up; until then no image
+/// belongs with a series' first image and no view is reclassified.
 class MammographyRules {
 public:
     virtual ~MammographyRules() = default;
+    /// The view kind, modifiers, laterality and image kind of the image's mammography
+    /// parameters; view code -1 without them.
     virtual MammographyView viewOf(const ImageInfo& image) const;
     /// Whether a mammography or tomosynthesis image belongs with the series' first image.
     virtual bool belongsWithFirst(const ImageInfo& first, const ImageInfo& image) const;

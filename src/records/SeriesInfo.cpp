@@ -409,6 +409,21 @@ void SeriesInfo::renumber(const std::string& number, int value) {
     m_numberSaved = true;
 }
 
+std::string SeriesInfo::getSplitKey() const {
+    std::string key = m_numberSaved ? m_originalNumber : getValue(1);
+    if (m_renumberValue > 0)
+        key += "-" + std::to_string(m_renumberValue);
+    return key;
+}
+
+void SeriesInfo::restoreNumber() {
+    if (!m_numberSaved)
+        return;
+    setValue(SeriesColumn::SeriesNumber, m_originalNumber);
+    m_renumberValue = 0;
+    m_numberSaved = false;
+}
+
 void SeriesInfo::setAnnotationMark(bool mark) {
     m_annotationMark = mark;
     setValue(SeriesColumn::AnnotationMark, mark ? util::getMessage(857) : std::string());

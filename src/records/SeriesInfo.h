@@ -78,6 +78,8 @@ public:
     void setValuesFromImage(const ImageInfo& image);
     void buildDerivedValues();
     void renumber(const std::string& number, int value);
+    /// Undoes renumber: the number as delivered and no sub-series number.
+    void restoreNumber();
     void setAnnotationMark(bool mark);
     bool hasAnnotationMark() const { return m_annotationMark; }
     void setImageCountFixed(bool fixed) { m_imageCountFixed = fixed; }
@@ -95,6 +97,8 @@ public:
     void setPosition(int position) { m_position = position; }
     const std::string& getOriginalNumber() const { return m_originalNumber; }
     int getRenumberValue() const { return m_renumberValue; }
+    /// The series number before a split, with "-<part>" when the series is a sub-series part.
+    std::string getSplitKey() const;
 
     static ListColumn* getColumnTable();
     static ListColumn* getCompactColumnTable();

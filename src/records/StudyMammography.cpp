@@ -73,6 +73,7 @@ bool StudyInfo::combineMammographyImages(bool enabled, bool useNewer, bool sortV
             if (!seriesTemplate) {
                 templates.emplace_back(subseries::newPart(*series));
                 seriesTemplate = templates.back().get();
+                seriesTemplate->restoreNumber();
                 seriesTemplate->setValue(SeriesColumn::ModalityReceived, "MG");
             }
             pool.push_back({image, view, seriesTemplate});

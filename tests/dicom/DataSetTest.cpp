@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "DicomBytes.h"
-#include "DicomFixtures.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "dicom/CTagDic.h"
@@ -11,6 +10,7 @@
 #include "dicom/SFElementSet.h"
 #include "dicom/SFError.h"
 #include "dicom/VR.h"
+#include "support/DicomFixtures.h"
 
 using dicombytes::Builder;
 
