@@ -6,6 +6,7 @@
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileMap.h"
 #include "core/streams/FileZubStream.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
@@ -384,7 +385,7 @@ namespace {
 class CheckDBExistHandler : public ZubHandler {
 public:
     void onField(ZubStream& stream, std::int32_t length) override {
-        m_value = std::atoi(util::trim(readText(stream, length)).c_str());
+        m_value = util::readLeadingNumber<int>(util::trim(readText(stream, length)));
     }
     int value() const { return m_value; }
 
