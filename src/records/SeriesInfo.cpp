@@ -413,7 +413,7 @@ void SeriesInfo::renumber(const std::string& number, int value) {
 }
 
 std::string SeriesInfo::getSplitKey() const {
-    std::string key = m_numberSaved ? m_originalNumber : getValue(1);
+    std::string key = m_numberSaved ? m_originalNumber : getValue(SeriesColumn::SeriesNumber);
     if (m_renumberValue > 0)
         key += "-" + std::to_string(m_renumberValue);
     return key;
