@@ -5,6 +5,7 @@
 
 #include "core/streams/MemZubStream.h"
 #include "core/system/SyncDataBuffer.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
@@ -18,25 +19,16 @@ constexpr std::uint16_t kFunctionalGroups = 0x5200;
 constexpr std::uint16_t kShared = 0x9229;
 constexpr std::uint16_t kPerFrame = 0x9230;
 
-/// The text as a number; false when it is not one (blanks around it are allowed). "nan" and
-/// "inf", which stod takes but a decimal string never holds, are not numbers here: they would
-/// slip past the minimum-width check into the display arithmetic.
+/// The text as a number, read the same whatever the C locale says; false when it is not one
+/// (blanks around it are allowed). "nan" and "inf", which a decimal string never holds, are not
+/// numbers here: they would slip past the minimum-width check into the display arithmetic.
 bool toDouble(const std::string& text, double& value) {
-    std::string t = dicom_internal::trim(text);
-    if (t.empty()) {
+    double parsed = 0;
+    if (!util::readWholeNumber(dicom_internal::trim(text), parsed) || !std::isfinite(parsed)) {
         return false;
     }
-    try {
-        std::size_t used = 0;
-        const double parsed = std::stod(t, &used);
-        if (used != t.size() || !std::isfinite(parsed)) {
-            return false;
-        }
-        value = parsed;
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    value = parsed;
+    return true;
 }
 
 std::string textOf(const SFElementSet* set, std::uint16_t group, std::uint16_t element) {
@@ -48,10 +40,8 @@ std::string textOf(const SFElementSet* set, std::uint16_t group, std::uint16_t e
 void splitDoubles(const std::string& text, const char* delimiters, double* values, int n) {
     std::vector<std::string> tokens = util::tokenize(text, delimiters);
     for (int i = 0; i < n && i < static_cast<int>(tokens.size()); ++i) {
-        std::string token = dicom_internal::trim(tokens[static_cast<std::size_t>(i)]);
-        std::size_t used = 0;
-        values[i] = std::stod(token, &used); // throws std::invalid_argument for a non-number
-        if (used != token.size()) {
+        const std::string token = dicom_internal::trim(tokens[static_cast<std::size_t>(i)]);
+        if (!util::readWholeNumber(token, values[i])) {
             throw std::invalid_argument("not a number: " + token);
         }
     }

@@ -8,6 +8,7 @@
 
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/streams/ZubStream.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
@@ -105,7 +106,7 @@ double SFElement::getDouble(int index) const {
         if (index < 0 || static_cast<std::size_t>(index) >= values.size()) {
             return 0.0;
         }
-        return std::atof(values[static_cast<std::size_t>(index)].c_str());
+        return util::readLeadingNumber<double>(values[static_cast<std::size_t>(index)]);
     }
     default:
         return 0.0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 
 namespace {
@@ -24,7 +25,7 @@ void parseNumbers(const char* text, double* values, int count) {
 }
 
 double leadingNumber(const char* text) {
-    return std::atof(text);
+    return util::readLeadingNumber<double>(text ? text : "");
 }
 
 void copy3(double* to, const double* from) {

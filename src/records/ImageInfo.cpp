@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
 #include "image/ImageShutter.h"
@@ -321,7 +322,7 @@ void ImageInfo::setAttribute(ImageAttribute attribute, const char* text) {
         m_attributeHeader = std::make_unique<ImageHeader>();
     m_attributeHeader->setFromAttribute(attribute, value);
     if (attribute == ImageAttribute::FrameNumber && *value)
-        m_frameNumber = std::atoi(value);
+        m_frameNumber = util::readLeadingNumber<int>(value);
 }
 
 int ImageInfo::getNumberOfFrames() const {
