@@ -19,9 +19,9 @@ constexpr std::uint16_t kFunctionalGroups = 0x5200;
 constexpr std::uint16_t kShared = 0x9229;
 constexpr std::uint16_t kPerFrame = 0x9230;
 
-/// The text as a number, read the same whatever the C locale says; false when it is not one
-/// (blanks around it are allowed). "nan" and "inf", which a decimal string never holds, are not
-/// numbers here: they would slip past the minimum-width check into the display arithmetic.
+/// The text as a number; false when it is not one (blanks around it are allowed). "nan" and
+/// "inf", which a decimal string never holds, are not numbers here: they would slip past the
+/// minimum-width check into the display arithmetic.
 bool toDouble(const std::string& text, double& value) {
     double parsed = 0;
     if (!util::readWholeNumber(dicom_internal::trim(text), parsed) || !std::isfinite(parsed)) {
@@ -40,7 +40,7 @@ std::string textOf(const SFElementSet* set, std::uint16_t group, std::uint16_t e
 void splitDoubles(const std::string& text, const char* delimiters, double* values, int n) {
     std::vector<std::string> tokens = util::tokenize(text, delimiters);
     for (int i = 0; i < n && i < static_cast<int>(tokens.size()); ++i) {
-        const std::string token = dicom_internal::trim(tokens[static_cast<std::size_t>(i)]);
+        std::string token = dicom_internal::trim(tokens[static_cast<std::size_t>(i)]);
         if (!util::readWholeNumber(token, values[i])) {
             throw std::invalid_argument("not a number: " + token);
         }

@@ -136,14 +136,12 @@ std::string formatValue(std::uint16_t vrCode, const std::uint8_t* p) {
     case vr::FD: {
         double v;
         std::memcpy(&v, p, 8);
-        std::snprintf(buf, sizeof buf, "%g", v);
-        break;
+        return util::formatDouble(v);
     }
     case vr::FL: {
         float v;
         std::memcpy(&v, p, 4);
-        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-        break;
+        return util::formatDouble(static_cast<double>(v));
     }
     case vr::US: {
         std::uint16_t v;

@@ -22,14 +22,9 @@ std::string withoutTrailingBlanks(const std::string& text) {
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-/// A whole decimal integer with an optional sign, as a lexical cast reads it.
+/// A whole decimal integer with an optional sign.
 bool wholeInt(const std::string& text, int& value) {
-    try {
-        value = boost::lexical_cast<int>(text);
-        return true;
-    } catch (const boost::bad_lexical_cast&) {
-        return false;
-    }
+    return util::readWholeNumber(text, value);
 }
 
 } // namespace

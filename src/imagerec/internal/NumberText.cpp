@@ -8,13 +8,14 @@ namespace imagerec_internal {
 
 namespace {
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
 std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!text.empty() && blank(text.front()))
+    while (!text.empty() && isBlank(text.front()))
         text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
+    while (!text.empty() && isBlank(text.back()))
         text.remove_suffix(1);
     return text;
 }
@@ -23,7 +24,6 @@ std::string_view trimmed(std::string_view text) {
 
 bool readStrictDouble(std::string_view text, double& value) {
     double parsed = 0;
-    // inf and nan are no numbers of a DICOM decimal string.
     if (!util::readWholeNumber(trimmed(text), parsed) || !std::isfinite(parsed))
         return false;
     value = parsed;
