@@ -13,16 +13,16 @@ std::atomic<const ImageClassRules*> g_rules{&kDefaults};
 
 bool ImageClassRules::isMammographyImage(const ImageInfo& image) const {
     // Without site lists no image passes the computed-radiography mammography test.
-    const std::string& sopClass = image.getAttribute(1);
+    const std::string& sopClass = image.getAttribute(ImageAttribute::SopClassUid);
     return sopClass == "1.2.840.10008.5.1.4.1.1.1.2" || sopClass == "1.2.840.10008.5.1.4.1.1.1.2.1";
 }
 
 bool ImageClassRules::isTomosynthesisImage(const ImageInfo& image) const {
-    return image.getAttribute(1) == "1.2.840.10008.5.1.4.1.1.13.1.3";
+    return image.getAttribute(ImageAttribute::SopClassUid) == "1.2.840.10008.5.1.4.1.1.13.1.3";
 }
 
 bool ImageClassRules::isMovieImage(const ImageInfo& image) const {
-    const std::string& modality = image.getAttribute(45);
+    const std::string& modality = image.getAttribute(ImageAttribute::Modality);
     return modality == "XA" || modality == "US" || modality == "ES";
 }
 

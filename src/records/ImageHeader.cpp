@@ -49,21 +49,22 @@ void ImageHeader::copyFrom(const ImageHeader& other) {
     calibratedSpacingY = calibratedY;
 }
 
-void ImageHeader::setFromAttribute(int item, const char* text) {
+void ImageHeader::setFromAttribute(ImageAttribute item, const char* text) {
     const char* value = text ? text : "";
     const bool present = *value != '\0';
+    using enum ImageAttribute;
     switch (item) {
-    case 7:
+    case CompressionCode:
         compressionType = (std::strcmp(value, "1") == 0) ? 1 : (std::strcmp(value, "2") == 0 ? 2 : 0);
         break;
-    case 8:
+    case WindowWidth:
         windowWidth = present ? leadingNumber(value) : 0;
         windowValid = windowWidth >= 1;
         break;
-    case 9:
+    case WindowCenter:
         windowCenter = present ? leadingNumber(value) : 0;
         break;
-    case 10: {
+    case WindowScale: {
         rescaleSlope = 1.0;
         const double slope = present ? leadingNumber(value) : 0;
         if (slope > 0) {
@@ -74,33 +75,33 @@ void ImageHeader::setFromAttribute(int item, const char* text) {
         }
         break;
     }
-    case 11:
+    case RescaleOffset:
         rescaleOffset = present ? leadingNumber(value) : 0;
         break;
-    case 13: {
+    case Magnification: {
         const double factor = present ? leadingNumber(value) : 0;
         magnification = factor == 0 ? 1.0 : factor;
         break;
     }
-    case 14:
+    case PixelSpacingColumn:
         pixelSpacingY = present ? leadingNumber(value) : 0;
         break;
-    case 15:
+    case PixelSpacingRow:
         pixelSpacingX = present ? leadingNumber(value) : 0;
         break;
-    case 16:
+    case ImageTime:
         imageTime = present ? leadingNumber(value) : 0;
         imageTimeValid = present;
         break;
-    case 17:
+    case SliceLocation:
         sliceLocation = present ? leadingNumber(value) : 0;
         sliceLocationValid = present;
         break;
-    case 18:
+    case SliceThickness:
         sliceThickness = value;
         sliceThicknessValid = present;
         break;
-    case 19: {
+    case PatientOrientation: {
         patientOrientationValid = false;
         flipHorizontal = false;
         flipVertical = false;
@@ -115,7 +116,7 @@ void ImageHeader::setFromAttribute(int item, const char* text) {
         }
         break;
     }
-    case 20:
+    case ImageOrientation:
         orientationValid = false;
         setImageOrientation(value);
         if (orientationValid) {
@@ -126,7 +127,7 @@ void ImageHeader::setFromAttribute(int item, const char* text) {
             std::fill(std::begin(columnDirection), std::end(columnDirection), 0.0);
         }
         break;
-    case 21:
+    case ImagePosition:
         positionValid = false;
         setImagePosition(value);
         if (!positionValid)

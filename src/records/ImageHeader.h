@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "records/ImageAttribute.h"
+
 /// The numbers that display, measurement and slice ordering need of an image, parsed either
 /// item by item from the image's attribute texts or from its DICOM data set.
 class ImageHeader {
@@ -26,8 +28,9 @@ public:
     void reset();
     /// Copies every member except the calibrated spacings.
     void copyFrom(const ImageHeader& other);
-    /// Sets what attribute items 7 to 21 carry; other items are ignored. Null counts as empty.
-    void setFromAttribute(int item, const char* text);
+    /// Sets what the attributes CompressionCode to ImagePosition carry; other attributes are
+    /// ignored. Null counts as empty.
+    void setFromAttribute(ImageAttribute item, const char* text);
     /// Six backslash-separated numbers; a text that does not parse leaves the record as it was.
     void setImageOrientation(const char* text);
     /// Three backslash-separated numbers, likewise.

@@ -130,7 +130,7 @@ ImageInfo* ImageInfo::clone(bool noFrames) const {
 ImageInfo* ImageInfo::createFrame(int n) const {
     ImageInfo* frame = newSibling();
     frame->copy(*this, false);
-    frame->setAttribute(4, std::to_string(n));
+    frame->setAttribute(ImageAttribute::FrameNumber, std::to_string(n));
     return frame;
 }
 
@@ -140,38 +140,39 @@ void ImageInfo::addFrame(ImageInfo* frame) {
     m_frames.push_back(frame);
 }
 
-void ImageInfo::setAttribute(int index, const std::string& text) {
-    setAttribute(index, text.c_str());
+void ImageInfo::setAttribute(ImageAttribute attribute, const std::string& text) {
+    setAttribute(attribute, text.c_str());
 }
 
-void ImageInfo::setAttribute(int index, const char* text) {
-    if ((index == 17 || index == 18) && m_sliceOverride)
+void ImageInfo::setAttribute(ImageAttribute attribute, const char* text) {
+    if ((attribute == ImageAttribute::SliceLocation || attribute == ImageAttribute::SliceThickness) &&
+        m_sliceOverride)
         return;
     const char* value = text ? text : "";
-    m_attributes[static_cast<std::size_t>(index)] = withoutTrailingBlanks(value);
+    m_attributes[static_cast<std::size_t>(attributeIndex(attribute))] = withoutTrailingBlanks(value);
     if (!m_attributeHeader)
         m_attributeHeader = std::make_unique<ImageHeader>();
-    m_attributeHeader->setFromAttribute(index, value);
-    if (index == 4 && *value)
+    m_attributeHeader->setFromAttribute(attribute, value);
+    if (attribute == ImageAttribute::FrameNumber && *value)
         m_frameNumber = std::atoi(value);
 }
 
 int ImageInfo::getNumberOfFrames() const {
     int frames = 0;
-    return wholeInt(getAttribute(29), frames) ? frames : 1;
+    return wholeInt(getAttribute(ImageAttribute::NumberOfFrames), frames) ? frames : 1;
 }
 
 int ImageInfo::getMovieFrameCount() const {
     if (!isMovieImage(this))
         return 1;
     int frames = 0;
-    if (!wholeInt(getAttribute(29), frames))
+    if (!wholeInt(getAttribute(ImageAttribute::NumberOfFrames), frames))
         return 1;
     return frames < 1 ? 1 : frames;
 }
 
 std::string ImageInfo::getSeriesKey() const {
-    std::string key = getAttribute(43);
+    std::string key = getAttribute(ImageAttribute::SeriesNumber);
     if (m_splitPart > 0)
         key += "-" + std::to_string(m_splitPart);
     return key;
@@ -182,17 +183,17 @@ std::string ImageInfo::getSopInstanceUID(bool raw) const {
         return m_sopInstanceUidOverride;
     if (!m_sopInstanceUidOverride.empty() && m_sopInstanceUidOverride != "D")
         return m_sopInstanceUidOverride;
-    return getAttribute(0);
+    return getAttribute(ImageAttribute::SopInstanceUid);
 }
 
 std::string ImageInfo::getSeriesInstanceUID(bool raw) const {
     if (m_seriesUidOverride == "-")
-        return getAttribute(42);
+        return getAttribute(ImageAttribute::SeriesInstanceUid);
     if (raw)
         return m_seriesUidOverride;
     if (!m_seriesUidOverride.empty() && m_seriesUidOverride != "D")
         return m_seriesUidOverride;
-    return getAttribute(42);
+    return getAttribute(ImageAttribute::SeriesInstanceUid);
 }
 
 bool ImageInfo::isSecondaryCapture() const {
@@ -200,7 +201,7 @@ bool ImageInfo::isSecondaryCapture() const {
                                           "1.2.840.10008.5.1.4.1.1.7.2", "1.2.840.10008.5.1.4.1.1.7.3",
                                           "1.2.840.10008.5.1.4.1.1.7.4"};
     for (const char* sopClass : classes)
-        if (getAttribute(1) == sopClass)
+        if (getAttribute(ImageAttribute::SopClassUid) == sopClass)
             return true;
     return false;
 }
@@ -210,12 +211,14 @@ ImageInfo* ImageInfo::findFrame(int n) const {
         return const_cast<ImageInfo*>(this);
     if (!m_owner)
         return nullptr;
-    const SeriesInfo* series =
-        m_owner->getSeries(static_cast<unsigned>(m_owner->findSeriesIndex(getAttribute(42), getSeriesKey())));
+    const SeriesInfo* series = m_owner->getSeries(static_cast<unsigned>(
+        m_owner->findSeriesIndex(getAttribute(ImageAttribute::SeriesInstanceUid), getSeriesKey())));
     if (!series)
         return nullptr;
     for (ImageInfo* image : series->getImageList())
-        if (image->getAttribute(0) == getAttribute(0) && image->m_frameNumber == n)
+        if (image->getAttribute(ImageAttribute::SopInstanceUid) ==
+                getAttribute(ImageAttribute::SopInstanceUid) &&
+            image->m_frameNumber == n)
             return image;
     return nullptr;
 }
@@ -223,12 +226,13 @@ ImageInfo* ImageInfo::findFrame(int n) const {
 bool ImageInfo::collectInstanceFrames(ImageInfoList& list) const {
     if (!m_owner)
         return false;
-    const SeriesInfo* series =
-        m_owner->getSeries(static_cast<unsigned>(m_owner->findSeriesIndex(getAttribute(42), getSeriesKey())));
+    const SeriesInfo* series = m_owner->getSeries(static_cast<unsigned>(
+        m_owner->findSeriesIndex(getAttribute(ImageAttribute::SeriesInstanceUid), getSeriesKey())));
     if (!series || series->getImageCount() == 0)
         return false;
     for (ImageInfo* image : series->getImageList())
-        if (image->getAttribute(0) == getAttribute(0))
+        if (image->getAttribute(ImageAttribute::SopInstanceUid) ==
+            getAttribute(ImageAttribute::SopInstanceUid))
             list.push_back(image);
     return true;
 }
@@ -328,16 +332,16 @@ int ImageInfo::getSliceSortAttribute(int kind) const {
     const ImageHeader* header = getHeader();
     if (!header || isMammographyImage(this) || isTomosynthesisImage(this))
         return -1;
-    const int byLocation = header->sliceLocationValid ? 17 : -1;
+    const int byLocation = header->sliceLocationValid ? attributeIndex(ImageAttribute::SliceLocation) : -1;
     switch (kind) {
     case 0:
         return byLocation;
     case 1:
-        return header->positionValid ? 21 : byLocation;
+        return header->positionValid ? attributeIndex(ImageAttribute::ImagePosition) : byLocation;
     case 2:
-        return header->imageTimeValid ? 16 : byLocation;
+        return header->imageTimeValid ? attributeIndex(ImageAttribute::ImageTime) : byLocation;
     case 3:
-        return 0;
+        return attributeIndex(ImageAttribute::SopInstanceUid);
     default:
         return -1;
     }

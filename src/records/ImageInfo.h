@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/system/Subject.h"
+#include "records/ImageAttribute.h"
 #include "records/ImageHeader.h"
 #include "records/ImageInfoList.h"
 
@@ -45,11 +46,15 @@ public:
     /// Releases everything the record holds.
     void clear();
 
-    /// Attribute n (0 to 61); empty when unset.
+    /// The attribute's text; empty when unset.
+    const std::string& getAttribute(ImageAttribute attribute) const {
+        return getAttribute(attributeIndex(attribute));
+    }
+    /// Attribute n (0 to 61), for code that walks the attributes by number.
     const std::string& getAttribute(int index) const { return m_attributes[static_cast<std::size_t>(index)]; }
     /// Stores the text without trailing blanks and feeds it (as given) to the attribute header.
-    void setAttribute(int index, const std::string& text);
-    void setAttribute(int index, const char* text);
+    void setAttribute(ImageAttribute attribute, const std::string& text);
+    void setAttribute(ImageAttribute attribute, const char* text);
 
     int getFrameNumber() const { return m_frameNumber; }
     int getFrameCount() const { return m_frameCount; }

@@ -41,6 +41,8 @@ struct ListColumnSource {
 };
 
 inline constexpr int kNoColumnTitle = -1;
+/// The record column of a row that the list draws itself.
+inline constexpr int kListDrawnColumn = -1;
 
 /// The rows with their titles, followed by the end row.
 std::vector<ListColumn> buildListColumns(const ListColumnSource* sources, std::size_t count);

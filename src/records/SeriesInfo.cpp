@@ -15,12 +15,12 @@
 namespace {
 
 int instanceNumber(const ImageInfo* image) {
-    return std::atoi(image->getAttribute(3).c_str());
+    return std::atoi(image->getAttribute(ImageAttribute::InstanceNumber).c_str());
 }
 
 bool matchesFrame(const ImageInfo* image, const std::string& uid, bool compareFrame, int frame) {
-    return image->getAttribute(0) == uid &&
-           (!compareFrame || std::atoi(image->getAttribute(4).c_str()) == frame);
+    return image->getAttribute(ImageAttribute::SopInstanceUid) == uid &&
+           (!compareFrame || std::atoi(image->getAttribute(ImageAttribute::FrameNumber).c_str()) == frame);
 }
 
 /// The record itself, one of its frame records or its linked record matches.
@@ -45,7 +45,8 @@ bool instanceMatches(const ImageInfo* image, const std::string& uid, bool compar
 }
 
 std::string thicknessText(const ImageInfo& image) {
-    return records::formatNumber("%g mm", std::atof(image.getAttribute(18).c_str()));
+    return records::formatNumber("%g mm",
+                                 std::atof(image.getAttribute(ImageAttribute::SliceThickness).c_str()));
 }
 
 } // namespace
@@ -136,15 +137,17 @@ void SeriesInfo::addImage(ImageInfo* image) {
 }
 
 void SeriesInfo::deriveDisplayDate() {
-    setValue(20, util::convertDate(getValue(9), true));
-    setValue(21, util::convertTime(getValue(10), true));
-    if (!getValue(20).empty() && !getValue(21).empty())
-        setValue(22, getValue(20) + " " + getValue(21));
+    setValue(SeriesColumn::SeriesDateDisplay, util::convertDate(getValue(SeriesColumn::SeriesDate), true));
+    setValue(SeriesColumn::SeriesTimeDisplay, util::convertTime(getValue(SeriesColumn::SeriesTime), true));
+    if (!getValue(SeriesColumn::SeriesDateDisplay).empty() &&
+        !getValue(SeriesColumn::SeriesTimeDisplay).empty())
+        setValue(SeriesColumn::SeriesDateTimeDisplay,
+                 getValue(SeriesColumn::SeriesDateDisplay) + " " + getValue(SeriesColumn::SeriesTimeDisplay));
 }
 
 void SeriesInfo::deriveHasImageText() {
-    const std::string& marker = getValue(11);
-    setValue(18, util::getMessage(marker.empty() || marker == "0" ? 3025 : 3026));
+    const std::string& marker = getValue(SeriesColumn::HasImageMarker);
+    setValue(SeriesColumn::SopExistsStatus, util::getMessage(marker.empty() || marker == "0" ? 3025 : 3026));
 }
 
 void SeriesInfo::addImages(const ImageInfoList& images, bool reverse) {
@@ -152,13 +155,13 @@ void SeriesInfo::addImages(const ImageInfoList& images, bool reverse) {
         return;
     if (m_images.empty()) {
         const ImageInfo* first = images.front();
-        setValue(2, first->getAttribute(44));
-        setValue(4, first->getAttribute(46));
-        setValue(8, first->getAttribute(47));
-        if (getValue(9).empty())
-            setValue(9, first->getAttribute(48));
-        if (getValue(10).empty())
-            setValue(10, first->getAttribute(49));
+        setValue(SeriesColumn::Bui, first->getAttribute(ImageAttribute::BodyPartExamined));
+        setValue(SeriesColumn::ProtocolName, first->getAttribute(ImageAttribute::ProtocolName));
+        setValue(SeriesColumn::SeriesDescription, first->getAttribute(ImageAttribute::SeriesDescription));
+        if (getValue(SeriesColumn::SeriesDate).empty())
+            setValue(SeriesColumn::SeriesDate, first->getAttribute(ImageAttribute::SeriesDate));
+        if (getValue(SeriesColumn::SeriesTime).empty())
+            setValue(SeriesColumn::SeriesTime, first->getAttribute(ImageAttribute::SeriesTime));
         deriveDisplayDate();
     }
     if (reverse)
@@ -169,7 +172,8 @@ void SeriesInfo::addImages(const ImageInfoList& images, bool reverse) {
 
 void SeriesInfo::mergeImages(SeriesInfo& other) {
     for (ImageInfo* image : other.m_images) {
-        if (findImageIndex(image->getAttribute(0), std::atoi(image->getAttribute(4).c_str())) >= 0) {
+        if (findImageIndex(image->getAttribute(ImageAttribute::SopInstanceUid),
+                           std::atoi(image->getAttribute(ImageAttribute::FrameNumber).c_str())) >= 0) {
             delete image;
             continue;
         }
@@ -195,8 +199,8 @@ int SeriesInfo::analyseImages() {
         // The frames of one instance arrive one after the other.
         for (std::size_t start = 0; start < m_images.size();) {
             std::size_t end = start + 1;
-            while (end < m_images.size() &&
-                   m_images[end]->getAttribute(0) == m_images[start]->getAttribute(0))
+            while (end < m_images.size() && m_images[end]->getAttribute(ImageAttribute::SopInstanceUid) ==
+                                                m_images[start]->getAttribute(ImageAttribute::SopInstanceUid))
                 ++end;
             const int run = static_cast<int>(end - start);
             for (std::size_t i = start; i < end; ++i)
@@ -232,11 +236,15 @@ int SeriesInfo::countLeadingImages() const {
     if (m_images.size() < 3)
         return 0;
     int leading = 0;
-    while (leading < getImageCount() && m_images[static_cast<std::size_t>(leading)]->getAttribute(3).empty())
+    while (leading < getImageCount() &&
+           m_images[static_cast<std::size_t>(leading)]->getAttribute(ImageAttribute::InstanceNumber).empty())
         ++leading;
     if (leading != 0)
         return leading;
-    return m_images[0]->getAttribute(23) != m_images[1]->getAttribute(23) ? 1 : 0;
+    return m_images[0]->getAttribute(ImageAttribute::ScanOptions) !=
+                   m_images[1]->getAttribute(ImageAttribute::ScanOptions)
+               ? 1
+               : 0;
 }
 
 bool SeriesInfo::reorderByPhase(int keep, int sliceSortKind) {
@@ -311,7 +319,7 @@ int SeriesInfo::resolveImageIndex(int kind, int value) const {
     case 3: {
         const std::string wanted = std::to_string(value);
         const auto it = std::find_if(m_images.begin(), m_images.end(), [&wanted](const ImageInfo* image) {
-            return image->getAttribute(3) == wanted;
+            return image->getAttribute(ImageAttribute::InstanceNumber) == wanted;
         });
         index = it == m_images.end() ? 0 : static_cast<int>(it - m_images.begin());
         break;
@@ -357,31 +365,37 @@ bool SeriesInfo::setThumbnailIndex(int index) {
 }
 
 void SeriesInfo::setValuesFromImage(const ImageInfo& image) {
-    static const std::pair<int, int> columnsFromAttributes[] = {{0, 42}, {2, 44}, {3, 45},
-                                                                {4, 46}, {1, 43}, {8, 47}};
+    static const std::pair<SeriesColumn, ImageAttribute> columnsFromAttributes[] = {
+        {SeriesColumn::SeriesIuid, ImageAttribute::SeriesInstanceUid},
+        {SeriesColumn::Bui, ImageAttribute::BodyPartExamined},
+        {SeriesColumn::ModalityReceived, ImageAttribute::Modality},
+        {SeriesColumn::ProtocolName, ImageAttribute::ProtocolName},
+        {SeriesColumn::SeriesNumber, ImageAttribute::SeriesNumber},
+        {SeriesColumn::SeriesDescription, ImageAttribute::SeriesDescription}};
     for (const auto& [column, attribute] : columnsFromAttributes)
         setValue(column, image.getAttribute(attribute));
-    if (getValue(9).empty())
-        setValue(9, image.getAttribute(48));
-    if (getValue(10).empty())
-        setValue(10, image.getAttribute(49));
+    if (getValue(SeriesColumn::SeriesDate).empty())
+        setValue(SeriesColumn::SeriesDate, image.getAttribute(ImageAttribute::SeriesDate));
+    if (getValue(SeriesColumn::SeriesTime).empty())
+        setValue(SeriesColumn::SeriesTime, image.getAttribute(ImageAttribute::SeriesTime));
     deriveDisplayDate();
-    setValue(14, thicknessText(image));
-    setValue(11, image.getAttribute(30));
+    setValue(SeriesColumn::SliceThickness, thicknessText(image));
+    setValue(SeriesColumn::HasImageMarker, image.getAttribute(ImageAttribute::HasImageMarker));
     deriveHasImageText();
 }
 
 void SeriesInfo::buildDerivedValues() {
     if (parentSourceKind() != kSourceDicomPeer) {
         if (!m_imageCountFixed)
-            setValue(15, std::to_string(getImageCount()));
+            setValue(SeriesColumn::ImageCount, std::to_string(getImageCount()));
         const ImageInfo* first = getFirstImage();
         if (first && first->hasSliceThickness())
-            setValue(14, thicknessText(*first));
+            setValue(SeriesColumn::SliceThickness, thicknessText(*first));
     }
-    setValue(16, getModalityDisplayName(getValue(3), getValue(2)));
-    setValue(6, util::formatDateTime(getValue(6)));
-    setValue(7, util::formatDateTime(getValue(7)));
+    setValue(SeriesColumn::Modality,
+             getModalityDisplayName(getValue(SeriesColumn::ModalityReceived), getValue(SeriesColumn::Bui)));
+    setValue(SeriesColumn::CreateDateTime, util::formatDateTime(getValue(SeriesColumn::CreateDateTime)));
+    setValue(SeriesColumn::UpdateDateTime, util::formatDateTime(getValue(SeriesColumn::UpdateDateTime)));
     deriveHasImageText();
     deriveDisplayDate();
 }
@@ -389,13 +403,13 @@ void SeriesInfo::buildDerivedValues() {
 void SeriesInfo::renumber(const std::string& number, int value) {
     if (m_numberSaved)
         return;
-    m_originalNumber = getValue(1);
-    setValue(1, number);
+    m_originalNumber = getValue(SeriesColumn::SeriesNumber);
+    setValue(SeriesColumn::SeriesNumber, number);
     m_renumberValue = value;
     m_numberSaved = true;
 }
 
 void SeriesInfo::setAnnotationMark(bool mark) {
     m_annotationMark = mark;
-    setValue(19, mark ? util::getMessage(857) : std::string());
+    setValue(SeriesColumn::AnnotationMark, mark ? util::getMessage(857) : std::string());
 }

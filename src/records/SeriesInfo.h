@@ -3,10 +3,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "records/DisplayProfile.h"
 #include "records/ImageInfoList.h"
 #include "records/ListColumn.h"
+#include "records/SeriesColumn.h"
 #include "records/TreeItem.h"
 
 class ImageInfo;
@@ -22,6 +24,14 @@ public:
     ~SeriesInfo() override;
 
     int getKind() const override { return kRecordSeries; }
+    using TreeItem::getValue;
+    using TreeItem::setValue;
+    const std::string& getValue(SeriesColumn column, int level = 0) const {
+        return TreeItem::getValue(columnIndex(column), level);
+    }
+    template <typename Text> void setValue(SeriesColumn column, Text&& text) {
+        TreeItem::setValue(columnIndex(column), std::forward<Text>(text));
+    }
     /// Compare type 4 orders series numbers by their dash-separated integer parts.
     int compare(const TreeItem& other, int compareType, int column, bool descending) const override;
 

@@ -19,7 +19,7 @@ std::string blanksForCarets(std::string name) {
 } // namespace
 
 void StudyInfo::deriveDateTime() {
-    const std::string date = util::trimRight(getValue(13));
+    const std::string date = util::trimRight(getValue(StudyColumn::StudyDateReceived));
     if (date.size() == 8)
         m_compactStudyDate = date;
     else if (date.size() == 10) // a separator after the year and one after the month
@@ -29,19 +29,22 @@ void StudyInfo::deriveDateTime() {
     m_studyDateNumber = static_cast<unsigned>(records::lenientInt(m_compactStudyDate));
     m_studyTimeNumber = 0;
 
-    setValue(117, util::convertDate(m_compactStudyDate, true));
-    setValue(118, util::convertTime(util::trimRight(getValue(14)), true));
-    std::string combined = getValue(117);
+    setValue(StudyColumn::StudyDate, util::convertDate(m_compactStudyDate, true));
+    setValue(StudyColumn::StudyTime,
+             util::convertTime(util::trimRight(getValue(StudyColumn::StudyTimeReceived)), true));
+    std::string combined = getValue(StudyColumn::StudyDate);
     // A study without a date shows no date and time, even when it has a time.
-    if (!getValue(117).empty() && !getValue(118).empty()) {
-        combined += " " + getValue(118);
-        m_studyTimeNumber = static_cast<unsigned>(records::lenientInt(util::parseDisplayTime(getValue(118))));
+    if (!getValue(StudyColumn::StudyDate).empty() && !getValue(StudyColumn::StudyTime).empty()) {
+        combined += " " + getValue(StudyColumn::StudyTime);
+        m_studyTimeNumber = static_cast<unsigned>(
+            records::lenientInt(util::parseDisplayTime(getValue(StudyColumn::StudyTime))));
     }
-    setValue(119, combined);
+    setValue(StudyColumn::StudyDateTime, combined);
 }
 
 void StudyInfo::deriveAge() {
-    setValue(116, util::calcAge(getValue(13), getValue(9)));
+    setValue(StudyColumn::Age, util::calcAge(getValue(StudyColumn::StudyDateReceived),
+                                             getValue(StudyColumn::BirthDateReceived)));
 }
 
 std::string StudyInfo::getAgeToday() const {
@@ -50,46 +53,49 @@ std::string StudyInfo::getAgeToday() const {
     localtime_r(&now, &local);
     char today[16];
     std::snprintf(today, sizeof today, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return util::calcAge(today, getValue(9));
+    return util::calcAge(today, getValue(StudyColumn::BirthDateReceived));
 }
 
 void StudyInfo::deriveBodyMeasures() {
     m_measures[kHeight] = {};
     m_measures[kWeight] = {};
-    const double height = records::lenientDouble(getValueOr(56, 31));
+    const double height =
+        records::lenientDouble(getValueOr(StudyColumn::HeightPreferred, StudyColumn::HeightReceived));
     if (height != 0.0) {
         // Values below 10 are metres.
         m_measures[kHeight] = {true, height < 10.0 ? height * 100.0 : height};
-        setValue(121, records::formatNumber("%.02lf", m_measures[kHeight].value));
+        setValue(StudyColumn::Height, records::formatNumber("%.02lf", m_measures[kHeight].value));
     } else {
-        setValue(121, "");
+        setValue(StudyColumn::Height, "");
     }
-    const double weight = records::lenientDouble(getValueOr(57, 32));
+    const double weight =
+        records::lenientDouble(getValueOr(StudyColumn::WeightPreferred, StudyColumn::WeightReceived));
     if (weight != 0.0) {
         m_measures[kWeight] = {true, weight};
-        setValue(122, records::formatNumber("%.02lf", weight));
+        setValue(StudyColumn::Weight, records::formatNumber("%.02lf", weight));
     } else {
-        setValue(122, "");
+        setValue(StudyColumn::Weight, "");
     }
     if (m_measures[kHeight].valid && m_measures[kWeight].valid) {
         const double metres = m_measures[kHeight].value / 100.0;
-        setValue(128, records::formatNumber("%.02lf", weight / (metres * metres)));
+        setValue(StudyColumn::Bmi, records::formatNumber("%.02lf", weight / (metres * metres)));
     } else {
-        setValue(128, "");
+        setValue(StudyColumn::Bmi, "");
     }
 }
 
 void StudyInfo::deriveRadiopharmaceuticalValues() {
     struct Source {
-        int column;
+        StudyColumn column;
         Measure measure;
         double scale;
     };
     // The total dose arrives in MBq and is kept in Bq.
-    static const Source sources[] = {{61, kMeasure61, 1.0},
-                                     {60, kRadiopharmaceuticalStartTime, 1.0},
-                                     {62, kRadionuclideTotalDose, 1000000.0},
-                                     {63, kRadionuclideHalfLife, 1.0}};
+    static const Source sources[] = {
+        {StudyColumn::Measure61, kMeasure61, 1.0},
+        {StudyColumn::RadiopharmaceuticalStartTime, kRadiopharmaceuticalStartTime, 1.0},
+        {StudyColumn::RadionuclideTotalDose, kRadionuclideTotalDose, 1000000.0},
+        {StudyColumn::RadionuclideHalfLife, kRadionuclideHalfLife, 1.0}};
     for (const Source& source : sources) {
         m_measures[source.measure] = {};
         const std::string& text = getValue(source.column);
@@ -99,10 +105,10 @@ void StudyInfo::deriveRadiopharmaceuticalValues() {
 }
 
 void StudyInfo::deriveDisplayNames() {
-    const std::string ideographic = blanksForCarets(getValue(4));
-    const std::string phonetic = blanksForCarets(getValue(5));
-    const std::string alphabetic = blanksForCarets(getValue(6));
-    const std::string unicode = blanksForCarets(getValue(7));
+    const std::string ideographic = blanksForCarets(getValue(StudyColumn::Name));
+    const std::string phonetic = blanksForCarets(getValue(StudyColumn::Kana));
+    const std::string alphabetic = blanksForCarets(getValue(StudyColumn::Alphabet));
+    const std::string unicode = blanksForCarets(getValue(StudyColumn::NameUnicode));
     std::string primary = unicode.empty() ? ideographic : unicode;
     std::string secondary;
     if (!primary.empty()) {
@@ -113,6 +119,6 @@ void StudyInfo::deriveDisplayNames() {
     } else {
         primary = alphabetic;
     }
-    setValue(112, primary);
-    setValue(113, secondary);
+    setValue(StudyColumn::ViewName, primary);
+    setValue(StudyColumn::SecondViewName, secondary);
 }

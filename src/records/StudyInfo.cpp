@@ -10,23 +10,38 @@
 
 namespace {
 
-bool inRanges(int column, std::initializer_list<std::pair<int, int>> ranges) {
+using enum StudyColumn;
+
+/// Inclusive runs of study columns.
+using ColumnRanges = std::initializer_list<std::pair<StudyColumn, StudyColumn>>;
+
+bool inRanges(int column, ColumnRanges ranges) {
     return std::any_of(ranges.begin(), ranges.end(), [column](const auto& range) {
-        return column >= range.first && column <= range.second;
+        return column >= columnIndex(range.first) && column <= columnIndex(range.second);
     });
 }
 
 /// Patient ID, the names (the Unicode name too, from which the display names derive) and the
 /// birth dates.
 bool maskedFromLevel1(int column) {
-    return inRanges(column, {{1, 1}, {4, 7}, {9, 9}, {112, 113}, {115, 115}});
+    return inRanges(column, {{PatientId, PatientId},
+                             {Name, NameUnicode},
+                             {BirthDateReceived, BirthDateReceived},
+                             {ViewName, SecondViewName},
+                             {Birthday, Birthday}});
 }
 
 /// Accession and study IDs, physicians, institution, department, operator, other ID, station,
 /// the authors of report and fat analysis and the displayed study time.
 bool maskedFromLevel2(int column) {
-    return inRanges(column,
-                    {{2, 3}, {15, 26}, {33, 37}, {54, 54}, {64, 64}, {66, 66}, {118, 118}, {126, 127}});
+    return inRanges(column, {{AccessionNo, StudyId},
+                             {RequestingService, PerformingPhysician2},
+                             {InstitutionNameReceived, StationName},
+                             {ReportAuthor, ReportAuthor},
+                             {Field64, Field64},
+                             {FatAuthor, FatAuthor},
+                             {StudyTime, StudyTime},
+                             {ReadingPhysician, PerformingPhysician}});
 }
 
 int ageUnitOrder(char unit) {
@@ -84,8 +99,9 @@ int StudyInfo::compare(const TreeItem& other, int compareType, int column, bool 
     if (compareType == kCompareAge)
         return compareAge(getValue(column), other.getValue(column), descending);
     if (compareType == kCompareName) {
-        const std::string a = getValue(5) + getValue(6);
-        const std::string b = other.getValue(5) + other.getValue(6);
+        const std::string a = getValue(StudyColumn::Kana) + getValue(StudyColumn::Alphabet);
+        const std::string b = other.getValue(columnIndex(StudyColumn::Kana)) +
+                              other.getValue(columnIndex(StudyColumn::Alphabet));
         if (a.empty() || b.empty())
             return a.empty() && b.empty() ? 0 : (a.empty() ? 1 : -1);
         const int order = compareBytes(a, b);
@@ -154,7 +170,7 @@ void StudyInfo::copyFrom(const StudyInfo& source, bool withSeries) {
 
 std::string StudyInfo::getServerStudyUID(bool raw) const {
     if (!raw && (m_serverStudyUid.empty() || m_serverStudyUid == "D"))
-        return getValue(12);
+        return getValue(StudyColumn::StudyIuid);
     return m_serverStudyUid;
 }
 
@@ -169,7 +185,7 @@ void StudyInfo::addMergedStudy(StudyInfo* study) {
 }
 
 bool StudyInfo::containsStudyUID(const std::string& uid) const {
-    if (getValue(12) == uid)
+    if (getValue(StudyColumn::StudyIuid) == uid)
         return true;
     if (!m_mergedStudies)
         return false;
@@ -180,8 +196,9 @@ bool StudyInfo::containsStudyUID(const std::string& uid) const {
 int StudyInfo::findSeriesIndex(const std::string& seriesUid, const std::string& seriesNumber) const {
     for (unsigned i = 0; i < getChildCount(); ++i) {
         const TreeItem* series = getChild(i);
-        if ((seriesUid.empty() || series->getValue(0) == seriesUid) &&
-            (seriesNumber.empty() || series->getValue(1) == seriesNumber))
+        if ((seriesUid.empty() || series->getValue(columnIndex(SeriesColumn::SeriesIuid)) == seriesUid) &&
+            (seriesNumber.empty() ||
+             series->getValue(columnIndex(SeriesColumn::SeriesNumber)) == seriesNumber))
             return static_cast<int>(i);
     }
     return -1;
@@ -230,20 +247,28 @@ void StudyInfo::dropEmptySeries() {
         kept.push_back(item);
     }
     series = std::move(kept);
-    setValue(47, std::to_string(images));
+    setValue(StudyColumn::ImageCount, std::to_string(images));
 }
 
 void StudyInfo::clearPersonalColumns() {
-    for (const auto& [first, last] : std::initializer_list<std::pair<int, int>>{
-             {2, 6}, {10, 10}, {15, 26}, {29, 30}, {33, 39}, {56, 58}, {77, 77}, {112, 114}, {125, 125}})
-        for (int column = first; column <= last; ++column)
+    const ColumnRanges personal = {{AccessionNo, Alphabet},
+                                   {PatientComment, PatientComment},
+                                   {RequestingService, PerformingPhysician2},
+                                   {CommentText, Comment2},
+                                   {InstitutionNameReceived, AeTitleReceived},
+                                   {HeightPreferred, ExtendedComment},
+                                   {StudyDescription, StudyDescription},
+                                   {ViewName, Comment1},
+                                   {InstitutionName, InstitutionName}};
+    for (const auto& [first, last] : personal)
+        for (int column = columnIndex(first); column <= columnIndex(last); ++column)
             setValue(column, "");
     m_personalDataCleared = true;
 }
 
 std::string StudyInfo::joinReadingPhysicians() const {
     std::string joined;
-    for (int column = 18; column <= 24; ++column) {
+    for (int column = columnIndex(ReadingPhysician1); column <= columnIndex(ReadingPhysician7); ++column) {
         const std::string& name = getValue(column);
         if (name.empty())
             continue;

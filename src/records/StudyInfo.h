@@ -4,10 +4,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/BranchTreeItem.h"
 #include "records/ListColumn.h"
+#include "records/StudyColumn.h"
 
 class ZubRequester;
 class LocalDB;
@@ -50,6 +52,18 @@ public:
     ~StudyInfo() override;
 
     int getKind() const override { return kRecordStudy; }
+    using TreeItem::getValue;
+    using TreeItem::getValueOr;
+    using TreeItem::setValue;
+    const std::string& getValue(StudyColumn column, int level = 0) const {
+        return TreeItem::getValue(columnIndex(column), level);
+    }
+    const std::string& getValueOr(StudyColumn column, StudyColumn fallback, int level = 0) const {
+        return TreeItem::getValueOr(columnIndex(column), columnIndex(fallback), level);
+    }
+    template <typename Text> void setValue(StudyColumn column, Text&& text) {
+        TreeItem::setValue(columnIndex(column), std::forward<Text>(text));
+    }
     bool isMasked(int column, int level) const override;
     int compare(const TreeItem& other, int compareType, int column, bool descending) const override;
     /// Also clears the series of the merged studies and the ThinSlice-series flag.

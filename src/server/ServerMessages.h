@@ -18,6 +18,7 @@ enum ServerMessage : unsigned {
     kMsgInvalidBufferSize = 956,
     kMsgAssociationSaveFailed = 3089,
     kMsgAssociationRemoveFailed = 3090,
+    kMsgAlreadyRequesting = 3091,
 };
 
 /// The message in the current language, with one printf argument filled in.

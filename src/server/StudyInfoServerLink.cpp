@@ -12,5 +12,5 @@ ZubRequester* StudyInfo::getRequester(bool thinSlice) const {
 void StudyInfo::setRequester(ZubRequester* requester) {
     m_requester = requester;
     if (requester)
-        setValue(40, requester->getName());
+        setValue(StudyColumn::ServerName, requester->getName());
 }

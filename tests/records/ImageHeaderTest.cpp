@@ -6,28 +6,31 @@ namespace {
 
 TEST(ImageHeader, WindowFollowsTheSlopeThatArrivesAfterIt) {
     ImageHeader header;
-    header.setFromAttribute(8, "400");
-    header.setFromAttribute(9, "40");
-    header.setFromAttribute(10, "2");
+    header.setFromAttribute(ImageAttribute::WindowWidth, "400");
+    header.setFromAttribute(ImageAttribute::WindowCenter, "40");
+    header.setFromAttribute(ImageAttribute::WindowScale, "2");
     EXPECT_DOUBLE_EQ(header.windowWidth, 800);
     EXPECT_DOUBLE_EQ(header.windowCenter, 80);
     EXPECT_DOUBLE_EQ(header.rescaleSlope, 2);
     EXPECT_TRUE(header.windowValid);
-    header.setFromAttribute(10, "-1");
+    header.setFromAttribute(ImageAttribute::WindowScale, "-1");
     EXPECT_DOUBLE_EQ(header.rescaleSlope, 1);
     EXPECT_DOUBLE_EQ(header.windowWidth, 800);
-    header.setFromAttribute(8, "0.5");
+    header.setFromAttribute(ImageAttribute::WindowWidth, "0.5");
     EXPECT_FALSE(header.windowValid);
 }
 
 TEST(ImageHeader, AttributeItems) {
     ImageHeader header;
     struct Case {
-        int item;
+        ImageAttribute item;
         const char* text;
     };
-    for (const Case& c : {Case{7, "3"}, Case{13, ""}, Case{14, "0.5"}, Case{15, "0.25mm"},
-                          Case{16, "101010.5"}, Case{11, "-1024"}, Case{12, "ignored"}})
+    for (const Case& c :
+         {Case{ImageAttribute::CompressionCode, "3"}, Case{ImageAttribute::Magnification, ""},
+          Case{ImageAttribute::PixelSpacingColumn, "0.5"}, Case{ImageAttribute::PixelSpacingRow, "0.25mm"},
+          Case{ImageAttribute::ImageTime, "101010.5"}, Case{ImageAttribute::RescaleOffset, "-1024"},
+          Case{ImageAttribute::ImageKey, "ignored"}})
         header.setFromAttribute(c.item, c.text);
     EXPECT_EQ(header.compressionType, 0);
     EXPECT_DOUBLE_EQ(header.magnification, 1.0);
@@ -35,13 +38,13 @@ TEST(ImageHeader, AttributeItems) {
     EXPECT_DOUBLE_EQ(header.pixelSpacingX, 0.25);
     EXPECT_TRUE(header.imageTimeValid);
     EXPECT_DOUBLE_EQ(header.rescaleOffset, -1024);
-    header.setFromAttribute(16, nullptr);
+    header.setFromAttribute(ImageAttribute::ImageTime, nullptr);
     EXPECT_FALSE(header.imageTimeValid);
 }
 
 TEST(ImageHeader, OrientationGivesPlaneLabelsAndNormal) {
     ImageHeader header;
-    header.setFromAttribute(20, "1\\0\\0\\0\\1\\0");
+    header.setFromAttribute(ImageAttribute::ImageOrientation, "1\\0\\0\\0\\1\\0");
     EXPECT_EQ(header.planeKind, ImageHeader::kAxial);
     header.updateOrientationLabels();
     EXPECT_EQ(header.edgeLabels[0], ImageHeader::kAnterior);
@@ -49,12 +52,13 @@ TEST(ImageHeader, OrientationGivesPlaneLabelsAndNormal) {
     EXPECT_EQ(header.edgeLabels[2], ImageHeader::kRight);
     EXPECT_EQ(header.edgeLabels[3], ImageHeader::kLeft);
     EXPECT_DOUBLE_EQ(header.normal[2], 1.0);
-    header.setFromAttribute(20, "0\\1\\0\\0\\0\\-1");
+    header.setFromAttribute(ImageAttribute::ImageOrientation, "0\\1\\0\\0\\0\\-1");
     EXPECT_EQ(header.planeKind, ImageHeader::kSagittal);
-    header.setFromAttribute(20, "1\\0\\0\\x\\0\\-1"); // does not parse: the record stays as it was
+    header.setFromAttribute(ImageAttribute::ImageOrientation,
+                            "1\\0\\0\\x\\0\\-1"); // does not parse: the record stays as it was
     EXPECT_FALSE(header.orientationValid);
     EXPECT_EQ(header.planeKind, ImageHeader::kNoPlane);
-    header.setFromAttribute(21, "1.5\\2");
+    header.setFromAttribute(ImageAttribute::ImagePosition, "1.5\\2");
     EXPECT_TRUE(header.positionValid);
     EXPECT_DOUBLE_EQ(header.position[1], 2);
     EXPECT_DOUBLE_EQ(header.position[2], 0);
@@ -62,10 +66,10 @@ TEST(ImageHeader, OrientationGivesPlaneLabelsAndNormal) {
 
 TEST(ImageHeader, PatientOrientationCodes) {
     ImageHeader header;
-    header.setFromAttribute(19, "LP\\FH");
+    header.setFromAttribute(ImageAttribute::PatientOrientation, "LP\\FH");
     EXPECT_EQ(header.rowCode, ImageHeader::kLeft);
     EXPECT_EQ(header.columnCode, ImageHeader::kFoot);
-    header.setFromAttribute(19, "L");
+    header.setFromAttribute(ImageAttribute::PatientOrientation, "L");
     EXPECT_FALSE(header.patientOrientationValid);
     EXPECT_EQ(header.rowCode, 0);
     EXPECT_EQ(ImageHeader::rowDirectionCode(0.7071, 0.7071, 0), ImageHeader::kLeft);

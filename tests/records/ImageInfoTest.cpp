@@ -20,30 +20,30 @@ protected:
 TEST_F(ImageTest, AttributesDropTrailingBlanksButTheHeaderSeesThemWhole) {
     EXPECT_EQ(image.getAttribute(5), "");
     EXPECT_EQ(image.getAttributeHeader(), nullptr);
-    image.setAttribute(22, "word  ");
+    image.setAttribute(ImageAttribute::ImageComments, "word  ");
     EXPECT_EQ(image.getAttribute(22), "word");
-    image.setAttribute(18, "2.5  ");
+    image.setAttribute(ImageAttribute::SliceThickness, "2.5  ");
     EXPECT_EQ(image.getAttributeHeader()->sliceThickness, "2.5  ");
-    image.setAttribute(22, "   ");
+    image.setAttribute(ImageAttribute::ImageComments, "   ");
     EXPECT_EQ(image.getAttribute(22), "");
-    image.setAttribute(18, "");
+    image.setAttribute(ImageAttribute::SliceThickness, "");
     EXPECT_EQ(image.getAttribute(18), "");
     EXPECT_FALSE(image.getAttributeHeader()->sliceThicknessValid);
-    image.setAttribute(4, "3");
+    image.setAttribute(ImageAttribute::FrameNumber, "3");
     EXPECT_EQ(image.getFrameNumber(), 3);
-    image.setAttribute(4, "");
+    image.setAttribute(ImageAttribute::FrameNumber, "");
     EXPECT_EQ(image.getFrameNumber(), 3);
-    image.setAttribute(17, "10");
+    image.setAttribute(ImageAttribute::SliceLocation, "10");
     image.setSliceOverride(true, 1.0, 2.0);
-    image.setAttribute(17, "20");
+    image.setAttribute(ImageAttribute::SliceLocation, "20");
     EXPECT_EQ(image.getAttribute(17), "10");
     EXPECT_TRUE(image.hasSliceThickness());
 }
 
 TEST_F(ImageTest, SeriesKeyAndUidOverrides) {
-    image.setAttribute(43, "12");
-    image.setAttribute(0, "sop");
-    image.setAttribute(42, "series");
+    image.setAttribute(ImageAttribute::SeriesNumber, "12");
+    image.setAttribute(ImageAttribute::SopInstanceUid, "sop");
+    image.setAttribute(ImageAttribute::SeriesInstanceUid, "series");
     EXPECT_EQ(image.getSeriesKey(), "12");
     image.setSplitPart(2);
     EXPECT_EQ(image.getSeriesKey(), "12-2");
@@ -62,12 +62,12 @@ TEST_F(ImageTest, SeriesKeyAndUidOverrides) {
 
 TEST_F(ImageTest, CopyReplacesHeadersAndKeepsFrameIdentity) {
     ImageInfo source(&study, false, 0);
-    image.setAttribute(8, "400");
+    image.setAttribute(ImageAttribute::WindowWidth, "400");
     ASSERT_NE(image.getAttributeHeader(), nullptr);
     image.copy(source, false);
     EXPECT_EQ(image.getAttributeHeader(), nullptr);
-    source.setAttribute(0, "sop");
-    source.setAttribute(4, "2");
+    source.setAttribute(ImageAttribute::SopInstanceUid, "sop");
+    source.setAttribute(ImageAttribute::FrameNumber, "2");
     source.addFrame(source.createFrame(5));
     std::unique_ptr<ImageInfo> clone(source.clone(true));
     EXPECT_EQ(clone->getFrameNumber(), 2);
@@ -80,7 +80,7 @@ TEST_F(ImageTest, CopyReplacesHeadersAndKeepsFrameIdentity) {
 }
 
 TEST_F(ImageTest, CreateFrameNumbersTheCopy) {
-    image.setAttribute(0, "sop");
+    image.setAttribute(ImageAttribute::SopInstanceUid, "sop");
     std::unique_ptr<ImageInfo> frame(image.createFrame(2));
     EXPECT_EQ(frame->getAttribute(4), "2");
     EXPECT_EQ(frame->getFrameNumber(), 2);
@@ -90,7 +90,7 @@ TEST_F(ImageTest, CreateFrameNumbersTheCopy) {
 
 TEST_F(ImageTest, LinkedImageLivesOnUnlessOwned) {
     ImageInfo linked(&study, false, 0);
-    linked.setAttribute(0, "alive");
+    linked.setAttribute(ImageAttribute::SopInstanceUid, "alive");
     {
         auto* holder = new ImageInfo(&study, false, 0);
         holder->setLinkedImage(&linked, false);
@@ -112,8 +112,8 @@ TEST_F(ImageTest, FrameCounts) {
     };
     for (const Case& c : {Case{"US", "12", 12, 12}, Case{"US", "0", 1, 0}, Case{"US", "12a", 1, 1},
                           Case{"US", "", 1, 1}, Case{"CT", "12", 1, 12}, Case{"XA", "+3", 3, 3}}) {
-        image.setAttribute(45, c.modality);
-        image.setAttribute(29, c.frames);
+        image.setAttribute(ImageAttribute::Modality, c.modality);
+        image.setAttribute(ImageAttribute::NumberOfFrames, c.frames);
         EXPECT_EQ(image.getMovieFrameCount(), c.movie) << c.modality << " " << c.frames;
         EXPECT_EQ(image.getNumberOfFrames(), c.declared) << c.modality << " " << c.frames;
     }
@@ -121,21 +121,21 @@ TEST_F(ImageTest, FrameCounts) {
 
 TEST_F(ImageTest, SliceSortAttributeByKind) {
     EXPECT_EQ(image.getSliceSortAttribute(0), -1); // no header
-    image.setAttribute(17, "12.5");
+    image.setAttribute(ImageAttribute::SliceLocation, "12.5");
     EXPECT_EQ(image.getSliceSortAttribute(0), 17);
     EXPECT_EQ(image.getSliceSortAttribute(1), 17);
     EXPECT_EQ(image.getSliceSortAttribute(2), 17);
-    image.setAttribute(21, "1\\2\\3");
-    image.setAttribute(16, "101010");
+    image.setAttribute(ImageAttribute::ImagePosition, "1\\2\\3");
+    image.setAttribute(ImageAttribute::ImageTime, "101010");
     EXPECT_EQ(image.getSliceSortAttribute(1), 21);
     EXPECT_EQ(image.getSliceSortAttribute(2), 16);
     EXPECT_EQ(image.getSliceSortAttribute(3), 0);
     EXPECT_EQ(image.getSliceSortAttribute(4), -1);
-    image.setAttribute(1, "1.2.840.10008.5.1.4.1.1.1.2"); // digital mammography
+    image.setAttribute(ImageAttribute::SopClassUid, "1.2.840.10008.5.1.4.1.1.1.2"); // digital mammography
     EXPECT_EQ(image.getSliceSortAttribute(3), -1);
-    image.setAttribute(1, "1.2.840.10008.5.1.4.1.1.13.1.3"); // breast tomosynthesis
+    image.setAttribute(ImageAttribute::SopClassUid, "1.2.840.10008.5.1.4.1.1.13.1.3"); // breast tomosynthesis
     EXPECT_EQ(image.getSliceSortAttribute(0), -1);
-    image.setAttribute(1, "1.2.840.10008.5.1.4.1.1.7.2");
+    image.setAttribute(ImageAttribute::SopClassUid, "1.2.840.10008.5.1.4.1.1.7.2");
     EXPECT_TRUE(image.isSecondaryCapture());
 }
 
@@ -143,7 +143,7 @@ TEST_F(ImageTest, SiteRulesReplaceTheDefaults) {
     struct EveryImageIsMammography : ImageClassRules {
         bool isMammographyImage(const ImageInfo&) const override { return true; }
     } rules;
-    image.setAttribute(17, "1");
+    image.setAttribute(ImageAttribute::SliceLocation, "1");
     ImageClassRules::install(&rules);
     EXPECT_EQ(image.getSliceSortAttribute(0), -1);
     ImageClassRules::install(nullptr);
@@ -152,7 +152,7 @@ TEST_F(ImageTest, SiteRulesReplaceTheDefaults) {
 }
 
 TEST_F(ImageTest, ActiveHeaderFollowsTheMode) {
-    image.setAttribute(7, "2");
+    image.setAttribute(ImageAttribute::CompressionCode, "2");
     EXPECT_EQ(image.getCompressionType(), 2);
     EXPECT_EQ(image.getHeaderSource(), ImageHeader::kFromAttributes);
     auto file = std::make_unique<ImageHeader>();
@@ -176,10 +176,10 @@ TEST_F(ImageTest, FindFrameSearchesTheOwnersSeries) {
     study.addChild(series);
     for (int n = 0; n < 3; ++n) {
         auto* record = new ImageInfo(&study, false, 0);
-        record->setAttribute(0, "sop");
-        record->setAttribute(42, "s1");
-        record->setAttribute(43, "4");
-        record->setAttribute(4, std::to_string(n));
+        record->setAttribute(ImageAttribute::SopInstanceUid, "sop");
+        record->setAttribute(ImageAttribute::SeriesInstanceUid, "s1");
+        record->setAttribute(ImageAttribute::SeriesNumber, "4");
+        record->setAttribute(ImageAttribute::FrameNumber, std::to_string(n));
         series->addImage(record);
     }
     ImageInfo* first = series->getImage(0);

@@ -33,8 +33,8 @@ protected:
     /// An image of the series: instance uid "i<n>", Instance Number n.
     ImageInfo* image(int n, const std::string& uid = {}) {
         auto* record = new ImageInfo(&study, false, 0);
-        record->setAttribute(0, uid.empty() ? "i" + std::to_string(n) : uid);
-        record->setAttribute(3, std::to_string(n));
+        record->setAttribute(ImageAttribute::SopInstanceUid, uid.empty() ? "i" + std::to_string(n) : uid);
+        record->setAttribute(ImageAttribute::InstanceNumber, std::to_string(n));
         return record;
     }
     SeriesInfo* series(int images) {
@@ -113,11 +113,15 @@ TEST_F(SeriesTest, SeriesNumbersCompareByDashParts) {
 TEST_F(SeriesTest, ValuesFromImage) {
     SeriesInfo* s = series(0);
     ImageInfo* record = image(1);
-    const std::pair<int, const char*> attributes[] = {
-        {42, "1.2.3"}, {43, "4"},        {44, "CHEST"}, {45, "CT"},   {46, "Helical"},
-        {47, "Lung"},  {48, "20200102"}, {49, "0930"},  {18, "1.25"}, {30, "0"}};
-    for (const auto& [index, text] : attributes)
-        record->setAttribute(index, text);
+    using enum ImageAttribute;
+    const std::pair<ImageAttribute, const char*> attributes[] = {
+        {SeriesInstanceUid, "1.2.3"}, {SeriesNumber, "4"},
+        {BodyPartExamined, "CHEST"},  {Modality, "CT"},
+        {ProtocolName, "Helical"},    {SeriesDescription, "Lung"},
+        {SeriesDate, "20200102"},     {SeriesTime, "0930"},
+        {SliceThickness, "1.25"},     {HasImageMarker, "0"}};
+    for (const auto& [attribute, text] : attributes)
+        record->setAttribute(attribute, text);
     s->setValue(10, "1015");
     s->setValuesFromImage(*record);
     EXPECT_EQ(s->getValue(0), "1.2.3");
@@ -128,8 +132,8 @@ TEST_F(SeriesTest, ValuesFromImage) {
     EXPECT_EQ(s->getValue(20), "2020/01/02");
     EXPECT_EQ(s->getValue(22), "2020/01/02 10:15:00");
     EXPECT_EQ(s->getValue(18), "N");
-    record->setAttribute(18, "");
-    record->setAttribute(30, "1");
+    record->setAttribute(ImageAttribute::SliceThickness, "");
+    record->setAttribute(ImageAttribute::HasImageMarker, "1");
     s->setValuesFromImage(*record);
     EXPECT_EQ(s->getValue(14), "0 mm");
     EXPECT_EQ(s->getValue(18), "Y");
@@ -138,7 +142,7 @@ TEST_F(SeriesTest, ValuesFromImage) {
 
 TEST_F(SeriesTest, DerivedValues) {
     SeriesInfo* s = series(3);
-    s->getImage(0)->setAttribute(18, "5");
+    s->getImage(0)->setAttribute(ImageAttribute::SliceThickness, "5");
     s->setValue(3, "CT");
     s->setValue(2, "CHEST");
     s->setValue(6, "2020-01-02 13:04:05");
@@ -172,15 +176,16 @@ TEST_F(SeriesTest, RenumbersOnce) {
 TEST_F(SeriesTest, ReordersByPhase) {
     SeriesInfo* s = series(12);
     for (int i = 0; i < 12; ++i)
-        s->getImage(static_cast<unsigned>(i))->setAttribute(17, std::to_string(i / 3));
+        s->getImage(static_cast<unsigned>(i))
+            ->setAttribute(ImageAttribute::SliceLocation, std::to_string(i / 3));
     ASSERT_TRUE(s->reorderByPhase(0, 0));
     EXPECT_EQ(order(*s), (std::vector<std::string>{"i0", "i3", "i6", "i9", "i1", "i4", "i7", "i10", "i2",
                                                    "i5", "i8", "i11"}));
     SeriesInfo* kept = series(6);
-    kept->getImage(1)->setAttribute(17, "1");
-    kept->getImage(2)->setAttribute(17, "1");
+    kept->getImage(1)->setAttribute(ImageAttribute::SliceLocation, "1");
+    kept->getImage(2)->setAttribute(ImageAttribute::SliceLocation, "1");
     for (unsigned i = 3; i < 6; ++i)
-        kept->getImage(i)->setAttribute(17, "2");
+        kept->getImage(i)->setAttribute(ImageAttribute::SliceLocation, "2");
     ASSERT_TRUE(kept->reorderByPhase(1, 0));
     EXPECT_EQ(order(*kept), (std::vector<std::string>{"i0", "i1", "i3", "i2", "i4", "i5"}));
     SeriesInfo* none = series(4);
@@ -195,7 +200,7 @@ TEST_F(SeriesTest, MergeDeletesDuplicatesAndEmptiesTheOther) {
     SeriesInfo* other = series(0);
     other->addImage(image(1));
     other->addImage(image(5));
-    other->getImage(0)->setAttribute(4, "0");
+    other->getImage(0)->setAttribute(ImageAttribute::FrameNumber, "0");
     mine->mergeImages(*other);
     EXPECT_EQ(order(*mine), (std::vector<std::string>{"i0", "i1", "i5"}));
     EXPECT_EQ(other->getImageCount(), 0);
@@ -205,11 +210,11 @@ TEST_F(SeriesTest, MergeDeletesDuplicatesAndEmptiesTheOther) {
 TEST_F(SeriesTest, FindsFramesAndLinkedRecords) {
     SeriesInfo* s = series(1);
     ImageInfo* first = s->getImage(0);
-    first->setAttribute(4, "0");
+    first->setAttribute(ImageAttribute::FrameNumber, "0");
     first->addFrame(first->createFrame(1));
     first->addFrame(first->createFrame(2));
     auto* linked = new ImageInfo(&study, false, 0);
-    linked->setAttribute(0, "linked");
+    linked->setAttribute(ImageAttribute::SopInstanceUid, "linked");
     first->setLinkedImage(linked, true);
     EXPECT_EQ(s->findImage("i0", "2"), first->getFrames()[1]);
     EXPECT_EQ(s->findImage("i0", ""), first);
@@ -244,7 +249,7 @@ TEST_F(SeriesTest, AnalyseGroupsServerFramesAndSortsLocalImages) {
     local.addChild(sorted);
     for (int n : {3, 1, 2})
         sorted->addImage(image(n));
-    sorted->getImage(0)->setAttribute(3, "x"); // not a number: counts as 0
+    sorted->getImage(0)->setAttribute(ImageAttribute::InstanceNumber, "x"); // not a number: counts as 0
     sorted->analyseImages();
     EXPECT_EQ(order(*sorted), (std::vector<std::string>{"i3", "i1", "i2"}));
 }
@@ -253,13 +258,13 @@ TEST_F(SeriesTest, CountsLeadingImages) {
     SeriesInfo* two = series(2);
     EXPECT_EQ(two->countLeadingImages(), 0);
     SeriesInfo* unnumbered = series(4);
-    unnumbered->getImage(0)->setAttribute(3, "");
-    unnumbered->getImage(1)->setAttribute(3, "");
+    unnumbered->getImage(0)->setAttribute(ImageAttribute::InstanceNumber, "");
+    unnumbered->getImage(1)->setAttribute(ImageAttribute::InstanceNumber, "");
     EXPECT_EQ(unnumbered->countLeadingImages(), 2);
     SeriesInfo* scout = series(3);
-    scout->getImage(0)->setAttribute(23, "SCOUT");
+    scout->getImage(0)->setAttribute(ImageAttribute::ScanOptions, "SCOUT");
     EXPECT_EQ(scout->countLeadingImages(), 1);
-    scout->getImage(1)->setAttribute(23, "SCOUT");
+    scout->getImage(1)->setAttribute(ImageAttribute::ScanOptions, "SCOUT");
     EXPECT_EQ(scout->countLeadingImages(), 0);
 }
 

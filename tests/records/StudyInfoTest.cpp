@@ -18,7 +18,7 @@ SeriesInfo* addSeries(StudyInfo& study, const std::string& uid, const std::strin
     series->setValue(1, number);
     for (int i = 0; i < images; ++i) {
         auto* image = new ImageInfo(&study, false, 0);
-        image->setAttribute(0, uid + "." + std::to_string(i));
+        image->setAttribute(ImageAttribute::SopInstanceUid, uid + "." + std::to_string(i));
         series->addImage(image);
     }
     study.addChild(series);

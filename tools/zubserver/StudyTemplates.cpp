@@ -1,14 +1,18 @@
 // The study search templates: the client appends its WHERE text after "&where=", which the
 // whitelist grammar turns into bound SQL.
-#include <array>
+#include <string>
+#include <vector>
 
 #include "RecordStreamWriter.h"
 #include "WhereClause.h"
 #include "ZubServer.h"
+#include "records/StudyColumn.h"
 
 namespace zub {
 
 namespace {
+
+using enum StudyColumn;
 
 constexpr const char* kStudyFrom =
     " FROM BaseInfo"
@@ -21,104 +25,97 @@ constexpr const char* kStudyFrom =
     " LEFT JOIN FatInfo ON FatInfo.Exam_ID = BaseInfo.Exam_ID"
     " WHERE 1=1";
 
-/// The 88 fields of a study row, in the client's column order; '' for fields the stand-in
-/// does not keep. Field 7 is sent as UTF-16LE.
-constexpr std::array<const char*, 88> kStudyRow = {
-    "BaseInfo.Exam_ID",
-    "PatientInfo.Patient_ID",
-    "BaseInfo.Accession_Number",
-    "StudyInfo.Study_ID",
-    "PatientInfo.Patient_Name",
-    "PatientInfo.Patient_Kana",
-    "PatientInfo.Patient_Alphabet",
-    "PatientInfo.Patient_Name_Unicode",
-    "PatientInfo.Patient_Sex",
-    "PatientInfo.Patient_Birth_Date",
-    "PatientInfo.Patient_Comment",
-    "StudyInfo.Patient_Age",
-    "StudyInfo.Study_Instance_UID",
-    "StudyInfo.Study_Date",
-    "StudyInfo.Study_Time",
-    "StudyInfo.Requesting_Service",
-    "StudyInfo.Requesting_Physician",
-    "StudyInfo.Referring_Physician_Name",
-    "StudyInfo.Reading_Physician_Name1",
-    "StudyInfo.Reading_Physician_Name2",
-    "StudyInfo.Reading_Physician_Name3",
-    "StudyInfo.Reading_Physician_Name4",
-    "StudyInfo.Reading_Physician_Name5",
-    "StudyInfo.Reading_Physician_Name6",
-    "StudyInfo.Reading_Physician_Name7",
-    "StudyInfo.Performing_Physician_Name1",
-    "StudyInfo.Performing_Physician_Name2",
-    "StudyInfo.Modality",
-    "StudyInfo.Body_Part_Examined",
-    "''",
-    "StudyInfo.Comment2",
-    "PatientInfo.Patient_Size",
-    "PatientInfo.Patient_Weight",
-    "StudyInfo.Institution_name",
-    "StudyInfo.Department",
-    "StudyInfo.Operator_Name",
-    "StudyInfo.Other",
-    "StudyInfo.Station_Name",
-    "StudyInfo.Order_Comment",
-    "StudyInfo.AE_Title",
-    "''",
-    "StudyInfo.Manufacture",
-    "StudyInfo.Software_Version",
-    "StudyInfo.Device_Name",
-    "StudyInfo.Create_Date",
-    "StudyInfo.Update_Date",
-    "(SELECT COUNT(*) FROM SeriesInfo WHERE SeriesInfo.Exam_ID = BaseInfo.Exam_ID)",
-    "(SELECT COUNT(*) FROM ImageInfo WHERE ImageInfo.Exam_ID = BaseInfo.Exam_ID)",
-    "''",
-    "''",
-    "REPORT_INFO.IMPRESSION",
-    "REPORT_INFO.REPORT",
-    "REPORT_INFO.DIAGNOSIS",
-    "REPORT_INFO.STATUS",
-    "REPORT_INFO.CREATOR",
-    "REPORT_INFO.CREATE_DATE",
-    "''",
-    "''",
-    "''",
-    "''",
-    "''",
-    "''",
-    "''",
-    "''",
-    "''",
-    "FatInfo.Diagnosis",
-    "FatInfo.Author",
-    "ReadJudge.Judge",
-    "ReadJudge.Description",
-    "ReadJudge.UserName",
-    "''",
-    "RequestInfo.Physician",
-    "RequestInfo.Description",
-    "''",
-    "StudyInfo.Annotation_Count",
-    "StudyInfo.Group_ID",
-    "''",
-    "StudyInfo.Comment1",
-    "StudyInfo.Comment3",
-    "StudyInfo.Comment4",
-    "StudyInfo.Comment5",
-    "StudyInfo.Comment6",
-    "StudyInfo.Comment7",
-    "StudyInfo.Comment8",
-    "StudyInfo.Comment9",
-    "StudyInfo.Comment10",
-    "''",
-    "''"};
+/// What the stand-in keeps of the client's study columns; every other field of a study row
+/// (up to the last column a row carries) is sent empty.
+struct StudyField {
+    StudyColumn column;
+    const char* expression;
+};
 
-constexpr int kUnicodeNameField = 7;
+constexpr StudyField kStudyFields[] = {
+    {ExamId, "BaseInfo.Exam_ID"},
+    {PatientId, "PatientInfo.Patient_ID"},
+    {AccessionNo, "BaseInfo.Accession_Number"},
+    {StudyId, "StudyInfo.Study_ID"},
+    {Name, "PatientInfo.Patient_Name"},
+    {Kana, "PatientInfo.Patient_Kana"},
+    {Alphabet, "PatientInfo.Patient_Alphabet"},
+    {NameUnicode, "PatientInfo.Patient_Name_Unicode"},
+    {Sex, "PatientInfo.Patient_Sex"},
+    {BirthDateReceived, "PatientInfo.Patient_Birth_Date"},
+    {PatientComment, "PatientInfo.Patient_Comment"},
+    {AgeReceived, "StudyInfo.Patient_Age"},
+    {StudyIuid, "StudyInfo.Study_Instance_UID"},
+    {StudyDateReceived, "StudyInfo.Study_Date"},
+    {StudyTimeReceived, "StudyInfo.Study_Time"},
+    {RequestingService, "StudyInfo.Requesting_Service"},
+    {RequestingPhysician, "StudyInfo.Requesting_Physician"},
+    {ReferringPhysician, "StudyInfo.Referring_Physician_Name"},
+    {ReadingPhysician1, "StudyInfo.Reading_Physician_Name1"},
+    {ReadingPhysician2, "StudyInfo.Reading_Physician_Name2"},
+    {ReadingPhysician3, "StudyInfo.Reading_Physician_Name3"},
+    {ReadingPhysician4, "StudyInfo.Reading_Physician_Name4"},
+    {ReadingPhysician5, "StudyInfo.Reading_Physician_Name5"},
+    {ReadingPhysician6, "StudyInfo.Reading_Physician_Name6"},
+    {ReadingPhysician7, "StudyInfo.Reading_Physician_Name7"},
+    {PerformingPhysician1, "StudyInfo.Performing_Physician_Name1"},
+    {PerformingPhysician2, "StudyInfo.Performing_Physician_Name2"},
+    {ModalityReceived, "StudyInfo.Modality"},
+    {Bui, "StudyInfo.Body_Part_Examined"},
+    {Comment2, "StudyInfo.Comment2"},
+    {HeightReceived, "PatientInfo.Patient_Size"},
+    {WeightReceived, "PatientInfo.Patient_Weight"},
+    {InstitutionNameReceived, "StudyInfo.Institution_name"},
+    {Department, "StudyInfo.Department"},
+    {OperatorName, "StudyInfo.Operator_Name"},
+    {OtherId, "StudyInfo.Other"},
+    {StationName, "StudyInfo.Station_Name"},
+    {OrderComment, "StudyInfo.Order_Comment"},
+    {AeTitleReceived, "StudyInfo.AE_Title"},
+    {Manufacture, "StudyInfo.Manufacture"},
+    {SoftwareVersion, "StudyInfo.Software_Version"},
+    {DeviceName, "StudyInfo.Device_Name"},
+    {CreateDate, "StudyInfo.Create_Date"},
+    {EntryDateText, "StudyInfo.Update_Date"},
+    {SeriesCount, "(SELECT COUNT(*) FROM SeriesInfo WHERE SeriesInfo.Exam_ID = BaseInfo.Exam_ID)"},
+    {ImageCount, "(SELECT COUNT(*) FROM ImageInfo WHERE ImageInfo.Exam_ID = BaseInfo.Exam_ID)"},
+    {Impression, "REPORT_INFO.IMPRESSION"},
+    {Report, "REPORT_INFO.REPORT"},
+    {Diagnosis, "REPORT_INFO.DIAGNOSIS"},
+    {ReportStatus, "REPORT_INFO.STATUS"},
+    {ReportAuthor, "REPORT_INFO.CREATOR"},
+    {ReportDate, "REPORT_INFO.CREATE_DATE"},
+    {FatDiagnosis, "FatInfo.Diagnosis"},
+    {FatAuthor, "FatInfo.Author"},
+    {ReadJudge, "ReadJudge.Judge"},
+    {ReadDescription, "ReadJudge.Description"},
+    {ReadUser, "ReadJudge.UserName"},
+    {RequestPhysician, "RequestInfo.Physician"},
+    {RequestDescription, "RequestInfo.Description"},
+    {AntCount, "StudyInfo.Annotation_Count"},
+    {GroupId, "StudyInfo.Group_ID"},
+    {StudyDescription, "StudyInfo.Comment1"},
+    {Comment3, "StudyInfo.Comment3"},
+    {Comment4, "StudyInfo.Comment4"},
+    {Comment5, "StudyInfo.Comment5"},
+    {Comment6, "StudyInfo.Comment6"},
+    {Comment7, "StudyInfo.Comment7"},
+    {Comment8, "StudyInfo.Comment8"},
+    {Comment9, "StudyInfo.Comment9"},
+    {Comment10, "StudyInfo.Comment10"},
+};
 
+/// A study row carries the columns up to the body-part group mask.
+constexpr int kStudyRowLength = columnIndex(BodyPartGroupMask) + 1;
+
+/// The select list of a study row: each field's expression at its column, '' elsewhere.
 std::string studySelect() {
+    std::vector<std::string> row(kStudyRowLength, "''");
+    for (const StudyField& field : kStudyFields)
+        row[static_cast<std::size_t>(columnIndex(field.column))] = field.expression;
     std::string sql = "SELECT ";
-    for (std::size_t i = 0; i < kStudyRow.size(); ++i)
-        sql += (i ? ", " : "") + std::string(kStudyRow[i]);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        sql += (i ? ", " : "") + row[i];
     return sql;
 }
 
@@ -142,8 +139,9 @@ void registerStudyTemplates(ZubServer& server) {
             writer.resultBegin();
             while (statement->step()) {
                 writer.rowBegin();
-                for (int field = 0; field < static_cast<int>(kStudyRow.size()); ++field) {
-                    if (field == kUnicodeNameField)
+                for (int field = 0; field < kStudyRowLength; ++field) {
+                    // The Unicode name travels as UTF-16LE.
+                    if (field == columnIndex(NameUnicode))
                         writer.rawField(TextCodec::utf16le(statement->text(field)));
                     else
                         writer.field(statement->text(field));

@@ -28,7 +28,8 @@ std::optional<ipc::WindowInfo> findByClass(const std::string& className) {
 
 template <typename Send>
 int sendAndMaybeWait(const std::string& className, unsigned message, std::uint64_t wParam,
-                     std::int64_t lParam, bool wait, int code, LogWriter* logger, Send send) {
+                     std::int64_t lParam, bool wait, int code, LogWriter* logger,
+                     std::optional<std::chrono::milliseconds> waitLimit, Send send) {
     if (logger != nullptr) {
         logger->writeFormat(LOG_DEBUG, "into ::sendMessage mess=%d wparam=%d lparam=%d wait=%s code=%d",
                             static_cast<int>(message), static_cast<int>(wParam), static_cast<int>(lParam),
@@ -54,8 +55,9 @@ int sendAndMaybeWait(const std::string& className, unsigned message, std::uint64
     if (logger != nullptr) {
         logger->writeFormat(LOG_DEBUG, "    >>>> wait for end process[%d]", static_cast<int>(window->pid));
     }
-    if (watch) {
-        watch->wait();
+    if (watch && !watch->wait(waitLimit) && logger != nullptr) {
+        logger->writeFormat(LOG_WARNING, "    >>>> process[%d] still runs after %lld ms; not waiting longer",
+                            static_cast<int>(window->pid), static_cast<long long>(waitLimit->count()));
     }
     if (logger != nullptr) {
         logger->write(LOG_DEBUG, "    <<<< exit ::sendMessage");
@@ -79,18 +81,19 @@ bool postMessage(const std::string& className, unsigned message, std::uint64_t w
 }
 
 int sendMessage(const std::string& className, unsigned message, std::uint64_t wParam, std::int64_t lParam,
-                bool wait, int code, LogWriter* logger) {
+                bool wait, int code, LogWriter* logger, std::optional<std::chrono::milliseconds> waitLimit) {
     return sendAndMaybeWait(
-        className, message, wParam, lParam, wait, code, logger,
+        className, message, wParam, lParam, wait, code, logger, waitLimit,
         [&](ipc::WindowHandle window) { return ipc::sendMessage(window, message, wParam, lParam); });
 }
 
 int sendMessage(const std::string& className, std::uint64_t wParam, const ipc::CopyData& data, bool wait,
                 int code, LogWriter* logger) {
-    return sendAndMaybeWait(
-        className, ipc::WM_COPYDATA, wParam, 0, wait, code, logger, [&](ipc::WindowHandle window) {
-            return ipc::sendCopyData(window, data.dwData, data.lpData, data.cbData, wParam);
-        });
+    return sendAndMaybeWait(className, ipc::WM_COPYDATA, wParam, 0, wait, code, logger, std::nullopt,
+                            [&](ipc::WindowHandle window) {
+                                return ipc::sendCopyData(window, data.dwData, data.lpData, data.cbData,
+                                                         wParam);
+                            });
 }
 
 ipc::WindowHandle findWindowByTitle(const std::string& text) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/gfx/WinTypes.h"
@@ -14,11 +16,13 @@ class LogWriter;
 bool postMessage(const std::string& className, unsigned message, std::uint64_t wParam, std::int64_t lParam);
 
 /// Sends a message to the top-level window of that class and returns its answer, -1 when no
-/// such window exists. With wait, when the answer equals code, it then waits without time limit
-/// until the window's process has ended. The send itself blocks until the other program has
-/// answered; it returns 0 at once when that program ends without answering.
+/// such window exists. With wait, when the answer equals code, it then waits until the window's
+/// process has ended: without time limit, or at most waitLimit (a WARNING line when it passes).
+/// The send itself blocks until the other program has answered; it returns 0 at once when that
+/// program ends without answering.
 int sendMessage(const std::string& className, unsigned message, std::uint64_t wParam, std::int64_t lParam,
-                bool wait, int code, LogWriter* logger);
+                bool wait, int code, LogWriter* logger,
+                std::optional<std::chrono::milliseconds> waitLimit = std::nullopt);
 /// The same for WM_COPYDATA: the data are copied to the other program.
 int sendMessage(const std::string& className, std::uint64_t wParam, const platform::ipc::CopyData& data,
                 bool wait, int code, LogWriter* logger);

@@ -29,7 +29,7 @@ public:
     };
 
     IniFileManager();
-    /// Saves a changed store to its own path, unless save2 was ever used on it.
+    /// Saves a changed store to its own path, unless save2 was ever used on it or it was told not to.
     ~IniFileManager() override;
     IniFileManager(const IniFileManager&) = delete;
     IniFileManager& operator=(const IniFileManager&) = delete;
@@ -71,6 +71,8 @@ public:
     /// Lets save hand the file to the file system without waiting for the disk (save2 always
     /// waits). For small files rewritten very often whose loss in a power failure does no harm.
     void setSaveWithoutDiskFlush(bool withoutFlush) { m_saveWithoutDiskFlush = withoutFlush; }
+    /// Destroying the store then leaves its file alone, changed or not.
+    void setNoSaveOnDestroy() { m_noSaveOnDestroy = true; }
 
 private:
     class IniRecordReader;
@@ -92,4 +94,5 @@ private:
     bool m_fromTable = false;
     bool m_safeSaveTarget = false;
     bool m_saveWithoutDiskFlush = false;
+    bool m_noSaveOnDestroy = false;
 };

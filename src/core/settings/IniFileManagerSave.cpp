@@ -132,14 +132,14 @@ void sleepMs(int ms) {
 
 IniFileManager::~IniFileManager() {
     try {
-        if (!m_safeSaveTarget) {
+        const bool skipped = m_safeSaveTarget || m_noSaveOnDestroy;
+        if (!skipped) {
             save(nullptr, 0, 1000);
         }
         if (LogWriter* logger = IniFile::logger()) {
-            logger->write(LOG_DEBUG,
-                          filled(util::getMessage(m_safeSaveTarget ? kDestructorSkipped : kDestructorSaved),
-                                 {m_path}, 0),
-                          "");
+            logger->write(
+                LOG_DEBUG,
+                filled(util::getMessage(skipped ? kDestructorSkipped : kDestructorSaved), {m_path}, 0), "");
         }
     } catch (...) {
         // A destructor must not throw; the store's owner saw every failure it asked for.

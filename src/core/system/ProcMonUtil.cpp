@@ -12,9 +12,11 @@ bool ProcMonUtil::acquire(LogWriter* logger) {
     if (m_mutex) {
         return false;
     }
+    m_creationFailed = false;
     bool existed = false;
     auto mutex = platform::NamedMutex::create(m_name, existed);
     if (!mutex) {
+        m_creationFailed = true;
         if (logger != nullptr) {
             logger->writeFormat(LOG_ERROR, "failed to create mutex\n%s", util::getLastErrorText().c_str());
         }

@@ -22,6 +22,9 @@ public:
     /// Creates the mutex; true only when this call created it. False when this object holds one
     /// already, when another holder has it, or when it cannot be made (logged at level 3).
     bool acquire(LogWriter* logger);
+    /// True when the last acquire could not make the mutex at all (as opposed to finding it
+    /// held elsewhere).
+    bool creationFailed() const { return m_creationFailed; }
 
     const std::string& name() const { return m_name; }
     int message() const { return m_message; }
@@ -30,4 +33,5 @@ private:
     std::string m_name;
     int m_message;
     std::unique_ptr<platform::NamedMutex> m_mutex;
+    bool m_creationFailed = false;
 };

@@ -22,6 +22,9 @@ int messageBox(const std::string& text, const std::string& caption, unsigned sty
         return handler(text, caption, style);
     }
     std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
+    if ((style & kMbButtonsMask) == kMbYesNo) {
+        return (style & kMbDefButton2) != 0 ? kIdNo : kIdYes;
+    }
     return kIdOk;
 }
 

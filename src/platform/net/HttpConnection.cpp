@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -21,36 +22,57 @@ struct ErrorText {
     const char* text;
 };
 
-ErrorText classify(CURLcode rc) {
+constexpr ErrorText kErrorTexts[] = {
+    {kHttpTimeout, "The operation timed out"},
+    {kHttpInternalError, "An internal error occurred"},
+    {kHttpInvalidUrl, "The URL is invalid"},
+    {kHttpUnrecognizedScheme, "The URL does not use a recognized protocol"},
+    {kHttpNameNotResolved, "The server name or address could not be resolved"},
+    {kHttpConnectionAborted, "The connection with the server was terminated abnormally"},
+    {kHttpCannotConnect, "A connection with the server could not be established"},
+    {kHttpInvalidResponse, "The server returned an invalid or unrecognized response"},
+    {kHttpSecurityFailure, "The server's security certificate was refused"},
+};
+
+int classifyCode(CURLcode rc) {
     switch (rc) {
     case CURLE_OPERATION_TIMEDOUT:
-        return {kHttpTimeout, "The operation timed out"};
+    case CURLE_ABORTED_BY_CALLBACK: // only the stall watchdog aborts
+        return kHttpTimeout;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return {kHttpNameNotResolved, "The server name or address could not be resolved"};
+        return kHttpNameNotResolved;
     case CURLE_COULDNT_CONNECT:
-        return {kHttpCannotConnect, "A connection with the server could not be established"};
+        return kHttpCannotConnect;
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return {kHttpUnrecognizedScheme, "The URL does not use a recognized protocol"};
+        return kHttpUnrecognizedScheme;
     case CURLE_URL_MALFORMAT:
-        return {kHttpInvalidUrl, "The URL is invalid"};
+        return kHttpInvalidUrl;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
-        return {kHttpSecurityFailure, "The server's security certificate was refused"};
+        return kHttpSecurityFailure;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-        return {kHttpConnectionAborted, "The connection with the server was terminated abnormally"};
+        return kHttpConnectionAborted;
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_PARTIAL_FILE:
-        return {kHttpInvalidResponse, "The server returned an invalid or unrecognized response"};
+        return kHttpInvalidResponse;
     default:
-        return {kHttpInternalError, "An internal error occurred"};
+        return kHttpInternalError;
     }
+}
+
+ErrorText classify(CURLcode rc) {
+    const int code = classifyCode(rc);
+    for (const ErrorText& entry : kErrorTexts)
+        if (entry.code == code)
+            return entry;
+    return {kHttpInternalError, "An internal error occurred"};
 }
 
 /// Certificate check of "accept own certificate": an issuer that is not trusted here (a
@@ -94,6 +116,13 @@ std::string trimSpace(const std::string& text) {
 
 } // namespace
 
+std::string httpErrorText(int code) {
+    for (const ErrorText& entry : kErrorTexts)
+        if (entry.code == code)
+            return entry.text;
+    return {};
+}
+
 struct HttpConnection::Impl {
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
@@ -116,6 +145,12 @@ struct HttpResponse::Impl {
     CURLcode result = CURLE_OK;
     long status = 0;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    // Stall watchdog: curl's own low-speed check averages over several seconds, so a few bytes
+    // followed by silence would pass it; this one ends the transfer after stallMs without a byte.
+    long stallMs = 0;
+    curl_off_t lastDown = -1;
+    curl_off_t lastUp = -1;
+    std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
 
     ~Impl() { detach(); }
 
@@ -155,6 +190,8 @@ struct HttpResponse::Impl {
 
     /// Runs the transfer until the condition holds or the transfer has ended.
     template <typename Condition> void runUntil(Condition condition) {
+        // Time the caller spent between reads is not the server's silence.
+        lastProgress = std::chrono::steady_clock::now();
         for (;;) {
             if (!attached)
                 done = true;
@@ -193,6 +230,18 @@ struct HttpResponse::Impl {
         self->data.append(bytes, size * count);
         self->headersDone = true;
         return size * count;
+    }
+
+    static int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded) {
+        auto* self = static_cast<Impl*>(user);
+        const auto now = std::chrono::steady_clock::now();
+        if (downloaded != self->lastDown || uploaded != self->lastUp) {
+            self->lastDown = downloaded;
+            self->lastUp = uploaded;
+            self->lastProgress = now;
+            return 0;
+        }
+        return now - self->lastProgress > std::chrono::milliseconds(self->stallMs) ? 1 : 0;
     }
 
     static std::size_t onHeader(char* bytes, std::size_t size, std::size_t count, void* user) {
@@ -357,8 +406,10 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpResponse::Impl::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, impl.get());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, options.stallTimeoutMs / 1000));
+    impl->stallMs = std::max(1L, options.stallTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpResponse::Impl::onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, impl.get());
     if (options.readBufferSize > 0)
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, options.readBufferSize);
     if (post) {
@@ -385,7 +436,14 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
     impl->attached = true;
     m_impl->active = impl.get();
     impl->runUntil([&impl] { return impl->headersDone; });
-    impl->throwIfFailed();
+    try {
+        impl->throwIfFailed();
+    } catch (...) {
+        // The response dies here: the connection must not keep pointing at it.
+        impl->detach();
+        m_impl->active = nullptr;
+        throw;
+    }
     return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(impl)));
 }
 

@@ -21,6 +21,9 @@ enum HttpErrorCode : int {
     kHttpSecurityFailure = 12175,
 };
 
+/// The text of one of the failure codes above; empty for other numbers.
+std::string httpErrorText(int code);
+
 /// A failure below the HTTP status: no connection, a broken transfer, a refused certificate.
 class HttpError : public std::runtime_error {
 public:

@@ -51,6 +51,18 @@ std::string programFolder() {
     return folder;
 }
 
+std::string appDataFolder() {
+    std::string folder = envOr("XDG_DATA_HOME", "");
+    if (folder.empty()) {
+        const std::string home = envOr("HOME", "");
+        if (home.empty()) {
+            return {};
+        }
+        folder = home + "/.local/share";
+    }
+    return withSlash(folder);
+}
+
 std::string runtimeFolder() {
     std::string base = envOr("XDG_RUNTIME_DIR", "");
     std::string folder = base.empty() ? "/tmp/ky-" + std::to_string(::getuid()) : base + "/ky";

@@ -9,6 +9,10 @@ namespace platform {
 /// The folder is created (0700) when missing.
 std::string programFolder();
 
+/// The user's application-data folder (the Windows APPDATA): $XDG_DATA_HOME, else
+/// $HOME/.local/share; "" when neither is set. Not created. Always ends with '/' when not "".
+std::string appDataFolder();
+
 /// The per-user runtime folder for named objects and endpoints: $XDG_RUNTIME_DIR/ky/, else
 /// /tmp/ky-<uid>/. Created 0700 and checked to belong to this user. Always ends with '/'.
 std::string runtimeFolder();

@@ -1,0 +1,156 @@
+// A WADO-RS retrieve of a whole study (400 CT slices of 512 x 512, about 200 MB, made by DCMTK
+// and uploaded to Orthanc once) through ZubRequesterDicomWeb, against a plain libcurl GET of the
+// same URL and Accept header that throws the bytes away; and the multipart split alone against a
+// memmem scan for the same delimiters. KY_BENCH_SLICES sets the number of slices.
+#include <benchmark/benchmark.h>
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "server/ZubRequesterDicomWeb.h"
+#include "support/OrthancServer.h"
+
+namespace {
+
+constexpr const char* kStudyUid = "2.25.90210000000000000000000000000000001";
+
+struct Study {
+    kytest::TempDir dir;
+    std::unique_ptr<kytest::OrthancServer> orthanc;
+    std::string url;
+    std::string body;
+    std::string boundary;
+};
+
+int sliceCount() {
+    const char* text = std::getenv("KY_BENCH_SLICES");
+    return text ? std::atoi(text) : 400;
+}
+
+void makeAndUpload(Study& study) {
+    std::string pixels(512 * 512 * 2, '\0');
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<char>((i * 31) & 0xFF);
+    kytest::writeFile(study.dir.file("pixels.raw"), pixels);
+    for (int i = 0; i < sliceCount(); ++i) {
+        const std::string dump = study.dir.file("slice.dump");
+        kytest::writeFile(dump,
+                          "(0002,0010) UI =LittleEndianExplicit\n(0008,0016) UI =CTImageStorage\n"
+                          "(0008,0018) UI [" +
+                              std::string(kStudyUid) + ".1." + std::to_string(i + 1) +
+                              "]\n"
+                              "(0008,0060) CS [CT]\n(0010,0020) LO [BENCH]\n"
+                              "(0020,000d) UI [" +
+                              std::string(kStudyUid) +
+                              "]\n"
+                              "(0020,000e) UI [" +
+                              std::string(kStudyUid) +
+                              ".1]\n"
+                              "(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 512\n"
+                              "(0028,0011) US 512\n(0028,0100) US 16\n(0028,0101) US 16\n(0028,0102) US 15\n"
+                              "(0028,0103) US 0\n(7fe0,0010) OW =" +
+                              study.dir.file("pixels.raw") + "\n");
+        const std::string file = study.dir.file("slice.dcm");
+        if (kytest::run({"dump2dcm", "--write-xfer-little", dump, file}).exitCode != 0)
+            throw std::runtime_error("dump2dcm failed");
+        study.orthanc->upload(file);
+    }
+}
+
+Study& study() {
+    static Study* s = [] {
+        auto* made = new Study;
+        made->orthanc = std::make_unique<kytest::OrthancServer>();
+        makeAndUpload(*made);
+        made->url = made->orthanc->url(std::string("/dicom-web/studies/") + kStudyUid);
+        ZubRequesterDicomWeb requester(made->url, 600, 10, 600, 600);
+        requester.setAcceptType(3);
+        requester.request("wado", made->url);
+        requester.wait();
+        const CInetHttpThread* worker = requester.getWorker();
+        made->body.assign(reinterpret_cast<const char*>(worker->getBody()), worker->getBodySize());
+        made->boundary = worker->getBoundary();
+        return made;
+    }();
+    return *s;
+}
+
+void BM_RetrieveThroughRequester(benchmark::State& state) {
+    Study& s = study();
+    for (auto _ : state) {
+        ZubRequesterDicomWeb requester(s.url, 600, 10, 600, 600);
+        requester.setAcceptType(3);
+        requester.request("wado", s.url);
+        requester.wait();
+        if (!requester.readResponse() || requester.getPartCount() != sliceCount())
+            state.SkipWithError("retrieve failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(s.body.size()));
+}
+
+std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
+    return size * count;
+}
+
+void BM_RetrievePlainCurl(benchmark::State& state) {
+    Study& s = study();
+    for (auto _ : state) {
+        CURL* easy = curl_easy_init();
+        curl_slist* headers =
+            curl_slist_append(nullptr, "accept: multipart/related;type=\"application/dicom\"");
+        curl_easy_setopt(easy, CURLOPT_URL, s.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+        if (curl_easy_perform(easy) != CURLE_OK)
+            state.SkipWithError("curl failed");
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(easy);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(s.body.size()));
+}
+
+void BM_SplitMultipart(benchmark::State& state) {
+    Study& s = study();
+    ZubRequesterDicomWeb requester(s.url, 1, 1, 1, 1);
+    for (auto _ : state) {
+        if (!requester.splitMultipart(reinterpret_cast<const std::uint8_t*>(s.body.data()), s.body.size(),
+                                      s.boundary))
+            state.SkipWithError("split failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(s.body.size()));
+}
+
+void BM_MemmemScan(benchmark::State& state) {
+    Study& s = study();
+    const std::string delimiter = "\r\n--" + s.boundary;
+    for (auto _ : state) {
+        int found = 0;
+        const char* at = s.body.data();
+        const char* end = at + s.body.size();
+        while (const void* hit =
+                   memmem(at, static_cast<std::size_t>(end - at), delimiter.data(), delimiter.size())) {
+            ++found;
+            at = static_cast<const char*>(hit) + delimiter.size();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(s.body.size()));
+}
+
+BENCHMARK(BM_RetrieveThroughRequester)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RetrievePlainCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SplitMultipart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemmemScan)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

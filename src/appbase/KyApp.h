@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CTagDic;
+class IniFile;
+class IniFileManager;
+class LogWriter;
+class LoginInfo;
+class ProcMonUtil;
+class ZubRequester;
+
+/// The application object every program of the family derives from. It owns the settings
+/// stores by kind, the log, the login record, the image-server requesters and the process
+/// claim, and it names the windows, mutexes, shared blocks and the profile folder of the
+/// family's programs. kind 0 is a server-connected application, 1 a stand-alone one; edition 1
+/// is the light edition.
+///
+/// Everything runs on the user-interface thread.
+class KyApp {
+public:
+    KyApp(int kind, int edition);
+    virtual ~KyApp();
+    KyApp(const KyApp&) = delete;
+    KyApp& operator=(const KyApp&) = delete;
+
+    /// Reads the local settings, fixes the instance name and opens the log. False (after the box
+    /// "Failed to read INI file.") when neither settings file beside the program can be read.
+    virtual bool InitInstance();
+
+    /// 0 the common store (the local one without it), 1 the local store, 2 the previous-value
+    /// store (null until loaded, and after the user declined the defaults); others null.
+    IniFile* getIniFile(int kind) const;
+    /// (Re)loads "KyLocal.ini", else "KyCommon.ini", from the program folder.
+    bool loadLocalIni();
+    /// (Re)fetches "KyCommon.ini" from the main server and merges a newer "KyLocalAll.ini" into
+    /// the local file. False without a main requester or when the fetch fails.
+    bool loadCommonIni();
+    /// Finds and loads the previous-value file; false only when the user declined to start
+    /// with default settings.
+    bool loadPrevIni(const std::string& name, bool perUser);
+
+    /// The login record, made on first use with this application and its logger.
+    LoginInfo* getLoginInfo();
+    int getUserRole();
+    /// True when the login record's rights have any bit of the mask.
+    bool hasRight(std::uint32_t mask);
+    /// True when a login record exists and its role is above 0; never makes one.
+    bool isLoggedIn() const;
+    CTagDic* getTagDic() const { return m_tagDic.get(); }
+
+    // ---- names of the family's objects ------------------------------------------------------
+
+    std::string getClientWindowName() const;
+    std::string getImageWindowName() const;
+    /// The name of a named mutex or shared block for a base name ("KYCLIENT", "KYIMAGE", ...).
+    std::string getMutexName(const std::string& base) const;
+    /// The profile folder, or a sub-folder of it, with a trailing "/". Not created here.
+    std::string getProfilePath(const std::string& subFolder) const;
+    /// Always false: there is no 32-bit process on a 64-bit system to tell apart here.
+    bool isWow64Process() const { return false; }
+    /// Claims the named mutex for this process. True only when another process holds it; a
+    /// mutex that cannot be made is logged and reported by claimFailed(), not as a claim held
+    /// elsewhere, so that a start never hands its command line to nobody.
+    bool claimProcess(const char* name, int value);
+    /// True when the last claimProcess could not make its mutex at all.
+    bool claimFailed() const { return m_claimFailed; }
+    void releaseProcessClaim();
+    /// True for a four-part version whose third part is exactly "500".
+    static bool isBuild500Version(const std::string& version);
+
+    // ---- exit -------------------------------------------------------------------------------
+
+    using LoginCheck = bool (LoginInfo::*)();
+    /// Marks the exit in the shared login record and sends WM_USER+8 to the window of that
+    /// class. The window's answer, or -1 when the request was not sent or there is no window.
+    /// With waitForExit and the answer exitAnswer it waits for the other program to end, at
+    /// most closeWaitLimit.
+    int sendCloseRequest(const std::string& windowClass, bool waitForExit, int exitAnswer,
+                         LoginCheck exitTest = nullptr, LoginCheck exitMarking = nullptr);
+    /// Gives the previous-value file back: uploads it when it came from the server, otherwise
+    /// saves it safely to its own path. False when there is nothing to give back.
+    bool uploadPrevIni();
+
+    // ---- state ------------------------------------------------------------------------------
+
+    int getKind() const { return m_kind; }
+    int getEdition() const { return m_edition; }
+    const std::string& getInstanceName() const { return m_instanceName; }
+    LogWriter* getLogger() const { return m_logger.get(); }
+    ZubRequester* getRequester() const { return m_requester.get(); }
+    const std::vector<std::unique_ptr<ZubRequester>>& getSubServers() const { return m_subServers; }
+    /// The file the windows' own profile reads and writes (the previous-value file).
+    const std::string& getProfileFileName() const { return m_profileFileName; }
+    bool isPrevIniFromServer() const { return m_prevIniFromServer; }
+    bool isPrevIniPerUser() const { return m_prevIniPerUser; }
+    const std::string& getPrevIniName() const { return m_prevIniName; }
+    /// The program's command line, logged at start.
+    void setCommandLine(const std::string& commandLine) { m_commandLine = commandLine; }
+    void setSaveStateOnExit(bool save) { m_saveStateOnExit = save; }
+    bool isSaveStateOnExit() const { return m_saveStateOnExit; }
+
+    /// The server set-up hands over the main requester and the sub-servers' requesters.
+    void setRequester(std::unique_ptr<ZubRequester> requester);
+    void addSubServer(std::unique_ptr<ZubRequester> requester);
+    /// Deletes the sub-servers' requesters, then the main one.
+    virtual void deleteOwnedObjects();
+    /// The build stamp; the derived program gives its own.
+    virtual std::string getBuildDate() const { return {}; }
+    /// Saves the window layout at exit; the derived program gives its own.
+    virtual bool saveWindowState() { return true; }
+    /// True when a menu command is to be removed from the menu.
+    virtual bool isHiddenCommand(unsigned /*commandId*/, void* /*context*/) { return false; }
+
+    /// The longest wait for another program to end after it agreed to close.
+    static constexpr int kCloseWaitLimitMs = 30000;
+
+protected:
+    /// Tests and derived programs may shorten the wait for the closed program's end.
+    void setCloseWaitLimit(int ms) { m_closeWaitLimitMs = ms; }
+
+private:
+    void openLog();
+    void openCompanionLogs();
+    /// The file loadLocalIni reads: "KyLocal.ini" beside the program, else "KyCommon.ini".
+    bool loadLocalFile(IniFile& store) const;
+    void mergeLocalAll();
+    /// Sections of the server's merge file that name programs the client runs or the server it
+    /// talks to: taken only from a server whose certificate was checked.
+    void dropUntrustedSections(IniFileManager& merge) const;
+    std::string prevIniFolder() const;
+    bool loadPrevIniFromServer(bool perUser);
+    bool loadPrevIniFallback(bool perUser, std::string& path);
+    /// Loads the previous-value store from source and saves it under path.
+    bool restoreFrom(const std::string& source, const std::string& path);
+    void mergePrevIniFromServer();
+    /// TYPE, SEGMENT and NAME of the previous-value file on the server.
+    std::string prevIniParams();
+    void warnPrev(int messageId, const std::string& file) const;
+    bool isPerUser(bool perUser);
+
+    std::unique_ptr<LoginInfo> m_loginInfo;
+    std::unique_ptr<IniFile> m_commonIni;
+    std::unique_ptr<IniFile> m_localIni;
+    std::unique_ptr<IniFileManager> m_prevIni;
+    std::string m_prevIniName;
+    bool m_prevIniPerUser = false;
+    bool m_prevIniFromServer = false;
+    std::unique_ptr<ZubRequester> m_requester;
+    std::vector<std::unique_ptr<ZubRequester>> m_subServers;
+    std::unique_ptr<ProcMonUtil> m_processClaim;
+    bool m_claimFailed = false;
+    int m_kind;
+    int m_edition;
+    std::unique_ptr<LogWriter> m_logger;
+    std::unique_ptr<CTagDic> m_tagDic;
+    std::string m_instanceName;
+    bool m_saveStateOnExit = false;
+    std::string m_commandLine;
+    std::string m_profileFileName;
+    int m_closeWaitLimitMs = kCloseWaitLimitMs;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/streams/ZubStream.h"
+
+/// A growable, write-only byte stream: answer bodies, PDUs and encoded data sets are collected
+/// in one. Reading gives nothing and the position is always the end. Sizes stay below 2 GiB, the
+/// range its users' int lengths hold; a write beyond that throws std::length_error.
+class ExpandBuffer : public ZubStream {
+public:
+    /// An empty buffer; the capacity grows in multiples of growthStep (at least 1).
+    ExpandBuffer(bool swap, std::uint32_t growthStep);
+    ~ExpandBuffer() override = default;
+
+    bool isSeekable() const override { return false; }
+    bool isReadOnly() const override { return false; }
+    std::size_t read(void*, std::size_t) override { return 0; }
+    /// Appends; 0 bytes change nothing.
+    void write(const void* bytes, std::size_t count) override;
+    std::uint64_t getLength() override { return m_size; }
+    bool seek(std::int64_t, int) override { return false; }
+    std::uint64_t getPosition() override { return m_size; }
+    void setPosition(std::uint64_t) override {}
+
+    /// The bytes written so far (null before the first write).
+    const std::uint8_t* getData() const { return m_data.get(); }
+    std::size_t size() const { return m_size; }
+    std::size_t capacity() const { return m_capacity; }
+    /// Size 0; the storage is kept for reuse.
+    void reset() { m_size = 0; }
+    /// Frees the storage; size and capacity become 0.
+    void release();
+
+    /// The largest size the buffer holds.
+    static constexpr std::size_t kMaxSize = 0x7FFFFFFF;
+
+private:
+    void grow(std::size_t needed);
+
+    std::unique_ptr<std::uint8_t[]> m_data;
+    std::size_t m_capacity = 0;
+    std::size_t m_size = 0;
+    std::uint32_t m_growthStep;
+};

@@ -1,0 +1,149 @@
+#include "platform/net/TlsClient.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace platform::net {
+
+namespace {
+
+struct ContextFree {
+    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+struct SslFree {
+    void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+
+class Socket {
+public:
+    explicit Socket(int fd) : m_fd(fd) {}
+    ~Socket() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::string sslErrorText(const char* step) {
+    std::string text = step;
+    const unsigned long code = ERR_get_error();
+    if (code != 0) {
+        char buffer[256];
+        ERR_error_string_n(code, buffer, sizeof buffer);
+        text += ": ";
+        text += buffer;
+    }
+    ERR_clear_error();
+    return text;
+}
+
+void setTimeouts(int fd, std::chrono::milliseconds timeout) {
+    timeval limit{};
+    limit.tv_sec = static_cast<time_t>(timeout.count() / 1000);
+    limit.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+int connectTcp(const std::string& host, int port, std::chrono::milliseconds timeout) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found); rc != 0) {
+        throw TlsError("cannot resolve " + host + ": " + ::gai_strerror(rc));
+    }
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        throw TlsError(std::string("cannot open a socket: ") + std::strerror(errno));
+    }
+    setTimeouts(fd, timeout);
+    if (::connect(fd, addresses->ai_addr, addresses->ai_addrlen) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw TlsError("cannot connect to " + host + ":" + service + ": " + std::strerror(error));
+    }
+    return fd;
+}
+
+std::unique_ptr<SSL_CTX, ContextFree> makeContext(const TlsOptions& options) {
+    std::unique_ptr<SSL_CTX, ContextFree> context(SSL_CTX_new(TLS_client_method()));
+    if (!context) {
+        throw TlsError(sslErrorText("cannot make a TLS context"));
+    }
+    SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    const int loaded = options.caFile.empty()
+                           ? SSL_CTX_set_default_verify_paths(context.get())
+                           : SSL_CTX_load_verify_locations(context.get(), options.caFile.c_str(), nullptr);
+    if (loaded != 1) {
+        throw TlsError(sslErrorText(("cannot read the trusted certificates " + options.caFile).c_str()));
+    }
+    return context;
+}
+
+/// The certificate must name the host: an address as an IP entry, a name as a DNS entry.
+void expectHost(SSL* ssl, const std::string& host) {
+    in_addr probe{};
+    X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+    const bool isAddress = ::inet_pton(AF_INET, host.c_str(), &probe) == 1;
+    const int set =
+        isAddress ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) : SSL_set1_host(ssl, host.c_str());
+    if (set != 1 || (!isAddress && SSL_set_tlsext_host_name(ssl, host.c_str()) != 1)) {
+        throw TlsError(sslErrorText("cannot set the expected host"));
+    }
+}
+
+void writeAll(SSL* ssl, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        std::size_t written = 0;
+        if (SSL_write_ex(ssl, bytes.data() + sent, bytes.size() - sent, &written) != 1) {
+            throw TlsError(sslErrorText("cannot send"));
+        }
+        sent += written;
+    }
+}
+
+} // namespace
+
+void sendOverTls(const std::string& host, int port, const std::string& bytes, const TlsOptions& options) {
+    const auto context = makeContext(options);
+    const Socket socket(connectTcp(host, port, options.timeout));
+    std::unique_ptr<SSL, SslFree> ssl(SSL_new(context.get()));
+    if (!ssl || SSL_set_fd(ssl.get(), socket.fd()) != 1) {
+        throw TlsError(sslErrorText("cannot start TLS"));
+    }
+    expectHost(ssl.get(), host);
+    if (SSL_connect(ssl.get()) != 1) {
+        const long verify = SSL_get_verify_result(ssl.get());
+        if (verify != X509_V_OK) {
+            ERR_clear_error();
+            throw TlsError(std::string("certificate not accepted: ") + X509_verify_cert_error_string(verify));
+        }
+        throw TlsError(sslErrorText("TLS handshake failed"));
+    }
+    writeAll(ssl.get(), bytes);
+    SSL_shutdown(ssl.get());
+}
+
+} // namespace platform::net

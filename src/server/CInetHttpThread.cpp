@@ -1,0 +1,211 @@
+#include "server/CInetHttpThread.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "core/text/TextUtil.h"
+#include "platform/net/HttpConnection.h"
+#include "server/ServerMessages.h"
+#include "server/ZubRequesterAsync.h"
+
+namespace {
+
+constexpr const char* kAgent = "WYN Requester";
+constexpr std::size_t kDefaultReadSize = 131070;
+
+std::string trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+/// Leading decimal digits after optional blanks; 0 when there are none, saturating.
+long long leadingNumber(const std::string& text) {
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos)
+        return 0;
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
+    (void)end;
+    return ec == std::errc() ? value : 0;
+}
+
+long toMilliseconds(int seconds) {
+    return seconds > 0 ? static_cast<long>(seconds) * 1000 : 0;
+}
+
+/// libcurl has one stall limit for sending and receiving: the shortest of the step limits.
+long stallLimitMs(const ZubRequesterAsync& requester) {
+    long limit = 0;
+    for (int seconds :
+         {requester.getWaitTimeout(), requester.getSendTimeout(), requester.getReceiveTimeout()}) {
+        const long ms = toMilliseconds(seconds);
+        if (ms > 0 && (limit == 0 || ms < limit))
+            limit = ms;
+    }
+    return limit > 0 ? limit : 24L * 3600 * 1000;
+}
+
+} // namespace
+
+std::string CInetHttpThread::ErrorInfo::getMessage() const {
+    return kind == 8 ? text : getSystemMessage(code);
+}
+
+std::string CInetHttpThread::ErrorInfo::getSystemMessage(int code) {
+    if (code == 0)
+        return {};
+    const std::string text = platform::net::httpErrorText(code);
+    return text.empty() ? std::system_category().message(code) : text;
+}
+
+CInetHttpThread::CInetHttpThread() : m_body(false, 4096) {}
+
+std::size_t CInetHttpThread::getBodySize() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_body.size();
+}
+
+void CInetHttpThread::clear() {
+    m_endOfData = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_body.reset();
+    }
+    m_bytesRead = 0;
+    m_status = 0;
+    m_contentType.clear();
+    m_boundary.clear();
+    m_error = {};
+}
+
+void CInetHttpThread::fail(int kind, int code, std::string text) {
+    m_error.kind = kind;
+    m_error.code = code;
+    m_error.text = std::move(text);
+}
+
+bool CInetHttpThread::run(const ZubRequesterAsync& requester, Method method, const std::string& function,
+                          const std::string& params) {
+    clear();
+    if (requester.getHost().empty()) {
+        fail(8, 0, ErrorInfo::getSystemMessage(platform::net::kHttpInvalidUrl));
+        return false;
+    }
+    platform::net::HttpRequestOptions options;
+    options.connectTimeoutMs = toMilliseconds(requester.getConnectTimeout());
+    options.stallTimeoutMs = stallLimitMs(requester);
+    try {
+        platform::net::HttpConnection connection(requester.getHost(), requester.getPort(),
+                                                 requester.isSecure(), kAgent);
+        std::unique_ptr<platform::net::HttpResponse> response;
+        if (method == Method::Post)
+            response = connection.post(requester.getObjectPath(), requester.getHeaders(),
+                                       "MfcISAPICommand=" + function + "&" + params + "\r\n", options);
+        else
+            response = connection.get(requester.getObjectPath(), requester.getHeaders(), options);
+        return readAnswer(*response);
+    } catch (const platform::net::HttpError& e) {
+        fail(5, e.code());
+        return false;
+    } catch (const std::exception& e) {
+        fail(8, 0, e.what());
+        return false;
+    }
+}
+
+bool CInetHttpThread::readAnswer(platform::net::HttpResponse& response) {
+    m_status = response.status();
+    if (m_status <= 0) {
+        fail(8, 0, "cannot read the status of the answer");
+        return false;
+    }
+    if (m_status >= 400) {
+        fail(8, m_status, serverMessage(kMsgBadHttpStatus, m_status));
+        return true;
+    }
+    if (m_status == 204)
+        return true;
+    m_location = response.header("Location");
+    m_contentType = response.header("Content-Type");
+    m_boundary = parseBoundary(m_contentType);
+    readWarning(response.header("Warning"));
+    return readBody(response);
+}
+
+bool CInetHttpThread::readBody(platform::net::HttpResponse& response) {
+    std::size_t readSize =
+        m_readBufferSize > 0 ? static_cast<std::size_t>(m_readBufferSize) * 1024 : kDefaultReadSize;
+    const std::string contentLength = response.header("Content-Length");
+    if (m_useContentLength && !contentLength.empty()) {
+        // A Content-Length of 0 is an empty body. A large one only sizes the reads: nothing is
+        // allocated for bytes that have not arrived.
+        const long long length = leadingNumber(contentLength);
+        if (length <= 0) {
+            m_endOfData = true;
+            return true;
+        }
+        readSize = static_cast<std::size_t>(std::min<long long>(length, kMaxReadSize));
+    }
+    readSize = std::min(readSize, kMaxReadSize);
+    std::vector<std::uint8_t> buffer(readSize);
+    for (;;) {
+        const std::size_t n = response.read(buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_body.write(buffer.data(), n);
+        m_bytesRead += static_cast<std::uint32_t>(n);
+    }
+    m_endOfData = true;
+    return true;
+}
+
+std::string CInetHttpThread::parseBoundary(const std::string& contentType) {
+    const std::string key = "boundary=";
+    const auto at = lowerAscii(contentType).find(key);
+    if (at == std::string::npos || at == 0)
+        return {};
+    const auto start = at + key.size();
+    const auto end = contentType.find(';', start);
+    std::string boundary =
+        trim(contentType.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (!boundary.empty() && boundary.front() == '"')
+        boundary.erase(0, 1);
+    if (!boundary.empty() && boundary.back() == '"')
+        boundary.pop_back();
+    return boundary;
+}
+
+void CInetHttpThread::readWarning(const std::string& warning) {
+    m_warning = trim(warning);
+    m_hasWarning = false;
+    m_hasMoreResults = false;
+    m_additionalResults = 0;
+    if (m_warning.rfind("299", 0) != 0)
+        return;
+    m_hasWarning = true;
+    const auto from = m_warning.find("There are");
+    if (from == std::string::npos)
+        return;
+    const auto start = from + std::strlen("There are");
+    const auto to = m_warning.find("additional results", start);
+    if (to == std::string::npos)
+        return;
+    const long long count = leadingNumber(trim(m_warning.substr(start, to - start)));
+    m_additionalResults = static_cast<int>(std::clamp<long long>(count, 0, 0x7FFFFFFF));
+    m_hasMoreResults = m_additionalResults > 0;
+}

@@ -1,0 +1,146 @@
+#include "server/ZubRequesterDicomWeb.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+#include "core/streams/MemZubStream.h"
+
+namespace {
+
+struct AcceptRow {
+    const char* media;
+    const char* type;
+    const char* transferSyntax;
+};
+
+// The Accept header of each type. Row 1 has a blank after "multipart/related;", the others not.
+constexpr AcceptRow kAcceptTable[] = {
+    {"application/dicom+json", nullptr, nullptr},
+    {"multipart/related; ", "application/dicom+xml", nullptr},
+    {"image/jpeg", nullptr, nullptr},
+    {"multipart/related;", "application/dicom", nullptr},
+    {"multipart/related;", "application/octet-stream", nullptr},
+    {"multipart/related;", "image/jpeg", "1.2.840.10008.1.2.4.50"},
+    {"multipart/related;", "image/jpeg", "1.2.840.10008.1.2.4.51"},
+    {"multipart/related;", "image/jpeg", "1.2.840.10008.1.2.4.70"},
+    {"multipart/related;", "image/jp2", "1.2.840.10008.1.2.4.90"},
+    {"multipart/related;", "image/x-dicom-rle", "1.2.840.10008.1.2.5"},
+    {"multipart/related;", "image/x-jls", "1.2.840.10008.1.2.4.80"},
+};
+constexpr int kLastAcceptType = 10;
+
+std::string acceptText(const AcceptRow& row) {
+    std::string text = "accept: ";
+    text += row.media;
+    if (row.type) {
+        text += "type=\"";
+        text += row.type;
+        text += "\"";
+    }
+    if (row.transferSyntax) {
+        text += "; transfer-syntax=";
+        text += row.transferSyntax;
+    }
+    return text;
+}
+
+} // namespace
+
+ZubRequesterDicomWeb::ZubRequesterDicomWeb(const std::string& url, int waitTimeout, int connectTimeout,
+                                           int sendTimeout, int receiveTimeout)
+    : ZubRequesterAsync(url, waitTimeout, connectTimeout, sendTimeout, receiveTimeout) {}
+
+ZubRequesterDicomWeb::~ZubRequesterDicomWeb() {
+    // The worker calls back into this object (its headers): it must end before this part goes.
+    wait();
+    clearParts();
+}
+
+void ZubRequesterDicomWeb::setAcceptType(int type) {
+    m_acceptType = type;
+    if (type >= 0 && type <= kLastAcceptType)
+        m_acceptHeader = acceptText(kAcceptTable[type]);
+}
+
+void ZubRequesterDicomWeb::setTransferSyntax(const std::string& uid) {
+    m_acceptHeader += "; transfer-syntax=" + uid;
+}
+
+void ZubRequesterDicomWeb::request(const std::string& path, const std::string& url) {
+    refuseSecondRequest();
+    parseUrl(url);
+    const bool useContentLength = m_useContentLength;
+    const int readBufferSize = m_readBufferSize;
+    start(path, url, [this, useContentLength, readBufferSize](CInetHttpThread& worker) {
+        worker.setUseContentLength(useContentLength);
+        worker.setReadBufferSize(readBufferSize);
+        worker.run(*this, CInetHttpThread::Method::Get, getFunction(), getParams());
+    });
+}
+
+const DicomWebPart* ZubRequesterDicomWeb::getPart(int index) const {
+    if (index < 0 || index >= getPartCount())
+        return nullptr;
+    return m_parts[static_cast<std::size_t>(index)].get();
+}
+
+bool ZubRequesterDicomWeb::readResponse() {
+    if (m_acceptType > kLastAcceptType)
+        return false;
+    const CInetHttpThread* worker = getWorker();
+    const std::uint8_t* body = worker ? worker->getBody() : nullptr;
+    const std::size_t length = worker ? worker->getBodySize() : 0;
+    if (m_acceptType == 0 || m_acceptType == 2) {
+        clearParts();
+        auto part = std::make_unique<DicomWebPart>();
+        if (length > 0)
+            part->data.assign(body, body + length);
+        part->length = static_cast<std::int32_t>(length);
+        m_parts.push_back(std::move(part));
+        return true;
+    }
+    return splitMultipart(body, length, worker ? worker->getBoundary() : std::string());
+}
+
+bool ZubRequesterDicomWeb::splitMultipart(const std::uint8_t* body, std::size_t length,
+                                          const std::string& boundary) {
+    clearParts();
+    m_responseText.clear();
+    MemZubStream stream;
+    if (length > 0)
+        stream.attach(body, length);
+    const std::string closeDelimiter = "--" + boundary + "--";
+    const std::string delimiter = "\r\n--" + boundary;
+    const std::boyer_moore_horspool_searcher searcher(delimiter.begin(), delimiter.end());
+    const char* const begin = reinterpret_cast<const char*>(body);
+    const char* const end = begin + length;
+    for (;;) {
+        // Header zone: the delimiter line, a preamble and the part's header lines.
+        bool closed = false;
+        while (stream.getPosition() < length) {
+            const std::string line = stream.readLine();
+            if (line.empty())
+                break;
+            m_responseText += line + "\n";
+            if (line == closeDelimiter)
+                closed = true;
+        }
+        if (closed || stream.getPosition() >= length)
+            return true;
+        // Part data, up to the CR LF before the next delimiter.
+        const char* from = begin + stream.getPosition();
+        const char* found = std::search(from, end, searcher);
+        if (found == end) {
+            clearParts();
+            return false;
+        }
+        auto part = std::make_unique<DicomWebPart>();
+        part->data.assign(from, found);
+        part->length = static_cast<std::int32_t>(found - from);
+        m_parts.push_back(std::move(part));
+        stream.setPosition(static_cast<std::uint64_t>(found - begin));
+        stream.readLine(); // the CR LF before the delimiter
+    }
+}

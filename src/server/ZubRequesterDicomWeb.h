@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/ZubRequesterAsync.h"
+
+/// One part of a DICOMweb answer: a JSON or JPEG body whole, or one body part of a
+/// multipart/related answer (its own headers are not kept).
+struct DicomWebPart {
+    std::string contentType;
+    std::vector<std::uint8_t> data;
+    std::int32_t length = 0;
+};
+
+/// The GET client of the DICOMweb services (QIDO-RS, WADO-RS, WADO-URI, thumbnails): chooses the
+/// Accept header, runs the request on the worker and splits the answer into parts.
+class ZubRequesterDicomWeb : public ZubRequesterAsync {
+public:
+    /// Time-outs in seconds.
+    ZubRequesterDicomWeb(const std::string& url, int waitTimeout, int connectTimeout, int sendTimeout,
+                         int receiveTimeout);
+    ~ZubRequesterDicomWeb() override;
+
+    /// Starts a GET of the URL's object path; path is kept, not sent. A second request throws
+    /// ZubReadException (3091).
+    void request(const std::string& path, const std::string& url) override;
+    /// The Accept header text ("accept: ..."), empty until an accept type is set.
+    std::string getHeaders() const override { return m_acceptHeader; }
+
+    /// Types 0 to 10 choose the Accept header of the table; other values keep the text.
+    void setAcceptType(int type);
+    int getAcceptType() const { return m_acceptType; }
+    /// Appends "; transfer-syntax=<uid>" to the current Accept header.
+    void setTransferSyntax(const std::string& uid);
+    void setUseContentLength(bool use) { m_useContentLength = use; }
+    /// Read size in KB; 0 reads 131070 bytes at a time.
+    void setReadBufferSize(int kilobytes) { m_readBufferSize = kilobytes; }
+
+    /// After wait: types 0 and 2 give the whole body as one part, the others the parts of the
+    /// multipart body. False for a type above 10 and for a part without its delimiter (then no
+    /// parts remain).
+    bool readResponse();
+    int getPartCount() const { return static_cast<int>(m_parts.size()); }
+    /// Null for an index outside 0 to count - 1.
+    const DicomWebPart* getPart(int index) const;
+    /// The header lines of a multipart body, each followed by "\n".
+    std::string getResponseText() const { return m_responseText; }
+    void clearParts() { m_parts.clear(); }
+
+    /// Splits a multipart/related body at "--<boundary>" lines. The close delimiter ends it; a
+    /// body that ends after a whole part without it still succeeds.
+    bool splitMultipart(const std::uint8_t* body, std::size_t length, const std::string& boundary);
+
+private:
+    std::vector<std::unique_ptr<DicomWebPart>> m_parts;
+    std::string m_responseText;
+    bool m_useContentLength = false;
+    int m_readBufferSize = 0;
+    int m_acceptType = 0;
+};

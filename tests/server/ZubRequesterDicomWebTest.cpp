@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <string>
+
+#include "core/messages/Messages.h"
+#include "core/streams/ZubStream.h"
+#include "server/ZubRequesterDicomWeb.h"
+#include "support/HttpFixture.h"
+#include "support/ZubServerProcess.h"
+
+namespace {
+
+/// The failure texts these tests compare are the English ones.
+class EnglishMessages : public ::testing::Environment {
+public:
+    void SetUp() override { util::loadMessageTable("en"); }
+};
+[[maybe_unused]] ::testing::Environment* const kEnglish =
+    ::testing::AddGlobalTestEnvironment(new EnglishMessages);
+
+std::string bodyOf(const ZubRequesterAsync& requester) {
+    const CInetHttpThread* worker = requester.getWorker();
+    return worker ? std::string(reinterpret_cast<const char*>(worker->getBody()), worker->getBodySize())
+                  : std::string();
+}
+
+std::string hexOf(const DicomWebPart& part) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (std::uint8_t byte : part.data) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+/// One finished GET of the fixture with the given accept type.
+std::unique_ptr<ZubRequesterDicomWeb> fetch(const std::string& url, int acceptType, int waitSeconds = 30,
+                                            bool useContentLength = false) {
+    auto requester = std::make_unique<ZubRequesterDicomWeb>(url, waitSeconds, 10, waitSeconds, waitSeconds);
+    requester->setAcceptType(acceptType);
+    requester->setUseContentLength(useContentLength);
+    requester->request("qido", url);
+    requester->wait();
+    return requester;
+}
+
+} // namespace
+
+TEST(DicomWebAccept, HeaderTextOfEachType) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "accept: application/dicom+json"},
+        {1, "accept: multipart/related; type=\"application/dicom+xml\""},
+        {2, "accept: image/jpeg"},
+        {3, "accept: multipart/related;type=\"application/dicom\""},
+        {4, "accept: multipart/related;type=\"application/octet-stream\""},
+        {5, "accept: multipart/related;type=\"image/jpeg\"; transfer-syntax=1.2.840.10008.1.2.4.50"},
+        {6, "accept: multipart/related;type=\"image/jpeg\"; transfer-syntax=1.2.840.10008.1.2.4.51"},
+        {7, "accept: multipart/related;type=\"image/jpeg\"; transfer-syntax=1.2.840.10008.1.2.4.70"},
+        {8, "accept: multipart/related;type=\"image/jp2\"; transfer-syntax=1.2.840.10008.1.2.4.90"},
+        {9, "accept: multipart/related;type=\"image/x-dicom-rle\"; transfer-syntax=1.2.840.10008.1.2.5"},
+        {10, "accept: multipart/related;type=\"image/x-jls\"; transfer-syntax=1.2.840.10008.1.2.4.80"},
+    };
+    for (const auto& [type, text] : cases) {
+        ZubRequesterDicomWeb requester("http://127.0.0.1:1/dicom-web", 1, 1, 1, 1);
+        EXPECT_EQ(requester.getHeaders(), "") << type;
+        requester.setAcceptType(type);
+        EXPECT_EQ(requester.getHeaders(), text) << type;
+        EXPECT_EQ(requester.getHeadersLength(), std::string(text).size());
+        requester.setAcceptType(11);
+        EXPECT_EQ(requester.getHeaders(), text) << "type 11 keeps the text";
+    }
+    ZubRequesterDicomWeb requester("http://127.0.0.1:1/dicom-web", 1, 1, 1, 1);
+    requester.setAcceptType(3);
+    requester.setTransferSyntax("1.2.840.10008.1.2.1");
+    EXPECT_EQ(requester.getHeaders(), "accept: multipart/related;type=\"application/dicom\"; "
+                                      "transfer-syntax=1.2.840.10008.1.2.1");
+}
+
+TEST(DicomWebRequester, UrlSchemesAndTls) {
+    struct Case {
+        const char* url;
+        const char* host;
+        const char* object;
+        int port;
+        bool secure;
+    };
+    const Case cases[] = {
+        {"http://pacs.example:8042/dicom-web/studies?PatientID=1", "pacs.example",
+         "/dicom-web/studies?PatientID=1", 8042, false},
+        {"http://pacs.example:443/dicom-web", "pacs.example", "/dicom-web", 443, true},
+        {"https://pacs.example:8443/dicom-web", "pacs.example", "/dicom-web", 8443, true},
+        {"https://pacs.example/dicom-web", "pacs.example", "/dicom-web", 443, true},
+        {"ftp://pacs.example/dicom-web", "", "", 0, false},
+        {"not a url", "", "", 0, false},
+    };
+    for (const Case& c : cases) {
+        ZubRequesterDicomWeb requester(c.url, 1, 1, 1, 1);
+        EXPECT_EQ(requester.getHost(), c.host) << c.url;
+        EXPECT_EQ(requester.getObjectPath(), c.object) << c.url;
+        EXPECT_EQ(requester.getPort(), c.port) << c.url;
+        EXPECT_EQ(requester.isSecure(), c.secure) << c.url;
+    }
+}
+
+TEST(DicomWebRequester, UnusableUrlIsAnErrorNotAnEmptyAnswer) {
+    auto requester = fetch("ftp://127.0.0.1/x", 0);
+    ASSERT_NE(requester->getError(), nullptr);
+    EXPECT_EQ(requester->getError()->kind, 8);
+    EXPECT_FALSE(requester->getError()->getMessage().empty());
+}
+
+TEST(DicomWebRequester, HttpsUrlIsNeverSentAsPlainHttp) {
+    kytest::HttpFixture fixture;
+    // The fixture speaks plain HTTP: the TLS handshake must fail instead of falling back.
+    auto requester = fetch("https://127.0.0.1:" + std::to_string(fixture.port()) + "/json", 0, 5);
+    ASSERT_NE(requester->getError(), nullptr);
+    EXPECT_EQ(requester->getError()->kind, 5);
+    EXPECT_NE(requester->getError()->code, 0);
+    EXPECT_EQ(bodyOf(*requester), "");
+}
+
+TEST(DicomWebRequester, StatusesHeadersAndBodies) {
+    kytest::HttpFixture fixture;
+    struct Case {
+        const char* path;
+        int kind;
+        int code;
+        bool content;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"/json", 0, 0, true, "[{\"0020000D\":{\"vr\":\"UI\",\"Value\":[\"1.2.3\"]}}]"},
+        {"/status/204", 0, 0, false, ""},
+        {"/status/404", 8, 404, true, ""},
+        {"/status/500", 8, 500, true, ""},
+        {"/chunked", 0, 0, true, "[1,2,3]"},
+        {"/zero-length", 0, 0, true, ""},
+    };
+    for (const Case& c : cases) {
+        auto requester = fetch(fixture.url(c.path), 0);
+        ASSERT_NE(requester->getError(), nullptr);
+        EXPECT_EQ(requester->getError()->kind, c.kind) << c.path;
+        EXPECT_EQ(requester->getError()->code, c.code) << c.path;
+        EXPECT_EQ(requester->hasContent(), c.content) << c.path;
+        EXPECT_EQ(bodyOf(*requester), c.body) << c.path;
+        if (c.kind == 8)
+            EXPECT_EQ(requester->getError()->getMessage(), "bad http status(" + std::to_string(c.code) + ")");
+        EXPECT_TRUE(requester->readResponse());
+        ASSERT_EQ(requester->getPartCount(), 1) << "type 0 always gives one part";
+        EXPECT_EQ(requester->getPart(0)->length, static_cast<int>(std::string(c.body).size()));
+        EXPECT_EQ(requester->getPart(1), nullptr);
+        EXPECT_EQ(requester->getPart(-1), nullptr);
+    }
+}
+
+TEST(DicomWebRequester, ZeroContentLengthIsAnEmptyBodyWhenSizingFromIt) {
+    kytest::HttpFixture fixture;
+    auto requester = fetch(fixture.url("/zero-length"), 0, 30, true);
+    EXPECT_EQ(requester->getError()->kind, 0);
+    EXPECT_TRUE(requester->hasContent());
+    EXPECT_EQ(bodyOf(*requester), "");
+}
+
+TEST(DicomWebRequester, ClaimedLengthIsNotTrustedAndACutBodyFails) {
+    kytest::HttpFixture fixture;
+    const auto start = std::chrono::steady_clock::now();
+    auto requester = fetch(fixture.url("/big-length"), 0, 30, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(requester->getError()->kind, 5);
+    EXPECT_NE(requester->getError()->code, 0);
+}
+
+TEST(DicomWebRequester, WarningAndLocationHeaders) {
+    kytest::HttpFixture fixture;
+    auto more = fetch(fixture.url("/warning/299"), 0);
+    EXPECT_TRUE(more->hasWarning());
+    EXPECT_TRUE(more->hasMoreResults());
+    EXPECT_EQ(more->getAdditionalResultCount(), 25);
+    EXPECT_EQ(more->getWarning(), "299 fixture There are 25 additional results");
+
+    auto other = fetch(fixture.url("/warning/199"), 0);
+    EXPECT_FALSE(other->hasWarning());
+    EXPECT_FALSE(other->hasMoreResults());
+    EXPECT_EQ(other->getAdditionalResultCount(), 0);
+
+    auto created = fetch(fixture.url("/location"), 0);
+    EXPECT_TRUE(created->hasLocation());
+    EXPECT_EQ(created->getLocation(), "http://127.0.0.1/studies/1.2.3");
+    EXPECT_FALSE(more->hasLocation());
+}
+
+TEST(DicomWebRequester, StallsEndInATimeOutError) {
+    kytest::HttpFixture fixture;
+    for (const char* path : {"/stall-headers?6", "/stall-body?6"}) {
+        const auto start = std::chrono::steady_clock::now();
+        auto requester = fetch(fixture.url(path), 0, 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << path;
+        ASSERT_NE(requester->getError(), nullptr);
+        EXPECT_EQ(requester->getError()->kind, 5) << path;
+        EXPECT_EQ(requester->getError()->code, 12002) << path;
+        EXPECT_EQ(requester->getError()->getMessage(), "The operation timed out");
+    }
+}
+
+TEST(DicomWebRequester, SecondRequestIsRefusedEvenAfterTheFirstEnded) {
+    kytest::HttpFixture fixture;
+    auto requester = fetch(fixture.url("/json"), 0);
+    try {
+        requester->request("qido", fixture.url("/json"));
+        FAIL() << "a second request must be refused";
+    } catch (const ZubReadException& e) {
+        EXPECT_STREQ(e.what(), "Already requesting");
+    }
+}
+
+TEST(DicomWebRequester, SendsItsAcceptHeaderAndAgentToTheUrlObject) {
+    kytest::HttpFixture fixture;
+    auto requester = fetch(fixture.url("/echo?PatientID=P%201"), 3);
+    ASSERT_EQ(requester->getError()->kind, 0);
+    const auto echo = nlohmann::json::parse(bodyOf(*requester));
+    EXPECT_EQ(echo["method"], "GET");
+    EXPECT_EQ(echo["path"], "/echo?PatientID=P%201");
+    EXPECT_EQ(echo["headers"]["accept"], "multipart/related;type=\"application/dicom\"");
+    EXPECT_EQ(echo["headers"]["user-agent"], "WYN Requester");
+}
+
+TEST(DicomWebMultipart, AgreesWithPythonsEmailPackage) {
+    kytest::HttpFixture fixture;
+    for (const char* name : {"two", "quoted", "preamble"}) {
+        auto expected = fetch(fixture.url(std::string("/expected/") + name), 0);
+        const auto parts = nlohmann::json::parse(bodyOf(*expected));
+        auto requester = fetch(fixture.url(std::string("/multipart/") + name), 3);
+        ASSERT_TRUE(requester->readResponse()) << name;
+        ASSERT_EQ(requester->getPartCount(), static_cast<int>(parts.size())) << name;
+        for (int i = 0; i < requester->getPartCount(); ++i) {
+            EXPECT_EQ(hexOf(*requester->getPart(i)), parts[static_cast<std::size_t>(i)].get<std::string>())
+                << name << " part " << i;
+            EXPECT_EQ(requester->getPart(i)->length, static_cast<int>(requester->getPart(i)->data.size()));
+        }
+    }
+}
+
+TEST(DicomWebMultipart, ResponseTextAndBrokenBodies) {
+    kytest::HttpFixture fixture;
+    auto two = fetch(fixture.url("/multipart/two"), 3);
+    ASSERT_TRUE(two->readResponse());
+    EXPECT_EQ(two->getResponseText(), "--abcXYZ\nContent-Type: application/octet-stream\n"
+                                      "--abcXYZ\nContent-Type: application/octet-stream\n--abcXYZ--\n");
+
+    auto noClose = fetch(fixture.url("/multipart/noclose"), 3);
+    EXPECT_TRUE(noClose->readResponse()) << "a whole last part without the close delimiter still counts";
+    EXPECT_EQ(noClose->getPartCount(), 1);
+
+    auto cut = fetch(fixture.url("/multipart/cutlast"), 3);
+    EXPECT_FALSE(cut->readResponse());
+    EXPECT_EQ(cut->getPartCount(), 0);
+
+    ZubRequesterDicomWeb unknown("http://127.0.0.1:1/x", 1, 1, 1, 1);
+    unknown.setAcceptType(11);
+    EXPECT_FALSE(unknown.readResponse());
+}
+
+TEST(DicomWebMultipart, SplitsBodiesGivenDirectly) {
+    ZubRequesterDicomWeb requester("http://127.0.0.1:1/x", 1, 1, 1, 1);
+    const std::string body = "--B\r\n\r\nA\r\n--B\r\n\r\n\r\n--B--";
+    ASSERT_TRUE(
+        requester.splitMultipart(reinterpret_cast<const std::uint8_t*>(body.data()), body.size(), "B"));
+    ASSERT_EQ(requester.getPartCount(), 2);
+    EXPECT_EQ(requester.getPart(0)->length, 1);
+    EXPECT_EQ(requester.getPart(1)->length, 0) << "an empty part stays a part";
+    EXPECT_TRUE(requester.splitMultipart(nullptr, 0, "B"));
+    EXPECT_EQ(requester.getPartCount(), 0);
+}
+
+TEST(DicomWebBoundary, ReadFromContentType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"multipart/related; type=\"application/dicom\"; boundary=abc", "abc"},
+        {"multipart/related; BOUNDARY= \"Mixed_1\" ; type=x", "Mixed_1"},
+        {"multipart/related; Boundary=MiXeD", "MiXeD"},
+        {"boundary=atstart", ""},
+        {"application/dicom+json", ""},
+        {"multipart/related; boundary=", ""},
+    };
+    for (const auto& [header, boundary] : cases)
+        EXPECT_EQ(CInetHttpThread::parseBoundary(header), boundary) << header;
+}
+
+TEST(AsyncRequester, PostsTheServerBodyToTheStandIn) {
+    kytest::ZubServerProcess server;
+    ZubRequesterAsync requester(server.url(), 30, 10, 30, 30);
+    requester.request("echo", "TEST");
+    requester.wait();
+    ASSERT_NE(requester.getError(), nullptr);
+    EXPECT_EQ(requester.getError()->kind, 0);
+    EXPECT_EQ(requester.getWorker()->getStatus(), 200);
+    EXPECT_EQ(bodyOf(requester), "TEST\n");
+    const auto log = server.requestLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(),
+              "/ZubServer/ZubServer.dll\tUser-Agent: HttpRequester\t\tMfcISAPICommand=echo&TEST\\r\\n");
+}
+
+TEST(AsyncRequester, NothingStartedNothingToRead) {
+    ZubRequesterAsync requester("http://127.0.0.1:1/x", 1, 1, 1, 1);
+    requester.wait();
+    EXPECT_EQ(requester.getError(), nullptr);
+    EXPECT_FALSE(requester.hasContent());
+    EXPECT_EQ(requester.getAdditionalResultCount(), 0);
+    EXPECT_EQ(requester.getWarning(), "");
+    EXPECT_EQ(requester.getHeaders(), "Accept: User-Agent: HttpRequester\r\n");
+}
+
+TEST(AsyncRequester, NoServerIsASendFailureWithItsCode) {
+    const int port = kytest::freeLoopbackPort();
+    ZubRequesterAsync requester("http://127.0.0.1:" + std::to_string(port) + "/x", 5, 5, 5, 5);
+    requester.request("echo", "x");
+    requester.wait();
+    EXPECT_EQ(requester.getError()->kind, 5);
+    EXPECT_EQ(requester.getError()->code, 12029);
+    EXPECT_EQ(requester.getError()->getMessage(), "A connection with the server could not be established");
+}

@@ -1,0 +1,73 @@
+#include "support/OrthancServer.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace kytest {
+
+namespace {
+constexpr const char* kProgram = "/usr/sbin/Orthanc";
+constexpr const char* kPlugin = "/usr/share/orthanc/plugins/libOrthancDicomWeb.so";
+} // namespace
+
+bool OrthancServer::available() {
+    return std::filesystem::exists(kProgram) && std::filesystem::exists(kPlugin);
+}
+
+OrthancServer::OrthancServer() : m_httpPort(freeLoopbackPort()), m_dicomPort(freeLoopbackPort()) {
+    const std::string storage = m_dir.file("storage");
+    const std::string config = m_dir.file("orthanc.json");
+    writeFile(config,
+              "{\n"
+              "  \"Name\": \"KyTestOrthanc\",\n"
+              "  \"StorageDirectory\": \"" +
+                  storage +
+                  "\",\n"
+                  "  \"IndexDirectory\": \"" +
+                  storage +
+                  "\",\n"
+                  "  \"HttpPort\": " +
+                  std::to_string(m_httpPort) +
+                  ",\n"
+                  "  \"DicomPort\": " +
+                  std::to_string(m_dicomPort) +
+                  ",\n"
+                  "  \"DicomAet\": \"ORTHANC\",\n"
+                  "  \"DefaultEncoding\": \"Utf8\",\n"
+                  "  \"RemoteAccessAllowed\": false,\n"
+                  "  \"AuthenticationEnabled\": false,\n"
+                  "  \"Plugins\": [\"" +
+                  std::string(kPlugin) +
+                  "\"],\n"
+                  "  \"DicomWeb\": {\"Enable\": true, \"Root\": \"/dicom-web/\", \"EnableWado\": true,\n"
+                  "                \"WadoRoot\": \"/wado\", \"Ssl\": false}\n"
+                  "}\n");
+    m_process =
+        std::make_unique<ChildProcess>(std::vector<std::string>{kProgram, config}, m_dir.file("orthanc.log"));
+    const bool up = waitUntil(
+        [this] {
+            return run({"curl", "-s", "-o", "/dev/null", "-f", url("/system")}).exitCode == 0;
+        },
+        std::chrono::seconds(30));
+    if (!up)
+        throw std::runtime_error("Orthanc did not start: " + readFile(m_dir.file("orthanc.log")));
+}
+
+OrthancServer::~OrthancServer() {
+    if (m_process)
+        m_process->stop();
+}
+
+std::string OrthancServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_httpPort) + path;
+}
+
+std::string OrthancServer::upload(const std::string& file) const {
+    const RunResult result = run({"curl", "-s", "-f", "-X", "POST", "-H", "Content-Type: application/dicom",
+                                  "--data-binary", "@" + file, url("/instances")});
+    if (result.exitCode != 0)
+        throw std::runtime_error("upload to Orthanc failed: " + file);
+    return result.out;
+}
+
+} // namespace kytest
