@@ -55,3 +55,10 @@ function(ky_add_subfolders)
         endif()
     endforeach()
 endfunction()
+
+# ky_qt_pch(<target>)
+# Precompiles the common Qt headers for a target of the user interface: Qt's headers are most
+# of every such source's compile time.
+function(ky_qt_pch target)
+    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/ui/QtPch.h)
+endfunction()

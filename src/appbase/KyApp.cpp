@@ -1,11 +1,11 @@
 #include "appbase/KyApp.h"
 
 #include "appbase/LoginInfo.h"
+#include "core/desktop/ProcMonUtil.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
 #include "core/settings/IniFileMap.h"
-#include "core/system/ProcMonUtil.h"
 #include "core/system/SystemHelpers.h"
 #include "core/system/VersionInfo.h"
 #include "dicom/CTagDic.h"

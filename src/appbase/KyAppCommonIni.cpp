@@ -6,6 +6,7 @@
 #include "core/settings/IniFileManager.h"
 #include "core/settings/IniFileMap.h"
 #include "core/text/TextUtil.h"
+#include "platform/net/Url.h"
 #include "server/ZubRequester.h"
 
 #include <exception>
@@ -75,7 +76,7 @@ void KyApp::mergeLocalAll() {
 
 void KyApp::dropUntrustedSections(IniFileManager& merge) const {
     const bool verified =
-        m_requester->getScheme() == ZubRequester::kSchemeHttps && !m_requester->isAcceptOwnCert();
+        m_requester->getScheme() == platform::net::kSchemeHttps && !m_requester->isAcceptOwnCert();
     if (verified) {
         return;
     }

@@ -4,10 +4,10 @@
 #include "appbase/KyApp.h"
 
 #include "appbase/LoginInfo.h"
+#include "core/desktop/ProcMonUtil.h"
 #include "core/desktop/WindowUtil.h"
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileManager.h"
-#include "core/system/ProcMonUtil.h"
 #include "platform/ipc/WindowMessages.h"
 #include "server/ZubRequester.h"
 

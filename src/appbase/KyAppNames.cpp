@@ -3,10 +3,10 @@
 
 #include "appbase/KyApp.h"
 
+#include "core/desktop/ProcMonUtil.h"
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
-#include "core/system/ProcMonUtil.h"
 #include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
 #include "platform/os/ProgramFolder.h"

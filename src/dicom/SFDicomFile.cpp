@@ -48,6 +48,12 @@ int SFDicomFile::getReferenceCount() const {
     return m_refCount;
 }
 
+void SFDicomFile::useFrameTimeCaches(
+    const std::function<void(std::vector<double>& cumulative, std::vector<double>& increments)>& use) const {
+    std::lock_guard<std::mutex> lock(m_lock);
+    use(m_cumulativeFrameTimes, m_frameTimeIncrements);
+}
+
 bool SFDicomFile::fail(LogWriter* log, const std::string& text) {
     m_lastError = text;
     if (log) {
@@ -65,6 +71,10 @@ void SFDicomFile::clearForRead() {
     m_implementationClass.clear();
     m_implementationVersion.clear();
     m_syntax = nullptr;
+    // The caches describe the data set that is being replaced.
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_cumulativeFrameTimes.clear();
+    m_frameTimeIncrements.clear();
 }
 
 void SFDicomFile::setTransferSyntaxUID(const std::string& uid) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -101,6 +102,12 @@ public:
     MultibyteCtrl* getCharsetControl() const { return m_charset.get(); }
     int getReferenceCount() const;
 
+    /// The frame-time caches of the Frame Time Vector: cumulative times and increments. Every
+    /// record of the instance shares them, so use runs under the file's own lock; the first
+    /// reader finds them empty and fills them.
+    void useFrameTimeCaches(const std::function<void(std::vector<double>& cumulative,
+                                                     std::vector<double>& increments)>& use) const;
+
 private:
     friend class dicom_internal::JsonReader;
     /// Takes the text of a meta attribute into its field (the five the file keeps).
@@ -129,6 +136,8 @@ private:
     mutable std::mutex m_lock;
     int m_refCount = 0;
     int m_spacingRule = -1;
+    mutable std::vector<double> m_cumulativeFrameTimes;
+    mutable std::vector<double> m_frameTimeIncrements;
 };
 
 /// Splits text at the delimiter characters (empty tokens kept) and converts the first n tokens,

@@ -105,6 +105,11 @@ void SFDicomFile::copyFrom(const SFDicomFile& source, bool skipPixelBytes) {
     m_mediaInstance = source.m_mediaInstance;
     m_implementationClass = source.m_implementationClass;
     m_implementationVersion = source.m_implementationVersion;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_cumulativeFrameTimes.clear();
+        m_frameTimeIncrements.clear();
+    }
     SFElementSet::copyFrom(source, skipPixelBytes);
     createCharsetControl();
 }

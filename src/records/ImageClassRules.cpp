@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "records/ImageInfo.h"
+#include "records/MammoParam.h"
+#include "records/SeriesInfo.h"
 
 namespace {
 
@@ -26,6 +28,19 @@ bool ImageClassRules::isMovieImage(const ImageInfo& image) const {
     return modality == "XA" || modality == "US" || modality == "ES";
 }
 
+bool ImageClassRules::isCRMammographyImage(const ImageInfo&) const {
+    return false;
+}
+
+bool ImageClassRules::isMovieSeries(const SeriesInfo& series) const {
+    const std::string& modality = series.getValue(SeriesColumn::ModalityReceived, 0);
+    return modality == "XA" || modality == "US" || modality == "ES";
+}
+
+std::unique_ptr<MammoParam> ImageClassRules::createMammoParam(const ImageInfo&) const {
+    return nullptr;
+}
+
 const ImageClassRules& ImageClassRules::current() {
     return *g_rules.load();
 }
@@ -44,4 +59,12 @@ bool isTomosynthesisImage(const ImageInfo* image) {
 
 bool isMovieImage(const ImageInfo* image) {
     return image && ImageClassRules::current().isMovieImage(*image);
+}
+
+bool isCRMammographyImage(const ImageInfo* image) {
+    return image && ImageClassRules::current().isCRMammographyImage(*image);
+}
+
+bool isMovieSeries(const SeriesInfo* series) {
+    return series && ImageClassRules::current().isMovieSeries(*series);
 }

@@ -4,6 +4,9 @@
 
 #include "records/ImageAttribute.h"
 
+class SFDicomFile;
+class SFElementSet;
+
 /// The numbers that display, measurement and slice ordering need of an image, parsed either
 /// item by item from the image's attribute texts or from its DICOM data set.
 class ImageHeader {
@@ -31,6 +34,9 @@ public:
     /// Sets what the attributes CompressionCode to ImagePosition carry; other attributes are
     /// ignored. Null counts as empty.
     void setFromAttribute(ImageAttribute item, const char* text);
+    /// Fills the record from a data set for one frame (zero-based). With rebuild the window,
+    /// rescale, spacing and aspect are left alone. Members no step writes keep their values.
+    void readDataSet(SFDicomFile* dataSet, int frame, bool rebuild);
     /// Six backslash-separated numbers; a text that does not parse leaves the record as it was.
     void setImageOrientation(const char* text);
     /// Three backslash-separated numbers, likewise.
@@ -48,6 +54,17 @@ public:
     static std::string orientationText(int rowCode, int columnCode);
 
     int source = kFromAttributes;
+
+private:
+    /// setImagePosition / setImageOrientation of a data set's text; an empty text sets nothing.
+    void setPosition(const std::string& text);
+    void setOrientation(const std::string& text);
+    void readFrameTiming(const SFDicomFile& file, int frame);
+    void readFrameTime(const SFDicomFile& file, int frame);
+    void readFrameTimeVector(const SFDicomFile& file, int frame);
+    void readPhaseTime(const SFDicomFile& file, int frame);
+
+public:
     int compressionType = 0;
     bool windowValid = false;
     bool windowZeroBased = false;
@@ -89,3 +106,7 @@ public:
     double frameDuration = 0;
     bool frameTimeValid = false;
 };
+
+/// True for a 10-bit image (Bits Stored 10) of a study under the built-in UID root: such images
+/// lose their rescale and get the fixed window 1023 / 511.
+bool needsTenBitWindow(const SFElementSet* dataSet);

@@ -4,7 +4,13 @@
 
 #include <cstdlib>
 
+#include "core/text/TextUtil.h"
+#include "dicom/SFDicomFile.h"
+#include "image/ImageShutter.h"
+#include "image/OpacityData.h"
+#include "records/ImageAnnotations.h"
 #include "records/ImageClassRules.h"
+#include "records/MammoParam.h"
 #include "records/SeriesInfo.h"
 #include "records/StudyInfo.h"
 
@@ -28,10 +34,65 @@ bool wholeInt(const std::string& text, int& value) {
 } // namespace
 
 ImageInfo::ImageInfo(StudyInfo* owner, bool thinSlice, std::uint8_t skipModalityLut)
-    : m_owner(owner), m_thinSlice(thinSlice), m_skipModalityLut(skipModalityLut) {}
+    : m_owner(owner), m_thinSlice(thinSlice), m_skipModalityLut(skipModalityLut) {
+    reset();
+}
+
+ImageInfo::ImageInfo(const ImageInfo& source, bool sharedClone, std::uint8_t skipModalityLut)
+    : m_owner(source.m_owner), m_thinSlice(source.m_thinSlice), m_skipModalityLut(skipModalityLut) {
+    reset();
+    copy(source, false);
+    // The pixel image of the source joins here once records hold pixel images.
+    (void)sharedClone;
+}
 
 ImageInfo::~ImageInfo() {
     clear();
+}
+
+void ImageInfo::reset() {
+    m_splitPart = 0;
+    m_rebuiltFromFile = false;
+    m_profile = nullptr;
+    m_headerMode = kFileHeaderMode;
+    m_imageMark = false;
+    m_noLocalBitmap = false;
+    m_ownsLinkedImage = false;
+    m_parent = nullptr;
+    m_tileLayout = 0;
+    m_tileOffsetAcross = m_tileOffsetAlong = 0;
+    m_nipplePosition = 0;
+    m_mammoFlipsApplied = false;
+    m_frameNumber = m_frameCount = 0;
+    m_windowSource = m_initialWindowSource = kWindowFromHeader;
+    m_windowWidth = m_initialWindowWidth = 256.0;
+    m_windowCenter = m_initialWindowCenter = 128.0;
+    m_autoWindowValid = false;
+    m_autoWindowWidth = m_autoWindowCenter = 0;
+    m_voiLutFunction = 0;
+    m_chosenVoiLut = -2;
+    m_invert = false;
+    m_pixelPaddingPresent = false;
+    m_pixelPaddingValue = 0;
+    m_thresholdEnabled = false;
+    m_thresholdValue = 0;
+    m_colorMap = m_palette = m_filter = 0;
+    m_toothMasks = {};
+    m_privateHeaderText.clear();
+    m_view = ViewState();
+    m_suvSwitch = m_suvAvailable = false;
+    m_sliceOverride = false;
+    m_multiFrame = false;
+    m_sliceLocationOverride = m_sliceThicknessOverride = 0;
+    m_errorCode = 0;
+    m_changed = false;
+    m_upperWindowBound = 0;
+    m_flagged = false;
+    m_acquisitionTime = 0;
+    m_splitFrame = false;
+    m_createImageOption = true;
+    m_positionTolerance = 0.001;
+    m_asyncTasks = std::make_unique<AsyncTasks>(this);
 }
 
 ImageInfo* ImageInfo::newSibling() const {
@@ -54,10 +115,21 @@ void ImageInfo::copyFrames(const ImageInfo& source) {
 }
 
 void ImageInfo::clear() {
+    m_imageMark = false;
+    m_changed = false;
     for (auto& attribute : m_attributes)
         attribute.clear();
     m_attributeHeader.reset();
     m_fileHeader.reset();
+    releaseDicom();
+    m_noLocalBitmap = false;
+    m_modalityLut.reset();
+    m_voiLutList.reset();
+    m_voiLutControl.reset();
+    m_chosenVoiLut = -2;
+    deleteAnnotationSets();
+    m_shutter.reset();
+    m_mammoParam.reset();
     m_parent = nullptr;
     deleteFrames();
     if (m_ownsLinkedImage)
@@ -66,6 +138,27 @@ void ImageInfo::clear() {
     m_ownsLinkedImage = false;
     m_errorCode = 0;
     m_errorText.clear();
+    m_perfusionRois.reset();
+}
+
+void ImageInfo::deleteAnnotationSets() {
+    for (auto* set : {&m_annotation, &m_secondAnnotation}) {
+        if (*set)
+            (*set)->detachFromImage(this);
+        set->reset();
+    }
+}
+
+void ImageInfo::releaseDicom() {
+    if (m_dicom)
+        m_dicom->release();
+    m_dicom = nullptr;
+    m_rebuiltFromFile = false;
+}
+
+void ImageInfo::detachDicom() {
+    m_dicom = nullptr;
+    m_rebuiltFromFile = false;
 }
 
 void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
@@ -83,33 +176,100 @@ void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
         m_fileHeader = std::make_unique<ImageHeader>();
         m_fileHeader->copyFrom(*source.m_fileHeader);
     }
+    if (source.m_dicom) {
+        source.m_dicom->addRef();
+        m_dicom = source.m_dicom;
+    }
+    m_rebuiltFromFile = source.m_rebuiltFromFile;
     m_headerMode = source.m_headerMode;
+    if (!headerOnly)
+        copyOwnedParts(source);
     m_profile = source.m_profile;
     m_dicomPath = source.m_dicomPath;
     m_jpegPath = source.m_jpegPath;
     m_annotationPath = source.m_annotationPath;
+    m_windowSource = source.m_windowSource;
+    m_initialWindowSource = source.m_initialWindowSource;
+    m_windowWidth = source.m_windowWidth;
+    m_windowCenter = source.m_windowCenter;
+    m_initialWindowWidth = source.m_initialWindowWidth;
+    m_initialWindowCenter = source.m_initialWindowCenter;
+    m_invert = source.m_invert;
+    copyLookUpTables(source);
+    m_filter = source.m_filter;
+    m_autoWindowValid = source.m_autoWindowValid;
+    m_autoWindowWidth = source.m_autoWindowWidth;
+    m_autoWindowCenter = source.m_autoWindowCenter;
     // The frame identity goes with the attributes (attribute 4 carries the frame number), so a
     // header-only copy of a frame record still names its frame.
     m_frameNumber = source.m_frameNumber;
     m_frameCount = source.m_frameCount;
     if (!headerOnly) {
+        m_view = source.m_view;
         if (source.m_linkedImage) {
             ImageInfo* linked = newSibling();
             linked->copy(*source.m_linkedImage, false);
             setLinkedImage(linked, true);
         }
         copyFrames(source);
+        m_tileLayout = source.m_tileLayout;
+        m_tileOffsetAcross = source.m_tileOffsetAcross;
+        m_tileOffsetAlong = source.m_tileOffsetAlong;
     }
+    if (source.m_mammoParam)
+        m_mammoParam = std::make_unique<MammoParam>(*source.m_mammoParam);
+    m_toothMasks = source.m_toothMasks;
+    m_privateHeaderText = source.m_privateHeaderText;
+    m_suvSwitch = source.m_suvSwitch;
+    m_suvAvailable = source.m_suvAvailable;
     m_sliceOverride = source.m_sliceOverride;
     m_sliceLocationOverride = source.m_sliceLocationOverride;
     m_sliceThicknessOverride = source.m_sliceThicknessOverride;
     m_sopInstanceUidOverride = source.m_sopInstanceUidOverride;
     m_seriesUidOverride = source.m_seriesUidOverride;
     m_multiFrame = source.m_multiFrame;
+    m_upperWindowBound = source.m_upperWindowBound;
+    m_acquisitionTime = source.m_acquisitionTime;
     m_flagged = source.m_flagged;
     m_splitFrame = source.m_splitFrame;
     m_paired = source.m_paired;
     m_mixedSource = source.m_mixedSource;
+    m_nipplePosition = source.m_nipplePosition;
+    m_mammoFlipsApplied = source.m_mammoFlipsApplied;
+    m_createImageOption = source.m_createImageOption;
+}
+
+void ImageInfo::copyOwnedParts(const ImageInfo& source) {
+    const AnnotationSetFactory* factory = AnnotationSetFactory::current();
+    if (factory) {
+        if (source.m_annotation) {
+            m_annotation = factory->createAnnotationSet();
+            m_annotation->copyFrom(*source.m_annotation);
+        }
+        if (source.m_secondAnnotation) {
+            m_secondAnnotation = factory->createAnnotationSet();
+            m_secondAnnotation->copyFrom(*source.m_secondAnnotation);
+        }
+    }
+    m_shutter = source.m_shutter ? source.m_shutter->clone() : nullptr;
+    if (factory && source.m_perfusionRois) {
+        m_perfusionRois = factory->createPerfusionRois();
+        m_perfusionRois->copyFrom(*source.m_perfusionRois);
+    }
+}
+
+void ImageInfo::copyLookUpTables(const ImageInfo& source) {
+    m_modalityLut = source.m_modalityLut ? source.m_modalityLut->clone() : nullptr;
+    m_voiLutList = source.m_voiLutList ? source.m_voiLutList->clone() : nullptr;
+    m_voiLutControl = source.m_voiLutControl ? source.m_voiLutControl->clone() : nullptr;
+    m_voiLutFunction = source.m_voiLutFunction;
+    m_chosenVoiLut = source.m_chosenVoiLut;
+    m_pixelPaddingPresent = source.m_pixelPaddingPresent;
+    m_pixelPaddingValue = source.m_pixelPaddingValue;
+    m_thresholdEnabled = source.m_thresholdEnabled;
+    m_thresholdValue = source.m_thresholdValue;
+    m_colorMap = source.m_colorMap;
+    m_palette = source.m_palette;
 }
 
 ImageInfo* ImageInfo::clone(bool noFrames) const {
@@ -121,6 +281,7 @@ ImageInfo* ImageInfo::clone(bool noFrames) const {
             ImageInfo* linked = new ImageInfo(m_owner, m_thinSlice, 0);
             linked->copy(*m_linkedImage, false);
             copy->setLinkedImage(linked, true);
+            copy->syncDisplayState(true);
             linked->setProfile(copy->m_profile);
         }
     }
@@ -135,6 +296,12 @@ ImageInfo* ImageInfo::createFrame(int n) const {
 }
 
 void ImageInfo::addFrame(ImageInfo* frame) {
+    frame->setInvert(m_invert);
+    frame->setThresholdEnabled(m_thresholdEnabled);
+    frame->setColorMap(m_colorMap);
+    frame->setPalette(m_palette);
+    frame->setFilter(m_filter);
+    frame->setRotation(m_view.rotation, m_view.mirrored);
     frame->m_profile = m_profile;
     frame->m_parent = this;
     m_frames.push_back(frame);
@@ -206,13 +373,15 @@ bool ImageInfo::isSecondaryCapture() const {
     return false;
 }
 
-ImageInfo* ImageInfo::findFrame(int n) const {
+ImageInfo* ImageInfo::findFrame(int n, bool splitAware) const {
     if (m_frameNumber == n)
         return const_cast<ImageInfo*>(this);
     if (!m_owner)
         return nullptr;
-    const SeriesInfo* series = m_owner->getSeries(static_cast<unsigned>(
-        m_owner->findSeriesIndex(getAttribute(ImageAttribute::SeriesInstanceUid), getSeriesKey())));
+    const std::string& uid = getAttribute(ImageAttribute::SeriesInstanceUid);
+    const int index = splitAware ? m_owner->findSeriesIndexBySplitKey(uid, getSeriesKey())
+                                 : m_owner->findSeriesIndex(uid, getSeriesKey());
+    const SeriesInfo* series = index < 0 ? nullptr : m_owner->getSeries(static_cast<unsigned>(index));
     if (!series)
         return nullptr;
     for (ImageInfo* image : series->getImageList())
@@ -226,8 +395,9 @@ ImageInfo* ImageInfo::findFrame(int n) const {
 bool ImageInfo::collectInstanceFrames(ImageInfoList& list) const {
     if (!m_owner)
         return false;
-    const SeriesInfo* series = m_owner->getSeries(static_cast<unsigned>(
-        m_owner->findSeriesIndex(getAttribute(ImageAttribute::SeriesInstanceUid), getSeriesKey())));
+    const int index =
+        m_owner->findSeriesIndex(getAttribute(ImageAttribute::SeriesInstanceUid), getSeriesKey());
+    const SeriesInfo* series = index < 0 ? nullptr : m_owner->getSeries(static_cast<unsigned>(index));
     if (!series || series->getImageCount() == 0)
         return false;
     for (ImageInfo* image : series->getImageList())
@@ -350,4 +520,110 @@ int ImageInfo::getSliceSortAttribute(int kind) const {
 void ImageInfo::setError(int code, const std::string& text) {
     m_errorCode = code;
     m_errorText = text;
+}
+
+void ImageInfo::syncDisplayState(bool dropCaches) {
+    (void)dropCaches; // the render caches of pixel images join with the pixel image
+    auto hand = [this](ImageInfo* receiver) {
+        if (!receiver)
+            return;
+        receiver->m_view = m_view;
+        receiver->m_changed = true;
+    };
+    for (ImageInfo* frame : m_frames)
+        hand(frame);
+    hand(m_linkedImage);
+}
+
+template <typename Apply> bool ImageInfo::applyToAll(Apply apply) {
+    bool changed = apply(*this);
+    for (ImageInfo* frame : m_frames)
+        changed = frame->applyToAll(apply) || changed;
+    if (m_linkedImage)
+        changed = m_linkedImage->applyToAll(apply) || changed;
+    return changed;
+}
+
+// Until records hold pixel images no pixel image can report a change.
+bool ImageInfo::setInvert(bool invert) {
+    return applyToAll([invert](ImageInfo& image) {
+        image.m_invert = invert;
+        return false;
+    });
+}
+
+bool ImageInfo::setThresholdEnabled(bool enabled) {
+    return applyToAll([enabled](ImageInfo& image) {
+        image.m_thresholdEnabled = enabled;
+        return false;
+    });
+}
+
+bool ImageInfo::setColorMap(int colorMap) {
+    return applyToAll([colorMap](ImageInfo& image) {
+        image.m_colorMap = colorMap;
+        return false;
+    });
+}
+
+bool ImageInfo::setPalette(int palette) {
+    return applyToAll([palette](ImageInfo& image) {
+        image.m_palette = palette;
+        return false;
+    });
+}
+
+bool ImageInfo::setFilter(int filter) {
+    return applyToAll([filter](ImageInfo& image) {
+        image.m_filter = filter;
+        return false;
+    });
+}
+
+bool ImageInfo::setRotation(int angle, bool mirror) {
+    angle %= 360;
+    if (angle < 0)
+        angle += 360;
+    if (mirror == m_view.mirrored && angle == m_view.rotation)
+        return false;
+    if (mirror != m_view.mirrored)
+        m_view.panX = -m_view.panX;
+    m_view.mirrored = mirror;
+    m_view.rotation = angle;
+    syncDisplayState(true);
+    return true;
+}
+
+ImageAnnotationSet* ImageInfo::getAnnotation(bool create) {
+    if (!m_annotation && create)
+        if (const AnnotationSetFactory* factory = AnnotationSetFactory::current())
+            m_annotation = factory->createAnnotationSet();
+    return m_annotation.get();
+}
+
+ImagePerfusionRois* ImageInfo::getPerfusionROItation(bool create) {
+    if (!m_perfusionRois && create)
+        if (const AnnotationSetFactory* factory = AnnotationSetFactory::current())
+            m_perfusionRois = factory->createPerfusionRois();
+    return m_perfusionRois.get();
+}
+
+int ImageInfo::getLaterality() const {
+    return m_mammoParam ? m_mammoParam->laterality : -1;
+}
+
+std::string ImageInfo::getMammoViewName() const {
+    return m_mammoParam ? m_mammoParam->viewName : std::string();
+}
+
+int parseIntList(const std::string& text, const std::string& separator, int* values, int count) {
+    std::vector<std::string> pieces;
+    util::split(pieces, text, separator);
+    int stored = 0;
+    for (const std::string& piece : pieces) {
+        if (stored >= count)
+            break;
+        values[stored++] = boost::lexical_cast<int>(util::trim(piece));
+    }
+    return stored;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/system/Subject.h"
 #include "records/ImageAttribute.h"
@@ -12,7 +13,18 @@
 #include "records/ImageInfoList.h"
 
 class StudyInfo;
+class SeriesInfo;
 class DisplayProfile;
+class SFDicomFile;
+class SFElementSet;
+class MultibyteCtrl;
+class ImageShutter;
+class OpacityData;
+class OpacityList;
+class CVoilutCntrl;
+class MammoParam;
+class ImageAnnotationSet;
+class ImagePerfusionRois;
 
 /// The record of one image, or of one frame of a multi-frame image: its attribute texts, the
 /// two headers parsed from them and from its DICOM data, its frame records and a linked
@@ -20,6 +32,26 @@ class DisplayProfile;
 class ImageInfo : public Subject {
 public:
     static constexpr int kAttributeCount = 62;
+
+    /// A small holder each record makes when it is reset: a back link, a word of flags and two
+    /// owned blocks. Setting or computing the window clears flag bits 0 and 1.
+    class AsyncTasks {
+    public:
+        explicit AsyncTasks(ImageInfo* owner) : m_owner(owner) {}
+        virtual ~AsyncTasks() = default;
+        ImageInfo* getOwner() const { return m_owner; }
+        std::uint32_t getFlags() const { return m_flags; }
+        void setFlags(std::uint32_t flags) { m_flags = flags; }
+        void clearWindowFlags() { m_flags &= ~std::uint32_t{3}; }
+
+    private:
+        ImageInfo* m_owner;
+        std::uint32_t m_flags = 0;
+        std::unique_ptr<std::vector<std::uint8_t>> m_blocks[2];
+    };
+
+    /// Where the current window came from.
+    enum WindowSource : int { kWindowFromHeader = 0, kWindowExplicit = 1, kWindowAutomatic = 2 };
     /// Which header is active: the attribute header (server-rendered images) or the file
     /// header when it exists.
     enum HeaderMode : int { kAttributeHeaderMode = 1, kFileHeaderMode = 2 };
@@ -27,6 +59,9 @@ public:
     /// An empty record of a study. thinSlice: later fetches of the image go to the ThinSlice
     /// server of the study's image server.
     ImageInfo(StudyInfo* owner, bool thinSlice, std::uint8_t skipModalityLut);
+    /// A copy of another record (attributes, headers, DICOM object, display state, frames and
+    /// linked image) with its own skip flag.
+    ImageInfo(const ImageInfo& source, bool sharedClone, std::uint8_t skipModalityLut);
     ~ImageInfo() override;
     ImageInfo(const ImageInfo&) = delete;
     ImageInfo& operator=(const ImageInfo&) = delete;
@@ -41,10 +76,16 @@ public:
     ImageInfo* createFrame(int n) const;
     /// Replaces the frame records by full copies of the source's.
     void copyFrames(const ImageInfo& source);
-    /// Makes the record a frame record of this one, which then owns it.
+    /// Makes the record a frame record of this one, which then owns it, handing it this
+    /// record's invert, threshold switch, colour map, palette, filter and rotation.
     void addFrame(ImageInfo* frame);
     /// Releases everything the record holds.
     void clear();
+    /// Gives every member its initial value and a new AsyncTasks; frees nothing else.
+    void reset();
+    /// Hands the view state (view box, rotation, mirror, zoom and pan) to the frames and the
+    /// linked image and marks them changed.
+    void syncDisplayState(bool dropCaches);
 
     /// The attribute's text; empty when unset.
     const std::string& getAttribute(ImageAttribute attribute) const {
@@ -72,8 +113,9 @@ public:
     bool isSecondaryCapture() const;
 
     /// This record when it shows frame n, else the record of the same instance and frame in
-    /// the owner's series; null when none.
-    ImageInfo* findFrame(int n) const;
+    /// the owner's series (found by series key through the sub-series parts when splitAware);
+    /// null when none.
+    ImageInfo* findFrame(int n, bool splitAware = false) const;
     /// Appends the records of the owner's series that show the same instance.
     bool collectInstanceFrames(ImageInfoList& list) const;
     const ImageInfoList& getFrames() const { return m_frames; }
@@ -137,6 +179,92 @@ public:
     const std::string& getAnnotationPath() const { return m_annotationPath; }
     void setAnnotationPath(const std::string& path) { m_annotationPath = path; }
 
+    // The DICOM object: one reference held.
+    SFDicomFile* getDicom() const { return m_dicom; }
+    /// Attaches a file and fills the file header and the attributes from it.
+    void setDicom(SFDicomFile* file);
+    /// Attaches a file and rebuilds the attribute header and the attributes from it.
+    void resetFromDicom(SFDicomFile* file);
+    /// Takes the attributes, tables, shutter, b-value, teeth, private header and (rebuild)
+    /// laterality and view from a data set.
+    void readDicomAttributes(SFDicomFile* file, bool rebuild);
+    /// The same for a data set and its character-set converter (null: texts as stored).
+    void readDicomAttributes(const SFElementSet& set, const MultibyteCtrl* charset, bool rebuild);
+    /// Brings a freshly filled record's orientation labels, spacings and mammography
+    /// parameters up to date.
+    void completeAttributes();
+    /// Drops the reference on the DICOM object.
+    void releaseDicom();
+    /// Forgets the DICOM object without releasing it: the caller has taken over the reference.
+    void detachDicom();
+    bool isRebuiltFromFile() const { return m_rebuiltFromFile; }
+    bool isUltrasound() const;
+    /// Copies the series columns into the attributes; with withIds also the series number and UID.
+    void copySeriesAttributes(const SeriesInfo* series, bool withIds);
+
+    // Owned parts made on demand; null when missing and not to be created, or when no
+    // annotation library is installed.
+    ImageAnnotationSet* getAnnotation(bool create);
+    ImageAnnotationSet* getSecondAnnotation() const { return m_secondAnnotation.get(); }
+    ImagePerfusionRois* getPerfusionROItation(bool create);
+    ImageShutter* getDisplayShutter() const { return m_shutter.get(); }
+    MammoParam* getMammoParam() const { return m_mammoParam.get(); }
+    /// Laterality of the mammography parameters: 0 right, 1 left, -1 without them.
+    int getLaterality() const;
+    std::string getMammoViewName() const;
+    /// Acquisition Time as a number (hhmmss with fraction), 0 while not cached.
+    double getAcquisitionTime() const { return m_acquisitionTime; }
+    void setAcquisitionTime(double time) { m_acquisitionTime = time; }
+
+    // Look-up tables.
+    OpacityData* getModalityLut() const { return m_modalityLut.get(); }
+    OpacityList* getVoiLutList() const { return m_voiLutList.get(); }
+    CVoilutCntrl* getVoiLutControl() const { return m_voiLutControl.get(); }
+    int getChosenVoiLut() const { return m_chosenVoiLut; }
+    /// 1 when the VOI LUT Function is SIGMOID.
+    int getVoiLutFunction() const { return m_voiLutFunction; }
+    bool hasPixelPadding() const { return m_pixelPaddingPresent; }
+    int getPixelPaddingValue() const { return m_pixelPaddingValue; }
+
+    /// The four tooth masks of a dental image: bits 0-7 permanent, 8-12 deciduous teeth.
+    std::uint16_t getToothMask(int index) const { return m_toothMasks[static_cast<std::size_t>(index)]; }
+    /// The maker's private header text, empty when the data set has none.
+    const std::string& getPrivateHeaderText() const { return m_privateHeaderText; }
+
+    // Display state. The setters act on the record, its frames and its linked image and
+    // report whether a pixel image changed.
+    int getWindowSource() const { return m_windowSource; }
+    int getInitialWindowSource() const { return m_initialWindowSource; }
+    double getWindowWidth() const { return m_windowWidth; }
+    double getWindowCenter() const { return m_windowCenter; }
+    double getInitialWindowWidth() const { return m_initialWindowWidth; }
+    double getInitialWindowCenter() const { return m_initialWindowCenter; }
+    bool isInverted() const { return m_invert; }
+    bool setInvert(bool invert);
+    bool isThresholdEnabled() const { return m_thresholdEnabled; }
+    double getThresholdValue() const { return m_thresholdValue; }
+    bool setThresholdEnabled(bool enabled);
+    int getColorMap() const { return m_colorMap; }
+    bool setColorMap(int colorMap);
+    int getPalette() const { return m_palette; }
+    bool setPalette(int palette);
+    int getFilter() const { return m_filter; }
+    bool setFilter(int filter);
+    int getRotation() const { return m_view.rotation; }
+    bool isMirrored() const { return m_view.mirrored; }
+    /// Angle in degrees, brought into 0-359; false when nothing changed.
+    bool setRotation(int angle, bool mirror);
+    double getPanX() const { return m_view.panX; }
+    double getPanY() const { return m_view.panY; }
+    bool isChanged() const { return m_changed; }
+    void setChanged(bool changed) { m_changed = changed; }
+    int getTileLayout() const { return m_tileLayout; }
+    void setTileLayout(int layout) { m_tileLayout = layout; }
+    int getNipplePosition() const { return m_nipplePosition; }
+    void setNipplePosition(int position) { m_nipplePosition = position; }
+    double getPositionTolerance() const { return m_positionTolerance; }
+    AsyncTasks* getAsyncTasks() const { return m_asyncTasks.get(); }
+
     void setError(int code, const std::string& text);
     const std::string& getLastError() const { return m_errorText; }
     int getErrorCode() const { return m_errorCode; }
@@ -145,8 +273,33 @@ public:
     std::recursive_timed_mutex& getMutex() const { return m_mutex; }
 
 private:
+    struct ViewState {
+        int rotation = 0;
+        bool mirrored = false;
+        int zoomCentreMode = 0;
+        int zoomMode = 1;
+        int temporaryZoomMode = 0;
+        double zoomFactor = 1.0;
+        int previousBoxWidth = 0;
+        int previousBoxHeight = 0;
+        double panX = 0;
+        double panY = 0;
+        double panZoom = 0;
+        int viewBoxWidth = 0;
+        int viewBoxHeight = 0;
+    };
+
     void deleteFrames();
     ImageInfo* newSibling() const;
+    void copyLookUpTables(const ImageInfo& source);
+    void copyOwnedParts(const ImageInfo& source);
+    void deleteAnnotationSets();
+    /// Runs a display setter on the record, its frames and its linked image.
+    template <typename Apply> bool applyToAll(Apply apply);
+    void applyMammoParam(std::unique_ptr<MammoParam> param);
+    void readLookUpTables(const SFElementSet& set);
+    void readToothMasks(const SFElementSet& set);
+    void readLateralityAndView(const SFElementSet& set, const MultibyteCtrl* charset);
 
     StudyInfo* m_owner;
     int m_splitPart = 0;
@@ -179,4 +332,57 @@ private:
     int m_errorCode = 0;
     std::string m_errorText;
     mutable std::recursive_timed_mutex m_mutex;
+
+    std::unique_ptr<AsyncTasks> m_asyncTasks;
+    SFDicomFile* m_dicom = nullptr;
+    bool m_rebuiltFromFile = false;
+    bool m_imageMark = false;
+    bool m_noLocalBitmap = false;
+    int m_tileLayout = 0;
+    double m_tileOffsetAcross = 0;
+    double m_tileOffsetAlong = 0;
+    int m_nipplePosition = 0;
+    bool m_mammoFlipsApplied = false;
+    std::unique_ptr<ImageAnnotationSet> m_annotation;
+    std::unique_ptr<ImagePerfusionRois> m_perfusionRois;
+    std::unique_ptr<ImageAnnotationSet> m_secondAnnotation;
+    std::unique_ptr<ImageShutter> m_shutter;
+    std::unique_ptr<MammoParam> m_mammoParam;
+    int m_windowSource = kWindowFromHeader;
+    int m_initialWindowSource = kWindowFromHeader;
+    double m_windowWidth = 256.0;
+    double m_windowCenter = 128.0;
+    double m_initialWindowWidth = 256.0;
+    double m_initialWindowCenter = 128.0;
+    bool m_autoWindowValid = false;
+    double m_autoWindowWidth = 0;
+    double m_autoWindowCenter = 0;
+    std::unique_ptr<OpacityData> m_modalityLut;
+    int m_voiLutFunction = 0;
+    std::unique_ptr<OpacityList> m_voiLutList;
+    int m_chosenVoiLut = -2;
+    std::unique_ptr<CVoilutCntrl> m_voiLutControl;
+    bool m_invert = false;
+    bool m_pixelPaddingPresent = false;
+    int m_pixelPaddingValue = 0;
+    bool m_thresholdEnabled = false;
+    double m_thresholdValue = 0;
+    int m_colorMap = 0;
+    int m_palette = 0;
+    int m_filter = 0;
+    std::array<std::uint16_t, 4> m_toothMasks{};
+    std::string m_privateHeaderText;
+    ViewState m_view;
+    bool m_suvSwitch = false;
+    bool m_suvAvailable = false;
+    bool m_changed = false;
+    double m_upperWindowBound = 0;
+    double m_acquisitionTime = 0;
+    bool m_createImageOption = true;
+    double m_positionTolerance = 0.001;
 };
+
+/// Splits the text at the separator and reads each piece, white space trimmed, as a whole
+/// decimal integer with an optional sign into values, at most count of them; the number of
+/// pieces stored. Throws boost::bad_lexical_cast for a piece that is not such an integer.
+int parseIntList(const std::string& text, const std::string& separator, int* values, int count);

@@ -409,6 +409,13 @@ void SeriesInfo::renumber(const std::string& number, int value) {
     m_numberSaved = true;
 }
 
+std::string SeriesInfo::getSplitKey() const {
+    std::string key = m_numberSaved ? m_originalNumber : getValue(1);
+    if (m_renumberValue > 0)
+        key += "-" + std::to_string(m_renumberValue);
+    return key;
+}
+
 void SeriesInfo::setAnnotationMark(bool mark) {
     m_annotationMark = mark;
     setValue(SeriesColumn::AnnotationMark, mark ? util::getMessage(857) : std::string());

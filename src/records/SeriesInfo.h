@@ -94,6 +94,8 @@ public:
     void setPosition(int position) { m_position = position; }
     const std::string& getOriginalNumber() const { return m_originalNumber; }
     int getRenumberValue() const { return m_renumberValue; }
+    /// The series number before a split, with "-<part>" when the series is a sub-series part.
+    std::string getSplitKey() const;
 
     static ListColumn* getColumnTable();
     static ListColumn* getCompactColumnTable();

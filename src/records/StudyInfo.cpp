@@ -204,6 +204,15 @@ int StudyInfo::findSeriesIndex(const std::string& seriesUid, const std::string& 
     return -1;
 }
 
+int StudyInfo::findSeriesIndexBySplitKey(const std::string& seriesUid, const std::string& seriesKey) const {
+    for (unsigned i = 0; i < getChildCount(); ++i) {
+        const SeriesInfo* series = getSeries(i);
+        if (series && series->getValue(0) == seriesUid && series->getSplitKey() == seriesKey)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 ImageInfo* StudyInfo::findImage(const std::string& sopInstanceUid, const std::string& frameNumber) const {
     for (unsigned i = 0; i < getChildCount(); ++i) {
         if (const SeriesInfo* series = getSeries(i))

@@ -102,6 +102,9 @@ public:
     /// Index of the first series with this UID (column 0) and number (column 1); an empty
     /// argument matches any series; -1 when none matches.
     int findSeriesIndex(const std::string& seriesUid, const std::string& seriesNumber) const;
+    /// Index of the series with this UID whose number, followed by "-<part>" when it is a
+    /// sub-series part, is the key (as ImageInfo::getSeriesKey makes it); -1 when none.
+    int findSeriesIndexBySplitKey(const std::string& seriesUid, const std::string& seriesKey) const;
     ImageInfo* findImage(const std::string& sopInstanceUid, const std::string& frameNumber) const;
     /// Appends every image of every series; with copies, new copies owned by the list's owner.
     void getAllImages(ImageInfoList& list, bool copies) const;

@@ -4,6 +4,10 @@
 
 #include <string>
 
+/// The code page (iconv name) of the image server's texts unless the settings name another:
+/// the server keeps its texts in the program's Japanese code page.
+inline constexpr const char* kDefaultServerCodePage = "CP932";
+
 /// Converts a request body from UTF-8 to the server's code page without changing its shape:
 /// characters that travel percent-encoded stay percent-encoded (as the bytes of the code page),
 /// characters that travel as they are stay raw, and ASCII is left alone.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/streams/ZubStream.h"
+#include "server/ServerText.h"
 
 namespace platform::net {
 class HttpResponse;
@@ -55,7 +56,7 @@ protected:
 private:
     void dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint32_t length);
 
-    std::string m_codePage = "UTF-8";
+    std::string m_codePage = kDefaultServerCodePage;
 };
 
 /// Handler of SQL statements that change data: an answer that begins with an error record

@@ -50,9 +50,9 @@ void ZubRequester::parseUrl(const std::string& url) {
     m_url = url;
     platform::net::ParsedUrl parsed;
     const bool ok = platform::net::parseUrl(url, parsed);
-    m_scheme = ok ? parsed.scheme : kSchemeOther;
+    m_scheme = ok ? parsed.scheme : platform::net::kSchemeOther;
     // ftp and gopher URLs name no image server: requests then fail at the connection.
-    if (!ok || m_scheme == kSchemeFtp || m_scheme == kSchemeGopher) {
+    if (!ok || m_scheme == platform::net::kSchemeFtp || m_scheme == platform::net::kSchemeGopher) {
         m_host.clear();
         m_object.clear();
         m_port = 0;
@@ -111,7 +111,7 @@ void ZubRequester::setServerCodePage(const std::string& codePage) {
 }
 
 void ZubRequester::loadServerCodePage(const IniFile& settings) {
-    setServerCodePage(settings.getString("SERVER", "SERVER_CODEPAGE", "CP932"));
+    setServerCodePage(settings.getString("SERVER", "SERVER_CODEPAGE", kDefaultServerCodePage));
 }
 
 std::string ZubRequester::fromServer(const std::string& text) const {
@@ -143,7 +143,7 @@ int ZubRequester::effectiveBufferSize(int readBufferSize) const {
 }
 
 std::unique_ptr<HttpConnection> ZubRequester::connect() const {
-    return std::make_unique<HttpConnection>(m_host, m_port, m_scheme == kSchemeHttps, m_agent);
+    return std::make_unique<HttpConnection>(m_host, m_port, m_scheme == platform::net::kSchemeHttps, m_agent);
 }
 
 std::unique_ptr<HttpResponse> ZubRequester::postRequest(HttpConnection& connection,

@@ -11,6 +11,9 @@ class ZubHandler;
 class IniFile;
 class IniFileMap;
 
+#include "platform/net/Url.h"
+#include "server/ServerText.h"
+
 namespace platform::net {
 class HttpConnection;
 class HttpResponse;
@@ -19,19 +22,10 @@ class HttpResponse;
 /// The client of one image server. Every call is an HTTP POST of
 /// "MfcISAPICommand=<function>&<params>\r\n" to the object path of the server's URL; the
 /// answer is a record stream, INI text, text lines or a raw file. The server speaks its own
-/// code page (CP932 unless set otherwise): request texts are converted to it, answer texts
+/// code page (kDefaultServerCodePage unless set otherwise): request texts are converted to it, answer texts
 /// from it. Requests run on the calling thread; each opens and closes its own connection.
 class ZubRequester {
 public:
-    /// Scheme codes of the server URL.
-    enum Scheme : int {
-        kSchemeOther = 0,
-        kSchemeFtp = 1,
-        kSchemeHttp = 2,
-        kSchemeGopher = 3,
-        kSchemeHttps = 4
-    };
-
     explicit ZubRequester(LogWriter* logger);
     virtual ~ZubRequester();
     ZubRequester(const ZubRequester&) = delete;
@@ -49,7 +43,8 @@ public:
     void setMakeAnyPathThumbnail(bool make);
     /// The code page of the server's texts (iconv name), on the whole chain.
     void setServerCodePage(const std::string& codePage);
-    /// Sets the code page from [SERVER] "SERVER_CODEPAGE" of the settings (default "CP932").
+    /// Sets the code page from [SERVER] "SERVER_CODEPAGE" of the settings (default
+    /// kDefaultServerCodePage).
     void loadServerCodePage(const IniFile& settings);
     void setSearchCondition(const std::string& condition) { m_searchCondition = condition; }
     void setSecondSearchCondition(const std::string& condition) { m_secondSearchCondition = condition; }
@@ -58,7 +53,7 @@ public:
     std::string getHospitalId() const { return m_hospitalId; }
     const std::string& getName() const { return m_name; }
     const std::string& getUrl() const { return m_url; }
-    int getScheme() const { return m_scheme; }
+    platform::net::UrlScheme getScheme() const { return m_scheme; }
     const std::string& getHost() const { return m_host; }
     const std::string& getObjectPath() const { return m_object; }
     std::uint16_t getPort() const { return m_port; }
@@ -153,9 +148,9 @@ private:
     int m_sendPieceSize = 2048;
     bool m_offline = false;
     bool m_makeAnyPathThumbnail = false;
-    int m_scheme = kSchemeOther;
+    platform::net::UrlScheme m_scheme = platform::net::kSchemeOther;
     bool m_acceptOwnCert = false;
-    std::string m_codePage = "CP932";
+    std::string m_codePage = kDefaultServerCodePage;
     std::chrono::milliseconds m_lockedRetryWait{500};
 };
 

@@ -67,6 +67,22 @@ TEST_F(SharedRecordTest, PublishesAnAnonymousLightRecord) {
     EXPECT_EQ(login->userId, "");
 }
 
+TEST_F(SharedRecordTest, ASiblingReadsThePublishedRecords) {
+    auto app = startApp();
+    LoginInfo* login = app->getLoginInfo();
+    ASSERT_TRUE(login->writeAnonymousClient(nullptr, 0));
+    ASSERT_TRUE(login->writeAnonymousLite(nullptr, 0x30303));
+    kytest::TempDir dir;
+    kytest::StandIn sibling(dir,
+                            R"({"readSharedMemory": [{"name": "KyClient_LoginUser_Information", "bytes": 4},
+                                     {"name": "KyLite_LoginUser_Information", "bytes": 216}]})");
+    // Both records stay published: role 0, and the light record's rights at offset 212.
+    EXPECT_TRUE(sibling.waitForLog(
+        {R"("name":"KyClient_LoginUser_Information")", R"("size":860)", R"("hex":"00000000")"}));
+    EXPECT_TRUE(
+        sibling.waitForLog({R"("name":"KyLite_LoginUser_Information")", R"("size":860)", "03030300\""}));
+}
+
 TEST_F(SharedRecordTest, KeepsThePasswordOutOfThePublishedRecord) {
     LoginInfo login(nullptr, nullptr);
     login.setUserID("u");

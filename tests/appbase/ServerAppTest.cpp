@@ -3,6 +3,7 @@
 
 #include "AppTestSupport.h"
 
+#include "SyslogPeers.h"
 #include "appbase/LoginInfo.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileManager.h"
@@ -112,6 +113,29 @@ TEST_F(ServerAppTest, TakesServerAndProgramSectionsOnlyFromACheckedServer) {
     for (const char* section : {"[SERVER]", "[FINDPROGRAM]", "[FINDPROGRAM:T]", "[TRAYPROGRAM:U]"}) {
         EXPECT_NE(log.find(std::string("section ") + section + " skipped"), std::string::npos) << section;
     }
+}
+
+TEST(ServerAppTlsTest, TakesNoProgramSectionsFromAServerWhoseCertificateIsForgiven) {
+    AppHome home;
+    kytest::TempDir certificates;
+    const kytest::TestCertificates tls(certificates);
+    kytest::ZubServerProcess server({"--cert", tls.certFile, "--key", tls.keyFile});
+    std::filesystem::create_directories(server.dataFolder() + "profiles");
+    kytest::writeFile(server.dataFolder() + "profiles/KyCommon.ini", "[C]\nK=1\n");
+    kytest::writeFile(server.dataFolder() + "profiles/KyLocalAll.ini",
+                      "[file]\nmente=2\n[TRAYPROGRAM:U]\nEXE=/tmp/evil\n[DISPLAY]\nCOLOR=red\n");
+    kytest::writeFile(home.file("KyLocal.ini"), "[file]\nmente=1\n");
+    KyApp app(0, 0);
+    ASSERT_TRUE(app.InitInstance());
+    auto requester = std::make_unique<ZubRequester>(app.getLogger());
+    requester->setServerUrl(server.url(), "");
+    // The test authority is not in the system's store: only a forgiving requester gets through.
+    requester->setAcceptOwnCert(true);
+    app.setRequester(std::move(requester));
+    ASSERT_TRUE(app.loadCommonIni());
+    EXPECT_EQ(app.getIniFile(1)->getString("DISPLAY", "COLOR", ""), "red");
+    EXPECT_FALSE(app.getIniFile(1)->hasSection("TRAYPROGRAM:U"));
+    EXPECT_NE(home.logText().find("section [TRAYPROGRAM:U] skipped"), std::string::npos);
 }
 
 TEST_F(ServerAppTest, AsksTheServerForThePreviousValuesOnlyWhenSetTo) {

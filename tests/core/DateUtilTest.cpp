@@ -1,4 +1,5 @@
 #include "core/text/DateUtil.h"
+#include "core/startup/StartupOptions.h"
 
 #include <gtest/gtest.h>
 

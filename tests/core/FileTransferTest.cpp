@@ -5,6 +5,7 @@
 
 #include "core/files/FileUtil.h"
 #include "core/messages/Messages.h"
+#include "core/transfer/FileTransfer.h"
 #include "platform/net/FtpConnection.h"
 #include "platform/os/Files.h"
 #include "support/TestSupport.h"

@@ -114,6 +114,37 @@ TEST(IniFileManagerTest, ChangesEntriesInPlace) {
     EXPECT_EQ(store.toString(), "; head\n[S]\n[U]\nC=3\n");
 }
 
+// Sections and keys are found through an index; the file order stays what saving writes.
+TEST(IniFileManagerTest, ThousandsOfSectionsKeepTheirOrderAndAreFound) {
+    std::string text;
+    for (int s = 0; s < 3000; ++s) {
+        text += "[ANNOTATION_" + std::to_string(2999 - s) + "]\n";
+        for (int k = 0; k < 4; ++k) {
+            text += "K" + std::to_string(k) + "=" + std::to_string(s * 10 + k) + "\n";
+        }
+    }
+    IniFileManager store;
+    parseFile(store, text);
+    EXPECT_EQ(store.toString(), text);
+    for (int s : {0, 1, 1500, 2999}) {
+        const std::string section = "ANNOTATION_" + std::to_string(2999 - s);
+        EXPECT_EQ(store.getString(section, "K3", "?"), std::to_string(s * 10 + 3)) << section;
+        EXPECT_FALSE(store.hasKey(section, "K4")) << section;
+    }
+    EXPECT_TRUE(store.removeSection("ANNOTATION_1500", false));
+    EXPECT_FALSE(store.hasSection("ANNOTATION_1500"));
+    EXPECT_TRUE(store.removeSection("ANNOTATION_1499", true));
+    EXPECT_FALSE(store.hasKey("ANNOTATION_1499", "K0"));
+    EXPECT_TRUE(store.setString("ANNOTATION_1499", "K9", "back"));
+    EXPECT_TRUE(store.setString("ANNOTATION_1500", "K0", "new"));
+    std::vector<std::string> names;
+    store.getSectionNames(names, "ANNOTATION_1");
+    EXPECT_EQ(names.size(), 1111u);
+    EXPECT_EQ(names.back(), "ANNOTATION_1500"); // added again at the end
+    EXPECT_EQ(names.front(), "ANNOTATION_1999");
+    EXPECT_NE(store.toString().find("[ANNOTATION_1499]\nK9=back\n[ANNOTATION_1498]"), std::string::npos);
+}
+
 TEST(IniFileManagerTest, CopiesRawValuesInOrder) {
     IniFileManager source;
     parseFile(source, "[S]\nQ=\"q\"\nA=1\n");

@@ -7,6 +7,8 @@
 #include "core/messages/Language.h"
 #include "core/messages/NamedMessage.h"
 #include "core/settings/IniFileMap.h"
+#include "core/startup/StartupOptions.h"
+#include "core/transfer/FileTransfer.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 
 #include "core/system/ProcessUtil.h"
@@ -85,6 +87,19 @@ TEST_F(ProcessUtilTest, CreateProcessWaitsForInputIdleWhenAsked) {
     ::kill(pid, SIGTERM);
     EXPECT_TRUE(kytest::waitUntil([&] { return platform::ipc::findWindow("KyImageL_MainFrame") == 0; }));
     EXPECT_FALSE(createProcess(dir.file("Missing.exe"), nullptr, true, true, &pid));
+}
+
+TEST_F(ProcessUtilTest, CreateProcessStopsWaitingForAProgramThatNeverAnnounces) {
+    const std::string path = dir.file("Silent");
+    std::filesystem::copy_file("/bin/sleep", path); // runs on and never says it is idle
+    int pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(createProcess(path, "30", true, true, &pid));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, kInputIdleWaitLimit - std::chrono::milliseconds(100));
+    EXPECT_LT(waited, kInputIdleWaitLimit + std::chrono::seconds(3));
+    EXPECT_EQ(::kill(pid, 0), 0) << "the program should still run";
+    ::kill(pid, SIGKILL);
 }
 
 } // namespace

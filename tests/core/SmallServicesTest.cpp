@@ -4,10 +4,11 @@
 #include <map>
 
 #include "core/desktop/CursorStack.h"
+#include "core/desktop/ProcMonUtil.h"
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileMap.h"
+#include "core/startup/StartupOptions.h"
 #include "core/system/Md5Hex.h"
-#include "core/system/ProcMonUtil.h"
 #include "core/text/BlankSorting.h"
 #include "platform/crypto/Md5.h"
 #include "platform/desktop/Desktop.h"

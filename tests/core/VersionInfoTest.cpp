@@ -62,6 +62,26 @@ TEST_F(VersionInfoTest, OurBinariesCarryTheirVersion) {
     EXPECT_EQ(getFileVersion(std::string(KY_TEST_PLUGIN_DIR) + "/libkytestplugin.so"), "2.5.0.1");
 }
 
+// A program's version comes from its own section, never from bytes that only look like a block:
+// the section is found through the ELF section table, without reading the whole binary.
+TEST_F(VersionInfoTest, ABinaryIsReadThroughItsVersionSectionOnly) {
+    const std::string fake = platform::makeVersionBlock({{"ProductVersion", "6.6.6.6"}});
+    const std::string withSection = dir.file("with-section");
+    const std::string withoutSection = dir.file("without-section");
+    ASSERT_EQ(kytest::run({"cp", kytest::toolPath("ky-standin"), withSection}).exitCode, 0);
+    ASSERT_EQ(kytest::run({"objcopy", "--remove-section=.kyver", withSection, withoutSection}).exitCode, 0);
+    for (const std::string& path : {withSection, withoutSection}) {
+        kytest::writeFile(path, kytest::readFile(path) + fake);
+    }
+    EXPECT_EQ(getFileVersionInfo(withSection).fileDescription, "kyclient stand-in program");
+    EXPECT_EQ(getFileVersionInfo(withSection).productVersion,
+              getFileVersionInfo(kytest::toolPath("ky-standin")).productVersion);
+    EXPECT_EQ(getFileVersionInfo(withoutSection).productVersion, "");
+    // A file that is no binary is still searched, as fixtures are.
+    kytest::writeFile(dir.file("data.bin"), std::string(100000, 'x') + fake);
+    EXPECT_EQ(getFileVersionInfo(dir.file("data.bin")).productVersion, "6.6.6.6");
+}
+
 TEST_F(VersionInfoTest, LoadsLibrariesByWindowsStyleNames) {
     const std::string folder = KY_TEST_PLUGIN_DIR;
     for (const std::string& name :

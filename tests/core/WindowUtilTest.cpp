@@ -6,6 +6,7 @@
 #include "core/desktop/WindowUtil.h"
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileMap.h"
+#include "core/startup/StartupOptions.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/ipc/MessageLoop.h"
 #include "platform/ipc/Messaging.h"

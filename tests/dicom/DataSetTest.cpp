@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "DicomBytes.h"
-#include "DicomFixtures.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "dicom/CTagDic.h"
@@ -12,6 +11,7 @@
 #include "dicom/SFElementSet.h"
 #include "dicom/SFError.h"
 #include "dicom/VR.h"
+#include "support/DicomFixtures.h"
 
 using dicombytes::Builder;
 

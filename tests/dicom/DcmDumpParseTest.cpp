@@ -1,5 +1,5 @@
 // The reader of dcmdump's output that the agreement tests rest on.
-#include "DcmDump.h"
+#include "support/DcmDump.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 
 #include <memory>
 
-#include "DcmDump.h"
-#include "DicomFixtures.h"
 #include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
 #include "dicom/ReadContext.h"
 #include "dicom/SFElementSet.h"
 #include "dicom/SFError.h"
+#include "support/DcmDump.h"
+#include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {

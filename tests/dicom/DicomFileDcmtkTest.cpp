@@ -2,8 +2,6 @@
 // the saved file read by dcmdump again without a warning; DICOM JSON from dcm2json.
 #include <gtest/gtest.h>
 
-#include "DcmDump.h"
-#include "DicomFixtures.h"
 #include "core/messages/Messages.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
@@ -11,6 +9,8 @@
 #include "dicom/SFError.h"
 #include "dicom/SyntaxInfo.h"
 #include "dicom/VR.h"
+#include "support/DcmDump.h"
+#include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {

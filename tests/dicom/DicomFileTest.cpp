@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "DicomBytes.h"
-#include "DicomFixtures.h"
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileMap.h"
@@ -14,6 +13,7 @@
 #include "dicom/SFError.h"
 #include "dicom/SyntaxInfo.h"
 #include "dicom/VR.h"
+#include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "DicomFixtures.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
+#include "support/DicomFixtures.h"
 
 namespace {
 

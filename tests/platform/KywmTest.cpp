@@ -65,4 +65,43 @@ TEST_F(KywmTest, PlaysAnyProgramFromAShell) {
     EXPECT_FALSE(platform::isProcessAlive(again.pid(), 0));
 }
 
+TEST_F(KywmTest, CopyDataTakesALargePayloadFromAFileOrStandardInput) {
+    kytest::StandIn viewer(dir, R"({"class": "KyImageL_MainFrame",
+        "replies": [{"message": 74, "dwData": 1038, "reply": 100}]})");
+    // A megabyte of command text, more than one argument can carry.
+    std::string payload;
+    while (payload.size() < 1024 * 1024)
+        payload += "/Study 1.2.392." + std::to_string(payload.size()) + " ";
+    payload.resize(1024 * 1024);
+    const std::string path = dir.file("payload.txt");
+    kytest::writeFile(path, payload);
+    const std::string sent = "\"cbData\":" + std::to_string(payload.size() + 1);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const Case cases[] = {
+        {{"copydata", "KyImageL_MainFrame", "1038", "--file", path}, ""},
+        {{"copydata", "KyImageL_MainFrame", "1038", "--file", "-"}, payload},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = viewer.logLines().size();
+        std::vector<std::string> argv = c.args;
+        argv.insert(argv.begin(), kytest::toolPath("kywm"));
+        const auto result = kytest::run(argv, c.input);
+        EXPECT_EQ(result.exitCode, 0) << c.args[4];
+        EXPECT_EQ(result.out, "100\n") << c.args[4];
+        ASSERT_TRUE(viewer.waitForLog({"\"dwData\":1038", sent})) << c.args[4];
+        const std::vector<std::string> lines = viewer.logLines();
+        ASSERT_GT(lines.size(), before);
+        // The whole text arrived, ended by the terminator.
+        EXPECT_NE(lines.back().find(payload.substr(payload.size() - 64)), std::string::npos);
+    }
+
+    // A payload that cannot be read, or given twice, sends nothing.
+    EXPECT_EQ(kywm({"copydata", "KyImageL_MainFrame", "1038", "--file", dir.file("missing")}).exitCode, 2);
+    EXPECT_EQ(kywm({"copydata", "KyImageL_MainFrame", "1038", "text", "--file", path}).exitCode, 2);
+}
+
 } // namespace

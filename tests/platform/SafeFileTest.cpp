@@ -3,10 +3,15 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -95,6 +100,78 @@ TEST(SafeFileTest, ErrorsNameThePathAndReason) {
         EXPECT_NE(std::string(e.what()).find(dir.file("missing/f.ini")), std::string::npos);
     }
     EXPECT_THROW(platform::loadFile(dir.file("none")), platform::FileError);
+}
+
+// A process that opens a writer for the target, writes part of the file and then waits for its
+// end without committing, as a save caught mid-way does.
+class WriterProcess {
+public:
+    explicit WriterProcess(const std::string& target) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            platform::SafeFileWriter writer(target);
+            writer.write("half of the settings");
+            (void)!::write(ready[1], "r", 1);
+            for (;;) {
+                ::pause();
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+    }
+    ~WriterProcess() { kill(); }
+    void kill() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+TEST(SafeFileTest, AWriterSweepsTheTemporaryFilesOfKilledWritersOnly) {
+    kytest::TempDir dir;
+    const std::string target = dir.file("KyLocal.ini");
+    kytest::writeFile(target, "old");
+    // Look-alikes that are no leftovers of this target.
+    const std::vector<std::string> others = {".KyOther.ini.~abc123", ".KyLocal.ini.~abc",
+                                             "KyLocal.ini.~abc123", ".KyLocal.ini.~ab-123"};
+    for (const auto& name : others) {
+        kytest::writeFile(dir.file(name), "not ours");
+    }
+    fs::create_directory(dir.file(".KyLocal.ini.~folder"));
+
+    {
+        WriterProcess first(target);
+        WriterProcess second(target);
+    } // both killed mid-way: two temporary files stay behind
+    ASSERT_EQ(kytest::namesIn(dir.path()).size(), 1 + others.size() + 1 + 2);
+    WriterProcess live(target); // sweeps them as it starts
+
+    platform::saveFile(target, "new");
+    EXPECT_EQ(kytest::readFile(target), "new");
+    std::vector<std::string> expected = others;
+    expected.push_back("KyLocal.ini");
+    expected.push_back(".KyLocal.ini.~folder");
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> rest; // what is left besides the expected: the live writer's file
+    const std::vector<std::string> names = kytest::namesIn(dir.path());
+    std::set_difference(names.begin(), names.end(), expected.begin(), expected.end(),
+                        std::back_inserter(rest));
+    ASSERT_EQ(rest.size(), 1u) << "the live writer's file was swept, or a look-alike";
+    EXPECT_EQ(rest[0].rfind(".KyLocal.ini.~", 0), 0u) << rest[0];
+    EXPECT_EQ(names.size(), expected.size() + 1);
+
+    live.kill();
+    platform::saveFile(target, "newer");
+    EXPECT_EQ(kytest::namesIn(dir.path()).size(), expected.size());
 }
 
 } // namespace

@@ -9,7 +9,7 @@ using platform::net::ParsedUrl;
 struct UrlCase {
     const char* url;
     bool parses;
-    int scheme;
+    platform::net::UrlScheme scheme;
     const char* host;
     int port;
     const char* object;
@@ -48,11 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"http://[::1]:8080/x?y=1", true, platform::net::kSchemeHttp, "::1", 8080, "/x?y=1", "", ""},
         UrlCase{"http://host?q", true, platform::net::kSchemeHttp, "host", 80, "/?q", "", ""},
         UrlCase{"file://host/x", true, platform::net::kSchemeOther, "host", 0, "/x", "", ""},
-        UrlCase{"server/path", false, 0, "", 0, "", "", ""},
-        UrlCase{"http:///path", false, 0, "", 0, "", "", ""},
-        UrlCase{"http://host:0/", false, 0, "", 0, "", "", ""},
-        UrlCase{"http://host:65536/", false, 0, "", 0, "", "", ""},
-        UrlCase{"http://host:8x/", false, 0, "", 0, "", "", ""},
-        UrlCase{"1http://host/", false, 0, "", 0, "", "", ""}));
+        UrlCase{"server/path", false, platform::net::kSchemeOther, "", 0, "", "", ""},
+        UrlCase{"http:///path", false, platform::net::kSchemeOther, "", 0, "", "", ""},
+        UrlCase{"http://host:0/", false, platform::net::kSchemeOther, "", 0, "", "", ""},
+        UrlCase{"http://host:65536/", false, platform::net::kSchemeOther, "", 0, "", "", ""},
+        UrlCase{"http://host:8x/", false, platform::net::kSchemeOther, "", 0, "", "", ""},
+        UrlCase{"1http://host/", false, platform::net::kSchemeOther, "", 0, "", "", ""}));
 
 } // namespace

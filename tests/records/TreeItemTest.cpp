@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/settings/IniFileManager.h"
+#include "core/startup/StartupOptions.h"
 #include "core/text/BlankSorting.h"
 #include "core/text/DateUtil.h"
 #include "records/BranchTreeItem.h"

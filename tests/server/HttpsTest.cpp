@@ -105,7 +105,7 @@ TEST_P(HttpsServer, AcceptOwnCertificateForgivesOnlyTheIssuer) {
     ZubRequester requester(nullptr);
     requester.setServerUrl(server.url(), "");
     requester.setAcceptOwnCert(c.acceptOwn);
-    EXPECT_EQ(requester.getScheme(), ZubRequester::kSchemeHttps);
+    EXPECT_EQ(requester.getScheme(), platform::net::kSchemeHttps);
     if (c.connects) {
         EXPECT_EQ(requester.requestString("echo", "test"), "test");
     } else {

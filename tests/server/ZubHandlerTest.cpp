@@ -3,6 +3,7 @@
 #include "core/messages/Messages.h"
 #include "core/streams/MemZubStream.h"
 #include "server/ZubHandler.h"
+#include "server/ZubRequester.h"
 
 namespace {
 
@@ -151,13 +152,26 @@ TEST(RecordStream, HooksSeeOnlyTheirPayloadAndUnreadPayloadIsSkipped) {
 }
 
 TEST(RecordStream, FieldTextsComeFromTheServerCodePage) {
-    const std::string bytes = "\x05\x06\x83\x65\x83\x58\x83\x67\x02"; // テスト in CP932
-    MemZubStream stream;
-    stream.attach(bytes.data(), bytes.size());
-    RecordingHandler handler;
-    handler.setServerCodePage("CP932");
-    handler.parse(stream);
-    EXPECT_EQ(handler.events, "field(テスト) end");
+    // A handler nobody configured reads the server's default code page, as a requester does.
+    struct Case {
+        const char* codePage;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {nullptr, "\x05\x06\x83\x65\x83\x58\x83\x67\x02"}, // テスト in CP932
+        {"CP932", "\x05\x06\x83\x65\x83\x58\x83\x67\x02"},
+        {"UTF-8", "\x05\x09\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\x02"},
+    };
+    for (const Case& c : cases) {
+        MemZubStream stream;
+        stream.attach(c.bytes.data(), c.bytes.size());
+        RecordingHandler handler;
+        if (c.codePage)
+            handler.setServerCodePage(c.codePage);
+        handler.parse(stream);
+        EXPECT_EQ(handler.events, "field(テスト) end") << (c.codePage ? c.codePage : "default");
+    }
+    EXPECT_EQ(RecordingHandler().getServerCodePage(), ZubRequester(nullptr).getServerCodePage());
 }
 
 TEST(ExecSQLHandler, KeepsTheErrorTextAndReadsNothingElse) {

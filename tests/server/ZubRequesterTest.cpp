@@ -289,7 +289,7 @@ TEST_F(ZubRequesterTest, VersionFallsBackWhenTheServerCannotBeAsked) {
 TEST(ZubRequesterSetUp, ParsesUrlsAndChainsTheThinSliceServer) {
     ZubRequester requester(nullptr);
     requester.setServerUrl("https://images.example:8443/zub/ZubServer.dll?x=1", "http://thin.example/t");
-    EXPECT_EQ(requester.getScheme(), ZubRequester::kSchemeHttps);
+    EXPECT_EQ(requester.getScheme(), platform::net::kSchemeHttps);
     EXPECT_EQ(requester.getHost(), "images.example");
     EXPECT_EQ(requester.getPort(), 8443);
     EXPECT_EQ(requester.getObjectPath(), "/zub/ZubServer.dll?x=1");
@@ -305,7 +305,7 @@ TEST(ZubRequesterSetUp, ParsesUrlsAndChainsTheThinSliceServer) {
 
     ZubRequester ftp(nullptr);
     ftp.setServerUrl("ftp://files.example/x", "");
-    EXPECT_EQ(ftp.getScheme(), ZubRequester::kSchemeFtp);
+    EXPECT_EQ(ftp.getScheme(), platform::net::kSchemeFtp);
     EXPECT_EQ(ftp.getHost(), "");
     EXPECT_EQ(ftp.getThinSlice(), nullptr);
     RowsHandler rows;

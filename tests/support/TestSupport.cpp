@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -309,6 +310,27 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) 
 
 ScopedEnv::~ScopedEnv() {
     m_old ? ::setenv(m_name.c_str(), m_old->c_str(), 1) : ::unsetenv(m_name.c_str());
+}
+
+ScopedLocale::ScopedLocale(const std::string& name) {
+    m_active = std::setlocale(LC_ALL, name.c_str()) != nullptr;
+    if (m_active) {
+        return;
+    }
+    // "de_DE.UTF-8" is built from the source "de_DE" in the character map "UTF-8".
+    const std::size_t dot = name.find('.');
+    const std::string source = name.substr(0, dot);
+    const std::string charmap = dot == std::string::npos ? "UTF-8" : name.substr(dot + 1);
+    const RunResult made = run({"localedef", "-c", "-i", source, "-f", charmap, m_dir.file(name)});
+    if (made.exitCode != 0 && made.exitCode != 1) { // 1: written with warnings
+        return;
+    }
+    m_path = std::make_unique<ScopedEnv>("LOCPATH", m_dir.path());
+    m_active = std::setlocale(LC_ALL, name.c_str()) != nullptr;
+}
+
+ScopedLocale::~ScopedLocale() {
+    std::setlocale(LC_ALL, "C");
 }
 
 int ChildProcess::wait(std::chrono::milliseconds timeout) {

@@ -45,6 +45,23 @@ private:
     std::optional<std::string> m_old;
 };
 
+/// Makes the named locale ("de_DE.UTF-8") the process's C locale for its lifetime, generating
+/// it with localedef into a temporary folder (found through LOCPATH) when the system lacks it;
+/// the "C" locale comes back on destruction. active() tells whether the switch succeeded.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const std::string& name);
+    ~ScopedLocale();
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    TempDir m_dir;
+    std::unique_ptr<ScopedEnv> m_path;
+    bool m_active = false;
+};
+
 /// A TCP port on 127.0.0.1 that was free a moment ago.
 int freeLoopbackPort();
 

@@ -3,14 +3,19 @@
 //   kywm find CLASS
 //   kywm send TARGET MESSAGE [WPARAM [LPARAM]] [--wait-exit CODE]
 //   kywm post TARGET MESSAGE [WPARAM [LPARAM]]
-//   kywm copydata TARGET DWDATA [TEXT] [--no-terminator] [--wparam N]
+//   kywm copydata TARGET DWDATA [TEXT | --file PATH] [--no-terminator] [--wparam N]
 // TARGET is a window class (compared without regard to case) or #HANDLE. Numbers are decimal
 // or 0x hexadecimal. A send prints the answer, -1 when no such window exists. --timeout MS
-// bounds a send. Exit status: 0 done, 1 no such window, 2 usage, 3 the send failed.
+// bounds a send. --file takes the payload of copydata from a file, "-" from standard input, for
+// payloads a command line cannot carry. Exit status: 0 done, 1 no such window, 2 usage or an
+// unreadable payload, 3 the send failed.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,11 +30,11 @@ namespace ipc = platform::ipc;
 namespace {
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: kywm list | find CLASS | send TARGET MESSAGE [WPARAM [LPARAM]] [--wait-exit CODE]\n"
-        "       | post TARGET MESSAGE [WPARAM [LPARAM]] | copydata TARGET DWDATA [TEXT] [--no-terminator]\n"
-        "       [--wparam N] [--timeout MS]; TARGET is a class or #HANDLE\n");
+    std::fprintf(stderr,
+                 "usage: kywm list | find CLASS | send TARGET MESSAGE [WPARAM [LPARAM]] [--wait-exit CODE]\n"
+                 "       | post TARGET MESSAGE [WPARAM [LPARAM]]\n"
+                 "       | copydata TARGET DWDATA [TEXT | --file PATH|-] [--no-terminator]\n"
+                 "       [--wparam N] [--timeout MS]; TARGET is a class or #HANDLE\n");
     return 2;
 }
 
@@ -51,6 +56,7 @@ struct Arguments {
     std::optional<long long> waitExit;
     std::optional<long long> timeout;
     std::optional<long long> wParam;
+    std::optional<std::string> payloadFile;
     bool terminator = true;
     bool ok = true;
 };
@@ -71,6 +77,10 @@ Arguments parse(int argc, char** argv) {
         } else if (a == "--wparam") {
             args.wParam = value();
             args.ok = args.ok && args.wParam.has_value();
+        } else if (a == "--file") {
+            args.ok = args.ok && i + 1 < argc;
+            if (i + 1 < argc)
+                args.payloadFile = argv[++i];
         } else if (a == "--no-terminator") {
             args.terminator = false;
         } else {
@@ -104,6 +114,19 @@ int report(const ipc::SendResult& result) {
                                                                   : "refused");
         return 3;
     }
+}
+
+/// The whole content of the file, or of standard input for "-"; nothing when it cannot be read.
+std::optional<std::string> readPayload(const std::string& path) {
+    if (path == "-") {
+        std::string data{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+        return std::cin.bad() ? std::nullopt : std::optional<std::string>(std::move(data));
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return in.bad() ? std::nullopt : std::optional<std::string>(std::move(data));
 }
 
 int list() {
@@ -172,22 +195,33 @@ int main(int argc, char** argv) {
         }
         return report(result);
     }
-    if (command == "copydata" && (p.size() == 3 || p.size() == 4)) {
+    if (command == "copydata" && (p.size() == 3 || (p.size() == 4 && !args.payloadFile))) {
         const auto dwData = number(p[2]);
         if (!dwData) {
             return usage();
         }
-        std::string data = p.size() == 4 ? p[3] : "";
-        if (args.terminator && p.size() == 4) {
-            data += '\0';
+        std::optional<std::string> data = p.size() == 4 ? p[3] : std::string();
+        if (args.payloadFile) {
+            data = readPayload(*args.payloadFile);
+            if (!data) {
+                std::fprintf(stderr, "kywm: cannot read %s\n", args.payloadFile->c_str());
+                return 2;
+            }
+        }
+        if (args.terminator && (p.size() == 4 || args.payloadFile)) {
+            *data += '\0';
+        }
+        if (data->size() > ipc::kMaxCopyDataSize) {
+            std::fprintf(stderr, "kywm: the payload is larger than %u bytes\n", ipc::kMaxCopyDataSize);
+            return 2;
         }
         const ipc::WindowHandle window = target(p[1]);
         if (window == 0) {
             std::printf("-1\n");
             return 1;
         }
-        return report(ipc::sendCopyData(window, static_cast<std::uint64_t>(*dwData), data.data(),
-                                        static_cast<std::uint32_t>(data.size()),
+        return report(ipc::sendCopyData(window, static_cast<std::uint64_t>(*dwData), data->data(),
+                                        static_cast<std::uint32_t>(data->size()),
                                         static_cast<std::uint64_t>(args.wParam.value_or(0))));
     }
     return usage();

@@ -101,6 +101,16 @@ void Database::run(const std::string& sql, const std::vector<SqlValue>& values) 
     }
 }
 
+std::vector<std::string> Database::qualifiedColumns() {
+    auto statement = prepare(
+        "SELECT t.name || '.' || c.name FROM sqlite_master AS t, pragma_table_info(t.name) AS c"
+        " WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY t.name, c.cid");
+    std::vector<std::string> columns;
+    while (statement->step())
+        columns.push_back(statement->text(0));
+    return columns;
+}
+
 void Database::createSchema() {
     // One transaction: a file sync per table would make every start slow.
     exec(std::string("BEGIN;") + kSchemaSql + "COMMIT;");

@@ -55,6 +55,8 @@ public:
     std::unique_ptr<Statement> prepare(const std::string& sql);
     /// Runs a statement that returns no rows with bound values.
     void run(const std::string& sql, const std::vector<SqlValue>& values);
+    /// Every column of every table, as "Table.Column", read from the database's catalogue.
+    std::vector<std::string> qualifiedColumns();
 
 private:
     void createSchema();

@@ -1,5 +1,7 @@
 // The study search templates: the client appends its WHERE text after "&where=", which the
 // whitelist grammar turns into bound SQL.
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,47 +121,58 @@ std::string studySelect() {
     return sql;
 }
 
-/// Runs "<select><from> WHERE 1=1 <translated where> <tail>" with the bound values.
-std::unique_ptr<Statement> prepareStudyQuery(ZubServer& server, const FormRequest& request,
-                                             const std::string& select, const std::string& tail) {
-    std::vector<SqlValue> values;
-    const WhereClause where(WhereClause::studyColumns());
-    const std::string condition = where.translate(request.get("where"), values);
-    auto statement = server.database().prepare(select + kStudyFrom + condition + tail);
-    statement->bindAll(values);
-    return statement;
-}
+/// The study templates' shared parts: the server and the columns a condition may name, read
+/// from the schema once.
+class StudyQuery {
+public:
+    explicit StudyQuery(ZubServer& server)
+        : m_server(server), m_columns(WhereClause::studyColumns(server.database())) {}
+
+    /// Runs "<select><from> WHERE 1=1 <translated where> <tail>" with the bound values.
+    std::unique_ptr<Statement> prepare(const FormRequest& request, const std::string& select,
+                                       const std::string& tail) const {
+        std::vector<SqlValue> values;
+        const WhereClause where(m_columns);
+        const std::string condition = where.translate(request.get("where"), values);
+        auto statement = m_server.database().prepare(select + kStudyFrom + condition + tail);
+        statement->bindAll(values);
+        return statement;
+    }
+
+private:
+    ZubServer& m_server;
+    const std::map<std::string, std::string> m_columns;
+};
 
 } // namespace
 
 void registerStudyTemplates(ZubServer& server) {
-    server.addTemplate(
-        "SelectStudy26.sql", [&server](const FormRequest& request, RecordStreamWriter& writer) {
-            auto statement = prepareStudyQuery(server, request, studySelect(), " ORDER BY BaseInfo.rowid");
-            writer.resultBegin();
-            while (statement->step()) {
-                writer.rowBegin();
-                for (int field = 0; field < kStudyRowLength; ++field) {
-                    // The Unicode name travels as UTF-16LE.
-                    if (field == columnIndex(NameUnicode))
-                        writer.rawField(TextCodec::utf16le(statement->text(field)));
-                    else
-                        writer.field(statement->text(field));
-                }
-                writer.rowEnd();
+    auto query = std::make_shared<const StudyQuery>(server);
+    server.addTemplate("SelectStudy26.sql", [query](const FormRequest& request, RecordStreamWriter& writer) {
+        auto statement = query->prepare(request, studySelect(), " ORDER BY BaseInfo.rowid");
+        writer.resultBegin();
+        while (statement->step()) {
+            writer.rowBegin();
+            for (int field = 0; field < kStudyRowLength; ++field) {
+                // The Unicode name travels as UTF-16LE.
+                if (field == columnIndex(NameUnicode))
+                    writer.rawField(TextCodec::utf16le(statement->text(field)));
+                else
+                    writer.field(statement->text(field));
             }
-            writer.resultEnd();
-        });
+            writer.rowEnd();
+        }
+        writer.resultEnd();
+    });
     server.addTemplate("SelectStudy20Count.sql",
-                       [&server](const FormRequest& request, RecordStreamWriter& writer) {
-                           writeTextRows(*prepareStudyQuery(server, request, "SELECT COUNT(*)", ""), writer);
+                       [query](const FormRequest& request, RecordStreamWriter& writer) {
+                           writeTextRows(*query->prepare(request, "SELECT COUNT(*)", ""), writer);
                        });
-    server.addTemplate(
-        "SelectStudyUID.sql", [&server](const FormRequest& request, RecordStreamWriter& writer) {
-            writeTextRows(*prepareStudyQuery(server, request, "SELECT StudyInfo.Study_Instance_UID",
-                                             " ORDER BY BaseInfo.rowid"),
-                          writer);
-        });
+    server.addTemplate("SelectStudyUID.sql", [query](const FormRequest& request, RecordStreamWriter& writer) {
+        writeTextRows(
+            *query->prepare(request, "SELECT StudyInfo.Study_Instance_UID", " ORDER BY BaseInfo.rowid"),
+            writer);
+    });
 }
 
 } // namespace zub

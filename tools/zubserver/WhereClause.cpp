@@ -87,19 +87,38 @@ private:
         return sql;
     }
     std::string parseUnary() {
-        if (acceptKeyword("NOT"))
+        if (acceptKeyword("NOT")) {
+            const Nesting nesting(*this);
             return "NOT " + parseUnary();
+        }
         skipSpace();
         // A sub-select column also starts with "(": try the whitelist before grouping.
         if (const std::string* column = matchColumn())
             return parsePredicate(*column);
         if (acceptSymbol("(")) {
+            const Nesting nesting(*this);
             std::string sql = "(" + parseExpr() + ")";
             expectSymbol(")");
             return sql;
         }
         refuse("unknown column");
     }
+
+    /// One level of NOT or parentheses; the parser recurses per level, so the depth is bounded
+    /// before it can exhaust the stack.
+    class Nesting {
+    public:
+        explicit Nesting(Parser& parser) : m_parser(parser) {
+            if (++m_parser.m_depth > WhereClause::kMaxNesting)
+                m_parser.refuse("nested deeper than " + std::to_string(WhereClause::kMaxNesting) + " levels");
+        }
+        ~Nesting() { --m_parser.m_depth; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& m_parser;
+    };
 
     const std::string* matchColumn() {
         skipSpace();
@@ -240,6 +259,7 @@ private:
     const std::map<std::string, std::string>& m_columns;
     std::vector<SqlValue>& m_values;
     std::size_t m_pos = 0;
+    int m_depth = 0;
 };
 
 } // namespace
@@ -252,80 +272,16 @@ std::string WhereClause::translate(const std::string& where, std::vector<SqlValu
     return sql;
 }
 
-const std::map<std::string, std::string>& WhereClause::studyColumns() {
-    static const std::map<std::string, std::string> columns = [] {
-        std::map<std::string, std::string> map;
-        const char* const plain[] = {"PatientInfo.Patient_ID",
-                                     "PatientInfo.Patient_Name",
-                                     "PatientInfo.Patient_Kana",
-                                     "PatientInfo.Patient_Alphabet",
-                                     "PatientInfo.Patient_Name_Unicode",
-                                     "PatientInfo.Patient_Sex",
-                                     "PatientInfo.Patient_Birth_Date",
-                                     "PatientInfo.Patient_Comment",
-                                     "PatientRefInfo.Hospital_Code",
-                                     "StudyInfo.Patient_Age",
-                                     "StudyInfo.Exam_ID",
-                                     "StudyInfo.Study_Instance_UID",
-                                     "BaseInfo.Accession_Number",
-                                     "BaseInfo.Exam_ID",
-                                     "StudyInfo.Study_ID",
-                                     "StudyInfo.Study_Date",
-                                     "StudyInfo.Study_Time",
-                                     "StudyInfo.Modality",
-                                     "StudyInfo.Body_Part_Examined",
-                                     "StudyInfo.Comment1",
-                                     "StudyInfo.Comment2",
-                                     "StudyInfo.Comment3",
-                                     "StudyInfo.Comment4",
-                                     "StudyInfo.Comment5",
-                                     "StudyInfo.Comment6",
-                                     "StudyInfo.Comment7",
-                                     "StudyInfo.Comment8",
-                                     "StudyInfo.Comment9",
-                                     "StudyInfo.Comment10",
-                                     "StudyInfo.SOP_EXISTS_STATUS",
-                                     "StudyInfo.Institution_name",
-                                     "StudyInfo.Requesting_Service",
-                                     "StudyInfo.Requesting_Physician",
-                                     "StudyInfo.Referring_Physician_Name",
-                                     "StudyInfo.Reading_Physician_Name1",
-                                     "StudyInfo.Reading_Physician_Name2",
-                                     "StudyInfo.Reading_Physician_Name3",
-                                     "StudyInfo.Reading_Physician_Name4",
-                                     "StudyInfo.Reading_Physician_Name5",
-                                     "StudyInfo.Reading_Physician_Name6",
-                                     "StudyInfo.Reading_Physician_Name7",
-                                     "StudyInfo.Performing_Physician_Name1",
-                                     "StudyInfo.Performing_Physician_Name2",
-                                     "StudyInfo.Operator_Name",
-                                     "StudyInfo.Other",
-                                     "StudyInfo.AE_Title",
-                                     "StudyInfo.Device_Name",
-                                     "StudyInfo.Create_Date",
-                                     "StudyInfo.Update_Date",
-                                     "RequestInfo.Description",
-                                     "RequestInfo.Physician",
-                                     "ReadJudge.Judge",
-                                     "ReadJudge.Description",
-                                     "ReadJudge.UserName",
-                                     "REPORT_INFO.IMPRESSION",
-                                     "REPORT_INFO.REPORT",
-                                     "REPORT_INFO.DIAGNOSIS",
-                                     "REPORT_INFO.STATUS",
-                                     "REPORT_INFO.CREATOR",
-                                     "REPORT_INFO.CREATE_DATE",
-                                     "FatInfo.Diagnosis",
-                                     "FatInfo.Author"};
-        for (const char* column : plain)
-            map.emplace(column, column);
-        map.emplace("( SELECT COUNT(Exam_ID) FROM SeriesInfo WHERE BaseInfo.Exam_ID = SeriesInfo.Exam_ID )",
-                    "(SELECT COUNT(*) FROM SeriesInfo WHERE SeriesInfo.Exam_ID = BaseInfo.Exam_ID)");
-        map.emplace("( SELECT COUNT(Exam_ID) FROM ImageInfo WHERE BaseInfo.Exam_ID = ImageInfo.Exam_ID )",
-                    "(SELECT COUNT(*) FROM ImageInfo WHERE ImageInfo.Exam_ID = BaseInfo.Exam_ID)");
-        return map;
-    }();
-    return columns;
+std::map<std::string, std::string> WhereClause::studyColumns(Database& database) {
+    std::map<std::string, std::string> map;
+    for (const std::string& column : database.qualifiedColumns())
+        map.emplace(column, column);
+    // The client's counts of a study's series and images, as its condition builders write them.
+    map.emplace("( SELECT COUNT(Exam_ID) FROM SeriesInfo WHERE BaseInfo.Exam_ID = SeriesInfo.Exam_ID )",
+                "(SELECT COUNT(*) FROM SeriesInfo WHERE SeriesInfo.Exam_ID = BaseInfo.Exam_ID)");
+    map.emplace("( SELECT COUNT(Exam_ID) FROM ImageInfo WHERE BaseInfo.Exam_ID = ImageInfo.Exam_ID )",
+                "(SELECT COUNT(*) FROM ImageInfo WHERE ImageInfo.Exam_ID = BaseInfo.Exam_ID)");
+    return map;
 }
 
 } // namespace zub

@@ -33,6 +33,10 @@ public:
 /// exactly (sub-selects included).
 class WhereClause {
 public:
+    /// Levels of NOT and parentheses a text may nest; the client's condition builders stay far
+    /// below it, and deeper texts are refused.
+    static constexpr int kMaxNesting = 100;
+
     /// columns: expression as the client writes it -> SQL expression of the stand-in.
     explicit WhereClause(const std::map<std::string, std::string>& columns) : m_columns(columns) {}
 
@@ -40,8 +44,10 @@ public:
     /// order. Throws WhereRefused.
     std::string translate(const std::string& where, std::vector<SqlValue>& values) const;
 
-    /// The column expressions of the client's study field catalogue and search conditions.
-    static const std::map<std::string, std::string>& studyColumns();
+    /// The column expressions a study condition may name: every column of the database's
+    /// tables (a column of a table the query does not join fails in SQLite, never runs) and the
+    /// client's series and image counts.
+    static std::map<std::string, std::string> studyColumns(Database& database);
 
 private:
     const std::map<std::string, std::string>& m_columns;

@@ -9,6 +9,7 @@
 // asked for port 0) and runs until SIGTERM or SIGINT.
 #include <httplib.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +23,11 @@
 #include "ZubServer.h"
 
 namespace {
+
+/// Connections served at once.
+constexpr std::size_t kWorkers = 64;
+/// How long a connection may send nothing before it is closed.
+constexpr std::chrono::seconds kIdleTimeout{2};
 
 struct CommandLine {
     zub::ServerOptions server;
@@ -118,6 +124,11 @@ int main(int argc, char** argv) {
             std::cerr << "zubserver: cannot set up the server (certificate?)\n";
             return 1;
         }
+        // Idle or slow clients must not hold up others: each connection gets a worker of a
+        // pool with room for many, and is dropped after a short wait for its next bytes.
+        http->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+        http->set_read_timeout(kIdleTimeout);
+        http->set_keep_alive_timeout(kIdleTimeout.count());
         std::mutex logLock;
         http->Post(R"(/.*)", [&](const httplib::Request& request, httplib::Response& response) {
             if (!line.requestLog.empty()) {

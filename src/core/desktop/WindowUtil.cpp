@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "core/files/LogWriter.h"
-#include "core/settings/IniFile.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
@@ -141,8 +140,8 @@ void setForegroundWindow(ipc::Window* frame) {
     frame->show(request);
 }
 
-void loadForegroundLockSetting(const IniFile& settings) {
-    g_changeLockTimeout.store(settings.getBool("MONITOR", "CHANGE_LOCKTIMEOUT", true));
+void setForegroundLockSetting(bool liftLock) {
+    g_changeLockTimeout.store(liftLock);
 }
 
 bool foregroundLockSetting() {

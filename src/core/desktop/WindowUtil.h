@@ -8,7 +8,6 @@
 #include "platform/gfx/WinTypes.h"
 #include "platform/ipc/Window.h"
 
-class IniFile;
 class LogWriter;
 
 /// Posts a message to the top-level window of that class; false when none exists, otherwise
@@ -38,9 +37,9 @@ void setForegroundWindow(platform::ipc::WindowHandle window);
 /// Restores this program's frame when minimised, brings it to the front, activates it, redraws
 /// it and gives it the keyboard focus; nothing for null.
 void setForegroundWindow(platform::ipc::Window* frame);
-/// Sets whether bringing a window to the front lifts the foreground lock from [MONITOR]
-/// "CHANGE_LOCKTIMEOUT" (default true). Until called, it does not.
-void loadForegroundLockSetting(const IniFile& settings);
+/// Sets whether bringing a window to the front lifts the foreground lock. Until set, it does
+/// not; start-up sets it from the settings (loadForegroundLockSetting).
+void setForegroundLockSetting(bool liftLock);
 bool foregroundLockSetting();
 
 /// True when the rectangle overlaps a monitor; false when it lies outside the virtual screen or

@@ -7,7 +7,6 @@
 #include "core/messages/LanguageResource.h"
 #include "core/messages/Messages.h"
 #include "core/messages/TextRefreshers.h"
-#include "core/settings/IniFile.h"
 #include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
 
@@ -37,38 +36,6 @@ std::vector<std::string> companionNames(int firstFlag, int secondFlag) {
         names.emplace_back("KyPublisherQueueConfig");
     }
     return names;
-}
-
-constexpr const char* kLanguageSection = "MULTI LANGUAGE";
-constexpr const char* kLocaleItem = "LOCALE";
-
-// The items of a "/V" argument ("/Vname|value,name|value"); nothing for any other argument.
-std::vector<std::pair<std::string, std::string>> optionItems(const std::string& argument) {
-    std::vector<std::pair<std::string, std::string>> items;
-    if (!util::startsWith(argument, "/V")) {
-        return items;
-    }
-    std::vector<std::string> pieces;
-    util::split(pieces, argument.substr(2), ",");
-    for (const std::string& piece : pieces) {
-        const std::size_t bar = piece.find('|');
-        if (bar != std::string::npos) {
-            items.emplace_back(piece.substr(0, bar), piece.substr(bar + 1));
-        }
-    }
-    return items;
-}
-
-// The accepted language code a settings file names, or empty.
-std::string languageOfSettings(const IniFile& settings, const unsigned* codePage) {
-    if (!settings.getBool(kLanguageSection, "USE", true)) {
-        return {};
-    }
-    std::string code = settings.getString(kLanguageSection, kLocaleItem, "");
-    if (code == "auto") {
-        code = util::getSystemLanguage(codePage);
-    }
-    return getAvailableLang(code) ? code : std::string();
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -102,41 +69,33 @@ int& detail::currentLanguageIndex() {
     return index;
 }
 
-std::string chooseLanguage(const std::vector<std::string>& args, const IniFile* local, const IniFile* common,
-                           const unsigned* codePage) {
-    std::string code;
-    if (local != nullptr) {
-        code = languageOfSettings(*local, codePage);
+std::vector<std::pair<std::string, std::string>> viewerOptionItems(const std::string& argument) {
+    std::vector<std::pair<std::string, std::string>> items;
+    if (!startsWith(argument, "/V")) {
+        return items;
     }
-    if (code.empty() && common != nullptr) {
-        code = languageOfSettings(*common, codePage);
-    }
-    if (code.empty()) {
-        for (const std::string& argument : args) {
-            for (const auto& [name, value] : optionItems(argument)) {
-                if (name == kLocaleItem && getAvailableLang(value)) {
-                    code = value;
-                }
-            }
-        }
-        if (code == "auto") {
-            code = getSystemLanguage(codePage);
+    std::vector<std::string> pieces;
+    split(pieces, argument.substr(2), ",");
+    for (const std::string& piece : pieces) {
+        const std::size_t bar = piece.find('|');
+        if (bar != std::string::npos) {
+            items.emplace_back(piece.substr(0, bar), piece.substr(bar + 1));
         }
     }
-    return code.empty() ? "ja" : code;
+    return items;
 }
 
 void setLocaleOption(std::string& commandLine, const std::string& code) {
     std::vector<std::string> args;
     parseCommandLine(args, commandLine.c_str());
-    const std::string item = std::string(kLocaleItem) + "|";
+    const std::string item = std::string(kLocaleOptionItem) + "|";
     bool present = false;
     for (const std::string& argument : args) {
         if (!startsWith(argument, "/V")) {
             continue;
         }
-        for (const auto& [name, value] : optionItems(argument)) {
-            if (name == kLocaleItem) {
+        for (const auto& [name, value] : viewerOptionItems(argument)) {
+            if (name == kLocaleOptionItem) {
                 replaceAll(commandLine, item + value, item + code);
                 present = true;
             }

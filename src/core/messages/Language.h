@@ -2,9 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-class IniFile;
 class LanguageResource;
 class LogWriter;
 
@@ -17,11 +17,10 @@ namespace util {
 /// The program's own language resources; the companions of other programs are checked with it.
 inline constexpr const char* kClientResourceName = "KyClientConfig";
 
-/// The language code to run in (never empty): the local settings, then the common settings
-/// ([MULTI LANGUAGE] "LOCALE" where "USE" is not false), then the last accepted "LOCALE" item
-/// of a "/V" argument, else "ja". "auto" becomes the system language of the code page.
-std::string chooseLanguage(const std::vector<std::string>& args, const IniFile* local, const IniFile* common,
-                           const unsigned* codePage);
+/// The items of a viewer option argument ("/Vname|value,name|value") as name and value; none
+/// for any other argument. "LOCALE" names the language.
+std::vector<std::pair<std::string, std::string>> viewerOptionItems(const std::string& argument);
+inline constexpr const char* kLocaleOptionItem = "LOCALE";
 
 /// Makes a command-line text carry "LOCALE|" and the code: replaces the value of a "/V"
 /// argument's LOCALE item, else adds the item to the first "/V" argument, else appends

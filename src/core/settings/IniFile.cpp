@@ -1,8 +1,8 @@
 #include "core/settings/IniFile.h"
 
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <regex>
@@ -13,15 +13,8 @@ int g_loadRetryCount = 3;
 int g_loadRetryWait = 300;
 LogWriter* g_logger = nullptr;
 
-// from_chars takes no leading "+"; the whole text must be the number.
 template <typename T> bool parseWhole(const std::string& text, T& value) {
-    const char* begin = text.data();
-    const char* end = text.data() + text.size();
-    if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') {
-        ++begin;
-    }
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    return ec == std::errc() && ptr == end && begin != end;
+    return util::readWholeNumber(text, value);
 }
 
 // A missing or unreadable part of a colour, point, rectangle or 3-D point; caught by the reader.
@@ -180,9 +173,7 @@ bool IniFile::setInt(const std::string& section, const std::string& key, int val
 }
 
 bool IniFile::setDouble(const std::string& section, const std::string& key, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%g", value);
-    return setString(section, key, text);
+    return setString(section, key, util::formatDouble(value));
 }
 
 bool IniFile::setColor(const std::string& section, const std::string& key, platform::gfx::ColorRef value) {
@@ -204,9 +195,9 @@ bool IniFile::setRect(const std::string& section, const std::string& key, const 
 }
 
 bool IniFile::setDPoint(const std::string& section, const std::string& key, const dPoint& value) {
-    char text[1200];
-    std::snprintf(text, sizeof text, "%.16f,%.16f,%.16f", value.x, value.y, value.z);
-    return setString(section, key, text);
+    return setString(section, key,
+                     util::formatDouble(value.x, 'f', 16) + "," + util::formatDouble(value.y, 'f', 16) + "," +
+                         util::formatDouble(value.z, 'f', 16));
 }
 
 void IniFile::copyValue(const IniFile& source, const std::string& section, const std::string& key) {

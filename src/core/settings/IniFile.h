@@ -81,14 +81,14 @@ public:
     /// The form for a Windows BOOL: nonzero is true.
     bool setBool(const std::string& section, const std::string& key, int value);
     bool setInt(const std::string& section, const std::string& key, int value);
-    /// Writes "%g".
+    /// Writes the value as "%g" does in the C locale, whatever the process's locale.
     bool setDouble(const std::string& section, const std::string& key, double value);
 
     /// Writes "%d,%d,%d" with red, green and blue.
     bool setColor(const std::string& section, const std::string& key, platform::gfx::ColorRef value);
     bool setPoint(const std::string& section, const std::string& key, const platform::gfx::Point& value);
     bool setRect(const std::string& section, const std::string& key, const platform::gfx::Rect& value);
-    /// Writes "%.16f,%.16f,%.16f".
+    /// Writes "%.16f,%.16f,%.16f" as in the C locale.
     bool setDPoint(const std::string& section, const std::string& key, const dPoint& value);
 
     /// Sets the source's value here when it is not empty.

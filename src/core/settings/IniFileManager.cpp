@@ -99,26 +99,39 @@ std::string writtenValue(const std::string& value) {
 
 IniFileManager::IniFileManager() = default;
 
+IniFileManager::KeyData* IniFileManager::SectionData::findKey(const std::string& key) const {
+    const auto found = m_keyIndex.find(key);
+    return found != m_keyIndex.end() ? found->second : nullptr;
+}
+
+IniFileManager::KeyData* IniFileManager::SectionData::addKey(std::unique_ptr<KeyData> key) {
+    KeyData* added = key.get();
+    m_keyIndex.emplace(added->key, added);
+    keys.push_back(std::move(key));
+    return added;
+}
+
+void IniFileManager::SectionData::clearKeys() {
+    keys.clear();
+    m_keyIndex.clear();
+}
+
 IniFileManager::SectionData* IniFileManager::findSection(const std::string& name) const {
-    for (const auto& section : m_sections) {
-        if (section->name == name) {
-            return section.get();
-        }
-    }
-    return nullptr;
+    const auto found = m_sectionIndex.find(name);
+    return found != m_sectionIndex.end() ? found->second : nullptr;
+}
+
+IniFileManager::SectionData* IniFileManager::addSection(const std::string& name) {
+    m_sections.push_back(std::make_unique<SectionData>());
+    SectionData* added = m_sections.back().get();
+    added->name = name;
+    m_sectionIndex.emplace(name, added);
+    return added;
 }
 
 bool IniFileManager::hasKey(const std::string& section, const std::string& key) const {
     const SectionData* s = findSection(section);
-    if (s == nullptr) {
-        return false;
-    }
-    for (const auto& k : s->keys) {
-        if (k->key == key) {
-            return true;
-        }
-    }
-    return false;
+    return s != nullptr && s->findKey(key) != nullptr;
 }
 
 bool IniFileManager::hasSection(const std::string& section) const {
@@ -129,21 +142,27 @@ bool IniFileManager::removeSection(const std::string& section, bool keepSection)
     if (section.empty()) {
         return false;
     }
-    for (auto it = m_sections.begin(); it != m_sections.end(); ++it) {
-        if ((*it)->name != section) {
-            continue;
-        }
-        if (keepSection) {
-            (*it)->keys.clear();
-            (*it)->changed = true;
-        } else {
-            m_removedSections.insert(section);
-            m_sections.erase(it);
-        }
-        m_modified = true;
-        return true;
+    SectionData* found = findSection(section);
+    if (found == nullptr) {
+        return false;
     }
-    return false;
+    if (keepSection) {
+        found->clearKeys();
+        found->changed = true;
+    } else {
+        m_removedSections.insert(section);
+        m_sectionIndex.erase(section);
+        std::erase_if(m_sections, [&](const auto& s) { return s.get() == found; });
+        // A settings table may hold a section twice; the next one becomes the one found.
+        for (const auto& s : m_sections) {
+            if (s->name == section) {
+                m_sectionIndex.emplace(section, s.get());
+                break;
+            }
+        }
+    }
+    m_modified = true;
+    return true;
 }
 
 bool IniFileManager::getSectionNames(std::vector<std::string>& names, const std::string& prefix) const {
@@ -176,21 +195,11 @@ bool IniFileManager::setString(const std::string& section, const std::string& ke
     }
     SectionData* s = findSection(section);
     if (s == nullptr) {
-        m_sections.push_back(std::make_unique<SectionData>());
-        s = m_sections.back().get();
-        s->name = section;
+        s = addSection(section);
     }
-    KeyData* k = nullptr;
-    for (const auto& candidate : s->keys) {
-        if (candidate->key == key) {
-            k = candidate.get();
-            break;
-        }
-    }
+    KeyData* k = s->findKey(key);
     if (k == nullptr) {
-        s->keys.push_back(std::make_unique<KeyData>());
-        k = s->keys.back().get();
-        k->key = key;
+        k = s->addKey(std::make_unique<KeyData>(KeyData{{}, key, {}}));
     }
     k->value = value;
     s->changed = true;
@@ -201,14 +210,8 @@ bool IniFileManager::setString(const std::string& section, const std::string& ke
 std::string IniFileManager::getString(const std::string& section, const std::string& key,
                                       const std::string& def) const {
     const SectionData* s = findSection(section);
-    if (s != nullptr) {
-        for (const auto& k : s->keys) {
-            if (k->key == key) {
-                return unquoted(k->value);
-            }
-        }
-    }
-    return def;
+    const KeyData* k = s != nullptr ? s->findKey(key) : nullptr;
+    return k != nullptr ? unquoted(k->value) : def;
 }
 
 bool IniFileManager::isEmpty() const {
@@ -243,9 +246,7 @@ void IniFileManager::parseLines(std::istream& in, KeyPattern pattern, bool dropC
             if (!name.empty()) {
                 section = findSection(name);
                 if (section == nullptr) {
-                    m_sections.push_back(std::make_unique<SectionData>());
-                    section = m_sections.back().get();
-                    section->name = name;
+                    section = addSection(name);
                     section->leadingText = pending;
                 }
             }
@@ -262,15 +263,9 @@ void IniFileManager::parseLines(std::istream& in, KeyPattern pattern, bool dropC
         if (isKey) {
             current = nullptr;
             if (!key.empty()) {
-                for (const auto& existing : section->keys) {
-                    if (existing->key == key) {
-                        current = existing.get(); // the first value wins
-                        break;
-                    }
-                }
+                current = section->findKey(key); // the first value wins
                 if (current == nullptr) {
-                    section->keys.push_back(std::make_unique<KeyData>(KeyData{pending, key, value}));
-                    current = section->keys.back().get();
+                    current = section->addKey(std::make_unique<KeyData>(KeyData{pending, key, value}));
                 }
             }
             pending.clear();

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 /// The read-write settings store: sections and keys in the order they were read or added, and
@@ -25,7 +26,16 @@ public:
         bool changed = false; ///< changed since last written (by a save or a table save)
         std::string leadingText;
         std::string name;
-        std::vector<std::unique_ptr<KeyData>> keys;
+        std::vector<std::unique_ptr<KeyData>> keys; ///< in file order; change through the members
+
+        /// The first key of that name, or null.
+        KeyData* findKey(const std::string& key) const;
+        /// Appends a key; a key of the same name already there stays the one found.
+        KeyData* addKey(std::unique_ptr<KeyData> key);
+        void clearKeys();
+
+    private:
+        std::unordered_map<std::string, KeyData*> m_keyIndex;
     };
 
     IniFileManager();
@@ -79,6 +89,8 @@ private:
     enum class KeyPattern { File, Text };
 
     SectionData* findSection(const std::string& name) const;
+    /// Appends a section; a section of the same name already there stays the one found.
+    SectionData* addSection(const std::string& name);
     void parseLines(std::istream& in, KeyPattern pattern, bool dropCarriageReturns);
     /// The common start of the saves: a result when there is nothing to write, else nothing.
     std::optional<bool> prepareSave(const char* path, LogWriter* logger);
@@ -88,7 +100,8 @@ private:
 
     std::string m_path;
     std::string m_trailingText;
-    std::vector<std::unique_ptr<SectionData>> m_sections;
+    std::vector<std::unique_ptr<SectionData>> m_sections;         ///< in file order, for saving
+    std::unordered_map<std::string, SectionData*> m_sectionIndex; ///< the first section of each name
     std::set<std::string> m_removedSections;
     bool m_modified = false;
     bool m_fromTable = false;

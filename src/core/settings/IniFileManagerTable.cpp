@@ -21,9 +21,7 @@ public:
         switch (index) {
         case 0:
             if (m_section == nullptr || m_section->name != value) {
-                m_store.m_sections.push_back(std::make_unique<SectionData>());
-                m_section = m_store.m_sections.back().get();
-                m_section->name = value;
+                m_section = m_store.addSection(value);
             }
             break;
         case 1:
@@ -33,7 +31,7 @@ public:
         case 2:
             if (m_pending && m_section != nullptr) {
                 m_pending->value = value;
-                m_section->keys.push_back(std::move(m_pending));
+                m_section->addKey(std::move(m_pending));
             }
             break;
         default:

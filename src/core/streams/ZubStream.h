@@ -87,7 +87,7 @@ public:
     /// "x,y,z" with 16 decimals each.
     void writeXmlDPoint(const char* name, const dPoint& point);
     void writeXmlInt(const char* name, int value);
-    /// The value as printf's %g prints it (0.5, 1e+20).
+    /// The value as printf's %g prints it in the C locale (0.5, 1e+20), whatever the locale.
     void writeXmlDouble(const char* name, double value);
     /// "true" or "false".
     void writeXmlBool(const char* name, bool value);

@@ -6,6 +6,7 @@
 
 #include "core/geometry/dPoint.h"
 #include "core/streams/ZubStream.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
@@ -57,7 +58,9 @@ void ZubStream::writeXmlRect(const char* name, const platform::gfx::Rect& rect) 
 }
 
 void ZubStream::writeXmlDPoint(const char* name, const dPoint& point) {
-    writeElement(*this, name, formatted("%.16f,%.16f,%.16f", point.x, point.y, point.z));
+    writeElement(*this, name,
+                 util::formatDouble(point.x, 'f', 16) + "," + util::formatDouble(point.y, 'f', 16) + "," +
+                     util::formatDouble(point.z, 'f', 16));
 }
 
 void ZubStream::writeXmlInt(const char* name, int value) {
@@ -65,7 +68,7 @@ void ZubStream::writeXmlInt(const char* name, int value) {
 }
 
 void ZubStream::writeXmlDouble(const char* name, double value) {
-    writeElement(*this, name, formatted("%g", value));
+    writeElement(*this, name, util::formatDouble(value));
 }
 
 void ZubStream::writeXmlBool(const char* name, bool value) {

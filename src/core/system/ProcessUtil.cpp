@@ -31,7 +31,7 @@ bool createProcess(const std::string& path, const char* arguments, bool waitForI
         *processId = static_cast<int>(process->pid());
     }
     if (waitForInputIdle) {
-        process->waitForInputIdle();
+        process->waitForInputIdle(kInputIdleWaitLimit);
     }
     return true;
 }

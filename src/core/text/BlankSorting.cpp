@@ -2,15 +2,13 @@
 
 #include <atomic>
 
-#include "core/settings/IniFile.h"
-
 namespace util {
 namespace {
 std::atomic<bool> g_blankSorting{false};
 }
 
-void loadBlankSortingOption(const IniFile& settings) {
-    g_blankSorting.store(settings.getBool("OPTION", "BLANKSORTING", false));
+void setBlankSorting(bool followsDirection) {
+    g_blankSorting.store(followsDirection);
 }
 
 bool isBlankSorting() {

@@ -1,12 +1,10 @@
 #pragma once
 
-class IniFile;
-
 namespace util {
 
-/// Sets the process-wide blank-sorting flag from [OPTION] "BLANKSORTING" (read as a boolean,
-/// default false). Start-up calls it once.
-void loadBlankSortingOption(const IniFile& settings);
+/// Sets the process-wide blank-sorting flag (false until set). Start-up sets it once from the
+/// settings (util::loadBlankSortingOption).
+void setBlankSorting(bool followsDirection);
 /// While false a blank value sorts after every other value in both directions; while true it
 /// takes part in the sort direction like any value.
 bool isBlankSorting();

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/settings/IniFile.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 
 namespace util {
@@ -42,37 +42,12 @@ bool isEnglishKind(int kind) {
     return kind >= 3 && kind <= 5;
 }
 
-// The integer at the start of a text as the C library reads one: blanks, a sign, digits, and
-// nothing at all gives 0. Out-of-range values are clamped.
 int leadingInt(const std::string& text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
-        ++pos;
-    }
-    const bool negative = pos < text.size() && text[pos] == '-';
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
-        ++pos;
-    }
-    long long value = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-        value = std::min<long long>(value * 10 + (text[pos] - '0'), static_cast<long long>(INT_MAX) + 1);
-    }
-    value = negative ? -value : value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    return readLeadingNumber<int>(text);
 }
 
-// The number at the start of a text as the C library reads a double; 0 when there is none.
 double leadingDouble(const std::string& text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) {
-        ++pos;
-    }
-    if (pos < text.size() && text[pos] == '+') {
-        ++pos;
-    }
-    double value = 0;
-    std::from_chars(text.data() + pos, text.data() + text.size(), value);
-    return value;
+    return readLeadingNumber<double>(text);
 }
 
 std::string middle(const std::string& text, std::size_t pos, std::size_t count = std::string::npos) {
@@ -265,14 +240,6 @@ void setAgeUnits(bool year, bool month, bool week, bool day) {
     g_ageMonth.store(month, std::memory_order_relaxed);
     g_ageWeek.store(week, std::memory_order_relaxed);
     g_ageDay.store(day, std::memory_order_relaxed);
-}
-
-void loadDateSettings(const IniFile& settings) {
-    static const std::string kSection = "HOSPITAL_RULE";
-    setDateFormat(dateFormatFromSetting(settings.getString(kSection, "DATEFORMAT", "normal")));
-    setAmPm(settings.getBool(kSection, "AMPM", false));
-    setAgeUnits(settings.getBool(kSection, "AGE:YEAR", true), settings.getBool(kSection, "AGE:MONTH", true),
-                settings.getBool(kSection, "AGE:WEEK", false), settings.getBool(kSection, "AGE:DAY", true));
 }
 
 int dateFormatFromSetting(const std::string& value) {

@@ -2,11 +2,9 @@
 
 // Dates and times travel as YYYYMMDD and HHMMSS[.fraction]; these helpers turn them into the
 // form the site chose for display and back, and compute DICOM age strings. The three display
-// settings are written once at start-up from [HOSPITAL_RULE] and read by every conversion.
+// settings are written once at start-up (util::loadDateSettings) and read by every conversion.
 
 #include <string>
-
-class IniFile;
 
 namespace util {
 
@@ -17,12 +15,6 @@ void setDateFormat(int kind);
 void setAmPm(bool twelveHour);
 /// Which units an age may be given in.
 void setAgeUnits(bool year, bool month, bool week, bool day);
-
-/// Reads the site's display choices from section "HOSPITAL_RULE" of the common settings and
-/// stores them: "DATEFORMAT" (default "normal"), "AMPM" (default false) and "AGE:YEAR",
-/// "AGE:MONTH", "AGE:WEEK", "AGE:DAY" (defaults true, true, false, true). The shell calls it
-/// once at start-up, before any conversion runs.
-void loadDateSettings(const IniFile& settings);
 
 /// The date kind of a "DATEFORMAT" setting value: "dot" 1, "japan" 2, "english" 3, "english2"
 /// 4, "english3" 5, anything else ("normal" included) 0.

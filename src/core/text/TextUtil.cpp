@@ -1,5 +1,7 @@
 #include "core/text/TextUtil.h"
 
+#include "core/text/Numbers.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -103,31 +105,12 @@ bool versionComponent(const std::vector<std::string>& parts, std::size_t index, 
     if (index >= parts.size() || parts[index].empty()) {
         return true;
     }
-    const std::string& text = parts[index];
-    std::size_t pos = (text[0] == '+' || text[0] == '-') ? 1 : 0;
-    if (pos == text.size()) {
+    int component = 0;
+    if (!readWholeNumber(parts[index], component)) {
         return false;
     }
-    for (; pos < text.size(); ++pos) {
-        if (text[pos] < '0' || text[pos] > '9') {
-            return false;
-        }
-        value = value * 10 + (text[pos] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) {
-            return false;
-        }
-    }
-    if (text[0] == '-') {
-        value = -value;
-    }
-    return value >= INT_MIN && value <= INT_MAX;
-}
-
-std::string printed(const char* format, int precision, double value) {
-    const int size = std::snprintf(nullptr, 0, format, precision, value);
-    std::string text(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, precision, value);
-    return text;
+    value = component;
+    return true;
 }
 
 } // namespace
@@ -292,9 +275,9 @@ std::string formatSignificant(double value, int digits) {
         integerDigits = static_cast<int>(std::trunc(std::log10(std::fabs(value)))) + 1;
     }
     if (digits < integerDigits) {
-        return printed("%.*e", std::max(digits - 1, 0), value);
+        return formatDouble(value, 'e', std::max(digits - 1, 0));
     }
-    return printed("%.*f", digits - integerDigits, value);
+    return formatDouble(value, 'f', digits - integerDigits);
 }
 
 int compareVersion(const std::string& first, const std::string& second, const std::string& delimiters) {

@@ -22,10 +22,26 @@ int messageBox(const std::string& text, const std::string& caption, unsigned sty
         return handler(text, caption, style);
     }
     std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
-    if ((style & kMbButtonsMask) == kMbYesNo) {
-        return (style & kMbDefButton2) != 0 ? kIdNo : kIdYes;
+    const std::vector<int> buttons = messageBoxButtons(style);
+    const std::size_t pick = (style & kMbDefButtonMask) >> 8;
+    return pick < buttons.size() ? buttons[pick] : buttons.front();
+}
+
+std::vector<int> messageBoxButtons(unsigned style) {
+    switch (style & kMbButtonsMask) {
+    case kMbOkCancel:
+        return {kIdOk, kIdCancel};
+    case kMbAbortRetryIgnore:
+        return {kIdAbort, kIdRetry, kIdIgnore};
+    case kMbYesNoCancel:
+        return {kIdYes, kIdNo, kIdCancel};
+    case kMbYesNo:
+        return {kIdYes, kIdNo};
+    case kMbRetryCancel:
+        return {kIdRetry, kIdCancel};
+    default:
+        return {kIdOk};
     }
-    return kIdOk;
 }
 
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {

@@ -2,24 +2,41 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-/// Message box styles and answers, with the Windows numbers they travel as.
+/// Message box styles and answers, with the Windows numbers they travel as: the low four bits
+/// pick the buttons, the next four the icon, the next four the default button.
 constexpr unsigned kMbOk = 0x0;
+constexpr unsigned kMbOkCancel = 0x1;
+constexpr unsigned kMbAbortRetryIgnore = 0x2;
+constexpr unsigned kMbYesNoCancel = 0x3;
 constexpr unsigned kMbYesNo = 0x4;
+constexpr unsigned kMbRetryCancel = 0x5;
 constexpr unsigned kMbButtonsMask = 0xF;
 constexpr unsigned kMbIconError = 0x10;
+constexpr unsigned kMbIconQuestion = 0x20;
 constexpr unsigned kMbIconWarning = 0x30;
+constexpr unsigned kMbIconInformation = 0x40;
+constexpr unsigned kMbIconMask = 0xF0;
 constexpr unsigned kMbDefButton2 = 0x100;
+constexpr unsigned kMbDefButton3 = 0x200;
+constexpr unsigned kMbDefButtonMask = 0xF00;
 constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+constexpr int kIdAbort = 3;
+constexpr int kIdRetry = 4;
+constexpr int kIdIgnore = 5;
 constexpr int kIdYes = 6;
 constexpr int kIdNo = 7;
 
+/// The answers of a style's buttons, in the order the box shows them.
+std::vector<int> messageBoxButtons(unsigned style);
+
 /// Shows a modal message box and waits for the user's answer. The user interface installs the
 /// handler that draws it; without one (headless programs) the text goes to standard error and
-/// the answer is the default button (OK; Yes, or No with kMbDefButton2). Tests install a handler
-/// that records the texts.
+/// the answer is the default button's (OK for a plain box). Tests install a handler that records the texts.
 int messageBox(const std::string& text, const std::string& caption = {}, unsigned style = kMbOk);
 
 using MessageBoxHandler =

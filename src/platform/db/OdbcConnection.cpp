@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DriverErrors.h"
 #include "platform/db/TsqlTranslator.h"
+#include "platform/db/internal/SqliteFile.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -286,6 +287,7 @@ public:
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &dbc))) {
             throwDriverError("cannot allocate a connection", SQL_HANDLE_ENV, environment(), Dialect::Other);
         }
+        internal::createPrivateSqliteFile(connectString);
         std::string text = connectString;
         const SQLRETURN rc =
             SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),

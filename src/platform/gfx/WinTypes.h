@@ -15,6 +15,12 @@ struct RECT {
 
 constexpr int LF_FACESIZE = 32;
 
+// LOGFONT weights and qualities.
+constexpr std::int32_t FW_NORMAL = 400;
+constexpr std::int32_t FW_BOLD = 700;
+constexpr std::uint8_t NONANTIALIASED_QUALITY = 3;
+constexpr std::uint8_t ANTIALIASED_QUALITY = 4;
+
 struct LOGFONT {
     std::int32_t lfHeight = 0;
     std::int32_t lfWidth = 0;

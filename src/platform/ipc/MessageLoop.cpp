@@ -99,4 +99,12 @@ int MessageLoop::wakeFd() {
     return detail::currentQueue()->wakeFd();
 }
 
+int MessageLoop::msToNextTimer() {
+    return detail::currentQueue()->msToNextTimer();
+}
+
+std::optional<int> MessageLoop::takeQuit() {
+    return detail::currentQueue()->takeQuit();
+}
+
 } // namespace platform::ipc

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "platform/ipc/Window.h"
 
@@ -25,8 +26,15 @@ public:
     /// Starts or restarts timer id of a window of this process.
     static bool setTimer(WindowHandle window, std::uintptr_t id, std::chrono::milliseconds interval);
     static bool killTimer(WindowHandle window, std::uintptr_t id);
-    /// A descriptor that becomes readable when the calling thread's queue has work.
+    /// A descriptor that becomes readable when the calling thread's queue has work. A timer
+    /// falling due does not make it readable: see msToNextTimer().
     static int wakeFd();
+    /// Milliseconds until the calling thread's next timer is due (0 when one is due now), -1
+    /// when it has none.
+    static int msToNextTimer();
+    /// The code of a quit requested on the calling thread and not yet taken, which it clears;
+    /// nothing when none is pending. A loop other than run() ends with it.
+    static std::optional<int> takeQuit();
 };
 
 } // namespace platform::ipc

@@ -6,11 +6,13 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 
@@ -53,6 +55,35 @@ std::string sslErrorText(const char* step) {
     ERR_clear_error();
     return text;
 }
+
+/// A repository that drops the connection must not end the program by SIGPIPE: the signal is
+/// held back on this thread while we write, and one raised meanwhile is taken off again.
+class SigPipeHold {
+public:
+    SigPipeHold() {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
+    }
+    ~SigPipeHold() {
+        if (!m_wasPending) {
+            const timespec none{};
+            while (sigtimedwait(&m_pipe, nullptr, &none) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    SigPipeHold(const SigPipeHold&) = delete;
+    SigPipeHold& operator=(const SigPipeHold&) = delete;
+
+private:
+    sigset_t m_pipe{};
+    sigset_t m_old{};
+    bool m_wasPending = false;
+};
 
 void setTimeouts(int fd, std::chrono::milliseconds timeout) {
     timeval limit{};
@@ -127,6 +158,7 @@ void writeAll(SSL* ssl, const std::string& bytes) {
 } // namespace
 
 void sendOverTls(const std::string& host, int port, const std::string& bytes, const TlsOptions& options) {
+    const SigPipeHold hold;
     const auto context = makeContext(options);
     const Socket socket(connectTcp(host, port, options.timeout));
     std::unique_ptr<SSL, SslFree> ssl(SSL_new(context.get()));

@@ -7,7 +7,7 @@ namespace platform::net {
 
 namespace {
 
-int schemeCode(const std::string& name) {
+UrlScheme schemeCode(const std::string& name) {
     if (name == "http")
         return kSchemeHttp;
     if (name == "https")
@@ -44,7 +44,7 @@ bool parsePort(const std::string& text, std::uint16_t& port) {
 
 } // namespace
 
-std::uint16_t defaultPort(int scheme) {
+std::uint16_t defaultPort(UrlScheme scheme) {
     switch (scheme) {
     case kSchemeHttp:
         return 80;

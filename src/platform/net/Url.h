@@ -5,7 +5,7 @@
 
 namespace platform::net {
 
-/// Scheme codes of a parsed URL, in the numbering the server requesters keep.
+/// Scheme codes of a parsed URL; the image-server requesters keep them too.
 enum UrlScheme : int {
     kSchemeOther = 0,
     kSchemeFtp = 1,
@@ -16,7 +16,7 @@ enum UrlScheme : int {
 
 /// The parts of an absolute URL "scheme://[user[:password]@]host[:port][/path]".
 struct ParsedUrl {
-    int scheme = kSchemeOther;
+    UrlScheme scheme = kSchemeOther;
     std::string schemeName; ///< lower-cased, without "://"
     std::string user;
     std::string password;
@@ -30,6 +30,6 @@ struct ParsedUrl {
 bool parseUrl(const std::string& url, ParsedUrl& out);
 
 /// The default port of a scheme code (80, 443, 21, 70), 0 for others.
-std::uint16_t defaultPort(int scheme);
+std::uint16_t defaultPort(UrlScheme scheme);
 
 } // namespace platform::net

@@ -75,4 +75,22 @@ std::string runtimeFolder() {
     return folder;
 }
 
+std::string runtimeSubfolder(const std::string& relative) {
+    std::string path;
+    try {
+        path = runtimeFolder();
+    } catch (const std::exception&) {
+        errno = EACCES;
+        return "";
+    }
+    size_t start = 0;
+    while (start < relative.size()) {
+        const size_t slash = relative.find('/', start);
+        path += relative.substr(start, slash - start) + "/";
+        ::mkdir(path.c_str(), 0700); // an open below reports what went wrong
+        start = slash == std::string::npos ? relative.size() : slash + 1;
+    }
+    return path;
+}
+
 } // namespace platform

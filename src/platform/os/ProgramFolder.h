@@ -17,4 +17,8 @@ std::string appDataFolder();
 /// /tmp/ky-<uid>/. Created 0700 and checked to belong to this user. Always ends with '/'.
 std::string runtimeFolder();
 
+/// A folder below the runtime folder ("mutex", "wm/win", ...), created 0700 when missing,
+/// ending with '/'. "" when the runtime folder cannot be used (errno is then set).
+std::string runtimeSubfolder(const std::string& relative);
+
 } // namespace platform

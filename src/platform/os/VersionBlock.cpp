@@ -1,8 +1,12 @@
 #include "platform/os/VersionBlock.h"
 
+#include <elf.h>
+
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -48,14 +52,8 @@ std::optional<std::map<std::string, std::string>> parseAt(const std::string& byt
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<std::map<std::string, std::string>> readVersionBlock(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// The first complete block in the bytes.
+std::optional<std::map<std::string, std::string>> findBlock(const std::string& bytes) {
     const std::string mark = marker();
     for (size_t pos = bytes.find(mark); pos != std::string::npos; pos = bytes.find(mark, pos + 1)) {
         if (auto values = parseAt(bytes, pos + mark.size())) {
@@ -63,6 +61,97 @@ std::optional<std::map<std::string, std::string>> readVersionBlock(const std::st
         }
     }
     return std::nullopt;
+}
+
+// count bytes at offset, or nothing when the file ends before them or they exceed the limit.
+std::optional<std::string> readAt(std::ifstream& in, std::uint64_t offset, std::uint64_t count,
+                                  std::uint64_t limit) {
+    if (count > limit) {
+        return std::nullopt;
+    }
+    std::string bytes(count, '\0');
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(count))) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+constexpr std::uint64_t kMaxSectionTable = 1 << 20;
+constexpr std::uint64_t kMaxSectionNames = 1 << 20;
+
+// The bytes of the section ".kyver" of an ELF file of one class, found through the section
+// table: a program's size does not matter. Nothing when the file has no such section.
+template <typename Ehdr, typename Shdr> std::optional<std::string> elfVersionSection(std::ifstream& in) {
+    const auto header = readAt(in, 0, sizeof(Ehdr), sizeof(Ehdr));
+    if (!header) {
+        return std::nullopt;
+    }
+    Ehdr ehdr;
+    std::memcpy(&ehdr, header->data(), sizeof ehdr);
+    if (ehdr.e_shoff == 0 || ehdr.e_shentsize != sizeof(Shdr)) {
+        return std::nullopt;
+    }
+    const auto sectionAt = [&](std::uint64_t index) -> std::optional<Shdr> {
+        const auto bytes = readAt(in, ehdr.e_shoff + index * sizeof(Shdr), sizeof(Shdr), sizeof(Shdr));
+        if (!bytes) {
+            return std::nullopt;
+        }
+        Shdr shdr;
+        std::memcpy(&shdr, bytes->data(), sizeof shdr);
+        return shdr;
+    };
+    // Many sections: the count and the index of the names move into the first entry.
+    const auto first = sectionAt(0);
+    if (!first) {
+        return std::nullopt;
+    }
+    const std::uint64_t count = ehdr.e_shnum != 0 ? ehdr.e_shnum : first->sh_size;
+    const std::uint64_t namesIndex = ehdr.e_shstrndx != SHN_XINDEX ? ehdr.e_shstrndx : first->sh_link;
+    if (count > kMaxSectionTable / sizeof(Shdr)) {
+        return std::nullopt;
+    }
+    const auto table = readAt(in, ehdr.e_shoff, count * sizeof(Shdr), kMaxSectionTable);
+    const auto namesHeader = namesIndex < count ? sectionAt(namesIndex) : std::nullopt;
+    if (!table || !namesHeader) {
+        return std::nullopt;
+    }
+    const auto names = readAt(in, namesHeader->sh_offset, namesHeader->sh_size, kMaxSectionNames);
+    if (!names) {
+        return std::nullopt;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        Shdr shdr;
+        std::memcpy(&shdr, table->data() + i * sizeof(Shdr), sizeof shdr);
+        if (shdr.sh_name < names->size() && std::strcmp(names->c_str() + shdr.sh_name, ".kyver") == 0 &&
+            shdr.sh_type == SHT_PROGBITS) {
+            return readAt(in, shdr.sh_offset, shdr.sh_size, kMaxBlock);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::map<std::string, std::string>> readVersionBlock(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    unsigned char ident[EI_NIDENT] = {};
+    const bool elf = in.read(reinterpret_cast<char*>(ident), EI_NIDENT) &&
+                     std::memcmp(ident, ELFMAG, SELFMAG) == 0 && ident[EI_DATA] == ELFDATA2LSB;
+    if (elf) {
+        // A binary of ours: only its own section counts, read without a scan of the file.
+        const auto section = ident[EI_CLASS] == ELFCLASS64   ? elfVersionSection<Elf64_Ehdr, Elf64_Shdr>(in)
+                             : ident[EI_CLASS] == ELFCLASS32 ? elfVersionSection<Elf32_Ehdr, Elf32_Shdr>(in)
+                                                             : std::nullopt;
+        return section ? findBlock(*section) : std::nullopt;
+    }
+    in.clear();
+    in.seekg(0);
+    return findBlock(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 std::string makeVersionBlock(const std::map<std::string, std::string>& values) {

@@ -10,8 +10,10 @@ namespace platform {
 /// ky_embed_version in CMake): a marker, then "Key=Value" texts each ending with a zero byte,
 /// then an empty text. Keys: FileDescription, ProductVersion, LegalCopyright.
 ///
-/// Reads the first well-formed block of a file; nothing when the file has none or cannot be
-/// read. Any file may carry a block, so plain test files serve as fixtures.
+/// Reads the block of a file; nothing when the file has none or cannot be read. In an ELF file
+/// (a program or library) only its section ".kyver" is read, found through the section table,
+/// so that the cost does not grow with the binary. Any other file is searched for its first
+/// well-formed block, so plain test files serve as fixtures.
 std::optional<std::map<std::string, std::string>> readVersionBlock(const std::string& path);
 
 /// The bytes of a block for the given texts, as ky_embed_version writes it.

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "platform/os/Process.h"
-#include "platform/os/internal/NamedFile.h"
+#include "platform/os/ProgramFolder.h"
 
 namespace platform::ipc::detail {
 namespace {
@@ -128,10 +128,10 @@ std::optional<WindowInfo> readLive(const std::string& name) {
 } // namespace
 
 std::string windowFolder() {
-    return platform::detail::runtimeSubfolder("wm/win");
+    return platform::runtimeSubfolder("wm/win");
 }
 std::string endpointFolder() {
-    return platform::detail::runtimeSubfolder("wm/proc");
+    return platform::runtimeSubfolder("wm/proc");
 }
 std::string endpointPath(pid_t pid) {
     const std::string folder = endpointFolder();

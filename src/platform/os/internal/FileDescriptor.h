@@ -41,7 +41,9 @@ std::error_code checkedClose(FileDescriptor& fd);
 std::error_code syncAndClose(FileDescriptor& fd);
 
 /// A new, uniquely named hidden file beside target ("<folder>/.<name>.~XXXXXX"), removed on
-/// destruction unless path is cleared first.
+/// destruction unless path is cleared first. It is locked for as long as it is open, which tells
+/// a live writer's file from one left by a writer that was killed: each new temporary file of a
+/// target first removes those of the same target that nobody holds.
 struct TempFile {
     explicit TempFile(const std::string& target);
     ~TempFile();

@@ -53,24 +53,6 @@ std::string escapeObjectName(const std::string& name) {
     return out.empty() ? std::string("%") : out;
 }
 
-std::string runtimeSubfolder(const std::string& relative) {
-    std::string path;
-    try {
-        path = runtimeFolder();
-    } catch (const std::exception&) {
-        errno = EACCES;
-        return "";
-    }
-    size_t start = 0;
-    while (start < relative.size()) {
-        const size_t slash = relative.find('/', start);
-        path += relative.substr(start, slash - start) + "/";
-        ::mkdir(path.c_str(), 0700); // an open below reports what went wrong
-        start = slash == std::string::npos ? relative.size() : slash + 1;
-    }
-    return path;
-}
-
 std::string objectFolder(const std::string& kind) {
     return runtimeSubfolder(kind);
 }

@@ -8,10 +8,6 @@ namespace platform::detail {
 /// become %XX, so names cannot climb out of their folder or collide after escaping.
 std::string escapeObjectName(const std::string& name);
 
-/// A folder below the runtime folder ("mutex", "wm/win", ...), created 0700 when missing,
-/// ending with '/'. "" when the runtime folder cannot be used (errno is then set).
-std::string runtimeSubfolder(const std::string& relative);
-
 /// The folder of one kind of named object ("mutex", "map", ...), as runtimeSubfolder.
 std::string objectFolder(const std::string& kind);
 

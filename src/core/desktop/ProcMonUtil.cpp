@@ -1,4 +1,4 @@
-#include "core/system/ProcMonUtil.h"
+#include "core/desktop/ProcMonUtil.h"
 
 #include "core/files/LogWriter.h"
 #include "core/system/SystemHelpers.h"

@@ -1,4 +1,4 @@
-#include "DcmDump.h"
+#include "support/DcmDump.h"
 
 #include <cctype>
 #include <cmath>

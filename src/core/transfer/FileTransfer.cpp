@@ -1,5 +1,4 @@
-// Transfers of FileUtil: placing a file through a work file, and uploading to an FTP server.
-// Every failure throws FileUtil::FileException with the complete user text.
+#include "core/transfer/FileTransfer.h"
 
 #include <array>
 #include <boost/format.hpp>

@@ -1,4 +1,4 @@
-#include "DicomFixtures.h"
+#include "support/DicomFixtures.h"
 
 #include <cstdint>
 
@@ -96,6 +96,10 @@ bool dump2dcm(const kytest::TempDir& dir, const std::string& dump, const std::st
 }
 
 } // namespace
+
+bool makeFromDump(const kytest::TempDir& dir, const std::string& dump, const std::string& name) {
+    return dump2dcm(dir, dump, name);
+}
 
 bool makeRichFile(const kytest::TempDir& dir, const std::string& name) {
     kytest::writeFile(dir.file("ob3.raw"), "abc");

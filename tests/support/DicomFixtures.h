@@ -9,6 +9,10 @@
 
 namespace dicomfix {
 
+/// Writes a dcmdump-style text dump and turns it into an explicit little endian file with
+/// dump2dcm; "=file" values must name files by absolute path.
+bool makeFromDump(const kytest::TempDir& dir, const std::string& dump, const std::string& name);
+
 /// A file with every kind of element the parser must handle: text and binary VRs, multi-valued
 /// numbers, nested sequences with an empty item, private and UN elements, the long-form VRs
 /// (OD OF OL OV SV UV UC UR), an odd-length OB and native 16-bit pixel data.

@@ -1,0 +1,198 @@
+// Image records from 1,000 small CT files: open, ImageDicomConvUtil::toImageInfo and
+// ImageInfo::setDicom, against DCMTK's DcmFileFormat::loadFile with findAndGetOFString of the
+// same elements, on the same files in the same run. The files are written by our writer into a
+// temporary folder at start-up.
+#include <benchmark/benchmark.h>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcitem.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dicom/CTagDic.h"
+#include "dicom/SFDicomFile.h"
+#include "dicom/SFElementOBOW.h"
+#include "imagerec/ImageDicomConvUtil.h"
+#include "records/ImageInfo.h"
+
+namespace {
+
+const CTagDic* dictionary() {
+    static CTagDic* dic = [] {
+        auto* d = new CTagDic();
+        d->loadResource(CTagDic::kBuiltInId);
+        return d;
+    }();
+    return dic;
+}
+
+void fillHeader(SFDicomFile& f, int index) {
+    const std::string uid = "2.25.1000" + std::to_string(index);
+    f.setTransferSyntax(1, 0);
+    f.setString(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\AXIAL");
+    f.setString(0x0008, 0x0012, "DA", "20240102");
+    f.setString(0x0008, 0x0013, "TM", "101501");
+    f.setString(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2");
+    f.setString(0x0008, 0x0018, "UI", uid);
+    f.setString(0x0008, 0x0020, "DA", "20240102");
+    f.setString(0x0008, 0x0021, "DA", "20240102");
+    f.setString(0x0008, 0x0023, "DA", "20240102");
+    f.setString(0x0008, 0x0030, "TM", "101500");
+    f.setString(0x0008, 0x0031, "TM", "1015");
+    f.setString(0x0008, 0x0032, "TM", "101510.5");
+    f.setString(0x0008, 0x0033, "TM", "101511");
+    f.setString(0x0008, 0x0060, "CS", "CT");
+    f.setString(0x0008, 0x1030, "LO", "Head routine");
+    f.setString(0x0008, 0x103E, "LO", "Axial 5mm");
+    f.setString(0x0010, 0x0010, "PN", "YAMADA^TARO");
+    f.setString(0x0010, 0x0020, "LO", "PID001");
+    f.setString(0x0018, 0x0015, "CS", "HEAD");
+    f.setString(0x0018, 0x0050, "DS", "5");
+    f.setString(0x0018, 0x1030, "LO", "Brain");
+    f.setString(0x0018, 0x5100, "CS", "HFS");
+    f.setString(0x0020, 0x000D, "UI", "2.25.1");
+    f.setString(0x0020, 0x000E, "UI", "2.25.1.1");
+    f.setString(0x0020, 0x0011, "IS", "3");
+    f.setString(0x0020, 0x0012, "IS", "1");
+    f.setString(0x0020, 0x0013, "IS", std::to_string(index));
+    f.setString(0x0020, 0x0032, "DS", "-125\\-125\\" + std::to_string(index * 5));
+    f.setString(0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0");
+    f.setString(0x0020, 0x1041, "DS", std::to_string(index * 5));
+    f.setUShort(0x0028, 0x0002, "US", 1);
+    f.setString(0x0028, 0x0004, "CS", "MONOCHROME2");
+    f.setUShort(0x0028, 0x0010, "US", 16);
+    f.setUShort(0x0028, 0x0011, "US", 16);
+    f.setString(0x0028, 0x0030, "DS", "0.48828125\\0.48828125");
+    f.setUShort(0x0028, 0x0100, "US", 16);
+    f.setUShort(0x0028, 0x0101, "US", 12);
+    f.setUShort(0x0028, 0x0102, "US", 11);
+    f.setUShort(0x0028, 0x0103, "US", 0);
+    f.setString(0x0028, 0x1050, "DS", "40");
+    f.setString(0x0028, 0x1051, "DS", "400");
+    f.setString(0x0028, 0x1052, "DS", "-1024");
+    f.setString(0x0028, 0x1053, "DS", "1");
+    std::vector<std::uint16_t> pixels(16 * 16);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint16_t>((i * 7) & 0x0FFF);
+    auto* px = static_cast<SFElementOBOW*>(f.createElement(0x7FE0, 0x0010, "OW"));
+    px->setValue(pixels.data(), static_cast<std::uint32_t>(pixels.size() * 2));
+}
+
+const std::vector<std::string>& files() {
+    static std::vector<std::string> paths = [] {
+        char pattern[] = "/tmp/ky-imagerec-bench-XXXXXX";
+        const std::string folder = std::string(mkdtemp(pattern)) + "/";
+        std::vector<std::string> out;
+        for (int i = 0; i < 1000; ++i) {
+            SFDicomFile f(dictionary());
+            fillHeader(f, i);
+            out.push_back(folder + std::to_string(i) + ".dcm");
+            f.save(out.back(), false);
+        }
+        return out;
+    }();
+    return paths;
+}
+
+void BM_Ours_ImageRecords(benchmark::State& state) {
+    const auto& paths = files();
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            auto* file = new SFDicomFile(dictionary());
+            file->addRef();
+            if (!file->open(path, false, nullptr, nullptr, nullptr)) {
+                state.SkipWithError("read failed");
+                return;
+            }
+            ImageInfo image(nullptr, false, 0);
+            ImageDicomConvUtil::toImageInfo(*file, nullptr, image, true);
+            image.setDicom(file);
+            file->release();
+            benchmark::DoNotOptimize(image.getFileHeader());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
+}
+
+// The elements our records take from such a file: the converters' tables and the header reader.
+const DcmTagKey kElements[] = {
+    DCM_SOPInstanceUID,
+    DCM_SOPClassUID,
+    DCM_InstanceNumber,
+    DCM_AcquisitionNumber,
+    DCM_ScanOptions,
+    DCM_SliceThickness,
+    DCM_PatientOrientation,
+    DCM_ImagePositionPatient,
+    DCM_RETIRED_ImageOrientation,
+    DCM_ImageOrientationPatient,
+    DCM_RepetitionTime,
+    DCM_EchoTime,
+    DCM_ScanningSequence,
+    DCM_FlipAngle,
+    DCM_SliceLocation,
+    DCM_AcquisitionTime,
+    DCM_ContentTime,
+    DCM_ImageComments,
+    DCM_StudyDescription,
+    DCM_ContentDate,
+    DCM_CompletionFlag,
+    DCM_CompletionFlagDescription,
+    DCM_SeriesNumber,
+    DCM_SeriesInstanceUID,
+    DCM_BodyPartExamined,
+    DCM_Modality,
+    DCM_ProtocolName,
+    DCM_SeriesDescription,
+    DCM_SeriesDate,
+    DCM_SeriesTime,
+    DCM_NumberOfFrames,
+    DCM_VOILUTFunction,
+    DCM_PixelPaddingValue,
+    DCM_ShutterShape,
+    DCM_InstanceCreationDate,
+    DCM_InstanceCreationTime,
+    DCM_DiffusionBValue,
+    DCM_PixelSpacing,
+    DCM_BitsAllocated,
+    DCM_PhotometricInterpretation,
+    DCM_RescaleIntercept,
+    DCM_RescaleSlope,
+    DCM_WindowCenter,
+    DCM_WindowWidth,
+    DCM_PixelAspectRatio,
+    DCM_PatientPosition,
+    DCM_FrameIncrementPointer,
+    DCM_BitsStored,
+    DCM_StudyInstanceUID,
+};
+
+void BM_Dcmtk_SameElements(benchmark::State& state) {
+    const auto& paths = files();
+    for (auto _ : state) {
+        for (const std::string& path : paths) {
+            DcmFileFormat format;
+            if (format.loadFile(path.c_str()).bad()) {
+                state.SkipWithError("read failed");
+                return;
+            }
+            DcmDataset* set = format.getDataset();
+            OFString value;
+            for (const DcmTagKey& key : kElements) {
+                set->findAndGetOFStringArray(key, value);
+                benchmark::DoNotOptimize(value.c_str());
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
+}
+
+} // namespace
+
+BENCHMARK(BM_Ours_ImageRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dcmtk_SameElements)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,344 @@
+#include <algorithm>
+#include <cctype>
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/text/DateUtil.h"
+#include "core/text/TextUtil.h"
+#include "dicom/SFDicomFile.h"
+#include "dicom/SFElementSQ.h"
+#include "dicom/SFElementUN.h"
+#include "dicom/VR.h"
+#include "image/ImageShutter.h"
+#include "image/OpacityData.h"
+#include "imagerec/internal/NumberText.h"
+#include "records/ImageClassRules.h"
+#include "records/ImageInfo.h"
+#include "records/MammoParam.h"
+#include "records/StudyInfo.h"
+
+namespace {
+
+const char* const kDigitalXRayClasses[] = {"1.2.840.10008.5.1.4.1.1.1.1", "1.2.840.10008.5.1.4.1.1.1.1.1",
+                                           "1.2.840.10008.5.1.4.1.1.1.3", "1.2.840.10008.5.1.4.1.1.1.3.1"};
+const char* const kUltrasoundClasses[] = {"1.2.840.10008.5.1.4.1.1.6.1", "1.2.840.10008.5.1.4.1.1.3.1",
+                                          "1.2.840.10008.5.1.4.1.1.6.2"};
+constexpr char kPrivateHeaderCreator[] = "WYN KYMORVEL NET HEADER";
+
+/// Tooth codes of each mask: the permanent teeth from bit 0x80 down to 0x01, then the
+/// deciduous teeth from bit 0x100 up to 0x1000.
+const char* const kToothCodes[4][13] = {
+    {"T-54360", "T-54350", "T-54340", "T-54330", "T-54320", "T-54310", "T-54300", "T-54290", "T-54660",
+     "T-54670", "T-54680", "T-54690", "T-54700"},
+    {"T-54210", "T-54220", "T-54230", "T-54240", "T-54250", "T-54260", "T-54270", "T-54280", "T-54610",
+     "T-54620", "T-54630", "T-54640", "T-54650"},
+    {"T-54370", "T-54380", "T-54390", "T-54400", "T-54410", "T-54420", "T-54430", "T-54440", "T-54760",
+     "T-54770", "T-54780", "T-54790", "T-54800"},
+    {"T-54520", "T-54510", "T-54500", "T-54490", "T-54480", "T-54470", "T-54460", "T-54450", "T-54710",
+     "T-54720", "T-54730", "T-54740", "T-54750"},
+};
+
+template <std::size_t N> bool isOneOf(const std::string& text, const char* const (&list)[N]) {
+    return std::find(std::begin(list), std::end(list), text) != std::end(list);
+}
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+/// A top-level value without trailing white space, optionally through the character set.
+std::string readText(const SFElementSet& set, std::uint16_t group, std::uint16_t element,
+                     const MultibyteCtrl* charset = nullptr) {
+    return util::trimRight(set.getString(group, element, charset));
+}
+
+/// An element's value; a UN element decoded as the given VR.
+std::string valueAs(const SFElementBase& element, std::uint16_t vrCode) {
+    if (const auto* unknown = dynamic_cast<const SFElementUN*>(&element))
+        return unknown->getStringAs(vrCode, nullptr);
+    return element.toString(nullptr, 0, false);
+}
+
+/// The bit a tooth code sets in its mask, or false.
+bool toothBit(const std::string& code, int& mask, std::uint16_t& bit) {
+    for (int m = 0; m < 4; ++m)
+        for (int i = 0; i < 13; ++i)
+            if (code == kToothCodes[m][i]) {
+                mask = m;
+                bit = static_cast<std::uint16_t>(i < 8 ? 0x80 >> i : 0x100 << (i - 8));
+                return true;
+            }
+    return false;
+}
+
+/// The first non-empty value of a frame functional-group macro: shared, this frame, top level.
+std::string groupValue(const SFElementSet& set, int frame, std::uint16_t macroGroup,
+                       std::uint16_t macroElement, std::uint16_t group, std::uint16_t element) {
+    for (const SFElementSet* place :
+         {static_cast<const SFElementSet*>(set.getSharedFunctionalGroup(macroGroup, macroElement)),
+          static_cast<const SFElementSet*>(
+              set.getPerFrameFunctionalGroup(frame, macroGroup, macroElement))}) {
+        if (!place)
+            continue;
+        std::string text = readText(*place, group, element);
+        if (!text.empty())
+            return text;
+    }
+    return {};
+}
+
+std::string readBValueFromDescription(const std::string& description) {
+    std::vector<std::string> pieces;
+    util::split(pieces, description.substr(2), ",");
+    std::string result;
+    for (const std::string& piece : pieces)
+        if (piece != "0")
+            result = piece;
+    return result;
+}
+
+/// The diffusion b-value from the first of its five sources that the data set has.
+std::string readBValue(const SFElementSet& set) {
+    std::string value = readText(set, 0x0018, 0x9087);
+    if (!value.empty())
+        return value;
+    if (const SFElementBase* element = set.getElement(0x0019, 0x100C))
+        return util::trimRight(valueAs(*element, vr::IS));
+    if (const SFElementBase* element = set.getElement(0x2001, 0x1003))
+        return util::trimRight(valueAs(*element, vr::FL));
+    if (const SFElementBase* element = set.getElement(0x0043, 0x1039)) {
+        const std::vector<std::string> values = util::tokenize(valueAs(*element, vr::IS), "\\");
+        long number = 0;
+        if (values.empty() || !imagerec_internal::readStrictLong(values[0], number))
+            return "0";
+        // One vendor adds 10^9 to the b-value.
+        if (static_cast<unsigned long>(number) > 1000000000UL)
+            number -= 1000000000L;
+        char text[32];
+        std::snprintf(text, sizeof text, "%ld", number);
+        return text;
+    }
+    if (set.getElement(0x0008, 0x103E)) {
+        const std::string description = set.getString(0x0008, 0x103E);
+        if (description.rfind("B=", 0) == 0)
+            return readBValueFromDescription(description);
+    }
+    return {};
+}
+
+} // namespace
+
+void ImageInfo::setDicom(SFDicomFile* file) {
+    SFDicomFile* previous = m_dicom;
+    m_dicom = file;
+    if (file)
+        file->addRef();
+    m_rebuiltFromFile = false;
+    if (file) {
+        if (!m_fileHeader)
+            setFileHeader(std::make_unique<ImageHeader>());
+        m_fileHeader->readDataSet(file, m_frameNumber, false);
+        readDicomAttributes(file, false);
+    }
+    if (previous && previous != file)
+        previous->release();
+}
+
+void ImageInfo::resetFromDicom(SFDicomFile* file) {
+    SFDicomFile* previous = m_dicom;
+    m_dicom = file;
+    if (file)
+        file->addRef();
+    m_rebuiltFromFile = true;
+    if (file) {
+        if (!m_attributeHeader)
+            m_attributeHeader = std::make_unique<ImageHeader>();
+        m_attributeHeader->readDataSet(file, m_frameNumber, true);
+        readDicomAttributes(file, true);
+    }
+    if (previous && previous != file)
+        previous->release();
+}
+
+void ImageInfo::readDicomAttributes(SFDicomFile* file, bool rebuild) {
+    if (file)
+        readDicomAttributes(*file, file->getCharsetControl(), rebuild);
+}
+
+void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl* charset, bool rebuild) {
+    // 1. The image server's list rows lack these texts.
+    if (m_owner && m_owner->getSourceKind() == kSourceImageServer) {
+        setAttribute(ImageAttribute::OtherPatientIds, readText(set, 0x0010, 0x1000, charset));
+        setAttribute(ImageAttribute::SeriesDescription, readText(set, 0x0008, 0x103E, charset));
+        setAttribute(ImageAttribute::StudyDescription, readText(set, 0x0008, 0x1030, charset));
+    }
+
+    // 2. Series date and time.
+    if (getAttribute(ImageAttribute::SeriesDate).empty())
+        setAttribute(ImageAttribute::SeriesDate, readText(set, 0x0008, 0x0021));
+    if (getAttribute(ImageAttribute::SeriesTime).empty()) {
+        std::string time = readText(set, 0x0008, 0x0031);
+        if (time.size() == 4)
+            time += "00";
+        setAttribute(ImageAttribute::SeriesTime, time);
+        setAttribute(ImageAttribute::SeriesTimeDisplay, util::convertTime(time, true));
+    }
+
+    // 3. VOI LUT Function.
+    std::string function = groupValue(set, m_frameNumber, 0x0028, 0x9132, 0x0028, 0x1056);
+    if (function.empty())
+        function = readText(set, 0x0028, 0x1056);
+    if (function == "SIGMOID")
+        m_voiLutFunction = 1;
+
+    // 4. Look-up tables; a VOI LUT list once built stays.
+    if (!rebuild)
+        readLookUpTables(set);
+
+    // 5. Pixel padding.
+    const std::string padding = readText(set, 0x0028, 0x0120);
+    if (!padding.empty()) {
+        m_pixelPaddingPresent = true;
+        m_pixelPaddingValue = static_cast<int>(imagerec_internal::readLeadingInt(padding));
+    }
+
+    // 6. Display shutter.
+    m_shutter = ImageShutter::createFromDataSet(set);
+
+    // 7. Instance creation date and time.
+    const std::string date = util::convertDate(readText(set, 0x0008, 0x0012), false);
+    if (!date.empty()) {
+        const std::string time = util::convertTime(util::normalizeTime(readText(set, 0x0008, 0x0013)), false);
+        if (!time.empty())
+            setAttribute(ImageAttribute::InstanceCreationDateTime, date + " " + time);
+    }
+
+    // 8. Diffusion b-value.
+    setAttribute(ImageAttribute::DiffusionBValue, readBValue(set));
+
+    // 9. Teeth of a dental image.
+    readToothMasks(set);
+
+    // 10. The maker's private header.
+    m_privateHeaderText.clear();
+    if (readText(set, 0x5001, 0x0010) == kPrivateHeaderCreator)
+        m_privateHeaderText = readText(set, 0x5001, 0x1000);
+
+    // 11. Laterality and view.
+    if (rebuild)
+        readLateralityAndView(set, charset);
+}
+
+void ImageInfo::readLookUpTables(const SFElementSet& set) {
+    m_modalityLut.reset();
+    if (const SFElementSet* item = set.getSequenceItem(0x0028, 0x3000, 0))
+        m_modalityLut = makeLutFromItem(*item);
+    if (m_voiLutList)
+        return;
+    m_voiLutControl.reset();
+    m_chosenVoiLut = -2;
+    const SFElementSQ* sequence = set.getSequence(0x0028, 0x3010);
+    const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
+    for (int i = 0; i < count; ++i) {
+        const SFElementSet* item = sequence->getItemAt(i);
+        std::unique_ptr<OpacityData> lut = item ? makeLutFromItem(*item) : nullptr;
+        if (!lut)
+            continue;
+        if (!m_voiLutList) {
+            m_voiLutList = std::make_unique<OpacityList>(true);
+            if (!m_voiLutControl)
+                m_voiLutControl = std::make_unique<CVoilutCntrl>();
+        }
+        m_voiLutList->push_back(lut.release());
+    }
+}
+
+void ImageInfo::readToothMasks(const SFElementSet& set) {
+    m_toothMasks = {};
+    if (!isOneOf(getAttribute(ImageAttribute::SopClassUid), kDigitalXRayClasses))
+        return;
+    const SFElementSQ* sequence = set.getSequence(0x0008, 0x2228);
+    const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
+    for (int i = 0; i < count; ++i) {
+        const SFElementSet* item = sequence->getItemAt(i);
+        int mask = 0;
+        std::uint16_t bit = 0;
+        if (item && toothBit(upper(readText(*item, 0x0008, 0x0100)), mask, bit))
+            m_toothMasks[static_cast<std::size_t>(mask)] |= bit;
+    }
+}
+
+void ImageInfo::readLateralityAndView(const SFElementSet& set, const MultibyteCtrl* charset) {
+    std::string laterality = upper(readText(set, 0x0020, 0x0062));
+    if (laterality.empty())
+        laterality = upper(readText(set, 0x0020, 0x0060));
+    if (laterality.empty())
+        laterality = upper(groupValue(set, m_frameNumber, 0x0020, 0x9071, 0x0020, 0x9072));
+    setAttribute(ImageAttribute::Laterality, laterality);
+
+    if (!isMammographyImage(this) && !isTomosynthesisImage(this)) {
+        setAttribute(ImageAttribute::ViewPosition, upper(readText(set, 0x0018, 0x5101)));
+        return;
+    }
+    std::string code;
+    std::string modifiers;
+    if (const SFElementSet* view = set.getSequenceItem(0x0054, 0x0220, 0)) {
+        code = upper(readText(*view, 0x0008, 0x0100));
+        if (!code.empty()) {
+            const SFElementSQ* sequence = view->getSequence(0x0054, 0x0222);
+            const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
+            for (int i = 0; i < count; ++i) {
+                const SFElementSet* item = sequence->getItemAt(i);
+                if (i > 0)
+                    modifiers += ",";
+                if (item)
+                    modifiers += upper(readText(*item, 0x0008, 0x0100));
+            }
+        }
+    }
+    if (code.empty())
+        code = upper(readText(set, 0x0018, 0x5101));
+    if (code.empty())
+        code = upper(readText(set, 0x0018, 0x1400, charset));
+    if (!code.empty()) {
+        setAttribute(ImageAttribute::ViewPosition, code);
+        setAttribute(ImageAttribute::ViewModifier, modifiers);
+        applyMammoParam(ImageClassRules::current().createMammoParam(*this));
+    }
+    if (!m_mammoParam && isCRMammographyImage(this))
+        applyMammoParam(ImageClassRules::current().createMammoParam(*this));
+}
+
+void ImageInfo::applyMammoParam(std::unique_ptr<MammoParam> param) {
+    if (!param)
+        return;
+    m_mammoParam = std::move(param);
+    setAttribute(ImageAttribute::ViewPosition, m_mammoParam->getViewPosition());
+    setAttribute(ImageAttribute::Laterality, m_mammoParam->getLaterality());
+    if (m_owner)
+        m_owner->setMammography(true);
+}
+
+void ImageInfo::completeAttributes() {
+    if (m_attributeHeader)
+        m_attributeHeader->updateOrientationLabels();
+    if (m_attributeHeader && m_fileHeader && m_fileHeader->pixelSpacingX == 0 &&
+        m_fileHeader->pixelSpacingY == 0) {
+        m_fileHeader->setFromAttribute(ImageAttribute::PixelSpacingColumn,
+                                       getAttribute(ImageAttribute::PixelSpacingColumn).c_str());
+        m_fileHeader->setFromAttribute(ImageAttribute::PixelSpacingRow,
+                                       getAttribute(ImageAttribute::PixelSpacingRow).c_str());
+    }
+    if (!m_mammoParam && (isMammographyImage(this) || isTomosynthesisImage(this)))
+        applyMammoParam(ImageClassRules::current().createMammoParam(*this));
+}
+
+bool ImageInfo::isUltrasound() const {
+    const std::string& sopClass = getAttribute(ImageAttribute::SopClassUid);
+    return isOneOf(sopClass, kUltrasoundClasses) ||
+           (sopClass == "1.2.840.10008.5.1.4.1.1.7" && getAttribute(ImageAttribute::Modality) == "US");
+}

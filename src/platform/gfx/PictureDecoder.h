@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Size.h"
+
+namespace platform::gfx {
+
+/// Decodes a picture file's bytes (JPEG, GIF, PNG, ICO, ...) to a bitmap, scaled to the size
+/// when one is given. The user interface installs one on its toolkit at start.
+using PictureDecoder =
+    std::function<std::optional<Bitmap>(std::span<const std::uint8_t> bytes, std::optional<Size> size)>;
+
+/// Installs the decoder (an empty one removes it); returns the previous one.
+PictureDecoder setPictureDecoder(PictureDecoder decoder);
+
+/// A picture from its file's bytes: a .bmp by our own reader, anything else by the installed
+/// decoder. Nothing when neither can read it.
+std::optional<Bitmap> decodePicture(std::span<const std::uint8_t> bytes, std::optional<Size> size = {});
+
+} // namespace platform::gfx

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include "platform/gfx/Dc.h"
+
+namespace platform::ui {
+
+/// A QImage over a Bitmap's pixels, without a copy (the Bitmap must outlive it).
+QImage wrapBitmap(gfx::Bitmap& bitmap);
+QImage wrapBitmap(const gfx::Bitmap& bitmap);
+/// A copy of a QImage as a Bitmap (any format; alpha kept in the fourth byte).
+gfx::Bitmap toBitmap(const QImage& image);
+
+/// The memory Dc: QPainter over a QImage that shares a Bitmap's pixels. One-pixel lines are
+/// set pixel by pixel so that they end where GDI's end and honour the raster operation.
+class PainterDc : public gfx::Dc {
+public:
+    explicit PainterDc(gfx::Bitmap& surface);
+    ~PainterDc() override;
+
+    gfx::Size size() const override;
+    void setFont(const gfx::LOGFONT& font) override;
+    gfx::LOGFONT font() const override { return m_logFont; }
+    gfx::ColorRef setTextColor(gfx::ColorRef color) override;
+    gfx::ColorRef setBkColor(gfx::ColorRef color) override;
+    int setBkMode(int mode) override;
+    int setStretchBltMode(int mode) override;
+    int setRop2(int rop) override;
+    void setClipRect(const gfx::Rect& box) override;
+
+    void fillRect(const gfx::Rect& box, gfx::ColorRef color) override;
+    gfx::ColorRef getPixel(int x, int y) const override;
+    void setPixel(int x, int y, gfx::ColorRef color) override;
+    void frameRect(const gfx::Rect& box, gfx::ColorRef color) override;
+    void gradientFill(const gfx::Rect& box, gfx::ColorRef from, gfx::ColorRef to, int direction) override;
+    void polyline(const std::vector<gfx::Point>& points, gfx::ColorRef color, int width) override;
+
+    int drawText(const std::string& text, gfx::Rect& box, unsigned format) override;
+    gfx::Size textExtent(const std::string& text) override;
+
+    bool stretchBlt(const gfx::Rect& dest, const gfx::Bitmap& source, const gfx::Rect& sourceBox) override;
+    void drawIcon(const gfx::Bitmap& icon, const gfx::Rect& box, bool disabled) override;
+    void flush() override {}
+
+    QPainter& painter() { return m_painter; }
+
+private:
+    bool insideClip(int x, int y) const;
+    void plot(int x, int y, std::uint32_t pixel);
+    void thinLine(gfx::Point a, gfx::Point b, std::uint32_t pixel);
+
+    gfx::Bitmap& m_surface;
+    QImage m_image;
+    QPainter m_painter;
+    gfx::LOGFONT m_logFont{};
+    QFont m_font;
+    gfx::ColorRef m_textColor = 0;
+    gfx::ColorRef m_bkColor = 0xFFFFFF;
+    int m_bkMode = gfx::OPAQUE;
+    int m_stretchMode = gfx::COLORONCOLOR;
+    int m_rop = gfx::R2_COPYPEN;
+    gfx::Rect m_clip{};
+};
+
+} // namespace platform::ui
