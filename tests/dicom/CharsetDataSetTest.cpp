@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "DicomBytes.h"
-#include "DicomFixtures.h"
 #include "core/CharsetTestSupport.h"
 #include "core/i18n/CharsetSetup.h"
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/messages/Language.h"
 #include "core/streams/MemZubStream.h"
 #include "dicom/SFDicomFile.h"
+#include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {
