@@ -11,7 +11,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "platform/net/HttpConnection.h"
+#include "platform/net/Url.h"
 #include "server/ZubRequesterDicomWeb.h"
 #include "support/OrthancServer.h"
 
@@ -85,6 +88,7 @@ void BM_RetrieveThroughRequester(benchmark::State& state) {
     for (auto _ : state) {
         ZubRequesterDicomWeb requester(s.url, 600, 10, 600, 600);
         requester.setAcceptType(3);
+        requester.setReadBufferSize(static_cast<int>(state.range(0)));
         requester.request("wado", s.url);
         requester.wait();
         if (!requester.readResponse() || requester.getPartCount() != sliceCount())
@@ -111,6 +115,26 @@ void BM_RetrievePlainCurl(benchmark::State& state) {
             state.SkipWithError("curl failed");
         curl_slist_free_all(headers);
         curl_easy_cleanup(easy);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(s.body.size()));
+}
+
+void BM_RetrieveHttpConnection(benchmark::State& state) {
+    Study& s = study();
+    platform::net::ParsedUrl url;
+    platform::net::parseUrl(s.url, url);
+    std::vector<char> buffer(1 << 20);
+    for (auto _ : state) {
+        platform::net::HttpConnection connection(url.host, url.port, false, "bench");
+        platform::net::HttpRequestOptions options;
+        options.readBufferSize = 512 * 1024;
+        auto response =
+            connection.get(url.object, "accept: multipart/related;type=\"application/dicom\"", options);
+        std::size_t total = 0;
+        while (const std::size_t n = response->read(buffer.data(), buffer.size()))
+            total += n;
+        benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(s.body.size()));
@@ -146,8 +170,9 @@ void BM_MemmemScan(benchmark::State& state) {
                             static_cast<std::int64_t>(s.body.size()));
 }
 
-BENCHMARK(BM_RetrieveThroughRequester)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RetrieveThroughRequester)->Arg(0)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RetrievePlainCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RetrieveHttpConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplitMultipart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemScan)->Unit(benchmark::kMillisecond);
 

@@ -94,7 +94,7 @@ bool KyApp::loadPrevIni(const std::string& name, bool perUser) {
 }
 
 bool KyApp::loadPrevIniFromServer(bool perUser) {
-    if (!m_requester || !m_localIni->getBool("SERVER", "PREVINI_UPLOAD", false)) {
+    if (!m_requester || !m_localIni || !m_localIni->getBool("SERVER", "PREVINI_UPLOAD", false)) {
         return false;
     }
     m_prevIniPerUser = isPerUser(perUser);

@@ -8,6 +8,7 @@
 
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/streams/ZubStream.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/ReadContext.h"
 #include "dicom/VR.h"
@@ -106,7 +107,7 @@ double SFElement::getDouble(int index) const {
         if (index < 0 || static_cast<std::size_t>(index) >= values.size()) {
             return 0.0;
         }
-        return std::atof(values[static_cast<std::size_t>(index)].c_str());
+        return util::readLeadingNumber<double>(values[static_cast<std::size_t>(index)]);
     }
     default:
         return 0.0;
@@ -136,14 +137,12 @@ std::string formatValue(std::uint16_t vrCode, const std::uint8_t* p) {
     case vr::FD: {
         double v;
         std::memcpy(&v, p, 8);
-        std::snprintf(buf, sizeof buf, "%g", v);
-        break;
+        return util::formatDouble(v);
     }
     case vr::FL: {
         float v;
         std::memcpy(&v, p, 4);
-        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-        break;
+        return util::formatDouble(static_cast<double>(v));
     }
     case vr::US: {
         std::uint16_t v;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/streams/ZubStream.h"
+#include "core/text/Numbers.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/SFElementUN.h"
@@ -176,9 +177,7 @@ void SFElementSet::setOptionalString(std::uint16_t group, std::uint16_t element,
 }
 
 void SFElementSet::setDouble(std::uint16_t group, std::uint16_t element, const char* vrText, double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", value);
-    setString(group, element, vrText, buf);
+    setString(group, element, vrText, util::formatDouble(value));
 }
 
 void SFElementSet::setUShort(std::uint16_t group, std::uint16_t element, const char* vrText,

@@ -11,6 +11,7 @@
 #include "core/text/DateUtil.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
+#include "imagerec/internal/DataSetText.h"
 #include "imagerec/internal/NumberText.h"
 #include "records/ImageClassRules.h"
 #include "records/ImageInfo.h"
@@ -19,37 +20,7 @@
 
 namespace {
 
-/// A data set's own converter: the file's when the set is a whole file, else none.
-const MultibyteCtrl* charsetOf(const SFElementSet& set) {
-    const auto* file = dynamic_cast<const SFDicomFile*>(&set);
-    return file ? file->getCharsetControl() : nullptr;
-}
-
-/// A value as stored (no converter) or converted, without trailing white space.
-class Reader {
-public:
-    explicit Reader(const SFElementSet& set) : m_set(set), m_charset(charsetOf(set)) {}
-
-    std::string stored(std::uint16_t group, std::uint16_t element) const {
-        return util::trimRight(m_set.getString(group, element));
-    }
-    std::string converted(std::uint16_t group, std::uint16_t element) const {
-        return util::trimRight(m_set.getString(group, element, m_charset));
-    }
-    /// A four-digit time HHMM gets seconds "00".
-    std::string paddedTime(std::uint16_t group, std::uint16_t element) const {
-        std::string time = stored(group, element);
-        if (time.size() == 4)
-            time += "00";
-        return time;
-    }
-    const SFElementSet& set() const { return m_set; }
-    const MultibyteCtrl* charset() const { return m_charset; }
-
-private:
-    const SFElementSet& m_set;
-    const MultibyteCtrl* m_charset;
-};
+using imagerec_internal::DataSetText;
 
 struct ImageElement {
     std::uint16_t group;
@@ -85,7 +56,7 @@ const ImageElement kImageElementsAfterOrientation[] = {
     {0x0040, 0xA492, ImageAttribute::CompleteDescription, true},
 };
 
-void readImageElements(const Reader& reader, ImageInfo& image, const ImageElement* begin,
+void readImageElements(const DataSetText& reader, ImageInfo& image, const ImageElement* begin,
                        const ImageElement* end) {
     for (const ImageElement* e = begin; e != end; ++e)
         image.setAttribute(e->attribute, e->converted ? reader.converted(e->group, e->element)
@@ -93,7 +64,7 @@ void readImageElements(const Reader& reader, ImageInfo& image, const ImageElemen
 }
 
 /// Table B: the series-level values of an image that comes without a series.
-void readSeriesElements(const Reader& reader, ImageInfo& image) {
+void readSeriesElements(const DataSetText& reader, ImageInfo& image) {
     image.setAttribute(ImageAttribute::SeriesNumber, reader.stored(0x0020, 0x0011));
     image.setAttribute(ImageAttribute::SeriesInstanceUid, reader.stored(0x0020, 0x000E));
     image.setAttribute(ImageAttribute::BodyPartExamined, reader.stored(0x0018, 0x0015));
@@ -118,7 +89,7 @@ std::string thicknessText(double value) {
 namespace ImageDicomConvUtil {
 
 void toImageInfo(const SFElementSet& dataSet, SeriesInfo* series, ImageInfo& image, bool noFrames) {
-    const Reader reader(dataSet);
+    const DataSetText reader(dataSet);
     readImageElements(reader, image, std::begin(kImageElements), std::end(kImageElements));
     std::string orientation = reader.stored(0x0020, 0x0035);
     if (orientation.empty())
@@ -127,7 +98,7 @@ void toImageInfo(const SFElementSet& dataSet, SeriesInfo* series, ImageInfo& ima
     readImageElements(reader, image, std::begin(kImageElementsAfterOrientation),
                       std::end(kImageElementsAfterOrientation));
     if (const SFElementSet* conceptName = dataSet.getSequenceItem(0x0040, 0xA043, 0)) {
-        const Reader item(*conceptName);
+        const DataSetText item(*conceptName);
         image.setAttribute(ImageAttribute::ConceptCode, item.stored(0x0008, 0x0100));
         image.setAttribute(ImageAttribute::ConceptName,
                            util::trimRight(conceptName->getString(0x0008, 0x0104, reader.charset())));
@@ -155,7 +126,7 @@ void toImageInfo(const SFElementSet& dataSet, SeriesInfo* series, ImageInfo& ima
 }
 
 void toSeriesInfo(const SFElementSet& dataSet, SeriesInfo& series) {
-    const Reader reader(dataSet);
+    const DataSetText reader(dataSet);
     series.setValue(SeriesColumn::SeriesIuid, reader.stored(0x0020, 0x000E));
     series.setValue(SeriesColumn::Bui, reader.stored(0x0018, 0x0015));
     series.setValue(SeriesColumn::SeriesDescription, reader.converted(0x0008, 0x103E));

@@ -207,7 +207,8 @@ int StudyInfo::findSeriesIndex(const std::string& seriesUid, const std::string& 
 int StudyInfo::findSeriesIndexBySplitKey(const std::string& seriesUid, const std::string& seriesKey) const {
     for (unsigned i = 0; i < getChildCount(); ++i) {
         const SeriesInfo* series = getSeries(i);
-        if (series && series->getValue(0) == seriesUid && series->getSplitKey() == seriesKey)
+        if (series && series->getValue(SeriesColumn::SeriesIuid) == seriesUid &&
+            series->getSplitKey() == seriesKey)
             return static_cast<int>(i);
     }
     return -1;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
-#include <vector>
 
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
@@ -108,15 +107,21 @@ bool CInetHttpThread::run(const ZubRequesterAsync& requester, Method method, con
     platform::net::HttpRequestOptions options;
     options.connectTimeoutMs = toMilliseconds(requester.getConnectTimeout());
     options.stallTimeoutMs = stallLimitMs(requester);
+    options.readBufferSize = static_cast<long>(readSize());
+    // The body goes straight into the buffer as it arrives; nothing is sized from what the
+    // peer claims (Content-Length), so a lying length cannot make us allocate.
+    const platform::net::HttpConnection::BodySink sink = [this](const char* bytes, std::size_t count) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_body.write(bytes, count);
+        m_bytesRead += static_cast<std::uint32_t>(count);
+    };
     try {
         platform::net::HttpConnection connection(requester.getHost(), requester.getPort(),
                                                  requester.isSecure(), kAgent);
-        std::unique_ptr<platform::net::HttpResponse> response;
-        if (method == Method::Post)
-            response = connection.post(requester.getObjectPath(), requester.getHeaders(),
-                                       "MfcISAPICommand=" + function + "&" + params + "\r\n", options);
-        else
-            response = connection.get(requester.getObjectPath(), requester.getHeaders(), options);
+        const bool post = method == Method::Post;
+        const std::string body = post ? "MfcISAPICommand=" + function + "&" + params + "\r\n" : std::string();
+        const auto response =
+            connection.fetch(post, requester.getObjectPath(), requester.getHeaders(), body, options, sink);
         return readAnswer(*response);
     } catch (const platform::net::HttpError& e) {
         fail(5, e.code());
@@ -127,11 +132,23 @@ bool CInetHttpThread::run(const ZubRequesterAsync& requester, Method method, con
     }
 }
 
-bool CInetHttpThread::readAnswer(platform::net::HttpResponse& response) {
+std::size_t CInetHttpThread::readSize() const {
+    const std::size_t size =
+        m_readBufferSize > 0 ? static_cast<std::size_t>(m_readBufferSize) * 1024 : kDefaultReadSize;
+    return std::clamp<std::size_t>(size, 1024, kMaxReadSize);
+}
+
+bool CInetHttpThread::readAnswer(const platform::net::HttpResponse& response) {
     m_status = response.status();
     if (m_status <= 0) {
         fail(8, 0, "cannot read the status of the answer");
         return false;
+    }
+    if (m_status >= 400 || m_status == 204) {
+        // An error page or a no-content answer is not a body.
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_body.reset();
+        m_bytesRead = 0;
     }
     if (m_status >= 400) {
         fail(8, m_status, serverMessage(kMsgBadHttpStatus, m_status));
@@ -143,33 +160,6 @@ bool CInetHttpThread::readAnswer(platform::net::HttpResponse& response) {
     m_contentType = response.header("Content-Type");
     m_boundary = parseBoundary(m_contentType);
     readWarning(response.header("Warning"));
-    return readBody(response);
-}
-
-bool CInetHttpThread::readBody(platform::net::HttpResponse& response) {
-    std::size_t readSize =
-        m_readBufferSize > 0 ? static_cast<std::size_t>(m_readBufferSize) * 1024 : kDefaultReadSize;
-    const std::string contentLength = response.header("Content-Length");
-    if (m_useContentLength && !contentLength.empty()) {
-        // A Content-Length of 0 is an empty body. A large one only sizes the reads: nothing is
-        // allocated for bytes that have not arrived.
-        const long long length = leadingNumber(contentLength);
-        if (length <= 0) {
-            m_endOfData = true;
-            return true;
-        }
-        readSize = static_cast<std::size_t>(std::min<long long>(length, kMaxReadSize));
-    }
-    readSize = std::min(readSize, kMaxReadSize);
-    std::vector<std::uint8_t> buffer(readSize);
-    for (;;) {
-        const std::size_t n = response.read(buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_body.write(buffer.data(), n);
-        m_bytesRead += static_cast<std::uint32_t>(n);
-    }
     m_endOfData = true;
     return true;
 }

@@ -44,7 +44,8 @@ public:
     bool run(const ZubRequesterAsync& requester, Method method, const std::string& function,
              const std::string& params);
 
-    /// Take the read size from the answer's Content-Length (capped) instead of the setting.
+    /// Kept for callers that size reads from Content-Length; the transfer never allocates from a
+    /// length the peer claims, so reads are sized by the setting alone.
     void setUseContentLength(bool use) { m_useContentLength = use; }
     /// Read size in KB; 0 reads 131070 bytes at a time.
     void setReadBufferSize(int kilobytes) { m_readBufferSize = kilobytes; }
@@ -72,13 +73,14 @@ public:
     /// for N above 0, has-more-results with the count; other values only keep the text.
     void readWarning(const std::string& warning);
 
-    /// The largest read size taken from a peer's Content-Length.
-    static constexpr std::size_t kMaxReadSize = 1 << 20;
+    /// The largest transfer piece.
+    static constexpr std::size_t kMaxReadSize = 512 * 1024;
 
 private:
     void clear();
-    bool readAnswer(platform::net::HttpResponse& response);
-    bool readBody(platform::net::HttpResponse& response);
+    bool readAnswer(const platform::net::HttpResponse& response);
+    /// The transfer piece size from the settings, within 1 KB and kMaxReadSize.
+    std::size_t readSize() const;
     void fail(int kind, int code, std::string text = {});
 
     bool m_endOfData = false;

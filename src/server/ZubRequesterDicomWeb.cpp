@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <string_view>
 
 #include "core/streams/MemZubStream.h"
 
@@ -47,6 +45,14 @@ std::string acceptText(const AcceptRow& row) {
 }
 
 } // namespace
+
+DicomWebPart::DicomWebPart(const std::uint8_t* bytes, std::size_t count)
+    : length(static_cast<std::int32_t>(count)) {
+    if (count == 0)
+        return;
+    data = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    std::memcpy(data.get(), bytes, count);
+}
 
 ZubRequesterDicomWeb::ZubRequesterDicomWeb(const std::string& url, int waitTimeout, int connectTimeout,
                                            int sendTimeout, int receiveTimeout)
@@ -94,11 +100,7 @@ bool ZubRequesterDicomWeb::readResponse() {
     const std::size_t length = worker ? worker->getBodySize() : 0;
     if (m_acceptType == 0 || m_acceptType == 2) {
         clearParts();
-        auto part = std::make_unique<DicomWebPart>();
-        if (length > 0)
-            part->data.assign(body, body + length);
-        part->length = static_cast<std::int32_t>(length);
-        m_parts.push_back(std::move(part));
+        m_parts.push_back(std::make_unique<DicomWebPart>(body, length));
         return true;
     }
     return splitMultipart(body, length, worker ? worker->getBoundary() : std::string());
@@ -113,7 +115,6 @@ bool ZubRequesterDicomWeb::splitMultipart(const std::uint8_t* body, std::size_t 
         stream.attach(body, length);
     const std::string closeDelimiter = "--" + boundary + "--";
     const std::string delimiter = "\r\n--" + boundary;
-    const std::boyer_moore_horspool_searcher searcher(delimiter.begin(), delimiter.end());
     const char* const begin = reinterpret_cast<const char*>(body);
     const char* const end = begin + length;
     for (;;) {
@@ -131,15 +132,15 @@ bool ZubRequesterDicomWeb::splitMultipart(const std::uint8_t* body, std::size_t 
             return true;
         // Part data, up to the CR LF before the next delimiter.
         const char* from = begin + stream.getPosition();
-        const char* found = std::search(from, end, searcher);
+        const void* hit =
+            memmem(from, static_cast<std::size_t>(end - from), delimiter.data(), delimiter.size());
+        const char* found = hit ? static_cast<const char*>(hit) : end;
         if (found == end) {
             clearParts();
             return false;
         }
-        auto part = std::make_unique<DicomWebPart>();
-        part->data.assign(from, found);
-        part->length = static_cast<std::int32_t>(found - from);
-        m_parts.push_back(std::move(part));
+        m_parts.push_back(std::make_unique<DicomWebPart>(reinterpret_cast<const std::uint8_t*>(from),
+                                                         static_cast<std::size_t>(found - from)));
         stream.setPosition(static_cast<std::uint64_t>(found - begin));
         stream.readLine(); // the CR LF before the delimiter
     }

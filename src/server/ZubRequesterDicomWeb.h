@@ -10,8 +10,10 @@
 /// One part of a DICOMweb answer: a JSON or JPEG body whole, or one body part of a
 /// multipart/related answer (its own headers are not kept).
 struct DicomWebPart {
+    DicomWebPart(const std::uint8_t* bytes, std::size_t count);
+
     std::string contentType;
-    std::vector<std::uint8_t> data;
+    std::unique_ptr<std::uint8_t[]> data; ///< null for an empty part
     std::int32_t length = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "appbase/LoginInfo.h"
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
+#include "platform/os/NamedMutex.h"
 
 #include <gtest/gtest.h>
 
@@ -248,4 +249,24 @@ TEST(KyAppTest, MakesTheLoginRecordOnFirstUse) {
     login->setRights(1, 0);
     EXPECT_TRUE(app.isLoggedIn());
     EXPECT_EQ(app.getUserRole(), 1);
+}
+
+TEST(KyAppTest, DestructionSavesThePreviousValuesAndReleasesTheSharedRecords) {
+    AppHome home;
+    kytest::writeFile(home.file("KyLocal.ini"), "[LOG]\nEXIST=true\n");
+    {
+        KyApp app(1, 1);
+        ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(app.getLoginInfo()->writeAnonymousLite(app.getLogger(), 0));
+        ASSERT_TRUE(app.claimProcess(app.getMutexName("KYCLIENT").c_str(), 0) == false);
+        ASSERT_TRUE(app.loadPrevIni("KyClient", false));
+        app.getIniFile(2)->setString("LIST", "WIDTH", "64");
+        EXPECT_FALSE(LoginInfo(&app, nullptr).isProcessGoingToExit());
+    }
+    // A changed store that was never given back is saved by its own destruction.
+    EXPECT_EQ(kytest::configParser(home.path() + "WYN/Kylite/KyClient_local.ini"), "LIST.WIDTH=64\n");
+    EXPECT_TRUE(LoginInfo(nullptr, nullptr).isProcessGoingToExit()) << "the record outlived the application";
+    EXPECT_FALSE(platform::NamedMutex::exists("L_KYCLIENT_LMT"));
+    const std::string log = home.logText();
+    EXPECT_NE(log.find("finished ---------------"), std::string::npos);
 }

@@ -1,5 +1,5 @@
-// Part 10 files in every transfer syntax DCMTK writes: read, compared with dcmdump, saved, and
-// the saved file read by dcmdump again without a warning; DICOM JSON from dcm2json.
+// DICOM files (preamble, DICM, meta header) in every transfer syntax DCMTK writes: read, compared with
+// dcmdump, saved, and the saved file read by dcmdump again without a warning; DICOM JSON from dcm2json.
 #include <gtest/gtest.h>
 
 #include "core/messages/Messages.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ImageRecFixtures.h"
+#include "core/i18n/CharsetSetup.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
@@ -136,7 +137,14 @@ const AttributeCase kAttributes[] = {
     {49, {{0x0008, 0x0031}}, true},
 };
 
+/// The regime of an interface other than Japanese, where a Latin-1 data set is read as such.
+struct Overseas {
+    Overseas() { i18n::overseas = true; }
+    ~Overseas() { i18n::overseas = false; }
+};
+
 TEST(DcmdumpAgreementTest, AttributesOfEveryFixtureMatchDcmdump) {
+    const Overseas overseas;
     const auto& corpus = imagerecfix::corpus();
     ASSERT_TRUE(corpus.made);
     for (const std::string& name : corpus.names) {

@@ -13,6 +13,8 @@
 #include "records/MammoParam.h"
 #include "records/SeriesInfo.h"
 #include "records/StudyInfo.h"
+#include "support/DicomFixtures.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -303,6 +305,71 @@ TEST(ImageInfoDicomTest, OrientationAttributeFallsBackToPatientOrientation) {
     file.setString(0x0020, 0x0035, "DS", "0\\1\\0\\0\\0\\-1");
     ImageDicomConvUtil::toImageInfo(file, nullptr, image, true);
     EXPECT_EQ(image.getAttribute(ImageAttribute::ImageOrientation), "0\\1\\0\\0\\0\\-1");
+}
+
+} // namespace
+
+namespace {
+
+// DCMTK on Debian cannot decode ISO 2022 IR 87, so Python's iso2022_jp is the reference here.
+TEST(ImageInfoDicomTest, JisTextsAgreeWithPython) {
+    const std::string texts[] = {"頭部CT", "ヤマダ タロウ", "胸部 単純"};
+    const std::vector<std::string> encoded =
+        kytest::pythonForEach("out = b.decode('utf-8').encode('iso2022_jp').hex()",
+                              std::vector<std::string>(std::begin(texts), std::end(texts)));
+    kytest::TempDir dir;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        std::string bytes;
+        for (std::size_t j = 0; j + 1 < encoded[i].size(); j += 2)
+            bytes.push_back(static_cast<char>(std::stoi(encoded[i].substr(j, 2), nullptr, 16)));
+        const std::string dump = "(0008,0005) CS [\\ISO 2022 IR 87]\n(0008,1030) LO [" + bytes +
+                                 "]\n(0008,103e) LO [" + bytes + "]\n";
+        const std::string name = "jis" + std::to_string(i) + ".dcm";
+        ASSERT_TRUE(dicomfix::makeFromDump(dir, dump, name));
+        SFDicomFile* file = imagerecfix::open(dir.file(name));
+        ASSERT_NE(file, nullptr);
+        ImageInfo image(nullptr, false, 0);
+        ImageDicomConvUtil::toImageInfo(*file, nullptr, image, true);
+        file->release();
+        const std::string decoded = kytest::pythonForEach("out = b.decode('iso2022_jp')", {bytes}).at(0);
+        EXPECT_EQ(decoded, texts[i]);
+        EXPECT_EQ(image.getAttribute(ImageAttribute::StudyDescription), decoded);
+        EXPECT_EQ(image.getAttribute(ImageAttribute::SeriesDescription), decoded);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Files cut short anywhere: whatever part of the data set the reader keeps, the record reads
+// it without going out of bounds (the sanitizer build watches this).
+TEST(ImageInfoDicomTest, TruncatedFilesAreReadWithinBounds) {
+    ASSERT_TRUE(corpus().made);
+    kytest::TempDir dir;
+    for (const std::string& name :
+         {"enhanced", "nm", "luts", "ftv", "dx_teeth", "mg", "shutter_poly", "b_un"}) {
+        const std::string bytes = kytest::readFile(corpus().path(name));
+        ASSERT_FALSE(bytes.empty()) << name;
+        int read = 0;
+        for (std::size_t cut = 200; cut < bytes.size(); cut += 37) {
+            const std::string path = dir.file(name + std::to_string(cut) + ".dcm");
+            kytest::writeFile(path, bytes.substr(0, cut));
+            auto* file = new SFDicomFile(dicomfix::dictionary());
+            file->addRef();
+            file->open(path, false, nullptr, nullptr, nullptr);
+            for (int frame : {0, 1, 2, 5}) {
+                ImageInfo image(nullptr, false, 0);
+                ImageDicomConvUtil::toImageInfo(*file, nullptr, image, true);
+                image.setAttribute(ImageAttribute::FrameNumber, std::to_string(frame));
+                image.setDicom(file);
+                image.resetFromDicom(file);
+                read += image.getFileHeader() != nullptr;
+            }
+            file->release();
+        }
+        EXPECT_GT(read, 0) << name;
+    }
 }
 
 } // namespace

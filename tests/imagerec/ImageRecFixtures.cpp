@@ -198,6 +198,10 @@ std::vector<Fixture> fixtures(const kytest::TempDir& dir) {
                                                   "(0008,0100) SH [T-54290]\n", "(0008,0100) SH [X-1]\n"}) +
                          "(0020,0062) CS [l]\n(5001,0010) LO [WYN KYMORVEL NET HEADER]\n"
                          "(5001,1000) LT [private header text]\n"},
+        {"latin1",
+         without(ct, {"(0008,1030)", "(0020,4000)", "(0010,0010)", "(0008,103e)", "(0018,1030)"}) +
+             "(0008,0005) CS [ISO_IR 100]\n(0008,1030) LO [T\xEAte]\n(0020,4000) LT [Gen\xE8ve]\n"
+             "(0010,0010) PN [M\xFCller^J\xFCrgen]\n(0008,103e) LO [S\xE9rie]\n(0018,1030) LO [Cr\xE2ne]\n"},
         {"mg", without(ct, {"(0008,0016)"}) +
                    "(0008,0016) UI =DigitalMammographyXRayImageStorageForPresentation\n"
                    "(0020,0062) CS [R]\n(0018,5101) CS [MLO]\n" +

@@ -80,7 +80,7 @@ std::unique_ptr<ZubRequesterDicomWeb> get(const std::string& url, int acceptType
 }
 
 std::string partText(const DicomWebPart& part) {
-    return std::string(part.data.begin(), part.data.end());
+    return std::string(reinterpret_cast<const char*>(part.data.get()), static_cast<std::size_t>(part.length));
 }
 
 class DicomWebOrthanc : public ::testing::Test {

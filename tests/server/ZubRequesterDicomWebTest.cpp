@@ -30,7 +30,8 @@ std::string bodyOf(const ZubRequesterAsync& requester) {
 std::string hexOf(const DicomWebPart& part) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
-    for (std::uint8_t byte : part.data) {
+    for (std::int32_t i = 0; i < part.length; ++i) {
+        const std::uint8_t byte = part.data[static_cast<std::size_t>(i)];
         hex += digits[byte >> 4];
         hex += digits[byte & 15];
     }
@@ -239,7 +240,6 @@ TEST(DicomWebMultipart, AgreesWithPythonsEmailPackage) {
         for (int i = 0; i < requester->getPartCount(); ++i) {
             EXPECT_EQ(hexOf(*requester->getPart(i)), parts[static_cast<std::size_t>(i)].get<std::string>())
                 << name << " part " << i;
-            EXPECT_EQ(requester->getPart(i)->length, static_cast<int>(requester->getPart(i)->data.size()));
         }
     }
 }

@@ -298,7 +298,7 @@ TEST(ZubRequesterSetUp, ParsesUrlsAndChainsTheThinSliceServer) {
     EXPECT_FALSE(requester.getThinSlice()->isMainServer());
     requester.setBufferSize(1000, 500);
     requester.setMakeAnyPathThumbnail(true);
-    EXPECT_EQ(requester.getThinSlice()->getSendPieceSize(), 500);
+    EXPECT_EQ(requester.getThinSlice()->getSendChunkSize(), 500);
     EXPECT_TRUE(requester.getThinSlice()->isMakeAnyPathThumbnail());
     EXPECT_TRUE(requester.setAcceptOwnCert(true));
     EXPECT_FALSE(requester.getThinSlice()->isAcceptOwnCert());

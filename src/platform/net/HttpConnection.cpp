@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -148,6 +149,8 @@ struct HttpResponse::Impl {
     // Stall watchdog: curl's own low-speed check averages over several seconds, so a few bytes
     // followed by silence would pass it; this one ends the transfer after stallMs without a byte.
     long stallMs = 0;
+    const HttpConnection::BodySink* sink = nullptr;
+    std::exception_ptr sinkError;
     curl_off_t lastDown = -1;
     curl_off_t lastUp = -1;
     std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
@@ -223,12 +226,28 @@ struct HttpResponse::Impl {
 
     static std::size_t onBody(char* bytes, std::size_t size, std::size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
-        if (self->position > 0 && self->position == self->data.size()) {
-            self->data.clear();
+        // Drop what the reader has taken, so that a reader slower than the transfer does not
+        // make the buffer hold the whole body.
+        if (self->position > 0) {
+            self->data.erase(0, self->position);
             self->position = 0;
         }
         self->data.append(bytes, size * count);
         self->headersDone = true;
+        return size * count;
+    }
+
+    // The body of a whole transfer goes straight to the caller's sink; an exception it throws
+    // is kept for the caller and ends the transfer (returning less than given aborts it).
+    static std::size_t onSinkBody(char* bytes, std::size_t size, std::size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        self->headersDone = true;
+        try {
+            (*self->sink)(bytes, size * count);
+        } catch (...) {
+            self->sinkError = std::current_exception();
+            return 0;
+        }
         return size * count;
     }
 
@@ -364,9 +383,34 @@ std::unique_ptr<HttpResponse> HttpConnection::get(const std::string& object, con
     return send(false, object, headerText, {}, options);
 }
 
+std::unique_ptr<HttpResponse> HttpConnection::runWhole(std::unique_ptr<HttpResponse::Impl> impl,
+                                                       const BodySink& sink) {
+    CURL* easy = m_impl->easy;
+    impl->sink = &sink;
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponse::Impl::onSinkBody);
+    impl->lastProgress = std::chrono::steady_clock::now();
+    impl->result = curl_easy_perform(easy);
+    impl->done = true;
+    impl->headersDone = true;
+    long code = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    if (code != 0)
+        impl->status = code;
+    if (impl->sinkError)
+        std::rethrow_exception(impl->sinkError);
+    impl->throwIfFailed();
+    return std::unique_ptr<HttpResponse>(new HttpResponse(std::move(impl)));
+}
+
+std::unique_ptr<HttpResponse> HttpConnection::fetch(bool post, const std::string& object,
+                                                    const std::string& headerText, const std::string& body,
+                                                    const HttpRequestOptions& options, const BodySink& sink) {
+    return send(post, object, headerText, body, options, &sink);
+}
+
 std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string& object,
                                                    const std::string& headerText, const std::string& body,
-                                                   const HttpRequestOptions& options) {
+                                                   const HttpRequestOptions& options, const BodySink* sink) {
     if (options.readBufferSize < 0)
         throw std::invalid_argument("The parameter is incorrect.");
     if (m_impl->active) {
@@ -431,6 +475,8 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
     m_impl->used = true;
     m_impl->lastAcceptOwn = options.acceptOwnCertificate;
 
+    if (sink)
+        return runWhole(std::move(impl), *sink);
     if (curl_multi_add_handle(m_impl->multi, easy) != CURLM_OK)
         throw HttpError(kHttpInternalError, "An internal error occurred");
     impl->attached = true;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -100,11 +101,23 @@ public:
     std::unique_ptr<HttpResponse> get(const std::string& object, const std::string& headerText,
                                       const HttpRequestOptions& options);
 
+    /// Receives the body piece by piece as it arrives; an exception it throws ends the transfer
+    /// and reaches the caller of fetch.
+    using BodySink = std::function<void(const char* bytes, std::size_t count)>;
+    /// Sends a GET (or a POST of body) and runs the whole transfer on the calling thread, handing
+    /// the body to sink as fast as it arrives; the response then holds the status and headers and
+    /// its reads give nothing. Failures throw HttpError as get and post do.
+    std::unique_ptr<HttpResponse> fetch(bool post, const std::string& object, const std::string& headerText,
+                                        const std::string& body, const HttpRequestOptions& options,
+                                        const BodySink& sink);
+
     struct Impl;
 
 private:
     std::unique_ptr<HttpResponse> send(bool post, const std::string& object, const std::string& headerText,
-                                       const std::string& body, const HttpRequestOptions& options);
+                                       const std::string& body, const HttpRequestOptions& options,
+                                       const BodySink* sink = nullptr);
+    std::unique_ptr<HttpResponse> runWhole(std::unique_ptr<HttpResponse::Impl> impl, const BodySink& sink);
 
     std::unique_ptr<Impl> m_impl;
 };

@@ -1,0 +1,217 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/system/IBufferObject.h"
+#include "image/RealWorldValueMapping.h"
+#include "platform/gfx/Size.h"
+
+class ImageOverlay;
+class ImageOverlayList;
+class OpacityData;
+class PaletteTable;
+class ColorRangeMap;
+namespace util {
+class SyncDataBuffer;
+} // namespace util
+
+/// One frame of pixel data in memory with everything that decides how it is shown. Three kinds
+/// implement it on their sample type (`ZubImage8`, `ZubImage16`, `ZubImage16u`). Pixel rows run
+/// top to bottom; each holds `bytesPerRow` elements, samples per pixel × width rounded up to a
+/// multiple of 4; colour pixels are stored blue, green, red.
+///
+/// Rendering, resampling, filters, rotation, combination and statistics work on the finished
+/// image; they join this class with the look-up table and rendering code.
+class ZubImage {
+public:
+    /// The 8-bit output table of the last window: 2 to the power bits stored entries.
+    class WindowingTable {
+    public:
+        virtual ~WindowingTable() = default;
+        std::vector<std::uint8_t> table;
+    };
+
+    ZubImage(std::string name, int creationCode);
+    virtual ~ZubImage();
+    ZubImage(const ZubImage&) = delete;
+    ZubImage& operator=(const ZubImage&) = delete;
+
+    /// The factory: a new image of the kind the bits and sign select, its geometry set and, when
+    /// data is given, its pixels loaded as compressionKind says. Null for MPEG2, hierarchical
+    /// JPEG, uncompressed data shorter than the frame and RLE data that fails to decode;
+    /// decoder and loader failures of the other kinds pass to the caller as exceptions.
+    /// The palette holds three tables of 2 to the power paletteBits bytes (8 or 16 bits).
+    static std::unique_ptr<ZubImage>
+    create(int creationCode, platform::gfx::Size size, int samplesPerPixel, int bitsStored, int bitsAllocated,
+           bool isSigned, bool monochrome1, int planarConfiguration, int compressionKind, int photometric,
+           const std::uint8_t* data, std::size_t length, const std::uint8_t* palette, int paletteBits,
+           const ImageOverlay* overlay, int overlayBitPosition, bool maskToBitsStored);
+    /// Bytes of an uncompressed frame as the factory requires them; 0 for a geometry it refuses.
+    static std::uint64_t expectedRawSize(platform::gfx::Size size, int samplesPerPixel, int bitsAllocated,
+                                         int photometric, const std::uint8_t* palette, int paletteBits);
+
+    // Slots shared by the kinds.
+    bool hasPixels() const { return m_pixels != nullptr; }
+    void dropZoomCache(bool free);
+    bool hasZoomCache() const { return m_zoomValid && m_zoom != nullptr; }
+    void dropSecondary() { m_secondary.reset(); }
+    bool hasSecondary() const { return m_secondary != nullptr; }
+    /// Byte count of the pixel buffer, 0 without one.
+    std::size_t bufferSize() const;
+    /// Elements per row: (spp × width + 3) / 4 × 4.
+    int bytesPerRow() const { return (m_samplesPerPixel * m_width + 3) / 4 * 4; }
+
+    // Slots of each kind.
+    /// A new image of the same kind: with shared the buffers use this image's storage (which
+    /// must outlive the clone), else they hold copies.
+    virtual std::unique_ptr<ZubImage> clone(bool shared) const = 0;
+    /// The pixel buffer (raw), or the filtered one when a filter is chosen; null without pixels.
+    virtual util::IBufferObject* pixelBuffer(bool raw = true);
+    /// Takes size and geometry from source and display state, then copies pixels (and values)
+    /// into new buffers of its own. The caller keeps both byte buffers.
+    virtual void copyFrom(platform::gfx::Size size, const ZubImage& source,
+                          const util::SyncDataBuffer* pixels, const util::SyncDataBuffer* values);
+    /// Stores the geometry and makes a new pixel buffer of `bytesPerRow` × height elements.
+    /// Throws `ZubReadException` for a geometry no pixel buffer can hold: sizes below 1 or
+    /// above the frame limit, bits allocated outside 1 to 16, bits stored outside 1 to bits
+    /// allocated, samples per pixel other than 1, 3 or 4.
+    virtual void setGeometry(platform::gfx::Size size, int samplesPerPixel, int bitsStored, int bitsAllocated,
+                             bool isSigned, bool monochrome1);
+    /// Decodes JPEG (types 1 to 4), JPEG 2000 (5) and JPEG-LS (6) data into the pixel buffer.
+    virtual void loadCompressed(int decoderType, const std::uint8_t* data, std::size_t length,
+                                int photometric, const std::uint8_t* palette, int paletteBits,
+                                const ImageOverlay* overlay, int overlayBitPosition,
+                                bool maskToBitsStored) = 0;
+    /// Decodes DICOM RLE data into the pixel buffer.
+    virtual void loadEncapsulated(const std::uint8_t* data, std::size_t length, int photometric,
+                                  const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
+                                  int overlayBitPosition, bool maskToBitsStored) = 0;
+    /// Copies uncompressed data (whose length the factory has checked) into the pixel buffer.
+    virtual void loadRaw(const std::uint8_t* data, int planarConfiguration, int photometric,
+                         const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
+                         int overlayBitPosition, bool maskToBitsStored) = 0;
+
+    // Display state.
+    void copyDisplayState(const ZubImage& source);
+    /// Geometry and the aspect-expanded flag; the overlays become a deep copy of source's.
+    void copyGeometry(const ZubImage& source);
+    void setRealWorldMappings(const std::vector<RealWorldValueMapping>& items) {
+        m_realWorldMappings = items;
+    }
+    const std::vector<RealWorldValueMapping>& realWorldMappings() const { return m_realWorldMappings; }
+    /// Appends an overlay and takes it over; fromDataSet does not change the overlay.
+    void addOverlay(std::unique_ptr<ImageOverlay> overlay, bool fromDataSet);
+    const ImageOverlayList* overlays() const { return m_overlays.get(); }
+    /// Whether the display is inverted: (invert, no palette, palette mode off) differs from
+    /// MONOCHROME1.
+    bool isInverted() const;
+    const ColorRangeMap* getColorMap() const { return m_colorMap; }
+    bool isLutApplied() const { return m_lutApplied; }
+
+    // Setters of the display state; each returns whether anything changed.
+    bool setWindow(double width, double center);
+    bool setWindowFunction(int function);
+    bool setThreshold(bool enabled, double value);
+    bool setMask(bool enabled, int value);
+    bool setInvert(bool invert);
+    bool setPalette(const PaletteTable* palette);
+    bool setColorMap(const ColorRangeMap* map);
+    bool setVoiLut(const OpacityData* lut);
+    bool setOutputLut(const OpacityData* lut);
+    bool setRescaleSlope(double slope);
+    bool setRescaleOffset(double offset);
+    bool setValueFactor(double factor);
+
+    /// The process-wide palette mode of the monitor (inversion carried by the bitmap's colour
+    /// table); the monitor settings set it at start-up.
+    static void setPaletteMode(bool on);
+    static bool paletteMode();
+
+    const std::string& name() const { return m_name; }
+    int creationCode() const { return m_creationCode; }
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int samplesPerPixel() const { return m_samplesPerPixel; }
+    int bitsStored() const { return m_bitsStored; }
+    int bitsAllocated() const { return m_bitsAllocated; }
+    bool isSigned() const { return m_isSigned; }
+    bool isMonochrome1() const { return m_monochrome1; }
+    bool isAspectExpanded() const { return m_aspectExpanded; }
+    double windowWidth() const { return m_windowWidth; }
+    double windowCenter() const { return m_windowCenter; }
+    double rescaleSlope() const { return m_rescaleSlope; }
+    double rescaleOffset() const { return m_rescaleOffset; }
+    double valueFactor() const { return m_valueFactor; }
+    double previousValueFactor() const { return m_previousValueFactor; }
+    int windowFunction() const { return m_windowFunction; }
+    bool invert() const { return m_invert; }
+    bool maskEnabled() const { return m_maskEnabled; }
+    int maskValue() const { return m_maskValue; }
+    bool thresholdEnabled() const { return m_thresholdEnabled; }
+    double threshold() const { return m_threshold; }
+    const OpacityData* voiLut() const { return m_voiLut; }
+    const OpacityData* outputLut() const { return m_outputLut; }
+    const PaletteTable* palette() const { return m_palette; }
+    int filterType() const { return m_filterType; }
+    int overlayDrawingMode() const { return m_overlayDrawingMode; }
+    util::IBufferObject* valueBuffer() const { return m_values.get(); }
+
+protected:
+    /// Copies every display field of source.
+    void copyDisplayFields(const ZubImage& source);
+    /// The kind's buffer factory: a new buffer of count elements named after the image.
+    virtual std::unique_ptr<util::IBufferObject> newBuffer(std::size_t count) const = 0;
+    /// Bytes of one element of the kind's buffers.
+    virtual std::size_t sampleBytes() const = 0;
+
+    std::string m_name;
+    int m_creationCode;
+    int m_width = 0;
+    int m_height = 0;
+    int m_samplesPerPixel = 0;
+    int m_bitsStored = 0;
+    int m_bitsAllocated = 0;
+    bool m_isSigned = false;
+    bool m_monochrome1 = false;
+    int m_lastRenderSamples = 0;
+    std::unique_ptr<ImageOverlayList> m_overlays;
+    double m_windowWidth = 0;
+    double m_windowCenter = 0;
+    double m_rescaleSlope = 1.0;
+    double m_valueFactor = 1.0;
+    double m_previousValueFactor = 1.0;
+    double m_rescaleOffset = 0.0;
+    int m_windowFunction = 0;
+    bool m_invert = false;
+    bool m_maskEnabled = false;
+    int m_maskValue = 0;
+    bool m_thresholdEnabled = false;
+    double m_threshold = 0;
+    bool m_aspectExpanded = false;
+    const OpacityData* m_voiLut = nullptr;
+    const OpacityData* m_outputLut = nullptr;
+    const PaletteTable* m_palette = nullptr;
+    const ColorRangeMap* m_colorMap = nullptr;
+    int m_filterType = 0;
+    int m_overlayDrawingMode = 3;
+    std::unique_ptr<WindowingTable> m_windowingTable;
+    std::unique_ptr<util::IBufferObject> m_pixels;
+    std::unique_ptr<util::IBufferObject> m_values;
+    std::unique_ptr<util::IBufferObject> m_filtered;
+    int m_filteredWith = 0;
+    std::unique_ptr<util::IBufferObject> m_zoom;
+    bool m_zoomValid = false;
+    int m_zoomWidth = 0;
+    int m_zoomHeight = 0;
+    std::unique_ptr<util::IBufferObject> m_secondary;
+    std::mutex m_imageLock;
+    std::unique_ptr<ZubImage> m_pairFirst;
+    std::unique_ptr<ZubImage> m_pairSecond;
+    std::vector<RealWorldValueMapping> m_realWorldMappings;
+    bool m_lutApplied = false;
+};

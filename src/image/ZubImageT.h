@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include "image/ZubImage.h"
+
+/// The three kinds of pixel image, written once on their sample type: unsigned 8-bit (grey, or
+/// colour in blue, green, red), signed 16-bit and unsigned 16-bit (one sample).
+template <typename T> class ZubImageT final : public ZubImage {
+public:
+    ZubImageT(std::string name, int creationCode) : ZubImage(std::move(name), creationCode) {}
+    ~ZubImageT() override;
+
+    std::unique_ptr<ZubImage> clone(bool shared) const override;
+    void loadCompressed(int decoderType, const std::uint8_t* data, std::size_t length, int photometric,
+                        const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
+                        int overlayBitPosition, bool maskToBitsStored) override;
+    void loadEncapsulated(const std::uint8_t* data, std::size_t length, int photometric,
+                          const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
+                          int overlayBitPosition, bool maskToBitsStored) override;
+    void loadRaw(const std::uint8_t* data, int planarConfiguration, int photometric,
+                 const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
+                 int overlayBitPosition, bool maskToBitsStored) override;
+
+protected:
+    std::unique_ptr<util::IBufferObject> newBuffer(std::size_t count) const override;
+    std::size_t sampleBytes() const override { return sizeof(T); }
+
+private:
+    /// The 8-bit kind's colour paths: palette expansion and YBR conversion after decoding.
+    void loadColour8(int decoderType, const std::uint8_t* data, std::size_t length, int photometric,
+                     const std::uint8_t* palette, int paletteBits);
+    /// What the 16-bit kinds do after their samples are in place: sign extension, or overlay
+    /// extraction from the high bits, or masking to bits stored.
+    void finishSamples(T* pixels, const ImageOverlay* overlay, int overlayBitPosition, bool maskToBitsStored);
+    void takeOverlayBits(const T* pixels, const ImageOverlay& overlay, int overlayBitPosition);
+};
+
+using ZubImage8 = ZubImageT<std::uint8_t>;
+using ZubImage16 = ZubImageT<std::int16_t>;
+using ZubImage16u = ZubImageT<std::uint16_t>;
+
+extern template class ZubImageT<std::uint8_t>;
+extern template class ZubImageT<std::int16_t>;
+extern template class ZubImageT<std::uint16_t>;

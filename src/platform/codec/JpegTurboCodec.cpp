@@ -1,0 +1,172 @@
+// 8-bit JPEG through libjpeg-turbo: the decoder of baseline and extended 8-bit frames, the size
+// query and the JPEG file writer.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "platform/codec/JpegFrameHeader.h"
+#include "platform/codec/internal/CodecEntryPoints.h"
+
+namespace platform::codec::internal {
+
+namespace {
+
+struct JumpingErrors {
+    jpeg_error_mgr manager{};
+    std::jmp_buf jump{};
+};
+
+void jumpOnError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JumpingErrors*>(info->err)->jump, 1);
+}
+void keepQuiet(j_common_ptr, int) {}
+
+void installErrors(jpeg_decompress_struct& info, JumpingErrors& errors) {
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = &jumpOnError;
+    errors.manager.emit_message = &keepQuiet;
+}
+
+/// The decoding steps between the setjmp and the clean-up, kept free of C++ objects with
+/// destructors because a library error jumps out of them.
+int readRows(jpeg_decompress_struct& info, const std::uint8_t* data, std::size_t length, RawTarget& target) {
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        return kCodecBadStream;
+    }
+    if (static_cast<int>(info.image_width) != target.width ||
+        static_cast<int>(info.image_height) != target.height ||
+        info.num_components != target.samplesPerPixel) {
+        return kCodecMismatch;
+    }
+    if (target.samplesPerPixel == 3) {
+        info.out_color_space = target.bgr ? JCS_EXT_BGR : JCS_RGB;
+    } else {
+        info.out_color_space = JCS_GRAYSCALE;
+    }
+    jpeg_start_decompress(&info);
+    if (static_cast<int>(info.output_width) != target.width ||
+        static_cast<int>(info.output_height) != target.height ||
+        info.output_components != target.samplesPerPixel) {
+        return kCodecMismatch;
+    }
+    auto* out = static_cast<JSAMPLE*>(target.data);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out + static_cast<std::size_t>(info.output_scanline) * target.rowSamples;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    return kCodecOk;
+}
+
+int sizeInfo(const std::uint8_t* data, std::size_t length, FrameInfo& out, int minBits, int maxBits) {
+    JpegFrameHeader header;
+    if (!header.read(data, length)) {
+        return kCodecBadStream;
+    }
+    if (header.hierarchical() || header.lossless()) {
+        return kCodecUnsupported;
+    }
+    if (header.precision < minBits || header.precision > maxBits) {
+        return kCodecMismatch;
+    }
+    out = {header.width, header.height, header.precision, header.components};
+    return kCodecOk;
+}
+
+} // namespace
+
+int jpegSizeInfo8(const std::uint8_t* data, std::size_t length, FrameInfo& info) {
+    return sizeInfo(data, length, info, 8, 8);
+}
+
+int jpegSizeInfo12(const std::uint8_t* data, std::size_t length, FrameInfo& info) {
+    return sizeInfo(data, length, info, 9, 12);
+}
+
+int decodeJpeg8(const std::uint8_t* data, std::size_t length, RawTarget& target) {
+    JpegFrameHeader header;
+    if (const int refused = header.check(data, length, target, false, 8, 8); refused != kCodecOk) {
+        return refused;
+    }
+    if (target.sampleBytes() != 1 || (target.samplesPerPixel != 1 && target.samplesPerPixel != 3)) {
+        return kCodecMismatch;
+    }
+    jpeg_decompress_struct info{};
+    JumpingErrors errors;
+    installErrors(info, errors);
+    jpeg_create_decompress(&info);
+    int result = kCodecDecodeFailed;
+    if (setjmp(errors.jump) == 0) {
+        result = readRows(info, data, length, target);
+    }
+    jpeg_destroy_decompress(&info);
+    // The library always hands out RGB (or grey): YCbCr streams are converted on the way.
+    target.colourConverted = true;
+    return result;
+}
+
+namespace {
+
+int writeFile(jpeg_compress_struct& info, std::FILE* file, const std::uint8_t* pixels, int width, int height,
+              int quality, int samplesPerPixel) {
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = samplesPerPixel;
+    info.in_color_space = samplesPerPixel == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(samplesPerPixel);
+    while (info.next_scanline < info.image_height) {
+        auto line = const_cast<JSAMPROW>(pixels + info.next_scanline * row);
+        jpeg_write_scanlines(&info, &line, 1);
+    }
+    jpeg_finish_compress(&info);
+    return kCodecOk;
+}
+
+} // namespace
+
+// a, b and c are the writer's tuning values; the file writer takes quality alone.
+int encodeJpegFile(const char* path, const std::uint8_t* pixels, int width, int height, int quality, int, int,
+                   int, int samplesPerPixel) {
+    if (path == nullptr || pixels == nullptr || width <= 0 || height <= 0 ||
+        (samplesPerPixel != 1 && samplesPerPixel != 3)) {
+        return kCodecMismatch;
+    }
+    // Written beside the path and renamed over it, so that a failure leaves any old file intact.
+    const std::string temporary = std::string(path) + ".part";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) {
+        return kCodecWriteFailed;
+    }
+    jpeg_compress_struct info{};
+    JumpingErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = &jumpOnError;
+    errors.manager.emit_message = &keepQuiet;
+    jpeg_create_compress(&info);
+    int result = kCodecWriteFailed;
+    if (setjmp(errors.jump) == 0) {
+        result = writeFile(info, file, pixels, width, height, quality, samplesPerPixel);
+    }
+    jpeg_destroy_compress(&info);
+    if (std::fclose(file) != 0 && result == kCodecOk) {
+        result = kCodecWriteFailed;
+    }
+    if (result == kCodecOk && std::rename(temporary.c_str(), path) != 0) {
+        result = kCodecWriteFailed;
+    }
+    if (result != kCodecOk) {
+        std::remove(temporary.c_str());
+    }
+    return result;
+}
+
+} // namespace platform::codec::internal
