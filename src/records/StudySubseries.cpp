@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/files/LogWriter.h"
+#include "core/text/Numbers.h"
 #include "records/ImageInfo.h"
 #include "records/RecordText.h"
 #include "records/SeriesInfo.h"
@@ -16,7 +17,7 @@ void removeChild(std::vector<TreeItem*>& children, const TreeItem* child) {
 }
 
 std::string number(double value) {
-    return records::formatNumber("%g", value);
+    return util::formatDouble(value);
 }
 
 } // namespace
