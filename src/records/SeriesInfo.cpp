@@ -419,6 +419,14 @@ std::string SeriesInfo::getSplitKey() const {
     return key;
 }
 
+void SeriesInfo::restoreNumber() {
+    if (!m_numberSaved)
+        return;
+    setValue(SeriesColumn::SeriesNumber, m_originalNumber);
+    m_renumberValue = 0;
+    m_numberSaved = false;
+}
+
 void SeriesInfo::setAnnotationMark(bool mark) {
     m_annotationMark = mark;
     setValue(SeriesColumn::AnnotationMark, mark ? util::getMessage(857) : std::string());

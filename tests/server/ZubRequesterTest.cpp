@@ -10,6 +10,7 @@
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "records/StudyInfo.h"
+#include "server/BodyPartCodeMaster.h"
 #include "server/ServerText.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
@@ -317,6 +318,7 @@ TEST(ZubRequesterSetUp, StudiesLinkToTheirServerAndItsThinSliceServer) {
     ZubRequester requester(nullptr);
     requester.setServerUrl("http://images.example/zub", "http://thin.example/zub");
     requester.setName("Web Server");
+    server::installStudySourceNames();
     StudyInfo study(kSourceImageServer);
     EXPECT_EQ(study.getRequester(true), nullptr);
     study.setRequester(&requester);

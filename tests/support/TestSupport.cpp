@@ -26,6 +26,15 @@
 extern char** environ;
 
 namespace kytest {
+
+std::string caseName(const std::string& description) {
+    std::string name = description;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 namespace {
 
 std::vector<char*> toArgv(const std::vector<std::string>& argv) {

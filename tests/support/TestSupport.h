@@ -75,6 +75,9 @@ struct RunResult {
     std::string err; ///< standard error
 };
 
+/// A test case name made of a description: every character but letters and digits becomes "_".
+std::string caseName(const std::string& description);
+
 /// Runs a program (argv[0] searched in PATH) without a shell and waits for it.
 RunResult run(const std::vector<std::string>& argv, const std::string& input = {});
 
