@@ -323,7 +323,8 @@ bool SFElementSet::validate(SFErrorList* errors, const CTagDic* dictionary, cons
                 const CTagDicItem* item = dictionary->findItem(e->group(), e->element());
                 if (!item) {
                     if (errors) {
-                        errors->add(LOG_WARNING, e->group(), e->element(), start, end, 11, message(417));
+                        errors->add(LOG_WARNING, e->group(), e->element(), start, end,
+                                    SFFault::NotInDictionary, message(417));
                     }
                     e->markInvalid();
                     allPassed = false;
@@ -331,7 +332,7 @@ bool SFElementSet::validate(SFErrorList* errors, const CTagDic* dictionary, cons
                     std::string own = vr::toText(e->vr()) + "  ";
                     std::string dict = vr::toText(vr::fromDictionary(item->vr)) + "  ";
                     if (errors) {
-                        errors->add(LOG_WARNING, e->group(), e->element(), start, end, 12,
+                        errors->add(LOG_WARNING, e->group(), e->element(), start, end, SFFault::VRMismatch,
                                     message(418, own[0], own[1], dict[0], dict[1]));
                     }
                     e->markInvalid();

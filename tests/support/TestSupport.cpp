@@ -407,6 +407,18 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+std::vector<FuzzInput> keptFuzzInputs(const std::string& folder, const std::string& prefix) {
+    std::vector<FuzzInput> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) {
+            inputs.push_back({name, readFile(entry.path().string())});
+        }
+    }
+    std::sort(inputs.begin(), inputs.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return inputs;
+}
+
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
