@@ -1,7 +1,7 @@
 // libFuzzer target: a whole DICOM file (or bare data set) from untrusted bytes.
 #include <cstdlib>
 
-#include "DataSetHarness.h"
+#include "harness/DataSetHarness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (fuzzharness::runFileInput(data, size) != 0) {

@@ -1,5 +1,5 @@
 // libFuzzer target: RLE frames whose headers and runs may lie.
-#include "PixelHarness.h"
+#include "harness/PixelHarness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     return fuzzharness::runRleInput(data, size);

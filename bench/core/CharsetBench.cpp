@@ -60,6 +60,27 @@ private:
     iconv_t m_cd;
 };
 
+// iconv over text with bad bytes, as a careful caller uses it: each byte iconv refuses becomes
+// "?" and the conversion goes on after it.
+std::string convertSkipping(iconv_t cd, const std::string& in) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    std::string out(in.size() * 3 + 16, '\0');
+    char* source = const_cast<char*>(in.data());
+    std::size_t sourceLeft = in.size();
+    char* target = out.data();
+    std::size_t targetLeft = out.size();
+    while (sourceLeft > 0 &&
+           iconv(cd, &source, &sourceLeft, &target, &targetLeft) == static_cast<std::size_t>(-1)) {
+        *target++ = '?';
+        --targetLeft;
+        ++source;
+        --sourceLeft;
+    }
+    iconv(cd, nullptr, nullptr, &target, &targetLeft);
+    out.resize(out.size() - targetLeft);
+    return out;
+}
+
 std::vector<std::string> convertAll(const std::vector<std::string>& texts, const char* to, const char* from) {
     Iconv converter(to, from);
     std::vector<std::string> out;
@@ -169,9 +190,32 @@ void BM_DecodePersonName(benchmark::State& state) {
         [&](const std::string& value) { benchmark::DoNotOptimize(converter.convert(value)); });
 }
 
+// Internal text holding bytes that are not UTF-8 (Latin-1 text pasted in as it was), encoded
+// for a value: every bad byte becomes "?". Against iconv skipping each refused byte.
+void BM_EncodeBadBytes(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    setRegime(f.overseas);
+    std::vector<std::string> texts;
+    for (const std::string& text : f.internal) {
+        // Every fourth byte replaced by a byte that no UTF-8 text holds.
+        std::string bad = text;
+        for (std::size_t i = 3; i < bad.size(); i += 4) {
+            bad[i] = static_cast<char>(0xFF);
+        }
+        texts.push_back(bad);
+    }
+    iconv_t cd = iconv_open(f.iconvName, "UTF-8");
+    compare(
+        state, texts,
+        [&](const std::string& text) { benchmark::DoNotOptimize(encodeDicomString(text, f.value)); },
+        [&](const std::string& text) { benchmark::DoNotOptimize(convertSkipping(cd, text)); });
+    iconv_close(cd);
+}
+
 // 0: Japanese names in ISO 2022 JIS; 1: Latin-1; 2: Thai.
 BENCHMARK(BM_Decode)->DenseRange(0, 2)->UseManualTime();
 BENCHMARK(BM_Encode)->DenseRange(0, 2)->UseManualTime();
+BENCHMARK(BM_EncodeBadBytes)->DenseRange(0, 2)->UseManualTime();
 BENCHMARK(BM_DecodePersonName)->DenseRange(0, 1)->UseManualTime();
 
 } // namespace

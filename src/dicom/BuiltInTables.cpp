@@ -10,6 +10,8 @@ struct BuiltInSyntax {
     int encoding;
     int compression;
     const char* name;
+    /// The syntax a file is given when only its encoding and compression kind are known.
+    bool preferred = false;
 };
 
 struct BuiltInSOPClass {
@@ -19,12 +21,12 @@ struct BuiltInSOPClass {
 };
 
 const BuiltInSyntax kBuiltInSyntaxes[] = {
-    {"1.2.840.10008.1.2", true, 0, 0, "Implicit RAW"},
-    {"1.2.840.10008.1.2.1", true, 1, 0, "Explicit RAW"},
+    {"1.2.840.10008.1.2", true, 0, 0, "Implicit RAW", true},
+    {"1.2.840.10008.1.2.1", true, 1, 0, "Explicit RAW", true},
     {"1.2.840.10008.1.2.1.99", false, 1, 0, "Deflated Explicit VR Little Endian"},
-    {"1.2.840.10008.1.2.2", true, 2, 0, "Explicit(big endian) RAW"},
-    {"1.2.840.10008.1.2.4.50", true, 1, 1, "JPEG 1 baseline"},
-    {"1.2.840.10008.1.2.4.51", true, 1, 2, "JPEG 2 (8-bit), 4 (12-bit) extended"},
+    {"1.2.840.10008.1.2.2", true, 2, 0, "Explicit(big endian) RAW", true},
+    {"1.2.840.10008.1.2.4.50", true, 1, 1, "JPEG 1 baseline", true},
+    {"1.2.840.10008.1.2.4.51", true, 1, 2, "JPEG 2 (8-bit), 4 (12-bit) extended", true},
     {"1.2.840.10008.1.2.4.52", false, 1, 2, "JPEG 3 (8-bit), 5 (12-bit) extended"},
     {"1.2.840.10008.1.2.4.53", false, 1, 2,
      "JPEG 6 (8-bit), 8 (12-bit) spectral selection, non-hierarchical"},
@@ -45,13 +47,13 @@ const BuiltInSyntax kBuiltInSyntaxes[] = {
     {"1.2.840.10008.1.2.4.65", false, 1, 3, "JPEG 28 lossless, hierarchical"},
     {"1.2.840.10008.1.2.4.66", false, 1, 3, "JPEG 29 lossless, hierarchical"},
     {"1.2.840.10008.1.2.4.70", true, 1, 3,
-     "JPEG 14 (Selection Value 1) lossless, hierarchical, first-order prediction"},
+     "JPEG 14 (Selection Value 1) lossless, hierarchical, first-order prediction", true},
     {"1.2.840.10008.1.2.4.80", true, 1, 5, "JPEG-LS Lossless Image Compression"},
     {"1.2.840.10008.1.2.4.81", true, 1, 5, "JPEG-LS Lossy (Near-Lossless) Image Compression"},
     {"1.2.840.10008.1.2.4.90", true, 1, 6, "JPEG 2000 Image Compression (Lossless Only)"},
-    {"1.2.840.10008.1.2.4.91", true, 1, 6, "JPEG 2000 Image Compression"},
-    {"1.2.840.10008.1.2.4.100", false, 1, 7, "MPEG2 Main Profile @ Main Level"},
-    {"1.2.840.10008.1.2.5", true, 1, 8, "RLE Lossless"},
+    {"1.2.840.10008.1.2.4.91", true, 1, 6, "JPEG 2000 Image Compression", true},
+    {"1.2.840.10008.1.2.4.100", false, 1, 7, "MPEG2 Main Profile @ Main Level", true},
+    {"1.2.840.10008.1.2.5", true, 1, 8, "RLE Lossless", true},
 };
 
 const BuiltInSOPClass kBuiltInSOPClasses[] = {
@@ -154,6 +156,15 @@ void fillBuiltInSyntaxes(SyntaxTable& table) {
         info->name = s.name;
         table[s.uid] = std::move(info);
     }
+}
+
+std::string preferredSyntaxUID(int encoding, int compression) {
+    for (const auto& s : kBuiltInSyntaxes) {
+        if (s.preferred && s.encoding == encoding && s.compression == compression) {
+            return s.uid;
+        }
+    }
+    return {};
 }
 
 void fillBuiltInSOPClasses(ModuleSupportInfo& table) {

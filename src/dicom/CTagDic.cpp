@@ -6,6 +6,7 @@
 #include "core/files/LogWriter.h"
 #include "core/streams/FileZubStream.h"
 #include "core/streams/MemZubStream.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/internal/DicomText.h"
 
@@ -53,7 +54,7 @@ void CTagDic::addLine(const char* head, const std::string& text) {
         std::size_t tab2 = rest.find('\t');
         item->format = fromCp932(rest.substr(0, tab2));
         if (tab2 != std::string::npos) {
-            item->scale = std::atof(rest.c_str() + tab2 + 1);
+            item->scale = util::readLeadingNumber<double>(rest.c_str() + tab2 + 1);
         }
     }
     m_index[(static_cast<std::uint32_t>(group) << 16) | element] = item.get();

@@ -11,6 +11,7 @@
 #include "core/streams/FileZubStream.h"
 #include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
+#include "dicom/ReadContext.h"
 #include "dicom/SyntaxInfo.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
@@ -90,35 +91,7 @@ bool SFDicomFile::setTransferSyntax(int encoding, int compression) {
     if (encoding < 0 || encoding > 2) {
         encoding = m_syntax ? m_syntax->encoding : 0;
     }
-    std::string uid;
-    if (compression == 0) {
-        static const char* const kRaw[] = {kImplicitLittleUID, kExplicitLittleUID, "1.2.840.10008.1.2.2"};
-        uid = kRaw[encoding];
-    } else if (encoding == 1) {
-        switch (compression) {
-        case 1:
-            uid = "1.2.840.10008.1.2.4.50";
-            break;
-        case 2:
-            uid = "1.2.840.10008.1.2.4.51";
-            break;
-        case 3:
-            uid = "1.2.840.10008.1.2.4.70";
-            break;
-        case 6:
-            uid = "1.2.840.10008.1.2.4.91";
-            break;
-        case 7:
-            uid = "1.2.840.10008.1.2.4.100";
-            break;
-        case 8:
-            uid = "1.2.840.10008.1.2.5";
-            break;
-        default:
-            break;
-        }
-    }
-    setTransferSyntaxUID(uid);
+    setTransferSyntaxUID(preferredSyntaxUID(encoding, compression));
     return false;
 }
 
@@ -145,6 +118,8 @@ bool SFDicomFile::resolveSyntax(LogWriter* log) {
 }
 
 bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
+    // The meta header is explicit VR little endian whatever follows; its faults are logged only.
+    const ReadContext context{.dictionary = m_dictionary, .encoding = kExplicitLittle, .log = log};
     m_metaGroup = std::make_unique<SFElementGroup>(0x0002);
     // The meta group ends at the first tag of another group. A group length that lies must not
     // cut it short, so it only ends the group before a big-endian data set, whose first bytes may
@@ -163,7 +138,7 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
         }
         std::uint16_t number = stream.readUShort();
         auto element = m_metaGroup->createElement(number, stream.readVR());
-        if (!element->read(m_dictionary, stream, kExplicitLittle, 0, false, log, nullptr)) {
+        if (!element->read(stream, context, 0)) {
             return false;
         }
         element->setStreamRange(start, stream.getPosition());
@@ -171,7 +146,7 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
         if (number == 0x0000 && element->vr() == vr::UL && element->getLength(0) == 4) {
             end = stream.getPosition() + element->getULong(0);
         }
-        m_metaGroup->addElement(std::move(element), log, nullptr);
+        m_metaGroup->addElement(std::move(element), context);
     }
     return true;
 }
@@ -185,13 +160,13 @@ void SFDicomFile::checkSOPClassRules(SFErrorList* errors) {
     for (const auto& rule : *sopClass) {
         SFElementBase* e = getElement(rule->group, rule->element);
         if (rule->typeCode == 0 && !e) {
-            errors->add(LOG_ERROR, rule->group, rule->element, -1, -1, 3, message(376));
+            errors->add(LOG_ERROR, rule->group, rule->element, -1, -1, SFFault::Type1Absent, message(376));
         } else if (rule->typeCode == 0 && e->isEmpty()) {
             errors->add(LOG_ERROR, rule->group, rule->element, static_cast<std::int64_t>(e->startPosition()),
-                        static_cast<std::int64_t>(e->endPosition()), 4, message(377));
+                        static_cast<std::int64_t>(e->endPosition()), SFFault::Type1Empty, message(377));
             e->markInvalid();
         } else if (rule->typeCode == 1 && !e) {
-            errors->add(LOG_ERROR, rule->group, rule->element, -1, -1, 5, message(378));
+            errors->add(LOG_ERROR, rule->group, rule->element, -1, -1, SFFault::Type2Absent, message(378));
         }
     }
 }
@@ -235,7 +210,7 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
     if (!hasMeta) {
         m_transferSyntax = fallback.empty() ? kImplicitLittleUID : fallback;
         if (errors) {
-            errors->add(LOG_WARNING, 0xFFFF, 0xFFFF, 0, 0, 1, message(370));
+            errors->add(LOG_WARNING, 0xFFFF, 0xFFFF, 0, 0, SFFault::NoMetaHeader, message(370));
         }
         if (!stream.seek(static_cast<std::int64_t>(start), 0)) {
             return fail(log, message(369, static_cast<long>(length)));
@@ -245,12 +220,17 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
         return false;
     }
     stream.setSwap(m_syntax->encoding == kExplicitBig);
-    if (!parse(m_dictionary, stream, m_syntax->encoding, stream.getRemaining(), deferPixels, log, errors)) {
+    const ReadContext context{.dictionary = m_dictionary,
+                              .encoding = m_syntax->encoding,
+                              .deferPixels = deferPixels,
+                              .log = log,
+                              .errors = errors};
+    if (!parse(stream, context, stream.getRemaining())) {
         if (hasMeta || !fallback.empty()) {
             return fail(log, message(375));
         }
         if (errors) {
-            errors->add(LOG_WARNING, 0xFFFF, 0xFFFF, 0, 0, 2, message(374));
+            errors->add(LOG_WARNING, 0xFFFF, 0xFFFF, 0, 0, SFFault::ImplicitReadRetried, message(374));
         }
         stream.setSwap(false);
         if (!stream.seek(static_cast<std::int64_t>(start), 0)) {

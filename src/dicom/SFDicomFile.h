@@ -35,8 +35,9 @@ public:
     void release();
 
     // Reading.
-    /// Reads a Part 10 file, or a bare data set (encoded as defaultSyntax says, else implicit VR
-    /// little endian, then explicit little endian when that fails), from the stream position.
+    /// Reads a DICOM file (preamble, DICM, meta header), or a bare data set (encoded as defaultSyntax says,
+    /// else implicit VR little endian, then explicit little endian when that fails), from the stream
+    /// position.
     bool read(ZubStream& stream, std::uint64_t length, bool deferPixels, const char* defaultSyntax,
               LogWriter* log, SFErrorList* errors);
     bool read(LogWriter* log, ZubStream& stream, bool deferPixels, const char* defaultSyntax);
@@ -55,7 +56,7 @@ public:
     bool readJson(const std::string& json, LogWriter* log, const char* defaultSyntax);
 
     // Writing.
-    /// The whole Part 10 file: preamble, "DICM", a rebuilt meta header (always explicit VR little
+    /// The whole DICOM file: preamble, "DICM", a rebuilt meta header (always explicit VR little
     /// endian) and the data set in the transfer syntax. False without a transfer syntax.
     bool write(ZubStream& stream, bool groupLengths);
     /// Saves to a temporary file beside the path and renames it over the path; a failure leaves

@@ -5,6 +5,7 @@
 
 #include "core/streams/MemZubStream.h"
 #include "core/system/SyncDataBuffer.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
@@ -19,24 +20,15 @@ constexpr std::uint16_t kShared = 0x9229;
 constexpr std::uint16_t kPerFrame = 0x9230;
 
 /// The text as a number; false when it is not one (blanks around it are allowed). "nan" and
-/// "inf", which stod takes but a decimal string never holds, are not numbers here: they would
-/// slip past the minimum-width check into the display arithmetic.
+/// "inf", which a decimal string never holds, are not numbers here: they would slip past the
+/// minimum-width check into the display arithmetic.
 bool toDouble(const std::string& text, double& value) {
-    std::string t = dicom_internal::trim(text);
-    if (t.empty()) {
+    double parsed = 0;
+    if (!util::readWholeNumber(dicom_internal::trim(text), parsed) || !std::isfinite(parsed)) {
         return false;
     }
-    try {
-        std::size_t used = 0;
-        const double parsed = std::stod(t, &used);
-        if (used != t.size() || !std::isfinite(parsed)) {
-            return false;
-        }
-        value = parsed;
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    value = parsed;
+    return true;
 }
 
 std::string textOf(const SFElementSet* set, std::uint16_t group, std::uint16_t element) {
@@ -49,9 +41,7 @@ void splitDoubles(const std::string& text, const char* delimiters, double* value
     std::vector<std::string> tokens = util::tokenize(text, delimiters);
     for (int i = 0; i < n && i < static_cast<int>(tokens.size()); ++i) {
         std::string token = dicom_internal::trim(tokens[static_cast<std::size_t>(i)]);
-        std::size_t used = 0;
-        values[i] = std::stod(token, &used); // throws std::invalid_argument for a non-number
-        if (used != token.size()) {
+        if (!util::readWholeNumber(token, values[i])) {
             throw std::invalid_argument("not a number: " + token);
         }
     }

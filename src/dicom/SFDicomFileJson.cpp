@@ -9,6 +9,7 @@
 
 #include "core/files/LogWriter.h"
 #include "core/system/StopWatch.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
@@ -119,10 +120,10 @@ bool binaryValue(std::uint16_t code, const std::vector<std::string>& texts, std:
             appendBinary(bytes, static_cast<std::int64_t>(std::strtoll(s, nullptr, 10)));
             break;
         case vr::FL:
-            appendBinary(bytes, std::strtof(s, nullptr));
+            appendBinary(bytes, util::readLeadingNumber<float>(s));
             break;
         case vr::FD:
-            appendBinary(bytes, std::strtod(s, nullptr));
+            appendBinary(bytes, util::readLeadingNumber<double>(s));
             break;
         case vr::AT: {
             std::uint16_t g = 0, e = 0;

@@ -1,5 +1,5 @@
-// Writing a file: the Part 10 form, the bare data set, copies, and the preparation of texts and
-// attributes before a file leaves the system.
+// Writing a file: the DICOM file form (preamble, DICM, meta header), the bare data set, copies, and the
+// preparation of texts and attributes before a file leaves the system.
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/messages/Language.h"
 #include "dicom/CTagDic.h"

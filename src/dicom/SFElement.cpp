@@ -8,7 +8,9 @@
 
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/streams/ZubStream.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
+#include "dicom/ReadContext.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
 
@@ -105,7 +107,7 @@ double SFElement::getDouble(int index) const {
         if (index < 0 || static_cast<std::size_t>(index) >= values.size()) {
             return 0.0;
         }
-        return std::atof(values[static_cast<std::size_t>(index)].c_str());
+        return util::readLeadingNumber<double>(values[static_cast<std::size_t>(index)]);
     }
     default:
         return 0.0;
@@ -135,14 +137,12 @@ std::string formatValue(std::uint16_t vrCode, const std::uint8_t* p) {
     case vr::FD: {
         double v;
         std::memcpy(&v, p, 8);
-        std::snprintf(buf, sizeof buf, "%g", v);
-        break;
+        return util::formatDouble(v);
     }
     case vr::FL: {
         float v;
         std::memcpy(&v, p, 4);
-        std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
-        break;
+        return util::formatDouble(static_cast<double>(v));
     }
     case vr::US: {
         std::uint16_t v;
@@ -225,11 +225,10 @@ std::string SFElement::toString(const MultibyteCtrl* ctrl, int maxLength, bool n
     return cut(std::move(out), maxLength);
 }
 
-bool SFElement::read(const CTagDic*, ZubStream& stream, int encoding, std::uint64_t, bool, LogWriter* log,
-                     SFErrorList* errors) {
+bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_t) {
     setValue(nullptr, 0);
     std::uint64_t length;
-    if (encoding == kImplicitLittle) {
+    if (context.encoding == kImplicitLittle) {
         length = stream.readULong();
     } else if (hasLongHeader()) {
         stream.readUShort();
@@ -239,8 +238,8 @@ bool SFElement::read(const CTagDic*, ZubStream& stream, int encoding, std::uint6
     }
     if (length > stream.getRemaining()) {
         auto pos = static_cast<std::int64_t>(stream.getPosition());
-        dicom_internal::report(log, errors, LOG_ERROR, message(396, m_group, m_element), m_group, m_element,
-                               pos - 4, pos, 6, message(397));
+        context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos}, message(397),
+                       message(396, m_group, m_element));
         return false;
     }
     if (length == 0) {

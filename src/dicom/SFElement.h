@@ -20,8 +20,7 @@ public:
     std::uint32_t getULong(int index) const override;
     double getDouble(int index) const override;
     void setValue(const void* bytes, std::uint32_t length) override;
-    bool read(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t frameLength,
-              bool deferPixels, LogWriter* log, SFErrorList* errors) override;
+    bool read(ZubStream& stream, const ReadContext& context, std::uint64_t frameLength) override;
     void write(ZubStream& stream, bool explicitVR, bool groupLength, bool encapsulate) const override;
     std::uint64_t getEncodedLength(bool explicitVR, bool groupLength, bool encapsulate) const override;
     bool isEmpty() const override { return !m_value || m_length == 0; }

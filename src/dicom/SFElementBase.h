@@ -5,11 +5,11 @@
 #include <string>
 
 class CTagDic;
-class LogWriter;
 class MultibyteCtrl;
 class SFElementSetList;
 class SFErrorList;
 class ZubStream;
+struct ReadContext;
 
 /// Encodings of a data set on a stream; the byte order itself is the stream's swap flag.
 enum DicomEncoding : int { kImplicitLittle = 0, kExplicitLittle = 1, kExplicitBig = 2 };
@@ -49,8 +49,9 @@ public:
     virtual bool writeValue(const std::string& path, int index) const { return false; }
     /// Replaces the value with a copy of the bytes.
     virtual void setValue(const void* bytes, std::uint32_t length) = 0;
-    virtual bool read(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t frameLength,
-                      bool deferPixels, LogWriter* log, SFErrorList* errors) = 0;
+    /// Reads the length and the value (the stream stands after the tag, or after the VR letters
+    /// explicitly); frameLength is the size of one native frame of the data set, 0 when unknown.
+    virtual bool read(ZubStream& stream, const ReadContext& context, std::uint64_t frameLength) = 0;
     virtual void setStartPosition(std::uint64_t offset) { m_start = offset; }
     virtual void setEndPosition(std::uint64_t offset) { m_end = offset; }
     virtual void write(ZubStream& stream, bool explicitVR, bool groupLength, bool encapsulate) const = 0;

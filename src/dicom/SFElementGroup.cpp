@@ -4,6 +4,7 @@
 
 #include "core/streams/ZubStream.h"
 #include "dicom/CTagDic.h"
+#include "dicom/ReadContext.h"
 #include "dicom/SFElement.h"
 #include "dicom/SFElementOBOW.h"
 #include "dicom/SFElementSQ.h"
@@ -30,11 +31,19 @@ std::unique_ptr<SFElementBase> SFElementGroup::createElement(std::uint16_t eleme
 std::unique_ptr<SFElementBase> SFElementGroup::createElementByDictionary(std::uint16_t element,
                                                                          const CTagDic* dictionary) const {
     const CTagDicItem* item = dictionary ? dictionary->findItem(m_group, element) : nullptr;
-    return createElement(element, item ? vr::fromDictionary(item->vr) : 0);
+    if (item) {
+        return createElement(element, vr::fromDictionary(item->vr));
+    }
+    // A private creator (odd group, element 0010 to 00FF) names the owner of a block of private
+    // elements; its VR is fixed as LO, so an implicit stream reads it as text, not raw bytes.
+    const bool privateGroup = (m_group & 1) && m_group > 0x0007 && m_group != 0xFFFF;
+    if (privateGroup && element >= 0x0010 && element <= 0x00FF) {
+        return createElement(element, vr::LO);
+    }
+    return createElement(element, 0);
 }
 
-SFElementBase* SFElementGroup::addElement(std::unique_ptr<SFElementBase> e, LogWriter* log,
-                                          SFErrorList* errors) {
+SFElementBase* SFElementGroup::addElement(std::unique_ptr<SFElementBase> e, const ReadContext& context) {
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();
     if (m_elements.empty() || n > m_lastElement) {
@@ -47,12 +56,12 @@ SFElementBase* SFElementGroup::addElement(std::unique_ptr<SFElementBase> e, LogW
     auto start = static_cast<std::int64_t>(added->startPosition());
     auto end = static_cast<std::int64_t>(added->endPosition());
     if (it != m_elements.end() && (*it)->element() == n) {
-        dicom_internal::report(log, errors, LOG_WARNING, message(398, m_group, n), m_group, n, start, end, 31,
-                               message(399));
+        context.report(SFFault::DuplicateElement, LOG_WARNING, {m_group, n, start, end}, message(399),
+                       message(398, m_group, n));
         *it = std::move(e); // the element read later wins
     } else {
-        dicom_internal::report(log, errors, LOG_WARNING, message(400, m_group, n), m_group, n, start, end, 10,
-                               message(401));
+        context.report(SFFault::ElementOrder, LOG_WARNING, {m_group, n, start, end}, message(401),
+                       message(400, m_group, n));
         m_elements.insert(it, std::move(e));
     }
     return added;

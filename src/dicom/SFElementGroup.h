@@ -19,12 +19,13 @@ public:
 
     /// A new element of this group of the class that serves the VR (not inserted).
     std::unique_ptr<SFElementBase> createElement(std::uint16_t element, std::uint16_t vr) const;
-    /// The same with the dictionary's VR; without a dictionary or an entry, an unknown-VR element.
+    /// The same with the dictionary's VR; without a dictionary or an entry, an unknown-VR element
+    /// (a private creator, whose VR is always LO, excepted).
     std::unique_ptr<SFElementBase> createElementByDictionary(std::uint16_t element,
                                                              const CTagDic* dictionary) const;
     /// Takes ownership and places the element in order. A duplicate replaces the old element and
     /// an out-of-order element is inserted at its place; both are logged and recorded.
-    SFElementBase* addElement(std::unique_ptr<SFElementBase> element, LogWriter* log, SFErrorList* errors);
+    SFElementBase* addElement(std::unique_ptr<SFElementBase> element, const ReadContext& context);
     /// Puts the element in its place, replacing one of the same number, without any record.
     SFElementBase* insertElement(std::unique_ptr<SFElementBase> element);
     SFElementBase* findElement(std::uint16_t element) const;

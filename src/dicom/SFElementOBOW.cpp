@@ -8,6 +8,7 @@
 #include "core/streams/ZubFile.h"
 #include "core/streams/ZubStream.h"
 #include "core/system/SyncDataBuffer.h"
+#include "dicom/ReadContext.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
 
@@ -225,11 +226,11 @@ bool SFElementOBOW::loadFragment(ZubStream& stream, std::uint32_t n, bool defer,
     return true;
 }
 
-bool SFElementOBOW::readEncapsulated(ZubStream& stream, bool defer, LogWriter* log, SFErrorList* errors) {
+bool SFElementOBOW::readEncapsulated(ZubStream& stream, bool defer, const ReadContext& context) {
     auto fail = [&](unsigned logId, unsigned recordId) {
         auto pos = static_cast<std::int64_t>(stream.getPosition());
-        dicom_internal::report(log, errors, LOG_ERROR, message(logId, m_group, m_element), m_group, m_element,
-                               pos - 4, pos, 6, message(recordId));
+        context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos},
+                       message(recordId), message(logId, m_group, m_element));
         return false;
     };
     stream.readUShort(); // group FFFE
@@ -258,11 +259,10 @@ bool SFElementOBOW::readEncapsulated(ZubStream& stream, bool defer, LogWriter* l
     }
 }
 
-bool SFElementOBOW::read(const CTagDic*, ZubStream& stream, int encoding, std::uint64_t frameLength,
-                         bool deferPixels, LogWriter* log, SFErrorList* errors) {
+bool SFElementOBOW::read(ZubStream& stream, const ReadContext& context, std::uint64_t frameLength) {
     m_fragments.clear();
     std::uint32_t length;
-    if (encoding != kImplicitLittle) {
+    if (context.encoding != kImplicitLittle) {
         std::uint16_t reserved = stream.readUShort();
         if (reserved != 0) {
             length = reserved; // a writer that used the short form
@@ -270,8 +270,8 @@ bool SFElementOBOW::read(const CTagDic*, ZubStream& stream, int encoding, std::u
             length = stream.readULong();
             if (length != kUndefined && length > stream.getRemaining()) {
                 auto pos = static_cast<std::int64_t>(stream.getPosition());
-                dicom_internal::report(log, errors, LOG_WARNING, message(402, m_group, m_element), m_group,
-                                       m_element, pos - 4, pos, 6, message(403));
+                context.report(SFFault::LengthPastEnd, LOG_WARNING, {m_group, m_element, pos - 4, pos},
+                               message(403), message(402, m_group, m_element));
                 stream.seek(-4, 1);
                 return true;
             }
@@ -283,14 +283,14 @@ bool SFElementOBOW::read(const CTagDic*, ZubStream& stream, int encoding, std::u
         return true;
     }
     std::uint8_t swapUnit = stream.getSwap() ? static_cast<std::uint8_t>(vr::swapUnit(m_vr)) : 0;
-    bool defer = deferPixels && m_group == 0x7FE0;
+    bool defer = context.deferPixels && m_group == 0x7FE0;
     if (length == kUndefined) {
-        return readEncapsulated(stream, defer, log, errors);
+        return readEncapsulated(stream, defer, context);
     }
     if (length > stream.getRemaining()) {
         auto pos = static_cast<std::int64_t>(stream.getPosition());
-        dicom_internal::report(log, errors, LOG_ERROR, message(404, m_group, m_element), m_group, m_element,
-                               pos - 4, pos, 6, message(405));
+        context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos}, message(405),
+                       message(404, m_group, m_element));
         return false;
     }
     std::uint64_t frames = frameLength > 0 ? length / frameLength : 0;
@@ -306,8 +306,8 @@ bool SFElementOBOW::read(const CTagDic*, ZubStream& stream, int encoding, std::u
         }
     }
     if (rest > 1) {
-        if (log) {
-            log->write(LOG_WARNING, message(406, m_group, m_element));
+        if (context.log) {
+            context.log->write(LOG_WARNING, message(406, m_group, m_element));
         }
         return loadFragment(stream, static_cast<std::uint32_t>(rest), defer, swapUnit);
     }

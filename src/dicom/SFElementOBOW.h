@@ -48,8 +48,7 @@ public:
     std::uint32_t getULong(int index) const override;
     bool writeValue(const std::string& path, int index) const override;
     void setValue(const void* bytes, std::uint32_t length) override;
-    bool read(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t frameLength,
-              bool deferPixels, LogWriter* log, SFErrorList* errors) override;
+    bool read(ZubStream& stream, const ReadContext& context, std::uint64_t frameLength) override;
     void write(ZubStream& stream, bool explicitVR, bool groupLength, bool encapsulate) const override;
     std::uint64_t getEncodedLength(bool explicitVR, bool groupLength, bool encapsulate) const override;
     bool hasPixelData() const override { return m_group == 0x7FE0 && !m_fragments.empty(); }
@@ -65,7 +64,7 @@ private:
     void writeBytes(ZubStream& stream, const FrameData& f, int swapUnit) const;
     std::uint64_t totalLength() const;
     bool loadFragment(ZubStream& stream, std::uint32_t n, bool defer, std::uint8_t swapUnit);
-    bool readEncapsulated(ZubStream& stream, bool defer, LogWriter* log, SFErrorList* errors);
+    bool readEncapsulated(ZubStream& stream, bool defer, const ReadContext& context);
     bool bytesAt(std::uint64_t offset, std::size_t size, void* out) const;
 
     std::vector<std::unique_ptr<FrameData>> m_fragments;

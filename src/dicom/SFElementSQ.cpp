@@ -1,6 +1,7 @@
 #include "dicom/SFElementSQ.h"
 
 #include "core/streams/ZubStream.h"
+#include "dicom/ReadContext.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
 
@@ -48,32 +49,40 @@ void SFElementSQ::setVR(std::uint16_t group, std::uint16_t element, std::uint16_
     }
 }
 
-bool SFElementSQ::readItem(const CTagDic* dictionary, ZubStream& stream, int encoding,
-                           std::uint32_t itemLength, LogWriter* log, SFErrorList* errors) {
+bool SFElementSQ::readItem(ZubStream& stream, const ReadContext& context, std::uint32_t itemLength) {
     const std::uint64_t itemStart = stream.getPosition();
+    if (context.depth >= SFElementSet::kMaxDepth) {
+        // Items parse their own data sets: without a limit a stream of nested sequences would
+        // recurse as deep as it likes.
+        auto p = static_cast<std::int64_t>(itemStart);
+        context.report(SFFault::NestedTooDeep, LOG_ERROR, {m_group, m_element, p, p},
+                       message(416, SFElementSet::kMaxDepth),
+                       message(415, m_group, m_element, SFElementSet::kMaxDepth));
+        return false;
+    }
     auto item = std::make_unique<SFElementSet>();
     auto retry = [&](int retryEncoding, std::uint32_t retryLength) {
         stream.setPosition(itemStart);
         item = std::make_unique<SFElementSet>();
-        return item->parse(dictionary, stream, retryEncoding, retryLength, false, log, errors);
+        return item->parse(stream, context.forItem(retryEncoding), retryLength);
     };
     auto recordImplicitFailure = [&] {
-        if (errors) {
-            errors->add(LOG_WARNING, m_group, m_element, static_cast<std::int64_t>(itemStart),
-                        static_cast<std::int64_t>(stream.getPosition()), 2, message(421));
-        }
+        context.report(SFFault::ImplicitReadRetried, LOG_WARNING,
+                       {m_group, m_element, static_cast<std::int64_t>(itemStart),
+                        static_cast<std::int64_t>(stream.getPosition())},
+                       message(421));
     };
     bool ok;
     if (m_vr == vr::UN) {
         // A UN value of undefined length holds implicit little-endian items.
-        ok = item->parse(dictionary, stream, kImplicitLittle, itemLength, false, log, errors);
+        ok = item->parse(stream, context.forItem(kImplicitLittle), itemLength);
         if (!ok) {
             recordImplicitFailure();
             ok = retry(kExplicitLittle, itemLength);
         }
     } else {
-        ok = item->parse(dictionary, stream, encoding, itemLength, false, log, errors);
-        if (!ok && encoding == kImplicitLittle) {
+        ok = item->parse(stream, context.forItem(context.encoding), itemLength);
+        if (!ok && context.encoding == kImplicitLittle) {
             recordImplicitFailure();
             ok = retry(kExplicitLittle, itemLength);
         } else if (!ok && !stream.getSwap()) {
@@ -90,10 +99,10 @@ bool SFElementSQ::readItem(const CTagDic* dictionary, ZubStream& stream, int enc
     return ok;
 }
 
-bool SFElementSQ::read(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t, bool,
-                       LogWriter* log, SFErrorList* errors) {
+bool SFElementSQ::read(ZubStream& stream, const ReadContext& context, std::uint64_t) {
     m_items.clear();
     const auto start = static_cast<std::int64_t>(stream.getPosition()) - 4;
+    const int encoding = context.encoding;
     if (encoding != kImplicitLittle) {
         stream.readUShort();
     }
@@ -103,11 +112,11 @@ bool SFElementSQ::read(const CTagDic* dictionary, ZubStream& stream, int encodin
     }
     const bool undefined = length == kUndefined;
     const std::uint64_t itemsBegin = stream.getPosition();
+    auto here = [&] { return static_cast<std::int64_t>(stream.getPosition()); };
     // The items were cut off by the end of the stream: the parse stops, and says why.
     auto pastTheEnd = [&] {
-        auto pos = static_cast<std::int64_t>(stream.getPosition());
-        dicom_internal::report(log, errors, LOG_ERROR, message(396, m_group, m_element), m_group, m_element,
-                               start, pos, 6, message(397));
+        context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, start, here()}, message(397),
+                       message(396, m_group, m_element));
         return false;
     };
     while (true) {
@@ -117,9 +126,9 @@ bool SFElementSQ::read(const CTagDic* dictionary, ZubStream& stream, int encodin
         std::uint16_t group = stream.readUShort();
         if (group != 0xFFFE) {
             stream.seek(-2, 1);
-            dicom_internal::report(log, errors, LOG_WARNING, message(419, m_group, m_element, length),
-                                   m_group, m_element, start, static_cast<std::int64_t>(stream.getPosition()),
-                                   7, message(420, m_group, m_element, length));
+            context.report(SFFault::IrregularItem, LOG_WARNING, {m_group, m_element, start, here()},
+                           message(420, m_group, m_element, length),
+                           message(419, m_group, m_element, length));
             return true;
         }
         if (stream.getRemaining() < 2) {
@@ -140,7 +149,7 @@ bool SFElementSQ::read(const CTagDic* dictionary, ZubStream& stream, int encodin
             }
             if (itemLength == 0) {
                 m_items.push_back(new SFElementSet());
-            } else if (!readItem(dictionary, stream, encoding, itemLength, log, errors)) {
+            } else if (!readItem(stream, context, itemLength)) {
                 return false;
             }
         }
@@ -149,10 +158,8 @@ bool SFElementSQ::read(const CTagDic* dictionary, ZubStream& stream, int encodin
                 return true;
             }
         } else if (stream.getRemaining() == 0) {
-            if (errors) {
-                errors->add(LOG_WARNING, m_group, m_element, start,
-                            static_cast<std::int64_t>(stream.getPosition()), 8, message(422));
-            }
+            context.report(SFFault::SequenceUnclosed, LOG_WARNING, {m_group, m_element, start, here()},
+                           message(422));
             return true;
         }
     }

@@ -20,8 +20,7 @@ public:
     void setVR(std::uint16_t group, std::uint16_t element, std::uint16_t vr) override;
     SFElementSetList* getItems() override { return &m_items; }
     void setValue(const void* bytes, std::uint32_t length) override {}
-    bool read(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t frameLength,
-              bool deferPixels, LogWriter* log, SFErrorList* errors) override;
+    bool read(ZubStream& stream, const ReadContext& context, std::uint64_t frameLength) override;
     void write(ZubStream& stream, bool explicitVR, bool groupLength, bool encapsulate) const override;
     std::uint64_t getEncodedLength(bool explicitVR, bool groupLength, bool encapsulate) const override;
     bool removePrivateGroups() override;
@@ -36,8 +35,7 @@ public:
 
 private:
     bool isDirectoryRecordSequence() const { return m_group == 0x0004 && m_element == 0x1220; }
-    bool readItem(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint32_t itemLength,
-                  LogWriter* log, SFErrorList* errors);
+    bool readItem(ZubStream& stream, const ReadContext& context, std::uint32_t itemLength);
     void writeDirectoryItems(ZubStream& stream, bool explicitVR, bool groupLength, bool encapsulate) const;
 
     SFElementSetList m_items{true};

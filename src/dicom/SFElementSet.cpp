@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/streams/ZubStream.h"
+#include "core/text/Numbers.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/SFElementUN.h"
@@ -176,9 +177,7 @@ void SFElementSet::setOptionalString(std::uint16_t group, std::uint16_t element,
 }
 
 void SFElementSet::setDouble(std::uint16_t group, std::uint16_t element, const char* vrText, double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", value);
-    setString(group, element, vrText, buf);
+    setString(group, element, vrText, util::formatDouble(value));
 }
 
 void SFElementSet::setUShort(std::uint16_t group, std::uint16_t element, const char* vrText,
@@ -324,7 +323,8 @@ bool SFElementSet::validate(SFErrorList* errors, const CTagDic* dictionary, cons
                 const CTagDicItem* item = dictionary->findItem(e->group(), e->element());
                 if (!item) {
                     if (errors) {
-                        errors->add(LOG_WARNING, e->group(), e->element(), start, end, 11, message(417));
+                        errors->add(LOG_WARNING, e->group(), e->element(), start, end,
+                                    SFFault::NotInDictionary, message(417));
                     }
                     e->markInvalid();
                     allPassed = false;
@@ -332,7 +332,7 @@ bool SFElementSet::validate(SFErrorList* errors, const CTagDic* dictionary, cons
                     std::string own = vr::toText(e->vr()) + "  ";
                     std::string dict = vr::toText(vr::fromDictionary(item->vr)) + "  ";
                     if (errors) {
-                        errors->add(LOG_WARNING, e->group(), e->element(), start, end, 12,
+                        errors->add(LOG_WARNING, e->group(), e->element(), start, end, SFFault::VRMismatch,
                                     message(418, own[0], own[1], dict[0], dict[1]));
                     }
                     e->markInvalid();

@@ -107,8 +107,7 @@ public:
     bool validate(SFErrorList* errors, const CTagDic* dictionary, const MultibyteCtrl* ctrl);
     /// Reads elements until the set ends (length bytes, or an item tag for an undefined length
     /// 0xFFFFFFFF); false only when an element could not be read.
-    bool parse(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t length,
-               bool deferPixels, LogWriter* log, SFErrorList* errors);
+    bool parse(ZubStream& stream, const ReadContext& context, std::uint64_t length);
     std::uint64_t getEncodedLength(int encoding, bool groupLengths, bool encapsulated) const;
     void writeGroups(ZubStream& stream, int encoding, bool groupLengths, bool encapsulated);
     bool writeValue(const std::string& path, std::uint16_t group, std::uint16_t element, int index) const;
@@ -121,8 +120,7 @@ protected:
     void setModified() { m_modified = true; }
 
 private:
-    bool parseElements(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t length,
-                       bool deferPixels, LogWriter* log, SFErrorList* errors);
+    bool parseElements(ZubStream& stream, const ReadContext& context, std::uint64_t length);
 
     std::vector<std::unique_ptr<SFElementGroup>> m_groups;
     bool m_modified = false;

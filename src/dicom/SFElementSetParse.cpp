@@ -1,7 +1,6 @@
 // The loop that reads a data set from a stream.
-#include <limits>
-
 #include "core/streams/ZubStream.h"
+#include "dicom/ReadContext.h"
 #include "dicom/SFElementSet.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
@@ -11,15 +10,6 @@ using dicom_internal::message;
 namespace {
 
 constexpr std::uint64_t kUndefined = 0xFFFFFFFF;
-
-// Depth of the parses running on this thread: items parse their own sets, so a stream of nested
-// sequences would otherwise recurse as deep as it likes.
-thread_local int t_depth = 0;
-
-struct DepthGuard {
-    DepthGuard() { ++t_depth; }
-    ~DepthGuard() { --t_depth; }
-};
 
 /// Bytes of one native frame, or 0 when frames do not start on byte boundaries (then the pixel
 /// data is not split into frames).
@@ -46,22 +36,13 @@ bool skipGroupLength(ZubStream& stream, int encoding) {
 
 } // namespace
 
-bool SFElementSet::parse(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t length,
-                         bool deferPixels, LogWriter* log, SFErrorList* errors) {
-    DepthGuard guard;
-    auto position = [&] { return static_cast<std::int64_t>(stream.getPosition()); };
-    if (t_depth > kMaxDepth) {
-        dicom_internal::report(log, errors, LOG_ERROR,
-                               "data set nested deeper than " + std::to_string(kMaxDepth), 0xFFFF, 0xFFFF,
-                               position(), position(), 6, message(397));
-        return false;
-    }
+bool SFElementSet::parse(ZubStream& stream, const ReadContext& context, std::uint64_t length) {
     bool ok;
     try {
-        ok = parseElements(dictionary, stream, encoding, length, deferPixels, log, errors);
+        ok = parseElements(stream, context, length);
     } catch (const ZubReadException& e) {
-        dicom_internal::report(log, errors, LOG_ERROR, e.what(), 0xFFFF, 0xFFFF, position(), position(), 6,
-                               message(397));
+        auto p = static_cast<std::int64_t>(stream.getPosition());
+        context.report(SFFault::LengthPastEnd, LOG_ERROR, {0xFFFF, 0xFFFF, p, p}, message(397), e.what());
         ok = false;
     }
     // A group whose only element was a dropped group length, or whose first element could not
@@ -70,9 +51,8 @@ bool SFElementSet::parse(const CTagDic* dictionary, ZubStream& stream, int encod
     return ok;
 }
 
-bool SFElementSet::parseElements(const CTagDic* dictionary, ZubStream& stream, int encoding,
-                                 std::uint64_t length, bool deferPixels, LogWriter* log,
-                                 SFErrorList* errors) {
+bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, std::uint64_t length) {
+    const int encoding = context.encoding;
     m_modified = false;
     const std::uint64_t start = stream.getPosition();
     const bool undefined = length == kUndefined;
@@ -90,9 +70,9 @@ bool SFElementSet::parseElements(const CTagDic* dictionary, ZubStream& stream, i
             stream.seek(-2, 1);
             if (!undefined) {
                 auto s = static_cast<std::int64_t>(start);
-                dicom_internal::report(log, errors, LOG_WARNING,
-                                       message(411, static_cast<std::uint32_t>(length)), 0xFFFE, 0xFFFF,
-                                       s - 4, s, 7, message(412, static_cast<std::uint32_t>(length)));
+                context.report(SFFault::IrregularItem, LOG_WARNING, {0xFFFE, 0xFFFF, s - 4, s},
+                               message(412, static_cast<std::uint32_t>(length)),
+                               message(411, static_cast<std::uint32_t>(length)));
             }
             return true;
         }
@@ -103,8 +83,8 @@ bool SFElementSet::parseElements(const CTagDic* dictionary, ZubStream& stream, i
                 current = m_groups.back().get();
             } else {
                 auto s = static_cast<std::int64_t>(start);
-                dicom_internal::report(log, errors, LOG_WARNING, message(413, group), group, 0xFFFF, s - 4, s,
-                                       9, message(414));
+                context.report(SFFault::GroupOrder, LOG_WARNING, {group, 0xFFFF, s - 4, s}, message(414),
+                               message(413, group));
                 current = findOrCreateGroup(group);
             }
         }
@@ -112,18 +92,18 @@ bool SFElementSet::parseElements(const CTagDic* dictionary, ZubStream& stream, i
         if (number == 0x0000 && group >= 0x0008) {
             if (!skipGroupLength(stream, encoding)) {
                 auto p = static_cast<std::int64_t>(stream.getPosition());
-                dicom_internal::report(log, errors, LOG_ERROR, message(396, group, number), group, number,
-                                       p - 4, p, 6, message(397));
+                context.report(SFFault::LengthPastEnd, LOG_ERROR, {group, number, p - 4, p}, message(397),
+                               message(396, group, number));
                 return false;
             }
             continue;
         }
-        std::unique_ptr<SFElementBase> element = encoding == kImplicitLittle
-                                                     ? current->createElementByDictionary(number, dictionary)
-                                                     : current->createElement(number, stream.readVR());
-        bool ok = element->read(dictionary, stream, encoding, frameLength, deferPixels, log, errors);
+        std::unique_ptr<SFElementBase> element =
+            encoding == kImplicitLittle ? current->createElementByDictionary(number, context.dictionary)
+                                        : current->createElement(number, stream.readVR());
+        bool ok = element->read(stream, context, frameLength);
         element->setStreamRange(elementStart, stream.getPosition());
-        SFElementBase* added = current->addElement(std::move(element), log, errors);
+        SFElementBase* added = current->addElement(std::move(element), context);
         if (!ok) {
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include "core/streams/ZubStream.h"
 #include "dicom/CTagDic.h"
+#include "dicom/ReadContext.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
 
@@ -56,14 +57,13 @@ std::string SFElementUN::toString(const MultibyteCtrl* ctrl, int maxLength, bool
     return m_raw ? m_raw->toString(ctrl, maxLength, newline) : std::string();
 }
 
-bool SFElementUN::read(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t frameLength,
-                       bool deferPixels, LogWriter* log, SFErrorList* errors) {
+bool SFElementUN::read(ZubStream& stream, const ReadContext& context, std::uint64_t frameLength) {
     m_raw.reset();
     m_sequence.reset();
     m_typed.reset();
     const std::uint64_t p0 = stream.getPosition();
     std::uint32_t length;
-    if (encoding == kImplicitLittle) {
+    if (context.encoding == kImplicitLittle) {
         length = stream.readULong();
     } else {
         // Every VR unknown here is read with the long header (two reserved bytes and a 4-byte
@@ -78,10 +78,10 @@ bool SFElementUN::read(const CTagDic* dictionary, ZubStream& stream, int encodin
     stream.setPosition(p0);
     if (length == 0xFFFFFFFF) {
         m_sequence = std::make_unique<SFElementSQ>(m_group, m_element, vr::UN);
-        return m_sequence->read(dictionary, stream, encoding, 0, deferPixels, log, errors);
+        return m_sequence->read(stream, context, 0);
     }
     m_raw = std::make_unique<SFElementOBOW>(m_group, m_element, vr::UN);
-    return m_raw->read(dictionary, stream, encoding, frameLength, deferPixels, log, errors);
+    return m_raw->read(stream, context, frameLength);
 }
 
 void SFElementUN::setStartPosition(std::uint64_t offset) {
@@ -155,10 +155,11 @@ bool SFElementUN::validate(SFErrorList* errors, const CTagDic* dictionary, const
             return !m_invalid;
         }
         if (errors) {
-            errors->add(LOG_WARNING, m_group, m_element, start, end, 30, message(424, item->name));
+            errors->add(LOG_WARNING, m_group, m_element, start, end, SFFault::UNInDictionary,
+                        message(424, item->name));
         }
     } else if (errors) {
-        errors->add(LOG_WARNING, m_group, m_element, start, end, 29, message(423));
+        errors->add(LOG_WARNING, m_group, m_element, start, end, SFFault::UNInStandardGroup, message(423));
     }
     m_invalid = true;
     if (m_raw) {

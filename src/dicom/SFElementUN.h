@@ -33,8 +33,7 @@ public:
     std::uint16_t getUShort(int index) const override { return m_raw ? m_raw->getUShort(index) : 0; }
     std::uint32_t getULong(int index) const override { return m_raw ? m_raw->getULong(index) : 0; }
     void setValue(const void* bytes, std::uint32_t length) override {}
-    bool read(const CTagDic* dictionary, ZubStream& stream, int encoding, std::uint64_t frameLength,
-              bool deferPixels, LogWriter* log, SFErrorList* errors) override;
+    bool read(ZubStream& stream, const ReadContext& context, std::uint64_t frameLength) override;
     void setStartPosition(std::uint64_t offset) override;
     void setEndPosition(std::uint64_t offset) override;
     void write(ZubStream& stream, bool explicitVR, bool groupLength, bool encapsulate) const override;

@@ -14,26 +14,26 @@ struct Rule {
     std::size_t maxBytes;   // per value; 0 for none
     std::size_t exactBytes; // 0 for none
     const char* allowed;    // characters allowed, or null for any
-    int code;
+    SFFault fault;
     unsigned messageId;
     bool oddCheck;
 };
 
 const Rule kRules[] = {
-    {vr::AE, 16, 0, nullptr, 20, 385, true},
-    {vr::AS, 0, 4, nullptr, 25, 390, false},
-    {vr::CS, 16, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _", 21, 386, true},
-    {vr::DA, 0, 0, "0123456789.", 27, 392, false},
-    {vr::DS, 16, 0, "-+0123456789eE.", 23, 388, true},
-    {vr::DT, 26, 0, "+-0123456789.", 26, 391, false},
-    {vr::IS, 12, 0, "-+0123456789eE.", 22, 387, true},
-    {vr::LO, 64, 0, nullptr, 16, 395, true},
-    {vr::LT, 10240, 0, nullptr, 18, 383, true},
-    {vr::PN, 64, 0, nullptr, 19, 384, true},
-    {vr::SH, 16, 0, nullptr, 15, 394, true},
-    {vr::ST, 1024, 0, nullptr, 17, 382, true},
-    {vr::TM, 16, 0, "+-0123456789.", 28, 393, false},
-    {vr::UI, 64, 0, "01234567890.", 24, 389, false},
+    {vr::AE, 16, 0, nullptr, SFFault::AEValue, 385, true},
+    {vr::AS, 0, 4, nullptr, SFFault::ASValue, 390, false},
+    {vr::CS, 16, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _", SFFault::CSValue, 386, true},
+    {vr::DA, 0, 0, "0123456789.", SFFault::DAValue, 392, false},
+    {vr::DS, 16, 0, "-+0123456789eE.", SFFault::DSValue, 388, true},
+    {vr::DT, 26, 0, "+-0123456789.", SFFault::DTValue, 391, false},
+    {vr::IS, 12, 0, "-+0123456789eE.", SFFault::ISValue, 387, true},
+    {vr::LO, 64, 0, nullptr, SFFault::LOValue, 395, true},
+    {vr::LT, 10240, 0, nullptr, SFFault::LTValue, 383, true},
+    {vr::PN, 64, 0, nullptr, SFFault::PNValue, 384, true},
+    {vr::SH, 16, 0, nullptr, SFFault::SHValue, 394, true},
+    {vr::ST, 1024, 0, nullptr, SFFault::STValue, 382, true},
+    {vr::TM, 16, 0, "+-0123456789.", SFFault::TMValue, 393, false},
+    {vr::UI, 64, 0, "01234567890.", SFFault::UIValue, 389, false},
 };
 
 bool onlyOf(const std::string& value, const char* allowed) {
@@ -95,7 +95,7 @@ bool SFElement::validate(SFErrorList* errors, const CTagDic*, const MultibyteCtr
         if (!valuePasses(*rule, dicom_internal::trim(raw), ctrl)) {
             if (errors) {
                 std::string shown = ctrl && isDecodedText() ? ctrl->decode(whole) : whole;
-                errors->add(LOG_ERROR, m_group, m_element, start, end, rule->code,
+                errors->add(LOG_ERROR, m_group, m_element, start, end, rule->fault,
                             dicom_internal::message(rule->messageId, shown));
             }
             m_invalid = true;
@@ -104,7 +104,8 @@ bool SFElement::validate(SFErrorList* errors, const CTagDic*, const MultibyteCtr
     }
     if (rule->oddCheck && (m_length & 1)) {
         if (errors) {
-            errors->add(LOG_WARNING, m_group, m_element, start, end, 14, dicom_internal::message(381));
+            errors->add(LOG_WARNING, m_group, m_element, start, end, SFFault::OddLength,
+                        dicom_internal::message(381));
         }
         m_invalid = true;
     }

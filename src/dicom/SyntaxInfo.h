@@ -27,3 +27,6 @@ using SyntaxTable = std::map<std::string, std::unique_ptr<SyntaxInfo>>;
 
 /// Fills the table with the built-in records.
 void fillBuiltInSyntaxes(SyntaxTable& table);
+/// The built-in syntax a file is given when only its encoding and compression kind are known;
+/// empty when no syntax is chosen for them.
+std::string preferredSyntaxUID(int encoding, int compression);

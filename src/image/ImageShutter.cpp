@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/geometry/Geometry.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFElementSet.h"
 #include "image/ShutterShape.h"
@@ -22,7 +23,7 @@ platform::gfx::Point unzoom(const platform::gfx::Point& p, double scaleRate) {
 }
 
 int toInt(const std::string& text) {
-    return std::atoi(text.c_str());
+    return util::readLeadingNumber<int>(text);
 }
 
 } // namespace

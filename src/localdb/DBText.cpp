@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/text/Numbers.h"
 #include "platform/os/Utf8.h"
 
 namespace {
@@ -17,9 +18,7 @@ std::string formatReal(double value, int precision) {
         const std::string word = std::isnan(value) ? "nan" : "inf";
         return std::signbit(value) ? "-" + word : word;
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-    return buffer;
+    return util::formatDouble(value, 'g', precision);
 }
 
 } // namespace

@@ -26,3 +26,11 @@ void BranchTreeItem::insertChild(unsigned index, TreeItem* child) {
     else
         m_children.insert(m_children.begin() + index, child);
 }
+
+TreeItem* BranchTreeItem::takeChild(unsigned index) {
+    if (index >= m_children.size())
+        return nullptr;
+    TreeItem* child = m_children[index];
+    m_children.erase(m_children.begin() + index);
+    return child;
+}

@@ -17,6 +17,8 @@ public:
     void addChild(TreeItem* child) { m_children.push_back(child); }
     /// Inserts before the index; the child count as index appends.
     void insertChild(unsigned index, TreeItem* child);
+    /// Takes the child out of the list without deleting it; null past the end.
+    TreeItem* takeChild(unsigned index);
     /// The child at the index, or null past the end.
     TreeItem* getChild(unsigned index) const {
         return index < m_children.size() ? m_children[index] : nullptr;

@@ -1,30 +1,32 @@
 #include "records/ImageHeader.h"
 
-#include <boost/lexical_cast.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 
 namespace {
 
-/// Backslash-separated numbers, each parsed whole; throws on a value that is not a number.
-/// Missing trailing values stay 0.
-void parseNumbers(const char* text, double* values, int count) {
+/// Backslash-separated numbers, each read whole (blanks around it allowed); false on a value
+/// that is not a number. Missing trailing values stay 0.
+bool parseNumbers(const char* text, double* values, int count) {
     std::vector<std::string> parts;
     util::split(parts, text ? text : "", "\\");
     for (int i = 0; i < count; ++i)
         values[i] = 0;
-    for (int i = 0; i < count && i < static_cast<int>(parts.size()); ++i)
-        values[i] = boost::lexical_cast<double>(util::trim(parts[i]));
+    for (int i = 0; i < count && i < static_cast<int>(parts.size()); ++i) {
+        if (!util::readWholeNumber(util::trim(parts[i]), values[i]))
+            return false;
+    }
+    return true;
 }
 
 double leadingNumber(const char* text) {
-    return std::atof(text);
+    return util::readLeadingNumber<double>(text != nullptr ? text : "");
 }
 
 void copy3(double* to, const double* from) {
@@ -140,11 +142,8 @@ void ImageHeader::setFromAttribute(ImageAttribute item, const char* text) {
 
 void ImageHeader::setImageOrientation(const char* text) {
     double values[6];
-    try {
-        parseNumbers(text, values, 6);
-    } catch (const boost::bad_lexical_cast&) {
+    if (!parseNumbers(text, values, 6))
         return;
-    }
     copy3(rowDirection, values);
     copy3(columnDirection, values + 3);
     orientationValid = true;
@@ -152,11 +151,8 @@ void ImageHeader::setImageOrientation(const char* text) {
 
 void ImageHeader::setImagePosition(const char* text) {
     double values[3];
-    try {
-        parseNumbers(text, values, 3);
-    } catch (const boost::bad_lexical_cast&) {
+    if (!parseNumbers(text, values, 3))
         return;
-    }
     copy3(position, values);
     positionValid = true;
 }

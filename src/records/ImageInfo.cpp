@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
 #include "image/ImageShutter.h"
@@ -21,14 +22,9 @@ std::string withoutTrailingBlanks(const std::string& text) {
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
-/// A whole decimal integer with an optional sign, as a lexical cast reads it.
+/// A whole decimal integer with an optional sign.
 bool wholeInt(const std::string& text, int& value) {
-    try {
-        value = boost::lexical_cast<int>(text);
-        return true;
-    } catch (const boost::bad_lexical_cast&) {
-        return false;
-    }
+    return util::readWholeNumber(text, value);
 }
 
 } // namespace
@@ -321,7 +317,7 @@ void ImageInfo::setAttribute(ImageAttribute attribute, const char* text) {
         m_attributeHeader = std::make_unique<ImageHeader>();
     m_attributeHeader->setFromAttribute(attribute, value);
     if (attribute == ImageAttribute::FrameNumber && *value)
-        m_frameNumber = std::atoi(value);
+        m_frameNumber = util::readLeadingNumber<int>(value);
 }
 
 int ImageInfo::getNumberOfFrames() const {

@@ -170,6 +170,19 @@ public:
     int getCompressionType() const;
     /// The attribute by which slices of the image order for a sort kind; -1 when none.
     int getSliceSortAttribute(int kind) const;
+    /// The values of attribute 16 or 17 (as z) or the image position (21) of the active header;
+    /// false without header or for another attribute.
+    bool getSortPosition(int attribute, double& x, double& y, double& z) const;
+    /// The signed distance of this record from the other along attribute 16 (axis 1), 17 (axis
+    /// 0) or 21 (the axis of the largest coordinate difference: 2 z, 3 y, 4 x; the preferred
+    /// axis wins a near tie within the position tolerance). False when it cannot tell.
+    bool compareSlicePosition(const ImageInfo& other, int attribute, int& axis, double& distance,
+                              int preferredAxis) const;
+    /// Exactly one of the two has an image orientation, or a direction cosine differs by more
+    /// than the accuracy.
+    bool orientationDiffers(const ImageInfo& other, double accuracy) const;
+    double getPositionTolerance() const { return m_positionTolerance; }
+    void setPositionTolerance(double tolerance) { m_positionTolerance = tolerance; }
 
     const std::string& getDicomPath() const { return m_dicomPath; }
     void setDicomPath(const std::string& path) { m_dicomPath = path; }
@@ -262,7 +275,6 @@ public:
     void setTileLayout(int layout) { m_tileLayout = layout; }
     int getNipplePosition() const { return m_nipplePosition; }
     void setNipplePosition(int position) { m_nipplePosition = position; }
-    double getPositionTolerance() const { return m_positionTolerance; }
     AsyncTasks* getAsyncTasks() const { return m_asyncTasks.get(); }
 
     void setError(int code, const std::string& text);

@@ -5,6 +5,7 @@
 
 #include "core/messages/Messages.h"
 #include "core/text/DateUtil.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "records/ImageInfo.h"
 #include "records/ImageInfoLocker.h"
@@ -15,12 +16,13 @@
 namespace {
 
 int instanceNumber(const ImageInfo* image) {
-    return std::atoi(image->getAttribute(ImageAttribute::InstanceNumber).c_str());
+    return util::readLeadingNumber<int>(image->getAttribute(ImageAttribute::InstanceNumber));
 }
 
 bool matchesFrame(const ImageInfo* image, const std::string& uid, bool compareFrame, int frame) {
     return image->getAttribute(ImageAttribute::SopInstanceUid) == uid &&
-           (!compareFrame || std::atoi(image->getAttribute(ImageAttribute::FrameNumber).c_str()) == frame);
+           (!compareFrame ||
+            util::readLeadingNumber<int>(image->getAttribute(ImageAttribute::FrameNumber)) == frame);
 }
 
 /// The record itself, one of its frame records or its linked record matches.
@@ -45,8 +47,8 @@ bool instanceMatches(const ImageInfo* image, const std::string& uid, bool compar
 }
 
 std::string thicknessText(const ImageInfo& image) {
-    return records::formatNumber("%g mm",
-                                 std::atof(image.getAttribute(ImageAttribute::SliceThickness).c_str()));
+    return util::formatDouble(records::lenientDouble(image.getAttribute(ImageAttribute::SliceThickness))) +
+           " mm";
 }
 
 } // namespace
@@ -173,7 +175,8 @@ void SeriesInfo::addImages(const ImageInfoList& images, bool reverse) {
 void SeriesInfo::mergeImages(SeriesInfo& other) {
     for (ImageInfo* image : other.m_images) {
         if (findImageIndex(image->getAttribute(ImageAttribute::SopInstanceUid),
-                           std::atoi(image->getAttribute(ImageAttribute::FrameNumber).c_str())) >= 0) {
+                           util::readLeadingNumber<int>(image->getAttribute(ImageAttribute::FrameNumber))) >=
+            0) {
             delete image;
             continue;
         }
@@ -287,7 +290,7 @@ ImageInfo* SeriesInfo::getImage(unsigned index) const {
 
 ImageInfo* SeriesInfo::findImage(const std::string& sopInstanceUid, const std::string& frameNumber) const {
     const bool compareFrame = !frameNumber.empty();
-    const int frame = std::atoi(frameNumber.c_str());
+    const int frame = util::readLeadingNumber<int>(frameNumber);
     ImageInfo* match = nullptr;
     for (const ImageInfo* image : m_images)
         if (instanceMatches(image, sopInstanceUid, compareFrame, frame, &match))
@@ -414,6 +417,14 @@ std::string SeriesInfo::getSplitKey() const {
     if (m_renumberValue > 0)
         key += "-" + std::to_string(m_renumberValue);
     return key;
+}
+
+void SeriesInfo::restoreNumber() {
+    if (!m_numberSaved)
+        return;
+    setValue(SeriesColumn::SeriesNumber, m_originalNumber);
+    m_renumberValue = 0;
+    m_numberSaved = false;
 }
 
 void SeriesInfo::setAnnotationMark(bool mark) {

@@ -78,6 +78,8 @@ public:
     void setValuesFromImage(const ImageInfo& image);
     void buildDerivedValues();
     void renumber(const std::string& number, int value);
+    /// Undoes renumber: the number as delivered and no sub-series number.
+    void restoreNumber();
     void setAnnotationMark(bool mark);
     bool hasAnnotationMark() const { return m_annotationMark; }
     void setImageCountFixed(bool fixed) { m_imageCountFixed = fixed; }
@@ -89,6 +91,7 @@ public:
     bool isThinSlice() const { return m_thinSlice; }
     bool isMultiFrame() const { return m_multiFrame; }
     bool isDeclaredMultiFrame() const { return m_declaredMultiFrame; }
+    void setDeclaredMultiFrame(bool value) { m_declaredMultiFrame = value; }
     bool isMixedSource() const { return m_mixedSource; }
     int getPosition() const { return m_position; }
     void setPosition(int position) { m_position = position; }

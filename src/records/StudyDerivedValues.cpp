@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "core/text/DateUtil.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "records/RecordText.h"
 #include "records/StudyInfo.h"
@@ -64,7 +65,7 @@ void StudyInfo::deriveBodyMeasures() {
     if (height != 0.0) {
         // Values below 10 are metres.
         m_measures[kHeight] = {true, height < 10.0 ? height * 100.0 : height};
-        setValue(StudyColumn::Height, records::formatNumber("%.02lf", m_measures[kHeight].value));
+        setValue(StudyColumn::Height, util::formatDouble(m_measures[kHeight].value, 'f', 2));
     } else {
         setValue(StudyColumn::Height, "");
     }
@@ -72,13 +73,13 @@ void StudyInfo::deriveBodyMeasures() {
         records::lenientDouble(getValueOr(StudyColumn::WeightPreferred, StudyColumn::WeightReceived));
     if (weight != 0.0) {
         m_measures[kWeight] = {true, weight};
-        setValue(StudyColumn::Weight, records::formatNumber("%.02lf", weight));
+        setValue(StudyColumn::Weight, util::formatDouble(weight, 'f', 2));
     } else {
         setValue(StudyColumn::Weight, "");
     }
     if (m_measures[kHeight].valid && m_measures[kWeight].valid) {
         const double metres = m_measures[kHeight].value / 100.0;
-        setValue(StudyColumn::Bmi, records::formatNumber("%.02lf", weight / (metres * metres)));
+        setValue(StudyColumn::Bmi, util::formatDouble(weight / (metres * metres), 'f', 2));
     } else {
         setValue(StudyColumn::Bmi, "");
     }

@@ -179,9 +179,16 @@ SeriesInfo* StudyInfo::getSeries(unsigned index) const {
 }
 
 void StudyInfo::addMergedStudy(StudyInfo* study) {
-    if (!m_mergedStudies)
+    if (!m_mergedStudies) {
+        // The first member keeps the entry's own state from before the first fold.
         m_mergedStudies = std::make_unique<StudyInfoList>(true);
+        m_mergedStudies->push_back(clone(false));
+    }
     m_mergedStudies->push_back(study);
+    for (const StudyColumn column :
+         {StudyColumn::SeriesCount, StudyColumn::ImageCount, StudyColumn::AttachCount})
+        setValue(column, std::to_string(records::lenientInt(getValue(column)) +
+                                        records::lenientInt(study->getValue(column))));
 }
 
 bool StudyInfo::containsStudyUID(const std::string& uid) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -19,6 +20,10 @@ class SeriesInfo;
 class ImageInfo;
 class ImageInfoList;
 class StudyInfoList;
+class MultibyteCtrl;
+class IniFile;
+class LogWriter;
+class SubseriesRules;
 
 /// Where a study was found.
 enum StudySource : int {
@@ -83,11 +88,33 @@ public:
     int getSourceKind() const { return m_sourceKind; }
     /// The study's image server, or with thinSlice its chained ThinSlice server.
     ZubRequester* getRequester(bool thinSlice = false) const;
-    /// Links the study to its image server and shows the server's name in column 40.
+    /// The image server link as stored, without following it.
+    ZubRequester* getRequesterLink() const { return m_requester; }
+    /// Links the study to its image server; a server (not null) shows its name in column 40.
     void setRequester(ZubRequester* requester);
     LocalDB* getLocalDB() const { return m_localDb; }
+    /// Links the study to its local database, whose name (empty for none) column 40 shows.
+    void setLocalDB(LocalDB* db);
     SCPInfo* getSCPInfo() const { return m_scpInfo; }
+    /// Links the study to its DICOM peer; a peer (not null) shows its name in column 40.
+    void setSCPInfo(SCPInfo* peer);
     DicomWeb* getDicomWeb() const { return m_dicomWeb; }
+    /// Links the study to its DICOMweb server; a server (not null) shows its label in column 40.
+    void setDicomWeb(DicomWeb* server);
+
+    /// Splits a person name value into the name columns: 4 ideographic, 6 alphabetic, 5
+    /// phonetic.
+    void setPatientName(MultibyteCtrl& ctrl, const std::string& value);
+    /// Turns the columns a source filled into the display columns; every source calls it once
+    /// after the last column of a record is filled.
+    void buildDerivedValues();
+    /// Sets the read-judgement state (0 to 4) and its text; false when it is the current one.
+    bool setReadJudge(int state);
+    /// Column 123 from the request status code of column 70.
+    void setRequestStatusText();
+    /// The entry date and time from "YYYY-MM-DD hh:mm:ss" (the separators are not read), and
+    /// column 129 from it. An empty text means now, a shorter text the zero date.
+    void setEntryDate(const std::string& text);
 
     /// The study's UID on its server; unless raw, column 12 when that UID is empty or "D".
     std::string getServerStudyUID(bool raw) const;
@@ -115,6 +142,58 @@ public:
     void clearPersonalColumns();
     /// The reading physicians of columns 18 to 24 joined by "\".
     std::string joinReadingPhysicians() const;
+
+    // Sub-series building blocks.
+    /// Server images carrying attribute 12 regroup into one series per run of equal texts, in
+    /// front of the delivered series; true when any image had a text.
+    bool regroupByImageKey();
+    /// "<number>-<sub-series number>".
+    static std::string formatSubSeriesNumber(const std::string& number, int subNumber);
+    /// The first series (of that UID unless it is empty) shown with the number; -1 when none.
+    int findSeriesIndexBySubNumber(const std::string& seriesUid, const std::string& shownNumber) const;
+    /// "z", "y", "x" for the direction indices 2, 3, 4.
+    static std::string getAxisName(int axis);
+    /// Whether the step (axis2, component2) after the reference (axis1, component1) starts a new
+    /// sub-series; a cut across axes is written to the log with both images.
+    static bool isDirectionBreak(int axis1, double component1, int axis2, double component2,
+                                 const ImageInfo* image1, const ImageInfo* image2, LogWriter* log);
+    /// Unfolds the series' multi-frame images into one record per frame, once.
+    static void expandMultiFrameImages(SeriesInfo& series);
+    /// Appends copies of the image standing for frames 1 to count - 1.
+    static void appendFrameCopies(ImageInfoList& list, const ImageInfo& image, int count);
+    /// Rebuilds the delivered series of a split study; false when the study is not split.
+    bool undoSubSeriesSplit();
+
+    // Sub-series profile application.
+    /// Undoes an earlier split, then splits or regroups the series by the site's rules (none
+    /// when the settings are null or the user's switch is off) and records the outcome in the
+    /// sub-series state. Studies registered into the local database are left alone.
+    void applySubseriesProfile(bool enabled, const SubseriesRules* settings);
+    /// The mammography options; true when the images were combined.
+    bool applyMammographyRules(bool enabled, const SubseriesRules* settings);
+    /// Pools the 2-D mammograms of all series and pairs the right and left image of each view
+    /// into one sub-series (the right image carries the left as its frame); true when any
+    /// image was pooled.
+    bool combineMammographyImages(bool enabled, bool useNewer, bool sortViewPosition);
+    /// The video method of the study's profile; true when it handled the study.
+    bool applyVideoProfile(const SubseriesRules& settings);
+    /// Splits each series by its still-image profile; true when some series was split.
+    bool applyStillImageProfiles(const SubseriesRules& settings);
+    /// One sub-series per run of images with the same SOP Instance UID, named 1, 2, ...
+    void splitBySopInstance(SeriesInfo& series, std::vector<SeriesInfo*>& parts) const;
+    /// A stable sort of the series by the order the comparator gives.
+    template <typename Before> void stableSortSeries(Before before);
+    /// Whether a series holds videos (multi-frame or declared multi-frame).
+    bool isVideoStudy() const;
+
+    // Series summary.
+    /// Numbers the series, unfolds movie series, sets the counts, PET fusion flags and protocol
+    /// words; the image total.
+    int summarizeSeries();
+    /// Orders the series by number, then UID; with images each series then orders its images.
+    void sortSeries(bool withImages);
+    /// The study as one "STUDYINFO" line of a media index (layouts 1 to 3); false for another.
+    bool writeIndexEntry(IniFile& file, bool foreign, int layout) const;
 
     // Derived display values.
     void deriveDateTime();
@@ -188,3 +267,7 @@ private:
     std::vector<std::string> m_protocolWords;
     OptionalMeasure m_measures[kMeasureCount];
 };
+
+template <typename Before> void StudyInfo::stableSortSeries(Before before) {
+    std::stable_sort(children().begin(), children().end(), before);
+}

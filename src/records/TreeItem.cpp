@@ -1,6 +1,6 @@
 #include "records/TreeItem.h"
 
-#include <boost/lexical_cast.hpp>
+#include "core/text/Numbers.h"
 
 #include "core/text/BlankSorting.h"
 #include "core/text/DateUtil.h"
@@ -22,11 +22,9 @@ int flip(int order, bool descending) {
 }
 
 double strictDouble(const std::string& text) {
-    try {
-        return boost::lexical_cast<double>(text);
-    } catch (const boost::bad_lexical_cast&) {
-        return 0.0;
-    }
+    double value = 0.0;
+    util::readWholeNumber(text, value);
+    return value;
 }
 
 } // namespace

@@ -8,9 +8,3 @@ ZubRequester* StudyInfo::getRequester(bool thinSlice) const {
         return m_requester->getThinSlice();
     return m_requester;
 }
-
-void StudyInfo::setRequester(ZubRequester* requester) {
-    m_requester = requester;
-    if (requester)
-        setValue(StudyColumn::ServerName, requester->getName());
-}

@@ -6,6 +6,7 @@
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileMap.h"
 #include "core/streams/FileZubStream.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
@@ -22,7 +23,7 @@ using platform::net::HttpResponse;
 
 constexpr const char* kHeaderText = "Accept: User-Agent: HttpRequester\r\n";
 constexpr int kLockedTries = 10;
-constexpr int kMinimumPieceSize = 256;
+constexpr int kMinimumChunkSize = 256;
 /// Windows' text for a refused parameter, which the buffer-size messages carry.
 constexpr const char* kInvalidParameter = "The parameter is incorrect.";
 
@@ -88,10 +89,10 @@ void ZubRequester::setUpSubServer(const std::string& name, const std::string& ur
     chainThinSlice(thinSliceUrl);
 }
 
-void ZubRequester::setBufferSize(int readBufferSize, int sendPieceSize) {
+void ZubRequester::setBufferSize(int readBufferSize, int sendChunkSize) {
     for (ZubRequester* r = this; r; r = r->m_thinSlice.get()) {
         r->m_readBufferSize = readBufferSize;
-        r->m_sendPieceSize = sendPieceSize;
+        r->m_sendChunkSize = sendChunkSize;
     }
 }
 
@@ -265,13 +266,13 @@ void ZubRequester::requestStream(const std::string& function, const std::string&
 }
 
 void ZubRequester::putChunk(HttpConnection& connection, const std::string& prefix, bool first, bool last,
-                            const std::string& piece) {
+                            const std::string& chunk) {
     std::string body = prefix;
     if (!first)
         body += "&notranc=1";
     if (last)
         body += "&last=1";
-    body += "&data=" + util::urlEncode(piece);
+    body += "&data=" + util::urlEncode(chunk);
     platform::net::HttpRequestOptions options;
     options.acceptOwnCertificate = m_acceptOwnCert;
     options.readBufferSize = m_readBufferSize;
@@ -297,14 +298,14 @@ void ZubRequester::putChunked(const std::string& function, const std::string& pa
     const std::string prefix = recodeFormText("MfcISAPICommand=" + function + "&" + params, m_codePage);
     // The value is cut in the server's code page, at byte counts, as the server reassembles it.
     const std::string data = util::utf8ToAnsi(value, m_codePage);
-    const std::size_t pieceSize = static_cast<std::size_t>(
-        std::max(kMinimumPieceSize, m_sendPieceSize - static_cast<int>(prefix.size())));
+    const std::size_t chunkSize = static_cast<std::size_t>(
+        std::max(kMinimumChunkSize, m_sendChunkSize - static_cast<int>(prefix.size())));
     try {
         withConnection([&] {
             auto connection = connect();
-            for (std::size_t start = 0; start < data.size(); start += pieceSize) {
-                const bool last = start + pieceSize >= data.size();
-                putChunk(*connection, prefix, start == 0, last, data.substr(start, pieceSize));
+            for (std::size_t start = 0; start < data.size(); start += chunkSize) {
+                const bool last = start + chunkSize >= data.size();
+                putChunk(*connection, prefix, start == 0, last, data.substr(start, chunkSize));
             }
         });
     } catch (const NetworkFailure& failure) {
@@ -384,7 +385,7 @@ namespace {
 class CheckDBExistHandler : public ZubHandler {
 public:
     void onField(ZubStream& stream, std::int32_t length) override {
-        m_value = std::atoi(util::trim(readText(stream, length)).c_str());
+        m_value = util::readLeadingNumber<int>(util::trim(readText(stream, length)));
     }
     int value() const { return m_value; }
 

@@ -38,7 +38,7 @@ public:
                         const std::string& thinSliceUrl);
     void setName(const std::string& name) { m_name = name; }
     /// Sets both sizes on the whole ThinSlice chain.
-    void setBufferSize(int readBufferSize, int sendPieceSize);
+    void setBufferSize(int readBufferSize, int sendChunkSize);
     bool setAcceptOwnCert(bool accept);
     void setMakeAnyPathThumbnail(bool make);
     /// The code page of the server's texts (iconv name), on the whole chain.
@@ -65,7 +65,7 @@ public:
     bool isThinSlice() const { return m_isThinSlice; }
     bool isMainServer() const { return !m_subServer && !m_isThinSlice; }
     int getReadBufferSize() const { return m_readBufferSize; }
-    int getSendPieceSize() const { return m_sendPieceSize; }
+    int getSendChunkSize() const { return m_sendChunkSize; }
     const std::string& getServerCodePage() const { return m_codePage; }
     const std::string& getSearchCondition() const { return m_searchCondition; }
     const std::string& getSecondSearchCondition() const { return m_secondSearchCondition; }
@@ -84,7 +84,7 @@ public:
     std::string requestString(const std::string& function, const std::string& params);
     /// Hands the open answer to the handler's onRawResponse.
     void requestStream(const std::string& function, const std::string& params, ZubHandler& handler);
-    /// Sends a long value in pieces, each resent while the server answers "locked".
+    /// Sends a long value in chunks, each resent while the server answers "locked".
     void putChunked(const std::string& function, const std::string& params, const std::string& value);
 
     /// Asks the server to echo; the way back online.
@@ -100,7 +100,7 @@ public:
     /// True when the server's database has the table (and the column, when one is named).
     bool checkDBExist(const std::string& table, const std::string& column);
 
-    /// The pause before a piece answered "locked" is sent again.
+    /// The pause before a chunk answered "locked" is sent again.
     void setLockedRetryWait(std::chrono::milliseconds wait) { m_lockedRetryWait = wait; }
 
 protected:
@@ -124,7 +124,7 @@ private:
     std::string fromServer(const std::string& text) const;
     std::string firstLine(platform::net::HttpResponse& response) const;
     void putChunk(platform::net::HttpConnection& connection, const std::string& prefix, bool first, bool last,
-                  const std::string& piece);
+                  const std::string& chunk);
     std::string maskSecrets(const std::string& params) const;
     int effectiveBufferSize(int readBufferSize) const;
 
@@ -145,7 +145,7 @@ private:
     std::vector<std::string> m_searchWords;
     std::uint16_t m_port = 0;
     int m_readBufferSize = 131072;
-    int m_sendPieceSize = 2048;
+    int m_sendChunkSize = 2048;
     bool m_offline = false;
     bool m_makeAnyPathThumbnail = false;
     platform::net::UrlScheme m_scheme = platform::net::kSchemeOther;

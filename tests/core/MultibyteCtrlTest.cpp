@@ -56,19 +56,22 @@ TEST_F(MultibyteCtrlTest, FlagsNameWholeTerms) {
         bool kanji;
         bool katakana;
         bool thai;
+        bool converter; // with the Japanese interface: UTF-8 and sets of their own
     };
     const Case cases[] = {
-        {nullptr, false, false, false},
-        {"\\ISO 2022 IR 87", true, false, false},
-        {"ISO 2022 IR 13\\ISO 2022 IR 87", true, true, false},
-        {"ISO_IR 13", false, true, false},
-        {"ISO 2022 IR 6\\ISO 2022 IR 138", false, false, false},
-        {"ISO_IR 138", false, false, false},
-        {"ISO_IR 166", false, false, true},
-        {"ISO 2022 IR 166", false, false, true},
-        {"ISO_IR 1666", false, false, false},
-        {"ISO 2022 IR 87/ISO 2022 IR 13", true, true, false},
-        {"ISO_IR 192", false, false, false},
+        {nullptr, false, false, false, false},
+        {"\\ISO 2022 IR 87", true, false, false, false},
+        {"ISO 2022 IR 13\\ISO 2022 IR 87", true, true, false, false},
+        {"ISO_IR 13", false, true, false, false},
+        {"ISO 2022 IR 6\\ISO 2022 IR 138", false, false, false, true},
+        {"ISO_IR 138", false, false, false, false}, // not a known term
+        {"ISO_IR 166", false, false, true, true},
+        {"ISO 2022 IR 166", false, false, true, true},
+        {"ISO_IR 1666", false, false, false, false},
+        {"ISO 2022 IR 87/ISO 2022 IR 13", true, true, false, false},
+        {"ISO_IR 100\\ISO 2022 IR 87", true, false, false, false}, // the JIS sets keep their decoder
+        {"ISO_IR 6", false, false, false, false},
+        {"ISO_IR 192", false, false, false, true},
     };
     for (const auto& c : cases) {
         MultibyteCtrl ctrl(c.value);
@@ -76,8 +79,7 @@ TEST_F(MultibyteCtrlTest, FlagsNameWholeTerms) {
         EXPECT_EQ(ctrl.usesKanji(), c.kanji) << shown;
         EXPECT_EQ(ctrl.usesKatakana(), c.katakana) << shown;
         EXPECT_EQ(ctrl.usesThai(), c.thai) << shown;
-        // With the Japanese interface only UTF-8 gets a converter.
-        EXPECT_EQ(ctrl.hasConverter(), c.value != nullptr && std::string(c.value) == "ISO_IR 192") << shown;
+        EXPECT_EQ(ctrl.hasConverter(), c.converter) << shown;
     }
     EXPECT_TRUE(MultibyteCtrl("ISO_IR 192").hasUtf8());
     EXPECT_FALSE(MultibyteCtrl("ISO 2022 IR 192").hasConverter()); // not a term of UTF-8
@@ -98,10 +100,10 @@ TEST_F(MultibyteCtrlTest, BuildsTheValueToWrite) {
         {"", "山田", "\\ISO 2022 IR 87"},
         {"", "ｱｲ", "\\ISO 2022 IR 13"},
         {"ISO 2022 IR 166\\ISO 2022 IR 87", nullptr, "\\ISO 2022 IR 166"},
-        {"ISO_IR 100", nullptr, "ISO 2022 IR 100"},
+        {"ISO_IR 100", nullptr, "ISO_IR 100"}, // a set of its own: a converter names it
         {"ISO_IR 100\\ISO 2022 IR 87", nullptr, "\\ISO 2022 IR 87"},
         {"ISO 2022 IR 6\\ISO 2022 IR 138", nullptr, "ISO 2022 IR 6\\ISO 2022 IR 138"},
-        {"ISO 2022 IR 6\\ISO 2022 IR 149", "山", "\\ISO 2022 IR 87\\ISO 2022 IR 149"},
+        {"ISO 2022 IR 6\\ISO 2022 IR 149", "山", "ISO 2022 IR 6\\ISO 2022 IR 149"},
         {"ISO_IR 192", nullptr, "ISO_IR 192"},
         {"ISO 2022 IR 87/ISO 2022 IR 13", nullptr, "\\ISO 2022 IR 87\\ISO 2022 IR 13"},
         {"ISO 2022 IR 6/ISO 2022 IR 149", nullptr, "ISO 2022 IR 6\\ISO 2022 IR 149"},
@@ -147,14 +149,17 @@ TEST_F(MultibyteCtrlTest, ValueToWriteByLanguage) {
     };
     const Case cases[] = {
         {"ja", "\\ISO 2022 IR 87", "", "\\ISO 2022 IR 87"},
-        {"th", "ISO_IR 166", "", "\\ISO 2022 IR 166"},
-        {"en", "\\ISO 2022 IR 87", "", "ISO 2022 IR 6"},
-        {"id", "ISO_IR 100", "", "ISO 2022 IR 6"},
+        {"th", "ISO_IR 166", "", "ISO_IR 166"},
+        {"en", "\\ISO 2022 IR 87", "", "\\ISO 2022 IR 87"},
+        {"id", "ISO_IR 100", "", "ISO_IR 100"},
+        {"en", "", "", "ISO 2022 IR 6"},
+        {"mm", "ISO_IR 6", "", "ISO 2022 IR 6"},
         {"en", "ISO_IR 192", "", "ISO_IR 192"},
         {"en", "\\ISO 2022 IR 87", "ISO_IR 100", "ISO_IR 100"},
     };
     for (const auto& c : cases) {
         util::setLanguage(c.language);
+        i18n::overseas = std::string(c.language) != "ja";
         MultibyteCtrl ctrl(c.received);
         ctrl.setSpecificCharacterSet(c.stored);
         EXPECT_EQ(ctrl.getSpecificCharacterSet(), c.written) << c.language << " " << c.received;

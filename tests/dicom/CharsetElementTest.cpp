@@ -65,7 +65,7 @@ TEST(CharsetElementTest, PersonNameGroupsAreCheckedAfterDecoding) {
     SFErrorList errors;
     EXPECT_FALSE(pn.validate(&errors, nullptr, &ctrl));
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0].code, 19);
+    EXPECT_EQ(errors[0].code, SFFault::PNValue);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "dicom/CTagDic.h"
+#include "dicom/ReadContext.h"
 #include "dicom/SFElementOBOW.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/SFElementSet.h"
@@ -21,7 +22,7 @@ protected:
     bool parse(SFElementSet& set, const std::string& bytes, int encoding, SFErrorList* errors = nullptr) {
         MemZubStream s(encoding == kExplicitBig);
         dicombytes::view(s, bytes);
-        return set.parse(dic, s, encoding, bytes.size(), false, nullptr, errors);
+        return set.parse(s, {.dictionary = dic, .encoding = encoding, .errors = errors}, bytes.size());
     }
     const CTagDic* dic = dicomfix::dictionary();
 };
@@ -103,7 +104,7 @@ TEST_F(DataSetTest, ParseSortsGroupsThatComeOutOfOrder) {
     EXPECT_EQ(set.getGroupAt(0)->getGroup(), 0x0008);
     EXPECT_EQ(set.getGroupAt(1)->getGroup(), 0x0010);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].code, 9);
+    EXPECT_EQ(errors[0].code, SFFault::GroupOrder);
 }
 
 TEST_F(DataSetTest, GroupLengthsOfTheDataSetAreDroppedAndMetaOnesKept) {
@@ -127,7 +128,7 @@ TEST_F(DataSetTest, ATrailingPadByteEndsTheSet) {
     SFElementSet set;
     MemZubStream s;
     dicombytes::view(s, bytes);
-    ASSERT_TRUE(set.parse(dic, s, kExplicitLittle, bytes.size(), false, nullptr, nullptr));
+    ASSERT_TRUE(set.parse(s, {.dictionary = dic, .encoding = kExplicitLittle}, bytes.size()));
     EXPECT_EQ(s.getPosition(), bytes.size() - 1);
 }
 
@@ -140,9 +141,9 @@ TEST_F(DataSetTest, ValidationAgainstTheDictionary) {
     SFErrorList errors;
     EXPECT_FALSE(set.validate(&errors, dic, nullptr));
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].code, 11);
+    EXPECT_EQ(errors[0].code, SFFault::NotInDictionary);
     EXPECT_EQ(errors[0].element, 0x0003);
-    EXPECT_EQ(errors[1].code, 12);
+    EXPECT_EQ(errors[1].code, SFFault::VRMismatch);
     EXPECT_EQ(errors[1].message, "It is different with the VR (LO) of VR(SH) dictionary");
 }
 
@@ -207,7 +208,7 @@ TEST_F(DataSetTest, TruncatedAndCorruptedStreamsAreRejectedSafely) {
         SFElementSet set;
         MemZubStream s;
         dicombytes::view(s, prefix);
-        set.parse(dic, s, kExplicitLittle, prefix.size(), false, nullptr, nullptr);
+        set.parse(s, {.dictionary = dic, .encoding = kExplicitLittle}, prefix.size());
         EXPECT_LE(s.getPosition(), prefix.size());
     }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -218,14 +219,14 @@ TEST_F(DataSetTest, TruncatedAndCorruptedStreamsAreRejectedSafely) {
                 SFElementSet set;
                 MemZubStream s;
                 dicombytes::view(s, bad);
-                set.parse(dic, s, encoding, bad.size(), false, nullptr, nullptr);
+                set.parse(s, {.dictionary = dic, .encoding = encoding}, bad.size());
                 EXPECT_LE(s.getPosition(), bad.size());
             }
         }
     }
 }
 
-TEST_F(DataSetTest, NestingDeeperThanTheLimitFails) {
+TEST_F(DataSetTest, NestingDeeperThanTheLimitFailsNamingTheDepth) {
     auto nested = [](int depth) {
         std::string inner;
         for (int i = 0; i < depth; ++i) {
@@ -245,12 +246,21 @@ TEST_F(DataSetTest, NestingDeeperThanTheLimitFails) {
         }
         return inner;
     };
-    SFElementSet ok;
-    EXPECT_TRUE(parse(ok, nested(SFElementSet::kMaxDepth - 1), kExplicitLittle));
-    SFElementSet deep;
-    SFErrorList errors;
-    EXPECT_FALSE(parse(deep, nested(5000), kExplicitLittle, &errors));
-    EXPECT_TRUE(errors.hasCode(6));
+    const int limit = SFElementSet::kMaxDepth;
+    for (int depth : {1, limit, limit + 1, 5000}) {
+        SFElementSet set;
+        SFErrorList errors;
+        const bool reads = depth <= limit;
+        EXPECT_EQ(parse(set, nested(depth), kExplicitLittle, &errors), reads) << depth;
+        // The record says that the depth is the cause, not a length.
+        EXPECT_EQ(errors.hasCode(SFFault::NestedTooDeep), !reads) << depth;
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+            if (errors[i].code == SFFault::NestedTooDeep) {
+                EXPECT_NE(errors[i].message.find(std::to_string(limit)), std::string::npos)
+                    << errors[i].message;
+            }
+        }
+    }
 }
 
 TEST_F(DataSetTest, LyingLengthsAreErrorsWithTheirCode) {
@@ -301,7 +311,7 @@ TEST_F(DataSetTest, LyingLengthsAreErrorsWithTheirCode) {
         SFElementSet set;
         SFErrorList errors;
         EXPECT_FALSE(parse(set, c.bytes, c.encoding, &errors)) << c.name;
-        EXPECT_TRUE(errors.hasCode(6)) << c.name;
+        EXPECT_TRUE(errors.hasCode(SFFault::LengthPastEnd)) << c.name;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
+#include "dicom/ReadContext.h"
 #include "dicom/SFElementSet.h"
 #include "dicom/SFError.h"
 #include "support/DcmDump.h"
@@ -54,7 +55,8 @@ TEST_P(DcmtkAgreementTest, EveryElementAgreesWithDcmdump) {
     stream.attach(bytes.data(), bytes.size());
     SFElementSet set;
     SFErrorList errors;
-    ASSERT_TRUE(set.parse(dictionary(), stream, v.encoding, bytes.size(), false, nullptr, &errors));
+    ASSERT_TRUE(set.parse(stream, {.dictionary = dictionary(), .encoding = v.encoding, .errors = &errors},
+                          bytes.size()));
     EXPECT_EQ(stream.getPosition(), bytes.size());
     EXPECT_EQ(errors.size(), 0u) << (errors.empty() ? "" : errors[0].message);
     EXPECT_EQ(dcmdump::compare(set, dump, v.encoding == kImplicitLittle), "");
@@ -110,7 +112,8 @@ TEST_P(DcmtkEncapsulatedTest, FragmentsAgreeWithDcmdump) {
         MemZubStream stream;
         stream.attach(bytes.data(), bytes.size());
         SFElementSet set;
-        ASSERT_TRUE(set.parse(dictionary(), stream, kExplicitLittle, bytes.size(), false, nullptr, nullptr));
+        ASSERT_TRUE(
+            set.parse(stream, {.dictionary = dictionary(), .encoding = kExplicitLittle}, bytes.size()));
         EXPECT_EQ(dcmdump::compare(set, dump, false), "") << input;
     }
 }

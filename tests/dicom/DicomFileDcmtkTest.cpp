@@ -1,5 +1,5 @@
-// Part 10 files in every transfer syntax DCMTK writes: read, compared with dcmdump, saved, and
-// the saved file read by dcmdump again without a warning; DICOM JSON from dcm2json.
+// DICOM files (preamble, DICM, meta header) in every transfer syntax DCMTK writes: read, compared with
+// dcmdump, saved, and the saved file read by dcmdump again without a warning; DICOM JSON from dcm2json.
 #include <gtest/gtest.h>
 
 #include "core/messages/Messages.h"
@@ -53,7 +53,9 @@ TEST_P(DicomFileDcmtkTest, ReadsAgreesAndSavesCleanly) {
         return;
     }
     ASSERT_TRUE(ok) << file.getLastError();
-    EXPECT_FALSE(errors.hasCode(375));
+    for (SFFault structural : {SFFault::LengthPastEnd, SFFault::IrregularItem, SFFault::SequenceUnclosed}) {
+        EXPECT_FALSE(errors.hasCode(structural)) << static_cast<int>(structural);
+    }
     const bool implicitVR = file.getSyntaxInfo()->encoding == kImplicitLittle;
     EXPECT_EQ(dcmdump::compare(file, dcmdump::parse(dcmdump::run(path, {})), implicitVR), "");
     EXPECT_FALSE(file.getMediaStorageSOPInstanceUID().empty());

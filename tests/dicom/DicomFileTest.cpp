@@ -52,8 +52,8 @@ protected:
     const CTagDic* dic = dicomfix::dictionary();
 };
 
-std::vector<int> codes(const SFErrorList& errors) {
-    std::vector<int> out;
+std::vector<SFFault> codes(const SFErrorList& errors) {
+    std::vector<SFFault> out;
     for (std::size_t i = 0; i < errors.size(); ++i) {
         out.push_back(errors[i].code);
     }
@@ -139,17 +139,19 @@ TEST_F(DicomFileTest, BareDataSets) {
     ASSERT_TRUE(read(implicitFile, implicitDataSet(), "", &errors));
     EXPECT_EQ(implicitFile.getTransferSyntaxUID(), "1.2.840.10008.1.2");
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors[0].code, 1);
+    EXPECT_EQ(errors[0].code, SFFault::NoMetaHeader);
 
     SFDicomFile explicitFile(dic);
     errors.clear();
     ASSERT_TRUE(read(explicitFile, explicitDataSet(), "", &errors)) << explicitFile.getLastError();
     EXPECT_EQ(explicitFile.getTransferSyntaxUID(), "1.2.840.10008.1.2.1");
-    std::vector<int> got = codes(errors);
+    std::vector<SFFault> got = codes(errors);
     ASSERT_GE(got.size(), 3u);
-    EXPECT_EQ(got.front(), 1);
-    EXPECT_NE(std::find(got.begin(), got.end(), 2), got.end());
-    EXPECT_EQ(got[std::find(got.begin(), got.end(), 2) - got.begin() + 1], 1); // 370 again after 374
+    EXPECT_EQ(got.front(), SFFault::NoMetaHeader);
+    auto retried = std::find(got.begin(), got.end(), SFFault::ImplicitReadRetried);
+    ASSERT_NE(retried, got.end());
+    ASSERT_NE(retried + 1, got.end());
+    EXPECT_EQ(*(retried + 1), SFFault::NoMetaHeader); // the explicit pass finds no meta header either
     EXPECT_EQ(explicitFile.getString(0x0010, 0x0010), "DOE^JANE");
 
     SFDicomFile forced(dic);
@@ -195,6 +197,42 @@ TEST_F(DicomFileTest, SetTransferSyntaxAndSharing) {
     shared->release();
     EXPECT_EQ(shared->getReferenceCount(), 1);
     shared->release(); // deletes; the sanitizer build reports a leak or a double free otherwise
+}
+
+TEST_F(DicomFileTest, SetTransferSyntaxChoosesTheSyntaxOfEachEncodingAndKind) {
+    struct Case {
+        int encoding;
+        int kind;
+        const char* uid; // empty: no syntax is chosen for the pair
+    };
+    const Case cases[] = {
+        {0, 0, "1.2.840.10008.1.2"},
+        {1, 0, "1.2.840.10008.1.2.1"},
+        {2, 0, "1.2.840.10008.1.2.2"},
+        {1, 1, "1.2.840.10008.1.2.4.50"},
+        {1, 2, "1.2.840.10008.1.2.4.51"},
+        {1, 3, "1.2.840.10008.1.2.4.70"},
+        {1, 6, "1.2.840.10008.1.2.4.91"},
+        {1, 7, "1.2.840.10008.1.2.4.100"},
+        {1, 8, "1.2.840.10008.1.2.5"},
+        {1, 4, ""},
+        {1, 5, ""},
+        {0, 1, ""},
+        {2, 6, ""},
+        {1, -1, ""},
+    };
+    for (const auto& c : cases) {
+        SFDicomFile f(dic);
+        EXPECT_FALSE(f.setTransferSyntax(c.encoding, c.kind));
+        EXPECT_EQ(f.getTransferSyntaxUID(), c.uid) << c.encoding << "," << c.kind;
+        if (*c.uid) {
+            ASSERT_NE(f.getSyntaxInfo(), nullptr) << c.uid;
+            EXPECT_EQ(f.getSyntaxInfo()->encoding, c.encoding) << c.uid;
+            EXPECT_EQ(f.getCompressionType(), c.kind) << c.uid;
+        } else {
+            EXPECT_EQ(f.getSyntaxInfo(), nullptr);
+        }
+    }
 }
 
 TEST_F(DicomFileTest, WritingRulesOfTheMetaHeader) {

@@ -7,6 +7,7 @@
 #include "core/streams/MemZubStream.h"
 #include "core/system/SyncDataBuffer.h"
 #include "dicom/CTagDic.h"
+#include "dicom/ReadContext.h"
 #include "dicom/SFElement.h"
 #include "dicom/SFElementGroup.h"
 #include "dicom/SFElementOBOW.h"
@@ -20,6 +21,9 @@
 using dicombytes::Builder;
 
 namespace {
+
+/// No fault recorded: the check passed.
+constexpr SFFault kNoFault = SFFault{0};
 
 std::string written(const SFElementBase& e, bool explicitVR, bool swap = false, bool encapsulate = false) {
     MemZubStream s(swap);
@@ -74,7 +78,7 @@ TEST(ElementReadTest, ImplicitZeroLengthIsEmptyAndTheNextElementFollows) {
     CTagDic dic;
     ASSERT_TRUE(dic.loadResource(CTagDic::kBuiltInId));
     SFElementSet set;
-    ASSERT_TRUE(set.parse(&dic, s, kImplicitLittle, bytes.size(), false, nullptr, nullptr));
+    ASSERT_TRUE(set.parse(s, {.dictionary = &dic, .encoding = kImplicitLittle}, bytes.size()));
     EXPECT_TRUE(set.getElement(0x0010, 0x0010)->isEmpty());
     EXPECT_EQ(set.getString(0x0010, 0x0020), "ID");
 }
@@ -125,30 +129,30 @@ TEST(PlainElementTest, Validation) {
         std::uint16_t vr;
         std::string value;
         bool passes;
-        int code; // the first code recorded, 0 for none
+        SFFault code; // the first kind recorded, kNoFault for none
     };
     const Case cases[] = {
-        {vr::DS, "1.5\\-2e3", true, 0},
-        {vr::DS, "1,5 ", false, 23},
-        {vr::DA, "20240101-20240102", false, 27},
-        {vr::DA, "", true, 0},
-        {vr::AE, "ABCDEFGHIJKLMNO", false, 14}, // 15 bytes: within 16, but odd
-        {vr::AS, "045Y", true, 0},
-        {vr::AS, "45Y ", false, 25},
-        {vr::AS, "045y", false, 25},
-        {vr::CS, "ORIGINAL\\PRIMARY", true, 0},
-        {vr::CS, "lower ", false, 21},
-        {vr::UI, "1.2.3a", false, 24},
-        {vr::PN, std::string(64, 'A') + "=" + std::string(63, 'B'), true, 0},
-        {vr::PN, std::string(66, 'A'), false, 19},
-        {vr::US, "\x01", true, 0},
+        {vr::DS, "1.5\\-2e3", true, kNoFault},
+        {vr::DS, "1,5 ", false, SFFault::DSValue},
+        {vr::DA, "20240101-20240102", false, SFFault::DAValue},
+        {vr::DA, "", true, kNoFault},
+        {vr::AE, "ABCDEFGHIJKLMNO", false, SFFault::OddLength}, // 15 bytes: within 16, but odd
+        {vr::AS, "045Y", true, kNoFault},
+        {vr::AS, "45Y ", false, SFFault::ASValue},
+        {vr::AS, "045y", false, SFFault::ASValue},
+        {vr::CS, "ORIGINAL\\PRIMARY", true, kNoFault},
+        {vr::CS, "lower ", false, SFFault::CSValue},
+        {vr::UI, "1.2.3a", false, SFFault::UIValue},
+        {vr::PN, std::string(64, 'A') + "=" + std::string(63, 'B'), true, kNoFault},
+        {vr::PN, std::string(66, 'A'), false, SFFault::PNValue},
+        {vr::US, "\x01", true, kNoFault},
     };
     for (const auto& c : cases) {
         auto holder = plainPtr(c.vr, c.value);
         SFElement& e = *holder;
         SFErrorList errors;
         EXPECT_EQ(e.validate(&errors, nullptr, nullptr), c.passes) << c.value;
-        EXPECT_EQ(errors.empty() ? 0 : errors[0].code, c.code) << c.value;
+        EXPECT_EQ(errors.empty() ? kNoFault : errors[0].code, c.code) << c.value;
         EXPECT_EQ(e.validate(nullptr, nullptr, nullptr), c.passes) << "the mark stays: " << c.value;
     }
 }
@@ -159,7 +163,7 @@ TEST(PlainElementTest, BigEndianValuesRoundTrip) {
     dicombytes::view(s, bytes);
     s.seek(6, 0); // past tag and VR
     SFElement us(0x0028, 0x0010, vr::US);
-    ASSERT_TRUE(us.read(nullptr, s, kExplicitBig, 0, false, nullptr, nullptr));
+    ASSERT_TRUE(us.read(s, {.encoding = kExplicitBig}, 0));
     EXPECT_EQ(us.getUShort(0), 256);
     EXPECT_EQ(written(us, true, true), bytes);
 }
@@ -171,9 +175,9 @@ TEST(PlainElementTest, ValueLongerThanTheStreamFailsWithCode6) {
     s.seek(6, 0);
     SFElement lo(0x0010, 0x0010, vr::LO);
     SFErrorList errors;
-    EXPECT_FALSE(lo.read(nullptr, s, kExplicitLittle, 0, false, nullptr, &errors));
+    EXPECT_FALSE(lo.read(s, {.encoding = kExplicitLittle, .errors = &errors}, 0));
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].code, 6);
+    EXPECT_EQ(errors[0].code, SFFault::LengthPastEnd);
     EXPECT_TRUE(lo.isEmpty());
 }
 
@@ -182,7 +186,7 @@ bool readAt(SFElementBase& e, const std::string& bytes, int encoding, std::uint6
             MemZubStream& s, bool defer = false, SFErrorList* errors = nullptr) {
     dicombytes::view(s, bytes);
     s.seek(encoding == kImplicitLittle ? 4 : 6, 0);
-    return e.read(nullptr, s, encoding, frameLength, defer, nullptr, errors);
+    return e.read(s, {.encoding = encoding, .deferPixels = defer, .errors = errors}, frameLength);
 }
 
 TEST(BulkElementTest, NativeFramesSplitByFrameSize) {
@@ -274,7 +278,7 @@ TEST(BulkElementTest, ReservedBytesAsShortLengthAndOverlongLongLength) {
     EXPECT_TRUE(ob.isEmpty());
     EXPECT_EQ(s.getPosition(), 8u);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].code, 6);
+    EXPECT_EQ(errors[0].code, SFFault::LengthPastEnd);
 }
 
 TEST(BulkElementTest, DeferredFramesLoadFromTheirSourcePosition) {
@@ -355,7 +359,7 @@ TEST(UnknownElementTest, UndefinedLengthHoldsImplicitItems) {
     ASSERT_TRUE(dic.loadResource(CTagDic::kBuiltInId));
     dicombytes::view(s, bytes);
     s.seek(6, 0);
-    ASSERT_TRUE(un.read(&dic, s, kExplicitLittle, 0, false, nullptr, nullptr));
+    ASSERT_TRUE(un.read(s, {.dictionary = &dic, .encoding = kExplicitLittle}, 0));
     ASSERT_NE(un.getItems(), nullptr);
     ASSERT_EQ(un.getItems()->size(), 1u);
     EXPECT_EQ((*un.getItems())[0]->getString(0x0008, 0x0100), "CODE");
@@ -367,13 +371,14 @@ TEST(UnknownElementTest, ValidationAndEmptyWrite) {
     ASSERT_TRUE(dic.loadResource(CTagDic::kBuiltInId));
     struct Case {
         std::uint16_t group;
-        int code;
+        SFFault code;
     };
-    for (const Case& c : {Case{0x0010, 29}, Case{0x0009, 0}, Case{0x0004, 0}}) {
+    for (const Case& c :
+         {Case{0x0010, SFFault::UNInStandardGroup}, Case{0x0009, kNoFault}, Case{0x0004, kNoFault}}) {
         SFElementUN un(c.group, 0x1000, vr::UN);
         SFErrorList errors;
-        EXPECT_EQ(un.validate(&errors, &dic, nullptr), c.code == 0);
-        EXPECT_EQ(errors.empty() ? 0 : errors[0].code, c.code);
+        EXPECT_EQ(un.validate(&errors, &dic, nullptr), c.code == kNoFault);
+        EXPECT_EQ(errors.empty() ? kNoFault : errors[0].code, c.code);
     }
     SFElementUN empty(0x0009, 0x1000, vr::code('O', 'D'));
     EXPECT_EQ(written(empty, true), Builder().longElement(0x0009, 0x1000, "OD", "").str());
@@ -459,7 +464,7 @@ TEST(SequenceTest, BigEndianItemInALittleEndianStreamIsReadBySwapping) {
     MemZubStream s;
     dicombytes::view(s, bytes);
     SFElementSet set;
-    ASSERT_TRUE(set.parse(&dic, s, kExplicitLittle, bytes.size(), false, nullptr, nullptr));
+    ASSERT_TRUE(set.parse(s, {.dictionary = &dic, .encoding = kExplicitLittle}, bytes.size()));
     EXPECT_EQ(set.getSequenceItem(0x0008, 0x1140, 0)->getString(0x0008, 0x0100), "AB");
     EXPECT_EQ(set.getString(0x0010, 0x0010), "XY");
     EXPECT_FALSE(s.getSwap());
@@ -473,16 +478,16 @@ TEST(GroupTest, OrderDuplicatesAndFactory) {
         el->setValue(v, 2);
         return el;
     };
-    g.addElement(make(0x0020, "ID"), nullptr, &errors);
-    g.addElement(make(0x0010, "NM"), nullptr, &errors);
-    g.addElement(make(0x0010, "N2"), nullptr, &errors);
+    g.addElement(make(0x0020, "ID"), {.errors = &errors});
+    g.addElement(make(0x0010, "NM"), {.errors = &errors});
+    g.addElement(make(0x0010, "N2"), {.errors = &errors});
     ASSERT_EQ(g.getElementCount(), 2u);
     EXPECT_EQ(g.getElementAt(0)->element(), 0x0010);
     EXPECT_EQ(g.getElementAt(0)->toString(nullptr, 0, false), "N2");
     EXPECT_EQ(g.getLastElement(), 0x0020);
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].code, 10);
-    EXPECT_EQ(errors[1].code, 31);
+    EXPECT_EQ(errors[0].code, SFFault::ElementOrder);
+    EXPECT_EQ(errors[1].code, SFFault::DuplicateElement);
     for (std::uint16_t v : {std::uint16_t(0), vr::code('X', 'X'), vr::UN}) {
         EXPECT_NE(dynamic_cast<SFElementUN*>(g.createElement(1, v).get()), nullptr);
     }

@@ -2,34 +2,31 @@
 // through the harness its name starts with (dataset-, file- or json-).
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "../../fuzz/DataSetHarness.h"
+#include "harness/DataSetHarness.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 TEST(FuzzRegressionTest, KeptInputsAreHandledSafely) {
-    std::filesystem::path folder = std::filesystem::path(KY_SOURCE_DIR) / "tests/fixtures/dicom-fuzz";
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        std::string bytes = kytest::readFile(entry.path().string());
-        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-        int broken = -1;
-        if (name.rfind("dataset-", 0) == 0) {
-            broken = fuzzharness::runDataSetInput(data, bytes.size());
-        } else if (name.rfind("file-", 0) == 0) {
-            broken = fuzzharness::runFileInput(data, bytes.size());
-        } else if (name.rfind("json-", 0) == 0) {
-            broken = fuzzharness::runJsonInput(data, bytes.size());
-        } else {
-            continue;
+    const std::string folder = std::string(KY_SOURCE_DIR) + "/tests/fixtures/dicom-fuzz";
+    const struct {
+        const char* prefix;
+        int (*run)(const std::uint8_t*, std::size_t);
+    } harnesses[] = {
+        {"dataset-", fuzzharness::runDataSetInput},
+        {"file-", fuzzharness::runFileInput},
+        {"json-", fuzzharness::runJsonInput},
+    };
+    bool anyKept = false;
+    for (const auto& h : harnesses) {
+        const auto inputs = kytest::keptFuzzInputs(folder, h.prefix);
+        anyKept = anyKept || !inputs.empty();
+        for (const auto& input : inputs) {
+            const auto* data = reinterpret_cast<const std::uint8_t*>(input.bytes.data());
+            EXPECT_EQ(h.run(data, input.bytes.size()), 0) << input.name;
         }
-        EXPECT_EQ(broken, 0) << name;
-        ++count;
     }
-    EXPECT_GT(count, 0);
+    EXPECT_TRUE(anyKept) << folder;
 }
 
 } // namespace

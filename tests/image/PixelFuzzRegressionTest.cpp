@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "PixelHarness.h"
+#include "harness/PixelHarness.h"
 
 // Inputs that once made a pixel fuzz target fail, kept in tests/fixtures/pixel-fuzz/ and named
 // after the target ("pixels-", "rle-"), run again through the same harness.

@@ -118,6 +118,9 @@ TEST(CodePageTest, SubstitutesOrFailsOnWhatCannotBeConverted) {
         {"UTF-8", "UTF-8", "41ff42", "41efbfbd42"},                   // malformed UTF-8
         {"UTF-8", "CP1252", "41ff42", "413f42"},                      // U+FFFD itself has no code
         {"UTF-8", "ISO-2022-JP", "e38182c3a9", "1b244224221b28423f"}, // back to ASCII before '?'
+        {"UTF-8", "ISO-2022-JP", "e38182ff", "1b244224221b28423f"},   // and so before a bad byte
+        {"UTF-8", "ISO-8859-1", "41fffe42e381", "413f3f423f"},        // one '?' per bad byte or cut end
+        {"UTF-8", "UTF-16BE", "41ff42", "0041fffd0042"},              // a target that holds U+FFFD
     };
     for (const auto& c : cases) {
         const std::string input = fromHex(c.inputHex);

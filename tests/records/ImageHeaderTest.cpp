@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "records/ImageHeader.h"
+#include "records/RecordText.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -90,6 +92,21 @@ TEST(ImageHeader, CopyKeepsCalibratedSpacings) {
     b.reset();
     EXPECT_EQ(b.sliceThickness, "");
     EXPECT_DOUBLE_EQ(b.rescaleSlope, 1.0);
+}
+
+// Qt sets the C locale from the environment; numbers from the server and DICOM keep their point.
+TEST(ImageHeader, NumbersReadTheSameUnderAGermanLocale) {
+    kytest::ScopedLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.active());
+    ImageHeader header;
+    header.setFromAttribute(ImageAttribute::PixelSpacingRow, "0.25mm");
+    header.setFromAttribute(ImageAttribute::ImagePosition, "1.5\\-2.25\\0.125");
+    EXPECT_DOUBLE_EQ(header.pixelSpacingX, 0.25);
+    ASSERT_TRUE(header.positionValid);
+    EXPECT_DOUBLE_EQ(header.position[0], 1.5);
+    EXPECT_DOUBLE_EQ(header.position[1], -2.25);
+    EXPECT_DOUBLE_EQ(header.position[2], 0.125);
+    EXPECT_DOUBLE_EQ(records::lenientDouble("172.5 cm"), 172.5);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "records/StudyInfo.h"
+#include "server/BodyPartCodeMaster.h"
 #include "server/ServerText.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
@@ -298,7 +299,7 @@ TEST(ZubRequesterSetUp, ParsesUrlsAndChainsTheThinSliceServer) {
     EXPECT_FALSE(requester.getThinSlice()->isMainServer());
     requester.setBufferSize(1000, 500);
     requester.setMakeAnyPathThumbnail(true);
-    EXPECT_EQ(requester.getThinSlice()->getSendPieceSize(), 500);
+    EXPECT_EQ(requester.getThinSlice()->getSendChunkSize(), 500);
     EXPECT_TRUE(requester.getThinSlice()->isMakeAnyPathThumbnail());
     EXPECT_TRUE(requester.setAcceptOwnCert(true));
     EXPECT_FALSE(requester.getThinSlice()->isAcceptOwnCert());
@@ -317,6 +318,7 @@ TEST(ZubRequesterSetUp, StudiesLinkToTheirServerAndItsThinSliceServer) {
     ZubRequester requester(nullptr);
     requester.setServerUrl("http://images.example/zub", "http://thin.example/zub");
     requester.setName("Web Server");
+    server::installStudySourceNames();
     StudyInfo study(kSourceImageServer);
     EXPECT_EQ(study.getRequester(true), nullptr);
     study.setRequester(&requester);

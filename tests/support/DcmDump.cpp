@@ -305,16 +305,21 @@ bool sameValue(const Line& l, const std::vector<std::uint8_t>& b) {
     return false;
 }
 
-bool vrCompatible(const std::string& ours, const std::string& theirs, bool implicitVR) {
-    if (ours == theirs) {
+bool isPrivateCreator(std::uint16_t group, std::uint16_t element) {
+    return (group & 1) && group > 0x0007 && element >= 0x0010 && element <= 0x00FF;
+}
+
+bool vrCompatible(const Line& theirs, const std::string& ours, bool implicitVR) {
+    if (ours == theirs.vr) {
         return true;
     }
     if (!implicitVR) {
         return false;
     }
     // The two dictionaries resolve "US or SS" and "OB or OW" each their own way, and private
-    // tags are unknown to ours.
-    return (ours == "US" && theirs == "SS") || (ours == "OW" && theirs == "OB") || ours == "UN";
+    // tags are unknown to ours, except private creators, whose VR is fixed.
+    return (ours == "US" && theirs.vr == "SS") || (ours == "OW" && theirs.vr == "OB") ||
+           (ours == "UN" && !isPrivateCreator(theirs.group, theirs.element));
 }
 
 } // namespace
@@ -356,7 +361,7 @@ std::string compare(const SFElementSet& set, const std::vector<Line>& dump, bool
             }
             continue;
         }
-        if (!vrCompatible(o.vr, t.vr, implicitVR)) {
+        if (!vrCompatible(t, o.vr, implicitVR)) {
             return where + ": VR " + o.vr + " vs " + t.vr;
         }
         if (o.sequence) {

@@ -26,6 +26,15 @@
 extern char** environ;
 
 namespace kytest {
+
+std::string caseName(const std::string& description) {
+    std::string name = description;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
 namespace {
 
 std::vector<char*> toArgv(const std::vector<std::string>& argv) {
@@ -396,6 +405,18 @@ std::string readFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+std::vector<FuzzInput> keptFuzzInputs(const std::string& folder, const std::string& prefix) {
+    std::vector<FuzzInput> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) {
+            inputs.push_back({name, readFile(entry.path().string())});
+        }
+    }
+    std::sort(inputs.begin(), inputs.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    return inputs;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

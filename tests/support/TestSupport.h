@@ -75,6 +75,9 @@ struct RunResult {
     std::string err; ///< standard error
 };
 
+/// A test case name made of a description: every character but letters and digits becomes "_".
+std::string caseName(const std::string& description);
+
 /// Runs a program (argv[0] searched in PATH) without a shell and waits for it.
 RunResult run(const std::vector<std::string>& argv, const std::string& input = {});
 
@@ -196,6 +199,14 @@ unsigned fileMode(const std::string& path);
 std::string readFile(const std::string& path);
 /// Writes a whole file (created or truncated); throws on failure.
 void writeFile(const std::string& path, const std::string& bytes);
+
+/// One input a fuzz target once failed on, kept as a fixture: its file name and bytes.
+struct FuzzInput {
+    std::string name;
+    std::string bytes;
+};
+/// The inputs kept in a folder whose names start with prefix, in name order.
+std::vector<FuzzInput> keptFuzzInputs(const std::string& folder, const std::string& prefix);
 
 /// Lower-case hexadecimal digits of bytes ("\x81\x60" gives "8160"), and back; fromHex
 /// ignores characters that are not hexadecimal digits.

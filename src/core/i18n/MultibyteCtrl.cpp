@@ -20,15 +20,36 @@ constexpr int kKatakanaIr = 13;
 constexpr int kThaiIr = 166;
 constexpr int kUtf8Ir = 192;
 
+// Whether a Japanese-interface control keeps a converter for its value: a value in UTF-8, or one
+// that names only sets the built-in JIS decoder does not serve (Latin-1, Thai, Korean, ...). The
+// data says what its bytes are, whatever the interface; only undeclared bytes and the JIS sets
+// take the Japanese road.
+bool declaresItsOwnSet(const i18n::CManager& converter) {
+    if (converter.hasUtf8()) {
+        return true;
+    }
+    bool ownSet = false;
+    for (const i18n::CCharset::Term& term : converter.charset().terms()) {
+        if (term.def == nullptr) {
+            continue;
+        }
+        if (term.def->codec == i18n::TermCodec::Jis) {
+            return false;
+        }
+        ownSet = ownSet || term.def->codec == i18n::TermCodec::Charset;
+    }
+    return ownSet;
+}
+
 // The converter for a value, by the interface regime: every value gets one with an interface
-// other than Japanese; with the Japanese interface only a UTF-8 value does.
+// other than Japanese; with the Japanese interface a value that declares its own set does.
 std::unique_ptr<i18n::CManager> makeConverter(const char* value) {
-    if (!i18n::overseas && !valueNamesIr(value, kUtf8Ir)) {
+    if (!i18n::overseas && (value == nullptr || *value == '\0')) {
         return nullptr;
     }
     auto converter = std::make_unique<i18n::CManager>();
     const bool initialised = converter->init(value);
-    if (i18n::overseas || (initialised && converter->hasUtf8())) {
+    if (i18n::overseas || (initialised && declaresItsOwnSet(*converter))) {
         return converter;
     }
     return nullptr;
@@ -205,6 +226,18 @@ void MultibyteCtrl::setSpecificCharacterSet(const std::string& value) {
     }
 }
 
+bool MultibyteCtrl::namesItsOwnSet() const {
+    if (!m_converter) {
+        return false;
+    }
+    for (const i18n::CCharset::Term& term : m_converter->charset().terms()) {
+        if (term.def != nullptr && term.def->codec != i18n::TermCodec::Default) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool MultibyteCtrl::hasUtf8() const {
     return m_converter != nullptr && m_converter->hasUtf8();
 }
@@ -263,7 +296,9 @@ std::string MultibyteCtrl::getSpecificCharacterSet() {
     }
     std::string built = buildSpecificCharacterSet();
     const int language = util::getLanguage();
-    if (language != 0 && language != 4 && !hasUtf8()) {
+    // Text typed under an interface other than Japanese or Thai is written in the default
+    // repertoire; values that came in a set of their own keep it, as their bytes do.
+    if (language != 0 && language != 4 && !namesItsOwnSet()) {
         return "ISO 2022 IR 6";
     }
     return built;

@@ -15,8 +15,9 @@ class CManager;
 /// Japanese code sets the texts to be written use, and gives the (0008,0005) value to write.
 ///
 /// With the Japanese interface (`i18n::overseas` clear) values naming ISO 2022 IR 87 or IR 13
-/// go through the built-in JIS decoder and only values naming ISO_IR 192 get a converter; with
-/// any other interface every control gets a converter (`i18n::CManager`).
+/// go through the built-in JIS decoder, values naming ISO_IR 192 or only sets of their own
+/// (Latin-1, Thai, ...) get a converter, and undeclared bytes are read in the internal locale;
+/// with any other interface every control gets a converter (`i18n::CManager`).
 ///
 /// Conversions never give up on bad bytes: what does not convert is replaced (U+FFFD, or '?'
 /// where the JIS arithmetic meets a cut-off code) and the call reports false through its
@@ -38,8 +39,8 @@ public:
     void setSpecificCharacterSet(const std::string& value);
 
     /// The (0008,0005) value to write: the stored one, else the one built from the flags; with
-    /// an interface language other than Japanese and Thai, "ISO 2022 IR 6" unless the
-    /// converter has UTF-8.
+    /// an interface language other than Japanese and Thai, "ISO 2022 IR 6" unless the value
+    /// names a set of its own (its bytes are in that set).
     std::string getSpecificCharacterSet();
 
     /// Rebuilds the received value from the flags and the converter, keeps it and returns it.
@@ -60,6 +61,8 @@ public:
     bool hasConverter() const { return m_converter != nullptr; }
     /// A converter is attached and its value names "ISO_IR 192".
     bool hasUtf8() const;
+    /// A converter is attached and its value names a known set besides the default repertoire.
+    bool namesItsOwnSet() const;
     const i18n::CManager* converter() const { return m_converter.get(); }
 
     bool usesKanji() const { return m_kanji; }       ///< IR 87 seen

@@ -37,7 +37,7 @@ std::size_t FileZubStream::readFromFile(void* buffer, std::size_t count) {
     auto* p = static_cast<std::uint8_t*>(buffer);
     std::size_t total = 0;
     while (total < count) {
-        std::size_t n = m_file->read(p + total, std::min(count - total, kPieceSize));
+        std::size_t n = m_file->read(p + total, std::min(count - total, kReadBlockSize));
         if (n == 0) {
             break;
         }

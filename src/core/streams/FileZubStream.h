@@ -24,7 +24,7 @@ public:
     void setPosition(std::uint64_t position) override;
 
     /// The most one call asks of the file, so that no single huge request reaches it.
-    static constexpr std::size_t kPieceSize = 1048576;
+    static constexpr std::size_t kReadBlockSize = 1048576;
 
 private:
     std::size_t buffered() const { return m_end - m_begin; }

@@ -129,6 +129,7 @@ template bool readWholeNumber(std::string_view, double&);
 template int readLeadingNumber(std::string_view);
 template long readLeadingNumber(std::string_view);
 template long long readLeadingNumber(std::string_view);
+template float readLeadingNumber(std::string_view);
 template double readLeadingNumber(std::string_view);
 
 } // namespace util

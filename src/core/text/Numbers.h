@@ -36,6 +36,7 @@ extern template bool readWholeNumber(std::string_view, double&);
 extern template int readLeadingNumber(std::string_view);
 extern template long readLeadingNumber(std::string_view);
 extern template long long readLeadingNumber(std::string_view);
+extern template float readLeadingNumber(std::string_view);
 extern template double readLeadingNumber(std::string_view);
 
 } // namespace util

@@ -31,18 +31,6 @@ template <typename... Args> std::string message(unsigned id, const Args&... args
     }
 }
 
-/// Logs a fault (when a logger is given) and records it (when a list is given).
-inline void report(LogWriter* log, SFErrorList* errors, int level, const std::string& logText,
-                   std::uint16_t group, std::uint16_t element, std::int64_t start, std::int64_t end, int code,
-                   const std::string& recordText) {
-    if (log) {
-        log->write(level, logText);
-    }
-    if (errors) {
-        errors->add(level, group, element, start, end, code, recordText);
-    }
-}
-
 /// The text without trailing white space and NULs: what a DICOM text value shows once its
 /// padding (a space, or a NUL for UIDs) is gone.
 std::string trimRight(std::string text);

@@ -1,7 +1,8 @@
 #include "imagerec/internal/NumberText.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "core/text/Numbers.h"
 
 namespace imagerec_internal {
 
@@ -19,64 +20,26 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-/// Leading blanks and a sign taken off: from_chars takes neither a "+" nor blanks.
-std::string_view unsigned_part(std::string_view text, bool& negative) {
-    while (!text.empty() && isBlank(text.front()))
-        text.remove_prefix(1);
-    negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    return text;
-}
-
 } // namespace
 
 bool readStrictDouble(std::string_view text, double& value) {
-    bool negative = false;
-    const std::string_view digits = unsigned_part(trimmed(text), negative);
-    if (digits.empty() || digits.front() == '+' || digits.front() == '-')
-        return false;
     double parsed = 0;
-    const auto [end, ec] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), parsed, std::chars_format::general);
-    if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(parsed))
+    if (!util::readWholeNumber(trimmed(text), parsed) || !std::isfinite(parsed))
         return false;
-    value = negative ? -parsed : parsed;
+    value = parsed;
     return true;
 }
 
 bool readStrictLong(std::string_view text, long& value) {
-    bool negative = false;
-    const std::string_view digits = unsigned_part(trimmed(text), negative);
-    if (digits.empty() || digits.front() == '+' || digits.front() == '-')
-        return false;
-    long parsed = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-    if (ec != std::errc() || end != digits.data() + digits.size())
-        return false;
-    value = negative ? -parsed : parsed;
-    return true;
+    return util::readWholeNumber(trimmed(text), value);
 }
 
 long readLeadingInt(std::string_view text) {
-    bool negative = false;
-    const std::string_view digits = unsigned_part(text, negative);
-    long parsed = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-    return negative ? -parsed : parsed;
+    return util::readLeadingNumber<long>(text);
 }
 
 double readLeadingDouble(std::string_view text) {
-    bool negative = false;
-    const std::string_view digits = unsigned_part(text, negative);
-    double parsed = 0;
-    const auto [end, ec] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), parsed, std::chars_format::general);
-    if (ec != std::errc())
-        return 0;
-    return negative ? -parsed : parsed;
+    return util::readLeadingNumber<double>(text);
 }
 
 } // namespace imagerec_internal

@@ -84,6 +84,10 @@ struct CodePageConverter::Impl {
     std::unique_ptr<Descriptor> encoder; // UTF-8 to target encoding
     bool valid = true;
     std::string between; // the UTF-8 text between decoder and encoder, kept for its capacity
+    /// What a malformed run of internal text becomes on the way to the target: U+FFFD where the
+    /// target holds it, else "?". Settled before encoding, so that bad bytes cost no refused
+    /// conversion call each.
+    std::string badInput;
 
     // Both write into out (emptied first), so that a caller converting many texts reuses one
     // buffer; false where the policy makes the conversion fail.
@@ -149,6 +153,11 @@ CodePageConverter::CodePageConverter(const std::string& fromCode, const std::str
     if (!isUtf8Name(toCode)) {
         m_impl->encoder = std::make_unique<Descriptor>(toCode, "UTF-8");
         m_impl->valid = m_impl->valid && m_impl->encoder->valid();
+        if (m_impl->valid) {
+            std::string probe;
+            const bool holdsReplacement = m_impl->encode(kReplacement, probe, Unconvertible::Fail);
+            m_impl->badInput = holdsReplacement ? std::string(kReplacement) : std::string("?");
+        }
     }
 }
 
@@ -174,8 +183,17 @@ bool CodePageConverter::convert(std::string_view text, std::string& out, Unconve
     if (!m_impl->encoder) {
         return m_impl->decode(text, out, policy); // into UTF-8 the decoded text is the result
     }
-    if (!m_impl->decoder && isValidUtf8(text)) {
-        return m_impl->encode(text, out, policy); // well-formed UTF-8 goes to the encoder as it is
+    if (!m_impl->decoder) {
+        if (isValidUtf8(text)) {
+            return m_impl->encode(text, out, policy); // well-formed UTF-8 goes to the encoder as it is
+        }
+        if (policy == Unconvertible::Fail) {
+            out.clear();
+            return false;
+        }
+        // Malformed runs become their substitute first: one pass, one conversion call.
+        m_impl->between = sanitizeUtf8(text, m_impl->badInput);
+        return m_impl->encode(m_impl->between, out, policy);
     }
     if (!m_impl->decode(text, m_impl->between, policy)) {
         out.clear();

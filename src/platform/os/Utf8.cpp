@@ -111,6 +111,10 @@ bool isValidUtf8(std::string_view text) {
 }
 
 std::string sanitizeUtf8(std::string_view text) {
+    return sanitizeUtf8(text, kReplacement);
+}
+
+std::string sanitizeUtf8(std::string_view text, std::string_view substitute) {
     if (isValidUtf8(text)) {
         return std::string(text);
     }
@@ -124,7 +128,7 @@ std::string sanitizeUtf8(std::string_view text) {
         if (complete) {
             out.append(text, pos, taken);
         } else {
-            out += kReplacement;
+            out += substitute;
         }
         pos += taken;
     }

@@ -22,6 +22,9 @@ bool isValidUtf8(std::string_view text);
 /// The text with every byte that does not belong to a well-formed character replaced by
 /// U+FFFD, as the system conversion does with malformed input.
 std::string sanitizeUtf8(std::string_view text);
+/// The same with another substitute for each malformed run (for a target that cannot hold
+/// U+FFFD, "?").
+std::string sanitizeUtf8(std::string_view text, std::string_view substitute);
 
 /// Start of the last whole character that ends at or before limit, so that text.substr(0, n)
 /// keeps whole characters only.

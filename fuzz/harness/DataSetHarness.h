@@ -8,6 +8,7 @@
 
 #include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
+#include "dicom/ReadContext.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSet.h"
 #include "dicom/SFError.h"
@@ -52,7 +53,7 @@ inline int runDataSetInput(const std::uint8_t* data, std::size_t size) {
     stream.attach(data + 1, size - 1);
     SFElementSet set;
     SFErrorList errors;
-    bool ok = set.parse(&dictionary(), stream, encoding, size - 1, defer, nullptr, &errors);
+    bool ok = set.parse(stream, {&dictionary(), encoding, defer, nullptr, &errors}, size - 1);
     if (stream.getPosition() > size - 1) {
         return 1; // a parse never claims bytes that do not exist
     }
@@ -76,7 +77,7 @@ inline int runDataSetInput(const std::uint8_t* data, std::size_t size) {
         SFElementSet back;
         MemZubStream again(out == kExplicitBig);
         again.attach(written.getData(), written.getLength());
-        back.parse(&dictionary(), again, out, written.getLength(), false, nullptr, nullptr);
+        back.parse(again, {.dictionary = &dictionary(), .encoding = out}, written.getLength());
     }
     return 0;
 }

@@ -1,0 +1,26 @@
+#include "dicom/ReadContext.h"
+
+#include "core/files/LogWriter.h"
+
+ReadContext ReadContext::inEncoding(int otherEncoding) const {
+    ReadContext copy = *this;
+    copy.encoding = otherEncoding;
+    return copy;
+}
+
+ReadContext ReadContext::forItem(int itemEncoding) const {
+    ReadContext copy = inEncoding(itemEncoding);
+    copy.deferPixels = false;
+    ++copy.depth;
+    return copy;
+}
+
+void ReadContext::report(SFFault fault, int level, const SFFaultSite& site, const std::string& recordText,
+                         const std::string& logText) const {
+    if (log && !logText.empty()) {
+        log->write(level, logText);
+    }
+    if (errors) {
+        errors->add(level, site, fault, recordText);
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "records/ImageClassRules.h"
+#include "records/StudySiteMaps.h"
+
+class IniFile;
+
+/// The site's AE title and institution maps and its movie lists, from the common settings. One
+/// process-wide object, loaded at start-up and then only read; loading puts it in force for the
+/// study and image records.
+class SiteRules : public ImageClassRules, public StudySiteMaps {
+public:
+    static SiteRules& instance();
+
+    /// [AE_MAP]: received AE title = text shown.
+    void loadAEMap(const IniFile& settings);
+    /// [INSTITUTION_MAP]: received institution name = text shown.
+    void loadInstitutionMap(const IniFile& settings);
+    /// [MOVIE] "SOPClassUID", "Modality", "FullSizeModality", "FullSizeExclusionAE".
+    void loadMovieSettings(const IniFile& settings);
+
+    std::string mapAETitle(const std::string& aeTitle) const override;
+    std::string mapInstitutionName(const std::string& name) const override;
+    bool isMovieImage(const ImageInfo& image) const override;
+    bool isMovieSeries(const SeriesInfo& series) const override;
+
+    const std::vector<std::string>& getMovieSopClasses() const { return m_movieSopClasses; }
+    const std::vector<std::string>& getMovieModalities() const { return m_movieModalities; }
+    const std::vector<std::string>& getFullSizeModalities() const { return m_fullSizeModalities; }
+    const std::vector<std::string>& getFullSizeExclusionAE() const { return m_fullSizeExclusionAE; }
+
+private:
+    SiteRules();
+    void loadMap(const IniFile& settings, const char* section, std::map<std::string, std::string>& map);
+    void putInForce();
+
+    std::map<std::string, std::string> m_aeMap;
+    std::map<std::string, std::string> m_institutionMap;
+    std::vector<std::string> m_movieSopClasses;
+    std::vector<std::string> m_movieModalities;
+    std::vector<std::string> m_fullSizeModalities;
+    std::vector<std::string> m_fullSizeExclusionAE;
+};
+
+void loadAEMap(const IniFile& settings);
+void loadInstitutionMap(const IniFile& settings);
+void loadMovieSettings(const IniFile& settings);
+std::string mapAETitle(const std::string& aeTitle);
+std::string mapInstitutionName(const std::string& name);

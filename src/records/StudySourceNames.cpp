@@ -1,0 +1,6 @@
+#include "records/StudySourceNames.h"
+
+StudySourceNames& StudySourceNames::instance() {
+    static StudySourceNames names;
+    return names;
+}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "records/StudyInfo.h"
+#include "records/StudyInfoList.h"
+#include "records/StudySourceNames.h"
+#include "records/StudyUnifyFilter.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct Row {
+    int source;
+    const char* uid;
+    const char* serverUid = "";
+    const char* patient = "";
+    const char* date = "";
+    const char* time = "";
+    const char* server = "";
+    const char* accession = "";
+    const char* ae = "";
+};
+
+StudyInfo* makeStudy(const Row& row) {
+    auto* study = new StudyInfo(row.source);
+    study->setValue(StudyColumn::StudyIuid, row.uid);
+    study->setServerStudyUID(row.serverUid);
+    study->setValue(StudyColumn::PatientId, row.patient);
+    study->setValue(StudyColumn::StudyDateReceived, row.date);
+    study->setValue(StudyColumn::StudyTimeReceived, row.time);
+    study->setValue(StudyColumn::ServerName, row.server);
+    study->setValue(StudyColumn::AccessionNo, row.accession);
+    study->setValue(StudyColumn::AeTitleReceived, row.ae);
+    study->deriveDateTime();
+    return study;
+}
+
+void fill(StudyInfoList& list, const std::vector<Row>& rows) {
+    for (const Row& row : rows)
+        list.push_back(makeStudy(row));
+}
+
+/// "uid@kind" of each entry in list order.
+std::string describe(const StudyInfoList& list) {
+    std::string text;
+    for (const StudyInfo* study : list)
+        text += (text.empty() ? "" : " ") + study->getValue(StudyColumn::StudyIuid) + "@" +
+                std::to_string(study->getSourceKind());
+    return text;
+}
+
+struct MergeCase {
+    const char* name;
+    std::vector<Row> first;
+    std::vector<Row> second;
+    const char* expected;
+};
+
+class StudyListMerge : public ::testing::TestWithParam<MergeCase> {};
+
+// The indexed search of merge must find what a walk from the front finds.
+TEST_P(StudyListMerge, KeepsTheFirstEntryOfEachStudyAsAWalkFindsIt) {
+    const MergeCase& c = GetParam();
+    StudyInfoList list(true);
+    fill(list, c.first);
+    StudyInfoList other(true);
+    fill(other, c.second);
+
+    StudyInfoList walked(true);
+    fill(walked, c.first);
+    for (const StudyInfo* study : other) {
+        const StudyInfo* byWalk = walked.findStudyByWalk(*study);
+        StudyInfo* added = walked.addStudy(*study);
+        if (byWalk)
+            EXPECT_EQ(added, byWalk) << c.name;
+    }
+    list.merge(other);
+    EXPECT_EQ(describe(list), c.expected) << c.name;
+    EXPECT_EQ(describe(walked), c.expected) << c.name;
+}
+
+const MergeCase kMergeCases[] = {
+    {"two image servers", {{1, "1.1"}}, {{1, "1.1"}, {1, "1.2"}}, "1.1@1 1.2@1"},
+    {"duplicates inside the added list", {}, {{5, "A"}, {8, "A"}, {2, "B"}, {5, "B"}}, "A@5 B@2"},
+    {"registration found by its server UID", {{4, "L1", "S1"}}, {{1, "S1"}, {1, "L1"}}, "L1@4 L1@1"},
+    {"registration with D matches through column 12", {{4, "S1", "D"}}, {{1, "S1"}}, "S1@4"},
+    {"server entry takes a registration", {{1, "S1"}}, {{4, "L9", "S1"}}, "S1@1"},
+    {"server entry and a registration without server UID", {{1, "S1"}}, {{4, "S1"}}, "S1@1"},
+    {"registration skipped for another kind", {{4, "L1", "S1"}}, {{5, "S1"}, {5, "L1"}}, "L1@4 S1@5"},
+    {"first match in list order",
+     {{5, "X"}, {4, "L", "X"}, {1, "X"}},
+     {{1, "X"}, {4, "Y", "X"}},
+     "X@5 L@4 X@1"},
+    {"registration before a server entry of the same UID", {{4, "R", "X"}, {1, "X"}}, {{1, "X"}}, "R@4 X@1"},
+    {"registration matching an earlier registration", {{4, "R", "X"}}, {{4, "R", "Z"}}, "R@4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, StudyListMerge, ::testing::ValuesIn(kMergeCases),
+                         [](const auto& info) { return kytest::caseName(info.param.name); });
+
+TEST(StudyListMerge, PairedEntriesTakeTheLinksOfTheRecord) {
+    int storage = 0;
+    auto* requester = reinterpret_cast<ZubRequester*>(&storage);
+    StudySourceNames& names = StudySourceNames::instance();
+    const StudySourceNames saved = names;
+    names.requesterName = [](const ZubRequester&) { return std::string("Main"); };
+
+    StudyInfoList list(true);
+    fill(list, {{4, "L1", "S1", "", "", "", "Local"}, {1, "S2"}});
+    StudyInfo server(kSourceImageServer);
+    server.setValue(StudyColumn::StudyIuid, "S1");
+    server.setValue(StudyColumn::CreateDate, "20200101");
+    server.setRequester(requester);
+    EXPECT_EQ(list.addStudy(server), list[0]);
+    EXPECT_EQ(list[0]->getRequesterLink(), requester);
+    EXPECT_EQ(list[0]->getValue(StudyColumn::ServerName), "Main");
+    EXPECT_EQ(list[0]->getValue(StudyColumn::CreateDate), "20200101");
+
+    std::unique_ptr<StudyInfo> registered(makeStudy({4, "L2", "S2"}));
+    EXPECT_EQ(list.addStudy(*registered), list[1]);
+    EXPECT_EQ(list[1]->getStatus(), 6);
+    EXPECT_TRUE(list[1]->hasLocalRegistration());
+    EXPECT_EQ(list[1]->getServerStudyUID(true), "S2");
+    names = saved;
+}
+
+TEST(StudyListSort, GroupsPatientsNewestFirstAndKeepsEqualOnesInOrder) {
+    StudyInfoList list(true);
+    fill(list, {{1, "U1", "", "P2", "20200101", "100000"},
+                {1, "U2", "", "P1", "20190101", "090000"},
+                {2, "U3", "", "P1", "20200101", "080000"},
+                {5, "U3", "", "P1", "20200101", "080000"},
+                {1, "U4", "", "P1", "20200101", "080000"},
+                {1, "U5", "", "P1", "20200101", "", "b"}});
+    list.sortStudies();
+    EXPECT_EQ(describe(list), "U4@1 U3@2 U3@5 U5@1 U2@1 U1@1");
+    StudyInfoList empty(true);
+    empty.sortStudies();
+    EXPECT_TRUE(empty.empty());
+}
+
+/// Folds studies of every AE title but "SKIP".
+class SkipOne : public StudyUnifyFilter {
+public:
+    bool isTargetAE(const std::string& ae) const override { return ae != "SKIP"; }
+};
+
+TEST(StudyListUnify, ByDateFoldsTheDayIntoItsEarliestStudyAndSumsTheCounts) {
+    StudyInfoList list(true);
+    fill(list, {{1, "U1", "", "P", "20200101", "150000", "S"},
+                {1, "U2", "", "P", "20200101", "090000", "S"},
+                {1, "U3", "", "P", "20200102", "090000", "S"},
+                {1, "U4", "", "P", "20200101", "100000", "T"}});
+    list[0]->setValue(StudyColumn::SeriesCount, "2");
+    list[0]->setValue(StudyColumn::ImageCount, "10");
+    list[1]->setValue(StudyColumn::SeriesCount, "1");
+    list[1]->setValue(StudyColumn::ImageCount, "x");
+    list[1]->setValue(StudyColumn::AttachCount, "3");
+    list.unifyByStudyDate(SkipOne());
+    EXPECT_EQ(describe(list), "U2@1 U3@1 U4@1");
+    StudyInfo& entry = *list[0];
+    EXPECT_EQ(entry.getValue(StudyColumn::SeriesCount), "3");
+    EXPECT_EQ(entry.getValue(StudyColumn::ImageCount), "10");
+    EXPECT_EQ(entry.getValue(StudyColumn::AttachCount), "3");
+    ASSERT_NE(entry.getMergedStudies(), nullptr);
+    EXPECT_EQ(describe(*entry.getMergedStudies()), "U2@1 U1@1");
+    EXPECT_NE(entry.getMergedStudies()->front(), &entry);
+    EXPECT_EQ(entry.getMergedStudies()->front()->getValue(StudyColumn::SeriesCount), "1");
+}
+
+TEST(StudyListUnify, ARejectedRecordBetweenTwoFoldableOnesIsStepped) {
+    StudyInfoList list(true);
+    fill(list, {{1, "U1", "", "P", "20200101", "080000", "S", "", "A"},
+                {1, "U2", "", "P", "20200101", "090000", "S", "", "SKIP"},
+                {1, "U3", "", "P", "20200101", "100000", "S", "", "A"}});
+    list.unifyByStudyDate(SkipOne());
+    EXPECT_EQ(describe(list), "U1@1 U2@1");
+    EXPECT_EQ(describe(*list[0]->getMergedStudies()), "U1@1 U3@1");
+}
+
+TEST(StudyListUnify, ByAccessionFoldsIntoTheNewestAndNeverFoldsEmptyNumbers) {
+    StudyInfoList list(true);
+    fill(list, {{1, "U1", "", "P", "20200101", "080000", "S", "ACC"},
+                {1, "U2", "", "P", "20200105", "080000", "S", "ACC"},
+                {1, "U3", "", "P", "20200101", "080000", "S", ""},
+                {1, "U4", "", "P", "20200102", "080000", "S", ""}});
+    list.unifyByAccessionNumber(SkipOne());
+    EXPECT_EQ(describe(list), "U4@1 U3@1 U2@1");
+    EXPECT_EQ(describe(*list[2]->getMergedStudies()), "U2@1 U1@1");
+}
+
+TEST(StudyListSelect, KeepsTheNamedStudiesInTheirOrder) {
+    struct Case {
+        std::vector<const char*> uids;
+        const char* kept;
+        int removed;
+    } const cases[] = {
+        {{"C", "A"}, "C@1 A@1", 2},
+        {{}, "", 4},
+        {{"A", "A", "missing", "S9"}, "A@1 R@4", 2},
+        {{"R"}, "R@4", 3},
+    };
+    for (const Case& c : cases) {
+        StudyInfoList list(true);
+        fill(list, {{1, "A"}, {1, "B"}, {1, "C"}, {4, "R", "S9"}});
+        std::vector<std::string> uids(c.uids.begin(), c.uids.end());
+        EXPECT_EQ(list.selectByUIDs(uids), c.removed) << c.kept;
+        EXPECT_EQ(describe(list), c.kept);
+    }
+}
+
+} // namespace

@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "core/i18n/MultibyteCtrl.h"
+#include "core/text/DateUtil.h"
+#include "records/StudyInfo.h"
+#include "records/StudySiteMaps.h"
+#include "records/StudySourceNames.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+/// A site with one AE title and one institution mapped.
+class TwoEntryMaps : public StudySiteMaps {
+public:
+    std::string mapAETitle(const std::string& ae) const override { return ae == "CT1" ? "Main CT" : ae; }
+    std::string mapInstitutionName(const std::string& name) const override {
+        return name == "HOSP" ? "City Hospital" : name;
+    }
+};
+
+/// Source names answered from fixed texts, and body-part groups 1 "A" and 4 "C".
+class InstalledNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        util::setDateFormat(0);
+        util::setAmPm(false);
+        saved = StudySourceNames::instance();
+        StudySourceNames& names = StudySourceNames::instance();
+        names.localDbName = [](const LocalDB&) { return std::string("Local DB"); };
+        names.peerName = [](const SCPInfo&) { return std::string("PACS1"); };
+        names.dicomWebLabel = [](const DicomWeb&) { return std::string("QIDO label"); };
+        names.requesterName = [](const ZubRequester&) { return std::string("Web Server"); };
+        names.bodyPartGroupNames = [](const std::string& mask) {
+            return mask == "5" ? std::string("C,A") : std::string();
+        };
+        StudySiteMaps::install(&maps);
+    }
+    void TearDown() override {
+        StudySourceNames::instance() = saved;
+        StudySiteMaps::install(nullptr);
+    }
+
+    StudySourceNames saved;
+    TwoEntryMaps maps;
+};
+
+// The records only keep the links; any distinct address stands for a source here.
+template <typename T> T* fakeLink(int& storage) {
+    return reinterpret_cast<T*>(&storage);
+}
+
+TEST_F(InstalledNames, SourceSettersShowTheSourceNameInColumn40) {
+    int a = 0;
+    StudyInfo study(kSourceDicomWeb);
+    study.setValue(StudyColumn::ServerName, "before");
+    study.setRequester(nullptr);
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "before");
+    study.setRequester(fakeLink<ZubRequester>(a));
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "Web Server");
+    study.setDicomWeb(fakeLink<DicomWeb>(a));
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "QIDO label");
+    study.setDicomWeb(nullptr);
+    study.setSCPInfo(nullptr);
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "QIDO label");
+    study.setSCPInfo(fakeLink<SCPInfo>(a));
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "PACS1");
+    study.setLocalDB(fakeLink<LocalDB>(a));
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "Local DB");
+    EXPECT_EQ(study.getLocalDB(), fakeLink<LocalDB>(a));
+    study.setLocalDB(nullptr);
+    EXPECT_EQ(study.getValue(StudyColumn::ServerName), "");
+}
+
+TEST(StudyPatientName, SplitsThePersonNameGroupsIntoTheNameColumns) {
+    MultibyteCtrl ctrl("ISO_IR 192");
+    StudyInfo study(kSourceMedia);
+    study.setPatientName(ctrl, "Yamada^Taro=山田^太郎=やまだ^たろう");
+    EXPECT_EQ(study.getValue(StudyColumn::Alphabet), "Yamada^Taro");
+    EXPECT_EQ(study.getValue(StudyColumn::Name), "山田^太郎");
+    EXPECT_EQ(study.getValue(StudyColumn::Kana), "やまだ^たろう");
+}
+
+struct DerivedCase {
+    const char* name;
+    int source;
+    std::map<StudyColumn, std::string> columns;
+    std::map<StudyColumn, std::string> expected;
+    int judgement;
+};
+
+class DerivedColumns : public InstalledNames, public ::testing::WithParamInterface<DerivedCase> {};
+
+TEST_P(DerivedColumns, FollowTheRawColumns) {
+    const DerivedCase& c = GetParam();
+    StudyInfo study(c.source);
+    study.setReadJudgement(3);
+    for (const auto& [column, text] : c.columns)
+        study.setValue(column, text);
+    study.buildDerivedValues();
+    for (const auto& [column, text] : c.expected)
+        EXPECT_EQ(study.getValue(column), text) << c.name << " column " << columnIndex(column);
+    EXPECT_EQ(study.getReadJudgement(), c.judgement) << c.name;
+}
+
+const DerivedCase kDerivedCases[] = {
+    {"server comment skips the description",
+     kSourceImageServer,
+     {{StudyColumn::StudyDescription, "Chest"}},
+     {{StudyColumn::Comment1, ""}},
+     0},
+    {"local comment takes the description",
+     kSourceLocalDatabase,
+     {{StudyColumn::StudyDescription, "Chest"}},
+     {{StudyColumn::Comment1, "Chest"}},
+     0},
+    {"comment 58 before 29",
+     kSourceLocalDatabase,
+     {{StudyColumn::ExtendedComment, "one"}, {StudyColumn::CommentText, "two"}},
+     {{StudyColumn::Comment1, "one"}},
+     0},
+    {"comment 29 when 58 empty",
+     kSourceImageServer,
+     {{StudyColumn::CommentText, "two"}, {StudyColumn::StudyDescription, "x"}},
+     {{StudyColumn::Comment1, "two"}},
+     0},
+    {"birthday",
+     kSourceMedia,
+     {{StudyColumn::BirthDateReceived, "19700102"}},
+     {{StudyColumn::Birthday, "1970/01/02"}},
+     0},
+    {"judgement 0 empties",
+     kSourceImageServer,
+     {{StudyColumn::ReadJudge, "0"}, {StudyColumn::ReadDescription, "d"}, {StudyColumn::ReadUser, "u"}},
+     {{StudyColumn::ReadJudge, ""}, {StudyColumn::ReadDescription, ""}, {StudyColumn::ReadUser, ""}},
+     0},
+    {"judgement 1",
+     kSourceImageServer,
+     {{StudyColumn::ReadJudge, "1"}, {StudyColumn::ReadDescription, "d"}},
+     {{StudyColumn::ReadJudge, "complete"}, {StudyColumn::ReadDescription, "d"}},
+     1},
+    {"judgement 2",
+     kSourceImageServer,
+     {{StudyColumn::ReadJudge, "2"}},
+     {{StudyColumn::ReadJudge, "reserve"}},
+     2},
+    {"judgement 3",
+     kSourceImageServer,
+     {{StudyColumn::ReadJudge, "3"}},
+     {{StudyColumn::ReadJudge, "problem"}},
+     3},
+    {"judgement 4",
+     kSourceImageServer,
+     {{StudyColumn::ReadJudge, "4"}},
+     {{StudyColumn::ReadJudge, "correct"}},
+     4},
+    {"judgement 5 empties",
+     kSourceImageServer,
+     {{StudyColumn::ReadJudge, "5"}, {StudyColumn::ReadDescription, "d"}, {StudyColumn::ReadUser, "u"}},
+     {{StudyColumn::ReadJudge, ""}, {StudyColumn::ReadDescription, ""}, {StudyColumn::ReadUser, ""}},
+     0},
+    {"request status 1",
+     kSourceImageServer,
+     {{StudyColumn::RequestStatusCode, "1"}},
+     {{StudyColumn::RequestStatus, "normal"}},
+     0},
+    {"request status 3",
+     kSourceImageServer,
+     {{StudyColumn::RequestStatusCode, "3"}},
+     {{StudyColumn::RequestStatus, "emergency"}},
+     0},
+    {"request status other",
+     kSourceImageServer,
+     {{StudyColumn::RequestStatusCode, "4"}, {StudyColumn::RequestStatus, "old"}},
+     {{StudyColumn::RequestStatus, ""}},
+     0},
+    {"modalities of a server study follow column 120",
+     kSourceImageServer,
+     {{StudyColumn::ModalityReceived, "CT"}, {StudyColumn::ModalitiesInStudy, "MR"}},
+     {{StudyColumn::Modality, "CT"}, {StudyColumn::ModalitiesInStudy, "CT"}},
+     0},
+    {"modalities of a DICOMweb study keep their own",
+     kSourceDicomWeb,
+     {{StudyColumn::ModalityReceived, "CT"}, {StudyColumn::ModalitiesInStudy, "MR"}},
+     {{StudyColumn::Modality, "CT"}, {StudyColumn::ModalitiesInStudy, "MR"}},
+     0},
+    {"mapped AE title and institution",
+     kSourceImageServer,
+     {{StudyColumn::AeTitleReceived, "CT1"}, {StudyColumn::InstitutionNameReceived, "HOSP"}},
+     {{StudyColumn::AeTitle, "Main CT"}, {StudyColumn::InstitutionName, "City Hospital"}},
+     0},
+    {"AE titles are mapped case-sensitively",
+     kSourceImageServer,
+     {{StudyColumn::AeTitleReceived, "ct1"}, {StudyColumn::InstitutionNameReceived, "Other"}},
+     {{StudyColumn::AeTitle, "ct1"}, {StudyColumn::InstitutionName, "Other"}},
+     0},
+    {"physicians with gaps",
+     kSourceImageServer,
+     {{StudyColumn::ReadingPhysician1, "A"},
+      {StudyColumn::ReadingPhysician2, ""},
+      {StudyColumn::ReadingPhysician3, "B"},
+      {StudyColumn::ReadingPhysician7, "G"},
+      {StudyColumn::PerformingPhysician2, "P"}},
+     {{StudyColumn::ReadingPhysician, "A, B, G"}, {StudyColumn::PerformingPhysician, "P"}},
+     0},
+    {"exam ID from the study UID",
+     kSourceImageServer,
+     {{StudyColumn::StudyIuid, "1.2.3"}},
+     {{StudyColumn::ExamId, "1.2.3"}},
+     0},
+    {"exam ID kept",
+     kSourceImageServer,
+     {{StudyColumn::ExamId, "E1"}, {StudyColumn::StudyIuid, "1.2.3"}},
+     {{StudyColumn::ExamId, "E1"}},
+     0},
+    {"entry date",
+     kSourceImageServer,
+     {{StudyColumn::EntryDateText, "2020-02-03 10:11:12"}},
+     {{StudyColumn::Entry, "2020/02/03 10:11:12"}},
+     0},
+    {"entry date that does not exist",
+     kSourceImageServer,
+     {{StudyColumn::EntryDateText, "2020-02-30 10:00:00"}, {StudyColumn::Entry, "x"}},
+     {{StudyColumn::Entry, ""}},
+     0},
+    {"entry date of 10 characters is the zero date",
+     kSourceImageServer,
+     {{StudyColumn::EntryDateText, "2020-02-03"}},
+     {{StudyColumn::Entry, "1899/12/30 00:00:00"}},
+     0},
+    {"no entry date leaves column 129",
+     kSourceImageServer,
+     {{StudyColumn::Entry, "kept"}},
+     {{StudyColumn::Entry, "kept"}},
+     0},
+    {"SOP exists 0",
+     kSourceImageServer,
+     {{StudyColumn::SopExistsCode, "0"}},
+     {{StudyColumn::SopExistsStatus, "No"}},
+     0},
+    {"SOP exists empty", kSourceImageServer, {}, {{StudyColumn::SopExistsStatus, "No"}}, 0},
+    {"SOP exists 3",
+     kSourceImageServer,
+     {{StudyColumn::SopExistsCode, "3"}},
+     {{StudyColumn::SopExistsStatus, "Yes"}},
+     0},
+    {"body-part groups",
+     kSourceImageServer,
+     {{StudyColumn::BodyPartGroupMask, "5"}},
+     {{StudyColumn::BodyPartGroup, "C,A"}},
+     0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Steps, DerivedColumns, ::testing::ValuesIn(kDerivedCases),
+                         [](const auto& info) { return kytest::caseName(info.param.name); });
+
+TEST(StudyReadJudge, SettingTheCurrentStateChangesNothing) {
+    StudyInfo study(kSourceImageServer);
+    EXPECT_TRUE(study.setReadJudge(4));
+    EXPECT_EQ(study.getValue(StudyColumn::ReadJudge), "correct");
+    study.setValue(StudyColumn::ReadJudge, "edited");
+    EXPECT_FALSE(study.setReadJudge(4));
+    EXPECT_EQ(study.getValue(StudyColumn::ReadJudge), "edited");
+    study.setValue(StudyColumn::ReadDescription, "d");
+    EXPECT_TRUE(study.setReadJudge(9));
+    EXPECT_EQ(study.getReadJudgement(), 0);
+    EXPECT_EQ(study.getValue(StudyColumn::ReadJudge), "");
+    EXPECT_EQ(study.getValue(StudyColumn::ReadDescription), "");
+}
+
+TEST(StudyEntryDate, AnEmptyTextIsNowAndAnImpossibleOneIsInvalid) {
+    StudyInfo study(kSourceImageServer);
+    study.setEntryDate("");
+    std::chrono::sys_seconds when{};
+    ASSERT_TRUE(study.getEntryDateTime(when));
+    EXPECT_NE(study.getValue(StudyColumn::Entry), "");
+    study.setEntryDate("2021-13-01 00:00:00");
+    EXPECT_FALSE(study.getEntryDateTime(when));
+    EXPECT_EQ(study.getValue(StudyColumn::Entry), "");
+    study.setEntryDate("2021/12/31T23:59:59");
+    ASSERT_TRUE(study.getEntryDateTime(when));
+    EXPECT_EQ(study.getValue(StudyColumn::Entry), "2021/12/31 23:59:59");
+}
+
+} // namespace
