@@ -1,6 +1,5 @@
 #include "imagerec/ImageDicomConvUtil.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "core/settings/IniFileMap.h"
 #include "core/system/SystemHelpers.h"
 #include "core/text/DateUtil.h"
+#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/internal/DataSetText.h"
@@ -77,13 +77,6 @@ void readSeriesElements(const DataSetText& reader, ImageInfo& image) {
     image.setAttribute(ImageAttribute::SeriesTimeDisplay, util::convertTime(time, true));
 }
 
-/// "%g mm" of a positive slice thickness, written the same whatever the C locale says.
-std::string thicknessText(double value) {
-    char text[40];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
-    return std::string(text, result.ptr) + " mm";
-}
-
 } // namespace
 
 namespace ImageDicomConvUtil {
@@ -140,7 +133,7 @@ void toSeriesInfo(const SFElementSet& dataSet, SeriesInfo& series) {
     const std::string thickness = reader.stored(0x0018, 0x0050);
     const double value = imagerec_internal::readLeadingDouble(thickness);
     if (!thickness.empty() && value > 0)
-        series.setValue(SeriesColumn::SliceThickness, thicknessText(value));
+        series.setValue(SeriesColumn::SliceThickness, util::formatDouble(value) + " mm");
     const auto* study = dynamic_cast<const StudyInfo*>(series.getParent());
     if (study && study->getSourceKind() == kSourceDicomPeer)
         series.setValue(SeriesColumn::ImageCount, reader.stored(0x0020, 0x1209));

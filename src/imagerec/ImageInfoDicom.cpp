@@ -135,7 +135,8 @@ std::string readBValue(const SFElementSet& set) {
 void ImageInfo::setDicom(SFDicomFile* file) {
     SFDicomFile* previous = m_dicom;
     m_dicom = file;
-    if (file)
+    // The record holds one reference: attaching the file it holds again adds none.
+    if (file && file != previous)
         file->addRef();
     m_rebuiltFromFile = false;
     if (file) {
@@ -151,7 +152,7 @@ void ImageInfo::setDicom(SFDicomFile* file) {
 void ImageInfo::resetFromDicom(SFDicomFile* file) {
     SFDicomFile* previous = m_dicom;
     m_dicom = file;
-    if (file)
+    if (file && file != previous)
         file->addRef();
     m_rebuiltFromFile = true;
     if (file) {

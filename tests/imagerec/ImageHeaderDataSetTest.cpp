@@ -10,8 +10,11 @@
 
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
+#include "imagerec/ImageDicomConvUtil.h"
 #include "records/ImageHeader.h"
+#include "records/SeriesInfo.h"
 #include "support/DicomFixtures.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -301,6 +304,52 @@ TEST(ImageHeaderDataSetTest, DetectorItemFollowsTheVectorWithinBounds) {
         EXPECT_DOUBLE_EQ(header.position[0], c.expectX) << c.vector << " frame " << c.frame;
         file->release();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Qt's application object takes LC_NUMERIC from the environment; DICOM numbers keep their point.
+TEST(ImageHeaderDataSetTest, NumbersReadTheSameUnderAGermanLocale) {
+    kytest::ScopedLocale german("de_DE.UTF-8");
+    ASSERT_TRUE(german.active()) << "the locale de_DE.UTF-8 could not be made";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%g", 0.5);
+    ASSERT_STREQ(probe, "0,5") << "the locale is not in effect";
+
+    SFDicomFile* file = withBits(dataSet({{0x0028, 0x0004, "CS", "MONOCHROME2"},
+                                          {0x0028, 0x1053, "DS", "0.5"},
+                                          {0x0028, 0x1052, "DS", "-10.25"},
+                                          {0x0028, 0x0030, "DS", "0.5\\0.25"},
+                                          {0x0020, 0x1041, "DS", "12.75"},
+                                          {0x0018, 0x1065, "DS", "0\\33.5\\33.5"},
+                                          {0x0020, 0x0032, "DS", "1.5\\2.5\\3.5"}}),
+                                 16, 12);
+    file->setValue(0x0028, 0x0009, "AT", "\x18\x00\x65\x10", 4);
+    ImageHeader header;
+    header.readDataSet(file, 2, false);
+    file->release();
+    EXPECT_DOUBLE_EQ(header.rescaleSlope, 0.5);
+    EXPECT_DOUBLE_EQ(header.rescaleOffset, 10.25);
+    EXPECT_DOUBLE_EQ(header.pixelSpacingY, 0.5);
+    EXPECT_DOUBLE_EQ(header.sliceLocation, 12.75);
+    EXPECT_DOUBLE_EQ(header.frameTime, 67);
+    EXPECT_DOUBLE_EQ(header.position[2], 3.5);
+
+    ImageHeader fromText;
+    fromText.setFromAttribute(ImageAttribute::WindowWidth, "400.5");
+    fromText.setFromAttribute(ImageAttribute::WindowScale, "0.5");
+    fromText.setFromAttribute(ImageAttribute::PixelSpacingColumn, "0.75");
+    EXPECT_DOUBLE_EQ(fromText.windowWidth, 200.25);
+    EXPECT_DOUBLE_EQ(fromText.rescaleSlope, 0.5);
+    EXPECT_DOUBLE_EQ(fromText.pixelSpacingY, 0.75);
+
+    SFDicomFile thickness(nullptr);
+    thickness.setString(0x0018, 0x0050, "DS", "2.50");
+    SeriesInfo series(nullptr, false);
+    ImageDicomConvUtil::toSeriesInfo(thickness, series);
+    EXPECT_EQ(series.getValue(SeriesColumn::SliceThickness), "2.5 mm");
 }
 
 } // namespace

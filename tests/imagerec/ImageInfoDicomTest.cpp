@@ -237,8 +237,14 @@ TEST(ImageInfoDicomTest, ResetFromDicomRebuildsTheAttributeHeader) {
     EXPECT_DOUBLE_EQ(image.getAttributeHeader()->windowWidth, 1);
     EXPECT_TRUE(image.getAttributeHeader()->positionValid);
     EXPECT_EQ(image.getAttributeHeader()->planeKind, ImageHeader::kAxial);
+    // Attaching the file the record holds again keeps one reference.
     image.setDicom(ct.file);
     EXPECT_FALSE(image.isRebuiltFromFile());
+    EXPECT_EQ(ct.file->getReferenceCount(), 2);
+    image.setDicom(ct.file);
+    EXPECT_EQ(ct.file->getReferenceCount(), 2);
+    image.releaseDicom();
+    EXPECT_EQ(ct.file->getReferenceCount(), 1);
 }
 
 TEST(ImageInfoDicomTest, UltrasoundClasses) {
