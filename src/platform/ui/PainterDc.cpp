@@ -102,6 +102,7 @@ gfx::Size PainterDc::size() const {
 void PainterDc::setFont(const gfx::LOGFONT& font) {
     m_logFont = font;
     m_font = toQFont(font);
+    m_metrics = QFontMetrics(m_font);
     m_painter.setFont(m_font);
 }
 
@@ -237,7 +238,7 @@ void PainterDc::polyline(const std::vector<gfx::Point>& points, gfx::ColorRef co
 
 int PainterDc::drawText(const std::string& text, gfx::Rect& box, unsigned format) {
     QString s = QString::fromStdString(text);
-    const QFontMetrics metrics(m_font);
+    const QFontMetrics& metrics = m_metrics;
     const int flags = alignmentOf(format);
     QRect area = qrect(box);
     if (format & (gfx::DT_END_ELLIPSIS | gfx::DT_PATH_ELLIPSIS)) {
@@ -253,7 +254,10 @@ int PainterDc::drawText(const std::string& text, gfx::Rect& box, unsigned format
         box.bottom = box.top + bound.height();
         return bound.height();
     }
-    const QRect bound = metrics.boundingRect(area, flags, s);
+    // A single line is one line high; only an opaque background or several lines need the
+    // text's laid-out box.
+    const bool needBound = m_bkMode == gfx::OPAQUE || !(format & gfx::DT_SINGLELINE);
+    const QRect bound = needBound ? metrics.boundingRect(area, flags, s) : QRect(0, 0, 0, metrics.height());
     if (m_bkMode == gfx::OPAQUE) {
         m_painter.fillRect(bound.intersected(area), qcolor(m_bkColor));
     }
@@ -268,7 +272,7 @@ int PainterDc::drawText(const std::string& text, gfx::Rect& box, unsigned format
 }
 
 gfx::Size PainterDc::textExtent(const std::string& text) {
-    const QFontMetrics metrics(m_font);
+    const QFontMetrics& metrics = m_metrics;
     return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
 }
 

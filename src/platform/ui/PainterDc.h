@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -57,6 +58,7 @@ private:
     QPainter m_painter;
     gfx::LOGFONT m_logFont{};
     QFont m_font;
+    QFontMetrics m_metrics{QFont()};
     gfx::ColorRef m_textColor = 0;
     gfx::ColorRef m_bkColor = 0xFFFFFF;
     int m_bkMode = gfx::OPAQUE;
