@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
+// Pictures of more pixels are refused before any memory is taken for them: no picture the
+// program shows comes near 8192 × 8192.
+constexpr long long kMaxPixels = 1ll << 26;
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(v & 0xFF);
@@ -107,6 +110,9 @@ std::optional<Layout> readLayout(std::span<const std::uint8_t> bytes) {
     l.width = width;
     l.height = std::abs(height);
     l.topDown = height < 0;
+    if (static_cast<long long>(l.width) * l.height > kMaxPixels) {
+        return std::nullopt;
+    }
     const int b = l.bitCount;
     if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) {
         return std::nullopt;
@@ -209,6 +215,11 @@ std::optional<Bitmap> decodeRows(std::span<const std::uint8_t> bytes, const Layo
 // GDI and netpbm clip them too); a run above the last row, a delta out of the picture, or a
 // stream that ends before "end of picture" refuses the file.
 std::optional<Bitmap> decodeRle8(std::span<const std::uint8_t> bytes, const Layout& l) {
+    // Every row needs at least one byte of codes (a delta moves at most 255 rows in 4 bytes):
+    // a height the codes cannot reach is refused before the picture is allocated.
+    if (static_cast<std::size_t>(l.height) > 64 * (bytes.size() - l.pixelOffset) + 1) {
+        return std::nullopt;
+    }
     Bitmap out(l.width, l.height, fromPixel(paletteColour(l, 0)));
     std::size_t p = l.pixelOffset;
     int x = 0, y = 0; // y counts from the bottom row

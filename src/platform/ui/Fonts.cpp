@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace platform::ui {
@@ -73,6 +74,20 @@ QFont toQFont(const gfx::LOGFONT& lf) {
     font.setUnderline(lf.lfUnderline != 0);
     font.setStrikeOut(lf.lfStrikeOut != 0);
     return font;
+}
+
+gfx::LOGFONT toLogFont(const QFont& font) {
+    gfx::LOGFONT lf{};
+    const int pixels =
+        font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).ascent() + QFontMetrics(font).descent();
+    lf.lfHeight = -pixels;
+    lf.lfWeight = font.weight();
+    lf.lfItalic = font.italic() ? 1 : 0;
+    lf.lfUnderline = font.underline() ? 1 : 0;
+    lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
+    const std::string family = font.family().toStdString();
+    std::snprintf(lf.lfFaceName, sizeof lf.lfFaceName, "%s", family.c_str());
+    return lf;
 }
 
 } // namespace platform::ui

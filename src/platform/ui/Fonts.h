@@ -17,4 +17,8 @@ QString familyFor(const std::string& faceName);
 /// underline, strike-out and the anti-aliasing quality carry over.
 QFont toQFont(const gfx::LOGFONT& font);
 
+/// A LOGFONT for a QFont: the pixel height as a character height (negative), weight, italic,
+/// underline, strike-out and the family as the face name.
+gfx::LOGFONT toLogFont(const QFont& font);
+
 } // namespace platform::ui

@@ -3,19 +3,14 @@
 #include <QEvent>
 #include <QVariant>
 
+#include "platform/ipc/WindowMessages.h"
+
 namespace platform::ui {
 namespace {
 
-constexpr const char* kProperty = "kyWidgetWindow";
+using namespace platform::ipc;
 
-// ShowWindow commands.
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWMINIMIZED = 2;
-constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_MINIMIZE = 6;
-constexpr int SW_SHOWMINNOACTIVE = 7;
-constexpr int SW_RESTORE = 9;
-constexpr int SW_SHOWNORMAL = 1;
+constexpr const char* kProperty = "kyWidgetWindow";
 
 } // namespace
 

@@ -266,6 +266,8 @@ TEST(BmpDecodeTest, RefusesHostileFiles) {
         {"negative width", set32(good, 18, 0xFFFFFFFE)},
         {"huge width", set32(good, 18, 0x7FFFFFFF)},
         {"huge negative height", set32(good, 22, 0x80000000)},
+        {"more pixels than any picture shown", set32(set32(good, 18, 32768), 22, 32768)},
+        {"RLE taller than its codes", set32(goodRle, 22, 30000)},
         {"2^31 colours", set32(good, 46, 0x80000000)},
         {"257 colours on 8 bits", set32(good, 46, 257)},
         {"2 bits per pixel",
