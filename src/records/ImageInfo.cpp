@@ -9,6 +9,7 @@
 #include "dicom/SFDicomFile.h"
 #include "image/ImageShutter.h"
 #include "image/OpacityData.h"
+#include "image/ZubImage.h"
 #include "records/ImageAnnotations.h"
 #include "records/ImageClassRules.h"
 #include "records/MammoParam.h"
@@ -38,8 +39,7 @@ ImageInfo::ImageInfo(const ImageInfo& source, bool sharedClone, std::uint8_t ski
     : m_owner(source.m_owner), m_thinSlice(source.m_thinSlice), m_skipModalityLut(skipModalityLut) {
     reset();
     copy(source, false);
-    // The pixel image of the source joins here once records hold pixel images.
-    (void)sharedClone;
+    copyPixelsFrom(source, sharedClone, false);
 }
 
 ImageInfo::~ImageInfo() {
@@ -101,7 +101,7 @@ void ImageInfo::deleteFrames() {
     m_frames.clear();
 }
 
-void ImageInfo::copyFrames(const ImageInfo& source) {
+void ImageInfo::copyFrameRecords(const ImageInfo& source) {
     deleteFrames();
     for (const ImageInfo* frame : source.m_frames) {
         ImageInfo* copy = newSibling();
@@ -110,9 +110,48 @@ void ImageInfo::copyFrames(const ImageInfo& source) {
     }
 }
 
-void ImageInfo::clear() {
+void ImageInfo::copyFrames(const ImageInfo& source, bool sharedClone) {
+    copyFrameRecords(source);
+    for (std::size_t i = 0; i < m_frames.size(); ++i)
+        if (const ZubImage* pixels = source.m_frames[i]->m_pixelImage.get())
+            m_frames[i]->m_pixelImage = pixels->clone(sharedClone);
+}
+
+void ImageInfo::copyPixelsFrom(const ImageInfo& source, bool sharedClone, bool noFrames) {
+    releaseImage(noFrames);
+    if (source.m_pixelImage) {
+        m_pixelImage = source.m_pixelImage->clone(sharedClone);
+        m_imageMark = source.m_imageMark;
+    }
+    if (!noFrames)
+        copyFrames(source, sharedClone);
+    if (source.m_linkedImage) {
+        ImageInfo* linked = newSibling();
+        linked->copy(*source.m_linkedImage, false);
+        if (source.m_linkedImage->m_pixelImage)
+            linked->m_pixelImage = source.m_linkedImage->m_pixelImage->clone(sharedClone);
+        setLinkedImage(linked, true);
+        syncDisplayState(true);
+        linked->setProfile(m_profile);
+    }
+}
+
+void ImageInfo::releaseImage(bool thisOnly) {
+    m_pixelImage.reset();
+    if (!thisOnly)
+        for (ImageInfo* frame : m_frames)
+            frame->releaseImage(true);
     m_imageMark = false;
     m_changed = false;
+}
+
+void ImageInfo::setPixelImage(std::unique_ptr<ZubImage> image) {
+    releaseImage(false);
+    m_pixelImage = std::move(image);
+}
+
+void ImageInfo::clear() {
+    releaseImage(false);
     for (auto& attribute : m_attributes)
         attribute.clear();
     m_attributeHeader.reset();
@@ -207,7 +246,7 @@ void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
             linked->copy(*source.m_linkedImage, false);
             setLinkedImage(linked, true);
         }
-        copyFrames(source);
+        copyFrameRecords(source);
         m_tileLayout = source.m_tileLayout;
         m_tileOffsetAcross = source.m_tileOffsetAcross;
         m_tileOffsetAlong = source.m_tileOffsetAlong;
@@ -271,11 +310,17 @@ void ImageInfo::copyLookUpTables(const ImageInfo& source) {
 ImageInfo* ImageInfo::clone(bool noFrames) const {
     ImageInfo* copy = newSibling();
     copy->copy(*this, true);
+    if (m_pixelImage) {
+        copy->m_pixelImage = m_pixelImage->clone(true);
+        copy->m_imageMark = m_imageMark;
+    }
     if (!noFrames) {
-        copy->copyFrames(*this);
+        copy->copyFrames(*this, true);
         if (m_linkedImage) {
             ImageInfo* linked = new ImageInfo(m_owner, m_thinSlice, 0);
             linked->copy(*m_linkedImage, false);
+            if (m_linkedImage->m_pixelImage)
+                linked->m_pixelImage = m_linkedImage->m_pixelImage->clone(true);
             copy->setLinkedImage(linked, true);
             copy->syncDisplayState(true);
             linked->setProfile(copy->m_profile);

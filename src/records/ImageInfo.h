@@ -25,6 +25,7 @@ class CVoilutCntrl;
 class MammoParam;
 class ImageAnnotationSet;
 class ImagePerfusionRois;
+class ZubImage;
 
 /// The record of one image, or of one frame of a multi-frame image: its attribute texts, the
 /// two headers parsed from them and from its DICOM data, its frame records and a linked
@@ -74,8 +75,19 @@ public:
     ImageInfo* clone(bool noFrames) const;
     /// A full copy showing frame n.
     ImageInfo* createFrame(int n) const;
-    /// Replaces the frame records by full copies of the source's.
-    void copyFrames(const ImageInfo& source);
+    /// Replaces the frame records by full copies of the source's, each with a clone of its
+    /// frame's pixel image (sharing the source's storage when sharedClone).
+    void copyFrames(const ImageInfo& source, bool sharedClone);
+    /// Replaces the pixel image (and, unless noFrames, the frames' and the linked image's) by
+    /// clones of the source's.
+    void copyPixelsFrom(const ImageInfo& source, bool sharedClone, bool noFrames);
+    /// Deletes the pixel image (and, unless thisOnly, the frames' pixel images); clears the
+    /// image mark and the changed mark. The rest of the record stays.
+    void releaseImage(bool thisOnly);
+    /// The pixel image, null before one is built.
+    ZubImage* getPixelImage() const { return m_pixelImage.get(); }
+    /// Releases the pixel images of the record and its frames and takes the given one.
+    void setPixelImage(std::unique_ptr<ZubImage> image);
     /// Makes the record a frame record of this one, which then owns it, handing it this
     /// record's invert, threshold switch, colour map, palette, filter and rotation.
     void addFrame(ImageInfo* frame);
@@ -302,6 +314,8 @@ private:
     };
 
     void deleteFrames();
+    /// The frame records as full copies of the source's, without pixel images.
+    void copyFrameRecords(const ImageInfo& source);
     ImageInfo* newSibling() const;
     void copyLookUpTables(const ImageInfo& source);
     void copyOwnedParts(const ImageInfo& source);
@@ -326,6 +340,7 @@ private:
     std::string m_annotationPath;
     int m_headerMode = kFileHeaderMode;
     ImageInfo* m_linkedImage = nullptr;
+    std::unique_ptr<ZubImage> m_pixelImage;
     bool m_ownsLinkedImage = false;
     ImageInfoList m_frames{false};
     ImageInfo* m_parent = nullptr;

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
+#include <memory>
 #include <thread>
+#include <vector>
 
+#include "image/ZubImage.h"
 #include "records/ImageClassRules.h"
 #include "records/ImageInfo.h"
 #include "records/ImageInfoLocker.h"
@@ -217,3 +221,73 @@ TEST_F(ImageTest, LockerTriesWithoutWaiting) {
 }
 
 } // namespace
+
+namespace {
+
+/// A 4 x 4 8-bit grey image whose pixels are 0..15.
+std::unique_ptr<ZubImage> smallImage() {
+    std::vector<std::uint8_t> pixels(16);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i);
+    return ZubImage::create(2, {4, 4}, 1, 8, 8, false, false, 0, 0, 1, pixels.data(), pixels.size(), nullptr,
+                            8, nullptr, 0, true);
+}
+
+const void* pixelsOf(const ImageInfo& record) {
+    return record.getPixelImage() ? record.getPixelImage()->pixelBuffer()->getData() : nullptr;
+}
+
+} // namespace
+
+TEST(ImageInfoPixels, CopiesCloneOrShareThePixelImagesOfRecordFramesAndLinkedImage) {
+    ImageInfo source(nullptr, false, 0);
+    source.setPixelImage(smallImage());
+    auto* frame = new ImageInfo(nullptr, false, 0);
+    frame->setPixelImage(smallImage());
+    source.addFrame(frame);
+    auto* linked = new ImageInfo(nullptr, false, 0);
+    linked->setPixelImage(smallImage());
+    source.setLinkedImage(linked, true);
+    ASSERT_NE(pixelsOf(source), nullptr);
+
+    for (const bool shared : {false, true}) {
+        const ImageInfo copy(source, shared, 0);
+        ASSERT_NE(copy.getPixelImage(), nullptr) << shared;
+        EXPECT_EQ(pixelsOf(copy) == pixelsOf(source), shared) << "own storage unless shared";
+        EXPECT_EQ(std::memcmp(pixelsOf(copy), pixelsOf(source), 16), 0);
+        ASSERT_EQ(copy.getFrames().size(), 1u);
+        EXPECT_EQ(pixelsOf(*copy.getFrames()[0]) == pixelsOf(*frame), shared);
+        ASSERT_NE(copy.getLinkedImage(), nullptr);
+        EXPECT_NE(copy.getLinkedImage(), linked);
+        EXPECT_EQ(pixelsOf(*copy.getLinkedImage()) == pixelsOf(*linked), shared);
+    }
+
+    std::unique_ptr<ImageInfo> clone(source.clone(false));
+    EXPECT_EQ(pixelsOf(*clone), pixelsOf(source)) << "a clone shares the pixels";
+    EXPECT_EQ(pixelsOf(*clone->getFrames()[0]), pixelsOf(*frame));
+    std::unique_ptr<ImageInfo> bare(source.clone(true));
+    EXPECT_EQ(bare->getFrames().size(), 0u);
+    EXPECT_EQ(bare->getLinkedImage(), nullptr);
+}
+
+TEST(ImageInfoPixels, ReleaseImageDropsOnlyThePixels) {
+    ImageInfo record(nullptr, false, 0);
+    record.setAttribute(ImageAttribute::FrameNumber, "3");
+    record.setPixelImage(smallImage());
+    auto* frame = new ImageInfo(nullptr, false, 0);
+    frame->setPixelImage(smallImage());
+    record.addFrame(frame);
+    record.setChanged(true);
+
+    record.releaseImage(true);
+    EXPECT_EQ(record.getPixelImage(), nullptr);
+    EXPECT_NE(frame->getPixelImage(), nullptr) << "this-only keeps the frames' pixels";
+    EXPECT_FALSE(record.isChanged());
+    EXPECT_EQ(record.getAttribute(ImageAttribute::FrameNumber), "3");
+
+    record.setPixelImage(smallImage());
+    EXPECT_EQ(frame->getPixelImage(), nullptr) << "a new pixel image releases the frames' too";
+    EXPECT_NE(record.getPixelImage(), nullptr);
+    record.clear();
+    EXPECT_EQ(record.getPixelImage(), nullptr);
+}
