@@ -54,31 +54,25 @@ bool CEditEx::isInRange(int minimum, int maximum) const {
 }
 
 bool CEditEx::setText(const std::string& text, bool asReference) {
-    if (!check(text)) {
-        return false;
-    }
-    QLineEdit::setText(QString::fromStdString(text));
-    if (asReference) {
-        m_reference = getTextStd(false);
-        m_changed = false;
-    } else {
-        updateChanged();
-    }
-    return true;
+    return applyText(text, text, asReference);
 }
 
 bool CEditEx::setText(const char* text, bool asReference) {
     const std::string t = text ? text : "";
-    if (!check(t)) {
-        return false;
-    }
     std::string oneLine;
     for (char c : t) {
         if (c != '\r' && c != '\n') {
             oneLine += c;
         }
     }
-    QLineEdit::setText(QString::fromStdString(oneLine));
+    return applyText(t, oneLine, asReference);
+}
+
+bool CEditEx::applyText(const std::string& checked, const std::string& shown, bool asReference) {
+    if (!check(checked)) {
+        return false;
+    }
+    QLineEdit::setText(QString::fromStdString(shown));
     if (asReference) {
         m_reference = getTextStd(false);
         m_changed = false;

@@ -45,6 +45,8 @@ protected:
 
 private:
     void updateChanged();
+    /// Shows shown once checked passes the format; asReference makes it the unchanged text.
+    bool applyText(const std::string& checked, const std::string& shown, bool asReference);
     void paste();
 
     FormatValidator* m_validator;
