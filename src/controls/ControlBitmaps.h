@@ -1,0 +1,9 @@
+#pragma once
+
+/// The resource id of the sort-mark strip of the list headers: ten 12 x 7 marks on light grey,
+/// descending keys 1 to 5, then ascending keys 1 to 5.
+constexpr int kSortMarkBitmap = 147;
+
+/// Registers the controls' own drawings under their resource ids, leaving alone an id the
+/// program has registered a bitmap of its own under.
+void registerControlBitmaps();
