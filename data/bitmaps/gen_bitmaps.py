@@ -3,7 +3,9 @@
 
 SortMarks.bmp (resource 147): ten 12 x 7 sort marks on light grey (192,192,192), the mask
 colour: five down-pointing triangles for descending keys 1 to 5 (the first plain, the others
-with the digits 2 to 5), then five up-pointing ones for ascending keys 1 to 5."""
+with the digits 2 to 5), then five up-pointing ones for ascending keys 1 to 5.
+
+CheckMark.bmp (resource 138): a 20 x 20 check mark in black on the same light grey."""
 import struct
 import sys
 
@@ -56,6 +58,18 @@ def sort_marks():
     return width, height, pixels
 
 
+def check_mark():
+    side = 20
+    pixels = [[GREY] * side for _ in range(side)]
+    # A stroke 3 pixels thick: down from (4, 9) to (8, 13), then up to (15, 6).
+    points = [(4 + i, 9 + i) for i in range(5)] + [(8 + i, 13 - i) for i in range(8)]
+    for x, y in points:
+        for dy in range(3):
+            pixels[y + dy - 1][x] = (0, 0, 0)
+    return side, side, pixels
+
+
 if __name__ == "__main__":
     out = sys.argv[1]
     write_bmp(out + "/SortMarks.bmp", *sort_marks())
+    write_bmp(out + "/CheckMark.bmp", *check_mark())
