@@ -9,6 +9,8 @@
 
 #include "core/system/IBufferObject.h"
 #include "image/RealWorldValueMapping.h"
+#include "platform/gfx/Point.h"
+#include "platform/gfx/Rect.h"
 #include "platform/gfx/Size.h"
 
 class ImageOverlay;
@@ -16,6 +18,7 @@ class ImageOverlayList;
 class OpacityData;
 class PaletteTable;
 class ColorRangeMap;
+class ValueHistogram;
 namespace util {
 class SyncDataBuffer;
 } // namespace util
@@ -95,6 +98,19 @@ public:
     virtual void loadRaw(const std::uint8_t* data, int planarConfiguration, int photometric,
                          const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
                          int overlayBitPosition, bool maskToBitsStored) = 0;
+
+    // Region statistics.
+    /// Counts the stored values inside a shape into the histogram, per sample channel: kind 0
+    /// the rectangle, 1 the ellipse inscribed in it, 2 and 3 the polygon of the vertices, each
+    /// turned by angle degrees about centre. An empty rectangle stands for the whole image.
+    /// 8-bit images count 256 values; 16-bit ones 2^bits stored (signed ones shifted up by half
+    /// of that), values beyond not counted. False without pixels, for another kind, or for a
+    /// shape that leaves the image.
+    bool rectStats(ValueHistogram* histogram, int kind, platform::gfx::Rect rect,
+                   const std::vector<platform::gfx::Point>& vertices, int angle, platform::gfx::Point centre);
+    /// The same for an ellipse or a rectangle.
+    bool rectStats(ValueHistogram* histogram, bool isEllipse, platform::gfx::Rect rect, int angle,
+                   platform::gfx::Point centre);
 
     // Display state.
     void copyDisplayState(const ZubImage& source);
