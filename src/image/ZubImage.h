@@ -112,6 +112,28 @@ public:
     bool rectStats(ValueHistogram* histogram, bool isEllipse, platform::gfx::Rect rect, int angle,
                    platform::gfx::Point centre);
 
+    // Combining images. Sources are read from their unfiltered pixels; results go into this
+    // image's own pixels, clamped to its kind's range.
+    /// Width, height, samples, bits stored and allocated, sign and MONOCHROME1 all equal.
+    bool sameGeometry(const ZubImage& other) const;
+    /// Folds other into this image: type 0 the running mean (count images already in this
+    /// one), 1 the maximum, 2 the minimum; column x meets other's column x + shift. Other types
+    /// change nothing and succeed. 16-bit images of unequal rescale combine real values.
+    bool combine(ZubImage* other, int count, int type, int shift);
+    /// Keeps copies of this image and other for extrapolatePair; false for another geometry.
+    bool setPair(ZubImage* other);
+    /// This image at parameter t on the log-linear line through a (at ta) and b (at tb); with
+    /// threshold above 0, falling slopes shallower than threshold / 1000 give 0. False for
+    /// ta equal to tb or sources of another geometry.
+    bool extrapolate(ZubImage* a, ZubImage* b, double ta, double tb, double t, double threshold);
+    bool extrapolatePair(double ta, double tb, double t, double threshold);
+    /// Signed 16-bit images only: the relative difference (a - b) / 2a of the real values in
+    /// hundredths of a percent, slope 0.01; each source's values read signed or unsigned.
+    bool combineBuffers(ZubImage* a, bool aSigned, ZubImage* b, bool bSigned);
+    /// 16-bit images only: each pixel's real value × scale as a percentage of reference, stored
+    /// as percent × 2^bits / 100 (100 % as 2^bits - 1); the slope becomes 100 / 2^bits.
+    bool scaleValues(double scale, double reference);
+
     // Display state.
     void copyDisplayState(const ZubImage& source);
     /// Geometry and the aspect-expanded flag; the overlays become a deep copy of source's.
