@@ -30,7 +30,7 @@ protected:
         const std::string fixtures = std::string(KY_SOURCE_DIR) + "/tests/image/fixtures/";
         s_dir = kytest::sharedFixtureDir("codec-corpus",
                                          {fixtures + "make_corpus.sh", fixtures + "make_phantoms.py"},
-                                         [](const std::string& dir) {
+                                         [&fixtures](const std::string& dir) {
                                              const std::string command = fixtures + "make_corpus.sh " + dir +
                                                                          " > " + dir + "/make.log 2>&1";
                                              return std::system(command.c_str()) == 0;
