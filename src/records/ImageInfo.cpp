@@ -157,6 +157,7 @@ void ImageInfo::clear() {
     m_attributeHeader.reset();
     m_fileHeader.reset();
     releaseDicom();
+    setBitmap(nullptr, false);
     m_noLocalBitmap = false;
     m_modalityLut.reset();
     m_voiLutList.reset();
@@ -221,7 +222,7 @@ void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
         copyOwnedParts(source);
     m_profile = source.m_profile;
     m_dicomPath = source.m_dicomPath;
-    m_jpegPath = source.m_jpegPath;
+    m_renderedFilePath = source.m_renderedFilePath;
     m_annotationPath = source.m_annotationPath;
     m_windowSource = source.m_windowSource;
     m_initialWindowSource = source.m_initialWindowSource;

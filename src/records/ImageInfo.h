@@ -26,6 +26,9 @@ class MammoParam;
 class ImageAnnotationSet;
 class ImagePerfusionRois;
 class ZubImage;
+class CTagDic;
+class CBitmapEx;
+class VoiManager;
 
 /// The record of one image, or of one frame of a multi-frame image: its attribute texts, the
 /// two headers parsed from them and from its DICOM data, its frame records and a linked
@@ -198,9 +201,10 @@ public:
 
     const std::string& getDicomPath() const { return m_dicomPath; }
     void setDicomPath(const std::string& path) { m_dicomPath = path; }
-    const std::string& getJpegPath() const { return m_jpegPath; }
-    void setJpegPath(const std::string& path) { m_jpegPath = path; }
-    bool hasJpegPath() const { return !m_jpegPath.empty(); }
+    /// Local path of a server-rendered image file; when set the image is fetched rendered.
+    const std::string& getRenderedFilePath() const { return m_renderedFilePath; }
+    void setRenderedFilePath(const std::string& path) { m_renderedFilePath = path; }
+    bool hasRenderedFilePath() const { return !m_renderedFilePath.empty(); }
     const std::string& getAnnotationPath() const { return m_annotationPath; }
     void setAnnotationPath(const std::string& path) { m_annotationPath = path; }
 
@@ -255,6 +259,61 @@ public:
     std::uint16_t getToothMask(int index) const { return m_toothMasks[static_cast<std::size_t>(index)]; }
     /// The maker's private header text, empty when the data set has none.
     const std::string& getPrivateHeaderText() const { return m_privateHeaderText; }
+    /// The display text of an element of the attached file, named by its tag or, when path is
+    /// not empty, by a tag path "GGGGEEEE[:item]>...>GGGGEEEE" through sequence items. Dates and
+    /// times are converted in the given direction; with applyFormat the dictionary's format item
+    /// for (group, element) shapes the text. Empty without a file or a matching element.
+    std::string getTagText(std::uint16_t group, std::uint16_t element, const CTagDic* dictionary,
+                           bool toDisplay, bool applyFormat, const std::string& path = {}) const;
+
+    // Accessors of what the record holds and small geometry on its tiles.
+    /// The current window when its source is not the header; else the active header's window;
+    /// else width 2.0 and centre 0.
+    void getWindow(double& width, double& center) const;
+    /// The active header holds Patient Orientation direction codes.
+    bool hasOrientationCodes() const;
+    /// The pixel image's width; without one the stored width when the size is known, else 0.
+    int getColumns() const;
+    /// The pixel image's height, likewise.
+    int getRows() const;
+    /// The image size the record was listed with, before any pixels arrive; known when both
+    /// sides are above 0.
+    void setStoredSize(int width, int height);
+    bool hasKnownSize() const { return m_storedWidth > 0 && m_storedHeight > 0; }
+    bool hasImage() const { return m_pixelImage != nullptr; }
+    bool hasBitmapOrImage() const { return m_bitmap != nullptr || hasImage(); }
+    /// The cached bitmap shown in place of the pixel image, or null.
+    CBitmapEx* getBitmap() const { return m_bitmap; }
+    /// Takes a cached bitmap; the record deletes it only when owns is set.
+    void setBitmap(CBitmapEx* bitmap, bool owns);
+    /// Instance Number (byInstanceNumber) or the series key, one blank when that is not empty,
+    /// then the Protocol Name.
+    std::string getDisplayLabel(bool byInstanceNumber) const;
+    /// The two active headers' image positions differ by more than the tolerance in a
+    /// coordinate, or only one of them has a position.
+    bool positionDiffers(const ImageInfo& other, double tolerance) const;
+    /// Turns (x, y) about (cx, cy) by the angle in degrees.
+    static void rotatePoint(double& x, double& y, double cx, double cy, double angle);
+    /// The same by the record's display rotation, or by its negative when reverse.
+    void rotatePointByView(double& x, double& y, double cx, double cy, bool reverse) const;
+    /// Makes a point of the tiled record (layouts 1 and 2) local to tile index: the record
+    /// itself for an index below 0, else frame [index]. Other layouts leave it unchanged.
+    void toTileLocal(int index, int& x, int& y) const;
+    void setTileOffsets(double across, double along);
+    double getTileOffsetAcross() const { return m_tileOffsetAcross; }
+    double getTileOffsetAlong() const { return m_tileOffsetAlong; }
+    /// The volume-of-interest manager of the image (not owned), or null.
+    VoiManager* getVoiManager() const { return m_voiManager; }
+    void setVoiManager(VoiManager* manager) { m_voiManager = manager; }
+    /// An outside object that answers the image size in place of the pixel image (not owned).
+    class PixelProvider {
+    public:
+        virtual ~PixelProvider() = default;
+        /// Width and height at the rotation; false when it cannot tell.
+        virtual bool getSize(int rotation, int& width, int& height) const = 0;
+    };
+    PixelProvider* getPixelProvider() const { return m_pixelProvider; }
+    void setPixelProvider(PixelProvider* provider) { m_pixelProvider = provider; }
 
     // Display state. The setters act on the record, its frames and its linked image and
     // report whether a pixel image changed.
@@ -336,7 +395,7 @@ private:
     bool m_thinSlice;
     std::uint8_t m_skipModalityLut;
     std::string m_dicomPath;
-    std::string m_jpegPath;
+    std::string m_renderedFilePath;
     std::string m_annotationPath;
     int m_headerMode = kFileHeaderMode;
     ImageInfo* m_linkedImage = nullptr;
@@ -407,6 +466,12 @@ private:
     double m_acquisitionTime = 0;
     bool m_createImageOption = true;
     double m_positionTolerance = 0.001;
+    int m_storedWidth = 0;
+    int m_storedHeight = 0;
+    CBitmapEx* m_bitmap = nullptr;
+    bool m_ownsBitmap = false;
+    VoiManager* m_voiManager = nullptr;
+    PixelProvider* m_pixelProvider = nullptr;
 };
 
 /// Splits the text at the separator and reads each piece, white space trimmed, as a whole
