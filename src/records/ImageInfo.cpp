@@ -268,6 +268,11 @@ void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
     m_acquisitionTime = source.m_acquisitionTime;
     m_flagged = source.m_flagged;
     m_splitFrame = source.m_splitFrame;
+    m_ultrasoundRegions = source.m_ultrasoundRegions;
+    m_qlvPaired = source.m_qlvPaired;
+    m_newSeriesCopy = source.m_newSeriesCopy;
+    m_storedWidth = source.m_storedWidth;
+    m_storedHeight = source.m_storedHeight;
     m_paired = source.m_paired;
     m_mixedSource = source.m_mixedSource;
     m_nipplePosition = source.m_nipplePosition;

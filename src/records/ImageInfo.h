@@ -11,6 +11,7 @@
 #include "records/ImageAttribute.h"
 #include "records/ImageHeader.h"
 #include "records/ImageInfoList.h"
+#include "records/UltrasoundRegion.h"
 
 class StudyInfo;
 class SeriesInfo;
@@ -27,6 +28,8 @@ class ImageAnnotationSet;
 class ImagePerfusionRois;
 class ZubImage;
 class CTagDic;
+class IniFile;
+class ImageAnnotationObject;
 class CBitmapEx;
 class VoiManager;
 
@@ -193,6 +196,22 @@ public:
     /// axis wins a near tie within the position tolerance). False when it cannot tell.
     bool compareSlicePosition(const ImageInfo& other, int attribute, int& axis, double& distance,
                               int preferredAxis) const;
+    // The building blocks of the viewer hand-off order; each is negative when this record
+    // comes first and 0 when the two keep their listed order.
+    /// The owning studies by date number, time number, then Study Instance UID.
+    int compareStudyOrder(const ImageInfo& other) const;
+    /// Flagged records last; then image key (when both have one), series number, split part,
+    /// Series Instance UID.
+    int compareSeriesOrder(const ImageInfo& other) const;
+    /// Mammography views first, by view number, name and laterality; frames of one instance by
+    /// frame number; other records equal.
+    int compareViewOrder(const ImageInfo& other) const;
+    /// Key 0 instance number, 1 slice location, 2 position along the slice normal (the larger
+    /// first along an axis whose flag is set), 3 content time, 4 instance creation date and
+    /// time; other keys 0.
+    int compareSortKey(int key, const ImageInfo& other, bool zDescending, bool xDescending,
+                       bool yDescending) const;
+    int compareSopInstanceUID(const ImageInfo& other) const;
     /// Exactly one of the two has an image orientation, or a direction cosine differs by more
     /// than the accuracy.
     bool orientationDiffers(const ImageInfo& other, double accuracy) const;
@@ -265,6 +284,39 @@ public:
     /// for (group, element) shapes the text. Empty without a file or a matching element.
     std::string getTagText(std::uint16_t group, std::uint16_t element, const CTagDic* dictionary,
                            bool toDisplay, bool applyFormat, const std::string& path = {}) const;
+
+    // The annotation text of the image (".at5", or a server answer of that form).
+    /// Reads the annotation set and the perfusion regions from the text, each only when the
+    /// record has none yet.
+    void loadAnnotations(IniFile& ini);
+    /// Writes both sets into the text: storedOnly keeps objects read from storage and "cratio"
+    /// objects; spineSelection 1 leaves out "spine" and "spine2", 2 keeps only those; a user
+    /// filter keeps that user's objects and every spine; written "cratio" objects are appended
+    /// to cratioList when given. True when the record has annotation content to keep.
+    bool saveAnnotations(IniFile& ini, bool storedOnly, int spineSelection, const std::string& userFilter,
+                         std::vector<ImageAnnotationObject*>* cratioList) const;
+    /// False for a "qlv_ed" or "qlv_es" object when the image's series is unknown or already
+    /// holds that phase.
+    bool acceptsUltrasoundAnnotation(const std::string& type) const;
+    /// The record's series in its owning study (by Series Instance UID and series key), or null.
+    SeriesInfo* findOwnSeries() const;
+
+    // Echo images: calibrated regions and the left-ventricle phases of the series.
+    /// Reads the Sequence of Ultrasound Regions of the attached file into the region list;
+    /// for image-server studies then hands the stored phase outlines to the series.
+    void readUltrasoundRegions();
+    const std::vector<UltrasoundRegion>& getUltrasoundRegions() const { return m_ultrasoundRegions; }
+    /// Links a phase outline to this image, pairs it with the series' other phase and keeps a
+    /// copy as the series' entry for its phase.
+    void updateSeriesQlv(ImageAnnotationObject* annotation);
+    /// Hands a point and a value to the outline of the annotation's phase: on its linked image,
+    /// else the series' entry.
+    void setQlvPoint(ImageAnnotationObject* annotation, int x, int y, double value);
+    /// The image's outline was paired with the other phase of its series.
+    bool isQlvPaired() const { return m_qlvPaired; }
+    /// The record is the copy a save as a new series made; its phases stay out of the series.
+    bool isNewSeriesCopy() const { return m_newSeriesCopy; }
+    void setNewSeriesCopy(bool copy) { m_newSeriesCopy = copy; }
 
     // Accessors of what the record holds and small geometry on its tiles.
     /// The current window when its source is not the header; else the active header's window;
@@ -372,6 +424,9 @@ private:
         int viewBoxHeight = 0;
     };
 
+    int compareAlongNormal(const ImageInfo& other, bool zDescending, bool xDescending,
+                           bool yDescending) const;
+    void pairStoredPhases();
     void deleteFrames();
     /// The frame records as full copies of the source's, without pixel images.
     void copyFrameRecords(const ImageInfo& source);
@@ -472,6 +527,9 @@ private:
     bool m_ownsBitmap = false;
     VoiManager* m_voiManager = nullptr;
     PixelProvider* m_pixelProvider = nullptr;
+    std::vector<UltrasoundRegion> m_ultrasoundRegions;
+    bool m_qlvPaired = false;
+    bool m_newSeriesCopy = false;
 };
 
 /// Splits the text at the separator and reads each piece, white space trimmed, as a whole
