@@ -47,13 +47,6 @@ void ImageInfo::setStoredSize(int width, int height) {
     m_storedHeight = height;
 }
 
-void ImageInfo::setBitmap(CBitmapEx* bitmap, bool owns) {
-    if (m_ownsBitmap && m_bitmap != bitmap)
-        delete m_bitmap;
-    m_bitmap = bitmap;
-    m_ownsBitmap = bitmap && owns;
-}
-
 std::string ImageInfo::getDisplayLabel(bool byInstanceNumber) const {
     std::string label = byInstanceNumber ? getAttribute(ImageAttribute::InstanceNumber) : getSeriesKey();
     if (!label.empty())

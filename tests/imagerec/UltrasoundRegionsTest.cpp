@@ -65,6 +65,15 @@ std::string echoXml(const std::string& sop) {
 <element tag="0020,000e" vr="UI">1.2.840.5</element>
 <element tag="0020,0011" vr="IS">3</element>
 <element tag="0020,0013" vr="IS">1</element>
+<element tag="0028,0002" vr="US">1</element>
+<element tag="0028,0004" vr="CS">MONOCHROME2</element>
+<element tag="0028,0010" vr="US">4</element>
+<element tag="0028,0011" vr="US">4</element>
+<element tag="0028,0100" vr="US">8</element>
+<element tag="0028,0101" vr="US">8</element>
+<element tag="0028,0102" vr="US">7</element>
+<element tag="0028,0103" vr="US">0</element>
+<element tag="7fe0,0010" vr="OB" binary="base64">AAECAwQFBgcICQoLDA0ODw==</element>
 </data-set>
 </file-format>
 )";
@@ -166,6 +175,17 @@ TEST(UltrasoundRegionsTest, ScalesOfEachUnitAgreeWithDcmdump) {
     ImageInfo bare(&study, false, 0);
     bare.readUltrasoundRegions();
     EXPECT_TRUE(bare.getUltrasoundRegions().empty());
+}
+
+TEST(UltrasoundRegionsTest, BuildingThePixelImageReadsTheRegions) {
+    ASSERT_TRUE(echoFiles().made);
+    StudyInfo study(kSourceRegistered);
+    SeriesInfo& series = addSeries(study);
+    ImageInfo* image = addEcho(study, series, 2);
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->loadImage(nullptr, nullptr, 0)) << image->getLastError();
+    ASSERT_NE(image->getPixelImage(), nullptr);
+    EXPECT_EQ(image->getUltrasoundRegions().size(), 3u);
 }
 
 class QlvPairingTest : public ::testing::Test {
