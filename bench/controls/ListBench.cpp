@@ -158,6 +158,8 @@ struct PeerList {
         view.setSelectionBehavior(QAbstractItemView::SelectRows);
         view.setShowGrid(false);
         view.setWordWrap(false);
+        // Rows as high as the study list's, so that both paint as many.
+        view.verticalHeader()->setDefaultSectionSize(CListCtrlEx(StudyInfo::getColumnTable()).itemHeight());
         frame.resize(kWidth, kHeight);
         view.setGeometry(0, 0, kWidth, kHeight);
         frame.show();
