@@ -25,6 +25,13 @@ public:
         double x = 0;
         double y = 0;
     };
+    /// A box of pixel coordinates, (left, top) to (right, bottom).
+    struct Box {
+        double left = 0;
+        double top = 0;
+        double right = 0;
+        double bottom = 0;
+    };
     /// Columns left .. right - 1 of one row.
     struct Span {
         int left = 0;
