@@ -239,7 +239,7 @@ void BM_SelectStudyTwoServersMergeSort(benchmark::State& state) {
             StudyInfoList found(true);
             if (!selectStudy(requester.get(), &found, "", ""))
                 state.SkipWithError("search failed");
-            merged.merge(found);
+            merged.mergeTaking(found);
         }
         merged.sortStudies();
         if (merged.size() != 2 * kStudies)

@@ -112,6 +112,6 @@ bool searchRefPatientStudies(ZubRequester* linkRequester, ZubRequester* searchRe
         list += (i ? ", " : "") + quoted(ids[i]);
     StudyInfoList studies(true);
     if (selectStudy(searchRequester, &studies, where + "AND " + list + ")", leadingCondition) && target)
-        target->merge(studies);
+        target->mergeTaking(studies);
     return true;
 }

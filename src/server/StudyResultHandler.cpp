@@ -17,12 +17,6 @@ constexpr int kUnicodeNameField = 7;
 constexpr int kAnnotationCountField = 74;
 constexpr unsigned kMsgMarker = 1;
 
-std::string fieldBytes(ZubStream& stream, std::int32_t length) {
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    ZubHandler::readBytes(stream, bytes.data(), bytes.size());
-    return bytes;
-}
-
 } // namespace
 
 StudyResultHandler::StudyResultHandler(ZubRequester* requester, StudyInfoList* target)
@@ -68,8 +62,11 @@ void StudyResultHandler::storeUnicodeName(const std::string& bytes) {
 void StudyResultHandler::onField(ZubStream& stream, std::int32_t length) {
     if (m_column > kLastColumn)
         throwServerMessage(kMsgTooManyColumns);
-    const std::string bytes = fieldBytes(stream, length);
-    const std::string text = textFromServer(bytes.substr(0, bytes.find('\0')), getServerCodePage());
+    // One buffer serves every field of the answer.
+    std::string& bytes = m_field;
+    bytes.resize(static_cast<std::size_t>(length));
+    readBytes(stream, bytes.data(), bytes.size());
+    std::string text = textFromServer(bytes.substr(0, bytes.find('\0')), getServerCodePage());
     const int n = m_column;
     if (n == 0)
         startRow();
@@ -85,7 +82,7 @@ void StudyResultHandler::onField(ZubStream& stream, std::int32_t length) {
     } else if (n == kAnnotationCountField) {
         m_current->setValue(n, text.empty() ? std::string() : util::getMessage(kMsgMarker));
     } else {
-        m_current->setValue(n, text);
+        m_current->setValue(n, std::move(text));
     }
     ++m_column;
 }

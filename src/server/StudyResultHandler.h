@@ -36,6 +36,7 @@ private:
     void storeUnicodeName(const std::string& bytes);
     void dropUnfinished();
 
+    std::string m_field;
     int m_column = 0;
     int m_studiesRead = 0;
     StudyInfo* m_current = nullptr;

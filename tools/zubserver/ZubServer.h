@@ -67,6 +67,10 @@ private:
 /// One result of rows, every column a text field in the server's code page.
 void writeTextRows(Statement& statement, class RecordStreamWriter& writer);
 
+/// The xJpeg GET service for the query parameters of one request.
+Answer serveXJpeg(const ServerOptions& options, bool xJpeg,
+                  const std::multimap<std::string, std::string>& query);
+
 /// Patient rows (ID, names, sex, birth date, comment, study count, latest study date, link
 /// group) for a WHERE text on PatientInfo columns.
 void writePatientRows(ZubServer& server, const std::string& where, class RecordStreamWriter& writer);
