@@ -74,7 +74,7 @@ TEST_F(CHttpRequestExtTest, BodiesArriveWholeAsCurlGetsThem) {
 
 TEST_F(CHttpRequestExtTest, FailuresCarryTheServersText) {
     BodyRequest request;
-    EXPECT_EQ(failureOf(request, url("1.2&x")), "Status Code 400 was acquired: bad sopIUID");
+    EXPECT_EQ(failureOf(request, url("1.2x")), "Status Code 400 was acquired: bad sopIUID");
     EXPECT_EQ(failureOf(request, url("9.9")), "Internal Server Error: no image 9.9");
     EXPECT_EQ(request.answers, 0);
 
