@@ -22,6 +22,7 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
     registerDatabaseTemplates(*this);
     registerCommonTemplates(*this);
     registerPatientTemplates(*this);
+    registerImagePathFunction(*this);
 }
 
 void ZubServer::addFunction(const std::string& name, Function function) {

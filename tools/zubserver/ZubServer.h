@@ -82,5 +82,6 @@ void registerStudyTemplates(ZubServer& server);
 void registerDatabaseTemplates(ZubServer& server);
 void registerCommonTemplates(ZubServer& server);
 void registerPatientTemplates(ZubServer& server);
+void registerImagePathFunction(ZubServer& server);
 
 } // namespace zub
