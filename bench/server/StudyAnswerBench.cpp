@@ -2,6 +2,7 @@
 // parsed into a StudyInfoList (with the derived date columns), sorted by study date and time,
 // and, for scale, walked record by record without building anything.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <algorithm>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "records/RowSort.h"
 #include "records/StudyInfo.h"
 #include "records/StudyInfoList.h"
+#include "server/StudySearch.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
@@ -195,8 +197,87 @@ void BM_RequestParseAndSort(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kStudies);
 }
 
+/// Two stand-ins, each holding 10,000 studies of its own (the second's UIDs differ), the pair
+/// the two-server benchmarks share.
+struct TwoServers {
+    TwoServers() {
+        for (int instance = 0; instance < 2; ++instance) {
+            servers[instance] = std::make_unique<kytest::ZubServerProcess>();
+            servers[instance]->seed(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)"
+                " INSERT INTO PatientInfo (Patient_ID, Patient_Name, Patient_Name_Unicode, Patient_Sex)"
+                " SELECT printf('P%06d', i), 'Yamada^Taro', '山田^太郎', 'M' FROM n;"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)"
+                " INSERT INTO BaseInfo SELECT printf('E%06d', i), printf('P%06d', i), printf('A%06d', i) "
+                "FROM n;"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000)"
+                " INSERT INTO StudyInfo (Exam_ID, Study_Instance_UID, Study_Date, Study_Time, Modality, "
+                "Comment1)"
+                " SELECT printf('E%06d', i), printf('1.2.392.%d.%d', " +
+                std::to_string(instance + 1) +
+                ", i), printf('20%02d%02d%02d', (i * 7919) % 20, (i * 31) % 12 + 1, (i * 17) % 28 + 1),"
+                " '101010', 'CT', '胸部単純CT' FROM n;");
+            requesters[instance] = std::make_unique<ZubRequester>(nullptr);
+            requesters[instance]->setServerUrl(servers[instance]->url(), "");
+        }
+    }
+    std::unique_ptr<kytest::ZubServerProcess> servers[2];
+    std::unique_ptr<ZubRequester> requesters[2];
+};
+
+TwoServers& twoServers() {
+    static TwoServers pair;
+    return pair;
+}
+
+/// The client's search of both servers: selectStudy into one list each, merged and sorted.
+void BM_SelectStudyTwoServersMergeSort(benchmark::State& state) {
+    TwoServers& pair = twoServers();
+    for (auto _ : state) {
+        StudyInfoList merged(true);
+        for (auto& requester : pair.requesters) {
+            StudyInfoList found(true);
+            if (!selectStudy(requester.get(), &found, "", ""))
+                state.SkipWithError("search failed");
+            merged.mergeTaking(found);
+        }
+        merged.sortStudies();
+        if (merged.size() != 2 * kStudies)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kStudies);
+}
+
+std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
+    return size * count;
+}
+
+/// The peer: libcurl POSTs the same two requests and drops the bytes.
+void BM_PlainCurlTwoPosts(benchmark::State& state) {
+    TwoServers& pair = twoServers();
+    const std::string body = "MfcISAPICommand=sqlminus&file=SelectStudy26.sql&where=\r\n";
+    for (auto _ : state) {
+        for (auto& server : pair.servers) {
+            CURL* easy = curl_easy_init();
+            curl_slist* headers = curl_slist_append(nullptr, "Accept: User-Agent: HttpRequester");
+            const std::string url = server->url();
+            curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+            if (curl_easy_perform(easy) != CURLE_OK)
+                state.SkipWithError("curl failed");
+            curl_slist_free_all(headers);
+            curl_easy_cleanup(easy);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kStudies);
+}
+
 } // namespace
 
+BENCHMARK(BM_PlainCurlTwoPosts)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SelectStudyTwoServersMergeSort)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStudyAnswer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByDate)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include "records/RecordText.h"
 #include "records/SeriesInfo.h"
 #include "records/StudyInfoList.h"
+#include "records/StudyScene.h"
 
 namespace {
 

@@ -24,6 +24,7 @@ class MultibyteCtrl;
 class IniFile;
 class LogWriter;
 class SubseriesRules;
+class StudySceneList;
 
 /// Where a study was found.
 enum StudySource : int {
@@ -119,6 +120,13 @@ public:
     /// The study's UID on its server; unless raw, column 12 when that UID is empty or "D".
     std::string getServerStudyUID(bool raw) const;
     void setServerStudyUID(const std::string& uid) { m_serverStudyUid = uid; }
+
+    /// Reads the study's scenes from its server into a new list and marks column 130 (one mark
+    /// for scenes, a stronger one for a published scene); false when none could be read.
+    /// (Defined with the server client.)
+    bool loadStudyScenes(ZubRequester* requester);
+    /// The scenes last read; null before.
+    StudySceneList* getStudyScenes() const { return m_scenes.get(); }
 
     SeriesInfo* getSeries(unsigned index) const;
     StudyInfoList* getMergedStudies() const { return m_mergedStudies.get(); }
@@ -247,6 +255,7 @@ private:
     LocalDB* m_localDb = nullptr;
     SCPInfo* m_scpInfo = nullptr;
     DicomWeb* m_dicomWeb = nullptr;
+    std::unique_ptr<StudySceneList> m_scenes;
     bool m_foundOnThinSlice = false;
     bool m_thinSliceSeries = false;
     int m_subSeriesState = 0;

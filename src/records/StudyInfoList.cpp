@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 #include "records/RecordText.h"
 #include "records/StudyInfo.h"
@@ -187,6 +188,34 @@ StudyInfoList& StudyInfoList::merge(const StudyInfoList& other) {
     for (const StudyInfo* study : other)
         addStudy(*study, &index);
     return *this;
+}
+
+StudyInfoList& StudyInfoList::mergeTaking(StudyInfoList& other) {
+    if (&other == this)
+        return *this;
+    if (!m_ownsItems || !other.m_ownsItems) {
+        merge(other);
+        other.clearItems();
+        return *this;
+    }
+    UidIndex index(*this);
+    for (StudyInfo*& study : other) {
+        if (StudyInfo* entry = index.find(*study)) {
+            takeLinks(*entry, *study);
+            continue;
+        }
+        push_back(std::exchange(study, nullptr));
+        index.add(size() - 1);
+    }
+    other.clearItems();
+    return *this;
+}
+
+void StudyInfoList::clearItems() {
+    if (m_ownsItems)
+        for (StudyInfo* study : *this)
+            delete study;
+    clear();
 }
 
 int StudyInfoList::selectByUIDs(const std::vector<std::string>& uids) {

@@ -24,6 +24,9 @@ public:
     StudyInfo* addStudy(const StudyInfo& study);
     /// addStudy of every record of the other list in order.
     StudyInfoList& merge(const StudyInfoList& other);
+    /// merge, then the other list emptied: when both lists own their records, a record that
+    /// becomes an entry moves over instead of being copied (the search merges whole answers).
+    StudyInfoList& mergeTaking(StudyInfoList& other);
     /// Keeps the studies the UIDs name, in their order, as new copies; the number removed.
     int selectByUIDs(const std::vector<std::string>& uids);
     /// Folds the studies of one patient, source and day into the earliest of them.
@@ -37,6 +40,8 @@ public:
 
 private:
     class UidIndex;
+    /// Empties the list, deleting the records it owns.
+    void clearItems();
     StudyInfo* addStudy(const StudyInfo& study, UidIndex* index);
     template <typename Before, typename Same>
     void unify(const StudyUnifyFilter& filter, Before before, Same same);

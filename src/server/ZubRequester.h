@@ -56,6 +56,8 @@ public:
 
     std::string getHospitalId() const { return m_hospitalId; }
     const std::string& getName() const { return m_name; }
+    /// The log the requester writes to; null when none.
+    LogWriter* getLogger() const { return m_logger; }
     const std::string& getUrl() const { return m_url; }
     platform::net::UrlScheme getScheme() const { return m_scheme; }
     const std::string& getHost() const { return m_host; }

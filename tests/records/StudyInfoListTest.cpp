@@ -80,6 +80,35 @@ TEST_P(StudyListMerge, KeepsTheFirstEntryOfEachStudyAsAWalkFindsIt) {
     list.merge(other);
     EXPECT_EQ(describe(list), c.expected) << c.name;
     EXPECT_EQ(describe(walked), c.expected) << c.name;
+
+    // Taking the records over gives the same list and leaves the other empty.
+    StudyInfoList taking(true);
+    fill(taking, c.first);
+    StudyInfoList given(true);
+    fill(given, c.second);
+    taking.mergeTaking(given);
+    EXPECT_EQ(describe(taking), c.expected) << c.name;
+    EXPECT_TRUE(given.empty()) << c.name;
+}
+
+TEST(StudyListMerge, TakingMovesNewEntriesAndCopiesFromABorrowingList) {
+    StudyInfoList list(true);
+    fill(list, {{1, "1.1"}});
+    StudyInfoList given(true);
+    fill(given, {{1, "1.1"}, {1, "1.2"}});
+    const StudyInfo* moved = given[1];
+    list.mergeTaking(given);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1], moved);
+
+    StudyInfoList borrowing(false);
+    StudyInfo kept(kSourceImageServer);
+    kept.setValue(StudyColumn::StudyIuid, "1.3");
+    borrowing.push_back(&kept);
+    list.mergeTaking(borrowing);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_NE(list[2], &kept);
+    EXPECT_TRUE(borrowing.empty());
 }
 
 const MergeCase kMergeCases[] = {

@@ -38,7 +38,7 @@ protected:
             "'CT');"
             "INSERT INTO SeriesInfo VALUES ('E1', 's1', '1'), ('E1', 's2', '2'), ('E3', 's3', '1');"
             "INSERT INTO ReadJudge VALUES ('E1', 1, '', ''), ('E2', 2, '', '');"
-            "INSERT INTO PatientRefInfo VALUES ('P1', 'H1');");
+            "INSERT INTO PatientRefInfo (Patient_ID, Hospital_Code) VALUES ('P1', 'H1');");
     }
     static void TearDownTestSuite() { delete server; }
     static kytest::ZubServerProcess* server;

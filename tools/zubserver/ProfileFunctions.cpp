@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <vector>
 
 #include "ZubServer.h"
 
@@ -25,6 +26,17 @@ bool safeComponent(const std::string& name) {
     return true;
 }
 
+std::vector<std::string> splitFolders(const std::string& value) {
+    std::vector<std::string> components;
+    std::size_t start = 0;
+    for (std::size_t end = value.find('\\'); end != std::string::npos; end = value.find('\\', start)) {
+        components.push_back(value.substr(start, end - start));
+        start = end + 1;
+    }
+    components.push_back(value.substr(start));
+    return components;
+}
+
 /// <data>/profiles/[TYPE/][SEGMENT/]<name>; empty when a part is not a safe name.
 std::string profilePath(const ServerOptions& options, const FormRequest& request, const std::string& name) {
     std::string path = options.dataFolder + "profiles/";
@@ -32,9 +44,13 @@ std::string profilePath(const ServerOptions& options, const FormRequest& request
         const std::string value = request.get(part);
         if (value.empty())
             continue;
-        if (!safeComponent(value))
-            return {};
-        path += value + "/";
+        // A TYPE may name nested folders joined by "\\" ("Patient\\<pid>\\<uid>"), each a safe name.
+        for (const std::string& component :
+             std::string(part) == "TYPE" ? splitFolders(value) : std::vector{value}) {
+            if (!safeComponent(component))
+                return {};
+            path += component + "/";
+        }
     }
     return safeComponent(name) ? path + name : std::string();
 }

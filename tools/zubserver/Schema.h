@@ -9,7 +9,7 @@ CREATE TABLE IF NOT EXISTS PatientInfo (
     Patient_ID TEXT PRIMARY KEY, Patient_Name TEXT, Patient_Kana TEXT, Patient_Alphabet TEXT,
     Patient_Name_Unicode TEXT, Patient_Sex TEXT, Patient_Birth_Date TEXT, Patient_Comment TEXT,
     Patient_Size TEXT, Patient_Weight TEXT);
-CREATE TABLE IF NOT EXISTS PatientRefInfo (Patient_ID TEXT, Hospital_Code TEXT);
+CREATE TABLE IF NOT EXISTS PatientRefInfo (Patient_ID TEXT, Hospital_Code TEXT, Group_ID TEXT);
 CREATE TABLE IF NOT EXISTS BaseInfo (Exam_ID TEXT PRIMARY KEY, Patient_ID TEXT, Accession_Number TEXT);
 CREATE TABLE IF NOT EXISTS StudyInfo (
     Exam_ID TEXT PRIMARY KEY, Study_Instance_UID TEXT, Study_ID TEXT, Study_Date TEXT, Study_Time TEXT,
@@ -32,6 +32,12 @@ CREATE TABLE IF NOT EXISTS REPORT_INFO (
     Exam_ID TEXT PRIMARY KEY, IMPRESSION TEXT, REPORT TEXT, DIAGNOSIS TEXT, STATUS TEXT, CREATOR TEXT,
     CREATE_DATE TEXT);
 CREATE TABLE IF NOT EXISTS FatInfo (Exam_ID TEXT PRIMARY KEY, Diagnosis TEXT, Author TEXT);
+CREATE TABLE IF NOT EXISTS AnnotationValid (
+    Exam_ID TEXT, Study_Instance_UID TEXT, SOP_Instance_UID TEXT, Frame_Number TEXT, Valid INTEGER,
+    UserName TEXT, Update_Date TEXT);
+CREATE TABLE IF NOT EXISTS FatResult (
+    SOP_Instance_UID TEXT, Analysis_Date TEXT, Folder_Name TEXT, Field3 TEXT, Field4 TEXT, Field5 TEXT,
+    Field6 TEXT, Field7 TEXT, Field8 TEXT, Field9 TEXT, Field10 TEXT, Field11 TEXT, Field12 TEXT);
 CREATE TABLE IF NOT EXISTS BodyPartCodeMaster (Code INTEGER, Name TEXT);
 CREATE TABLE IF NOT EXISTS OperationLog (
     Entry TEXT DEFAULT CURRENT_TIMESTAMP, UserName TEXT, Exam_ID TEXT, Action TEXT, Note TEXT,

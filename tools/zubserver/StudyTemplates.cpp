@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "RecordStreamWriter.h"
+#include "StudyQuery.h"
 #include "WhereClause.h"
 #include "ZubServer.h"
 #include "records/StudyColumn.h"
@@ -107,10 +108,8 @@ constexpr StudyField kStudyFields[] = {
     {Comment10, "StudyInfo.Comment10"},
 };
 
-/// A study row carries the columns up to the body-part group mask.
-constexpr int kStudyRowLength = columnIndex(BodyPartGroupMask) + 1;
+} // namespace
 
-/// The select list of a study row: each field's expression at its column, '' elsewhere.
 std::string studySelect() {
     std::vector<std::string> row(kStudyRowLength, "''");
     for (const StudyField& field : kStudyFields)
@@ -121,56 +120,47 @@ std::string studySelect() {
     return sql;
 }
 
-/// The study templates' shared parts: the server and the columns a condition may name, read
-/// from the schema once.
-class StudyQuery {
-public:
-    explicit StudyQuery(ZubServer& server)
-        : m_server(server), m_columns(WhereClause::studyColumns(server.database())) {}
+StudyQuery::StudyQuery(ZubServer& server)
+    : m_server(server), m_columns(WhereClause::studyColumns(server.database())) {}
 
-    /// Runs "<select><from> WHERE 1=1 <translated where> <tail>" with the bound values.
-    std::unique_ptr<Statement> prepare(const FormRequest& request, const std::string& select,
-                                       const std::string& tail) const {
-        std::vector<SqlValue> values;
-        const WhereClause where(m_columns);
-        const std::string condition = where.translate(request.get("where"), values);
-        auto statement = m_server.database().prepare(select + kStudyFrom + condition + tail);
-        statement->bindAll(values);
-        return statement;
+std::unique_ptr<Statement> StudyQuery::prepare(const std::string& whereText, const std::string& select,
+                                               const std::string& tail) const {
+    std::vector<SqlValue> values;
+    const WhereClause where(m_columns);
+    const std::string condition = where.translate(whereText, values);
+    auto statement = m_server.database().prepare(select + kStudyFrom + condition + tail);
+    statement->bindAll(values);
+    return statement;
+}
+
+void writeStudyRows(Statement& statement, RecordStreamWriter& writer, bool withUnicodeName) {
+    writer.resultBegin();
+    while (statement.step()) {
+        writer.rowBegin();
+        for (int field = 0; field < kStudyRowLength; ++field) {
+            // The Unicode name travels as UTF-16LE; rows of the common database have none.
+            if (field != columnIndex(NameUnicode))
+                writer.field(statement.text(field));
+            else if (withUnicodeName)
+                writer.rawField(TextCodec::utf16le(statement.text(field)));
+        }
+        writer.rowEnd();
     }
-
-private:
-    ZubServer& m_server;
-    const std::map<std::string, std::string> m_columns;
-};
-
-} // namespace
+    writer.resultEnd();
+}
 
 void registerStudyTemplates(ZubServer& server) {
     auto query = std::make_shared<const StudyQuery>(server);
     server.addTemplate("SelectStudy26.sql", [query](const FormRequest& request, RecordStreamWriter& writer) {
-        auto statement = query->prepare(request, studySelect(), " ORDER BY BaseInfo.rowid");
-        writer.resultBegin();
-        while (statement->step()) {
-            writer.rowBegin();
-            for (int field = 0; field < kStudyRowLength; ++field) {
-                // The Unicode name travels as UTF-16LE.
-                if (field == columnIndex(NameUnicode))
-                    writer.rawField(TextCodec::utf16le(statement->text(field)));
-                else
-                    writer.field(statement->text(field));
-            }
-            writer.rowEnd();
-        }
-        writer.resultEnd();
+        writeStudyRows(*query->prepare(request.get("where"), studySelect(), kStudyOrder), writer, true);
     });
-    server.addTemplate("SelectStudy20Count.sql",
-                       [query](const FormRequest& request, RecordStreamWriter& writer) {
-                           writeTextRows(*query->prepare(request, "SELECT COUNT(*)", ""), writer);
-                       });
+    server.addTemplate(
+        "SelectStudy20Count.sql", [query](const FormRequest& request, RecordStreamWriter& writer) {
+            writeTextRows(*query->prepare(request.get("where"), "SELECT COUNT(*)", ""), writer);
+        });
     server.addTemplate("SelectStudyUID.sql", [query](const FormRequest& request, RecordStreamWriter& writer) {
         writeTextRows(
-            *query->prepare(request, "SELECT StudyInfo.Study_Instance_UID", " ORDER BY BaseInfo.rowid"),
+            *query->prepare(request.get("where"), "SELECT StudyInfo.Study_Instance_UID", kStudyOrder),
             writer);
     });
 }

@@ -27,6 +27,12 @@ public:
     std::string parseWhere() {
         std::string sql;
         skipSpace();
+        // Key conditions and ID lists start with an expression; every later piece with AND.
+        if (!atEnd()) {
+            acceptKeyword("AND");
+            sql += " AND (" + parseExpr() + ")";
+            skipSpace();
+        }
         while (!atEnd()) {
             expectKeyword("AND");
             sql += " AND (" + parseExpr() + ")";
@@ -276,6 +282,21 @@ std::map<std::string, std::string> WhereClause::studyColumns(Database& database)
     std::map<std::string, std::string> map;
     for (const std::string& column : database.qualifiedColumns())
         map.emplace(column, column);
+    // The shared schema's names of the common-database mode.
+    static const std::pair<const char*, const char*> kCommonNames[] = {
+        {"CP.P_ID", "PatientInfo.Patient_ID"},
+        {"CP.P_NAME", "PatientInfo.Patient_Name"},
+        {"CP.P_NAME_KANA", "PatientInfo.Patient_Kana"},
+        {"CP.P_NAME_ALPHA", "PatientInfo.Patient_Alphabet"},
+        {"CP.P_BIRTH_DATE", "PatientInfo.Patient_Birth_Date"},
+        {"CP.P_SEX", "PatientInfo.Patient_Sex"},
+    };
+    for (const auto& [name, column] : kCommonNames)
+        map.emplace(name, column);
+    for (const auto& [prefix, table] : {std::pair{"SI.", "StudyInfo."}, std::pair{"BI.", "BaseInfo."}})
+        for (const std::string& column : database.qualifiedColumns())
+            if (column.rfind(table, 0) == 0)
+                map.emplace(prefix + column.substr(std::string(table).size()), column);
     // The client's counts of a study's series and images, as its condition builders write them.
     map.emplace("( SELECT COUNT(Exam_ID) FROM SeriesInfo WHERE BaseInfo.Exam_ID = SeriesInfo.Exam_ID )",
                 "(SELECT COUNT(*) FROM SeriesInfo WHERE SeriesInfo.Exam_ID = BaseInfo.Exam_ID)");

@@ -19,7 +19,8 @@ public:
 /// tables, with every value bound. The received text is never run: it is parsed against a
 /// whitelist and rebuilt from known pieces.
 ///
-///   where     := { "AND" expr }                 fragments continue the template's condition
+///   where     := [ ["AND"] expr { "AND" expr } ]   fragments continue the template's condition;
+///                                               key conditions and ID lists start bare
 ///   expr      := conj { "OR" conj }
 ///   conj      := unary { "AND" unary }
 ///   unary     := "NOT" unary | "(" expr ")" | predicate
@@ -45,8 +46,8 @@ public:
     std::string translate(const std::string& where, std::vector<SqlValue>& values) const;
 
     /// The column expressions a study condition may name: every column of the database's
-    /// tables (a column of a table the query does not join fails in SQLite, never runs) and the
-    /// client's series and image counts.
+    /// tables (a column of a table the query does not join fails in SQLite, never runs), their
+    /// common-database names (CP., SI., BI.) and the client's series and image counts.
     static std::map<std::string, std::string> studyColumns(Database& database);
 
 private:

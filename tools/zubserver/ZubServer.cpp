@@ -20,6 +20,8 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
     registerProfileFunctions(*this);
     registerStudyTemplates(*this);
     registerDatabaseTemplates(*this);
+    registerCommonTemplates(*this);
+    registerPatientTemplates(*this);
     registerImagePathFunction(*this);
 }
 
@@ -46,21 +48,26 @@ Answer ZubServer::handle(const std::string& body) {
     }
 }
 
-Answer ZubServer::runSqlTemplate(const FormRequest& request) {
+Answer ZubServer::recordAnswer(const std::function<void(RecordStreamWriter&)>& fill) const {
     RecordStreamWriter writer(m_codec);
-    const std::string file = request.get("file");
-    const auto it = m_templates.find(file);
     try {
-        if (it == m_templates.end())
-            throw std::runtime_error("unknown template: " + file);
-        it->second(request, writer);
+        fill(writer);
         return {200, "application/octet-stream", writer.bytes()};
     } catch (const std::exception& e) {
-        // A failure answers with the error record alone, as the server does for a bad query.
         RecordStreamWriter failure(m_codec);
         failure.error(e.what());
         return {200, "application/octet-stream", failure.bytes()};
     }
+}
+
+Answer ZubServer::runSqlTemplate(const FormRequest& request) {
+    return recordAnswer([&](RecordStreamWriter& writer) {
+        const std::string file = request.get("file");
+        const auto it = m_templates.find(file);
+        if (it == m_templates.end())
+            throw std::runtime_error("unknown template: " + file);
+        it->second(request, writer);
+    });
 }
 
 } // namespace zub

@@ -47,6 +47,9 @@ public:
     const ServerOptions& options() const { return m_options; }
     const TextCodec& codec() const { return m_codec; }
     Database& database() { return *m_database; }
+    /// A record stream answer filled by the function; a failure answers with the error record
+    /// alone, as the server does for a bad query.
+    Answer recordAnswer(const std::function<void(class RecordStreamWriter&)>& fill) const;
     /// A line of text in the server's code page, ended by a line feed.
     Answer line(const std::string& utf8) const { return Answer::text(m_codec.fromUtf8(utf8) + "\n"); }
 
@@ -64,11 +67,21 @@ private:
 /// One result of rows, every column a text field in the server's code page.
 void writeTextRows(Statement& statement, class RecordStreamWriter& writer);
 
+/// The xJpeg GET service for the query parameters of one request.
+Answer serveXJpeg(const ServerOptions& options, bool xJpeg,
+                  const std::multimap<std::string, std::string>& query);
+
+/// Patient rows (ID, names, sex, birth date, comment, study count, latest study date, link
+/// group) for a WHERE text on PatientInfo columns.
+void writePatientRows(ZubServer& server, const std::string& where, class RecordStreamWriter& writer);
+
 /// Registration of each family of functions (one source file each).
 void registerBasicFunctions(ZubServer& server);
 void registerProfileFunctions(ZubServer& server);
 void registerStudyTemplates(ZubServer& server);
 void registerDatabaseTemplates(ZubServer& server);
+void registerCommonTemplates(ZubServer& server);
+void registerPatientTemplates(ZubServer& server);
 void registerImagePathFunction(ZubServer& server);
 
 } // namespace zub

@@ -142,6 +142,18 @@ int main(int argc, char** argv) {
             response.status = answer.status;
             response.set_content(answer.body, answer.contentType.c_str());
         });
+        http->Get(R"(/.*)", [&](const httplib::Request& request, httplib::Response& response) {
+            if (!line.requestLog.empty()) {
+                std::lock_guard<std::mutex> guard(logLock);
+                std::ofstream(line.requestLog, std::ios::app | std::ios::binary)
+                    << escaped(request.path) << "\tGET\t\t" << escaped(request.target) << '\n';
+            }
+            std::multimap<std::string, std::string> query(request.params.begin(), request.params.end());
+            const bool xJpeg = request.target.find("?xJpeg") != std::string::npos;
+            const zub::Answer answer = zub::serveXJpeg(server.options(), xJpeg, query);
+            response.status = answer.status;
+            response.set_content(answer.body, answer.contentType.c_str());
+        });
         const int port = line.port == 0 ? http->bind_to_any_port(line.bind.c_str())
                                         : (http->bind_to_port(line.bind.c_str(), line.port) ? line.port : -1);
         if (port < 0) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "platform/os/Utf8.h"
 
@@ -384,6 +385,17 @@ bool safeCopy(char* destination, const char* source, std::size_t length) {
     std::memcpy(destination, text.data(), kept);
     std::memset(destination + kept, 0, length - kept + 1);
     return false;
+}
+
+std::string toSafeFileName(const std::string& text, char replacement) {
+    std::string name = text.substr(0, text.find_last_not_of(' ') + 1);
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F ||
+            std::string_view("\\/:,;*?\"<>|").find(c) != std::string_view::npos)
+            c = replacement;
+    }
+    return name;
 }
 
 } // namespace util

@@ -96,6 +96,10 @@ std::string zeroPad(const char* text, int minLength);
 /// the blank becomes '+', every other byte "%XX".
 std::string urlEncode(const std::string& text);
 
+/// The text as one file or folder name: trailing blanks dropped, and every control character
+/// and each of \ / : , ; * ? " < > | replaced. Bytes of multibyte characters stay.
+std::string toSafeFileName(const std::string& text, char replacement);
+
 /// Drops the control characters XML cannot hold (all below 0x20 but TAB, LF and CR, and 0x7F)
 /// and escapes & < > " '.
 std::string xmlEscape(const std::string& text);

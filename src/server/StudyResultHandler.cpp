@@ -1,0 +1,118 @@
+#include "server/StudyResultHandler.h"
+
+#include <vector>
+
+#include "core/messages/Messages.h"
+#include "core/text/Numbers.h"
+#include "platform/os/CodePage.h"
+#include "records/StudyInfo.h"
+#include "records/StudyInfoList.h"
+#include "server/CommonDB.h"
+#include "server/ServerMessages.h"
+#include "server/ZubRequester.h"
+
+namespace {
+
+constexpr int kUnicodeNameField = 7;
+constexpr int kAnnotationCountField = 74;
+constexpr unsigned kMsgMarker = 1;
+
+} // namespace
+
+StudyResultHandler::StudyResultHandler(ZubRequester* requester, StudyInfoList* target)
+    : m_targetList(target), m_requester(requester) {}
+
+StudyResultHandler::StudyResultHandler(ZubRequester* requester, StudyInfo* target)
+    : m_targetStudy(target), m_requester(requester) {}
+
+StudyResultHandler::~StudyResultHandler() {
+    dropUnfinished();
+}
+
+void StudyResultHandler::dropUnfinished() {
+    if (m_current != m_targetStudy)
+        delete m_current;
+    m_current = nullptr;
+}
+
+void StudyResultHandler::onResultBegin() {
+    dropUnfinished();
+}
+
+void StudyResultHandler::startRow() {
+    dropUnfinished();
+    if (m_targetStudy) {
+        m_current = m_targetStudy;
+        return;
+    }
+    m_current = new StudyInfo(kSourceImageServer);
+    m_current->setRequester(m_requester);
+}
+
+void StudyResultHandler::storeUnicodeName(const std::string& bytes) {
+    // An odd last byte is no character; a text that is no UTF-16LE keeps the column as it was.
+    const std::string_view text(bytes.data(), bytes.size() / 2 * 2);
+    if (text.empty())
+        return;
+    if (auto utf8 = platform::convertCodePage(text, "UTF-16LE", platform::kInternalCodePage,
+                                              platform::Unconvertible::Fail))
+        m_current->setValue(kUnicodeNameField, utf8->substr(0, utf8->find('\0')));
+}
+
+void StudyResultHandler::onField(ZubStream& stream, std::int32_t length) {
+    if (m_column > kLastColumn)
+        throwServerMessage(kMsgTooManyColumns);
+    // One buffer serves every field of the answer.
+    std::string& bytes = m_field;
+    bytes.resize(static_cast<std::size_t>(length));
+    readBytes(stream, bytes.data(), bytes.size());
+    std::string text = textFromServer(bytes.substr(0, bytes.find('\0')), getServerCodePage());
+    const int n = m_column;
+    if (n == 0)
+        startRow();
+    if (!m_current) {
+        ++m_column;
+        return;
+    }
+    if (n == kUnicodeNameField && m_requester && isCommonDBRequest(m_requester->isMainServer())) {
+        ++m_column;
+        m_current->setValue(m_column, text);
+    } else if (n == kUnicodeNameField) {
+        storeUnicodeName(bytes);
+    } else if (n == kAnnotationCountField) {
+        m_current->setValue(n, text.empty() ? std::string() : util::getMessage(kMsgMarker));
+    } else {
+        m_current->setValue(n, std::move(text));
+    }
+    ++m_column;
+}
+
+void StudyResultHandler::onRowEnd() {
+    if (!m_current)
+        return;
+    if (m_requester && m_requester->isSubServer())
+        m_current->setValue(StudyColumn::ServerName, m_requester->getName());
+    m_current->buildDerivedValues();
+    if (m_targetList)
+        m_targetList->push_back(m_current);
+    else if (m_current != m_targetStudy)
+        delete m_current;
+    ++m_studiesRead;
+    m_current = nullptr;
+}
+
+void StudyCountResultHandler::onField(ZubStream& stream, std::int32_t length) {
+    if (m_column > 0)
+        throwServerMessage(kMsgTooManyColumns);
+    m_count = util::readLeadingNumber<int>(readText(stream, length));
+    ++m_column;
+}
+
+void StudyUIDResultHandler::onField(ZubStream& stream, std::int32_t length) {
+    const std::string uid = readText(stream, length);
+    for (StudyInfo* study : m_list)
+        if (study->getValue(StudyColumn::StudyIuid) == uid) {
+            study->setFoundOnThinSlice(true);
+            return;
+        }
+}

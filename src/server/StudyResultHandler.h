@@ -1,0 +1,69 @@
+#pragma once
+
+#include <string>
+
+#include "server/ZubHandler.h"
+
+class StudyInfo;
+class StudyInfoList;
+class ZubRequester;
+
+/// Reads study rows: field n fills column n (0 to 87). Field 7 is UTF-16LE; in the
+/// common-database mode rows have no field 7 and the later fields land one column on; column
+/// 74 takes a marker. In search mode each row is a new study of the image server appended to
+/// the list; in refresh mode every row overwrites the one target study.
+class StudyResultHandler : public ZubHandler {
+public:
+    /// Search mode (the list may be null: rows are read and dropped).
+    StudyResultHandler(ZubRequester* requester, StudyInfoList* target);
+    /// Refresh mode.
+    StudyResultHandler(ZubRequester* requester, StudyInfo* target);
+    ~StudyResultHandler() override;
+
+    void onResultBegin() override;
+    void onRowBegin() override { m_column = 0; }
+    void onField(ZubStream& stream, std::int32_t length) override;
+    void onRowEnd() override;
+
+    /// Rows completed.
+    int getStudiesRead() const { return m_studiesRead; }
+
+    /// The last column a row may fill.
+    static constexpr int kLastColumn = 87;
+
+private:
+    void startRow();
+    void storeUnicodeName(const std::string& bytes);
+    void dropUnfinished();
+
+    std::string m_field;
+    int m_column = 0;
+    int m_studiesRead = 0;
+    StudyInfo* m_current = nullptr;
+    StudyInfoList* m_targetList = nullptr;
+    StudyInfo* m_targetStudy = nullptr;
+    ZubRequester* m_requester;
+};
+
+/// Reads the count of a study count answer: one field per row, the last row's count kept.
+class StudyCountResultHandler : public ZubHandler {
+public:
+    void onRowBegin() override { m_column = 0; }
+    void onField(ZubStream& stream, std::int32_t length) override;
+    int getCount() const { return m_count; }
+
+private:
+    int m_column = 0;
+    int m_count = 0;
+};
+
+/// Marks the studies of the list that the ThinSlice server also holds: each field is a Study
+/// Instance UID, and the first study with that UID is marked.
+class StudyUIDResultHandler : public ZubHandler {
+public:
+    explicit StudyUIDResultHandler(StudyInfoList& list) : m_list(list) {}
+    void onField(ZubStream& stream, std::int32_t length) override;
+
+private:
+    StudyInfoList& m_list;
+};

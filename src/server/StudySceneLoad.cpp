@@ -1,0 +1,62 @@
+// Reading a study's scenes from its server. Defined with the server client, which the records
+// library does not link: only code that holds requesters calls these.
+#include "core/messages/Messages.h"
+#include "core/settings/IniFileManager.h"
+#include "core/text/TextUtil.h"
+#include "records/StudyInfo.h"
+#include "records/StudyScene.h"
+#include "server/ServerMessages.h"
+#include "server/ZubRequester.h"
+
+namespace {
+
+constexpr unsigned kMsgHasScenes = 979;
+constexpr unsigned kMsgHasPublishedScene = 980;
+constexpr int kSourceDicomFiles = 7;
+
+} // namespace
+
+bool StudySceneList::load(ZubRequester* requester, const StudyInfo& study) {
+    clearScenes();
+    m_patientFolder = util::toSafeFileName(study.getValue(StudyColumn::PatientId), '_');
+    m_studyFolder = util::toSafeFileName(study.getValue(StudyColumn::StudyIuid), '_');
+    IniFileManager store;
+    switch (study.getSourceKind()) {
+    case kSourceImageServer:
+    case kSourceDicomWeb: {
+        if (!requester)
+            throwServerMessage(kMsgServerNotConfigured);
+        const std::string type = "Patient\\" + m_patientFolder + "\\" + m_studyFolder;
+        try {
+            requester->requestIni("getProfile",
+                                  "TYPE=" + util::urlEncode(type) + "&NAME=" + util::urlEncode("index.ini"),
+                                  store);
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (store.isEmpty())
+            return false;
+        break;
+    }
+    case kSourceLocalDatabase:
+    case kSourceMedia:
+    case kSourceDicomFiles:
+        return false;
+    default:
+        break;
+    }
+    readScenes(store);
+    return true;
+}
+
+bool StudyInfo::loadStudyScenes(ZubRequester* requester) {
+    m_scenes = std::make_unique<StudySceneList>(true);
+    setValue(StudyColumn::SceneStatus, "");
+    if (!m_scenes->load(requester, *this))
+        return false;
+    if (!m_scenes->empty())
+        setValue(StudyColumn::SceneStatus,
+                 util::getMessage(m_scenes->getFirstPublishedIndex() >= 0 ? kMsgHasPublishedScene
+                                                                          : kMsgHasScenes));
+    return true;
+}

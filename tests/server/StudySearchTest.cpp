@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/messages/Messages.h"
+#include "core/streams/MemZubStream.h"
+#include "core/system/SystemHelpers.h"
+#include "platform/base/MessageBox.h"
+#include "records/StudyInfo.h"
+#include "records/StudyInfoList.h"
+#include "server/BodyPartCodeMaster.h"
+#include "server/StudyResultHandler.h"
+#include "server/StudySearch.h"
+#include "server/ZubRequester.h"
+#include "support/ParseAnswer.h"
+#include "support/RecordBytes.h"
+#include "support/ZubServerProcess.h"
+
+namespace {
+
+using kytest::ZubServerProcess;
+
+constexpr const char* kStudies =
+    "INSERT INTO PatientInfo (Patient_ID, Patient_Name, Patient_Name_Unicode, Patient_Sex) VALUES"
+    " ('P1', 'Yamada^Taro', '山田^太郎', 'M'), ('P2', 'Suzuki', '', 'F');"
+    "INSERT INTO BaseInfo VALUES ('E1', 'P1', 'A1'), ('E2', 'P2', 'A2'), ('E3', 'P2', 'A3');"
+    "INSERT INTO StudyInfo (Exam_ID, Study_Instance_UID, Study_Date, Modality, Annotation_Count) VALUES"
+    " ('E1', '1.2.1', '20200101', 'CT', '0'), ('E2', '1.2.2', '20200215', 'MR', ''),"
+    " ('E3', '1.2.2', '20200216', 'CT', '');";
+
+/// Records the message boxes shown.
+class ShownBoxes {
+public:
+    ShownBoxes() {
+        m_previous =
+            platform::setMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+                texts.push_back(text);
+                return platform::kIdOk;
+            });
+    }
+    ~ShownBoxes() { platform::setMessageBoxHandler(m_previous); }
+    std::vector<std::string> texts;
+
+private:
+    platform::MessageBoxHandler m_previous;
+};
+
+/// The request bodies the stand-in received.
+std::vector<std::string> bodies(const ZubServerProcess& server) {
+    std::vector<std::string> found;
+    for (const std::string& line : server.requestLog())
+        found.push_back(line.substr(line.rfind('\t') + 1));
+    return found;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class StudySearchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        util::loadMessageTable("en");
+        server::installStudySourceNames();
+        server = new ZubServerProcess;
+        server->seed(kStudies);
+    }
+    static void TearDownTestSuite() { delete server; }
+    void SetUp() override {
+        requester.setServerUrl(server->url(), "");
+        requester.setName("Main");
+    }
+    void TearDown() override { util::setCommonDBFlags(false, false); }
+
+    static ZubServerProcess* server;
+    ShownBoxes boxes;
+    ZubRequester requester{nullptr};
+};
+
+ZubServerProcess* StudySearchTest::server = nullptr;
+
+TEST_F(StudySearchTest, SearchFillsStudiesWithTheUnicodeNameAndTheAnnotationMarker) {
+    StudyInfoList list(true);
+    ASSERT_TRUE(selectStudy(&requester, &list, " AND (StudyInfo.Modality = 'CT')", ""));
+    ASSERT_EQ(list.size(), 2u);
+    const StudyInfo& first = *list[0];
+    EXPECT_EQ(first.getSourceKind(), kSourceImageServer);
+    EXPECT_EQ(first.getValue(StudyColumn::ExamId), "E1");
+    EXPECT_EQ(first.getValue(StudyColumn::NameUnicode), "山田^太郎");
+    EXPECT_EQ(first.getValue(StudyColumn::Sex), "M");
+    EXPECT_EQ(first.getValue(StudyColumn::AntCount), "*"); // "0" is a text, so it is marked
+    EXPECT_EQ(list[1]->getValue(StudyColumn::AntCount), "");
+    EXPECT_EQ(list[1]->getValue(StudyColumn::NameUnicode), "");
+    EXPECT_EQ(first.getRequesterLink(), &requester);
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(StudySearchTest, CountAndLeadingCondition) {
+    int count = -1;
+    ASSERT_TRUE(selectStudyCount(&requester, count, " AND (StudyInfo.Modality = 'CT')", ""));
+    EXPECT_EQ(count, 2);
+    ASSERT_TRUE(selectStudyCount(&requester, count, " AND (StudyInfo.Modality = 'CT')",
+                                 " AND (PatientInfo.Patient_ID = 'P2')"));
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(StudySearchTest, CommonDatabaseModeSendsTheSharedSchemaAndShiftsFieldsPastTheUnicodeName) {
+    util::setCommonDBFlags(true, false);
+    const std::size_t before = server->requestLog().size();
+    StudyInfoList list(true);
+    ASSERT_TRUE(selectStudy(&requester, &list, " AND (StudyInfo.Modality = 'CT')", ""));
+    const std::vector<std::string> sent = bodies(*server);
+    ASSERT_EQ(sent.size(), before + 1);
+    const std::string& body = sent.back();
+    EXPECT_TRUE(contains(body, "MfcISAPICommand=sqlminus_common&")) << body;
+    EXPECT_TRUE(contains(body, "file=SelectStudyCommon.sql&where=")) << body;
+    EXPECT_TRUE(contains(body, "SI.Modality")) << body;
+    EXPECT_TRUE(contains(body, "%27%27CT%27%27")) << body;
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->getValue(StudyColumn::NameUnicode), "");
+    EXPECT_EQ(list[0]->getValue(StudyColumn::Sex), "M"); // field 7 of 87 lands in column 8
+    EXPECT_EQ(list[0]->getValue(StudyColumn::StudyIuid), "1.2.1");
+    int count = 0;
+    ASSERT_TRUE(selectStudyCount(&requester, count, " AND (PatientInfo.Patient_ID = 'P2')", ""));
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(contains(bodies(*server).back(), "SelectStudyCountCommon.sql"));
+    EXPECT_TRUE(contains(bodies(*server).back(), "CP.P_ID"));
+}
+
+TEST_F(StudySearchTest, SubServerSendsUnconvertedAndNamesColumn40) {
+    util::setCommonDBFlags(true, false);
+    ZubRequester sub(nullptr);
+    sub.setUpSubServer("Other hospital", server->url(), "H2", "");
+    StudyInfoList list(true);
+    ASSERT_TRUE(selectStudy(&sub, &list, " AND (StudyInfo.Modality = 'MR')", ""));
+    const std::string body = bodies(*server).back();
+    EXPECT_TRUE(contains(body, "MfcISAPICommand=sqlminus&file=SelectStudy26.sql&where=")) << body;
+    EXPECT_TRUE(contains(body, "StudyInfo.Modality")) << body;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->getValue(StudyColumn::ServerName), "Other hospital");
+    EXPECT_EQ(list[0]->getValue(StudyColumn::NameUnicode), "");
+}
+
+TEST_F(StudySearchTest, ThinSliceServerMarksTheStudiesItHolds) {
+    ZubServerProcess thinSlice;
+    thinSlice.seed(
+        "INSERT INTO PatientInfo (Patient_ID) VALUES ('P1');"
+        "INSERT INTO BaseInfo VALUES ('T1', 'P1', 'A1');"
+        "INSERT INTO StudyInfo (Exam_ID, Study_Instance_UID, Modality) VALUES ('T1', '1.2.1', 'CT');");
+    ZubRequester main(nullptr);
+    main.setServerUrl(server->url(), thinSlice.url());
+    StudyInfoList list(true);
+    ASSERT_TRUE(selectStudy(&main, &list, " AND (StudyInfo.Modality = 'CT')", ""));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list[0]->isFoundOnThinSlice());
+    EXPECT_FALSE(list[1]->isFoundOnThinSlice());
+    EXPECT_TRUE(contains(bodies(thinSlice).back(), "file=SelectStudyUID.sql&where="));
+
+    // By UIDs: one UID asks the ThinSlice server, two do not.
+    const std::size_t asked = thinSlice.requestLog().size();
+    StudyInfoList one(true);
+    ASSERT_TRUE(selectStudiesByUIDs(&main, &one, {"1.2.1"}));
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_TRUE(one[0]->isFoundOnThinSlice());
+    EXPECT_EQ(thinSlice.requestLog().size(), asked + 1);
+    StudyInfoList two(true);
+    ASSERT_TRUE(selectStudiesByUIDs(&main, &two, {"1.2.1", "1.2.2"}));
+    EXPECT_EQ(two.size(), 3u); // 1.2.2 names two studies
+    EXPECT_EQ(thinSlice.requestLog().size(), asked + 1);
+    EXPECT_TRUE(contains(bodies(*server).back(), "StudyInfo.Study_Instance_UID IN ('1.2.1','1.2.2')"));
+
+    // A refresh found there keeps the mark.
+    StudyInfo study(kSourceImageServer);
+    study.setValue(StudyColumn::StudyIuid, "1.2.1");
+    ASSERT_TRUE(refreshStudy(&main, &study));
+    EXPECT_TRUE(study.isFoundOnThinSlice());
+}
+
+TEST_F(StudySearchTest, RefreshStudyByRowsReturned) {
+    StudyInfo none(kSourceImageServer);
+    const std::size_t before = server->requestLog().size();
+    EXPECT_FALSE(refreshStudy(&requester, &none));
+    EXPECT_EQ(server->requestLog().size(), before); // nothing to ask by
+
+    StudyInfo one(kSourceImageServer);
+    one.setValue(StudyColumn::ExamId, "E1");
+    ASSERT_TRUE(refreshStudy(&requester, &one));
+    EXPECT_EQ(one.getValue(StudyColumn::StudyIuid), "1.2.1");
+    EXPECT_EQ(one.getValue(StudyColumn::PatientId), "P1");
+
+    StudyInfo two(kSourceImageServer);
+    two.setValue(StudyColumn::StudyIuid, "1.2.2");
+    EXPECT_FALSE(refreshStudy(&requester, &two));
+    EXPECT_EQ(two.getValue(StudyColumn::ExamId), "E3"); // the last row stays
+
+    StudyInfo missing(kSourceImageServer);
+    missing.setValue(StudyColumn::StudyIuid, "9.9");
+    EXPECT_FALSE(refreshStudy(&requester, &missing));
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST_F(StudySearchTest, ValuesThatWouldChangeTheRequestAreNotSent) {
+    const std::size_t before = server->requestLog().size();
+    StudyInfoList list(true);
+    for (const char* uid : {"1.2&pid=9", "1.2' OR '1'='1", "1.2%26x", "1.2+3", ""}) {
+        EXPECT_FALSE(selectStudyByUID(&requester, &list, uid)) << uid;
+        EXPECT_FALSE(selectStudiesByUIDs(&requester, &list, {"1.2.1", uid})) << uid;
+        StudyInfo study(kSourceImageServer);
+        study.setValue(StudyColumn::StudyIuid, uid);
+        study.setValue(StudyColumn::ExamId, uid);
+        EXPECT_FALSE(refreshStudy(&requester, &study)) << uid;
+    }
+    EXPECT_FALSE(selectStudyByUID(&requester, &list, std::string(65, '1')));
+    EXPECT_EQ(server->requestLog().size(), before);
+    EXPECT_TRUE(list.empty());
+    // An exam ID with a quote is sent with the quote doubled.
+    StudyInfo quoted(kSourceImageServer);
+    quoted.setValue(StudyColumn::ExamId, "E'1");
+    EXPECT_FALSE(refreshStudy(&requester, &quoted));
+    EXPECT_TRUE(contains(bodies(*server).back(), "Exam_ID='E''1'"));
+}
+
+TEST_F(StudySearchTest, FailuresAreShownAsBoxes) {
+    StudyInfoList list(true);
+    EXPECT_FALSE(selectStudy(nullptr, &list, "", ""));
+    int count = 0;
+    EXPECT_FALSE(selectStudyCount(nullptr, count, "", ""));
+    EXPECT_FALSE(refreshStudy(nullptr, nullptr));
+    EXPECT_FALSE(selectStudiesByUIDs(nullptr, &list, {})); // empty list: no box
+    ASSERT_EQ(boxes.texts.size(), 3u);
+    EXPECT_EQ(boxes.texts[0], "not connected server");
+    // The stand-in refuses a condition outside its grammar with an error record.
+    EXPECT_FALSE(selectStudy(&requester, &list, " AND 1=1", ""));
+    ASSERT_EQ(boxes.texts.size(), 4u);
+    EXPECT_EQ(boxes.texts[3].rfind("failed to search", 0), 0u);
+    EXPECT_GT(boxes.texts[3].size(), std::string("failed to search").size());
+}
+
+TEST(StudyResultHandlerTest, RowLengthsAndUnicodeNameEdges) {
+    util::loadMessageTable("en");
+    struct Case {
+        const char* name;
+        std::size_t fields;
+        bool common;
+        std::string field7;
+        bool refused;
+        const char* column7;
+    };
+    const Case cases[] = {
+        {"full row", 88, false, std::string("B\0", 2), false, "B"},
+        {"89th field", 89, false, "", true, ""},
+        {"empty name keeps the column", 88, false, "", false, "kept"},
+        {"odd length drops the last byte", 88, false, std::string("B\0C", 3), false, "B"},
+        {"unpaired surrogate keeps the column", 88, false, std::string("\x00\xD8", 2), false, "kept"},
+        {"common row", 87, true, "", false, "kept"},
+        {"88th field in common mode", 88, true, "", true, ""},
+    };
+    for (const Case& c : cases) {
+        util::setCommonDBFlags(c.common, false);
+        ZubRequester requester(nullptr);
+        requester.setServerUrl("http://127.0.0.1:1/x", "");
+        std::vector<std::string> row;
+        for (std::size_t i = 0; i < c.fields; ++i)
+            row.push_back(i == 7 && !c.common ? c.field7 : "f" + std::to_string(i));
+        StudyInfo study(kSourceImageServer);
+        study.setValue(StudyColumn::NameUnicode, "kept");
+        StudyResultHandler handler(&requester, &study);
+        if (c.refused) {
+            try {
+                kytest::parseAnswer(handler, kytest::resultOfRows({row}));
+                ADD_FAILURE() << c.name;
+            } catch (const ZubReadException& e) {
+                EXPECT_STREQ(e.what(), "too much column") << c.name;
+            }
+            continue;
+        }
+        kytest::parseAnswer(handler, kytest::resultOfRows({row}));
+        EXPECT_EQ(handler.getStudiesRead(), 1) << c.name;
+        EXPECT_EQ(study.getValue(StudyColumn::NameUnicode), c.column7) << c.name;
+        EXPECT_EQ(study.getValue(87), c.common ? "f86" : "f87") << c.name;
+        EXPECT_EQ(study.getValue(8), c.common ? "f7" : "f8") << c.name;
+    }
+    util::setCommonDBFlags(false, false);
+}
+
+TEST(StudyResultHandlerTest, CountAndUidHandlers) {
+    StudyCountResultHandler none;
+    kytest::parseAnswer(none, kytest::resultOfRows({}));
+    EXPECT_EQ(none.getCount(), 0);
+    StudyCountResultHandler lenient;
+    kytest::parseAnswer(lenient, kytest::resultOfRows({{" 12x"}, {"-3"}}));
+    EXPECT_EQ(lenient.getCount(), -3); // the last row counts
+    StudyCountResultHandler tooMany;
+    EXPECT_THROW(kytest::parseAnswer(tooMany, kytest::resultOfRows({{"1", "2"}})), ZubReadException);
+
+    StudyInfoList list(true);
+    for (const char* uid : {"1.1", "1.2", "1.1"}) {
+        list.push_back(new StudyInfo(kSourceImageServer));
+        list.back()->setValue(StudyColumn::StudyIuid, uid);
+    }
+    StudyUIDResultHandler marks(list);
+    kytest::parseAnswer(marks, kytest::resultOfRows({{"1.1"}, {"9.9"}}));
+    EXPECT_TRUE(list[0]->isFoundOnThinSlice());
+    EXPECT_FALSE(list[1]->isFoundOnThinSlice());
+    EXPECT_FALSE(list[2]->isFoundOnThinSlice()); // only the first of a UID
+}
+
+TEST(JoinQuoted, QuotesEachTextAndJoins) {
+    EXPECT_EQ(joinQuoted({}, ","), "");
+    EXPECT_EQ(joinQuoted({"a"}, ","), "'a'");
+    EXPECT_EQ(joinQuoted({"a", "b", "c"}, ", "), "'a', 'b', 'c'");
+}
+
+} // namespace
