@@ -214,7 +214,7 @@ public:
         if (view.empty())
             return nullptr;
         auto param = std::make_unique<MammoParam>();
-        param->viewKind = view == "CC" ? 2 : view == "MLO" ? 1 : 1;
+        param->viewGroup = view == "CC" ? 2 : view == "MLO" ? 1 : 1;
         param->viewName = view;
         param->laterality = image.getAttribute(Attr::Laterality) == "L" ? 1 : 0;
         return param;
