@@ -135,3 +135,4 @@ void operator delete(void* memory, std::size_t) noexcept {
 BENCHMARK(BM_WriteImageListFromServer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CurlSameRequests)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CloneFullProfile)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
