@@ -4,7 +4,9 @@
 
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
+#include "profiles/MammographySettings.h"
 #include "records/ImageInfo.h"
+#include "records/MammoParam.h"
 #include "records/SeriesInfo.h"
 
 namespace {
@@ -80,6 +82,22 @@ bool SiteRules::isMovieImage(const ImageInfo& image) const {
         return false;
     return m_movieSopClasses.empty() ||
            listed(m_movieSopClasses, image.getAttribute(ImageAttribute::SopClassUid));
+}
+
+bool SiteRules::isMammographyImage(const ImageInfo& image) const {
+    return MammographySettings::instance().isMammographyImage(image);
+}
+
+bool SiteRules::isCRMammographyImage(const ImageInfo& image) const {
+    return MammographySettings::instance().isCRMammographyImage(image);
+}
+
+bool SiteRules::isTomosynthesisImage(const ImageInfo& image) const {
+    return MammographySettings::instance().isTomosynthesisImage(image);
+}
+
+std::unique_ptr<MammoParam> SiteRules::createMammoParam(ImageInfo& image) const {
+    return MammographySettings::instance().createMammoParam(image);
 }
 
 bool SiteRules::isMovieSeries(const SeriesInfo& series) const {

@@ -26,6 +26,10 @@ public:
     std::string mapAETitle(const std::string& aeTitle) const override;
     std::string mapInstitutionName(const std::string& name) const override;
     bool isMovieImage(const ImageInfo& image) const override;
+    bool isMammographyImage(const ImageInfo& image) const override;
+    bool isCRMammographyImage(const ImageInfo& image) const override;
+    bool isTomosynthesisImage(const ImageInfo& image) const override;
+    std::unique_ptr<MammoParam> createMammoParam(ImageInfo& image) const override;
     bool isMovieSeries(const SeriesInfo& series) const override;
 
     const std::vector<std::string>& getMovieSopClasses() const { return m_movieSopClasses; }
@@ -33,10 +37,12 @@ public:
     const std::vector<std::string>& getFullSizeModalities() const { return m_fullSizeModalities; }
     const std::vector<std::string>& getFullSizeExclusionAE() const { return m_fullSizeExclusionAE; }
 
+    /// Makes these rules the ones the study and image records consult.
+    void putInForce();
+
 private:
     SiteRules();
     void loadMap(const IniFile& settings, const char* section, std::map<std::string, std::string>& map);
-    void putInForce();
 
     std::map<std::string, std::string> m_aeMap;
     std::map<std::string, std::string> m_institutionMap;

@@ -37,7 +37,7 @@ bool ImageClassRules::isMovieSeries(const SeriesInfo& series) const {
     return modality == "XA" || modality == "US" || modality == "ES";
 }
 
-std::unique_ptr<MammoParam> ImageClassRules::createMammoParam(const ImageInfo&) const {
+std::unique_ptr<MammoParam> ImageClassRules::createMammoParam(ImageInfo&) const {
     return nullptr;
 }
 

@@ -25,8 +25,9 @@ public:
     /// The series' modality is one of the movie modalities.
     virtual bool isMovieSeries(const SeriesInfo& series) const;
     /// The mammography parameters of an image (view, laterality), or null when its view cannot
-    /// be determined.
-    virtual std::unique_ptr<MammoParam> createMammoParam(const ImageInfo& image) const;
+    /// be determined. The site's rules for computed-radiography mammograms may first set the
+    /// image's view, laterality and modifier attributes.
+    virtual std::unique_ptr<MammoParam> createMammoParam(ImageInfo& image) const;
 
     /// The rules in force.
     static const ImageClassRules& current();

@@ -694,3 +694,8 @@ int parseIntList(const std::string& text, const std::string& separator, int* val
     }
     return stored;
 }
+
+void ImageInfo::setMammoImageKind(int kind) {
+    if (m_mammoParam && m_mammoParam->viewGroup != -1)
+        m_mammoParam->setImageKind(kind);
+}

@@ -276,6 +276,8 @@ public:
     ImagePerfusionRois* getPerfusionROItation(bool create);
     ImageShutter* getDisplayShutter() const { return m_shutter.get(); }
     MammoParam* getMammoParam() const { return m_mammoParam.get(); }
+    /// Stores the image kind in the mammography parameters when they name a view group.
+    void setMammoImageKind(int kind);
     /// Laterality of the mammography parameters: 0 right, 1 left, -1 without them.
     int getLaterality() const;
     std::string getMammoViewName() const;

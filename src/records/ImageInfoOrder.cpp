@@ -79,7 +79,7 @@ int compareTimes(double a, double b, bool ascending) {
 
 bool hasView(const ImageInfo& image) {
     const MammoParam* param = image.getMammoParam();
-    return param && param->viewKind != -1;
+    return param && param->viewGroup != -1;
 }
 
 } // namespace
@@ -155,7 +155,7 @@ int ImageInfo::compareViewOrder(const ImageInfo& other) const {
     if (mine != theirs)
         return mine ? -1 : 1;
     if (mine) {
-        int r = threeWay(m_mammoParam->viewKind, other.m_mammoParam->viewKind);
+        int r = threeWay(m_mammoParam->viewGroup, other.m_mammoParam->viewGroup);
         if (r == 0)
             r = compareText(getMammoViewName(), other.getMammoViewName());
         if (r == 0)

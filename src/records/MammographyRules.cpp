@@ -16,7 +16,7 @@ MammographyView MammographyRules::viewOf(const ImageInfo& image) const {
     const MammoParam* param = image.getMammoParam();
     if (!param)
         return {};
-    return {param->viewKind, param->modifierText, param->laterality, param->imageKind};
+    return {param->viewGroup, param->modifierText, param->laterality, param->imageKind};
 }
 
 bool MammographyRules::belongsWithFirst(const ImageInfo&, const ImageInfo&) const {

@@ -118,11 +118,11 @@ TEST(ImageInfoDicomTest, PrivateCreatorMustMatchWhole) {
 /// Site rules that know one view code, as the display profiles' view definitions would.
 class ViewRules : public ImageClassRules {
 public:
-    std::unique_ptr<MammoParam> createMammoParam(const ImageInfo& image) const override {
+    std::unique_ptr<MammoParam> createMammoParam(ImageInfo& image) const override {
         if (image.getAttribute(ImageAttribute::ViewPosition) != "R-10226")
             return nullptr;
         auto param = std::make_unique<MammoParam>();
-        param->viewKind = 1;
+        param->viewGroup = 0;
         param->viewName = "MLO";
         param->laterality = image.getAttribute(ImageAttribute::Laterality) == "L" ? 1 : 0;
         return param;

@@ -209,12 +209,12 @@ TEST(ImageOrderTest, SeriesOrder) {
 /// View rules that give every mammogram the view of its View Position text: "CC" 2, "MLO" 1.
 class ViewRules : public ImageClassRules {
 public:
-    std::unique_ptr<MammoParam> createMammoParam(const ImageInfo& image) const override {
+    std::unique_ptr<MammoParam> createMammoParam(ImageInfo& image) const override {
         const std::string& view = image.getAttribute(Attr::ViewPosition);
         if (view.empty())
             return nullptr;
         auto param = std::make_unique<MammoParam>();
-        param->viewKind = view == "CC" ? 2 : view == "MLO" ? 1 : 1;
+        param->viewGroup = view == "CC" ? 2 : view == "MLO" ? 1 : 1;
         param->viewName = view;
         param->laterality = image.getAttribute(Attr::Laterality) == "L" ? 1 : 0;
         return param;
