@@ -1,6 +1,7 @@
 // C-FIND and C-MOVE against dcmqrscp, checked against findscu and movescu on the same peer.
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -140,6 +141,35 @@ std::map<std::string, std::vector<dcmdump::Line>> findscuAnswers(const kytest::T
     return answers;
 }
 
+/// The dump of a whole association: RQ sent first, AC received second, RP received last, each
+/// record as long as its PDU. With KY_PDU_SEEDS set, the peer's bytes are kept there as a seed
+/// of the PDU fuzz target.
+void expectDumpOfOneAssociation(const std::string& path) {
+    const std::string dump = kytest::readFile(path);
+    std::vector<std::pair<char, int>> records;
+    std::string peerBytes;
+    for (std::size_t at = 0; at + 32 <= dump.size();) {
+        const std::uint32_t length = std::uint8_t(dump[at + 22]) | (std::uint8_t(dump[at + 23]) << 8) |
+                                     (std::uint8_t(dump[at + 24]) << 16) |
+                                     (std::uint32_t(std::uint8_t(dump[at + 25])) << 24);
+        ASSERT_LE(at + 26 + length, dump.size());
+        const std::uint32_t pduLength = (std::uint32_t(std::uint8_t(dump[at + 28])) << 24) |
+                                        (std::uint8_t(dump[at + 29]) << 16) |
+                                        (std::uint8_t(dump[at + 30]) << 8) | std::uint8_t(dump[at + 31]);
+        EXPECT_EQ(length, pduLength + 6);
+        records.push_back({dump[at + 18], std::uint8_t(dump[at + 26])});
+        if (dump[at + 18] == 'R')
+            peerBytes += dump.substr(at + 26, length);
+        at += 26 + length;
+    }
+    ASSERT_GE(records.size(), 4u);
+    EXPECT_EQ(records.front(), (std::pair<char, int>{'S', 1}));
+    EXPECT_EQ(records[1], (std::pair<char, int>{'R', 2}));
+    EXPECT_EQ(records.back(), (std::pair<char, int>{'R', 6}));
+    if (const char* seeds = std::getenv("KY_PDU_SEEDS"))
+        kytest::writeFile(std::string(seeds) + "/pdu-seed-dcmqrscp-find", peerBytes);
+}
+
 TEST_F(DcmqrscpTest, StudyAnswersAgreeWithFindscuElementByElement) {
     SFDicomFile identifier(dicomfix::dictionary());
     scp.setStudyReturnKeys(identifier);
@@ -149,8 +179,10 @@ TEST_F(DcmqrscpTest, StudyAnswersAgreeWithFindscuElementByElement) {
     StudyInfoList results(true);
     KeepingStudyFind find(nullptr, dicomfix::dictionary(), &identifier, "KYCLIENT", "QRSCP", "127.0.0.1",
                           peer->port(), &results, &scp);
-    ASSERT_TRUE(find.run(0, 16384, 10000, 10000, false, false)) << find.getStatusDetail();
+    kytest::ScopedEnv home("KY_HOME", work.path());
+    ASSERT_TRUE(find.run(0, 16384, 10000, 10000, true, false)) << find.getStatusDetail();
     ASSERT_EQ(find.answers.size(), 2u);
+    expectDumpOfOneAssociation(find.getDumpPath());
 
     // The identifier we sent, saved as a file, is findscu's query file.
     identifier.setTransferSyntax(1, 0);

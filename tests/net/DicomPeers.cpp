@@ -88,9 +88,9 @@ QrScp::QrScp(const std::vector<std::string>& files, int storePort, const std::ve
                                std::to_string(storePort) + ")\nHostTable END\n\nAETable BEGIN\nQRSCP   " +
                                m_storage + "   RW   (20000, 1024mb)   ANY\nAETable END\n";
     kytest::writeFile(m_dir.file("dcmqrscp.cfg"), config);
-    for (std::size_t at = 0; at < files.size(); at += 500) {
+    for (std::size_t at = 0; at < files.size(); at += 100) {
         std::vector<std::string> argv{"dcmqridx", m_storage};
-        argv.insert(argv.end(), files.begin() + at, files.begin() + std::min(files.size(), at + 500));
+        argv.insert(argv.end(), files.begin() + at, files.begin() + std::min(files.size(), at + 100));
         const kytest::RunResult indexed = kytest::run(argv);
         if (indexed.exitCode != 0)
             throw std::runtime_error("dcmqridx failed: " + indexed.err);
