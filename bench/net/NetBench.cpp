@@ -1,4 +1,4 @@
-// One dcmqrscp holding 10,000 one-image studies and one study of 1,000 small images, all written
+// One dcmqrscp holding 499 one-image studies and one study of 1,000 small images, all written
 // with the project's writer and indexed once. Ours runs in-process; findscu and movescu run as
 // whole processes with the same query. Run it in a loopback-only namespace:
 //   unshare --net -- bash -c 'ip link set lo up; build/bench/net/bench_net'
@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr int kStudies = 10000;
+// Debian's dcmqrscp keeps at most 500 studies (DB_UpperMaxStudies); one holds the move images.
+constexpr int kStudies = 499;
 constexpr int kMoveImages = 1000;
 constexpr const char* kMoveStudy = "2.25.999";
 
