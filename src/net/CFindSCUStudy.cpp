@@ -4,6 +4,7 @@
 
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
+#include "net/SCPInfo.h"
 #include "records/StudyInfo.h"
 #include "records/StudyInfoList.h"
 
@@ -11,7 +12,9 @@ CFindSCUStudy::CFindSCUStudy(LogWriter* logger, const CTagDic* dictionary, SFDic
                              const std::string& callingAE, const std::string& calledAE,
                              const std::string& host, int port, StudyInfoList* results, SCPInfo* peer)
     : CFindSCU(logger, dictionary, identifier, 1, callingAE, calledAE, host, port), m_results(results),
-      m_peer(peer) {}
+      m_peer(peer) {
+    SCPInfo::installSourceName();
+}
 
 bool CFindSCUStudy::onResult(SFDicomFile& answer) {
     auto study = std::make_unique<StudyInfo>(kSourceDicomPeer);

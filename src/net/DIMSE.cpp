@@ -322,7 +322,10 @@ bool DIMSE::onLastFragment(std::uint8_t contextId, bool command) {
         m_haveCommand = true;
         return true;
     }
-    const bool goOn = onMessage(contextId, m_haveCommand ? &m_command : nullptr, &m_message);
+    // A data set belongs to the command before it; without one the message cannot be served.
+    if (!m_haveCommand)
+        return failBadPdu("data set without a command");
+    const bool goOn = onMessage(contextId, &m_command, &m_message);
     m_haveCommand = false;
     m_message.reset();
     return goOn;

@@ -233,6 +233,12 @@ bool DIMSESCU::parseUserInformation(const std::uint8_t* value, std::size_t lengt
     return true;
 }
 
+// A requester never grants the peer's release request; the association ends with a status that
+// says why instead of the one of the request in progress.
+bool DIMSESCU::onReleaseRQ() {
+    return failBadPdu("A-RELEASE-RQ from the peer");
+}
+
 bool DIMSESCU::onReleaseRP() {
     setStatus(kDimseCompleted, std::string());
     return true;

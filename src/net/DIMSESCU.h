@@ -28,6 +28,7 @@ public:
     bool release();
     bool sendAbort(std::uint8_t reason);
 
+    bool onReleaseRQ() override;
     bool onReleaseRP() override;
     bool onAssociateAC(const std::uint8_t* body, std::size_t length) override;
     void setStatus(int code, const std::string& text) override;
