@@ -69,5 +69,9 @@ void registerBasicFunctions(ZubServer& server);
 void registerProfileFunctions(ZubServer& server);
 void registerStudyTemplates(ZubServer& server);
 void registerDatabaseTemplates(ZubServer& server);
+void registerUserFunctions(ZubServer& server);
+
+/// The value of a key of <data>/options.ini, "false" when absent.
+std::string optionValue(const std::string& folder, const std::string& key);
 
 } // namespace zub

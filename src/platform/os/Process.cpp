@@ -212,6 +212,18 @@ std::unique_ptr<Process> Process::start(const std::string& program, const std::s
         errno = ENOENT;
         return nullptr;
     }
+    return spawn(path, commandLine, options);
+}
+
+std::unique_ptr<Process> Process::startOpenFile(int fd, const std::string& commandLine,
+                                                const Options& options) {
+    // This process's descriptor link names the open file itself (its inode), whatever the
+    // folder entry names now; the child execs through it before its own descriptors close.
+    return spawn("/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd), commandLine, options);
+}
+
+std::unique_ptr<Process> Process::spawn(const std::string& path, const std::string& commandLine,
+                                        const Options& options) {
     std::vector<std::string> args = splitCommandLine(commandLine);
     if (args.empty()) {
         args.push_back(path);

@@ -29,6 +29,12 @@ public:
     static std::unique_ptr<Process> start(const std::string& program, const std::string& commandLine,
                                           const Options& options);
 
+    /// Starts the program held open by fd (checked by the caller) rather than whatever its
+    /// path names now, so that a file swapped in after the check runs nothing. The command line
+    /// is as for start.
+    static std::unique_ptr<Process> startOpenFile(int fd, const std::string& commandLine,
+                                                  const Options& options);
+
     pid_t pid() const { return m_pid; }
 
     /// Waits until the program announces that it waits for input (announceInputIdle), or
@@ -42,6 +48,8 @@ public:
 
 private:
     Process() = default;
+    static std::unique_ptr<Process> spawn(const std::string& path, const std::string& commandLine,
+                                          const Options& options);
     pid_t m_pid = -1;
     int m_pidFd = -1;
     int m_idleFd = -1;
