@@ -23,6 +23,7 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
     registerStudyTemplates(*this);
     registerDatabaseTemplates(*this);
     registerUserFunctions(*this);
+    registerClientFileFunctions(*this);
 }
 
 void ZubServer::addFunction(const std::string& name, Function function) {

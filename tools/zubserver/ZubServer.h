@@ -70,6 +70,7 @@ void registerProfileFunctions(ZubServer& server);
 void registerStudyTemplates(ZubServer& server);
 void registerDatabaseTemplates(ZubServer& server);
 void registerUserFunctions(ZubServer& server);
+void registerClientFileFunctions(ZubServer& server);
 
 /// The value of a key of <data>/options.ini, "false" when absent.
 std::string optionValue(const std::string& folder, const std::string& key);
