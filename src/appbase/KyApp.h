@@ -89,6 +89,9 @@ public:
 
     // ---- requester settings at start-up -----------------------------------------------------
 
+    /// Gives the main server and each matching sub-server a DICOMweb companion when their WADO
+    /// endpoints are configured; forClient goes to every one made.
+    void setUpDicomWeb(bool forClient);
     /// Gives the certificate relaxation to every requester; false without a local store.
     bool applyAcceptOwnCert();
     void applyXJpegThumbnail();

@@ -3,6 +3,7 @@
 
 #include "appbase/KyApp.h"
 
+#include "appbase/internal/SubServerKeys.h"
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
 #include "core/system/SystemHelpers.h"
@@ -10,15 +11,7 @@
 
 #include <exception>
 
-namespace {
-
-constexpr int kSubServerCount = 7;
-
-std::string indexed(const char* key, int index) {
-    return key + std::to_string(index);
-}
-
-} // namespace
+using appbase_detail::indexedKey;
 
 bool KyApp::setUpServer(bool useThinSlice, bool withSubServers) {
     deleteOwnedObjects();
@@ -81,20 +74,11 @@ bool KyApp::readServerOptions() {
 
 void KyApp::setUpSubServers(const IniFile& local, const std::string& thinSliceUrl, bool anyPathThumbnail,
                             bool acceptOwnCert) {
-    for (int index = 1; index <= kSubServerCount; ++index) {
-        if (!local.getBool("SERVER", indexed("SUB", index), false))
-            continue;
-        const std::string name = local.getString("SERVER", indexed("SUB_NAME", index), "");
-        if (name.empty())
-            continue;
-        const std::string url = local.getString("SERVER", indexed("SUB_URL", index), "");
-        if (url.empty())
-            continue;
-        const std::string hospitalId = local.getString("SERVER", indexed("SUB_HID", index), "");
+    for (const auto& keys : appbase_detail::configuredSubServers(local)) {
         auto requester = std::make_unique<ZubRequester>(m_logger.get());
-        requester->setUpSubServer(name, url, hospitalId, thinSliceUrl);
+        requester->setUpSubServer(keys.name, keys.url, keys.hospitalId, thinSliceUrl);
         applySharedSettings(*requester, local, anyPathThumbnail);
-        requester->setSendCharset(local.getString("SERVER", indexed("SUB_SEND_CHARSET", index), ""));
+        requester->setSendCharset(local.getString("SERVER", indexedKey("SUB_SEND_CHARSET", keys.index), ""));
         requester->setAcceptOwnCert(acceptOwnCert);
         m_subServers.push_back(std::move(requester));
     }

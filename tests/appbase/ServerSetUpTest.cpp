@@ -7,6 +7,7 @@
 #include "SyslogPeers.h"
 #include "core/settings/IniFile.h"
 #include "core/system/SystemHelpers.h"
+#include "net/DicomWeb.h"
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
 
@@ -377,4 +378,69 @@ TEST_F(ServerSetUpTest, StandAloneSettingsChangeNothing) {
     app->applyWadoTransferSyntax();
     EXPECT_EQ(app->getRequester(), nullptr);
     EXPECT_TRUE(bodies().empty());
+}
+
+// ---- DICOMweb companions ------------------------------------------------------------------------
+
+TEST_F(ServerSetUpTest, TheMainServerGetsADicomWebForEitherWadoEndpoint) {
+    struct Case {
+        std::string keys;
+        bool attached;
+    };
+    const Case cases[] = {
+        {"WADOURL=http://w/rs\n", true}, {"WADOURI=http://w/uri\n", true}, {"QIDORS=http://q/\n", false}};
+    for (const Case& c : cases) {
+        auto app = makeApp(0, serverSection(c.keys + "THINSLICE=true\nTHINSLICE_URL=" + server.url() + "\n"));
+        ASSERT_TRUE(app->setUpServer(true, false));
+        app->setUpDicomWeb(true);
+        ZubRequester* main = app->getRequester();
+        EXPECT_EQ(main->getDicomWeb() != nullptr, c.attached) << c.keys;
+        // The backup shares its head's companion.
+        EXPECT_EQ(main->getThinSlice()->getDicomWeb(), main->getDicomWeb());
+        if (c.attached) {
+            const auto* web = dynamic_cast<const DicomWeb*>(main->getDicomWeb());
+            ASSERT_NE(web, nullptr);
+            EXPECT_TRUE(web->isForClient());
+            EXPECT_FALSE(web->isSubServer());
+        }
+    }
+}
+
+TEST_F(ServerSetUpTest, ASubServerGetsItsDicomWebOnlyWhenItsKeysMatchExactly) {
+    const std::string url = server.url();
+    auto app = makeApp(0, serverSection("SUB1=true\nSUB_NAME1=A\nSUB_URL1=" + url +
+                                        "\nSUB_HID1=h1\n"
+                                        "SUB_WADOURL1=http://one/rs\n"
+                                        "SUB2=true\nSUB_NAME2=B\nSUB_URL2=" +
+                                        url +
+                                        "\nSUB_HID2=h2\n"
+                                        "SUB3=true\nSUB_NAME3=B\nSUB_URL3=" +
+                                        url +
+                                        "\nSUB_HID3=H2\n"
+                                        "SUB_WADOURI3=http://three/uri\n"
+                                        "SUB4=true\nSUB_NAME4=A\nSUB_URL4=" +
+                                        url +
+                                        "\nSUB_HID4=h1\n"
+                                        "SUB_WADOURI4=http://four/uri\n"));
+    ASSERT_TRUE(app->setUpServer(false, true));
+    app->setUpDicomWeb(true);
+    const auto& subs = app->getSubServers();
+    ASSERT_EQ(subs.size(), 4u);
+    EXPECT_EQ(app->getRequester()->getDicomWeb(), nullptr);
+    // A: indexes 1 and 4 carry the same name, address and hospital ID; the later one holds.
+    const auto* first = dynamic_cast<const DicomWeb*>(subs[0]->getDicomWeb());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getSubServerNumber(), 4);
+    EXPECT_EQ(first->getWadoUriUrl(), "http://four/uri");
+    EXPECT_EQ(first->getSection(), "SUB_URL4");
+    // B (h2) has no WADO keys; index 3 names hospital "H2", which differs in case.
+    EXPECT_EQ(subs[1]->getDicomWeb(), nullptr);
+    EXPECT_NE(subs[2]->getDicomWeb(), nullptr);
+}
+
+TEST_F(ServerSetUpTest, StandAloneGetsNoDicomWeb) {
+    auto app = makeApp(1, serverSection("WADOURL=http://w/rs\n"));
+    ASSERT_TRUE(app->setUpServer(false, true));
+    app->setUpDicomWeb(true);
+    EXPECT_EQ(app->getRequester(), nullptr);
 }
