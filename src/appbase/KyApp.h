@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +15,10 @@ class LoginInfo;
 class ProcMonUtil;
 class TreeItem;
 class ZubRequester;
+struct ListColumn;
+namespace platform::desktop {
+class Menu;
+}
 
 /// The option flags the main image server reports, in the order they are asked.
 struct ServerOptionFlags {
@@ -107,6 +113,34 @@ public:
     bool putActionLog(const std::string& action);
     /// Sends this workstation's addresses, host name and client version.
     void reportUsage(ZubRequester* requester, const std::string& type);
+
+    // ---- start-up resources -----------------------------------------------------------------
+
+    /// Makes the dictionary from "TagDic.dic" in the program folder, else from the built-in
+    /// text resourceId, and applies the dictionary settings of the common store; false (and no
+    /// dictionary) when neither loads.
+    bool loadTagDic(int resourceId);
+    using ListTitles = std::map<std::string, std::string>;
+    /// Where the study field table takes its list and search texts.
+    using StudyFieldLayoutSink =
+        std::function<void(const ListTitles& listTexts, const ListTitles& searchTexts)>;
+    /// The study field table and the patient column table hand themselves over here when their
+    /// lists are built; until then their layouts wait.
+    static void setStudyFieldLayoutSink(StudyFieldLayoutSink sink);
+    static void setPatientColumnTable(ListColumn* table);
+    /// Retitles the study, series and patient lists and the study fields from [STUDYLIST_EX],
+    /// [SEARCHSTUDY_EX], [SERIESLIST_EX] and [PATIENTLIST_EX]; nothing for a null store.
+    void loadListLayouts(const IniFile* settings);
+    /// Removes the commands the application hides (isHiddenCommand); true when any went.
+    bool removeOptionMenu(platform::desktop::Menu* menu, void* context);
+    /// The four-letter product code of this application for the product dialog.
+    std::string getProductCode() const;
+    /// The product-information plug-in in the program folder's "GMP/".
+    static std::string getProductDialogPath();
+    static constexpr const char* kProductDialogLibrary = "kyproductinfo.so";
+    /// Shows the product-information dialog of the plug-in with the version, product code and
+    /// language.
+    void showProductDialog();
 
     // ---- names of the family's objects ------------------------------------------------------
 

@@ -24,6 +24,7 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
     registerDatabaseTemplates(*this);
     registerUserFunctions(*this);
     registerClientFileFunctions(*this);
+    registerImagePathFunction(*this);
 }
 
 void ZubServer::addFunction(const std::string& name, Function function) {

@@ -74,5 +74,6 @@ void registerClientFileFunctions(ZubServer& server);
 
 /// The value of a key of <data>/options.ini, "false" when absent.
 std::string optionValue(const std::string& folder, const std::string& key);
+void registerImagePathFunction(ZubServer& server);
 
 } // namespace zub
