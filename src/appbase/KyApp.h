@@ -13,11 +13,21 @@ class IniFileManager;
 class LogWriter;
 class LoginInfo;
 class ProcMonUtil;
+class TreeItem;
 class ZubRequester;
 struct ListColumn;
 namespace platform::desktop {
 class Menu;
 }
+
+/// The option flags the main image server reports, in the order they are asked.
+struct ServerOptionFlags {
+    bool userLogin = false;
+    bool userEdit = false;
+    bool actionLog = false;
+    bool antUserManagement = false;
+    bool useCommonDB = false;
+};
 
 /// The application object every program of the family derives from. It owns the settings
 /// stores by kind, the log, the login record, the image-server requesters and the process
@@ -57,6 +67,52 @@ public:
     /// True when a login record exists and its role is above 0; never makes one.
     bool isLoggedIn() const;
     CTagDic* getTagDic() const { return m_tagDic.get(); }
+
+    // ---- the image server --------------------------------------------------------------------
+
+    /// Builds the main requester and, with withSubServers, the sub-servers' requesters from the
+    /// local settings and asks the main server for its options. True for an application that
+    /// needs no server or once the main requester and its options are set up; false when no
+    /// main server is configured or its options could not be read.
+    virtual bool setUpServer(bool useThinSlice, bool withSubServers);
+    /// Echoes every offline sub-server; true when one of them came back.
+    bool reconnectSubServers();
+    const ServerOptionFlags& getServerOptions() const { return m_serverOptions; }
+    int getServerScheme() const { return m_serverScheme; }
+    bool isAnySubServerOffline() const { return m_anySubServerOffline; }
+
+    /// The local copy of a named file: fetched from the server into the folder (the profile's
+    /// "Temp" when empty), or looked up beside the program for a stand-alone application.
+    /// Empty when the file is not available.
+    std::string getAnyFile(const std::string& name, const std::string& folder);
+    /// Writes which sub-servers are offline into "ZubServerStatus.ini"; true when one is.
+    bool saveServerStatus();
+    /// Marks the sub-servers that the status file lists as offline. Always true.
+    bool loadServerStatus();
+    /// Whether the main server is reached over HTTPS and whether its own certificate is
+    /// forgiven; false (outputs untouched) without a local store.
+    bool getHttpsSettings(bool* isHttps, bool* acceptOwnCert) const;
+
+    // ---- requester settings at start-up -----------------------------------------------------
+
+    /// Gives the main server and each matching sub-server a DICOMweb companion when their WADO
+    /// endpoints are configured; forClient goes to every one made.
+    void setUpDicomWeb(bool forClient);
+    /// Gives the certificate relaxation to every requester; false without a local store.
+    bool applyAcceptOwnCert();
+    void applyXJpegThumbnail();
+    void applyThumbnailType();
+    void applyWadoTransferSyntax();
+
+    // ---- action log and usage report --------------------------------------------------------
+
+    /// Records one user action on the server while it keeps an action log; false only when
+    /// sending failed.
+    bool putActionLog(const TreeItem* study, const std::string& exam, const std::string& action,
+                      const std::string& note, ZubRequester* requester = nullptr);
+    bool putActionLog(const std::string& action);
+    /// Sends this workstation's addresses, host name and client version.
+    void reportUsage(ZubRequester* requester, const std::string& type);
 
     // ---- start-up resources -----------------------------------------------------------------
 
@@ -153,6 +209,8 @@ public:
     static constexpr int kCloseWaitLimitMs = 30000;
 
 protected:
+    /// The host name the usage record names and resolves.
+    virtual std::string usageHostName() const;
     /// Tests and derived programs may shorten the wait for the closed program's end.
     void setCloseWaitLimit(int ms) { m_closeWaitLimitMs = ms; }
 
@@ -165,6 +223,16 @@ private:
     /// Sections of the server's merge file that name programs the client runs or the server it
     /// talks to: taken only from a server whose certificate was checked.
     void dropUntrustedSections(IniFileManager& merge) const;
+    /// The sub-servers of indexes 1 to 7 of the local settings, built behind the main one.
+    void setUpSubServers(const IniFile& local, const std::string& thinSliceUrl, bool anyPathThumbnail,
+                         bool acceptOwnCert);
+    /// Gives the settings that every requester shares to a new one.
+    void applySharedSettings(ZubRequester& requester, const IniFile& local, bool anyPathThumbnail) const;
+    /// Runs apply on the main requester and every sub-server's, when there is a main one.
+    template <typename Apply> void forEachRequester(Apply apply);
+    /// Asks the main server for its option flags; false (requester dropped) when that fails.
+    bool readServerOptions();
+    std::string serverStatusPath() const;
     std::string prevIniFolder() const;
     bool loadPrevIniFromServer(bool perUser);
     bool loadPrevIniFallback(bool perUser, std::string& path);
@@ -185,6 +253,9 @@ private:
     bool m_prevIniFromServer = false;
     std::unique_ptr<ZubRequester> m_requester;
     std::vector<std::unique_ptr<ZubRequester>> m_subServers;
+    ServerOptionFlags m_serverOptions;
+    int m_serverScheme = 0;
+    bool m_anySubServerOffline = false;
     std::unique_ptr<ProcMonUtil> m_processClaim;
     bool m_claimFailed = false;
     int m_kind;

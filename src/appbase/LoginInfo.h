@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+class IniFile;
 class KyApp;
 class LogWriter;
+class ZubRequester;
 
 namespace platform {
 class SharedMemory;
@@ -87,6 +89,24 @@ public:
     /// "choice" for 0, "mode0".."mode15" for 1..16, "advanced" for 17, else "".
     static std::string formatDicomSaveMode(int mode);
     static int parseDicomSaveMode(const std::string& text);
+
+    // ---- this user's records on the image server --------------------------------------------
+
+    /// The user's settings of the type and segment from the server, overlaid by the type's All
+    /// file when that is newer; owned by the caller. Null without a requester, for a record
+    /// without a user, or when the server cannot be read.
+    std::unique_ptr<IniFile> getUserSettings(LogWriter* logger, ZubRequester* requester,
+                                             const std::string& type, const std::string& segment,
+                                             const std::string& suffix) const;
+    /// Uploads the store as the user's settings; false for a guest or no user, or on failure.
+    bool putUserSettings(LogWriter* logger, ZubRequester* requester, const IniFile* store,
+                         const std::string& type, const std::string& segment,
+                         const std::string& suffix) const;
+    /// Writes the twelve DICOM-save defaults into the server's four default files; false when a
+    /// file could not be read.
+    bool putDicomSaveSettings(LogWriter* logger, ZubRequester* requester) const;
+    /// Saves ID, name and password on the server when the record is modified.
+    bool editUserInfo(LogWriter* logger, ZubRequester* requester, const std::string& editorId) const;
 
     // ---- the shared login record ------------------------------------------------------------
 

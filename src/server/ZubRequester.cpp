@@ -103,6 +103,43 @@ bool ZubRequester::setAcceptOwnCert(bool accept) {
     return true;
 }
 
+template <typename Set> void ZubRequester::forChain(Set set) {
+    for (ZubRequester* r = this; r; r = r->m_thinSlice.get())
+        set(*r);
+}
+
+void ZubRequester::setCaFile(const std::string& path) {
+    forChain([&](ZubRequester& r) { r.m_caFile = path; });
+}
+
+void ZubRequester::setWadoTransferSyntax(const std::string& syntax) {
+    forChain([&](ZubRequester& r) { r.m_wadoTransferSyntax = syntax; });
+}
+
+void ZubRequester::setWadoTransferSyntaxSingle(const std::string& syntax) {
+    forChain([&](ZubRequester& r) { r.m_wadoTransferSyntaxSingle = syntax; });
+}
+
+void ZubRequester::setClientThumbnailType(int type) {
+    forChain([&](ZubRequester& r) { r.m_clientThumbnailType = type; });
+}
+
+void ZubRequester::setUseXJpegThumbnail(bool use) {
+    forChain([&](ZubRequester& r) { r.m_useXJpegThumbnail = use; });
+}
+
+void ZubRequester::setXJpegThumbnailSize(int size) {
+    forChain([&](ZubRequester& r) { r.m_xJpegThumbnailSize = size; });
+}
+
+platform::net::HttpRequestOptions ZubRequester::requestOptions(int readBufferSize) const {
+    platform::net::HttpRequestOptions options;
+    options.acceptOwnCertificate = m_acceptOwnCert;
+    options.caFile = m_caFile;
+    options.readBufferSize = readBufferSize;
+    return options;
+}
+
 void ZubRequester::setDicomWeb(std::unique_ptr<DicomWebImageSource> server) {
     DicomWebImageSource* view = server.get();
     m_ownDicomWeb = std::move(server);
@@ -162,16 +199,14 @@ std::unique_ptr<HttpResponse> ZubRequester::postRequest(HttpConnection& connecti
     if (m_logger && m_logger->outputLevel <= LOG_DEBUG)
         m_logger->writeFormat(LOG_DEBUG, "HTTP Request(%s)\n FUNCTION  : %s\n PARAMETER : %s", m_url.c_str(),
                               function.c_str(), maskSecrets(params).c_str());
-    platform::net::HttpRequestOptions options;
-    options.acceptOwnCertificate = m_acceptOwnCert;
-    options.readBufferSize = effectiveBufferSize(readBufferSize);
+    platform::net::HttpRequestOptions options = requestOptions(effectiveBufferSize(readBufferSize));
     if (options.readBufferSize <= 0) {
         if (m_logger)
             m_logger->writeFormat(LOG_ERROR, "HTTP Buffser size error\n%s", kInvalidParameter);
         throw ZubReadException(serverMessage(kMsgInvalidBufferSize, std::string(kInvalidParameter)));
     }
     const std::string body =
-        recodeFormText("MfcISAPICommand=" + function + "&" + params + "\r\n", m_codePage);
+        recodeFormText("MfcISAPICommand=" + function + "&" + params + "\r\n", sendCodePage());
     auto response = connection.post(m_object, kHeaderText, body, options);
     const int status = response->status();
     if (status != 200) {
@@ -282,9 +317,7 @@ void ZubRequester::putChunk(HttpConnection& connection, const std::string& prefi
     if (last)
         body += "&last=1";
     body += "&data=" + util::urlEncode(chunk);
-    platform::net::HttpRequestOptions options;
-    options.acceptOwnCertificate = m_acceptOwnCert;
-    options.readBufferSize = m_readBufferSize;
+    platform::net::HttpRequestOptions options = requestOptions(m_readBufferSize);
     for (int attempt = 1;; ++attempt) {
         if (options.readBufferSize <= 0)
             throw ZubReadException(serverMessage(kMsgInvalidBufferSize, std::string(kInvalidParameter)));
@@ -304,7 +337,7 @@ void ZubRequester::putChunked(const std::string& function, const std::string& pa
                               const std::string& value) {
     if (m_offline)
         throwServerMessage(kMsgNotConnected);
-    const std::string prefix = recodeFormText("MfcISAPICommand=" + function + "&" + params, m_codePage);
+    const std::string prefix = recodeFormText("MfcISAPICommand=" + function + "&" + params, sendCodePage());
     // The value is cut in the server's code page, at byte counts, as the server reassembles it.
     const std::string data = util::utf8ToAnsi(value, m_codePage);
     const std::size_t chunkSize = static_cast<std::size_t>(

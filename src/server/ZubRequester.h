@@ -18,6 +18,7 @@ class DicomWebImageSource;
 namespace platform::net {
 class HttpConnection;
 class HttpResponse;
+struct HttpRequestOptions;
 } // namespace platform::net
 
 /// The client of one image server. Every call is an HTTP POST of
@@ -47,6 +48,27 @@ public:
     /// Sets the code page from [SERVER] "SERVER_CODEPAGE" of the settings (default
     /// kDefaultServerCodePage).
     void loadServerCodePage(const IniFile& settings);
+    /// The character set (iconv name) the parameters of this requester go out in; empty: the
+    /// server's code page. This requester only.
+    void setSendCharset(const std::string& charset) { m_sendCharset = charset; }
+    const std::string& getSendCharset() const { return m_sendCharset; }
+    /// Marks the requester offline (the status file of the last run) or online.
+    void setOffline(bool offline) { m_offline = offline; }
+    /// A site authority (PEM file) trusted for HTTPS besides none other; empty: the system's
+    /// store. On the whole chain.
+    void setCaFile(const std::string& path);
+    const std::string& getCaFile() const { return m_caFile; }
+    // Thumbnail and WADO settings of the image fetch, each on the whole chain.
+    void setWadoTransferSyntax(const std::string& syntax);
+    void setWadoTransferSyntaxSingle(const std::string& syntax);
+    void setClientThumbnailType(int type);
+    void setUseXJpegThumbnail(bool use);
+    void setXJpegThumbnailSize(int size);
+    const std::string& getWadoTransferSyntax() const { return m_wadoTransferSyntax; }
+    const std::string& getWadoTransferSyntaxSingle() const { return m_wadoTransferSyntaxSingle; }
+    int getClientThumbnailType() const { return m_clientThumbnailType; }
+    bool isUseXJpegThumbnail() const { return m_useXJpegThumbnail; }
+    int getXJpegThumbnailSize() const { return m_xJpegThumbnailSize; }
     void setSearchCondition(const std::string& condition) { m_searchCondition = condition; }
     void setSecondSearchCondition(const std::string& condition) { m_secondSearchCondition = condition; }
     void setSearchWords(const std::vector<std::string>& words) { m_searchWords = words; }
@@ -134,6 +156,12 @@ private:
     void putChunk(platform::net::HttpConnection& connection, const std::string& prefix, bool first, bool last,
                   const std::string& chunk);
     std::string maskSecrets(const std::string& params) const;
+    /// The options every request of this requester is sent with.
+    platform::net::HttpRequestOptions requestOptions(int readBufferSize) const;
+    /// The code page the request body goes out in.
+    const std::string& sendCodePage() const { return m_sendCharset.empty() ? m_codePage : m_sendCharset; }
+    /// Runs set on this requester and every one chained behind it.
+    template <typename Set> void forChain(Set set);
     int effectiveBufferSize(int readBufferSize) const;
 
     LogWriter* m_logger;
@@ -161,6 +189,13 @@ private:
     platform::net::UrlScheme m_scheme = platform::net::kSchemeOther;
     bool m_acceptOwnCert = false;
     std::string m_codePage = kDefaultServerCodePage;
+    std::string m_sendCharset;
+    std::string m_caFile;
+    std::string m_wadoTransferSyntax;
+    std::string m_wadoTransferSyntaxSingle;
+    int m_clientThumbnailType = 0;
+    bool m_useXJpegThumbnail = false;
+    int m_xJpegThumbnailSize = 80;
     std::chrono::milliseconds m_lockedRetryWait{500};
 };
 

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "platform/base/MessageBox.h"
+#include "support/ZubServerProcess.h"
 
 #include <filesystem>
 #include <map>
@@ -47,6 +48,21 @@ for s in p.sections():
 )",
                      path)
         .out;
+}
+
+std::string wire(const std::string& body) {
+    std::string out;
+    for (char c : body)
+        out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
+    return out;
+}
+
+std::vector<std::string> requestBodies(const ZubServerProcess& server, std::size_t from) {
+    const std::vector<std::string> log = server.requestLog();
+    std::vector<std::string> bodies;
+    for (std::size_t i = from; i < log.size(); ++i)
+        bodies.push_back(log[i].substr(log[i].rfind('\t') + 1));
+    return bodies;
 }
 
 } // namespace kytest

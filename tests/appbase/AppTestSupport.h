@@ -11,6 +11,8 @@
 
 namespace kytest {
 
+class ZubServerProcess;
+
 class AppHome {
 public:
     AppHome();
@@ -41,5 +43,10 @@ private:
 /// Python's configparser (raw, non-strict, case kept) on a settings file: "section.key=value"
 /// lines in file order.
 std::string configParser(const std::string& path);
+
+/// A request body as the image server stand-in's request log writes it (CR, LF escaped).
+std::string wire(const std::string& body);
+/// The bodies of the requests the stand-in logged, in order, from the index on.
+std::vector<std::string> requestBodies(const ZubServerProcess& server, std::size_t from = 0);
 
 } // namespace kytest

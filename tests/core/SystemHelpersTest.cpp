@@ -28,7 +28,7 @@ TEST(SystemHelpersTest, SortsAddressesByTheirNumbers) {
         {{}, {}},
     };
     for (auto c : cases) {
-        util::sortIpAddresses(c.input);
+        util::sortAddresses(c.input);
         EXPECT_EQ(c.input, c.sorted);
     }
 }

@@ -5,8 +5,6 @@
 
 namespace zub {
 
-namespace {
-
 /// The value of KEY in <data>/options.ini ("KEY=value" lines; section lines are skipped).
 std::string optionValue(const std::string& folder, const std::string& key) {
     std::ifstream in(folder + "options.ini");
@@ -21,15 +19,18 @@ std::string optionValue(const std::string& folder, const std::string& key) {
     return "false";
 }
 
-} // namespace
-
 void registerBasicFunctions(ZubServer& server) {
     server.addFunction(
         "echo", [&server](const FormRequest& request) { return server.line(request.parameterText()); });
     server.addFunction("version",
                        [&server](const FormRequest&) { return server.line(server.options().version); });
+    // An option whose value is "!fail" makes its request fail with a server error, as an
+    // unreachable or broken server would.
     server.addFunction("getOptionState", [&server](const FormRequest& request) {
-        return server.line(optionValue(server.options().dataFolder, request.get("KEY")));
+        const std::string value = optionValue(server.options().dataFolder, request.get("KEY"));
+        if (value == "!fail")
+            return Answer{500, "text/plain", "option failed\n"};
+        return server.line(value);
     });
     server.addFunction("KyputLog", [&server](const FormRequest& request) {
         server.database().run("INSERT INTO OperationLog (UserName, Exam_ID, Action, Note, Patient_ID, "

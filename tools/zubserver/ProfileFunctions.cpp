@@ -81,11 +81,12 @@ void registerProfileFunctions(ZubServer& server) {
             return Answer{400, "text/plain", "bad name\n"};
         if (exists(path))
             return Answer::text(readWhole(path));
-        // The per-user file falls back to the server's default file; a missing file is empty.
+        // The per-user file falls back to the server's default file; a missing file is answered
+        // with one line that names it.
         const std::string fallback = profilePath(server.options(), request, request.get("DEF"));
         if (!fallback.empty() && exists(fallback))
             return Answer::text(readWhole(fallback));
-        return Answer::text({});
+        return server.line("file not found : " + request.get("NAME"));
     });
 
     server.addFunction("getZubServerSetting", [&server](const FormRequest&) {

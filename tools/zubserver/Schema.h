@@ -42,6 +42,10 @@ CREATE TABLE IF NOT EXISTS BodyPartCodeMaster (Code INTEGER, Name TEXT);
 CREATE TABLE IF NOT EXISTS OperationLog (
     Entry TEXT DEFAULT CURRENT_TIMESTAMP, UserName TEXT, Exam_ID TEXT, Action TEXT, Note TEXT,
     Patient_ID TEXT, Patient_Name TEXT, Study_Date TEXT, Modality TEXT);
+CREATE TABLE IF NOT EXISTS UserInfo (
+    User_ID TEXT PRIMARY KEY, Password TEXT, User_Name TEXT, Create_ID TEXT, Update_ID TEXT);
+CREATE TABLE IF NOT EXISTS UsageInfo (
+    Entry TEXT DEFAULT CURRENT_TIMESTAMP, IP TEXT, Host_Name TEXT, Version TEXT, Type TEXT);
 )SQL";
 
 } // namespace zub

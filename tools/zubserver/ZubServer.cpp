@@ -16,12 +16,16 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
         m_options.database.empty() ? m_options.dataFolder + "zubserver.db" : m_options.database;
     m_database = std::make_unique<Database>(path);
     addFunction("sqlminus", [this](const FormRequest& request) { return runSqlTemplate(request); });
+    // The server in common-database mode runs the same templates under this name.
+    addFunction("sqlminus_common", [this](const FormRequest& request) { return runSqlTemplate(request); });
     registerBasicFunctions(*this);
     registerProfileFunctions(*this);
     registerStudyTemplates(*this);
     registerDatabaseTemplates(*this);
     registerCommonTemplates(*this);
     registerPatientTemplates(*this);
+    registerUserFunctions(*this);
+    registerClientFileFunctions(*this);
     registerImagePathFunction(*this);
 }
 

@@ -82,6 +82,11 @@ void registerStudyTemplates(ZubServer& server);
 void registerDatabaseTemplates(ZubServer& server);
 void registerCommonTemplates(ZubServer& server);
 void registerPatientTemplates(ZubServer& server);
+void registerUserFunctions(ZubServer& server);
+void registerClientFileFunctions(ZubServer& server);
+
+/// The value of a key of <data>/options.ini, "false" when absent.
+std::string optionValue(const std::string& folder, const std::string& key);
 void registerImagePathFunction(ZubServer& server);
 
 } // namespace zub

@@ -40,7 +40,10 @@ void setBufferType(int type);
 std::string getMapBufferFolder();
 void setMapBufferFolder(const std::string& folder);
 
+/// Resolves the host name for stream sockets and appends the dotted text of every IPv4
+/// address found, in the order the resolver gives; false when the resolution fails.
+bool resolveHostAddresses(std::vector<std::string>& addresses, const std::string& hostName);
 /// Orders dotted IPv4 addresses by their four numbers, smallest first, in place.
-void sortIpAddresses(std::vector<std::string>& addresses);
+void sortAddresses(std::vector<std::string>& addresses);
 
 } // namespace util

@@ -234,6 +234,18 @@ std::unique_ptr<Process> Process::start(const std::string& program, const std::v
     return spawn(path, argv, commandLine, workingFolder, options);
 }
 
+std::unique_ptr<Process> Process::startOpenFile(int fd, const std::string& commandLine,
+                                                const Options& options) {
+    // This process's descriptor link names the open file itself (its inode), whatever the
+    // folder entry names now; the child execs through it before its own descriptors close.
+    const std::string path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+    std::vector<std::string> args = splitCommandLine(commandLine);
+    if (args.empty()) {
+        args.push_back(path);
+    }
+    return spawn(path, args, commandLine, "", options);
+}
+
 std::unique_ptr<Process> Process::spawn(const std::string& path, std::vector<std::string> args,
                                         const std::string& commandLine, const std::string& workingFolder,
                                         const Options& options) {

@@ -34,6 +34,12 @@ public:
     static std::unique_ptr<Process> start(const std::string& program, const std::vector<std::string>& argv,
                                           const std::string& workingFolder, const Options& options);
 
+    /// Starts the program held open by fd (checked by the caller) rather than whatever its
+    /// path names now, so that a file swapped in after the check runs nothing. The command line
+    /// is as for start.
+    static std::unique_ptr<Process> startOpenFile(int fd, const std::string& commandLine,
+                                                  const Options& options);
+
     pid_t pid() const { return m_pid; }
 
     /// Waits until the program announces that it waits for input (announceInputIdle), or

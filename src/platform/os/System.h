@@ -1,11 +1,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
 /// The computer's host name, "" when the system cannot tell.
 std::string hostName();
+
+/// Resolves a host name for stream sockets and appends the dotted text of each IPv4 address,
+/// in the resolver's order; false when the name cannot be resolved.
+bool resolveIPv4(const std::string& host, std::vector<std::string>& addresses);
 
 /// The system's text for an error number, "" for a number it does not know.
 std::string errorText(int error);

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/DicomWebImageSource.h"
+
+class IniFile;
+
+/// The settings of one DICOMweb server: whether it takes part in searches, its QIDO-RS,
+/// WADO-URI and WADO-RS endpoints, how thumbnails of its images are fetched and the read-buffer
+/// settings of its requests. An image server's requester holds one as its DICOMweb companion.
+///
+/// The endpoints' clients (QIDO-RS, WADO-URI, WADO-RS) are made from the endpoint URLs kept
+/// here; until a server has them, every fetch reports false or null and no DICOMweb way of
+/// fetching applies, so the image server's own calls serve its images.
+class DicomWeb : public DicomWebImageSource {
+public:
+    /// forClient selects the client's thumbnail type as the effective one (else the image's);
+    /// serverNumber 0 is the image server's own endpoints.
+    DicomWeb(bool forClient, int serverNumber);
+    ~DicomWeb() override;
+
+    /// Reads the settings from section "SERVER" for server 0, else "DICOMWEB:<number>".
+    bool load(const IniFile* common, const IniFile& local);
+    /// Marks the object as sub-server n's and reads its settings from the section; its WADO
+    /// endpoints come from "SUB_WADOURI<n>" and "SUB_WADOURL<n>" of section "SERVER".
+    bool loadSubServer(const IniFile* common, const IniFile& local, const std::string& section, int n);
+    /// Reads every setting from the section of the local file (and the xJpeg option of the
+    /// common one, for server 0). Always true.
+    bool loadSettings(const IniFile* common, const IniFile& local, const std::string& section);
+
+    bool isForClient() const { return m_forClient; }
+    int getServerNumber() const { return m_serverNumber; }
+    bool isQueryEnabled() const { return m_queryEnabled; }
+    bool isRetrieveOnlySeries() const { return m_retrieveOnlySeries; }
+    bool isClientSeriesThumbnail() const { return m_clientSeriesThumbnail; }
+    bool isUseContentLengthBufferSize() const { return m_useContentLengthBufferSize; }
+    int getRetrieveBufferSize() const { return m_retrieveBufferSize; }
+    int getClientThumbnailType() const { return m_clientThumbnailType; }
+    int getImageThumbnailType() const { return m_imageThumbnailType; }
+    /// The client's thumbnail type when made for the client, else the image's.
+    int getEffectiveThumbnailType() const {
+        return m_forClient ? m_clientThumbnailType : m_imageThumbnailType;
+    }
+    int getThumbnailSize() const { return m_thumbnailSize; }
+    bool isSubServer() const { return m_isSubServer; }
+    int getSubServerNumber() const { return m_subServerNumber; }
+    /// The endpoints; empty when the server has none.
+    const std::string& getQidoUrl() const { return m_qidoUrl; }
+    const std::string& getWadoUriUrl() const { return m_wadoUriUrl; }
+    const std::string& getWadoRsUrl() const { return m_wadoRsUrl; }
+    /// The section the endpoints' own settings are read from.
+    const std::string& getSection() const { return m_section; }
+
+    /// Both the series-only retrieval and the client's series thumbnail are on.
+    bool isSeriesThumbnail() const { return m_retrieveOnlySeries && m_clientSeriesThumbnail; }
+
+    // ---- image fetch (DicomWebImageSource) -----------------------------------------------------
+
+    bool canRetrieve(const ImageInfo& image) const override;
+    std::unique_ptr<SFDicomFile> retrieveDicomFile(const ImageInfo& image, CTagDic& dictionary,
+                                                   LogWriter* logger) override;
+    void retrieveToFile(const ImageInfo& image, LogWriter* logger, const std::string& path) override;
+    bool retrieveImage(ImageInfo& image, LogWriter* logger) override;
+    bool retrieveMetadata(const ImageInfo& image, LogWriter* logger, SFDicomFile& target) override;
+    bool hasUriThumbnail(const ImageInfo& image) const override;
+    void fetchUriThumbnail(ImageInfo& image, LogWriter* logger) override;
+    bool hasRenderedFrameThumbnail(const ImageInfo& image) const override;
+    void fetchRenderedFrameThumbnail(ImageInfo& image, CTagDic& dictionary, LogWriter* logger) override;
+    bool hasQidoThumbnail(const ImageInfo& image) const override;
+    void fetchQidoThumbnail(ImageInfo& image, LogWriter* logger) override;
+    /// The client's thumbnail type is the image server's xJpeg service (6).
+    bool isXJpegThumbnail() const override { return m_clientThumbnailType == kXJpegThumbnail; }
+    int getThumbnailMatrix() const override { return m_thumbnailSize; }
+
+    static constexpr int kXJpegThumbnail = 6;
+
+private:
+    bool m_forClient;
+    int m_serverNumber;
+    bool m_queryEnabled = false;
+    bool m_retrieveOnlySeries = false;
+    bool m_clientSeriesThumbnail = false;
+    bool m_useContentLengthBufferSize = false;
+    int m_retrieveBufferSize = 0;
+    int m_clientThumbnailType = 0;
+    int m_imageThumbnailType = 0;
+    int m_thumbnailSize = 80;
+    bool m_isSubServer = false;
+    int m_subServerNumber = 0;
+    std::string m_section;
+    std::string m_qidoUrl;
+    std::string m_wadoUriUrl;
+    std::string m_wadoRsUrl;
+};

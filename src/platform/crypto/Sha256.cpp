@@ -1,0 +1,68 @@
+#include "platform/crypto/Sha256.h"
+
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace platform {
+namespace {
+
+struct ContextFree {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
+
+Context newContext() {
+    Context context(EVP_MD_CTX_new());
+    if (context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        context.reset();
+    return context;
+}
+
+std::optional<Sha256Digest> finish(EVP_MD_CTX* context) {
+    Sha256Digest digest{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context, digest.data(), &length) != 1 || length != digest.size())
+        return std::nullopt;
+    return digest;
+}
+
+} // namespace
+
+std::optional<Sha256Digest> sha256(const void* data, std::size_t size) {
+    Context context = newContext();
+    if (!context || EVP_DigestUpdate(context.get(), data, size) != 1)
+        return std::nullopt;
+    return finish(context.get());
+}
+
+std::optional<Sha256Digest> sha256OfOpenFile(int fd) {
+    Context context = newContext();
+    if (!context)
+        return std::nullopt;
+    char buffer[65536];
+    for (off_t offset = 0;;) {
+        const ssize_t count = ::pread(fd, buffer, sizeof buffer, offset);
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            break;
+        if (EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(count)) != 1)
+            return std::nullopt;
+        offset += count;
+    }
+    return finish(context.get());
+}
+
+std::string toHexText(const Sha256Digest& digest) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : digest) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+} // namespace platform
