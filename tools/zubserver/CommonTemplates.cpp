@@ -42,13 +42,13 @@ void registerCommonTemplates(ZubServer& server) {
                                                            RecordStreamWriter& writer) {
         writePatientRows(server, where, writer);
     };
+    // Other templates (user edits and the like) run as under "sqlminus".
     server.addFunction("sqlminus_common", [&server, templates](const FormRequest& request) {
-        return server.recordAnswer([&](RecordStreamWriter& writer) {
-            const auto it = templates->find(request.get("file"));
-            if (it == templates->end())
-                throw std::runtime_error("unknown template: " + request.get("file"));
-            it->second(undoubleQuotes(request.get("where")), writer);
-        });
+        const auto it = templates->find(request.get("file"));
+        if (it == templates->end())
+            return server.runSqlTemplate(request);
+        return server.recordAnswer(
+            [&](RecordStreamWriter& writer) { it->second(undoubleQuotes(request.get("where")), writer); });
     });
 }
 

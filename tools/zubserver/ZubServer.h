@@ -53,9 +53,10 @@ public:
     /// A line of text in the server's code page, ended by a line feed.
     Answer line(const std::string& utf8) const { return Answer::text(m_codec.fromUtf8(utf8) + "\n"); }
 
-private:
+    /// Runs the "file" template of a "sqlminus" request with its bound values.
     Answer runSqlTemplate(const FormRequest& request);
 
+private:
     ServerOptions m_options;
     TextCodec m_codec;
     std::unique_ptr<Database> m_database;
