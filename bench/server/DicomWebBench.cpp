@@ -140,12 +140,31 @@ void BM_RetrieveHttpConnection(benchmark::State& state) {
                             static_cast<std::int64_t>(s.body.size()));
 }
 
+void BM_RetrieveHttpFetch(benchmark::State& state) {
+    Study& s = study();
+    platform::net::ParsedUrl url;
+    platform::net::parseUrl(s.url, url);
+    for (auto _ : state) {
+        platform::net::HttpConnection connection(url.host, url.port, false, "bench");
+        platform::net::HttpRequestOptions options;
+        options.readBufferSize = static_cast<long>(state.range(0));
+        std::size_t total = 0;
+        connection.fetch(false, url.object, "accept: multipart/related;type=\"application/dicom\"", {},
+                         options, [&total](const char*, std::size_t n) { total += n; });
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(s.body.size()));
+}
+
 void BM_SplitMultipart(benchmark::State& state) {
     Study& s = study();
     ZubRequesterDicomWeb requester(s.url, 1, 1, 1, 1);
+    // The body outlives the parts here, as the worker's storage does in a retrieve.
+    const auto* body = reinterpret_cast<const std::uint8_t*>(s.body.data());
+    const std::shared_ptr<const void> storage(std::shared_ptr<const void>(), body);
     for (auto _ : state) {
-        if (!requester.splitMultipart(reinterpret_cast<const std::uint8_t*>(s.body.data()), s.body.size(),
-                                      s.boundary))
+        if (!requester.splitShared(storage, body, s.body.size(), s.boundary))
             state.SkipWithError("split failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -173,6 +192,7 @@ void BM_MemmemScan(benchmark::State& state) {
 BENCHMARK(BM_RetrieveThroughRequester)->Arg(0)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RetrievePlainCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RetrieveHttpConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RetrieveHttpFetch)->Arg(0)->Arg(512 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplitMultipart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemScan)->Unit(benchmark::kMillisecond);
 

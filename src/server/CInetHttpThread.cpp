@@ -71,19 +71,30 @@ std::string CInetHttpThread::ErrorInfo::getSystemMessage(int code) {
     return text.empty() ? std::system_category().message(code) : text;
 }
 
-CInetHttpThread::CInetHttpThread() : m_body(false, 4096) {}
+CInetHttpThread::CInetHttpThread() : m_body(std::make_shared<ExpandBuffer>(false, 4096)) {}
+
+std::shared_ptr<const ExpandBuffer> CInetHttpThread::shareBody() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_body;
+}
 
 std::size_t CInetHttpThread::getBodySize() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_body.size();
+    return m_body->size();
+}
+
+void CInetHttpThread::emptyBody() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    // Parts may still point into a shared body: they keep it, the worker starts a new one.
+    if (m_body.use_count() > 1)
+        m_body = std::make_shared<ExpandBuffer>(false, 4096);
+    else
+        m_body->reset();
 }
 
 void CInetHttpThread::clear() {
     m_endOfData = false;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_body.reset();
-    }
+    emptyBody();
     m_bytesRead = 0;
     m_status = 0;
     m_contentType.clear();
@@ -112,7 +123,7 @@ bool CInetHttpThread::run(const ZubRequesterAsync& requester, Method method, con
     // peer claims (Content-Length), so a lying length cannot make us allocate.
     const platform::net::HttpConnection::BodySink sink = [this](const char* bytes, std::size_t count) {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_body.write(bytes, count);
+        m_body->write(bytes, count);
         m_bytesRead += static_cast<std::uint32_t>(count);
     };
     try {
@@ -146,8 +157,7 @@ bool CInetHttpThread::readAnswer(const platform::net::HttpResponse& response) {
     }
     if (m_status >= 400 || m_status == 204) {
         // An error page or a no-content answer is not a body.
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_body.reset();
+        emptyBody();
         m_bytesRead = 0;
     }
     if (m_status >= 400) {

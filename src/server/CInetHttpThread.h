@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -55,8 +56,11 @@ public:
     bool isEndOfData() const { return m_endOfData; }
     std::uint32_t getBytesRead() const { return m_bytesRead; }
     /// The body collected so far; read its size with getBodySize.
-    const std::uint8_t* getBody() const { return m_body.getData(); }
+    const std::uint8_t* getBody() const { return m_body->getData(); }
     std::size_t getBodySize() const;
+    /// The body's storage itself, for parts that point into it instead of copying; a later run
+    /// of this worker collects into new storage while it is shared.
+    std::shared_ptr<const ExpandBuffer> shareBody() const;
     const std::string& getContentType() const { return m_contentType; }
     const std::string& getBoundary() const { return m_boundary; }
     const std::string& getWarning() const { return m_warning; }
@@ -78,6 +82,7 @@ public:
 
 private:
     void clear();
+    void emptyBody();
     bool readAnswer(const platform::net::HttpResponse& response);
     /// The transfer piece size from the settings, within 1 KB and kMaxReadSize.
     std::size_t readSize() const;
@@ -86,7 +91,7 @@ private:
     bool m_endOfData = false;
     int m_status = 0;
     std::uint32_t m_bytesRead = 0;
-    ExpandBuffer m_body;
+    std::shared_ptr<ExpandBuffer> m_body;
     mutable std::mutex m_lock;
     ErrorInfo m_error;
     std::string m_contentType;

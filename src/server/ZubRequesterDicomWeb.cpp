@@ -50,8 +50,16 @@ DicomWebPart::DicomWebPart(const std::uint8_t* bytes, std::size_t count)
     : length(static_cast<std::int32_t>(count)) {
     if (count == 0)
         return;
-    data = std::make_unique_for_overwrite<std::uint8_t[]>(count);
-    std::memcpy(data.get(), bytes, count);
+    std::shared_ptr<std::uint8_t[]> copy = std::make_shared_for_overwrite<std::uint8_t[]>(count);
+    std::memcpy(copy.get(), bytes, count);
+    data = std::move(copy);
+}
+
+DicomWebPart::DicomWebPart(const std::shared_ptr<const void>& storage, const std::uint8_t* bytes,
+                           std::size_t count)
+    : length(static_cast<std::int32_t>(count)) {
+    if (count > 0)
+        data = std::shared_ptr<const std::uint8_t[]>(storage, bytes);
 }
 
 ZubRequesterDicomWeb::ZubRequesterDicomWeb(const std::string& url, int waitTimeout, int connectTimeout,
@@ -96,18 +104,30 @@ bool ZubRequesterDicomWeb::readResponse() {
     if (m_acceptType > kLastAcceptType)
         return false;
     const CInetHttpThread* worker = getWorker();
-    const std::uint8_t* body = worker ? worker->getBody() : nullptr;
-    const std::size_t length = worker ? worker->getBodySize() : 0;
+    const std::shared_ptr<const ExpandBuffer> storage = worker ? worker->shareBody() : nullptr;
+    const std::uint8_t* body = storage ? storage->getData() : nullptr;
+    const std::size_t length = storage ? storage->size() : 0;
     if (m_acceptType == 0 || m_acceptType == 2) {
         clearParts();
-        m_parts.push_back(std::make_unique<DicomWebPart>(body, length));
+        m_parts.push_back(std::make_unique<DicomWebPart>(storage, body, length));
         return true;
     }
-    return splitMultipart(body, length, worker ? worker->getBoundary() : std::string());
+    return splitShared(storage, body, length, worker ? worker->getBoundary() : std::string());
 }
 
 bool ZubRequesterDicomWeb::splitMultipart(const std::uint8_t* body, std::size_t length,
                                           const std::string& boundary) {
+    // The caller's bytes are copied once; the parts share the copy.
+    std::shared_ptr<std::uint8_t[]> copy;
+    if (length > 0) {
+        copy = std::make_shared_for_overwrite<std::uint8_t[]>(length);
+        std::memcpy(copy.get(), body, length);
+    }
+    return splitShared(copy, copy.get(), length, boundary);
+}
+
+bool ZubRequesterDicomWeb::splitShared(const std::shared_ptr<const void>& storage, const std::uint8_t* body,
+                                       std::size_t length, const std::string& boundary) {
     clearParts();
     m_responseText.clear();
     MemZubStream stream;
@@ -139,7 +159,7 @@ bool ZubRequesterDicomWeb::splitMultipart(const std::uint8_t* body, std::size_t 
             clearParts();
             return false;
         }
-        m_parts.push_back(std::make_unique<DicomWebPart>(reinterpret_cast<const std::uint8_t*>(from),
+        m_parts.push_back(std::make_unique<DicomWebPart>(storage, reinterpret_cast<const std::uint8_t*>(from),
                                                          static_cast<std::size_t>(found - from)));
         stream.setPosition(static_cast<std::uint64_t>(found - begin));
         stream.readLine(); // the CR LF before the delimiter

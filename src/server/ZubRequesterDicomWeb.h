@@ -10,10 +10,14 @@
 /// One part of a DICOMweb answer: a JSON or JPEG body whole, or one body part of a
 /// multipart/related answer (its own headers are not kept).
 struct DicomWebPart {
+    /// A part with its own copy of the bytes.
     DicomWebPart(const std::uint8_t* bytes, std::size_t count);
+    /// A part whose bytes lie inside storage it shares with the other parts of one answer, so
+    /// that a study of hundreds of megabytes is not copied again part by part.
+    DicomWebPart(const std::shared_ptr<const void>& storage, const std::uint8_t* bytes, std::size_t count);
 
     std::string contentType;
-    std::unique_ptr<std::uint8_t[]> data; ///< null for an empty part
+    std::shared_ptr<const std::uint8_t[]> data; ///< null for an empty part
     std::int32_t length = 0;
 };
 
@@ -55,6 +59,9 @@ public:
     /// Splits a multipart/related body at "--<boundary>" lines. The close delimiter ends it; a
     /// body that ends after a whole part without it still succeeds.
     bool splitMultipart(const std::uint8_t* body, std::size_t length, const std::string& boundary);
+    /// The same split over a body that storage keeps alive; the parts point into it.
+    bool splitShared(const std::shared_ptr<const void>& storage, const std::uint8_t* body, std::size_t length,
+                     const std::string& boundary);
 
 private:
     std::vector<std::unique_ptr<DicomWebPart>> m_parts;

@@ -40,6 +40,22 @@ TEST(ExpandBuffer, GrowthDoublesSoLargeBodiesStayLinear) {
     EXPECT_LE(growths, 13u);
 }
 
+TEST(ExpandBuffer, KeepsEveryByteWhileGrowingIntoMappedStorage) {
+    // Crosses the size where storage becomes a mapping of its own, then grows that mapping.
+    ExpandBuffer buffer(false, 4096);
+    std::string expected;
+    for (int i = 0; expected.size() < 5u * util::GrowableBytes::kMappedSize; ++i) {
+        const std::string piece(static_cast<std::size_t>(1 + i % 9000), static_cast<char>('a' + i % 26));
+        buffer.write(piece.data(), piece.size());
+        expected += piece;
+    }
+    ASSERT_EQ(buffer.size(), expected.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.getData()), buffer.size()), expected);
+    buffer.reset();
+    buffer.write("z", 1);
+    EXPECT_EQ(buffer.getData()[0], 'z');
+}
+
 TEST(ExpandBuffer, ResetKeepsStorageReleaseFreesIt) {
     ExpandBuffer buffer(true, 16);
     buffer.writeUShort(0x0102);

@@ -264,6 +264,25 @@ TEST(DicomWebMultipart, ResponseTextAndBrokenBodies) {
     EXPECT_FALSE(unknown.readResponse());
 }
 
+TEST(DicomWebMultipart, PartsKeepTheAnswersBytesAfterTheRequesterIsGone) {
+    kytest::HttpFixture fixture;
+    auto requester = fetch(fixture.url("/multipart/two"), 3);
+    ASSERT_TRUE(requester->readResponse());
+    ASSERT_EQ(requester->getPartCount(), 2);
+    const std::string first = hexOf(*requester->getPart(0));
+    const std::shared_ptr<const std::uint8_t[]> kept = requester->getPart(0)->data;
+    const std::int32_t length = requester->getPart(0)->length;
+    ASSERT_NE(kept, nullptr);
+    requester.reset();
+    std::string hex;
+    for (std::int32_t i = 0; i < length; ++i) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[kept[static_cast<std::size_t>(i)] >> 4];
+        hex += digits[kept[static_cast<std::size_t>(i)] & 15];
+    }
+    EXPECT_EQ(hex, first);
+}
+
 TEST(DicomWebMultipart, SplitsBodiesGivenDirectly) {
     ZubRequesterDicomWeb requester("http://127.0.0.1:1/x", 1, 1, 1, 1);
     const std::string body = "--B\r\n\r\nA\r\n--B\r\n\r\n\r\n--B--";

@@ -65,8 +65,9 @@ private:
 /// A TCP port on 127.0.0.1 that was free a moment ago.
 int freeLoopbackPort();
 
-/// Waits until something accepts TCP connections on 127.0.0.1:port; false on time-out.
-bool waitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+/// Waits until something accepts TCP connections on 127.0.0.1:port; false on time-out. The
+/// default is generous: a Python peer can take many seconds to start on a loaded machine.
+bool waitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 /// Output and exit status of a finished program.
 struct RunResult {

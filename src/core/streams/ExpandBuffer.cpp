@@ -14,26 +14,24 @@ void ExpandBuffer::write(const void* bytes, std::size_t count) {
         throw std::length_error("buffer would grow beyond 2 GiB");
     if (m_size + count > m_capacity)
         grow(m_size + count);
-    std::memcpy(m_data.get() + m_size, bytes, count);
+    std::memcpy(m_data.data() + m_size, bytes, count);
     m_size += count;
 }
 
 void ExpandBuffer::release() {
-    m_data.reset();
+    m_data.release();
     m_capacity = 0;
     m_size = 0;
 }
 
 // Growing by a fixed step makes a large body quadratic; doubling keeps appends linear. The new
-// capacity stays a multiple of the step, as small buffers always were.
+// capacity stays a multiple of the step, as small buffers always were. Large storage grows
+// without a copy (see GrowableBytes).
 void ExpandBuffer::grow(std::size_t needed) {
     std::size_t target = std::max(needed, std::min(m_capacity * 2, kMaxSize));
     const std::size_t step = m_growthStep;
     if (target % step != 0 && target <= kMaxSize - (step - target % step))
         target += step - target % step;
-    auto data = std::make_unique_for_overwrite<std::uint8_t[]>(target);
-    if (m_size > 0)
-        std::memcpy(data.get(), m_data.get(), m_size);
-    m_data = std::move(data);
+    m_data.reserve(target, m_size);
     m_capacity = target;
 }

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "core/streams/ZubStream.h"
+#include "core/system/GrowableBytes.h"
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-
-#include "core/streams/ZubStream.h"
 
 /// A growable, write-only byte stream: answer bodies, PDUs and encoded data sets are collected
 /// in one. Reading gives nothing and the position is always the end. Sizes stay below 2 GiB, the
@@ -26,7 +25,7 @@ public:
     void setPosition(std::uint64_t) override {}
 
     /// The bytes written so far (null before the first write).
-    const std::uint8_t* getData() const { return m_data.get(); }
+    const std::uint8_t* getData() const { return m_data.data(); }
     std::size_t size() const { return m_size; }
     std::size_t capacity() const { return m_capacity; }
     /// Size 0; the storage is kept for reuse.
@@ -40,7 +39,7 @@ public:
 private:
     void grow(std::size_t needed);
 
-    std::unique_ptr<std::uint8_t[]> m_data;
+    util::GrowableBytes m_data;
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
     std::uint32_t m_growthStep;

@@ -1,0 +1,82 @@
+#include "profiles/ProfileData.h"
+
+namespace {
+
+template <typename Part> std::unique_ptr<Part> cloneOf(const std::unique_ptr<Part>& part) {
+    return part ? part->clone() : nullptr;
+}
+
+std::unique_ptr<OverlayList> copyOfList(const std::unique_ptr<OverlayList>& list, int defaultEntries) {
+    if (!list)
+        return nullptr;
+    auto copy = std::make_unique<OverlayList>(defaultEntries);
+    copy->assign(*list);
+    return copy;
+}
+
+template <typename Part> bool samePart(const std::unique_ptr<Part>& a, const std::unique_ptr<Part>& b) {
+    return a && b ? *a == *b : !a && !b;
+}
+
+} // namespace
+
+ProfileData::ProfileData(bool withoutParts) {
+    if (withoutParts)
+        return;
+    layout = std::make_unique<ProfileLayout>();
+    scaling = std::make_unique<ProfileScaling>();
+    wwwlInit = std::make_unique<ProfileWWWLInit>();
+    wwwlEdit = std::make_unique<ProfileWWWLEdit>();
+    recon = std::make_unique<ProfileRecon>();
+    fusion = std::make_unique<ProfileFusion>();
+    overlays = std::make_unique<OverlayList>(5);
+    overlays2 = std::make_unique<OverlayList>(1);
+    overlays3 = std::make_unique<OverlayList>(1);
+}
+
+std::unique_ptr<ProfileData> ProfileData::clone() const {
+    auto copy = std::make_unique<ProfileData>();
+    copy->copyFrom(*this);
+    return copy;
+}
+
+void ProfileData::copyFrom(const ProfileData& other) {
+    texts = other.texts;
+    number1 = other.number1;
+    number2 = other.number2;
+    flag1 = other.flag1;
+    layout = cloneOf(other.layout);
+    scaling = cloneOf(other.scaling);
+    wwwlInit = cloneOf(other.wwwlInit);
+    wwwlEdit = cloneOf(other.wwwlEdit);
+    recon = cloneOf(other.recon);
+    fusion = cloneOf(other.fusion);
+    overlays = copyOfList(other.overlays, 5);
+    overlays2 = copyOfList(other.overlays2, 1);
+    overlays3 = copyOfList(other.overlays3, 1);
+    windowSourceMode = other.windowSourceMode;
+    options = other.options;
+    number3 = other.number3;
+    flag2 = other.flag2;
+}
+
+bool ProfileData::operator==(const ProfileData& other) const {
+    return texts == other.texts && number1 == other.number1 && number2 == other.number2 &&
+           flag1 == other.flag1 && samePart(layout, other.layout) && samePart(scaling, other.scaling) &&
+           samePart(wwwlInit, other.wwwlInit) && samePart(wwwlEdit, other.wwwlEdit) &&
+           samePart(recon, other.recon) && samePart(fusion, other.fusion) &&
+           samePart(overlays, other.overlays) && samePart(overlays2, other.overlays2) &&
+           samePart(overlays3, other.overlays3) && windowSourceMode == other.windowSourceMode &&
+           options == other.options && number3 == other.number3 && flag2 == other.flag2;
+}
+
+bool ProfileData::getThumbnailRule(ThumbnailRule& rule) const {
+    if (!layout)
+        return false;
+    rule.mode = layout->thumbnailPositionMode;
+    rule.position = layout->thumbnailPosition;
+    rule.altMode = layout->altThumbnailPositionMode;
+    rule.altPosition = layout->altThumbnailPosition;
+    rule.useAlt = layout->useAltThumbnailPosition != 0;
+    return true;
+}
