@@ -1,5 +1,6 @@
 #include "image/OpacityData.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dicom/SFElementBase.h"
@@ -25,6 +26,10 @@ bool OpacityData::build(int entryCount, int firstMapped, int bits, const std::ui
     m_data = data;
     m_dataLength = length;
     const int limit = size - 1;
+    m_entries.resize(static_cast<std::size_t>(entryCount));
+    for (int i = 0; i < entryCount; ++i)
+        m_entries[static_cast<std::size_t>(i)] =
+            static_cast<std::uint16_t>(std::min(int{dataEntry(i)}, limit));
     for (int j = 0; j < size; ++j) {
         const double scaled = std::trunc(entryValue(j) * m_scale);
         const int value = scaled >= size ? limit : static_cast<int>(scaled);
@@ -72,6 +77,39 @@ std::uint16_t OpacityData::tableEntry(int j) const {
                                       : 0;
 }
 
+std::uint8_t OpacityData::lookup8(std::uint8_t v) const {
+    if (m_bits == 8)
+        return static_cast<std::uint8_t>(tableEntry(v));
+    if (m_bits > 8 && m_bits <= 16)
+        return static_cast<std::uint8_t>(tableEntry(std::min(v * m_entryCount / 256, (1 << m_bits) - 1)) &
+                                         0xFF);
+    return 0;
+}
+
+std::uint16_t OpacityData::lookup16(std::uint16_t v, int inputBits) const {
+    if (m_bits < 1 || m_bits > 16 || inputBits < 1 || inputBits > 16 || m_entryCount <= 0)
+        return 0;
+    const int last = (1 << m_bits) - 1;
+    // A value above the table (a stored value above the LUT's range, or a negative one read as
+    // unsigned) takes the last entry; a byte table is read as bytes whatever bits it is asked for.
+    if (inputBits == m_bits)
+        return tableEntry(std::min(int{v}, last));
+    if (m_bits < 8)
+        return 0;
+    const std::int64_t m = (std::int64_t{1} << inputBits) - 1;
+    const std::int64_t k = std::min<std::int64_t>((std::int64_t{m_entryCount} - 1) * v / m, last);
+    return static_cast<std::uint16_t>(m * tableEntry(static_cast<int>(k)) / m_entryCount);
+}
+
+std::uint16_t OpacityData::lookupValue(int value, bool signedFirst) const {
+    if (m_entries.empty())
+        return 0;
+    const int first = signedFirst ? static_cast<std::int16_t>(m_firstMapped) : m_firstMapped;
+    const std::int64_t index = std::clamp<std::int64_t>(std::int64_t{value} - first, 0,
+                                                        static_cast<std::int64_t>(m_entries.size()) - 1);
+    return m_entries[static_cast<std::size_t>(index)];
+}
+
 void OpacityData::clear() {
     m_explanation.clear();
     m_kind = 0;
@@ -79,6 +117,7 @@ void OpacityData::clear() {
     m_bits = 0;
     m_table.clear();
     m_table.shrink_to_fit();
+    m_entries.clear();
 }
 
 std::unique_ptr<OpacityData> OpacityData::clone() const {
@@ -92,8 +131,10 @@ std::unique_ptr<OpacityData> OpacityData::clone() const {
     copy->m_windowRemembered = m_windowRemembered;
     copy->m_rememberedCenter = m_rememberedCenter;
     copy->m_rememberedWidth = m_rememberedWidth;
-    if (m_bits <= 16)
+    if (m_bits <= 16) {
         copy->m_table = m_table;
+        copy->m_entries = m_entries;
+    }
     return copy;
 }
 

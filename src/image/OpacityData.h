@@ -24,6 +24,16 @@ public:
                const std::string& explanation);
     /// The data entry that input j maps to, before scaling, limited to 2^bits - 1.
     std::uint16_t entryValue(int j) const;
+    /// An 8-bit value: entry v of a byte table, the low byte of entry v × count / 256 of a
+    /// 16-bit table; 0 for other bits.
+    std::uint8_t lookup8(std::uint8_t v) const;
+    /// v of an input of inputBits: entry v when the bits are the table's (v limited to the
+    /// table), else entry (count - 1) × v / m rescaled to m × entry / count, m = 2^inputBits - 1.
+    std::uint16_t lookup16(std::uint16_t v, int inputBits) const;
+    /// The data entry of an input value counted as the DICOM standard counts it: the first
+    /// mapped value signed when signedFirst (inputs that can be negative, such as rescaled CT
+    /// values), and inputs of any size, clamped to the first or last entry.
+    std::uint16_t lookupValue(int value, bool signedFirst) const;
     void clear();
     std::unique_ptr<OpacityData> clone() const;
 
@@ -54,6 +64,8 @@ private:
     int m_firstMapped = 0;
     double m_scale = 1.0;
     std::vector<std::uint8_t> m_table;
+    // The data entries in data order, limited to 2^bits - 1: what lookupValue reads.
+    std::vector<std::uint16_t> m_entries;
     bool m_windowRemembered = false;
     double m_rememberedCenter = 0;
     double m_rememberedWidth = 0;

@@ -357,3 +357,15 @@ bool ZubImage::setValueFactor(double factor) {
     m_valueFactor = factor;
     return true;
 }
+
+bool ZubImage::realWorldValue(double& out, int x, int y, int sample, std::string* label,
+                              std::string* explanation, std::string* codeValue, std::string* codeMeaning) {
+    if (!hasPixels() || m_lutApplied)
+        return false;
+    return mapRealWorldValue(m_realWorldMappings, storedSample(x, y, sample), out, label, explanation,
+                             codeValue, codeMeaning);
+}
+
+void ZubImage::invalidateRender() {
+    m_drawInfo.reset();
+}

@@ -10,6 +10,7 @@
 #include "core/system/IBufferObject.h"
 #include "image/RealWorldValueMapping.h"
 #include "platform/gfx/Size.h"
+#include "platform/gfx/WinTypes.h"
 
 class ImageOverlay;
 class ImageOverlayList;
@@ -96,6 +97,13 @@ public:
                          const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
                          int overlayBitPosition, bool maskToBitsStored) = 0;
 
+    /// Writes a modality LUT into the stored values (8-bit: lookup8; 16-bit: lookup16 with
+    /// the bits stored) and marks the LUT applied. Nothing for null or without pixels.
+    virtual void applyLUT(const OpacityData* lut) = 0;
+
+    /// Drops the bitmap drawToDC keeps, so that the next draw renders the current state.
+    void invalidateRender();
+
     // Display state.
     void copyDisplayState(const ZubImage& source);
     /// Geometry and the aspect-expanded flag; the overlays become a deep copy of source's.
@@ -112,6 +120,12 @@ public:
     bool isInverted() const;
     const ColorRangeMap* getColorMap() const { return m_colorMap; }
     bool isLutApplied() const { return m_lutApplied; }
+    /// The real world value of a sample at (x, y) by the first mapping whose range holds its
+    /// stored value (outside the image: 0, or -32766 in the signed kind). False without pixels,
+    /// once a LUT was written into the stored values, or when no mapping holds the value.
+    bool realWorldValue(double& out, int x, int y, int sample, std::string* label = nullptr,
+                        std::string* explanation = nullptr, std::string* codeValue = nullptr,
+                        std::string* codeMeaning = nullptr);
 
     // Setters of the display state; each returns whether anything changed.
     bool setWindow(double width, double center);
@@ -168,6 +182,8 @@ protected:
     virtual std::unique_ptr<util::IBufferObject> newBuffer(std::size_t count) const = 0;
     /// Bytes of one element of the kind's buffers.
     virtual std::size_t sampleBytes() const = 0;
+    /// The raw stored value of a sample, the kind's outside value off the image.
+    virtual std::int32_t storedSample(int x, int y, int sample) = 0;
 
     std::string m_name;
     int m_creationCode;
@@ -214,4 +230,11 @@ protected:
     std::unique_ptr<ZubImage> m_pairSecond;
     std::vector<RealWorldValueMapping> m_realWorldMappings;
     bool m_lutApplied = false;
+    bool m_flippedH = false;
+    bool m_flippedV = false;
+    // The bitmap drawToDC keeps: its description (dropped to make the next draw render), the
+    // maximum size it was made for and its pixels.
+    std::unique_ptr<platform::gfx::BITMAPINFO> m_drawInfo;
+    int m_drawMaximum = 0;
+    std::unique_ptr<util::SyncDataBuffer> m_drawPixels;
 };

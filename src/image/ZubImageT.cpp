@@ -1,5 +1,6 @@
 #include "image/ZubImageT.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -9,6 +10,7 @@
 #include "core/system/DataBuffer.h"
 #include "image/ImageMessages.h"
 #include "image/ImageOverlay.h"
+#include "image/OpacityData.h"
 #include "image/PixelConvert.h"
 #include "image/Raw2Jpg.h"
 
@@ -70,6 +72,34 @@ void expandPalette(std::uint8_t* out, int width, int height, std::size_t stride,
 }
 
 } // namespace
+
+template <typename T> std::int32_t ZubImageT<T>::storedSample(int x, int y, int sample) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height || sample < 0 || sample >= m_samplesPerPixel)
+        return kOutside;
+    util::BufferPtr<T> pixels(m_pixels.get());
+    const std::size_t index = static_cast<std::size_t>(y) * static_cast<std::size_t>(bytesPerRow()) +
+                              static_cast<std::size_t>(x) * static_cast<std::size_t>(m_samplesPerPixel) +
+                              static_cast<std::size_t>(sample);
+    return pixels.get() != nullptr && index < pixels.count() ? pixels.get()[index] : kOutside;
+}
+
+template <typename T> void ZubImageT<T>::applyLUT(const OpacityData* lut) {
+    if (lut == nullptr || !m_pixels)
+        return;
+    util::BufferPtr<T> pixels(m_pixels.get());
+    T* p = pixels.get();
+    if (p == nullptr)
+        return;
+    const std::size_t count = std::min(pixels.count(), static_cast<std::size_t>(bytesPerRow()) *
+                                                           static_cast<std::size_t>(m_height));
+    for (std::size_t i = 0; i < count; ++i) {
+        if constexpr (sizeof(T) == 1)
+            p[i] = lut->lookup8(p[i]);
+        else
+            p[i] = static_cast<T>(lut->lookup16(static_cast<std::uint16_t>(p[i]), m_bitsStored));
+    }
+    m_lutApplied = true;
+}
 
 template <typename T> ZubImageT<T>::~ZubImageT() {
     m_pixels.reset();

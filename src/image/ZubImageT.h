@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "image/ZubImage.h"
 
@@ -8,10 +9,14 @@
 /// colour in blue, green, red), signed 16-bit and unsigned 16-bit (one sample).
 template <typename T> class ZubImageT final : public ZubImage {
 public:
+    /// What positions off the image read as: the lowest value the kind keeps.
+    static constexpr T kOutside = std::is_same_v<T, std::int16_t> ? T(-32766) : T(0);
+
     ZubImageT(std::string name, int creationCode) : ZubImage(std::move(name), creationCode) {}
     ~ZubImageT() override;
 
     std::unique_ptr<ZubImage> clone(bool shared) const override;
+    void applyLUT(const OpacityData* lut) override;
     void loadCompressed(int decoderType, const std::uint8_t* data, std::size_t length, int photometric,
                         const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
                         int overlayBitPosition, bool maskToBitsStored) override;
@@ -25,6 +30,7 @@ public:
 protected:
     std::unique_ptr<util::IBufferObject> newBuffer(std::size_t count) const override;
     std::size_t sampleBytes() const override { return sizeof(T); }
+    std::int32_t storedSample(int x, int y, int sample) override;
 
 private:
     /// The 8-bit kind's colour paths: palette expansion and YBR conversion after decoding.

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 
+#include "core/desktop/CBitmapEx.h"
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
+#include "image/ImageOverlayList.h"
 #include "image/ImageShutter.h"
 #include "image/OpacityData.h"
 #include "image/ZubImage.h"
@@ -150,6 +152,19 @@ void ImageInfo::setPixelImage(std::unique_ptr<ZubImage> image) {
     m_pixelImage = std::move(image);
 }
 
+ImageOverlayList* ImageInfo::getOverlays(bool create) {
+    if (!m_overlays && create)
+        m_overlays = std::make_unique<ImageOverlayList>();
+    return m_overlays.get();
+}
+
+void ImageInfo::setBitmap(CBitmapEx* bitmap, bool owns) {
+    if (m_ownsBitmap && m_bitmap != bitmap)
+        delete m_bitmap;
+    m_bitmap = bitmap;
+    m_ownsBitmap = bitmap != nullptr && owns;
+}
+
 void ImageInfo::clear() {
     releaseImage(false);
     for (auto& attribute : m_attributes)
@@ -157,11 +172,13 @@ void ImageInfo::clear() {
     m_attributeHeader.reset();
     m_fileHeader.reset();
     releaseDicom();
+    setBitmap(nullptr, false);
     m_noLocalBitmap = false;
     m_modalityLut.reset();
     m_voiLutList.reset();
     m_voiLutControl.reset();
     m_chosenVoiLut = -2;
+    m_overlays.reset();
     deleteAnnotationSets();
     m_shutter.reset();
     m_mammoParam.reset();
@@ -231,6 +248,7 @@ void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
     m_initialWindowCenter = source.m_initialWindowCenter;
     m_invert = source.m_invert;
     copyLookUpTables(source);
+    m_overlays = source.m_overlays ? source.m_overlays->clone() : nullptr;
     m_filter = source.m_filter;
     m_autoWindowValid = source.m_autoWindowValid;
     m_autoWindowWidth = source.m_autoWindowWidth;
@@ -564,11 +582,14 @@ void ImageInfo::setError(int code, const std::string& text) {
 }
 
 void ImageInfo::syncDisplayState(bool dropCaches) {
-    (void)dropCaches; // the render caches of pixel images join with the pixel image
-    auto hand = [this](ImageInfo* receiver) {
+    if (dropCaches && m_pixelImage)
+        m_pixelImage->invalidateRender();
+    auto hand = [this, dropCaches](ImageInfo* receiver) {
         if (!receiver)
             return;
         receiver->m_view = m_view;
+        if (dropCaches && receiver->m_pixelImage)
+            receiver->m_pixelImage->invalidateRender();
         receiver->m_changed = true;
     };
     for (ImageInfo* frame : m_frames)

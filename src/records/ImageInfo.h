@@ -26,6 +26,13 @@ class MammoParam;
 class ImageAnnotationSet;
 class ImagePerfusionRois;
 class ZubImage;
+class ZubStream;
+class LogWriter;
+class ImageOverlayList;
+class CBitmapEx;
+namespace util {
+class SyncDataBuffer;
+}
 
 /// The record of one image, or of one frame of a multi-frame image: its attribute texts, the
 /// two headers parsed from them and from its DICOM data, its frame records and a linked
@@ -88,6 +95,19 @@ public:
     ZubImage* getPixelImage() const { return m_pixelImage.get(); }
     /// Releases the pixel images of the record and its frames and takes the given one.
     void setPixelImage(std::unique_ptr<ZubImage> image);
+    /// Builds the pixel image of the record's frame from its DICOM object, the pixels taken from
+    /// the data set or, when given, from pixelStream (pixelLength bytes, for a data set that
+    /// holds none). True when the record has a pixel image afterwards, or when its class needs
+    /// no pixel data and it has none; on failure the error code and text say why.
+    bool loadImage(LogWriter* log, ZubStream* pixelStream, std::uint64_t pixelLength);
+    /// The overlays the record adds to every pixel image built for it; made when create.
+    ImageOverlayList* getOverlays(bool create);
+    /// The cached bitmap shown in place of the pixel image; null when none.
+    CBitmapEx* getBitmap() const { return m_bitmap; }
+    /// Replaces the bitmap (the old one deleted when owned); with owns the record deletes it.
+    void setBitmap(CBitmapEx* bitmap, bool owns);
+    bool hasNoLocalBitmap() const { return m_noLocalBitmap; }
+    void setNoLocalBitmap(bool none) { m_noLocalBitmap = none; }
     /// Makes the record a frame record of this one, which then owns it, handing it this
     /// record's invert, threshold switch, colour map, palette, filter and rotation.
     void addFrame(ImageInfo* frame);
@@ -338,6 +358,12 @@ private:
     void readLookUpTables(const SFElementSet& set);
     void readToothMasks(const SFElementSet& set);
     void readLateralityAndView(const SFElementSet& set, const MultibyteCtrl* charset);
+    struct PixelLayout;
+    /// loadImage's steps: the pixel layout of the data set, the frame's bytes, the new image.
+    bool readPixelLayout(int compression, PixelLayout& layout);
+    bool framePixels(ZubStream* stream, std::uint64_t streamLength, std::vector<std::uint8_t>& joined,
+                     util::SyncDataBuffer& streamed, const std::uint8_t*& data, std::size_t& length);
+    void takePixelImage(std::unique_ptr<ZubImage> image);
 
     StudyInfo* m_owner;
     int m_splitPart = 0;
@@ -353,6 +379,9 @@ private:
     int m_headerMode = kFileHeaderMode;
     ImageInfo* m_linkedImage = nullptr;
     std::unique_ptr<ZubImage> m_pixelImage;
+    std::unique_ptr<ImageOverlayList> m_overlays;
+    CBitmapEx* m_bitmap = nullptr;
+    bool m_ownsBitmap = false;
     bool m_ownsLinkedImage = false;
     ImageInfoList m_frames{false};
     ImageInfo* m_parent = nullptr;

@@ -10,6 +10,7 @@
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
+#include "server/DicomWebImageSource.h"
 #include "server/HttpAnswerFile.h"
 #include "server/ServerMessages.h"
 #include "server/ServerText.h"
@@ -71,6 +72,7 @@ void ZubRequester::chainThinSlice(const std::string& thinSliceUrl) {
     m_thinSlice->setServerUrl(thinSliceUrl, "");
     m_thinSlice->m_isThinSlice = true;
     m_thinSlice->m_codePage = m_codePage;
+    m_thinSlice->m_dicomWeb = m_dicomWeb;
 }
 
 void ZubRequester::setServerUrl(const std::string& url, const std::string& thinSliceUrl) {
@@ -99,6 +101,13 @@ void ZubRequester::setBufferSize(int readBufferSize, int sendChunkSize) {
 bool ZubRequester::setAcceptOwnCert(bool accept) {
     m_acceptOwnCert = accept;
     return true;
+}
+
+void ZubRequester::setDicomWeb(std::unique_ptr<DicomWebImageSource> server) {
+    DicomWebImageSource* view = server.get();
+    m_ownDicomWeb = std::move(server);
+    for (ZubRequester* r = this; r; r = r->m_thinSlice.get())
+        r->m_dicomWeb = view;
 }
 
 void ZubRequester::setMakeAnyPathThumbnail(bool make) {

@@ -10,6 +10,7 @@ class LogWriter;
 class ZubHandler;
 class IniFile;
 class IniFileMap;
+class DicomWebImageSource;
 
 #include "platform/net/Url.h"
 #include "server/ServerText.h"
@@ -49,6 +50,9 @@ public:
     void setSearchCondition(const std::string& condition) { m_searchCondition = condition; }
     void setSecondSearchCondition(const std::string& condition) { m_secondSearchCondition = condition; }
     void setSearchWords(const std::vector<std::string>& words) { m_searchWords = words; }
+    /// The DICOMweb companion of the server, on the whole ThinSlice chain; this requester owns
+    /// it, the chain behind it only observes it.
+    void setDicomWeb(std::unique_ptr<DicomWebImageSource> server);
 
     std::string getHospitalId() const { return m_hospitalId; }
     const std::string& getName() const { return m_name; }
@@ -58,6 +62,8 @@ public:
     const std::string& getObjectPath() const { return m_object; }
     std::uint16_t getPort() const { return m_port; }
     ZubRequester* getThinSlice() const { return m_thinSlice.get(); }
+    /// The DICOMweb companion; null when none.
+    DicomWebImageSource* getDicomWeb() const { return m_dicomWeb; }
     bool isMakeAnyPathThumbnail() const { return m_makeAnyPathThumbnail; }
     bool isAcceptOwnCert() const { return m_acceptOwnCert; }
     bool isOffline() const { return m_offline; }
@@ -129,6 +135,8 @@ private:
     int effectiveBufferSize(int readBufferSize) const;
 
     LogWriter* m_logger;
+    std::unique_ptr<DicomWebImageSource> m_ownDicomWeb;
+    DicomWebImageSource* m_dicomWeb = nullptr;
     std::unique_ptr<ZubRequester> m_thinSlice;
     std::string m_agent = "KyClient";
     bool m_subServer = false;

@@ -135,3 +135,42 @@ TEST(OpacityDataTest, ServerRecordAndCopies) {
 }
 
 } // namespace
+
+TEST(OpacityDataTest, LookupsFollowTheTableAndStayInside) {
+    const auto lut8 = fromItem({256, 0, 8}, ramp(256, 1));
+    const auto lut12 = fromItem({4096, 0, 12}, ramp(4096, 1));
+    const auto lut7 = fromItem({128, 0, 7}, ramp(128, 1));
+    ASSERT_TRUE(lut8 && lut12 && lut7);
+    struct Case {
+        const char* name;
+        int got;
+        int expected;
+    } cases[] = {
+        {"8-bit lookup8", lut8->lookup8(200), 200},
+        {"12-bit lookup8 reads entry 16 v, low byte", lut12->lookup8(3), (16 * 3) & 0xFF},
+        {"12-bit lookup8 of 255", lut12->lookup8(255), (16 * 255) & 0xFF},
+        {"7-bit lookup8", lut7->lookup8(5), 0},
+        {"12-bit lookup16 equal bits", lut12->lookup16(1234, 12), 1234},
+        {"12-bit lookup16 above the table takes the last entry", lut12->lookup16(60000, 12), 4095},
+        {"8-bit lookup16 at 12 bits", lut8->lookup16(4095, 12), 4095 * 255 / 256},
+        {"8-bit lookup16 at 12 bits, middle", lut8->lookup16(2000, 12), 4095 * (255 * 2000 / 4095) / 256},
+        {"byte table asked with equal bits reads bytes", lut8->lookup16(77, 8), 77},
+        {"7-bit lookup16 with other bits", lut7->lookup16(5, 12), 0},
+        {"16-bit input beyond m keeps k inside", lut12->lookup16(65535, 8), 255 * 4095 / 4096},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.name;
+}
+
+TEST(OpacityDataTest, ValueLookupCountsTheFirstMappedValueSignedWhenAsked) {
+    // First mapped -1024 (0xFC00) over 4096 entries of a ramp.
+    const auto lut = fromItem({4096, 0xFC00, 12}, ramp(4096, 1));
+    ASSERT_NE(lut, nullptr);
+    EXPECT_EQ(lut->lookupValue(-1024, true), 0);
+    EXPECT_EQ(lut->lookupValue(0, true), 1024);
+    EXPECT_EQ(lut->lookupValue(-5000, true), 0);
+    EXPECT_EQ(lut->lookupValue(99999, true), 4095);
+    // Unsigned, 0xFC00 lies above every CT value: all inputs take the first entry.
+    EXPECT_EQ(lut->lookupValue(0, false), 0);
+    EXPECT_EQ(lut->lookupValue(64512 + 7, false), 7);
+}

@@ -7,31 +7,15 @@
 #include <vector>
 
 #include "platform/gfx/Bitmap.h"
+#include "platform/gfx/WinTypes.h"
 
 // The Windows .bmp file: a 14-byte file header, a 40-byte BITMAPINFOHEADER, a colour part and
 // the rows, each padded to 4 bytes. One reader and one writer for every picture the program
 // loads or saves in that form.
 namespace platform::gfx {
 
-constexpr std::uint32_t BI_RGB = 0;
-constexpr std::uint32_t BI_RLE8 = 1;
-constexpr std::uint32_t BI_RLE4 = 2;
-constexpr std::uint32_t BI_BITFIELDS = 3;
-
 /// The BITMAPINFOHEADER fields, in file order.
-struct BitmapInfoHeader {
-    std::uint32_t biSize = 40;
-    std::int32_t biWidth = 0;
-    std::int32_t biHeight = 0; ///< negative: rows top-down
-    std::uint16_t biPlanes = 1;
-    std::uint16_t biBitCount = 0;
-    std::uint32_t biCompression = BI_RGB;
-    std::uint32_t biSizeImage = 0;
-    std::int32_t biXPelsPerMeter = 0;
-    std::int32_t biYPelsPerMeter = 0;
-    std::uint32_t biClrUsed = 0;
-    std::uint32_t biClrImportant = 0;
-};
+using BitmapInfoHeader = BITMAPINFOHEADER;
 
 /// Bytes of one stored row of a bitmap: bits per pixel × width rounded up to 4 bytes.
 std::size_t bmpRowBytes(int width, int bitCount);

@@ -23,6 +23,41 @@ struct DRAWITEMSTRUCT {
 
 constexpr std::uint32_t ODS_SELECTED = 0x0001;
 
+/// One entry of a bitmap's colour table.
+struct RGBQUAD {
+    std::uint8_t rgbBlue = 0;
+    std::uint8_t rgbGreen = 0;
+    std::uint8_t rgbRed = 0;
+    std::uint8_t rgbReserved = 0;
+};
+
+constexpr std::uint32_t BI_RGB = 0;
+constexpr std::uint32_t BI_RLE8 = 1;
+constexpr std::uint32_t BI_RLE4 = 2;
+constexpr std::uint32_t BI_BITFIELDS = 3;
+
+/// The BITMAPINFOHEADER fields, in file order.
+struct BITMAPINFOHEADER {
+    std::uint32_t biSize = 40;
+    std::int32_t biWidth = 0;
+    std::int32_t biHeight = 0; ///< negative: rows top-down
+    std::uint16_t biPlanes = 1;
+    std::uint16_t biBitCount = 0;
+    std::uint32_t biCompression = BI_RGB;
+    std::uint32_t biSizeImage = 0;
+    std::int32_t biXPelsPerMeter = 0;
+    std::int32_t biYPelsPerMeter = 0;
+    std::uint32_t biClrUsed = 0;
+    std::uint32_t biClrImportant = 0;
+};
+
+/// A bitmap's description: the header and its colour part (a colour table of biClrUsed
+/// entries, or the three masks of BI_BITFIELDS in the first three entries), room for 256.
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[256] = {};
+};
+
 constexpr int LF_FACESIZE = 32;
 
 // LOGFONT weights and qualities.

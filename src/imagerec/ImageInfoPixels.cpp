@@ -1,0 +1,260 @@
+// Building the pixel image of a record from its DICOM object.
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <vector>
+
+#include "core/files/LogWriter.h"
+#include "core/messages/Messages.h"
+#include "core/streams/ZubStream.h"
+#include "core/system/StopWatch.h"
+#include "core/system/SyncDataBuffer.h"
+#include "core/text/TextUtil.h"
+#include "dicom/CTagDic.h"
+#include "dicom/SFDicomFile.h"
+#include "image/ImageMessages.h"
+#include "image/ImageOverlay.h"
+#include "image/ImageOverlayList.h"
+#include "image/PixelFrame.h"
+#include "image/RealWorldValueMapping.h"
+#include "image/ZubImage.h"
+#include "records/ImageInfo.h"
+
+namespace {
+
+constexpr unsigned kMsgPalette = 923;
+constexpr unsigned kMsgPhotometric = 924;
+constexpr unsigned kMsgNoFrameData = 925;
+constexpr unsigned kMsgInvalidFrame = 926;
+constexpr unsigned kMsgNoData = 927;
+constexpr unsigned kMsgDecodeFailed = 928;
+constexpr unsigned kMsgDecodeError = 929;
+constexpr unsigned kMsgFactoryFailed = 930;
+constexpr unsigned kLogStart = 3009;
+constexpr unsigned kLogFinish = 3010;
+
+/// No frame the factory accepts is larger: a server's length above it is refused before any
+/// buffer is made for it.
+constexpr std::uint64_t kMaxStreamedFrameBytes = std::uint64_t{1} << 30;
+
+constexpr char kPetClass[] = "1.2.840.10008.5.1.4.1.1.128";
+
+/// The factory's code of a YBR interpretation; 0 when the text is none.
+int ybrCode(const std::string& text, bool decodeYbr, int compression) {
+    static const struct {
+        const char* name;
+        int code;
+        bool baselineAsRgb;
+    } kYbr[] = {{"YBR_FULL", 6, true}, {"YBR_FULL_422", 7, true}, {"YBR_PARTIAL_422", 8, false},
+                {"YBR_RCP", 9, false}, {"YBR_ICT", 10, false},    {"YBR_RCT", 11, false}};
+    for (const auto& y : kYbr) {
+        if (text != y.name)
+            continue;
+        if (!decodeYbr || (y.baselineAsRgb && compression == 1))
+            return 2;
+        return y.code;
+    }
+    return 0;
+}
+
+std::string upperTrimmed(std::string text) {
+    text = util::trimRight(text);
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+/// The overlay stored in the high bits of the pixels, or null.
+std::unique_ptr<ImageOverlay> embeddedOverlay(const SFDicomFile& file, int bitsAllocated, int& bitPosition) {
+    bitPosition = file.getUShort(0x6000, 0x0102);
+    if (file.getElement(0x6000, 0x0100) == nullptr || file.getUShort(0x6000, 0x0100) != bitsAllocated ||
+        bitPosition == 0)
+        return nullptr;
+    const int rows = file.getUShort(0x6000, 0x0010);
+    const int columns = file.getUShort(0x6000, 0x0011);
+    const int originRow = std::max<int>(1, static_cast<std::int16_t>(file.getUShort(0x6000, 0x0050, 0)));
+    const int originColumn = std::max<int>(1, static_cast<std::int16_t>(file.getUShort(0x6000, 0x0050, 1)));
+    if (rows == 0 || columns == 0)
+        return nullptr;
+    auto overlay = std::make_unique<ImageOverlay>();
+    if (!overlay->setup(util::trimRight(file.getString(0x6000, 0x0040)), originColumn, originRow, columns,
+                        rows, nullptr, 0))
+        return nullptr;
+    overlay->setActivationLayer(util::trimRight(file.getString(0x6000, 0x1001)));
+    overlay->setDescription(util::trimRight(file.getString(0x6000, 0x0022)));
+    if (file.getElement(0x6000, 0x1200))
+        overlay->setGrayValue(file.getUShort(0x6000, 0x1200));
+    if (file.getElement(0x6000, 0x1201) && file.getElement(0x6000, 0x1202) && file.getElement(0x6000, 0x1203))
+        overlay->setColor(file.getUShort(0x6000, 0x1201) >> 8, file.getUShort(0x6000, 0x1202) >> 8,
+                          file.getUShort(0x6000, 0x1203) >> 8);
+    return overlay;
+}
+
+} // namespace
+
+/// What step 6 works out of the data set.
+struct ImageInfo::PixelLayout {
+    int photometric = 1;
+    int samplesPerPixel = 1;
+    int bitsAllocated = 8;
+    int bitsStored = 8;
+    bool isSigned = false;
+    bool monochrome1 = false;
+    int planarConfiguration = 0;
+    std::vector<std::uint8_t> palette;
+    int paletteBits = 8;
+};
+
+bool ImageInfo::loadImage(LogWriter* log, ZubStream* pixelStream, std::uint64_t pixelLength) {
+    releaseImage(false);
+    if (m_dicom == nullptr)
+        return false;
+    const SFDicomFile& file = *m_dicom;
+    const CTagDic* dictionary = file.getDictionary();
+    if (dictionary && dictionary->getSOPClassKind(getAttribute(1)) != 0 && !file.hasPixelData())
+        return true;
+    const int compression = file.getCompressionType();
+
+    PixelLayout layout;
+    if (!readPixelLayout(compression, layout))
+        return false;
+    const platform::gfx::Size size{file.getUShort(0x0028, 0x0011), file.getUShort(0x0028, 0x0010)};
+
+    const std::uint8_t* data = nullptr;
+    std::size_t length = 0;
+    std::vector<std::uint8_t> joined;
+    util::SyncDataBuffer streamed;
+    if (!framePixels(pixelStream, pixelLength, joined, streamed, data, length))
+        return false;
+
+    int bitPosition = 0;
+    const std::unique_ptr<ImageOverlay> overlay = embeddedOverlay(file, layout.bitsAllocated, bitPosition);
+    const std::string name = getAttribute(0);
+    util::StopWatch watch;
+    if (log)
+        log->writeFormat(LOG_PERFORM, util::getMessage(kLogStart).c_str(), name.c_str());
+    try {
+        std::unique_ptr<ZubImage> image = ZubImage::create(
+            2, size, layout.samplesPerPixel, layout.bitsStored, layout.bitsAllocated, layout.isSigned,
+            layout.monochrome1, layout.planarConfiguration, compression, layout.photometric, data, length,
+            layout.palette.empty() ? nullptr : layout.palette.data(), layout.paletteBits, overlay.get(),
+            bitPosition, m_createImageOption);
+        if (log)
+            log->writeFormat(LOG_PERFORM, util::getMessage(kLogFinish).c_str(), watch.getElapsedMsec(),
+                             name.c_str());
+        if (!image) {
+            setError(1, util::getMessage(kMsgFactoryFailed));
+            if (log)
+                log->write(LOG_ERROR, m_errorText);
+            return false;
+        }
+        takePixelImage(std::move(image));
+        return true;
+    } catch (const std::exception& e) {
+        setError(1, imageText(kMsgDecodeFailed, std::string(e.what())));
+    } catch (...) {
+        setError(1, util::getMessage(kMsgDecodeError));
+    }
+    return false;
+}
+
+bool ImageInfo::readPixelLayout(int compression, PixelLayout& layout) {
+    const SFDicomFile& file = *m_dicom;
+    const std::string text = upperTrimmed(file.getString(0x0028, 0x0004));
+    const bool decodeYbr = file.getDictionary() && file.getDictionary()->decodeYBR;
+    if (text == "MONOCHROME1" || text == "MONOCHROME2" || text.empty()) {
+        layout.bitsAllocated = file.getUShort(0x0028, 0x0100);
+        layout.bitsStored = file.getUShort(0x0028, 0x0101);
+        layout.monochrome1 = text == "MONOCHROME1" && file.getString(0x0008, 0x0016) != kPetClass;
+        if (layout.bitsAllocated == 16)
+            layout.isSigned = file.getUShort(0x0028, 0x0103) != 0;
+        return true;
+    }
+    static const char* const kColour[] = {"RGB", "HSV", "ARGB", "CMYK"};
+    for (int i = 0; i < 4; ++i) {
+        if (text == kColour[i]) {
+            layout.planarConfiguration = file.getUShort(0x0028, 0x0006);
+            layout.samplesPerPixel = 3;
+            layout.photometric = 2 + i;
+            return true;
+        }
+    }
+    if (const int code = ybrCode(text, decodeYbr, compression)) {
+        layout.planarConfiguration = file.getUShort(0x0028, 0x0006);
+        layout.samplesPerPixel = 3;
+        layout.photometric = code;
+        return true;
+    }
+    if (text == "PALETTE COLOR") {
+        layout.paletteBits = file.getUShort(0x0028, 0x0100);
+        const int bits = layout.paletteBits;
+        // The factory takes tables of 8 or 16 bits; anything else cannot be read as one.
+        const std::size_t table = bits == 8 || bits == 16 ? std::size_t{1} << bits : 0;
+        layout.palette.assign(3 * table, 0);
+        for (int colour = 0; colour < 3 && table != 0; ++colour) {
+            if (!file.getPaletteLUT(layout.palette.data() + colour * table, bits, colour)) {
+                layout.palette.clear();
+                break;
+            }
+        }
+        if (layout.palette.empty()) {
+            setError(1, util::getMessage(kMsgPalette));
+            return false;
+        }
+        layout.photometric = 2;
+        layout.samplesPerPixel = 3;
+        return true;
+    }
+    setError(1, imageText(kMsgPhotometric, text));
+    return false;
+}
+
+bool ImageInfo::framePixels(ZubStream* stream, std::uint64_t streamLength, std::vector<std::uint8_t>& joined,
+                            util::SyncDataBuffer& streamed, const std::uint8_t*& data, std::size_t& length) {
+    const SFDicomFile& file = *m_dicom;
+    if (stream == nullptr) {
+        if (!getFramePixelData(file, m_frameNumber, joined, data, length)) {
+            setError(1, util::getMessage(kMsgNoFrameData));
+            return false;
+        }
+    } else if (file.hasPixelData()) {
+        if (!file.loadPixelFragment(streamed, *stream, m_frameNumber)) {
+            setError(1, util::getMessage(kMsgInvalidFrame));
+            return false;
+        }
+        data = streamed.getData();
+        length = static_cast<std::size_t>(streamed.getCount());
+    } else {
+        // The length comes from the server: refuse what no frame can be, and take only what
+        // the stream really holds.
+        if (streamLength == 0 || streamLength > kMaxStreamedFrameBytes) {
+            setError(1, util::getMessage(kMsgInvalidFrame));
+            return false;
+        }
+        joined.resize(static_cast<std::size_t>(streamLength));
+        if (stream->read(joined.data(), joined.size()) != joined.size()) {
+            setError(1, util::getMessage(kMsgInvalidFrame));
+            return false;
+        }
+        data = joined.data();
+        length = joined.size();
+    }
+    if (data == nullptr) {
+        setError(1, util::getMessage(kMsgNoData));
+        return false;
+    }
+    return true;
+}
+
+void ImageInfo::takePixelImage(std::unique_ptr<ZubImage> image) {
+    ImageOverlayList fromDataSet;
+    fromDataSet.readDataSet(*m_dicom);
+    for (auto& overlay : fromDataSet)
+        image->addOverlay(std::move(overlay), true);
+    if (m_overlays)
+        for (const auto& overlay : *m_overlays)
+            image->addOverlay(overlay->clone(), false);
+    image->setRealWorldMappings(readRealWorldValueMappings(*m_dicom));
+    m_pixelImage = std::move(image);
+}
