@@ -249,10 +249,11 @@ private:
         return v;
     }
 
-    // A text or binary value of any length, read in pieces.
+    // A text or binary value of any length, read in pieces through one buffer of the result
+    // (no allocation per value beyond the value's own text).
     DBVariant chunked(SQLUSMALLINT col, SQLSMALLINT cType) {
         DBVariant v;
-        std::vector<char> buffer(kChunk);
+        std::vector<char>& buffer = m_buffer;
         std::string bytes;
         const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
         for (;;) {
@@ -289,6 +290,7 @@ private:
 
     std::unique_ptr<Statement> m_statement;
     std::string m_tsql;
+    std::vector<char> m_buffer = std::vector<char>(kChunk);
 };
 
 Dialect dialectOf(const std::string& dbmsName) {
