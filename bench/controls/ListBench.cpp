@@ -158,8 +158,13 @@ struct PeerList {
         view.setSelectionBehavior(QAbstractItemView::SelectRows);
         view.setShowGrid(false);
         view.setWordWrap(false);
-        // Rows as high as the study list's, so that both paint as many.
-        view.verticalHeader()->setDefaultSectionSize(CListCtrlEx(StudyInfo::getColumnTable()).itemHeight());
+        // Rows as high and columns as wide as the study list's, so that both paint as many cells.
+        CListCtrlEx shape(StudyInfo::getColumnTable());
+        shape.setColumns(kColumns, "", {"Study.Index"});
+        view.verticalHeader()->setDefaultSectionSize(shape.itemHeight());
+        for (int i = 0; i < model.columns; ++i) {
+            view.horizontalHeader()->resizeSection(i, shape.columnWidth(i));
+        }
         frame.resize(kWidth, kHeight);
         view.setGeometry(0, 0, kWidth, kHeight);
         frame.show();

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
+#include <algorithm>
 
 SortMarkHeader::SortMarkHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(true);
@@ -16,20 +18,27 @@ void SortMarkHeader::setMarks(std::vector<QImage> marks, int margin) {
 }
 
 void SortMarkHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
-    QHeaderView::paintSection(painter, rect, logicalIndex);
     const int mark = m_markOf ? m_markOf(logicalIndex) : -1;
     if (mark < 0 || mark >= static_cast<int>(m_marks.size())) {
+        QHeaderView::paintSection(painter, rect, logicalIndex);
         return;
     }
-    // The mark stands on the right of the title, as the header's bitmap-on-right format puts it.
+    // The mark stands on the right of the title, as the header's bitmap-on-right format puts
+    // it: the title gets the rest of the section.
     const QImage& image = m_marks[mark];
-    const int x = rect.right() - m_margin * 2 - image.width();
-    if (x <= rect.left()) {
-        return;
-    }
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    initStyleOptionForIndex(&option, logicalIndex);
+    option.rect = rect;
     painter->save();
     painter->setClipRect(rect);
-    painter->drawImage(x, rect.top() + (rect.height() - image.height()) / 2, image);
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+    const int x = rect.right() - m_margin * 2 - image.width();
+    option.rect.setRight(std::max(rect.left(), x - m_margin));
+    style()->drawControl(QStyle::CE_HeaderLabel, &option, painter, this);
+    if (x > rect.left()) {
+        painter->drawImage(x, rect.top() + (rect.height() - image.height()) / 2, image);
+    }
     painter->restore();
 }
 

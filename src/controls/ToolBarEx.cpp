@@ -1,17 +1,36 @@
 #include "controls/ToolBarEx.h"
 
-#include <QFrame>
+#include <QPainter>
 
 #include "controls/CButtonEx.h"
 #include "controls/ToolBarImageList.h"
 #include "core/messages/Messages.h"
+#include "platform/gfx/SystemColors.h"
 
 namespace desktop = platform::desktop;
 
 namespace {
 
 constexpr int kSeparatorWidth = 5;
+// An etched line is a shadow line beside a light one.
+constexpr int kSeparatorLineWidth = 2;
 constexpr int kSeparatorControlId = 0xFFFF;
+
+// The etched vertical line between groups of buttons: a shadow line beside a light one.
+class EtchedLine : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const auto colour = [](int index) {
+            const platform::gfx::ColorRef c = platform::gfx::sysColor(index);
+            return QColor(static_cast<int>(platform::gfx::redOf(c)),
+                          static_cast<int>(platform::gfx::greenOf(c)),
+                          static_cast<int>(platform::gfx::blueOf(c)));
+        };
+        painter.fillRect(0, 0, 1, height(), colour(platform::gfx::COLOR_BTNSHADOW));
+        painter.fillRect(1, 0, 1, height(), colour(platform::gfx::COLOR_BTNHIGHLIGHT));
+    }
+};
 
 } // namespace
 
@@ -48,8 +67,7 @@ void ToolBarEx::markSeparator() {
 void ToolBarEx::flushSeparator() {
     ToolList& row = currentRow();
     if (!row.items.empty() && m_separatorPending) {
-        auto* line = new QFrame;
-        line->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+        auto* line = new EtchedLine;
         row.items.push_back(std::make_unique<ToolItem>(kSeparator, line, 0, false));
     }
     m_separatorPending = false;
@@ -143,7 +161,7 @@ bool ToolBarEx::ToolList::createControls(QWidget* parent, int& controlId, int im
         switch (item->kind) {
         case kSeparator:
             item->window->setParent(parent);
-            item->window->setGeometry(0, 0, 1, margin + imageHeight);
+            item->window->setGeometry(0, 0, kSeparatorLineWidth, margin + imageHeight);
             item->window->show();
             fixedWidth += kSeparatorWidth;
             menu->appendSeparator();

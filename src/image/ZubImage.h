@@ -9,6 +9,9 @@
 
 #include "core/system/IBufferObject.h"
 #include "image/RealWorldValueMapping.h"
+#include "image/RegionUtil.h"
+#include "platform/gfx/Point.h"
+#include "platform/gfx/Rect.h"
 #include "platform/gfx/Size.h"
 #include "platform/gfx/WinTypes.h"
 
@@ -17,6 +20,9 @@ class ImageOverlayList;
 class OpacityData;
 class PaletteTable;
 class ColorRangeMap;
+class ValueHistogram;
+class RealWorldValueCache;
+struct RegionValueStats;
 namespace util {
 class SyncDataBuffer;
 } // namespace util
@@ -104,6 +110,92 @@ public:
     /// Drops the bitmap drawToDC keeps, so that the next draw renders the current state.
     void invalidateRender();
 
+    // Region statistics.
+    /// Counts the stored values inside a shape into the histogram, per sample channel: kind 0
+    /// the rectangle, 1 the ellipse inscribed in it, 2 and 3 the polygon of the vertices, each
+    /// turned by angle degrees about centre. An empty rectangle stands for the whole image.
+    /// 8-bit images count 256 values; 16-bit ones 2^bits stored (signed ones shifted up by half
+    /// of that), values beyond not counted. False without pixels, for another kind, or for a
+    /// shape that leaves the image.
+    bool rectStats(ValueHistogram* histogram, int kind, platform::gfx::Rect rect,
+                   const std::vector<platform::gfx::Point>& vertices, int angle, platform::gfx::Point centre);
+    /// The same for an ellipse or a rectangle.
+    bool rectStats(ValueHistogram* histogram, bool isEllipse, platform::gfx::Rect rect, int angle,
+                   platform::gfx::Point centre);
+
+    // Pixel values. Stored values come from the value buffer when one is attached; off the
+    // image they are the kind's outside value (0, or -32766 in the signed 16-bit kind).
+    /// A sample's stored value; 0 without pixels.
+    virtual double pixelValue(int x, int y, int sample) = 0;
+    /// The same without the bounds check: (x, y) must lie inside the image.
+    virtual double pixelValueFast(int x, int y, int sample) = 0;
+    /// The first sample's value; of three samples their mean (sum × 0.333...).
+    virtual double pixelValueMean(int x, int y) = 0;
+    /// The mean real world value of the pixel's samples; false, out untouched, when one has none.
+    bool realWorldMean(double& out, int x, int y);
+    /// The real world mean where there is one, else the samples' mean rescaled (factor instead
+    /// of the image's value factor when overrideFactor is set); 0 without pixels.
+    double valueAt(int x, int y, bool overrideFactor, double factor);
+    /// The mean rescaled value (with factor) over the disc of radius r inside the window of
+    /// n + 1 columns and rows from (cx - r, cy - r); 0 for an empty window or r, n below 1.
+    double discMean(int cx, int cy, int r, int n, double factor);
+    /// The same disc in real world values through cache; false when a pixel has none or the
+    /// window is empty.
+    bool realWorldDiscMean(double& out, int cx, int cy, int r, int n, int width, int height,
+                           RealWorldValueCache& cache);
+
+    // Region collections. Each appends the rescaled values of the pixels inside a shape to the
+    // caller's list and sum (so frames can be collected one after another); when every pixel
+    // has a real world value, those replace the rescaled ones. Pixels beside the image give no
+    // value. Peak kinds: 1 the disc mean (radius r, window n) at the largest value, 2 the largest
+    // disc mean over the region; others leave the peak at its start. The factor replaces the
+    // image's value factor when overrideFlag is set.
+    /// Adds the ellipse inscribed in the box to stats; true when any pixel was added.
+    bool accumulateEllipseValues(const RegionUtil::Box& ellipse, int angle, platform::gfx::Point centre,
+                                 bool overrideFlag, double factor, RegionValueStats& stats);
+    bool collectEllipseValues(std::vector<double>& values, double& sum, double& peak,
+                              platform::gfx::Rect rect, int angle, platform::gfx::Point centre, int peakKind,
+                              int r, int n, bool overrideFlag, double factor);
+    /// False when the rectangle inside the image is less than 2 pixels wide or high.
+    bool collectRectangleValues(std::vector<double>& values, double& sum, double& peak,
+                                platform::gfx::Rect rect, int angle, platform::gfx::Point centre,
+                                int peakKind, int r, int n, bool overrideFlag, double factor);
+    /// The polygon of the vertices moved by offset (at least 3); count adds every pixel inside
+    /// it, also those beside the image.
+    bool collectPolygonValues(std::vector<double>& values, std::int32_t& count, double& sum,
+                              const std::vector<platform::gfx::Point>& vertices, platform::gfx::Point offset);
+    bool collectPolygonPeakValues(std::vector<double>& values, std::int32_t& count, double& sum, double& peak,
+                                  const std::vector<platform::gfx::Point>& vertices,
+                                  platform::gfx::Point offset, int peakKind, int r, int n, bool overrideFlag,
+                                  double factor);
+    /// Values one pixel apart along the line (coordinates divided by divisor), interpolated
+    /// between neighbours and rescaled; samples beside the image are skipped. False without
+    /// pixels or for a divisor not above 0.
+    bool sampleLineProfile(std::vector<double>& values, double& sum, platform::gfx::Point start,
+                           platform::gfx::Point end, double divisor);
+
+    // Combining images. Sources are read from their unfiltered pixels; results go into this
+    // image's own pixels, clamped to its kind's range.
+    /// Width, height, samples, bits stored and allocated, sign and MONOCHROME1 all equal.
+    bool sameGeometry(const ZubImage& other) const;
+    /// Folds other into this image: type 0 the running mean (count images already in this
+    /// one), 1 the maximum, 2 the minimum; column x meets other's column x + shift. Other types
+    /// change nothing and succeed. 16-bit images of unequal rescale combine real values.
+    bool combine(ZubImage* other, int count, int type, int shift);
+    /// Keeps copies of this image and other for extrapolatePair; false for another geometry.
+    bool setPair(ZubImage* other);
+    /// This image at parameter t on the log-linear line through a (at ta) and b (at tb); with
+    /// threshold above 0, falling slopes shallower than threshold / 1000 give 0. False for
+    /// ta equal to tb or sources of another geometry.
+    bool extrapolate(ZubImage* a, ZubImage* b, double ta, double tb, double t, double threshold);
+    bool extrapolatePair(double ta, double tb, double t, double threshold);
+    /// Signed 16-bit images only: the relative difference (a - b) / 2a of the real values in
+    /// hundredths of a percent, slope 0.01; each source's values read signed or unsigned.
+    bool combineBuffers(ZubImage* a, bool aSigned, ZubImage* b, bool bSigned);
+    /// 16-bit images only: each pixel's real value × scale as a percentage of reference, stored
+    /// as percent × 2^bits / 100 (100 % as 2^bits - 1); the slope becomes 100 / 2^bits.
+    bool scaleValues(double scale, double reference);
+
     // Display state.
     void copyDisplayState(const ZubImage& source);
     /// Geometry and the aspect-expanded flag; the overlays become a deep copy of source's.
@@ -176,6 +268,11 @@ public:
     util::IBufferObject* valueBuffer() const { return m_values.get(); }
 
 protected:
+    bool collectShape(std::vector<double>& values, double& sum, double& peak, const RegionUtil& region,
+                      bool rectangle, int peakKind, int r, int n, double factor);
+    bool collectPolygon(std::vector<double>& values, std::int32_t& count, double& sum, double& peak,
+                        const std::vector<platform::gfx::Point>& vertices, platform::gfx::Point offset,
+                        int peakKind, int r, int n, double factor);
     /// Copies every display field of source.
     void copyDisplayFields(const ZubImage& source);
     /// The kind's buffer factory: a new buffer of count elements named after the image.

@@ -13,6 +13,7 @@
 #include "image/OpacityData.h"
 #include "image/PixelConvert.h"
 #include "image/Raw2Jpg.h"
+#include "image/internal/SampleReader.h"
 
 namespace {
 
@@ -81,6 +82,19 @@ template <typename T> std::int32_t ZubImageT<T>::storedSample(int x, int y, int 
                               static_cast<std::size_t>(x) * static_cast<std::size_t>(m_samplesPerPixel) +
                               static_cast<std::size_t>(sample);
     return pixels.get() != nullptr && index < pixels.count() ? pixels.get()[index] : kOutside;
+}
+
+template <typename T> double ZubImageT<T>::pixelValue(int x, int y, int sample) {
+    return image_internal::SampleReader<T>(*this).value(x, y, sample);
+}
+
+template <typename T> double ZubImageT<T>::pixelValueFast(int x, int y, int sample) {
+    const image_internal::SampleReader<T> reader(*this);
+    return reader.ok() ? double(reader.fast(x, y, sample)) : 0.0;
+}
+
+template <typename T> double ZubImageT<T>::pixelValueMean(int x, int y) {
+    return image_internal::SampleReader<T>(*this).mean3(x, y);
 }
 
 template <typename T> void ZubImageT<T>::applyLUT(const OpacityData* lut) {

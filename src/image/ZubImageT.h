@@ -17,6 +17,9 @@ public:
 
     std::unique_ptr<ZubImage> clone(bool shared) const override;
     void applyLUT(const OpacityData* lut) override;
+    double pixelValue(int x, int y, int sample) override;
+    double pixelValueFast(int x, int y, int sample) override;
+    double pixelValueMean(int x, int y) override;
     void loadCompressed(int decoderType, const std::uint8_t* data, std::size_t length, int photometric,
                         const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
                         int overlayBitPosition, bool maskToBitsStored) override;

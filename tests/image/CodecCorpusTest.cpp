@@ -24,26 +24,28 @@ namespace {
 
 class CodecCorpusTest : public ::testing::Test {
 protected:
+    // Every test runs in a process of its own, so the corpus is made once per build tree and
+    // script version and shared; a lock keeps parallel tests from making it twice.
     static void SetUpTestSuite() {
-        s_dir = new kytest::TempDir;
-        const std::string command = std::string(KY_SOURCE_DIR) + "/tests/image/fixtures/make_corpus.sh " +
-                                    s_dir->path() + " > " + s_dir->path() + "/make.log 2>&1";
-        s_made = std::system(command.c_str()) == 0;
+        const std::string fixtures = std::string(KY_SOURCE_DIR) + "/tests/image/fixtures/";
+        s_dir = kytest::sharedFixtureDir("codec-corpus",
+                                         {fixtures + "make_corpus.sh", fixtures + "make_phantoms.py"},
+                                         [&fixtures](const std::string& dir) {
+                                             const std::string command = fixtures + "make_corpus.sh " + dir +
+                                                                         " > " + dir + "/make.log 2>&1";
+                                             return std::system(command.c_str()) == 0;
+                                         });
     }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        s_dir = nullptr;
+    void SetUp() override {
+        ASSERT_FALSE(s_dir.empty()) << "corpus not made, see the make.log under build/test-cache";
     }
-    void SetUp() override { ASSERT_TRUE(s_made) << "corpus not made, see " << s_dir->path() << "/make.log"; }
 
-    static std::string path(const std::string& name) { return s_dir->path() + "/" + name; }
+    static std::string path(const std::string& name) { return s_dir + "/" + name; }
 
-    static kytest::TempDir* s_dir;
-    static bool s_made;
+    static std::string s_dir;
 };
 
-kytest::TempDir* CodecCorpusTest::s_dir = nullptr;
-bool CodecCorpusTest::s_made = false;
+std::string CodecCorpusTest::s_dir;
 
 /// The photometric code the image record passes, with the YBR decoding option on.
 int photometricCode(const std::string& text, int compression) {

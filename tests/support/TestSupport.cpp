@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,8 @@
 #include <cctype>
 #include <cerrno>
 #include <clocale>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -499,6 +502,45 @@ std::string fromHex(const std::string& hex) {
         }
     }
     return bytes;
+}
+
+} // namespace kytest
+
+namespace kytest {
+
+std::string sharedFixtureDir(const std::string& name, const std::vector<std::string>& inputs,
+                             const std::function<bool(const std::string& dir)>& make) {
+    std::uint64_t digest = 1469598103934665603ULL; // FNV-1a over the inputs' bytes
+    for (const std::string& input : inputs)
+        for (const unsigned char c : readFile(input)) {
+            digest ^= c;
+            digest *= 1099511628211ULL;
+        }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
+    const char* binary = std::getenv("KY_BINARY_DIR");
+    const std::filesystem::path root =
+        std::filesystem::path(binary && *binary ? binary : std::filesystem::temp_directory_path().string()) /
+        "test-cache";
+    std::filesystem::create_directories(root);
+    const std::filesystem::path dir = root / (name + "-" + hex);
+    const int lock = ::open((dir.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0)
+        return {};
+    ::flock(lock, LOCK_EX);
+    std::string made;
+    if (std::filesystem::exists(dir / ".done")) {
+        made = dir.string();
+    } else {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        if (make(dir.string())) {
+            std::ofstream(dir / ".done") << "made\n";
+            made = dir.string();
+        }
+    }
+    ::close(lock);
+    return made;
 }
 
 } // namespace kytest

@@ -65,6 +65,12 @@ private:
 /// A TCP port on 127.0.0.1 that was free a moment ago.
 int freeLoopbackPort();
 
+/// A fixture folder made once per build tree by make(dir) and then shared by every test
+/// process: named after name and a digest of the inputs' contents, so a changed generator makes
+/// a new one. Empty when make fails (the next caller tries again).
+std::string sharedFixtureDir(const std::string& name, const std::vector<std::string>& inputs,
+                             const std::function<bool(const std::string& dir)>& make);
+
 /// Waits until something accepts TCP connections on 127.0.0.1:port; false on time-out. The
 /// default is generous: a Python peer can take many seconds to start on a loaded machine.
 bool waitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seconds(30));

@@ -28,6 +28,7 @@
 #include "controls/ToolBarEx.h"
 #include "core/desktop/BitmapResources.h"
 #include "core/desktop/ToolBarResources.h"
+#include "core/settings/IniFileMap.h"
 #include "platform/gfx/BmpFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtMenu.h"
@@ -193,8 +194,9 @@ QWidget* studyList() {
                                                        ? "\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E"
                                                        : "SUZUKI^HANAKO");
             study->setValue(StudyColumn::Sex, patient % 2 ? "M" : "F");
+            const int day = i % 336; // 12 months of 28 days,
             study->setValue(StudyColumn::StudyDateReceived,
-                            "2024" + std::to_string(1001 + i % 300).substr(0, 4));
+                            std::to_string(20240000 + (day / 28 + 1) * 100 + day % 28 + 1));
             study->setValue(StudyColumn::StudyTimeReceived, "101500");
             study->deriveDateTime();
             study->setValue(StudyColumn::Modality, modalities[i % 4]);
@@ -208,11 +210,22 @@ QWidget* studyList() {
     auto* list = new CListCtrlEx(StudyInfo::getColumnTable(), frame);
     list->create(frame, QRect(0, 0, 900, 360), 1000, true, true);
     list->setHeaderImageList(kSortMarkBitmap, 12, gfx::makeRgb(192, 192, 192));
+    // The titles as a site's settings give them.
+    IniFileMap titles;
+    const std::pair<const char*, const char*> named[] = {
+        {"Index", "No."},        {"PATIENT_ID", "Patient ID"},     {"VIEW_NAME", "Name"},
+        {"SEX", "Sex"},          {"STUDY_DATETIME", "Study date"}, {"IMAGE_COUNT", "Images"},
+        {"MODALITY", "Modality"}};
+    for (const auto& [key, title] : named) {
+        titles.setValue("STUDYLIST_EX", key, title);
+    }
+    list->loadColumnEx(titles, "STUDYLIST_EX");
     list->setColumns("PATIENT_ID,VIEW_NAME,SEX,STUDY_DATETIME,IMAGE_COUNT,MODALITY",
                      "-STUDY_DATETIME,PATIENT_ID,MODALITY", {"Study.Index"});
     for (int i = 0; i < static_cast<int>(studies.size()); ++i) {
         list->insertItem(i, std::to_string(i + 1), studies[i].get());
     }
+    list->setColumnWidth(0, 40);
     list->sort();
     list->selectRow(2);
     return frame;
