@@ -410,13 +410,6 @@ public:
     bool isChanged() const { return m_changed; }
     void setChanged(bool changed) { m_changed = changed; }
     int getTileLayout() const { return m_tileLayout; }
-    double getTileOffsetAcross() const { return m_tileOffsetAcross; }
-    double getTileOffsetAlong() const { return m_tileOffsetAlong; }
-    /// The shift of this tile across and along the tiling direction, in image pixels.
-    void setTileOffsets(double across, double along) {
-        m_tileOffsetAcross = across;
-        m_tileOffsetAlong = along;
-    }
     /// Sets the window explicitly (a width of 0 becomes 1). single: this record alone (and its
     /// pixel image); otherwise the record gets the window and each frame its own window scaled
     /// and shifted alike, then the linked image the window. True when any record changed.
