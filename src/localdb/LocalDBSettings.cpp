@@ -1,13 +1,68 @@
 #include "localdb/LocalDBSettings.h"
 
+#include "core/db/DBException.h"
+#include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
+#include "core/text/TextUtil.h"
+#include "localdb/DBManager.h"
+#include "localdb/LocalDB.h"
 #include "platform/os/ProgramFolder.h"
 
+namespace {
+
+constexpr const char* kSection = "LOCALDB";
+
+std::vector<std::string> listSetting(const IniFile& ini, const char* key) {
+    std::vector<std::string> items;
+    const std::string value = ini.getString(kSection, key, "");
+    if (!value.empty()) {
+        util::split(items, value, ",");
+    }
+    for (auto& item : items) {
+        item = util::trim(item);
+    }
+    return items;
+}
+
+std::string folderSetting(const IniFile& ini, const char* key, const char* fallback) {
+    const std::string value = ini.getString(kSection, key, "");
+    return value.empty() ? platform::programFolder() + fallback : value;
+}
+
+} // namespace
+
 std::string localDBConnectString(const IniFile& localSettings) {
-    const std::string configured = localSettings.getString("LOCALDB", "CONNECT_STRING", "");
+    const std::string configured = localSettings.getString(kSection, "CONNECT_STRING", "");
     return configured.empty() ? defaultLocalDBConnectString() : configured;
 }
 
 std::string defaultLocalDBConnectString() {
     return "DRIVER=SQLite3;Database=" + platform::programFolder() + "localdb.sqlite3;Timeout=2000;";
+}
+
+std::unique_ptr<LocalDB> createLocalDB(const IniFile& ini, LogWriter* logWriter) {
+    const std::string sqlFolder = platform::programFolder() + "sql/";
+    auto database =
+        std::make_unique<DBManager>(sqlFolder.c_str(), logWriter, "LocalDB", localDBConnectString(ini));
+    try {
+        database->open();
+    } catch (const DBException& e) {
+        if (logWriter != nullptr) {
+            logWriter->write(LOG_ERROR, std::string("local database not opened: ") + e.what());
+        }
+        return nullptr;
+    }
+    auto db = std::make_unique<LocalDB>(std::move(database), logWriter);
+    db->setDisplayName(ini.getString(kSection, "NAME", "Local"));
+    db->setStoreRoot(folderSetting(ini, "STORE_ROOT", "store/"));
+    db->setBackupRoot(folderSetting(ini, "BACKUP_ROOT", "backup/"));
+    db->setKeepDeletedFiles(ini.getBool(kSection, "KEEP_DELETED", false));
+    const std::string initial = ini.getString(kSection, "INITIAL_STATEMENT", "");
+    db->setInitialStatement(!initial.empty(), initial);
+    db->setRetries(ini.getInt(kSection, "RETRY_COUNT", 3), ini.getInt(kSection, "RETRY_WAIT", 1000));
+    db->setModalityPreference(listSetting(ini, "MODALITY_PRIORITY"));
+    db->setRequestingServices(listSetting(ini, "REQUESTING_SERVICES"));
+    db->setAETitles(listSetting(ini, "AE_TITLES"));
+    db->setIntCastKind(ini.getInt(kSection, "INT_CAST_KIND", 0));
+    return db;
 }

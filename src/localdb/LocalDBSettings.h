@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 class IniFile;
+class LocalDB;
+class LogWriter;
 
 /// The connection string of the local database: [LOCALDB] "CONNECT_STRING" of the local
 /// settings, else the embedded default.
@@ -12,3 +15,10 @@ std::string localDBConnectString(const IniFile& localSettings);
 /// through the SQLite ODBC driver, without a data source name; the database file is created
 /// on first use. Lock waits end after two seconds, when DBManager's retries take over.
 std::string defaultLocalDBConnectString();
+
+/// A connected local database filled from section [LOCALDB] of the local settings:
+/// CONNECT_STRING, NAME, STORE_ROOT, BACKUP_ROOT, KEEP_DELETED, INITIAL_STATEMENT, RETRY_COUNT,
+/// RETRY_WAIT, MODALITY_PRIORITY, REQUESTING_SERVICES, AE_TITLES (lists comma-separated) and
+/// INT_CAST_KIND. The connection probe reads "ConnectCheck.sql" from sql/ in the program
+/// folder. Null, with the reason logged, when the database cannot be opened.
+std::unique_ptr<LocalDB> createLocalDB(const IniFile& localSettings, LogWriter* logWriter);

@@ -66,6 +66,8 @@ std::vector<std::string> SQLParser::splitStatements(const std::string& text) {
     std::vector<std::string> statements;
     size_t start = 0;
     size_t search = 0;
+    // The quotes from the segment start up to search, counted once as the search moves on.
+    long quotes = 0;
     for (;;) {
         const size_t semicolon = text.find(';', search);
         if (semicolon == std::string::npos) {
@@ -75,7 +77,8 @@ std::vector<std::string> SQLParser::splitStatements(const std::string& text) {
             }
             return statements;
         }
-        if (quoteCount(text, start, semicolon) % 2 != 0) {
+        quotes += quoteCount(text, search, semicolon);
+        if (quotes % 2 != 0) {
             search = semicolon + 1; // inside a string literal
             continue;
         }
@@ -84,6 +87,7 @@ std::vector<std::string> SQLParser::splitStatements(const std::string& text) {
             statements.push_back(statement);
         }
         start = search = semicolon + 1;
+        quotes = 0;
     }
 }
 
@@ -91,12 +95,14 @@ std::string SQLParser::removeBlankLines(const std::string& statement) {
     std::string out;
     size_t lineStart = 0;
     size_t search = 0;
+    long quotes = 0; // from the line start up to search
     for (;;) {
         const size_t lf = statement.find('\n', search);
         if (lf == std::string::npos) {
             break;
         }
-        if (quoteCount(statement, lineStart, lf) % 2 != 0) {
+        quotes += quoteCount(statement, search, lf);
+        if (quotes % 2 != 0) {
             search = lf + 1; // a line break inside a string literal
             continue;
         }
@@ -105,6 +111,7 @@ std::string SQLParser::removeBlankLines(const std::string& statement) {
             out += '\n';
         }
         lineStart = search = lf + 1;
+        quotes = 0;
     }
     if (hasContent(statement, lineStart, statement.size())) {
         out.append(statement, lineStart, std::string::npos);

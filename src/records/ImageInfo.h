@@ -412,6 +412,10 @@ public:
     bool isChanged() const { return m_changed; }
     void setChanged(bool changed) { m_changed = changed; }
     int getTileLayout() const { return m_tileLayout; }
+    /// Sets the window explicitly (a width of 0 becomes 1). single: this record alone (and its
+    /// pixel image); otherwise the record gets the window and each frame its own window scaled
+    /// and shifted alike, then the linked image the window. True when any record changed.
+    bool setWindow(double width, double center, bool single);
     void setTileLayout(int layout) { m_tileLayout = layout; }
     int getNipplePosition() const { return m_nipplePosition; }
     void setNipplePosition(int position) { m_nipplePosition = position; }
@@ -453,6 +457,7 @@ private:
     void deleteAnnotationSets();
     /// Runs a display setter on the record, its frames and its linked image.
     template <typename Apply> bool applyToAll(Apply apply);
+    bool setOwnWindow(double width, double center);
     void applyMammoParam(std::unique_ptr<MammoParam> param);
     void readLookUpTables(const SFElementSet& set);
     void readToothMasks(const SFElementSet& set);

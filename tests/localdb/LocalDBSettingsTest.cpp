@@ -1,7 +1,11 @@
 #include "localdb/LocalDBSettings.h"
+#include "TestDatabase.h"
 #include "core/settings/IniFileMap.h"
 #include "localdb/DBManager.h"
+#include "localdb/LocalDB.h"
 #include "platform/db/internal/SqliteFile.h"
+#include "records/StudyInfo.h"
+#include "records/StudyInfoList.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,4 +63,63 @@ TEST(LocalDBSettingsTest, FindsTheSqliteFileOfAConnectString) {
     for (const auto& c : cases) {
         EXPECT_EQ(platform::db::internal::sqliteFileOf(c.connect), c.file) << c.connect;
     }
+}
+
+namespace {
+
+kytest::RunResult installLocalDB(const std::string& home) {
+    kytest::ScopedEnv env("KY_HOME", home);
+    return kytest::run({kytest::TestDatabase::sourceFile("scripts/install-localdb")});
+}
+
+} // namespace
+
+// The run command gives the embedded database its tables once, beside settings tables that
+// may live in the same file, and the local database then searches it.
+TEST(LocalDBSettingsTest, InstallCreatesTheTablesOnceBesideTheSettings) {
+    kytest::TempDir home;
+    const std::string file = home.file("localdb.sqlite3");
+    ASSERT_EQ(kytest::run({"sqlite3", file,
+                           "CREATE TABLE KySettings(iniSection, iniKey, iniValue);"
+                           "INSERT INTO KySettings VALUES ('LOG', 'KEEP_DAYS', '30');"})
+                  .exitCode,
+              0);
+    const auto first = installLocalDB(home.path());
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.out.find("created the local study tables"), std::string::npos);
+    const auto second = installLocalDB(home.path());
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(
+        kytest::run({"sqlite3", file,
+                     "SELECT name FROM sqlite_master WHERE type IN ('table','view') ORDER BY name;"
+                     "SELECT * FROM KySettings;"})
+            .out,
+        "KySettings\nLocalAttach\nLocalImage\nLocalStudy\nVeltoJudge\nVelto_Regist\nLOG|KEEP_DAYS|30\n");
+    EXPECT_EQ(kytest::fileMode(home.file("sql/ConnectCheck.sql")), 0444u);
+    EXPECT_EQ(kytest::fileMode(file), 0600u);
+
+    ::setenv("KY_HOME", home.path().c_str(), 1);
+    IniFileMap local;
+    local.setString("LOCALDB", "NAME", "Here");
+    local.setString("LOCALDB", "REQUESTING_SERVICES", "A, B");
+    local.setString("LOCALDB", "INITIAL_STATEMENT", "SELECT 1");
+    local.setString("LOCALDB", "INT_CAST_KIND", "1");
+    local.setString("LOCALDB", "MODALITY_PRIORITY", "CT,MR");
+    const auto db = createLocalDB(local, nullptr);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->getDisplayName(), "Here");
+    EXPECT_EQ(db->getStoreRoot(), home.path() + "store/");
+    EXPECT_EQ(db->getIntCastKind(), 1);
+    EXPECT_EQ(db->getModalityPreference(), (std::vector<std::string>{"CT", "MR"}));
+    EXPECT_EQ(db->makeStudySQL("", false).find("Requesting_Service IN('A','B')") != std::string::npos, true);
+    db->getDatabase()->execute(
+        "INSERT INTO LocalStudy(Study_Instance_UID, Requesting_Service) VALUES ('1', 'B')", 0, 0);
+    StudyInfoList list(true);
+    ASSERT_TRUE(db->searchStudy(&list, "", false));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->getValue(StudyColumn::ServerName), "Here");
+
+    local.setString("LOCALDB", "CONNECT_STRING", "DRIVER=NoSuchDriver;");
+    EXPECT_EQ(createLocalDB(local, nullptr), nullptr);
 }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace kytest {
@@ -39,6 +41,41 @@ public:
         return m_server->connectString("ConnSettings={SET lock_timeout=" + ms + "};");
     }
 
+    /// Applies the shipped schema of the local study database with the database's own shell
+    /// (sqlite3 or psql), as an installation does; throws when the shell reports an error.
+    void applySchema() const {
+        runScriptFile(sourceFile(m_backend == Backend::SQLite ? "data/sql/sqlite/localdb.sql"
+                                                              : "data/sql/postgresql/localdb.sql"));
+    }
+
+    /// Runs a script file with the database's shell; throws with its output on failure.
+    void runScriptFile(const std::string& path) const {
+        const RunResult r = m_backend == Backend::SQLite
+                                ? run({"sqlite3", "-bail", m_folder.file("test.sqlite3"), ".read " + path})
+                                : run(psqlCommand({"-v", "ON_ERROR_STOP=1", "-q", "-f", path}));
+        if (r.exitCode != 0 || !r.err.empty()) {
+            throw std::runtime_error("script " + path + " failed: " + r.out + r.err);
+        }
+    }
+
+    /// The rows of a query as the shell prints them: columns joined by "|", one row a line
+    /// (sqlite3 -separator "|", psql -At).
+    std::string shellQuery(const std::string& sql) const {
+        const RunResult r = m_backend == Backend::SQLite
+                                ? run({"sqlite3", "-separator", "|", m_folder.file("test.sqlite3"), sql})
+                                : run(psqlCommand({"-At", "-F", "|", "-c", sql}));
+        if (r.exitCode != 0 || !r.err.empty()) {
+            throw std::runtime_error("query failed: " + r.out + r.err);
+        }
+        return r.out;
+    }
+
+    /// A file of the source tree.
+    static std::string sourceFile(const std::string& relative) {
+        const char* root = std::getenv("KY_SOURCE_DIR");
+        return std::string(root != nullptr ? root : KY_SOURCE_DIR) + "/" + relative;
+    }
+
     /// Makes the database unusable: the server stops; SQLite has none, so its file is
     /// overwritten with bytes that are no database (as a damaged disk would leave it).
     void takeDown() {
@@ -50,6 +87,14 @@ public:
     }
 
 private:
+    std::vector<std::string> psqlCommand(std::vector<std::string> args) const {
+        std::vector<std::string> argv = {
+            "psql", "-X", "-h", "127.0.0.1", "-p", std::to_string(m_server->port()),
+            "-U",   "ky", "-d", "postgres"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+
     Backend m_backend;
     TempDir m_folder;
     std::unique_ptr<PostgresServer> m_server;

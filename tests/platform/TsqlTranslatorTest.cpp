@@ -25,12 +25,20 @@ const Case kCases[] = {
     {"SELECT TOP 10 PERCENT a FROM t", "SELECT TOP 10 PERCENT a FROM t", "SELECT TOP 10 PERCENT a FROM t"},
     {"SELECT CONVERT(int, Series_Number), CONVERT(bigint, x) FROM t",
      "SELECT CAST(Series_Number AS INTEGER), CAST(x AS BIGINT) FROM t",
-     "SELECT CAST(Series_Number AS INTEGER), CAST(x AS BIGINT) FROM t"},
+     "SELECT CASE WHEN btrim(CAST(Series_Number AS TEXT)) = '' THEN 0 ELSE CAST(Series_Number AS INTEGER) "
+     "END, "
+     "CASE WHEN btrim(CAST(x AS TEXT)) = '' THEN 0 ELSE CAST(x AS BIGINT) END FROM t"},
+    {"SELECT a FROM t WHERE a Like 'x'+CHAR(95)+'%' OR b Not Like '%C:\\t%' OR c LIKE d OR e LIKE 'f' ESCAPE "
+     "'!'",
+     "SELECT a FROM t WHERE a Like 'x_%' OR b Not Like '%C:\\t%' OR c LIKE d OR e LIKE 'f' ESCAPE '!'",
+     "SELECT a FROM t WHERE a ILIKE 'x_%' ESCAPE '' OR b Not ILIKE '%C:\\t%' ESCAPE '' OR c ILIKE d OR "
+     "e ILIKE 'f' ESCAPE '!'"},
     {"SELECT CONVERT(varchar, Entry_Date, 120)", "SELECT strftime('%Y-%m-%d %H:%M:%S', Entry_Date)",
      "SELECT to_char(Entry_Date, 'YYYY-MM-DD HH24:MI:SS')"},
     {"SELECT CONVERT(char(4), CONVERT(int, '42'))",
      "SELECT substr(CAST(CAST('42' AS INTEGER) AS TEXT) || printf('%4s', ''), 1, 4)",
-     "SELECT rpad(CAST(CAST('42' AS INTEGER) AS VARCHAR), 4)"},
+     "SELECT rpad(CAST(CASE WHEN btrim(CAST('42' AS TEXT)) = '' THEN 0 ELSE CAST('42' AS INTEGER) END AS "
+     "VARCHAR), 4)"},
     {"UPDATE t SET Entry_Date=CURRENT_TIMESTAMP WHERE k='a'",
      "UPDATE t SET Entry_Date=datetime('now', 'localtime') WHERE k='a'",
      "UPDATE t SET Entry_Date=LOCALTIMESTAMP WHERE k='a'"},

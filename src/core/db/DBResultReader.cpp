@@ -13,3 +13,11 @@ void DBResultReader::onColumn(const std::string&, int index, const std::string& 
 }
 
 void DBResultReader::setColumn(int, const std::string&) {}
+
+void DBResultReader::onGroupListBegin(const DBGroupDefinition&) {}
+
+void DBResultReader::onGroupListEnd(const DBGroupDefinition&) {}
+
+void DBResultReader::onGroupBegin(const DBGroupDefinition&) {}
+
+void DBResultReader::onGroupEnd(const DBGroupDefinition&) {}

@@ -1,6 +1,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+/// A grouping of result rows by key columns, for the grouped form of a query: the group's name
+/// and the indexes of the columns whose values start a new group when they change.
+struct DBGroupDefinition {
+    std::string name;
+    std::vector<int> keyColumns;
+};
 
 /// The row sink of a database query. The query calls onResultBegin once; per row onRowBegin
 /// with the column count, then per column (index from 0, in select order) onColumn with the
@@ -21,4 +29,10 @@ public:
     /// unnamed expression); passes index and value to setColumn.
     virtual void onColumn(const std::string& name, int index, const std::string& value);
     virtual void setColumn(int index, const std::string& value);
+    /// Calls of the grouped form of a query around a list of groups and around each group;
+    /// they do nothing unless a reader needs the grouping.
+    virtual void onGroupListBegin(const DBGroupDefinition& group);
+    virtual void onGroupListEnd(const DBGroupDefinition& group);
+    virtual void onGroupBegin(const DBGroupDefinition& group);
+    virtual void onGroupEnd(const DBGroupDefinition& group);
 };

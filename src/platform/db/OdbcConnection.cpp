@@ -1,5 +1,6 @@
 // The ODBC connection: unixODBC's driver manager with the narrow (8-bit) calls. Texts travel
 // as UTF-8 bytes both ways; the wide calls would go through the locale's character set.
+#include "platform/db/ColumnNames.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DriverErrors.h"
 #include "platform/db/TsqlTranslator.h"
@@ -108,7 +109,9 @@ private:
 
 class OdbcResultSet : public ResultSet {
 public:
-    explicit OdbcResultSet(std::unique_ptr<Statement> statement) : m_statement(std::move(statement)) {}
+    /// tsql: the statement as the caller wrote it, before its translation.
+    OdbcResultSet(std::unique_ptr<Statement> statement, std::string tsql)
+        : m_statement(std::move(statement)), m_tsql(std::move(tsql)) {}
 
     int columnCount() override {
         SQLSMALLINT count = 0;
@@ -133,7 +136,8 @@ public:
         if (!SQL_SUCCEEDED(rc)) {
             m_statement->fail("cannot describe a result column");
         }
-        return {reinterpret_cast<const char*>(name.data()), type, static_cast<std::size_t>(size)};
+        return {reportedName(col, reinterpret_cast<const char*>(name.data())), type,
+                static_cast<std::size_t>(size)};
     }
 
     bool next() override {
@@ -204,6 +208,28 @@ public:
 private:
     SQLHSTMT h() const { return m_statement->handle(); }
 
+    // SQL Server names a table column as the schema spells it and leaves an expression without a
+    // name; SQLite names an expression by its text and PostgreSQL folds names to lower case and
+    // calls expressions "count", "?column?" and the like. The other databases' names are brought
+    // to SQL Server's: an expression has a name only when the statement gives it one.
+    std::string reportedName(SQLUSMALLINT col, const std::string& name) {
+        const Dialect dialect = m_statement->dialect();
+        if (dialect != Dialect::SQLite && dialect != Dialect::PostgreSQL) {
+            return name;
+        }
+        // A column of a table has the table's name; an expression has none.
+        char table[256] = {};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(
+                SQLColAttribute(h(), col, SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &length, nullptr))) {
+            table[0] = '\0';
+        }
+        if (table[0] == '\0' && !isAliasIn(name, m_tsql)) {
+            return {};
+        }
+        return dialect == Dialect::PostgreSQL ? spelledColumnName(name, m_tsql) : name;
+    }
+
     // A fixed-size value; false for NULL.
     bool fixed(SQLUSMALLINT col, SQLSMALLINT cType, void* target, SQLLEN size) {
         SQLLEN indicator = 0;
@@ -223,10 +249,11 @@ private:
         return v;
     }
 
-    // A text or binary value of any length, read in pieces.
+    // A text or binary value of any length, read in pieces through one buffer of the result
+    // (no allocation per value beyond the value's own text).
     DBVariant chunked(SQLUSMALLINT col, SQLSMALLINT cType) {
         DBVariant v;
-        std::vector<char> buffer(kChunk);
+        std::vector<char>& buffer = m_buffer;
         std::string bytes;
         const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
         for (;;) {
@@ -262,6 +289,8 @@ private:
     }
 
     std::unique_ptr<Statement> m_statement;
+    std::string m_tsql;
+    std::vector<char> m_buffer = std::vector<char>(kChunk);
 };
 
 Dialect dialectOf(const std::string& dbmsName) {
@@ -303,6 +332,9 @@ public:
         if (SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, sizeof name, &length))) {
             m_dialect = dialectOf(name);
         }
+        if (m_dialect == Dialect::PostgreSQL) {
+            requireStandardStrings();
+        }
     }
 
     void close() override {
@@ -326,7 +358,7 @@ public:
                                      const std::vector<std::string>& params) override {
         auto statement = std::make_unique<Statement>(connected(), m_dialect);
         statement->execute(translateTsql(sql, m_dialect), params);
-        return std::make_unique<OdbcResultSet>(std::move(statement));
+        return std::make_unique<OdbcResultSet>(std::move(statement), sql);
     }
 
     void setAutoCommit(bool on) override {
@@ -344,6 +376,27 @@ public:
     }
 
 private:
+    // Our literals double their quotes and keep backslashes as they are; a server that still
+    // reads backslash escapes in plain literals would read them otherwise.
+    void requireStandardStrings() {
+        std::string value;
+        try {
+            auto result = query("SHOW standard_conforming_strings", {});
+            if (result->next()) {
+                value = result->fetch(0, sqltype::VarChar).text;
+            }
+        } catch (const Error&) {
+            close();
+            throw;
+        }
+        if (value != "on") {
+            close();
+            throw Error("cannot connect",
+                        {{"08001", 0, "",
+                          "standard_conforming_strings is \"" + value + "\"; the client needs it on"}});
+        }
+    }
+
     SQLHDBC connected() const {
         if (m_dbc == SQL_NULL_HDBC) {
             throw Error("not connected", {});

@@ -311,6 +311,17 @@ std::string convertToText(const std::string& type, const std::string& expr, cons
                                           : "substr(" + text + " || printf('%" + w + "s', ''), 1, " + w + ")";
 }
 
+// CONVERT(int, x): SQL Server reads an empty or blank text as 0, and so does SQLite's CAST (which
+// also reads "12a" as 12); PostgreSQL's CAST refuses the empty text, so it gets 0 for it here.
+// A text that is no number still fails there, as on SQL Server.
+std::string integerCast(const std::string& expr, const char* type, Dialect dialect) {
+    const std::string cast = "CAST(" + expr + " AS " + type + ")";
+    if (dialect != Dialect::PostgreSQL) {
+        return cast;
+    }
+    return "CASE WHEN btrim(CAST(" + expr + " AS TEXT)) = '' THEN 0 ELSE " + cast + " END";
+}
+
 void convertCalls(Tokens& tokens, Dialect dialect) {
     for (size_t i = tokens.size(); i-- > 0;) {
         if (!isWord(tokens[i], "CONVERT")) {
@@ -332,9 +343,9 @@ void convertCalls(Tokens& tokens, Dialect dialect) {
         const std::string style = args.size() == 3 ? args[2] : "";
         std::string text;
         if (isWord(type[0], "INT") || isWord(type[0], "INTEGER")) {
-            text = "CAST(" + args[1] + " AS INTEGER)";
+            text = integerCast(args[1], "INTEGER", dialect);
         } else if (isWord(type[0], "BIGINT")) {
-            text = "CAST(" + args[1] + " AS BIGINT)";
+            text = integerCast(args[1], "BIGINT", dialect);
         } else if (isWord(type[0], "SMALLINT")) {
             text = "CAST(" + args[1] + " AS SMALLINT)";
         } else if (isWord(type[0], "CHAR") || isWord(type[0], "VARCHAR") || isWord(type[0], "NCHAR") ||
@@ -427,6 +438,26 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
+// LIKE on PostgreSQL: ILIKE, so that letters match regardless of case as on SQL Server and
+// SQLite, and without an escape character (PostgreSQL's default is the backslash, SQL Server
+// and SQLite have none) when the pattern is a literal.
+void likeOperators(Tokens& tokens) {
+    for (size_t i = tokens.size(); i-- > 0;) {
+        if (!isWord(tokens[i], "LIKE")) {
+            continue;
+        }
+        const size_t pattern = nextSignificant(tokens, i + 1);
+        if (pattern < tokens.size() && isLiteral(tokens[pattern]) &&
+            !wordAt(tokens, nextSignificant(tokens, pattern + 1), "ESCAPE")) {
+            tokens.insert(tokens.begin() + static_cast<long>(pattern) + 1, {{SqlToken::Space, " "},
+                                                                            {SqlToken::Word, "ESCAPE"},
+                                                                            {SqlToken::Space, " "},
+                                                                            {SqlToken::String, "''"}});
+        }
+        tokens[i] = {SqlToken::Word, "ILIKE"};
+    }
+}
+
 void bracketedNames(Tokens& tokens, Dialect dialect) {
     for (auto& t : tokens) {
         if (t.kind != SqlToken::Bracketed) {
@@ -464,6 +495,7 @@ std::string translateTsql(const std::string& sql, Dialect dialect) {
     convertCalls(tokens, dialect);
     if (dialect == Dialect::PostgreSQL) {
         postgresTypes(tokens);
+        likeOperators(tokens);
     }
     currentTimestamp(tokens, dialect);
     topToLimit(tokens);

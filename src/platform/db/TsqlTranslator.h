@@ -10,9 +10,13 @@ namespace platform::db {
 /// - 'a'+CHAR(95)+'b' literal pieces (and 'a'+'b') become one literal, N'...' a plain literal;
 /// - [name] becomes "name" (lower case on PostgreSQL, where unquoted names fold to it);
 /// - SELECT TOP n becomes a LIMIT at the end of that SELECT;
-/// - CONVERT(int|bigint, x) becomes a CAST; CONVERT(char|varchar, x[, 120]) a text conversion
+/// - CONVERT(int|bigint, x) becomes a CAST; an empty or blank text gives 0 as on SQL Server
+///   (SQLite's CAST also reads a text with a leading number, "12a" as 12, where SQL Server and
+///   PostgreSQL fail); CONVERT(char|varchar, x[, 120]) a text conversion
 ///   (style 120: "YYYY-MM-DD hh:mm:ss"; char without a length pads to 30 as SQL Server does);
 /// - CURRENT_TIMESTAMP and GETDATE() give the local date and time;
+/// - on PostgreSQL LIKE becomes ILIKE (letters match regardless of case, as on the others), with
+///   ESCAPE '' after a literal pattern (no escape character, as on the others);
 /// - on PostgreSQL the column types datetime, nvarchar and nchar become timestamp, varchar and
 ///   char;
 /// - CLUSTERED, NONCLUSTERED and ON [PRIMARY] are dropped, and on PostgreSQL so is the ASC or

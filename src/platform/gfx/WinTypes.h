@@ -13,6 +13,16 @@ struct RECT {
     std::int32_t bottom = 0;
 };
 
+/// What an owner-drawn list gives its owner for one row: the row index, its state bits
+/// (ODS_SELECTED) and the data the owner stored with the row.
+struct DRAWITEMSTRUCT {
+    std::uint32_t itemID = 0;
+    std::uint32_t itemState = 0;
+    std::uintptr_t itemData = 0;
+};
+
+constexpr std::uint32_t ODS_SELECTED = 0x0001;
+
 /// One entry of a bitmap's colour table.
 struct RGBQUAD {
     std::uint8_t rgbBlue = 0;

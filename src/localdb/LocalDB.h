@@ -1,0 +1,160 @@
+#pragma once
+
+#include <boost/property_tree/ptree_fwd.hpp>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DBManager;
+class LogWriter;
+class StudyInfo;
+class StudyInfoList;
+
+/// The local study database: its connection, the folder tree of the local store, and the
+/// searches that turn its rows into study, series and image records. Every statement runs
+/// under one lock; the operations answer a bool and log their failures instead of throwing.
+class LocalDB {
+public:
+    /// database may be null (then nothing can be used); logWriter may be null (nothing is
+    /// logged).
+    LocalDB(std::unique_ptr<DBManager> database, LogWriter* logWriter);
+    virtual ~LocalDB();
+    LocalDB(const LocalDB&) = delete;
+    LocalDB& operator=(const LocalDB&) = delete;
+
+    /// The column names of the local tables as the schema spells them; a LocalDB registers them
+    /// so that rows read by name carry them on every database.
+    static const std::vector<std::string>& schemaColumns();
+
+    // Connection and store.
+    /// Whether the database can be used: runs the initial statement when one is set and
+    /// reconnects when it fails, at most kReconnectRounds times; false without a database or
+    /// when no reconnect makes the statement run.
+    bool checkConnection();
+    static constexpr int kReconnectRounds = 3;
+    /// The study's folder in the store ("<root>YYYY.MM/DD/<uid>/" for an 8-digit create date,
+    /// "<root><uid>/" otherwise), with the suffix (a file name) appended; the root alone for an
+    /// empty uid.
+    void getStudyFolder(std::string& out, const std::string& uid, const std::string& createDate,
+                        const std::string& suffix) const;
+    /// Of the current and the candidate modality, the one the preference list names first; the
+    /// current one when it names neither.
+    void chooseModality(std::string& out, const std::string& current, const std::string& candidate) const;
+    /// Forgets the study the last registration worked on.
+    void resetRegistrationCache();
+
+    // Builders of the studies XML import: each reads the element named by the column below
+    // the node and extends an INSERT (columns, values) or UPDATE (assignments) text.
+    /// The text of the element at the dotted path (first match at each level); false and
+    /// out untouched when there is none.
+    bool getChildText(std::string& out, const boost::property_tree::ptree& node, const std::string& path);
+    void appendInsertText(std::string& columns, std::string& values, const boost::property_tree::ptree& node,
+                          const std::string& column, bool last);
+    void appendInsertInt(std::string& columns, std::string& values, const boost::property_tree::ptree& node,
+                         const std::string& column, bool last);
+    void appendInsertReal(std::string& columns, std::string& values, const boost::property_tree::ptree& node,
+                          const std::string& column, bool last);
+    void appendUpdateText(std::string& assignments, const boost::property_tree::ptree& node,
+                          const std::string& column, bool last);
+    void appendUpdateInt(std::string& assignments, const boost::property_tree::ptree& node,
+                         const std::string& column, bool last);
+    void appendUpdateReal(std::string& assignments, const boost::property_tree::ptree& node,
+                          const std::string& column, bool last);
+
+    // Searches.
+    /// Appends one study (source kind 2) per LocalStudy row matching the condition (SQL over
+    /// LocalStudy built by our own condition builders, its values escaped; empty for none),
+    /// restricted to the requesting services and AE titles when they are set. firstOnly: the
+    /// earliest entered study alone. False when the database cannot be used or the statement
+    /// fails; the studies of rows read before a failure stay in the list.
+    bool searchStudy(StudyInfoList* list, const std::string& where, bool firstOnly);
+    /// The statement of the study search.
+    std::string makeStudySQL(const std::string& where, bool firstOnly) const;
+    bool searchStudyByUID(StudyInfoList* list, const std::string& uid);
+    /// False for no UID; one UID searches as searchStudyByUID, more as one IN list.
+    bool searchStudiesByUIDs(StudyInfoList* list, std::vector<std::string> uids);
+    /// Reads the study again by its UID and overwrites the record (without series); false and
+    /// the record untouched unless exactly one row came back.
+    bool refreshStudy(StudyInfo* study);
+    /// Appends the study's series and images (only the series / the SOP class when given),
+    /// each image pointing at its file in the store; with expandFrames a multi-frame image is
+    /// followed by one record per further frame. A study with merged studies gets copies of
+    /// their series instead, in merge order.
+    bool searchSeriesImage(StudyInfo* study, bool expandFrames, const std::string& seriesUid,
+                           const std::string& sopClassUid);
+    /// The statement of the image search.
+    std::string makeSeriesImageSQL(const StudyInfo* study, const std::string& seriesUid,
+                                   const std::string& sopClassUid) const;
+    /// The SELECT list and FROM clause of the study search.
+    static const char* const kStudySelect;
+    /// The SELECT list of the image search up to its final constant.
+    static const char* const kSeriesImageSelect;
+
+    // Members.
+    DBManager* getDatabase() const { return m_database.get(); }
+    LogWriter* getLogWriter() const { return m_logWriter; }
+    /// Folder roots end with a separator ("/" is added when missing).
+    const std::string& getStoreRoot() const { return m_storeRoot; }
+    void setStoreRoot(const std::string& root);
+    const std::string& getBackupRoot() const { return m_backupRoot; }
+    void setBackupRoot(const std::string& root);
+    bool getKeepDeletedFiles() const { return m_keepDeletedFiles; }
+    void setKeepDeletedFiles(bool keep) { m_keepDeletedFiles = keep; }
+    /// The statement the connection check runs first; empty switches it off.
+    void setInitialStatement(bool use, const std::string& statement);
+    int getRetryCount() const { return m_retryCount; }
+    int getRetryWaitMs() const { return m_retryWaitMs; }
+    void setRetries(int count, int waitMs);
+    const std::vector<std::string>& getModalityPreference() const { return m_modalityPreference; }
+    void setModalityPreference(std::vector<std::string> modalities) {
+        m_modalityPreference = std::move(modalities);
+    }
+    void setRequestingServices(std::vector<std::string> services) {
+        m_requestingServices = std::move(services);
+    }
+    void setAETitles(std::vector<std::string> aeTitles) { m_aeTitles = std::move(aeTitles); }
+    /// 1 orders series and image numbers as int, anything else as bigint.
+    int getIntCastKind() const { return m_intCastKind; }
+    void setIntCastKind(int kind) { m_intCastKind = kind; }
+    /// The name under which the database shows as a study source.
+    const std::string& getDisplayName() const { return m_displayName; }
+    void setDisplayName(const std::string& name) { m_displayName = name; }
+    const std::string& getRememberedStudyUid() const { return m_rememberedStudyUid; }
+    const std::string& getRememberedStudyValue() const { return m_rememberedStudyValue; }
+    void rememberStudy(const std::string& uid, const std::string& value);
+    const std::optional<std::string>& getLastChildText() const { return m_childText; }
+    /// Serialises the statements on the database.
+    std::recursive_mutex& getLock() { return m_lock; }
+
+private:
+    void log(int level, const std::string& text) const;
+    /// " AND "-joins "column IN('a','b')" of the non-empty values to the condition.
+    static void appendInFilter(std::string& condition, const char* column,
+                               const std::vector<std::string>& values);
+    static void appendInsert(std::string& columns, std::string& values, const std::string& column,
+                             const std::string& value, bool last);
+    static void appendUpdate(std::string& assignments, const std::string& column, const std::string& value,
+                             bool last);
+
+    std::unique_ptr<DBManager> m_database;
+    LogWriter* m_logWriter;
+    std::string m_storeRoot;
+    std::string m_backupRoot;
+    bool m_keepDeletedFiles = false;
+    bool m_useInitialStatement = false;
+    std::string m_initialStatement;
+    int m_retryCount = 3;
+    int m_retryWaitMs = 1000;
+    std::string m_rememberedStudyUid;
+    std::string m_rememberedStudyValue;
+    std::recursive_mutex m_lock;
+    std::vector<std::string> m_modalityPreference;
+    std::optional<std::string> m_childText;
+    std::vector<std::string> m_requestingServices;
+    std::vector<std::string> m_aeTitles;
+    int m_intCastKind = 0;
+    std::string m_displayName;
+};
