@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/streams/ExpandBuffer.h"
 
@@ -40,22 +41,6 @@ TEST(ExpandBuffer, GrowthDoublesSoLargeBodiesStayLinear) {
     EXPECT_LE(growths, 13u);
 }
 
-TEST(ExpandBuffer, KeepsEveryByteWhileGrowingIntoMappedStorage) {
-    // Crosses the size where storage becomes a mapping of its own, then grows that mapping.
-    ExpandBuffer buffer(false, 4096);
-    std::string expected;
-    for (int i = 0; expected.size() < 5u * util::GrowableBytes::kMappedSize; ++i) {
-        const std::string piece(static_cast<std::size_t>(1 + i % 9000), static_cast<char>('a' + i % 26));
-        buffer.write(piece.data(), piece.size());
-        expected += piece;
-    }
-    ASSERT_EQ(buffer.size(), expected.size());
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.getData()), buffer.size()), expected);
-    buffer.reset();
-    buffer.write("z", 1);
-    EXPECT_EQ(buffer.getData()[0], 'z');
-}
-
 TEST(ExpandBuffer, ResetKeepsStorageReleaseFreesIt) {
     ExpandBuffer buffer(true, 16);
     buffer.writeUShort(0x0102);
@@ -77,4 +62,41 @@ TEST(ExpandBuffer, RefusesToGrowPastTwoGigabytes) {
     buffer.write("a", 1);
     EXPECT_THROW(buffer.write("b", ExpandBuffer::kMaxSize), std::length_error);
     EXPECT_EQ(buffer.size(), 1u);
+}
+
+TEST(ExpandBuffer, LengthFieldsCountWhatFollowsInTheBufferByteOrder) {
+    struct Case {
+        bool swap;
+        bool pad;
+        std::vector<std::uint8_t> field; // the 2-byte field after 5 bytes of content
+        std::size_t size;
+    } cases[] = {
+        {true, true, {0x00, 0x06}, 18},  // odd content padded with a space, big endian
+        {false, true, {0x06, 0x00}, 18}, // little endian
+        {true, false, {0x00, 0x05}, 17}, // no pad: the odd length stays
+    };
+    for (const Case& c : cases) {
+        ExpandBuffer buffer(c.swap, 4096);
+        buffer.writeFill(10, 0xAA);
+        buffer.writeUShort(0);
+        const std::size_t position = buffer.size();
+        buffer.write("12345", 5);
+        buffer.patchLength16(position, c.pad);
+        EXPECT_EQ(buffer.size(), c.size);
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.getData() + 10, buffer.getData() + 12), c.field);
+        if (c.pad)
+            EXPECT_EQ(buffer.getData()[buffer.size() - 1], 0x20);
+    }
+    // Nested fields: the outer one is filled last and counts the inner one.
+    ExpandBuffer pdu(true, 4096);
+    pdu.writeULong(0);
+    const std::size_t outer = pdu.size();
+    pdu.writeUShort(0);
+    const std::size_t inner = pdu.size();
+    pdu.write("abcd", 4);
+    pdu.patchLength16(inner, false);
+    pdu.patchLength32(outer, false);
+    EXPECT_EQ(std::vector<std::uint8_t>(pdu.getData(), pdu.getData() + 6),
+              (std::vector<std::uint8_t>{0, 0, 0, 6, 0, 4}));
+    EXPECT_THROW(pdu.patchLength32(pdu.size() + 1, false), std::out_of_range);
 }

@@ -1,6 +1,7 @@
 // Settings files: "getProfile" serves them from <data>/profiles, "putProfile" takes them back
-// in pieces. A file is held by another terminal while "<file>.lock" exists: every piece is then
-// answered "locked".
+// in pieces; "getZubServerSetting" serves <data>/ZubServerSetting.ini, the server's own DICOM
+// service ([Config] AE, IP, Port), empty when the file is missing. A file is held by another terminal while
+// "<file>.lock" exists: every piece is then answered "locked".
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -69,6 +70,11 @@ void registerProfileFunctions(ZubServer& server) {
         if (!fallback.empty() && exists(fallback))
             return Answer::text(readWhole(fallback));
         return Answer::text({});
+    });
+
+    server.addFunction("getZubServerSetting", [&server](const FormRequest&) {
+        const std::string path = server.options().dataFolder + "ZubServerSetting.ini";
+        return Answer::text(exists(path) ? readWhole(path) : std::string());
     });
 
     // Uploads in progress, by target path: the bytes received so far.

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "core/streams/ZubStream.h"
-#include "core/system/GrowableBytes.h"
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "core/streams/ZubStream.h"
 
 /// A growable, write-only byte stream: answer bodies, PDUs and encoded data sets are collected
 /// in one. Reading gives nothing and the position is always the end. Sizes stay below 2 GiB, the
@@ -25,7 +26,7 @@ public:
     void setPosition(std::uint64_t) override {}
 
     /// The bytes written so far (null before the first write).
-    const std::uint8_t* getData() const { return m_data.data(); }
+    const std::uint8_t* getData() const { return m_data.get(); }
     std::size_t size() const { return m_size; }
     std::size_t capacity() const { return m_capacity; }
     /// Size 0; the storage is kept for reuse.
@@ -33,13 +34,20 @@ public:
     /// Frees the storage; size and capacity become 0.
     void release();
 
+    /// Fills in a 2- or 4-byte length field that ends at position (the caller wrote a zero
+    /// placeholder and took the position behind it): the bytes written since. With padEven an
+    /// odd length first gets one space appended. Stored byte-swapped when the swap flag is set.
+    void patchLength16(std::size_t position, bool padEven);
+    void patchLength32(std::size_t position, bool padEven);
+
     /// The largest size the buffer holds.
     static constexpr std::size_t kMaxSize = 0x7FFFFFFF;
 
 private:
     void grow(std::size_t needed);
+    std::uint32_t lengthSince(std::size_t position, bool padEven);
 
-    util::GrowableBytes m_data;
+    std::unique_ptr<std::uint8_t[]> m_data;
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
     std::uint32_t m_growthStep;

@@ -1,0 +1,36 @@
+#include "net/CFindSCUImage.h"
+
+#include <memory>
+
+#include "dicom/SFDicomFile.h"
+#include "imagerec/ImageDicomConvUtil.h"
+#include "records/ImageInfo.h"
+#include "records/SeriesInfo.h"
+#include "records/StudyInfo.h"
+
+CFindSCUImage::CFindSCUImage(LogWriter* logger, const CTagDic* dictionary, SFDicomFile* identifier,
+                             const std::string& callingAE, const std::string& calledAE,
+                             const std::string& host, int port, StudyInfo* study)
+    : CFindSCU(logger, dictionary, identifier, 3, callingAE, calledAE, host, port), m_study(study) {}
+
+// Answers of one series may arrive interleaved with another's; comparing with the previous
+// answer only would split a series into several nodes.
+bool CFindSCUImage::onResult(SFDicomFile& answer) {
+    if (!m_study)
+        return false;
+    auto image = std::make_unique<ImageInfo>(m_study, false, 0);
+    ImageDicomConvUtil::toImageInfo(answer, nullptr, *image, true);
+    const std::string& uid = image->getAttribute(ImageAttribute::SeriesInstanceUid);
+    SeriesInfo*& series = m_seriesByUid[uid];
+    if (!series) {
+        auto created = std::make_unique<SeriesInfo>(m_study, false);
+        created->setValuesFromImage(*image);
+        series = created.get();
+        m_study->addChild(created.release());
+    }
+    ImageInfo* added = image.release();
+    series->addImage(added);
+    for (int frame = 1; frame < added->getFrameCount(); ++frame)
+        series->addImage(added->createFrame(frame));
+    return true;
+}

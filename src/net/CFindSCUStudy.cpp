@@ -1,0 +1,23 @@
+#include "net/CFindSCUStudy.h"
+
+#include <memory>
+
+#include "dicom/SFDicomFile.h"
+#include "imagerec/ImageDicomConvUtil.h"
+#include "records/StudyInfo.h"
+#include "records/StudyInfoList.h"
+
+CFindSCUStudy::CFindSCUStudy(LogWriter* logger, const CTagDic* dictionary, SFDicomFile* identifier,
+                             const std::string& callingAE, const std::string& calledAE,
+                             const std::string& host, int port, StudyInfoList* results, SCPInfo* peer)
+    : CFindSCU(logger, dictionary, identifier, 1, callingAE, calledAE, host, port), m_results(results),
+      m_peer(peer) {}
+
+bool CFindSCUStudy::onResult(SFDicomFile& answer) {
+    auto study = std::make_unique<StudyInfo>(kSourceDicomPeer);
+    study->setSCPInfo(m_peer);
+    ImageDicomConvUtil::toStudyInfo(answer, *study);
+    if (m_results)
+        m_results->push_back(study.release());
+    return true;
+}

@@ -1,0 +1,94 @@
+#include "net/CMoveSCU.h"
+
+#include <cstdio>
+
+#include "core/files/LogWriter.h"
+#include "core/messages/Messages.h"
+#include "dicom/SFDicomFile.h"
+#include "net/CFindSCU.h"
+
+CMoveSCU::CMoveSCU(LogWriter* logger, const CTagDic* dictionary, const std::string& studyUid,
+                   const std::string& callingAE, const std::string& moveDestination,
+                   const std::string& calledAE, const std::string& host, int port)
+    : DIMSESCU(logger, dictionary, callingAE, calledAE, host, port), m_studyUid(studyUid),
+      m_moveDestination(moveDestination) {
+    m_contexts.add(kSOPClassUID, "1.2.840.10008.1.2");
+    m_contexts.add(kSOPClassUID, "1.2.840.10008.1.2.1");
+}
+
+std::string CMoveSCU::getStatusText() {
+    if (getStatus() == kDimseRequesting)
+        return util::getMessage(430);
+    if (getStatus() == kDimseFailureStatus)
+        return util::getMessage(431);
+    return DIMSE::getStatusText();
+}
+
+bool CMoveSCU::fail(int status, const std::string& text) {
+    if (m_logger)
+        m_logger->write(LOG_ERROR, text);
+    setStatus(status, text);
+    return false;
+}
+
+bool CMoveSCU::onAssociateAC(const std::uint8_t* body, std::size_t length) {
+    if (!DIMSESCU::onAssociateAC(body, length))
+        return false;
+    setStatus(kDimseRequesting, std::string());
+    Context* context = m_contexts.find(kSOPClassUID);
+    // A context the answer did not accept cannot carry the request; the run then aborts.
+    if (!context || context->result != 0)
+        return fail(kDimseBadResponse, "Failed to send C-MOVE request\nInvalid context");
+    SFCommand command;
+    command.setString(0x0000, 0x0002, "UI", context->abstractSyntax);
+    command.setUShort(0x0000, 0x0100, "US", 0x0021);
+    command.setUShort(0x0000, 0x0110, "US", m_messageId);
+    command.setString(0x0000, 0x0600, "AE", m_moveDestination);
+    command.setUShort(0x0000, 0x0700, "US", 0);
+    command.setUShort(0x0000, 0x0800, "US", 0x0102);
+    SFDicomFile identifier(m_dictionary);
+    identifier.setString(0x0008, 0x0052, "CS", "STUDY");
+    if (m_patientKeys) {
+        identifier.setString(0x0010, 0x0010, "PN", std::string());
+        identifier.setString(0x0010, 0x0020, "LO", std::string());
+    }
+    identifier.setString(0x0020, 0x000D, "UI", m_studyUid);
+    ExpandBuffer encoded(false, 4096);
+    identifier.writeDataSet(encoded, encodingOfTransferSyntax(context->acceptedTransferSyntax));
+    if (sendMessage(context->id, &command, &encoded))
+        return true;
+    if (m_logger)
+        m_logger->write(LOG_ERROR, "Failed to send C-MOVE request");
+    return false;
+}
+
+bool CMoveSCU::onMessage(std::uint8_t, SFCommand* command, const ExpandBuffer*) {
+    if (!command)
+        return false;
+    const unsigned field = command->getUShort(0x0000, 0x0100);
+    if (field != 0x8021)
+        return fail(kDimseBadResponse, "Invalid C-MOVE responce\ncommand[0000,0100]=" + statusHex(field));
+    const unsigned status = command->getUShort(0x0000, 0x0900);
+    if (status == 0x0000)
+        return release();
+    if (status != 0xFF00) {
+        std::string comment = command->getTrimmedString(0x0000, 0x0902);
+        if (comment.empty())
+            comment = "no reson";
+        return fail(kDimseFailureStatus, "Invalid C-MOVE responce\n" + statusHex(status) + ":" + comment);
+    }
+    m_remaining = command->getUShort(0x0000, 0x1020);
+    m_completed = command->getUShort(0x0000, 0x1021);
+    m_failed = command->getUShort(0x0000, 0x1022);
+    m_warning = command->getUShort(0x0000, 0x1023);
+    if (m_logger) {
+        char text[128];
+        std::snprintf(text, sizeof text, "C-MOVE responce (last=%d / finished=%d / error=%d / warning=%d)",
+                      m_remaining, m_completed, m_failed, m_warning);
+        m_logger->write(LOG_MESSAGE, text);
+    }
+    if (onProgress())
+        return true;
+    setStatus(kDimseStopped, std::string());
+    return false;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/streams/ExpandBuffer.h"
+#include "net/SFCommand.h"
+
+class CTagDic;
+class DISocket;
+class LogWriter;
+
+/// Status codes of an association (the engine's and its service users').
+enum DimseStatus : int {
+    kDimseWaiting = 0x0000,
+    kDimseConnecting = 0x1000,
+    kDimseAssociating = 0x1001,
+    kDimseRequesting = 0x1002,
+    kDimseCompleted = 0xF000,
+    kDimseRejected = 0xF001,
+    kDimseAborted = 0xF002,
+    kDimseStopped = 0xF003,
+    kDimseConnectFailed = 0xF004,
+    kDimseSendFailed = 0xF005,
+    kDimseReceiveFailed = 0xF008,
+    kDimseBadResponse = 0xF009,
+    kDimseBadPdu = 0xF00A,
+    kDimseBadData = 0xF00B,
+    kDimseFailureStatus = 0xF00C,
+};
+
+/// One association's upper layer and DIMSE message exchange: the connection, the receive loop
+/// that dispatches each PDU kind to a virtual operation, reassembly of P-DATA fragments into
+/// command and data sets, the status with its detail text and the optional PDU dump. It never
+/// accepts associations; the requester side comes with DIMSESCU. Used by one thread.
+class DIMSE {
+public:
+    /// One presentation context.
+    struct Context {
+        virtual ~Context() = default;
+        std::uint8_t id = 0;
+        std::uint8_t result = 0xFF; ///< from the A-ASSOCIATE-AC; 0xFF until it names the context
+        std::string abstractSyntax;
+        std::vector<std::string> transferSyntaxes;
+        std::string acceptedTransferSyntax;
+    };
+
+    /// The presentation contexts to propose, with ids 1, 3, 5 ...
+    class ContextList {
+    public:
+        virtual ~ContextList() = default;
+        /// Adds a transfer syntax to the context of the abstract syntax (no repeats), or a new
+        /// context with the next id.
+        void add(const std::string& abstractSyntax, const std::string& transferSyntax);
+        Context* find(const std::string& abstractSyntax) const;
+        Context* findById(std::uint8_t id) const;
+        const std::vector<std::unique_ptr<Context>>& contexts() const { return m_contexts; }
+
+    private:
+        std::vector<std::unique_ptr<Context>> m_contexts;
+    };
+
+    DIMSE(LogWriter* logger, const CTagDic* dictionary, DISocket* socket = nullptr);
+    virtual ~DIMSE();
+    DIMSE(const DIMSE&) = delete;
+    DIMSE& operator=(const DIMSE&) = delete;
+
+    bool connect(const std::string& host, int port, int timeoutMs, bool nonBlocking);
+    /// Runs the association over an already connected descriptor (tests and fuzzing).
+    bool attach(int fd);
+    /// Opens this association's PDU dump file in "dump/" of the program folder, once.
+    void openDumpLog();
+    /// Closes the connection and the dump file; safe to call twice.
+    void close();
+    /// The receive loop of a whole association; true only when the status reached 0xF000.
+    bool receive(int timeoutMs);
+    /// Sends one complete PDU.
+    bool send(const ExpandBuffer& pdu);
+
+    virtual std::string getStatusText();
+    virtual bool onReleaseRQ();
+    virtual bool onReleaseRP();
+    virtual bool onAssociateRQ(const std::uint8_t* body, std::size_t length);
+    virtual bool onAssociateAC(const std::uint8_t* body, std::size_t length);
+    virtual bool onAssociateRJ(const std::uint8_t* body, std::size_t length);
+    /// One received message: its command set and its data set bytes (null without one).
+    virtual bool onMessage(std::uint8_t contextId, SFCommand* command, const ExpandBuffer* dataSet);
+    virtual void setStatus(int code, const std::string& text);
+
+    int getStatus() const { return m_status; }
+    const std::string& getStatusDetail() const { return m_statusText; }
+    const std::string& getPeerImplementationClassUID() const { return m_peerImplementationClassUID; }
+    const std::string& getPeerImplementationVersionName() const { return m_peerImplementationVersionName; }
+    std::uint32_t getPeerMaxPduLength() const { return m_peerMaxPduLength; }
+    /// The dump file of this association, empty without one.
+    const std::string& getDumpPath() const { return m_dumpPath; }
+
+    /// The largest PDU other than P-DATA accepted from a peer.
+    static constexpr std::uint32_t kMaxControlPdu = 64 * 1024;
+    /// The largest P-DATA PDU accepted when the proposed maximum was 0 (unlimited).
+    static constexpr std::uint32_t kMaxUnlimitedPdu = 64 * 1024 * 1024;
+
+protected:
+    /// Ends the receive loop on a malformed PDU: logs the fault, status 0xF00A.
+    bool failBadPdu(const std::string& fault);
+
+    std::unique_ptr<DISocket> m_socket;
+    std::uint32_t m_peerMaxPduLength = 0;
+    /// The maximum P-DATA length this side proposed; bounds what it accepts.
+    std::uint32_t m_ownMaxPduLength = 0;
+    std::string m_implementationClassUID;
+    std::string m_implementationVersionName;
+    std::uint16_t m_messageId = 1;
+    const CTagDic* m_dictionary;
+    LogWriter* m_logger;
+    std::string m_peerImplementationClassUID;
+    std::string m_peerImplementationVersionName;
+
+private:
+    bool failReceive(const std::string& text);
+    bool readBody(std::uint32_t length, std::vector<std::uint8_t>& body, int timeoutMs);
+    bool dispatch(std::uint8_t type, const std::vector<std::uint8_t>& body);
+    bool onPData(const std::vector<std::uint8_t>& body);
+    bool onLastFragment(std::uint8_t contextId, bool command);
+    void dumpRecord(char direction, const std::uint8_t* header, const std::uint8_t* body, std::size_t length);
+
+    int m_status = kDimseWaiting;
+    std::string m_statusText;
+    int m_dumpFd = -1;
+    std::string m_dumpPath;
+    // Receive state of one association.
+    SFCommand m_command;
+    bool m_haveCommand = false;
+    ExpandBuffer m_message{false, 4096};
+    bool m_fragmentPending = false;
+    std::uint8_t m_pendingContext = 0;
+    bool m_pendingIsCommand = false;
+};

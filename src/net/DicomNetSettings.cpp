@@ -1,0 +1,28 @@
+#include "net/DicomNetSettings.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/files/LogWriter.h"
+#include "core/settings/IniFile.h"
+#include "core/text/TextUtil.h"
+
+DicomNetSettings DicomNetSettings::load(const IniFile& local, LogWriter* logger) {
+    DicomNetSettings settings;
+    settings.aeTitle = local.getValue("DICOM", "AE_TITLE", std::string());
+    settings.dumpPdu = local.getBool("DICOM", "DUMP_PDU", false);
+    const std::string text = util::trim(local.getValue("DICOM", "MAX_PDU", std::string()));
+    if (text.empty())
+        return settings;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    const bool number = end && *end == '\0' && errno == 0;
+    if (number && (value == 0 || (value >= 4096 && value <= 1024 * 1024))) {
+        settings.maxPduLength = static_cast<std::uint32_t>(value);
+    } else if (logger) {
+        logger->write(LOG_WARNING, "[DICOM] MAX_PDU \"" + text + "\" is not 0 or 4096 to 1048576; " +
+                                       std::to_string(kDefaultMaxPdu) + " is used");
+    }
+    return settings;
+}
