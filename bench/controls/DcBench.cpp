@@ -5,11 +5,9 @@
 #include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/gfx/Dc.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/PainterDc.h"
 
@@ -101,12 +99,3 @@ BENCHMARK(BM_OurDc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterPeer)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    platform::ui::Application app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

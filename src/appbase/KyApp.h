@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@ class LogWriter;
 class LoginInfo;
 class ProcMonUtil;
 class ZubRequester;
+struct ListColumn;
+namespace platform::desktop {
+class Menu;
+}
 
 /// The application object every program of the family derives from. It owns the settings
 /// stores by kind, the log, the login record, the image-server requesters and the process
@@ -51,6 +57,34 @@ public:
     /// True when a login record exists and its role is above 0; never makes one.
     bool isLoggedIn() const;
     CTagDic* getTagDic() const { return m_tagDic.get(); }
+
+    // ---- start-up resources -----------------------------------------------------------------
+
+    /// Makes the dictionary from "TagDic.dic" in the program folder, else from the built-in
+    /// text resourceId, and applies the dictionary settings of the common store; false (and no
+    /// dictionary) when neither loads.
+    bool loadTagDic(int resourceId);
+    using ListTitles = std::map<std::string, std::string>;
+    /// Where the study field table takes its list and search texts.
+    using StudyFieldLayoutSink =
+        std::function<void(const ListTitles& listTexts, const ListTitles& searchTexts)>;
+    /// The study field table and the patient column table hand themselves over here when their
+    /// lists are built; until then their layouts wait.
+    static void setStudyFieldLayoutSink(StudyFieldLayoutSink sink);
+    static void setPatientColumnTable(ListColumn* table);
+    /// Retitles the study, series and patient lists and the study fields from [STUDYLIST_EX],
+    /// [SEARCHSTUDY_EX], [SERIESLIST_EX] and [PATIENTLIST_EX]; nothing for a null store.
+    void loadListLayouts(const IniFile* settings);
+    /// Removes the commands the application hides (isHiddenCommand); true when any went.
+    bool removeOptionMenu(platform::desktop::Menu* menu, void* context);
+    /// The four-letter product code of this application for the product dialog.
+    std::string getProductCode() const;
+    /// The product-information plug-in in the program folder's "GMP/".
+    static std::string getProductDialogPath();
+    static constexpr const char* kProductDialogLibrary = "kyproductinfo.so";
+    /// Shows the product-information dialog of the plug-in with the version, product code and
+    /// language.
+    void showProductDialog();
 
     // ---- names of the family's objects ------------------------------------------------------
 

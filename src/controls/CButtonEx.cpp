@@ -304,8 +304,10 @@ void ColorSelBtn::setValid(bool valid, bool redrawNow) {
 }
 
 bool ColorSelBtn::chooseColor() {
-    const QColor chosen = QColorDialog::getColor(
-        QColor(gfx::redOf(m_color), gfx::greenOf(m_color), gfx::blueOf(m_color)), parentWidget());
+    // Qt's own dialog, the same on every desktop.
+    const QColor chosen =
+        QColorDialog::getColor(QColor(gfx::redOf(m_color), gfx::greenOf(m_color), gfx::blueOf(m_color)),
+                               parentWidget(), QString(), QColorDialog::DontUseNativeDialog);
     if (!chosen.isValid()) {
         return false;
     }

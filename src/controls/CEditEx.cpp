@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "controls/FormatValidator.h"
+#include "controls/InputMethodSwitch.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
 
@@ -138,5 +139,15 @@ void CEditEx::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     if (m_selectAllOnFocus) {
         QTimer::singleShot(0, this, [this] { selectAll(); });
+    }
+    if (m_openInputMethod) {
+        switchInputMethod(*this, true);
+    }
+}
+
+void CEditEx::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    if (m_openInputMethod) {
+        switchInputMethod(*this, false);
     }
 }

@@ -38,10 +38,13 @@ public:
     void setSelectAllOnFocus(bool on) { m_selectAllOnFocus = on; }
     /// Enter and Tab move the focus to the next (Shift+Tab the previous) control.
     void setFocusMoves(bool on) { m_focusMoves = on; }
+    /// Enables the input method while the edit has the focus, disables it when it leaves.
+    void setOpenInputMethodOnFocus(bool on) { m_openInputMethod = on; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void updateChanged();
@@ -54,6 +57,7 @@ private:
     bool m_changed = false;
     bool m_selectAllOnFocus = false;
     bool m_focusMoves = false;
+    bool m_openInputMethod = false;
     unsigned m_enterCommand = 0;
     platform::ipc::WindowHandle m_commandTarget = 0;
 };

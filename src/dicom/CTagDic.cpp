@@ -121,15 +121,15 @@ const CTagDicGroup* CTagDic::findGroup(std::uint16_t group) const {
     return it == m_groups.end() ? nullptr : it->second.get();
 }
 
-std::unique_ptr<CTagDic> loadTagDictionary(const std::string& programFolder, LogWriter* log) {
+std::unique_ptr<CTagDic> loadTagDictionary(const std::string& programFolder, LogWriter* log, int resourceId) {
     auto dic = std::make_unique<CTagDic>();
     std::filesystem::path path = std::filesystem::path(programFolder) / "TagDic.dic";
     std::error_code ec;
     bool loaded;
     if (std::filesystem::exists(path, ec)) {
-        loaded = dic->loadFile(path.string(), log) || dic->loadResource(CTagDic::kBuiltInId);
+        loaded = dic->loadFile(path.string(), log) || dic->loadResource(resourceId);
     } else {
-        loaded = dic->loadResource(CTagDic::kBuiltInId);
+        loaded = dic->loadResource(resourceId);
     }
     if (!loaded) {
         return nullptr;

@@ -92,5 +92,6 @@ private:
 
 /// The start-up load: "TagDic.dic" of the program folder when it exists and reads, else the
 /// built-in dictionary; null when the chosen loads all fail. A present file replaces the built-in
-/// dictionary entirely.
-std::unique_ptr<CTagDic> loadTagDictionary(const std::string& programFolder, LogWriter* log = nullptr);
+/// dictionary entirely. resourceId names the built-in text to fall back on.
+std::unique_ptr<CTagDic> loadTagDictionary(const std::string& programFolder, LogWriter* log = nullptr,
+                                           int resourceId = CTagDic::kBuiltInId);

@@ -150,6 +150,8 @@ bool ImageInfo::loadImage(LogWriter* log, ZubStream* pixelStream, std::uint64_t 
             return false;
         }
         takePixelImage(std::move(image));
+        if (isUltrasound())
+            readUltrasoundRegions();
         return true;
     } catch (const std::exception& e) {
         setError(1, imageText(kMsgDecodeFailed, std::string(e.what())));

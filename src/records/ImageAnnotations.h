@@ -3,9 +3,59 @@
 #include <memory>
 #include <string>
 
-class AntObject;
 class ImageInfo;
 class IniFile;
+class ImageQlvTrace;
+
+/// One annotation object as the image records use it. The annotation framework's AntObject
+/// implements it; the records store, filter and pair objects through it alone.
+class ImageAnnotationObject {
+public:
+    virtual ~ImageAnnotationObject() = default;
+    /// The type name that is the factory key ("spine", "cratio", "qlv_ed"...).
+    virtual std::string getTypeName() const = 0;
+    /// Writes the object's own keys, "USERID" among them, into a section.
+    virtual void saveIni(IniFile& ini, const std::string& section) = 0;
+    /// Reads them back and marks the object as read from storage.
+    virtual void loadIni(IniFile& ini, const std::string& section) = 0;
+    /// The user id of the object's author.
+    virtual std::string getUserId() const = 0;
+    /// The object was read from storage rather than drawn in this session.
+    virtual bool isLoaded() const = 0;
+    /// Drops the result text so that the next drawing measures and labels anew.
+    virtual void clearResultText() = 0;
+    /// Measures the object on an image (its result object is made on first use).
+    virtual void measure(ImageInfo* image) = 0;
+    /// A copy of the object of its own class.
+    virtual std::unique_ptr<ImageAnnotationObject> clone() const = 0;
+    /// The left-ventricle outline of a phase ("qlv_ed", "qlv_es"), or null for other objects.
+    virtual ImageQlvTrace* asQlvTrace() { return nullptr; }
+};
+
+/// A left-ventricle outline of one echo phase, as the image records pair the two phases of a
+/// series: the clinical annotations' AntFreeQLV implements it.
+class ImageQlvTrace {
+public:
+    virtual ~ImageQlvTrace() = default;
+    /// Converts the traced points to the image's current zoom and recomputes the trace.
+    virtual void prepareTrace(ImageInfo* image) = 0;
+    /// The type name of the other phase.
+    virtual std::string getPartnerName() const = 0;
+    /// Records the image (SOP Instance UID and frame number) the outline belongs to.
+    virtual void linkToImage(const std::string& sopInstanceUid, int frameNumber) = 0;
+    /// The linked image's SOP Instance UID; empty while unlinked.
+    virtual std::string getImageUid() const = 0;
+    virtual int getFrameNumber() const = 0;
+    /// The left-ventricle volume on an image.
+    virtual double getVolume(ImageInfo* image) = 0;
+    /// The other phase's volume, for the ejection fraction of the next measurement.
+    virtual void setPairVolume(double volume) = 0;
+    virtual void clearPairVolume() = 0;
+    /// A point and a value from the echo annotation code.
+    virtual void setPoint(int x, int y, double value) = 0;
+    /// Marks the copy that a series keeps of its phase.
+    virtual void setSeriesCopy(bool copy) = 0;
+};
 
 /// The annotation set of one image as the image record holds it. The annotation framework's
 /// Annotation implements it; the record creates sets through the installed
@@ -15,7 +65,10 @@ public:
     virtual ~ImageAnnotationSet() = default;
     /// Number of objects in the main list.
     virtual int size() const = 0;
-    virtual AntObject* get(int index) const = 0;
+    virtual ImageAnnotationObject* get(int index) const = 0;
+    /// The set's centre line; when it has none, a new empty one kept when create is set, else
+    /// null.
+    virtual ImageAnnotationObject* getCenterLine(bool create) = 0;
     /// Reads one stored object from a section and appends it; an unknown type adds nothing.
     virtual void loadAntObject(IniFile& ini, const std::string& section, const std::string& userId) = 0;
     /// Makes this set a copy of another, the objects cloned.
@@ -32,6 +85,9 @@ public:
 class ImagePerfusionRois {
 public:
     virtual ~ImagePerfusionRois() = default;
+    virtual int size() const = 0;
+    /// Region i; its type name is what "ROITYPE" stores.
+    virtual ImageAnnotationObject* get(int index) const = 0;
     /// Reads one stored region from a section and appends it; an unknown type adds nothing.
     virtual void loadRoiObject(IniFile& ini, const std::string& section, ImageInfo* image,
                                const std::string& userId) = 0;

@@ -238,7 +238,7 @@ void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
         copyOwnedParts(source);
     m_profile = source.m_profile;
     m_dicomPath = source.m_dicomPath;
-    m_jpegPath = source.m_jpegPath;
+    m_renderedFilePath = source.m_renderedFilePath;
     m_annotationPath = source.m_annotationPath;
     m_windowSource = source.m_windowSource;
     m_initialWindowSource = source.m_initialWindowSource;
@@ -285,6 +285,11 @@ void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
     m_acquisitionTime = source.m_acquisitionTime;
     m_flagged = source.m_flagged;
     m_splitFrame = source.m_splitFrame;
+    m_ultrasoundRegions = source.m_ultrasoundRegions;
+    m_qlvPaired = source.m_qlvPaired;
+    m_newSeriesCopy = source.m_newSeriesCopy;
+    m_storedWidth = source.m_storedWidth;
+    m_storedHeight = source.m_storedHeight;
     m_paired = source.m_paired;
     m_mixedSource = source.m_mixedSource;
     m_nipplePosition = source.m_nipplePosition;

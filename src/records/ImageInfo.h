@@ -11,6 +11,7 @@
 #include "records/ImageAttribute.h"
 #include "records/ImageHeader.h"
 #include "records/ImageInfoList.h"
+#include "records/UltrasoundRegion.h"
 
 class StudyInfo;
 class SeriesInfo;
@@ -26,6 +27,10 @@ class MammoParam;
 class ImageAnnotationSet;
 class ImagePerfusionRois;
 class ZubImage;
+class CTagDic;
+class IniFile;
+class ImageAnnotationObject;
+class VoiManager;
 class ZubStream;
 class LogWriter;
 class ImageOverlayList;
@@ -210,6 +215,22 @@ public:
     /// axis wins a near tie within the position tolerance). False when it cannot tell.
     bool compareSlicePosition(const ImageInfo& other, int attribute, int& axis, double& distance,
                               int preferredAxis) const;
+    // The building blocks of the viewer hand-off order; each is negative when this record
+    // comes first and 0 when the two keep their listed order.
+    /// The owning studies by date number, time number, then Study Instance UID.
+    int compareStudyOrder(const ImageInfo& other) const;
+    /// Flagged records last; then image key (when both have one), series number, split part,
+    /// Series Instance UID.
+    int compareSeriesOrder(const ImageInfo& other) const;
+    /// Mammography views first, by view number, name and laterality; frames of one instance by
+    /// frame number; other records equal.
+    int compareViewOrder(const ImageInfo& other) const;
+    /// Key 0 instance number, 1 slice location, 2 position along the slice normal (the larger
+    /// first along an axis whose flag is set), 3 content time, 4 instance creation date and
+    /// time; other keys 0.
+    int compareSortKey(int key, const ImageInfo& other, bool zDescending, bool xDescending,
+                       bool yDescending) const;
+    int compareSopInstanceUID(const ImageInfo& other) const;
     /// Exactly one of the two has an image orientation, or a direction cosine differs by more
     /// than the accuracy.
     bool orientationDiffers(const ImageInfo& other, double accuracy) const;
@@ -218,9 +239,10 @@ public:
 
     const std::string& getDicomPath() const { return m_dicomPath; }
     void setDicomPath(const std::string& path) { m_dicomPath = path; }
-    const std::string& getJpegPath() const { return m_jpegPath; }
-    void setJpegPath(const std::string& path) { m_jpegPath = path; }
-    bool hasJpegPath() const { return !m_jpegPath.empty(); }
+    /// Local path of a server-rendered image file; when set the image is fetched rendered.
+    const std::string& getRenderedFilePath() const { return m_renderedFilePath; }
+    void setRenderedFilePath(const std::string& path) { m_renderedFilePath = path; }
+    bool hasRenderedFilePath() const { return !m_renderedFilePath.empty(); }
     const std::string& getAnnotationPath() const { return m_annotationPath; }
     void setAnnotationPath(const std::string& path) { m_annotationPath = path; }
 
@@ -275,6 +297,90 @@ public:
     std::uint16_t getToothMask(int index) const { return m_toothMasks[static_cast<std::size_t>(index)]; }
     /// The maker's private header text, empty when the data set has none.
     const std::string& getPrivateHeaderText() const { return m_privateHeaderText; }
+    /// The display text of an element of the attached file, named by its tag or, when path is
+    /// not empty, by a tag path "GGGGEEEE[:item]>...>GGGGEEEE" through sequence items. Dates and
+    /// times are converted in the given direction; with applyFormat the dictionary's format item
+    /// for (group, element) shapes the text. Empty without a file or a matching element.
+    std::string getTagText(std::uint16_t group, std::uint16_t element, const CTagDic* dictionary,
+                           bool toDisplay, bool applyFormat, const std::string& path = {}) const;
+
+    // The annotation text of the image (".at5", or a server answer of that form).
+    /// Reads the annotation set and the perfusion regions from the text, each only when the
+    /// record has none yet.
+    void loadAnnotations(IniFile& ini);
+    /// Writes both sets into the text: storedOnly keeps objects read from storage and "cratio"
+    /// objects; spineSelection 1 leaves out "spine" and "spine2", 2 keeps only those; a user
+    /// filter keeps that user's objects and every spine; written "cratio" objects are appended
+    /// to cratioList when given. True when the record has annotation content to keep.
+    bool saveAnnotations(IniFile& ini, bool storedOnly, int spineSelection, const std::string& userFilter,
+                         std::vector<ImageAnnotationObject*>* cratioList) const;
+    /// False for a "qlv_ed" or "qlv_es" object when the image's series is unknown or already
+    /// holds that phase.
+    bool acceptsUltrasoundAnnotation(const std::string& type) const;
+    /// The record's series in its owning study (by Series Instance UID and series key), or null.
+    SeriesInfo* findOwnSeries() const;
+
+    // Echo images: calibrated regions and the left-ventricle phases of the series.
+    /// Reads the Sequence of Ultrasound Regions of the attached file into the region list;
+    /// for image-server studies then hands the stored phase outlines to the series.
+    void readUltrasoundRegions();
+    const std::vector<UltrasoundRegion>& getUltrasoundRegions() const { return m_ultrasoundRegions; }
+    /// Links a phase outline to this image, pairs it with the series' other phase and keeps a
+    /// copy as the series' entry for its phase.
+    void updateSeriesQlv(ImageAnnotationObject* annotation);
+    /// Hands a point and a value to the outline of the annotation's phase: on its linked image,
+    /// else the series' entry.
+    void setQlvPoint(ImageAnnotationObject* annotation, int x, int y, double value);
+    /// The image's outline was paired with the other phase of its series.
+    bool isQlvPaired() const { return m_qlvPaired; }
+    /// The record is the copy a save as a new series made; its phases stay out of the series.
+    bool isNewSeriesCopy() const { return m_newSeriesCopy; }
+    void setNewSeriesCopy(bool copy) { m_newSeriesCopy = copy; }
+
+    // Accessors of what the record holds and small geometry on its tiles.
+    /// The current window when its source is not the header; else the active header's window;
+    /// else width 2.0 and centre 0.
+    void getWindow(double& width, double& center) const;
+    /// The active header holds Patient Orientation direction codes.
+    bool hasOrientationCodes() const;
+    /// The pixel image's width; without one the stored width when the size is known, else 0.
+    int getColumns() const;
+    /// The pixel image's height, likewise.
+    int getRows() const;
+    /// The image size the record was listed with, before any pixels arrive; known when both
+    /// sides are above 0.
+    void setStoredSize(int width, int height);
+    bool hasKnownSize() const { return m_storedWidth > 0 && m_storedHeight > 0; }
+    bool hasImage() const { return m_pixelImage != nullptr; }
+    bool hasBitmapOrImage() const { return m_bitmap != nullptr || hasImage(); }
+    /// Instance Number (byInstanceNumber) or the series key, one blank when that is not empty,
+    /// then the Protocol Name.
+    std::string getDisplayLabel(bool byInstanceNumber) const;
+    /// The two active headers' image positions differ by more than the tolerance in a
+    /// coordinate, or only one of them has a position.
+    bool positionDiffers(const ImageInfo& other, double tolerance) const;
+    /// Turns (x, y) about (cx, cy) by the angle in degrees.
+    static void rotatePoint(double& x, double& y, double cx, double cy, double angle);
+    /// The same by the record's display rotation, or by its negative when reverse.
+    void rotatePointByView(double& x, double& y, double cx, double cy, bool reverse) const;
+    /// Makes a point of the tiled record (layouts 1 and 2) local to tile index: the record
+    /// itself for an index below 0, else frame [index]. Other layouts leave it unchanged.
+    void toTileLocal(int index, int& x, int& y) const;
+    void setTileOffsets(double across, double along);
+    double getTileOffsetAcross() const { return m_tileOffsetAcross; }
+    double getTileOffsetAlong() const { return m_tileOffsetAlong; }
+    /// The volume-of-interest manager of the image (not owned), or null.
+    VoiManager* getVoiManager() const { return m_voiManager; }
+    void setVoiManager(VoiManager* manager) { m_voiManager = manager; }
+    /// An outside object that answers the image size in place of the pixel image (not owned).
+    class PixelProvider {
+    public:
+        virtual ~PixelProvider() = default;
+        /// Width and height at the rotation; false when it cannot tell.
+        virtual bool getSize(int rotation, int& width, int& height) const = 0;
+    };
+    PixelProvider* getPixelProvider() const { return m_pixelProvider; }
+    void setPixelProvider(PixelProvider* provider) { m_pixelProvider = provider; }
 
     // Display state. The setters act on the record, its frames and its linked image and
     // report whether a pixel image changed.
@@ -333,6 +439,9 @@ private:
         int viewBoxHeight = 0;
     };
 
+    int compareAlongNormal(const ImageInfo& other, bool zDescending, bool xDescending,
+                           bool yDescending) const;
+    void pairStoredPhases();
     void deleteFrames();
     /// The frame records as full copies of the source's, without pixel images.
     void copyFrameRecords(const ImageInfo& source);
@@ -362,7 +471,7 @@ private:
     bool m_thinSlice;
     std::uint8_t m_skipModalityLut;
     std::string m_dicomPath;
-    std::string m_jpegPath;
+    std::string m_renderedFilePath;
     std::string m_annotationPath;
     int m_headerMode = kFileHeaderMode;
     ImageInfo* m_linkedImage = nullptr;
@@ -436,6 +545,13 @@ private:
     double m_acquisitionTime = 0;
     bool m_createImageOption = true;
     double m_positionTolerance = 0.001;
+    int m_storedWidth = 0;
+    int m_storedHeight = 0;
+    VoiManager* m_voiManager = nullptr;
+    PixelProvider* m_pixelProvider = nullptr;
+    std::vector<UltrasoundRegion> m_ultrasoundRegions;
+    bool m_qlvPaired = false;
+    bool m_newSeriesCopy = false;
 };
 
 /// Splits the text at the separator and reads each piece, white space trimmed, as a whole

@@ -1,5 +1,6 @@
 // Where an image lies in its stack, for ordering and cutting series.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "records/ImageInfo.h"
@@ -77,18 +78,42 @@ bool ImageInfo::compareSlicePosition(const ImageInfo& other, int attribute, int&
     return true;
 }
 
-bool ImageInfo::orientationDiffers(const ImageInfo& other, double accuracy) const {
-    const bool mine = hasOrientation();
-    const bool theirs = other.hasOrientation();
-    if (mine != theirs)
+namespace {
+
+/// Whether two records differ in a header value that either may lack: when exactly one holds
+/// it, or any of the coordinates that values gives differ by more than the tolerance.
+template <typename Has, typename Values>
+bool headerValuesDiffer(const ImageInfo& a, const ImageInfo& b, Has has, Values values, double tolerance) {
+    const bool mine = (a.*has)();
+    if (mine != (b.*has)())
         return true;
     if (!mine)
         return false;
-    const ImageHeader& a = *getHeader();
-    const ImageHeader& b = *other.getHeader();
-    for (int i = 0; i < 3; ++i)
-        if (std::fabs(a.rowDirection[i] - b.rowDirection[i]) > accuracy ||
-            std::fabs(a.columnDirection[i] - b.columnDirection[i]) > accuracy)
+    const auto first = values(*a.getHeader());
+    const auto second = values(*b.getHeader());
+    for (std::size_t i = 0; i < first.size(); ++i)
+        if (std::fabs(first[i] - second[i]) > tolerance)
             return true;
     return false;
+}
+
+} // namespace
+
+bool ImageInfo::orientationDiffers(const ImageInfo& other, double accuracy) const {
+    return headerValuesDiffer(
+        *this, other, &ImageInfo::hasOrientation,
+        [](const ImageHeader& h) {
+            return std::array<double, 6>{h.rowDirection[0],    h.rowDirection[1],    h.rowDirection[2],
+                                         h.columnDirection[0], h.columnDirection[1], h.columnDirection[2]};
+        },
+        accuracy);
+}
+
+bool ImageInfo::positionDiffers(const ImageInfo& other, double tolerance) const {
+    return headerValuesDiffer(
+        *this, other, &ImageInfo::hasImagePosition,
+        [](const ImageHeader& h) {
+            return std::array<double, 3>{h.position[0], h.position[1], h.position[2]};
+        },
+        tolerance);
 }

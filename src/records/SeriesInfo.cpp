@@ -1,5 +1,7 @@
 #include "records/SeriesInfo.h"
 
+#include "records/ImageAnnotations.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -430,4 +432,25 @@ void SeriesInfo::restoreNumber() {
 void SeriesInfo::setAnnotationMark(bool mark) {
     m_annotationMark = mark;
     setValue(SeriesColumn::AnnotationMark, mark ? util::getMessage(857) : std::string());
+}
+
+ImageAnnotationObject* SeriesInfo::getPhaseAnnotation(const std::string& phase) const {
+    std::lock_guard<std::mutex> lock(m_phaseLock);
+    if (phase == "qlv_ed")
+        return m_phaseED.get();
+    if (phase == "qlv_es")
+        return m_phaseES.get();
+    return nullptr;
+}
+
+void SeriesInfo::setPhaseAnnotation(const ImageAnnotationObject& annotation, const std::string& phase,
+                                    ImageInfo* image) {
+    if (phase != "qlv_ed" && phase != "qlv_es")
+        return;
+    std::lock_guard<std::mutex> lock(m_phaseLock);
+    auto& entry = phase == "qlv_ed" ? m_phaseED : m_phaseES;
+    entry = annotation.clone();
+    entry->measure(image);
+    if (ImageQlvTrace* trace = entry->asQlvTrace())
+        trace->setSeriesCopy(true);
 }

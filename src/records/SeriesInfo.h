@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "records/TreeItem.h"
 
 class ImageInfo;
+class ImageAnnotationObject;
 class StudyInfo;
 
 /// The series level of the study tree: 23 text columns under the owning study, and the series'
@@ -84,6 +86,14 @@ public:
     bool hasAnnotationMark() const { return m_annotationMark; }
     void setImageCountFixed(bool fixed) { m_imageCountFixed = fixed; }
 
+    /// The series' copy of its left-ventricle outline of a phase ("qlv_ed", "qlv_es"); null when
+    /// it has none and for other names.
+    ImageAnnotationObject* getPhaseAnnotation(const std::string& phase) const;
+    /// Replaces the phase's copy by a copy of the outline, measured on the image and marked as
+    /// the series' copy; other names are ignored.
+    void setPhaseAnnotation(const ImageAnnotationObject& annotation, const std::string& phase,
+                            ImageInfo* image);
+
     DisplayProfile* getProfile() const { return m_profile.get(); }
     /// Takes ownership; the images are handed the new profile.
     void setProfile(std::unique_ptr<DisplayProfile> profile);
@@ -128,4 +138,7 @@ private:
     std::unique_ptr<DisplayProfile> m_profile;
     bool m_annotationMark = false;
     bool m_imageCountFixed = false;
+    mutable std::mutex m_phaseLock;
+    std::unique_ptr<ImageAnnotationObject> m_phaseED;
+    std::unique_ptr<ImageAnnotationObject> m_phaseES;
 };

@@ -11,7 +11,8 @@ TEST(GalleryTest, WritesAScreenshotOfEveryControl) {
     kytest::TempDir dir;
     const auto result = kytest::run({kytest::toolPath("controls-gallery"), "--out", dir.path()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    for (const char* name : {"buttons", "progress", "inputs", "splitter"}) {
+    for (const char* name :
+         {"buttons", "progress", "inputs", "splitter", "studylist", "menu1", "menu2", "menu3", "toolbar"}) {
         QImage shot(QString::fromStdString(dir.file(std::string(name) + ".png")));
         ASSERT_FALSE(shot.isNull()) << name;
         EXPECT_GT(shot.width(), 50) << name;

@@ -43,8 +43,8 @@ protected:
         item->setValue(0x0028, 0x3006, "OW", data, sizeof data);
         file->SFElementSet::copyFrom(set, false);
         image->setDicom(file);
-        dynamic_cast<TestAnnotationSet*>(image->getAnnotation(true))->names = {"line"};
-        dynamic_cast<TestPerfusionRois*>(image->getPerfusionROItation(true))->names = {"roi"};
+        dynamic_cast<TestAnnotationSet*>(image->getAnnotation(true))->add("line");
+        dynamic_cast<TestPerfusionRois*>(image->getPerfusionROItation(true))->add("circle");
         image->setInvert(true);
         image->setRotation(90, true);
         return image;
@@ -70,10 +70,10 @@ TEST_F(ImageMembersTest, CopiesOwnTheirPartsAndShareTheFile) {
         EXPECT_NE(copy.getVoiLutList(), source->getVoiLutList());
         EXPECT_NE(copy.getVoiLutControl(), nullptr);
         ASSERT_NE(copy.getAnnotation(false), nullptr);
-        EXPECT_EQ(dynamic_cast<TestAnnotationSet*>(copy.getAnnotation(false))->names,
+        EXPECT_EQ(dynamic_cast<TestAnnotationSet*>(copy.getAnnotation(false))->typeNames(),
                   std::vector<std::string>{"line"});
-        EXPECT_EQ(dynamic_cast<TestPerfusionRois*>(copy.getPerfusionROItation(false))->names,
-                  std::vector<std::string>{"roi"});
+        EXPECT_EQ(dynamic_cast<TestPerfusionRois*>(copy.getPerfusionROItation(false))->typeNames(),
+                  std::vector<std::string>{"circle"});
         EXPECT_TRUE(copy.isInverted());
         EXPECT_EQ(copy.getRotation(), 90);
         EXPECT_TRUE(copy.isMirrored());

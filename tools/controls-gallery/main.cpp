@@ -7,20 +7,31 @@
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "controls/CButtonEx.h"
 #include "controls/CComboEx.h"
+#include "controls/CCoolMenu.h"
 #include "controls/CEditEx.h"
+#include "controls/CListCtrlEx.h"
 #include "controls/CProgressBarEx.h"
+#include "controls/ControlBitmaps.h"
 #include "controls/FontFaceCombo.h"
 #include "controls/Splitter2Wnd.h"
+#include "controls/ToolBarEx.h"
+#include "core/desktop/BitmapResources.h"
+#include "core/desktop/ToolBarResources.h"
+#include "platform/gfx/BmpFile.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/QtMenu.h"
+#include "records/StudyInfo.h"
 
 namespace gfx = platform::gfx;
 
@@ -143,6 +154,120 @@ QWidget* splitter() {
     return frame;
 }
 
+// The gallery's toolbar: commands 32771 to 32774 (a separator after the second) with 20 x 20
+// pictures on the light grey that toolbar bitmaps leave transparent.
+constexpr int kGalleryToolBar = 128;
+constexpr unsigned kOpen = 32771, kPrint = 32772, kGrid = 32773, kFind = 32774;
+
+void registerGalleryToolBar() {
+    static const std::vector<std::uint8_t> bmp = [] {
+        gfx::Bitmap strip(80, 20, gfx::makeRgb(192, 192, 192));
+        const gfx::ColorRef colours[] = {gfx::makeRgb(40, 120, 200), gfx::makeRgb(200, 60, 40),
+                                         gfx::makeRgb(30, 150, 60), gfx::makeRgb(120, 60, 160)};
+        for (int i = 0; i < 4; ++i) {
+            const gfx::Bitmap icon = circleIcon(colours[i]);
+            for (int y = 0; y < 16; ++y) {
+                for (int x = 0; x < 16; ++x) {
+                    if (icon.row(y)[x] >> 24) {
+                        strip.setPixel(i * 20 + 2 + x, 2 + y, gfx::fromPixel(icon.row(y)[x]));
+                    }
+                }
+            }
+        }
+        return gfx::encodeBmp24(strip);
+    }();
+    registerBitmapResource(kGalleryToolBar, bmp);
+    registerToolBarResource(kGalleryToolBar, {20, 20, {kOpen, kPrint, 0, kGrid, kFind}});
+}
+
+// 1,000 studies of 60 patients, shown newest first with three numbered sort keys.
+QWidget* studyList() {
+    static const auto studies = [] {
+        std::vector<std::unique_ptr<StudyInfo>> list;
+        const char* modalities[] = {"CT", "MR", "CR", "US"};
+        for (int i = 0; i < 1000; ++i) {
+            auto study = std::make_unique<StudyInfo>(kSourceImageServer);
+            const int patient = (i * 37) % 60;
+            study->setValue(StudyColumn::PatientId, "P" + std::to_string(100000 + patient));
+            study->setValue(StudyColumn::ViewName, patient % 2
+                                                       ? "\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E"
+                                                       : "SUZUKI^HANAKO");
+            study->setValue(StudyColumn::Sex, patient % 2 ? "M" : "F");
+            study->setValue(StudyColumn::StudyDateReceived,
+                            "2024" + std::to_string(1001 + i % 300).substr(0, 4));
+            study->setValue(StudyColumn::StudyTimeReceived, "101500");
+            study->deriveDateTime();
+            study->setValue(StudyColumn::Modality, modalities[i % 4]);
+            study->setValue(StudyColumn::ImageCount, std::to_string(20 + i % 300));
+            list.push_back(std::move(study));
+        }
+        return list;
+    }();
+    auto* frame = new QWidget;
+    frame->resize(900, 360);
+    auto* list = new CListCtrlEx(StudyInfo::getColumnTable(), frame);
+    list->create(frame, QRect(0, 0, 900, 360), 1000, true, true);
+    list->setHeaderImageList(kSortMarkBitmap, 12, gfx::makeRgb(192, 192, 192));
+    list->setColumns("PATIENT_ID,VIEW_NAME,SEX,STUDY_DATETIME,IMAGE_COUNT,MODALITY",
+                     "-STUDY_DATETIME,PATIENT_ID,MODALITY", {"Study.Index"});
+    for (int i = 0; i < static_cast<int>(studies.size()); ++i) {
+        list->insertItem(i, std::to_string(i + 1), studies[i].get());
+    }
+    list->sort();
+    list->selectRow(2);
+    return frame;
+}
+
+// The main window's file menu with icons, a check, a disabled and a default command.
+std::shared_ptr<platform::desktop::Menu> fileMenu() {
+    namespace desktop = platform::desktop;
+    auto menu = std::make_shared<desktop::Menu>();
+    menu->appendCommand(kOpen, "&Open...\tCtrl+O", desktop::MFS_DEFAULT);
+    menu->appendCommand(kPrint, "&Print\tCtrl+P");
+    menu->appendSeparator();
+    menu->appendCommand(kGrid, "Show &grid", desktop::MFS_CHECKED);
+    menu->appendCommand(32780, "&Keep aspect", desktop::MFS_CHECKED);
+    menu->appendCommand(kFind, "&Find studies\tF3", desktop::MFS_GRAYED);
+    menu->appendSeparator();
+    menu->appendPopup("&Recent").appendCommand(32790, "1 study.uidl");
+    menu->appendCommand(32791, "E&xit");
+    return menu;
+}
+
+// The icon menus serve their popups until the program ends its Qt application.
+std::vector<std::unique_ptr<CCoolMenu>>& coolMenus() {
+    static std::vector<std::unique_ptr<CCoolMenu>> menus;
+    return menus;
+}
+
+// An icon menu at a size, its second command selected.
+QWidget* iconMenu(int size) {
+    registerGalleryToolBar();
+    auto& cool = coolMenus();
+    cool.push_back(std::make_unique<CCoolMenu>());
+    cool.back()->initialize(size, kCheckMarkBitmap, false);
+    cool.back()->loadToolBar(kGalleryToolBar);
+    auto* popup = new platform::ui::QtMenu(fileMenu());
+    cool.back()->attach(popup);
+    popup->popup(QPoint(0, 0));
+    popup->setActiveAction(popup->actions().at(1));
+    return popup;
+}
+
+QWidget* toolbar() {
+    static std::unique_ptr<ToolBarEx> bar; // its buttons go with the dialog
+    registerGalleryToolBar();
+    auto* dialog = new QWidget;
+    dialog->resize(420, 32);
+    auto* edit = new QLineEdit(dialog);
+    edit->setText("P100042");
+    bar = std::make_unique<ToolBarEx>(0, nullptr, 3);
+    bar->loadButtons(kGalleryToolBar, nullptr, nullptr);
+    bar->addControl(edit, 2000, true);
+    bar->create(dialog, 1100, QRect(2, 2, 416, 28), true);
+    return dialog;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -157,16 +282,26 @@ int main(int argc, char** argv) {
                 qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     }
     platform::ui::Application app(argc, argv);
-    const Shots shots = {
-        {"buttons", buttons()}, {"progress", progressBars()}, {"inputs", inputs()}, {"splitter", splitter()}};
+    const Shots shots = {{"buttons", buttons()},   {"progress", progressBars()}, {"inputs", inputs()},
+                         {"splitter", splitter()}, {"studylist", studyList()},   {"menu1", iconMenu(1)},
+                         {"menu2", iconMenu(2)},   {"menu3", iconMenu(3)},       {"toolbar", toolbar()}};
     if (out.isEmpty()) {
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         for (const auto& [name, widget] : shots) {
-            layout->addWidget(widget);
+            if (!qobject_cast<QMenu*>(widget)) {
+                layout->addWidget(widget);
+            }
         }
         window.show();
-        return app.exec();
+        const int code = app.exec();
+        for (const auto& [name, widget] : shots) {
+            if (qobject_cast<QMenu*>(widget)) {
+                delete widget;
+            }
+        }
+        coolMenus().clear();
+        return code;
     }
     QDir().mkpath(out);
     int failed = 0;
@@ -180,5 +315,6 @@ int main(int argc, char** argv) {
         }
         delete widget;
     }
+    coolMenus().clear();
     return failed == 0 ? 0 : 1;
 }

@@ -20,6 +20,7 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
     registerProfileFunctions(*this);
     registerStudyTemplates(*this);
     registerDatabaseTemplates(*this);
+    registerImagePathFunction(*this);
 }
 
 void ZubServer::addFunction(const std::string& name, Function function) {

@@ -69,5 +69,6 @@ void registerBasicFunctions(ZubServer& server);
 void registerProfileFunctions(ZubServer& server);
 void registerStudyTemplates(ZubServer& server);
 void registerDatabaseTemplates(ZubServer& server);
+void registerImagePathFunction(ZubServer& server);
 
 } // namespace zub

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/Color.h"
 #include "platform/gfx/WinTypes.h"
 
 // Services of the desktop the program runs on. The user interface installs back ends on its
@@ -19,6 +20,13 @@ public:
     virtual std::vector<gfx::RECT> monitors() const = 0;
     /// Dots per inch of the screen.
     virtual int dpi() const = 0;
+    /// Bits per pixel of the screen; screens here are true colour unless a back end says not.
+    virtual int bitsPerPixel() const { return 24; }
+    /// The colours the system keeps for itself in an 8-bit palette (NUMCOLORS); -1 on a
+    /// true-colour screen.
+    virtual int systemColorCount() const { return -1; }
+    /// The system palette of an 8-bit screen, entry by entry; empty otherwise.
+    virtual std::vector<gfx::ColorRef> systemPalette() const { return {}; }
 };
 
 /// The clipboard's text.

@@ -59,4 +59,13 @@ private:
     std::vector<MenuItem> m_items;
 };
 
+/// The command-UI update: a handler that knows a command enables, disables or checks its entry
+/// by the item's state bits (MFS_GRAYED, MFS_CHECKED).
+class CommandUpdater {
+public:
+    virtual ~CommandUpdater() = default;
+    /// Updates the entry of the command; false when no handler knows it (the entry stays).
+    virtual bool updateCommand(unsigned commandId, MenuItem& item) = 0;
+};
+
 } // namespace platform::desktop

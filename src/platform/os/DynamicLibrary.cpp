@@ -3,6 +3,7 @@
 #include "platform/os/System.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +92,42 @@ void* findLoadedLibrary(const std::string& name) {
         ::dlclose(handle);
     }
     return handle;
+}
+
+namespace {
+
+// True when only this user (or root) can change the entry.
+bool isPrivate(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+           (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+void* loadPrivateLibrary(const std::string& absolutePath, std::string* refusal) {
+    const auto refuse = [refusal](const char* why) {
+        if (refusal) {
+            *refusal = why;
+        }
+        return nullptr;
+    };
+    if (refusal) {
+        refusal->clear();
+    }
+    const size_t slash = absolutePath.rfind('/');
+    if (absolutePath.empty() || absolutePath[0] != '/' || slash == std::string::npos) {
+        return refuse("library path is not absolute");
+    }
+    struct stat st {};
+    if (::stat(absolutePath.c_str(), &st) != 0) {
+        return nullptr;
+    }
+    const std::string folder = slash == 0 ? "/" : absolutePath.substr(0, slash);
+    if (!isPrivate(absolutePath) || !isPrivate(folder)) {
+        return refuse("library or its folder can be changed by other users; not loaded");
+    }
+    return ::dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 } // namespace platform

@@ -15,4 +15,8 @@ bool freeLibrary(void* library);
 /// The library of that name when it is already loaded in this process (not loading it), else
 /// null. An empty name stands for the program itself. platform::modulePath gives its file.
 void* findLoadedLibrary(const std::string& name);
+/// Loads a library by absolute path only when no other user could have put it there: the file
+/// and its folder belong to this user or root and neither is writable by group or others.
+/// Null otherwise (refusal then says why) or when it cannot be loaded (refusal stays empty).
+void* loadPrivateLibrary(const std::string& absolutePath, std::string* refusal = nullptr);
 } // namespace platform

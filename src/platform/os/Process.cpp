@@ -216,6 +216,27 @@ std::unique_ptr<Process> Process::start(const std::string& program, const std::s
     if (args.empty()) {
         args.push_back(path);
     }
+    return spawn(path, args, commandLine, "", options);
+}
+
+std::unique_ptr<Process> Process::start(const std::string& program, const std::vector<std::string>& argv,
+                                        const std::string& workingFolder, const Options& options) {
+    const std::string path = resolveProgramPath(program);
+    if (path.empty() || argv.empty()) {
+        errno = path.empty() ? ENOENT : EINVAL;
+        return nullptr;
+    }
+    // The sibling programs read their command line as the starter wrote it.
+    std::string commandLine;
+    for (const std::string& arg : argv) {
+        commandLine += (commandLine.empty() ? "" : " ") + quoteArgument(arg);
+    }
+    return spawn(path, argv, commandLine, workingFolder, options);
+}
+
+std::unique_ptr<Process> Process::spawn(const std::string& path, std::vector<std::string> args,
+                                        const std::string& commandLine, const std::string& workingFolder,
+                                        const Options& options) {
     int idle[2] = {-1, -1};
     if (options.watchInputIdle && ::pipe2(idle, O_CLOEXEC) != 0) {
         return nullptr;
@@ -227,6 +248,9 @@ std::unique_ptr<Process> Process::start(const std::string& program, const std::s
         posix_spawn_file_actions_addclosefrom_np(&actions, kIdleFd + 1);
     } else {
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    }
+    if (!workingFolder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     }
     std::vector<std::string> env = childEnvironment(commandLine, options.showCommand, options.watchInputIdle);
     auto argv = pointers(args);
@@ -249,6 +273,22 @@ std::unique_ptr<Process> Process::start(const std::string& program, const std::s
     process->m_pidFd = pidfdOpen(pid);
     process->m_idleFd = idle[0];
     return process;
+}
+
+std::string findProgramOnPath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) {
+        return resolveProgramPath(name);
+    }
+    const char* pathList = std::getenv("PATH");
+    std::istringstream folders(pathList ? pathList : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        if (isExecutableFile(candidate)) {
+            return candidate;
+        }
+    }
+    return "";
 }
 
 Process::~Process() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -28,6 +29,10 @@ public:
     /// line text, whose first argument names the program. Null with errno set on failure.
     static std::unique_ptr<Process> start(const std::string& program, const std::string& commandLine,
                                           const Options& options);
+    /// Starts program with the argument vector as it stands (argv[0] included), in the working
+    /// folder (the caller's when empty). Null with errno set on failure.
+    static std::unique_ptr<Process> start(const std::string& program, const std::vector<std::string>& argv,
+                                          const std::string& workingFolder, const Options& options);
 
     pid_t pid() const { return m_pid; }
 
@@ -42,6 +47,9 @@ public:
 
 private:
     Process() = default;
+    static std::unique_ptr<Process> spawn(const std::string& path, std::vector<std::string> args,
+                                          const std::string& commandLine, const std::string& workingFolder,
+                                          const Options& options);
     pid_t m_pid = -1;
     int m_pidFd = -1;
     int m_idleFd = -1;
@@ -52,6 +60,9 @@ private:
 /// Resolves the path of a program to start: "\" becomes "/", and "x.exe" falls back to "x"
 /// when only that exists. Empty when no executable file is found.
 std::string resolveProgramPath(const std::string& program);
+/// The executable file of that name in a folder of PATH, as a shell would find it; empty when
+/// none.
+std::string findProgramOnPath(const std::string& name);
 
 /// A watch on a running process (not necessarily our child), taken before asking it to end so
 /// that a reused process id cannot mislead the wait.
