@@ -146,20 +146,6 @@ std::size_t ZubImage::bufferSize() const {
     return m_pixels ? m_pixels->getCount() : 0;
 }
 
-util::IBufferObject* ZubImage::pixelBuffer(bool raw) {
-    if (!m_pixels || m_pixels->getCount() == 0) {
-        return nullptr;
-    }
-    if (raw) {
-        return m_pixels.get();
-    }
-    if (m_filterType == 0 && m_filteredWith != 0) {
-        m_filtered.reset();
-        m_filteredWith = 0;
-    }
-    return m_filtered && m_filteredWith != 0 ? m_filtered.get() : m_pixels.get();
-}
-
 void ZubImage::setGeometry(platform::gfx::Size size, int samplesPerPixel, int bitsStored, int bitsAllocated,
                            bool isSigned, bool monochrome1) {
     if (size.cx < 1 || size.cy < 1 || bitsAllocated < 1 || bitsAllocated > 16 || bitsStored < 1 ||
@@ -304,10 +290,14 @@ bool ZubImage::setWindowFunction(int function) {
     return store(m_windowFunction, function);
 }
 
+// Threshold, mask, inversion, palette and colour map change what the kept bitmap shows, so
+// they drop it; the window and the LUTs leave it, as drawing at one size promises.
 bool ZubImage::setThreshold(bool enabled, double value) {
     const bool changed = m_thresholdEnabled != enabled || m_threshold != value;
     m_thresholdEnabled = enabled;
     m_threshold = value;
+    if (changed)
+        invalidateRender();
     return changed;
 }
 
@@ -315,20 +305,29 @@ bool ZubImage::setMask(bool enabled, int value) {
     const bool changed = m_maskEnabled != enabled || m_maskValue != value;
     m_maskEnabled = enabled;
     m_maskValue = value;
+    if (changed)
+        invalidateRender();
     return changed;
 }
 
 bool ZubImage::setInvert(bool invert) {
-    return store(m_invert, invert);
+    const bool changed = store(m_invert, invert);
+    if (changed)
+        invalidateRender();
+    return changed;
 }
 
 bool ZubImage::setPalette(const PaletteTable* palette) {
     m_palette = palette;
+    invalidateRender();
     return true;
 }
 
 bool ZubImage::setColorMap(const ColorRangeMap* map) {
-    return store(m_colorMap, map);
+    const bool changed = store(m_colorMap, map);
+    if (changed)
+        invalidateRender();
+    return changed;
 }
 
 bool ZubImage::setVoiLut(const OpacityData* lut) {

@@ -23,6 +23,9 @@ class ColorRangeMap;
 class ValueHistogram;
 class RealWorldValueCache;
 struct RegionValueStats;
+namespace platform::gfx {
+class Dc;
+}
 namespace util {
 class SyncDataBuffer;
 } // namespace util
@@ -41,6 +44,9 @@ public:
     public:
         virtual ~WindowingTable() = default;
         std::vector<std::uint8_t> table;
+        /// The table spread over every value a stored sample can hold (256 or 65536 entries),
+        /// so that the plain render reads one entry per pixel without range checks.
+        std::vector<std::uint8_t> byStored;
     };
 
     ZubImage(std::string name, int creationCode);
@@ -77,8 +83,50 @@ public:
     /// A new image of the same kind: with shared the buffers use this image's storage (which
     /// must outlive the clone), else they hold copies.
     virtual std::unique_ptr<ZubImage> clone(bool shared) const = 0;
-    /// The pixel buffer (raw), or the filtered one when a filter is chosen; null without pixels.
-    virtual util::IBufferObject* pixelBuffer(bool raw = true);
+    /// The pixel buffer (raw), or, with raw clear, the filtered one when a filter is chosen,
+    /// brought up to date first; null without pixels.
+    virtual util::IBufferObject* pixelBuffer(bool raw = true) = 0;
+    /// Fills the zoom cache with the image resampled to width × height (kernel by type); the
+    /// size alone keys it. False without pixels.
+    virtual bool buildZoomCache(double zoom, int width, int height, int type) = 0;
+    /// Fills the secondary (fitted) image, every call; false without pixels.
+    virtual bool buildSecondary(double zoom, int width, int height, int type) = 0;
+    /// Renders rows of 8-bit grey or 24-bit colour DIB pixels into target (of the zoom cache when
+    /// valid, of the secondary image with fromSecondary), the overlays burned in at the angle;
+    /// mirror mirrors the rows; a non-empty rect limits the pixels written. False when nothing
+    /// can be rendered (no source, window width 0 or not finite, an attached target of another
+    /// size).
+    virtual bool renderToDIB(util::SyncDataBuffer& target, bool fromSecondary, int overlayAngle, bool mirror,
+                             const platform::gfx::RECT& rect) = 0;
+    /// Renders the whole image as 12-bit grey values in 16-bit elements.
+    virtual bool render12bit(util::SyncDataBuffer& target, int overlayAngle, bool mirror) = 0;
+    /// Turns the stored pixels clockwise by 90, 180 or 270 degrees, then mirrors them left to
+    /// right when mirror; width and height swap for 90 and 270. Other angles change nothing.
+    virtual void flipRotate(int angle, bool mirror) = 0;
+    /// Flips the stored pixels and toggles the flip marks.
+    void flip(bool horizontal, bool vertical);
+    bool isFlippedHorizontally() const { return m_flippedH; }
+    bool isFlippedVertically() const { return m_flippedV; }
+    /// Draws the overlay planes into rendered rows (clip right and bottom exclusive); scale maps
+    /// image pixels to the rows of a source of another size.
+    void burnOverlays(std::uint8_t* rows, int stride, int samples, const platform::gfx::RECT& clip, int angle,
+                      bool mirror, double scaleX = 1.0, double scaleY = 1.0) const;
+    void burnOverlays(std::uint16_t* rows, int stride, int samples, const platform::gfx::RECT& clip,
+                      int angle, bool mirror) const;
+    /// The palette's colour table (reversed when inverted) while a palette and no colour map is
+    /// set; else null.
+    const platform::gfx::RGBQUAD* getPaletteTable() const;
+    /// The description of the image's render: info updated when given, else a new one.
+    std::unique_ptr<platform::gfx::BITMAPINFO> makeBitmapInfo(std::unique_ptr<platform::gfx::BITMAPINFO> info,
+                                                              int width, int height, int bits,
+                                                              int samples) const;
+    /// Paints the image fitted into the box, centred, from a bitmap of at most maximum pixels a
+    /// side (a negative maximum: the box's larger side) that it keeps until the maximum changes
+    /// or a setter drops it. Runs under the image lock.
+    void drawToDC(platform::gfx::Dc* dc, int x, int y, int boxWidth, int boxHeight, int maximum,
+                  bool highQuality);
+    /// Samples per pixel of the last renderToDIB output.
+    int lastRenderSamples() const { return m_lastRenderSamples; }
     /// Takes size and geometry from source and display state, then copies pixels (and values)
     /// into new buffers of its own. The caller keeps both byte buffers.
     virtual void copyFrom(platform::gfx::Size size, const ZubImage& source,
@@ -109,6 +157,8 @@ public:
 
     /// Drops the bitmap drawToDC keeps, so that the next draw renders the current state.
     void invalidateRender();
+    /// Whether drawToDC keeps a bitmap it will draw again without rendering.
+    bool hasKeptBitmap() const { return m_drawInfo != nullptr; }
 
     // Region statistics.
     /// Counts the stored values inside a shape into the histogram, per sample channel: kind 0
@@ -229,6 +279,7 @@ public:
     bool setColorMap(const ColorRangeMap* map);
     bool setVoiLut(const OpacityData* lut);
     bool setOutputLut(const OpacityData* lut);
+    bool setFilter(int filter);
     bool setRescaleSlope(double slope);
     bool setRescaleOffset(double offset);
     bool setValueFactor(double factor);
@@ -265,6 +316,8 @@ public:
     const PaletteTable* palette() const { return m_palette; }
     int filterType() const { return m_filterType; }
     int overlayDrawingMode() const { return m_overlayDrawingMode; }
+    /// 0 burns no overlay, 1 graphics planes only, 2 region-of-interest planes only, else all.
+    void setOverlayDrawingMode(int mode) { m_overlayDrawingMode = mode; }
     util::IBufferObject* valueBuffer() const { return m_values.get(); }
 
 protected:
@@ -273,6 +326,30 @@ protected:
     bool collectPolygon(std::vector<double>& values, std::int32_t& count, double& sum, double& peak,
                         const std::vector<platform::gfx::Point>& vertices, platform::gfx::Point offset,
                         int peakKind, int r, int n, double factor);
+    /// The integers every render derives from the window.
+    struct RenderWindow {
+        double w = 0;
+        double c = 0;
+        std::int64_t low = 0;
+        std::int64_t width = 0;
+        /// 0 at or below low, top at or above low + width, else (v - low) × top / width.
+        int linear(std::int64_t v, int top) const;
+        /// top / (exp((v - c) × -4 / w) + 1), truncated.
+        int sigmoid(double v, double top) const;
+    };
+    /// The window in stored units; false for a width of 0 (or not finite) or a zero value scale.
+    bool deriveWindow(RenderWindow& window) const;
+    /// The threshold and mask value in stored units, the kind's fallback when out of range.
+    void storedBlanking(std::int32_t& threshold, std::int32_t& mask) const;
+    /// Whether the VOI LUT is looked up with modality values (rescaled or signed 16-bit data).
+    bool voiInputIsModality() const;
+    /// The VOI LUT's output for a stored value.
+    int voiValue(std::int32_t stored) const;
+    /// Writes every entry of the windowing table for the window.
+    void fillWindowingTable(const RenderWindow& window);
+    template <typename E>
+    void burnOverlayPlanes(E* rows, int stride, int samples, const platform::gfx::RECT& clip, int angle,
+                           bool mirror, double scaleX, double scaleY) const;
     /// Copies every display field of source.
     void copyDisplayFields(const ZubImage& source);
     /// The kind's buffer factory: a new buffer of count elements named after the image.

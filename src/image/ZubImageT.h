@@ -20,6 +20,13 @@ public:
     double pixelValue(int x, int y, int sample) override;
     double pixelValueFast(int x, int y, int sample) override;
     double pixelValueMean(int x, int y) override;
+    util::IBufferObject* pixelBuffer(bool raw = true) override;
+    bool buildZoomCache(double zoom, int width, int height, int type) override;
+    bool buildSecondary(double zoom, int width, int height, int type) override;
+    bool renderToDIB(util::SyncDataBuffer& target, bool fromSecondary, int overlayAngle, bool mirror,
+                     const platform::gfx::RECT& rect) override;
+    bool render12bit(util::SyncDataBuffer& target, int overlayAngle, bool mirror) override;
+    void flipRotate(int angle, bool mirror) override;
     void loadCompressed(int decoderType, const std::uint8_t* data, std::size_t length, int photometric,
                         const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
                         int overlayBitPosition, bool maskToBitsStored) override;
@@ -43,6 +50,10 @@ private:
     /// extraction from the high bits, or masking to bits stored.
     void finishSamples(T* pixels, const ImageOverlay* overlay, int overlayBitPosition, bool maskToBitsStored);
     void takeOverlayBits(const T* pixels, const ImageOverlay& overlay, int overlayBitPosition);
+    /// One multi-sample pixel of the 8-bit kind: grey per sample, or the palette colour of their
+    /// mean.
+    void renderColourPixel(const T* in, std::uint8_t* px, const RenderWindow& window,
+                           const std::uint8_t* table);
 };
 
 using ZubImage8 = ZubImageT<std::uint8_t>;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/desktop/CBitmapEx.h"
 #include "core/files/LogWriter.h"
 #include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
@@ -211,4 +212,44 @@ TEST(ImageInfoLoadTest, YbrIsDecodedOnlyWhenTheDictionarySaysSo) {
             EXPECT_EQ(stored, (std::vector<std::uint8_t>{255, 128, 128}));
         }
     }
+}
+
+TEST(ImageInfoLoadTest, SyncingDisplayStateDropsKeptBitmaps) {
+    Record record({});
+    ASSERT_TRUE(record.image.loadImage(nullptr, nullptr, 0));
+    ImageInfo* frame = record.image.createFrame(1);
+    record.image.addFrame(frame);
+    frame->setPixelImage(record.image.getPixelImage()->clone(false));
+    for (ImageInfo* r : {&record.image, frame}) {
+        r->getPixelImage()->setWindow(256, 128);
+        r->getPixelImage()->drawToDC(nullptr, 0, 0, 10, 10, -1, false);
+        EXPECT_TRUE(r->getPixelImage()->hasKeptBitmap());
+    }
+    record.image.syncDisplayState(false);
+    EXPECT_TRUE(frame->getPixelImage()->hasKeptBitmap());
+    record.image.syncDisplayState(true);
+    EXPECT_FALSE(record.image.getPixelImage()->hasKeptBitmap());
+    EXPECT_FALSE(frame->getPixelImage()->hasKeptBitmap());
+}
+
+TEST(ImageInfoLoadTest, OverlaysAndBitmapFollowCopiesAndClear) {
+    ImageInfo source(nullptr, false, 0);
+    auto overlay = std::make_unique<ImageOverlay>();
+    overlay->setup("G", 1, 1, 2, 2, nullptr, 0);
+    source.getOverlays(true)->push_back(std::move(overlay));
+    source.setBitmap(new CBitmapEx(), true);
+    ImageInfo copy(nullptr, false, 0);
+    copy.copy(source, false);
+    ASSERT_NE(copy.getOverlays(false), nullptr);
+    EXPECT_EQ(copy.getOverlays(false)->size(), 1u);
+    EXPECT_NE(copy.getOverlays(false), source.getOverlays(false));
+    EXPECT_EQ(copy.getBitmap(), nullptr); // the bitmap is not copied
+    // A bitmap the record does not own survives its clear (ASan would report a double free).
+    CBitmapEx shared;
+    copy.setBitmap(&shared, false);
+    copy.clear();
+    EXPECT_EQ(copy.getBitmap(), nullptr);
+    EXPECT_EQ(copy.getOverlays(false), nullptr);
+    source.clear();
+    EXPECT_EQ(source.getBitmap(), nullptr);
 }

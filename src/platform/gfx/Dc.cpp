@@ -96,4 +96,32 @@ std::unique_ptr<Dc> createMemoryDc(Bitmap& surface) {
     return f(surface);
 }
 
+namespace {
+
+DibDcFactory& dibFactory() {
+    static DibDcFactory f;
+    return f;
+}
+
+} // namespace
+
+DibDcFactory setDibDcFactory(DibDcFactory f) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    std::swap(dibFactory(), f);
+    return f;
+}
+
+std::unique_ptr<Dc> createDibDc(const DibSurface& surface) {
+    DibDcFactory f;
+    {
+        std::lock_guard<std::mutex> lock(g_lock);
+        f = dibFactory();
+    }
+    if (!f || surface.bits == nullptr || surface.width <= 0 || surface.height <= 0 ||
+        (surface.bitCount != 8 && surface.bitCount != 16 && surface.bitCount != 24)) {
+        return nullptr;
+    }
+    return f(surface);
+}
+
 } // namespace platform::gfx

@@ -117,6 +117,23 @@ public:
     virtual void flush() = 0;
 };
 
+/// Rows of a device-independent bitmap that a Dc paints in place: 8-bit grey, 16-bit grey (a
+/// level is 257 times the 8-bit one) or 24-bit blue, green, red, top-down, stride bytes apart.
+struct DibSurface {
+    std::uint8_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    int bitCount = 0;
+};
+/// Makes a Dc over bitmap rows: the user interface installs the maker at start.
+using DibDcFactory = std::function<std::unique_ptr<Dc>(const DibSurface& surface)>;
+/// Installs the maker (an empty one removes it); returns the previous one.
+DibDcFactory setDibDcFactory(DibDcFactory factory);
+/// A Dc painting into the rows, which must outlive it. Null without a maker, for null rows or a
+/// depth other than 8, 16 and 24: drawing then fails, as GDI's does without a display.
+std::unique_ptr<Dc> createDibDc(const DibSurface& surface);
+
 /// Makes a memory Dc over a picture: the user interface installs the maker at start.
 using MemoryDcFactory = std::function<std::unique_ptr<Dc>(Bitmap& surface)>;
 /// Installs the maker (an empty one removes it); returns the previous one.

@@ -85,8 +85,28 @@ gfx::Bitmap toBitmap(const QImage& image) {
     return out;
 }
 
-PainterDc::PainterDc(gfx::Bitmap& surface) : m_surface(surface), m_image(wrapBitmap(surface)) {
+PainterDc::PainterDc(gfx::Bitmap& surface) : m_surface(&surface), m_image(wrapBitmap(surface)) {
     m_painter.begin(&m_image);
+    gfx::LOGFONT lf{};
+    setFont(lf);
+}
+
+namespace {
+
+QImage::Format dibFormat(int bitCount) {
+    return bitCount == 8    ? QImage::Format_Grayscale8
+           : bitCount == 16 ? QImage::Format_Grayscale16
+                            : QImage::Format_BGR888;
+}
+
+} // namespace
+
+PainterDc::PainterDc(const gfx::DibSurface& surface)
+    : m_surface(nullptr),
+      m_image(surface.bits, surface.width, surface.height, surface.stride, dibFormat(surface.bitCount)) {
+    m_painter.begin(&m_image);
+    m_painter.setRenderHint(QPainter::Antialiasing, false);
+    m_painter.setRenderHint(QPainter::TextAntialiasing, false);
     gfx::LOGFONT lf{};
     setFont(lf);
 }
@@ -96,12 +116,15 @@ PainterDc::~PainterDc() {
 }
 
 gfx::Size PainterDc::size() const {
-    return {m_surface.width(), m_surface.height()};
+    return {m_image.width(), m_image.height()};
 }
 
 void PainterDc::setFont(const gfx::LOGFONT& font) {
     m_logFont = font;
     m_font = toQFont(font);
+    if (!m_surface) {
+        m_font.setStyleStrategy(QFont::NoAntialias);
+    }
     m_metrics = QFontMetrics(m_font);
     m_painter.setFont(m_font);
 }
@@ -132,7 +155,7 @@ void PainterDc::setClipRect(const gfx::Rect& box) {
 }
 
 bool PainterDc::insideClip(int x, int y) const {
-    return x >= 0 && y >= 0 && x < m_surface.width() && y < m_surface.height() &&
+    return x >= 0 && y >= 0 && x < m_image.width() && y < m_image.height() &&
            (m_clip.isEmpty() || m_clip.contains({x, y}));
 }
 
@@ -143,12 +166,20 @@ void PainterDc::fillRect(const gfx::Rect& box, gfx::ColorRef color) {
 }
 
 gfx::ColorRef PainterDc::getPixel(int x, int y) const {
-    return m_surface.pixel(x, y);
+    if (!m_surface) {
+        if (x < 0 || y < 0 || x >= m_image.width() || y >= m_image.height()) {
+            return gfx::kInvalidColor;
+        }
+        const QColor c = m_image.pixelColor(x, y);
+        return gfx::makeRgb(static_cast<unsigned>(c.red()), static_cast<unsigned>(c.green()),
+                            static_cast<unsigned>(c.blue()));
+    }
+    return m_surface->pixel(x, y);
 }
 
 void PainterDc::setPixel(int x, int y, gfx::ColorRef color) {
     if (insideClip(x, y)) {
-        m_surface.row(y)[x] = gfx::toPixel(color);
+        plotColor(x, y, gfx::toPixel(color));
     }
 }
 
@@ -180,7 +211,7 @@ void PainterDc::plot(int x, int y, std::uint32_t pixel) {
     if (!insideClip(x, y)) {
         return;
     }
-    std::uint32_t& p = m_surface.row(y)[x];
+    std::uint32_t p = m_surface ? m_surface->row(y)[x] : m_image.pixelColor(x, y).rgb();
     switch (m_rop) {
     case gfx::R2_NOT:
         p = 0xFF000000u | ~p;
@@ -190,6 +221,15 @@ void PainterDc::plot(int x, int y, std::uint32_t pixel) {
         break;
     default:
         p = pixel;
+    }
+    plotColor(x, y, p);
+}
+
+void PainterDc::plotColor(int x, int y, std::uint32_t pixel) {
+    if (m_surface) {
+        m_surface->row(y)[x] = pixel;
+    } else {
+        m_image.setPixelColor(x, y, QColor::fromRgb(pixel));
     }
 }
 

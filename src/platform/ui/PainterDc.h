@@ -20,6 +20,9 @@ gfx::Bitmap toBitmap(const QImage& image);
 class PainterDc : public gfx::Dc {
 public:
     explicit PainterDc(gfx::Bitmap& surface);
+    /// Over bitmap rows (grey or 24-bit), painted without antialiasing so that every painted
+    /// pixel holds exactly the level drawn.
+    explicit PainterDc(const gfx::DibSurface& surface);
     ~PainterDc() override;
 
     gfx::Size size() const override;
@@ -51,9 +54,12 @@ public:
 private:
     bool insideClip(int x, int y) const;
     void plot(int x, int y, std::uint32_t pixel);
+    /// Stores a pixel word (0xFFRRGGBB) in the surface, whatever its format.
+    void plotColor(int x, int y, std::uint32_t pixel);
     void thinLine(gfx::Point a, gfx::Point b, std::uint32_t pixel);
 
-    gfx::Bitmap& m_surface;
+    /// The 32-bit picture painted into, null over DIB rows (reached through m_image).
+    gfx::Bitmap* m_surface;
     QImage m_image;
     QPainter m_painter;
     gfx::LOGFONT m_logFont{};

@@ -223,6 +223,7 @@ void installQtServices() {
     desktop::setCursors(std::make_shared<QtCursors>());
     gfx::setSystemColors(std::make_shared<PaletteColors>());
     gfx::setMemoryDcFactory([](gfx::Bitmap& surface) { return std::make_unique<PainterDc>(surface); });
+    gfx::setDibDcFactory([](const gfx::DibSurface& surface) { return std::make_unique<PainterDc>(surface); });
     gfx::setPictureDecoder(decodeWithQt);
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         setMessageBoxHandler(showMessageBox);
@@ -233,6 +234,7 @@ void removeQtServices() {
     setMessageBoxHandler({});
     gfx::setPictureDecoder({});
     gfx::setMemoryDcFactory({});
+    gfx::setDibDcFactory({});
     gfx::setSystemColors(nullptr);
     desktop::setCursors(nullptr);
     desktop::setClipboard(nullptr);
