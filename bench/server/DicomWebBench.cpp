@@ -66,8 +66,9 @@ void makeAndUpload(Study& study) {
 }
 
 Study& study() {
-    static Study* s = [] {
-        auto* made = new Study;
+    // Destroyed at exit, which stops the Orthanc server it started.
+    static const std::unique_ptr<Study> s = [] {
+        auto made = std::make_unique<Study>();
         made->orthanc = std::make_unique<kytest::OrthancServer>();
         makeAndUpload(*made);
         made->url = made->orthanc->url(std::string("/dicom-web/studies/") + kStudyUid);

@@ -25,21 +25,14 @@ template <typename T> std::int32_t histogramIndex(T value, std::int32_t range) {
 template <typename T>
 void countSpans(const T* pixels, int rowElements, int samples, std::int32_t range, const RegionUtil& region,
                 const Rect& bounds, ValueHistogram& histogram) {
-    std::vector<RegionUtil::Span> spans;
-    for (int y = bounds.top; y <= bounds.bottom; ++y) {
-        region.rowSpans(y, spans);
-        const T* row = pixels + static_cast<std::ptrdiff_t>(y) * rowElements;
-        for (const RegionUtil::Span& span : spans) {
-            const int from = std::max(span.left, bounds.left);
-            const int to = std::min(span.right - 1, bounds.right);
-            for (int x = from; x <= to; ++x)
-                for (int s = 0; s < samples; ++s) {
-                    const std::int32_t index = histogramIndex(row[x * samples + s], range);
-                    if (index >= 0)
-                        histogram.add(index, s);
-                }
+    region.forEachPixel(bounds, [&](int x, int y) {
+        const T* pixel = pixels + static_cast<std::ptrdiff_t>(y) * rowElements + x * samples;
+        for (int s = 0; s < samples; ++s) {
+            const std::int32_t index = histogramIndex(pixel[s], range);
+            if (index >= 0)
+                histogram.add(index, s);
         }
-    }
+    });
 }
 
 bool buildShape(RegionUtil& region, int kind, const Rect& rect, const std::vector<Point>& vertices, int angle,

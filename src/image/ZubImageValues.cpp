@@ -69,20 +69,6 @@ double discMeanWith(const SampleReader<T>& reader, int cx, int cy, int r, int n,
     return count > 0 ? sum / double(count) : 0;
 }
 
-/// Walks the pixels of a region inside bounds (both ends included), row by row.
-template <typename Visit> void forEachMember(const RegionUtil& region, const Rect& bounds, Visit&& visit) {
-    std::vector<RegionUtil::Span> spans;
-    for (int y = bounds.top; y <= bounds.bottom; ++y) {
-        region.rowSpans(y, spans);
-        for (const RegionUtil::Span& span : spans) {
-            const int from = std::max(span.left, bounds.left);
-            const int to = std::min(span.right - 1, bounds.right);
-            for (int x = from; x <= to; ++x)
-                visit(x, y);
-        }
-    }
-}
-
 /// Pixels of the region outside the image within bounds: counted, never read.
 long long countOutsideImage(const RegionUtil& region, const Rect& bounds, int width, int height) {
     long long count = 0;
@@ -330,7 +316,7 @@ bool ZubImage::accumulateEllipseValues(const RegionUtil::Box& ellipse, int angle
         Collector collector(*this, stats.values, stats.count, stats.sum, !m_realWorldMappings.empty());
         collector.startFrom(stats.maximum, stats.maximumX, stats.maximumY, true);
         // Pixels beside the image have no value: they are left out, not read as the outside value.
-        forEachMember(region, insideImage(region.getBounds(), m_width, m_height), [&](int x, int y) {
+        region.forEachPixel(insideImage(region.getBounds(), m_width, m_height), [&](int x, int y) {
             collector.add(reader, x, y, reader.mean3(x, y) * m_rescaleSlope * f - m_rescaleOffset);
             stats.valid = 1;
         });
@@ -377,7 +363,7 @@ bool ZubImage::collectShape(std::vector<double>& values, double& sum, double& pe
             return false;
         Collector collector(*this, &values, 0, sum, !m_realWorldMappings.empty());
         collector.setPeak(peakKind, r, n, factor);
-        forEachMember(region, bounds, [&](int x, int y) {
+        region.forEachPixel(bounds, [&](int x, int y) {
             const double stored = rectangle ? reader.sampleMean(x, y) : reader.mean3(x, y);
             collector.add(reader, x, y, stored * m_rescaleSlope * factor - m_rescaleOffset);
         });
@@ -426,7 +412,7 @@ bool ZubImage::collectPolygon(std::vector<double>& values, std::int32_t& count, 
         // The count holds every pixel of the polygon, also those beside the image; only pixels
         // of the image have values.
         const long long beside = countOutsideImage(region, box, m_width, m_height);
-        forEachMember(region, insideImage(box, m_width, m_height), [&](int x, int y) {
+        region.forEachPixel(insideImage(box, m_width, m_height), [&](int x, int y) {
             collector.add(reader, x, y, reader.sampleMean(x, y) * m_rescaleSlope * factor - m_rescaleOffset);
         });
         collector.finish(reader);
