@@ -66,16 +66,17 @@ public:
 
     /// The spans of pixel row y, left to right (cleared first; none outside the shape).
     void rowSpans(int y, std::vector<Span>& out) const;
-    /// Calls visit(x, y) for each pixel of the shape inside bounds (both ends included), row by
-    /// row, left to right.
-    template <typename Visit> void forEachPixel(const platform::gfx::Rect& bounds, Visit&& visit) const {
+    /// Calls visit(y, from, to) for each run of the shape's pixels inside bounds (both ends
+    /// included): columns from..to of row y, never empty, rows top to bottom, runs left to right.
+    template <typename Visit> void forEachRun(const platform::gfx::Rect& bounds, Visit&& visit) const {
         std::vector<Span> spans;
         for (int y = bounds.top; y <= bounds.bottom; ++y) {
             rowSpans(y, spans);
             for (const Span& span : spans) {
+                const int from = span.left > bounds.left ? span.left : bounds.left;
                 const int to = span.right - 1 < bounds.right ? span.right - 1 : bounds.right;
-                for (int x = span.left > bounds.left ? span.left : bounds.left; x <= to; ++x)
-                    visit(x, y);
+                if (from <= to)
+                    visit(y, from, to);
             }
         }
     }

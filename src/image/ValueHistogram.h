@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/system/DataBuffer.h"
 
@@ -21,9 +22,11 @@ public:
         ++entry;
         noteAdded(value, entry);
     }
-    /// Counts the samples of count pixels, one sample per channel each, as add would one by one,
-    /// after adding shift to each value; values outside the histogram are not counted.
-    template <typename T> void addPixels(const T* pixels, std::int32_t count, std::int32_t shift);
+    /// Counts the samples of runs of whole pixels, one sample per channel, as add would one by one
+    /// in the runs' order, each value after adding shift; values outside the histogram are not
+    /// counted. runs(backwards, visit) calls visit(pixels, count) for each run: first to last,
+    /// or last to first when backwards is set, stopping when visit returns false.
+    template <typename T, typename Runs> void addRuns(const Runs& runs, std::int32_t shift);
     /// The value range that holds the share lowFraction .. highFraction of the pixels of a
     /// width × height image, leaving out dominant values (counted in more than dominantFraction
     /// of the image). low and high are reported minus offset. False when the histogram is
@@ -48,6 +51,10 @@ public:
     bool hasCounts() const { return m_counts.data() != nullptr; }
 
 private:
+    /// After addRuns counted added samples: total and extremes from the counts (which only grow
+    /// after a reset), and a new highest count. Returns the entries that reached it together when
+    /// more than one did, so that the caller can tell which got there first.
+    std::vector<std::int32_t> settleRuns(std::int64_t added);
     std::int32_t entryOf(std::int32_t value, std::int32_t channel) const {
         const std::int32_t bin = m_binWidth > 1 ? value - value % m_binWidth : value;
         return bin * m_channels + channel;
@@ -74,3 +81,71 @@ private:
     std::int32_t m_highestValue = -1;
     util::DataBuffer<int> m_counts;
 };
+
+// Counting runs of a whole image is the automatic window's hot loop: one increment per sample, as
+// plain as a histogram can be, and the order-dependent modal value settled afterwards.
+template <typename T, typename Runs> void ValueHistogram::addRuns(const Runs& runs, std::int32_t shift) {
+    if (!hasCounts())
+        return;
+    const std::int32_t channels = m_channels;
+    if (m_binWidth > 1) {
+        runs(false, [&](const T* pixels, std::int32_t count) {
+            for (std::int64_t i = 0; i < std::int64_t(count) * channels; ++i)
+                add(std::int32_t(pixels[i]) + shift, static_cast<std::int32_t>(i % channels));
+            return true;
+        });
+        return;
+    }
+    int* counts = m_counts.data();
+    const auto size = static_cast<std::uint32_t>(m_size);
+    std::int64_t samples = 0, skipped = 0;
+    runs(false, [&](const T* pixels, std::int32_t count) {
+        samples += std::int64_t(count) * channels;
+        if (channels == 1) {
+            for (std::int32_t p = 0; p < count; ++p) {
+                const std::int32_t value = std::int32_t(pixels[p]) + shift;
+                if (static_cast<std::uint32_t>(value) < size)
+                    ++counts[value];
+                else
+                    ++skipped;
+            }
+            return true;
+        }
+        for (std::int32_t p = 0; p < count; ++p)
+            for (std::int32_t c = 0; c < channels; ++c) {
+                const std::int32_t value = std::int32_t(pixels[std::int64_t(p) * channels + c]) + shift;
+                if (static_cast<std::uint32_t>(value) < size)
+                    ++counts[value * channels + c];
+                else
+                    ++skipped;
+            }
+        return true;
+    });
+    const std::vector<std::int32_t> tied = settleRuns(samples - skipped);
+    if (tied.empty())
+        return;
+    // The first of the tied entries to reach the count is the one whose last sample comes first:
+    // walking back, it is the one left when all the others have been met.
+    std::vector<std::uint8_t> waiting(static_cast<std::size_t>(m_size) * channels, 0);
+    for (const std::int32_t entry : tied)
+        waiting[static_cast<std::size_t>(entry)] = 1;
+    std::size_t left = tied.size();
+    runs(true, [&](const T* pixels, std::int32_t count) {
+        for (std::int32_t p = count - 1; p >= 0; --p)
+            for (std::int32_t c = channels - 1; c >= 0; --c) {
+                const std::int32_t value = std::int32_t(pixels[std::int64_t(p) * channels + c]) + shift;
+                if (static_cast<std::uint32_t>(value) >= size)
+                    continue;
+                std::uint8_t& mark = waiting[static_cast<std::size_t>(value) * channels + c];
+                if (mark == 0)
+                    continue;
+                mark = 0;
+                if (--left == 1)
+                    return false;
+            }
+        return true;
+    });
+    for (const std::int32_t entry : tied)
+        if (waiting[static_cast<std::size_t>(entry)])
+            m_modalValue = entry / channels;
+}

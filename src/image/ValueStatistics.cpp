@@ -11,13 +11,15 @@ void calcMaxMinStdDev(const std::vector<double>& values, double mean, double& ma
     maximum = minimum = deviation = 0;
     if (values.empty())
         return;
-    maximum = minimum = values.front();
-    double squares = 0;
+    // Locals, not the outputs: those might alias the list and would be written at every step.
+    double highest = values.front(), lowest = values.front(), squares = 0;
     for (const double v : values) {
-        maximum = std::max(maximum, v);
-        minimum = std::min(minimum, v);
+        highest = std::max(highest, v);
+        lowest = std::min(lowest, v);
         squares += (v - mean) * (v - mean);
     }
+    maximum = highest;
+    minimum = lowest;
     deviation = std::sqrt(squares / static_cast<double>(values.size()));
 }
 

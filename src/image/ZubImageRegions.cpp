@@ -14,22 +14,28 @@ namespace {
 using platform::gfx::Point;
 using platform::gfx::Rect;
 
-/// Counts each sample of the shape's pixels in its channel, a row's span at a time. Signed
-/// values are shifted up by half the range; values the histogram does not hold are skipped.
+/// Counts each sample of the shape's pixels in its channel. Signed values are shifted up by half
+/// the range; values the histogram does not hold are skipped.
 template <typename T>
 void countSpans(const T* pixels, int rowElements, int samples, std::int32_t range, const RegionUtil& region,
                 const Rect& bounds, ValueHistogram& histogram) {
     const std::int32_t shift = std::is_same_v<T, std::int16_t> ? range / 2 : 0;
     std::vector<RegionUtil::Span> spans;
-    for (int y = bounds.top; y <= bounds.bottom; ++y) {
-        region.rowSpans(y, spans);
-        const T* row = pixels + static_cast<std::ptrdiff_t>(y) * rowElements;
-        for (const RegionUtil::Span& span : spans) {
-            const int from = std::max(span.left, bounds.left), to = std::min(span.right - 1, bounds.right);
-            if (from <= to)
-                histogram.addPixels(row + static_cast<std::ptrdiff_t>(from) * samples, to - from + 1, shift);
+    const auto runs = [&](bool backwards, const auto& visit) {
+        for (int i = 0; i <= bounds.bottom - bounds.top; ++i) {
+            const int y = backwards ? bounds.bottom - i : bounds.top + i;
+            region.rowSpans(y, spans);
+            const T* row = pixels + static_cast<std::ptrdiff_t>(y) * rowElements;
+            for (std::size_t k = 0; k < spans.size(); ++k) {
+                const RegionUtil::Span& span = spans[backwards ? spans.size() - 1 - k : k];
+                const int from = std::max(span.left, bounds.left),
+                          to = std::min(span.right - 1, bounds.right);
+                if (from <= to && !visit(row + static_cast<std::ptrdiff_t>(from) * samples, to - from + 1))
+                    return;
+            }
         }
-    }
+    };
+    histogram.addRuns<T>(runs, shift);
 }
 
 bool buildShape(RegionUtil& region, int kind, const Rect& rect, const std::vector<Point>& vertices, int angle,

@@ -164,6 +164,45 @@ public:
         }
     }
 
+    /// Adds the pixels from..to of row y, value(x) each, as add would one by one. Without a real
+    /// world pass or a peak per pixel the running figures stay in registers and the list grows
+    /// once per run.
+    template <typename T, typename Value>
+    void addRun(const SampleReader<T>& reader, int y, int from, int to, const Value& value) {
+        if (m_realWorld || m_peakKind == 2) {
+            for (int x = from; x <= to; ++x)
+                add(reader, x, y, value(x));
+            return;
+        }
+        double* out = nullptr;
+        if (m_values) {
+            const std::size_t at = m_values->size();
+            m_values->resize(at + static_cast<std::size_t>(to - from + 1));
+            out = m_values->data() + at;
+        }
+        double sum = m_sum, max = m_max;
+        bool hasMax = m_hasMax;
+        int maxX = m_maxX, maxY = m_maxY;
+        for (int x = from; x <= to; ++x) {
+            const double v = value(x);
+            if (out)
+                *out++ = v;
+            sum += v;
+            if (!hasMax || v > max) {
+                hasMax = true;
+                max = v;
+                maxX = x;
+                maxY = y;
+            }
+        }
+        m_count += to - from + 1;
+        m_sum = sum;
+        m_max = max;
+        m_hasMax = hasMax;
+        m_maxX = maxX;
+        m_maxY = maxY;
+    }
+
     /// Kind 1 peaks at the largest values, then the real world results where complete.
     template <typename T> void finish(const SampleReader<T>& reader) {
         if (m_peakKind == 1 && m_n >= 1) {
@@ -311,8 +350,10 @@ bool ZubImage::accumulateEllipseValues(const RegionUtil::Box& ellipse, int angle
         Collector collector(*this, stats.values, stats.count, stats.sum, !m_realWorldMappings.empty());
         collector.startFrom(stats.maximum, stats.maximumX, stats.maximumY, true);
         // Pixels beside the image have no value: they are left out, not read as the outside value.
-        region.forEachPixel(insideImage(region.getBounds(), m_width, m_height), [&](int x, int y) {
-            collector.add(reader, x, y, reader.mean3(x, y) * m_rescaleSlope * f - m_rescaleOffset);
+        region.forEachRun(insideImage(region.getBounds(), m_width, m_height), [&](int y, int from, int to) {
+            collector.addRun(reader, y, from, to, [&](int x) {
+                return reader.mean3(x, y) * m_rescaleSlope * f - m_rescaleOffset;
+            });
             stats.valid = 1;
         });
         collector.finish(reader);
@@ -358,9 +399,15 @@ bool ZubImage::collectShape(std::vector<double>& values, double& sum, double& pe
             return false;
         Collector collector(*this, &values, 0, sum, !m_realWorldMappings.empty());
         collector.setPeak(peakKind, r, n, factor);
-        region.forEachPixel(bounds, [&](int x, int y) {
-            const double stored = rectangle ? reader.sampleMean(x, y) : reader.mean3(x, y);
-            collector.add(reader, x, y, stored * m_rescaleSlope * factor - m_rescaleOffset);
+        region.forEachRun(bounds, [&](int y, int from, int to) {
+            if (rectangle)
+                collector.addRun(reader, y, from, to, [&](int x) {
+                    return reader.sampleMean(x, y) * m_rescaleSlope * factor - m_rescaleOffset;
+                });
+            else
+                collector.addRun(reader, y, from, to, [&](int x) {
+                    return reader.mean3(x, y) * m_rescaleSlope * factor - m_rescaleOffset;
+                });
         });
         collector.finish(reader);
         sum = collector.sum();
@@ -407,8 +454,10 @@ bool ZubImage::collectPolygon(std::vector<double>& values, std::int32_t& count, 
         // The count holds every pixel of the polygon, also those beside the image; only pixels
         // of the image have values.
         const long long beside = countOutsideImage(region, box, m_width, m_height);
-        region.forEachPixel(insideImage(box, m_width, m_height), [&](int x, int y) {
-            collector.add(reader, x, y, reader.sampleMean(x, y) * m_rescaleSlope * factor - m_rescaleOffset);
+        region.forEachRun(insideImage(box, m_width, m_height), [&](int y, int from, int to) {
+            collector.addRun(reader, y, from, to, [&](int x) {
+                return reader.sampleMean(x, y) * m_rescaleSlope * factor - m_rescaleOffset;
+            });
         });
         collector.finish(reader);
         count = static_cast<std::int32_t>(

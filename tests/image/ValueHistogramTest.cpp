@@ -33,6 +33,51 @@ TEST(ValueHistogram, AddKeepsModalAndExtremes) {
     EXPECT_EQ(histogram.total(), 0) << "a histogram whose reset failed is never written";
 }
 
+// The bulk count of whole shapes must leave the histogram as adding each sample in turn would,
+// the modal value included: among entries that reach the highest count together, the first.
+TEST(ValueHistogram, RunsCountAsAddingEachSampleInTurn) {
+    std::mt19937 random(23);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int channels = 1 + trial % 3;
+        const int size = 4 + static_cast<int>(random() % 12);
+        const std::int32_t shift = trial % 2 ? 0 : -2; // some values fall outside
+        std::vector<std::vector<std::int16_t>> runs(1 + random() % 4);
+        for (auto& run : runs) {
+            run.resize(channels * (1 + random() % 6));
+            for (auto& v : run)
+                v = static_cast<std::int16_t>(random() % (size + 2));
+        }
+        ValueHistogram bulk, single;
+        ASSERT_TRUE(bulk.reset(size, channels));
+        ASSERT_TRUE(single.reset(size, channels));
+        if (trial % 4 == 3) { // an earlier count the runs must beat
+            bulk.add(1, 0), bulk.add(1, 0);
+            single.add(1, 0), single.add(1, 0);
+        }
+        for (const auto& run : runs)
+            for (std::size_t i = 0; i < run.size(); ++i)
+                single.add(run[i] + shift, static_cast<std::int32_t>(i % channels));
+        bulk.addRuns<std::int16_t>(
+            [&](bool backwards, const auto& visit) {
+                for (std::size_t k = 0; k < runs.size(); ++k) {
+                    const auto& run = runs[backwards ? runs.size() - 1 - k : k];
+                    if (!visit(run.data(), static_cast<std::int32_t>(run.size()) / channels))
+                        return;
+                }
+            },
+            shift);
+        const std::string at = "trial " + std::to_string(trial);
+        EXPECT_EQ(bulk.total(), single.total()) << at;
+        EXPECT_EQ(bulk.highestCount(), single.highestCount()) << at;
+        EXPECT_EQ(bulk.modalValue(), single.modalValue()) << at;
+        EXPECT_EQ(bulk.lowestValue(), single.lowestValue()) << at;
+        EXPECT_EQ(bulk.highestValue(), single.highestValue()) << at;
+        for (int v = 0; v < size; ++v)
+            for (int c = 0; c < channels; ++c)
+                ASSERT_EQ(bulk.count(v, c), single.count(v, c)) << at;
+    }
+}
+
 TEST(ValueHistogram, PercentileRangeLeavesDominantValuesOut) {
     ValueHistogram histogram;
     ASSERT_TRUE(histogram.reset(64, 1));
