@@ -134,9 +134,11 @@ void Raw2Jpg::getSizeInfo(int type, const std::uint8_t* data, std::size_t length
         entry = m_entries.lMemGetSizeEx12, name = "LMemGetSizeEx12";
         break;
     case 5:
-        failToLoad("GetSizeInfo2000");
+        entry = m_entries.getSizeInfo2000, name = "GetSizeInfo2000";
+        break;
     case 6:
-        failToLoad("GetSizeInfoLS");
+        entry = m_entries.getSizeInfoLS, name = "GetSizeInfoLS";
+        break;
     default:
         throw JPEGConvertException("undefinded image type");
     }
@@ -151,7 +153,7 @@ void Raw2Jpg::getSizeInfo(int type, const std::uint8_t* data, std::size_t length
     height = static_cast<std::uint16_t>(info.height);
     bits = static_cast<std::uint16_t>(info.bits);
     bitsAllocated = static_cast<std::uint16_t>(type == 2 || type == 4 || info.bits > 8 ? 16 : 8);
-    samplesPerPixel = type <= 2 ? (info.components == 1 ? 1 : 3) : info.components;
+    samplesPerPixel = type <= 2 || type >= 5 ? (info.components == 1 ? 1 : 3) : info.components;
 }
 
 void Raw2Jpg::encodeJpeg(const std::string& path, const std::uint8_t* pixels, int width, int height,

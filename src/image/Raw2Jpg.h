@@ -38,7 +38,7 @@ public:
     void decodeRle(const std::uint8_t* data, std::size_t length, int width, int height, int bitsStored,
                    int bitsAllocated, int samplesPerPixel, void* output, std::size_t outputBytes,
                    bool dibLayout);
-    /// The size of a JPEG (types 1, 2) or lossless JPEG (3, 4) stream.
+    /// The size of a JPEG (types 1, 2), lossless JPEG (3, 4), JPEG 2000 (5) or JPEG-LS (6) stream.
     void getSizeInfo(int type, const std::uint8_t* data, std::size_t length, std::uint16_t& width,
                      std::uint16_t& height, std::uint16_t& bits, std::uint16_t& bitsAllocated,
                      int& samplesPerPixel);

@@ -113,6 +113,24 @@ public:
     void setBitmap(CBitmapEx* bitmap, bool owns);
     bool hasNoLocalBitmap() const { return m_noLocalBitmap; }
     void setNoLocalBitmap(bool none) { m_noLocalBitmap = none; }
+    /// Loads the ".bmp" beside the DICOM file (same folder and base name) as the cached bitmap;
+    /// true at once when one is cached. Without a DICOM path or a loadable bitmap it marks the
+    /// record as having none (no later search) and answers false.
+    bool loadSideBitmap(LogWriter* log);
+    /// The images of a local study that are fetched from the image server.
+    bool isServerCopy() const { return m_serverCopy; }
+    void setServerCopy(bool copy) { m_serverCopy = copy; }
+    /// A frame record that takes no header shared by the other frames of its instance.
+    bool isExcludedFromSharing() const { return m_excludedFromSharing; }
+    void setExcludedFromSharing(bool excluded) { m_excludedFromSharing = excluded; }
+    /// Takes the pixel image of this record alone (null clears it); frames keep theirs.
+    void setDecodedImage(std::unique_ptr<ZubImage> image);
+    /// Applies the record's window, inversion and display look-up table to its pixel image.
+    void applyDisplaySettings();
+    /// The display look-up table the server sent; replaces (and deletes) the previous one and
+    /// hands it to the pixel image.
+    void setLut(std::unique_ptr<OpacityData> lut);
+    OpacityData* getLut() const { return m_displayLut.get(); }
     /// Makes the record a frame record of this one, which then owns it, handing it this
     /// record's invert, threshold switch, colour map, palette, filter and rotation.
     void addFrame(ImageInfo* frame);
@@ -510,6 +528,9 @@ private:
     bool m_rebuiltFromFile = false;
     bool m_imageMark = false;
     bool m_noLocalBitmap = false;
+    bool m_serverCopy = false;
+    bool m_excludedFromSharing = false;
+    std::unique_ptr<OpacityData> m_displayLut;
     int m_tileLayout = 0;
     double m_tileOffsetAcross = 0;
     double m_tileOffsetAlong = 0;

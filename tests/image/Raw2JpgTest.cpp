@@ -74,17 +74,29 @@ TEST(Raw2JpgTest, UnknownTypesAndMissingEntriesFailByName) {
               "Failed to load Raw2Jpg");
 }
 
-TEST(Raw2JpgTest, SizeInfoOfJpeg2000AndJpegLsIsNotAvailable) {
-    std::uint16_t w, h, b, ba;
-    int spp;
+TEST(Raw2JpgTest, SizeInfoOfJpeg2000AndJpegLsComesFromTheirHeaders) {
+    std::uint16_t w = 0, h = 0, b = 0, ba = 0;
+    int spp = 0;
     std::uint8_t data[4] = {};
     Raw2Jpg& codec = Raw2Jpg::getInstance();
-    EXPECT_EQ(failureOf([&] { codec.getSizeInfo(5, data, 4, w, h, b, ba, spp); }),
+    for (int type : {1, 5, 6})
+        EXPECT_EQ(failureOf([&] { codec.getSizeInfo(type, data, 4, w, h, b, ba, spp); }),
+                  "Failed to acquire the size information (-1)");
+    // SOI, SOF55 (P 12, Y 48, X 64, one component), SOS.
+    const std::uint8_t ls[] = {0xFF, 0xD8, 0xFF, 0xF7, 0, 11, 12, 0, 48, 0, 64, 1, 1, 0x11, 0, 0xFF, 0xDA};
+    codec.getSizeInfo(6, ls, sizeof ls, w, h, b, ba, spp);
+    EXPECT_EQ(std::vector<int>({w, h, b, ba, spp}), std::vector<int>({64, 48, 12, 16, 1}));
+    // SOC, SIZ: Xsiz 70, Ysiz 50, offsets 6 and 2, three components of 8 bits.
+    const std::uint8_t j2k[] = {0xFF, 0x4F, 0xFF, 0x51, 0, 47, 0, 0, 0, 0, 0,  70, 0, 0, 0,  50, 0,
+                                0,    0,    6,    0,    0, 0,  2, 0, 0, 0, 64, 0,  0, 0, 48, 0,  0,
+                                0,    0,    0,    0,    0, 0,  0, 3, 7, 1, 1,  7,  1, 1, 7,  1,  1};
+    codec.getSizeInfo(5, j2k, sizeof j2k, w, h, b, ba, spp);
+    EXPECT_EQ(std::vector<int>({w, h, b, ba, spp}), std::vector<int>({64, 48, 8, 8, 3}));
+    Raw2Jpg partial(platform::codec::CodecEntries{});
+    EXPECT_EQ(failureOf([&] { partial.getSizeInfo(5, j2k, sizeof j2k, w, h, b, ba, spp); }),
               "Failed to load GetSizeInfo2000");
-    EXPECT_EQ(failureOf([&] { codec.getSizeInfo(6, data, 4, w, h, b, ba, spp); }),
+    EXPECT_EQ(failureOf([&] { partial.getSizeInfo(6, ls, sizeof ls, w, h, b, ba, spp); }),
               "Failed to load GetSizeInfoLS");
-    EXPECT_EQ(failureOf([&] { codec.getSizeInfo(1, data, 4, w, h, b, ba, spp); }),
-              "Failed to acquire the size information (-1)");
 }
 
 TEST(Raw2JpgTest, RleDecodesRunsIntoBothLayouts) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ShownBoxes.h"
 #include "core/messages/Messages.h"
 #include "core/streams/MemZubStream.h"
 #include "core/system/SystemHelpers.h"
@@ -27,23 +28,6 @@ constexpr const char* kStudies =
     "INSERT INTO StudyInfo (Exam_ID, Study_Instance_UID, Study_Date, Modality, Annotation_Count) VALUES"
     " ('E1', '1.2.1', '20200101', 'CT', '0'), ('E2', '1.2.2', '20200215', 'MR', ''),"
     " ('E3', '1.2.2', '20200216', 'CT', '');";
-
-/// Records the message boxes shown.
-class ShownBoxes {
-public:
-    ShownBoxes() {
-        m_previous =
-            platform::setMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
-                texts.push_back(text);
-                return platform::kIdOk;
-            });
-    }
-    ~ShownBoxes() { platform::setMessageBoxHandler(m_previous); }
-    std::vector<std::string> texts;
-
-private:
-    platform::MessageBoxHandler m_previous;
-};
 
 /// The request bodies the stand-in received.
 std::vector<std::string> bodies(const ZubServerProcess& server) {

@@ -27,6 +27,7 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
     registerUserFunctions(*this);
     registerClientFileFunctions(*this);
     registerImagePathFunction(*this);
+    registerImageFunctions(*this);
 }
 
 void ZubServer::addFunction(const std::string& name, Function function) {

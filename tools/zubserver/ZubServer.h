@@ -89,5 +89,8 @@ void registerClientFileFunctions(ZubServer& server);
 /// The value of a key of <data>/options.ini, "false" when absent.
 std::string optionValue(const std::string& folder, const std::string& key);
 void registerImagePathFunction(ZubServer& server);
+/// getImage, getDicomTag, getDicomRaw, the any-path functions and the series-image templates
+/// over the DICOM files of <data>/dicom/.
+void registerImageFunctions(ZubServer& server);
 
 } // namespace zub

@@ -134,6 +134,14 @@ bool moveOrCopyFile(const std::string& source, const std::string& destination, c
     return true;
 }
 
+void copyViaTemp(const std::string& source, const std::string& target, const std::string& tempExtension,
+                 bool move) {
+    const std::string name = target.substr(getFolder(target).size());
+    const std::string::size_type dot = name.rfind('.');
+    moveOrCopyFile(source, target, (dot == std::string::npos ? name : name.substr(0, dot)) + tempExtension,
+                   move);
+}
+
 void ftpDeleteIfExists(const std::string& name, platform::FtpConnection& connection) {
     const std::optional<bool> exists = connection.fileExists(name);
     if (!exists || (*exists && !connection.removeFile(name))) {

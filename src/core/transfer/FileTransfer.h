@@ -25,6 +25,9 @@ public:
 /// which the message names).
 bool moveOrCopyFile(const std::string& source, const std::string& destination, const std::string& workName,
                     bool move);
+/// moveOrCopyFile through a work file of the target's name with the temporary extension (".tmp").
+void copyViaTemp(const std::string& source, const std::string& target, const std::string& tempExtension,
+                 bool move);
 /// Uploads the local file into the connection's current folder under its own name, through a
 /// work name (its name without extension plus suffix), then deletes the local file.
 void moveToFtp(const std::string& localFile, platform::FtpConnection& connection, bool failIfExists,

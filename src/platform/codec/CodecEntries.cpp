@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/codec/StreamKind.h"
 #include "platform/codec/internal/CodecEntryPoints.h"
 
 namespace platform::codec {
@@ -33,6 +34,8 @@ CodecEntries linkedCodecs() {
     e.decodeLS = &decodeJpegLs;
     e.rle2Raw = &decodeRle;
     e.raw2Jpg = &encodeJpegFile;
+    e.getSizeInfo2000 = &jpeg2000SizeInfo;
+    e.getSizeInfoLS = &jpegLsSizeInfo;
     return e;
 }
 

@@ -68,6 +68,8 @@ struct CodecEntries {
     DecodeEntry decodeLS = nullptr;           ///< "DecodeLS": JPEG-LS
     DecodeEntry rle2Raw = nullptr;            ///< "RLE2Raw": DICOM RLE
     EncodeEntry raw2Jpg = nullptr;            ///< "Raw2Jpg": JPEG file writer
+    SizeEntry getSizeInfo2000 = nullptr;      ///< "GetSizeInfo2000": JPEG 2000
+    SizeEntry getSizeInfoLS = nullptr;        ///< "GetSizeInfoLS": JPEG-LS
 };
 
 /// The entries of the linked codec libraries, all present.
