@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/Color.h"
 #include "platform/gfx/Point.h"
+#include "platform/gfx/Rect.h"
 #include "platform/gfx/WinTypes.h"
 
+class ImageView;
 class SFElementSet;
 class ShutterShape;
+namespace platform::gfx {
+class Dc;
+}
 
 /// A display shutter: the part of an image outside a rectangle, circle or polygon is masked.
 /// Coordinates are image pixels, x along the columns and y down the rows. Values are kept as
@@ -38,6 +44,14 @@ public:
     virtual std::string getSopClassUID() const { return m_sopClassUid; }
     virtual const char* getShapeName() const = 0;
 
+    /// Paints the masked area in the presentation grey; (x, y) is the view position of the
+    /// image's top-left corner at zoom 1.
+    void draw(platform::gfx::Dc* dc, const ImageView& view, int x, int y) const;
+    /// Paints the masked area of the view's image (this frame only) in the colour, at the
+    /// view's zoom and mirror.
+    virtual void drawWithColor(platform::gfx::Dc* dc, const ImageView& view, platform::gfx::ColorRef colour,
+                               int x, int y) const = 0;
+
     /// Shutter Presentation Value as a 16-bit value.
     int getPresentationValue() const { return m_presentationValue; }
     void setPresentationValue(int value) { m_presentationValue = value; }
@@ -47,6 +61,15 @@ public:
     }
 
 protected:
+    /// The image's rectangle in the view: (x, y) plus its size, scaled to the zoom when that is
+    /// not 1.
+    static platform::gfx::Rect outerRect(const ImageView& view, int x, int y);
+    /// Fills the part of each row of outer that lies outside the spans the shape gives for the
+    /// row's centre line (pairs of x where the shape is entered and left).
+    template <typename Spans>
+    static void fillOutside(platform::gfx::Dc* dc, const platform::gfx::Rect& outer,
+                            platform::gfx::ColorRef colour, Spans spans);
+
     /// A new empty shutter of the shape whose name (rectangle, circle, polygon in that order)
     /// the text is; null for any other text.
     static std::unique_ptr<ImageShutter> newShape(const std::string& name,
@@ -58,6 +81,8 @@ protected:
 
 class ImageShutterRectangle : public ImageShutter {
 public:
+    void drawWithColor(platform::gfx::Dc* dc, const ImageView& view, platform::gfx::ColorRef colour, int x,
+                       int y) const override;
     bool setFromAnnotation(const ShutterShape& shape) override;
     bool readDataset(const SFElementSet& dataSet) override;
     std::unique_ptr<ImageShutter> clone() const override;
@@ -76,6 +101,8 @@ private:
 
 class ImageShutterCircular : public ImageShutter {
 public:
+    void drawWithColor(platform::gfx::Dc* dc, const ImageView& view, platform::gfx::ColorRef colour, int x,
+                       int y) const override;
     bool setFromAnnotation(const ShutterShape& shape) override;
     bool readDataset(const SFElementSet& dataSet) override;
     std::unique_ptr<ImageShutter> clone() const override;
@@ -92,6 +119,8 @@ private:
 
 class ImageShutterPolygonal : public ImageShutter {
 public:
+    void drawWithColor(platform::gfx::Dc* dc, const ImageView& view, platform::gfx::ColorRef colour, int x,
+                       int y) const override;
     bool setFromAnnotation(const ShutterShape& shape) override;
     bool readDataset(const SFElementSet& dataSet) override;
     std::unique_ptr<ImageShutter> clone() const override;

@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry/dPoint.h"
 #include "core/system/Subject.h"
+#include "image/ImageView.h"
+#include "platform/gfx/Point.h"
+#include "platform/gfx/Rect.h"
+#include "platform/gfx/Size.h"
 #include "records/ImageAttribute.h"
 #include "records/ImageHeader.h"
 #include "records/ImageInfoList.h"
@@ -35,6 +40,9 @@ class ZubStream;
 class LogWriter;
 class ImageOverlayList;
 class CBitmapEx;
+namespace platform::gfx {
+class Dc;
+}
 namespace util {
 class SyncDataBuffer;
 }
@@ -42,7 +50,7 @@ class SyncDataBuffer;
 /// The record of one image, or of one frame of a multi-frame image: its attribute texts, the
 /// two headers parsed from them and from its DICOM data, its frame records and a linked
 /// image. The pixel image and the display state join it where they are built.
-class ImageInfo : public Subject {
+class ImageInfo : public Subject, public ImageView {
 public:
     static constexpr int kAttributeCount = 62;
 
@@ -402,6 +410,101 @@ public:
     PixelProvider* getPixelProvider() const { return m_pixelProvider; }
     void setPixelProvider(PixelProvider* provider) { m_pixelProvider = provider; }
 
+    // Geometry and zoom. Sizes are image pixels; view positions are pixels of the view box.
+    /// A rectangle of the view in doubles.
+    struct ViewRect {
+        double left = 0, top = 0, right = 0, bottom = 0;
+    };
+    /// Width and height of the record; unless thisOnly, tile layout 1 adds the frames' widths
+    /// and layout 2 their heights.
+    platform::gfx::Size getImageSize(bool thisOnly) const override;
+    /// 1.0 in file-header mode, without an attribute header or for a zero magnification.
+    double getMagnificationFactor() const;
+    /// mm per pixel of the active header (0 without one), divided by its magnification when
+    /// byMagnification, corrected for pixels expanded to square ones.
+    double getPixelSpacingX(bool byMagnification) const;
+    double getPixelSpacingY(bool byMagnification) const;
+    /// The same on the calibrated spacings of doEchoCalibration.
+    double getAltPixelSpacingX(bool byMagnification) const;
+    double getAltPixelSpacingY(bool byMagnification) const;
+    /// The larger spacing (0 counts as 1), corrected like the two above; 1.0 without header.
+    double getMaxPixelSpacing() const;
+    /// The display zoom of the view box by the zoom modes; a frame answers its parent's. A
+    /// result between 0.95 and 1.05 snaps to 1 unless exact. A record without size answers 1.
+    double getZoom(bool exact) const override;
+    /// The point in the view about which zooming and rotating happen; mode -1 takes the
+    /// record's own mode. False (and 0, 0) when nothing of the image is visible.
+    bool getZoomCenter(double& x, double& y, int mode) const;
+    bool getZoomCenterPoint(platform::gfx::Point& point, int mode) const;
+    /// The view position of the top-left corner of the tiled image (tile -1) or of frame
+    /// tile's tile; a tile below -1 gives the centred position without tile shifts.
+    void getDrawOrigin(double& x, double& y, int tile) const;
+    /// The whole tiled image at the current zoom, mirrored when the view is.
+    platform::gfx::Rect getDisplayRect() const;
+    /// The part of the record (tile -1) or a frame's tile inside the view box: its view
+    /// rectangle and the zoomed-image position of its top-left corner. False when none shows.
+    bool getVisibleRect(double& imageX, double& imageY, ViewRect& view, int tile) const;
+    bool getVisibleRect(platform::gfx::Point& imagePoint, platform::gfx::Rect& view, int tile) const;
+    /// The tile (-1 the record, else the frame index) holding a point in image pixels; -2 when
+    /// none does, -1 for a record that is not tiled.
+    int hitTestTile(platform::gfx::Point point) const;
+    /// Mirrors across the tiled width at the current zoom when the view is mirrored.
+    platform::gfx::Point mirrorPoint(platform::gfx::Point point) const;
+    platform::gfx::Rect mirrorRect(const platform::gfx::Rect& rect) const;
+    /// From fromZoom to the current zoom: mirrored first, then scaled when the zooms differ by
+    /// more than 0.01.
+    void mapPointToZoom(double fromZoom, double& x, double& y) const;
+    platform::gfx::Point mapPointToZoom(double fromZoom, platform::gfx::Point point) const override;
+    platform::gfx::Rect mapRectToZoom(double fromZoom, const platform::gfx::Rect& rect) const override;
+    /// An offset scaled (always) to the current zoom and rounded; dx negated when mirrored.
+    void mapOffsetToZoom(double fromZoom, int& dx, int& dy) const;
+    /// Divides by the zoom and rounds; a zoom of 0 leaves the values.
+    static platform::gfx::Point unzoomPoint(double zoom, platform::gfx::Point point);
+    static platform::gfx::Rect unzoomRect(double zoom, const platform::gfx::Rect& rect);
+    /// Mirror toggled, rotation kept.
+    bool toggleFlip();
+    /// A top-bottom mirror: rotation + 180 with the mirror toggled.
+    bool flipVertical();
+    int getViewBoxWidth() const { return m_view.viewBoxWidth; }
+    int getViewBoxHeight() const { return m_view.viewBoxHeight; }
+    /// Stores the view box and hands the view state on; false when it is unchanged.
+    bool setViewBox(int width, int height);
+    int getZoomMode() const { return m_view.zoomMode; }
+    double getZoomFactor() const { return m_view.zoomFactor; }
+    /// Mode 0 (the factor alone) and 2 (real size) become the equivalent fit mode 1 when the
+    /// record has a view box and a size; false when nothing changed.
+    bool setZoom(int mode, double factor, bool resetPan);
+    int getTemporaryZoomMode() const { return m_view.temporaryZoomMode; }
+    void setTemporaryZoomMode(int mode) { m_view.temporaryZoomMode = mode; }
+    int getZoomCentreMode() const { return m_view.zoomCentreMode; }
+    void setZoomCentreMode(int mode) { m_view.zoomCentreMode = mode; }
+    double getPanZoom() const { return m_view.panZoom; }
+    /// Pan in view pixels at the pan zoom.
+    void setPan(double x, double y, double zoom);
+    double getSliceLocation() const;
+    /// The thickness (divided by the magnification when asked); for a slab (tile layout 3)
+    /// unless single, with its frames' thicknesses added.
+    double getSliceThickness(bool byMagnification, bool single) const;
+    std::string getSliceThicknessText() const;
+    dPoint getRowDirection() const;
+    dPoint getColumnDirection() const;
+    /// The position, less the position offset unless raw.
+    dPoint getImagePosition(bool raw) const;
+    int getPlaneKind() const;
+    int getOrientationCodeRow() const;
+    int getOrientationCodeColumn() const;
+    /// The direction label of a view side (0 top, 1 bottom, 2 left, 3 right) after rotation and
+    /// mirror; leftRightOnly answers only for the image's left and right edges.
+    int getPatientOrientationCode(int side, bool leftRightOnly) const;
+    /// The spatial format of the first ultrasound region holding the point; 0 when none.
+    int getRegionSpatialFormat(platform::gfx::Point point) const;
+    /// Stores the calibrated spacings of the ultrasound region at (x, y) for a measurement
+    /// kind ("I" to "Q"); false without regions or header, or when a scale is missing.
+    bool doEchoCalibration(int x, int y, const std::string& kind, LogWriter* log);
+    /// Paints the record (its cached bitmap, else its pixel image), tiled with its frames, into
+    /// (0, 0, width, height); maximum and highQuality go to ZubImage::drawToDC.
+    bool drawBitmap(platform::gfx::Dc* dc, int width, int height, int maximum, bool highQuality);
+
     // Display state. The setters act on the record, its frames and its linked image and
     // report whether a pixel image changed.
     int getWindowSource() const { return m_windowSource; }
@@ -463,6 +566,23 @@ private:
         int viewBoxHeight = 0;
     };
 
+    // Geometry helpers.
+    double correctedSpacing(double spacing, bool alongX, bool byMagnification) const;
+    /// The size the zoom fits: the pixel provider's at the rotation, else the tiled size.
+    platform::gfx::Size zoomBaseSize() const;
+    /// The record for tile -1, frame tile otherwise; null past the frames.
+    const ImageInfo* tileRecord(int tile) const;
+    /// Widths (alongX) or heights of the tiles before or after a tile.
+    int tileExtentBefore(int tile, bool alongX) const;
+    int tileExtentAfter(int tile, bool alongX) const;
+    /// The width the mirror reflects across: the record's, with its frames in tile layout 1.
+    double tiledWidth() const;
+    const UltrasoundRegion* regionAt(int x, int y) const;
+    /// The fit scale of the zoom's size into a box; 0 without size.
+    double fitScaleOfBox(int boxWidth, int boxHeight) const;
+    /// Turns zoom mode 0 or 2 into the same zoom in mode 1, against the previous view box once.
+    void convertZoomToFit();
+    ImageHeader* activeHeader();
     int compareAlongNormal(const ImageInfo& other, bool zDescending, bool xDescending,
                            bool yDescending) const;
     void pairStoredPhases();
@@ -581,6 +701,9 @@ private:
     bool m_qlvPaired = false;
     bool m_newSeriesCopy = false;
 };
+
+/// The angle brought into 0 to 359 degrees.
+int normalizeAngle(int degrees);
 
 /// Splits the text at the separator and reads each piece, white space trimmed, as a whole
 /// decimal integer with an optional sign into values, at most count of them; the number of

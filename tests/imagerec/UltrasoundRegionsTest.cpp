@@ -273,3 +273,34 @@ TEST_F(QlvPairingTest, PointsGoToTheLinkedImageOrToTheSeriesEntry) {
 }
 
 } // namespace
+
+TEST(UltrasoundRegionsTest, EchoCalibrationTakesTheScalesOfTheMeasurementKind) {
+    ASSERT_TRUE(echoFiles().made);
+    StudyInfo study(kSourceRegistered);
+    SeriesInfo& series = addSeries(study);
+    ImageInfo* image = addEcho(study, series, 1);
+    ASSERT_NE(image, nullptr);
+    image->readUltrasoundRegions();
+    const struct {
+        int x, y;
+        const char* kind;
+        double dx, dy;
+        bool valid;
+    } cases[] = {
+        {100, 100, "I", 0.02, 0.03, true},   {100, 100, "J", 0, 0, false},
+        {100, 450, "J", 0.004, 0.004, true}, {100, 450, "K", 1.5, 1.5, true},
+        {100, 450, "L", 0.004, 1.5, true},   {100, 450, "O", 0.004, 1.5, true},
+        {100, 450, "P", 0.004, 1.5, true},   {100, 100, "M", 0.02, 0.03, true},
+        {100, 100, "Q", 0.02, 0.03, true},   {100, 450, "N", 0, 0, false},
+        {100, 100, "Z", 0, 0, false},        {640, 0, "I", 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(image->doEchoCalibration(c.x, c.y, c.kind, nullptr), c.valid) << c.kind << " " << c.y;
+        EXPECT_DOUBLE_EQ(image->getAltPixelSpacingX(false), c.dx) << c.kind << " " << c.y;
+        EXPECT_DOUBLE_EQ(image->getAltPixelSpacingY(false), c.dy) << c.kind << " " << c.y;
+    }
+    EXPECT_EQ(image->getRegionSpatialFormat({100, 450}), 3);
+    EXPECT_EQ(image->getRegionSpatialFormat({700, 450}), 0);
+    ImageInfo bare(nullptr, false, 0);
+    EXPECT_FALSE(bare.doEchoCalibration(1, 1, "I", nullptr));
+}
