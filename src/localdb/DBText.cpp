@@ -46,3 +46,27 @@ std::string formatDBValue(const platform::db::DBVariant& value) {
         return {};
     }
 }
+
+std::string cutText(const std::string& text, size_t maxBytes) {
+    return text.size() <= maxBytes ? text : text.substr(0, platform::utf8CutPosition(text, maxBytes));
+}
+
+void BoundValues::text(const std::string& value, int maxBytes) {
+    m_values.push_back(maxBytes < 0 ? value : cutText(value, static_cast<size_t>(maxBytes)));
+}
+
+void BoundValues::integer(int value) {
+    m_values.push_back(std::to_string(value));
+}
+
+void BoundValues::number(double value) {
+    m_values.push_back(util::formatDouble(value));
+}
+
+std::string BoundValues::markers() const {
+    std::string out;
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        out += i == 0 ? "?" : ",?";
+    }
+    return out;
+}

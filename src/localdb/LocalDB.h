@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+class BoundValues;
 class DBManager;
+class ImageInfo;
 class LogWriter;
 class StudyInfo;
 class StudyInfoList;
@@ -93,6 +95,17 @@ public:
     /// The SELECT list of the image search up to its final constant.
     static const char* const kSeriesImageSelect;
 
+    // Rows of registered objects. The caller holds the lock. Both answer false when the row
+    // could not be written; a row that is already there counts as written, except for an image
+    // with failOnDuplicate.
+    /// One LocalStudy row from the study record.
+    bool insertStudy(StudyInfo* study);
+    /// One LocalImage row from the image record and the study that owns it.
+    bool insertImage(ImageInfo* image, bool failOnDuplicate);
+    /// The column lists of the two INSERT statements.
+    static const char* const kInsertStudyColumns;
+    static const char* const kInsertImageColumns;
+
     // Members.
     DBManager* getDatabase() const { return m_database.get(); }
     LogWriter* getLogWriter() const { return m_logWriter; }
@@ -134,6 +147,9 @@ private:
     /// " AND "-joins "column IN('a','b')" of the non-empty values to the condition.
     static void appendInFilter(std::string& condition, const char* column,
                                const std::vector<std::string>& values);
+    /// Runs "columns) VALUES (?,...)" with the values bound; duplicateIsDone answers a
+    /// duplicate key.
+    bool insertRow(const char* columns, const BoundValues& values, bool duplicateIsDone);
     static void appendInsert(std::string& columns, std::string& values, const std::string& column,
                              const std::string& value, bool last);
     static void appendUpdate(std::string& assignments, const std::string& column, const std::string& value,

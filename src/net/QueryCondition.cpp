@@ -1,30 +1,11 @@
 #include "net/QueryCondition.h"
 
-#include <cstdio>
-
 #include "core/i18n/MultibyteCtrl.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
 
-std::string ConditionDate::text() const {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(date.year()),
-                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return text;
-}
-
-// Dates carry no time of day here, so "less than half a second apart" is the same day.
 std::string QueryCondition::dateRangeText() const {
-    const bool from = studyDateFrom.isValid();
-    const bool to = studyDateTo.isValid();
-    if (from && to)
-        return studyDateFrom.date == studyDateTo.date ? studyDateFrom.text()
-                                                      : studyDateFrom.text() + "-" + studyDateTo.text();
-    if (from)
-        return studyDateFrom.text() + "-";
-    if (to)
-        return "-" + studyDateTo.text();
-    return std::string();
+    return ConditionDate::rangeText(studyDateFrom, studyDateTo);
 }
 
 void QueryCondition::setIdentifier(SFDicomFile& identifier) const {

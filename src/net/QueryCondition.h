@@ -1,24 +1,10 @@
 #pragma once
 
-#include <chrono>
 #include <string>
 
+#include "net/ConditionDate.h"
+
 class SFDicomFile;
-
-/// A date of a search condition with its status, in place of an OLE date.
-struct ConditionDate {
-    enum Status { Valid, Invalid, Null };
-    Status status = Null;
-    std::chrono::year_month_day date{};
-
-    static ConditionDate of(int year, unsigned month, unsigned day) {
-        return {Valid, std::chrono::year_month_day{std::chrono::year{year}, std::chrono::month{month},
-                                                   std::chrono::day{day}}};
-    }
-    bool isValid() const { return status == Valid && date.ok(); }
-    /// "yyyymmdd".
-    std::string text() const;
-};
 
 /// What the user searches for on DICOM peers; written into each C-FIND identifier after the
 /// peer's return keys.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -66,11 +67,18 @@ TEST(SQLParserTest, SplitsALargeScriptQuickly) {
     for (int i = 0; i < 100'000; ++i) {
         script += statement;
     }
-    const auto started = std::chrono::steady_clock::now();
+    // CPU time of this thread, not wall time: the suite runs beside other busy processes. A
+    // split that copied the rest of the script per statement would take minutes here.
+    const auto cpuNow = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto started = cpuNow();
     const auto statements = SQLParser::splitStatements(SQLParser::removeBlockComments(script));
-    const auto took = std::chrono::steady_clock::now() - started;
+    const auto took = cpuNow() - started;
     ASSERT_EQ(statement.size(), 100u);
     EXPECT_EQ(statements.size(), 100'000u);
     EXPECT_EQ(statements.front() + ";\n", statement);
-    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_LT(took, std::chrono::seconds(3));
 }
