@@ -4,6 +4,12 @@
 
 #include "core/settings/IniFile.h"
 #include "dicom/SFDicomFile.h"
+#include "net/QIDOClient.h"
+#include "net/WADORSClient.h"
+#include "net/WADOURIClient.h"
+#include "records/ImageInfo.h"
+#include "records/StudyInfo.h"
+#include "records/StudySourceNames.h"
 
 namespace {
 
@@ -18,6 +24,7 @@ DicomWebImageSource* imageSourceOf(DicomWeb* server) {
 DicomWeb::DicomWeb(bool forClient, int serverNumber) : m_forClient(forClient), m_serverNumber(serverNumber) {
     // A study knows its server only by the forward-declared type; this gives it the image side.
     DicomWebImageSource::setResolver(&imageSourceOf);
+    StudySourceNames::instance().dicomWebLabel = [](const DicomWeb& server) { return server.getQidoLabel(); };
 }
 
 DicomWeb::~DicomWeb() = default;
@@ -37,7 +44,14 @@ bool DicomWeb::loadSubServer(const IniFile* common, const IniFile& local, const 
 bool DicomWeb::loadSettings(const IniFile* common, const IniFile& local, const std::string& section) {
     m_section = section;
     m_queryEnabled = local.getBool(section, "QUERY", false);
+    m_caFile = local.getString("SERVER", "HTTPS_CA_FILE", "");
     m_qidoUrl = local.getString(section, "QIDORS", "");
+    m_qidoClient.reset();
+    if (!m_qidoUrl.empty()) {
+        m_qidoClient = std::make_unique<QIDOClient>(this, m_qidoUrl);
+        m_qidoClient->loadSettings(local, section);
+        m_qidoClient->setCaFile(m_caFile);
+    }
     m_retrieveOnlySeries = local.getBool(section, "RETRIEVE_ONLY_SERIES", false);
     m_clientSeriesThumbnail = local.getBool(section, "RETRIEVE_CLIENT_SERIES_THUMBNAIL", false);
     // Read unbounded, then held to the DICOMweb ways 0 to 5: the xJpeg way 6 comes only from
@@ -54,46 +68,173 @@ bool DicomWeb::loadSettings(const IniFile* common, const IniFile& local, const s
     const std::string suffix = m_isSubServer ? std::to_string(m_subServerNumber) : std::string();
     m_wadoUriUrl = local.getString(urlSection, (m_isSubServer ? "SUB_WADOURI" : "WADOURI") + suffix, "");
     m_wadoRsUrl = local.getString(urlSection, (m_isSubServer ? "SUB_WADOURL" : "WADOURL") + suffix, "");
+    // The clients' own settings come from the section, also for a sub-server whose URLs come
+    // from section "SERVER".
+    m_wadoUriClient.reset();
+    if (!m_wadoUriUrl.empty()) {
+        m_wadoUriClient = std::make_unique<WADOURIClient>(this, m_wadoUriUrl);
+        m_wadoUriClient->loadSettings(local, section);
+        m_wadoUriClient->setCaFile(m_caFile);
+    }
+    m_wadoRsClient.reset();
+    if (!m_wadoRsUrl.empty()) {
+        m_wadoRsClient = std::make_unique<WADORSClient>(this, m_wadoRsUrl);
+        m_wadoRsClient->loadSettings(common, local, section);
+        m_wadoRsClient->setCaFile(m_caFile);
+    }
     m_useContentLengthBufferSize = local.getBool(section, "USE_CONTENTLENGTH_BUFFERSIZE", false);
     m_retrieveBufferSize = local.getInt(section, "RETRIEVE_BUFFERSIZE", kDefaultRetrieveBufferSize);
     return true;
 }
 
-// Without the endpoints' clients no DICOMweb way applies and nothing is fetched: the image
-// fetch then takes the image server's own calls.
-
-bool DicomWeb::canRetrieve(const ImageInfo&) const {
-    return false;
+bool DicomWeb::isFuzzyMatching() const {
+    return m_qidoClient && m_qidoClient->isFuzzyMatching();
 }
 
-std::unique_ptr<SFDicomFile> DicomWeb::retrieveDicomFile(const ImageInfo&, CTagDic&, LogWriter*) {
-    return nullptr;
+std::string DicomWeb::getQidoLabel() const {
+    return m_qidoClient ? m_qidoClient->getLabel() : std::string();
 }
 
-void DicomWeb::retrieveToFile(const ImageInfo&, LogWriter*, const std::string&) {}
-
-bool DicomWeb::retrieveImage(ImageInfo&, LogWriter*) {
-    return false;
+bool DicomWeb::isRetrieveFrame() const {
+    return m_wadoRsClient && m_wadoRsClient->getRetrieveFrameType() == 1;
 }
 
-bool DicomWeb::retrieveMetadata(const ImageInfo&, LogWriter*, SFDicomFile&) {
-    return false;
+bool DicomWeb::isWadoImage(const ImageInfo& image) const {
+    const StudyInfo* study = image.getOwner();
+    return study && (study->getSourceKind() == kSourceDicomWeb ||
+                     image.getAttribute(ImageAttribute::HasImageMarker) == "0");
 }
 
-bool DicomWeb::hasUriThumbnail(const ImageInfo&) const {
-    return false;
+bool DicomWeb::canWadoThumbnail(const ImageInfo* image) const {
+    if (!image || !isWadoImage(*image))
+        return false;
+    switch (getEffectiveThumbnailType()) {
+    case 1:
+        return m_wadoUriClient != nullptr;
+    case 2:
+    case 3:
+        return m_wadoRsClient != nullptr;
+    default:
+        return false;
+    }
 }
 
-void DicomWeb::fetchUriThumbnail(ImageInfo&, LogWriter*) {}
-
-bool DicomWeb::hasRenderedFrameThumbnail(const ImageInfo&) const {
-    return false;
+bool DicomWeb::canDicomThumbnail(const ImageInfo* image) const {
+    return image && getEffectiveThumbnailType() == 4 && isWadoImage(*image) && m_wadoRsClient;
 }
 
-void DicomWeb::fetchRenderedFrameThumbnail(ImageInfo&, CTagDic&, LogWriter*) {}
-
-bool DicomWeb::hasQidoThumbnail(const ImageInfo&) const {
-    return false;
+bool DicomWeb::canQidoThumbnail(const ImageInfo* image) const {
+    const StudyInfo* study = image ? image->getOwner() : nullptr;
+    return getEffectiveThumbnailType() == 5 && study && study->getSourceKind() == kSourceDicomWeb &&
+           m_qidoClient;
 }
 
-void DicomWeb::fetchQidoThumbnail(ImageInfo&, LogWriter*) {}
+bool DicomWeb::canRetrieve(const ImageInfo* image) const {
+    return m_wadoRsClient && m_wadoRsClient->canRetrieve(image);
+}
+
+bool DicomWeb::retrieveFrames(ImageInfo* image, LogWriter* logger) {
+    return image && m_wadoRsClient &&
+           m_wadoRsClient->retrieveBulkData(*image, logger, m_useContentLengthBufferSize,
+                                            m_retrieveBufferSize);
+}
+
+std::unique_ptr<SFDicomFile> DicomWeb::retrieveDicomFile(const ImageInfo& image, CTagDic& dictionary,
+                                                         LogWriter* logger) {
+    if (!m_wadoRsClient)
+        return nullptr;
+    return m_wadoRsClient->retrieveDicomFile(image, dictionary, logger, m_useContentLengthBufferSize,
+                                             m_retrieveBufferSize);
+}
+
+void DicomWeb::saveDicomFile(const ImageInfo* image, LogWriter* logger, const std::string& path) {
+    if (image && m_wadoRsClient)
+        m_wadoRsClient->saveDicomFile(*image, logger, path, m_useContentLengthBufferSize,
+                                      m_retrieveBufferSize);
+}
+
+void DicomWeb::retrieveToFile(const ImageInfo& image, LogWriter* logger, const std::string& path) {
+    saveDicomFile(&image, logger, path);
+}
+
+bool DicomWeb::retrieveImage(ImageInfo* image, LogWriter* logger) {
+    return image && m_wadoRsClient &&
+           m_wadoRsClient->retrieveImage(*image, logger, m_useContentLengthBufferSize, m_retrieveBufferSize);
+}
+
+bool DicomWeb::retrieveImage(ImageInfo& image, LogWriter* logger) {
+    return retrieveImage(&image, logger);
+}
+
+bool DicomWeb::retrieveMetadata(const ImageInfo* image, LogWriter* logger, SFDicomFile* target) {
+    return image && target && m_wadoRsClient &&
+           m_wadoRsClient->retrieveMetadata(*image, logger, *target, m_useContentLengthBufferSize,
+                                            m_retrieveBufferSize);
+}
+
+bool DicomWeb::retrieveMetadata(const ImageInfo& image, LogWriter* logger, SFDicomFile& target) {
+    return retrieveMetadata(&image, logger, &target);
+}
+
+void DicomWeb::retrieveThumbnail(ImageInfo* image, LogWriter* logger) {
+    if (!image)
+        return;
+    const int type = getEffectiveThumbnailType();
+    if (type == 1 && m_wadoUriClient)
+        m_wadoUriClient->retrieveThumbnail(image, logger, m_thumbnailSize, m_useContentLengthBufferSize,
+                                           m_retrieveBufferSize);
+    else if (type != 1 && m_wadoRsClient)
+        m_wadoRsClient->retrieveThumbnail(type, *image, logger, m_thumbnailSize, m_thumbnailSize,
+                                          m_useContentLengthBufferSize, m_retrieveBufferSize);
+}
+
+bool DicomWeb::retrieveDicomThumbnail(ImageInfo* image, CTagDic& dictionary, LogWriter* logger) {
+    if (getEffectiveThumbnailType() != 4 || !image || !m_wadoRsClient)
+        return false;
+    return m_wadoRsClient->retrieveImageAsDicom(*image, dictionary, logger, m_useContentLengthBufferSize,
+                                                m_retrieveBufferSize);
+}
+
+void DicomWeb::retrieveQidoThumbnail(ImageInfo* image, LogWriter* logger) {
+    if (canQidoThumbnail(image))
+        m_qidoClient->loadThumbnail(image, logger, m_useContentLengthBufferSize, m_retrieveBufferSize);
+}
+
+bool DicomWeb::loadSeries(StudyInfo* study, LogWriter* logger, bool deferInstances) {
+    return m_qidoClient &&
+           m_qidoClient->loadSeries(study, logger, m_useContentLengthBufferSize, m_retrieveBufferSize,
+                                    deferInstances && m_retrieveOnlySeries);
+}
+
+bool DicomWeb::searchStudy(ZubRequester* requester, StudyInfoList& list, const std::string& query,
+                           LogWriter* logger, int maxCount) {
+    return m_qidoClient &&
+           m_qidoClient->searchStudies(requester, list, query, logger, m_useContentLengthBufferSize,
+                                       m_retrieveBufferSize, maxCount, 0);
+}
+
+// The image fetch's interface names the ways by what they fetch.
+
+bool DicomWeb::hasUriThumbnail(const ImageInfo& image) const {
+    return canWadoThumbnail(&image);
+}
+
+void DicomWeb::fetchUriThumbnail(ImageInfo& image, LogWriter* logger) {
+    retrieveThumbnail(&image, logger);
+}
+
+bool DicomWeb::hasRenderedFrameThumbnail(const ImageInfo& image) const {
+    return canDicomThumbnail(&image);
+}
+
+void DicomWeb::fetchRenderedFrameThumbnail(ImageInfo& image, CTagDic& dictionary, LogWriter* logger) {
+    retrieveDicomThumbnail(&image, dictionary, logger);
+}
+
+bool DicomWeb::hasQidoThumbnail(const ImageInfo& image) const {
+    return canQidoThumbnail(&image);
+}
+
+void DicomWeb::fetchQidoThumbnail(ImageInfo& image, LogWriter* logger) {
+    retrieveQidoThumbnail(&image, logger);
+}

@@ -6,14 +6,20 @@
 #include "server/DicomWebImageSource.h"
 
 class IniFile;
+class QIDOClient;
+class StudyInfo;
+class StudyInfoList;
+class WADORSClient;
+class WADOURIClient;
+class ZubRequester;
 
 /// The settings of one DICOMweb server: whether it takes part in searches, its QIDO-RS,
 /// WADO-URI and WADO-RS endpoints, how thumbnails of its images are fetched and the read-buffer
 /// settings of its requests. An image server's requester holds one as its DICOMweb companion.
 ///
-/// The endpoints' clients (QIDO-RS, WADO-URI, WADO-RS) are made from the endpoint URLs kept
-/// here; until a server has them, every fetch reports false or null and no DICOMweb way of
-/// fetching applies, so the image server's own calls serve its images.
+/// It owns one client per configured endpoint (QIDO-RS, WADO-URI, WADO-RS); callers ask it
+/// whether a way of fetching applies to an image and then ask it to fetch, and it forwards to the
+/// right client with its own buffer settings. Without a client every fetch reports false or null.
 class DicomWeb : public DicomWebImageSource {
 public:
     /// forClient selects the client's thumbnail type as the effective one (else the image's);
@@ -53,12 +59,53 @@ public:
     /// The section the endpoints' own settings are read from.
     const std::string& getSection() const { return m_section; }
 
+    /// Trusted certificates of the site's own authority ("HTTPS_CA_FILE" of section "SERVER"),
+    /// handed to every client for https URLs.
+    const std::string& getCaFile() const { return m_caFile; }
+
+    /// The clients; null when the endpoint is not configured.
+    QIDOClient* getQidoClient() const { return m_qidoClient.get(); }
+    WADOURIClient* getWadoUriClient() const { return m_wadoUriClient.get(); }
+    WADORSClient* getWadoRsClient() const { return m_wadoRsClient.get(); }
+
     /// Both the series-only retrieval and the client's series thumbnail are on.
     bool isSeriesThumbnail() const { return m_retrieveOnlySeries && m_clientSeriesThumbnail; }
+    /// The QIDO client's fuzzy matching; false without one.
+    bool isFuzzyMatching() const;
+    /// The QIDO client's label; empty without one.
+    std::string getQidoLabel() const;
+    /// A WADO-RS client exists and fetches frames rendered.
+    bool isRetrieveFrame() const;
+
+    // ---- which way applies to an image ---------------------------------------------------------
+
+    bool canWadoThumbnail(const ImageInfo* image) const;
+    bool canDicomThumbnail(const ImageInfo* image) const;
+    bool canQidoThumbnail(const ImageInfo* image) const;
+    bool canRetrieve(const ImageInfo* image) const;
+
+    // ---- fetching (false or null without the client it needs) -----------------------------------
+
+    bool retrieveFrames(ImageInfo* image, LogWriter* logger);
+    void saveDicomFile(const ImageInfo* image, LogWriter* logger, const std::string& path);
+    bool retrieveImage(ImageInfo* image, LogWriter* logger);
+    bool retrieveMetadata(const ImageInfo* image, LogWriter* logger, SFDicomFile* target);
+    /// The WADO thumbnail of the effective type; throws ZubReadException on failure.
+    void retrieveThumbnail(ImageInfo* image, LogWriter* logger);
+    /// Thumbnail type 4: the image itself over WADO-RS; throws ZubReadException on failure.
+    bool retrieveDicomThumbnail(ImageInfo* image, CTagDic& dictionary, LogWriter* logger);
+    /// Thumbnail type 5: the QIDO-RS inline thumbnail; throws ZubReadException on failure.
+    void retrieveQidoThumbnail(ImageInfo* image, LogWriter* logger);
+    /// The series (and images, or placeholders) of a study found on this server.
+    bool loadSeries(StudyInfo* study, LogWriter* logger, bool deferInstances);
+    /// Searches studies with a QIDO-RS query string (see QIDOQueryCondition::makeQueryString);
+    /// maxCount above 0 limits the matches asked for.
+    bool searchStudy(ZubRequester* requester, StudyInfoList& list, const std::string& query,
+                     LogWriter* logger, int maxCount);
 
     // ---- image fetch (DicomWebImageSource) -----------------------------------------------------
 
-    bool canRetrieve(const ImageInfo& image) const override;
+    bool canRetrieve(const ImageInfo& image) const override { return canRetrieve(&image); }
     std::unique_ptr<SFDicomFile> retrieveDicomFile(const ImageInfo& image, CTagDic& dictionary,
                                                    LogWriter* logger) override;
     void retrieveToFile(const ImageInfo& image, LogWriter* logger, const std::string& path) override;
@@ -77,6 +124,10 @@ public:
     static constexpr int kXJpegThumbnail = 6;
 
 private:
+    /// The effective thumbnail type applies to images of the study: a DICOMweb study, or an
+    /// image the image server holds no copy of.
+    bool isWadoImage(const ImageInfo& image) const;
+
     bool m_forClient;
     int m_serverNumber;
     bool m_queryEnabled = false;
@@ -93,4 +144,8 @@ private:
     std::string m_qidoUrl;
     std::string m_wadoUriUrl;
     std::string m_wadoRsUrl;
+    std::string m_caFile;
+    std::unique_ptr<QIDOClient> m_qidoClient;
+    std::unique_ptr<WADOURIClient> m_wadoUriClient;
+    std::unique_ptr<WADORSClient> m_wadoRsClient;
 };

@@ -119,6 +119,8 @@ bool CInetHttpThread::run(const ZubRequesterAsync& requester, Method method, con
     options.connectTimeoutMs = toMilliseconds(requester.getConnectTimeout());
     options.stallTimeoutMs = stallLimitMs(requester);
     options.readBufferSize = static_cast<long>(readSize());
+    options.caFile = requester.getCaFile();
+    options.shareConnections = requester.sharesConnections();
     // The body goes straight into the buffer as it arrives; nothing is sized from what the
     // peer claims (Content-Length), so a lying length cannot make us allocate.
     const platform::net::HttpConnection::BodySink sink = [this](const char* bytes, std::size_t count) {

@@ -45,6 +45,14 @@ public:
     /// The worker with the status and body; null before a request.
     const CInetHttpThread* getWorker() const { return m_worker.get(); }
 
+    /// Extra trusted certificates (PEM file) of the site's own authority; empty: none.
+    void setCaFile(const std::string& path) { m_caFile = path; }
+    const std::string& getCaFile() const { return m_caFile; }
+    /// Whether the request takes its connection from the process-wide pool (see
+    /// platform::net::HttpRequestOptions::shareConnections).
+    void setShareConnections(bool share) { m_shareConnections = share; }
+    bool sharesConnections() const { return m_shareConnections; }
+
     const std::string& getUrl() const { return m_url; }
     const std::string& getHost() const { return m_host; }
     const std::string& getObjectPath() const { return m_object; }
@@ -76,6 +84,8 @@ private:
     int m_receiveTimeout;
     std::uint16_t m_port = 0;
     bool m_secure = false;
+    bool m_shareConnections = false;
+    std::string m_caFile;
     std::string m_function;
     std::string m_params;
     std::string m_url;

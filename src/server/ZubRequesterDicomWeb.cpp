@@ -64,7 +64,10 @@ DicomWebPart::DicomWebPart(const std::shared_ptr<const void>& storage, const std
 
 ZubRequesterDicomWeb::ZubRequesterDicomWeb(const std::string& url, int waitTimeout, int connectTimeout,
                                            int sendTimeout, int receiveTimeout)
-    : ZubRequesterAsync(url, waitTimeout, connectTimeout, sendTimeout, receiveTimeout) {}
+    : ZubRequesterAsync(url, waitTimeout, connectTimeout, sendTimeout, receiveTimeout) {
+    // A client fetches one image after another from one server: one connection serves them.
+    setShareConnections(true);
+}
 
 ZubRequesterDicomWeb::~ZubRequesterDicomWeb() {
     // The worker calls back into this object (its headers): it must end before this part goes.

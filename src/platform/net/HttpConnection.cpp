@@ -101,6 +101,33 @@ CURLcode installForgivingCheck(CURL*, void* sslContext, void*) {
     return CURLE_OK;
 }
 
+// The process-wide pool of connections (with name lookups and TLS sessions) that requesters
+// of one server share; never freed, so it outlives every handle that uses it.
+std::mutex g_shareLocks[CURL_LOCK_DATA_LAST];
+
+void lockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
+    g_shareLocks[data].lock();
+}
+
+void unlockShare(CURL*, curl_lock_data data, void*) {
+    g_shareLocks[data].unlock();
+}
+
+CURLSH* connectionPool() {
+    static CURLSH* const pool = [] {
+        CURLSH* share = curl_share_init();
+        if (!share)
+            return share;
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &lockShare);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &unlockShare);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        return share;
+    }();
+    return pool;
+}
+
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -469,6 +496,8 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
         curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
     if (options.acceptOwnCertificate)
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &installForgivingCheck);
+    else if (options.shareConnections && connectionPool())
+        curl_easy_setopt(easy, CURLOPT_SHARE, connectionPool());
     // A connection opened under the other certificate rule must not be reused.
     if (m_impl->used && m_impl->lastAcceptOwn != options.acceptOwnCertificate)
         curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);

@@ -48,6 +48,11 @@ struct HttpRequestOptions {
     long stallTimeoutMs = 300000;
     /// Extra trusted certificates (PEM file), for sites with their own authority; empty: none.
     std::string caFile;
+    /// Take the network connection from, and leave it in, the process-wide pool, so that a
+    /// series of requests to one server opens one connection instead of one per request. Not
+    /// for requests that forgive own certificates: a pooled connection must have passed the
+    /// full check.
+    bool shareConnections = false;
 };
 
 class HttpConnection;

@@ -1,0 +1,352 @@
+// The QIDO-RS series, instance and thumbnail queries of a study found on a DICOMweb server.
+#include "net/QIDOClient.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <memory>
+#include <sstream>
+
+// Boost's JSON reader still pulls in the global bind placeholders.
+#define BOOST_BIND_GLOBAL_PLACEHOLDERS
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include "core/files/LogWriter.h"
+#include "core/streams/ZubStream.h"
+#include "core/system/StopWatch.h"
+#include "core/text/TextUtil.h"
+#include "net/QIDOAttributes.h"
+#include "net/internal/DicomWebExchange.h"
+#include "records/ImageInfo.h"
+#include "records/SeriesInfo.h"
+#include "records/StudyInfo.h"
+
+namespace dw = dicomweb_detail;
+using boost::property_tree::ptree;
+
+namespace {
+
+// A placeholder per image of a deferred series: a hostile count must not exhaust memory.
+constexpr int kMaxPlaceholders = 100000;
+// Frame records of one instance, for the same reason.
+constexpr int kMaxFrames = 100000;
+
+struct SeriesAttribute {
+    const char* tag;
+    SeriesColumn column;
+};
+constexpr std::array<SeriesAttribute, 6> kSeriesAttributes = {{
+    {"00080060", SeriesColumn::ModalityReceived},
+    {"0008103E", SeriesColumn::SeriesDescription},
+    {"0020000E", SeriesColumn::SeriesIuid},
+    {"00200011", SeriesColumn::SeriesNumber},
+    {"00201209", SeriesColumn::ImageCount},
+    {"00180015", SeriesColumn::Bui},
+}};
+constexpr const char* kInstitutionName = "00080080";
+constexpr const char* kThumbnail = "554110A1";
+
+struct ImageAttributeTag {
+    const char* tag;
+    ImageAttribute attribute;
+};
+constexpr std::array<ImageAttributeTag, 4> kInstanceAttributes = {{
+    {"00080016", ImageAttribute::SopClassUid},
+    {"00080018", ImageAttribute::SopInstanceUid},
+    {"00200013", ImageAttribute::InstanceNumber},
+    {"00200032", ImageAttribute::ImagePosition},
+}};
+constexpr const char* kNumberOfFrames = "00280008";
+
+/// The series columns each image record of the series repeats.
+struct SeriesCopy {
+    ImageAttribute attribute;
+    SeriesColumn column;
+};
+constexpr std::array<SeriesCopy, 6> kSeriesCopies = {{
+    {ImageAttribute::SeriesInstanceUid, SeriesColumn::SeriesIuid},
+    {ImageAttribute::Modality, SeriesColumn::ModalityReceived},
+    {ImageAttribute::BodyPartExamined, SeriesColumn::Bui},
+    {ImageAttribute::SeriesDescription, SeriesColumn::SeriesDescription},
+    {ImageAttribute::SeriesNumber, SeriesColumn::SeriesNumber},
+    {ImageAttribute::SeriesTimeDisplay, SeriesColumn::SeriesTimeDisplay},
+}};
+
+void copySeriesColumns(ImageInfo& image, const SeriesInfo& series) {
+    for (const SeriesCopy& copy : kSeriesCopies)
+        image.setAttribute(copy.attribute, series.getValue(copy.column));
+}
+
+/// The leading decimal number of a text; 0 when there is none.
+int leadingInt(const std::string& text) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin != end && (*begin == ' ' || *begin == '+'))
+        ++begin;
+    long long value = 0;
+    std::from_chars(begin, end, value);
+    return static_cast<int>(std::clamp<long long>(value, -0x7FFFFFFF, 0x7FFFFFFF));
+}
+
+bool isElement(const std::string& key) {
+    return !key.empty() && key.front() != '<';
+}
+
+/// Calls visit for every attribute element of the document's top-level elements.
+template <typename Visit> void forXmlAttributes(const ptree& document, Visit visit) {
+    for (const auto& [key, model] : document)
+        if (isElement(key))
+            for (const auto& [name, element] : model)
+                if (isElement(name))
+                    visit(element);
+}
+
+/// One series or instance of an answer as the value readers see it: a JSON object, or the
+/// attribute elements of an XML part.
+class AnswerItem {
+public:
+    static AnswerItem json(const ptree& object) { return AnswerItem(&object, nullptr); }
+    static AnswerItem xml(const ptree& document) { return AnswerItem(nullptr, &document); }
+
+    void toColumn(TreeItem& item, int column, const std::string& tag) const {
+        if (m_json) {
+            setColumnFromJson(&item, column, *m_json, tag + ".Value");
+            return;
+        }
+        forXmlAttributes(*m_xml,
+                         [&](const ptree& element) { setColumnFromXml(&item, column, element, tag); });
+    }
+    void toAttribute(ImageInfo& image, ImageAttribute attribute, const std::string& tag) const {
+        if (m_json) {
+            setImageAttributeFromJson(&image, attributeIndex(attribute), *m_json, tag + ".Value");
+            return;
+        }
+        forXmlAttributes(*m_xml, [&](const ptree& element) {
+            setImageAttributeFromXml(&image, attributeIndex(attribute), element, tag);
+        });
+    }
+    /// The first value of the attribute; null when there is none.
+    const ptree* first(const std::string& tag) const {
+        if (m_json)
+            return firstJsonValue(*m_json, tag + ".Value");
+        const ptree* found = nullptr;
+        forXmlAttributes(*m_xml, [&](const ptree& element) {
+            if (!found)
+                found = firstXmlValue(element, tag);
+        });
+        return found;
+    }
+    bool isJson() const { return m_json != nullptr; }
+
+private:
+    AnswerItem(const ptree* json, const ptree* xml) : m_json(json), m_xml(xml) {}
+    const ptree* m_json;
+    const ptree* m_xml;
+};
+
+/// Reads the answer's items: the elements of the JSON array of the first part, or one per XML
+/// part. The timing lines go to the QIDO log.
+template <typename Visit>
+void readItems(const std::vector<QIDOAnswerPart>& parts, bool json, LogWriter* qidoLog, Visit visit) {
+    if (json) {
+        util::StopWatch watch;
+        std::istringstream stream(parts.front());
+        if (qidoLog)
+            qidoLog->writeFormat(LOG_DEBUG, "streamcopy elapsed=%9.4f[msec]", watch.getElapsedMsec());
+        watch = util::StopWatch();
+        ptree answer;
+        boost::property_tree::read_json(stream, answer);
+        for (const auto& [key, object] : answer)
+            visit(AnswerItem::json(object));
+        if (qidoLog)
+            qidoLog->writeFormat(LOG_DEBUG, "analysis elapsed=%9.4f[msec]", watch.getElapsedMsec());
+        return;
+    }
+    const util::StopWatch watch;
+    for (const QIDOAnswerPart& part : parts) {
+        std::istringstream stream(part);
+        ptree document;
+        boost::property_tree::read_xml(stream, document);
+        visit(AnswerItem::xml(document));
+    }
+    if (qidoLog)
+        qidoLog->writeFormat(LOG_DEBUG, "streamcopy and analysis elapsed=%9.4f[msec]",
+                             watch.getElapsedMsec());
+}
+
+void makePlaceholders(StudyInfo* study, SeriesInfo& series) {
+    const int count = std::min(leadingInt(series.getValue(SeriesColumn::ImageCount)), kMaxPlaceholders);
+    for (int i = 0; i < count; ++i) {
+        auto image = std::make_unique<ImageInfo>(study, false, 0);
+        image->setAttribute(ImageAttribute::FrameNumber, std::to_string(i));
+        copySeriesColumns(*image, series);
+        series.addImage(image.release());
+    }
+}
+
+} // namespace
+
+std::string QIDOClient::makeSeriesUrl(const StudyInfo& study, int offset) const {
+    std::string url = dw::withoutTrailingSlashes(m_baseUrl) + "/studies/" +
+                      util::urlEncode(study.getValue(StudyColumn::StudyIuid)) + "/series";
+    if (offset != 0)
+        url += "?offset=" + std::to_string(offset);
+    return url;
+}
+
+std::string QIDOClient::makeInstancesUrl(const StudyInfo& study, const SeriesInfo& series, int offset) const {
+    std::string url = dw::withoutTrailingSlashes(m_baseUrl) + "/studies/" +
+                      util::urlEncode(study.getValue(StudyColumn::StudyIuid)) + "/series/" +
+                      util::urlEncode(series.getValue(SeriesColumn::SeriesIuid)) + "/instances";
+    if (offset != 0)
+        url += "?offset=" + std::to_string(offset);
+    if (m_useIncludeFieldAllImage)
+        url += std::string(offset != 0 ? "&" : "?") + "includefield=all";
+    return url;
+}
+
+std::string QIDOClient::makeThumbnailUrl(const StudyInfo& study, const ImageInfo& image) const {
+    return dw::withoutTrailingSlashes(m_baseUrl) + "/studies/" +
+           util::urlEncode(study.getValue(StudyColumn::StudyIuid)) + "/series?SeriesInstanceUID=" +
+           util::urlEncode(image.getAttribute(ImageAttribute::SeriesInstanceUid)) + "&includefield=all";
+}
+
+bool QIDOClient::loadSeries(StudyInfo* study, LogWriter* log, bool useContentLength, int readBufferSize,
+                            bool deferInstances) const {
+    return querySeries(study, log, useContentLength, readBufferSize, deferInstances, 0);
+}
+
+bool QIDOClient::querySeries(StudyInfo* study, LogWriter* log, bool useContentLength, int readBufferSize,
+                             bool deferInstances, int offset) const {
+    if (!study)
+        return false;
+    const bool json = m_acceptType == 0;
+    return runPages(offset, [&](int pageOffset, Paging& paging, int& made) {
+        std::vector<QIDOAnswerPart> parts;
+        if (!requestParts(makeSeriesUrl(*study, pageOffset), log, useContentLength, readBufferSize,
+                          "qido_series", json, parts, paging))
+            return false;
+        if (parts.empty())
+            return true;
+        bool instancesFailed = false;
+        try {
+            readItems(parts, json, dw::qidoLogOf(log), [&](const AnswerItem& item) {
+                if (instancesFailed)
+                    return;
+                auto* series = new SeriesInfo(study, false);
+                study->addChild(series);
+                for (const SeriesAttribute& attribute : kSeriesAttributes)
+                    item.toColumn(*series, columnIndex(attribute.column), attribute.tag);
+                if (made == 0)
+                    item.toColumn(*study, columnIndex(StudyColumn::InstitutionNameReceived),
+                                  kInstitutionName);
+                ++made;
+                if (deferInstances) {
+                    // Placeholders stand for the images: the count stays as the server gave it.
+                    series->setImageCountFixed(true);
+                    if (item.isJson())
+                        makePlaceholders(study, *series);
+                } else if (!queryInstances(study, series, log, useContentLength, readBufferSize, 0)) {
+                    instancesFailed = true;
+                    return;
+                }
+                series->buildDerivedValues();
+                series->sortImages();
+            });
+        } catch (const ZubReadException&) {
+            throw; // an inline thumbnail that is no JPEG reaches the caller
+        } catch (const std::exception& e) {
+            dw::writeLine(log, LOG_ERROR, std::string("analysis error: ") + e.what());
+            return false;
+        }
+        if (instancesFailed)
+            return false;
+        if (json)
+            study->summarizeSeries();
+        return true;
+    });
+}
+
+bool QIDOClient::queryInstances(StudyInfo* study, SeriesInfo* series, LogWriter* log, bool useContentLength,
+                                int readBufferSize, int offset) const {
+    if (!study || !series)
+        return false;
+    const bool json = m_acceptType == 0;
+    return runPages(offset, [&](int pageOffset, Paging& paging, int& made) {
+        std::vector<QIDOAnswerPart> parts;
+        if (!requestParts(makeInstancesUrl(*study, *series, pageOffset), log, useContentLength,
+                          readBufferSize, "qido_image", json, parts, paging))
+            return false;
+        if (parts.empty())
+            return true;
+        try {
+            readItems(parts, json, dw::qidoLogOf(log), [&](const AnswerItem& item) {
+                auto* image = new ImageInfo(study, false, 0);
+                series->addImage(image);
+                for (const ImageAttributeTag& attribute : kInstanceAttributes)
+                    item.toAttribute(*image, attribute.attribute, attribute.tag);
+                if (const ptree* frames = item.first(kNumberOfFrames))
+                    image->setFrameCount(std::clamp(leadingInt(frames->data()), 1, kMaxFrames));
+                image->setAttribute(ImageAttribute::FrameNumber, "0");
+                if (item.isJson())
+                    if (const ptree* thumbnail = item.first(kThumbnail))
+                        setThumbnailFromJpeg(decodeBase64(thumbnail->data()), image, log);
+                copySeriesColumns(*image, *series);
+                for (int frame = 1; frame < image->getFrameCount(); ++frame)
+                    series->addImage(image->createFrame(frame));
+                if (image->getFrameCount() > 1)
+                    series->setDeclaredMultiFrame(true);
+                ++made;
+            });
+        } catch (const ZubReadException&) {
+            throw;
+        } catch (const std::exception& e) {
+            dw::writeLine(log, LOG_ERROR, std::string("analysis error: ") + e.what());
+            return false;
+        }
+        return true;
+    });
+}
+
+bool QIDOClient::loadThumbnail(ImageInfo* image, LogWriter* log, bool useContentLength,
+                               int readBufferSize) const {
+    if (!image || !log || !image->getOwner())
+        return false;
+    const bool json = m_acceptType == 0;
+    std::vector<QIDOAnswerPart> parts;
+    Paging paging;
+    if (!requestParts(makeThumbnailUrl(*image->getOwner(), *image), log, useContentLength, readBufferSize,
+                      "qido_thumbnail", json, parts, paging))
+        return false;
+    if (parts.empty())
+        return true;
+    bool found = false;
+    try {
+        readItems(parts, json, dw::qidoLogOf(log), [&](const AnswerItem& item) {
+            const ptree* value = item.first(kThumbnail);
+            if (!value)
+                return;
+            const std::string jpeg = decodeBase64(value->data());
+            if (jpeg.empty()) {
+                dw::writeLine(log, LOG_ERROR, "empty(554110A1)");
+                throw ZubReadException("empty(554110A1)");
+            }
+            setThumbnailFromJpeg(jpeg, image, log);
+            found = true;
+        });
+    } catch (const ZubReadException&) {
+        throw;
+    } catch (const std::exception& e) {
+        dw::writeLine(log, LOG_ERROR,
+                      std::string(json ? "cannott retrieve thumbnail: " : "cannot retrieve thumbnail: ") +
+                          e.what());
+        throw ZubReadException("cannot retrieve thumbnail.");
+    }
+    if (!found) {
+        dw::writeLine(log, LOG_ERROR, "not found thumbnail.");
+        throw ZubReadException("not found thumbnail.");
+    }
+    return true;
+}

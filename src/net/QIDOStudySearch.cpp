@@ -1,0 +1,227 @@
+// The QIDO-RS study search: URL, pages, and the DICOM JSON and Native DICOM Model readers of
+// its answers.
+#include "net/QIDOClient.h"
+
+#include <array>
+#include <memory>
+#include <sstream>
+
+// Boost's JSON reader still pulls in the global bind placeholders.
+#define BOOST_BIND_GLOBAL_PLACEHOLDERS
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include "core/files/LogWriter.h"
+#include "core/system/StopWatch.h"
+#include "net/QIDOAttributes.h"
+#include "net/internal/DicomWebExchange.h"
+#include "records/StudyInfo.h"
+#include "records/StudyInfoList.h"
+
+namespace dw = dicomweb_detail;
+using boost::property_tree::ptree;
+
+namespace {
+
+struct StudyAttribute {
+    const char* tag;
+    StudyColumn column;
+};
+
+// In the order the columns are filled; the patient name and the modalities have their own
+// readers besides.
+constexpr std::array<StudyAttribute, 17> kStudyAttributes = {{
+    {"00080020", StudyColumn::StudyDateReceived},
+    {"00080030", StudyColumn::StudyTimeReceived},
+    {"00080050", StudyColumn::AccessionNo},
+    {"00080061", StudyColumn::ModalityReceived},
+    {"00080090", StudyColumn::ReferringPhysician},
+    {"00100020", StudyColumn::PatientId},
+    {"00100030", StudyColumn::BirthDateReceived},
+    {"00100040", StudyColumn::Sex},
+    {"0020000D", StudyColumn::StudyIuid},
+    {"00200010", StudyColumn::StudyId},
+    {"00201206", StudyColumn::SeriesCount},
+    {"00201208", StudyColumn::ImageCount},
+    {"00081030", StudyColumn::StudyDescription},
+    {"00101010", StudyColumn::AgeReceived},
+    {"00101020", StudyColumn::HeightReceived},
+    {"00101030", StudyColumn::WeightReceived},
+    {"00321032", StudyColumn::RequestingPhysician},
+}};
+
+constexpr const char* kPatientName = "00100010";
+
+struct NameGroup {
+    const char* name;
+    StudyColumn column;
+};
+constexpr std::array<NameGroup, 3> kNameGroups = {{
+    {"Alphabetic", StudyColumn::Alphabet},
+    {"Ideographic", StudyColumn::Name},
+    {"Phonetic", StudyColumn::Kana},
+}};
+
+void readJsonPatientName(StudyInfo& study, const ptree& object) {
+    const auto names = object.get_child_optional(std::string(kPatientName) + ".Value");
+    if (!names)
+        return;
+    for (const auto& [key, name] : *names)
+        for (const NameGroup& group : kNameGroups)
+            if (const auto text = name.get_optional<std::string>(group.name))
+                study.setValue(group.column, *text);
+}
+
+void readJsonModalities(StudyInfo& study, const ptree& object) {
+    const auto modalities = object.get_child_optional("00080061.Value");
+    if (!modalities)
+        return;
+    std::string joined;
+    for (const auto& [key, modality] : *modalities)
+        joined += (joined.empty() ? "" : ",") + modality.data();
+    study.setValue(StudyColumn::ModalitiesInStudy, joined);
+}
+
+void readJsonStudy(StudyInfo& study, const ptree& object) {
+    for (const StudyAttribute& attribute : kStudyAttributes) {
+        setColumnFromJson(&study, columnIndex(attribute.column), object,
+                          std::string(attribute.tag) + ".Value");
+        if (attribute.column == StudyColumn::ModalityReceived)
+            readJsonModalities(study, object);
+    }
+    readJsonPatientName(study, object);
+}
+
+void readXmlPatientName(StudyInfo& study, const ptree& element) {
+    setColumnFromXml(&study, columnIndex(StudyColumn::Name), element, kPatientName);
+    const auto personName = element.find("PersonName");
+    if (personName == element.not_found())
+        return;
+    for (const NameGroup& group : kNameGroups) {
+        const auto found = personName->second.find(group.name);
+        if (found != personName->second.not_found())
+            study.setValue(group.column, xmlPersonNameGroup(found->second));
+    }
+}
+
+void readXmlStudy(StudyInfo& study, const ptree& model) {
+    for (const auto& [key, element] : model) {
+        const std::string tag = xmlTag(element);
+        if (tag.empty())
+            continue;
+        if (tag == kPatientName) {
+            readXmlPatientName(study, element);
+            continue;
+        }
+        for (const StudyAttribute& attribute : kStudyAttributes)
+            if (tag == attribute.tag)
+                setColumnFromXml(&study, columnIndex(attribute.column), element, tag);
+    }
+}
+
+/// The top-level elements of an XML document: its own elements, not comments or declarations.
+bool isElement(const std::string& key) {
+    return !key.empty() && key.front() != '<';
+}
+
+} // namespace
+
+std::string QIDOClient::makeStudiesUrl(const std::string& query, int limit, int offset) const {
+    std::string parameters;
+    const auto add = [&parameters](const std::string& parameter) {
+        parameters += (parameters.empty() ? "?" : "&") + parameter;
+    };
+    if (!query.empty())
+        add(query);
+    if (m_useIncludeFieldAll)
+        add("includefield=all");
+    if (limit > 0)
+        add("limit=" + std::to_string(limit));
+    if (offset != 0)
+        add("offset=" + std::to_string(offset));
+    return dw::withoutTrailingSlashes(m_baseUrl) + "/studies" + parameters;
+}
+
+int QIDOClient::readStudiesJson(const QIDOAnswerPart& part, ZubRequester* requester, StudyInfoList& list,
+                                LogWriter* log) const {
+    LogWriter* const qidoLog = dw::qidoLogOf(log);
+    util::StopWatch watch;
+    std::istringstream stream(part);
+    if (qidoLog)
+        qidoLog->writeFormat(LOG_DEBUG, "streamcopy elapsed=%9.4f[msec]", watch.getElapsedMsec());
+    watch = util::StopWatch();
+    ptree answer;
+    boost::property_tree::read_json(stream, answer);
+    int made = 0;
+    for (const auto& [key, object] : answer) {
+        auto study = std::make_unique<StudyInfo>(kSourceDicomWeb);
+        study->setRequester(requester);
+        study->setDicomWeb(m_owner);
+        readJsonStudy(*study, object);
+        study->buildDerivedValues();
+        list.push_back(study.release());
+        ++made;
+    }
+    if (qidoLog)
+        qidoLog->writeFormat(LOG_DEBUG, "analysis elapsed=%9.4f[msec]", watch.getElapsedMsec());
+    return made;
+}
+
+int QIDOClient::readStudiesXml(const std::vector<QIDOAnswerPart>& parts, ZubRequester* requester,
+                               StudyInfoList& list, LogWriter* log) const {
+    const util::StopWatch watch;
+    int made = 0;
+    for (const QIDOAnswerPart& part : parts) {
+        std::istringstream stream(part);
+        ptree document;
+        boost::property_tree::read_xml(stream, document);
+        for (const auto& [key, model] : document) {
+            if (!isElement(key))
+                continue;
+            auto study = std::make_unique<StudyInfo>(kSourceDicomWeb);
+            study->setRequester(requester);
+            study->setDicomWeb(m_owner);
+            readXmlStudy(*study, model);
+            study->buildDerivedValues();
+            list.push_back(study.release());
+            ++made;
+        }
+    }
+    if (LogWriter* qidoLog = dw::qidoLogOf(log))
+        qidoLog->writeFormat(LOG_DEBUG, "streamcopy and analysis elapsed=%9.4f[msec]",
+                             watch.getElapsedMsec());
+    return made;
+}
+
+int QIDOClient::readStudies(const std::vector<QIDOAnswerPart>& parts, ZubRequester* requester,
+                            StudyInfoList& list, LogWriter* log) const {
+    if (parts.empty())
+        return 0;
+    return m_acceptType == 0 ? readStudiesJson(parts.front(), requester, list, log)
+                             : readStudiesXml(parts, requester, list, log);
+}
+
+bool QIDOClient::searchStudies(ZubRequester* requester, StudyInfoList& list, const std::string& query,
+                               LogWriter* log, bool useContentLength, int readBufferSize, int limit,
+                               int offset) const {
+    const bool json = m_acceptType == 0;
+    return runPages(offset, [&](int pageOffset, Paging& paging, int& made) {
+        std::vector<QIDOAnswerPart> parts;
+        if (!requestParts(makeStudiesUrl(query, limit, pageOffset), log, useContentLength, readBufferSize,
+                          "qido_study", json, parts, paging))
+            return false;
+        if (parts.empty())
+            return true;
+        try {
+            made = readStudies(parts, requester, list, log);
+        } catch (const boost::property_tree::ptree_bad_path&) {
+            dw::writeLine(log, LOG_ERROR, "invalid path");
+            return false;
+        } catch (const std::exception& e) {
+            dw::writeLine(log, LOG_ERROR, std::string("analysis error: ") + e.what());
+            return false;
+        }
+        return true;
+    });
+}
