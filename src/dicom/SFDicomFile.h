@@ -96,6 +96,8 @@ public:
     const SFElementGroup* getMetaGroup() const { return m_metaGroup.get(); }
     const std::string& getMediaStorageSOPClassUID() const { return m_mediaClass; }
     const std::string& getMediaStorageSOPInstanceUID() const { return m_mediaInstance; }
+    /// The (0002,0003) the next write puts into the meta header.
+    void setMediaStorageSOPInstanceUID(const std::string& uid) { m_mediaInstance = uid; }
     const std::string& getImplementationClassUID() const { return m_implementationClass; }
     const std::string& getImplementationVersionName() const { return m_implementationVersion; }
     void setImplementation(const std::string& classUID, const std::string& versionName);

@@ -99,6 +99,23 @@ public:
     /// The SELECT list of the image search up to its final constant.
     static const char* const kSeriesImageSelect;
 
+    // Deleting and copying. Study UIDs name folders: a UID that is no valid UID, or a folder
+    // outside the store, answers false with a logged error and nothing done.
+    /// deleteStudyFiles with the study's UID and create date.
+    bool deleteStudy(StudyInfo* study);
+    /// Keeps the study's ".dcm" files in a new folder "<backup root><uid>" (or "<uid>_1",
+    /// "<uid>_2", ...) when deleted files are kept, then deletes the study's image, attachment
+    /// and study rows in one transaction, then its folder. A missing folder is no failure; a
+    /// failed backup deletes nothing.
+    bool deleteStudyFiles(const std::string& uid, const std::string& createDate);
+
+    /// A new series of the study from the series: per image (frame records skipped) a new SOP
+    /// Instance UID, a copy of its file carrying the new UIDs, series number and protocol name,
+    /// copies of its ".bmp" and ".at5" files, and a new LocalImage row. False at the first
+    /// failure; images copied before it stay.
+    bool copySeries(StudyInfo* study, SeriesInfo* series, const std::string& seriesNumber,
+                    const std::string& protocolName);
+
     // Studies XML export and import. Study UIDs name folders: a UID that is no valid UID, or
     // a folder that would lie outside its root, skips that study with a logged error.
     /// Writes the study (all studies for an empty uid) as "<LocalStudy>" elements with their
@@ -199,6 +216,12 @@ private:
     /// Runs a query of the exports (3 retries, 1000 ms apart); a logged error and false when
     /// it fails.
     bool exportQuery(const std::string& sql, DBResultReader& reader);
+    bool backUpStudyFiles(const std::string& folder, const std::string& uid);
+    bool deleteStudyRows(const std::string& uid);
+    /// The image's file, thumbnail and annotation file under the new UID; throws on failure.
+    void copyImageFiles(const std::string& folder, const std::string& oldSop, const std::string& newSop,
+                        const std::string& seriesUid, const std::string& seriesNumber,
+                        const std::string& protocolName);
     bool exportStudy(StudyXmlFile& file, const std::string& folder,
                      const std::map<std::string, std::string>& study);
     /// " AND "-joins "column IN('a','b')" of the non-empty values to the condition.
