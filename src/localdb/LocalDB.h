@@ -2,6 +2,11 @@
 
 #include <boost/property_tree/ptree_fwd.hpp>
 
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +20,7 @@ class DBResultReader;
 class ImageInfo;
 class LogWriter;
 class SeriesInfo;
+class SFDicomFile;
 class StudyInfo;
 class StudyInfoList;
 class StudyXmlFile;
@@ -157,6 +163,31 @@ public:
     static const char* const kInsertStudyColumns;
     static const char* const kInsertImageColumns;
 
+    // Registration of DICOM objects into the store and the tables.
+    /// Places one parsed object in its study's folder (mode 0 writes the data set, 1 copies
+    /// sourcePath and deletes it afterwards, 2 copies it; an empty sourcePath always writes the
+    /// data set), writes its preview or extracted document beside it, and its study and image
+    /// rows. False when a step stops it; otherwise whether the image row was written.
+    bool registerDicom(SFDicomFile* file, int mode, const std::string& aeTitle, const std::string& sourcePath,
+                       const std::string& mirrorName);
+    /// Called just before a new study's row and before every image row is written.
+    virtual void onRegisterStudy(StudyInfo& study);
+    virtual void onRegisterImage(ImageInfo& image);
+    /// "<base>.bmp" of a decoded image, fitted into thumbnailSize; true when none is wanted.
+    bool makeThumbnail(ImageInfo* image, const std::string& path);
+    /// "<base>.mpg" with the video's stream, and its preview.
+    bool saveMpeg(SFDicomFile* file, const std::string& path);
+    /// "<base>.pdf" with the encapsulated document, and its preview.
+    bool savePdf(SFDicomFile* file, const std::string& path);
+    /// A UID that may name a folder or file: dot-separated runs of digits, at most 64 characters.
+    static bool isSafeUid(const std::string& uid);
+
+    // Edits of registered rows.
+    /// Stores the study's judgement through Velto_Regist, then its study date and time.
+    bool updateStudyJudge(StudyInfo* study);
+    /// Writes the series' protocol name into the rows of its images (frame records skipped).
+    bool updateProtocolName(SeriesInfo* series);
+
     // Members.
     DBManager* getDatabase() const { return m_database.get(); }
     LogWriter* getLogWriter() const { return m_logWriter; }
@@ -189,6 +220,19 @@ public:
     const std::string& getRememberedStudyUid() const { return m_rememberedStudyUid; }
     const std::string& getRememberedStudyValue() const { return m_rememberedStudyValue; }
     void rememberStudy(const std::string& uid, const std::string& value);
+    /// A new study gets a date level (its Create_Date, today) in its folder.
+    bool getDateFolders() const { return m_dateFolders; }
+    void setDateFolders(bool on) { m_dateFolders = on; }
+    /// Every registered file is copied here as well; empty for none.
+    const std::string& getMirrorFolder() const { return m_mirrorFolder; }
+    void setMirrorFolder(const std::string& folder);
+    bool getSwapPatientNameAndId() const { return m_swapPatientNameAndId; }
+    void setSwapPatientNameAndId(bool swap) { m_swapPatientNameAndId = swap; }
+    /// Edge of previews in pixels; 0 or less makes none.
+    int getThumbnailSize() const { return m_thumbnailSize; }
+    void setThumbnailSize(int size) { m_thumbnailSize = size; }
+    /// The clock that gives today's date to new studies (tests set their own).
+    void setClock(std::function<std::time_t()> clock) { m_clock = std::move(clock); }
     const std::optional<std::string>& getLastChildText() const { return m_childText; }
     /// Serialises the statements on the database.
     std::recursive_mutex& getLock() { return m_lock; }
@@ -224,6 +268,36 @@ private:
                         const std::string& protocolName);
     bool exportStudy(StudyXmlFile& file, const std::string& folder,
                      const std::map<std::string, std::string>& study);
+    void logMessage(unsigned id) const;
+    /// Today's local date as YYYYMMDD.
+    std::string today() const;
+    /// What a registration learned of its study: the date of its folder and whether its folder
+    /// and row must be made.
+    struct StudyPlace {
+        std::string createDate;
+        bool isNew = false;
+    };
+    bool lookUpStudy(SFDicomFile* file, const std::string& studyUid, StudyPlace& place);
+    /// The first row of the lookup (Create_Date, Modality, Reserve1 to 5); false when none.
+    bool selectStoredStudy(const std::string& studyUid, std::vector<std::string>& row);
+    /// Fills empty reserve columns and corrects the modality; false on a database error.
+    bool keepUpStudy(SFDicomFile* file, const std::string& studyUid, const std::vector<std::string>& row);
+    /// The reserve mapping of "KyCommon.ini" in the program folder, read again when it changed.
+    const std::array<std::string, 5>* reserveSettings();
+    /// Runs a statement that changes rows with the retry settings; a DBException is logged
+    /// ("SQL ERROR. : ...") and answers false, other failures are ignored.
+    bool executeUpdate(const std::string& sql, const std::vector<std::string>& params);
+    /// Runs one statement of an edit; a failure is logged ("SQL ERROR.\n" and the statement)
+    /// and answers false.
+    bool runEdit(const char* sql, const std::vector<std::string>& params);
+    bool placeObject(SFDicomFile* file, int mode, const std::string& sourcePath, const std::string& target);
+    void copyToMirror(const std::string& objectPath, const std::string& sopUid,
+                      const std::string& mirrorName);
+    /// Preview, video stream or document beside the object file, by the object's kind.
+    void makeCompanions(SFDicomFile* file, ImageInfo& image, const std::string& objectPath);
+    /// Writes the value of (group,element) to "<base><extension>" and its preview to "<base>.bmp".
+    bool saveEncapsulated(SFDicomFile* file, const std::string& path, std::uint16_t group,
+                          std::uint16_t element, const char* extension, const char* what);
     /// " AND "-joins "column IN('a','b')" of the non-empty values to the condition.
     static void appendInFilter(std::string& condition, const char* column,
                                const std::vector<std::string>& values);
@@ -253,4 +327,14 @@ private:
     std::vector<std::string> m_aeTitles;
     int m_intCastKind = 0;
     std::string m_displayName;
+    bool m_dateFolders = true;
+    std::string m_mirrorFolder;
+    bool m_swapPatientNameAndId = false;
+    int m_thumbnailSize = 128;
+    std::function<std::time_t()> m_clock;
+    struct ReserveCache {
+        bool loaded = false;
+        std::filesystem::file_time_type stamp;
+        std::array<std::string, 5> values;
+    } m_reserve;
 };

@@ -37,7 +37,10 @@ std::string localDBConnectString(const IniFile& localSettings) {
 }
 
 std::string defaultLocalDBConnectString() {
-    return "DRIVER=SQLite3;Database=" + platform::programFolder() + "localdb.sqlite3;Timeout=2000;";
+    // WAL with synchronous NORMAL: a statement's commit appends to the log without waiting for
+    // the disk; a crash of the program loses nothing, a power loss at most the last commits.
+    return "DRIVER=SQLite3;Database=" + platform::programFolder() +
+           "localdb.sqlite3;Timeout=2000;JournalMode=WAL;SyncPragma=NORMAL;";
 }
 
 std::unique_ptr<LocalDB> createLocalDB(const IniFile& ini, LogWriter* logWriter) {
@@ -64,5 +67,9 @@ std::unique_ptr<LocalDB> createLocalDB(const IniFile& ini, LogWriter* logWriter)
     db->setRequestingServices(listSetting(ini, "REQUESTING_SERVICES"));
     db->setAETitles(listSetting(ini, "AE_TITLES"));
     db->setIntCastKind(ini.getInt(kSection, "INT_CAST_KIND", 0));
+    db->setDateFolders(ini.getBool(kSection, "DATE_FOLDERS", true));
+    db->setMirrorFolder(ini.getString(kSection, "MIRROR_FOLDER", ""));
+    db->setSwapPatientNameAndId(ini.getBool(kSection, "SWAP_NAME_ID", false));
+    db->setThumbnailSize(ini.getInt(kSection, "THUMBNAIL_SIZE", 128));
     return db;
 }

@@ -13,12 +13,14 @@ std::string localDBConnectString(const IniFile& localSettings);
 
 /// The embedded default: the SQLite file "localdb.sqlite3" in the program folder (KY_HOME),
 /// through the SQLite ODBC driver, without a data source name; the database file is created
-/// on first use. Lock waits end after two seconds, when DBManager's retries take over.
+/// on first use. Lock waits end after two seconds, when DBManager's retries take over. The
+/// journal is a write-ahead log synchronised at checkpoints, so one-statement commits are cheap.
 std::string defaultLocalDBConnectString();
 
 /// A connected local database filled from section [LOCALDB] of the local settings:
 /// CONNECT_STRING, NAME, STORE_ROOT, BACKUP_ROOT, KEEP_DELETED, INITIAL_STATEMENT, RETRY_COUNT,
-/// RETRY_WAIT, MODALITY_PRIORITY, REQUESTING_SERVICES, AE_TITLES (lists comma-separated) and
-/// INT_CAST_KIND. The connection probe reads "ConnectCheck.sql" from sql/ in the program
+/// RETRY_WAIT, MODALITY_PRIORITY, REQUESTING_SERVICES, AE_TITLES (lists comma-separated),
+/// INT_CAST_KIND and the registration's DATE_FOLDERS, MIRROR_FOLDER, SWAP_NAME_ID and
+/// THUMBNAIL_SIZE. The connection probe reads "ConnectCheck.sql" from sql/ in the program
 /// folder. Null, with the reason logged, when the database cannot be opened.
 std::unique_ptr<LocalDB> createLocalDB(const IniFile& localSettings, LogWriter* logWriter);

@@ -8,11 +8,14 @@
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
 #include "records/ImageInfo.h"
+#include "records/SeriesColumn.h"
 #include "records/SeriesInfo.h"
 #include "records/StudyInfo.h"
 #include "records/StudyInfoList.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include <cstdlib>
 
@@ -31,7 +34,10 @@ protected:
         db->setStoreRoot(store.path());
     }
 
-    std::string logText() const { return kytest::readFile(log->currentFile()); }
+    /// The log with its continuation lines joined back by "\n" (the file has CR LF and an indent).
+    std::string logText() const {
+        return std::regex_replace(kytest::readFile(log->currentFile()), std::regex("\r\n +"), "\n");
+    }
 
     /// The fields of the single row the query gives.
     std::vector<std::string> row(const std::string& sql) const {
@@ -250,6 +256,74 @@ TEST_P(LocalDBRowsTest, OtherFailuresAnswerFalseAndLogTheStatement) {
     const std::string text = logText();
     EXPECT_NE(text.find("SQL ERROR. : "), std::string::npos);
     EXPECT_NE(text.find("INSERT INTO LocalImage("), std::string::npos);
+}
+
+TEST_P(LocalDBRowsTest, JudgementIsStoredAndShownByTheSearch) {
+    auto s = study("1.2.3");
+    s->setValue(StudyColumn::StudyDateReceived, "2024/01/15");
+    ASSERT_TRUE(db->insertStudy(s.get()));
+    s->setValue(StudyColumn::StudyDateReceived, "2024/02/20");
+    s->setValue(StudyColumn::StudyTimeReceived, "093000");
+    s->setValue(StudyColumn::VeltoMarker, "M_1");
+    s->setValue(StudyColumn::VeltoVisit, "12abc");
+    s->setValue(StudyColumn::VeltoCycle, "C2");
+    s->setValue(StudyColumn::VeltoRecist, "PR");
+    s->setValue(StudyColumn::VeltoWho, "SD");
+    s->setValue(StudyColumn::VeltoComment, "it's a_b [x]");
+    s->setValue(StudyColumn::VeltoDate, "20240221");
+    ASSERT_TRUE(db->updateStudyJudge(s.get())) << logText();
+
+    StudyInfoList list(true);
+    ASSERT_TRUE(db->searchStudyByUID(&list, "1.2.3"));
+    ASSERT_EQ(list.size(), 1u);
+    const StudyInfo& found = *list[0];
+    EXPECT_EQ(found.getValue(StudyColumn::VeltoMarker), "M_1");
+    EXPECT_EQ(found.getValue(StudyColumn::VeltoVisit), "12");
+    EXPECT_EQ(found.getValue(StudyColumn::VeltoComment), "it's a_b [x]");
+    EXPECT_EQ(found.getValue(StudyColumn::VeltoDate), "20240221");
+    EXPECT_EQ(database.shellQuery("SELECT Study_Date,Study_Time FROM LocalStudy"), "20240220|093000\n");
+
+    // An empty visit is 0; a second judgement replaces the first.
+    s->setValue(StudyColumn::VeltoVisit, "");
+    ASSERT_TRUE(db->updateStudyJudge(s.get()));
+    EXPECT_EQ(database.shellQuery("SELECT Visit FROM VeltoJudge"), "0\n");
+
+    // A procedure call that fails sends no UPDATE.
+    database.shellQuery(GetParam() == Backend::SQLite ? "DROP VIEW Velto_Regist"
+                                                      : "DROP PROCEDURE Velto_Regist");
+    s->setValue(StudyColumn::StudyDateReceived, "20250101");
+    const std::string before = logText();
+    EXPECT_FALSE(db->updateStudyJudge(s.get()));
+    EXPECT_NE(logText().find("SQL ERROR.\nVelto_Regist ?,?,?,?,?,?,?,?"), std::string::npos);
+    EXPECT_EQ(logText().find("UPDATE LocalStudy", before.size()), std::string::npos);
+    EXPECT_EQ(database.shellQuery("SELECT Study_Date FROM LocalStudy"), "20240220\n");
+}
+
+TEST_P(LocalDBRowsTest, ProtocolNameGoesToEachImageOnceNotToFrames) {
+    auto s = study("1.2.3");
+    SeriesInfo series(s.get(), false);
+    EXPECT_TRUE(db->updateProtocolName(&series)); // no images: nothing to do
+    auto multiFrame = image(s.get(), "1.2.3.4");
+    multiFrame->setFrameCount(3);
+    auto single = image(s.get(), "1.2.3.5");
+    ASSERT_TRUE(db->insertImage(multiFrame.get(), false));
+    ASSERT_TRUE(db->insertImage(single.get(), false));
+    series.addImage(multiFrame.release());
+    series.addImage(series.getImageList()[0]->createFrame(1));
+    series.addImage(series.getImageList()[0]->createFrame(2));
+    series.addImage(single.release());
+    series.setValue(SeriesColumn::ProtocolName, "Chest_routine");
+    const size_t before = logText().size();
+    ASSERT_TRUE(db->updateProtocolName(&series)) << logText();
+    EXPECT_EQ(database.shellQuery("SELECT SOP_Instance_UID,Protocol_Name FROM LocalImage ORDER BY 1"),
+              "1.2.3.4|Chest_routine\n1.2.3.5|Chest_routine\n");
+    const std::string text = logText().substr(before);
+    size_t updates = 0;
+    for (size_t at = text.find("UPDATE LocalImage"); at != std::string::npos;
+         at = text.find("UPDATE LocalImage", at + 1)) {
+        ++updates;
+    }
+    EXPECT_EQ(updates, 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LocalDBRowsTest, testing::Values(Backend::SQLite, Backend::PostgreSQL),

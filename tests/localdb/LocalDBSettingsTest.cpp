@@ -40,8 +40,9 @@ TEST(LocalDBSettingsTest, TheDatabaseAndItsJournalArePrivate) {
     db.execute("CREATE TABLE t (a int)", 0, 0);
     ASSERT_TRUE(db.beginTrans());
     db.execute("INSERT INTO t VALUES (1)", 0, 0);
-    EXPECT_EQ(kytest::fileMode(home.file("localdb.sqlite3-journal")),
-              0600u); // exists while the write is open
+    // The write-ahead log and its index exist while the connection is open.
+    EXPECT_EQ(kytest::fileMode(home.file("localdb.sqlite3-wal")), 0600u);
+    EXPECT_EQ(kytest::fileMode(home.file("localdb.sqlite3-shm")), 0600u);
     EXPECT_TRUE(db.commitTrans());
     ::umask(oldMask);
     EXPECT_EQ(kytest::fileMode(home.file("localdb.sqlite3")), 0600u);

@@ -8,6 +8,7 @@
 #include "platform/gfx/BmpFile.h"
 #include "platform/gfx/PictureDecoder.h"
 #include "platform/os/SafeFile.h"
+#include "platform/preview/FilePreview.h"
 
 namespace gfx = platform::gfx;
 
@@ -111,7 +112,9 @@ bool CBitmapEx::loadThumbnail(const std::string& path, int width, int height) {
     }
     CBitmapEx full;
     if (!full.loadImageFile(path)) {
-        return false;
+        // Documents and videos have no picture of their own: their first page or frame serves.
+        auto preview = platform::preview::renderFilePreview(path, width, height);
+        return preview && attach(std::move(*preview));
     }
     gfx::Bitmap thumb(width, height, gfx::makeRgb(255, 255, 255));
     auto dc = gfx::createMemoryDc(thumb);
@@ -171,6 +174,10 @@ bool CBitmapEx::drawFit(gfx::Dc* dc, int x, int y, int width, int height, int fr
 bool CBitmapEx::saveBitmap(const std::string& path) const {
     if (m_bitmap.isNull() || m_frameHeight <= 0) {
         return false;
+    }
+    // A single frame without margins is its own picture: no drawing layer needed.
+    if (m_frameHeight == m_bitmap.height() && m_leftMargin == 0 && m_rightMargin == 0) {
+        return gfx::saveBmpFile(path, gfx::encodeBmp24(m_bitmap));
     }
     gfx::Bitmap buffer(m_width, m_frameHeight);
     auto dc = gfx::createMemoryDc(buffer);

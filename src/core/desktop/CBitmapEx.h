@@ -30,7 +30,8 @@ public:
     /// The rest of a stream as a picture file, as loadImageFile.
     bool loadFromStream(ZubStream& stream, int frames = 1, int leftMargin = 0, int rightMargin = 0);
     /// A thumbnail of a picture file: the picture fitted into width × height with its aspect
-    /// ratio kept, one frame without margins.
+    /// ratio kept, one frame without margins. For a PDF document or a video the first page or
+    /// frame, scaled to the fitted size itself (no margin around it).
     bool loadThumbnail(const std::string& path, int width, int height);
 
     /// Draws a frame (or the whole strip for frame -1) stretched over the box, the margins at

@@ -205,7 +205,7 @@ std::error_code copyToNewFile(const std::string& from, const std::string& to) {
     return ec;
 }
 
-std::error_code copyFile(const std::string& from, const std::string& to, bool overwrite) {
+std::error_code copyFile(const std::string& from, const std::string& to, bool overwrite, int newMode) {
     const std::string target = nativePath(to);
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
@@ -227,7 +227,7 @@ std::error_code copyFile(const std::string& from, const std::string& to, bool ov
     }
     std::error_code ec = copyBytes(in.get(), temp.fd.get());
     if (!ec)
-        ec = resultOf(::fchmod(temp.fd.get(), mode));
+        ec = resultOf(::fchmod(temp.fd.get(), newMode >= 0 ? static_cast<mode_t>(newMode) : mode));
     if (!ec)
         ec = internal::syncAndClose(temp.fd);
     if (!ec)

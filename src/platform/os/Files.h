@@ -59,8 +59,9 @@ std::error_code renameEntry(const std::string& from, const std::string& to, bool
 /// Copies a file's bytes and permission bits. The copy is written to a temporary file beside
 /// the target, flushed to disk and renamed into place, so a failed copy leaves any old target
 /// whole. Without overwrite an existing target gives errc::file_exists; a read-only target is
-/// never overwritten (errc::permission_denied).
-std::error_code copyFile(const std::string& from, const std::string& to, bool overwrite);
+/// never overwritten (errc::permission_denied). A mode of 0 or more gives the copy those
+/// permission bits instead of the source's.
+std::error_code copyFile(const std::string& from, const std::string& to, bool overwrite, int mode = -1);
 
 /// Copies a file's bytes into a new file that must not exist yet (created with the source's
 /// permission bits), flushed to disk. A failure removes the partial new file.

@@ -1,0 +1,71 @@
+// Edits of registered rows: a study's judgement and a series' protocol name.
+
+#include "localdb/LocalDB.h"
+
+#include "core/files/LogWriter.h"
+#include "core/text/DateUtil.h"
+#include "core/text/Numbers.h"
+#include "localdb/DBManager.h"
+#include "localdb/DBText.h"
+#include "records/ImageInfo.h"
+#include "records/SeriesColumn.h"
+#include "records/SeriesInfo.h"
+#include "records/StudyInfo.h"
+
+#include <exception>
+
+namespace {
+
+const char* const kJudgeCall = "Velto_Regist ?,?,?,?,?,?,?,?";
+const char* const kStudyDateUpdate =
+    "UPDATE LocalStudy SET Study_Date=?,Study_Time=?,Entry_Date=CURRENT_TIMESTAMP WHERE Study_Instance_UID=?";
+const char* const kProtocolUpdate =
+    "UPDATE LocalImage SET Protocol_Name=?,Entry_Date=CURRENT_TIMESTAMP WHERE SOP_Instance_UID=?";
+
+} // namespace
+
+bool LocalDB::runEdit(const char* sql, const std::vector<std::string>& params) {
+    try {
+        m_database->execute(sql, params, m_retryCount, m_retryWaitMs);
+        return true;
+    } catch (const std::exception&) {
+        log(LOG_ERROR, std::string("SQL ERROR.\n") + sql);
+        return false;
+    }
+}
+
+bool LocalDB::updateStudyJudge(StudyInfo* study) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const std::string& uid = study->getValue(StudyColumn::StudyIuid);
+    const std::vector<std::string> judgement = {
+        uid,
+        study->getValue(StudyColumn::VeltoMarker),
+        std::to_string(util::readLeadingNumber<int>(study->getValue(StudyColumn::VeltoVisit))),
+        study->getValue(StudyColumn::VeltoCycle),
+        study->getValue(StudyColumn::VeltoRecist),
+        study->getValue(StudyColumn::VeltoWho),
+        study->getValue(StudyColumn::VeltoComment),
+        study->getValue(StudyColumn::VeltoDate),
+    };
+    if (!runEdit(kJudgeCall, judgement)) {
+        return false;
+    }
+    return runEdit(kStudyDateUpdate,
+                   {cutText(util::removeDateSeparators(study->getValue(StudyColumn::StudyDateReceived)), 8),
+                    cutText(study->getValue(StudyColumn::StudyTimeReceived), 16), uid});
+}
+
+bool LocalDB::updateProtocolName(SeriesInfo* series) {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    const std::string protocol = cutText(series->getValue(SeriesColumn::ProtocolName), 128);
+    for (const ImageInfo* image : series->getImageList()) {
+        // Frame records stand for frames of an image whose own record carries the row.
+        if (image->getFrameNumber() >= 1) {
+            continue;
+        }
+        if (!runEdit(kProtocolUpdate, {protocol, image->getAttribute(ImageAttribute::SopInstanceUid)})) {
+            return false;
+        }
+    }
+    return true;
+}

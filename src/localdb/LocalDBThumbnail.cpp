@@ -1,0 +1,128 @@
+// The files beside a registered object: its preview, its video stream or its document.
+
+#include "localdb/LocalDB.h"
+
+#include "core/desktop/CBitmapEx.h"
+#include "core/files/LogWriter.h"
+#include "core/system/SyncDataBuffer.h"
+#include "dicom/CTagDic.h"
+#include "dicom/SFDicomFile.h"
+#include "image/BitmapInfo.h"
+#include "image/ZubImage.h"
+#include "platform/preview/FilePreview.h"
+#include "records/ImageInfo.h"
+
+namespace {
+
+// SOP class kinds of the dictionary that get a companion file.
+constexpr int kKindImage = 0;
+constexpr int kKindPdf = 7;
+constexpr int kKindRt = 8;
+// The compression kind of the MPEG-2 transfer syntaxes.
+constexpr int kCompressionMpeg2 = 7;
+
+// The object file path without its extension.
+std::string baseName(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.find_last_of("/\\");
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path
+                                                                                   : path.substr(0, dot);
+}
+
+// The image in its record's window (with its look-up tables and overlays), resampled to fit a square of
+// edge pixels with its aspect ratio kept; rendered into rows without any drawing layer, so that
+// it works on the registering thread of a program without a display.
+platform::gfx::Bitmap renderFitted(const ImageInfo& image, ZubImage& pixels, int edge) {
+    double windowWidth = 0;
+    double windowCenter = 0;
+    image.getWindow(windowWidth, windowCenter);
+    pixels.setWindow(windowWidth, windowCenter);
+    int width = 0;
+    int height = 0;
+    platform::preview::fitIntoBox(pixels.width(), pixels.height(), edge, edge, width, height);
+    if (width == 0 || !pixels.buildZoomCache(static_cast<double>(width) / pixels.width(), width, height, 0)) {
+        return {};
+    }
+    const int samples = pixels.getColorMap() != nullptr ? 3 : pixels.samplesPerPixel();
+    const auto info = pixels.makeBitmapInfo(nullptr, width, height, 8, samples);
+    util::SyncDataBuffer rows;
+    rows.resize(static_cast<int>(info->bmiHeader.biSizeImage));
+    if (!pixels.renderToDIB(rows, false, 0, false, {})) {
+        return {};
+    }
+    return bitmapFromDib(*info, rows.getData());
+}
+
+} // namespace
+
+void LocalDB::makeCompanions(SFDicomFile* file, ImageInfo& image, const std::string& objectPath) {
+    const CTagDic* dictionary = file->getDictionary();
+    const int kind = dictionary != nullptr
+                         ? dictionary->getSOPClassKind(file->getTrimmedString(0x0008, 0x0016))
+                         : kKindImage;
+    if (kind == kKindPdf) {
+        savePdf(file, objectPath);
+        return;
+    }
+    if (kind != kKindImage && kind != kKindRt) {
+        return;
+    }
+    if (file->getCompressionType() == kCompressionMpeg2) {
+        saveMpeg(file, objectPath);
+        return;
+    }
+    image.setDicom(file);
+    if (image.loadImage(m_logWriter, nullptr, 0)) {
+        makeThumbnail(&image, objectPath);
+    }
+    image.detachDicom();
+    image.releaseImage(false);
+}
+
+bool LocalDB::makeThumbnail(ImageInfo* image, const std::string& path) {
+    ZubImage* pixels = image->getPixelImage();
+    if (m_thumbnailSize <= 0 || pixels == nullptr) {
+        return true;
+    }
+    const std::string bitmapPath = baseName(path) + ".bmp";
+    CBitmapEx thumbnail;
+    if (!thumbnail.attach(renderFitted(*image, *pixels, m_thumbnailSize)) ||
+        !thumbnail.saveBitmap(bitmapPath)) {
+        log(LOG_WARNING, "makeThumbnail ERROR.\n" + bitmapPath);
+        return false;
+    }
+    return true;
+}
+
+bool LocalDB::saveEncapsulated(SFDicomFile* file, const std::string& path, std::uint16_t group,
+                               std::uint16_t element, const char* extension, const char* what) {
+    const std::string base = baseName(path);
+    const std::string target = base + extension;
+    // Every fragment: a stream may be split over several items after the offset table.
+    if (!file->writeValue(target, group, element, -1)) {
+        log(LOG_WARNING, std::string("save ") + what + " ERROR.\n" + target);
+        return false;
+    }
+    if (m_thumbnailSize <= 0) {
+        return true;
+    }
+    CBitmapEx preview;
+    if (!preview.loadThumbnail(target, m_thumbnailSize, m_thumbnailSize)) {
+        log(LOG_WARNING, std::string("make ") + what + " thumbnail ERROR.\n" + target);
+        return false;
+    }
+    const std::string bitmapPath = base + ".bmp";
+    if (!preview.saveBitmap(bitmapPath)) {
+        log(LOG_WARNING, std::string("save ") + what + " thumbnail ERROR.\n" + bitmapPath);
+        return false;
+    }
+    return true;
+}
+
+bool LocalDB::saveMpeg(SFDicomFile* file, const std::string& path) {
+    return saveEncapsulated(file, path, 0x7FE0, 0x0010, ".mpg", "Mpeg");
+}
+
+bool LocalDB::savePdf(SFDicomFile* file, const std::string& path) {
+    return saveEncapsulated(file, path, 0x0042, 0x0011, ".pdf", "PDF");
+}
