@@ -75,6 +75,7 @@ std::string dateAfter(int days) {
 struct Fixture {
     std::string folder;
     std::string file;
+    std::string keptFile;
     std::string where;
     std::unique_ptr<LocalDB> localDb;
     std::string translated;
@@ -83,12 +84,25 @@ struct Fixture {
         char pattern[] = "/tmp/ky-bench-localdb-XXXXXX";
         folder = mkdtemp(pattern);
         file = folder + "/localdb.sqlite3";
-        sqlite3* db = nullptr;
-        check(sqlite3_open(file.c_str(), &db), db, "open");
-        const std::string schema = readText(std::string(KY_SOURCE_DIR) + "/data/sql/sqlite/localdb.sql");
-        check(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), db, "schema");
-        fill(db);
-        sqlite3_close(db);
+        // KY_BENCH_LOCALDB names a database an earlier run kept, so that repeated runs skip the fill.
+        const char* kept = std::getenv("KY_BENCH_LOCALDB");
+        if (kept != nullptr && *kept != '\0') {
+            keptFile = kept;
+        }
+        if (keptFile.empty() || !std::ifstream(keptFile)) {
+            sqlite3* db = nullptr;
+            check(sqlite3_open(file.c_str(), &db), db, "open");
+            const std::string schema = readText(std::string(KY_SOURCE_DIR) + "/data/sql/sqlite/localdb.sql");
+            check(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), db, "schema");
+            fill(db);
+            sqlite3_close(db);
+            if (!keptFile.empty() && std::rename(file.c_str(), keptFile.c_str()) != 0) {
+                keptFile.clear(); // another file system: this run uses its own copy
+            }
+        }
+        if (!keptFile.empty()) {
+            file = keptFile;
+        }
 
         auto manager =
             std::make_unique<DBManager>(nullptr, nullptr, "DB", "DRIVER=SQLite3;Database=" + file + ";");
@@ -106,7 +120,9 @@ struct Fixture {
     }
     ~Fixture() {
         localDb.reset();
-        std::remove(file.c_str());
+        if (keptFile.empty()) {
+            std::remove(file.c_str());
+        }
         std::remove(folder.c_str());
     }
 

@@ -200,6 +200,9 @@ void DBManager::readRows(const std::string& sql, const std::vector<std::string>&
         columns.push_back(result->describe(i));
     }
     int rows = 0;
+    // One value for the whole result: its text keeps its room from value to value.
+    DBVariant value;
+    std::string formatted;
     while (result->next()) {
         reader->onRowBegin(count);
         for (int i = 0; i < count; ++i) {
@@ -208,7 +211,7 @@ void DBManager::readRows(const std::string& sql, const std::vector<std::string>&
             const bool longBinary =
                 type == sqltype::LongVarBinary || (type == sqltype::VarBinary && column.size == 0);
             if (longBinary) {
-                const DBVariant value = result->fetch(i, sqltype::LongVarBinary);
+                result->fetch(i, sqltype::LongVarBinary, value);
                 if (value.kind == DBVariant::Binary) {
                     reader->onNamedColumn(column.name, i, value.binary.data(),
                                           static_cast<int>(value.binary.size()));
@@ -222,7 +225,13 @@ void DBManager::readRows(const std::string& sql, const std::vector<std::string>&
                 (type == sqltype::VarChar && column.size == 0)) {
                 type = sqltype::LongVarChar;
             }
-            reader->onColumn(column.name, i, formatDBValue(result->fetch(i, type)));
+            result->fetch(i, type, value);
+            if (value.kind == DBVariant::String) {
+                reader->onColumn(column.name, i, value.text);
+            } else {
+                formatted = formatDBValue(value);
+                reader->onColumn(column.name, i, formatted);
+            }
         }
         reader->onRowEnd();
         ++rows;

@@ -1,5 +1,7 @@
 #include "records/TreeItem.h"
 
+#include "records/ColumnArrayPool.h"
+
 #include "core/text/Numbers.h"
 
 #include "core/text/BlankSorting.h"
@@ -30,10 +32,11 @@ double strictDouble(const std::string& text) {
 } // namespace
 
 TreeItem::TreeItem(unsigned columnCount, TreeItem* parent)
-    : m_parent(parent), m_columnCount(columnCount), m_columns(std::make_unique<std::string[]>(columnCount)) {}
+    : m_parent(parent), m_columnCount(columnCount), m_columns(ColumnArrayPool::take(columnCount)) {}
 
 TreeItem::~TreeItem() {
     m_parent = nullptr;
+    ColumnArrayPool::give(m_columns, m_columnCount);
 }
 
 bool TreeItem::isMasked(int, int) const {

@@ -71,5 +71,5 @@ public:
 private:
     TreeItem* m_parent;
     unsigned m_columnCount;
-    std::unique_ptr<std::string[]> m_columns;
+    std::string* m_columns; ///< from ColumnArrayPool, given back on destruction
 };

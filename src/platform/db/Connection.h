@@ -87,8 +87,15 @@ public:
     virtual bool next() = 0;
     /// Fetches a column of the current row with the default conversion of sqlType (booleans,
     /// small and 32-bit integers, reals, doubles, dates and binary as such; everything else as
-    /// text, read whole however long). Each column may be fetched once per row, in order.
-    virtual DBVariant fetch(int column, int sqlType) = 0;
+    /// text, read whole however long). Each column may be fetched once per row, in order. The
+    /// value's text and bytes keep their room, so a caller that passes the same value for every
+    /// column of every row reads without an allocation per value.
+    virtual void fetch(int column, int sqlType, DBVariant& value) = 0;
+    DBVariant fetch(int column, int sqlType) {
+        DBVariant value;
+        fetch(column, sqlType, value);
+        return value;
+    }
 };
 
 /// A database connection. Statements are Transact-SQL: the connection translates them for its

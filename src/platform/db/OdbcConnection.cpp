@@ -151,9 +151,13 @@ public:
         return true;
     }
 
-    DBVariant fetch(int column, int sqlType) override {
+    using ResultSet::fetch;
+
+    void fetch(int column, int sqlType, DBVariant& v) override {
         const auto col = static_cast<SQLUSMALLINT>(column + 1);
-        DBVariant v;
+        v.kind = DBVariant::Null;
+        v.text.clear();
+        v.binary.clear();
         switch (sqlType) {
         case sqltype::Bit: {
             unsigned char b = 0;
@@ -161,47 +165,40 @@ public:
                 v.kind = DBVariant::Bool;
                 v.boolValue = b != 0;
             }
-            return v;
+            return;
         }
         case sqltype::TinyInt:
-            if (fixed(col, SQL_C_UTINYINT, &v.ucharValue, sizeof v.ucharValue)) {
-                v.kind = DBVariant::UChar;
-            }
-            return v;
+            fixedAs(col, SQL_C_UTINYINT, v.ucharValue, DBVariant::UChar, v);
+            return;
         case sqltype::SmallInt:
-            if (fixed(col, SQL_C_SSHORT, &v.shortValue, sizeof v.shortValue)) {
-                v.kind = DBVariant::Short;
-            }
-            return v;
+            fixedAs(col, SQL_C_SSHORT, v.shortValue, DBVariant::Short, v);
+            return;
         case sqltype::Integer:
-            if (fixed(col, SQL_C_SLONG, &v.longValue, sizeof v.longValue)) {
-                v.kind = DBVariant::Long;
-            }
-            return v;
+            fixedAs(col, SQL_C_SLONG, v.longValue, DBVariant::Long, v);
+            return;
         case sqltype::Real:
-            if (fixed(col, SQL_C_FLOAT, &v.singleValue, sizeof v.singleValue)) {
-                v.kind = DBVariant::Single;
-            }
-            return v;
+            fixedAs(col, SQL_C_FLOAT, v.singleValue, DBVariant::Single, v);
+            return;
         case sqltype::Float:
         case sqltype::Double:
-            if (fixed(col, SQL_C_DOUBLE, &v.doubleValue, sizeof v.doubleValue)) {
-                v.kind = DBVariant::Double;
-            }
-            return v;
+            fixedAs(col, SQL_C_DOUBLE, v.doubleValue, DBVariant::Double, v);
+            return;
         case sqltype::Date:
         case sqltype::Time:
         case sqltype::Timestamp:
         case sqltype::TypeDate:
         case sqltype::TypeTime:
         case sqltype::TypeTimestamp:
-            return timestamp(col);
+            timestamp(col, v);
+            return;
         case sqltype::Binary:
         case sqltype::VarBinary:
         case sqltype::LongVarBinary:
-            return chunked(col, SQL_C_BINARY);
+            chunked(col, SQL_C_BINARY, v);
+            return;
         default:
-            return chunked(col, SQL_C_CHAR);
+            chunked(col, SQL_C_CHAR, v);
+            return;
         }
     }
 
@@ -239,22 +236,26 @@ private:
         return indicator != SQL_NULL_DATA;
     }
 
-    DBVariant timestamp(SQLUSMALLINT col) {
+    // A fixed-size value of the given kind; the kind stays Null for NULL.
+    template <typename T>
+    void fixedAs(SQLUSMALLINT col, SQLSMALLINT cType, T& target, DBVariant::Kind kind, DBVariant& v) {
+        if (fixed(col, cType, &target, sizeof target)) {
+            v.kind = kind;
+        }
+    }
+
+    void timestamp(SQLUSMALLINT col, DBVariant& v) {
         SQL_TIMESTAMP_STRUCT ts{};
-        DBVariant v;
         if (fixed(col, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts)) {
             v.kind = DBVariant::Date;
             v.date = {ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction};
         }
-        return v;
     }
 
     // A text or binary value of any length, read in pieces through one buffer of the result
-    // (no allocation per value beyond the value's own text).
-    DBVariant chunked(SQLUSMALLINT col, SQLSMALLINT cType) {
-        DBVariant v;
+    // straight into the value's text or bytes, whose room is reused.
+    void chunked(SQLUSMALLINT col, SQLSMALLINT cType, DBVariant& v) {
         std::vector<char>& buffer = m_buffer;
-        std::string bytes;
         const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
         for (;;) {
             SQLLEN indicator = 0;
@@ -267,25 +268,24 @@ private:
                 m_statement->fail("cannot read a column");
             }
             if (indicator == SQL_NULL_DATA) {
-                return v;
+                v.text.clear();
+                v.binary.clear();
+                return;
             }
             const size_t room = buffer.size() - terminator;
             const size_t got = (indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) > room)
                                    ? room
                                    : static_cast<size_t>(indicator);
-            bytes.append(buffer.data(), got);
+            if (cType == SQL_C_CHAR) {
+                v.text.append(buffer.data(), got);
+            } else {
+                v.binary.insert(v.binary.end(), buffer.begin(), buffer.begin() + static_cast<long>(got));
+            }
             if (rc == SQL_SUCCESS) {
                 break;
             }
         }
-        if (cType == SQL_C_CHAR) {
-            v.kind = DBVariant::String;
-            v.text = std::move(bytes);
-        } else {
-            v.kind = DBVariant::Binary;
-            v.binary.assign(bytes.begin(), bytes.end());
-        }
-        return v;
+        v.kind = cType == SQL_C_CHAR ? DBVariant::String : DBVariant::Binary;
     }
 
     std::unique_ptr<Statement> m_statement;
