@@ -9,10 +9,11 @@
 class ShownBoxes {
 public:
     ShownBoxes() {
-        m_previous = platform::setMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
-            texts.push_back(text);
-            return platform::kIdOk;
-        });
+        m_previous =
+            platform::setMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+                texts.push_back(text);
+                return platform::kIdOk;
+            });
     }
     ~ShownBoxes() { platform::setMessageBoxHandler(m_previous); }
     ShownBoxes(const ShownBoxes&) = delete;
