@@ -7,6 +7,7 @@
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
 #include "core/system/SystemHelpers.h"
+#include "server/ServerImageSource.h"
 #include "server/ZubRequester.h"
 
 #include <exception>
@@ -28,6 +29,8 @@ bool KyApp::setUpServer(bool useThinSlice, bool withSubServers) {
 
     m_requester = std::make_unique<ZubRequester>(m_logger.get());
     m_requester->setServerUrl(url, thinSliceUrl);
+    // Image records of the server's studies load through the image server client from now on.
+    ServerImageSource::install();
     m_requester->setSendCharset(local.getString("SERVER", "SEND_CHARSET", ""));
     if (ZubRequester* thinSlice = m_requester->getThinSlice())
         thinSlice->setSendCharset(local.getString("SERVER", "THINSLICE_SEND_CHARSET", ""));

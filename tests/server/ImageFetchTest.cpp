@@ -11,6 +11,7 @@
 #include "records/ImageInfo.h"
 #include "records/StudyInfo.h"
 #include "server/ImageFetch.h"
+#include "server/ServerImageSource.h"
 #include "server/XJpegResultHandler.h"
 #include "server/ZubRequester.h"
 #include "support/DcmDump.h"
@@ -314,6 +315,28 @@ TEST_F(ImageFetchTest, XJpegThumbnailDecodesWhatCurlFetches) {
     } catch (const ZubReadException& e) {
         EXPECT_STREQ(e.what(), "invalid jpeg file size");
     }
+}
+
+TEST_F(ImageFetchTest, TheInstalledSourceFetchesServerStudiesAndLocalFiles) {
+    const std::shared_ptr<ImageSource> before = ImageSource::current();
+    ServerImageSource::install();
+    ServerImageSource::install();
+    std::shared_ptr<ImageSource> source = ImageSource::current();
+    ASSERT_NE(std::dynamic_pointer_cast<ServerImageSource>(source), nullptr);
+    auto ct = image(kCt, "1.2.392.7.1.1", "0");
+    source->loadImage(nullptr, *dictionary(), nullptr, *ct, kImageFull, false, false, false, -1);
+    EXPECT_TRUE(ct->hasImage());
+    std::unique_ptr<SFDicomFile> file = source->fetchImageDicomFile(nullptr, *dictionary(), *ct, 2);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->hasPixelData());
+    EXPECT_FALSE(source->isRetrieveFrame(*ct));
+
+    StudyInfo local(kSourceLocalDatabase);
+    ImageInfo localImage(&local, false, 0);
+    localImage.setDicomPath(stored("dicom/sub/") + kRgb + ".dcm");
+    source->loadImage(nullptr, *dictionary(), nullptr, localImage, kImageDicom, false, false, false, -1);
+    EXPECT_TRUE(localImage.hasImage());
+    ImageSource::install(before);
 }
 
 } // namespace

@@ -254,8 +254,12 @@ struct HttpResponse::Impl {
     static std::size_t onBody(char* bytes, std::size_t size, std::size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
         // Drop what the reader has taken, so that a reader slower than the transfer does not
-        // make the buffer hold the whole body.
-        if (self->position > 0) {
+        // make the buffer hold the whole body. The unread rest moves only once the taken part
+        // is at least as long, so each byte moves a bounded number of times.
+        if (self->position == self->data.size()) {
+            self->data.clear();
+            self->position = 0;
+        } else if (self->position >= self->data.size() - self->position) {
             self->data.erase(0, self->position);
             self->position = 0;
         }
