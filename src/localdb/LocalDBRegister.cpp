@@ -14,6 +14,7 @@
 #include "imagerec/ImageDicomConvUtil.h"
 #include "localdb/DBManager.h"
 #include "localdb/DBText.h"
+#include "localdb/StorePaths.h"
 #include "platform/os/Files.h"
 #include "records/ImageInfo.h"
 #include "records/StudyInfo.h"
@@ -41,17 +42,7 @@ bool isBareFileName(const std::string& name) {
 } // namespace
 
 bool LocalDB::isSafeUid(const std::string& uid) {
-    if (uid.empty() || uid.size() > 64 || uid.front() == '.' || uid.back() == '.') {
-        return false;
-    }
-    for (size_t i = 0; i < uid.size(); ++i) {
-        const char c = uid[i];
-        const bool digit = c >= '0' && c <= '9';
-        if (!digit && (c != '.' || uid[i + 1] == '.')) {
-            return false;
-        }
-    }
-    return true;
+    return storepaths::isValidUid(uid, true);
 }
 
 void LocalDB::onRegisterStudy(StudyInfo&) {}
@@ -198,7 +189,9 @@ bool LocalDB::placeObject(SFDicomFile* file, int mode, const std::string& source
             return false;
         }
     } else if (mode == 1 || mode == 2) {
-        if (platform::copyFile(sourcePath, target, true, static_cast<int>(platform::kPrivateFileMode))) {
+        // The store's copy must be on the disk before mode 1 deletes its source.
+        if (platform::copyFile(sourcePath, target, true, static_cast<int>(platform::kPrivateFileMode),
+                               mode == 1)) {
             log(LOG_ERROR, "CopyFile ERROR.\n" + sourcePath + " >> " + target);
             return false;
         }
@@ -217,8 +210,8 @@ void LocalDB::copyToMirror(const std::string& objectPath, const std::string& sop
     // The name is the caller's: it may only name a file inside the mirror folder.
     const std::string name = mirrorName.empty() ? sopUid + ".dcm" : mirrorName;
     const std::string mirrorPath = m_mirrorFolder + name;
-    if (!isBareFileName(name) ||
-        platform::copyFile(objectPath, mirrorPath, true, static_cast<int>(platform::kPrivateFileMode))) {
+    if (!isBareFileName(name) || platform::copyFile(objectPath, mirrorPath, true,
+                                                    static_cast<int>(platform::kPrivateFileMode), false)) {
         log(LOG_ERROR, "CopyFile ERROR.\n" + objectPath + " >> " + mirrorPath);
     }
 }

@@ -9,6 +9,7 @@
 #include "dicom/SFDicomFile.h"
 #include "image/BitmapInfo.h"
 #include "image/ZubImage.h"
+#include "platform/os/Files.h"
 #include "platform/preview/FilePreview.h"
 #include "records/ImageInfo.h"
 
@@ -53,6 +54,11 @@ platform::gfx::Bitmap renderFitted(const ImageInfo& image, ZubImage& pixels, int
     return bitmapFromDib(*info, rows.getData());
 }
 
+// A preview can be made again from its object: it need not wait for the disk.
+bool savePreview(const CBitmapEx& preview, const std::string& path) {
+    return preview.saveBitmap(path, platform::kPrivateFileMode, platform::SaveFlush::ToFileSystem);
+}
+
 } // namespace
 
 void LocalDB::makeCompanions(SFDicomFile* file, ImageInfo& image, const std::string& objectPath) {
@@ -87,7 +93,7 @@ bool LocalDB::makeThumbnail(ImageInfo* image, const std::string& path) {
     const std::string bitmapPath = baseName(path) + ".bmp";
     CBitmapEx thumbnail;
     if (!thumbnail.attach(renderFitted(*image, *pixels, m_thumbnailSize)) ||
-        !thumbnail.saveBitmap(bitmapPath)) {
+        !savePreview(thumbnail, bitmapPath)) {
         log(LOG_WARNING, "makeThumbnail ERROR.\n" + bitmapPath);
         return false;
     }
@@ -99,7 +105,8 @@ bool LocalDB::saveEncapsulated(SFDicomFile* file, const std::string& path, std::
     const std::string base = baseName(path);
     const std::string target = base + extension;
     // Every fragment: a stream may be split over several items after the offset table.
-    if (!file->writeValue(target, group, element, -1)) {
+    if (!file->writeValue(target, group, element, -1) ||
+        platform::setFileMode(target, platform::kPrivateFileMode)) {
         log(LOG_WARNING, std::string("save ") + what + " ERROR.\n" + target);
         return false;
     }
@@ -112,7 +119,7 @@ bool LocalDB::saveEncapsulated(SFDicomFile* file, const std::string& path, std::
         return false;
     }
     const std::string bitmapPath = base + ".bmp";
-    if (!preview.saveBitmap(bitmapPath)) {
+    if (!savePreview(preview, bitmapPath)) {
         log(LOG_WARNING, std::string("save ") + what + " thumbnail ERROR.\n" + bitmapPath);
         return false;
     }

@@ -47,7 +47,7 @@ bool hasClimbingPart(const std::string& path) {
 
 namespace storepaths {
 
-bool isValidUid(const std::string& uid) {
+bool isValidUid(const std::string& uid, bool leadingZeros) {
     if (uid.empty() || uid.size() > kMaxUidLength) {
         return false;
     }
@@ -55,7 +55,7 @@ bool isValidUid(const std::string& uid) {
     for (size_t i = 0; i <= uid.size(); ++i) {
         if (i == uid.size() || uid[i] == '.') {
             const size_t length = i - componentStart;
-            if (length == 0 || (length > 1 && uid[componentStart] == '0')) {
+            if (length == 0 || (length > 1 && uid[componentStart] == '0' && !leadingZeros)) {
                 return false;
             }
             componentStart = i + 1;

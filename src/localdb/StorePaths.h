@@ -10,8 +10,9 @@ class LogWriter;
 namespace storepaths {
 
 /// A DICOM UID: at most 64 characters of digits and single dots, no empty component, no
-/// leading zero in a component of more than one digit.
-bool isValidUid(const std::string& uid);
+/// leading zero in a component of more than one digit (unless leadingZeros: files of some
+/// modalities carry them, and they name a folder as safely).
+bool isValidUid(const std::string& uid, bool leadingZeros = false);
 
 /// A patient ID or visit as one part of a file name: util::toSafeFileName with "_", and
 /// nothing when that gives "", "." or "..".

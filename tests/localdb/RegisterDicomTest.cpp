@@ -370,6 +370,9 @@ TEST_P(RegisterDicomTest, DocumentsAndVideosGetTheirFilesAndPreviews) {
     db->setThumbnailSize(128);
     ASSERT_TRUE(db->registerDicom(pdf.get(), 2, "", sources.file("doc.dcm"), ""));
     EXPECT_EQ(bmpSize(folder + "1.4.1.1.bmp"), (std::pair<int, int>{128, 64})) << logText();
+    for (const char* file : {"1.4.1.1.dcm", "1.4.1.1.pdf", "1.4.1.1.bmp"}) {
+        EXPECT_EQ(modeOf(folder + file), 0600u) << file;
+    }
 
     // A video split over two fragments: the whole stream, and its first frame as preview.
     ASSERT_TRUE(mediafix::makeMpegStream(sources.file("v.mpg"), 64, 48, 5));

@@ -171,13 +171,13 @@ bool CBitmapEx::drawFit(gfx::Dc* dc, int x, int y, int width, int height, int fr
     return drawStretch(dc, x + (width - w) / 2, y, w, height, frame);
 }
 
-bool CBitmapEx::saveBitmap(const std::string& path) const {
+bool CBitmapEx::saveBitmap(const std::string& path, unsigned mode, platform::SaveFlush flush) const {
     if (m_bitmap.isNull() || m_frameHeight <= 0) {
         return false;
     }
     // A single frame without margins is its own picture: no drawing layer needed.
     if (m_frameHeight == m_bitmap.height() && m_leftMargin == 0 && m_rightMargin == 0) {
-        return gfx::saveBmpFile(path, gfx::encodeBmp24(m_bitmap));
+        return gfx::saveBmpFile(path, gfx::encodeBmp24(m_bitmap), mode, flush);
     }
     gfx::Bitmap buffer(m_width, m_frameHeight);
     auto dc = gfx::createMemoryDc(buffer);
@@ -187,5 +187,5 @@ bool CBitmapEx::saveBitmap(const std::string& path) const {
     drawStretch(dc.get(), 0, 0, m_width, m_frameHeight, 0);
     dc->flush();
     dc.reset();
-    return gfx::saveBmpFile(path, gfx::encodeBmp24(buffer));
+    return gfx::saveBmpFile(path, gfx::encodeBmp24(buffer), mode, flush);
 }

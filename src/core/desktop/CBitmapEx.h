@@ -6,6 +6,7 @@
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
+#include "platform/os/SafeFile.h"
 
 class ZubStream;
 
@@ -42,8 +43,9 @@ public:
     /// Draws a frame as large as fits with its aspect ratio kept, centred on the free axis.
     bool drawFit(platform::gfx::Dc* dc, int x, int y, int width, int height, int frame) const;
 
-    /// Frame 0 as a 24-bit .bmp file.
-    bool saveBitmap(const std::string& path) const;
+    /// Frame 0 as a 24-bit .bmp file, with the permission bits and flush of platform::saveFile.
+    bool saveBitmap(const std::string& path, unsigned mode = 0644,
+                    platform::SaveFlush flush = platform::SaveFlush::ToDisk) const;
 
     bool isNull() const { return m_bitmap.isNull(); }
     const platform::gfx::Bitmap& bitmap() const { return m_bitmap; }

@@ -324,13 +324,14 @@ std::vector<std::uint8_t> encodeBmp24(const Bitmap& picture) {
     return encodeBmp(h, {}, rows, stride);
 }
 
-bool saveBmpFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+bool saveBmpFile(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode,
+                 SaveFlush flush) {
     if (bytes.empty()) {
         return false;
     }
     try {
         platform::saveFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                           0644);
+                           mode, flush);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -8,6 +8,7 @@
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/WinTypes.h"
+#include "platform/os/SafeFile.h"
 
 // The Windows .bmp file: a 14-byte file header, a 40-byte BITMAPINFOHEADER, a colour part and
 // the rows, each padded to 4 bytes. One reader and one writer for every picture the program
@@ -31,8 +32,10 @@ std::vector<std::uint8_t> encodeBmp(const BitmapInfoHeader& header, std::span<co
 /// A picture as a 24-bit .bmp file.
 std::vector<std::uint8_t> encodeBmp24(const Bitmap& picture);
 
-/// Writes bytes to a file through a temporary file and a rename; false when that fails.
-bool saveBmpFile(const std::string& path, std::span<const std::uint8_t> bytes);
+/// Writes bytes to a file through a temporary file and a rename, with the permission bits and
+/// flush of platform::saveFile; false when that fails.
+bool saveBmpFile(const std::string& path, std::span<const std::uint8_t> bytes, unsigned mode = 0644,
+                 SaveFlush flush = SaveFlush::ToDisk);
 
 /// Reads a .bmp file: a 40-byte header, 1, 4, 8, 16, 24 or 32 bits per pixel, BI_RGB,
 /// BI_BITFIELDS (16 and 32 bits) or BI_RLE8; rows bottom-up or top-down. Nothing for anything

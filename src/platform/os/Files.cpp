@@ -205,7 +205,8 @@ std::error_code copyToNewFile(const std::string& from, const std::string& to) {
     return ec;
 }
 
-std::error_code copyFile(const std::string& from, const std::string& to, bool overwrite, int newMode) {
+std::error_code copyFile(const std::string& from, const std::string& to, bool overwrite, int newMode,
+                         bool toDisk) {
     const std::string target = nativePath(to);
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
@@ -229,14 +230,22 @@ std::error_code copyFile(const std::string& from, const std::string& to, bool ov
     if (!ec)
         ec = resultOf(::fchmod(temp.fd.get(), newMode >= 0 ? static_cast<mode_t>(newMode) : mode));
     if (!ec)
-        ec = internal::syncAndClose(temp.fd);
+        ec = toDisk ? internal::syncAndClose(temp.fd) : resultOf(::close(temp.fd.release()));
     if (!ec)
         ec = renameEntry(temp.path, target, overwrite);
     if (!ec) {
         temp.path.clear(); // in place now: nothing to clean up
-        internal::syncFolderOf(target);
+        if (toDisk)
+            internal::syncFolderOf(target);
     }
     return ec;
+}
+
+std::error_code setFileMode(const std::string& path, unsigned mode) {
+    const std::string native = nativePath(path);
+    if (isSymbolicLink(native))
+        return std::make_error_code(std::errc::operation_not_permitted);
+    return resultOf(::chmod(native.c_str(), static_cast<mode_t>(mode)));
 }
 
 bool sameFileSystem(const std::string& a, const std::string& b) {

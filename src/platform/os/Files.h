@@ -60,8 +60,14 @@ std::error_code renameEntry(const std::string& from, const std::string& to, bool
 /// the target, flushed to disk and renamed into place, so a failed copy leaves any old target
 /// whole. Without overwrite an existing target gives errc::file_exists; a read-only target is
 /// never overwritten (errc::permission_denied). A mode of 0 or more gives the copy those
-/// permission bits instead of the source's.
-std::error_code copyFile(const std::string& from, const std::string& to, bool overwrite, int mode = -1);
+/// permission bits instead of the source's. Without toDisk the copy is renamed into place
+/// without waiting for the disk: programs see the old or the new file, but a power loss may
+/// lose it (for copies whose source stays).
+std::error_code copyFile(const std::string& from, const std::string& to, bool overwrite, int mode = -1,
+                         bool toDisk = true);
+
+/// Sets the permission bits of a file (never through a symbolic link).
+std::error_code setFileMode(const std::string& path, unsigned mode);
 
 /// Copies a file's bytes into a new file that must not exist yet (created with the source's
 /// permission bits), flushed to disk. A failure removes the partial new file.
