@@ -187,8 +187,9 @@ TEST(SearchBarWhere, LocalAndServerTexts) {
         if (c.server == nullptr)
             continue;
         EXPECT_EQ(bar->makeServerCondition(nullptr, where, 0), c.result) << c.description;
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(where, c.server) << c.description;
+        }
     }
 }
 
@@ -206,8 +207,9 @@ TEST(SearchBarWhere, SecondServerTextLacksOnlyThePatientClause) {
         bar->fields.texts[SearchBar::kPatientId] = "";
         std::string withoutIds;
         bar->makeServerCondition(nullptr, withoutIds, 0);
-        if (std::string(c.settings).find("HOSPITAL_ID") == std::string::npos)
+        if (std::string(c.settings).find("HOSPITAL_ID") == std::string::npos) {
             EXPECT_EQ(second, withoutIds) << c.description;
+        }
         EXPECT_TRUE(full.size() >= second.size()) << c.description;
         EXPECT_EQ(second.find("Patient_ID ="), std::string::npos) << c.description;
     }

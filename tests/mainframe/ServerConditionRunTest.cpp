@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "BarTestSupport.h"
+#include "appbase/LoginInfo.h"
 #include "core/messages/Language.h"
 #include "core/messages/Messages.h"
 #include "core/streams/ZubStream.h"
@@ -94,4 +96,48 @@ TEST(ServerConditionRun, TheStandInRunsEveryTextTheBuilderWrites) {
     const kytest::RunResult tables =
         kytest::run({"sqlite3", server.databasePath(), "SELECT COUNT(*) FROM PatientInfo"});
     EXPECT_EQ(tables.out, "4\n") << "the tables are intact";
+}
+
+TEST(ServerConditionRun, ColumnFilterOfTheLoggedInUser) {
+    util::loadMessageTable("en");
+    kytest::ZubServerProcess server;
+    server.seed(kSeed);
+    server.seed("UPDATE StudyInfo SET Institution_name = 'HB' WHERE Exam_ID = 'E2';"
+                "UPDATE StudyInfo SET Institution_name = 'H''A' WHERE Exam_ID = 'E3';");
+    std::filesystem::create_directories(server.dataFolder() + "profiles");
+    kytest::writeFile(server.dataFolder() + "profiles/KyAuthorize.ini",
+                      "[FILTER]\nCOLUMN=StudyInfo.Institution_name\nDATA:H'A=u1,u2\nDATA:HB=u2\nDATA:=u1\n");
+    ZubRequester requester(nullptr);
+    requester.setServerUrl(server.url(), "");
+    const struct {
+        const char* user;
+        const char* where;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"u1",
+         " AND (StudyInfo.Institution_name IN ('H''A','') OR StudyInfo.Institution_name IS NULL)",
+         {"1.1", "1.3", "1.4"}},
+        {"u2",
+         " AND (StudyInfo.Institution_name IN ('H''A','HB','') OR StudyInfo.Institution_name IS NULL)",
+         {"1.1", "1.2", "1.3", "1.4"}},
+        {"u", " AND (StudyInfo.Institution_name='' OR StudyInfo.Institution_name IS NULL)", {"1.1", "1.4"}},
+    };
+    for (const auto& c : cases) {
+        kytest::BarApp app;
+        app.app().getLoginInfo()->setUserID(c.user);
+        app.app().getLoginInfo()->setRights(1, 0);
+        auto bar = app.makeBar();
+        SearchSources sources;
+        sources.mainServer = &requester;
+        bar->setSources(sources);
+        std::string where;
+        ASSERT_TRUE(bar->makeServerCondition(&requester, where, 0)) << c.user;
+        EXPECT_EQ(where, c.where) << c.user;
+        UidHandler handler;
+        ASSERT_NO_THROW(
+            requester.request("sqlminus", "file=SelectStudyUID.sql&where=" + util::urlEncode(where), handler))
+            << where;
+        std::sort(handler.uids.begin(), handler.uids.end());
+        EXPECT_EQ(handler.uids, c.found) << c.user;
+    }
 }
