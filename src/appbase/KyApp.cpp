@@ -9,6 +9,7 @@
 #include "core/system/SystemHelpers.h"
 #include "core/system/VersionInfo.h"
 #include "dicom/CTagDic.h"
+#include "net/DicomWeb.h"
 #include "platform/base/MessageBox.h"
 #include "server/ZubRequester.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 class CTagDic;
+class DicomWeb;
 class IniFile;
 class IniFileManager;
 class LogWriter;
@@ -95,7 +96,8 @@ public:
     // ---- requester settings at start-up -----------------------------------------------------
 
     /// Gives the main server and each matching sub-server a DICOMweb companion when their WADO
-    /// endpoints are configured; forClient goes to every one made.
+    /// endpoints are configured, loads the DICOMweb search list and installs the DICOMweb image
+    /// source; forClient goes to every one made.
     void setUpDicomWeb(bool forClient);
     /// Gives the certificate relaxation to every requester; false without a local store.
     bool applyAcceptOwnCert();
@@ -176,6 +178,8 @@ public:
     LogWriter* getLogger() const { return m_logger.get(); }
     ZubRequester* getRequester() const { return m_requester.get(); }
     const std::vector<std::unique_ptr<ZubRequester>>& getSubServers() const { return m_subServers; }
+    /// The DICOMweb servers a study search may ask ("DICOMWEB:<n>" of the local settings).
+    const std::vector<std::unique_ptr<DicomWeb>>& getDicomWebServers() const { return m_dicomWebServers; }
     /// The file the windows' own profile reads and writes (the previous-value file).
     const std::string& getProfileFileName() const { return m_profileFileName; }
     bool isPrevIniFromServer() const { return m_prevIniFromServer; }
@@ -246,6 +250,7 @@ private:
     bool m_prevIniFromServer = false;
     std::unique_ptr<ZubRequester> m_requester;
     std::vector<std::unique_ptr<ZubRequester>> m_subServers;
+    std::vector<std::unique_ptr<DicomWeb>> m_dicomWebServers;
     ServerOptionFlags m_serverOptions;
     int m_serverScheme = 0;
     bool m_anySubServerOffline = false;

@@ -5,6 +5,7 @@
 #include "appbase/internal/SubServerKeys.h"
 #include "core/settings/IniFile.h"
 #include "net/DicomWeb.h"
+#include "net/DicomWebSource.h"
 #include "server/ZubRequester.h"
 
 using appbase_detail::indexedKey;
@@ -16,6 +17,9 @@ void KyApp::setUpDicomWeb(bool forClient) {
     const IniFile* common = getIniFile(0);
     if (!local)
         return;
+    m_dicomWebServers = DicomWeb::loadSearchList(common, *local, forClient);
+    // Images of studies found on DICOMweb servers are fetched from them.
+    DicomWebSource::install();
     const bool mainConfigured = !local->getString("SERVER", "WADOURL", "").empty() ||
                                 !local->getString("SERVER", "WADOURI", "").empty();
     if (mainConfigured && m_requester) {

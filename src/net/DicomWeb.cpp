@@ -5,6 +5,7 @@
 #include "core/settings/IniFile.h"
 #include "dicom/SFDicomFile.h"
 #include "net/QIDOClient.h"
+#include "net/QIDOQueryCondition.h"
 #include "net/WADORSClient.h"
 #include "net/WADOURIClient.h"
 #include "records/ImageInfo.h"
@@ -211,6 +212,24 @@ bool DicomWeb::searchStudy(ZubRequester* requester, StudyInfoList& list, const s
     return m_qidoClient &&
            m_qidoClient->searchStudies(requester, list, query, logger, m_useContentLengthBufferSize,
                                        m_retrieveBufferSize, maxCount, 0);
+}
+
+bool DicomWeb::searchStudy(ZubRequester* requester, StudyInfoList& list, const QIDOQueryCondition& condition,
+                           LogWriter* logger, int maxCount) {
+    std::string query;
+    condition.makeQueryString(isFuzzyMatching(), query);
+    return searchStudy(requester, list, query, logger, maxCount);
+}
+
+std::vector<std::unique_ptr<DicomWeb>> DicomWeb::loadSearchList(const IniFile* common, const IniFile& local,
+                                                                bool forClient) {
+    std::vector<std::unique_ptr<DicomWeb>> servers;
+    for (int n = 1; local.hasSection("DICOMWEB:" + std::to_string(n)); ++n) {
+        auto server = std::make_unique<DicomWeb>(forClient, n);
+        server->load(common, local);
+        servers.push_back(std::move(server));
+    }
+    return servers;
 }
 
 // The image fetch's interface names the ways by what they fetch.

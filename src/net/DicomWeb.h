@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/DicomWebImageSource.h"
 
 class IniFile;
 class QIDOClient;
+class QIDOQueryCondition;
 class StudyInfo;
 class StudyInfoList;
 class WADORSClient;
@@ -102,6 +104,14 @@ public:
     /// maxCount above 0 limits the matches asked for.
     bool searchStudy(ZubRequester* requester, StudyInfoList& list, const std::string& query,
                      LogWriter* logger, int maxCount);
+    /// The same with the query string of the condition, made with this server's fuzzy matching.
+    bool searchStudy(ZubRequester* requester, StudyInfoList& list, const QIDOQueryCondition& condition,
+                     LogWriter* logger, int maxCount);
+
+    /// The application's DICOMweb search list: one server per section "DICOMWEB:<n>" of the local
+    /// settings, n = 1, 2, ... while the section exists.
+    static std::vector<std::unique_ptr<DicomWeb>> loadSearchList(const IniFile* common, const IniFile& local,
+                                                                 bool forClient);
 
     // ---- image fetch (DicomWebImageSource) -----------------------------------------------------
 
