@@ -155,7 +155,7 @@ private:
             if (atEnd() || m_text[m_pos] != '\'')
                 refuse("expected a quoted pattern");
             m_values.emplace_back(parseString());
-            return column + (negated ? " NOT LIKE ?" : " LIKE ?");
+            return column + (negated ? " NOT LIKE ?" : " LIKE ?") + parseCollation();
         }
         if (acceptKeyword("IN")) {
             expectSymbol("(");
@@ -173,6 +173,16 @@ private:
             return column + (not_ ? " IS NOT NULL" : " IS NULL");
         }
         refuse("expected an operator");
+    }
+
+    /// An optional binary collation after a pattern (the client's Thai name search); the
+    /// stand-in compares bytes, as that collation does.
+    std::string parseCollation() {
+        if (!acceptKeyword("COLLATE"))
+            return std::string();
+        if (!acceptKeyword("THAI_100_BIN"))
+            refuse("unknown collation");
+        return " COLLATE BINARY";
     }
 
     std::string bindValue() {

@@ -24,7 +24,7 @@ public:
 ///   expr      := conj { "OR" conj }
 ///   conj      := unary { "AND" unary }
 ///   unary     := "NOT" unary | "(" expr ")" | predicate
-///   predicate := column ( compare value | ["NOT"] "LIKE" string
+///   predicate := column ( compare value | ["NOT"] "LIKE" string [ "COLLATE" "Thai_100_bin" ]
 ///                       | ["NOT"] "IN" "(" value { "," value } ")" | "IS" ["NOT"] "NULL" )
 ///   compare   := "=" | "!=" | "<>" | "<" | ">" | "<=" | ">="
 ///   value     := string | number

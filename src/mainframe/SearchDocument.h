@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class QIDOQueryCondition;
+class QueryCondition;
+class ZubRequester;
+
+/// What the search bar's search asks of the search controller (the document): its source
+/// switches and choices, the setters of each source's condition, and the search itself.
+class SearchDocument {
+public:
+    virtual ~SearchDocument() = default;
+
+    /// Drops every condition of every source.
+    virtual void clearConditions() = 0;
+    /// The local database is searched.
+    virtual bool isLocalQuery() const = 0;
+    /// The main image server is searched.
+    virtual bool isServerQuery() const = 0;
+    /// The further image server is chosen as a history server.
+    virtual bool isHistoryServer(const ZubRequester& requester) const = 0;
+    /// The chosen DICOM peers' names and DICOMweb servers' labels, each joined by ",".
+    virtual std::string getDicomServerNames() const = 0;
+    virtual std::string getQidoServerNames() const = 0;
+
+    virtual void setLocalCondition(const std::string& where) = 0;
+    virtual void setServerCondition(ZubRequester& requester, const std::string& where) = 0;
+    /// The image server's condition without its patient-ID clause.
+    virtual void setServerSecondCondition(ZubRequester& requester, const std::string& where) = 0;
+    virtual void setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& ids) = 0;
+    /// Keeps a copy of the condition.
+    virtual void setDicomCondition(const QueryCondition& condition) = 0;
+    virtual void setQidoCondition(const QIDOQueryCondition& condition) = 0;
+
+    /// Searches every chosen source with its condition; false when the search failed.
+    virtual bool doSearch() = 0;
+};
