@@ -42,6 +42,21 @@ protected:
         db = std::make_unique<LocalDB>(std::move(manager), log.get());
     }
 
+    // The studies the bar's local condition finds, sorted by UID.
+    std::vector<std::string> found(kytest::BarApp& app, const kytest::BarInput& input) {
+        auto bar = app.makeBar();
+        kytest::fillBar(*bar, input);
+        std::string where;
+        EXPECT_TRUE(bar->makeLocalCondition(where));
+        StudyInfoList list(true);
+        EXPECT_TRUE(db->searchStudy(&list, where, false)) << where;
+        std::vector<std::string> uids;
+        for (const StudyInfo* study : list)
+            uids.push_back(study->getValue(StudyColumn::StudyIuid));
+        std::sort(uids.begin(), uids.end());
+        return uids;
+    }
+
     kytest::TestDatabase database;
     kytest::TempDir folder;
     std::unique_ptr<LogWriter> log;
@@ -70,31 +85,21 @@ TEST_P(LocalConditionRun, FindsTheSeededStudiesAsTyped) {
         {{.to = "2024/01/05"}, {"L1"}},
     };
     kytest::BarApp app;
-    for (const auto& c : cases) {
-        auto bar = app.makeBar();
-        kytest::fillBar(*bar, c.input);
-        std::string where;
-        ASSERT_TRUE(bar->makeLocalCondition(where));
-        StudyInfoList list(true);
-        ASSERT_TRUE(db->searchStudy(&list, where, false)) << where;
+    for (const auto& c : cases)
+        EXPECT_EQ(found(app, c.input), c.found) << c.input.names << c.input.accession << c.input.ids;
+    // Update dates are SQL Server date-time literals over whole days: PostgreSQL reads them as
+    // time stamps, SQLite compares them with the text it keeps Entry_Date as.
+    const struct {
+        kytest::BarInput input;
         std::vector<std::string> found;
-        for (const StudyInfo* study : list)
-            found.push_back(study->getValue(StudyColumn::StudyIuid));
-        std::sort(found.begin(), found.end());
-        EXPECT_EQ(found, c.found) << where;
-    }
-    // Update dates are SQL Server date-time literals; PostgreSQL reads them as time stamps, while
-    // SQLite keeps Entry_Date as text in another form, so it runs there only.
-    if (GetParam() == Backend::PostgreSQL) {
-        auto bar = app.makeBar();
-        kytest::fillBar(*bar, {.from = "2024/03/05", .to = "2024/03/05", .dateKind = 1});
-        std::string where;
-        ASSERT_TRUE(bar->makeLocalCondition(where));
-        StudyInfoList list(true);
-        ASSERT_TRUE(db->searchStudy(&list, where, false)) << where;
-        ASSERT_EQ(list.size(), 1u) << where;
-        EXPECT_EQ(list[0]->getValue(StudyColumn::StudyIuid), "L5");
-    }
+    } updated[] = {
+        {{.from = "2024/03/05", .to = "2024/03/05", .dateKind = 1}, {"L5"}},
+        {{.from = "2024/01/10", .to = "2024/02/01", .dateKind = 1}, {"L2", "L3"}},
+        {{.from = "2024/03/01", .dateKind = 1}, {"L4", "L5"}},
+        {{.to = "2024/01/09", .dateKind = 1}, {"L1"}},
+    };
+    for (const auto& c : updated)
+        EXPECT_EQ(found(app, c.input), c.found) << c.input.from << " - " << c.input.to;
     EXPECT_EQ(database.shellQuery("SELECT COUNT(*) FROM LocalStudy"), "5\n") << "the table is intact";
 }
 

@@ -49,6 +49,25 @@ const Case kCases[] = {
     {"UPDATE t SET Entry_Date=CURRENT_TIMESTAMP WHERE k='a'",
      "UPDATE t SET Entry_Date=datetime('now', 'localtime') WHERE k='a'",
      "UPDATE t SET Entry_Date=LOCALTIMESTAMP WHERE k='a'"},
+    // Date-time literals bounding a range take SQLite's stored form there; other texts keep theirs.
+    {"SELECT a FROM t WHERE Entry_Date >= '20240305 00:00:00' AND Entry_Date<='20240305 23:59:59.997'",
+     "SELECT a FROM t WHERE Entry_Date >= '2024-03-05 00:00:00' AND Entry_Date<='2024-03-05 23:59:59.997'",
+     "SELECT a FROM t WHERE Entry_Date >= '20240305 00:00:00' AND Entry_Date<='20240305 23:59:59.997'"},
+    {"SELECT a FROM t WHERE d BETWEEN '20240301 10:00:00' AND N'20240302 10:00:00.5' OR '20240303 "
+     "01:02:03'< d OR d > '2024030'+'5 00:00:00'",
+     "SELECT a FROM t WHERE d BETWEEN '2024-03-01 10:00:00' AND '2024-03-02 10:00:00.5' OR '2024-03-03 "
+     "01:02:03'< d OR d > '2024-03-05 00:00:00'",
+     "SELECT a FROM t WHERE d BETWEEN '20240301 10:00:00' AND '20240302 10:00:00.5' OR '20240303 "
+     "01:02:03'< d OR d > '20240305 00:00:00'"},
+    {"SELECT a FROM t WHERE k = '20240305 00:00:00' OR k <> '20240305 00:00:00' OR k != '20240305 00:00:00' "
+     "OR d > '20240305' OR d > '20240305 0:00:00' OR d < '20240305 00:00:00.1234' OR '20240305 00:00:00' <> "
+     "d",
+     "SELECT a FROM t WHERE k = '20240305 00:00:00' OR k <> '20240305 00:00:00' OR k != '20240305 00:00:00' "
+     "OR d > '20240305' OR d > '20240305 0:00:00' OR d < '20240305 00:00:00.1234' OR '20240305 00:00:00' <> "
+     "d",
+     "SELECT a FROM t WHERE k = '20240305 00:00:00' OR k <> '20240305 00:00:00' OR k != '20240305 00:00:00' "
+     "OR d > '20240305' OR d > '20240305 0:00:00' OR d < '20240305 00:00:00.1234' OR '20240305 00:00:00' <> "
+     "d"},
     {"SELECT 'a'+CHAR(95)+'b''c'", "SELECT 'a_b''c'", "SELECT 'a_b''c'"},
     {"SELECT ''+CHAR(91)+'x'+CHAR(93)+''", "SELECT '[x]'", "SELECT '[x]'"},
     {"DELETE FROM t WHERE a=''+CHAR(94)+CHAR(124) + ''''+CHAR(95)+'' AND b='x'+c",

@@ -497,6 +497,86 @@ void likeOperators(Tokens& tokens) {
     }
 }
 
+// SQL Server's unseparated date-time literal, "YYYYMMDD hh:mm:ss" with up to three fraction
+// digits, in SQLite's form "YYYY-MM-DD hh:mm:ss[.fff]"; "" for any other value.
+std::string isoDateTime(const std::string& value) {
+    static const char kShape[] = "99999999 99:99:99";
+    const size_t base = sizeof kShape - 1;
+    if (value.size() < base || value.size() == base + 1 || value.size() > base + 4) {
+        return {};
+    }
+    for (size_t i = 0; i < value.size(); ++i) {
+        const char want = i < base ? kShape[i] : (i == base ? '.' : '9');
+        const bool digit = value[i] >= '0' && value[i] <= '9';
+        if (want == '9' ? !digit : value[i] != want) {
+            return {};
+        }
+    }
+    return value.substr(0, 4) + "-" + value.substr(4, 2) + "-" + value.substr(6);
+}
+
+// The index before i that holds no space or comment, or tokens.size() when there is none.
+size_t previousSignificant(const Tokens& tokens, size_t i) {
+    while (i-- > 0) {
+        if (!isBlank(tokens[i])) {
+            return i;
+        }
+    }
+    return tokens.size();
+}
+
+// Whether the significant token at i is the end of <, <=, > or >= (never <> or !<).
+bool endsRangeOperator(const Tokens& tokens, size_t i) {
+    if (i >= tokens.size()) {
+        return false;
+    }
+    const bool before = i > 0 && (isSymbol(tokens[i - 1], '<') || isSymbol(tokens[i - 1], '>') ||
+                                  isSymbol(tokens[i - 1], '!'));
+    if (isSymbol(tokens[i], '=')) {
+        return i > 0 && (isSymbol(tokens[i - 1], '<') || isSymbol(tokens[i - 1], '>'));
+    }
+    return (isSymbol(tokens[i], '<') || isSymbol(tokens[i], '>')) && !before;
+}
+
+// Whether the literal at i is a bound of a range: after <, <=, >, >= or BETWEEN, after the AND of
+// a BETWEEN, or before <, <=, >, >=.
+bool isRangeBound(const Tokens& tokens, size_t i) {
+    const size_t before = previousSignificant(tokens, i);
+    if (endsRangeOperator(tokens, before) || wordAt(tokens, before, "BETWEEN")) {
+        return true;
+    }
+    if (wordAt(tokens, before, "AND")) {
+        const size_t low = previousSignificant(tokens, before);
+        return low < tokens.size() && isLiteral(tokens[low]) &&
+               wordAt(tokens, previousSignificant(tokens, low), "BETWEEN");
+    }
+    size_t after = nextSignificant(tokens, i + 1);
+    if (symbolAt(tokens, after, '<') || symbolAt(tokens, after, '>')) {
+        const size_t second = after + 1;
+        if (symbolAt(tokens, second, '=')) {
+            after = second;
+        }
+        return endsRangeOperator(tokens, after) && !symbolAt(tokens, after + 1, '>');
+    }
+    return false;
+}
+
+// SQLite keeps date-times as "YYYY-MM-DD hh:mm:ss" text (its date functions write that form), so
+// a SQL Server date-time literal bounding a range there would compare as text of another shape
+// and find nothing: it takes SQLite's form. Only range bounds are rewritten; an equality with
+// such a text keeps its value.
+void sqliteDateTimeLiterals(Tokens& tokens) {
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind != SqlToken::String || !isRangeBound(tokens, i)) {
+            continue;
+        }
+        const std::string iso = isoDateTime(internal::stringLiteralValue(tokens[i]));
+        if (!iso.empty()) {
+            tokens[i].text = internal::makeStringLiteral(iso);
+        }
+    }
+}
+
 void bracketedNames(Tokens& tokens, Dialect dialect) {
     for (auto& t : tokens) {
         if (t.kind != SqlToken::Bracketed) {
@@ -536,6 +616,9 @@ std::string translateTsql(const std::string& sql, Dialect dialect) {
     if (dialect == Dialect::PostgreSQL) {
         postgresTypes(tokens);
         likeOperators(tokens);
+    }
+    if (dialect == Dialect::SQLite) {
+        sqliteDateTimeLiterals(tokens);
     }
     currentTimestamp(tokens, dialect);
     topToLimit(tokens);

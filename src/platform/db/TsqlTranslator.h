@@ -17,6 +17,9 @@ namespace platform::db {
 /// - TRY_CONVERT(float|real|decimal|numeric, x) becomes the number the text x holds, NULL when it
 ///   holds none or is blank (SQL Server's float reads a blank text as 0), never an error;
 /// - CURRENT_TIMESTAMP and GETDATE() give the local date and time;
+/// - on SQLite a date-time literal 'YYYYMMDD hh:mm:ss[.fff]' that bounds a range (<, <=, >, >=,
+///   BETWEEN) becomes 'YYYY-MM-DD hh:mm:ss[.fff]', the text SQLite keeps date-times as (a text
+///   column compared with such a literal is taken to hold date-times too);
 /// - on PostgreSQL LIKE becomes ILIKE (letters match regardless of case, as on the others), with
 ///   ESCAPE '' after a literal pattern (no escape character, as on the others);
 /// - on PostgreSQL the column types datetime, nvarchar and nchar become timestamp, varchar and
