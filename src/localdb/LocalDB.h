@@ -105,6 +105,23 @@ public:
     /// The SELECT list of the image search up to its final constant.
     static const char* const kSeriesImageSelect;
 
+    // Deleting and copying. Study UIDs name folders: a UID that is no valid UID, or a folder
+    // outside the store, answers false with a logged error and nothing done.
+    /// deleteStudyFiles with the study's UID and create date.
+    bool deleteStudy(StudyInfo* study);
+    /// Keeps the study's ".dcm" files in a new folder "<backup root><uid>" (or "<uid>_1",
+    /// "<uid>_2", ...) when deleted files are kept, then deletes the study's image, attachment
+    /// and study rows in one transaction, then its folder. A missing folder is no failure; a
+    /// failed backup deletes nothing.
+    bool deleteStudyFiles(const std::string& uid, const std::string& createDate);
+
+    /// A new series of the study from the series: per image (frame records skipped) a new SOP
+    /// Instance UID, a copy of its file carrying the new UIDs, series number and protocol name,
+    /// copies of its ".bmp" and ".at5" files, and a new LocalImage row. False at the first
+    /// failure; images copied before it stay.
+    bool copySeries(StudyInfo* study, SeriesInfo* series, const std::string& seriesNumber,
+                    const std::string& protocolName);
+
     // Studies XML export and import. Study UIDs name folders: a UID that is no valid UID, or
     // a folder that would lie outside its root, skips that study with a logged error.
     /// Writes the study (all studies for an empty uid) as "<LocalStudy>" elements with their
@@ -222,6 +239,35 @@ public:
 
 private:
     void log(int level, const std::string& text) const;
+    /// The study's folder in the store (no suffix) when uid is a valid UID and the folder lies
+    /// below the store root (or the root does not exist, so nothing is there); otherwise a
+    /// logged error and false.
+    bool studyFolderOf(std::string& out, const std::string& uid, const std::string& createDate);
+    /// Whether path lies below root, symbolic links followed; a logged error when not.
+    bool isUnder(const std::string& path, const std::string& root);
+    bool importStudy(const std::string& folder, const boost::property_tree::ptree& study);
+    void importStudyRows(const std::string& uid, const boost::property_tree::ptree& study);
+    /// Runs the INSERT and, when the key is there already, the UPDATE instead.
+    void insertOrUpdate(const std::string& insert, const std::string& update);
+    bool exportJudgementRow(const std::string& exportFolder, const std::string& rootFolder,
+                            const std::string& csvFolder, const std::vector<std::string>& row);
+    bool importJudgementFile(const std::string& judgeFolder, const std::string& name,
+                             const std::string& rootFolder, const std::string& csvFolder);
+    /// Copies "<patient ID>_<visit>.csv" (both made safe file-name parts) between the folders
+    /// when it exists; nothing when a folder is empty.
+    void copyJudgementCsv(const std::string& fromFolder, const std::string& toFolder,
+                          const std::string& patientId, const std::string& visit);
+    /// Runs a query of the exports (3 retries, 1000 ms apart); a logged error and false when
+    /// it fails.
+    bool exportQuery(const std::string& sql, DBResultReader& reader);
+    bool backUpStudyFiles(const std::string& folder, const std::string& uid);
+    bool deleteStudyRows(const std::string& uid);
+    /// The image's file, thumbnail and annotation file under the new UID; throws on failure.
+    void copyImageFiles(const std::string& folder, const std::string& oldSop, const std::string& newSop,
+                        const std::string& seriesUid, const std::string& seriesNumber,
+                        const std::string& protocolName);
+    bool exportStudy(StudyXmlFile& file, const std::string& folder,
+                     const std::map<std::string, std::string>& study);
     void logMessage(unsigned id) const;
     /// Today's local date as YYYYMMDD.
     std::string today() const;
@@ -252,29 +298,6 @@ private:
     /// Writes the value of (group,element) to "<base><extension>" and its preview to "<base>.bmp".
     bool saveEncapsulated(SFDicomFile* file, const std::string& path, std::uint16_t group,
                           std::uint16_t element, const char* extension, const char* what);
-    /// The study's folder in the store (no suffix) when uid is a valid UID and the folder lies
-    /// below the store root (or the root does not exist, so nothing is there); otherwise a
-    /// logged error and false.
-    bool studyFolderOf(std::string& out, const std::string& uid, const std::string& createDate);
-    /// Whether path lies below root, symbolic links followed; a logged error when not.
-    bool isUnder(const std::string& path, const std::string& root);
-    bool importStudy(const std::string& folder, const boost::property_tree::ptree& study);
-    void importStudyRows(const std::string& uid, const boost::property_tree::ptree& study);
-    /// Runs the INSERT and, when the key is there already, the UPDATE instead.
-    void insertOrUpdate(const std::string& insert, const std::string& update);
-    bool exportJudgementRow(const std::string& exportFolder, const std::string& rootFolder,
-                            const std::string& csvFolder, const std::vector<std::string>& row);
-    bool importJudgementFile(const std::string& judgeFolder, const std::string& name,
-                             const std::string& rootFolder, const std::string& csvFolder);
-    /// Copies "<patient ID>_<visit>.csv" (both made safe file-name parts) between the folders
-    /// when it exists; nothing when a folder is empty.
-    void copyJudgementCsv(const std::string& fromFolder, const std::string& toFolder,
-                          const std::string& patientId, const std::string& visit);
-    /// Runs a query of the exports (3 retries, 1000 ms apart); a logged error and false when
-    /// it fails.
-    bool exportQuery(const std::string& sql, DBResultReader& reader);
-    bool exportStudy(StudyXmlFile& file, const std::string& folder,
-                     const std::map<std::string, std::string>& study);
     /// " AND "-joins "column IN('a','b')" of the non-empty values to the condition.
     static void appendInFilter(std::string& condition, const char* column,
                                const std::vector<std::string>& values);
