@@ -8,11 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include <dcmtk/dcmdata/dcdatset.h>
-#include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmimgle/dcmimage.h>
 #include <opencv2/imgproc.hpp>
 
+#include "BenchPixels.h"
 #include "core/system/SyncDataBuffer.h"
 #include "image/ImageFilter.h"
 #include "image/Resample.h"
@@ -22,23 +20,8 @@ namespace {
 
 constexpr int kSide = 3000;
 
-/// A 12-bit CT-like ramp with noise, the same bytes for every contender.
-const std::vector<std::uint16_t>& pixels(int side) {
-    static std::vector<std::uint16_t> big, small;
-    std::vector<std::uint16_t>& v = side == kSide ? big : small;
-    if (v.empty()) {
-        v.resize(static_cast<std::size_t>(side) * side);
-        std::uint32_t seed = 12345;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            seed = seed * 1103515245u + 12345u;
-            v[i] = static_cast<std::uint16_t>((i % side) * 4095 / side + ((seed >> 16) & 63)) & 0xFFF;
-        }
-    }
-    return v;
-}
-
 void windowOurs(benchmark::State& state) {
-    const auto& v = pixels(kSide);
+    const auto& v = kybench::rampPixels(kSide);
     auto image = ZubImage::create(2, {kSide, kSide}, 1, 12, 16, false, false, 0, 0, 1,
                                   reinterpret_cast<const std::uint8_t*>(v.data()), 2 * v.size(), nullptr, 8,
                                   nullptr, 0, true);
@@ -57,7 +40,7 @@ void windowOurs(benchmark::State& state) {
 BENCHMARK(windowOurs)->Name("Window3000/ours_renderToDIB")->Unit(benchmark::kMillisecond);
 
 void windowMemcpy(benchmark::State& state) {
-    const auto& v = pixels(kSide);
+    const auto& v = kybench::rampPixels(kSide);
     std::vector<std::uint16_t> copy(v.size());
     for (auto _ : state) {
         std::memcpy(copy.data(), v.data(), 2 * v.size());
@@ -70,30 +53,17 @@ void windowMemcpy(benchmark::State& state) {
 BENCHMARK(windowMemcpy)->Name("Window3000/memcpy_same_bytes")->Unit(benchmark::kMillisecond);
 
 void windowDcmtk(benchmark::State& state) {
-    const auto& v = pixels(kSide);
-    auto* dataset = new DcmDataset();
-    dataset->putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.2");
-    dataset->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-    dataset->putAndInsertUint16(DCM_SamplesPerPixel, 1);
-    dataset->putAndInsertUint16(DCM_Rows, kSide);
-    dataset->putAndInsertUint16(DCM_Columns, kSide);
-    dataset->putAndInsertUint16(DCM_BitsAllocated, 16);
-    dataset->putAndInsertUint16(DCM_BitsStored, 12);
-    dataset->putAndInsertUint16(DCM_HighBit, 11);
-    dataset->putAndInsertUint16(DCM_PixelRepresentation, 0);
-    dataset->putAndInsertString(DCM_RescaleIntercept, "-1024");
-    dataset->putAndInsertString(DCM_RescaleSlope, "1");
-    dataset->putAndInsertUint16Array(DCM_PixelData, v.data(), static_cast<unsigned long>(v.size()));
-    DicomImage image(dataset, EXS_LittleEndianExplicit, CIF_TakeOverExternalDataset);
-    if (image.getStatus() != EIS_Normal) {
+    const auto& v = kybench::rampPixels(kSide);
+    const auto image = kybench::makeDcmtkImage(v, kSide, "-1024");
+    if (!image) {
         state.SkipWithError("DCMTK cannot read the image");
         return;
     }
     double centre = 40;
     for (auto _ : state) {
-        image.setWindow(centre, 400);
+        image->setWindow(centre, 400);
         centre = centre == 40 ? 41 : 40;
-        benchmark::DoNotOptimize(image.getOutputData(8));
+        benchmark::DoNotOptimize(image->getOutputData(8));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 *
                             static_cast<std::int64_t>(v.size()));
@@ -101,7 +71,7 @@ void windowDcmtk(benchmark::State& state) {
 BENCHMARK(windowDcmtk)->Name("Window3000/dcmtk_setWindow_getOutputData8")->Unit(benchmark::kMillisecond);
 
 void areaOurs(benchmark::State& state) {
-    const auto& v = pixels(kSide);
+    const auto& v = kybench::rampPixels(kSide);
     std::vector<std::uint16_t> out(128 * 128);
     for (auto _ : state) {
         resampleImage(v.data(), kSide, kSide, kSide, 128.0 / kSide, out.data(), 0, 0, 128, 128, 128, 1, 0,
@@ -112,7 +82,7 @@ void areaOurs(benchmark::State& state) {
 BENCHMARK(areaOurs)->Name("Area3000to128/ours_resampleImage")->Unit(benchmark::kMillisecond);
 
 void areaOpenCv(benchmark::State& state) {
-    const auto& v = pixels(kSide);
+    const auto& v = kybench::rampPixels(kSide);
     const cv::Mat source(kSide, kSide, CV_16UC1, const_cast<std::uint16_t*>(v.data()));
     cv::Mat out;
     for (auto _ : state) {
@@ -123,7 +93,7 @@ void areaOpenCv(benchmark::State& state) {
 BENCHMARK(areaOpenCv)->Name("Area3000to128/opencv_resize_INTER_AREA")->Unit(benchmark::kMillisecond);
 
 void medianOurs(benchmark::State& state) {
-    const auto& v = pixels(512);
+    const auto& v = kybench::rampPixels(512);
     std::vector<std::uint16_t> out(v.size());
     for (auto _ : state) {
         medianFilter(512, 512, 1, v.data(), out.data(), 1, false);
@@ -133,7 +103,7 @@ void medianOurs(benchmark::State& state) {
 BENCHMARK(medianOurs)->Name("Median512/ours_medianFilter_r1")->Unit(benchmark::kMillisecond);
 
 void medianOpenCv(benchmark::State& state) {
-    const auto& v = pixels(512);
+    const auto& v = kybench::rampPixels(512);
     const cv::Mat source(512, 512, CV_16UC1, const_cast<std::uint16_t*>(v.data()));
     cv::Mat out;
     for (auto _ : state) {

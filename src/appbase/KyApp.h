@@ -15,7 +15,6 @@ class LoginInfo;
 class ProcMonUtil;
 class TreeItem;
 class ZubRequester;
-struct ListColumn;
 namespace platform::desktop {
 class Menu;
 }
@@ -121,15 +120,9 @@ public:
     /// dictionary) when neither loads.
     bool loadTagDic(int resourceId);
     using ListTitles = std::map<std::string, std::string>;
-    /// Where the study field table takes its list and search texts.
-    using StudyFieldLayoutSink =
-        std::function<void(const ListTitles& listTexts, const ListTitles& searchTexts)>;
-    /// The study field table and the patient column table hand themselves over here when their
-    /// lists are built; until then their layouts wait.
-    static void setStudyFieldLayoutSink(StudyFieldLayoutSink sink);
-    static void setPatientColumnTable(ListColumn* table);
-    /// Retitles the study, series and patient lists and the study fields from [STUDYLIST_EX],
-    /// [SEARCHSTUDY_EX], [SERIESLIST_EX] and [PATIENTLIST_EX]; nothing for a null store.
+    /// Retitles the study, series and patient lists from [STUDYLIST_EX], [SERIESLIST_EX] and
+    /// [PATIENTLIST_EX], and gives the study search fields their labels ([STUDYLIST_EX]) and
+    /// image-server expressions ([SEARCHSTUDY_EX]); nothing for a null store.
     void loadListLayouts(const IniFile* settings);
     /// Removes the commands the application hides (isHiddenCommand); true when any went.
     bool removeOptionMenu(platform::desktop::Menu* menu, void* context);

@@ -13,7 +13,9 @@
 #include "dicom/CTagDic.h"
 #include "platform/os/DynamicLibrary.h"
 #include "records/ListColumn.h"
+#include "records/PatientInfo.h"
 #include "records/SeriesInfo.h"
+#include "records/StudyCondition.h"
 #include "records/StudyInfo.h"
 
 namespace {
@@ -38,16 +40,6 @@ KyApp::ListTitles sectionTitles(const IniFile& settings, const char* section) {
     return titles;
 }
 
-KyApp::StudyFieldLayoutSink& studyFieldSink() {
-    static KyApp::StudyFieldLayoutSink sink;
-    return sink;
-}
-
-ListColumn*& patientColumns() {
-    static ListColumn* table = nullptr;
-    return table;
-}
-
 using ShowDialog = void (*)(const char* version, const char* productCode, const char* language, int, int);
 
 } // namespace
@@ -60,14 +52,6 @@ bool KyApp::loadTagDic(int resourceId) {
     return m_tagDic != nullptr;
 }
 
-void KyApp::setStudyFieldLayoutSink(StudyFieldLayoutSink sink) {
-    studyFieldSink() = std::move(sink);
-}
-
-void KyApp::setPatientColumnTable(ListColumn* table) {
-    patientColumns() = table;
-}
-
 void KyApp::loadListLayouts(const IniFile* settings) {
     if (!settings)
         return;
@@ -75,12 +59,10 @@ void KyApp::loadListLayouts(const IniFile* settings) {
     const ListTitles searchStudy = sectionTitles(*settings, "SEARCHSTUDY_EX");
     const ListTitles seriesList = sectionTitles(*settings, "SERIESLIST_EX");
     const ListTitles patientList = sectionTitles(*settings, "PATIENTLIST_EX");
-    if (studyFieldSink())
-        studyFieldSink()(studyList, searchStudy);
-    applyListColumnTitles(StudyInfo::getColumnTable(), studyList);
+    StudyCondition::applyFieldOverrides(studyList, searchStudy);
+    StudyInfo::applyColumnTitles(studyList);
     applyListColumnTitles(SeriesInfo::getColumnTable(), seriesList);
-    if (patientColumns())
-        applyListColumnTitles(patientColumns(), patientList);
+    PatientInfo::applyColumnTitles(patientList);
 }
 
 bool KyApp::removeOptionMenu(platform::desktop::Menu* menu, void* context) {

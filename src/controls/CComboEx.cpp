@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "controls/FormatValidator.h"
+#include "controls/InputMethodSwitch.h"
 
 CComboEx::CComboEx(QWidget* parent) : QComboBox(parent), CheckText("", -1) {
     setEditable(true);
@@ -53,4 +54,18 @@ bool CComboEx::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+void CComboEx::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    if (m_openInputMethod) {
+        switchInputMethod(*this, true);
+    }
+}
+
+void CComboEx::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    if (m_openInputMethod) {
+        switchInputMethod(*this, false);
+    }
 }

@@ -22,9 +22,14 @@ public:
     bool setText(const std::string& text, bool asReference);
     std::string getTextStd() const;
     bool isChanged() const { return m_changed; }
+    /// Enables the input method while the combo has the focus, disables it when it leaves.
+    void setOpenInputMethodOnFocus(bool on) { m_openInputMethod = on; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The edit field hands its focus to the combo, so the combo sees the focus changes.
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void updateChanged(const QString& text);
@@ -32,4 +37,5 @@ private:
     FormatValidator* m_validator;
     std::string m_reference;
     bool m_changed = false;
+    bool m_openInputMethod = false;
 };

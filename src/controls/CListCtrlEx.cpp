@@ -16,6 +16,7 @@
 #include "core/text/TextUtil.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/SystemColors.h"
+#include "platform/os/Utf8.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/PainterDc.h"
 #include "records/TreeItem.h"
@@ -27,6 +28,9 @@ namespace {
 // Images of a sort mark after the descending ones.
 constexpr int kAscendingMarks = 5;
 constexpr int kHeaderBitmapMargin = 2;
+// A header title as the header control hands it out: a 256-character buffer with its end mark
+// (the cut keeps whole characters).
+constexpr std::size_t kMaxHeaderTitleBytes = 255;
 
 std::string widthKey(const ColumnDef* column) {
     return std::string("colWidth:") + column->key;
@@ -496,7 +500,8 @@ std::string CListCtrlEx::getFilterText() const {
         if (!text.empty()) {
             text += " / ";
         }
-        text += headerTitle(static_cast<int>(i)) + "=" + m_filters[i];
+        const std::string title = headerTitle(static_cast<int>(i));
+        text += title.substr(0, platform::utf8CutPosition(title, kMaxHeaderTitleBytes)) + "=" + m_filters[i];
     }
     return text;
 }

@@ -1,5 +1,10 @@
 #include "controls/CMultiLineEditEx.h"
 
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+
+#include "controls/FormatValidator.h"
 #include "controls/InputMethodSwitch.h"
 
 namespace {
@@ -94,4 +99,44 @@ void CMultiLineEditEx::focusOutEvent(QFocusEvent* event) {
     if (m_openInputMethod) {
         switchInputMethod(*this, false);
     }
+}
+
+// The case rule turns letters before the text changes, so the format checks what will stand.
+void CMultiLineEditEx::keyPressEvent(QKeyEvent* event) {
+    QString text = event->text();
+    applyCaseRule(*this, text);
+    if (text == event->text()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent turned(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                     event->nativeVirtualKey(), event->nativeModifiers(), text, event->isAutoRepeat(),
+                     static_cast<quint16>(event->count()));
+    QPlainTextEdit::keyPressEvent(&turned);
+    event->setAccepted(turned.isAccepted());
+}
+
+void CMultiLineEditEx::inputMethodEvent(QInputMethodEvent* event) {
+    QString commit = event->commitString();
+    applyCaseRule(*this, commit);
+    if (commit == event->commitString()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent turned(event->preeditString(), event->attributes());
+    turned.setCommitString(commit, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&turned);
+    event->setAccepted(turned.isAccepted());
+}
+
+void CMultiLineEditEx::insertFromMimeData(const QMimeData* source) {
+    if (!source || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QString text = source->text();
+    applyCaseRule(*this, text);
+    QMimeData turned;
+    turned.setText(text);
+    QPlainTextEdit::insertFromMimeData(&turned);
 }

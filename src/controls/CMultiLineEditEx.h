@@ -7,8 +7,8 @@
 
 /// The multi-line form of the filtered edit: every change (keys, Backspace, Delete, paste,
 /// drop, input-method commit) that would leave a text its input format refuses is undone,
-/// the caret back where it was. The format sees the text with CR LF line ends, as the dialogs
-/// read and count it.
+/// the caret back where it was. Typed, pasted, dropped and committed letters take the format's
+/// case first. The format sees the text with CR LF line ends, as the dialogs read and count it.
 class CMultiLineEditEx : public QPlainTextEdit, public CheckText {
 public:
     explicit CMultiLineEditEx(QWidget* parent = nullptr);
@@ -25,6 +25,9 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void contentsChanged();

@@ -2,7 +2,12 @@
 
 #include <QValidator>
 
-class CheckText;
+#include "controls/CheckText.h"
+
+class QString;
+
+/// Turns the ASCII letters of a typed text to the format's case rule (other letters stay).
+void applyCaseRule(const CheckText& format, QString& text);
 
 /// Asks an input format about every prospective text of a line edit: keys, Backspace, Delete,
 /// paste, drop and input-method commits all reach it before the text changes. Letters are first

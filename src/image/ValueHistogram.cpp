@@ -30,6 +30,57 @@ bool ValueHistogram::reset(std::int32_t size, std::int32_t channels) {
     return true;
 }
 
+// The whole-image histogram of the automatic window runs through here: one increment and one
+// comparison per sample, the extremes and the total settled once per run.
+template <typename T>
+void ValueHistogram::addPixels(const T* pixels, std::int32_t count, std::int32_t shift) {
+    if (!hasCounts() || count <= 0)
+        return;
+    const std::int32_t channels = m_channels;
+    if (m_binWidth > 1) {
+        for (std::int32_t i = 0; i < count * channels; ++i)
+            add(std::int32_t(pixels[i]) + shift, i % channels);
+        return;
+    }
+    int* counts = m_counts.data();
+    const auto size = static_cast<std::uint32_t>(m_size);
+    int highestCount = m_highestCount;
+    std::int32_t modal = m_modalValue, lowest = m_size, highest = -1, added = 0;
+    const auto count1 = [&](std::int32_t value, std::int32_t channel) {
+        if (static_cast<std::uint32_t>(value) >= size)
+            return;
+        const int entry = ++counts[value * channels + channel];
+        if (entry > highestCount) {
+            highestCount = entry;
+            modal = value;
+        }
+        lowest = value < lowest ? value : lowest;
+        highest = value > highest ? value : highest;
+        ++added;
+    };
+    if (channels == 1) {
+        for (std::int32_t i = 0; i < count; ++i)
+            count1(std::int32_t(pixels[i]) + shift, 0);
+    } else {
+        for (std::int32_t i = 0; i < count; ++i)
+            for (std::int32_t c = 0; c < channels; ++c)
+                count1(std::int32_t(pixels[i * channels + c]) + shift, c);
+    }
+    if (added == 0)
+        return;
+    m_highestCount = highestCount;
+    m_modalValue = modal;
+    if (m_lowestValue == -1 || m_lowestValue > lowest)
+        m_lowestValue = lowest;
+    if (m_highestValue == -1 || m_highestValue < highest)
+        m_highestValue = highest;
+    m_total += added;
+}
+
+template void ValueHistogram::addPixels(const std::uint8_t*, std::int32_t, std::int32_t);
+template void ValueHistogram::addPixels(const std::int16_t*, std::int32_t, std::int32_t);
+template void ValueHistogram::addPixels(const std::uint16_t*, std::int32_t, std::int32_t);
+
 std::int32_t ValueHistogram::count(std::int32_t value, std::int32_t channel) const {
     if (!hasCounts() || value < 0 || value >= m_size || channel < 0 || channel >= m_channels)
         return 0;

@@ -21,6 +21,9 @@ public:
         ++entry;
         noteAdded(value, entry);
     }
+    /// Counts the samples of count pixels, one sample per channel each, as add would one by one,
+    /// after adding shift to each value; values outside the histogram are not counted.
+    template <typename T> void addPixels(const T* pixels, std::int32_t count, std::int32_t shift);
     /// The value range that holds the share lowFraction .. highFraction of the pixels of a
     /// width × height image, leaving out dominant values (counted in more than dominantFraction
     /// of the image). low and high are reported minus offset. False when the histogram is

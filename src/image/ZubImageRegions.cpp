@@ -1,4 +1,5 @@
 // Value queries of a pixel image over regions: histograms of shapes.
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -13,26 +14,22 @@ namespace {
 using platform::gfx::Point;
 using platform::gfx::Rect;
 
-/// Histogram index of a stored value: the byte itself, the value shifted up by half the range
-/// in the signed kind, the value in the unsigned one; -1 for a value the histogram does not hold.
-template <typename T> std::int32_t histogramIndex(T value, std::int32_t range) {
-    std::int32_t index = value;
-    if constexpr (std::is_same_v<T, std::int16_t>)
-        index += range / 2;
-    return index >= 0 && index < range ? index : -1;
-}
-
+/// Counts each sample of the shape's pixels in its channel, a row's span at a time. Signed
+/// values are shifted up by half the range; values the histogram does not hold are skipped.
 template <typename T>
 void countSpans(const T* pixels, int rowElements, int samples, std::int32_t range, const RegionUtil& region,
                 const Rect& bounds, ValueHistogram& histogram) {
-    region.forEachPixel(bounds, [&](int x, int y) {
-        const T* pixel = pixels + static_cast<std::ptrdiff_t>(y) * rowElements + x * samples;
-        for (int s = 0; s < samples; ++s) {
-            const std::int32_t index = histogramIndex(pixel[s], range);
-            if (index >= 0)
-                histogram.add(index, s);
+    const std::int32_t shift = std::is_same_v<T, std::int16_t> ? range / 2 : 0;
+    std::vector<RegionUtil::Span> spans;
+    for (int y = bounds.top; y <= bounds.bottom; ++y) {
+        region.rowSpans(y, spans);
+        const T* row = pixels + static_cast<std::ptrdiff_t>(y) * rowElements;
+        for (const RegionUtil::Span& span : spans) {
+            const int from = std::max(span.left, bounds.left), to = std::min(span.right - 1, bounds.right);
+            if (from <= to)
+                histogram.addPixels(row + static_cast<std::ptrdiff_t>(from) * samples, to - from + 1, shift);
         }
-    });
+    }
 }
 
 bool buildShape(RegionUtil& region, int kind, const Rect& rect, const std::vector<Point>& vertices, int angle,

@@ -34,39 +34,64 @@ int clampToInt(double v) {
     return v < 1e9 ? static_cast<int>(v) : 1000000000;
 }
 
-template <typename T>
-double discMeanWith(const SampleReader<T>& reader, int cx, int cy, int r, int n, double slope, double factor,
-                    double offset) {
-    const int w = reader.width(), h = reader.height();
-    const auto start = [](int c, int radius, int size) {
-        const long long v = std::max<long long>(0, static_cast<long long>(c) - radius);
-        return static_cast<int>(v >= size ? size - 1 : v);
+/// Walks the disc of radius r about (cx, cy) inside the window of n + 1 columns and rows from
+/// (cx - r, cy - r), limited to the width × height image. value(x, y, out) gives a pixel's value,
+/// or false to end the walk. A row's half width comes from r² - dy², worked out in doubles as
+/// r² - dy·r²·dy / r² unless integerSquares. False for an empty window, r or n below 1, or a
+/// failed value; mean takes the values' mean when any pixel was visited.
+template <typename Value>
+bool walkDisc(int cx, int cy, int r, int n, int width, int height, bool integerSquares, Value&& value,
+              double& mean) {
+    if (r <= 0 || n <= 0 || width <= 0 || height <= 0)
+        return false;
+    const auto limit = [](long long v, int size) {
+        return static_cast<int>(std::clamp<long long>(v, 0, size - 1));
     };
-    const auto end = [](int from, int length, int size) {
-        const long long v = std::max<long long>(0, static_cast<long long>(from) + length);
-        return static_cast<int>(static_cast<long long>(from) + length >= size ? size - 1 : v);
-    };
-    const int x0 = start(cx, r, w), y0 = start(cy, r, h);
-    const int x1 = end(x0, n, w), y1 = end(y0, n, h);
-    if (x1 - x0 <= 0 || y1 - y0 <= 0 || n <= 0 || r <= 0)
-        return 0;
-    const double rr = double(r) * r;
+    const int x0 = limit(static_cast<long long>(cx) - r, width),
+              y0 = limit(static_cast<long long>(cy) - r, height);
+    const int x1 = limit(static_cast<long long>(x0) + n, width),
+              y1 = limit(static_cast<long long>(y0) + n, height);
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    const long long rr = static_cast<long long>(r) * r;
     double sum = 0;
     long long count = 0;
     for (int y = y0; y <= y1; ++y) {
-        const double dy = y - cy;
-        const double v = rr - dy * rr * dy / rr;
-        if (v < 0)
+        const long long dy = static_cast<long long>(y) - cy;
+        const double squares = integerSquares
+                                   ? double(rr - dy * dy)
+                                   : double(rr) - double(dy) * double(rr) * double(dy) / double(rr);
+        if (squares < 0)
             continue;
-        const double a = std::sqrt(v);
+        const double a = std::sqrt(squares);
         const int first = std::max(clampToInt(std::trunc(cx - a)), x0);
         const int last = std::min(roundAway(std::clamp(cx + a, -1e9, 1e9)), x1);
         for (int x = first; x <= last; ++x) {
-            sum += reader.mean3(x, y) * slope * factor - offset;
+            double v = 0;
+            if (!value(x, y, v))
+                return false;
+            sum += v;
             ++count;
         }
     }
-    return count > 0 ? sum / double(count) : 0;
+    if (count > 0)
+        mean = sum / double(count);
+    return true;
+}
+
+/// The disc's mean rescaled value; 0 for an empty window or disc.
+template <typename T>
+double discMeanWith(const SampleReader<T>& reader, int cx, int cy, int r, int n, double slope, double factor,
+                    double offset) {
+    double mean = 0;
+    walkDisc(
+        cx, cy, r, n, reader.width(), reader.height(), false,
+        [&](int x, int y, double& v) {
+            v = reader.mean3(x, y) * slope * factor - offset;
+            return true;
+        },
+        mean);
+    return mean;
 }
 
 /// Pixels of the region outside the image within bounds: counted, never read.
@@ -257,39 +282,9 @@ double ZubImage::discMean(int cx, int cy, int r, int n, double factor) {
 
 bool ZubImage::realWorldDiscMean(double& out, int cx, int cy, int r, int n, int width, int height,
                                  RealWorldValueCache& cache) {
-    if (r <= 0 || n <= 0 || width <= 0 || height <= 0)
-        return false;
-    const auto limit = [](long long v, int size) {
-        return static_cast<int>(std::clamp<long long>(v, 0, size - 1));
-    };
-    const int x0 = limit(static_cast<long long>(cx) - r, width),
-              y0 = limit(static_cast<long long>(cy) - r, height);
-    const int x1 = limit(static_cast<long long>(x0) + n, width),
-              y1 = limit(static_cast<long long>(y0) + n, height);
-    if (x1 <= x0 || y1 <= y0)
-        return false;
-    const long long rr = static_cast<long long>(r) * r;
-    double sum = 0;
-    long long count = 0;
-    for (int y = y0; y <= y1; ++y) {
-        const long long dy = static_cast<long long>(y) - cy;
-        const double v = double(rr - dy * dy);
-        if (v < 0)
-            continue;
-        const double a = std::sqrt(v);
-        const int first = std::max(clampToInt(std::trunc(cx - a)), x0);
-        const int last = std::min(roundAway(std::clamp(cx + a, -1e9, 1e9)), x1);
-        for (int x = first; x <= last; ++x) {
-            double value = 0;
-            if (!cache.lookup(value, x, y))
-                return false;
-            sum += value;
-            ++count;
-        }
-    }
-    if (count > 0)
-        out = sum / double(count);
-    return true;
+    return walkDisc(
+        cx, cy, r, n, width, height, true, [&](int x, int y, double& v) { return cache.lookup(v, x, y); },
+        out);
 }
 
 namespace {

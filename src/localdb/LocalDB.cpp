@@ -6,7 +6,9 @@
 #include "core/text/Numbers.h"
 #include "localdb/DBManager.h"
 #include "localdb/DBText.h"
+#include "localdb/StorePaths.h"
 #include "platform/db/ColumnNames.h"
+#include "platform/os/Files.h"
 #include "records/StudySourceNames.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -202,6 +204,23 @@ void LocalDB::getStudyFolder(std::string& out, const std::string& uid, const std
         out += createDate.substr(0, 4) + "." + createDate.substr(4, 2) + "/" + createDate.substr(6, 2) + "/";
     }
     out += uid + "/" + suffix;
+}
+
+bool LocalDB::studyFolderOf(std::string& out, const std::string& uid, const std::string& createDate) {
+    if (!storepaths::isValidUid(uid)) {
+        log(LOG_ERROR, "invalid Study Instance UID.\n" + uid);
+        return false;
+    }
+    getStudyFolder(out, uid, createDate, "");
+    return platform::entryType(m_storeRoot) == platform::EntryType::Missing || isUnder(out, m_storeRoot);
+}
+
+bool LocalDB::isUnder(const std::string& path, const std::string& root) {
+    if (storepaths::liesUnder(path, root)) {
+        return true;
+    }
+    log(LOG_ERROR, "path outside its folder.\n" + path + "\n" + root);
+    return false;
 }
 
 void LocalDB::chooseModality(std::string& out, const std::string& current,

@@ -2,6 +2,7 @@
 
 #include <boost/property_tree/ptree_fwd.hpp>
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,10 +11,13 @@
 
 class BoundValues;
 class DBManager;
+class DBResultReader;
 class ImageInfo;
 class LogWriter;
+class SeriesInfo;
 class StudyInfo;
 class StudyInfoList;
+class StudyXmlFile;
 
 /// The local study database: its connection, the folder tree of the local store, and the
 /// searches that turn its rows into study, series and image records. Every statement runs
@@ -95,6 +99,36 @@ public:
     /// The SELECT list of the image search up to its final constant.
     static const char* const kSeriesImageSelect;
 
+    // Studies XML export and import. Study UIDs name folders: a UID that is no valid UID, or
+    // a folder that would lie outside its root, skips that study with a logged error.
+    /// Writes the study (all studies for an empty uid) as "<LocalStudy>" elements with their
+    /// "<LocalImage>" elements, and copies each study's folder to "<folder>dicom/<uid>/".
+    /// False when a query or a copy fails, or the given study is not there.
+    bool exportStudyXml(StudyXmlFile& file, const std::string& folder, const std::string& uid);
+    /// The complete file of all studies at path (and their folders beside it); nothing is left
+    /// at path when it fails.
+    bool exportAllStudiesXml(const std::string& path);
+    /// Copies each study's folder from "<folder of path>dicom/<uid>/" into the store, then
+    /// inserts (or, for a key already there, updates) its LocalStudy and LocalImage rows in
+    /// one transaction per study. False at the first failure; earlier studies stay.
+    bool importStudiesXml(const std::string& path);
+
+    // Judgement results ("VeltoJudge", one INI file per study, one CSV file per patient and
+    // visit). Folders end with a separator.
+    /// Empties the verdicts, comment and date of the study's row; visit, cycle and marker stay.
+    bool clearJudgement(const std::string& uid);
+    /// Writes "<exportFolder><uid>.ini" per judged study (all for an empty uid): the study's
+    /// file of the root folder with the TARGET and JUDGE keys set from the row, and copies the
+    /// study's CSV file along. False when a query or a save fails, or the study has no row.
+    bool exportJudgement(const std::string& exportFolder, const std::string& rootFolder,
+                         const std::string& csvFolder, const std::string& uid);
+    /// Records each "*.ini" of the judgement folder through "Velto_Regist ", then copies it
+    /// into the root folder and its CSV file into the CSV folder (none when that is empty).
+    /// Files without a patient ID, a valid study UID or a visit are skipped; false when a call
+    /// fails.
+    bool importJudgement(const std::string& judgeFolder, const std::string& rootFolder,
+                         const std::string& csvFolder);
+
     // Rows of registered objects. The caller holds the lock. Both answer false when the row
     // could not be written; a row that is already there counts as written, except for an image
     // with failOnDuplicate.
@@ -144,6 +178,29 @@ public:
 
 private:
     void log(int level, const std::string& text) const;
+    /// The study's folder in the store (no suffix) when uid is a valid UID and the folder lies
+    /// below the store root (or the root does not exist, so nothing is there); otherwise a
+    /// logged error and false.
+    bool studyFolderOf(std::string& out, const std::string& uid, const std::string& createDate);
+    /// Whether path lies below root, symbolic links followed; a logged error when not.
+    bool isUnder(const std::string& path, const std::string& root);
+    bool importStudy(const std::string& folder, const boost::property_tree::ptree& study);
+    void importStudyRows(const std::string& uid, const boost::property_tree::ptree& study);
+    /// Runs the INSERT and, when the key is there already, the UPDATE instead.
+    void insertOrUpdate(const std::string& insert, const std::string& update);
+    bool exportJudgementRow(const std::string& exportFolder, const std::string& rootFolder,
+                            const std::string& csvFolder, const std::vector<std::string>& row);
+    bool importJudgementFile(const std::string& judgeFolder, const std::string& name,
+                             const std::string& rootFolder, const std::string& csvFolder);
+    /// Copies "<patient ID>_<visit>.csv" (both made safe file-name parts) between the folders
+    /// when it exists; nothing when a folder is empty.
+    void copyJudgementCsv(const std::string& fromFolder, const std::string& toFolder,
+                          const std::string& patientId, const std::string& visit);
+    /// Runs a query of the exports (3 retries, 1000 ms apart); a logged error and false when
+    /// it fails.
+    bool exportQuery(const std::string& sql, DBResultReader& reader);
+    bool exportStudy(StudyXmlFile& file, const std::string& folder,
+                     const std::map<std::string, std::string>& study);
     /// " AND "-joins "column IN('a','b')" of the non-empty values to the condition.
     static void appendInFilter(std::string& condition, const char* column,
                                const std::vector<std::string>& values);

@@ -1,8 +1,12 @@
 #include "profiles/MonitorPalette.h"
 
 #include "core/settings/IniFile.h"
+#include "image/BitmapInfo.h"
 #include "image/ZubImage.h"
 #include "platform/desktop/Desktop.h"
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -39,6 +43,18 @@ int smdTypeOf(const std::string& text) {
     return text == "isd" ? 1 : text == "multiShade" ? 2 : text == "both" ? 3 : 0;
 }
 
+// The renderer's 8-bit grey bitmaps take their colour table from here; it gets its own copy of
+// the two tables, so a later load or release never changes a table while it is being read.
+void installGrayTable(const MonitorPalette::ColorTable& plain, const MonitorPalette::ColorTable& inverse) {
+    using Tables = std::pair<MonitorPalette::ColorTable, MonitorPalette::ColorTable>;
+    auto tables = std::make_shared<const Tables>(plain, inverse);
+    setMonitorGrayTable([tables](platform::gfx::RGBQUAD* destination, bool invertedTable) {
+        const MonitorPalette::ColorTable& table = invertedTable ? tables->second : tables->first;
+        for (std::size_t i = 0; i < table.size(); ++i)
+            destination[i] = {table[i].blue, table[i].green, table[i].red, table[i].reserved};
+    });
+}
+
 } // namespace
 
 MonitorPalette& MonitorPalette::instance() {
@@ -60,12 +76,17 @@ void MonitorPalette::load(const IniFile* settings) {
         buildIdentity();
     else
         buildAroundSystemColors();
+    if (this == &instance())
+        installGrayTable(*m_colorTable, *m_invertedColorTable);
 }
 
+// Without tables the renderer falls back to its linear grey ramp.
 void MonitorPalette::release() {
     m_palette.reset();
     m_colorTable.reset();
     m_invertedColorTable.reset();
+    if (this == &instance())
+        setMonitorGrayTable({});
 }
 
 void MonitorPalette::buildIdentity() {

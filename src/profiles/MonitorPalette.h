@@ -34,7 +34,9 @@ public:
 
     /// Reads [MONITOR] MONITOR_TYPE (or [KyClient] SMD and USE_256_PALETTE), SMD_TYPE and
     /// PALETTEMODE, and builds the palette for the display; without settings the defaults hold.
+    /// The process-wide object hands its tables to the renderer's 8-bit grey bitmaps.
     void load(const IniFile* settings);
+    /// Drops the palette and the tables; the renderer's grey bitmaps go back to the linear ramp.
     void release();
     /// Selects and realises the palette on the window. Screens here are true colour, where a
     /// palette changes nothing: always false.

@@ -7,6 +7,8 @@
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -27,8 +29,16 @@ std::string intText(const std::string& text) {
     return std::to_string(util::readLeadingNumber<int>(text));
 }
 
+// "inf" or "nan" would reach the statement as a name: an infinite value becomes the largest
+// finite one of its sign, and "nan" reads as no number (0).
 std::string decText(const std::string& text) {
-    return util::formatDouble(util::readLeadingNumber<double>(text));
+    double value = util::readLeadingNumber<double>(text);
+    if (std::isnan(value)) {
+        value = 0;
+    } else if (std::isinf(value)) {
+        value = std::copysign(std::numeric_limits<double>::max(), value);
+    }
+    return util::formatDouble(value);
 }
 
 // A date or time value in its stored form.
@@ -67,6 +77,12 @@ std::string itemList(const std::string& value, int type) {
         list += operand(item, type);
     }
     return list;
+}
+
+// A decimal field's local column keeps the text registration wrote (DICOM's decimal string, or
+// empty): compare the number it holds, and let an empty or unreadable text count as no value.
+std::string localNumber(const std::string& column) {
+    return "TRY_CONVERT(float, NULLIF(" + column + ", ''))";
 }
 
 bool hasWildcard(const std::string& value) {
@@ -161,7 +177,8 @@ std::string StudyCondition::makeSQL(bool local) const {
     util::split(alternatives, local ? std::string(field->localColumn) : field->serverExpression, "|");
     std::string result;
     for (const auto& target : alternatives) {
-        const std::string p = predicate(*field, target);
+        const std::string p =
+            predicate(*field, local && field->type == F::kDecimal ? localNumber(target) : target);
         if (p.empty()) {
             return {}; // the same operator and type hold for every alternative
         }

@@ -12,7 +12,9 @@
 #include "dicom/CTagDic.h"
 #include "platform/desktop/Menu.h"
 #include "records/ListColumn.h"
+#include "records/PatientInfo.h"
 #include "records/SeriesInfo.h"
+#include "records/StudyCondition.h"
 #include "records/StudyInfo.h"
 
 #include <gtest/gtest.h>
@@ -76,33 +78,36 @@ TEST(KyAppResources, ListLayoutsRetitleTheirTables) {
     AppHome home;
     kytest::writeFile(home.file("KyLocal.ini"),
                       "[STUDYLIST_EX]\nPATIENT_ID=Karte No.\nNO_SUCH_KEY=x\n"
-                      "[SEARCHSTUDY_EX]\nPATIENT_ID=Karte\n"
-                      "[SERIESLIST_EX]\nSERIES_NO=Ser.\n[PATIENTLIST_EX]\nPATIENT_ID=PID\n");
+                      "[SEARCHSTUDY_EX]\nPATIENT_ID=KarteInfo.Karte_No\n"
+                      "[SERIESLIST_EX]\nSERIES_NUMBER=Ser.\n[PATIENTLIST_EX]\nPATIENT_ID=PID\n");
     KyApp app(1, 1);
     ASSERT_TRUE(app.InitInstance());
-    const std::string oldStudyTitle = row(StudyInfo::getColumnTable(), "PATIENT_ID")->title;
-    std::map<std::string, std::string> fieldList;
-    std::map<std::string, std::string> fieldSearch;
-    KyApp::setStudyFieldLayoutSink([&](const KyApp::ListTitles& list, const KyApp::ListTitles& search) {
-        fieldList = list;
-        fieldSearch = search;
-    });
-    const ListColumnSource sources[] = {
-        {15, kNoColumnTitle, "Patient ID", "PATIENT_ID", 0, 0, 0, 80, nullptr, false}};
-    std::vector<ListColumn> patients = buildListColumns(sources);
-    KyApp::setPatientColumnTable(patients.data());
+    const StudyConditionField& field = *StudyCondition::findField("PATIENT_ID");
+    const StudyConditionField before = field;
+    const std::string studyTitle = row(StudyInfo::getColumnTable(), "PATIENT_ID")->title;
+    const std::string seriesTitle = row(SeriesInfo::getColumnTable(), "SERIES_NUMBER")->title;
+    const std::string patientTitle = row(PatientInfo::getColumnTable(), "PATIENT_ID")->title;
+    const StudyCondition byPatient(field.column, StudyCondition::kEqual, "7", false);
+    const std::string serverSql = byPatient.makeSQL(false);
+
     app.loadListLayouts(nullptr);
-    EXPECT_EQ(row(StudyInfo::getColumnTable(), "PATIENT_ID")->title, oldStudyTitle);
+    EXPECT_EQ(row(StudyInfo::getColumnTable(), "PATIENT_ID")->title, studyTitle);
+    EXPECT_EQ(byPatient.makeSQL(false), serverSql);
+
     app.loadListLayouts(app.getIniFile(0));
     EXPECT_EQ(row(StudyInfo::getColumnTable(), "PATIENT_ID")->title, "Karte No.");
-    EXPECT_EQ(fieldList.at("PATIENT_ID"), "Karte No.");
-    EXPECT_EQ(fieldSearch.at("PATIENT_ID"), "Karte");
-    EXPECT_EQ(patients[0].title, "PID");
-    if (const ListColumn* series = row(SeriesInfo::getColumnTable(), "SERIES_NO"))
-        EXPECT_EQ(series->title, "Ser.");
-    KyApp::setStudyFieldLayoutSink({});
-    KyApp::setPatientColumnTable(nullptr);
-    applyListColumnTitles(StudyInfo::getColumnTable(), {{"PATIENT_ID", oldStudyTitle}});
+    EXPECT_EQ(row(SeriesInfo::getColumnTable(), "SERIES_NUMBER")->title, "Ser.");
+    EXPECT_EQ(row(PatientInfo::getColumnTable(), "PATIENT_ID")->title, "PID");
+    EXPECT_EQ(field.label, "Karte No.");
+    EXPECT_EQ(byPatient.getDisplayText(), "Karte No. is 7");
+    EXPECT_EQ(byPatient.makeSQL(false), "KarteInfo.Karte_No='7'") << "the search text addresses the server";
+    EXPECT_EQ(byPatient.makeSQL(true), "Patient_ID='7'") << "the local column stays";
+
+    StudyCondition::applyFieldOverrides({{"PATIENT_ID", before.label}},
+                                        {{"PATIENT_ID", before.serverExpression}});
+    StudyInfo::applyColumnTitles({{"PATIENT_ID", studyTitle}});
+    applyListColumnTitles(SeriesInfo::getColumnTable(), {{"SERIES_NUMBER", seriesTitle}});
+    PatientInfo::applyColumnTitles({{"PATIENT_ID", patientTitle}});
 }
 
 TEST(KyAppResources, OptionMenuLosesHiddenCommands) {

@@ -245,6 +245,28 @@ TEST(CListCtrlExTest, FiltersDecideOnInsertion) {
     EXPECT_EQ(f.list.getFilterText(), "");
 }
 
+TEST(CListCtrlExTest, FilterTextCutsLongTitlesAtAWholeCharacter) {
+    const std::string kanji = "\xE8\xA1\xA8"; // three bytes
+    const struct {
+        std::string title;
+        std::string shown;
+    } cases[] = {
+        {std::string(255, 'a'), std::string(255, 'a')},
+        {std::string(256, 'a'), std::string(255, 'a')},
+        {std::string(253, 'a') + kanji, std::string(253, 'a')}, // 256 bytes: the character goes whole
+        {std::string(252, 'a') + kanji + "b", std::string(252, 'a') + kanji},
+    };
+    for (const auto& c : cases) {
+        IniFileMap ini;
+        ini.setValue("EX", "SEX", c.title);
+        ListFixture f;
+        f.list.loadColumnEx(ini, "EX");
+        f.list.setColumns("PATIENT_ID,SEX", "", {});
+        f.list.setFilter(1, "M");
+        EXPECT_EQ(f.list.getFilterText(), c.shown + "=M") << c.title.size();
+    }
+}
+
 TEST(CListCtrlExTest, CellsAreReadFromTheRecordWhenShown) {
     ListFixture f;
     f.list.setColumns("PATIENT_ID,NAME", "", {"Index"});

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "controls/CButtonEx.h"
+#include "controls/CComboEx.h"
 #include "controls/CEditEx.h"
 #include "controls/CMultiLineEditEx.h"
 #include "core/i18n/CharsetSetup.h"
@@ -80,6 +81,53 @@ TEST_F(MultiLineEditTest, RefusesChangesTheFormatRefuses) {
     }
 }
 
+TEST_F(MultiLineEditTest, TypedLettersTakeTheFormatsCase) {
+    const auto commit = [](const QString& text) {
+        return [text](CMultiLineEditEx* e) {
+            QInputMethodEvent event;
+            event.setCommitString(text);
+            QApplication::sendEvent(e, &event);
+        };
+    };
+    const auto paste = [](const QString& text) {
+        return [text](CMultiLineEditEx* e) {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        };
+    };
+    const auto typed = [](const QString& text) { return [text](CMultiLineEditEx* e) { type(e, text); }; };
+    const struct {
+        const char* name;
+        const char* format;
+        std::function<void(CMultiLineEditEx*)> act;
+        std::string expected;
+    } cases[] = {
+        {"upper", "Tu", typed("ab1"), "xAB1"},
+        {"lower", "Tl", typed("AB"), "xab"},
+        {"no rule", "T", typed("aB"), "xaB"},
+        // The code-string format allows capitals only: a typed small letter is tested as capital.
+        {"code string", "V:CS", typed("a"), "XA"},
+        {"paste", "Tu", paste("cd"), "xCD"},
+        {"commit", "Tu",
+         commit("\xEF\xBD\xB1"
+                "a"),
+         "x\xEF\xBD\xB1"
+         "A"},
+        {"full-width letters stay", "Tu", typed("\xEF\xBD\x81"), "x\xEF\xBD\x81"},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* edit = new CMultiLineEditEx(&window);
+        edit->setFormat(c.format, -1);
+        ASSERT_TRUE(edit->setText(c.format == std::string("V:CS") ? "X" : "x", true)) << c.name;
+        window.show();
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        c.act(edit);
+        EXPECT_EQ(edit->getTextStd(false), c.expected) << c.name;
+    }
+}
+
 TEST_F(MultiLineEditTest, SetTextKeepsLineBreaksAfterTheCheck) {
     CMultiLineEditEx edit;
     edit.setFormat("T", -1);
@@ -96,11 +144,14 @@ TEST(InputMethodSwitchTest, FocusOpensAndClosesTheInputMethodWhenAsked) {
         QWidget window;
         auto* edit = new CEditEx(&window);
         auto* multi = new CMultiLineEditEx(&window);
+        auto* combo = new CComboEx(&window);
         auto* other = new CEditEx(&window);
         edit->setOpenInputMethodOnFocus(asked);
         multi->setOpenInputMethodOnFocus(asked);
+        combo->setOpenInputMethodOnFocus(asked);
         window.show();
-        for (QWidget* field : {static_cast<QWidget*>(edit), static_cast<QWidget*>(multi)}) {
+        for (QWidget* field :
+             {static_cast<QWidget*>(edit), static_cast<QWidget*>(multi), static_cast<QWidget*>(combo)}) {
             field->setFocus();
             QApplication::processEvents();
             EXPECT_TRUE(field->testAttribute(Qt::WA_InputMethodEnabled)) << asked;

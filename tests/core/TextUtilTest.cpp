@@ -281,6 +281,7 @@ TEST(TextUtilTest, PadsEncodesAndEscapes) {
     EXPECT_EQ(util::xmlEscape("\"'\r\n\x7F\x1F\xE3\x81\x82"), "&quot;&apos;\r\n\xE3\x81\x82");
     EXPECT_EQ(util::xmlEscape(std::string("a\0b", 3)), "ab");
     EXPECT_EQ(util::xmlEscape(static_cast<const char*>(nullptr)), "");
+    EXPECT_EQ(util::escapeXmlText("A&B\fC'"), "A&amp;BC&apos;");
 }
 
 TEST(TextUtilTest, CopiesWithinBounds) {

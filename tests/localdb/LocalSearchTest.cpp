@@ -13,10 +13,13 @@
 #include "platform/db/TsqlTranslator.h"
 #include "records/ImageInfo.h"
 #include "records/SeriesInfo.h"
+#include "records/StudyCondition.h"
 #include "records/StudyInfo.h"
 #include "records/StudyInfoList.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using kytest::Backend;
 
@@ -121,6 +124,46 @@ TEST_P(LocalSearchTest, StudiesAgreeWithTheDatabaseShell) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(searchAndCompare(c.where), c.uids) << c.where;
+    }
+}
+
+// Height and weight stay the texts registration writes; their conditions compare the numbers those
+// texts hold, and a text that holds none counts as no value instead of failing the search.
+TEST_P(LocalSearchTest, HeightAndWeightCompareAsNumbers) {
+    const char* const sizes[][2] = {{"h170", "'170'"}, {"h99", "'99.5'"},   {"hempty", "''"},
+                                    {"habc", "'abc'"}, {"hnull", "NULL"},   {"hblank", "' 180 '"},
+                                    {"h12a", "'12a'"}, {"hhuge", "'1e999'"}};
+    for (const auto& [uid, size] : sizes) {
+        database.shellQuery(
+            std::string("INSERT INTO LocalStudy (Study_Instance_UID, Patient_Size, Patient_Weight) "
+                        "VALUES ('") +
+            uid + "', " + size + ", " + size + ")");
+    }
+    const struct {
+        const char* key;
+        int op;
+        const char* value;
+        Uids uids;
+    } cases[] = {
+        {"HEIGHT", StudyCondition::kOver, "100", {"1.2.392.1", "h170", "hblank", "hhuge"}},
+        {"HEIGHT", StudyCondition::kOver, "170.5", {"hblank", "hhuge"}},
+        {"HEIGHT", StudyCondition::kSameOrUnder, "170", {"1.2.392.1", "h170", "h99"}},
+        {"HEIGHT", StudyCondition::kEqual, "170.0", {"h170"}},
+        {"HEIGHT", StudyCondition::kIncludedIn, "99.5,180", {"h99", "hblank"}},
+        {"HEIGHT", StudyCondition::kNotIncludedIn, "99.5,180", {"1.2.392.1", "h170", "hhuge"}},
+        {"HEIGHT", StudyCondition::kEqual, "", {"1.2.392.2", "1.2.392.3", "h12a", "habc", "hempty", "hnull"}},
+        {"HEIGHT", StudyCondition::kNotEqual, "", {"1.2.392.1", "h170", "h99", "hblank", "hhuge"}},
+        {"WEIGHT", StudyCondition::kUnder, "60", {"1.2.392.1"}},
+        {"WEIGHT", StudyCondition::kOver, "1e999", {"hhuge"}}, // beyond every finite number
+    };
+    for (const auto& c : cases) {
+        StudyCondition condition;
+        ASSERT_TRUE(condition.parseIniText(std::string(c.key) + ",=," + c.value));
+        condition.setOperator(c.op);
+        const std::string where = condition.makeSQL(true);
+        auto uids = searchAndCompare(where);
+        std::sort(uids.begin(), uids.end());
+        EXPECT_EQ(uids, c.uids) << where;
     }
 }
 

@@ -39,6 +39,13 @@ const Case kCases[] = {
      "SELECT substr(CAST(CAST('42' AS INTEGER) AS TEXT) || printf('%4s', ''), 1, 4)",
      "SELECT rpad(CAST(CASE WHEN btrim(CAST('42' AS TEXT)) = '' THEN 0 ELSE CAST('42' AS INTEGER) END AS "
      "VARCHAR), 4)"},
+    {"SELECT a FROM t WHERE TRY_CONVERT(float, NULLIF(h, ''))>1.5 AND TRY_CONVERT(int, h)=1",
+     "SELECT a FROM t WHERE CASE WHEN NULLIF(h, '') = CAST(NULLIF(h, '') AS NUMERIC) THEN CAST(NULLIF(h, '') "
+     "AS REAL) END>1.5 AND TRY_CONVERT(int, h)=1",
+     "SELECT a FROM t WHERE CASE WHEN length(btrim(CAST(NULLIF(h, '') AS TEXT))) < 1000 AND "
+     "btrim(CAST(NULLIF(h, '') AS TEXT)) ~ "
+     "'^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9][0-9]?[0-9]?)?$' "
+     "THEN CAST(btrim(CAST(NULLIF(h, '') AS TEXT)) AS NUMERIC) END>1.5 AND TRY_CONVERT(int, h)=1"},
     {"UPDATE t SET Entry_Date=CURRENT_TIMESTAMP WHERE k='a'",
      "UPDATE t SET Entry_Date=datetime('now', 'localtime') WHERE k='a'",
      "UPDATE t SET Entry_Date=LOCALTIMESTAMP WHERE k='a'"},

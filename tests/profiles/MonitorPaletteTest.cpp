@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ProfilesTestSupport.h"
+#include "core/system/SyncDataBuffer.h"
 #include "image/ZubImage.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/gfx/Dc.h"
 #include "profiles/MonitorPalette.h"
 
 namespace {
@@ -125,6 +127,69 @@ TEST_F(MonitorPaletteTest, EightBitDisplayKeepsTheSystemColoursAtBothEnds) {
     EXPECT_EQ(odd[244], grey(234 * 256 / 235));
     EXPECT_EQ(odd[245], grey(0));
     EXPECT_EQ(odd[246].blue, 7);
+}
+
+// What an 8-bit grey image looks like on screen: each drawn pixel beside the grey level the
+// renderer produced for it.
+struct DrawnLevels {
+    std::vector<std::uint8_t> levels;
+    std::vector<platform::gfx::ColorRef> colours;
+};
+
+DrawnLevels drawGreyRamp() {
+    std::vector<std::uint8_t> pixels(256);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i);
+    auto image = ZubImage::create(2, {16, 16}, 1, 8, 8, false, false, 0, 0, 1, pixels.data(), pixels.size(),
+                                  nullptr, 8, nullptr, 0, false);
+    image->setWindow(255, 127.5);
+    platform::gfx::Bitmap surface(16, 16);
+    auto dc = platform::gfx::createMemoryDc(surface);
+    image->drawToDC(dc.get(), 0, 0, 16, 16, -1, false);
+    dc.reset();
+    util::SyncDataBuffer rows;
+    image->renderToDIB(rows, true, 0, false, {});
+    DrawnLevels drawn;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            drawn.levels.push_back(rows.getData()[y * 16 + x]);
+            drawn.colours.push_back(surface.pixel(x, y));
+        }
+    }
+    return drawn;
+}
+
+platform::gfx::ColorRef colourOf(const RgbQuad& entry) {
+    return platform::gfx::makeRgb(entry.red, entry.green, entry.blue);
+}
+
+TEST_F(MonitorPaletteTest, RendererDrawsGreyImagesThroughTheMonitorTable) {
+    struct Case {
+        const char* settings;
+        int bits;
+        int systemColors;
+    } const cases[] = {{"", 24, -1}, {"", 8, 20}, {"[KyClient]\nUSE_256_PALETTE=true\n", 8, 20}};
+    for (const Case& c : cases) {
+        const MonitorPalette& palette = load(c.settings, c.bits, c.systemColors);
+        const MonitorPalette::ColorTable plain = table(palette, false);
+        const DrawnLevels drawn = drawGreyRamp();
+        for (std::size_t i = 0; i < drawn.levels.size(); ++i)
+            ASSERT_EQ(drawn.colours[i], colourOf(plain[drawn.levels[i]]))
+                << c.bits << " level " << +drawn.levels[i];
+    }
+    // The 8-bit display's table is not the ramp: its greys are spread between the system colours.
+    load("", 8, 20);
+    const DrawnLevels spread = drawGreyRamp();
+    MonitorPalette::instance().release();
+    const DrawnLevels linear = drawGreyRamp();
+    int differing = 0;
+    for (std::size_t i = 0; i < linear.levels.size(); ++i) {
+        const unsigned level = linear.levels[i];
+        EXPECT_EQ(linear.colours[i], platform::gfx::makeRgb(level, level, level))
+            << "the linear ramp after release";
+        differing += spread.colours[i] != linear.colours[i] ? 1 : 0;
+    }
+    EXPECT_GT(differing, 200);
 }
 
 TEST_F(MonitorPaletteTest, ReloadReleasesAndDefaultsWithoutSettings) {

@@ -104,6 +104,10 @@ std::string toSafeFileName(const std::string& text, char replacement);
 /// and escapes & < > " '.
 std::string xmlEscape(const std::string& text);
 std::string xmlEscape(const char* text);
+/// The name the local database's exports use for the same escape.
+inline std::string escapeXmlText(const std::string& text) {
+    return xmlEscape(text);
+}
 
 /// Copies the source into destination, which holds length + 1 bytes. True when the whole
 /// source fitted; otherwise the whole characters within length bytes are copied, the rest up to

@@ -322,6 +322,45 @@ std::string integerCast(const std::string& expr, const char* type, Dialect diale
     return "CASE WHEN btrim(CAST(" + expr + " AS TEXT)) = '' THEN 0 ELSE " + cast + " END";
 }
 
+// TRY_CONVERT(float|real|decimal|numeric, x): the number a text holds, or NULL for a text that is
+// none (and for a blank text, which SQL Server's float reads as 0), never an error. SQLite applies
+// its numeric affinity only to a well-formed number (blanks around it allowed), so a text equal to
+// its own numeric cast is one. PostgreSQL checks the form first; NUMERIC takes any such text (a
+// three-digit exponent at most) where DOUBLE PRECISION would fail beyond 1e308.
+std::string tryNumber(const std::string& expr, Dialect dialect) {
+    if (dialect != Dialect::PostgreSQL) {
+        return "CASE WHEN " + expr + " = CAST(" + expr + " AS NUMERIC) THEN CAST(" + expr + " AS REAL) END";
+    }
+    const std::string text = "btrim(CAST(" + expr + " AS TEXT))";
+    return "CASE WHEN length(" + text + ") < 1000 AND " + text +
+           " ~ '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9][0-9]?[0-9]?)?$' THEN CAST(" + text +
+           " AS NUMERIC) END";
+}
+
+bool isApproximateOrDecimal(const SqlToken& type) {
+    return isWord(type, "FLOAT") || isWord(type, "REAL") || isWord(type, "DECIMAL") ||
+           isWord(type, "NUMERIC");
+}
+
+void tryConvertCalls(Tokens& tokens, Dialect dialect) {
+    for (size_t i = tokens.size(); i-- > 0;) {
+        if (!isWord(tokens[i], "TRY_CONVERT")) {
+            continue;
+        }
+        const size_t open = nextSignificant(tokens, i + 1);
+        const size_t close = symbolAt(tokens, open, '(') ? matchingParen(tokens, open) : tokens.size();
+        if (close >= tokens.size()) {
+            continue;
+        }
+        const auto args = arguments(tokens, open, close);
+        if (args.size() != 2 || args[0].empty() || args[1].empty() ||
+            !isApproximateOrDecimal(internal::tokenizeSql(args[0])[0])) {
+            continue;
+        }
+        replaceRange(tokens, i, close + 1, tryNumber(args[1], dialect));
+    }
+}
+
 void convertCalls(Tokens& tokens, Dialect dialect) {
     for (size_t i = tokens.size(); i-- > 0;) {
         if (!isWord(tokens[i], "CONVERT")) {
@@ -493,6 +532,7 @@ std::string translateTsql(const std::string& sql, Dialect dialect) {
     }
     callProcedure(tokens, dialect);
     convertCalls(tokens, dialect);
+    tryConvertCalls(tokens, dialect);
     if (dialect == Dialect::PostgreSQL) {
         postgresTypes(tokens);
         likeOperators(tokens);

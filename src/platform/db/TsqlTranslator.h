@@ -14,6 +14,8 @@ namespace platform::db {
 ///   (SQLite's CAST also reads a text with a leading number, "12a" as 12, where SQL Server and
 ///   PostgreSQL fail); CONVERT(char|varchar, x[, 120]) a text conversion
 ///   (style 120: "YYYY-MM-DD hh:mm:ss"; char without a length pads to 30 as SQL Server does);
+/// - TRY_CONVERT(float|real|decimal|numeric, x) becomes the number the text x holds, NULL when it
+///   holds none or is blank (SQL Server's float reads a blank text as 0), never an error;
 /// - CURRENT_TIMESTAMP and GETDATE() give the local date and time;
 /// - on PostgreSQL LIKE becomes ILIKE (letters match regardless of case, as on the others), with
 ///   ESCAPE '' after a literal pattern (no escape character, as on the others);
