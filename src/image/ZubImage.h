@@ -105,6 +105,19 @@ public:
     virtual void flipRotate(int angle, bool mirror) = 0;
     /// Flips the stored pixels and toggles the flip marks.
     void flip(bool horizontal, bool vertical);
+    /// Stretches the stored pixels once along the axis of the longer pixel side, so that every
+    /// pixel becomes square (linear between neighbours). Nothing for equal or zero extents, or
+    /// after an expansion of this geometry.
+    virtual void expandToSquarePixels(double pixelWidth, double pixelHeight) = 0;
+    /// Copies the rectangle of the raw pixels (an axis with no extent: all of it; clipped to
+    /// the image) into output, rotated clockwise by the angle, then mirrored when mirror, each
+    /// pixel's samples in reverse order and inverted when asked; rows packed without padding.
+    /// False without pixels; an empty region empties the output.
+    virtual bool extractRotated(util::SyncDataBuffer& output, bool invert, int angle, bool mirror,
+                                const platform::gfx::RECT& rect) = 0;
+    /// Cuts margins of the given widths off the stored pixels. False, nothing changed, without
+    /// pixels, for a negative margin or when nothing would remain.
+    virtual bool crop(int left, int top, int right, int bottom) = 0;
     bool isFlippedHorizontally() const { return m_flippedH; }
     bool isFlippedVertically() const { return m_flippedV; }
     /// Draws the overlay planes into rendered rows (clip right and bottom exclusive); scale maps
@@ -352,6 +365,9 @@ protected:
                            bool mirror, double scaleX, double scaleY) const;
     /// Copies every display field of source.
     void copyDisplayFields(const ZubImage& source);
+    /// Drops what was derived from the old geometry (filtered buffer, zoom cache, secondary
+    /// image, value cache, kept bitmap): left, a later render would read past the new size.
+    void dropDerivedBuffers();
     /// The kind's buffer factory: a new buffer of count elements named after the image.
     virtual std::unique_ptr<util::IBufferObject> newBuffer(std::size_t count) const = 0;
     /// Bytes of one element of the kind's buffers.

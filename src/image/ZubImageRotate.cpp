@@ -79,6 +79,7 @@ template <typename T> void ZubImageT<T>::flipRotate(int angle, bool mirror) {
         }
     }
     std::swap(m_width, m_height);
+    dropDerivedBuffers();
 }
 
 template void ZubImageT<std::uint8_t>::flipRotate(int, bool);

@@ -126,10 +126,15 @@ template <typename T> ZubImageT<T>::~ZubImageT() {
 }
 
 template <typename T> std::unique_ptr<util::IBufferObject> ZubImageT<T>::newBuffer(std::size_t count) const {
+    return namedBuffer(m_name, count);
+}
+
+template <typename T>
+std::unique_ptr<util::IBufferObject> ZubImageT<T>::namedBuffer(const std::string& name, std::size_t count) {
     using Element = std::conditional_t<
         std::is_same_v<T, std::int16_t>, short,
         std::conditional_t<std::is_same_v<T, std::uint16_t>, unsigned short, unsigned char>>;
-    return util::createBuffer<Element>(m_name, count);
+    return util::createBuffer<Element>(name, count);
 }
 
 template <typename T> std::unique_ptr<ZubImage> ZubImageT<T>::clone(bool shared) const {

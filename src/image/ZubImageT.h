@@ -27,6 +27,10 @@ public:
                      const platform::gfx::RECT& rect) override;
     bool render12bit(util::SyncDataBuffer& target, int overlayAngle, bool mirror) override;
     void flipRotate(int angle, bool mirror) override;
+    void expandToSquarePixels(double pixelWidth, double pixelHeight) override;
+    bool extractRotated(util::SyncDataBuffer& output, bool invert, int angle, bool mirror,
+                        const platform::gfx::RECT& rect) override;
+    bool crop(int left, int top, int right, int bottom) override;
     void loadCompressed(int decoderType, const std::uint8_t* data, std::size_t length, int photometric,
                         const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
                         int overlayBitPosition, bool maskToBitsStored) override;
@@ -43,6 +47,11 @@ protected:
     std::int32_t storedSample(int x, int y, int sample) override;
 
 private:
+    /// A buffer of the kind's sample type from the buffer factory; an empty name gives private
+    /// storage.
+    static std::unique_ptr<util::IBufferObject> namedBuffer(const std::string& name, std::size_t count);
+    /// A sample inverted as the kind inverts for extraction.
+    T invertSample(T value) const;
     /// The 8-bit kind's colour paths: palette expansion and YBR conversion after decoding.
     void loadColour8(int decoderType, const std::uint8_t* data, std::size_t length, int photometric,
                      const std::uint8_t* palette, int paletteBits);

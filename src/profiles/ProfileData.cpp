@@ -80,3 +80,54 @@ bool ProfileData::getThumbnailRule(ThumbnailRule& rule) const {
     rule.useAlt = layout->useAltThumbnailPosition != 0;
     return true;
 }
+
+bool ProfileData::getWindowInit(WindowInitSettings& settings) const {
+    if (!wwwlInit)
+        return false;
+    const ProfileWWWLInit& w = *wwwlInit;
+    settings.initialWindowMode = w.initialWindowMode;
+    settings.initialCenter = w.initialCenter;
+    settings.initialWidth = w.initialWidth;
+    settings.zeroBasedWindow = w.stretchToZero != 0;
+    settings.missingWindowSwitch = w.useFixedWhenNoWindow != 0;
+    settings.missingWindowRule = w.fixedWindowMode;
+    // The profile keeps no rule number of its own for the range check: the switch alone
+    // decides, which is rule 0.
+    settings.rangeCheckRule = 0;
+    settings.rangeCheck = w.checkWindowRange != 0;
+    settings.centerMinimum = w.centerMinimum;
+    settings.centerMaximum = w.centerMaximum;
+    settings.widthMinimum = w.widthMinimum;
+    settings.widthMaximum = w.widthMaximum;
+    settings.fixedCenter = w.fixedCenter;
+    settings.fixedWidth = w.fixedWidth;
+    settings.paddingMask = w.recordFlag != 0;
+    settings.threshold = w.thresholdOn != 0;
+    settings.thresholdValue = w.thresholdValue;
+    settings.invert = w.invert;
+    settings.palette = w.paletteIndex;
+    settings.filter = w.filterType;
+    settings.suvDisplay = w.usePetSuvWindow != 0;
+    settings.suvWindowWidth = w.suvWindowWidth;
+    settings.voiLutDefault = w.useVoiLut != 0;
+    settings.voiLutDefaultIndex = w.voiLutIndex;
+    settings.fullRangeFor8Bit = w.fullWindowFor8Bit != 0;
+    return true;
+}
+
+void ProfileData::setVoiLutInUse(bool inUse) {
+    if (wwwlInit)
+        wwwlInit->setUseVoiLut(inUse);
+}
+
+bool ProfileData::getScaling(ScalingSettings& settings) const {
+    if (!scaling)
+        return false;
+    settings.zoomMode = scaling->zoomMode;
+    settings.zoomPercent = scaling->zoomPercent;
+    for (std::size_t i = 0; i < 3; ++i)
+        settings.scaling[i] = scaling->zoomOptions[i];
+    settings.scalingPercent = scaling->secondPercent;
+    settings.squarePixels = scaling->lastFlag != 0;
+    return true;
+}

@@ -34,6 +34,11 @@ public:
 
     std::unique_ptr<DisplayProfile> cloneProfile() const override { return clone(); }
     bool getThumbnailRule(ThumbnailRule& rule) const override;
+    bool getWindowInit(WindowInitSettings& settings) const override;
+    void setVoiLutInUse(bool inUse) override;
+    bool getScaling(ScalingSettings& settings) const override;
+    int getServerHeaderMode() const override { return windowSourceMode; }
+    bool appliesModalityLut() const override { return applyImageLut() != 0; }
 
     std::array<std::string, 10> texts;
     int number1 = -1;

@@ -505,6 +505,27 @@ public:
     /// (0, 0, width, height); maximum and highQuality go to ZubImage::drawToDC.
     bool drawBitmap(platform::gfx::Dc* dc, int width, int height, int maximum, bool highQuality);
 
+    // Default windows.
+    /// The active header's window; width 2.0 and centre 0 without header.
+    void getHeaderWindow(double& width, double& center) const;
+    /// The window over the stored bit range, scaled by the header's rescale: width 2^bits ×
+    /// slope, centre (0 signed, else 2^bits / 2) × slope - offset - 1. False without pixels.
+    bool getFullRangeWindow(const ImageHeader& header, double& width, double& center) const;
+    /// Writes the full-range window into the header (valid); 2^bits stored, 0 without pixels.
+    int setFullRangeWindow(ImageHeader& header);
+    /// Works out the automatic window from the histogram once (full range, or percentiles
+    /// of the profile's settings); nothing while it is valid or without pixels.
+    void computeAutoWindow(bool forceFullRange);
+    bool isAutoWindowValid() const { return m_autoWindowValid; }
+    double getAutoWindowWidth() const { return m_autoWindowWidth; }
+    double getAutoWindowCenter() const { return m_autoWindowCenter; }
+    /// Makes the automatic window current: this record only when single, else also each frame
+    /// and the linked image. True when a pixel image's window changed.
+    bool applyAutoWindow(bool forceFullRange, bool single);
+    /// Makes the header window current for the record, its frames and its linked image; false
+    /// (frames untouched) when the header has no valid window.
+    bool applyHeaderWindow();
+
     // Display state. The setters act on the record, its frames and its linked image and
     // report whether a pixel image changed.
     int getWindowSource() const { return m_windowSource; }
