@@ -4,6 +4,9 @@
 #include <string>
 
 class ImageInfo;
+namespace platform::gfx {
+class Dc;
+}
 class IniFile;
 class ImageQlvTrace;
 
@@ -79,6 +82,9 @@ public:
     virtual bool isSecondListEmpty() const = 0;
     virtual bool isChanged() const = 0;
     virtual void setChanged(bool changed) = 0;
+    /// Paints every annotation on the device context at the view's zoom; context is the
+    /// caller's drawing context, passed through.
+    virtual void draw(platform::gfx::Dc* dc, ImageInfo& view, int context) = 0;
 };
 
 /// The perfusion-analysis regions of one image, implemented by the clinical annotations.
@@ -94,6 +100,8 @@ public:
     virtual void copyFrom(const ImagePerfusionRois& other) = 0;
     virtual bool isChanged() const = 0;
     virtual void setChanged(bool changed) = 0;
+    /// Paints the regions on the device context at the view's zoom.
+    virtual void draw(platform::gfx::Dc* dc, ImageInfo& view) = 0;
 };
 
 /// Makes the annotation sets of image records. The annotation libraries install theirs at

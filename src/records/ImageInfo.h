@@ -505,6 +505,16 @@ public:
     /// (0, 0, width, height); maximum and highQuality go to ZubImage::drawToDC.
     bool drawBitmap(platform::gfx::Dc* dc, int width, int height, int maximum, bool highQuality);
 
+    // Thumbnails and the local bitmap.
+    /// Writes the rendered image with its annotations, fitted into maximum × maximum (a
+    /// negative maximum keeps the image size), as a .bmp file, or as a JPEG of the quality when
+    /// it is above 0; through a temporary file. False without pixels or when it cannot write.
+    bool saveThumbnail(const std::string& path, int maximum, int quality, int context);
+    /// Takes the ".bmp" file beside the DICOM file as the record's bitmap once; false (and
+    /// marked, so that nobody looks again) when there is none or it cannot be read.
+    bool loadLocalBitmap(LogWriter* log);
+    void setFilePath(const std::string& path) { m_dicomPath = path; }
+
     // Default windows.
     /// The active header's window; width 2.0 and centre 0 without header.
     void getHeaderWindow(double& width, double& center) const;

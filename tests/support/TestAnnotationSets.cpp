@@ -4,6 +4,8 @@
 
 #include "core/settings/IniFile.h"
 #include "core/text/Numbers.h"
+#include "platform/gfx/Dc.h"
+#include "records/ImageInfo.h"
 
 namespace kytest {
 
@@ -165,6 +167,29 @@ std::unique_ptr<ImageAnnotationSet> ScopedTestAnnotationSets::createAnnotationSe
 
 std::unique_ptr<ImagePerfusionRois> ScopedTestAnnotationSets::createPerfusionRois() const {
     return std::make_unique<TestPerfusionRois>();
+}
+
+void TestAnnotationSet::draw(platform::gfx::Dc* dc, ImageInfo& view, int context) {
+    drawContext = context;
+    if (!dc)
+        return;
+    // A red diagonal across the view and a Japanese label: enough for the pixels that saving
+    // and thumbnails must carry.
+    const int width = view.getViewBoxWidth();
+    const int height = view.getViewBoxHeight();
+    dc->polyline({{0, 0}, {width - 1, height - 1}}, platform::gfx::makeRgb(255, 0, 0), 1);
+    platform::gfx::Rect box{1, 1, width, height};
+    dc->setTextColor(platform::gfx::makeRgb(255, 255, 0));
+    dc->setBkMode(platform::gfx::TRANSPARENT);
+    dc->drawText("\xE7\x94\xBB\xE5\x83\x8F", box, platform::gfx::DT_LEFT | platform::gfx::DT_TOP);
+    ++draws;
+}
+
+void TestPerfusionRois::draw(platform::gfx::Dc* dc, ImageInfo& view) {
+    if (!dc)
+        return;
+    dc->frameRect({0, 0, view.getViewBoxWidth(), view.getViewBoxHeight()}, platform::gfx::makeRgb(0, 255, 0));
+    ++draws;
 }
 
 } // namespace kytest

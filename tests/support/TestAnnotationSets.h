@@ -70,6 +70,9 @@ public:
     bool isSecondListEmpty() const override { return secondListEmpty; }
     bool isChanged() const override { return changed; }
     void setChanged(bool value) override { changed = value; }
+    void draw(platform::gfx::Dc* dc, ImageInfo& view, int context) override;
+    int draws = 0;
+    int drawContext = 0;
 
     /// Appends a new object and gives it back.
     TestAnnotationObject& add(const std::string& type, const std::string& user = {},
@@ -96,6 +99,8 @@ public:
     void copyFrom(const ImagePerfusionRois& other) override;
     bool isChanged() const override { return changed; }
     void setChanged(bool value) override { changed = value; }
+    void draw(platform::gfx::Dc* dc, ImageInfo& view) override;
+    int draws = 0;
 
     TestAnnotationObject& add(const std::string& type, const std::string& user = {});
     std::vector<std::string> typeNames() const;

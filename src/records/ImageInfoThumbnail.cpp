@@ -1,0 +1,115 @@
+// Thumbnails of a record's image and the bitmap file kept beside its DICOM file.
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/desktop/CBitmapEx.h"
+#include "core/files/LogWriter.h"
+#include "image/DIBBuffer.h"
+#include "image/Raw2Jpg.h"
+#include "image/ZubImage.h"
+#include "platform/gfx/Dc.h"
+#include "records/ImageAnnotations.h"
+#include "records/ImageInfo.h"
+
+namespace {
+
+/// The thumbnail's size: the image fitted into maximum × maximum, or its own size for a
+/// negative maximum; computed in 64 bits.
+bool thumbnailSize(int width, int height, int maximum, int& outWidth, int& outHeight) {
+    if (width <= 0 || height <= 0)
+        return false;
+    if (maximum < 0) {
+        outWidth = width;
+        outHeight = height;
+    } else if (height < width) {
+        outWidth = maximum;
+        outHeight = static_cast<int>(static_cast<long long>(maximum) * height / width);
+    } else {
+        outWidth = static_cast<int>(static_cast<long long>(maximum) * width / height);
+        outHeight = maximum;
+    }
+    return outWidth > 0 && outHeight > 0;
+}
+
+/// Writes the JPEG to a temporary file beside the path and renames it into place.
+bool writeJpeg(const std::string& path, const DIBBuffer& dib, int quality) {
+    const std::string temporary = path + ".tmp";
+    try {
+        Raw2Jpg::getInstance().encodeJpeg(temporary, dib.pixels(), dib.width(), dib.height(), dib.stride(),
+                                          quality, 8, 8, 7, dib.samplesPerPixel());
+    } catch (const std::exception&) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error)
+        std::remove(temporary.c_str());
+    return !error;
+}
+
+} // namespace
+
+bool ImageInfo::saveThumbnail(const std::string& path, int maximum, int quality, int context) {
+    if (!m_pixelImage)
+        return false;
+    int width = 0;
+    int height = 0;
+    if (!thumbnailSize(m_pixelImage->width(), m_pixelImage->height(), maximum, width, height))
+        return false;
+    const int samples = m_annotation || m_perfusionRois ? 3 : m_pixelImage->samplesPerPixel();
+    DIBBuffer dib(width, height, 8, samples, nullptr);
+    if (!dib.getBitmap())
+        return false;
+    std::unique_ptr<platform::gfx::Dc> dc = dib.createDc();
+    if (!dc)
+        return false;
+    dc->fillRect({0, 0, width, height}, 0);
+    m_pixelImage->drawToDC(dc.get(), 0, 0, width, height, maximum, true);
+    if (m_annotation) {
+        ImageInfo view(*this, false, m_skipModalityLut);
+        view.setViewBox(width, height);
+        view.setZoom(1, 1.0, true);
+        m_annotation->draw(dc.get(), view, context);
+    }
+    if (m_perfusionRois) {
+        ImageInfo view(*this, false, m_skipModalityLut);
+        view.setViewBox(width, height);
+        view.setZoom(1, 1.0, true);
+        m_perfusionRois->draw(dc.get(), view);
+    }
+    dc->flush();
+    dc.reset();
+    if (quality <= 0)
+        return dib.saveBmp(path);
+    return writeJpeg(path, dib, quality);
+}
+
+bool ImageInfo::loadLocalBitmap(LogWriter* log) {
+    if (m_bitmap)
+        return true;
+    m_ownsBitmap = false;
+    m_noLocalBitmap = false;
+    if (m_dicomPath.empty()) {
+        m_noLocalBitmap = true;
+        return false;
+    }
+    const std::string path = std::filesystem::path(m_dicomPath).replace_extension(".bmp").string();
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) {
+        auto bitmap = std::make_unique<CBitmapEx>();
+        try {
+            if (bitmap->loadBitmapFile(path)) {
+                setBitmap(bitmap.release(), true);
+                return true;
+            }
+        } catch (const std::exception& e) {
+            if (log)
+                log->write(LOG_ERROR, e.what());
+        }
+    }
+    m_noLocalBitmap = true;
+    return false;
+}
