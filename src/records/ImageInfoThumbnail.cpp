@@ -88,28 +88,9 @@ bool ImageInfo::saveThumbnail(const std::string& path, int maximum, int quality,
 }
 
 bool ImageInfo::loadLocalBitmap(LogWriter* log) {
-    if (m_bitmap)
-        return true;
-    m_ownsBitmap = false;
-    m_noLocalBitmap = false;
-    if (m_dicomPath.empty()) {
-        m_noLocalBitmap = true;
-        return false;
-    }
-    const std::string path = std::filesystem::path(m_dicomPath).replace_extension(".bmp").string();
-    std::error_code error;
-    if (std::filesystem::exists(path, error)) {
-        auto bitmap = std::make_unique<CBitmapEx>();
-        try {
-            if (bitmap->loadBitmapFile(path)) {
-                setBitmap(bitmap.release(), true);
-                return true;
-            }
-        } catch (const std::exception& e) {
-            if (log)
-                log->write(LOG_ERROR, e.what());
-        }
-    }
-    m_noLocalBitmap = true;
-    return false;
+    // The image fetch reads the same side file under its own name; a new look clears the
+    // mark of an earlier miss.
+    if (!m_bitmap)
+        m_noLocalBitmap = false;
+    return loadSideBitmap(log);
 }
