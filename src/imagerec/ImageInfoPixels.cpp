@@ -150,6 +150,7 @@ bool ImageInfo::loadImage(LogWriter* log, ZubStream* pixelStream, std::uint64_t 
             return false;
         }
         takePixelImage(std::move(image));
+        applyDisplaySettings();
         if (isUltrasound())
             readUltrasoundRegions();
         return true;

@@ -173,7 +173,7 @@ void MammographySettings::classifyMammographyImage(const ImageInfo* source, Imag
     const std::string volumetric = imageTagText(dataSource, 0x0008, 0x9206);
     const std::string tomoClass = imageTagText(dataSource, 0x0018, 0x1491);
     if (isTomosynthesisImage(image)) {
-        image.setMammoImageKind(MammoKindTomosynthesis);
+        image.setMammoImageClass(MammoKindTomosynthesis);
         if (tomoClass == "TOMOSYNTHESIS")
             return;
         std::string types = image.getAttribute(ImageAttribute::ImageType);
@@ -184,13 +184,13 @@ void MammographySettings::classifyMammographyImage(const ImageInfo* source, Imag
             return;
         const int kind = kindFromImageType(values, volumetric);
         if (kind >= 0)
-            image.setMammoImageKind(kind);
+            image.setMammoImageClass(kind);
     } else if (isMammographyImage(image)) {
-        image.setMammoImageKind(MammoKind2D);
+        image.setMammoImageClass(MammoKind2D);
         if (tomoClass == "TOMOSYNTHESIS")
-            image.setMammoImageKind(MammoKindTomosynthesis);
+            image.setMammoImageClass(MammoKindTomosynthesis);
         else if (description.find("C-VIEW") != std::string::npos)
-            image.setMammoImageKind(MammoKindSynthesized2D);
+            image.setMammoImageClass(MammoKindSynthesized2D);
     }
 }
 

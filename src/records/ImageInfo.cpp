@@ -78,7 +78,9 @@ void ImageInfo::reset() {
     m_toothMasks = {};
     m_privateHeaderText.clear();
     m_view = ViewState();
-    m_suvSwitch = m_suvAvailable = false;
+    m_suvSwitch = m_savedSuvSwitch = m_suvAvailable = false;
+    m_scaling = {1, 1, 1};
+    m_scalingRatio = 1.0;
     m_sliceOverride = false;
     m_multiFrame = false;
     m_sliceLocationOverride = m_sliceThicknessOverride = 0;
@@ -275,6 +277,9 @@ void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
     m_privateHeaderText = source.m_privateHeaderText;
     m_suvSwitch = source.m_suvSwitch;
     m_suvAvailable = source.m_suvAvailable;
+    m_savedSuvSwitch = source.m_savedSuvSwitch;
+    m_scaling = source.m_scaling;
+    m_scalingRatio = source.m_scalingRatio;
     m_sliceOverride = source.m_sliceOverride;
     m_sliceLocationOverride = source.m_sliceLocationOverride;
     m_sliceThicknessOverride = source.m_sliceThicknessOverride;
@@ -491,14 +496,6 @@ ImageInfo* ImageInfo::takeLinkedImage() {
     return linked;
 }
 
-void ImageInfo::setProfile(DisplayProfile* profile) {
-    m_profile = profile;
-    for (ImageInfo* frame : m_frames)
-        frame->setProfile(profile);
-    if (m_linkedImage)
-        m_linkedImage->setProfile(profile);
-}
-
 bool ImageInfo::setMultiFrame(bool multiFrame) {
     const bool changed = m_multiFrame != multiFrame;
     m_multiFrame = multiFrame;
@@ -602,65 +599,6 @@ void ImageInfo::syncDisplayState(bool dropCaches) {
     hand(m_linkedImage);
 }
 
-template <typename Apply> bool ImageInfo::applyToAll(Apply apply) {
-    bool changed = apply(*this);
-    for (ImageInfo* frame : m_frames)
-        changed = frame->applyToAll(apply) || changed;
-    if (m_linkedImage)
-        changed = m_linkedImage->applyToAll(apply) || changed;
-    return changed;
-}
-
-// Until records hold pixel images no pixel image can report a change.
-bool ImageInfo::setInvert(bool invert) {
-    return applyToAll([invert](ImageInfo& image) {
-        image.m_invert = invert;
-        return false;
-    });
-}
-
-bool ImageInfo::setThresholdEnabled(bool enabled) {
-    return applyToAll([enabled](ImageInfo& image) {
-        image.m_thresholdEnabled = enabled;
-        return false;
-    });
-}
-
-bool ImageInfo::setColorMap(int colorMap) {
-    return applyToAll([colorMap](ImageInfo& image) {
-        image.m_colorMap = colorMap;
-        return false;
-    });
-}
-
-bool ImageInfo::setPalette(int palette) {
-    return applyToAll([palette](ImageInfo& image) {
-        image.m_palette = palette;
-        return false;
-    });
-}
-
-bool ImageInfo::setFilter(int filter) {
-    return applyToAll([filter](ImageInfo& image) {
-        image.m_filter = filter;
-        return false;
-    });
-}
-
-bool ImageInfo::setRotation(int angle, bool mirror) {
-    angle %= 360;
-    if (angle < 0)
-        angle += 360;
-    if (mirror == m_view.mirrored && angle == m_view.rotation)
-        return false;
-    if (mirror != m_view.mirrored)
-        m_view.panX = -m_view.panX;
-    m_view.mirrored = mirror;
-    m_view.rotation = angle;
-    syncDisplayState(true);
-    return true;
-}
-
 ImageAnnotationSet* ImageInfo::getAnnotation(bool create) {
     if (!m_annotation && create)
         if (const AnnotationSetFactory* factory = AnnotationSetFactory::current())
@@ -695,7 +633,16 @@ int parseIntList(const std::string& text, const std::string& separator, int* val
     return stored;
 }
 
-void ImageInfo::setMammoImageKind(int kind) {
+void ImageInfo::setMammoImageClass(int imageClass) {
     if (m_mammoParam && m_mammoParam->viewGroup != -1)
-        m_mammoParam->setImageKind(kind);
+        m_mammoParam->setImageKind(imageClass);
+}
+
+int ImageInfo::getMammoViewKind() const {
+    return m_mammoParam ? m_mammoParam->viewGroup : -1;
+}
+
+bool ImageInfo::isMammoClassZeroOrThree() const {
+    return m_mammoParam && m_mammoParam->viewGroup != -1 &&
+           (m_mammoParam->imageKind == 0 || m_mammoParam->imageKind == 3);
 }

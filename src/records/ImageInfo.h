@@ -40,6 +40,8 @@ class ZubStream;
 class LogWriter;
 class ImageOverlayList;
 class CBitmapEx;
+struct PlaneMapping;
+struct WindowInitSettings;
 namespace platform::gfx {
 class Dc;
 }
@@ -108,6 +110,8 @@ public:
     ZubImage* getPixelImage() const { return m_pixelImage.get(); }
     /// Releases the pixel images of the record and its frames and takes the given one.
     void setPixelImage(std::unique_ptr<ZubImage> image);
+    /// The same under the name image fetch uses.
+    void setDecodedImage(std::unique_ptr<ZubImage> image);
     /// Builds the pixel image of the record's frame from its DICOM object, the pixels taken from
     /// the data set or, when given, from pixelStream (pixelLength bytes, for a data set that
     /// holds none). True when the record has a pixel image afterwards, or when its class needs
@@ -131,14 +135,14 @@ public:
     /// A frame record that takes no header shared by the other frames of its instance.
     bool isExcludedFromSharing() const { return m_excludedFromSharing; }
     void setExcludedFromSharing(bool excluded) { m_excludedFromSharing = excluded; }
-    /// Takes the pixel image of this record alone (null clears it); frames keep theirs.
-    void setDecodedImage(std::unique_ptr<ZubImage> image);
-    /// Applies the record's window, inversion and display look-up table to its pixel image.
+    /// Moves the record's display state onto a fresh pixel image: mammography orientation,
+    /// SUV, VOI LUT choice, the first window, rescale, mask, value factor, modality LUT, the
+    /// display switches, square pixels and the zoom as a fit. Nothing without a pixel image.
     void applyDisplaySettings();
-    /// The display look-up table the server sent; replaces (and deletes) the previous one and
-    /// hands it to the pixel image.
-    void setLut(std::unique_ptr<OpacityData> lut);
-    OpacityData* getLut() const { return m_displayLut.get(); }
+    /// Replaces (and deletes) the modality LUT, the image server's table included, and writes
+    /// it into the pixel image's stored values when there is one. True.
+    bool setLut(std::unique_ptr<OpacityData> lut);
+    OpacityData* getLut() const { return m_modalityLut.get(); }
     /// Makes the record a frame record of this one, which then owns it, handing it this
     /// record's invert, threshold switch, colour map, palette, filter and rotation.
     void addFrame(ImageInfo* frame);
@@ -195,8 +199,16 @@ public:
     bool isThinSlice() const { return m_thinSlice; }
     std::uint8_t getSkipModalityLut() const { return m_skipModalityLut; }
     DisplayProfile* getProfile() const { return m_profile; }
-    /// Lends a profile to the record, its frames and its linked image.
+    /// Lends a profile to the record, its frames and its linked image. A record that had none
+    /// takes its header mode, first window, display switches, SUV switch and zoom from it.
     void setProfile(DisplayProfile* profile);
+    /// The three scaling values and the scaling ratio the profile gave.
+    int getScaling(int index) const { return m_scaling[static_cast<std::size_t>(index)]; }
+    double getScalingRatio() const { return m_scalingRatio; }
+    bool isSuvEnabled() const { return m_suvSwitch; }
+    /// The SUV factor could be computed when the display settings were applied.
+    bool isSuvAvailable() const { return m_suvAvailable; }
+    double getUpperWindowBound() const { return m_upperWindowBound; }
 
     /// Sub-series part the image was split into; 0 when not split.
     int getSplitPart() const { return m_splitPart; }
@@ -222,7 +234,9 @@ public:
     void setFileHeader(std::unique_ptr<ImageHeader> header);
     void discardFileHeader();
     int getHeaderMode() const { return m_headerMode; }
-    void setHeaderMode(int mode) { m_headerMode = mode; }
+    /// Each record of the record, its frames and linked image whose mode differs releases its
+    /// pixel image, takes the mode and forgets its automatic window and VOI LUTs.
+    void setHeaderMode(int mode);
     /// Which header answers: 1 the attribute header, 2 the file header; 0 without header.
     int getHeaderSource() const;
     bool hasSliceLocation() const;
@@ -302,8 +316,13 @@ public:
     ImagePerfusionRois* getPerfusionROItation(bool create);
     ImageShutter* getDisplayShutter() const { return m_shutter.get(); }
     MammoParam* getMammoParam() const { return m_mammoParam.get(); }
-    /// Stores the image kind in the mammography parameters when they name a view group.
-    void setMammoImageKind(int kind);
+    /// Stores the image class in the mammography parameters when they name a view kind.
+    void setMammoImageClass(int imageClass);
+    /// The view kind of the mammography parameters, -1 without them.
+    int getMammoViewKind() const;
+    /// The mammography parameters name a view kind and their image class is 0 or 3.
+    bool isMammoClassZeroOrThree() const;
+    bool areMammoFlipsApplied() const { return m_mammoFlipsApplied; }
     /// Laterality of the mammography parameters: 0 right, 1 left, -1 without them.
     int getLaterality() const;
     std::string getMammoViewName() const;
@@ -409,6 +428,17 @@ public:
     };
     PixelProvider* getPixelProvider() const { return m_pixelProvider; }
     void setPixelProvider(PixelProvider* provider) { m_pixelProvider = provider; }
+    /// An outside object that shows the record as a plane derived from another image.
+    class PlaneInfoProvider {
+    public:
+        virtual ~PlaneInfoProvider() = default;
+        /// Fills the mapping of a plane (-1: the plane the record shows); false when it has none.
+        virtual bool getPlaneInfo(PlaneMapping& info, int plane) const = 0;
+    };
+    void setPlaneInfoProvider(const PlaneInfoProvider* provider) { m_planeInfoProvider = provider; }
+    /// The provider's mapping of the plane (negative: the record's own plane); false without
+    /// a provider.
+    bool getPlaneInfo(PlaneMapping& info, int plane) const;
 
     // Geometry and zoom. Sizes are image pixels; view positions are pixels of the view box.
     /// A rectangle of the view in doubles.
@@ -627,6 +657,15 @@ private:
     /// Runs a display setter on the record, its frames and its linked image.
     template <typename Apply> bool applyToAll(Apply apply);
     bool setOwnWindow(double width, double center);
+    // The steps of applyDisplaySettings and setProfile.
+    void orientMammogram();
+    double chooseSuvFactor();
+    void chooseVoiLut(bool hasInit, const WindowInitSettings& init);
+    bool initHeaderWindow(ImageHeader& header, bool hasInit, const WindowInitSettings& init,
+                          double suvFactor);
+    void applyVoiLutWindow();
+    void applyWindowBySource();
+    void takeProfileSettings();
     void applyMammoParam(std::unique_ptr<MammoParam> param);
     void readLookUpTables(const SFElementSet& set);
     void readToothMasks(const SFElementSet& set);
@@ -681,7 +720,6 @@ private:
     bool m_noLocalBitmap = false;
     bool m_serverCopy = false;
     bool m_excludedFromSharing = false;
-    std::unique_ptr<OpacityData> m_displayLut;
     int m_tileLayout = 0;
     double m_tileOffsetAcross = 0;
     double m_tileOffsetAlong = 0;
@@ -718,7 +756,11 @@ private:
     std::string m_privateHeaderText;
     ViewState m_view;
     bool m_suvSwitch = false;
+    bool m_savedSuvSwitch = false;
     bool m_suvAvailable = false;
+    std::array<int, 3> m_scaling{1, 1, 1};
+    double m_scalingRatio = 1.0;
+    const PlaneInfoProvider* m_planeInfoProvider = nullptr;
     bool m_changed = false;
     double m_upperWindowBound = 0;
     double m_acquisitionTime = 0;

@@ -117,6 +117,9 @@ TEST(WindowDefaultsTest, HeaderAndFullRangeWindows) {
 
     // A header without valid window leaves the record and its frames alone.
     image.setHeaderMode(ImageInfo::kAttributeHeaderMode);
+    // The change of header mode released the pixel image.
+    EXPECT_FALSE(image.hasImage());
+    image.setPixelImage(image16(2, 1, {0, 4095}, false, 12));
     image.setAttribute(ImageAttribute::InstanceNumber, "1"); // makes the attribute header
     ImageInfo* frame = image.createFrame(1);
     image.addFrame(frame);
