@@ -5,6 +5,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "net/DicomJsonItem.h"
 #include "records/ImageInfo.h"
 #include "records/TreeItem.h"
 
@@ -33,7 +34,7 @@ bool isBlank(char c) {
 
 } // namespace
 
-std::string decodeBase64(const std::string& text) {
+std::string decodeBase64(std::string_view text) {
     // White space is dropped before the text is padded: counted with the padding it would cut
     // real bytes off the end.
     std::string padded;
@@ -68,22 +69,23 @@ std::string decodeBase64(const std::string& text) {
     return bytes;
 }
 
-const ptree* firstJsonValue(const ptree& object, const std::string& path) {
-    const auto value = object.get_child_optional(path);
-    if (!value || value->empty())
+const DicomJsonValue* firstJsonValue(const DicomJsonItem& object, std::string_view path) {
+    // Only the attribute's own "Value" holds values: "InlineBinary" and "BulkDataURI" do not.
+    const std::size_t dot = path.find('.');
+    if (dot == std::string_view::npos || path.substr(dot + 1) != "Value")
         return nullptr;
-    return &value->begin()->second;
+    return object.first(path.substr(0, dot));
 }
 
-void setColumnFromJson(TreeItem* item, int column, const ptree& object, const std::string& path) {
-    if (const ptree* value = firstJsonValue(object, path))
-        item->setValue(column, value->data());
+void setColumnFromJson(TreeItem* item, int column, const DicomJsonItem& object, std::string_view path) {
+    if (const DicomJsonValue* value = firstJsonValue(object, path))
+        item->setValue(column, std::string(value->text));
 }
 
-void setImageAttributeFromJson(ImageInfo* image, int attribute, const ptree& object,
-                               const std::string& path) {
-    if (const ptree* value = firstJsonValue(object, path))
-        image->setAttribute(static_cast<ImageAttribute>(attribute), value->data());
+void setImageAttributeFromJson(ImageInfo* image, int attribute, const DicomJsonItem& object,
+                               std::string_view path) {
+    if (const DicomJsonValue* value = firstJsonValue(object, path))
+        image->setAttribute(static_cast<ImageAttribute>(attribute), std::string(value->text));
 }
 
 std::string xmlTag(const ptree& element) {

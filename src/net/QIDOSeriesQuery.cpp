@@ -5,11 +5,10 @@
 #include <array>
 #include <charconv>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
-// Boost's JSON reader still pulls in the global bind placeholders.
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS
-#include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
@@ -17,6 +16,7 @@
 #include "core/streams/ZubStream.h"
 #include "core/system/StopWatch.h"
 #include "core/text/TextUtil.h"
+#include "net/DicomJsonAnswer.h"
 #include "net/QIDOAttributes.h"
 #include "net/internal/DicomWebExchange.h"
 #include "records/ImageInfo.h"
@@ -80,7 +80,7 @@ void copySeriesColumns(ImageInfo& image, const SeriesInfo& series) {
 }
 
 /// The leading decimal number of a text; 0 when there is none.
-int leadingInt(const std::string& text) {
+int leadingInt(std::string_view text) {
     const char* begin = text.data();
     const char* end = begin + text.size();
     while (begin != end && (*begin == ' ' || *begin == '+'))
@@ -107,7 +107,7 @@ template <typename Visit> void forXmlAttributes(const ptree& document, Visit vis
 /// attribute elements of an XML part.
 class AnswerItem {
 public:
-    static AnswerItem json(const ptree& object) { return AnswerItem(&object, nullptr); }
+    static AnswerItem json(const DicomJsonItem& object) { return AnswerItem(&object, nullptr); }
     static AnswerItem xml(const ptree& document) { return AnswerItem(nullptr, &document); }
 
     void toColumn(TreeItem& item, int column, const std::string& tag) const {
@@ -127,22 +127,27 @@ public:
             setImageAttributeFromXml(&image, attributeIndex(attribute), element, tag);
         });
     }
-    /// The first value of the attribute; null when there is none.
-    const ptree* first(const std::string& tag) const {
-        if (m_json)
-            return firstJsonValue(*m_json, tag + ".Value");
+    /// The first value of the attribute as text; none when there is none.
+    std::optional<std::string_view> first(const std::string& tag) const {
+        if (m_json) {
+            if (const DicomJsonValue* value = firstJsonValue(*m_json, tag + ".Value"))
+                return value->text;
+            return std::nullopt;
+        }
         const ptree* found = nullptr;
         forXmlAttributes(*m_xml, [&](const ptree& element) {
             if (!found)
                 found = firstXmlValue(element, tag);
         });
-        return found;
+        if (!found)
+            return std::nullopt;
+        return std::string_view(found->data());
     }
     bool isJson() const { return m_json != nullptr; }
 
 private:
-    AnswerItem(const ptree* json, const ptree* xml) : m_json(json), m_xml(xml) {}
-    const ptree* m_json;
+    AnswerItem(const DicomJsonItem* json, const ptree* xml) : m_json(json), m_xml(xml) {}
+    const DicomJsonItem* m_json;
     const ptree* m_xml;
 };
 
@@ -152,14 +157,14 @@ template <typename Visit>
 void readItems(const std::vector<QIDOAnswerPart>& parts, bool json, LogWriter* qidoLog, Visit visit) {
     if (json) {
         util::StopWatch watch;
-        std::istringstream stream(parts.front());
+        const DicomJsonAnswer answer(parts.front());
         if (qidoLog)
             qidoLog->writeFormat(LOG_DEBUG, "streamcopy elapsed=%9.4f[msec]", watch.getElapsedMsec());
         watch = util::StopWatch();
-        ptree answer;
-        boost::property_tree::read_json(stream, answer);
-        for (const auto& [key, object] : answer)
+        for (std::size_t i = 0; i < answer.size(); ++i) {
+            const DicomJsonItem object = answer[i];
             visit(AnswerItem::json(object));
+        }
         if (qidoLog)
             qidoLog->writeFormat(LOG_DEBUG, "analysis elapsed=%9.4f[msec]", watch.getElapsedMsec());
         return;
@@ -287,12 +292,12 @@ bool QIDOClient::queryInstances(StudyInfo* study, SeriesInfo* series, LogWriter*
                 series->addImage(image);
                 for (const ImageAttributeTag& attribute : kInstanceAttributes)
                     item.toAttribute(*image, attribute.attribute, attribute.tag);
-                if (const ptree* frames = item.first(kNumberOfFrames))
-                    image->setFrameCount(std::clamp(leadingInt(frames->data()), 1, kMaxFrames));
+                if (const auto frames = item.first(kNumberOfFrames))
+                    image->setFrameCount(std::clamp(leadingInt(*frames), 1, kMaxFrames));
                 image->setAttribute(ImageAttribute::FrameNumber, "0");
                 if (item.isJson())
-                    if (const ptree* thumbnail = item.first(kThumbnail))
-                        setThumbnailFromJpeg(decodeBase64(thumbnail->data()), image, log);
+                    if (const auto thumbnail = item.first(kThumbnail))
+                        setThumbnailFromJpeg(decodeBase64(*thumbnail), image, log);
                 copySeriesColumns(*image, *series);
                 for (int frame = 1; frame < image->getFrameCount(); ++frame)
                     series->addImage(image->createFrame(frame));
@@ -325,10 +330,10 @@ bool QIDOClient::loadThumbnail(ImageInfo* image, LogWriter* log, bool useContent
     bool found = false;
     try {
         readItems(parts, json, dw::qidoLogOf(log), [&](const AnswerItem& item) {
-            const ptree* value = item.first(kThumbnail);
+            const auto value = item.first(kThumbnail);
             if (!value)
                 return;
-            const std::string jpeg = decodeBase64(value->data());
+            const std::string jpeg = decodeBase64(*value);
             if (jpeg.empty()) {
                 dw::writeLine(log, LOG_ERROR, "empty(554110A1)");
                 throw ZubReadException("empty(554110A1)");

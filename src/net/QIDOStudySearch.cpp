@@ -6,14 +6,12 @@
 #include <memory>
 #include <sstream>
 
-// Boost's JSON reader still pulls in the global bind placeholders.
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS
-#include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
 #include "core/files/LogWriter.h"
 #include "core/system/StopWatch.h"
+#include "net/DicomJsonAnswer.h"
 #include "net/QIDOAttributes.h"
 #include "net/internal/DicomWebExchange.h"
 #include "records/StudyInfo.h"
@@ -55,38 +53,38 @@ constexpr const char* kPatientName = "00100010";
 
 struct NameGroup {
     const char* name;
+    DicomJsonValue::Group group;
     StudyColumn column;
 };
 constexpr std::array<NameGroup, 3> kNameGroups = {{
-    {"Alphabetic", StudyColumn::Alphabet},
-    {"Ideographic", StudyColumn::Name},
-    {"Phonetic", StudyColumn::Kana},
+    {"Alphabetic", DicomJsonValue::kAlphabetic, StudyColumn::Alphabet},
+    {"Ideographic", DicomJsonValue::kIdeographic, StudyColumn::Name},
+    {"Phonetic", DicomJsonValue::kPhonetic, StudyColumn::Kana},
 }};
 
-void readJsonPatientName(StudyInfo& study, const ptree& object) {
-    const auto names = object.get_child_optional(std::string(kPatientName) + ".Value");
-    if (!names)
-        return;
-    for (const auto& [key, name] : *names)
+void readJsonPatientName(StudyInfo& study, const DicomJsonItem& object) {
+    for (const DicomJsonValue& name : object.values(kPatientName))
         for (const NameGroup& group : kNameGroups)
-            if (const auto text = name.get_optional<std::string>(group.name))
-                study.setValue(group.column, *text);
+            if (name.hasGroup(group.group))
+                study.setValue(group.column, std::string(name.groups[group.group]));
 }
 
-void readJsonModalities(StudyInfo& study, const ptree& object) {
-    const auto modalities = object.get_child_optional("00080061.Value");
-    if (!modalities)
+void readJsonModalities(StudyInfo& study, const DicomJsonItem& object) {
+    if (!object.find("00080061"))
         return;
     std::string joined;
-    for (const auto& [key, modality] : *modalities)
-        joined += (joined.empty() ? "" : ",") + modality.data();
-    study.setValue(StudyColumn::ModalitiesInStudy, joined);
+    for (const DicomJsonValue& modality : object.values("00080061")) {
+        if (!joined.empty())
+            joined += ',';
+        joined += modality.text;
+    }
+    study.setValue(StudyColumn::ModalitiesInStudy, std::move(joined));
 }
 
-void readJsonStudy(StudyInfo& study, const ptree& object) {
+void readJsonStudy(StudyInfo& study, const DicomJsonItem& object) {
     for (const StudyAttribute& attribute : kStudyAttributes) {
-        setColumnFromJson(&study, columnIndex(attribute.column), object,
-                          std::string(attribute.tag) + ".Value");
+        if (const DicomJsonValue* value = object.first(attribute.tag))
+            study.setValue(attribute.column, std::string(value->text));
         if (attribute.column == StudyColumn::ModalityReceived)
             readJsonModalities(study, object);
     }
@@ -147,25 +145,21 @@ int QIDOClient::readStudiesJson(const QIDOAnswerPart& part, ZubRequester* reques
                                 LogWriter* log) const {
     LogWriter* const qidoLog = dw::qidoLogOf(log);
     util::StopWatch watch;
-    std::istringstream stream(part);
+    const DicomJsonAnswer answer(part);
     if (qidoLog)
         qidoLog->writeFormat(LOG_DEBUG, "streamcopy elapsed=%9.4f[msec]", watch.getElapsedMsec());
     watch = util::StopWatch();
-    ptree answer;
-    boost::property_tree::read_json(stream, answer);
-    int made = 0;
-    for (const auto& [key, object] : answer) {
+    for (std::size_t i = 0; i < answer.size(); ++i) {
         auto study = std::make_unique<StudyInfo>(kSourceDicomWeb);
         study->setRequester(requester);
         study->setDicomWeb(m_owner);
-        readJsonStudy(*study, object);
+        readJsonStudy(*study, answer[i]);
         study->buildDerivedValues();
         list.push_back(study.release());
-        ++made;
     }
     if (qidoLog)
         qidoLog->writeFormat(LOG_DEBUG, "analysis elapsed=%9.4f[msec]", watch.getElapsedMsec());
-    return made;
+    return static_cast<int>(answer.size());
 }
 
 int QIDOClient::readStudiesXml(const std::vector<QIDOAnswerPart>& parts, ZubRequester* requester,

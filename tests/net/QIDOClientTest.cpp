@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-// Boost's JSON reader still pulls in the global bind placeholders.
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS
-#include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/xml_parser.hpp>
 
 #include <chrono>
@@ -14,6 +11,7 @@
 #include <regex>
 #include <sstream>
 
+#include "net/DicomJsonAnswer.h"
 #include "net/DicomWeb.h"
 #include "net/DicomWebTestSupport.h"
 #include "net/QIDOAttributes.h"
@@ -149,10 +147,10 @@ TEST(QIDOClientTest, DecodesBase64AsPythonDoes) {
 }
 
 TEST(QIDOClientTest, ValueReadersTakeTheFirstValueOnly) {
-    boost::property_tree::ptree object;
-    std::istringstream json(R"({"00080061":{"vr":"CS","Value":["CT","MR"]},"00080020":{"vr":"DA"},
-                               "00100010":{"vr":"PN","Value":[{"Alphabetic":"A^B"}]}})");
-    boost::property_tree::read_json(json, object);
+    const DicomJsonAnswer answer(R"([{"00080061":{"vr":"CS","Value":["CT","MR"]},"00080020":{"vr":"DA"},
+                                      "00100010":{"vr":"PN","Value":[{"Alphabetic":"A^B"}]}}])");
+    ASSERT_EQ(answer.size(), 1u);
+    const DicomJsonItem object = answer[0];
     StudyInfo study(kSourceDicomWeb);
     study.setValue(StudyColumn::StudyDateReceived, "kept");
     setColumnFromJson(&study, columnIndex(StudyColumn::ModalityReceived), object, "00080061.Value");

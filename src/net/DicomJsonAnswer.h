@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/DicomJsonItem.h"
+
+/// A DICOM JSON answer read whole with simdjson: the objects of its top-level array as items,
+/// each with its attributes' values as text. Nothing of the generic tree is kept: only what the
+/// value readers ask for (the values of each attribute's first "Value", person-name groups).
+/// The whole body is checked first, so a body that is not JSON throws before any item exists.
+class DicomJsonAnswer {
+public:
+    /// Reads the body; throws std::runtime_error with the reader's message when it is not JSON.
+    explicit DicomJsonAnswer(const std::string& body);
+    ~DicomJsonAnswer();
+    DicomJsonAnswer(const DicomJsonAnswer&) = delete;
+    DicomJsonAnswer& operator=(const DicomJsonAnswer&) = delete;
+
+    std::size_t size() const { return m_itemStarts.size(); }
+    DicomJsonItem operator[](std::size_t index) const;
+
+    /// The parser state that one answer holds while it lives; kept per thread between answers.
+    struct Workspace;
+
+private:
+    class Reader;
+
+    std::unique_ptr<Workspace> m_workspace;
+    std::vector<DicomJsonAttribute> m_attributes;
+    std::vector<DicomJsonValue> m_values;
+    std::vector<std::uint32_t> m_itemStarts; // index of each item's first attribute
+};
