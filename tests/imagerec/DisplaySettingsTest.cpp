@@ -688,3 +688,78 @@ TEST(DisplaySettingsTest, MammographyMembersAndPlaneInfo) {
     EXPECT_TRUE(image.getPlaneInfo(mapping, 3));
     EXPECT_EQ(planes.asked, 3);
 }
+
+TEST(DisplaySettingsTest, SuvWindowAndValueFactor) {
+    const struct {
+        const char* name;
+        bool suvDisplay;
+        double suvWidth;
+        double width, center, factor;
+    } cases[] = {
+        {"without SUV", false, 0, 4000, 2000, 1.0},
+        {"header window scaled to SUV", true, 0, 4, 2, 0.001},
+        {"the profile's SUV width", true, 6, 6, 3, 0.001},
+    };
+    StudyInfo study(2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProfile profile;
+        profile.init = WindowInitSettings{};
+        profile.init->suvDisplay = c.suvDisplay;
+        profile.init->suvWindowWidth = c.suvWidth;
+        ImageInfo image(&study, false, 0);
+        auto* file = new SFDicomFile(dicomfix::dictionary());
+        file->setUShort(0x0028, 0x0002, "US", 1);
+        file->setUShort(0x0028, 0x0100, "US", 16);
+        file->setString(0x0054, 0x1001, "CS", "SUV");
+        file->setString(0x0008, 0x1090, "LO", "SHR_92000");
+        image.setDicom(file); // the record holds the only reference
+        ImageHeader& header = *image.getFileHeader();
+        header.windowValid = true;
+        header.windowWidth = 4000;
+        header.windowCenter = 2000;
+        image.setProfile(&profile);
+        image.setPixelImage(grey(8, 8, 12, ramp(8, 8, 0, 4000)));
+        image.applyDisplaySettings();
+        EXPECT_EQ(image.isSuvAvailable(), c.suvDisplay);
+        EXPECT_DOUBLE_EQ(image.getPixelImage()->valueFactor(), c.factor);
+        EXPECT_DOUBLE_EQ(image.getPixelImage()->windowWidth(), c.width);
+        EXPECT_DOUBLE_EQ(image.getPixelImage()->windowCenter(), c.center);
+    }
+}
+
+TEST(DisplaySettingsTest, SquarePixelsByProfile) {
+    const struct {
+        const char* name;
+        bool withScaling;
+        bool squarePixels;
+        double aspectX, aspectY;
+        bool expanded;
+    } cases[] = {
+        {"no scaling part", false, false, 1, 2, false},
+        {"switch off", true, false, 1, 2, false},
+        {"pixels twice as high", true, true, 1, 2, true},
+        {"negative aspect counts by its size", true, true, -2, 1, true},
+        {"square already", true, true, 1.5, 1.5, false},
+        {"no aspect", true, true, 0, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProfile profile;
+        if (c.withScaling) {
+            profile.scaling = ScalingSettings{};
+            profile.scaling->squarePixels = c.squarePixels;
+        }
+        ImageInfo image(nullptr, false, 0);
+        image.setProfile(&profile);
+        auto header = std::make_unique<ImageHeader>();
+        header->aspectX = c.aspectX;
+        header->aspectY = c.aspectY;
+        image.setFileHeader(std::move(header));
+        image.setPixelImage(grey(4, 4, 8, ramp(4, 4, 0, 255)));
+        image.applyDisplaySettings();
+        const ZubImage& pixels = *image.getPixelImage();
+        EXPECT_EQ(pixels.isAspectExpanded(), c.expanded);
+        EXPECT_EQ(pixels.width() * pixels.height(), c.expanded ? 32 : 16);
+    }
+}
