@@ -1,7 +1,8 @@
 // The DICOMweb clients, each beside a real peer in the same run:
 // - QIDO parse: a 10,000-study DICOM JSON answer (20 attributes per study) held in memory read
 //   into study rows with their derived values, against Debian's python3 running json.loads on
-//   the same bytes (best of 5, recorded as the counter python_ms);
+//   the same bytes (best of 5 on the wall clock and in CPU time, python_ms and python_cpu_ms,
+//   beside our best of 5 and the ratios);
 // - WADO-RS: 500 small instances uploaded to Orthanc once, fetched one after the other through
 //   DicomWeb::retrieveDicomFile, against one curl process fetching the same 500 URLs with the
 //   same Accept header, output discarded.
@@ -9,7 +10,9 @@
 //   unshare --net -- bash -c 'ip link set lo up; build/bench/net/bench_net_dicomweb'
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -18,6 +21,7 @@
 
 #include "core/settings/IniFileMap.h"
 #include "dicom/SFDicomFile.h"
+#include "net/DicomJsonAnswer.h"
 #include "net/DicomWeb.h"
 #include "net/QIDOClient.h"
 #include "records/ImageInfo.h"
@@ -80,36 +84,84 @@ const std::string& qidoAnswer() {
     return body;
 }
 
-double pythonJsonMs() {
-    static const double best = [] {
+/// Best times of five runs, on the wall clock and in CPU time: the machine may be shared, and
+/// CPU time is what load disturbs least.
+struct BestTimes {
+    double wallMs = 1e12;
+    double cpuMs = 1e12;
+};
+
+const BestTimes& pythonJson() {
+    static const BestTimes best = [] {
         const kytest::RunResult result = kytest::run(
             {"/usr/bin/python3", "-c",
-             "import json, sys, time\nb = sys.stdin.buffer.read()\nbest = 1e9\nfor _ in range(5):\n"
-             "    t = time.perf_counter(); json.loads(b); best = min(best, time.perf_counter() - t)\n"
-             "print(best * 1000)"},
+             "import json, sys, time\nb = sys.stdin.buffer.read()\nwall = cpu = 1e9\n"
+             "for _ in range(5):\n"
+             "    t = time.perf_counter(); c = time.process_time(); json.loads(b)\n"
+             "    cpu = min(cpu, time.process_time() - c); wall = min(wall, time.perf_counter() - t)\n"
+             "print(wall * 1000, cpu * 1000)"},
             qidoAnswer());
         if (result.exitCode != 0)
             throw std::runtime_error("python3 failed: " + result.err);
-        return std::stod(result.out);
+        BestTimes times;
+        std::istringstream(result.out) >> times.wallMs >> times.cpuMs;
+        return times;
     }();
     return best;
+}
+
+double cpuMsNow() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+/// Runs the benchmark's iterations, keeping the best times, and records them beside Python's
+/// json.loads of the same body with the ratios (goal: at most 0.5).
+template <typename Run> void runBesideJsonLoads(benchmark::State& state, Run run) {
+    BestTimes ours;
+    for (auto _ : state) {
+        const auto wallStart = std::chrono::steady_clock::now();
+        const double cpuStart = cpuMsNow();
+        run();
+        ours.cpuMs = std::min(ours.cpuMs, cpuMsNow() - cpuStart);
+        ours.wallMs = std::min(
+            ours.wallMs,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart).count());
+    }
+    const BestTimes& python = pythonJson();
+    state.counters["MB"] = static_cast<double>(qidoAnswer().size()) / 1e6;
+    state.counters["best_ms"] = ours.wallMs;
+    state.counters["best_cpu_ms"] = ours.cpuMs;
+    state.counters["python_ms"] = python.wallMs;
+    state.counters["python_cpu_ms"] = python.cpuMs;
+    state.counters["ratio"] = ours.wallMs / python.wallMs;
+    state.counters["cpu_ratio"] = ours.cpuMs / python.cpuMs;
 }
 
 void BM_QidoParseOurs(benchmark::State& state) {
     const auto server = makeServer("QIDORS=http://127.0.0.1/unused\n");
     const std::vector<QIDOAnswerPart> parts = {qidoAnswer()};
     std::size_t rows = 0;
-    for (auto _ : state) {
+    runBesideJsonLoads(state, [&] {
         StudyInfoList list(true);
         rows = static_cast<std::size_t>(server->getQidoClient()->readStudies(parts, nullptr, list, nullptr));
-    }
-    const double python = pythonJsonMs();
+    });
     state.counters["studies"] = static_cast<double>(rows);
-    state.counters["MB"] = static_cast<double>(qidoAnswer().size()) / 1e6;
-    state.counters["python_ms"] = python;
-    state.SetLabel("ratio = real_time / python_ms (goal <= 0.5)");
+    state.SetLabel("study rows with derived values; ratio = best of ours / best of json.loads");
 }
 BENCHMARK(BM_QidoParseOurs)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The JSON reading alone, without the rows: where the time of the whole goes.
+void BM_QidoJsonReaderOnly(benchmark::State& state) {
+    std::size_t items = 0;
+    runBesideJsonLoads(state, [&] {
+        const DicomJsonAnswer answer(qidoAnswer());
+        items = answer.size();
+    });
+    state.counters["studies"] = static_cast<double>(items);
+}
+BENCHMARK(BM_QidoJsonReaderOnly)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 struct WadoSetup {
     kytest::TempDir dir;

@@ -1,45 +1,25 @@
 #include "net/DicomJsonAnswer.h"
 
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include <simdjson.h>
 
 namespace od = simdjson::ondemand;
 
-/// The parser and the padded copy of the body that simdjson reads; the texts of an answer point
-/// into both, so one answer holds its workspace until it ends. Answers nest (a series answer
-/// is still read while its instances' answers come), so each takes its own.
+/// The parser and the padded copy of the body that simdjson reads, and what was read: the texts
+/// of an answer point into the first two. Answers nest (a series answer is still read while its
+/// instances' answers come), so each has its own.
 struct DicomJsonAnswer::Workspace {
     od::parser parser;
     std::string text;
+    std::vector<DicomJsonAttribute> attributes;
+    std::vector<DicomJsonValue> values;
+    std::vector<std::uint32_t> itemStarts; // index of each item's first attribute
 };
 
 namespace {
-
-// Workspaces kept per thread for the next answer: their buffers are reused instead of being
-// allocated and faulted in again for every answer. Ones grown for huge bodies are let go.
-constexpr std::size_t kKeptWorkspaces = 2;
-constexpr std::size_t kKeptCapacity = std::size_t{64} << 20;
-
-std::vector<std::unique_ptr<DicomJsonAnswer::Workspace>>& keptWorkspaces() {
-    thread_local std::vector<std::unique_ptr<DicomJsonAnswer::Workspace>> kept;
-    return kept;
-}
-
-std::unique_ptr<DicomJsonAnswer::Workspace> takeWorkspace() {
-    auto& kept = keptWorkspaces();
-    if (kept.empty())
-        return std::make_unique<DicomJsonAnswer::Workspace>();
-    auto workspace = std::move(kept.back());
-    kept.pop_back();
-    return workspace;
-}
-
-void keepWorkspace(std::unique_ptr<DicomJsonAnswer::Workspace> workspace) {
-    auto& kept = keptWorkspaces();
-    if (workspace && kept.size() < kKeptWorkspaces && workspace->text.capacity() <= kKeptCapacity)
-        kept.push_back(std::move(workspace));
-}
 
 void check(simdjson::error_code error) {
     if (error != simdjson::SUCCESS)
@@ -112,7 +92,7 @@ int personNameGroup(std::string_view key) {
 /// parse would, and records the items, their attributes and the values of their "Value"s.
 class DicomJsonAnswer::Reader {
 public:
-    explicit Reader(DicomJsonAnswer& answer) : m_answer(answer) {}
+    explicit Reader(Workspace& read) : m_read(read) {}
 
     /// Reads the document of a body that ends at end.
     void readDocument(od::document& document, const char* end) {
@@ -153,7 +133,7 @@ public:
 
 private:
     void readItem(od::value item) {
-        m_answer.m_itemStarts.push_back(static_cast<std::uint32_t>(m_answer.m_attributes.size()));
+        m_read.itemStarts.push_back(static_cast<std::uint32_t>(m_read.attributes.size()));
         if (take(item.type()) != od::json_type::object) {
             readText(item); // an item that is no object has no attributes
             return;
@@ -168,7 +148,7 @@ private:
     void readAttribute(std::string_view tag, od::value attribute) {
         DicomJsonAttribute read;
         read.tag = tag;
-        read.firstValue = static_cast<std::uint32_t>(m_answer.m_values.size());
+        read.firstValue = static_cast<std::uint32_t>(m_read.values.size());
         if (take(attribute.type()) == od::json_type::object) {
             bool seen = false;
             for (auto member : take(attribute.get_object())) {
@@ -184,21 +164,21 @@ private:
         } else {
             readText(attribute);
         }
-        read.valueCount = static_cast<std::uint32_t>(m_answer.m_values.size()) - read.firstValue;
-        m_answer.m_attributes.push_back(read);
+        read.valueCount = static_cast<std::uint32_t>(m_read.values.size()) - read.firstValue;
+        m_read.attributes.push_back(read);
     }
 
     void readValues(od::value values) {
         switch (take(values.type())) {
         case od::json_type::array:
             for (auto element : take(values.get_array()))
-                m_answer.m_values.push_back(readValue(take(std::move(element))));
+                m_read.values.push_back(readValue(take(std::move(element))));
             break;
         case od::json_type::object: // as the property tree did: the members' values
             for (auto member : take(values.get_object())) {
                 od::field field = take(std::move(member));
                 check(field.unescaped_key().error());
-                m_answer.m_values.push_back(readValue(field.value()));
+                m_read.values.push_back(readValue(field.value()));
             }
             break;
         default: // a single value outside an array is no value
@@ -254,26 +234,31 @@ private:
         return {};
     }
 
-    DicomJsonAnswer& m_answer;
+    Workspace& m_read;
 };
 
-DicomJsonAnswer::DicomJsonAnswer(const std::string& body) : m_workspace(takeWorkspace()) {
+DicomJsonAnswer::DicomJsonAnswer(const std::string& body) : m_workspace(std::make_unique<Workspace>()) {
     std::string& text = m_workspace->text;
+    // simdjson reads a little past the end of the body.
     text.reserve(body.size() + simdjson::SIMDJSON_PADDING);
     text.assign(body);
     text.append(simdjson::SIMDJSON_PADDING, ' ');
     od::document document;
     check(m_workspace->parser.iterate(text.data(), body.size(), text.size()).get(document));
-    Reader(*this).readDocument(document, text.data() + body.size());
+    Reader(*m_workspace).readDocument(document, text.data() + body.size());
 }
 
-DicomJsonAnswer::~DicomJsonAnswer() {
-    keepWorkspace(std::move(m_workspace));
+DicomJsonAnswer::~DicomJsonAnswer() = default;
+
+std::size_t DicomJsonAnswer::size() const {
+    return m_workspace->itemStarts.size();
 }
 
 DicomJsonItem DicomJsonAnswer::operator[](std::size_t index) const {
-    const std::size_t begin = m_itemStarts[index];
-    const std::size_t end = index + 1 < m_itemStarts.size() ? m_itemStarts[index + 1] : m_attributes.size();
-    return DicomJsonItem(std::span<const DicomJsonAttribute>(m_attributes.data() + begin, end - begin),
-                         m_values.data());
+    const Workspace& read = *m_workspace;
+    const std::size_t begin = read.itemStarts[index];
+    const std::size_t end =
+        index + 1 < read.itemStarts.size() ? read.itemStarts[index + 1] : read.attributes.size();
+    return DicomJsonItem(std::span<const DicomJsonAttribute>(read.attributes.data() + begin, end - begin),
+                         read.values.data());
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "net/DicomJsonItem.h"
 
@@ -19,17 +17,14 @@ public:
     DicomJsonAnswer(const DicomJsonAnswer&) = delete;
     DicomJsonAnswer& operator=(const DicomJsonAnswer&) = delete;
 
-    std::size_t size() const { return m_itemStarts.size(); }
+    std::size_t size() const;
     DicomJsonItem operator[](std::size_t index) const;
 
-    /// The parser state that one answer holds while it lives; kept per thread between answers.
+    /// The parser, the body's copy and the items that the answer holds while it lives.
     struct Workspace;
 
 private:
     class Reader;
 
     std::unique_ptr<Workspace> m_workspace;
-    std::vector<DicomJsonAttribute> m_attributes;
-    std::vector<DicomJsonValue> m_values;
-    std::vector<std::uint32_t> m_itemStarts; // index of each item's first attribute
 };
