@@ -1,5 +1,7 @@
 #pragma once
 
+class CTagDic;
+class SFDicomFile;
 class SFElementSet;
 class ImageInfo;
 class SeriesInfo;
@@ -8,6 +10,9 @@ class ImagePlane;
 class dPoint;
 namespace platform::gfx {
 struct Size;
+}
+namespace util {
+class SyncDataBuffer;
 }
 
 /// Turns one parsed data set (a file, or a C-FIND answer) into the records the lists show. A
@@ -22,6 +27,22 @@ void toSeriesInfo(const SFElementSet& dataSet, SeriesInfo& series);
 /// Fills the study columns, including the reserved columns the local settings ("KyCommon.ini"
 /// in the program folder, section "LOCALDB") name, then derives the display columns.
 void toStudyInfo(const SFElementSet& dataSet, StudyInfo& study);
+
+// Burned-in pixel data: the pixels as the record shows them, annotations painted in.
+/// Writes the Image Pixel module and Pixel Data of the image (for a multi-frame image its
+/// first frame record; each frame is found with findFrame, split-aware when newSeries) and
+/// the transfer syntax of endian, uncompressed. A MONOCHROME1 image is written inverted as
+/// MONOCHROME2 when toMonochrome2, else as MONOCHROME1 with the painted levels inverted.
+/// False, the target partly written, without a pixel image, for a missing frame record or a
+/// frame that cannot be rendered.
+bool writeBurnedInPixels(SFDicomFile* target, int endian, ImageInfo* image, bool toMonochrome2,
+                         bool newSeries, bool split);
+/// Fills output with the frame's pixels packed without row padding: for a study of source kind
+/// 4 rotated and mirrored as shown, with its annotations and perfusion regions painted in;
+/// otherwise unrotated and without annotations. A pixel image missing is loaded through the
+/// image source (split is the load option) and released again before returning.
+bool renderFrameWithAnnotations(const CTagDic* dictionary, util::SyncDataBuffer& output, ImageInfo& frame,
+                                bool invert, bool keepMonochrome1, bool split);
 
 // Saving an image record as a DICOM data set.
 /// The origin and unit row and column directions of a W × H image as shown at the rotation
