@@ -3,9 +3,15 @@
 class CTagDic;
 class SFDicomFile;
 class SFElementSet;
+class LogWriter;
 class ImageInfo;
 class SeriesInfo;
 class StudyInfo;
+class ImagePlane;
+class dPoint;
+namespace platform::gfx {
+struct Size;
+}
 namespace util {
 class SyncDataBuffer;
 }
@@ -38,5 +44,24 @@ bool writeBurnedInPixels(SFDicomFile* target, int endian, ImageInfo* image, bool
 /// image source (split is the load option) and released again before returning.
 bool renderFrameWithAnnotations(const CTagDic* dictionary, util::SyncDataBuffer& output, ImageInfo& frame,
                                 bool invert, bool keepMonochrome1, bool split);
+
+// Saving an image record as a DICOM data set.
+/// Fills target (written afterwards as a file) from the image, its own DICOM file and its
+/// study: identity, patient, study and series elements, the geometry as displayed, the pixel
+/// data (burned in, or the stored encoded data fetched again for a compressed target), the
+/// transfer syntax of endian (0 implicit, 1 explicit little, 2 explicit big) and, with
+/// writeShutter, the display shutter. An untrusted icon is replaced by raw pixels or removed,
+/// with the findings in logger (may be null). False when the pixel data cannot be produced;
+/// the target is then partly filled and must not be written.
+bool save(LogWriter* logger, SFDicomFile* target, int endian, ImageInfo* image, bool toMonochrome2,
+          bool newSeries, bool writeShutter, bool split);
+/// The process-wide switch (on at start) that lets save write Patient Comments.
+void setWritePatientComments(bool write);
+/// The origin and unit row and column directions of a W × H image as shown at the rotation
+/// (90, 180, 270 clockwise) and mirror; corner (0, 0) of the plane is position. Unrotated and
+/// unmirrored, the outputs keep what the caller preset.
+void computeDisplayedPlane(platform::gfx::Size size, int rotation, bool mirror, const ImagePlane& plane,
+                           const dPoint& position, dPoint& rowDirection, dPoint& columnDirection,
+                           dPoint& origin);
 
 } // namespace ImageDicomConvUtil

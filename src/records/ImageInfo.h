@@ -106,6 +106,10 @@ public:
     /// Deletes the pixel image (and, unless thisOnly, the frames' pixel images); clears the
     /// image mark and the changed mark. The rest of the record stays.
     void releaseImage(bool thisOnly);
+    /// The pixels were loaded again through the attribute header after a failed load (the
+    /// export's retry). The mark travels with the pixel image and is cleared when it is released.
+    bool isLoadedByRetry() const { return m_imageMark; }
+    void setLoadedByRetry(bool loaded) { m_imageMark = loaded; }
     /// The pixel image, null before one is built.
     ZubImage* getPixelImage() const { return m_pixelImage.get(); }
     /// Releases the pixel images of the record and its frames and takes the given one.

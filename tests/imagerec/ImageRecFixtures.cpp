@@ -1,5 +1,7 @@
 #include "ImageRecFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -243,6 +245,18 @@ const Corpus& corpus() {
         return made;
     }();
     return *c;
+}
+
+std::string dumpCleanly(const std::string& path, const std::vector<std::string>& options) {
+    std::vector<std::string> argv{"dcmdump", "+L", "-Un"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(path);
+    const kytest::RunResult r = kytest::run(argv);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "") << path;
+    EXPECT_EQ(r.out.find("W: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("E: "), std::string::npos) << r.out;
+    return r.out;
 }
 
 SFDicomFile* open(const std::string& path) {

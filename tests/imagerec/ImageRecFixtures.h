@@ -30,4 +30,8 @@ std::string ctDump();
 /// The dump with the lines of the given tags ("(0028,1050)") left out.
 std::string without(std::string dump, const std::vector<std::string>& tags);
 
+/// Runs dcmdump (+L -Un and the options) on a file, expects it to read the file without a warning
+/// or an error, and returns its output.
+std::string dumpCleanly(const std::string& path, const std::vector<std::string>& options = {});
+
 } // namespace imagerecfix

@@ -1,0 +1,453 @@
+// Saving an image record as a DICOM data set: the image's own file is the base, the record and
+// its study supply identity, patient, study and series values, the geometry is written as the
+// image is shown, and the pixel data is either burned in or the stored encoded data again.
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "core/geometry/dPoint.h"
+#include "core/i18n/MultibyteCtrl.h"
+#include "core/text/DateUtil.h"
+#include "core/text/Numbers.h"
+#include "dicom/SFDicomFile.h"
+#include "dicom/SFElementSQ.h"
+#include "dicom/UIDCreator.h"
+#include "image/ImageShutter.h"
+#include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImagePlane.h"
+#include "imagerec/ImageSource.h"
+#include "imagerec/internal/IconCheck.h"
+#include "platform/gfx/Size.h"
+#include "records/ImageClassRules.h"
+#include "records/ImageHeader.h"
+#include "records/ImageInfo.h"
+#include "records/SeriesInfo.h"
+#include "records/StudyInfo.h"
+
+namespace {
+
+std::atomic<bool> g_writePatientComments{true};
+
+const char* const kPetImageStorage = "1.2.840.10008.5.1.4.1.1.128";
+
+/// What the steps of one save share.
+struct SaveContext {
+    LogWriter* logger;
+    SFDicomFile& target;
+    int endian;
+    ImageInfo& image;
+    StudyInfo* study;
+    SFDicomFile* own;
+    int sourceKind;
+    /// The Specific Character Set texts are encoded for; empty for the program-wide setting.
+    std::string charset;
+
+    std::string encoded(const std::string& text) const { return encodeDicomString(text, charset.c_str()); }
+    const std::string& column(StudyColumn column) const {
+        static const std::string kNone;
+        return study ? study->getValue(column) : kNone;
+    }
+    const std::string& attribute(ImageAttribute attribute) const { return image.getAttribute(attribute); }
+};
+
+/// Person name components use "^" where the records hold blanks.
+std::string asNameComponent(std::string text) {
+    for (char& c : text)
+        c = c == ' ' ? '^' : c;
+    return text;
+}
+
+std::string formatPoint(const dPoint& p) {
+    return util::formatDouble(p.x) + "\\" + util::formatDouble(p.y) + "\\" + util::formatDouble(p.z);
+}
+
+std::string formatDirections(const dPoint& row, const dPoint& column) {
+    return formatPoint(row) + "\\" + formatPoint(column);
+}
+
+/// "R\F"-style Patient Orientation from two direction codes; empty when either is not one.
+std::string orientationText(int first, int second) {
+    static const char* const kLetters[] = {"A", "P", "R", "L", "H", "F"};
+    if (first < 1 || first > 6 || second < 1 || second > 6)
+        return {};
+    return std::string(kLetters[first - 1]) + "\\" + kLetters[second - 1];
+}
+
+void writeIdentity(SaveContext& c) {
+    if (c.own)
+        return; // the file's own identity stays
+    c.target.setString(0x0008, 0x0016, "UI", c.attribute(ImageAttribute::SopClassUid));
+    c.target.setString(0x0018, 0x1016, "LO", "WYN");
+    const UIDCreator& creator = theUIDCreator();
+    c.target.setImplementation(creator.getImplementationClassUID(), creator.getImplementationVersionName());
+}
+
+void writeUids(SaveContext& c) {
+    if (c.sourceKind == 4) {
+        c.target.setString(0x0020, 0x000D, "UI", c.study->getServerStudyUID(false));
+        c.target.setString(0x0008, 0x0018, "UI", c.image.getSopInstanceUID());
+        c.target.setString(0x0020, 0x000E, "UI", c.image.getSeriesInstanceUID());
+    } else {
+        c.target.setString(0x0020, 0x000D, "UI", c.column(StudyColumn::StudyIuid));
+        c.target.setString(0x0008, 0x0018, "UI", c.attribute(ImageAttribute::SopInstanceUid));
+        c.target.setString(0x0020, 0x000E, "UI", c.attribute(ImageAttribute::SeriesInstanceUid));
+    }
+    c.target.setString(0x0020, 0x0011, "IS", c.attribute(ImageAttribute::SeriesNumber));
+    c.target.setString(0x0020, 0x0013, "IS", c.attribute(ImageAttribute::InstanceNumber));
+}
+
+void writePatientName(SaveContext& c) {
+    const std::string first =
+        asNameComponent(c.study ? c.study->getValueOr(StudyColumn::NameUnicode, StudyColumn::Name) : "");
+    const std::string second = asNameComponent(c.column(StudyColumn::Alphabet));
+    const std::string third = asNameComponent(c.column(StudyColumn::Kana));
+    if (!third.empty())
+        c.target.switchToUtf8(c.charset);
+    c.target.setString(0x0010, 0x0010, "PN", encodeDicomPersonName(first, second, third, c.charset.c_str()));
+}
+
+void writePatientAndStudy(SaveContext& c) {
+    SFDicomFile& t = c.target;
+    t.setString(0x0010, 0x0020, "LO", encodeDicomString(c.column(StudyColumn::PatientId), nullptr));
+    writePatientName(c);
+    t.setString(0x0010, 0x0040, "CS", c.column(StudyColumn::Sex));
+    t.setString(0x0010, 0x0030, "DA", util::removeDateSeparators(c.column(StudyColumn::BirthDateReceived)));
+    t.setOptionalString(0x0010, 0x1010, "AS", c.column(StudyColumn::Age));
+    t.setString(0x0008, 0x0020, "DA", util::removeDateSeparators(c.column(StudyColumn::StudyDateReceived)));
+    t.setString(0x0008, 0x0030, "TM", util::toDicomTime(c.column(StudyColumn::StudyTimeReceived)));
+    t.setString(0x0008, 0x0050, "SH", c.column(StudyColumn::AccessionNo));
+    t.setString(0x0020, 0x0010, "SH", c.column(StudyColumn::StudyId));
+    t.setOptionalString(0x0032, 0x1033, "LO", c.encoded(c.column(StudyColumn::RequestingService)));
+    t.setOptionalString(0x0032, 0x1032, "PN",
+                        c.encoded(asNameComponent(c.column(StudyColumn::RequestingPhysician))));
+    t.setOptionalString(0x0008, 0x1090, "LO", c.encoded(c.column(StudyColumn::DeviceName)));
+    const std::string size = c.column(StudyColumn::HeightPreferred);
+    t.setOptionalString(0x0010, 0x1020, "DS", size.empty() ? c.column(StudyColumn::HeightReceived) : size);
+    const std::string weight = c.column(StudyColumn::WeightPreferred);
+    t.setOptionalString(0x0010, 0x1030, "DS",
+                        weight.empty() ? c.column(StudyColumn::WeightReceived) : weight);
+    t.setOptionalString(0x0010, 0x1000, "LO", c.encoded(c.column(StudyColumn::OtherId)));
+    if (g_writePatientComments)
+        t.setOptionalString(0x0010, 0x4000, "LT", c.encoded(c.column(StudyColumn::PatientComment)));
+}
+
+void writeSeriesAndEquipment(SaveContext& c) {
+    SFDicomFile& t = c.target;
+    if (c.sourceKind != 8) {
+        t.setString(0x0008, 0x0060, "CS", c.attribute(ImageAttribute::Modality));
+        t.setOptionalString(0x0018, 0x1030, "LO", c.encoded(c.attribute(ImageAttribute::ProtocolName)));
+    }
+    if ((c.sourceKind != 1 && c.sourceKind != 8) || !c.own) {
+        t.setOptionalString(0x0008, 0x0070, "LO", c.encoded(c.column(StudyColumn::Manufacture)));
+        t.setOptionalString(0x0008, 0x0080, "LO", c.encoded(c.column(StudyColumn::InstitutionNameReceived)));
+        t.setOptionalString(0x0008, 0x1010, "SH", c.column(StudyColumn::StationName));
+        t.setOptionalString(0x0008, 0x1030, "LO", c.encoded(c.attribute(ImageAttribute::StudyDescription)));
+        t.setOptionalString(0x0008, 0x1040, "LO", c.encoded(c.column(StudyColumn::Department)));
+        t.setOptionalString(0x0018, 0x0015, "CS", c.attribute(ImageAttribute::BodyPartExamined));
+        t.setOptionalString(0x0018, 0x1020, "LO", c.encoded(c.column(StudyColumn::SoftwareVersion)));
+        t.setOptionalString(0x0008, 0x103E, "LO", c.encoded(c.attribute(ImageAttribute::SeriesDescription)));
+    } else if (!c.column(StudyColumn::ExtendedComment).empty()) {
+        t.setOptionalString(0x0008, 0x1030, "LO", c.encoded(c.column(StudyColumn::ExtendedComment)));
+    }
+    t.setOptionalString(0x1234, 0x5678, "LO", c.encoded(c.column(StudyColumn::OrderBodyPart)));
+}
+
+std::string sliceThicknessText(const SaveContext& c, bool newSeries) {
+    if (!c.image.hasSliceThickness())
+        return {};
+    const std::string text = c.image.getSliceThicknessText();
+    if (newSeries)
+        return text;
+    const double thickness = c.image.getSliceThickness(false, false);
+    return thickness != util::readLeadingNumber<double>(text) ? util::formatDouble(thickness) : text;
+}
+
+/// The radiopharmaceutical values of the study, for PET images and image-server studies.
+void writePetValues(SaveContext& c) {
+    SFDicomFile& t = c.target;
+    if (const std::string& decay = c.column(StudyColumn::DecayCorrection); !decay.empty())
+        t.setString(0x0054, 0x1102, "CS", decay);
+    if (const std::string& time = c.column(StudyColumn::Measure61); !time.empty())
+        t.setString(0x0008, 0x0032, "TM", time);
+    const std::string& start = c.column(StudyColumn::RadiopharmaceuticalStartTime);
+    const std::string& dose = c.column(StudyColumn::RadionuclideTotalDose);
+    const std::string& halfLife = c.column(StudyColumn::RadionuclideHalfLife);
+    if (start.empty() && dose.empty() && halfLife.empty())
+        return; // no empty sequence is added to an image that had none
+    SFElementSQ* sequence = t.getSequence(0x0054, 0x0016);
+    if (!sequence)
+        sequence = t.createSequence(0x0054, 0x0016);
+    SFElementSet* item = sequence->getItemCount() > 0 ? sequence->getItemAt(0) : sequence->addItem();
+    if (!start.empty())
+        item->setString(0x0018, 0x1072, "TM", start);
+    if (!dose.empty()) // the column holds MBq, the element Bq
+        item->setString(0x0018, 0x1074, "DS",
+                        util::formatDouble(util::readLeadingNumber<double>(dose) * 1e6));
+    if (!halfLife.empty())
+        item->setString(0x0018, 0x1075, "DS", halfLife);
+}
+
+void writeAcquisitionValues(SaveContext& c, bool newSeries, const std::string& sopClass) {
+    SFDicomFile& t = c.target;
+    t.setOptionalString(0x0018, 0x0022, "CS", c.attribute(ImageAttribute::ScanOptions));
+    t.setOptionalString(0x0018, 0x0080, "DS", c.attribute(ImageAttribute::RepetitionTime));
+    t.setOptionalString(0x0018, 0x0081, "DS", c.attribute(ImageAttribute::EchoTime));
+    t.setOptionalString(0x0018, 0x0020, "CS", c.attribute(ImageAttribute::ScanningSequence));
+    t.setOptionalString(0x0018, 0x1314, "DS", c.attribute(ImageAttribute::FlipAngle));
+    t.setOptionalString(0x0018, 0x0050, "DS", sliceThicknessText(c, newSeries));
+    t.setOptionalString(0x0020, 0x1041, "DS",
+                        c.image.hasSliceLocation() ? util::formatDouble(c.image.getSliceLocation()) : "");
+    if (sopClass == kPetImageStorage || c.sourceKind == 1)
+        writePetValues(c);
+}
+
+/// The per-frame positions and the shared orientation of a breast tomosynthesis image as shown.
+void writeTomosynthesisGeometry(SaveContext& c) {
+    ImageInfo& image = c.image;
+    const dPoint row = image.getRowDirection();
+    const dPoint column = image.getColumnDirection();
+    const platform::gfx::Size size = image.getImageSize(false);
+    SeriesInfo* series = c.study->getSeries(0);
+    const ImageHeader* header = image.getHeader();
+    const int frames = image.getFrameCount();
+    if (!series || !header || frames < 1)
+        return;
+    // Frames after the first read their own position from the data set. They get a copy of it,
+    // not the target itself: a record releases its file when it is deleted, and the target is
+    // the caller's.
+    SFDicomFile* frameSource = c.target.clone(true).release();
+    frameSource->addRef();
+    for (int i = 0; i < frames; ++i) {
+        const ImageInfo* seriesImage = series->getImage(static_cast<unsigned>(i));
+        if (!seriesImage)
+            continue;
+        ImageInfo frame(*seriesImage, true, seriesImage->getSkipModalityLut());
+        if (i > 0)
+            frame.resetFromDicom(frameSource);
+        if (header->flipHorizontal)
+            frame.toggleFlip();
+        if (header->flipVertical)
+            frame.flipVertical();
+        const dPoint position = frame.getImagePosition(false);
+        const ImagePlane plane(position, row, column, image.getPixelSpacingX(false),
+                               image.getPixelSpacingY(false));
+        dPoint newRow = row, newColumn = column, origin = position;
+        ImageDicomConvUtil::computeDisplayedPlane(size, frame.getRotation(), frame.isMirrored(), plane,
+                                                  position, newRow, newColumn, origin);
+        if (SFElementSet* item = c.target.getPerFrameFunctionalGroup(i, 0x0020, 0x9113))
+            item->setString(0x0020, 0x0032, "DS", formatPoint(origin));
+        if (i == 0) {
+            if (SFElementSet* item = c.target.getSharedFunctionalGroup(0x0020, 0x9116))
+                item->setString(0x0020, 0x0037, "DS", formatDirections(newRow, newColumn));
+            if (frame.hasOrientationCodes())
+                c.target.setOptionalString(0x0020, 0x0020, "CS",
+                                           orientationText(frame.getPatientOrientationCode(3, false),
+                                                           frame.getPatientOrientationCode(1, false)));
+        }
+    }
+    frameSource->release();
+}
+
+/// Registered images: position and orientation of the pixels as they are burned in, rotated
+/// and mirrored as shown.
+void writeDisplayedGeometry(SaveContext& c) {
+    ImageInfo& image = c.image;
+    const ImageHeader* header = image.getHeader();
+    if (header && isMammographyImage(&image)) {
+        if (header->flipHorizontal)
+            image.toggleFlip();
+        if (header->flipVertical)
+            image.flipVertical();
+    }
+    if ((image.getRotation() != 0 || image.isMirrored()) && image.hasImagePosition() &&
+        image.hasOrientation()) {
+        dPoint row = image.getRowDirection();
+        dPoint column = image.getColumnDirection();
+        const dPoint position = image.getImagePosition(false);
+        dPoint origin = position;
+        const ImagePlane plane(position, row, column, image.getPixelSpacingX(false),
+                               image.getPixelSpacingY(false));
+        ImageDicomConvUtil::computeDisplayedPlane(image.getImageSize(false), image.getRotation(),
+                                                  image.isMirrored(), plane, position, row, column, origin);
+        c.target.setString(0x0020, 0x0032, "DS", formatPoint(origin));
+        c.target.setString(0x0020, 0x0037, "DS", formatDirections(row, column));
+    }
+    if (image.hasOrientationCodes())
+        c.target.setOptionalString(0x0020, 0x0020, "CS",
+                                   orientationText(image.getPatientOrientationCode(3, false),
+                                                   image.getPatientOrientationCode(1, false)));
+}
+
+/// Other studies: the geometry of the stored pixels.
+void writeStoredGeometry(SaveContext& c) {
+    ImageInfo& image = c.image;
+    if (!c.own)
+        c.target.removeElement(0x0020, 0x0030);
+    if (image.hasImagePosition())
+        c.target.setString(0x0020, 0x0032, "DS", formatPoint(image.getImagePosition(false)));
+    c.target.removeElement(0x0020, 0x0035);
+    if (image.hasOrientation())
+        c.target.setString(0x0020, 0x0037, "DS",
+                           formatDirections(image.getRowDirection(), image.getColumnDirection()));
+    if (image.hasOrientationCodes())
+        c.target.setOptionalString(
+            0x0020, 0x0020, "CS",
+            orientationText(image.getOrientationCodeRow(), image.getOrientationCodeColumn()));
+}
+
+void writeGeometry(SaveContext& c) {
+    if (c.sourceKind == 4 && isTomosynthesisImage(&c.image))
+        writeTomosynthesisGeometry(c);
+    else if (c.sourceKind == 4)
+        writeDisplayedGeometry(c);
+    else
+        writeStoredGeometry(c);
+}
+
+/// The stored encoded pixel data again, for a target that keeps its compressed transfer syntax.
+bool copyStoredPixelData(SaveContext& c) {
+    const CTagDic* dictionary = c.target.getDictionary();
+    if (!dictionary)
+        return false;
+    std::unique_ptr<SFDicomFile> stored =
+        ImageSource::current()->fetchImageDicomFile(c.logger, *dictionary, c.image, 2);
+    if (!stored || !stored->getElement(0x7FE0, 0x0010))
+        return false;
+    c.target.copyElementFrom(0x7FE0, 0x0010, *stored);
+    return true;
+}
+
+/// Where a stored pixel lands in the pixels as they are written: turned and mirrored like the
+/// burn-in of a registered image (ZubImage::extractRotated), else where it is.
+class ShownPixels {
+public:
+    ShownPixels(const SaveContext& c, bool turnedAsShown)
+        : m_size(c.image.getImageSize(false)), m_rotation(turnedAsShown ? c.image.getRotation() : 0),
+          m_mirror(turnedAsShown && c.image.isMirrored()) {}
+
+    platform::gfx::Point map(platform::gfx::Point p) const {
+        const int right = m_size.cx - 1, bottom = m_size.cy - 1;
+        platform::gfx::Point shown = p;
+        int shownRight = right;
+        switch (m_rotation) {
+        case 90:
+            shown = {bottom - p.y, p.x};
+            shownRight = bottom;
+            break;
+        case 180:
+            shown = {right - p.x, bottom - p.y};
+            break;
+        case 270:
+            shown = {p.y, right - p.x};
+            shownRight = bottom;
+            break;
+        default:
+            break;
+        }
+        if (m_mirror)
+            shown.x = shownRight - shown.x;
+        return shown;
+    }
+
+private:
+    platform::gfx::Size m_size;
+    int m_rotation;
+    bool m_mirror;
+};
+
+void writeShutterElements(SFDicomFile& t, const ImageShutter& shutter, const ShownPixels& shown) {
+    const std::string shape = shutter.getShapeName();
+    if (shape == "rectangular") {
+        platform::gfx::RECT edges{};
+        static_cast<const ImageShutterRectangle&>(shutter).getEdges(edges);
+        const platform::gfx::Point a = shown.map({edges.left, edges.top});
+        const platform::gfx::Point b = shown.map({edges.right, edges.bottom});
+        t.setString(0x0018, 0x1600, "CS", "RECTANGULAR");
+        t.setString(0x0018, 0x1602, "IS", std::to_string(std::min(a.x, b.x)));
+        t.setString(0x0018, 0x1604, "IS", std::to_string(std::max(a.x, b.x)));
+        t.setString(0x0018, 0x1606, "IS", std::to_string(std::min(a.y, b.y)));
+        t.setString(0x0018, 0x1608, "IS", std::to_string(std::max(a.y, b.y)));
+    } else if (shape == "circular") {
+        platform::gfx::Point centre{};
+        int radius = 0;
+        static_cast<const ImageShutterCircular&>(shutter).getCircle(centre, radius);
+        centre = shown.map(centre);
+        t.setString(0x0018, 0x1600, "CS", "CIRCULAR");
+        t.setString(0x0018, 0x1610, "IS", std::to_string(centre.y) + "\\" + std::to_string(centre.x));
+        t.setString(0x0018, 0x1612, "IS", std::to_string(radius));
+    } else if (shape == "polygonal") {
+        std::vector<platform::gfx::Point> vertices;
+        static_cast<const ImageShutterPolygonal&>(shutter).getVertices(vertices);
+        t.setString(0x0018, 0x1600, "CS", "POLYGONAL");
+        std::string values;
+        for (const platform::gfx::Point& vertex : vertices) {
+            const platform::gfx::Point p = shown.map(vertex);
+            values += (values.empty() ? "" : "\\") + std::to_string(p.y) + "\\" + std::to_string(p.x);
+        }
+        if (!values.empty())
+            t.setString(0x0018, 0x1620, "IS", values);
+    }
+}
+
+} // namespace
+
+namespace ImageDicomConvUtil {
+
+void setWritePatientComments(bool write) {
+    g_writePatientComments = write;
+}
+
+bool save(LogWriter* logger, SFDicomFile* target, int endian, ImageInfo* image, bool toMonochrome2,
+          bool newSeries, bool writeShutter, bool split) {
+    if (!target || !image)
+        return false;
+    StudyInfo* study = image->getOwner();
+    SaveContext c{
+        logger, *target, endian, *image, study, image->getDicom(), study ? study->getSourceKind() : 0, {}};
+    if (c.own)
+        target->copyFrom(*c.own, false);
+    if (target->hasCharsetConverter())
+        target->resolveCharacterSet(std::string(), c.charset);
+    writeIdentity(c);
+    const std::string sopClass = target->getTrimmedString(0x0008, 0x0016);
+    writeUids(c);
+    writePatientAndStudy(c);
+    writeSeriesAndEquipment(c);
+
+    const int compression = target->getCompressionType();
+    const bool burnIn = image->isLoadedByRetry() || compression == -1 || compression == 0 || compression == 8;
+    if (burnIn)
+        imagerec_internal::checkIconImageSequence(logger, *target, c.own, endian);
+
+    target->setOptionalString(0x0020, 0x4000, "LT", c.encoded(c.attribute(ImageAttribute::ImageComments)));
+    target->setOptionalString(0x0008, 0x0033, "TM",
+                              util::toDicomTime(c.attribute(ImageAttribute::ImageTime)));
+    if (!image->getPixelImage()) {
+        // The pixel data the target holds stays, and with it a compressed transfer syntax: an
+        // uncompressed one would label the encoded fragments as raw pixels.
+        if (compression <= 0 || !target->hasPixelData())
+            target->setTransferSyntax(endian, 0);
+    } else {
+        writeAcquisitionValues(c, newSeries, sopClass);
+        writeGeometry(c);
+        const bool pixelsWritten =
+            burnIn ? writeBurnedInPixels(target, endian, image, toMonochrome2, newSeries, split)
+                   : copyStoredPixelData(c);
+        if (!pixelsWritten)
+            return false;
+    }
+
+    // Values some modalities store with the wrong VR, in sequences too.
+    target->setVR(0x0018, 0x9606, "FD");
+    target->setVR(0x0018, 0x7050, "CS");
+    if (writeShutter && image->getDisplayShutter()) {
+        // The burn-in turns the pixels of a registered image as shown; the shutter goes with them.
+        const ShownPixels shown(c, burnIn && image->getPixelImage() && c.sourceKind == 4);
+        writeShutterElements(*target, *image->getDisplayShutter(), shown);
+    }
+    return true;
+}
+
+} // namespace ImageDicomConvUtil
