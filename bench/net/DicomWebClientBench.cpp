@@ -229,6 +229,7 @@ void BM_WadoRetrieveOurs(benchmark::State& state) {
     StudyInfo study(kSourceDicomWeb);
     study.setValue(StudyColumn::StudyIuid, kStudyUid);
     CTagDic& dictionary = const_cast<CTagDic&>(*dicomfix::dictionary());
+    double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (const std::string& uid : s.sopUids) {
@@ -238,8 +239,10 @@ void BM_WadoRetrieveOurs(benchmark::State& state) {
             if (!server->retrieveDicomFile(image, dictionary, nullptr))
                 state.SkipWithError("retrieve failed");
         }
-        g_oursSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    // The ratio compares means over the iterations, not one iteration of each.
+    g_oursSeconds = total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["MB/s"] = benchmark::Counter(static_cast<double>(s.bytes) * state.iterations() / 1e6,
                                                 benchmark::Counter::kIsRate);
 }
@@ -252,13 +255,15 @@ void BM_WadoRetrieveCurl(benchmark::State& state) {
         config += "url = \"" + s.instanceUrl(uid) + "\"\noutput = \"/dev/null\"\n";
     const std::string file = s.dir.file("curl.cfg");
     kytest::writeFile(file, config);
-    double curlSeconds = 0;
+    double total = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (kytest::run({"curl", "-K", file}).exitCode != 0)
             state.SkipWithError("curl failed");
-        curlSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
+    const double curlSeconds =
+        total / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["MB/s"] = benchmark::Counter(static_cast<double>(s.bytes) * state.iterations() / 1e6,
                                                 benchmark::Counter::kIsRate);
     if (curlSeconds > 0 && g_oursSeconds > 0)

@@ -1,6 +1,7 @@
 #include "net/WADORSClient.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
@@ -36,6 +37,11 @@ constexpr FrameSyntax kFrameSyntaxes[] = {
 };
 constexpr FrameSyntax kOtherSyntax = {"", 9, 8};
 
+// JPEG-LS is the one kind of the frame table without a syntax of its own in
+// SFDicomFile::setTransferSyntax: the frame carries the syntax it was asked in.
+constexpr int kCompressionJpegLs = 5;
+constexpr const char* kJpegLsAsked = "1.2.840.10008.1.2.4.80";
+
 constexpr const char* kInstanceNoBoundary = "not found boundary";
 constexpr const char* kInstanceNoData = "Cannot acquire data";
 
@@ -44,12 +50,6 @@ bool checkedUid(const std::string& uid, LogWriter* log) {
         return true;
     dw::writeLine(log, LOG_ERROR, "invalid UID [" + uid + "]");
     return false;
-}
-
-std::string partText(const DicomWebPart& part) {
-    return part.data ? std::string(reinterpret_cast<const char*>(part.data.get()),
-                                   static_cast<std::size_t>(part.length))
-                     : std::string();
 }
 
 } // namespace
@@ -209,13 +209,14 @@ void WADORSClient::saveDicomFile(const ImageInfo& image, LogWriter* log, const s
     if (!requester)
         return;
     const DicomWebPart& part = *requester->getPart(0);
-    const std::string bytes = partText(part);
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         dw::writeLine(log, LOG_ERROR, "cannot write " + path);
         return;
     }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // Written straight from the answer's storage, which the part points into.
+    const auto size = part.data ? static_cast<std::size_t>(part.length) : 0;
+    const bool written = std::fwrite(part.data.get(), 1, size, file) == size;
     if (std::fclose(file) != 0 || !written)
         dw::writeLine(log, LOG_ERROR, "cannot write " + path);
 }
@@ -232,6 +233,8 @@ bool WADORSClient::loadFrame(ImageInfo& image, LogWriter* log, const DicomWebPar
     if (!dicom)
         return false;
     dicom->setTransferSyntax(1, compression);
+    if (compression == kCompressionJpegLs)
+        dicom->setTransferSyntaxUID(kJpegLsAsked);
     MemZubStream stream;
     if (part.data)
         stream.attach(part.data.get(), static_cast<std::uint64_t>(part.length));

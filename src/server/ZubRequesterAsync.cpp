@@ -49,14 +49,23 @@ void ZubRequesterAsync::request(const std::string& function, const std::string& 
     });
 }
 
-void ZubRequesterAsync::start(const std::string& function, const std::string& params,
-                              std::function<void(CInetHttpThread&)> proc) {
+CInetHttpThread& ZubRequesterAsync::makeWorker(const std::string& function, const std::string& params) {
     refuseSecondRequest();
     m_function = function;
     m_params = params;
     m_worker = std::make_unique<CInetHttpThread>();
-    CInetHttpThread* worker = m_worker.get();
+    return *m_worker;
+}
+
+void ZubRequesterAsync::start(const std::string& function, const std::string& params,
+                              std::function<void(CInetHttpThread&)> proc) {
+    CInetHttpThread* worker = &makeWorker(function, params);
     m_thread = std::thread([worker, proc = std::move(proc)] { proc(*worker); });
+}
+
+void ZubRequesterAsync::runHere(const std::string& function, const std::string& params,
+                                const std::function<void(CInetHttpThread&)>& proc) {
+    proc(makeWorker(function, params));
 }
 
 void ZubRequesterAsync::refuseSecondRequest() const {

@@ -74,10 +74,16 @@ protected:
     /// Refuses a second request, makes the worker and runs proc on a new thread.
     void start(const std::string& function, const std::string& params,
                std::function<void(CInetHttpThread&)> proc);
+    /// As start, but runs proc on the calling thread and returns when it has ended: a caller
+    /// that would wait at once saves a thread's start and join per request.
+    void runHere(const std::string& function, const std::string& params,
+                 const std::function<void(CInetHttpThread&)>& proc);
 
     std::string m_acceptHeader;
 
 private:
+    CInetHttpThread& makeWorker(const std::string& function, const std::string& params);
+
     int m_waitTimeout;
     int m_connectTimeout;
     int m_sendTimeout;

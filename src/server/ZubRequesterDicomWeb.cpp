@@ -85,16 +85,26 @@ void ZubRequesterDicomWeb::setTransferSyntax(const std::string& uid) {
     m_acceptHeader += "; transfer-syntax=" + uid;
 }
 
-void ZubRequesterDicomWeb::request(const std::string& path, const std::string& url) {
-    refuseSecondRequest();
-    parseUrl(url);
+std::function<void(CInetHttpThread&)> ZubRequesterDicomWeb::getProc() {
     const bool useContentLength = m_useContentLength;
     const int readBufferSize = m_readBufferSize;
-    start(path, url, [this, useContentLength, readBufferSize](CInetHttpThread& worker) {
+    return [this, useContentLength, readBufferSize](CInetHttpThread& worker) {
         worker.setUseContentLength(useContentLength);
         worker.setReadBufferSize(readBufferSize);
         worker.run(*this, CInetHttpThread::Method::Get, getFunction(), getParams());
-    });
+    };
+}
+
+void ZubRequesterDicomWeb::request(const std::string& path, const std::string& url) {
+    refuseSecondRequest();
+    parseUrl(url);
+    start(path, url, getProc());
+}
+
+void ZubRequesterDicomWeb::requestAndWait(const std::string& path, const std::string& url) {
+    refuseSecondRequest();
+    parseUrl(url);
+    runHere(path, url, getProc());
 }
 
 const DicomWebPart* ZubRequesterDicomWeb::getPart(int index) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ public:
     /// Starts a GET of the URL's object path; path is kept, not sent. A second request throws
     /// ZubReadException (3091).
     void request(const std::string& path, const std::string& url) override;
+    /// The same GET run on the calling thread: returns when the answer is in (or the request
+    /// failed), with the same time-outs; wait then returns at once.
+    void requestAndWait(const std::string& path, const std::string& url);
     /// The Accept header text ("accept: ..."), empty until an accept type is set.
     std::string getHeaders() const override { return m_acceptHeader; }
 
@@ -64,6 +68,9 @@ public:
                      const std::string& boundary);
 
 private:
+    /// What the worker runs for a GET, with the settings of this moment.
+    std::function<void(CInetHttpThread&)> getProc();
+
     std::vector<std::unique_ptr<DicomWebPart>> m_parts;
     std::string m_responseText;
     bool m_useContentLength = false;

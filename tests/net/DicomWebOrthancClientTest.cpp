@@ -157,9 +157,8 @@ TEST_F(OrthancClients, SavedInstanceIsTheUploadedFileAndReadsAsDcmdumpDoes) {
 }
 
 TEST_F(OrthancClients, FramesDecodeToThePixelsDcmtkWrote) {
-    // Orthanc serves JPEG-LS frames as well; their decode is not compared here yet.
     const char* const kinds[] = {"1.2.840.10008.1.2.1", "1.2.840.10008.1.2.5", "1.2.840.10008.1.2.4.70",
-                                 "frames"};
+                                 "1.2.840.10008.1.2.4.80", "frames"};
     for (const char* kind : kinds) {
         const WebInstance& instance = corpus->find(kind);
         for (int frame = 0; frame < instance.frames; ++frame) {
@@ -195,4 +194,92 @@ TEST_F(OrthancClients, MetadataHoldsWhatDcmdumpShowsBesidesBulkData) {
     }
     EXPECT_EQ(header.getTrimmedString(0x0010, 0x0020), "PJ1");
     EXPECT_EQ(header.getUShort(0x0028, 0x0011), 16);
+}
+
+// The frame table asks JPEG-LS near-lossless as lossless and JPEG 2000 as its lossless-only
+// syntax. Orthanc transcodes the first (its lossless re-encoding of the near-lossless pixels)
+// and cannot transcode the second: it answers 500, and the fetch is a logged failure.
+TEST_F(OrthancClients, FramesOfSyntaxesAskedAsAnother) {
+    ASSERT_TRUE(kytest::haveProgram("opj_compress"));
+    const kytest::TempDir dir;
+    const std::string study = "2.25.4242003";
+    const std::string series = study + ".1";
+    std::string raw;
+    std::string pgm = "P5\n16 16\n4095\n";
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int value = nettest::corpusPixel(x, y, 0, 16);
+            raw += {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+            pgm += {static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
+        }
+    kytest::writeFile(dir.file("p.raw"), raw);
+    kytest::writeFile(dir.file("p.pgm"), pgm);
+    ASSERT_EQ(kytest::run({"opj_compress", "-i", dir.file("p.pgm"), "-o", dir.file("p.j2k"), "-I", "-r", "10",
+                           "-n", "3"})
+                  .exitCode,
+              0);
+    const auto dump = [&](const std::string& sop, const std::string& syntax, const std::string& pixels) {
+        return "(0002,0010) UI =" + syntax + "\n(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" + sop +
+               "]\n(0008,0060) CS [CT]\n(0010,0020) LO [TS1]\n(0020,000d) UI [" + study +
+               "]\n(0020,000e) UI [" + series +
+               "]\n(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 16\n(0028,0011) US 16\n"
+               "(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US 0\n" +
+               pixels;
+    };
+    kytest::writeFile(dir.file("raw.dump"), dump(series + ".1", "LittleEndianExplicit",
+                                                 "(7fe0,0010) OW =" + dir.file("p.raw") + "\n"));
+    kytest::writeFile(dir.file("j2k.dump"),
+                      dump(series + ".2", "JPEG2000",
+                           "(7fe0,0010) OB (PixelSequence #=2)\n(fffe,e000) pi (no value available)\n"
+                           "(fffe,e000) pi =" +
+                               dir.file("p.j2k") + "\n(fffe,e0dd) na (SequenceDelimitationItem)\n"));
+    const std::string nearLossless = dir.file("near.dcm");
+    const std::string jpeg2000 = dir.file("j2k.dcm");
+    ASSERT_EQ(
+        kytest::run({"dump2dcm", "--write-xfer-little", dir.file("raw.dump"), dir.file("raw.dcm")}).exitCode,
+        0);
+    ASSERT_EQ(kytest::run({"dcmcjpls", "+en", "+md", "2", "+un", dir.file("raw.dcm"), nearLossless}).exitCode,
+              0);
+    ASSERT_EQ(kytest::run({"dump2dcm", dir.file("j2k.dump"), jpeg2000}).exitCode, 0);
+    corpus->orthanc().upload(nearLossless);
+    corpus->orthanc().upload(jpeg2000);
+
+    // DCMTK's decode of the near-lossless instance, which the transcoded frame must equal.
+    const std::string decoded = dir.file("near_raw.dcm");
+    ASSERT_EQ(kytest::run({"dcmdjpls", nearLossless, decoded}).exitCode, 0);
+    auto* reference = new SFDicomFile(dicomfix::dictionary());
+    ImageInfo referenceImage(nullptr, false, 0);
+    referenceImage.setDicom(reference);
+    ASSERT_TRUE(reference->open(nullptr, decoded, false, nullptr));
+    ASSERT_TRUE(referenceImage.loadImage(nullptr, nullptr, 0)) << referenceImage.getLastError();
+
+    WebInstance instance;
+    instance.studyUid = study;
+    instance.seriesUid = series;
+    instance.sopUid = series + ".1";
+    instance.transferSyntax = "1.2.840.10008.1.2.4.81";
+    const auto near = record(instance);
+    auto* header = new SFDicomFile(dicomfix::dictionary());
+    ASSERT_TRUE(server->retrieveMetadata(near.get(), logs.log.get(), header));
+    near->setDicom(header);
+    ASSERT_TRUE(server->retrieveImage(near.get(), logs.log.get())) << logs.mainText();
+    ZubImage* pixels = near->getPixelImage();
+    ASSERT_NE(pixels, nullptr);
+    int differs = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(pixels->pixelValue(x, y, 0), referenceImage.getPixelImage()->pixelValue(x, y, 0))
+                << x << "," << y;
+            differs += pixels->pixelValue(x, y, 0) != nettest::corpusPixel(x, y, 0, 16) ? 1 : 0;
+        }
+    EXPECT_GT(differs, 0) << "near-lossless: the pixels are DCMTK's decode, not the ones written";
+
+    instance.sopUid = series + ".2";
+    instance.transferSyntax = "1.2.840.10008.1.2.4.91";
+    const auto j2k = record(instance);
+    auto* j2kHeader = new SFDicomFile(dicomfix::dictionary());
+    ASSERT_TRUE(server->retrieveMetadata(j2k.get(), logs.log.get(), j2kHeader));
+    j2k->setDicom(j2kHeader);
+    EXPECT_FALSE(server->retrieveImage(j2k.get(), logs.log.get()));
+    EXPECT_NE(logs.mainText().find("ErrCode=[500]"), std::string::npos) << logs.mainText();
 }

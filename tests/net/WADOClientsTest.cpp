@@ -252,6 +252,11 @@ TEST_F(WadoStub, JpegHandlerFailuresAndCopies) {
     stub.route(base + "rendered", jpegAnswer("not a jpeg"));
     EXPECT_EQ(thrownText([&] { server->retrieveThumbnail(&image.image, logs.log.get()); }),
               "failed to analyze jpeg");
+    // Copies are named to the second: the broken answer's copy goes, so that the one left is
+    // the next answer's whether or not a second has passed.
+    for (const std::string& name : kytest::namesIn(logs.wadoFolder()))
+        if (name.rfind("wadouri_image_1.2.3.4.5_", 0) == 0)
+            std::filesystem::remove(logs.wadoFolder() + name);
     const std::string jpeg = nettest::makeJpeg(logs.dir, 4, 4);
     stub.route(base + "rendered", jpegAnswer(jpeg));
     server->retrieveThumbnail(&image.image, logs.log.get());

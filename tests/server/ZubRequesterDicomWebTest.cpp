@@ -38,14 +38,26 @@ std::string hexOf(const DicomWebPart& part) {
     return hex;
 }
 
+/// How a test runs its GET: started on the worker thread and waited for, or on this thread.
+enum class RunOn { Worker, Here };
+constexpr RunOn kBothWays[] = {RunOn::Worker, RunOn::Here};
+
+const char* nameOf(RunOn run) {
+    return run == RunOn::Worker ? "worker thread" : "calling thread";
+}
+
 /// One finished GET of the fixture with the given accept type.
 std::unique_ptr<ZubRequesterDicomWeb> fetch(const std::string& url, int acceptType, int waitSeconds = 30,
-                                            bool useContentLength = false) {
+                                            bool useContentLength = false, RunOn run = RunOn::Worker) {
     auto requester = std::make_unique<ZubRequesterDicomWeb>(url, waitSeconds, 10, waitSeconds, waitSeconds);
     requester->setAcceptType(acceptType);
     requester->setUseContentLength(useContentLength);
-    requester->request("qido", url);
-    requester->wait();
+    if (run == RunOn::Here) {
+        requester->requestAndWait("qido", url);
+    } else {
+        requester->request("qido", url);
+        requester->wait();
+    }
     return requester;
 }
 
@@ -141,21 +153,24 @@ TEST(DicomWebRequester, StatusesHeadersAndBodies) {
         {"/chunked", 0, 0, true, "[1,2,3]"},
         {"/zero-length", 0, 0, true, ""},
     };
-    for (const Case& c : cases) {
-        auto requester = fetch(fixture.url(c.path), 0);
-        ASSERT_NE(requester->getError(), nullptr);
-        EXPECT_EQ(requester->getError()->kind, c.kind) << c.path;
-        EXPECT_EQ(requester->getError()->code, c.code) << c.path;
-        EXPECT_EQ(requester->hasContent(), c.content) << c.path;
-        EXPECT_EQ(bodyOf(*requester), c.body) << c.path;
-        if (c.kind == 8)
-            EXPECT_EQ(requester->getError()->getMessage(), "bad http status(" + std::to_string(c.code) + ")");
-        EXPECT_TRUE(requester->readResponse());
-        ASSERT_EQ(requester->getPartCount(), 1) << "type 0 always gives one part";
-        EXPECT_EQ(requester->getPart(0)->length, static_cast<int>(std::string(c.body).size()));
-        EXPECT_EQ(requester->getPart(1), nullptr);
-        EXPECT_EQ(requester->getPart(-1), nullptr);
-    }
+    for (const RunOn run : kBothWays)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(nameOf(run));
+            auto requester = fetch(fixture.url(c.path), 0, 30, false, run);
+            ASSERT_NE(requester->getError(), nullptr);
+            EXPECT_EQ(requester->getError()->kind, c.kind) << c.path;
+            EXPECT_EQ(requester->getError()->code, c.code) << c.path;
+            EXPECT_EQ(requester->hasContent(), c.content) << c.path;
+            EXPECT_EQ(bodyOf(*requester), c.body) << c.path;
+            if (c.kind == 8)
+                EXPECT_EQ(requester->getError()->getMessage(),
+                          "bad http status(" + std::to_string(c.code) + ")");
+            EXPECT_TRUE(requester->readResponse());
+            ASSERT_EQ(requester->getPartCount(), 1) << "type 0 always gives one part";
+            EXPECT_EQ(requester->getPart(0)->length, static_cast<int>(std::string(c.body).size()));
+            EXPECT_EQ(requester->getPart(1), nullptr);
+            EXPECT_EQ(requester->getPart(-1), nullptr);
+        }
 }
 
 TEST(DicomWebRequester, ZeroContentLengthIsAnEmptyBodyWhenSizingFromIt) {
@@ -196,26 +211,36 @@ TEST(DicomWebRequester, WarningAndLocationHeaders) {
 
 TEST(DicomWebRequester, StallsEndInATimeOutError) {
     kytest::HttpFixture fixture;
-    for (const char* path : {"/stall-headers?6", "/stall-body?6"}) {
-        const auto start = std::chrono::steady_clock::now();
-        auto requester = fetch(fixture.url(path), 0, 1);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << path;
-        ASSERT_NE(requester->getError(), nullptr);
-        EXPECT_EQ(requester->getError()->kind, 5) << path;
-        EXPECT_EQ(requester->getError()->code, 12002) << path;
-        EXPECT_EQ(requester->getError()->getMessage(), "The operation timed out");
-    }
+    for (const RunOn run : kBothWays)
+        for (const char* path : {"/stall-headers?6", "/stall-body?6"}) {
+            SCOPED_TRACE(nameOf(run));
+            const auto start = std::chrono::steady_clock::now();
+            auto requester = fetch(fixture.url(path), 0, 1, false, run);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << path;
+            ASSERT_NE(requester->getError(), nullptr);
+            EXPECT_EQ(requester->getError()->kind, 5) << path;
+            EXPECT_EQ(requester->getError()->code, 12002) << path;
+            EXPECT_EQ(requester->getError()->getMessage(), "The operation timed out");
+        }
 }
 
 TEST(DicomWebRequester, SecondRequestIsRefusedEvenAfterTheFirstEnded) {
     kytest::HttpFixture fixture;
-    auto requester = fetch(fixture.url("/json"), 0);
-    try {
-        requester->request("qido", fixture.url("/json"));
-        FAIL() << "a second request must be refused";
-    } catch (const ZubReadException& e) {
-        EXPECT_STREQ(e.what(), "Already requesting");
-    }
+    for (const RunOn first : kBothWays)
+        for (const RunOn second : kBothWays) {
+            auto requester = fetch(fixture.url("/json"), 0, 30, false, first);
+            try {
+                if (second == RunOn::Here)
+                    requester->requestAndWait("qido", fixture.url("/json"));
+                else
+                    requester->request("qido", fixture.url("/json"));
+                FAIL() << "a second request must be refused: " << nameOf(first) << ", " << nameOf(second);
+            } catch (const ZubReadException& e) {
+                EXPECT_STREQ(e.what(), "Already requesting");
+            }
+            // The refused request left the first answer as it was.
+            EXPECT_EQ(bodyOf(*requester), "[{\"0020000D\":{\"vr\":\"UI\",\"Value\":[\"1.2.3\"]}}]");
+        }
 }
 
 TEST(DicomWebRequester, SendsItsAcceptHeaderAndAgentToTheUrlObject) {

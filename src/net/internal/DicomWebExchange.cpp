@@ -93,8 +93,7 @@ bool exchange(ZubRequesterDicomWeb& requester, const std::string& url, LogWriter
               const FailureLines& failure) {
     try {
         const util::StopWatch watch;
-        requester.request("", url);
-        requester.wait();
+        requester.requestAndWait("", url);
         const double elapsed = watch.getElapsedMsec();
         const std::string accept = requester.getHeaders();
         for (LogWriter* target : {log, companion})

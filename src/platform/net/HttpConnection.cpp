@@ -128,6 +128,38 @@ CURLSH* connectionPool() {
     return pool;
 }
 
+// Idle handles of shared requests: each keeps the state libcurl builds on a handle's first
+// transfer, so that a series of short requests does not build and tear it down every time.
+// They only ever run with the pool above, so they never hold a connection of their own.
+constexpr std::size_t kMaxIdleSharedHandles = 8;
+std::mutex g_idleLock;
+std::vector<CURL*> g_idleShared;
+
+CURL* takeSharedHandle() {
+    {
+        std::lock_guard<std::mutex> guard(g_idleLock);
+        if (!g_idleShared.empty()) {
+            CURL* easy = g_idleShared.back();
+            g_idleShared.pop_back();
+            return easy;
+        }
+    }
+    return curl_easy_init();
+}
+
+void giveBackSharedHandle(CURL* easy) {
+    // Nothing of the last request (callbacks, header list, error buffer) may outlive it.
+    curl_easy_reset(easy);
+    {
+        std::lock_guard<std::mutex> guard(g_idleLock);
+        if (g_idleShared.size() < kMaxIdleSharedHandles) {
+            g_idleShared.push_back(easy);
+            return;
+        }
+    }
+    curl_easy_cleanup(easy);
+}
+
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -152,13 +184,27 @@ std::string httpErrorText(int code) {
 }
 
 struct HttpConnection::Impl {
+    /// The handle of the current request: one of the two below.
     CURL* easy = nullptr;
+    /// The handle of requests that keep their connections to themselves, made on first use.
+    CURL* ownEasy = nullptr;
+    /// The handle of requests through the process-wide pool, taken from the idle ones.
+    CURL* sharedEasy = nullptr;
+    /// For reading a body piece by piece; made on first use.
     CURLM* multi = nullptr;
     std::string baseUrl;
     std::string agent;
     HttpResponse::Impl* active = nullptr;
     bool lastAcceptOwn = false;
     bool used = false;
+
+    /// The handle for a request, shared or not; null when libcurl cannot make one.
+    CURL* handleFor(bool shared) {
+        CURL*& slot = shared ? sharedEasy : ownEasy;
+        if (!slot)
+            slot = shared ? takeSharedHandle() : curl_easy_init();
+        return slot;
+    }
 };
 
 struct HttpResponse::Impl {
@@ -382,10 +428,6 @@ HttpConnection::HttpConnection(const std::string& host, std::uint16_t port, bool
                                const std::string& agent)
     : m_impl(std::make_unique<Impl>()) {
     initCurlOnce();
-    m_impl->easy = curl_easy_init();
-    m_impl->multi = curl_multi_init();
-    if (!m_impl->easy || !m_impl->multi)
-        throw HttpError(kHttpInternalError, "An internal error occurred");
     const bool ipv6 = host.find(':') != std::string::npos;
     m_impl->baseUrl = std::string(secure ? "https://" : "http://") + (ipv6 ? "[" + host + "]" : host);
     if (port != 0)
@@ -399,8 +441,12 @@ HttpConnection::~HttpConnection() {
         m_impl->active->done = true;
         m_impl->active->connection = nullptr;
     }
-    curl_multi_cleanup(m_impl->multi);
-    curl_easy_cleanup(m_impl->easy);
+    if (m_impl->multi)
+        curl_multi_cleanup(m_impl->multi);
+    if (m_impl->ownEasy)
+        curl_easy_cleanup(m_impl->ownEasy);
+    if (m_impl->sharedEasy)
+        giveBackSharedHandle(m_impl->sharedEasy);
 }
 
 std::unique_ptr<HttpResponse> HttpConnection::post(const std::string& object, const std::string& headerText,
@@ -448,7 +494,13 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
         m_impl->active->detach();
         m_impl->active->done = true;
     }
-    CURL* easy = m_impl->easy;
+    // A request that forgives own certificates never takes or leaves a pooled connection: the
+    // pool holds only connections that passed the full check.
+    const bool shared = options.shareConnections && !options.acceptOwnCertificate && connectionPool();
+    CURL* easy = m_impl->handleFor(shared);
+    if (!easy)
+        throw HttpError(kHttpInternalError, "An internal error occurred");
+    m_impl->easy = easy;
     curl_easy_reset(easy);
     auto impl = std::make_unique<HttpResponse::Impl>();
     impl->connection = m_impl.get();
@@ -500,17 +552,22 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
         curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
     if (options.acceptOwnCertificate)
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &installForgivingCheck);
-    else if (options.shareConnections && connectionPool())
+    if (shared) {
         curl_easy_setopt(easy, CURLOPT_SHARE, connectionPool());
-    // A connection opened under the other certificate rule must not be reused.
-    if (m_impl->used && m_impl->lastAcceptOwn != options.acceptOwnCertificate)
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-    m_impl->used = true;
-    m_impl->lastAcceptOwn = options.acceptOwnCertificate;
+    } else {
+        // The own handle keeps its connections: one opened under the other certificate rule
+        // must not be reused.
+        if (m_impl->used && m_impl->lastAcceptOwn != options.acceptOwnCertificate)
+            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        m_impl->used = true;
+        m_impl->lastAcceptOwn = options.acceptOwnCertificate;
+    }
 
     if (sink)
         return runWhole(std::move(impl), *sink);
-    if (curl_multi_add_handle(m_impl->multi, easy) != CURLM_OK)
+    if (!m_impl->multi)
+        m_impl->multi = curl_multi_init();
+    if (!m_impl->multi || curl_multi_add_handle(m_impl->multi, easy) != CURLM_OK)
         throw HttpError(kHttpInternalError, "An internal error occurred");
     impl->attached = true;
     m_impl->active = impl.get();
