@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <sstream>
-#include <stdexcept>
 #include <string>
+
+#include "BenchDatabase.h"
 
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
@@ -33,19 +33,6 @@ const char* const kNames[] = {"SATO",    "SUZUKI",   "TAKAHASHI", "TANAKA",    "
 const char* const kKanji[] = {"佐藤", "鈴木", "高橋", "田中", "渡辺", "伊藤",   "山本",
                               "中村", "小林", "加藤", "吉田", "山田", "佐々木", "山口",
                               "松本", "井上", "木村", "林",   "清水", "斉藤"};
-
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-    }
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A date 2021-01-01 plus n days, as YYYYMMDD.
 std::string dateAfter(int days) {
@@ -90,12 +77,8 @@ struct Fixture {
             keptFile = kept;
         }
         if (keptFile.empty() || !std::ifstream(keptFile)) {
-            sqlite3* db = nullptr;
-            check(sqlite3_open(file.c_str(), &db), db, "open");
-            const std::string schema = readText(std::string(KY_SOURCE_DIR) + "/data/sql/sqlite/localdb.sql");
-            check(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), db, "schema");
-            fill(db);
-            sqlite3_close(db);
+            benchdb::createSchema(file);
+            benchdb::fillStudies(file, studyFill());
             if (!keptFile.empty() && std::rename(file.c_str(), keptFile.c_str()) != 0) {
                 keptFile.clear(); // another file system: this run uses its own copy
             }
@@ -126,55 +109,37 @@ struct Fixture {
         std::remove(folder.c_str());
     }
 
-    static void fill(sqlite3* db) {
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-        sqlite3_stmt* study = nullptr;
-        check(sqlite3_prepare_v2(
-                  db,
-                  "INSERT INTO LocalStudy(Study_Instance_UID,Patient_ID,Patient_Name,Patient_Kana,"
-                  "Patient_Alphabet,Patient_Sex,Study_Date,Study_Time,Modality,Study_Description,"
-                  "Requesting_Service,AE_Title,Create_Date) VALUES (?,?,?,?,?,'F',?,'101500','CT',"
-                  "'CT chest','INTERNAL','CTAE',?)",
-                  -1, &study, nullptr),
-              db, "prepare study");
-        sqlite3_stmt* image = nullptr;
-        check(sqlite3_prepare_v2(
-                  db,
-                  "INSERT INTO LocalImage(Study_Instance_UID,Series_Instance_UID,SOP_Instance_UID,"
-                  "SOP_Class_UID,Modality,Series_Number,Image_Number,Number_Of_Frame) VALUES "
-                  "(?,?,?,'1.2.840.10008.5.1.4.1.1.2','CT',?,?,1)",
-                  -1, &image, nullptr),
-              db, "prepare image");
-        for (int i = 0; i < kStudies; ++i) {
-            const std::string uid = "1.2.392.200036.9116." + std::to_string(i);
+    static benchdb::StudyFill studyFill() {
+        benchdb::StudyFill fill;
+        fill.studies = kStudies;
+        fill.imagesPerStudy = kImagesPerStudy;
+        fill.studyInsert = "INSERT INTO LocalStudy(Study_Instance_UID,Patient_ID,Patient_Name,Patient_Kana,"
+                           "Patient_Alphabet,Patient_Sex,Study_Date,Study_Time,Modality,Study_Description,"
+                           "Requesting_Service,AE_Title,Create_Date) VALUES (?,?,?,?,?,'F',?,'101500','CT',"
+                           "'CT chest','INTERNAL','CTAE',?)";
+        fill.imageInsert = "INSERT INTO LocalImage(Study_Instance_UID,Series_Instance_UID,SOP_Instance_UID,"
+                           "SOP_Class_UID,Modality,Series_Number,Image_Number,Number_Of_Frame) VALUES "
+                           "(?,?,?,'1.2.840.10008.5.1.4.1.1.2','CT',?,?,1)";
+        fill.studyValues = [](int i) {
             const int name = (i * 7 + i / 13) % 20;
-            const std::string alphabet = std::string(kNames[name]) + "^TARO" + std::to_string(i % 97);
-            const std::string kanji = std::string(kKanji[name]) + "^太郎";
             const std::string date = dateAfter(i % 1095);
-            const std::string id = "P" + std::to_string(i % 40000);
-            const std::string texts[] = {uid, id, kanji, "サトウ^タロウ", alphabet, date, date};
-            for (int t = 0; t < 7; ++t) {
-                sqlite3_bind_text(study, t + 1, texts[t].c_str(), -1, SQLITE_TRANSIENT);
-            }
-            check(sqlite3_step(study), db, "insert study");
-            sqlite3_reset(study);
-            for (int n = 0; n < kImagesPerStudy; ++n) {
-                const std::string series = uid + "." + std::to_string(n % 2 + 1);
-                const std::string sop = series + "." + std::to_string(n);
-                const std::string number = std::to_string(n % 2 + 1);
-                const std::string imageNumber = std::to_string(n + 1);
-                const std::string values[] = {uid, series, sop, number, imageNumber};
-                for (int t = 0; t < 5; ++t) {
-                    sqlite3_bind_text(image, t + 1, values[t].c_str(), -1, SQLITE_TRANSIENT);
-                }
-                check(sqlite3_step(image), db, "insert image");
-                sqlite3_reset(image);
-            }
-        }
-        sqlite3_finalize(study);
-        sqlite3_finalize(image);
-        check(sqlite3_exec(db, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr), db, "commit");
+            return std::vector<std::string>{studyUid(i),
+                                            "P" + std::to_string(i % 40000),
+                                            std::string(kKanji[name]) + "^太郎",
+                                            "サトウ^タロウ",
+                                            std::string(kNames[name]) + "^TARO" + std::to_string(i % 97),
+                                            date,
+                                            date};
+        };
+        fill.imageValues = [](int i, int n) {
+            const std::string series = studyUid(i) + "." + std::to_string(n % 2 + 1);
+            return std::vector<std::string>{studyUid(i), series, series + "." + std::to_string(n),
+                                            std::to_string(n % 2 + 1), std::to_string(n + 1)};
+        };
+        fill.analyze = true;
+        return fill;
     }
+    static std::string studyUid(int i) { return "1.2.392.200036.9116." + std::to_string(i); }
 };
 
 Fixture& fixture() {

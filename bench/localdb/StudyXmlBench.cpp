@@ -5,8 +5,6 @@
 // script with one transaction per study, in the same run. The export is reported alone.
 #include <benchmark/benchmark.h>
 
-#include <sqlite3.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -15,10 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "BenchDatabase.h"
 
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
@@ -31,19 +30,6 @@ namespace {
 
 constexpr int kStudies = 1000;
 constexpr int kImagesPerStudy = 20;
-
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-    }
-}
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Forwards to the ODBC connection and keeps every statement, with the transactions around them,
 // as the sqlite3 program is to run them.
@@ -120,13 +106,9 @@ struct Fixture {
         folder = mkdtemp(pattern);
         empty = folder + "/empty.sqlite3";
         source = folder + "/source.sqlite3";
-        sqlite3* db = nullptr;
-        check(sqlite3_open(empty.c_str(), &db), db, "open");
-        const std::string schema = readText(std::string(KY_SOURCE_DIR) + "/data/sql/sqlite/localdb.sql");
-        check(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), db, "schema");
-        sqlite3_close(db);
+        benchdb::createSchema(empty);
         std::filesystem::copy_file(empty, source);
-        fill(source);
+        benchdb::fillStudies(source, studyFill());
         std::filesystem::create_directories(folder + "/export");
         index = folder + "/export/index.xml";
         if (!openLocalDB(source, folder + "/store/")->exportAllStudiesXml(index)) {
@@ -152,58 +134,36 @@ struct Fixture {
         return file;
     }
 
-    static void fill(const std::string& file) {
-        sqlite3* db = nullptr;
-        check(sqlite3_open(file.c_str(), &db), db, "open");
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-        sqlite3_stmt* study = nullptr;
-        check(sqlite3_prepare_v2(
-                  db,
-                  "INSERT INTO LocalStudy(Study_Instance_UID,Patient_ID,Patient_Name,Patient_Kana,"
-                  "Patient_Alphabet,Patient_Sex,Patient_Birth_Date,Study_Date,Study_Time,Modality,"
-                  "Study_Description,Requesting_Service,Institution_Name,AE_Title,Create_Date) VALUES "
-                  "(?,?,'山田^太郎','ヤマダ^タロウ','YAMADA^TARO','M','19700101',?,'101500','CT',"
-                  "'CT chest & abdomen','INTERNAL','General Hospital','CTAE',?)",
-                  -1, &study, nullptr),
-              db, "prepare study");
-        sqlite3_stmt* image = nullptr;
-        check(sqlite3_prepare_v2(
-                  db,
-                  "INSERT INTO LocalImage(Study_Instance_UID,Series_Instance_UID,SOP_Instance_UID,"
-                  "SOP_Class_UID,Modality,Series_Description,Series_Number,Image_Number,"
-                  "Slice_Thickness,Image_Position,Image_Orientation,Pixel_Spacing_Row,"
-                  "Pixel_Spacing_Col,Window_Level,Window_Width,Nipple_Position,Offset_Pos_Row,"
-                  "Offset_Pos_Col,Number_Of_Frame) VALUES (?,?,?,'1.2.840.10008.5.1.4.1.1.2','CT',"
-                  "'axial 5mm',?,?,'5','-200\\-180\\-50','1\\0\\0\\0\\1\\0','0.7','0.7','40','400',"
-                  "0,0,0,1)",
-                  -1, &image, nullptr),
-              db, "prepare image");
-        for (int i = 0; i < kStudies; ++i) {
-            const std::string uid = "1.2.392.200036.9116." + std::to_string(i + 1);
+    static benchdb::StudyFill studyFill() {
+        benchdb::StudyFill fill;
+        fill.studies = kStudies;
+        fill.imagesPerStudy = kImagesPerStudy;
+        fill.studyInsert =
+            "INSERT INTO LocalStudy(Study_Instance_UID,Patient_ID,Patient_Name,Patient_Kana,"
+            "Patient_Alphabet,Patient_Sex,Patient_Birth_Date,Study_Date,Study_Time,Modality,"
+            "Study_Description,Requesting_Service,Institution_Name,AE_Title,Create_Date) VALUES "
+            "(?,?,'山田^太郎','ヤマダ^タロウ','YAMADA^TARO','M','19700101',?,'101500','CT',"
+            "'CT chest & abdomen','INTERNAL','General Hospital','CTAE',?)";
+        fill.imageInsert = "INSERT INTO LocalImage(Study_Instance_UID,Series_Instance_UID,SOP_Instance_UID,"
+                           "SOP_Class_UID,Modality,Series_Description,Series_Number,Image_Number,"
+                           "Slice_Thickness,Image_Position,Image_Orientation,Pixel_Spacing_Row,"
+                           "Pixel_Spacing_Col,Window_Level,Window_Width,Nipple_Position,Offset_Pos_Row,"
+                           "Offset_Pos_Col,Number_Of_Frame) VALUES (?,?,?,'1.2.840.10008.5.1.4.1.1.2','CT',"
+                           "'axial 5mm',?,?,'5','-200\\-180\\-50','1\\0\\0\\0\\1\\0','0.7','0.7','40','400',"
+                           "0,0,0,1)";
+        fill.studyValues = [](int i) {
             char date[9];
             std::snprintf(date, sizeof date, "2024%02d%02d", i % 12 + 1, i % 28 + 1);
-            const std::string texts[] = {uid, "P" + std::to_string(i), date, date};
-            for (int t = 0; t < 4; ++t) {
-                sqlite3_bind_text(study, t + 1, texts[t].c_str(), -1, SQLITE_TRANSIENT);
-            }
-            check(sqlite3_step(study), db, "insert study");
-            sqlite3_reset(study);
-            for (int n = 0; n < kImagesPerStudy; ++n) {
-                const std::string series = uid + "." + std::to_string(n % 2 + 1);
-                const std::string values[] = {uid, series, series + "." + std::to_string(n + 1),
-                                              std::to_string(n % 2 + 1), std::to_string(n + 1)};
-                for (int t = 0; t < 5; ++t) {
-                    sqlite3_bind_text(image, t + 1, values[t].c_str(), -1, SQLITE_TRANSIENT);
-                }
-                check(sqlite3_step(image), db, "insert image");
-                sqlite3_reset(image);
-            }
-        }
-        sqlite3_finalize(study);
-        sqlite3_finalize(image);
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-        sqlite3_close(db);
+            return std::vector<std::string>{studyUid(i), "P" + std::to_string(i), date, date};
+        };
+        fill.imageValues = [](int i, int n) {
+            const std::string series = studyUid(i) + "." + std::to_string(n % 2 + 1);
+            return std::vector<std::string>{studyUid(i), series, series + "." + std::to_string(n + 1),
+                                            std::to_string(n % 2 + 1), std::to_string(n + 1)};
+        };
+        return fill;
     }
+    static std::string studyUid(int i) { return "1.2.392.200036.9116." + std::to_string(i + 1); }
 };
 
 Fixture& fixture() {

@@ -4,10 +4,15 @@
 #include "core/text/TextUtil.h"
 #include "localdb/DBText.h"
 #include "localdb/SQLParser.h"
+#include "platform/db/ConnectString.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DriverErrors.h"
 #include "platform/db/TsqlTranslator.h"
 #include "platform/os/Utf8.h"
+
+#include <strings.h>
+
+#include <cstring>
 
 #include <chrono>
 #include <thread>
@@ -61,6 +66,29 @@ bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
 
+// psqlODBC's level of rollback on errors is the number after the dash of its "Protocol"
+// attribute (abbreviated "A1"): 2 puts a savepoint before each statement and takes back only a
+// failed one, as SQLite does; 1 would take back the whole transaction and 0 leave it aborted.
+// The statements that follow a failure inside a transaction (the XML import's UPDATE after a
+// duplicate INSERT) rely on 2, so it is pinned whatever the settings say.
+const char* const kStatementRollback = "7.4-2";
+
+bool namesPostgresDriver(const std::string& connectString) {
+    const std::string driver = platform::db::connectAttribute(connectString, "Driver");
+    return ::strcasestr(driver.c_str(), "postgres") != nullptr ||
+           ::strcasestr(driver.c_str(), "psqlodbc") != nullptr;
+}
+
+bool pinsStatementRollback(const std::string& connectString) {
+    return platform::db::connectAttribute(connectString, "Protocol") == kStatementRollback &&
+           platform::db::connectAttribute(connectString, "A1").empty();
+}
+
+std::string withStatementRollback(const std::string& connectString) {
+    return platform::db::withConnectAttribute(platform::db::withoutConnectAttribute(connectString, "A1"),
+                                              "Protocol", kStatementRollback);
+}
+
 } // namespace
 
 DBManager::DBManager(const char* sqlFolder, LogWriter* logWriter, std::string logSource,
@@ -75,6 +103,9 @@ DBManager::DBManager(std::unique_ptr<platform::db::Connection> connection, const
     if (sqlFolder != nullptr) {
         m_sqlFolder = sqlFolder;
     }
+    if (namesPostgresDriver(m_connectString)) {
+        m_connectString = withStatementRollback(m_connectString);
+    }
 }
 
 DBManager::~DBManager() = default;
@@ -83,6 +114,13 @@ bool DBManager::open() {
     try {
         m_connection->close();
         m_connection->open(m_connectString);
+        // A data source name hides the driver until the connection tells its dialect.
+        if (m_connection->dialect() == platform::db::Dialect::PostgreSQL &&
+            !pinsStatementRollback(m_connectString)) {
+            m_connectString = withStatementRollback(m_connectString);
+            m_connection->close();
+            m_connection->open(m_connectString);
+        }
     } catch (const platform::db::Error& e) {
         throw DBException(("database open error (" + shortMessage(e.message()) + ")").c_str(),
                           DBException::Other);

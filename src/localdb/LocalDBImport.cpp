@@ -185,8 +185,9 @@ void LocalDB::importStudyRows(const std::string& uid, const ptree& study) {
 
 void LocalDB::insertOrUpdate(const std::string& insert, const std::string& update) {
     // A failed statement inside a PostgreSQL transaction aborts it unless a savepoint takes it
-    // back: psqlODBC puts every statement under its own savepoint (its default rollback level),
-    // which also ends any savepoint a statement of ours sets, so the driver's serves here.
+    // back: psqlODBC puts every statement under its own savepoint at the rollback level
+    // DBManager pins, which also ends any savepoint a statement of ours sets, so the driver's
+    // serves here.
     try {
         m_database->execute(insert.c_str(), m_retryCount, m_retryWaitMs);
         return;

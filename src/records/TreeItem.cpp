@@ -1,6 +1,6 @@
 #include "records/TreeItem.h"
 
-#include "records/ColumnArrayPool.h"
+#include "records/ColumnChunkPool.h"
 
 #include "core/text/Numbers.h"
 
@@ -31,12 +31,20 @@ double strictDouble(const std::string& text) {
 
 } // namespace
 
+const std::string TreeItem::s_emptyText;
+
 TreeItem::TreeItem(unsigned columnCount, TreeItem* parent)
-    : m_parent(parent), m_columnCount(columnCount), m_columns(ColumnArrayPool::take(columnCount)) {}
+    : m_parent(parent), m_columnCount(columnCount), m_chunks(m_inlineChunks) {
+    if (chunkCount() > kInlineChunks)
+        m_chunks = new ColumnChunk*[chunkCount()]();
+}
 
 TreeItem::~TreeItem() {
     m_parent = nullptr;
-    ColumnArrayPool::give(m_columns, m_columnCount);
+    for (unsigned i = 0; i < chunkCount(); ++i)
+        ColumnChunkPool::release(m_chunks[i]);
+    if (m_chunks != m_inlineChunks)
+        delete[] m_chunks;
 }
 
 bool TreeItem::isMasked(int, int) const {
@@ -48,32 +56,68 @@ const std::string& TreeItem::maskedText() {
     return masked;
 }
 
-const std::string& TreeItem::getValue(int column, int level) const {
-    return isMasked(column, level) ? maskedText() : m_columns[column];
-}
-
 const std::string& TreeItem::getValueOr(int column, int fallback, int level) const {
     const std::string& value = getValue(column, level);
     return value.empty() ? getValue(fallback, level) : value;
 }
 
+std::string& TreeItem::writableText(int column, ColumnChunk*& replaced) {
+    ColumnChunk*& chunk = m_chunks[static_cast<unsigned>(column) / ColumnChunk::kWidth];
+    if (chunk == nullptr) {
+        chunk = ColumnChunkPool::take();
+    } else if (chunk->isShared()) {
+        replaced = chunk;
+        chunk = ColumnChunkPool::copyOf(*replaced);
+    }
+    const unsigned slot = static_cast<unsigned>(column) % ColumnChunk::kWidth;
+    chunk->written |= static_cast<std::uint16_t>(1u << slot);
+    return chunk->texts[slot];
+}
+
 void TreeItem::setValue(int column, const std::string& text) {
-    if (&m_columns[column] != &text)
-        m_columns[column] = text;
+    if (text.empty() && isUnwritten(column))
+        return;
+    ColumnChunk* replaced = nullptr;
+    std::string& target = writableText(column, replaced);
+    if (&target != &text)
+        target = text;
+    ColumnChunkPool::release(replaced);
 }
 
 void TreeItem::setValue(int column, std::string&& text) {
-    m_columns[column] = std::move(text);
+    if (text.empty() && isUnwritten(column))
+        return;
+    ColumnChunk* replaced = nullptr;
+    writableText(column, replaced) = std::move(text);
+    ColumnChunkPool::release(replaced);
 }
 
 void TreeItem::setValue(int column, const char* text) {
-    if (m_columns[column].data() != text)
-        m_columns[column] = text ? text : "";
+    if ((text == nullptr || *text == '\0') && isUnwritten(column))
+        return;
+    ColumnChunk* replaced = nullptr;
+    std::string& target = writableText(column, replaced);
+    if (target.data() != text)
+        target = text ? text : "";
+    ColumnChunkPool::release(replaced);
 }
 
 void TreeItem::copyValues(const TreeItem& other) {
-    for (unsigned i = 0; i < m_columnCount; ++i)
-        m_columns[i] = other.m_columns[i];
+    if (other.m_columnCount != m_columnCount) {
+        for (unsigned i = 0; i < m_columnCount; ++i)
+            setValue(static_cast<int>(i),
+                     i < other.m_columnCount ? other.text(static_cast<int>(i)) : s_emptyText);
+        return;
+    }
+    for (unsigned i = 0; i < chunkCount(); ++i) {
+        ColumnChunk* theirs = other.m_chunks[i];
+        if (theirs == m_chunks[i])
+            continue;
+        if (theirs != nullptr)
+            ColumnChunkPool::share(theirs);
+        ColumnChunkPool::release(m_chunks[i]);
+        m_chunks[i] = theirs;
+    }
 }
 
 int TreeItem::compareBytes(const std::string& a, const std::string& b) {

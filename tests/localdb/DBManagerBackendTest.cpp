@@ -36,6 +36,20 @@ protected:
 
 using Rows = std::vector<std::vector<std::string>>;
 
+/// A duplicate key between two inserts of one transaction leaves both of them.
+void expectStatementRollback(DBManager& db) {
+    db.execute("CREATE TABLE T(k int NOT NULL PRIMARY KEY)", 0, 0);
+    db.beginTrans();
+    db.execute("INSERT INTO T(k) VALUES (1)", 0, 0);
+    EXPECT_THROW(db.execute("INSERT INTO T(k) VALUES (1)", 0, 0), DBException);
+    db.execute("INSERT INTO T(k) VALUES (2)", 0, 0);
+    db.commitTrans();
+    kytest::RecordingReader reader;
+    db.select("SELECT k FROM T ORDER BY k", &reader);
+    EXPECT_EQ(reader.rows, (Rows{{"1"}, {"2"}}));
+    db.execute("DROP TABLE T", 0, 0);
+}
+
 } // namespace
 
 TEST_P(DBManagerBackendTest, StreamsRowsColumnByColumn) {
@@ -54,6 +68,18 @@ TEST_P(DBManagerBackendTest, StreamsRowsColumnByColumn) {
     kytest::RecordingReader empty;
     db->select("SELECT uid FROM Study WHERE uid = ?", {"none"}, &empty);
     EXPECT_EQ(empty.calls, (std::vector<std::string>{"begin", "end"}));
+}
+
+// A failed statement inside a transaction takes back only itself, on PostgreSQL too, whatever
+// rollback level the connection string asks psqlODBC for.
+TEST_P(DBManagerBackendTest, AFailedStatementInATransactionTakesBackOnlyItself) {
+    const char* const extras[] = {"", "Protocol=7.4-1;", "A1=7.4-0;", "protocol={7.4-1};"};
+    for (const char* extra : extras) {
+        SCOPED_TRACE(extra);
+        DBManager db(nullptr, nullptr, "DB", database.connectString() + extra);
+        ASSERT_TRUE(db.open());
+        expectStatementRollback(db);
+    }
 }
 
 TEST_P(DBManagerBackendTest, FormatsValuesByTheirType) {
