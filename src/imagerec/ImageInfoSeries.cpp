@@ -1,6 +1,26 @@
+// An image record's ties to the series around it: the series columns it carries and the
+// copies it adds to its series.
+
 #include "core/text/DateUtil.h"
 #include "records/ImageInfo.h"
+#include "records/ImageInfoLocker.h"
 #include "records/SeriesInfo.h"
+
+namespace {
+
+/// Gives the record, its frame records and its linked record to another study. A copy takes
+/// its source's study; one that joins a series of another study must not keep it, since that
+/// study may go first.
+void moveToStudy(ImageInfo& image, StudyInfo* owner) {
+    image.setOwner(owner);
+    for (ImageInfo* frame : image.getFrames())
+        if (frame && frame != &image)
+            moveToStudy(*frame, owner);
+    if (ImageInfo* linked = image.getLinkedImage(); linked && linked != &image)
+        moveToStudy(*linked, owner);
+}
+
+} // namespace
 
 void ImageInfo::copySeriesAttributes(const SeriesInfo* series, bool withIds) {
     if (!series)
@@ -18,4 +38,23 @@ void ImageInfo::copySeriesAttributes(const SeriesInfo* series, bool withIds) {
     setAttribute(ImageAttribute::SeriesTime, series->getValue(SeriesColumn::SeriesTime));
     setAttribute(ImageAttribute::SeriesTimeDisplay,
                  util::convertTime(series->getValue(SeriesColumn::SeriesTime), true));
+}
+
+bool ImageInfo::addImagesToSeries(const ImageInfoList& images) {
+    SeriesInfo* series = findOwnSeries();
+    if (!series)
+        return false;
+    for (ImageInfo* image : images) {
+        if (!image)
+            continue;
+        ImageInfo* copy;
+        {
+            ImageInfoLocker locker(image);
+            locker.lock(true);
+            copy = new ImageInfo(*image, false, image->getSkipModalityLut());
+        }
+        moveToStudy(*copy, m_owner);
+        series->addImage(copy);
+    }
+    return true;
 }

@@ -9,6 +9,7 @@ class Dc;
 }
 class IniFile;
 class ImageQlvTrace;
+class ShutterShape;
 
 /// One annotation object as the image records use it. The annotation framework's AntObject
 /// implements it; the records store, filter and pair objects through it alone.
@@ -33,6 +34,8 @@ public:
     virtual std::unique_ptr<ImageAnnotationObject> clone() const = 0;
     /// The left-ventricle outline of a phase ("qlv_ed", "qlv_es"), or null for other objects.
     virtual ImageQlvTrace* asQlvTrace() { return nullptr; }
+    /// The shape of a shutter annotation, or null for other objects.
+    virtual const ShutterShape* asShutterShape() const { return nullptr; }
 };
 
 /// A left-ventricle outline of one echo phase, as the image records pair the two phases of a

@@ -312,6 +312,25 @@ public:
     bool isUltrasound() const;
     /// Copies the series columns into the attributes; with withIds also the series number and UID.
     void copySeriesAttributes(const SeriesInfo* series, bool withIds);
+    /// Adds a copy of each listed record to this image's series of the owning study; the copies
+    /// belong to that study. False when the series is not there.
+    bool addImagesToSeries(const ImageInfoList& images);
+    /// Stores the image's 40-field line under its SOP Instance UID in the section named by the
+    /// owning study's column 0; text fills field 37. False without an owning study, for a key
+    /// that is not a UID, a section name with a line break, or when the store refuses it.
+    bool writeMediaIndexLine(IniFile& ini, const std::string& text) const;
+    /// Writes the image, frames included, into target through a working copy whose pixels are
+    /// loaded with the target's dictionary. endian: 0 implicit, 1 explicit little, 2 explicit
+    /// big. retry: an image-server study whose load fails is loaded again through the attribute
+    /// header. split: the frame records of a multi-frame image also join this image's series.
+    bool exportToDicom(LogWriter* log, SFDicomFile* target, int endian, bool toMonochrome2, bool retry,
+                       bool newSeries, bool writeShutter, bool split);
+    /// A DICOMweb export always fetches the frames one by one, whatever the file's compression.
+    bool isAlwaysRetrieveFrames() const { return m_alwaysRetrieveFrames; }
+    void setAlwaysRetrieveFrames(bool always) { m_alwaysRetrieveFrames = always; }
+    /// Exports of this image write Patient Comments.
+    bool writesPatientComments() const { return m_writePatientComments; }
+    void setWritePatientComments(bool write) { m_writePatientComments = write; }
 
     // Owned parts made on demand; null when missing and not to be created, or when no
     // annotation library is installed.
@@ -319,6 +338,7 @@ public:
     ImageAnnotationSet* getSecondAnnotation() const { return m_secondAnnotation.get(); }
     ImagePerfusionRois* getPerfusionROItation(bool create);
     ImageShutter* getDisplayShutter() const { return m_shutter.get(); }
+    void setDisplayShutter(std::unique_ptr<ImageShutter> shutter);
     MammoParam* getMammoParam() const { return m_mammoParam.get(); }
     /// Stores the image class in the mammography parameters when they name a view kind.
     void setMammoImageClass(int imageClass);
@@ -779,6 +799,8 @@ private:
     std::vector<UltrasoundRegion> m_ultrasoundRegions;
     bool m_qlvPaired = false;
     bool m_newSeriesCopy = false;
+    bool m_alwaysRetrieveFrames = false;
+    bool m_writePatientComments = true;
 };
 
 /// The angle brought into 0 to 359 degrees.

@@ -152,6 +152,34 @@ TEST(ImageOrderTest, ContentTimeOrder) {
     EXPECT_LT(compareContentTime(list[0], list[1], false), 0);
 }
 
+TEST(ImageOrderTest, ContentTimeSortOfALongTailLeavesTheHead) {
+    // 45 records: the 40 after index 5 take the merge sort. Times repeat every 7 records, so
+    // equal times must keep their listed order.
+    ImageInfoList list(true);
+    for (int i = 0; i < 45; ++i) {
+        auto image = makeImage({});
+        image->setAttribute(Attr::ImageTime, std::to_string(100000 + (i * 3) % 7));
+        image->setAttribute(Attr::ImageComments, std::to_string(i));
+        list.push_back(image.release());
+    }
+    for (bool descending : {false, true}) {
+        const std::vector<ImageInfo*> head(list.begin(), list.begin() + 5);
+        list.sortByContentTime(descending, 5);
+        EXPECT_EQ(std::vector<ImageInfo*>(list.begin(), list.begin() + 5), head);
+        for (std::size_t i = 6; i < list.size(); ++i) {
+            const double before = std::stod(list[i - 1]->getAttribute(Attr::ImageTime));
+            const double after = std::stod(list[i]->getAttribute(Attr::ImageTime));
+            EXPECT_TRUE(descending ? before >= after : before <= after) << i;
+            if (before == after) {
+                // Only records that were in the tail in this order meet here.
+                EXPECT_LT(std::stoi(list[i - 1]->getAttribute(Attr::ImageComments)),
+                          std::stoi(list[i]->getAttribute(Attr::ImageComments)))
+                    << i;
+            }
+        }
+    }
+}
+
 TEST(ImageOrderTest, StudyOrder) {
     auto study = [](const char* date, const char* time, const char* uid) {
         auto s = std::make_unique<StudyInfo>(kSourceImageServer);

@@ -62,6 +62,15 @@ ImageQlvTrace* TestAnnotationObject::asQlvTrace() {
     return type == "qlv_ed" || type == "qlv_es" ? this : nullptr;
 }
 
+const ShutterShape* TestAnnotationObject::asShutterShape() const {
+    return type == "rect_shutter" ? &shutter : nullptr;
+}
+
+bool TestShutterShape::getRect(platform::gfx::RECT& out) const {
+    out = rect;
+    return true;
+}
+
 void TestAnnotationObject::linkToImage(const std::string& uid, int frame) {
     imageUid = uid;
     frameNumber = frame;

@@ -10,9 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "image/ShutterShape.h"
 #include "records/ImageAnnotations.h"
 
 namespace kytest {
+
+/// The rectangle a "rect_shutter" test object gives as its shutter shape.
+class TestShutterShape : public ShutterShape {
+public:
+    std::string getTypeName() const override { return "rect_shutter"; }
+    double getScaleRate() const override { return 0; }
+    bool getRect(platform::gfx::RECT& out) const override;
+    bool getCircle(platform::gfx::Point&, platform::gfx::Point&) const override { return false; }
+    bool getVertices(std::vector<platform::gfx::Point>&) const override { return false; }
+    platform::gfx::RECT rect{};
+};
 
 class TestAnnotationObject : public ImageAnnotationObject, public ImageQlvTrace {
 public:
@@ -27,6 +39,8 @@ public:
     std::unique_ptr<ImageAnnotationObject> clone() const override;
     /// Only the two phase types are left-ventricle outlines.
     ImageQlvTrace* asQlvTrace() override;
+    /// Only "rect_shutter" objects are shutters: their shape is the shutter member.
+    const ShutterShape* asShutterShape() const override;
 
     void prepareTrace(ImageInfo* image) override { preparedFor = image; }
     std::string getPartnerName() const override { return type == "qlv_ed" ? "qlv_es" : "qlv_ed"; }
@@ -55,6 +69,7 @@ public:
     bool seriesCopy = false;
     int pointX = 0, pointY = 0;
     double pointValue = 0;
+    TestShutterShape shutter;
 };
 
 class TestAnnotationSet : public ImageAnnotationSet {
