@@ -353,8 +353,6 @@ public:
     /// Acquisition Time as a number (hhmmss with fraction), 0 while not cached.
     double getAcquisitionTime() const { return m_acquisitionTime; }
     void setAcquisitionTime(double time) { m_acquisitionTime = time; }
-    /// The SUV factor could be computed: the pixel image shows SUV values.
-    bool isSuvAvailable() const { return m_suvAvailable; }
 
     // Look-up tables.
     OpacityData* getModalityLut() const { return m_modalityLut.get(); }
