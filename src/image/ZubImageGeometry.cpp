@@ -140,7 +140,8 @@ bool ZubImageT<T>::extractRotated(util::SyncDataBuffer& output, bool invert, int
     }
     const bool turned = angle == 90 || angle == 270;
     const int outWidth = turned ? h : w;
-    output.resize(static_cast<int>(total), true);
+    // Every element of the output is written below: no zero fill first.
+    output.resize(static_cast<int>(total), false);
     output.setTag(1);
     T* out = reinterpret_cast<T*>(output.getData());
     util::BufferPtr<T> locked(m_pixels.get());
@@ -153,14 +154,19 @@ bool ZubImageT<T>::extractRotated(util::SyncDataBuffer& output, bool invert, int
         const std::size_t outPitch = static_cast<std::size_t>(outWidth) * spp;
         image_internal::withTurnSamples(spp, [&](auto samples) {
             constexpr int kSamples = samples();
-            auto move = [&](T* target, const T* source) {
-                for (int k = 0; k < kSamples; ++k) {
-                    const T v = source[kSamples - 1 - k];
-                    target[k] = invert ? invertSample(v) : v;
-                }
-            };
-            image_internal::turnQuarterTiled<T, kSamples>(origin, pitch, w, h, out, outPitch, angle, mirror,
-                                                          move);
+            if (invert) {
+                image_internal::turnQuarterTiled<T, kSamples>(
+                    origin, pitch, w, h, out, outPitch, angle, mirror, [this](T* target, const T* source) {
+                        for (int k = 0; k < kSamples; ++k)
+                            target[k] = invertSample(source[kSamples - 1 - k]);
+                    });
+            } else {
+                image_internal::turnQuarterTiled<T, kSamples>(origin, pitch, w, h, out, outPitch, angle,
+                                                              mirror, [](T* target, const T* source) {
+                                                                  for (int k = 0; k < kSamples; ++k)
+                                                                      target[k] = source[kSamples - 1 - k];
+                                                              });
+            }
         });
         return true;
     }
