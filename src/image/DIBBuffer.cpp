@@ -125,7 +125,7 @@ bool DIBBuffer::copyPixelsTo(util::SyncDataBuffer* target, bool dibRows, const p
     return true;
 }
 
-bool DIBBuffer::saveBmp(const std::string& path) const {
+bool DIBBuffer::saveBmp(const std::string& path, unsigned mode, platform::SaveFlush flush) const {
     if (!m_info || m_pixels.empty())
         return false;
     const platform::gfx::BITMAPINFOHEADER& header = m_info->bmiHeader;
@@ -133,7 +133,7 @@ bool DIBBuffer::saveBmp(const std::string& path) const {
     const std::vector<std::uint8_t> bytes =
         platform::gfx::encodeBmp(header, {colours, 4 * static_cast<std::size_t>(header.biClrUsed)}, m_pixels,
                                  static_cast<std::size_t>(m_stride));
-    return !bytes.empty() && platform::gfx::saveBmpFile(path, bytes);
+    return !bytes.empty() && platform::gfx::saveBmpFile(path, bytes, mode, flush);
 }
 
 DIBDC::DIBDC(int width, int height, int bitsPerSample, int samplesPerPixel,

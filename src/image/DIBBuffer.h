@@ -7,6 +7,7 @@
 
 #include "platform/gfx/Rect.h"
 #include "platform/gfx/WinTypes.h"
+#include "platform/os/SafeFile.h"
 
 namespace util {
 class SyncDataBuffer;
@@ -41,8 +42,10 @@ public:
     /// Copies the pixels (all of them for an empty rectangle, else the rectangle clipped to the
     /// bitmap) into target as DIB rows or packed rows (24-bit pixels red, green, blue).
     bool copyPixelsTo(util::SyncDataBuffer* target, bool dibRows, const platform::gfx::Rect& rect);
-    /// Writes a .bmp file through a temporary file and a rename; false when it cannot.
-    bool saveBmp(const std::string& path) const;
+    /// Writes a .bmp file through a temporary file and a rename, with the permission bits and
+    /// flush given; false when it cannot.
+    bool saveBmp(const std::string& path, unsigned mode = 0644,
+                 platform::SaveFlush flush = platform::SaveFlush::ToDisk) const;
 
     int width() const { return m_width; }
     int height() const { return m_height; }

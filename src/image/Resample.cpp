@@ -79,44 +79,81 @@ float overlap(int cell, float from, float to) {
                     std::min(static_cast<float>(cell + 1), to) - std::max(static_cast<float>(cell), from));
 }
 
+/// The source columns of one output column: the first, how many, and where their weights
+/// start in the shared list.
+struct AreaColumn {
+    int from = 0;
+    int count = 0;
+    std::size_t weights = 0;
+    double total = 0;
+};
+
 template <typename T>
 void area(const T* src, int srcWidth, int srcHeight, int srcPitch, float z, T* dst, int x0, int y0,
           int dstPitch, int samples, const Window& w) {
+    if (w.endCol <= w.firstCol)
+        return;
     const auto sx0 = static_cast<int>(static_cast<float>(x0) / z + 0.5f);
     const auto sy0 = static_cast<int>(static_cast<float>(y0) / z + 0.5f);
-    std::vector<float> sums(static_cast<std::size_t>(samples));
-    // Column spans are the same for every row: work them out once.
-    std::vector<float> lefts(static_cast<std::size_t>(w.endCol)), rights(static_cast<std::size_t>(w.endCol));
-    for (int j = w.firstCol; j < w.endCol; ++j)
-        areaSpan(j, srcWidth, z, sx0, lefts[static_cast<std::size_t>(j)],
-                 rights[static_cast<std::size_t>(j)]);
+    // Column spans and their weights are the same for every row: work them out once.
+    std::vector<AreaColumn> columns(static_cast<std::size_t>(w.endCol));
+    std::vector<float> columnWeights;
+    // The source columns any output column reads: [firstColumn, endColumn).
+    int firstColumn = srcWidth, endColumn = 0;
+    for (int j = w.firstCol; j < w.endCol; ++j) {
+        float left, right;
+        areaSpan(j, srcWidth, z, sx0, left, right);
+        AreaColumn& column = columns[static_cast<std::size_t>(j)];
+        column.from = std::max(0, static_cast<int>(left));
+        column.count =
+            std::max(0, std::min(static_cast<int>(std::ceil(right)), srcWidth - sx0) - column.from);
+        column.weights = columnWeights.size();
+        for (int sx = column.from; sx < column.from + column.count; ++sx) {
+            columnWeights.push_back(overlap(sx, left, right));
+            column.total += columnWeights.back();
+        }
+        if (column.count > 0) {
+            firstColumn = std::min(firstColumn, column.from);
+            endColumn = std::max(endColumn, column.from + column.count);
+        }
+    }
+    if (endColumn <= firstColumn)
+        firstColumn = endColumn = 0;
+    // Each output row first sums its source rows, weighted, column by column (a pass that runs
+    // along the rows as memory holds them), then each output pixel sums its columns of that.
+    std::vector<double> columnSums(static_cast<std::size_t>(endColumn) * samples);
     for (int i = w.firstRow; i < w.endRow; ++i) {
         float top, bottom;
         areaSpan(i, srcHeight, z, sy0, top, bottom);
         const int rowFrom = std::max(0, static_cast<int>(top));
         const int rowTo = std::min(static_cast<int>(std::ceil(bottom)), srcHeight - sy0);
+        const std::size_t first = static_cast<std::size_t>(firstColumn) * samples;
+        const std::size_t last = static_cast<std::size_t>(endColumn) * samples;
+        std::fill(columnSums.begin() + static_cast<std::ptrdiff_t>(first),
+                  columnSums.begin() + static_cast<std::ptrdiff_t>(last), 0.0);
+        double rowWeights = 0;
+        for (int sy = rowFrom; sy < rowTo; ++sy) {
+            const double wy = overlap(sy, top, bottom);
+            const T* line = src + static_cast<std::ptrdiff_t>(sy0 + sy) * srcPitch +
+                            static_cast<std::ptrdiff_t>(sx0) * samples;
+            double* sums = columnSums.data();
+            for (std::size_t k = first; k < last; ++k)
+                sums[k] += static_cast<double>(line[k]) * wy;
+            rowWeights += wy;
+        }
         T* out = dst + static_cast<std::ptrdiff_t>(i) * dstPitch;
         for (int j = w.firstCol; j < w.endCol; ++j) {
-            const float left = lefts[static_cast<std::size_t>(j)],
-                        right = rights[static_cast<std::size_t>(j)];
-            const int colFrom = std::max(0, static_cast<int>(left));
-            const int colTo = std::min(static_cast<int>(std::ceil(right)), srcWidth - sx0);
-            std::fill(sums.begin(), sums.end(), 0.0f);
-            float weights = 0;
-            for (int sy = rowFrom; sy < rowTo; ++sy) {
-                const float wy = overlap(sy, top, bottom);
-                const T* line = src + static_cast<std::ptrdiff_t>(sy0 + sy) * srcPitch;
-                for (int sx = colFrom; sx < colTo; ++sx) {
-                    const float weight = wy * overlap(sx, left, right);
-                    const T* px = line + static_cast<std::ptrdiff_t>(sx0 + sx) * samples;
-                    for (int s = 0; s < samples; ++s)
-                        sums[static_cast<std::size_t>(s)] += static_cast<float>(px[s]) * weight;
-                    weights += weight;
-                }
-            }
+            const AreaColumn& column = columns[static_cast<std::size_t>(j)];
+            const double weights = rowWeights * column.total;
             T* px = out + static_cast<std::ptrdiff_t>(j) * samples;
-            for (int s = 0; s < samples; ++s)
-                px[s] = weights != 0 ? clampTrunc<T>(sums[static_cast<std::size_t>(s)] / weights) : T(0);
+            for (int s = 0; s < samples; ++s) {
+                double sum = 0;
+                for (int k = 0; k < column.count; ++k)
+                    sum += static_cast<double>(columnWeights[column.weights + static_cast<std::size_t>(k)]) *
+                           columnSums[static_cast<std::size_t>(column.from + k) * samples + s];
+                // A mean a rounding error below a whole value (a flat area) keeps that value.
+                px[s] = weights != 0 ? clampTrunc<T>(sum / weights + 1e-9) : T(0);
+            }
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/gfx/Size.h"
 #include "platform/gfx/WinTypes.h"
 
+class DIBBuffer;
 class ImageOverlay;
 class ImageOverlayList;
 class OpacityData;
@@ -138,6 +139,12 @@ public:
     /// or a setter drops it. Runs under the image lock.
     void drawToDC(platform::gfx::Dc* dc, int x, int y, int boxWidth, int boxHeight, int maximum,
                   bool highQuality);
+    /// Paints the image fitted into a DIB of 1 or 3 samples without a drawing layer: drawToDC's
+    /// own pixels when its bitmap for the maximum has the DIB's size, else the image resampled
+    /// to the DIB's size (where drawToDC would stretch its bitmap once more). False, nothing
+    /// written, when the samples do not fit or a colour table that is not grey meets a 1-sample
+    /// DIB.
+    bool drawToDib(DIBBuffer& dib, int maximum, bool highQuality);
     /// Samples per pixel of the last renderToDIB output.
     int lastRenderSamples() const { return m_lastRenderSamples; }
     /// Takes size and geometry from source and display state, then copies pixels (and values)
@@ -363,6 +370,14 @@ protected:
     template <typename E>
     void burnOverlayPlanes(E* rows, int stride, int samples, const platform::gfx::RECT& clip, int angle,
                            bool mirror, double scaleX, double scaleY) const;
+    /// The size of the bitmap drawToDC keeps for the maximum: the image fitted into it, never
+    /// enlarged.
+    void drawnSize(int maximum, int& width, int& height) const;
+    /// Renders the bitmap drawToDC keeps at the size (resampled by the kernel of the quality).
+    void renderDrawnBitmap(int width, int height, bool highQuality);
+    /// Makes the bitmap drawToDC keeps for the maximum unless it is kept already; under the
+    /// image lock.
+    void prepareDrawnBitmap(int maximum, bool highQuality);
     /// Copies every display field of source.
     void copyDisplayFields(const ZubImage& source);
     /// Drops what was derived from the old geometry (filtered buffer, zoom cache, secondary

@@ -9,6 +9,7 @@
 #include "core/system/BufferPtr.h"
 #include "core/system/SyncDataBuffer.h"
 #include "image/ZubImageT.h"
+#include "image/internal/PixelTurn.h"
 
 namespace {
 
@@ -139,7 +140,8 @@ bool ZubImageT<T>::extractRotated(util::SyncDataBuffer& output, bool invert, int
     }
     const bool turned = angle == 90 || angle == 270;
     const int outWidth = turned ? h : w;
-    output.resize(static_cast<int>(total), true);
+    // Every element of the output is written below: no zero fill first.
+    output.resize(static_cast<int>(total), false);
     output.setTag(1);
     T* out = reinterpret_cast<T*>(output.getData());
     util::BufferPtr<T> locked(m_pixels.get());
@@ -147,27 +149,37 @@ bool ZubImageT<T>::extractRotated(util::SyncDataBuffer& output, bool invert, int
     const std::size_t pitch = static_cast<std::size_t>(bytesPerRow());
     if (!in || !out || locked.count() < pitch * static_cast<std::size_t>(m_height))
         return false;
+    const T* origin = in + static_cast<std::size_t>(top) * pitch + static_cast<std::size_t>(left) * spp;
+    if (turned) {
+        const std::size_t outPitch = static_cast<std::size_t>(outWidth) * spp;
+        image_internal::withTurnSamples(spp, [&](auto samples) {
+            constexpr int kSamples = samples();
+            if (invert) {
+                image_internal::turnQuarterTiled<T, kSamples>(
+                    origin, pitch, w, h, out, outPitch, angle, mirror, [this](T* target, const T* source) {
+                        for (int k = 0; k < kSamples; ++k)
+                            target[k] = invertSample(source[kSamples - 1 - k]);
+                    });
+            } else {
+                image_internal::turnQuarterTiled<T, kSamples>(origin, pitch, w, h, out, outPitch, angle,
+                                                              mirror, [](T* target, const T* source) {
+                                                                  for (int k = 0; k < kSamples; ++k)
+                                                                      target[k] = source[kSamples - 1 - k];
+                                                              });
+            }
+        });
+        return true;
+    }
     for (int r = 0; r < h; ++r) {
-        const T* row = in + static_cast<std::size_t>(top + r) * pitch + static_cast<std::size_t>(left) * spp;
+        const T* row = origin + static_cast<std::size_t>(r) * pitch;
         for (int c = 0; c < w; ++c) {
             int oc = c;
             int orow = r;
-            switch (angle) {
-            case 90:
-                oc = mirror ? r : h - 1 - r;
-                orow = c;
-                break;
-            case 180:
+            if (angle == 180) {
                 oc = mirror ? c : w - 1 - c;
                 orow = h - 1 - r;
-                break;
-            case 270:
-                oc = mirror ? h - 1 - r : r;
-                orow = w - 1 - c;
-                break;
-            default:
+            } else {
                 oc = mirror ? w - 1 - c : c;
-                break;
             }
             T* target = out + (static_cast<std::size_t>(orow) * outWidth + oc) * spp;
             const T* source = row + static_cast<std::size_t>(c) * spp;

@@ -6,6 +6,7 @@
 
 #include "core/system/BufferPtr.h"
 #include "image/ZubImageT.h"
+#include "image/internal/PixelTurn.h"
 
 void ZubImage::flip(bool horizontal, bool vertical) {
     m_flippedH = m_flippedH != horizontal;
@@ -23,7 +24,6 @@ template <typename T> void ZubImageT<T>::flipRotate(int angle, bool mirror) {
         return;
     const int spp = m_samplesPerPixel;
     const std::size_t pitch = static_cast<std::size_t>(bytesPerRow());
-    const std::size_t pixelBytes = sizeof(T) * static_cast<std::size_t>(spp);
     if (angle == 0 || angle == 180) {
         util::BufferPtr<T> locked(m_pixels.get());
         T* p = locked.get();
@@ -48,7 +48,20 @@ template <typename T> void ZubImageT<T>::flipRotate(int angle, bool mirror) {
         }
         return;
     }
-    // 90 and 270: through a copy of the pixels; the old height becomes the width.
+    const int w = m_width, h = m_height;
+    const std::size_t newPitch = static_cast<std::size_t>((spp * h + 3) / 4 * 4);
+    if (w == h) {
+        // A square keeps its rows: turned in place, without a second copy of the pixels.
+        util::BufferPtr<T> locked(m_pixels.get());
+        if (locked.get() == nullptr || locked.count() < pitch * static_cast<std::size_t>(h))
+            return;
+        image_internal::withTurnSamples(spp, [&](auto samples) {
+            image_internal::turnSquareInPlace<T, samples()>(locked.get(), pitch, w, angle, mirror);
+        });
+        dropDerivedBuffers();
+        return;
+    }
+    // Otherwise through a copy of the pixels; the old height becomes the width.
     std::vector<T> copy;
     {
         util::BufferPtr<T> locked(m_pixels.get());
@@ -56,28 +69,17 @@ template <typename T> void ZubImageT<T>::flipRotate(int angle, bool mirror) {
             return;
         copy.assign(locked.get(), locked.get() + pitch * static_cast<std::size_t>(m_height));
     }
-    const int w = m_width, h = m_height;
-    const std::size_t newPitch = static_cast<std::size_t>((spp * h + 3) / 4 * 4);
     m_pixels->resize(static_cast<std::size_t>(w) * newPitch);
     util::BufferPtr<T> locked(m_pixels.get());
     T* out = locked.get();
     if (out == nullptr || locked.count() < static_cast<std::size_t>(w) * newPitch)
         return;
-    for (int r = 0; r < h; ++r) {
-        for (int c = 0; c < w; ++c) {
-            int oc, orow;
-            if (angle == 90) {
-                oc = mirror ? r : h - 1 - r;
-                orow = c;
-            } else {
-                oc = mirror ? h - 1 - r : r;
-                orow = w - 1 - c;
-            }
-            std::memcpy(out + static_cast<std::size_t>(orow) * newPitch + static_cast<std::size_t>(oc) * spp,
-                        copy.data() + static_cast<std::size_t>(r) * pitch + static_cast<std::size_t>(c) * spp,
-                        pixelBytes);
-        }
-    }
+    image_internal::withTurnSamples(spp, [&](auto samples) {
+        using Pixel = image_internal::TurnPixel<T, samples()>;
+        image_internal::turnQuarterTiled<T, samples()>(
+            copy.data(), pitch, w, h, out, newPitch, angle, mirror,
+            [](T* target, const T* source) { Pixel::load(source).store(target); });
+    });
     std::swap(m_width, m_height);
     dropDerivedBuffers();
 }

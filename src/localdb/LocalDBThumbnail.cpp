@@ -4,13 +4,11 @@
 
 #include "core/desktop/CBitmapEx.h"
 #include "core/files/LogWriter.h"
-#include "core/system/SyncDataBuffer.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
-#include "image/BitmapInfo.h"
+#include "image/DIBBuffer.h"
 #include "image/ZubImage.h"
 #include "platform/os/Files.h"
-#include "platform/preview/FilePreview.h"
 #include "records/ImageInfo.h"
 
 namespace {
@@ -28,30 +26,6 @@ std::string baseName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path
                                                                                    : path.substr(0, dot);
-}
-
-// The image in its record's window (with its look-up tables and overlays), resampled to fit a square of
-// edge pixels with its aspect ratio kept; rendered into rows without any drawing layer, so that
-// it works on the registering thread of a program without a display.
-platform::gfx::Bitmap renderFitted(const ImageInfo& image, ZubImage& pixels, int edge) {
-    double windowWidth = 0;
-    double windowCenter = 0;
-    image.getWindow(windowWidth, windowCenter);
-    pixels.setWindow(windowWidth, windowCenter);
-    int width = 0;
-    int height = 0;
-    platform::preview::fitIntoBox(pixels.width(), pixels.height(), edge, edge, width, height);
-    if (width == 0 || !pixels.buildZoomCache(static_cast<double>(width) / pixels.width(), width, height, 0)) {
-        return {};
-    }
-    const int samples = pixels.getColorMap() != nullptr ? 3 : pixels.samplesPerPixel();
-    const auto info = pixels.makeBitmapInfo(nullptr, width, height, 8, samples);
-    util::SyncDataBuffer rows;
-    rows.resize(static_cast<int>(info->bmiHeader.biSizeImage));
-    if (!pixels.renderToDIB(rows, false, 0, false, {})) {
-        return {};
-    }
-    return bitmapFromDib(*info, rows.getData());
 }
 
 // A preview can be made again from its object: it need not wait for the disk.
@@ -90,10 +64,17 @@ bool LocalDB::makeThumbnail(ImageInfo* image, const std::string& path) {
     if (m_thumbnailSize <= 0 || pixels == nullptr) {
         return true;
     }
+    // The preview shows the record's window, whether or not display settings reached the
+    // pixels yet.
+    double windowWidth = 0;
+    double windowCenter = 0;
+    image->getWindow(windowWidth, windowCenter);
+    pixels->setWindow(windowWidth, windowCenter);
+    // The picture saveThumbnail writes, kept private like the image file beside it.
     const std::string bitmapPath = baseName(path) + ".bmp";
-    CBitmapEx thumbnail;
-    if (!thumbnail.attach(renderFitted(*image, *pixels, m_thumbnailSize)) ||
-        !savePreview(thumbnail, bitmapPath)) {
+    const std::unique_ptr<DIBBuffer> thumbnail = image->renderThumbnail(m_thumbnailSize, 0);
+    if (!thumbnail ||
+        !thumbnail->saveBmp(bitmapPath, platform::kPrivateFileMode, platform::SaveFlush::ToFileSystem)) {
         log(LOG_WARNING, "makeThumbnail ERROR.\n" + bitmapPath);
         return false;
     }

@@ -32,6 +32,7 @@ class MammoParam;
 class ImageAnnotationSet;
 class ImagePerfusionRois;
 class ZubImage;
+class DIBBuffer;
 class CTagDic;
 class IniFile;
 class ImageAnnotationObject;
@@ -564,6 +565,9 @@ public:
     /// negative maximum keeps the image size), as a .bmp file, or as a JPEG of the quality when
     /// it is above 0; through a temporary file. False without pixels or when it cannot write.
     bool saveThumbnail(const std::string& path, int maximum, int quality, int context);
+    /// The picture saveThumbnail writes, in memory; null without pixels or when it cannot be
+    /// drawn.
+    std::unique_ptr<DIBBuffer> renderThumbnail(int maximum, int context);
     /// Takes the ".bmp" file beside the DICOM file as the record's bitmap once; false (and
     /// marked, so that nobody looks again) when there is none or it cannot be read.
     bool loadLocalBitmap(LogWriter* log);

@@ -52,22 +52,30 @@ bool writeJpeg(const std::string& path, const DIBBuffer& dib, int quality) {
 
 } // namespace
 
-bool ImageInfo::saveThumbnail(const std::string& path, int maximum, int quality, int context) {
+std::unique_ptr<DIBBuffer> ImageInfo::renderThumbnail(int maximum, int context) {
     if (!m_pixelImage)
-        return false;
+        return nullptr;
     int width = 0;
     int height = 0;
     if (!thumbnailSize(m_pixelImage->width(), m_pixelImage->height(), maximum, width, height))
-        return false;
-    const int samples = m_annotation || m_perfusionRois ? 3 : m_pixelImage->samplesPerPixel();
-    DIBBuffer dib(width, height, 8, samples, nullptr);
-    if (!dib.getBitmap())
-        return false;
-    std::unique_ptr<platform::gfx::Dc> dc = dib.createDc();
+        return nullptr;
+    const bool overlaid = m_annotation || m_perfusionRois;
+    const int samples = overlaid ? 3 : m_pixelImage->samplesPerPixel();
+    auto dib = std::make_unique<DIBBuffer>(width, height, 8, samples, nullptr);
+    if (!dib->getBitmap())
+        return nullptr;
+    // The pixels need no drawing layer: a program without a display makes its thumbnails this
+    // way, and it spares the copy through a picture. Annotations need one.
+    const bool painted = m_pixelImage->drawToDib(*dib, maximum, true);
+    if (painted && !overlaid)
+        return dib;
+    std::unique_ptr<platform::gfx::Dc> dc = dib->createDc();
     if (!dc)
-        return false;
-    dc->fillRect({0, 0, width, height}, 0);
-    m_pixelImage->drawToDC(dc.get(), 0, 0, width, height, maximum, true);
+        return nullptr;
+    if (!painted) {
+        dc->fillRect({0, 0, width, height}, 0);
+        m_pixelImage->drawToDC(dc.get(), 0, 0, width, height, maximum, true);
+    }
     if (m_annotation) {
         ImageInfo view(*this, false, m_skipModalityLut);
         view.setViewBox(width, height);
@@ -81,10 +89,16 @@ bool ImageInfo::saveThumbnail(const std::string& path, int maximum, int quality,
         m_perfusionRois->draw(dc.get(), view);
     }
     dc->flush();
-    dc.reset();
+    return dib;
+}
+
+bool ImageInfo::saveThumbnail(const std::string& path, int maximum, int quality, int context) {
+    const std::unique_ptr<DIBBuffer> dib = renderThumbnail(maximum, context);
+    if (!dib)
+        return false;
     if (quality <= 0)
-        return dib.saveBmp(path);
-    return writeJpeg(path, dib, quality);
+        return dib->saveBmp(path);
+    return writeJpeg(path, *dib, quality);
 }
 
 bool ImageInfo::loadLocalBitmap(LogWriter* log) {

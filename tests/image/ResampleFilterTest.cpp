@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "core/system/BufferPtr.h"
@@ -199,6 +200,43 @@ TEST(FilterTest, MedianAgreesWithSortingOnNoise) {
                 std::sort(window.begin(), window.end());
                 ASSERT_EQ(ours[static_cast<std::size_t>(y * w + x)], window[window.size() / 2])
                     << x << "," << y;
+            }
+    }
+}
+
+TEST(ResampleTest, AreaAveragingOfLargeReductions) {
+    // Reductions by uneven factors: a flat image keeps its value exactly, and a varied one
+    // gives each output pixel the weighted mean of the source cells its square covers.
+    const struct {
+        int width, height, outWidth, outHeight;
+    } cases[] = {{750, 600, 128, 102}, {333, 91, 17, 5}, {64, 64, 7, 7}};
+    for (const auto& c : cases) {
+        const double zoom = static_cast<double>(c.outWidth) / c.width;
+        const std::vector<std::uint16_t> flat(static_cast<std::size_t>(c.width) * c.height, 1000);
+        for (std::uint16_t v :
+             resample<std::uint16_t>(flat, c.width, c.height, zoom, c.outWidth, c.outHeight, 0))
+            ASSERT_EQ(v, 1000) << c.width << "x" << c.height;
+
+        std::vector<std::uint16_t> varied(flat.size());
+        for (std::size_t i = 0; i < varied.size(); ++i)
+            varied[i] = static_cast<std::uint16_t>((i * 2654435761u >> 11) % 4096);
+        const std::vector<std::uint16_t> out =
+            resample<std::uint16_t>(varied, c.width, c.height, zoom, c.outWidth, c.outHeight, 0);
+        const double step = 1.0 / zoom;
+        for (int i = 0; i < c.outHeight; ++i)
+            for (int j = 0; j < c.outWidth; ++j) {
+                double sum = 0, weights = 0;
+                for (int y = static_cast<int>(i * step);
+                     y < std::min(std::ceil((i + 1) * step), 1.0 * c.height); ++y)
+                    for (int x = static_cast<int>(j * step);
+                         x < std::min(std::ceil((j + 1) * step), 1.0 * c.width); ++x) {
+                        const double w = (std::min(y + 1.0, (i + 1) * step) - std::max(1.0 * y, i * step)) *
+                                         (std::min(x + 1.0, (j + 1) * step) - std::max(1.0 * x, j * step));
+                        sum += w * varied[static_cast<std::size_t>(y) * c.width + x];
+                        weights += w;
+                    }
+                EXPECT_NEAR(out[static_cast<std::size_t>(i) * c.outWidth + j], sum / weights, 1.0)
+                    << c.width << "x" << c.height << " at " << j << "," << i;
             }
     }
 }

@@ -156,3 +156,97 @@ TEST(ZubImageGeometryTest, SquarePixelExpansionInterpolatesAlongTheLongerSide) {
         EXPECT_EQ(same->width(), 3);
     }
 }
+
+namespace {
+
+/// The pixels (S samples each, packed rows) turned clockwise by the angle, then mirrored left
+/// to right: one pixel at a time, the reference of the tiled turns.
+std::vector<int> turnedReference(const std::vector<int>& pixels, int width, int height, int samples,
+                                 int angle, bool mirror, bool reverseSamples) {
+    const bool quarter = angle == 90 || angle == 270;
+    const int outWidth = quarter ? height : width;
+    std::vector<int> out(pixels.size());
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            // Where (r, c) lands after the turn, in an image outWidth wide.
+            int row = r, col = c;
+            if (angle == 90) {
+                row = c;
+                col = height - 1 - r;
+            } else if (angle == 180) {
+                row = height - 1 - r;
+                col = width - 1 - c;
+            } else if (angle == 270) {
+                row = width - 1 - c;
+                col = r;
+            }
+            if (mirror)
+                col = outWidth - 1 - col;
+            for (int k = 0; k < samples; ++k)
+                out[(static_cast<std::size_t>(row) * outWidth + col) * samples + k] =
+                    pixels[(static_cast<std::size_t>(r) * width + c) * samples +
+                           (reverseSamples ? samples - 1 - k : k)];
+        }
+    return out;
+}
+
+/// An image of the kind with values that differ from pixel to pixel.
+std::unique_ptr<ZubImage> numbered(int width, int height, int samples, int bitsStored) {
+    const int bytes = bitsStored > 8 ? 2 : 1;
+    std::vector<std::uint8_t> raw(static_cast<std::size_t>(width) * height * samples * bytes);
+    for (std::size_t i = 0; i < raw.size() / bytes; ++i) {
+        const auto v = static_cast<std::uint16_t>((i * 2654435761u >> 13) % (1u << bitsStored));
+        std::memcpy(&raw[i * bytes], &v, bytes);
+    }
+    return ZubImage::create(2, {width, height}, samples, bitsStored, bytes * 8, false, false, 0, 0,
+                            samples == 3 ? 2 : 1, raw.data(), raw.size(), nullptr, 8, nullptr, 0, false);
+}
+
+} // namespace
+
+TEST(ZubImageGeometryTest, TurnsOfLargeImagesMatchThePixelByPixelReference) {
+    // Sizes around the tile side, odd and even, square (turned in place) and not.
+    const struct {
+        int width, height, samples, bitsStored;
+    } images[] = {
+        {67, 45, 1, 8}, {45, 67, 1, 12}, {67, 67, 1, 12}, {64, 64, 1, 8},
+        {33, 70, 3, 8}, {65, 65, 3, 8},  {1, 40, 1, 12},  {1, 1, 1, 8},
+    };
+    for (const auto& i : images) {
+        for (int angle : {0, 90, 180, 270})
+            for (bool mirror : {false, true}) {
+                auto image = numbered(i.width, i.height, i.samples, i.bitsStored);
+                ASSERT_NE(image, nullptr);
+                const std::vector<int> before = stored(*image);
+                const std::string label = std::to_string(i.width) + "x" + std::to_string(i.height) + " spp " +
+                                          std::to_string(i.samples) + " at " + std::to_string(angle) +
+                                          (mirror ? " mirrored" : "");
+                EXPECT_EQ(extracted(*image, angle, mirror),
+                          turnedReference(before, i.width, i.height, i.samples, angle, mirror, true))
+                    << label;
+                image->flipRotate(angle, mirror);
+                const bool quarter = angle == 90 || angle == 270;
+                EXPECT_EQ(image->width(), quarter ? i.height : i.width) << label;
+                EXPECT_EQ(stored(*image),
+                          turnedReference(before, i.width, i.height, i.samples, angle, mirror, false))
+                    << label;
+            }
+    }
+}
+
+TEST(ZubImageGeometryTest, TurnedExtractionOfARegionInverts) {
+    auto image = numbered(70, 50, 1, 12);
+    ASSERT_NE(image, nullptr);
+    const std::vector<int> all = stored(*image);
+    // The region of columns 3..60 and rows 5..44, inverted within 12 bits.
+    const int left = 3, top = 5, width = 57, height = 39;
+    std::vector<int> region;
+    for (int r = top; r < top + height; ++r)
+        for (int c = left; c < left + width; ++c)
+            region.push_back(4095 - all[static_cast<std::size_t>(r) * 70 + c]);
+    for (int angle : {90, 270})
+        for (bool mirror : {false, true})
+            EXPECT_EQ(extracted(*image, angle, mirror, {left, top, left + width, top + height}, true),
+                      turnedReference(region, width, height, 1, angle, mirror, false))
+                << angle << mirror;
+}
