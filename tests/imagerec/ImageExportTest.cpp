@@ -118,7 +118,7 @@ TEST(ImageExportTest, SingleFrameThroughTheLocalSource) {
         EXPECT_TRUE(has(text, "(0028,0010) US 4")) << text;
         EXPECT_TRUE(has(text, "(0028,0011) US 4")) << text;
         EXPECT_TRUE(has(text, "(7fe0,0010) OW")) << text;
-        EXPECT_TRUE(has(text, "# 32,")) << text; // 4 × 4 × 2 bytes
+        EXPECT_TRUE(has(text, " 32, 1 PixelData")) << text; // 4 × 4 × 2 bytes
         EXPECT_TRUE(has(text, "(0018,1600) CS [RECTANGULAR]")) << text;
         EXPECT_TRUE(has(text, comments ? "[from the study]" : "[patient comment]")) << text;
     }
@@ -141,11 +141,13 @@ TEST(ImageExportTest, ThreeFramesWithAndWithoutSplit) {
         ASSERT_NE(s.image, nullptr);
         ASSERT_EQ(s.series->getImageCount(), 3) << what;
         s.image->setSplitPart(c.newSeries ? 2 : 0);
+        // A split image lives in the series its split key names.
+        s.series->setValue(SeriesColumn::SeriesNumber, s.image->getSeriesKey());
         const Exported out = exportImage(*s.image, dir, "mf.dcm", false, c.newSeries, false, c.split);
         ASSERT_TRUE(out.ok) << what;
         const std::string text = dump(out.path);
         EXPECT_TRUE(has(text, "(0028,0008) IS [3]")) << what << text;
-        EXPECT_TRUE(has(text, "# 96,")) << what << text; // 3 × 4 × 4 × 2 bytes
+        EXPECT_TRUE(has(text, " 96, 1 PixelData")) << what << text; // 3 × 4 × 4 × 2 bytes
         EXPECT_FALSE(s.image->hasImage()) << what;
 
         // With split the export's frame records join this image's series as copies of its own.
@@ -229,7 +231,15 @@ public:
     bool isRetrieveFrame(const ImageInfo&) const override { return true; }
     bool retrieveFrames(ImageInfo& image, LogWriter* log) override {
         ++retrievals;
-        return works && image.getDicom() && image.loadImage(log, nullptr, 0);
+        if (!works)
+            return false;
+        try {
+            LocalImageSource::loadImage(log, *dicomfix::dictionary(), nullptr, image, 2, false, false, false,
+                                        -1);
+        } catch (const std::exception&) {
+            return false;
+        }
+        return image.hasImage();
     }
     int retrievals = 0;
     bool works = true;
@@ -246,7 +256,11 @@ TEST(ImageExportTest, DicomWebFramesAreRetrievedForUncompressedFiles) {
         ASSERT_NE(s.image, nullptr);
         const Exported out = exportImage(*s.image, dir, "web.dcm");
         EXPECT_EQ(out.ok, works);
-        EXPECT_EQ(scoped.source->retrievals, 1);
+        // The record's frames come one request each: the export's, then the burn-in's for
+        // frame records still without pixels; a failure stops at the first.
+        EXPECT_GE(scoped.source->retrievals, 1);
+        if (!works)
+            EXPECT_EQ(scoped.source->retrievals, 1);
         if (works)
             EXPECT_TRUE(has(dump(out.path), "(0028,0008) IS [3]"));
     }
