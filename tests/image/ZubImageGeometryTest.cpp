@@ -205,12 +205,23 @@ std::unique_ptr<ZubImage> numbered(int width, int height, int samples, int bitsS
 } // namespace
 
 TEST(ZubImageGeometryTest, TurnsOfLargeImagesMatchThePixelByPixelReference) {
-    // Sizes around the tile side, odd and even, square (turned in place) and not.
+    // Sizes around the tile sides, odd and even, square (turned in place) and not.
     const struct {
         int width, height, samples, bitsStored;
     } images[] = {
-        {67, 45, 1, 8}, {45, 67, 1, 12}, {67, 67, 1, 12}, {64, 64, 1, 8},
-        {33, 70, 3, 8}, {65, 65, 3, 8},  {1, 40, 1, 12},  {1, 1, 1, 8},
+        {67, 45, 1, 8},
+        {45, 67, 1, 12},
+        {67, 67, 1, 12},
+        {64, 64, 1, 8},
+        {33, 70, 3, 8},
+        {65, 65, 3, 8},
+        {1, 40, 1, 12},
+        {1, 1, 1, 8},
+        // Across the sides of the large tiles: copies by 512, squares turned in place by 256.
+        {515, 260, 1, 8},
+        {260, 515, 1, 12},
+        {515, 515, 1, 8},
+        {259, 259, 3, 8},
     };
     for (const auto& i : images) {
         for (int angle : {0, 90, 180, 270})
