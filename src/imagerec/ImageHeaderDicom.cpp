@@ -143,6 +143,7 @@ void ImageHeader::readDataSet(SFDicomFile* dataSet, int frame, bool rebuild) {
                 windowCenter = 511;
                 windowValid = true;
                 windowZeroBased = false;
+                windowSuvScaled = false;
                 tenBit = true;
             }
         }
@@ -162,6 +163,7 @@ void ImageHeader::readDataSet(SFDicomFile* dataSet, int frame, bool rebuild) {
                 windowValid = false;
             }
             windowZeroBased = false;
+            windowSuvScaled = false;
         }
         rescaleOffset = -intercept;
         rescaleSlope = slope;

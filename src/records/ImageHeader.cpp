@@ -62,9 +62,11 @@ void ImageHeader::setFromAttribute(ImageAttribute item, const char* text) {
     case WindowWidth:
         windowWidth = present ? leadingNumber(value) : 0;
         windowValid = windowWidth >= 1;
+        windowSuvScaled = false;
         break;
     case WindowCenter:
         windowCenter = present ? leadingNumber(value) : 0;
+        windowSuvScaled = false;
         break;
     case WindowScale: {
         rescaleSlope = 1.0;

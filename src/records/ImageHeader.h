@@ -68,6 +68,9 @@ public:
     int compressionType = 0;
     bool windowValid = false;
     bool windowZeroBased = false;
+    /// The window was scaled to SUV units for display; a window read again clears it, so a
+    /// rebuilt pixel image does not scale it a second time.
+    bool windowSuvScaled = false;
     double windowWidth = 0;
     double windowCenter = 0;
     double rescaleOffset = 0;

@@ -195,9 +195,11 @@ bool ImageInfo::initHeaderWindow(ImageHeader& header, bool hasInit, const Window
             header.windowWidth = init.suvWindowWidth;
             header.windowCenter = init.suvWindowWidth / 2;
             header.windowValid = true;
-        } else if (header.windowValid) {
+        } else if (header.windowValid && !header.windowSuvScaled) {
+            // Once per window read: the header outlives the pixel images built from it.
             header.windowWidth *= suvFactor;
             header.windowCenter *= suvFactor;
+            header.windowSuvScaled = true;
         }
     } else if (header.windowValid) {
         if (init.zeroBasedWindow) {

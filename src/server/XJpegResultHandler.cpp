@@ -33,6 +33,7 @@ void XJpegResultHandler::onAnswer(MemZubStream& body) {
         header->windowValid = true;
         header->windowWidth = 256.0;
         header->windowCenter = 128.0;
+        header->windowSuvScaled = false;
     }
     m_image->applyDisplaySettings();
     if (header != nullptr)

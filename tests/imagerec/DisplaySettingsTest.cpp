@@ -725,6 +725,12 @@ TEST(DisplaySettingsTest, SuvWindowAndValueFactor) {
         EXPECT_DOUBLE_EQ(image.getPixelImage()->valueFactor(), c.factor);
         EXPECT_DOUBLE_EQ(image.getPixelImage()->windowWidth(), c.width);
         EXPECT_DOUBLE_EQ(image.getPixelImage()->windowCenter(), c.center);
+        // A pixel image built again for the same header keeps the window: the SUV scaling is
+        // not applied a second time.
+        image.setPixelImage(grey(8, 8, 12, ramp(8, 8, 0, 4000)));
+        image.applyDisplaySettings();
+        EXPECT_DOUBLE_EQ(image.getPixelImage()->windowWidth(), c.width);
+        EXPECT_DOUBLE_EQ(image.getPixelImage()->windowCenter(), c.center);
     }
 }
 
