@@ -15,28 +15,14 @@
 #include "image/PaletteTable.h"
 #include "image/ZubImage.h"
 #include "support/DicomFixtures.h"
+#include "support/PnmPicture.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-/// A PGM or PPM picture as dcm2pnm writes it (8 bits).
-struct Pnm {
-    int width = 0, height = 0, channels = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-Pnm readPnm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    Pnm p;
-    in >> magic >> p.width >> p.height >> maxValue;
-    in.get();
-    p.channels = magic == "P6" ? 3 : 1;
-    p.pixels.resize(static_cast<std::size_t>(p.width * p.height * p.channels));
-    in.read(reinterpret_cast<char*>(p.pixels.data()), static_cast<std::streamsize>(p.pixels.size()));
-    return in ? p : Pnm{};
-}
+using Pnm = kytest::PnmPicture;
+using kytest::maxDifference;
+using kytest::readPnm;
 
 void writeBytes(const std::string& path, const void* data, std::size_t size) {
     std::ofstream out(path, std::ios::binary);
@@ -77,18 +63,6 @@ Pnm render(ZubImage& image, bool mirror = false) {
                 p.pixels.push_back(
                     target.getData()[y * stride + x * p.channels + (p.channels == 3 ? 2 - c : c)]);
     return p;
-}
-
-/// The largest difference between two pictures of one size (1000 when the sizes differ or a
-/// picture is missing).
-int maxDifference(const Pnm& a, const Pnm& b) {
-    if (a.width != b.width || a.height != b.height || a.channels != b.channels || a.pixels.empty() ||
-        a.pixels.size() != b.pixels.size())
-        return 1000;
-    int worst = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i)
-        worst = std::max(worst, std::abs(int{a.pixels[i]} - int{b.pixels[i]}));
-    return worst;
 }
 
 const char* kHeader = "(0008,0016) UI =SecondaryCaptureImageStorage\n(0008,0018) UI [2.25.1]\n"

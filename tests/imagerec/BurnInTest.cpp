@@ -26,6 +26,7 @@
 #include "records/StudyInfo.h"
 #include "support/DcmDump.h"
 #include "support/DicomFixtures.h"
+#include "support/PnmPicture.h"
 #include "support/TestAnnotationSets.h"
 #include "support/TestSupport.h"
 
@@ -179,10 +180,8 @@ std::map<std::uint32_t, dcmdump::Line> saveAndCheck(SFDicomFile& target, const s
 }
 
 /// An 8-bit picture, packed rows of channels bytes per pixel (red, green, blue).
-struct Picture {
-    int width = 0, height = 0, channels = 0;
-    std::vector<std::uint8_t> pixels;
-};
+using Picture = kytest::PnmPicture;
+using kytest::maxDifference;
 
 Picture dcm2pnm(const std::string& file, const std::vector<std::string>& options) {
     std::vector<std::string> args{"dcm2pnm"};
@@ -191,16 +190,7 @@ Picture dcm2pnm(const std::string& file, const std::vector<std::string>& options
     args.push_back(file + ".pnm");
     const kytest::RunResult r = kytest::run(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    std::ifstream in(file + ".pnm", std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    Picture p;
-    in >> magic >> p.width >> p.height >> maxValue;
-    in.get();
-    p.channels = magic == "P6" ? 3 : 1;
-    p.pixels.resize(static_cast<std::size_t>(p.width * p.height * p.channels));
-    in.read(reinterpret_cast<char*>(p.pixels.data()), static_cast<std::streamsize>(p.pixels.size()));
-    return p;
+    return kytest::readPnm(file + ".pnm");
 }
 
 /// The record's pixels as the screen shows them: grey rendered at the window, colour as
@@ -262,16 +252,6 @@ Picture shown(ImageInfo& image, const PixelSpec& spec) {
         turned.pixels.assign(painted.getData(), painted.getData() + painted.getCount());
     }
     return turned;
-}
-
-int maxDifference(const Picture& a, const Picture& b) {
-    if (a.width != b.width || a.height != b.height || a.channels != b.channels || a.pixels.empty() ||
-        a.pixels.size() != b.pixels.size())
-        return 1000;
-    int worst = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i)
-        worst = std::max(worst, std::abs(int{a.pixels[i]} - int{b.pixels[i]}));
-    return worst;
 }
 
 /// The pixels the target holds, as 16-bit samples.
