@@ -159,9 +159,6 @@ public:
     bool insertStudy(StudyInfo* study);
     /// One LocalImage row from the image record and the study that owns it.
     bool insertImage(ImageInfo* image, bool failOnDuplicate);
-    /// The column lists of the two INSERT statements.
-    static const char* const kInsertStudyColumns;
-    static const char* const kInsertImageColumns;
 
     // Registration of DICOM objects into the store and the tables.
     /// Places one parsed object in its study's folder (mode 0 writes the data set, 1 copies
@@ -303,7 +300,7 @@ private:
                                const std::vector<std::string>& values);
     /// Runs "columns) VALUES (?,...)" with the values bound; duplicateIsDone answers a
     /// duplicate key.
-    bool insertRow(const char* columns, const BoundValues& values, bool duplicateIsDone);
+    bool insertRow(const std::string& columns, const BoundValues& values, bool duplicateIsDone);
     static void appendInsert(std::string& columns, std::string& values, const std::string& column,
                              const std::string& value, bool last);
     static void appendUpdate(std::string& assignments, const std::string& column, const std::string& value,

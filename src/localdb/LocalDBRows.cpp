@@ -2,6 +2,9 @@
 
 #include "localdb/LocalDB.h"
 
+#include <functional>
+#include <vector>
+
 #include "core/db/DBException.h"
 #include "core/files/LogWriter.h"
 #include "core/text/DateUtil.h"
@@ -11,81 +14,29 @@
 #include "records/ImageInfo.h"
 #include "records/StudyInfo.h"
 
-const char* const LocalDB::kInsertStudyColumns =
-    "INSERT INTO "
-    "LocalStudy(Study_Instance_UID,Patient_ID,Patient_Name,Patient_Alphabet,Patient_Kana,Patient_Sex,Patient_"
-    "Birth_Date,Patient_Age,Patient_Size,Patient_Weight,Patient_Comment,Study_ID,Study_Date,Study_Time,Study_"
-    "Description,Requesting_Service,Requesting_Physician,Referring_Physician,Reading_Physician,Institution_"
-    "Name,Department,Device_Name,Accession_Number,Other_Name,Modality,Body_Part_Examined,Manufacture,"
-    "Software_"
-    "Version,Station_Name,AE_Title,Reserve1,Reserve2,Reserve3,Reserve4,Reserve5,Create_Date";
-
-const char* const LocalDB::kInsertImageColumns =
-    "INSERT INTO "
-    "LocalImage(Study_Instance_UID,Series_Instance_UID,SOP_Instance_UID,SOP_Class_UID,Modality,Body_Part_"
-    "Examined,Study_Description,Series_Description,Protocol_Name,Series_Number,Image_Number,Acquisition_"
-    "Number,Scan_Options,Slice_Thickness,Patient_Orientation,Image_Position,Image_Orientation,Repetition_"
-    "Time,Echo_Time,Scaning_Sequence,Flip_Angle,Slice_Location,Image_Time,View_Position,View_Modifier,"
-    "Laterality,Nipple_Position,Offset_Pos_Row,Offset_Pos_Col,Acquisition_Time,Image_Comments,Pixel_Spacing_"
-    "Row,Pixel_Spacing_Col,Window_Level,Window_Width,Number_Of_Frame,Document_Date,Document_Time,Complete_"
-    "Flag,Complete_Description,Concept_Code,Concept_Name";
-
 namespace {
 
-struct TextColumn {
-    StudyColumn column;
-    int maxBytes;
+/// One column of a row: its name and how its value is bound from the record.
+template <typename Record> struct RowColumn {
+    const char* name;
+    std::function<void(const Record&, BoundValues&)> bind;
 };
 
-// Study values 1 to 6, in column order.
-const TextColumn kStudyHead[] = {
-    {StudyColumn::StudyIuid, 64}, {StudyColumn::PatientId, 128}, {StudyColumn::Name, 64},
-    {StudyColumn::Alphabet, 64},  {StudyColumn::Kana, 64},       {StudyColumn::Sex, 16},
-};
+using StudyColumns = std::vector<RowColumn<StudyInfo>>;
+using ImageColumns = std::vector<RowColumn<ImageInfo>>;
 
-// Study values 20 to 30.
-const TextColumn kStudyTail[] = {
-    {StudyColumn::InstitutionNameReceived, 64},
-    {StudyColumn::Department, 64},
-    {StudyColumn::DeviceName, 64},
-    {StudyColumn::AccessionNo, 128},
-    {StudyColumn::OtherId, 64},
-    {StudyColumn::ModalityReceived, 16},
-    {StudyColumn::Bui, 16},
-    {StudyColumn::Manufacture, 64},
-    {StudyColumn::SoftwareVersion, 64},
-    {StudyColumn::StationName, 16},
-    {StudyColumn::AeTitleReceived, 16},
-};
+RowColumn<StudyInfo> studyText(const char* name, StudyColumn column, int maxBytes) {
+    return {name, [column, maxBytes](const StudyInfo& study, BoundValues& values) {
+                values.text(study.getValue(column), maxBytes);
+            }};
+}
 
-struct AttributeColumn {
-    ImageAttribute attribute;
-    int maxBytes;
-};
-
-// Image values 2 to 26.
-const AttributeColumn kImageHead[] = {
-    {ImageAttribute::SeriesInstanceUid, 64}, {ImageAttribute::SopInstanceUid, 64},
-    {ImageAttribute::SopClassUid, 64},       {ImageAttribute::Modality, 16},
-    {ImageAttribute::BodyPartExamined, 16},  {ImageAttribute::StudyDescription, 64},
-    {ImageAttribute::SeriesDescription, 64}, {ImageAttribute::ProtocolName, 128},
-    {ImageAttribute::SeriesNumber, 12},      {ImageAttribute::InstanceNumber, 12},
-    {ImageAttribute::AcquisitionNumber, 12}, {ImageAttribute::ScanOptions, 16},
-    {ImageAttribute::SliceThickness, 16},    {ImageAttribute::PatientOrientation, 32},
-    {ImageAttribute::ImagePosition, 50},     {ImageAttribute::ImageOrientation, 101},
-    {ImageAttribute::RepetitionTime, 16},    {ImageAttribute::EchoTime, 16},
-    {ImageAttribute::ScanningSequence, 84},  {ImageAttribute::FlipAngle, 16},
-    {ImageAttribute::SliceLocation, 16},     {ImageAttribute::ImageTime, 16},
-    {ImageAttribute::ViewPosition, 16},      {ImageAttribute::ViewModifier, 64},
-    {ImageAttribute::Laterality, 16},
-};
-
-// Image values 37 to 42.
-const AttributeColumn kImageTail[] = {
-    {ImageAttribute::DocumentDate, 10}, {ImageAttribute::DocumentTime, 16},
-    {ImageAttribute::CompleteFlag, 16}, {ImageAttribute::CompleteDescription, 64},
-    {ImageAttribute::ConceptCode, 16},  {ImageAttribute::ConceptName, 64},
-};
+/// A date column holds "yyyymmdd" whatever separators the record's text has.
+RowColumn<StudyInfo> studyDate(const char* name, StudyColumn column) {
+    return {name, [column](const StudyInfo& study, BoundValues& values) {
+                values.text(util::removeDateSeparators(study.getValue(column)), 8);
+            }};
+}
 
 // The non-empty reading physicians, joined by one backslash.
 std::string readingPhysicians(const StudyInfo& study) {
@@ -104,76 +55,173 @@ std::string readingPhysicians(const StudyInfo& study) {
     return joined;
 }
 
+// The LocalStudy row, in column order.
+const StudyColumns& studyColumns() {
+    static const StudyColumns columns = {
+        studyText("Study_Instance_UID", StudyColumn::StudyIuid, 64),
+        studyText("Patient_ID", StudyColumn::PatientId, 128),
+        studyText("Patient_Name", StudyColumn::Name, 64),
+        studyText("Patient_Alphabet", StudyColumn::Alphabet, 64),
+        studyText("Patient_Kana", StudyColumn::Kana, 64),
+        studyText("Patient_Sex", StudyColumn::Sex, 16),
+        studyDate("Patient_Birth_Date", StudyColumn::BirthDateReceived),
+        studyText("Patient_Age", StudyColumn::AgeReceived, 4),
+        studyText("Patient_Size", StudyColumn::HeightReceived, 16),
+        studyText("Patient_Weight", StudyColumn::WeightReceived, 16),
+        studyText("Patient_Comment", StudyColumn::PatientComment, 8000),
+        studyText("Study_ID", StudyColumn::StudyId, 32),
+        studyDate("Study_Date", StudyColumn::StudyDateReceived),
+        studyText("Study_Time", StudyColumn::StudyTimeReceived, 16),
+        studyText("Study_Description", StudyColumn::StudyDescription, 64),
+        studyText("Requesting_Service", StudyColumn::RequestingService, 64),
+        studyText("Requesting_Physician", StudyColumn::RequestingPhysician, 64),
+        studyText("Referring_Physician", StudyColumn::ReferringPhysician, 64),
+        {"Reading_Physician",
+         [](const StudyInfo& study, BoundValues& values) { values.text(readingPhysicians(study), 512); }},
+        studyText("Institution_Name", StudyColumn::InstitutionNameReceived, 64),
+        studyText("Department", StudyColumn::Department, 64),
+        studyText("Device_Name", StudyColumn::DeviceName, 64),
+        studyText("Accession_Number", StudyColumn::AccessionNo, 128),
+        studyText("Other_Name", StudyColumn::OtherId, 64),
+        studyText("Modality", StudyColumn::ModalityReceived, 16),
+        studyText("Body_Part_Examined", StudyColumn::Bui, 16),
+        studyText("Manufacture", StudyColumn::Manufacture, 64),
+        studyText("Software_Version", StudyColumn::SoftwareVersion, 64),
+        studyText("Station_Name", StudyColumn::StationName, 16),
+        studyText("AE_Title", StudyColumn::AeTitleReceived, 16),
+        studyText("Reserve1", StudyColumn::Reserve1, 512),
+        studyText("Reserve2", StudyColumn::Reserve2, 512),
+        studyText("Reserve3", StudyColumn::Reserve3, 512),
+        studyText("Reserve4", StudyColumn::Reserve4, 512),
+        studyText("Reserve5", StudyColumn::Reserve5, 512),
+        studyText("Create_Date", StudyColumn::CreateDate, 8),
+    };
+    return columns;
+}
+
+RowColumn<ImageInfo> imageText(const char* name, ImageAttribute attribute, int maxBytes) {
+    return {name, [attribute, maxBytes](const ImageInfo& image, BoundValues& values) {
+                values.text(image.getAttribute(attribute), maxBytes);
+            }};
+}
+
+RowColumn<ImageInfo> imageNumber(const char* name, double (*value)(const ImageInfo&)) {
+    return {name, [value](const ImageInfo& image, BoundValues& values) { values.number(value(image)); }};
+}
+
 // The horizontal and vertical spacing of the active header, not divided by magnification.
-void headerSpacing(const ImageInfo& image, double& x, double& y) {
+double headerSpacingX(const ImageInfo& image) {
     const ImageHeader* header = image.getHeader();
-    x = header != nullptr ? header->pixelSpacingX : 0;
-    y = header != nullptr ? header->pixelSpacingY : 0;
+    return header != nullptr ? header->pixelSpacingX : 0;
+}
+double headerSpacingY(const ImageInfo& image) {
+    const ImageHeader* header = image.getHeader();
+    return header != nullptr ? header->pixelSpacingY : 0;
+}
+
+double windowCenter(const ImageInfo& image) {
+    double width = 0;
+    double center = 0;
+    image.getWindow(width, center);
+    return center;
+}
+double windowWidth(const ImageInfo& image) {
+    double width = 0;
+    double center = 0;
+    image.getWindow(width, center);
+    return width;
+}
+
+// The LocalImage row, in column order.
+const ImageColumns& imageColumns() {
+    static const ImageColumns columns = {
+        {"Study_Instance_UID",
+         [](const ImageInfo& image, BoundValues& values) {
+             const StudyInfo* owner = image.getOwner();
+             values.text(owner != nullptr ? owner->getValue(StudyColumn::StudyIuid) : std::string(), 64);
+         }},
+        imageText("Series_Instance_UID", ImageAttribute::SeriesInstanceUid, 64),
+        imageText("SOP_Instance_UID", ImageAttribute::SopInstanceUid, 64),
+        imageText("SOP_Class_UID", ImageAttribute::SopClassUid, 64),
+        imageText("Modality", ImageAttribute::Modality, 16),
+        imageText("Body_Part_Examined", ImageAttribute::BodyPartExamined, 16),
+        imageText("Study_Description", ImageAttribute::StudyDescription, 64),
+        imageText("Series_Description", ImageAttribute::SeriesDescription, 64),
+        imageText("Protocol_Name", ImageAttribute::ProtocolName, 128),
+        imageText("Series_Number", ImageAttribute::SeriesNumber, 12),
+        imageText("Image_Number", ImageAttribute::InstanceNumber, 12),
+        imageText("Acquisition_Number", ImageAttribute::AcquisitionNumber, 12),
+        imageText("Scan_Options", ImageAttribute::ScanOptions, 16),
+        imageText("Slice_Thickness", ImageAttribute::SliceThickness, 16),
+        imageText("Patient_Orientation", ImageAttribute::PatientOrientation, 32),
+        imageText("Image_Position", ImageAttribute::ImagePosition, 50),
+        imageText("Image_Orientation", ImageAttribute::ImageOrientation, 101),
+        imageText("Repetition_Time", ImageAttribute::RepetitionTime, 16),
+        imageText("Echo_Time", ImageAttribute::EchoTime, 16),
+        imageText("Scaning_Sequence", ImageAttribute::ScanningSequence, 84),
+        imageText("Flip_Angle", ImageAttribute::FlipAngle, 16),
+        imageText("Slice_Location", ImageAttribute::SliceLocation, 16),
+        imageText("Image_Time", ImageAttribute::ImageTime, 16),
+        imageText("View_Position", ImageAttribute::ViewPosition, 16),
+        imageText("View_Modifier", ImageAttribute::ViewModifier, 64),
+        imageText("Laterality", ImageAttribute::Laterality, 16),
+        {"Nipple_Position",
+         [](const ImageInfo& image, BoundValues& values) { values.integer(image.getNipplePosition()); }},
+        imageNumber("Offset_Pos_Row", [](const ImageInfo& image) { return image.getTileOffsetAcross(); }),
+        imageNumber("Offset_Pos_Col", [](const ImageInfo& image) { return image.getTileOffsetAlong(); }),
+        imageText("Acquisition_Time", ImageAttribute::AcquisitionTime, 16),
+        imageText("Image_Comments", ImageAttribute::ImageComments, 1024),
+        imageNumber("Pixel_Spacing_Row", headerSpacingY),
+        imageNumber("Pixel_Spacing_Col", headerSpacingX),
+        imageNumber("Window_Level", windowCenter),
+        imageNumber("Window_Width", windowWidth),
+        {"Number_Of_Frame",
+         [](const ImageInfo& image, BoundValues& values) { values.integer(image.getFrameCount()); }},
+        imageText("Document_Date", ImageAttribute::DocumentDate, 10),
+        imageText("Document_Time", ImageAttribute::DocumentTime, 16),
+        imageText("Complete_Flag", ImageAttribute::CompleteFlag, 16),
+        imageText("Complete_Description", ImageAttribute::CompleteDescription, 64),
+        imageText("Concept_Code", ImageAttribute::ConceptCode, 16),
+        imageText("Concept_Name", ImageAttribute::ConceptName, 64),
+    };
+    return columns;
+}
+
+/// "INSERT INTO <table>(<column>,...": the statement up to its value list.
+template <typename Record>
+std::string insertHead(const char* table, const std::vector<RowColumn<Record>>& columns) {
+    std::string head = std::string("INSERT INTO ") + table + "(";
+    for (const RowColumn<Record>& column : columns) {
+        if (head.back() != '(')
+            head += ',';
+        head += column.name;
+    }
+    return head;
+}
+
+template <typename Record>
+BoundValues bindRow(const Record& record, const std::vector<RowColumn<Record>>& columns) {
+    BoundValues values;
+    for (const RowColumn<Record>& column : columns)
+        column.bind(record, values);
+    return values;
 }
 
 } // namespace
 
 bool LocalDB::insertStudy(StudyInfo* study) {
-    BoundValues values;
-    for (const auto& item : kStudyHead) {
-        values.text(study->getValue(item.column), item.maxBytes);
-    }
-    values.text(util::removeDateSeparators(study->getValue(StudyColumn::BirthDateReceived)), 8);
-    values.text(study->getValue(StudyColumn::AgeReceived), 4);
-    values.text(study->getValue(StudyColumn::HeightReceived), 16);
-    values.text(study->getValue(StudyColumn::WeightReceived), 16);
-    values.text(study->getValue(StudyColumn::PatientComment), 8000);
-    values.text(study->getValue(StudyColumn::StudyId), 32);
-    values.text(util::removeDateSeparators(study->getValue(StudyColumn::StudyDateReceived)), 8);
-    values.text(study->getValue(StudyColumn::StudyTimeReceived), 16);
-    values.text(study->getValue(StudyColumn::StudyDescription), 64);
-    values.text(study->getValue(StudyColumn::RequestingService), 64);
-    values.text(study->getValue(StudyColumn::RequestingPhysician), 64);
-    values.text(study->getValue(StudyColumn::ReferringPhysician), 64);
-    values.text(readingPhysicians(*study), 512);
-    for (const auto& item : kStudyTail) {
-        values.text(study->getValue(item.column), item.maxBytes);
-    }
-    for (int column = columnIndex(StudyColumn::Reserve1); column <= columnIndex(StudyColumn::Reserve5);
-         ++column) {
-        values.text(study->getValue(column), 512);
-    }
-    values.text(study->getValue(StudyColumn::CreateDate), 8);
+    static const std::string head = insertHead("LocalStudy", studyColumns());
     // A study that is already there keeps its row.
-    return insertRow(kInsertStudyColumns, values, true);
+    return insertRow(head, bindRow(*study, studyColumns()), true);
 }
 
 bool LocalDB::insertImage(ImageInfo* image, bool failOnDuplicate) {
-    BoundValues values;
-    const StudyInfo* owner = image->getOwner();
-    values.text(owner != nullptr ? owner->getValue(StudyColumn::StudyIuid) : std::string(), 64);
-    for (const auto& item : kImageHead) {
-        values.text(image->getAttribute(item.attribute), item.maxBytes);
-    }
-    values.integer(image->getNipplePosition());
-    values.number(image->getTileOffsetAcross());
-    values.number(image->getTileOffsetAlong());
-    values.text(image->getAttribute(ImageAttribute::AcquisitionTime), 16);
-    values.text(image->getAttribute(ImageAttribute::ImageComments), 1024);
-    double spacingX = 0;
-    double spacingY = 0;
-    headerSpacing(*image, spacingX, spacingY);
-    values.number(spacingY);
-    values.number(spacingX);
-    double width = 0;
-    double center = 0;
-    image->getWindow(width, center);
-    values.number(center);
-    values.number(width);
-    values.integer(image->getFrameCount());
-    for (const auto& item : kImageTail) {
-        values.text(image->getAttribute(item.attribute), item.maxBytes);
-    }
-    return insertRow(kInsertImageColumns, values, !failOnDuplicate);
+    static const std::string head = insertHead("LocalImage", imageColumns());
+    return insertRow(head, bindRow(*image, imageColumns()), !failOnDuplicate);
 }
 
-bool LocalDB::insertRow(const char* columns, const BoundValues& values, bool duplicateIsDone) {
-    const std::string sql = std::string(columns) + ") VALUES (" + values.markers() + ")";
+bool LocalDB::insertRow(const std::string& columns, const BoundValues& values, bool duplicateIsDone) {
+    const std::string sql = columns + ") VALUES (" + values.markers() + ")";
     try {
         m_database->execute(sql.c_str(), values.values(), m_retryCount, m_retryWaitMs);
         return true;

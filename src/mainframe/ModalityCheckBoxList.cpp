@@ -3,10 +3,11 @@
 #include <QFontMetrics>
 #include <QWidget>
 #include <algorithm>
-#include <boost/format.hpp>
 
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
+#include "mainframe/SearchKeys.h"
+#include "mainframe/WhereWriter.h"
 #include "records/ModalityInfo.h"
 
 namespace {
@@ -14,24 +15,6 @@ namespace {
 constexpr int kBoxHeight = 15;
 constexpr int kBoxMinTextWidth = 15;
 constexpr int kBoxMarkWidth = 25;
-
-std::string doubledQuotes(const std::string& text) {
-    std::string quoted;
-    for (const char c : text) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return quoted;
-}
-
-/// "CODE-BODYPART" split at its first "-"; the body part is empty without one.
-std::pair<std::string, std::string> splitEntry(const std::string& entry) {
-    const auto dash = entry.find('-');
-    if (dash == std::string::npos)
-        return {entry, std::string()};
-    return {entry.substr(0, dash), entry.substr(dash + 1)};
-}
 
 } // namespace
 
@@ -153,50 +136,25 @@ bool ModalityCheckBoxList::setCheckedModalities(const std::string& text) {
     return allFound;
 }
 
-std::string ModalityCheckBoxList::getCheckedModalityCodes() const {
-    std::vector<std::string> codes;
+std::vector<std::vector<std::string>> ModalityCheckBoxList::getCheckedEntries() const {
+    std::vector<std::vector<std::string>> entries;
     for (const QPointer<ModalityCheckBox>& box : m_boxes) {
-        if (!box || !box->isChecked())
-            continue;
-        for (const std::string& entry : box->items) {
-            if (!entry.empty())
-                codes.push_back(splitEntry(entry).first);
-        }
+        if (box && box->isChecked())
+            entries.push_back(box->items);
     }
-    return util::join(codes, "\\");
+    return entries;
 }
 
-std::string ModalityCheckBoxList::makeTerms(const TermForms& forms) const {
-    std::vector<std::string> terms;
-    for (const QPointer<ModalityCheckBox>& box : m_boxes) {
-        if (!box || !box->isChecked())
-            continue;
-        for (const std::string& entry : box->items) {
-            if (entry.empty())
-                continue;
-            const auto [code, bodyPart] = splitEntry(entry);
-            terms.push_back(bodyPart.empty() ? (boost::format(forms.codeOnly) % doubledQuotes(code)).str()
-                                             : (boost::format(forms.withBodyPart) % doubledQuotes(code) %
-                                                doubledQuotes(bodyPart))
-                                                   .str());
-        }
-    }
-    return util::join(terms, " OR ");
+std::string ModalityCheckBoxList::getCheckedModalityCodes() const {
+    SearchKeys keys;
+    keys.modalities = getCheckedEntries();
+    return keys.modalityCodes("\\");
 }
 
 std::string ModalityCheckBoxList::makeServerCondition(bool seriesSearch) const {
-    if (!seriesSearch)
-        return makeTerms(
-            {"StudyInfo.Modality='%s'", "(StudyInfo.Modality='%s' AND StudyInfo.Body_Part_Examined='%s')"});
-    const std::string terms = makeTerms({"Modality='%s'", "(Modality='%s' AND BUI='%s')"});
-    return terms.empty()
-               ? terms
-               : "StudyInfo.Exam_ID IN (SELECT DISTINCT Exam_ID FROM SeriesInfo WHERE " + terms + ")";
+    return modalityWhere(getCheckedEntries(), true, seriesSearch);
 }
 
 std::string ModalityCheckBoxList::makeLocalCondition(bool seriesSearch) const {
-    const std::string terms = makeTerms({"Modality='%s'", "(Modality='%s' AND Body_Part_Examined='%s')"});
-    if (!seriesSearch || terms.empty())
-        return terms;
-    return "Study_Instance_UID IN (SELECT DISTINCT Study_Instance_UID FROM LocalImage WHERE " + terms + ")";
+    return modalityWhere(getCheckedEntries(), false, seriesSearch);
 }

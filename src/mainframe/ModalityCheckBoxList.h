@@ -44,6 +44,8 @@ public:
     /// Checks each box whose label or first entry is a piece of the "|"-separated text; false
     /// when a piece names no box. Boxes are never unchecked here.
     bool setCheckedModalities(const std::string& text);
+    /// The entries of each checked box, in box order.
+    std::vector<std::vector<std::string>> getCheckedEntries() const;
     /// The modality codes of the checked boxes joined by "\" (duplicates stay).
     std::string getCheckedModalityCodes() const;
     /// SQL terms on the image server's study (or, for a series search, series) table.
@@ -56,13 +58,7 @@ public:
     ModalityCheckBox* box(std::size_t index) const { return m_boxes.at(index); }
 
 private:
-    struct TermForms {
-        const char* codeOnly;
-        const char* withBodyPart;
-    };
     void destroyBoxes();
-    /// The terms of every entry of the checked boxes joined by " OR ".
-    std::string makeTerms(const TermForms& forms) const;
 
     /// Guarded: a box goes with its parent window when that is destroyed first.
     std::vector<QPointer<ModalityCheckBox>> m_boxes;

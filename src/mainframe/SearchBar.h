@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "mainframe/SearchKeys.h"
 #include "platform/gfx/WinTypes.h"
 
 class IniFile;
 class KyApp;
-struct ConditionDate;
+class LogWriter;
 class ModalityCheckBoxList;
 class QIDOQueryCondition;
 class QueryCondition;
@@ -105,6 +106,8 @@ public:
     bool search();
     /// False, after message 1346, when no main condition is given and FINDALL is off.
     bool validateConditions();
+    /// The fields as one record, from which every source's condition is written.
+    SearchKeys readKeys();
     bool makeLocalCondition(std::string& where);
     /// variant 0 the whole text, 1 without the patient-ID clause.
     bool makeServerCondition(ZubRequester* requester, std::string& where, int variant);
@@ -140,21 +143,12 @@ public:
     SearchBarFields fields;
 
 private:
-    struct ColumnSet;
-    struct HospitalRules;
     /// Takes the controls' state into the members.
     void updateData();
     std::string dateText(int id, bool withSlashes) const;
-    HospitalRules readHospitalRules(const IniFile* rules) const;
-    /// Builds the clauses shared by the local and the server texts, in their order.
-    bool buildClauses(const ColumnSet& columns, const IniFile* rules, bool withPatientIds,
-                      std::vector<std::string>& clauses);
-    std::vector<std::string> patientIdClauses(const ColumnSet& columns, const HospitalRules& rules) const;
-    std::vector<std::string> extraKeyClauses(const ColumnSet& columns, int index) const;
-    std::vector<std::string> serverOnlyClauses() const;
     void handOverToServer(ZubRequester& requester);
-    /// The study dates typed as eight digits, for the study-date kind only; others untouched.
-    void readConditionDates(ConditionDate& from, ConditionDate& to);
+    const IniFile* commonSettings() const;
+    LogWriter* logger() const;
 
     KyApp* m_app = nullptr;
     SearchDocument* m_document = nullptr;
