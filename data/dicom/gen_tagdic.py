@@ -2,8 +2,10 @@
 """Writes TagDic.dic, the built-in data dictionary, from the DICOM data dictionary that Debian's
 python3-pydicom carries (the attribute names, VRs and VMs of PS3.6 and the command elements of
 PS3.7). Run by hand when the standard moves on: /usr/bin/python3 gen_tagdic.py > TagDic.dic
+With the argument "keywords" it writes TagKeywords.txt instead, the attribute keywords the
+build turns into named tag constants: /usr/bin/python3 gen_tagdic.py keywords > TagKeywords.txt
 
-Line format (fixed 16-character head, CR LF ends every line):
+TagDic.dic line format (fixed 16-character head, CR LF ends every line):
   GGGG EEEE VR VM Name[<TAB>display format[<TAB>scale]]
 Repeating groups are listed once, as 5000 (curves) and 6000 (overlays); the lookup folds the
 others onto them. The repeating elements of group 0028 keep their x placeholder and sort after
@@ -40,24 +42,37 @@ def vm_of(text):
 
 
 def entries():
-    for tag, (vr, vm, name, _retired, _keyword) in DicomDictionary.items():
-        yield "%04X" % (tag >> 16), "%04X" % (tag & 0xFFFF), vr, vm, name
-    for mask, (vr, vm, name, _retired, _keyword) in RepeatersDictionary.items():
+    for tag, (vr, vm, name, _retired, keyword) in DicomDictionary.items():
+        yield "%04X" % (tag >> 16), "%04X" % (tag & 0xFFFF), vr, vm, name, keyword
+    for mask, (vr, vm, name, _retired, keyword) in RepeatersDictionary.items():
         group, element = mask[:4].upper(), mask[4:].upper()
         if group in ("50XX", "60XX"):
-            yield group[:2] + "00", element, vr, vm, name
+            yield group[:2] + "00", element, vr, vm, name, keyword
         elif group == "0028" and "X" in element:
-            yield group, element.replace("X", "x"), vr, vm, name
+            yield group, element.replace("X", "x"), vr, vm, name, keyword
 
 
 def sort_key(entry):
     return int(entry[0], 16), int(entry[1].replace("x", "0"), 16)
 
 
+def keyword_lines():
+    """One "GGGG EEEE Keyword" line per dictionary tag with a keyword (LF line ends)."""
+    seen = set()
+    for group, element, _vr, _vm, _name, keyword in sorted(entries(), key=sort_key):
+        if "x" in element or not keyword or (group, element) in seen:
+            continue
+        seen.add((group, element))
+        yield "%s %s %s\n" % (group, element, keyword)
+
+
 def main():
+    if sys.argv[1:] == ["keywords"]:
+        sys.stdout.write("".join(keyword_lines()))
+        return
     seen = set()
     out = []
-    for group, element, vr, vm, name in sorted(entries(), key=sort_key):
+    for group, element, vr, vm, name, _keyword in sorted(entries(), key=sort_key):
         if (group, element) in seen:
             continue
         seen.add((group, element))

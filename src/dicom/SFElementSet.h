@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dicom/DicomTag.h"
 #include "dicom/SFElementGroup.h"
 
 class SFElementSQ;
@@ -75,6 +76,32 @@ public:
     /// A window spanning the smallest and largest pixel values (of the series, else the image).
     bool getWindowFromPixelRange(double& center, double& width) const;
 
+    // The same by named tag (dicom/Tags.h).
+    SFElementBase* getElement(DicomTag tag) const { return getElement(tag.group, tag.element); }
+    std::string getString(DicomTag tag, const MultibyteCtrl* ctrl = nullptr) const {
+        return getString(tag.group, tag.element, ctrl);
+    }
+    std::string getTrimmedString(DicomTag tag, const MultibyteCtrl* ctrl = nullptr) const {
+        return getTrimmedString(tag.group, tag.element, ctrl);
+    }
+    std::uint16_t getUShort(DicomTag tag, int index = 0) const {
+        return getUShort(tag.group, tag.element, index);
+    }
+    std::uint32_t getULong(DicomTag tag, int index = 0) const {
+        return getULong(tag.group, tag.element, index);
+    }
+    double getDouble(DicomTag tag, int index = 0) const { return getDouble(tag.group, tag.element, index); }
+    SFElementSQ* getSequence(DicomTag tag) const { return getSequence(tag.group, tag.element); }
+    SFElementSet* getSequenceItem(DicomTag tag, int index) const {
+        return getSequenceItem(tag.group, tag.element, index);
+    }
+    SFElementSet* getSharedFunctionalGroup(DicomTag tag) const {
+        return getSharedFunctionalGroup(tag.group, tag.element);
+    }
+    SFElementSet* getPerFrameFunctionalGroup(int frame, DicomTag tag) const {
+        return getPerFrameFunctionalGroup(frame, tag.group, tag.element);
+    }
+
     // Creation and setters; the VR is given as two letters.
     SFElementBase* createElement(std::uint16_t group, std::uint16_t element, const char* vr);
     SFElementSQ* createSequence(std::uint16_t group, std::uint16_t element);
@@ -92,8 +119,46 @@ public:
     void setVR(std::uint16_t group, std::uint16_t element, const char* vr);
     void copyElementFrom(std::uint16_t group, std::uint16_t element, const SFElementSet& source);
 
+    // The same by named tag, with the VR the dictionary gives the tag; the forms with a VR are
+    // for the attributes whose dictionary VR is one of two ("US or SS") and the other is meant.
+    SFElementBase* createElement(DicomTag tag) { return createElement(tag.group, tag.element, tag.vr); }
+    SFElementBase* createElement(DicomTag tag, const char* vr) {
+        return createElement(tag.group, tag.element, vr);
+    }
+    SFElementSQ* createSequence(DicomTag tag) { return createSequence(tag.group, tag.element); }
+    void setValue(DicomTag tag, const void* bytes, std::uint32_t length) {
+        setValue(tag.group, tag.element, tag.vr, bytes, length);
+    }
+    void setValue(DicomTag tag, const char* vr, const void* bytes, std::uint32_t length) {
+        setValue(tag.group, tag.element, vr, bytes, length);
+    }
+    void setString(DicomTag tag, const std::string& text) { setString(tag.group, tag.element, tag.vr, text); }
+    void setString(DicomTag tag, const char* vr, const std::string& text) {
+        setString(tag.group, tag.element, vr, text);
+    }
+    void setOptionalString(DicomTag tag, const std::string& text) {
+        setOptionalString(tag.group, tag.element, tag.vr, text);
+    }
+    void setDouble(DicomTag tag, double value) { setDouble(tag.group, tag.element, tag.vr, value); }
+    void setDouble(DicomTag tag, const char* vr, double value) {
+        setDouble(tag.group, tag.element, vr, value);
+    }
+    void setUShort(DicomTag tag, std::uint16_t value) { setUShort(tag.group, tag.element, tag.vr, value); }
+    void setUShort(DicomTag tag, const char* vr, std::uint16_t value) {
+        setUShort(tag.group, tag.element, vr, value);
+    }
+    void setULong(DicomTag tag, std::uint32_t value) { setULong(tag.group, tag.element, tag.vr, value); }
+    void setULong(DicomTag tag, const char* vr, std::uint32_t value) {
+        setULong(tag.group, tag.element, vr, value);
+    }
+    void setVR(DicomTag tag, const char* vr) { setVR(tag.group, tag.element, vr); }
+    void copyElementFrom(DicomTag tag, const SFElementSet& source) {
+        copyElementFrom(tag.group, tag.element, source);
+    }
+
     // Removal.
     bool removeElement(std::uint16_t group, std::uint16_t element);
+    bool removeElement(DicomTag tag) { return removeElement(tag.group, tag.element); }
     bool removeGroup(std::uint16_t group);
     bool removePrivateGroups();
     bool removeGroupLengths();
@@ -111,6 +176,9 @@ public:
     std::uint64_t getEncodedLength(int encoding, bool groupLengths, bool encapsulated) const;
     void writeGroups(ZubStream& stream, int encoding, bool groupLengths, bool encapsulated);
     bool writeValue(const std::string& path, std::uint16_t group, std::uint16_t element, int index) const;
+    bool writeValue(const std::string& path, DicomTag tag, int index) const {
+        return writeValue(path, tag.group, tag.element, index);
+    }
 
     /// Deepest sequence nesting a parse follows; deeper data is a fault, not recursion.
     static constexpr int kMaxDepth = 64;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dicom/DicomTag.h"
+
 class CTagDic;
 struct CTagDicItem;
 class IniFile;
@@ -15,6 +17,8 @@ class TagSupportInfo {
 public:
     TagSupportInfo(std::uint16_t group, std::uint16_t element, int typeCode, std::string value = {})
         : group(group), element(element), typeCode(typeCode), value(std::move(value)) {}
+    TagSupportInfo(DicomTag tag, int typeCode, std::string value = {})
+        : TagSupportInfo(tag.group, tag.element, typeCode, std::move(value)) {}
     virtual ~TagSupportInfo() = default;
 
     /// The dictionary entry of the tag, looked up once found and remembered.

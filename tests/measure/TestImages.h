@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/text/Numbers.h"
+#include "records/ImageAttribute.h"
+#include "records/ImageHeader.h"
+#include "records/ImageInfo.h"
+
+namespace measuretest {
+
+/// An image record without pixels whose attribute header gives the pixel spacing (sx along
+/// rows, sy along columns; 0 for none), the second spacing pair and the Modality.
+inline std::unique_ptr<ImageInfo> imageWithSpacing(double sx, double sy, const std::string& modality = "CR",
+                                                   double altX = 0, double altY = 0) {
+    auto image = std::make_unique<ImageInfo>(nullptr, false, 0);
+    const auto number = [](double v) { return v == 0 ? std::string() : util::formatDouble(v, 'g', 17); };
+    image->setAttribute(ImageAttribute::PixelSpacingRow, number(sx));
+    image->setAttribute(ImageAttribute::PixelSpacingColumn, number(sy));
+    image->setAttribute(ImageAttribute::Modality, modality);
+    image->setHeaderMode(ImageInfo::kAttributeHeaderMode);
+    image->getAttributeHeader()->calibratedSpacingX = altX;
+    image->getAttributeHeader()->calibratedSpacingY = altY;
+    return image;
+}
+
+} // namespace measuretest
