@@ -55,8 +55,8 @@ void drawOurs(gfx::Dc* dc, Figure figure, bool aa, int i) {
         drawCurve(aa, dc, polygonAt(i), false, false, kColor, 2, plain, 0, 0, 0, {});
         break;
     case Arrow:
-        drawArrow(aa, dc, LineSegment(x, y, x + 80, y + 40), kHeadTriangle, 20, 15, false, false, kColor, 2, plain, 0,
-                  0, {});
+        drawArrow(aa, dc, LineSegment(x, y, x + 80, y + 40), kHeadTriangle, 20, 15, false, false, kColor, 2,
+                  plain, 0, 0, {});
         break;
     case Ellipse:
         drawEllipse(aa, dc, {x, y, x + 80, y + 50}, false, kColor, 2, plain, false, 0, 0, 0, {});
@@ -176,7 +176,8 @@ const std::string& storeText() {
         }
         t += "[ANT:POINTS]\n";
         for (int k = 0; k < 10000; ++k) {
-            t += "PT:" + std::to_string(k) + "=" + std::to_string(k % 512) + "," + std::to_string(k / 512) + "\n";
+            t += "PT:" + std::to_string(k) + "=" + std::to_string(k % 512) + "," + std::to_string(k / 512) +
+                 "\n";
         }
         return t;
     }();
@@ -197,15 +198,16 @@ void BM_StoreOurs(benchmark::State& state) {
 void BM_StoreConfigParser(benchmark::State& state) {
     const std::string path = "/tmp/ky-annot-bench-store.ini";
     std::ofstream(path) << storeText();
-    const std::string script = "import configparser,io,time,sys\n"
-                               "t=open(sys.argv[1]).read()\n"
-                               "s=time.perf_counter()\n"
-                               "p=configparser.ConfigParser(interpolation=None,delimiters=('=',),strict=True)\n"
-                               "p.optionxform=str\n"
-                               "p.read_string(t)\n"
-                               "n=sum(1 for sec in p.sections() for k in p[sec])\n"
-                               "o=io.StringIO(); p.write(o)\n"
-                               "print(time.perf_counter()-s)\n";
+    const std::string script =
+        "import configparser,io,time,sys\n"
+        "t=open(sys.argv[1]).read()\n"
+        "s=time.perf_counter()\n"
+        "p=configparser.ConfigParser(interpolation=None,delimiters=('=',),strict=True)\n"
+        "p.optionxform=str\n"
+        "p.read_string(t)\n"
+        "n=sum(1 for sec in p.sections() for k in p[sec])\n"
+        "o=io.StringIO(); p.write(o)\n"
+        "print(time.perf_counter()-s)\n";
     const std::string scriptPath = "/tmp/ky-annot-bench-store.py";
     std::ofstream(scriptPath) << script;
     for (auto _ : state) {
