@@ -292,10 +292,7 @@ public:
 /// a model image, or fails when asked.
 class FrameSource : public ImageSource {
 public:
-    void loadImage(LogWriter*, const CTagDic&, LocalImageCache*, ImageInfo&, int, bool, bool, bool,
-                   int) override {
-        ++loads;
-    }
+    void loadImage(const ImageLoadRequest&) override { ++loads; }
     std::unique_ptr<SFDicomFile> fetchImageDicomFile(LogWriter*, const CTagDic&, ImageInfo&, int) override {
         return nullptr;
     }

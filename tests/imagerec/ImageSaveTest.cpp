@@ -75,8 +75,7 @@ struct Record {
     bool load(const std::string& path) {
         image.setDicomPath(path);
         try {
-            ImageSource::current()->loadImage(nullptr, *dicomfix::dictionary(), nullptr, image, 2, false,
-                                              false, false, -1);
+            ImageSource::current()->loadImage({.image = image, .dictionary = *dicomfix::dictionary()});
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
