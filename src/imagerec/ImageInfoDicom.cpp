@@ -23,8 +23,6 @@ namespace {
 
 const char* const kDigitalXRayClasses[] = {"1.2.840.10008.5.1.4.1.1.1.1", "1.2.840.10008.5.1.4.1.1.1.1.1",
                                            "1.2.840.10008.5.1.4.1.1.1.3", "1.2.840.10008.5.1.4.1.1.1.3.1"};
-const char* const kUltrasoundClasses[] = {"1.2.840.10008.5.1.4.1.1.6.1", "1.2.840.10008.5.1.4.1.1.3.1",
-                                          "1.2.840.10008.5.1.4.1.1.6.2"};
 constexpr char kPrivateHeaderCreator[] = "WYN KYMORVEL NET HEADER";
 
 /// Tooth codes of each mask: the permanent teeth from bit 0x80 down to 0x01, then the
@@ -336,10 +334,4 @@ void ImageInfo::completeAttributes() {
     }
     if (!m_mammoParam && (isMammographyImage(this) || isTomosynthesisImage(this)))
         applyMammoParam(ImageClassRules::current().createMammoParam(*this));
-}
-
-bool ImageInfo::isUltrasound() const {
-    const std::string& sopClass = getAttribute(ImageAttribute::SopClassUid);
-    return isOneOf(sopClass, kUltrasoundClasses) ||
-           (sopClass == "1.2.840.10008.5.1.4.1.1.7" && getAttribute(ImageAttribute::Modality) == "US");
 }

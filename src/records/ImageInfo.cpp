@@ -8,6 +8,7 @@
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Uids.h"
 #include "image/ImageOverlayList.h"
 #include "image/ImageShutter.h"
 #include "image/OpacityData.h"
@@ -440,6 +441,17 @@ bool ImageInfo::isSecondaryCapture() const {
         if (getAttribute(ImageAttribute::SopClassUid) == sopClass)
             return true;
     return false;
+}
+
+bool ImageInfo::isUltrasound() const {
+    static const char* const classes[] = {uids::kUltrasoundImageStorage,
+                                          uids::kUltrasoundMultiFrameImageStorage,
+                                          uids::kEnhancedUSVolumeStorage};
+    const std::string& sopClass = getAttribute(ImageAttribute::SopClassUid);
+    for (const char* ultrasoundClass : classes)
+        if (sopClass == ultrasoundClass)
+            return true;
+    return sopClass == uids::kSecondaryCaptureImageStorage && getAttribute(ImageAttribute::Modality) == "US";
 }
 
 ImageInfo* ImageInfo::findFrame(int n, bool splitAware) const {

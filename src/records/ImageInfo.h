@@ -183,6 +183,9 @@ public:
     void setSopInstanceUIDOverride(const std::string& uid) { m_sopInstanceUidOverride = uid; }
     void setSeriesUIDOverride(const char* uid) { m_seriesUidOverride = uid ? uid : ""; }
     bool isSecondaryCapture() const;
+    /// An ultrasound image: one of the ultrasound SOP classes, or a secondary capture of
+    /// modality US.
+    bool isUltrasound() const;
 
     /// This record when it shows frame n, else the record of the same instance and frame in
     /// the owner's series (found by series key through the sub-series parts when splitAware);
@@ -310,7 +313,6 @@ public:
     /// Forgets the DICOM object without releasing it: the caller has taken over the reference.
     void detachDicom();
     bool isRebuiltFromFile() const { return m_rebuiltFromFile; }
-    bool isUltrasound() const;
     /// Copies the series columns into the attributes; with withIds also the series number and UID.
     void copySeriesAttributes(const SeriesInfo* series, bool withIds);
     /// Adds a copy of each listed record to this image's series of the owning study; the copies

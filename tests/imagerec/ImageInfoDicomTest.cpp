@@ -247,22 +247,6 @@ TEST(ImageInfoDicomTest, ResetFromDicomRebuildsTheAttributeHeader) {
     EXPECT_EQ(ct.file->getReferenceCount(), 1);
 }
 
-TEST(ImageInfoDicomTest, UltrasoundClasses) {
-    const struct {
-        const char* sopClass;
-        const char* modality;
-        bool ultrasound;
-    } cases[] = {{"1.2.840.10008.5.1.4.1.1.6.1", "", true},    {"1.2.840.10008.5.1.4.1.1.3.1", "XA", true},
-                 {"1.2.840.10008.5.1.4.1.1.7", "US", true},    {"1.2.840.10008.5.1.4.1.1.7", "us", false},
-                 {"1.2.840.10008.5.1.4.1.1.7.1", "US", false}, {"", "US", false}};
-    for (const auto& c : cases) {
-        ImageInfo image(nullptr, false, 0);
-        image.setAttribute(ImageAttribute::SopClassUid, c.sopClass);
-        image.setAttribute(ImageAttribute::Modality, c.modality);
-        EXPECT_EQ(image.isUltrasound(), c.ultrasound) << c.sopClass << " " << c.modality;
-    }
-}
-
 TEST(ImageInfoDicomTest, ConverterAddsTheImageAndItsFramesToTheSeries) {
     Opened mf("mf_offset");
     StudyInfo study(kSourceRegistered);

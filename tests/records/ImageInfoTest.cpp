@@ -291,3 +291,23 @@ TEST(ImageInfoPixels, ReleaseImageDropsOnlyThePixels) {
     record.clear();
     EXPECT_EQ(record.getPixelImage(), nullptr);
 }
+
+TEST(ImageInfoTest, UltrasoundClasses) {
+    const struct {
+        const char* sopClass;
+        const char* modality;
+        bool ultrasound;
+    } cases[] = {{"1.2.840.10008.5.1.4.1.1.6.1", "", true},
+                 {"1.2.840.10008.5.1.4.1.1.3.1", "XA", true},
+                 {"1.2.840.10008.5.1.4.1.1.7", "US", true},
+                 {"1.2.840.10008.5.1.4.1.1.7", "us", false},
+                 {"1.2.840.10008.5.1.4.1.1.7.1", "US", false},
+                 {"1.2.840.10008.5.1.4.1.1.6.2", "US", true},
+                 {"", "US", false}};
+    for (const auto& c : cases) {
+        ImageInfo image(nullptr, false, 0);
+        image.setAttribute(ImageAttribute::SopClassUid, c.sopClass);
+        image.setAttribute(ImageAttribute::Modality, c.modality);
+        EXPECT_EQ(image.isUltrasound(), c.ultrasound) << c.sopClass << " " << c.modality;
+    }
+}
