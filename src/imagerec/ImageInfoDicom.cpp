@@ -131,11 +131,8 @@ std::string readBValue(const SFElementSet& set) {
 } // namespace
 
 void ImageInfo::setDicom(SFDicomFile* file) {
-    SFDicomFile* previous = m_dicom;
-    m_dicom = file;
     // The record holds one reference: attaching the file it holds again adds none.
-    if (file && file != previous)
-        file->addRef();
+    m_dicom.reset(file);
     m_rebuiltFromFile = false;
     if (file) {
         if (!m_fileHeader)
@@ -143,15 +140,10 @@ void ImageInfo::setDicom(SFDicomFile* file) {
         m_fileHeader->readDataSet(file, m_frameNumber, false);
         readDicomAttributes(file, false);
     }
-    if (previous && previous != file)
-        previous->release();
 }
 
 void ImageInfo::resetFromDicom(SFDicomFile* file) {
-    SFDicomFile* previous = m_dicom;
-    m_dicom = file;
-    if (file && file != previous)
-        file->addRef();
+    m_dicom.reset(file);
     m_rebuiltFromFile = true;
     if (file) {
         if (!m_attributeHeader)
@@ -159,8 +151,6 @@ void ImageInfo::resetFromDicom(SFDicomFile* file) {
         m_attributeHeader->readDataSet(file, m_frameNumber, true);
         readDicomAttributes(file, true);
     }
-    if (previous && previous != file)
-        previous->release();
 }
 
 void ImageInfo::readDicomAttributes(SFDicomFile* file, bool rebuild) {

@@ -205,14 +205,12 @@ void ImageInfo::deleteAnnotationSets() {
 }
 
 void ImageInfo::releaseDicom() {
-    if (m_dicom)
-        m_dicom->release();
-    m_dicom = nullptr;
+    m_dicom.reset();
     m_rebuiltFromFile = false;
 }
 
 void ImageInfo::detachDicom() {
-    m_dicom = nullptr;
+    m_dicom.detach();
     m_rebuiltFromFile = false;
 }
 
@@ -231,10 +229,7 @@ void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
         m_fileHeader = std::make_unique<ImageHeader>();
         m_fileHeader->copyFrom(*source.m_fileHeader);
     }
-    if (source.m_dicom) {
-        source.m_dicom->addRef();
-        m_dicom = source.m_dicom;
-    }
+    m_dicom = source.m_dicom;
     m_rebuiltFromFile = source.m_rebuiltFromFile;
     m_headerMode = source.m_headerMode;
     if (!headerOnly)

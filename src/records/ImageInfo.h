@@ -9,6 +9,7 @@
 
 #include "core/geometry/dPoint.h"
 #include "core/system/Subject.h"
+#include "dicom/DicomFileRef.h"
 #include "image/ImageView.h"
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
@@ -295,7 +296,7 @@ public:
     void setAnnotationPath(const std::string& path) { m_annotationPath = path; }
 
     // The DICOM object: one reference held.
-    SFDicomFile* getDicom() const { return m_dicom; }
+    SFDicomFile* getDicom() const { return m_dicom.get(); }
     /// Attaches a file and fills the file header and the attributes from it.
     void setDicom(SFDicomFile* file);
     /// Attaches a file and rebuilds the attribute header and the attributes from it.
@@ -744,7 +745,7 @@ private:
     mutable std::recursive_timed_mutex m_mutex;
 
     std::unique_ptr<AsyncTasks> m_asyncTasks;
-    SFDicomFile* m_dicom = nullptr;
+    DicomFileRef m_dicom;
     bool m_rebuiltFromFile = false;
     bool m_imageMark = false;
     bool m_noLocalBitmap = false;

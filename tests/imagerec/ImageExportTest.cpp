@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ImageRecFixtures.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/ImageSource.h"
@@ -50,7 +51,7 @@ struct FileStudy {
 
     FileStudy(const std::string& path, int sourceKind) {
         study = std::make_unique<StudyInfo>(sourceKind);
-        SFDicomFile* file = imagerecfix::open(path);
+        const DicomFileRef file = imagerecfix::open(path);
         if (!file)
             return;
         ImageDicomConvUtil::toStudyInfo(*file, *study);
@@ -60,7 +61,6 @@ struct FileStudy {
         image = new ImageInfo(study.get(), false, 0);
         image->setDicomPath(path);
         ImageDicomConvUtil::toImageInfo(*file, series, *image, false);
-        file->release();
     }
 };
 
