@@ -182,7 +182,7 @@ void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl
     if (function.empty())
         function = readText(set, 0x0028, 0x1056);
     if (function == "SIGMOID")
-        m_voiLutFunction = 1;
+        m_display.voiLutFunction = 1;
 
     // 4. Look-up tables; a VOI LUT list once built stays.
     if (!rebuild)
@@ -191,8 +191,8 @@ void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl
     // 5. Pixel padding.
     const std::string padding = readText(set, 0x0028, 0x0120);
     if (!padding.empty()) {
-        m_pixelPaddingPresent = true;
-        m_pixelPaddingValue = static_cast<int>(imagerec_internal::readLeadingInt(padding));
+        m_display.pixelPaddingPresent = true;
+        m_display.pixelPaddingValue = static_cast<int>(imagerec_internal::readLeadingInt(padding));
     }
 
     // 6. Display shutter.
@@ -223,13 +223,13 @@ void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl
 }
 
 void ImageInfo::readLookUpTables(const SFElementSet& set) {
-    m_modalityLut.reset();
+    m_tables.modality.reset();
     if (const SFElementSet* item = set.getSequenceItem(0x0028, 0x3000, 0))
-        m_modalityLut = makeLutFromItem(*item);
-    if (m_voiLutList)
+        m_tables.modality = makeLutFromItem(*item);
+    if (m_tables.voiList)
         return;
-    m_voiLutControl.reset();
-    m_chosenVoiLut = -2;
+    m_tables.voiControl.reset();
+    m_display.chosenVoiLut = -2;
     const SFElementSQ* sequence = set.getSequence(0x0028, 0x3010);
     const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
     for (int i = 0; i < count; ++i) {
@@ -237,12 +237,12 @@ void ImageInfo::readLookUpTables(const SFElementSet& set) {
         std::unique_ptr<OpacityData> lut = item ? makeLutFromItem(*item) : nullptr;
         if (!lut)
             continue;
-        if (!m_voiLutList) {
-            m_voiLutList = std::make_unique<OpacityList>(true);
-            if (!m_voiLutControl)
-                m_voiLutControl = std::make_unique<CVoilutCntrl>();
+        if (!m_tables.voiList) {
+            m_tables.voiList = std::make_unique<OpacityList>(true);
+            if (!m_tables.voiControl)
+                m_tables.voiControl = std::make_unique<CVoilutCntrl>();
         }
-        m_voiLutList->push_back(lut.release());
+        m_tables.voiList->push_back(lut.release());
     }
 }
 

@@ -83,6 +83,46 @@ TEST_F(ImageTest, CopyReplacesHeadersAndKeepsFrameIdentity) {
     EXPECT_EQ(full->getFrames()[0]->getParentImage(), full.get());
 }
 
+TEST_F(ImageTest, CopyTakesTheDisplayStateAndOnlyAFullCopyTheViewAndTiles) {
+    ImageInfo source(&study, false, 0);
+    source.setWindow(400, 40, true);
+    source.setInvert(true);
+    source.setThresholdEnabled(true);
+    source.setColorMap(2);
+    source.setPalette(3);
+    source.setFilter(1);
+    source.setRotation(90, true);
+    source.setViewBox(300, 200);
+    source.setTileLayout(2);
+    source.setTileOffsets(4, 6);
+
+    for (const bool headerOnly : {false, true}) {
+        SCOPED_TRACE(headerOnly);
+        ImageInfo copy(&study, false, 0);
+        copy.copy(source, headerOnly);
+        EXPECT_EQ(copy.getWindowSource(), ImageInfo::kWindowExplicit);
+        EXPECT_EQ(copy.getWindowWidth(), 400);
+        EXPECT_EQ(copy.getWindowCenter(), 40);
+        EXPECT_TRUE(copy.isInverted());
+        EXPECT_TRUE(copy.isThresholdEnabled());
+        EXPECT_EQ(copy.getColorMap(), 2);
+        EXPECT_EQ(copy.getPalette(), 3);
+        EXPECT_EQ(copy.getFilter(), 1);
+        EXPECT_EQ(copy.getRotation(), headerOnly ? 0 : 90);
+        EXPECT_EQ(copy.isMirrored(), !headerOnly);
+        EXPECT_EQ(copy.getViewBoxWidth(), headerOnly ? 0 : 300);
+        EXPECT_EQ(copy.getTileLayout(), headerOnly ? 0 : 2);
+        EXPECT_EQ(copy.getTileOffsetAlong(), headerOnly ? 0 : 6);
+    }
+    // The copy is a value of its own: changing it leaves the source as it was.
+    ImageInfo copy(&study, false, 0);
+    copy.copy(source, false);
+    copy.setWindow(10, 5, true);
+    copy.setRotation(180, false);
+    EXPECT_EQ(source.getWindowWidth(), 400);
+    EXPECT_EQ(source.getRotation(), 90);
+}
+
 TEST_F(ImageTest, CreateFrameNumbersTheCopy) {
     image.setAttribute(ImageAttribute::SopInstanceUid, "sop");
     std::unique_ptr<ImageInfo> frame(image.createFrame(2));
