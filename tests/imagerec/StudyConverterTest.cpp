@@ -7,7 +7,7 @@
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 #include "support/DcmDump.h"
 #include "support/TestSupport.h"
 
