@@ -13,9 +13,9 @@
 #include "dicom/CTagDic.h"
 #include "platform/os/DynamicLibrary.h"
 #include "records/columns/ListColumn.h"
+#include "records/conditions/StudyCondition.h"
 #include "records/study/PatientInfo.h"
 #include "records/study/SeriesInfo.h"
-#include "records/conditions/StudyCondition.h"
 #include "records/study/StudyInfo.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "image/ImageShutter.h"
 #include "image/OpacityData.h"
 #include "imagerec/internal/NumberText.h"
+#include "records/image/MammoParam.h"
 #include "records/study/ImageClassRules.h"
 #include "records/study/ImageInfo.h"
-#include "records/image/MammoParam.h"
 #include "records/study/StudyInfo.h"
 
 namespace {

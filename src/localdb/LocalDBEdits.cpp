@@ -7,8 +7,8 @@
 #include "core/text/Numbers.h"
 #include "localdb/DBManager.h"
 #include "localdb/DBText.h"
-#include "records/study/ImageInfo.h"
 #include "records/columns/SeriesColumn.h"
+#include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 

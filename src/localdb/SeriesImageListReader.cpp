@@ -3,8 +3,8 @@
 #include "core/text/Numbers.h"
 
 #include "localdb/LocalDB.h"
-#include "records/study/ImageInfo.h"
 #include "records/columns/SeriesColumn.h"
+#include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 #include <iterator>

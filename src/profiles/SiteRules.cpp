@@ -5,8 +5,8 @@
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
 #include "profiles/MammographySettings.h"
-#include "records/study/ImageInfo.h"
 #include "records/image/MammoParam.h"
+#include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 
 namespace {

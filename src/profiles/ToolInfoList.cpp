@@ -17,8 +17,8 @@
 #include "platform/os/Process.h"
 #include "platform/os/SafeFile.h"
 #include "profiles/ToolPlaceholders.h"
-#include "records/study/ImageInfo.h"
 #include "records/columns/ListColumn.h"
+#include "records/study/ImageInfo.h"
 #include "records/study/StudyInfo.h"
 #include "server/ZubRequester.h"
 

@@ -12,9 +12,9 @@
 #include "dicom/CTagDic.h"
 #include "platform/desktop/Menu.h"
 #include "records/columns/ListColumn.h"
+#include "records/conditions/StudyCondition.h"
 #include "records/study/PatientInfo.h"
 #include "records/study/SeriesInfo.h"
-#include "records/conditions/StudyCondition.h"
 #include "records/study/StudyInfo.h"
 
 #include <gtest/gtest.h>

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "records/image/MammoParam.h"
 #include "records/study/ImageClassRules.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/ImageInfoList.h"
-#include "records/image/MammoParam.h"
 #include "records/study/StudyInfo.h"
 
 namespace {

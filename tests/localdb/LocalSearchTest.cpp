@@ -11,9 +11,9 @@
 #include "localdb/LocalDB.h"
 #include "localdb/StudyListReader.h"
 #include "platform/db/TsqlTranslator.h"
+#include "records/conditions/StudyCondition.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
-#include "records/conditions/StudyCondition.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 

@@ -6,8 +6,8 @@
 #include "core/text/DateUtil.h"
 #include "records/conditions/StudyColorConditionList.h"
 #include "records/conditions/StudyConditionList.h"
-#include "records/study/StudyInfo.h"
 #include "records/conditions/StudyQueryCondition.h"
+#include "records/study/StudyInfo.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

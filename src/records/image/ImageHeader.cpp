@@ -1,4 +1,4 @@
-#include "records/ImageHeader.h"
+#include "records/image/ImageHeader.h"
 
 #include <algorithm>
 #include <cmath>

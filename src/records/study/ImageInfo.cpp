@@ -13,8 +13,8 @@
 #include "image/OpacityData.h"
 #include "image/ZubImage.h"
 #include "records/image/ImageAnnotations.h"
-#include "records/study/ImageClassRules.h"
 #include "records/image/MammoParam.h"
+#include "records/study/ImageClassRules.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 

@@ -15,8 +15,8 @@
 #include "platform/gfx/Size.h"
 #include "records/image/ImageAttribute.h"
 #include "records/image/ImageHeader.h"
-#include "records/study/ImageInfoList.h"
 #include "records/image/UltrasoundRegion.h"
+#include "records/study/ImageInfoList.h"
 
 class StudyInfo;
 class SeriesInfo;

@@ -10,8 +10,8 @@
 #include "image/ZubImage.h"
 #include "records/image/DisplayProfile.h"
 #include "records/image/DisplayTables.h"
-#include "records/study/ImageInfo.h"
 #include "records/image/MammoParam.h"
+#include "records/study/ImageInfo.h"
 #include "records/study/SuvFactor.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "core/text/Numbers.h"
+#include "records/image/MammoParam.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/ImageInfoList.h"
-#include "records/image/MammoParam.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/internal/StableRecordSort.h"
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "records/study/ImageInfo.h"
 #include "records/image/MammoParam.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

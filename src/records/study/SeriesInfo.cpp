@@ -9,10 +9,10 @@
 #include "core/text/DateUtil.h"
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
+#include "records/columns/RecordText.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/ImageInfoLocker.h"
 #include "records/study/ModalityInfo.h"
-#include "records/columns/RecordText.h"
 #include "records/study/StudyInfo.h"
 
 namespace {

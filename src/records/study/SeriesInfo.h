@@ -6,11 +6,11 @@
 #include <string>
 #include <utility>
 
-#include "records/image/DisplayProfile.h"
-#include "records/study/ImageInfoList.h"
 #include "records/columns/ListColumn.h"
 #include "records/columns/SeriesColumn.h"
+#include "records/image/DisplayProfile.h"
 #include "records/rows/TreeItem.h"
+#include "records/study/ImageInfoList.h"
 
 class ImageInfo;
 class ImageAnnotationObject;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "records/columns/RecordText.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/ImageInfoList.h"
-#include "records/columns/RecordText.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "records/study/StudyScene.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "records/rows/BranchTreeItem.h"
 #include "records/columns/ListColumn.h"
 #include "records/columns/StudyColumn.h"
+#include "records/rows/BranchTreeItem.h"
 
 class ZubRequester;
 class LocalDB;

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <map>
 
+#include "records/columns/RecordText.h"
 #include "records/study/ImageClassRules.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/MammographyRules.h"
-#include "records/columns/RecordText.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/internal/SubseriesParts.h"

@@ -4,9 +4,9 @@
 
 #include "core/messages/Language.h"
 #include "core/settings/IniFile.h"
+#include "records/columns/RecordText.h"
 #include "records/study/ImageClassRules.h"
 #include "records/study/ImageInfo.h"
-#include "records/columns/RecordText.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 

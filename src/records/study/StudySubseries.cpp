@@ -5,8 +5,8 @@
 
 #include "core/files/LogWriter.h"
 #include "core/text/Numbers.h"
-#include "records/study/ImageInfo.h"
 #include "records/columns/RecordText.h"
+#include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 

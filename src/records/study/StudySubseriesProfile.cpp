@@ -3,8 +3,8 @@
 
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
-#include "records/study/ImageInfo.h"
 #include "records/columns/RecordText.h"
+#include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StillImageProfile.h"
 #include "records/study/StudyInfo.h"
