@@ -13,7 +13,7 @@
 #include "core/settings/IniFileManager.h"
 #include "core/streams/MemZubStream.h"
 #include "dicom/SFElementSet.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace fuzzharness {
 

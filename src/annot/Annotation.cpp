@@ -10,9 +10,9 @@
 #include "core/settings/IniFile.h"
 #include "measure/MeasureLabelFormatter.h"
 #include "platform/gfx/Dc.h"
-#include "records/ImageAnnotations.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
+#include "records/image/ImageAnnotations.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
 
 namespace gfx = platform::gfx;
 

@@ -8,7 +8,7 @@
 #include "annot/AntObject.h"
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
-#include "records/ImageAnnotations.h"
+#include "records/image/ImageAnnotations.h"
 
 class ImageInfo;
 class IniFile;

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "records/ImageAnnotations.h"
+#include "records/image/ImageAnnotations.h"
 
 /// The annotation library's sets for the image records: an Annotation for every record that
 /// asks, and the perfusion-analysis regions of whichever library registers them.

@@ -11,7 +11,7 @@
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
 #include "platform/gfx/WinTypes.h"
-#include "records/ImageAnnotations.h"
+#include "records/image/ImageAnnotations.h"
 
 class ImageInfo;
 class IniFile;

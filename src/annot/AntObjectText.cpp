@@ -10,7 +10,7 @@
 #include "measure/MeasureDistance.h"
 #include "measure/MeasureLabelFormatter.h"
 #include "measure/MeasureResult.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace gfx = platform::gfx;
 using geometry::roundToInt;
