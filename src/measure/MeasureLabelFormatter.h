@@ -93,6 +93,9 @@ public:
     static std::string formatValue(int precision, int rounding, double value);
     /// Appends item to text, after " " (mode 1) or "\n" (other modes) when text is not empty.
     static void appendItem(std::string& text, int mode, const std::string& item);
+    /// Appends a part that follows a label (a threshold, an SUV unit): directly in modes 1 and 3,
+    /// on a line of its own in mode 2, not at all in the other modes.
+    static void appendByMode(std::string& text, int mode, const std::string& part);
     /// The pressure gradient in mmHg of a velocity in cm/s: 4 × (v / 100)².
     static double pressureGradient(double velocity);
     std::string getLengthUnitText(bool calibrated) const;

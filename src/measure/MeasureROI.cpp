@@ -502,12 +502,16 @@ bool MeasureROI::getSuvFactor(const ImageInfo& image, double& factor, double bod
     return true;
 }
 
-std::string MeasureROI::getSuvUnitText() const {
-    if (m_suvType == 1)
+std::string MeasureROI::suvUnitText(int suvType) {
+    if (suvType == 1)
         return "(SUL)";
-    if (m_suvType == 2)
+    if (suvType == 2)
         return "(SUVbsa)";
     return {};
+}
+
+std::string MeasureROI::getSuvUnitText() const {
+    return suvUnitText(m_suvType);
 }
 
 // Texts.
@@ -605,11 +609,7 @@ std::string MeasureROI::getStatisticsText(const MeasureLabelFormatter* formatter
     const std::string unit = getSuvUnitText();
     if (!shown->isSuvEnabled() || unit.empty())
         return text;
-    const int mode = formatter->getDisplayMode(m_modality);
-    if (mode == 1 || mode == 3)
-        text += unit;
-    else if (mode == 2)
-        text += "\n" + unit;
+    MeasureLabelFormatter::appendByMode(text, formatter->getDisplayMode(m_modality), unit);
     return text;
 }
 

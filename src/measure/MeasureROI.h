@@ -65,6 +65,8 @@ public:
                            double otherVolume);
     /// "(SUL)" or "(SUVbsa)" by the SUV type of the last measurement; empty without SUV.
     std::string getSuvUnitText() const;
+    /// The unit text of an SUV type: "(SUL)", "(SUVbsa)" or empty.
+    static std::string suvUnitText(int suvType);
 
     /// The factor from the image's values to SUV by the SUV mode and the patient's height,
     /// weight and sex, bodyWeightFactor being the factor the decoded image holds. False for
