@@ -181,7 +181,7 @@ bool MeasureCRatio::exportCsv(const ImageInfo& image, const std::string& default
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        char date[16], time[16];
+        char date[48], time[48];
         std::snprintf(date, sizeof date, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
                       local.tm_mday);
         std::snprintf(time, sizeof time, "%02d%02d%02d", local.tm_hour, local.tm_min, local.tm_sec);

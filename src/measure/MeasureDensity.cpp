@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/geometry/GeometryMath.h"
+#include "core/geometry/dPoint.h"
 #include "image/ZubImage.h"
 #include "measure/MeasureItem.h"
 #include "measure/MeasureLabelFormatter.h"

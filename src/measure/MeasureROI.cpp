@@ -229,16 +229,17 @@ Rect MeasureROI::normalised(Rect r) {
     return r;
 }
 
-double MeasureROI::medianOf(std::vector<double> values) {
+double MeasureROI::medianOf(const std::vector<double>& values) {
     // By selection: the upper middle value, and for an even count the largest value below it.
     const std::size_t n = values.size();
     if (n == 0)
         return 0;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
-    std::nth_element(values.begin(), middle, values.end());
+    m_scratch.assign(values.begin(), values.end());
+    const auto middle = m_scratch.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(m_scratch.begin(), middle, m_scratch.end());
     if (n % 2)
         return *middle;
-    return (*std::max_element(values.begin(), middle) + *middle) / 2;
+    return (*std::max_element(m_scratch.begin(), middle) + *middle) / 2;
 }
 
 void MeasureROI::finishStatistics(double sum, bool withSpread) {

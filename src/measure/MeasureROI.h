@@ -99,8 +99,10 @@ protected:
     /// Median, total, mean, minimum, maximum and SD of the collected values; minimum, maximum
     /// and SD only when withSpread (the walk read a decoded image).
     void finishStatistics(double sum, bool withSpread);
-    /// The middle value, or the mean of the two middle values; 0 for none.
-    static double medianOf(std::vector<double> values);
+    /// The middle value of values, or the mean of the two middle values; 0 for none. Works on a
+    /// copy in the result's scratch list, which keeps its storage from one measurement to the
+    /// next: a large region then costs no fresh pages.
+    double medianOf(const std::vector<double>& values);
     /// left <= right and top <= bottom.
     static platform::gfx::Rect normalised(platform::gfx::Rect rect);
 
@@ -128,6 +130,7 @@ protected:
     double m_perimeterLength = 0;
     std::vector<double> m_values;
     std::vector<PlaneRecord> m_planes;
+    std::vector<double> m_scratch;
 
 private:
     struct Walk;

@@ -18,6 +18,7 @@
 #include "measure/MeasureItem.h"
 #include "measure/MeasureLabelFormatter.h"
 #include "measure/MeasureSettings.h"
+#include "measure/SphereMeans.h"
 #include "measure/VoiManager.h"
 #include "records/ImageInfo.h"
 #include "records/PlaneMapping.h"
@@ -208,8 +209,16 @@ void MeasureVOI::setCalibrated(const ImageInfo& image) {
 int MeasureVOI::analyze(const ImageInfoList& images, const dPoint& centre, double radius, int type,
                         VOIAnalysisResult& result) {
     const std::vector<PlaneInfo> planes = planesOf(images, centre);
-    if (type == 2 && !m_peakAnalysis.begin(images))
-        return 0;
+    if (type == 2) {
+        // The pass copies only the planes a PEAK sphere about a voxel of the VOI can cut.
+        ImageInfoList reach(false);
+        const double limit = radius + peakRadius();
+        for (const PlaneInfo& plane : planes)
+            if (compareDouble(plane.distance, limit, kTolerance) != 1)
+                reach.push_back(const_cast<ImageInfo*>(plane.image));
+        if (!m_peakAnalysis.begin(reach))
+            return 0;
+    }
     // A pass that cannot be completed is cancelled, so that it publishes no partial PEAK.
     const auto fail = [&] {
         if (type == 2)
@@ -337,20 +346,33 @@ bool MeasureVOI::analyzeSample(const ImageInfoList& images, const ImageInfo& sam
         return true;
     double best = result.getPeak();
     const double radius = peakRadius();
+    // Row sums make each small sphere cost its rows; stacks they cannot read are walked. The
+    // sums serve every sample of the pass and go with its end.
+    if (!m_sphereMeans || !m_sphereMeans->serves(images))
+        m_sphereMeans = std::make_unique<SphereMeans>(images);
+    SphereMeans& means = *m_sphereMeans;
     for (const dPoint& p : positions) {
         if (result.isCancelled())
             break;
-        VOIAnalysisResult sphere;
-        if (analyze(images, p, radius, 0, sphere) && sphere.count > 0) {
-            const double m = sphere.sum / sphere.count;
-            best = std::isfinite(best) ? std::max(best, m) : m;
+        double m = 0;
+        bool found = false;
+        if (means.usable() && means.mean(p, radius, m)) {
+            found = true;
+        } else if (!means.usable()) {
+            VOIAnalysisResult sphere;
+            found = analyze(images, p, radius, 0, sphere) && sphere.count > 0;
+            if (found)
+                m = sphere.sum / sphere.count;
         }
+        if (found)
+            best = std::isfinite(best) ? std::max(best, m) : m;
     }
     result.setPeak(best);
     return true;
 }
 
 void MeasureVOI::onAnalysisFinished(int) {
+    m_sphereMeans.reset();
     if (VoiManager* manager = m_manager)
         manager->postInvoker(m_invoker);
 }

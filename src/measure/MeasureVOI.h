@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "measure/VOIPeakAnalysis.h"
 
 class AntSphericalVOI;
+class SphereMeans;
 class VoiManager;
 
 /// The annotation's side of a volume of interest: told when the PEAK arrives.
@@ -111,4 +113,5 @@ private:
     VOIPeakAnalysis m_peakAnalysis;
     std::atomic<VoiManager*> m_manager{nullptr}; ///< also read by the PEAK pass
     HINVOKER m_invoker = nullptr;
+    std::unique_ptr<SphereMeans> m_sphereMeans; ///< the PEAK pass's row sums, on its thread only
 };

@@ -211,8 +211,6 @@ public:
     int getScaling(int index) const { return m_scaling[static_cast<std::size_t>(index)]; }
     double getScalingRatio() const { return m_scalingRatio; }
     bool isSuvEnabled() const { return m_suvSwitch; }
-    /// Switches the SUV display alone, as a display profile does.
-    void setSuvEnabled(bool on) { m_suvSwitch = on; }
     /// The SUV factor could be computed when the display settings were applied.
     bool isSuvAvailable() const { return m_suvAvailable; }
     double getUpperWindowBound() const { return m_upperWindowBound; }
@@ -472,6 +470,8 @@ public:
     };
     PixelProvider* getPixelProvider() const { return m_pixelProvider; }
     void setPixelProvider(PixelProvider* provider) { m_pixelProvider = provider; }
+    /// Switches the SUV display alone, as a display profile does.
+    void setSuvEnabled(bool on) { m_suvSwitch = on; }
     /// An outside object that shows the record as a plane derived from another image.
     class PlaneInfoProvider {
     public:

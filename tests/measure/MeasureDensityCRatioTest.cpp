@@ -9,6 +9,7 @@
 #include "TestImages.h"
 #include "core/files/FileUtil.h"
 #include "core/geometry/LineSegment.h"
+#include "core/geometry/dPoint.h"
 #include "core/settings/IniFileManager.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/Tags.h"

@@ -64,10 +64,10 @@ struct Case {
     const ImageInfo* image;
     std::vector<Placed> members;
     char kind; ///< 'E' ellipse, 'R' rectangle, 'P' polygon
-    Rect rect;
+    Rect rect{};
     int angle = 0;
-    Point centre;
-    std::vector<Point> points;
+    Point centre{};
+    std::vector<Point> points{};
     double rate = 1;
     double factor = 1; ///< the value factor numpy applies
 };
@@ -280,8 +280,9 @@ for line in sys.stdin:
         EXPECT_PRED2(near, r.getMinimum(), minimum) << cases[i].name;
         EXPECT_PRED2(near, r.getMaximum(), maximum) << cases[i].name;
         EXPECT_PRED2(near, r.getTotal(), total) << cases[i].name;
-        if (cases[i].kind == 'P')
+        if (cases[i].kind == 'P') {
             EXPECT_DOUBLE_EQ(r.getArea(), static_cast<double>(whole) * 0.7 * 0.7) << cases[i].name;
+        }
     }
     EXPECT_EQ(ours.back().getSuvType(), 1);
     EXPECT_EQ(ours.front().getSuvType(), 0) << "the CT image shows no SUV";

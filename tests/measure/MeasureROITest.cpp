@@ -178,10 +178,10 @@ TEST(MeasureROI, EllipseAndRectangleGeometry) {
         EXPECT_NEAR(r.getArea(), c.area, 1e-9) << c.name;
         EXPECT_EQ(r.isCalibrated(), c.calibrated) << c.name;
         EXPECT_EQ(r.getModality(), "CT") << c.name;
-        if (c.values)
+        if (c.values) {
             EXPECT_EQ(r.getPixelValues()->size(), c.values) << c.name;
-        if (c.values)
             EXPECT_DOUBLE_EQ(r.getMean(), 7) << c.name;
+        }
         if (c.areaOnly) {
             EXPECT_TRUE(r.getPixelValues()->empty()) << c.name;
             EXPECT_EQ(r.getResultText(nullptr), util::formatDouble(c.area, 'f', 2)) << c.name;
