@@ -34,7 +34,7 @@
 #include "measure/MeasureSettings.h"
 #include "measure/MeasureVOI.h"
 #include "measure/VoiManager.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

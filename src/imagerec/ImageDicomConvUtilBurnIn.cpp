@@ -20,10 +20,10 @@
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/ImageSource.h"
 #include "platform/gfx/Dc.h"
-#include "records/ImageAnnotations.h"
-#include "records/ImageClassRules.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/image/ImageAnnotations.h"
+#include "records/study/ImageClassRules.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 
@@ -215,7 +215,7 @@ bool loadPixels(const CTagDic* dictionary, ImageInfo& frame, bool split) {
         } else {
             if (!dictionary)
                 return false;
-            source->loadImage(nullptr, *dictionary, nullptr, frame, 2, false, false, split, -1);
+            source->loadImage({.image = frame, .dictionary = *dictionary, .withAnnotations = split});
         }
     } catch (const std::exception&) {
         return false;

@@ -11,15 +11,12 @@
 #include "image/ImageShutter.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/ImageSource.h"
-#include "records/ImageAnnotations.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/image/ImageAnnotations.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
-
-constexpr int kDicomPixels = 2;
-constexpr int kRenderedImage = 1;
 
 void logLine(LogWriter* log, int level, int number, const std::string& text) {
     if (log)
@@ -32,9 +29,12 @@ void logLine(LogWriter* log, int level, int number, const std::string& text) {
 bool loadPixels(LogWriter* log, const CTagDic& dictionary, ImageInfo& record, std::string& error) {
     const bool rendered = record.getHeaderMode() == ImageInfo::kAttributeHeaderMode;
     try {
-        ImageSource::current()->loadImage(log, dictionary, nullptr, record,
-                                          rendered ? kRenderedImage : kDicomPixels, rendered, false, false,
-                                          -1);
+        ImageSource::current()->loadImage(
+            {.image = record,
+             .dictionary = dictionary,
+             .imageType = rendered ? ImageLoadRequest::kRendered : ImageLoadRequest::kDicomPixels,
+             .log = log,
+             .withHeader = rendered});
         return true;
     } catch (const std::exception& e) {
         error = e.what();

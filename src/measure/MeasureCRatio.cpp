@@ -14,8 +14,8 @@
 #include "measure/AxisWidths.h"
 #include "measure/MeasureItem.h"
 #include "measure/MeasureLabelFormatter.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

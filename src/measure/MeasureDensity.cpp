@@ -9,8 +9,8 @@
 #include "measure/MeasureLabelFormatter.h"
 #include "measure/MeasureROI.h"
 #include "measure/MeasureSettings.h"
-#include "records/ImageInfo.h"
-#include "records/PlaneMapping.h"
+#include "records/image/PlaneMapping.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "measure/MeasureItem.h"
 #include "measure/MeasureLabelFormatter.h"
 #include "measure/MeasureSettings.h"
-#include "records/ImageInfo.h"
-#include "records/PlaneMapping.h"
-#include "records/StudyInfo.h"
+#include "records/image/PlaneMapping.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 
 using platform::gfx::Point;
 using platform::gfx::Rect;

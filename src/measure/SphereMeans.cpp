@@ -7,7 +7,7 @@
 #include "image/RegionUtil.h"
 #include "image/ZubImage.h"
 #include "measure/MeasureROI.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

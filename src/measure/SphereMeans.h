@@ -5,7 +5,7 @@
 
 #include "core/geometry/dPoint.h"
 #include "image/RegionUtil.h"
-#include "records/ImageInfoList.h"
+#include "records/study/ImageInfoList.h"
 
 /// The means of small spheres over an image stack, as the VOI walk of type 0 takes them (the
 /// same planes, circles, pixel rule and values), by row prefix sums: each sphere costs its rows,

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "image/RegionUtil.h"
 #include "measure/BkgndWorker.h"
 #include "measure/VOIAnalysisResult.h"
-#include "records/ImageInfoList.h"
+#include "records/study/ImageInfoList.h"
 
 class ImageInfo;
 

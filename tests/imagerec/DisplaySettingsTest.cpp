@@ -9,6 +9,7 @@
 
 #include "ImageRecFixtures.h"
 #include "core/system/SyncDataBuffer.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "image/ColorRangeMap.h"
 #include "image/OpacityData.h"
@@ -16,13 +17,13 @@
 #include "image/ZubImage.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "profiles/ViewPosDef.h"
-#include "records/DisplayProfile.h"
-#include "records/DisplayTables.h"
-#include "records/ImageClassRules.h"
-#include "records/ImageInfo.h"
-#include "records/MammoParam.h"
-#include "records/PlaneMapping.h"
-#include "records/StudyInfo.h"
+#include "records/image/DisplayProfile.h"
+#include "records/image/DisplayTables.h"
+#include "records/image/MammoParam.h"
+#include "records/image/PlaneMapping.h"
+#include "records/study/ImageClassRules.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 #include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 
@@ -168,13 +169,12 @@ std::string mammogram(const kytest::TempDir& dir, const std::string& orientation
 
 /// A record filled from a file the way registration fills it (converter, then setDicom).
 std::unique_ptr<ImageInfo> recordOf(const std::string& path, StudyInfo* study) {
-    SFDicomFile* file = imagerecfix::open(path);
-    if (file == nullptr)
+    const DicomFileRef file = imagerecfix::open(path);
+    if (!file)
         return nullptr;
     auto image = std::make_unique<ImageInfo>(study, false, 0);
     ImageDicomConvUtil::toImageInfo(*file, nullptr, *image, true);
-    image->setDicom(file);
-    file->release();
+    image->setDicom(file.get());
     return image;
 }
 

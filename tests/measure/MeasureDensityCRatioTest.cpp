@@ -18,8 +18,8 @@
 #include "measure/MeasureDensity.h"
 #include "measure/MeasureItem.h"
 #include "measure/MeasureSettings.h"
-#include "records/StudyColumn.h"
-#include "records/StudyInfo.h"
+#include "records/columns/StudyColumn.h"
+#include "records/study/StudyInfo.h"
 #include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 

@@ -14,8 +14,8 @@
 #include "image/Phantom.h"
 #include "measure/MeasureROI.h"
 #include "measure/MeasureSettings.h"
-#include "records/StudyColumn.h"
-#include "records/StudyInfo.h"
+#include "records/columns/StudyColumn.h"
+#include "records/study/StudyInfo.h"
 #include "support/TestSupport.h"
 
 using platform::gfx::Point;

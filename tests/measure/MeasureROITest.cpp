@@ -14,9 +14,9 @@
 #include "measure/MeasureItem.h"
 #include "measure/MeasureROI.h"
 #include "measure/MeasureSettings.h"
-#include "records/PlaneMapping.h"
-#include "records/StudyColumn.h"
-#include "records/StudyInfo.h"
+#include "records/columns/StudyColumn.h"
+#include "records/image/PlaneMapping.h"
+#include "records/study/StudyInfo.h"
 #include "support/TestSupport.h"
 
 using platform::gfx::Point;

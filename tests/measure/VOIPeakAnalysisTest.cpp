@@ -10,7 +10,7 @@
 #include "image/Phantom.h"
 #include "measure/VOIPeakAnalysis.h"
 #include "measure/VoiManager.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 using namespace std::chrono_literals;
 
