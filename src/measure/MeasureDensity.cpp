@@ -9,8 +9,8 @@
 #include "measure/MeasureLabelFormatter.h"
 #include "measure/MeasureROI.h"
 #include "measure/MeasureSettings.h"
-#include "records/image/PlaneMapping.h"
 #include "records/study/ImageInfo.h"
+#include "records/study/PlaneMapping.h"
 
 namespace {
 

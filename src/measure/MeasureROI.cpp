@@ -11,8 +11,8 @@
 #include "measure/MeasureItem.h"
 #include "measure/MeasureLabelFormatter.h"
 #include "measure/MeasureSettings.h"
-#include "records/image/PlaneMapping.h"
 #include "records/study/ImageInfo.h"
+#include "records/study/PlaneMapping.h"
 #include "records/study/StudyInfo.h"
 
 using platform::gfx::Point;

@@ -20,8 +20,8 @@
 #include "measure/MeasureSettings.h"
 #include "measure/SphereMeans.h"
 #include "measure/VoiManager.h"
-#include "records/image/PlaneMapping.h"
 #include "records/study/ImageInfo.h"
+#include "records/study/PlaneMapping.h"
 
 using platform::gfx::Rect;
 

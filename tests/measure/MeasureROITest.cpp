@@ -15,7 +15,7 @@
 #include "measure/MeasureROI.h"
 #include "measure/MeasureSettings.h"
 #include "records/columns/StudyColumn.h"
-#include "records/image/PlaneMapping.h"
+#include "records/study/PlaneMapping.h"
 #include "records/study/StudyInfo.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "records/image/PlaneMapping.h"
+#include "records/study/PlaneMapping.h"
 
 #include <algorithm>
 
