@@ -20,6 +20,7 @@
 #include "records/StudyInfoList.h"
 #include "support/DcmDump.h"
 #include "support/DicomFixtures.h"
+#include "support/PeerSkip.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ protected:
     }
     void SetUp() override {
         if (!peer)
-            GTEST_SKIP() << "DCMTK's dcmqrscp is not installed";
+            KY_SKIP_WITHOUT_PEER("DCMTK's dcmqrscp is not installed");
         scp.name = "Archive";
         scp.aeTitle = "QRSCP";
         scp.host = "127.0.0.1";
