@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry/dPoint.h"
 #include "core/system/Subject.h"
 #include "image/ImageView.h"
 #include "platform/gfx/Point.h"
@@ -19,6 +18,7 @@
 #include "records/UltrasoundRegion.h"
 
 class StudyInfo;
+class dPoint;
 class SeriesInfo;
 class DisplayProfile;
 class SFDicomFile;
