@@ -124,6 +124,10 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
+// GCC pairs these with the library's operator new, not with the replacement above that takes
+// its memory from malloc, and calls the free a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept {
     std::free(memory);
 }
@@ -131,6 +135,7 @@ void operator delete(void* memory) noexcept {
 void operator delete(void* memory, std::size_t) noexcept {
     std::free(memory);
 }
+#pragma GCC diagnostic pop
 
 BENCHMARK(BM_WriteImageListFromServer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CurlSameRequests)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -201,9 +201,10 @@ TEST_F(DcmqrscpTest, StudyAnswersAgreeWithFindscuElementByElement) {
         EXPECT_EQ(study->getSourceKind(), kSourceDicomPeer);
         EXPECT_EQ(study->getValue(StudyColumn::ServerName), "Archive");
         EXPECT_EQ(study->getValue(StudyColumn::AeTitleReceived), "QRSCP");
-        if (study->getValue(StudyColumn::StudyIuid) == "2.25.22")
+        if (study->getValue(StudyColumn::StudyIuid) == "2.25.22") {
             EXPECT_NE(study->getValue(StudyColumn::Name).find("山田"), std::string::npos)
                 << study->getValue(StudyColumn::Name);
+        }
     }
 }
 
