@@ -22,15 +22,6 @@ ARCHIVE = re.compile(r"^libky_(\w+)\.a$")
 # no definition.
 DEFINING_TYPES = set("ABCDGRSTVWiu")
 
-# References that may still point up while the code that owns them moves down; each entry names
-# the reason. Remove an entry as soon as its symbol is defined where it belongs.
-ALLOWED_UPWARD = {
-    # ImageInfo::isUltrasound() const, called by records/ImageInfoAnnotations.cpp and defined
-    # in imagerec until it moves into records.
-    "_ZNK9ImageInfo12isUltrasoundEv",
-}
-
-
 def library_order(root):
     """The folders of ky_add_subfolders in src/CMakeLists.txt, with platform/ui after platform."""
     text = (root / "src" / "CMakeLists.txt").read_text()
@@ -104,7 +95,7 @@ def check_links(root, build):
     faults = []
     for i, name in enumerate(libraries):
         below = set().union(*(symbols[lower][0] for lower in libraries[:i]))
-        missing = symbols[name][1] - below - ALLOWED_UPWARD
+        missing = symbols[name][1] - below
         for upper in libraries[i + 1:]:
             for symbol in sorted(missing & symbols[upper][0]):
                 faults.append(f"{archives[name].name}: needs {demangle(symbol)}, defined only by "
