@@ -12,6 +12,8 @@
 #include "ClientTestSupport.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileManager.h"
+#include "localdb/DBManager.h"
+#include "localdb/LocalDB.h"
 #include "mainframe/KyClientDoc.h"
 #include "net/DicomWeb.h"
 #include "net/SCPInfoList.h"
@@ -161,6 +163,18 @@ TEST(KyClientDoc, DestinationTextNamesEveryChosenSource) {
            "QIDO-RS are no search targets";
     document.setServerQuery(false, "");
     EXPECT_EQ(document.getSearchServerText(), "Search server: DCM1/B");
+
+    // A local database is named by its setting, else by the message.
+    client.app().setLocalDb(std::make_unique<LocalDB>(
+        std::make_unique<DBManager>(nullptr, client.app().getLogger(), "DB", "DRIVER=SQLite3;Database=none;"),
+        client.app().getLogger()));
+    EXPECT_EQ(document.getSearchServerText(), "Search server: Ward DB/DCM1/B");
+    client.app().getIniFile(1)->setValue("LOCALDB", "NAME", "");
+    document.setDicomServers("");
+    document.setQidoServers("");
+    EXPECT_EQ(document.getSearchServerText(), "Search server:  Local Server");
+    document.setLocalQuery(false);
+    EXPECT_EQ(document.getSearchServerText(), "Search server: ");
 }
 
 TEST(KyClientDoc, RepresentativeImageRulesOfTheSearchModalities) {
