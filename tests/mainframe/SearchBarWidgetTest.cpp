@@ -28,6 +28,7 @@
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarForm.h"
 #include "net/QueryCondition.h"
+#include "net/SCPInfoList.h"
 #include "records/StudyInfo.h"
 #include "records/StudyInfoList.h"
 #include "server/ZubRequester.h"
@@ -153,6 +154,29 @@ TEST(SearchBarWidget, ExtraKeyPickers) {
     first->setCurrentIndex(3);
     EXPECT_EQ(edit->text().toStdString(), "");
     EXPECT_EQ(shown.bar.getExtraValue(0), "");
+}
+
+TEST(SearchBarWidget, ExtraKeysDisabledWhileAQueryPeerIsChosen) {
+    kytest::ClientApp client;
+    auto peers = std::make_unique<SCPInfoList>();
+    auto peer = std::make_unique<SCPInfo>();
+    peer->name = "PACS";
+    peer->query = true;
+    peers->add(std::move(peer));
+    client.app().setDicomServers(std::move(peers));
+    KyClientDoc document(&client.app());
+    kytest::BarWindow shown(client, &document);
+    const std::vector<int> extraControls = {2012, 2013, 2014, 2015, 2030, 2031};
+    const struct {
+        const char* chosen;
+        bool enabled;
+    } cases[] = {{"PACS", false}, {"PACS2", true}, {"", true}, {"X,PACS", false}};
+    for (const auto& c : cases) {
+        document.setDicomServers(c.chosen);
+        shown.bar.updateExtraKeyState();
+        for (const int id : extraControls)
+            EXPECT_EQ(shown.bar.form()->control(id)->isEnabled(), c.enabled) << c.chosen << " " << id;
+    }
 }
 
 TEST(SearchBarWidget, DayButtonsAndDateLists) {
