@@ -102,7 +102,8 @@ TEST(KyClientDoc, SettingsLoadedAndSavedBack) {
         const char* history;
         const char* dicom;
         const char* qido;
-        const char* saved; ///< [KyClient] after the save
+        const char* saved;              ///< [KyClient] after the save
+        bool anyPatientsHidden = false; ///< the application hides the several-patients command
     } cases[] = {
         {"nothing stored: the defaults", "", "", true, true, "", "", "",
          "AnyPatients=true\nHISTORY_SERVER=\nServerQuery=true\n"},
@@ -110,6 +111,8 @@ TEST(KyClientDoc, SettingsLoadedAndSavedBack) {
          false, true, "", "", "", "AnyPatients=true\n"},
         {"kept by the site", "[MODE]\nANYPATIENTSAVE=true\n", "[KyClient]\nAnyPatients=false\n", false, false,
          "", "", "", "AnyPatients=false\n"},
+        {"kept by the site, but the command is not offered", "[MODE]\nANYPATIENTSAVE=true\n",
+         "[KyClient]\nAnyPatients=false\n", false, true, "", "", "", "AnyPatients=true\n", true},
         {"an unknown history server stays", "", "[KyClient]\nServerQuery=false\nHISTORY_SERVER=GHOST,SUB1\n",
          true, true, "GHOST,SUB1", "", "",
          "AnyPatients=true\nHISTORY_SERVER=GHOST,SUB1\nServerQuery=false\n"},
@@ -122,6 +125,7 @@ TEST(KyClientDoc, SettingsLoadedAndSavedBack) {
     };
     for (const auto& c : cases) {
         kytest::ClientApp client(c.local, "", c.prev);
+        client.app().hidden = [&c](unsigned command) { return c.anyPatientsHidden && command == 32790; };
         if (c.mainServer) {
             client.setMainServer("http://127.0.0.1:9/ZubServer/ZubServer.dll");
             client.addSubServer("SUB1", "http://127.0.0.1:9/ZubServer/ZubServer.dll");
