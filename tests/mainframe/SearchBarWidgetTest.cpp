@@ -29,8 +29,8 @@
 #include "mainframe/SearchBarForm.h"
 #include "net/QueryCondition.h"
 #include "net/SCPInfoList.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
 
