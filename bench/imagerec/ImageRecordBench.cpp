@@ -20,7 +20,7 @@
 #include "dicom/Tags.h"
 #include "dicom/Uids.h"
 #include "imagerec/ImageDicomConvUtil.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "dicom/Tags.h"
 #include "net/CFindSCUStudy.h"
 #include "net/CMoveSCU.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfoList.h"
 
 namespace fuzzharness {
 

@@ -10,7 +10,7 @@
 #include "dicom/Tags.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/internal/DataSetText.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "dicom/SFElementSQ.h"
 #include "dicom/Tags.h"
 #include "imagerec/internal/NumberText.h"
-#include "records/ImageHeader.h"
+#include "records/image/ImageHeader.h"
 
 using imagerec_internal::readLeadingDouble;
 using imagerec_internal::readLeadingInt;

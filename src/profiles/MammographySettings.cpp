@@ -9,8 +9,8 @@
 #include "dicom/Uids.h"
 #include "profiles/SiteRules.h"
 #include "profiles/internal/ImageTagText.h"
-#include "records/ImageInfo.h"
-#include "records/MammoParam.h"
+#include "records/image/MammoParam.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 
