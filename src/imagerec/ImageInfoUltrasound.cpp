@@ -65,8 +65,8 @@ bool isPhase(const std::string& type) {
 /// The first annotation of a type in an image's set, or null.
 ImageAnnotationObject* firstOfType(ImageInfo& image, const std::string& type) {
     ImageAnnotationSet* set = image.getAnnotation(false);
-    for (int i = 0; set && i < set->size(); ++i)
-        if (ImageAnnotationObject* object = set->get(i); object && object->getTypeName() == type)
+    for (int i = 0; set && i < set->getCount(); ++i)
+        if (ImageAnnotationObject* object = set->getAt(i); object && object->getTypeName() == type)
             return object;
     return nullptr;
 }
@@ -99,8 +99,8 @@ void ImageInfo::pairStoredPhases() {
         return;
     // A copy of the list: pairing may touch the sets of this series' images.
     std::vector<ImageAnnotationObject*> phases;
-    for (int i = 0; i < m_annotation->size(); ++i)
-        if (ImageAnnotationObject* object = m_annotation->get(i); object && isPhase(object->getTypeName()))
+    for (int i = 0; i < m_annotation->getCount(); ++i)
+        if (ImageAnnotationObject* object = m_annotation->getAt(i); object && isPhase(object->getTypeName()))
             phases.push_back(object);
     for (ImageAnnotationObject* phase : phases) {
         if (ImageQlvTrace* trace = phase->asQlvTrace())
