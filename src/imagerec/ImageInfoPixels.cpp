@@ -170,7 +170,8 @@ bool ImageInfo::readPixelLayout(int compression, PixelLayout& layout) {
         layout.bitsAllocated = file.getUShort(0x0028, 0x0100);
         layout.bitsStored = file.getUShort(0x0028, 0x0101);
         layout.monochrome1 = text == "MONOCHROME1" && file.getString(0x0008, 0x0016) != kPetClass;
-        if (layout.bitsAllocated == 16)
+        // Signed 8-bit samples are as signed as 16-bit ones: read as unsigned, negatives show white.
+        if (layout.bitsAllocated == 16 || layout.bitsAllocated == 8)
             layout.isSigned = file.getUShort(0x0028, 0x0103) != 0;
         return true;
     }
