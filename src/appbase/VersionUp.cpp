@@ -85,8 +85,13 @@ std::uint64_t readSerial(const std::string& path) {
 std::error_code backUp(const std::string& path, const std::string& backup) {
     if (::link(path.c_str(), backup.c_str()) == 0)
         return {};
-    if (errno == EEXIST)
-        return std::make_error_code(std::errc::file_exists);
+    // A backup of an update earlier in the same second gives way, as a rename over it would.
+    if (errno == EEXIST) {
+        if (::unlink(backup.c_str()) != 0)
+            return std::error_code(errno, std::generic_category());
+        if (::link(path.c_str(), backup.c_str()) == 0)
+            return {};
+    }
     return platform::copyToNewFile(path, backup);
 }
 
