@@ -157,11 +157,14 @@ TEST(RenderDcmtkTest, CtWindowAgreesWithinOneLevel) {
 }
 
 TEST(RenderDcmtkTest, SignedEightBitValuesWindowAsDcmtkShowsThem) {
+    // DCMTK's linear function divides by width - 1 around centre - 0.5, ours by the width: a
+    // narrow window differs by up to 255 / width levels. A lost sign differs by hundreds.
     struct Case {
         int bitsStored;
         int center;
         int width;
-    } cases[] = {{8, 0, 256}, {8, -40, 60}, {6, -5, 40}};
+        int tolerance;
+    } cases[] = {{8, 0, 256, 1}, {8, -40, 60, 5}, {6, -5, 40, 7}};
     // Every byte value: as signed 8-bit samples -128 to 127; with 6 bits stored the bits above
     // the high bit are noise that must not count.
     std::vector<std::uint8_t> values(256 * 4);
@@ -185,7 +188,7 @@ TEST(RenderDcmtkTest, SignedEightBitValuesWindowAsDcmtkShowsThem) {
         EXPECT_LE(maxDifference(render(*image),
                                 dcm2pnm(dir, "s8.dcm",
                                         {"+Ww", std::to_string(c.center), std::to_string(c.width), "+op"})),
-                  1);
+                  c.tolerance);
     }
 }
 
@@ -288,10 +291,9 @@ TEST(RenderDcmtkTest, ColourImagesAtFullRangeAreExact) {
     colour->setWindow(255, 127.5);
     EXPECT_EQ(maxDifference(render(*colour), dcm2pnm(dir, "rgb.dcm", {"+op"})), 0);
 
-    // Palette colour: three 256-entry 16-bit tables.
-    EXPECT_EQ(maxDifference(renderPalette(dir, indices, width, height, "256\\0\\16"),
-                            dcm2pnm(dir, "pal.dcm", {"+op"})),
-              0);
+    // Palette colour: three 256-entry 16-bit tables (the file is made by the render).
+    const Pnm paletted = renderPalette(dir, indices, width, height, "256\\0\\16");
+    EXPECT_EQ(maxDifference(paletted, dcm2pnm(dir, "pal.dcm", {"+op"})), 0);
 }
 
 TEST(RenderDcmtkTest, PaletteDescriptorMapsFromItsFirstValueOverItsEntries) {
