@@ -13,8 +13,8 @@
 #include "net/internal/DicomWebExchange.h"
 #include "platform/os/Files.h"
 #include "platform/os/SafeFile.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 #include "server/ZubRequesterDicomWeb.h"
 
 namespace dw = dicomweb_detail;
