@@ -3,7 +3,7 @@
 #include "net/DicomWeb.h"
 
 #include "core/settings/IniFileMap.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 
 #include <gtest/gtest.h>
 
