@@ -247,6 +247,8 @@ TEST_F(FilteredInputTest, ComboEnterCommandAndFocusMovesAsTheEditHasThem) {
     QWidget::setTabOrder(before, combo);
     QWidget::setTabOrder(combo, after);
     window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     combo->setFocus();
     QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(combo->hasFocus()) << "no behaviour set: Enter stays";
@@ -275,6 +277,8 @@ TEST_F(FilteredInputTest, ComboSelectsAllOnFocusAndShowsItsOwnColours) {
         focus(Qt::cyan);
     combo->setColours(text, base, changedText, changedBase);
     window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     other->setFocus();
     const auto baseOf = [&] { return combo->lineEdit()->palette().color(QPalette::Base); };
     EXPECT_EQ(baseOf(), base);

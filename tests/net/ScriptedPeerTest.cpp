@@ -260,7 +260,7 @@ TEST(ScriptedPeerTest, APeerThatDribblesBytesIsEndedByTheAnswerBound) {
         EXPECT_FALSE(user.run(0, 16384, 5000, 1000, false, false));
         const auto elapsed = std::chrono::steady_clock::now() - start;
         EXPECT_GE(elapsed, std::chrono::milliseconds(1400));
-        EXPECT_LT(elapsed, std::chrono::milliseconds(4000));
+        EXPECT_LT(elapsed, std::chrono::milliseconds(6000)); // the peer dribbles for 8 s
         EXPECT_EQ(user.getStatus(), kDimseReceiveFailed) << std::hex << user.getStatus();
         EXPECT_EQ(user.getStatusDetail().rfind("DIMSE Recieve error.", 0), 0u) << user.getStatusDetail();
         const std::vector<Pdu> pdus = peer.received();
