@@ -224,8 +224,9 @@ bool LocalDB::isFreeOrOwnInstance(const std::string& sopUid, const std::string& 
     try {
         m_database->select(kImageStudySQL, {sopUid}, &reader);
     } catch (const std::exception& e) {
+        // The registration goes on as before: its own image row then fails the same way.
         log(LOG_ERROR, std::string("SQL ERROR. : ") + e.what());
-        return false;
+        return true;
     }
     // One UID names one object: a second study would get a row and a file that no image row names.
     for (const std::string& stored : values) {

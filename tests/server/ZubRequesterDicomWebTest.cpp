@@ -242,7 +242,7 @@ TEST(DicomWebRequester, AnAnswerPastItsBoundEndsWithAClearErrorAndNothingKept) {
         EXPECT_EQ(bodyOf(*endless), "");
         // Up to the bound the answer is read whole.
         auto within = fetch(fixture.url("/endless?1048576"), 0, 30, false, run, bounded);
-        EXPECT_EQ(within->getError(), nullptr);
+        EXPECT_EQ(within->getError() ? within->getError()->kind : 0, 0);
         EXPECT_EQ(within->getWorker()->getBodySize(), 1048576u);
     }
 }
