@@ -11,6 +11,7 @@
 #include "dicom/ReadContext.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
+#include "platform/os/SafeFile.h"
 
 using dicom_internal::message;
 
@@ -152,28 +153,24 @@ std::string SFElementOBOW::toString(const MultibyteCtrl* ctrl, int maxLength, bo
 }
 
 bool SFElementOBOW::writeValue(const std::string& path, int index) const {
+    // Through a private temporary file renamed when whole: the value may be a patient's document,
+    // and a kill half-way must leave neither a truncated file nor one others can read.
     try {
-        if (index >= 0) {
-            const FrameData* f = getFragment(static_cast<std::size_t>(index));
-            if (!f || !f->bytes || f->length == 0) {
-                return false;
-            }
-            ZubLocalFile file(path, ZubLocalFile::Mode::Create);
-            file.write(f->bytes.get(), f->length);
-            file.close();
-            return true;
-        }
-        ZubLocalFile file(path, ZubLocalFile::Mode::Create);
+        platform::SafeFileWriter file(path, platform::kPrivateFileMode);
         bool any = false;
-        for (const auto& f : m_fragments) {
-            if (f->bytes && f->length > 0) {
+        for (std::size_t i = 0; i < m_fragments.size(); ++i) {
+            const FrameData* f = m_fragments[i].get();
+            if ((index < 0 || static_cast<std::size_t>(index) == i) && f->bytes && f->length > 0) {
                 file.write(f->bytes.get(), f->length);
                 any = true;
             }
         }
-        file.close();
-        return any;
-    } catch (const ZubFileException&) {
+        if (!any) {
+            return false; // the writer drops its temporary file; an old target stays
+        }
+        file.commit();
+        return true;
+    } catch (const platform::FileError&) {
         return false;
     }
 }
@@ -227,7 +224,7 @@ bool SFElementOBOW::loadFragment(ZubStream& stream, std::uint32_t n, bool defer,
 }
 
 bool SFElementOBOW::readEncapsulated(ZubStream& stream, bool defer, const ReadContext& context) {
-    auto fail = [&](unsigned logId, unsigned recordId) {
+    auto fail = [&](DicomMessage logId, DicomMessage recordId) {
         auto pos = static_cast<std::int64_t>(stream.getPosition());
         context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos},
                        message(recordId), message(logId, m_group, m_element));
@@ -240,7 +237,7 @@ bool SFElementOBOW::readEncapsulated(ZubStream& stream, bool defer, const ReadCo
     }
     std::uint32_t tableLength = stream.readULong();
     if (tableLength > stream.getRemaining()) {
-        return fail(407, 408);
+        return fail(kMsgOffsetTableLengthDetail, kMsgOffsetTableLength);
     }
     stream.seek(tableLength, 1); // the basic offset table is rebuilt on writing, not kept
     while (true) {
@@ -251,10 +248,10 @@ bool SFElementOBOW::readEncapsulated(ZubStream& stream, bool defer, const ReadCo
             return true; // normally the sequence delimitation item
         }
         if (length > stream.getRemaining()) {
-            return fail(409, 410);
+            return fail(kMsgFragmentLengthDetail, kMsgFragmentLength);
         }
         if (!loadFragment(stream, length, defer, 0)) {
-            return fail(409, 410);
+            return fail(kMsgFragmentLengthDetail, kMsgFragmentLength);
         }
     }
 }
@@ -271,7 +268,8 @@ bool SFElementOBOW::read(ZubStream& stream, const ReadContext& context, std::uin
             if (length != kUndefined && length > stream.getRemaining()) {
                 auto pos = static_cast<std::int64_t>(stream.getPosition());
                 context.report(SFFault::LengthPastEnd, LOG_WARNING, {m_group, m_element, pos - 4, pos},
-                               message(403), message(402, m_group, m_element));
+                               message(kMsgLongFormLength),
+                               message(kMsgLongFormLengthDetail, m_group, m_element));
                 stream.seek(-4, 1);
                 return true;
             }
@@ -289,8 +287,9 @@ bool SFElementOBOW::read(ZubStream& stream, const ReadContext& context, std::uin
     }
     if (length > stream.getRemaining()) {
         auto pos = static_cast<std::int64_t>(stream.getPosition());
-        context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos}, message(405),
-                       message(404, m_group, m_element));
+        context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos},
+                       message(kMsgPixelLengthPastEnd),
+                       message(kMsgPixelLengthPastEndDetail, m_group, m_element));
         return false;
     }
     std::uint64_t frames = frameLength > 0 ? length / frameLength : 0;
@@ -307,7 +306,7 @@ bool SFElementOBOW::read(ZubStream& stream, const ReadContext& context, std::uin
     }
     if (rest > 1) {
         if (context.log) {
-            context.log->write(LOG_WARNING, message(406, m_group, m_element));
+            context.log->write(LOG_WARNING, message(kMsgFramesIndivisible, m_group, m_element));
         }
         return loadFragment(stream, static_cast<std::uint32_t>(rest), defer, swapUnit);
     }

@@ -17,6 +17,7 @@
 class BoundValues;
 class DBManager;
 class DBResultReader;
+struct DicomTag;
 class ImageInfo;
 class LogWriter;
 class SeriesInfo;
@@ -275,6 +276,9 @@ private:
         bool isNew = false;
     };
     bool lookUpStudy(SFDicomFile* file, const std::string& studyUid, StudyPlace& place);
+    /// False, logged, when the SOP Instance UID is stored under another study (a lookup that
+    /// fails is logged and lets the registration go on).
+    bool isFreeOrOwnInstance(const std::string& sopUid, const std::string& studyUid);
     /// The first row of the lookup (Create_Date, Modality, Reserve1 to 5); false when none.
     bool selectStoredStudy(const std::string& studyUid, std::vector<std::string>& row);
     /// Fills empty reserve columns and corrects the modality; false on a database error.
@@ -293,8 +297,8 @@ private:
     /// Preview, video stream or document beside the object file, by the object's kind.
     void makeCompanions(SFDicomFile* file, ImageInfo& image, const std::string& objectPath);
     /// Writes the value of (group,element) to "<base><extension>" and its preview to "<base>.bmp".
-    bool saveEncapsulated(SFDicomFile* file, const std::string& path, std::uint16_t group,
-                          std::uint16_t element, const char* extension, const char* what);
+    bool saveEncapsulated(SFDicomFile* file, const std::string& path, DicomTag tag, const char* extension,
+                          const char* what);
     /// " AND "-joins "column IN('a','b')" of the non-empty values to the condition.
     static void appendInFilter(std::string& condition, const char* column,
                                const std::vector<std::string>& values);

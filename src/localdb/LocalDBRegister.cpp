@@ -11,6 +11,7 @@
 #include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "localdb/DBManager.h"
 #include "localdb/DBText.h"
@@ -34,6 +35,8 @@ struct KeyUids {
     std::string study;
     std::string sop;
 };
+
+const char* const kImageStudySQL = "SELECT Study_Instance_UID FROM LocalImage WHERE SOP_Instance_UID=?";
 
 bool isBareFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
@@ -145,7 +148,7 @@ bool LocalDB::keepUpStudy(SFDicomFile* file, const std::string& studyUid,
     }
     const std::string& stored = row[1];
     std::string chosen;
-    chooseModality(chosen, stored, file->getString(0x0008, 0x0060));
+    chooseModality(chosen, stored, file->getString(tags::kModality));
     if (chosen != stored) {
         ok = executeUpdate("UPDATE LocalStudy SET Modality=? WHERE Study_Instance_UID=?",
                            {chosen, studyUid}) &&
@@ -216,6 +219,27 @@ void LocalDB::copyToMirror(const std::string& objectPath, const std::string& sop
     }
 }
 
+bool LocalDB::isFreeOrOwnInstance(const std::string& sopUid, const std::string& studyUid) {
+    std::vector<std::string> values;
+    ListResultReader reader(&values);
+    try {
+        m_database->select(kImageStudySQL, {sopUid}, &reader);
+    } catch (const std::exception& e) {
+        // The registration goes on as before: its own image row then fails the same way.
+        log(LOG_ERROR, std::string("SQL ERROR. : ") + e.what());
+        return true;
+    }
+    // One UID names one object: a second study would get a row and a file that no image row names.
+    for (const std::string& stored : values) {
+        if (util::trim(stored) != studyUid) {
+            log(LOG_ERROR, "SOP Instance UID " + sopUid + " is already registered under the study " +
+                               util::trim(stored) + "; not registered under " + studyUid);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool LocalDB::registerDicom(SFDicomFile* file, int mode, const std::string& aeTitle,
                             const std::string& sourcePath, const std::string& mirrorName) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -223,16 +247,17 @@ bool LocalDB::registerDicom(SFDicomFile* file, int mode, const std::string& aeTi
         return false;
     }
     if (m_swapPatientNameAndId) {
-        const std::string name = file->getString(0x0010, 0x0010);
-        const std::string id = file->getString(0x0010, 0x0020);
-        file->setString(0x0010, 0x0010, "PN", id);
-        file->setString(0x0010, 0x0020, "LO", name);
+        const std::string name = file->getString(tags::kPatientName);
+        const std::string id = file->getString(tags::kPatientID);
+        file->setString(tags::kPatientName, id);
+        file->setString(tags::kPatientID, name);
     }
-    if (file->getTrimmedString(0x0010, 0x0020, file->getCharsetControl()).empty()) {
+    if (file->getTrimmedString(tags::kPatientID, file->getCharsetControl()).empty()) {
         logMessage(345);
         return false;
     }
-    const KeyUids uids{file->getTrimmedString(0x0020, 0x000D), file->getTrimmedString(0x0008, 0x0018)};
+    const KeyUids uids{file->getTrimmedString(tags::kStudyInstanceUID),
+                       file->getTrimmedString(tags::kSOPInstanceUID)};
     if (uids.study.empty()) {
         logMessage(346);
         return false;
@@ -241,13 +266,16 @@ bool LocalDB::registerDicom(SFDicomFile* file, int mode, const std::string& aeTi
         logMessage(347);
         return false;
     }
-    if (file->getTrimmedString(0x0008, 0x0016).empty()) {
+    if (file->getTrimmedString(tags::kSOPClassUID).empty()) {
         logMessage(348);
         return false;
     }
     // The two UIDs become a folder and a file name: anything but a UID could leave the store.
     if (!isSafeUid(uids.study) || !isSafeUid(uids.sop)) {
         log(LOG_ERROR, std::string("Invalid UID ") + (isSafeUid(uids.study) ? "(0008,0018)" : "(0020,000D)"));
+        return false;
+    }
+    if (!isFreeOrOwnInstance(uids.sop, uids.study)) {
         return false;
     }
     StudyPlace place;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/streams/ExpandBuffer.h"
+#include "net/DicomNetSettings.h"
 #include "net/SFCommand.h"
 
 class CTagDic;
@@ -30,6 +31,20 @@ enum DimseStatus : int {
     kDimseBadPdu = 0xF00A,
     kDimseBadData = 0xF00B,
     kDimseFailureStatus = 0xF00C,
+};
+
+/// Command Field values of the messages the service users exchange.
+enum DimseCommand : std::uint16_t {
+    kCFindRequest = 0x0020,
+    kCMoveRequest = 0x0021,
+    kCFindResponse = 0x8020,
+    kCMoveResponse = 0x8021,
+};
+
+/// Command Data Set Type: whether a data set follows the command.
+enum DimseDataSetType : std::uint16_t {
+    kNoDataSet = 0x0101,
+    kDataSetPresent = 0x0102,
 };
 
 /// One association's upper layer and DIMSE message exchange: the connection, the receive loop
@@ -77,6 +92,10 @@ public:
     void close();
     /// The receive loop of a whole association; true only when the status reached 0xF000.
     bool receive(int timeoutMs);
+    /// The longest the answer of an association may take as a whole (0: no bound beyond the
+    /// silence time-out of each receive); past it the receive fails as a time-out does.
+    void setAnswerTimeoutMs(int ms) { m_answerTimeoutMs = ms; }
+    int getAnswerTimeoutMs() const { return m_answerTimeoutMs; }
     /// Sends one complete PDU.
     bool send(const ExpandBuffer& pdu);
 
@@ -118,6 +137,7 @@ protected:
     LogWriter* m_logger;
     std::string m_peerImplementationClassUID;
     std::string m_peerImplementationVersionName;
+    int m_answerTimeoutMs = DicomNetSettings::kDefaultAnswerTimeoutMs;
 
 private:
     bool failReceive(const std::string& text);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/streams/MemZubStream.h"
+#include "dicom/Uids.h"
 
 namespace {
 
@@ -20,12 +21,12 @@ constexpr AcceptRow kAcceptTable[] = {
     {"image/jpeg", nullptr, nullptr},
     {"multipart/related;", "application/dicom", nullptr},
     {"multipart/related;", "application/octet-stream", nullptr},
-    {"multipart/related;", "image/jpeg", "1.2.840.10008.1.2.4.50"},
-    {"multipart/related;", "image/jpeg", "1.2.840.10008.1.2.4.51"},
-    {"multipart/related;", "image/jpeg", "1.2.840.10008.1.2.4.70"},
-    {"multipart/related;", "image/jp2", "1.2.840.10008.1.2.4.90"},
-    {"multipart/related;", "image/x-dicom-rle", "1.2.840.10008.1.2.5"},
-    {"multipart/related;", "image/x-jls", "1.2.840.10008.1.2.4.80"},
+    {"multipart/related;", "image/jpeg", uids::kJPEGBaseline8Bit},
+    {"multipart/related;", "image/jpeg", uids::kJPEGExtended12Bit},
+    {"multipart/related;", "image/jpeg", uids::kJPEGLosslessSV1},
+    {"multipart/related;", "image/jp2", uids::kJPEG2000Lossless},
+    {"multipart/related;", "image/x-dicom-rle", uids::kRLELossless},
+    {"multipart/related;", "image/x-jls", uids::kJPEGLSLossless},
 };
 constexpr int kLastAcceptType = 10;
 
@@ -88,9 +89,13 @@ void ZubRequesterDicomWeb::setTransferSyntax(const std::string& uid) {
 std::function<void(CInetHttpThread&)> ZubRequesterDicomWeb::getProc() {
     const bool useContentLength = m_useContentLength;
     const int readBufferSize = m_readBufferSize;
-    return [this, useContentLength, readBufferSize](CInetHttpThread& worker) {
+    const std::uint64_t answerLimit = m_answerLimit;
+    const std::string answerFolder = m_answerFolder;
+    return [this, useContentLength, readBufferSize, answerLimit, answerFolder](CInetHttpThread& worker) {
         worker.setUseContentLength(useContentLength);
         worker.setReadBufferSize(readBufferSize);
+        worker.setBodyLimit(answerLimit);
+        worker.setBodyFolder(answerFolder);
         worker.run(*this, CInetHttpThread::Method::Get, getFunction(), getParams());
     };
 }
@@ -117,9 +122,10 @@ bool ZubRequesterDicomWeb::readResponse() {
     if (m_acceptType > kLastAcceptType)
         return false;
     const CInetHttpThread* worker = getWorker();
-    const std::shared_ptr<const ExpandBuffer> storage = worker ? worker->shareBody() : nullptr;
-    const std::uint8_t* body = storage ? storage->getData() : nullptr;
-    const std::size_t length = storage ? storage->size() : 0;
+    const CInetHttpThread::BodyView view = worker ? worker->viewBody() : CInetHttpThread::BodyView{};
+    const std::shared_ptr<const void>& storage = view.storage;
+    const std::uint8_t* body = view.data;
+    const std::size_t length = view.size;
     if (m_acceptType == 0 || m_acceptType == 2) {
         clearParts();
         m_parts.push_back(std::make_unique<DicomWebPart>(storage, body, length));
