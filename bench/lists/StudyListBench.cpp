@@ -118,6 +118,10 @@ public:
     IniFile& previousValueIni() override { return previous; }
     LogWriter* logger() override { return nullptr; }
     void postMainCommand(int) override {}
+    platform::ipc::WindowHandle mainWindow() const override { return 0; }
+    platform::desktop::CommandUpdater* commandUpdater() override { return nullptr; }
+    bool isHiddenCommand(unsigned) const override { return false; }
+    bool hasFurtherSources() const override { return false; }
 
     IniFileMap user, common, previous;
 };

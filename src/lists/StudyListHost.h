@@ -2,17 +2,17 @@
 
 #include <string>
 
+#include "mainframe/FilterBarHost.h"
+
 class IniFile;
 class LogWriter;
 class StudyInfoList;
 
 /// What the study and series panes need of the search controller, the main window and the
-/// application. The application implements it over its document and main window; tests drive
-/// the panes with a recording host.
-class StudyListHost {
+/// application (the filter bar's needs included). The application implements it over its
+/// document and main window; tests drive the panes with a recording host.
+class StudyListHost : public FilterBarHost {
 public:
-    virtual ~StudyListHost() = default;
-
     // The search controller.
     /// The studies the last search found (or a UID list opened), in the controller's order.
     virtual StudyInfoList& studyList() = 0;

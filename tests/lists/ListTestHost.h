@@ -4,6 +4,7 @@
 // of everything the panes ask of the main window.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
     IniFile& previousValueIni() override { return previous; }
     LogWriter* logger() override { return log.get(); }
     void postMainCommand(int command) override { mainCommands.push_back(command); }
+    platform::ipc::WindowHandle mainWindow() const override { return 0; }
+    platform::desktop::CommandUpdater* commandUpdater() override { return nullptr; }
+    bool isHiddenCommand(unsigned command) const override { return hidden.count(command) != 0; }
+    bool hasFurtherSources() const override { return furtherSources; }
 
     /// A study of the source with the columns given as key and value pairs.
     StudyInfo* addStudy(int source, std::initializer_list<std::pair<StudyColumn, std::string>> values) {
@@ -45,6 +50,8 @@ public:
     IniFileMap previous;
     std::unique_ptr<LogWriter> log;
     std::vector<int> mainCommands;
+    std::set<unsigned> hidden;
+    bool furtherSources = false;
 };
 
 } // namespace kytest
