@@ -18,6 +18,7 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
 #include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "records/ImageInfo.h"
 
 namespace {
@@ -110,7 +111,7 @@ void BM_Ours_ImageRecords(benchmark::State& state) {
             }
             ImageInfo image(nullptr, false, 0);
             ImageDicomConvUtil::toImageInfo(*file, nullptr, image, true);
-            image.setDicom(file.get());
+            imagerec::setDicom(image, file.get());
             benchmark::DoNotOptimize(image.getFileHeader());
         }
     }

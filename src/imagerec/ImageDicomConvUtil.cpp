@@ -11,6 +11,8 @@
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
+#include "imagerec/ImageRecordDicom.h"
+#include "imagerec/ImageRecordSeries.h"
 #include "imagerec/internal/DataSetText.h"
 #include "imagerec/internal/NumberText.h"
 #include "records/ImageClassRules.h"
@@ -98,16 +100,16 @@ void toImageInfo(const SFElementSet& dataSet, SeriesInfo* series, ImageInfo& ima
     }
 
     if (series) {
-        image.copySeriesAttributes(series, true);
+        imagerec::copySeriesAttributes(image, series, true);
         if (isMovieSeries(series))
             image.setAttribute(ImageAttribute::ProtocolName, reader.stored(0x0018, 0x1030));
     } else {
         readSeriesElements(reader, image);
     }
-    image.readDicomAttributes(dataSet, reader.charset(), true);
+    imagerec::readDicomAttributes(image, dataSet, reader.charset(), true);
     const long frames = imagerec_internal::readLeadingInt(reader.stored(0x0028, 0x0008));
     image.setFrameCount(frames < 1 ? 1 : static_cast<int>(frames));
-    image.completeAttributes();
+    imagerec::completeAttributes(image);
 
     if (!series)
         return;
