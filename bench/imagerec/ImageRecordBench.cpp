@@ -19,7 +19,7 @@
 #include "dicom/SFElementOBOW.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/ImageRecordDicom.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "image/ZubImage.h"
 #include "imagerec/ImageRecordDicom.h"
 #include "imagerec/ImageRecordUltrasound.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include "core/text/DateUtil.h"
 #include "imagerec/ImageRecordSeries.h"
-#include "records/ImageInfo.h"
-#include "records/ImageInfoLocker.h"
-#include "records/SeriesInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/ImageInfoLocker.h"
+#include "records/study/SeriesInfo.h"
 
 namespace {
 

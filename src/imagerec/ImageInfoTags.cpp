@@ -14,7 +14,7 @@
 #include "dicom/VR.h"
 #include "imagerec/ImageRecordDicom.h"
 #include "imagerec/TagValueFormat.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

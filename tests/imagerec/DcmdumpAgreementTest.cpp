@@ -19,8 +19,8 @@
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/ImageRecordDicom.h"
-#include "records/ImageHeader.h"
-#include "records/ImageInfo.h"
+#include "records/image/ImageHeader.h"
+#include "records/study/ImageInfo.h"
 #include "support/DcmDump.h"
 
 namespace {

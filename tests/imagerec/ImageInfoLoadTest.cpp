@@ -13,7 +13,7 @@
 #include "image/ImageOverlayList.h"
 #include "image/ZubImage.h"
 #include "imagerec/ImageRecordDicom.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "support/DicomFixtures.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageRecordDicom.h"
 #include "imagerec/TagValueFormat.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "support/DcmDump.h"
 #include "support/TestSupport.h"
 

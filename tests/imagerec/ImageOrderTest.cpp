@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "imagerec/ImageRecordDicom.h"
-#include "records/ImageClassRules.h"
-#include "records/ImageInfo.h"
-#include "records/ImageInfoList.h"
-#include "records/MammoParam.h"
-#include "records/StudyInfo.h"
+#include "records/image/MammoParam.h"
+#include "records/study/ImageClassRules.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/ImageInfoList.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

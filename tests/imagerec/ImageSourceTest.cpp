@@ -7,7 +7,7 @@
 #include "image/ZubImage.h"
 #include "imagerec/ImageRecordDicom.h"
 #include "imagerec/ImageSource.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "support/DicomFixtures.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "imagerec/ImageRecordDicom.h"
 #include "profiles/MammographySettings.h"
 #include "profiles/SiteRules.h"
-#include "records/ImageClassRules.h"
-#include "records/MammoParam.h"
+#include "records/image/MammoParam.h"
+#include "records/study/ImageClassRules.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/ImageRecordDicom.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 

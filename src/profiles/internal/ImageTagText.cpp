@@ -1,7 +1,7 @@
 #include "profiles/internal/ImageTagText.h"
 #include "imagerec/ImageRecordDicom.h"
 
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 // The values as the data set stores them: the site's rules and manufacturer keys are written
 // against those.
