@@ -67,8 +67,8 @@ bool isPhase(const std::string& type) {
 /// The first annotation of a type in an image's set, or null.
 ImageAnnotationObject* firstOfType(ImageInfo& image, const std::string& type) {
     ImageAnnotationSet* set = image.getAnnotation(false);
-    for (int i = 0; set && i < set->size(); ++i)
-        if (ImageAnnotationObject* object = set->get(i); object && object->getTypeName() == type)
+    for (int i = 0; set && i < set->getCount(); ++i)
+        if (ImageAnnotationObject* object = set->getAt(i); object && object->getTypeName() == type)
             return object;
     return nullptr;
 }
@@ -88,8 +88,8 @@ void pairStoredPhases(ImageInfo& image) {
         return;
     // A copy of the list: pairing may touch the sets of this series' images.
     std::vector<ImageAnnotationObject*> phases;
-    for (int i = 0; i < annotations->size(); ++i)
-        if (ImageAnnotationObject* object = annotations->get(i); object && isPhase(object->getTypeName()))
+    for (int i = 0; i < annotations->getCount(); ++i)
+        if (ImageAnnotationObject* object = annotations->getAt(i); object && isPhase(object->getTypeName()))
             phases.push_back(object);
     for (ImageAnnotationObject* phase : phases) {
         if (ImageQlvTrace* trace = phase->asQlvTrace())

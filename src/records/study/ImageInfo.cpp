@@ -180,7 +180,7 @@ void ImageInfo::clear() {
 void ImageInfo::deleteAnnotationSets() {
     for (auto* set : {&m_annotation, &m_secondAnnotation}) {
         if (*set)
-            (*set)->detachFromImage(this);
+            (*set)->detachAll(this);
         set->reset();
     }
 }
