@@ -8,9 +8,12 @@
 
 #include "core/text/DateUtil.h"
 #include "core/text/TextUtil.h"
+#include "dicom/PrivateTags.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/SFElementUN.h"
+#include "dicom/Tags.h"
+#include "dicom/Uids.h"
 #include "dicom/VR.h"
 #include "image/ImageShutter.h"
 #include "image/OpacityData.h"
@@ -23,8 +26,10 @@
 
 namespace {
 
-const char* const kDigitalXRayClasses[] = {"1.2.840.10008.5.1.4.1.1.1.1", "1.2.840.10008.5.1.4.1.1.1.1.1",
-                                           "1.2.840.10008.5.1.4.1.1.1.3", "1.2.840.10008.5.1.4.1.1.1.3.1"};
+const char* const kDigitalXRayClasses[] = {uids::kDigitalXRayImageStorageForPresentation,
+                                           uids::kDigitalXRayImageStorageForProcessing,
+                                           uids::kDigitalIntraOralXRayImageStorageForPresentation,
+                                           uids::kDigitalIntraOralXRayImageStorageForProcessing};
 constexpr char kPrivateHeaderCreator[] = "WYN KYMORVEL NET HEADER";
 
 /// Tooth codes of each mask: the permanent teeth from bit 0x80 down to 0x01, then the
@@ -51,9 +56,8 @@ std::string upper(std::string text) {
 }
 
 /// A top-level value without trailing white space, optionally through the character set.
-std::string readText(const SFElementSet& set, std::uint16_t group, std::uint16_t element,
-                     const MultibyteCtrl* charset = nullptr) {
-    return util::trimRight(set.getString(group, element, charset));
+std::string readText(const SFElementSet& set, DicomTag tag, const MultibyteCtrl* charset = nullptr) {
+    return util::trimRight(set.getString(tag, charset));
 }
 
 /// An element's value; a UN element decoded as the given VR.
@@ -76,15 +80,13 @@ bool toothBit(const std::string& code, int& mask, std::uint16_t& bit) {
 }
 
 /// The first non-empty value of a frame functional-group macro: shared, this frame, top level.
-std::string groupValue(const SFElementSet& set, int frame, std::uint16_t macroGroup,
-                       std::uint16_t macroElement, std::uint16_t group, std::uint16_t element) {
+std::string groupValue(const SFElementSet& set, int frame, DicomTag macro, DicomTag tag) {
     for (const SFElementSet* place :
-         {static_cast<const SFElementSet*>(set.getSharedFunctionalGroup(macroGroup, macroElement)),
-          static_cast<const SFElementSet*>(
-              set.getPerFrameFunctionalGroup(frame, macroGroup, macroElement))}) {
+         {static_cast<const SFElementSet*>(set.getSharedFunctionalGroup(macro)),
+          static_cast<const SFElementSet*>(set.getPerFrameFunctionalGroup(frame, macro))}) {
         if (!place)
             continue;
-        std::string text = readText(*place, group, element);
+        std::string text = readText(*place, tag);
         if (!text.empty())
             return text;
     }
@@ -103,14 +105,14 @@ std::string readBValueFromDescription(const std::string& description) {
 
 /// The diffusion b-value from the first of its five sources that the data set has.
 std::string readBValue(const SFElementSet& set) {
-    std::string value = readText(set, 0x0018, 0x9087);
+    std::string value = readText(set, tags::kDiffusionBValue);
     if (!value.empty())
         return value;
-    if (const SFElementBase* element = set.getElement(0x0019, 0x100C))
+    if (const SFElementBase* element = set.getElement(tags::kSiemensDiffusionBValue))
         return util::trimRight(valueAs(*element, vr::IS));
-    if (const SFElementBase* element = set.getElement(0x2001, 0x1003))
+    if (const SFElementBase* element = set.getElement(tags::kPhilipsDiffusionBFactor))
         return util::trimRight(valueAs(*element, vr::FL));
-    if (const SFElementBase* element = set.getElement(0x0043, 0x1039)) {
+    if (const SFElementBase* element = set.getElement(tags::kGESlopIntegers6To9)) {
         const std::vector<std::string> values = util::tokenize(valueAs(*element, vr::IS), "\\");
         long number = 0;
         if (values.empty() || !imagerec_internal::readStrictLong(values[0], number))
@@ -122,8 +124,8 @@ std::string readBValue(const SFElementSet& set) {
         std::snprintf(text, sizeof text, "%ld", number);
         return text;
     }
-    if (set.getElement(0x0008, 0x103E)) {
-        const std::string description = set.getString(0x0008, 0x103E);
+    if (set.getElement(tags::kSeriesDescription)) {
+        const std::string description = set.getString(tags::kSeriesDescription);
         if (description.rfind("B=", 0) == 0)
             return readBValueFromDescription(description);
     }
@@ -132,9 +134,10 @@ std::string readBValue(const SFElementSet& set) {
 
 /// Takes the VOI LUT Function, shared, this frame's or top-level.
 void readVoiLutFunction(ImageInfo& record, const SFElementSet& set) {
-    std::string function = groupValue(set, record.getFrameNumber(), 0x0028, 0x9132, 0x0028, 0x1056);
+    std::string function =
+        groupValue(set, record.getFrameNumber(), tags::kFrameVOILUTSequence, tags::kVOILUTFunction);
     if (function.empty())
-        function = readText(set, 0x0028, 0x1056);
+        function = readText(set, tags::kVOILUTFunction);
     if (function == "SIGMOID")
         record.displayState().voiLutFunction = 1;
 }
@@ -142,13 +145,13 @@ void readVoiLutFunction(ImageInfo& record, const SFElementSet& set) {
 void readLookUpTables(ImageInfo& record, const SFElementSet& set) {
     ImageLookUpTables& tables = record.lookUpTables();
     tables.modality.reset();
-    if (const SFElementSet* item = set.getSequenceItem(0x0028, 0x3000, 0))
+    if (const SFElementSet* item = set.getSequenceItem(tags::kModalityLUTSequence, 0))
         tables.modality = makeLutFromItem(*item);
     if (tables.voiList)
         return;
     tables.voiControl.reset();
     record.displayState().chosenVoiLut = -2;
-    const SFElementSQ* sequence = set.getSequence(0x0028, 0x3010);
+    const SFElementSQ* sequence = set.getSequence(tags::kVOILUTSequence);
     const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
     for (int i = 0; i < count; ++i) {
         const SFElementSet* item = sequence->getItemAt(i);
@@ -165,7 +168,7 @@ void readLookUpTables(ImageInfo& record, const SFElementSet& set) {
 }
 
 void readPixelPadding(ImageInfo& record, const SFElementSet& set) {
-    const std::string padding = readText(set, 0x0028, 0x0120);
+    const std::string padding = readText(set, tags::kPixelPaddingValue);
     if (!padding.empty()) {
         record.displayState().pixelPaddingPresent = true;
         record.displayState().pixelPaddingValue =
@@ -176,13 +179,13 @@ void readPixelPadding(ImageInfo& record, const SFElementSet& set) {
 void readToothMasks(ImageInfo& record, const SFElementSet& set) {
     std::array<std::uint16_t, 4> masks{};
     if (isOneOf(record.getAttribute(ImageAttribute::SopClassUid), kDigitalXRayClasses)) {
-        const SFElementSQ* sequence = set.getSequence(0x0008, 0x2228);
+        const SFElementSQ* sequence = set.getSequence(tags::kPrimaryAnatomicStructureSequence);
         const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
         for (int i = 0; i < count; ++i) {
             const SFElementSet* item = sequence->getItemAt(i);
             int mask = 0;
             std::uint16_t bit = 0;
-            if (item && toothBit(upper(readText(*item, 0x0008, 0x0100)), mask, bit))
+            if (item && toothBit(upper(readText(*item, tags::kCodeValue)), mask, bit))
                 masks[static_cast<std::size_t>(mask)] |= bit;
         }
     }
@@ -200,37 +203,38 @@ void applyMammoParam(ImageInfo& record, std::unique_ptr<MammoParam> param) {
 }
 
 void readLateralityAndView(ImageInfo& record, const SFElementSet& set, const MultibyteCtrl* charset) {
-    std::string laterality = upper(readText(set, 0x0020, 0x0062));
+    std::string laterality = upper(readText(set, tags::kImageLaterality));
     if (laterality.empty())
-        laterality = upper(readText(set, 0x0020, 0x0060));
+        laterality = upper(readText(set, tags::kLaterality));
     if (laterality.empty())
-        laterality = upper(groupValue(set, record.getFrameNumber(), 0x0020, 0x9071, 0x0020, 0x9072));
+        laterality = upper(
+            groupValue(set, record.getFrameNumber(), tags::kFrameAnatomySequence, tags::kFrameLaterality));
     record.setAttribute(ImageAttribute::Laterality, laterality);
 
     if (!isMammographyImage(&record) && !isTomosynthesisImage(&record)) {
-        record.setAttribute(ImageAttribute::ViewPosition, upper(readText(set, 0x0018, 0x5101)));
+        record.setAttribute(ImageAttribute::ViewPosition, upper(readText(set, tags::kViewPosition)));
         return;
     }
     std::string code;
     std::string modifiers;
-    if (const SFElementSet* view = set.getSequenceItem(0x0054, 0x0220, 0)) {
-        code = upper(readText(*view, 0x0008, 0x0100));
+    if (const SFElementSet* view = set.getSequenceItem(tags::kViewCodeSequence, 0)) {
+        code = upper(readText(*view, tags::kCodeValue));
         if (!code.empty()) {
-            const SFElementSQ* sequence = view->getSequence(0x0054, 0x0222);
+            const SFElementSQ* sequence = view->getSequence(tags::kViewModifierCodeSequence);
             const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
             for (int i = 0; i < count; ++i) {
                 const SFElementSet* item = sequence->getItemAt(i);
                 if (i > 0)
                     modifiers += ",";
                 if (item)
-                    modifiers += upper(readText(*item, 0x0008, 0x0100));
+                    modifiers += upper(readText(*item, tags::kCodeValue));
             }
         }
     }
     if (code.empty())
-        code = upper(readText(set, 0x0018, 0x5101));
+        code = upper(readText(set, tags::kViewPosition));
     if (code.empty())
-        code = upper(readText(set, 0x0018, 0x1400, charset));
+        code = upper(readText(set, tags::kAcquisitionDeviceProcessingDescription, charset));
     if (!code.empty()) {
         record.setAttribute(ImageAttribute::ViewPosition, code);
         record.setAttribute(ImageAttribute::ViewModifier, modifiers);
@@ -271,16 +275,18 @@ void readDicomAttributes(ImageInfo& record, const SFElementSet& set, const Multi
                          bool rebuild) {
     // 1. The image server's list rows lack these texts.
     if (record.getOwner() && record.getOwner()->getSourceKind() == kSourceImageServer) {
-        record.setAttribute(ImageAttribute::OtherPatientIds, readText(set, 0x0010, 0x1000, charset));
-        record.setAttribute(ImageAttribute::SeriesDescription, readText(set, 0x0008, 0x103E, charset));
-        record.setAttribute(ImageAttribute::StudyDescription, readText(set, 0x0008, 0x1030, charset));
+        record.setAttribute(ImageAttribute::OtherPatientIds, readText(set, tags::kOtherPatientIDs, charset));
+        record.setAttribute(ImageAttribute::SeriesDescription,
+                            readText(set, tags::kSeriesDescription, charset));
+        record.setAttribute(ImageAttribute::StudyDescription,
+                            readText(set, tags::kStudyDescription, charset));
     }
 
     // 2. Series date and time.
     if (record.getAttribute(ImageAttribute::SeriesDate).empty())
-        record.setAttribute(ImageAttribute::SeriesDate, readText(set, 0x0008, 0x0021));
+        record.setAttribute(ImageAttribute::SeriesDate, readText(set, tags::kSeriesDate));
     if (record.getAttribute(ImageAttribute::SeriesTime).empty()) {
-        std::string time = readText(set, 0x0008, 0x0031);
+        std::string time = readText(set, tags::kSeriesTime);
         if (time.size() == 4)
             time += "00";
         record.setAttribute(ImageAttribute::SeriesTime, time);
@@ -301,9 +307,10 @@ void readDicomAttributes(ImageInfo& record, const SFElementSet& set, const Multi
     record.setDisplayShutter(ImageShutter::createFromDataSet(set));
 
     // 7. Instance creation date and time.
-    const std::string date = util::convertDate(readText(set, 0x0008, 0x0012), false);
+    const std::string date = util::convertDate(readText(set, tags::kInstanceCreationDate), false);
     if (!date.empty()) {
-        const std::string time = util::convertTime(util::normalizeTime(readText(set, 0x0008, 0x0013)), false);
+        const std::string time =
+            util::convertTime(util::normalizeTime(readText(set, tags::kInstanceCreationTime)), false);
         if (!time.empty())
             record.setAttribute(ImageAttribute::InstanceCreationDateTime, date + " " + time);
     }
@@ -315,8 +322,8 @@ void readDicomAttributes(ImageInfo& record, const SFElementSet& set, const Multi
     readToothMasks(record, set);
 
     // 10. The maker's private header.
-    record.setPrivateHeaderText(readText(set, 0x5001, 0x0010) == kPrivateHeaderCreator
-                                    ? readText(set, 0x5001, 0x1000)
+    record.setPrivateHeaderText(readText(set, tags::kMakerPrivateHeaderCreator) == kPrivateHeaderCreator
+                                    ? readText(set, tags::kMakerPrivateHeader)
                                     : std::string());
 
     // 11. Laterality and view.

@@ -8,6 +8,7 @@
 
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
+#include "dicom/Tags.h"
 #include "imagerec/ImageRecordUltrasound.h"
 #include "records/image/ImageAnnotations.h"
 #include "records/study/ImageInfo.h"
@@ -16,23 +17,21 @@
 
 namespace {
 
-constexpr std::uint16_t kRegionGroup = 0x0018;
-constexpr std::uint16_t kRegionSequence = 0x6011;
 enum PhysicalUnits : int { kCentimetres = 3, kSeconds = 4, kCentimetresPerSecond = 7 };
 
 /// A region from one item; false for an item without units in either direction.
 bool readRegion(const SFElementSet& item, UltrasoundRegion& region) {
-    const int unitsX = item.getUShort(kRegionGroup, 0x6024);
-    const int unitsY = item.getUShort(kRegionGroup, 0x6026);
+    const int unitsX = item.getUShort(tags::kPhysicalUnitsXDirection);
+    const int unitsY = item.getUShort(tags::kPhysicalUnitsYDirection);
     if (unitsX == 0 && unitsY == 0)
         return false;
-    region.spatialFormat = item.getUShort(kRegionGroup, 0x6012);
-    region.x0 = item.getUShort(kRegionGroup, 0x6018);
-    region.y0 = item.getUShort(kRegionGroup, 0x601A);
-    region.x1 = item.getUShort(kRegionGroup, 0x601C);
-    region.y1 = item.getUShort(kRegionGroup, 0x601E);
-    const double deltaX = std::fabs(item.getDouble(kRegionGroup, 0x602C));
-    const double deltaY = std::fabs(item.getDouble(kRegionGroup, 0x602E));
+    region.spatialFormat = item.getUShort(tags::kRegionSpatialFormat);
+    region.x0 = item.getUShort(tags::kRegionLocationMinX0);
+    region.y0 = item.getUShort(tags::kRegionLocationMinY0);
+    region.x1 = item.getUShort(tags::kRegionLocationMaxX1);
+    region.y1 = item.getUShort(tags::kRegionLocationMaxY1);
+    const double deltaX = std::fabs(item.getDouble(tags::kPhysicalDeltaX));
+    const double deltaY = std::fabs(item.getDouble(tags::kPhysicalDeltaY));
     switch (unitsX) {
     case kCentimetres:
         region.spacingX = region.spacingY = deltaX;
@@ -108,7 +107,7 @@ void readUltrasoundRegions(ImageInfo& image) {
         return;
     // Each load reads the regions anew; a second load must not list them twice.
     std::vector<UltrasoundRegion> regions;
-    if (const SFElementSQ* sequence = file->getSequence(kRegionGroup, kRegionSequence))
+    if (const SFElementSQ* sequence = file->getSequence(tags::kSequenceOfUltrasoundRegions))
         for (int i = 0; const SFElementSet* item = sequence->getItemAt(i); ++i) {
             UltrasoundRegion region;
             if (readRegion(*item, region))

@@ -22,7 +22,7 @@ ClientApp::ClientApp(const std::string& local, const std::string& user, const st
         messageBoxes.push_back(text);
         return answer;
     });
-    m_app = std::make_unique<KyClientApp>();
+    m_app = std::make_unique<TestClientApp>();
     if (!m_app->InitInstance())
         throw std::runtime_error("the test application did not start");
     std::filesystem::create_directories(m_app->getProfilePath(""));

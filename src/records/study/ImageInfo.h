@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry/dPoint.h"
 #include "core/system/Subject.h"
 #include "dicom/DicomFileRef.h"
 #include "image/ImageView.h"
@@ -24,6 +23,7 @@
 #include "records/study/ImageInfoList.h"
 
 class StudyInfo;
+class dPoint;
 class SeriesInfo;
 class DisplayProfile;
 class SFDicomFile;
