@@ -155,7 +155,7 @@ TEST(ImageInfoLoadTest, BuildsImagesOfEachLayout) {
 
     // Signed 8-bit samples keep their sign: -1 reads as -1, not as 255.
     Record signed8({.pixelRepresentation = 1, .pixels = {0xFF, 0x80, 0x7F, 0, 1, 2, 3, 4}});
-    ASSERT_TRUE(signed8.image.loadImage(nullptr, nullptr, 0));
+    ASSERT_TRUE(imagerec::loadImage(signed8.image, nullptr, nullptr, 0));
     EXPECT_TRUE(signed8.image.getPixelImage()->isSigned());
     EXPECT_EQ(signed8.image.getPixelImage()->pixelValue(0, 0, 0), -1.0);
     EXPECT_EQ(signed8.image.getPixelImage()->pixelValue(1, 0, 0), -128.0);
