@@ -76,6 +76,8 @@ void ImageInfo::reset() {
     m_splitFrame = false;
     m_createImageOption = true;
     m_positionTolerance = 0.001;
+    m_presentationKind = 0;
+    m_presentationScale = 1.0;
     m_asyncTasks = std::make_unique<AsyncTasks>(this);
 }
 

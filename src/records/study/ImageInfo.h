@@ -286,6 +286,12 @@ public:
     bool orientationDiffers(const ImageInfo& other, double accuracy) const;
     double getPositionTolerance() const { return m_positionTolerance; }
     void setPositionTolerance(double tolerance) { m_positionTolerance = tolerance; }
+    /// The presentation kind and scale: under kind 3 some annotations dash their guide lines at
+    /// the line width, and with a scale above 1 enlarge their marks and heads by it.
+    int getPresentationKind() const { return m_presentationKind; }
+    void setPresentationKind(int kind) { m_presentationKind = kind; }
+    double getPresentationScale() const { return m_presentationScale; }
+    void setPresentationScale(double scale) { m_presentationScale = scale; }
 
     const std::string& getDicomPath() const { return m_dicomPath; }
     void setDicomPath(const std::string& path) { m_dicomPath = path; }
@@ -733,6 +739,8 @@ private:
     double m_acquisitionTime = 0;
     bool m_createImageOption = true;
     double m_positionTolerance = 0.001;
+    int m_presentationKind = 0;
+    double m_presentationScale = 1.0;
     int m_storedWidth = 0;
     int m_storedHeight = 0;
     VoiManager* m_voiManager = nullptr;
