@@ -1,7 +1,9 @@
 #include "ClientTestSupport.h"
 
+#include <QImage>
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "core/messages/Messages.h"
@@ -87,6 +89,34 @@ BarWindow::BarWindow(ClientApp& client, KyClientDoc* document, std::function<std
     created = bar.create(&window);
     if (created)
         window.resize(bar.form()->size());
+}
+
+std::time_t noonOf(int year, int month, int day) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+std::time_t testToday() {
+    return noonOf(2024, 3, 10);
+}
+
+std::size_t countColours(const QImage& image) {
+    std::set<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            seen.insert(image.pixel(x, y));
+    return seen.size();
+}
+
+std::string screenshotPath(const std::string& name) {
+    const std::string folder = std::string(KY_BINARY_DIR) + "/screenshots/";
+    std::filesystem::create_directories(folder);
+    return folder + name + ".png";
 }
 
 std::vector<std::string> sortedUids(const StudyInfoList& studies) {

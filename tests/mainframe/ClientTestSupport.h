@@ -17,6 +17,7 @@
 #include "shell/KyClientApp.h"
 #include "support/TestSupport.h"
 
+class QImage;
 class ZubRequester;
 
 namespace kytest {
@@ -84,6 +85,16 @@ struct BarWindow {
     std::vector<int> commands;
     std::vector<bool> searched;
 };
+
+/// Noon of a day in local time.
+std::time_t noonOf(int year, int month, int day);
+/// The day the tests' clocks give: 2024-03-10 at noon.
+std::time_t testToday();
+
+/// The image's colours, sampled every other pixel; a blank image has one or two.
+std::size_t countColours(const QImage& image);
+/// Where a screenshot of that name (without ".png") goes, its folder made.
+std::string screenshotPath(const std::string& name);
 
 /// The Study Instance UIDs of a list, sorted.
 std::vector<std::string> sortedUids(const StudyInfoList& studies);
