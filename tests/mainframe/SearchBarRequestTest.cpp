@@ -1,6 +1,7 @@
 // Other programs' search requests applied to the search bar: the fields, the request record,
 // the server choice by hospital ID and the WHERE text a hostile value ends in.
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "mainframe/ModalityCheckBoxList.h"
 #include "mainframe/RequestOption.h"
 #include "mainframe/SearchBar.h"
+#include "mainframe/SearchBarForm.h"
 
 namespace {
 
@@ -301,4 +303,19 @@ TEST(SearchBarRequest, HostileValuesReachSqlOnlyEscaped) {
               "(Patient_ID = ''';' OR Patient_ID = 'DROP' OR Patient_ID = 'TABLE' OR "
               "Patient_ID = 'LocalStudy;' OR Patient_ID = '--') AND ((Patient_Name LIKE '%O''Brien%') OR "
               "(Patient_Kana LIKE '%O''Brien%') OR (Patient_Alphabet LIKE '%O''Brien%'))");
+}
+
+TEST(SearchBarRequest, ScreenshotAfterARequest) {
+    kytest::ClientApp client("[RECV_REQUEST]\nPIDLENGTH=8\n", "[SEARCH]\nSEARCH_MODALITY=CT/MR/CR\n");
+    kytest::BarWindow shown(client, nullptr, kytest::testToday);
+    ASSERT_TRUE(shown.created);
+    RequestOption request(nullptr);
+    request.m_text = "ID|12345,DATE|20240305,NAME|山田 太郎,MODALITY|CT|MR,SID|S1|S2";
+    ASSERT_TRUE(shown.bar.applyRequest(request, true));
+    shown.window.show();
+    const std::string path = kytest::screenshotPath("search-bar-after-request");
+    ASSERT_TRUE(shown.bar.form()->grab().save(QString::fromStdString(path)));
+    const QImage back(QString::fromStdString(path));
+    ASSERT_FALSE(back.isNull());
+    EXPECT_GT(kytest::countColours(back), 4u);
 }
