@@ -1,9 +1,7 @@
 #include "ClientTestSupport.h"
 
-#include <QImage>
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <stdexcept>
 
 #include "core/messages/Messages.h"
@@ -103,20 +101,6 @@ std::time_t noonOf(int year, int month, int day) {
 
 std::time_t testToday() {
     return noonOf(2024, 3, 10);
-}
-
-std::size_t countColours(const QImage& image) {
-    std::set<QRgb> seen;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            seen.insert(image.pixel(x, y));
-    return seen.size();
-}
-
-std::string screenshotPath(const std::string& name) {
-    const std::string folder = std::string(KY_BINARY_DIR) + "/screenshots/";
-    std::filesystem::create_directories(folder);
-    return folder + name + ".png";
 }
 
 std::vector<std::string> sortedUids(const StudyInfoList& studies) {

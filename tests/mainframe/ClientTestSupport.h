@@ -17,7 +17,6 @@
 #include "shell/KyClientApp.h"
 #include "support/TestSupport.h"
 
-class QImage;
 class ZubRequester;
 
 namespace kytest {
@@ -90,11 +89,6 @@ struct BarWindow {
 std::time_t noonOf(int year, int month, int day);
 /// The day the tests' clocks give: 2024-03-10 at noon.
 std::time_t testToday();
-
-/// The image's colours, sampled every other pixel; a blank image has one or two.
-std::size_t countColours(const QImage& image);
-/// Where a screenshot of that name (without ".png") goes, its folder made.
-std::string screenshotPath(const std::string& name);
 
 /// The Study Instance UIDs of a list, sorted.
 std::vector<std::string> sortedUids(const StudyInfoList& studies);

@@ -10,6 +10,7 @@
 
 #include "BarTestSupport.h"
 #include "ClientTestSupport.h"
+#include "Screenshots.h"
 #include "mainframe/ModalityCheckBoxList.h"
 #include "mainframe/RequestOption.h"
 #include "mainframe/SearchBar.h"

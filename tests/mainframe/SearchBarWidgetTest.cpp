@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
+#include "Screenshots.h"
 #include "appbase/LoginInfo.h"
 #include "core/messages/Language.h"
 #include "core/messages/Messages.h"

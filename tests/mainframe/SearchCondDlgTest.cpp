@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ClientTestSupport.h"
+#include "Screenshots.h"
 #include "core/messages/Messages.h"
 #include "mainframe/CalenderDlg.h"
 #include "mainframe/ModalityCheckBoxList.h"
