@@ -16,6 +16,12 @@ endfunction()
 # ky_test_suite(<name> LIBS <targets...>)
 # One GoogleTest program test_<name> from every *.cpp in the calling folder, each test
 # registered with CTest so that ctest -j runs them in parallel.
+# With KY_UNITY_TESTS the suite compiles in batches of KY_UNITY_BATCH sources: every test source
+# parses GoogleTest and most of the standard library and instantiates the same templates, which a
+# batch does once. A test file keeps its helpers in a namespace named after the file, so that two
+# files of a batch never meet.
+option(KY_UNITY_TESTS "Compile each test suite in batches of sources" ON)
+set(KY_UNITY_BATCH 8 CACHE STRING "Sources per batch of a test suite")
 function(ky_test_suite name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -24,6 +30,12 @@ function(ky_test_suite name)
     target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(test_${name} PRIVATE
         KY_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KY_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    if(KY_UNITY_TESTS)
+        set_target_properties(test_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KY_UNITY_BATCH})
+        # GCC takes a batch's sources for headers and warns that a test class derived from a
+        # fixture of the anonymous namespace could be defined twice; each source is included once.
+        target_compile_options(test_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "KY_SOURCE_DIR=${PROJECT_SOURCE_DIR};KY_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

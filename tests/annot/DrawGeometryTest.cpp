@@ -8,7 +8,7 @@
 namespace gfx = platform::gfx;
 using kytest::RecordingDc;
 
-namespace {
+namespace draw_geometry_test {
 
 constexpr ColorRef kRed = gfx::makeRgb(255, 0, 0);
 constexpr ColorRef kBlue = gfx::makeRgb(0, 0, 255);
@@ -244,4 +244,4 @@ TEST_F(DrawGeometry, HandlesOfASegmentSitOnItsEnds) {
     EXPECT_EQ(fills[0].brush.color, gfx::makeRgb(255, 255, 255));
 }
 
-} // namespace
+} // namespace draw_geometry_test

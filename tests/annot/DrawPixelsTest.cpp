@@ -9,7 +9,7 @@
 
 namespace gfx = platform::gfx;
 
-namespace {
+namespace draw_pixels_test {
 
 const bool registered = kytest::registerUiEnvironment();
 
@@ -162,4 +162,4 @@ TEST_F(DrawPixels, InvertedDrawTypeInvertsWhatItCovers) {
     EXPECT_EQ(at(30, 11), 0u);
 }
 
-} // namespace
+} // namespace draw_pixels_test

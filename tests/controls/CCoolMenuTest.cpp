@@ -17,7 +17,7 @@
 namespace gfx = platform::gfx;
 namespace desktop = platform::desktop;
 
-namespace {
+namespace c_cool_menu_test {
 
 constexpr gfx::ColorRef kIconColor = gfx::makeRgb(200, 30, 30);
 constexpr gfx::ColorRef kBackground = gfx::makeRgb(249, 249, 249);
@@ -276,4 +276,4 @@ TEST(CCoolMenuTest, ChosenCommandGoesToTheHandler) {
     EXPECT_EQ(chosen, (std::vector<unsigned>{100, 104}));
 }
 
-} // namespace
+} // namespace c_cool_menu_test

@@ -14,7 +14,7 @@
 namespace gfx = platform::gfx;
 namespace desktop = platform::desktop;
 
-namespace {
+namespace tool_bar_ex_test {
 
 constexpr int kToolBar = 9201;
 
@@ -165,4 +165,4 @@ TEST(ToolBarExTest, CommandStatesReachTheButtons) {
     EXPECT_EQ(bar.findControl(10), nullptr);
 }
 
-} // namespace
+} // namespace tool_bar_ex_test

@@ -7,7 +7,7 @@
 
 #include "core/GeometryPrinters.h"
 
-namespace {
+namespace geometry_test {
 
 using platform::gfx::Point;
 using platform::gfx::Rect;
@@ -165,4 +165,4 @@ TEST(GeometryTest, RotateDoublePointBringsTheAngleIntoAHalfTurn) {
     EXPECT_NEAR(s.y2, 3, 1e-12);
 }
 
-} // namespace
+} // namespace geometry_test

@@ -9,7 +9,7 @@
 
 #include "core/GeometryPrinters.h"
 
-namespace {
+namespace line_segment_test {
 
 using Point = LineSegment::Point;
 using Rect = LineSegment::Rect;
@@ -418,4 +418,4 @@ TEST(LineSegmentTest, ClipToPolygonTakesTheLongestChord) {
     }
 }
 
-} // namespace
+} // namespace line_segment_test

@@ -32,7 +32,7 @@
 #include "support/TestAnnotationSets.h"
 #include "support/TestSupport.h"
 
-namespace {
+namespace burn_in_test {
 
 /// The pixels of a fixture: bytes as stored, little endian.
 struct PixelSpec {
@@ -329,8 +329,6 @@ std::string sequence(const std::string& tag, const std::string& body) {
     return tag + " SQ (Sequence with undefined length)\n(fffe,e000) na (Item with undefined length)\n" +
            body + "(fffe,e00d) na (ItemDelimitationItem)\n(fffe,e0dd) na (SequenceDelimitationItem)\n";
 }
-
-} // namespace
 
 TEST(BurnInTest, SavedPicturesAgreeWithDcm2pnm) {
     kytest::ScopedTestAnnotationSets sets;
@@ -688,3 +686,5 @@ TEST(BurnInTest, NoPixelImageWritesNothing) {
     EXPECT_FALSE(ImageDicomConvUtil::writeBurnedInPixels(&target, 1, &image, false, false, false));
     EXPECT_EQ(target.getElement(0x7FE0, 0x0010), nullptr);
 }
+
+} // namespace burn_in_test

@@ -28,7 +28,7 @@
 #include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 
-namespace {
+namespace display_settings_test {
 
 /// A profile whose parts a test sets; it notes what the record writes back.
 class TestProfile : public DisplayProfile {
@@ -178,8 +178,6 @@ std::unique_ptr<ImageInfo> recordOf(const std::string& path, StudyInfo* study) {
     imagerec::setDicom(*image, file.get());
     return image;
 }
-
-} // namespace
 
 TEST(DisplaySettingsTest, LeftCranioCaudalMammogramIsFlippedLikeDcmtk) {
     kytest::TempDir dir;
@@ -496,8 +494,6 @@ TEST(DisplaySettingsTest, HeaderModeChangeReleasesPixelImages) {
     }
 }
 
-namespace {
-
 class Tables : public DisplayTables {
 public:
     PaletteTable hot;
@@ -505,8 +501,6 @@ public:
     const PaletteTable* palette(int selector) const override { return selector == 3 ? &hot : nullptr; }
     const ColorRangeMap* colorMap(int selector) const override { return selector == 2 ? &map : nullptr; }
 };
-
-} // namespace
 
 TEST(DisplaySettingsTest, SettersReachFramesLinkedImageAndPixelImages) {
     Tables tables;
@@ -770,3 +764,5 @@ TEST(DisplaySettingsTest, SquarePixelsByProfile) {
         EXPECT_EQ(pixels.width() * pixels.height(), c.expanded ? 32 : 16);
     }
 }
+
+} // namespace display_settings_test

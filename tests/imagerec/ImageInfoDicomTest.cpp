@@ -18,7 +18,7 @@
 #include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 
-namespace {
+namespace image_info_dicom_test {
 
 using imagerecfix::corpus;
 
@@ -297,10 +297,6 @@ TEST(ImageInfoDicomTest, OrientationAttributeFallsBackToPatientOrientation) {
     EXPECT_EQ(image.getAttribute(ImageAttribute::ImageOrientation), "0\\1\\0\\0\\0\\-1");
 }
 
-} // namespace
-
-namespace {
-
 // DCMTK on Debian cannot decode ISO 2022 IR 87, so Python's iso2022_jp is the reference here.
 TEST(ImageInfoDicomTest, JisTextsAgreeWithPython) {
     const std::string texts[] = {"頭部CT", "ヤマダ タロウ", "胸部 単純"};
@@ -326,10 +322,6 @@ TEST(ImageInfoDicomTest, JisTextsAgreeWithPython) {
         EXPECT_EQ(image.getAttribute(ImageAttribute::SeriesDescription), decoded);
     }
 }
-
-} // namespace
-
-namespace {
 
 // Files cut short anywhere: whatever part of the data set the reader keeps, the record reads
 // it without going out of bounds (the sanitizer build watches this).
@@ -358,4 +350,4 @@ TEST(ImageInfoDicomTest, TruncatedFilesAreReadWithinBounds) {
     }
 }
 
-} // namespace
+} // namespace image_info_dicom_test

@@ -16,7 +16,7 @@
 #include "records/study/ImageInfo.h"
 #include "support/DicomFixtures.h"
 
-namespace {
+namespace image_info_load_test {
 
 /// A data set in memory: width × height pixels of the interpretation, bytes as given.
 struct DataSet {
@@ -67,8 +67,6 @@ struct Record {
         image.setAttribute(ImageAttribute::SopInstanceUid, "2.25.7");
     }
 };
-
-} // namespace
 
 TEST(ImageInfoLoadTest, FailuresGiveTheirMessageAndLeaveNoImage) {
     struct Case {
@@ -261,3 +259,5 @@ TEST(ImageInfoLoadTest, OverlaysAndBitmapFollowCopiesAndClear) {
     source.clear();
     EXPECT_EQ(source.getBitmap(), nullptr);
 }
+
+} // namespace image_info_load_test

@@ -17,7 +17,7 @@
 #include "records/study/ImageInfoList.h"
 #include "records/study/StudyInfo.h"
 
-namespace {
+namespace image_order_test {
 
 using Attr = ImageAttribute;
 
@@ -381,4 +381,4 @@ TEST(ImageOrderTest, SlicePositions) {
     EXPECT_EQ(a->getSliceSortAttribute(9), -1);
 }
 
-} // namespace
+} // namespace image_order_test

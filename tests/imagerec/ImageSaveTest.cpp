@@ -27,7 +27,7 @@
 #include "support/TestAnnotationSets.h"
 #include "support/TestSupport.h"
 
-namespace {
+namespace image_save_test {
 
 using imagerecfix::dumpCleanly;
 using imagerecfix::without;
@@ -103,8 +103,6 @@ std::vector<std::uint8_t> fileBytes(const std::string& path) {
     const std::string text = kytest::readFile(path);
     return {text.begin(), text.end()};
 }
-
-} // namespace
 
 TEST(ImageSaveTest, WritesTheRecordAndStudyValuesOfAnImageWithoutFile) {
     Record record(2);
@@ -391,8 +389,6 @@ TEST(ImageSaveTest, OrientationLettersAgreeWithTheDirectionsAtEveryTurn) {
     }
 }
 
-namespace {
-
 /// The samples of a binary PGM.
 std::string pgmSamples(const std::string& pgm, int& width, int& height) {
     std::istringstream in(pgm);
@@ -404,8 +400,6 @@ std::string pgmSamples(const std::string& pgm, int& width, int& height) {
     in.read(samples.data(), static_cast<std::streamsize>(samples.size()));
     return magic == "P5" && in ? samples : std::string();
 }
-
-} // namespace
 
 TEST(ImageSaveTest, RegisteredImageTurnedAQuarterIsWrittenAsShownWithItsAnnotations) {
     kytest::ScopedTestAnnotationSets annotationSets;
@@ -473,3 +467,5 @@ TEST(ImageSaveTest, RegisteredImageTurnedAQuarterIsWrittenAsShownWithItsAnnotati
     EXPECT_NE(shown.substr(8 * 8, 8), unpainted.substr(8 * 8, 8));
     EXPECT_EQ(shown[15 * 8], unpainted[15 * 8]);
 }
+
+} // namespace image_save_test

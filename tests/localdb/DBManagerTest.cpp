@@ -14,7 +14,7 @@
 
 using kytest::FakeConnection;
 
-namespace {
+namespace db_manager_test {
 
 class DBManagerTest : public testing::Test {
 protected:
@@ -48,8 +48,6 @@ int countOf(const std::string& text, const std::string& piece) {
     }
     return n;
 }
-
-} // namespace
 
 TEST_F(DBManagerTest, RetriesLockTimeoutsThenGivesUpWithCode1) {
     DBManager& db = manager();
@@ -174,3 +172,5 @@ TEST_F(DBManagerTest, OpenFailureNamesTheDriverMessage) {
     }
     EXPECT_THROW(db.select("SELECT 1", nullptr), DBException);
 }
+
+} // namespace db_manager_test

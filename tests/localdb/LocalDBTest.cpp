@@ -15,7 +15,7 @@
 
 using kytest::FakeConnection;
 
-namespace {
+namespace local_db_test {
 
 class LocalDBTest : public testing::Test {
 protected:
@@ -50,8 +50,6 @@ int countOf(const std::string& text, const std::string& piece) {
     }
     return n;
 }
-
-} // namespace
 
 TEST_F(LocalDBTest, ConnectionCheckWithoutInitialStatementTouchesNothing) {
     LocalDB& db = localDB("unreachable");
@@ -185,3 +183,5 @@ TEST_F(LocalDBTest, ImportBuildersWriteInsertAndUpdateTexts) {
     EXPECT_EQ(out, "first");
     EXPECT_FALSE(db.getLastChildText().has_value());
 }
+
+} // namespace local_db_test

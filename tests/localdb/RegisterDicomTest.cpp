@@ -27,7 +27,7 @@
 using kytest::Backend;
 namespace fs = std::filesystem;
 
-namespace {
+namespace register_dicom_test {
 
 // 15 January 2024 at the given local time.
 std::time_t localTime(int day, int hour, int minute) {
@@ -467,4 +467,4 @@ TEST(RegisterUidTest, OnlyDigitRunsBetweenDotsNameAFolder) {
     EXPECT_FALSE(LocalDB::isSafeUid(std::string(65, '1')));
 }
 
-} // namespace
+} // namespace register_dicom_test

@@ -17,7 +17,7 @@
 
 using kytest::Backend;
 
-namespace {
+namespace local_condition_run_test {
 
 const char* const kSeed = R"(
 INSERT INTO LocalStudy (Study_Instance_UID, Patient_ID, Patient_Name, Patient_Kana, Patient_Alphabet,
@@ -63,8 +63,6 @@ protected:
     std::unique_ptr<LocalDB> db;
 };
 
-} // namespace
-
 TEST_P(LocalConditionRun, FindsTheSeededStudiesAsTyped) {
     const struct {
         kytest::BarInput input;
@@ -107,3 +105,5 @@ INSTANTIATE_TEST_SUITE_P(Backends, LocalConditionRun, testing::Values(Backend::S
                          [](const testing::TestParamInfo<Backend>& info) {
                              return kytest::backendName(info.param);
                          });
+
+} // namespace local_condition_run_test

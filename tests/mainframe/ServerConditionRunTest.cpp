@@ -18,7 +18,7 @@
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
 
-namespace {
+namespace server_condition_run_test {
 
 /// The study UIDs the stand-in answers, one field each.
 class UidHandler : public ZubHandler {
@@ -53,8 +53,6 @@ std::vector<std::string> studyUids(const kytest::ZubServerProcess& server, const
     std::sort(handler.uids.begin(), handler.uids.end());
     return handler.uids;
 }
-
-} // namespace
 
 TEST(ServerConditionRun, TheStandInRunsEveryTextTheBuilderWrites) {
     util::loadMessageTable("en");
@@ -178,3 +176,5 @@ TEST(ServerConditionRun, SeriesModalitiesAndTheCommentTableRun) {
         EXPECT_EQ(studyUids(server, where), c.found) << c.description << ": " << where;
     }
 }
+
+} // namespace server_condition_run_test

@@ -26,7 +26,7 @@
 
 using platform::gfx::Point;
 
-namespace {
+namespace measure_density_c_ratio_test {
 
 std::unique_ptr<ImageInfo> ramp(double spacing, const std::string& modality = "CT") {
     auto image = measuretest::imageWithSpacing(spacing, spacing, modality);
@@ -59,8 +59,6 @@ std::unique_ptr<StudyInfo> patient(const char* id, const char* alphabet, const c
     study->deriveBodyMeasures();
     return study;
 }
-
-} // namespace
 
 TEST(MeasureDensity, PixelValueAndPatientPosition) {
     auto image = ramp(0.5);
@@ -146,8 +144,6 @@ TEST(MeasureDensity, SuvUnitByTheDisplayMode) {
     EXPECT_EQ(d.getText(&f, image.get()), "10.0 HU\n") << "no unit, the line break stays";
 }
 
-namespace {
-
 /// 120 across a vertical axis, then 300 (or nothing).
 std::unique_ptr<MeasureCRatio> ratioOf(const ImageInfo& image, bool degenerate = false) {
     auto r = std::make_unique<MeasureCRatio>();
@@ -155,8 +151,6 @@ std::unique_ptr<MeasureCRatio> ratioOf(const ImageInfo& image, bool degenerate =
                degenerate ? LineSegment(5, 60, 5, 60) : LineSegment(0, 60, 300, 60), 1);
     return r;
 }
-
-} // namespace
 
 TEST(MeasureCRatio, WidthsAndRatio) {
     auto image = measuretest::imageWithSpacing(0, 0, "CR");
@@ -253,3 +247,5 @@ TEST(MeasureCRatio, WritesItsCsvLineInsideTheFolder) {
     EXPECT_TRUE(std::ifstream(other.path() + "sub/model.csv").good());
     EXPECT_FALSE(std::ifstream(folder.file("model.csv.tmp")).good()) << "no temporary left behind";
 }
+
+} // namespace measure_density_c_ratio_test

@@ -14,12 +14,10 @@
 using measuretest::entryOf;
 using measuretest::makeFormatter;
 
-namespace {
+namespace measure_label_formatter_test {
 
 constexpr int kSignificant = MeasureLabelFormatter::kSignificantDigits;
 const double kInfinity = std::numeric_limits<double>::infinity();
-
-} // namespace
 
 TEST(MeasureLabelFormatter, FindsTheModalitysEntryThenTheDefaultEntry) {
     MeasureLabelFormatter f;
@@ -153,8 +151,6 @@ TEST(MeasureLabelFormatter, UnitsAndConversionsFollowTheCalibrationAndTheCmSwitc
     EXPECT_DOUBLE_EQ(f.convertLengthProduct(false, 25), 25);
 }
 
-namespace {
-
 /// Where a text takes its mode from: the modality's own entry, the default entry, or neither
 /// (the formatter's display mode and the show flags).
 enum class Path { Entry, DefaultEntry, None };
@@ -183,8 +179,6 @@ struct TextCase {
     const char* expected;
     std::vector<int> echoItems = {0, 1, 2, 3};
 };
-
-} // namespace
 
 TEST(MeasureLabelFormatter, SingleValueTextsByModeAndPath) {
     const auto distance = [](bool calibrated) {
@@ -263,3 +257,5 @@ TEST(MeasureLabelFormatter, VertebralTextByTheDisplayModeAlone) {
     f.lengthInCm = 1;
     EXPECT_EQ(f.getVertebralText(true, 20.04, 15, 19.96, -1), "A:2.00 cm / C:1.50 cm / P:2.00 cm");
 }
+
+} // namespace measure_label_formatter_test

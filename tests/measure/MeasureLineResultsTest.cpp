@@ -23,7 +23,7 @@
 using measuretest::imageWithSpacing;
 using platform::gfx::Point;
 
-namespace {
+namespace measure_line_results_test {
 
 constexpr int kLastKind = MeasureItem::EvansSecondWidth;
 
@@ -86,8 +86,6 @@ std::string valueText(const MeasureResult& result, int kind) {
     result.getValueText(text, kind);
     return text;
 }
-
-} // namespace
 
 TEST(MeasureResults, EveryClassIsEmptyUntilMeasuredAndKeepsItsValuesWhenInvalidated) {
     const auto image = imageWithSpacing(0.5, 0.5, "DX");
@@ -297,3 +295,5 @@ TEST(MeasureProduct, AxesTheirProductAndRunningSums) {
     EXPECT_EQ(p.getItemText(&f, MeasureItem::ShortAxis), "2.50") << "from the stored values";
     EXPECT_EQ(p.getItemText(nullptr, MeasureItem::ShortAxis), "");
 }
+
+} // namespace measure_line_results_test

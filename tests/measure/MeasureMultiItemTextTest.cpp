@@ -14,7 +14,7 @@ using measuretest::entryOf;
 using measuretest::makeFormatter;
 using F = MeasureLabelFormatter;
 
-namespace {
+namespace measure_multi_item_text_test {
 
 /// Where a text takes its mode from: the modality's own entry, the default entry, or neither
 /// (the formatter's display mode and the show flags).
@@ -103,8 +103,6 @@ Adjust showOnly(std::vector<int> items) {
         f.roi.peak.show = shown(F::RoiPeak);
     };
 }
-
-} // namespace
 
 TEST(MeasureLabelFormatterItems, RegionStatistics) {
     constexpr int kRoi = MeasureGroup::Roi;
@@ -644,8 +642,6 @@ TEST(MeasureLabelFormatterItems, DensityAxesAndWidthRatios) {
     });
 }
 
-namespace {
-
 VoiLabelSettings voiSettings() {
     VoiLabelSettings s;
     const char* labels[] = {"V:", "D:", "ave", "med", "min", "max", "SD:", "PK:", "MTV:", "TLG:", "CA:"};
@@ -663,8 +659,6 @@ Text voi(bool calibrated, bool areaOnly, double peak = 15.05) {
     values[VoiLabelSettings::Peak] = peak;
     return [=](const MeasureLabelFormatter& f) { return f.getVoiText("CT", calibrated, areaOnly, values); };
 }
-
-} // namespace
 
 TEST(MeasureLabelFormatterItems, VolumeOfInterest) {
     const VoiLabelSettings settings = voiSettings();
@@ -780,3 +774,5 @@ TEST(MeasureLabelFormatterItems, VolumeOfInterest) {
     f.voiSettings = nullptr;
     EXPECT_FALSE(f.hasVoiThresholdItems());
 }
+
+} // namespace measure_multi_item_text_test

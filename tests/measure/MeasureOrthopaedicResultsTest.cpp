@@ -19,15 +19,13 @@ using measuretest::imageWithSpacing;
 using measuretest::makeFormatter;
 using platform::gfx::Point;
 
-namespace {
+namespace measure_orthopaedic_results_test {
 
 std::string valueText(const MeasureResult& result, int kind) {
     std::string text = "untouched";
     result.getValueText(text, kind);
     return text;
 }
-
-} // namespace
 
 TEST(MeasureRatio, PercentOfTheSecondLineInPixels) {
     MeasureRatio ratio;
@@ -193,3 +191,5 @@ TEST(Measure2Angles, TwoPositionsMeasuredAndInvalidatedApart) {
     EXPECT_EQ(atOrigin.getResultText(&f), "ANG:90.0 deg ANG:45.0 deg");
     EXPECT_EQ(atOrigin.getAngleText(&f, 1), "ANG:45.0 deg");
 }
+
+} // namespace measure_orthopaedic_results_test

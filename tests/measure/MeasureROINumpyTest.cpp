@@ -21,7 +21,7 @@
 using platform::gfx::Point;
 using platform::gfx::Rect;
 
-namespace {
+namespace measure_roi_numpy_test {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kSlope = 0.5;
@@ -102,8 +102,6 @@ std::string describe(const Case& c) {
              << p.y;
     return line.str();
 }
-
-} // namespace
 
 TEST(MeasureROIAgainstNumpy, ShapesOnSingleAndJoinedImages) {
     kytest::TempDir folder;
@@ -287,3 +285,5 @@ for line in sys.stdin:
     EXPECT_EQ(ours.back().getSuvType(), 1);
     EXPECT_EQ(ours.front().getSuvType(), 0) << "the CT image shows no SUV";
 }
+
+} // namespace measure_roi_numpy_test

@@ -22,7 +22,7 @@
 using platform::gfx::Point;
 using platform::gfx::Rect;
 
-namespace {
+namespace measure_roi_test {
 
 constexpr double kPi = 3.141592653589793;
 
@@ -47,8 +47,6 @@ std::string valueText(const MeasureResult& r, int kind) {
 }
 
 const LineSegment kNoAxis;
-
-} // namespace
 
 TEST(MeasureROI, EllipseAndRectangleGeometry) {
     const auto anisotropic = constant(7, 1.0, 2.0);
@@ -348,8 +346,6 @@ TEST(MeasureROI, UltrasoundOutlines) {
     EXPECT_EQ(perimeter.getPerimeterText(nullptr), "");
 }
 
-namespace {
-
 /// The patient of a PET study.
 std::unique_ptr<StudyInfo> patient(const char* height, const char* weight, const char* sex) {
     auto study = std::make_unique<StudyInfo>(0);
@@ -359,8 +355,6 @@ std::unique_ptr<StudyInfo> patient(const char* height, const char* weight, const
     study->deriveBodyMeasures();
     return study;
 }
-
-} // namespace
 
 TEST(MeasureROI, SuvFactorsAgreeWithPythonMath) {
     const auto male = patient("170", "70", "M");
@@ -481,8 +475,6 @@ TEST(MeasureROI, SuvUnitFollowsTheDisplayMode) {
     EXPECT_EQ(r.getSuvUnitText(), "");
 }
 
-namespace {
-
 /// Shows every record as a plane of one source image.
 class PlaneOfSource : public ImageInfo::PlaneInfoProvider {
 public:
@@ -535,8 +527,6 @@ public:
 private:
     ZubImage& m_pixels;
 };
-
-} // namespace
 
 TEST(MeasureROI, PlaneMappingCarriesTheGeometryToTheSource) {
     // A 100 x 80 plane shown turned by 90 degrees, taken from a source at twice its scale.
@@ -612,3 +602,5 @@ TEST(MeasureROI, APixelProviderWalksInPlaceOfThePixels) {
     EXPECT_DOUBLE_EQ(r.getMean(), 4.5);
     image->setPixelProvider(nullptr);
 }
+
+} // namespace measure_roi_test

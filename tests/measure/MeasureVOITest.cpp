@@ -25,7 +25,7 @@
 #include "platform/ipc/MessageLoop.h"
 #include "support/TestSupport.h"
 
-namespace {
+namespace measure_voi_test {
 
 /// A stack of planes in patient space whose pixels numpy reads from files.
 struct Stack {
@@ -272,8 +272,6 @@ struct VoiCase {
     double radius;
 };
 
-} // namespace
-
 TEST(MeasureVOIAgainstPython, StacksThroughTheManager) {
     kytest::TempDir folder;
     const double tilt = 20 * 3.141592653589793 / 180;
@@ -395,8 +393,6 @@ TEST(MeasureVOIAgainstPython, StacksThroughTheManager) {
     EXPECT_EQ(none[7], 0);
 }
 
-namespace {
-
 /// A manager whose analysis fills fixed values: 0 to 10 over two planes.
 class FixedManager : public VoiManager {
 public:
@@ -418,8 +414,6 @@ public:
     void postInvoker(HINVOKER) override {}
     bool fail = false;
 };
-
-} // namespace
 
 TEST(MeasureVOI, MeasuresThroughTheManagerAndWritesItsTexts) {
     FixedManager manager;
@@ -569,3 +563,5 @@ TEST(MeasureVOI, KeepsItsValuesInASettingsSectionThatPythonReads) {
     EXPECT_TRUE(empty.getValueText(out, MeasureItem::MetabolicVolume));
     EXPECT_EQ(out, "0.00");
 }
+
+} // namespace measure_voi_test

@@ -14,7 +14,7 @@
 #include "measure/MeasureVOI.h"
 #include "measure/SphereMeans.h"
 
-namespace {
+namespace sphere_means_test {
 
 struct StackCase {
     std::string name;
@@ -57,8 +57,6 @@ struct Stack {
         }
     }
 };
-
-} // namespace
 
 TEST(SphereMeans, GivesTheWalksMeanForEveryCentreOfASample) {
     const double tilt = 25 * 3.141592653589793 / 180;
@@ -116,3 +114,5 @@ TEST(SphereMeans, StacksItCannotReadAreLeftToTheWalk) {
     stack.records[2]->setPixelImage(kytest::makePhantom(8, 8, 3, 8, false, [](int, int, int) { return 7; }));
     EXPECT_FALSE(SphereMeans(stack.list).usable());
 }
+
+} // namespace sphere_means_test

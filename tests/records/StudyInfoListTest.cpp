@@ -10,7 +10,7 @@
 #include "records/study/StudyUnifyFilter.h"
 #include "support/TestSupport.h"
 
-namespace {
+namespace study_info_list_test {
 
 struct Row {
     int source;
@@ -242,4 +242,4 @@ TEST(StudyListSelect, KeepsTheNamedStudiesInTheirOrder) {
     }
 }
 
-} // namespace
+} // namespace study_info_list_test

@@ -11,7 +11,7 @@
 #include "records/rows/BranchTreeItem.h"
 #include "records/rows/RowSort.h"
 
-namespace {
+namespace tree_item_test {
 
 void setBlankSorting(bool on) {
     IniFileManager settings;
@@ -180,4 +180,4 @@ TEST(BranchTreeItem, ChildrenAreOwnedUnlessKeptOrBorrowed) {
     EXPECT_EQ(deleted, 5);
 }
 
-} // namespace
+} // namespace tree_item_test

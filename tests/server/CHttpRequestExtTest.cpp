@@ -8,7 +8,7 @@
 #include "support/TestSupport.h"
 #include "support/ZubServerProcess.h"
 
-namespace {
+namespace c_http_request_ext_test {
 
 using kytest::ZubServerProcess;
 
@@ -86,4 +86,4 @@ TEST_F(CHttpRequestExtTest, FailuresCarryTheServersText) {
     EXPECT_NE(failureOf(request, "http://127.0.0.1:1/x?xJpeg"), "(no exception)");
 }
 
-} // namespace
+} // namespace c_http_request_ext_test

@@ -10,7 +10,7 @@
 #include "server/ZubRequesterDicomWeb.h"
 #include "support/OrthancServer.h"
 
-namespace {
+namespace dicom_web_orthanc_test {
 
 /// The failure texts these tests compare are the English ones.
 class EnglishMessages : public ::testing::Environment {
@@ -116,8 +116,6 @@ kytest::TempDir* DicomWebOrthanc::s_dir = nullptr;
 kytest::OrthancServer* DicomWebOrthanc::s_orthanc = nullptr;
 std::vector<std::string> DicomWebOrthanc::s_files;
 
-} // namespace
-
 TEST_F(DicomWebOrthanc, StudySearchIsOnePartEqualToCurlsAnswer) {
     const std::string query = url("/studies?PatientID=DWPID1");
     auto requester = get(query, 0);
@@ -204,3 +202,5 @@ TEST_F(DicomWebOrthanc, UnknownStudyIsABadStatus) {
     EXPECT_EQ(requester->getError()->code, 404);
     EXPECT_EQ(requester->getError()->getMessage(), "bad http status(404)");
 }
+
+} // namespace dicom_web_orthanc_test

@@ -17,7 +17,7 @@
 #include "support/DicomFixtures.h"
 #include "support/ZubServerProcess.h"
 
-namespace {
+namespace image_file_retrieval_test {
 
 using imagetest::ImageSpec;
 using kytest::ZubServerProcess;
@@ -203,4 +203,4 @@ TEST_F(ImageFileRetrievalTest, SaveImageFileFromTheServerAndItsFailures) {
               "DicomWeb is empty");
 }
 
-} // namespace
+} // namespace image_file_retrieval_test

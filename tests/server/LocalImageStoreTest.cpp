@@ -15,7 +15,7 @@
 #include "server/LocalImageStore.h"
 #include "support/DicomFixtures.h"
 
-namespace {
+namespace local_image_store_test {
 
 class LocalImageStoreTest : public ::testing::Test {
 protected:
@@ -134,4 +134,4 @@ TEST_F(LocalImageStoreTest, ACacheServesTwoThreadsFromOneRead) {
     EXPECT_TRUE(c->hasImage());
 }
 
-} // namespace
+} // namespace local_image_store_test

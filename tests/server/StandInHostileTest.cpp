@@ -19,7 +19,7 @@
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
 
-namespace {
+namespace stand_in_hostile_test {
 
 using namespace std::chrono_literals;
 
@@ -147,4 +147,4 @@ TEST_F(StandInHostile, IdleConnectionsDoNotHoldUpOtherRequests) {
         EXPECT_TRUE(connection->closedWithin(10s));
 }
 
-} // namespace
+} // namespace stand_in_hostile_test

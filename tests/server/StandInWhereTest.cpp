@@ -8,7 +8,7 @@
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
 
-namespace {
+namespace stand_in_where_test {
 
 /// The count the count template answers.
 class CountHandler : public ZubHandler {
@@ -116,4 +116,4 @@ TEST(StandInStudyRows, FieldSevenIsUtf16AndNamesComeBackInCp932) {
     EXPECT_EQ(handler.fields[4], "\x8E\x52\x93\x63");
 }
 
-} // namespace
+} // namespace stand_in_where_test

@@ -12,7 +12,7 @@
 #include "support/HttpFixture.h"
 #include "support/ZubServerProcess.h"
 
-namespace {
+namespace zub_requester_dicom_web_test {
 
 /// The failure texts these tests compare are the English ones.
 class EnglishMessages : public ::testing::Environment {
@@ -64,8 +64,6 @@ fetch(const std::string& url, int acceptType, int waitSeconds = 30, bool useCont
     }
     return requester;
 }
-
-} // namespace
 
 TEST(DicomWebAccept, HeaderTextOfEachType) {
     const std::pair<int, const char*> cases[] = {
@@ -415,3 +413,5 @@ TEST(AsyncRequester, NoServerIsASendFailureWithItsCode) {
     EXPECT_EQ(requester.getError()->code, 12029);
     EXPECT_EQ(requester.getError()->getMessage(), "A connection with the server could not be established");
 }
+
+} // namespace zub_requester_dicom_web_test
