@@ -59,10 +59,9 @@ void ListLook::load(const IniFile& user, LogWriter* log) {
     selectedBack = readColor(user, "LISTCOLOR:BACKSEL", defaults.selectedBack, log);
 }
 
-void ListLook::applyTo(CListCtrlEx& list, const IniFile& user) const {
+void ListLook::applyTo(CListCtrlEx& list, const IniFile& user, const char* fontKey) const {
     Font made{};
-    const std::string description =
-        user.getString(kSection, "STUDYLISTFONT", util::getMessage(kMsgDefaultListFont));
+    const std::string description = user.getString(kSection, fontKey, util::getMessage(kMsgDefaultListFont));
     if (createFont(made, description)) {
         list.setFont(platform::ui::toQFont(made.logFont));
     }

@@ -18,8 +18,8 @@ struct ListLook {
     /// Reads the colours; a text that is not "r,g,b" within 0 to 255 keeps the default, and
     /// a part above 255 is logged as a warning naming the key.
     void load(const IniFile& user, LogWriter* log);
-    /// Gives the list the settings' font and the background colour.
-    void applyTo(CListCtrlEx& list, const IniFile& user) const;
+    /// Gives the list the font of the settings key (section "SEARCH") and the background colour.
+    void applyTo(CListCtrlEx& list, const IniFile& user, const char* fontKey = "STUDYLISTFONT") const;
     /// The background of a row by its number and selection.
     platform::gfx::ColorRef backOf(int row, bool selected) const {
         return selected ? selectedBack : (row & 1) != 0 ? oddBack : back;

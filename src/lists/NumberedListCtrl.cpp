@@ -8,7 +8,7 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr int kNumberRightMargin = 2;
+constexpr int kNumberRightMargin = 4;
 
 } // namespace
 

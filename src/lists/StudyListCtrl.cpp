@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTimer>
 #include <cstdio>
 #include <string_view>
 
@@ -222,22 +221,11 @@ gfx::ColorRef StudyListCtrl::getTextColor(const RowDrawInfo& row) const {
     return m_look.textOf((row.state & ODS_SELECTED) != 0);
 }
 
-void StudyListCtrl::postToParent(int command) {
-    if (!m_commandSink) {
-        return;
-    }
-    QTimer::singleShot(0, this, [this, command] {
-        if (m_commandSink) {
-            m_commandSink(command);
-        }
-    });
-}
-
 void StudyListCtrl::keyPressEvent(QKeyEvent* event) {
     const StudyListKeyAction action = studyListKeyAction(event->key(), event->modifiers());
     switch (action.target) {
     case StudyListKeyAction::kParent:
-        postToParent(action.command);
+        postListCommand(this, m_commandSink, action.command);
         break;
     case StudyListKeyAction::kMainWindow:
         m_owner.postMainCommand(action.command);
@@ -253,7 +241,7 @@ void StudyListCtrl::keyPressEvent(QKeyEvent* event) {
 
 void StudyListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     CListCtrlEx::mouseDoubleClickEvent(event);
-    postToParent(studycmd::kShow);
+    postListCommand(this, m_commandSink, studycmd::kShow);
 }
 
 void StudyListCtrl::paintEvent(QPaintEvent* event) {

@@ -68,8 +68,6 @@ protected:
 
 private:
     Moment now() const;
-    /// Posts a command to the parent view once the event loop runs.
-    void postToParent(int command);
     bool isFixedColumn(int column) const;
 
     StudyListHost& m_owner;
