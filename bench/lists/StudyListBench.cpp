@@ -121,6 +121,9 @@ public:
     void selectStudy(StudyInfo*) override {}
     void showImage(StudyInfo*, bool, bool) override {}
     bool addTargetStudy(const StudyInfo*) override { return false; }
+    StudyInfoList& targetList() override { return targets; }
+    bool openTargetList(const std::string&, StudyInfoList&) override { return false; }
+    bool maySaveLists() const override { return true; }
     bool hasOwnAeTitle() const override { return false; }
     void postMainMessage(unsigned) override {}
     bool hasMainWindow() const override { return false; }
@@ -135,6 +138,7 @@ public:
     bool hasFurtherSources() const override { return false; }
 
     IniFileMap user, common, previous;
+    StudyInfoList targets{true};
 };
 
 struct OurList {

@@ -14,6 +14,7 @@
 #include "records/rows/RowSort.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
+#include "server/StudyResultHandler.h"
 #include "server/StudySearch.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
@@ -82,12 +83,29 @@ const std::string& studyAnswer() {
     return answer;
 }
 
+/// As the client reads a search answer: the handler of the study search.
 void parseInto(StudyInfoList& list, const std::string& bytes) {
     MemZubStream stream;
     stream.attach(bytes.data(), bytes.size());
-    StudyRowsHandler handler(list);
+    StudyResultHandler handler(nullptr, &list);
     handler.setServerCodePage("CP932");
     handler.parse(stream);
+}
+
+/// The same answer through a field hook that reads each field as a text of its own.
+void BM_ParseStudyAnswerFieldByField(benchmark::State& state) {
+    const std::string& bytes = studyAnswer();
+    for (auto _ : state) {
+        StudyInfoList list(true);
+        MemZubStream stream;
+        stream.attach(bytes.data(), bytes.size());
+        StudyRowsHandler handler(list);
+        handler.setServerCodePage("CP932");
+        handler.parse(stream);
+        if (list.size() != kStudies)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * kStudies);
 }
 
 void sortByDate(StudyInfoList& list) {
@@ -279,6 +297,7 @@ void BM_PlainCurlTwoPosts(benchmark::State& state) {
 BENCHMARK(BM_PlainCurlTwoPosts)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SelectStudyTwoServersMergeSort)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseStudyAnswerFieldByField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStudyAnswer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByDate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByDateEachComparison)->Unit(benchmark::kMillisecond);

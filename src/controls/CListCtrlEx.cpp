@@ -371,6 +371,17 @@ void CListCtrlEx::enableSort(bool on, bool sortNow) {
     }
 }
 
+void CListCtrlEx::clearSortKeys() {
+    m_sortKeys.clear();
+    updateSortMarks();
+}
+
+void CListCtrlEx::allowSorting() {
+    m_sortable = true;
+    m_sortOn = true;
+    updateSortMarks();
+}
+
 int CListCtrlEx::compareItems(const TreeItem* a, const TreeItem* b) const {
     for (const SortKey& key : m_sortKeys) {
         if (key.column < 0 || key.column >= static_cast<int>(m_columns.size())) {

@@ -118,6 +118,10 @@ public:
     /// false (they then keep their order until the next sort).
     void enableSort(bool on, bool sortNow = true);
     void sort();
+    /// Drops every sort key.
+    void clearSortKeys();
+    /// Header clicks sort from now on; the rows keep their order until then.
+    void allowSorting();
     /// The order of two records by the sort keys, as the sort applies it.
     int compareItems(const TreeItem* a, const TreeItem* b) const;
     const std::vector<SortKey>& sortKeys() const { return m_sortKeys; }

@@ -2,21 +2,17 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTimer>
 #include <cstdio>
 #include <string_view>
 
-#include "core/desktop/FontDescription.h"
-#include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/DateUtil.h"
-#include "core/text/TextUtil.h"
+#include "lists/ListLook.h"
 #include "lists/StudyCommands.h"
 #include "lists/StudyListHost.h"
 #include "lists/StudyListKeys.h"
 #include "platform/gfx/Dc.h"
-#include "platform/ui/Fonts.h"
 #include "records/conditions/StudyColorConditionList.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
@@ -26,7 +22,6 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr int kMsgCombined = 1247;
-constexpr int kMsgDefaultListFont = 1828;
 constexpr int kMsgStudyDateFilter = 2897;
 
 constexpr char kSearchSection[] = "SEARCH";
@@ -42,7 +37,6 @@ constexpr int kDefaultHeightPlus = 2;
 constexpr int kSortMarkBitmap = 147;
 constexpr int kSortMarkWidth = 12;
 constexpr int kFixedCellRightMargin = 4;
-constexpr int kMaxColorPart = 255;
 
 const StudyInfo* studyOf(const TreeItem* item) {
     return static_cast<const StudyInfo*>(item);
@@ -56,56 +50,15 @@ gfx::DRAWITEMSTRUCT drawItemOf(const RowDrawInfo& row) {
     return item;
 }
 
-/// A colour text of the form r,g,b whose parts are whole numbers, one of them above 255.
-bool hasPartAboveRange(const std::string& text) {
-    std::vector<std::string> parts;
-    util::split(parts, text, ",");
-    if (parts.size() != 3) {
-        return false;
-    }
-    bool above = false;
-    for (std::string part : parts) {
-        part = util::trim(part);
-        if (part.empty() || part.find_first_not_of("0123456789") != std::string::npos) {
-            return false;
-        }
-        above = above || part.size() > 3 || std::stoi(part) > kMaxColorPart;
-    }
-    return above;
-}
-
 } // namespace
 
 StudyListCtrl::StudyListCtrl(StudyListHost& owner, QWidget* parent)
-    : CListCtrlEx(StudyInfo::getColumnTable(), parent), m_owner(owner), m_textColor(gfx::makeRgb(0, 0, 0)),
-      m_selectedTextColor(gfx::makeRgb(255, 255, 255)), m_backColor(gfx::makeRgb(255, 255, 255)),
-      m_oddBackColor(gfx::makeRgb(230, 230, 230)), m_selectedBackColor(gfx::makeRgb(10, 36, 100)),
+    : CListCtrlEx(StudyInfo::getColumnTable(), parent), m_owner(owner),
       m_clock(&StudyColorCondition::localNow) {}
 
 StudyListCtrl::~StudyListCtrl() {
     if (m_created) {
         saveColumnWidths(m_owner.previousValueIni(), kListSection);
-    }
-}
-
-gfx::ColorRef StudyListCtrl::readColor(const IniFile& ini, const char* key, gfx::ColorRef def) const {
-    const std::string text = ini.getString(kSearchSection, key, "");
-    if (hasPartAboveRange(text)) {
-        if (LogWriter* log = m_owner.logger()) {
-            log->write(LOG_WARNING, std::string("List colour out of range, default used: ") + kSearchSection +
-                                        " " + key + "=" + text);
-        }
-        return def;
-    }
-    return ini.getColor(kSearchSection, key, def);
-}
-
-void StudyListCtrl::applyFont(const IniFile& user) {
-    Font made{};
-    const std::string description =
-        user.getString(kSearchSection, "STUDYLISTFONT", util::getMessage(kMsgDefaultListFont));
-    if (createFont(made, description)) {
-        setFont(platform::ui::toQFont(made.logFont));
     }
 }
 
@@ -116,14 +69,8 @@ bool StudyListCtrl::create(QWidget* parent, const QRect& rect, int controlId) {
     if (!CListCtrlEx::create(parent, rect, controlId, true, true)) {
         return false;
     }
-    applyFont(user);
-
-    m_textColor = readColor(user, "LISTCOLOR:TEXT", gfx::makeRgb(0, 0, 0));
-    m_selectedTextColor = readColor(user, "LISTCOLOR:TEXTSEL", gfx::makeRgb(255, 255, 255));
-    m_backColor = readColor(user, "LISTCOLOR:BACK", gfx::makeRgb(255, 255, 255));
-    m_oddBackColor = readColor(user, "LISTCOLOR:BACKODD", gfx::makeRgb(230, 230, 230));
-    m_selectedBackColor = readColor(user, "LISTCOLOR:BACKSEL", gfx::makeRgb(10, 36, 100));
-    setBackgroundColor(m_backColor);
+    m_look.load(user, m_owner.logger());
+    m_look.applyTo(*this, user);
 
     setHeaderImageList(kSortMarkBitmap, kSortMarkWidth, gfx::makeRgb(192, 192, 192));
     loadColumnEx(common, kTitleSection);
@@ -138,11 +85,11 @@ bool StudyListCtrl::create(QWidget* parent, const QRect& rect, int controlId) {
     m_colorConditions = std::make_unique<StudyColorConditionList>();
     m_colorConditions->loadIni(false, user, kColorBase, kMaxColorConditions);
     // The list's own reading wins for a colour out of range: the default, with its warning.
-    m_colorConditions->text = m_textColor;
-    m_colorConditions->textSelected = m_selectedTextColor;
-    m_colorConditions->back = m_backColor;
-    m_colorConditions->backOdd = m_oddBackColor;
-    m_colorConditions->backSelected = m_selectedBackColor;
+    m_colorConditions->text = m_look.text;
+    m_colorConditions->textSelected = m_look.selectedText;
+    m_colorConditions->back = m_look.back;
+    m_colorConditions->backOdd = m_look.oddBack;
+    m_colorConditions->backSelected = m_look.selectedBack;
     m_created = true;
     return true;
 }
@@ -264,35 +211,21 @@ gfx::ColorRef StudyListCtrl::getBackColor(const RowDrawInfo& row) const {
     if (m_colorConditions) {
         return m_colorConditions->getBackColor(drawItemOf(row), now());
     }
-    if (row.state & ODS_SELECTED) {
-        return m_selectedBackColor;
-    }
-    return (row.item & 1) != 0 ? m_oddBackColor : m_backColor;
+    return m_look.backOf(row.item, (row.state & ODS_SELECTED) != 0);
 }
 
 gfx::ColorRef StudyListCtrl::getTextColor(const RowDrawInfo& row) const {
     if (m_colorConditions) {
         return m_colorConditions->getTextColor(drawItemOf(row), now());
     }
-    return (row.state & ODS_SELECTED) ? m_selectedTextColor : m_textColor;
-}
-
-void StudyListCtrl::postToParent(int command) {
-    if (!m_commandSink) {
-        return;
-    }
-    QTimer::singleShot(0, this, [this, command] {
-        if (m_commandSink) {
-            m_commandSink(command);
-        }
-    });
+    return m_look.textOf((row.state & ODS_SELECTED) != 0);
 }
 
 void StudyListCtrl::keyPressEvent(QKeyEvent* event) {
     const StudyListKeyAction action = studyListKeyAction(event->key(), event->modifiers());
     switch (action.target) {
     case StudyListKeyAction::kParent:
-        postToParent(action.command);
+        postListCommand(this, m_commandSink, action.command);
         break;
     case StudyListKeyAction::kMainWindow:
         m_owner.postMainCommand(action.command);
@@ -308,7 +241,7 @@ void StudyListCtrl::keyPressEvent(QKeyEvent* event) {
 
 void StudyListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     CListCtrlEx::mouseDoubleClickEvent(event);
-    postToParent(studycmd::kShow);
+    postListCommand(this, m_commandSink, studycmd::kShow);
 }
 
 void StudyListCtrl::paintEvent(QPaintEvent* event) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/CListCtrlEx.h"
+#include "lists/ListLook.h"
 #include "records/conditions/StudyColorCondition.h"
 
 class IniFile;
@@ -66,22 +67,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    /// The list colour of the key, its default when the text is not "r,g,b" within 0 to 255;
-    /// a part above 255 is logged as a warning naming the key.
-    platform::gfx::ColorRef readColor(const IniFile& ini, const char* key, platform::gfx::ColorRef def) const;
-    void applyFont(const IniFile& user);
     Moment now() const;
-    /// Posts a command to the parent view once the event loop runs.
-    void postToParent(int command);
     bool isFixedColumn(int column) const;
 
     StudyListHost& m_owner;
     bool m_created = false;
-    platform::gfx::ColorRef m_textColor;
-    platform::gfx::ColorRef m_selectedTextColor;
-    platform::gfx::ColorRef m_backColor;
-    platform::gfx::ColorRef m_oddBackColor;
-    platform::gfx::ColorRef m_selectedBackColor;
+    ListLook m_look;
     int m_dateFilter = 0;
     std::string m_textFilter;
     std::unique_ptr<StudyColorConditionList> m_colorConditions;

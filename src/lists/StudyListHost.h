@@ -33,6 +33,11 @@ public:
     /// Adds a copy of the study to the target list unless a study of its UID is there; false
     /// when nothing was added.
     virtual bool addTargetStudy(const StudyInfo* study) = 0;
+    /// The target study list (it owns its studies).
+    virtual StudyInfoList& targetList() = 0;
+    /// Fills the list with the studies of a UID-list file's UIDs; false when the file cannot
+    /// be read.
+    virtual bool openTargetList(const std::string& path, StudyInfoList& into) = 0;
 
     // The application.
     /// The user settings file.
@@ -45,6 +50,8 @@ public:
     virtual LogWriter* logger() = 0;
     /// The client's own DICOM AE title is set (DICOM transfers need it).
     virtual bool hasOwnAeTitle() const = 0;
+    /// False for a user whose rights forbid saving lists.
+    virtual bool maySaveLists() const = 0;
 
     // The main window.
     /// Posts WM_COMMAND with the command id to the main window.

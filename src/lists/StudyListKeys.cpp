@@ -2,6 +2,8 @@
 
 #include "lists/StudyCommands.h"
 
+#include <QTimer>
+
 StudyListKeyAction studyListKeyAction(int key, Qt::KeyboardModifiers modifiers) {
     const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -17,4 +19,23 @@ StudyListKeyAction studyListKeyAction(int key, Qt::KeyboardModifiers modifiers) 
         return {StudyListKeyAction::kMainWindow, studycmd::kFirstPreset + (key - Qt::Key_0)};
     }
     return {};
+}
+
+StudyListKeyAction seriesListKeyAction(int key, Qt::KeyboardModifiers modifiers) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        return {StudyListKeyAction::kParent, studycmd::kShow};
+    }
+    if (key == Qt::Key_S) {
+        return (modifiers & Qt::ControlModifier) != 0
+                   ? StudyListKeyAction{StudyListKeyAction::kParent, studycmd::kDicomSave}
+                   : StudyListKeyAction{StudyListKeyAction::kSwallow, 0};
+    }
+    return {};
+}
+
+void postListCommand(QObject* list, const std::function<void(int)>& sink, int command) {
+    if (!sink) {
+        return;
+    }
+    QTimer::singleShot(0, list, [sink, command] { sink(command); });
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <Qt>
+#include <functional>
+
+class QObject;
 
 /// What a key pressed in the study list does.
 struct StudyListKeyAction {
@@ -17,3 +20,10 @@ struct StudyListKeyAction {
 /// Enter shows the selection, Ctrl+A selects all, Ctrl+S saves, A or S alone do nothing, the
 /// keypad digits 0 to 9 run the search presets 1 to 10.
 StudyListKeyAction studyListKeyAction(int key, Qt::KeyboardModifiers modifiers);
+
+/// The series list: Enter shows, Ctrl+S saves, S alone does nothing.
+StudyListKeyAction seriesListKeyAction(int key, Qt::KeyboardModifiers modifiers);
+
+/// Posts a list's command to its parent: the sink hears it once the event loop runs, unless
+/// the list is gone by then.
+void postListCommand(QObject* list, const std::function<void(int)>& sink, int command);

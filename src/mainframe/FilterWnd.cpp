@@ -56,6 +56,9 @@ bool FilterWnd::create() {
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("filter"));
     m_edit->resize(kFilterEditWidth, m_edit->sizeHint().height());
+    // A caption without an icon: as high as the edit.
+    m_destinationButton->resize(m_destinationButton->width(),
+                                std::max(m_destinationButton->height(), m_edit->height()));
     m_destinationLabel = new QLabel(this);
     m_destinationLabel->setObjectName(QStringLiteral("destination"));
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) { filterEdited(text); });
@@ -89,7 +92,15 @@ void FilterWnd::layoutControls() {
     if (!m_toolBar) {
         return;
     }
-    m_toolBar->layout(toolArea());
+    const QRect area = toolArea();
+    m_toolBar->layout(area);
+    // The bar's own controls may stand taller than the toolbar's images: centre them in the row.
+    for (QWidget* control : {static_cast<QWidget*>(m_destinationButton),
+                             static_cast<QWidget*>(m_descriptionLabel), static_cast<QWidget*>(m_edit)}) {
+        if (control) {
+            control->move(control->x(), area.top() + (area.height() - control->height()) / 2);
+        }
+    }
     if (!m_destinationLabel) {
         return;
     }

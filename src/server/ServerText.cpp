@@ -61,7 +61,10 @@ std::string recodeFormText(const std::string& text, const std::string& codePage)
 }
 
 std::string textFromServer(const std::string& bytes, const std::string& codePage) {
-    const bool ascii =
-        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    return ascii ? bytes : util::ansiToUtf8(bytes, codePage);
+    return isPlainAscii(bytes) ? bytes : util::ansiToUtf8(bytes, codePage);
+}
+
+bool isPlainAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }

@@ -3,6 +3,7 @@
 // Texts between the client (UTF-8) and the image server (its own code page).
 
 #include <string>
+#include <string_view>
 
 /// The code page (iconv name) of the image server's texts unless the settings name another:
 /// the server keeps its texts in the program's Japanese code page.
@@ -16,3 +17,6 @@ std::string recodeFormText(const std::string& text, const std::string& codePage)
 /// A text of the server (bytes in its code page) as UTF-8. Plain ASCII, the bulk of the
 /// fields of an answer, is the same in both and passes without conversion.
 std::string textFromServer(const std::string& bytes, const std::string& codePage);
+
+/// True when every byte is ASCII, which reads the same in the server's code page and in UTF-8.
+bool isPlainAscii(std::string_view bytes);

@@ -4,6 +4,7 @@
 
 #include "core/messages/Messages.h"
 #include "core/text/Numbers.h"
+#include "core/text/TextUtil.h"
 #include "platform/os/CodePage.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
@@ -49,7 +50,7 @@ void StudyResultHandler::startRow() {
     m_current->setRequester(m_requester);
 }
 
-void StudyResultHandler::storeUnicodeName(const std::string& bytes) {
+void StudyResultHandler::storeUnicodeName(std::string_view bytes) {
     // An odd last byte is no character; a text that is no UTF-16LE keeps the column as it was.
     const std::string_view text(bytes.data(), bytes.size() / 2 * 2);
     if (text.empty())
@@ -59,32 +60,32 @@ void StudyResultHandler::storeUnicodeName(const std::string& bytes) {
         m_current->setValue(kUnicodeNameField, utf8->substr(0, utf8->find('\0')));
 }
 
-void StudyResultHandler::onField(ZubStream& stream, std::int32_t length) {
+void StudyResultHandler::storeText(int column, std::string_view bytes) {
+    if (isPlainAscii(bytes))
+        m_current->setValue(column, std::string(bytes));
+    else
+        m_current->setValue(column, util::ansiToUtf8(std::string(bytes), getServerCodePage()));
+}
+
+void StudyResultHandler::onFieldBytes(std::string_view bytes) {
     if (m_column > kLastColumn)
         throwServerMessage(kMsgTooManyColumns);
-    // One buffer serves every field of the answer.
-    std::string& bytes = m_field;
-    bytes.resize(static_cast<std::size_t>(length));
-    readBytes(stream, bytes.data(), bytes.size());
-    std::string text = textFromServer(bytes.substr(0, bytes.find('\0')), getServerCodePage());
-    const int n = m_column;
+    const int n = m_column++;
     if (n == 0)
         startRow();
-    if (!m_current) {
-        ++m_column;
+    if (!m_current)
         return;
-    }
+    const std::string_view text = bytes.substr(0, bytes.find('\0'));
     if (n == kUnicodeNameField && m_requester && isCommonDBRequest(m_requester->isMainServer())) {
-        ++m_column;
-        m_current->setValue(m_column, text);
+        // This mode has no field 7: the later fields land one column on.
+        storeText(m_column++, text);
     } else if (n == kUnicodeNameField) {
         storeUnicodeName(bytes);
     } else if (n == kAnnotationCountField) {
         m_current->setValue(n, text.empty() ? std::string() : util::getMessage(kMsgMarker));
     } else {
-        m_current->setValue(n, std::move(text));
+        storeText(n, text);
     }
-    ++m_column;
 }
 
 void StudyResultHandler::onRowEnd() {

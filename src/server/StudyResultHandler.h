@@ -22,7 +22,7 @@ public:
 
     void onResultBegin() override;
     void onRowBegin() override { m_column = 0; }
-    void onField(ZubStream& stream, std::int32_t length) override;
+    void onFieldBytes(std::string_view bytes) override;
     void onRowEnd() override;
 
     /// Rows completed.
@@ -33,10 +33,11 @@ public:
 
 private:
     void startRow();
-    void storeUnicodeName(const std::string& bytes);
+    void storeUnicodeName(std::string_view bytes);
+    /// A field's text into its column: ASCII as it is, other texts converted on the way.
+    void storeText(int column, std::string_view bytes);
     void dropUnfinished();
 
-    std::string m_field;
     int m_column = 0;
     int m_studiesRead = 0;
     StudyInfo* m_current = nullptr;

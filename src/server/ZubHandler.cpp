@@ -1,9 +1,12 @@
 #include "server/ZubHandler.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "core/streams/MemZubStream.h"
 #include "server/ServerMessages.h"
 #include "server/ServerText.h"
 
@@ -98,10 +101,11 @@ std::string ZubHandler::readText(ZubStream& stream, std::int32_t length) const {
         bytes.append(buffer, piece);
         left -= piece;
     }
-    const auto zero = bytes.find('\0');
-    if (zero != std::string::npos)
-        bytes.resize(zero);
-    return textFromServer(bytes, m_codePage);
+    return textOf(bytes);
+}
+
+std::string ZubHandler::textOf(std::string_view bytes) const {
+    return textFromServer(std::string(bytes.substr(0, bytes.find('\0'))), m_codePage);
 }
 
 void ZubHandler::dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint32_t length) {
@@ -111,9 +115,6 @@ void ZubHandler::dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint3
     PayloadStream payload(stream, length);
     const auto signedLength = static_cast<std::int32_t>(length);
     switch (tag) {
-    case 0x05:
-        onField(payload, signedLength);
-        break;
     case 0x06:
         onHeaderData(payload, signedLength);
         break;
@@ -130,36 +131,140 @@ void ZubHandler::dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint3
     payload.skipRest();
 }
 
+/// The answer read ahead a block at a time, so that tags, lengths and fields are cut from memory
+/// instead of a stream call each. A payload hook reads through it as through the answer; when
+/// the parse ends, a seekable answer gets back what was read ahead.
+class ZubHandler::RecordReader : public ZubStream {
+public:
+    explicit RecordReader(ZubStream& source) : ZubStream(source.getSwap()), m_source(source) {}
+    ~RecordReader() override {
+        const std::size_t held = this->held();
+        if (held > 0 && m_source.isSeekable())
+            m_source.seek(-static_cast<std::int64_t>(held), 1);
+    }
+
+    bool isSeekable() const override { return false; }
+    bool isReadOnly() const override { return true; }
+    std::size_t read(void* buffer, std::size_t count) override {
+        if (held() == 0)
+            return m_source.read(buffer, count);
+        const std::size_t n = std::min(count, held());
+        std::memcpy(buffer, m_at, n);
+        m_at += n;
+        return n;
+    }
+    void write(const void*, std::size_t) override {
+        throw ZubReadException("an answer of the server is read-only");
+    }
+    std::uint64_t getLength() override { return m_source.getLength(); }
+    bool seek(std::int64_t, int) override { return false; }
+    std::uint64_t getPosition() override { return m_source.getPosition() - held(); }
+    void setPosition(std::uint64_t) override {}
+
+    std::uint8_t nextByte() {
+        if (m_at == m_end && !fill())
+            throw ZubReadException(kEndedEarly);
+        return *m_at++;
+    }
+
+    /// The length of a record, as readLength reads it.
+    std::uint32_t length() {
+        std::uint32_t value = 0;
+        for (int i = 0; i < kMaxLengthBytes; ++i) {
+            const std::uint8_t byte = nextByte();
+            value = value * 128 + (byte & 0x7Fu);
+            if ((byte & 0x80) == 0)
+                return value;
+        }
+        throwServerMessage(kMsgInvalidTagLength);
+    }
+
+    /// The next count bytes: a view of the read-ahead when they lie in it, else put together in
+    /// pieces (which grow only as bytes arrive, whatever the length claims).
+    std::string_view bytes(std::uint32_t count, std::string& pieces) {
+        if (held() >= count) {
+            const std::string_view view(reinterpret_cast<const char*>(m_at), count);
+            m_at += count;
+            return view;
+        }
+        pieces.assign(reinterpret_cast<const char*>(m_at), held());
+        m_at = m_end;
+        char buffer[8192];
+        for (std::size_t left = count - pieces.size(); left > 0;) {
+            const std::size_t piece = std::min(left, sizeof buffer);
+            readBytes(m_source, buffer, piece);
+            pieces.append(buffer, piece);
+            left -= piece;
+        }
+        return pieces;
+    }
+
+private:
+    static constexpr int kMaxLengthBytes = 5;
+    /// Below the block a buffered file stream reads at once, so that a read returns what one
+    /// arrival brought instead of waiting for a whole block.
+    static constexpr std::size_t kReadAhead = 32768;
+
+    std::size_t held() const { return static_cast<std::size_t>(m_end - m_at); }
+
+    bool fill() {
+        const std::size_t n = m_source.read(m_buffer, sizeof m_buffer);
+        m_at = m_buffer;
+        m_end = m_buffer + n;
+        return n > 0;
+    }
+
+    ZubStream& m_source;
+    std::uint8_t m_buffer[kReadAhead];
+    const std::uint8_t* m_at = m_buffer;
+    const std::uint8_t* m_end = m_buffer;
+};
+
+void ZubHandler::onFieldBytes(std::string_view bytes) {
+    MemZubStream payload;
+    payload.attach(bytes.data(), bytes.size());
+    onField(payload, static_cast<std::int32_t>(bytes.size()));
+}
+
+void ZubHandler::dispatchRecord(std::uint8_t tag, std::uint32_t length, RecordReader& reader) {
+    switch (tag) {
+    case 0x01:
+        onResultBegin();
+        break;
+    case 0x03:
+        onRowBegin();
+        break;
+    case 0x04:
+        onRowEnd();
+        break;
+    case 0x05:
+        // Lengths travel to the hooks as signed 32-bit values.
+        if (length > 0x7FFFFFFFu)
+            throwServerMessage(kMsgInvalidTagLength);
+        onFieldBytes(reader.bytes(length, m_fieldPieces));
+        break;
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x11:
+        dispatchPayload(tag, reader, length);
+        break;
+    case 0xF2:
+        throwServerMessage(kMsgFileNotFound);
+    case 0xFF:
+        if (length > 0x7FFFFFFFu)
+            throwServerMessage(kMsgInvalidTagLength);
+        throw ZubReadException(textOf(reader.bytes(length, m_fieldPieces)));
+    default:
+        throw ZubReadException(serverMessage(kMsgUnexpectedTag, tag));
+    }
+}
+
 void ZubHandler::parse(ZubStream& stream) {
-    for (std::uint8_t tag = readTag(stream); tag != 0x02; tag = readTag(stream)) {
-        const std::uint32_t length = readLength(stream);
-        switch (tag) {
-        case 0x01:
-            onResultBegin();
-            break;
-        case 0x03:
-            onRowBegin();
-            break;
-        case 0x04:
-            onRowEnd();
-            break;
-        case 0x05:
-        case 0x06:
-        case 0x07:
-        case 0x08:
-        case 0x11:
-            dispatchPayload(tag, stream, length);
-            break;
-        case 0xF2:
-            throwServerMessage(kMsgFileNotFound);
-        case 0xFF: {
-            if (length > 0x7FFFFFFFu)
-                throwServerMessage(kMsgInvalidTagLength);
-            throw ZubReadException(readText(stream, static_cast<std::int32_t>(length)));
-        }
-        default:
-            throw ZubReadException(serverMessage(kMsgUnexpectedTag, tag));
-        }
+    {
+        auto reader = std::make_unique<RecordReader>(stream);
+        for (std::uint8_t tag = reader->nextByte(); tag != 0x02; tag = reader->nextByte())
+            dispatchRecord(tag, reader->length(), *reader);
     }
     onResultEnd();
 }

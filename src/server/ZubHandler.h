@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/streams/ZubStream.h"
 #include "server/ServerText.h"
@@ -25,6 +26,9 @@ public:
     virtual void onResultBegin() {}
     virtual void onRowBegin() {}
     virtual void onField(ZubStream& stream, std::int32_t length) {}
+    /// A field record's whole payload, valid during the call. The default hands it to onField
+    /// as a stream of its own; a handler that takes the bytes as they are overrides this.
+    virtual void onFieldBytes(std::string_view bytes);
     virtual void onHeaderData(ZubStream& stream, std::int32_t length) {}
     virtual void onLutData(ZubStream& stream, std::int32_t length) {}
     virtual void onAnnotationData(ZubStream& stream, std::int32_t length) {}
@@ -39,6 +43,8 @@ public:
     static std::uint32_t readLength(ZubStream& stream);
     /// length bytes as text up to the first zero byte, converted from the server's code page.
     std::string readText(ZubStream& stream, std::int32_t length) const;
+    /// The same for bytes in hand: up to the first zero byte, converted from the code page.
+    std::string textOf(std::string_view bytes) const;
 
     /// A failure the handler noted instead of throwing; the requester raises it after parsing.
     const std::string& getErrorText() const { return m_errorText; }
@@ -54,7 +60,12 @@ protected:
     std::string m_errorText;
 
 private:
+    class RecordReader;
     void dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint32_t length);
+    void dispatchRecord(std::uint8_t tag, std::uint32_t length, RecordReader& reader);
+
+    /// A field longer than the read-ahead, put together before its hook sees it.
+    std::string m_fieldPieces;
 
     std::string m_codePage = kDefaultServerCodePage;
 };

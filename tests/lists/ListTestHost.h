@@ -12,6 +12,7 @@
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileMap.h"
 #include "lists/StudyListHost.h"
+#include "lists/UidListFile.h"
 #include "platform/desktop/Menu.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
@@ -37,6 +38,24 @@ public:
         const std::string& uid = study->getValue(StudyColumn::StudyIuid);
         return targetUIDs.insert(uid).second;
     }
+    StudyInfoList& targetList() override { return targets; }
+    /// The studies of the file's UIDs that the search list holds, as copies.
+    bool openTargetList(const std::string& path, StudyInfoList& into) override {
+        std::vector<std::string> uids;
+        if (!uidlist::read(path, uids)) {
+            return false;
+        }
+        for (const std::string& uid : uids) {
+            for (const StudyInfo* study : studies) {
+                if (study->getValue(StudyColumn::StudyIuid) == uid) {
+                    into.push_back(study->clone(false));
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+    bool maySaveLists() const override { return saveAllowed; }
     bool hasOwnAeTitle() const override { return !aeTitle.empty(); }
     void postMainMessage(unsigned message) override { mainMessages.push_back(message); }
     bool hasMainWindow() const override { return mainWindowExists; }
@@ -99,6 +118,8 @@ public:
     std::vector<StudyInfo*> currentStudies;
     std::vector<Show> shows;
     std::set<std::string> targetUIDs;
+    StudyInfoList targets{true};
+    bool saveAllowed = true;
     std::string aeTitle;
     std::vector<unsigned> mainMessages;
     bool mainWindowExists = true;

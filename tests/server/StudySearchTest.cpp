@@ -267,6 +267,19 @@ TEST(StudyResultHandlerTest, RowLengthsAndUnicodeNameEdges) {
     util::setCommonDBFlags(false, false);
 }
 
+TEST(StudyResultHandlerTest, FieldTextsAreConvertedAndCutAtTheirZeroByte) {
+    ZubRequester requester(nullptr);
+    StudyInfo study(kSourceImageServer);
+    study.setValue(3, "kept until the row writes it");
+    StudyResultHandler handler(&requester, &study);
+    const std::vector<std::string> row = {"E1", std::string("\x83\x65\x83\x58\x83\x67\0junk", 11),
+                                          std::string("plain\0junk", 10), ""};
+    kytest::parseAnswer(handler, kytest::resultOfRows({row}));
+    EXPECT_EQ(study.getValue(1), "テスト"); // CP932, the server's code page
+    EXPECT_EQ(study.getValue(2), "plain");
+    EXPECT_EQ(study.getValue(3), "");
+}
+
 TEST(StudyResultHandlerTest, CountAndUidHandlers) {
     StudyCountResultHandler none;
     kytest::parseAnswer(none, kytest::resultOfRows({}));

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "core/messages/Messages.h"
+#include "core/streams/FileZubStream.h"
 #include "core/streams/MemZubStream.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
@@ -34,6 +38,28 @@ private:
     }
 };
 
+/// A download that hands over at most `step` bytes per read, as a slow network does: records
+/// and lengths arrive cut at every place.
+class TrickleFile : public ZubFile {
+public:
+    TrickleFile(const std::string& bytes, std::size_t step) : m_bytes(bytes), m_step(step) {}
+    std::size_t read(void* buffer, std::size_t count) override {
+        const std::size_t n = std::min({count, m_step, m_bytes.size() - m_at});
+        m_bytes.copy(static_cast<char*>(buffer), n, m_at);
+        m_at += n;
+        return n;
+    }
+    void write(const void*, std::size_t) override {}
+    std::uint64_t getLength() override { return m_at; }
+    std::uint64_t getPosition() override { return m_at; }
+    std::uint64_t seek(std::int64_t, int) override { return m_at; }
+
+private:
+    std::string m_bytes;
+    std::size_t m_step;
+    std::size_t m_at = 0;
+};
+
 struct StreamCase {
     const char* name;
     std::string bytes;
@@ -48,17 +74,24 @@ protected:
 
 TEST_P(RecordStream, ParsesOrFailsWithTheMessage) {
     const StreamCase& c = GetParam();
-    MemZubStream stream;
-    stream.attach(c.bytes.data(), c.bytes.size());
-    RecordingHandler handler;
-    if (c.error.empty()) {
-        ASSERT_NO_THROW(handler.parse(stream));
-        EXPECT_EQ(handler.events, c.events);
-        EXPECT_EQ(stream.getPosition(), c.bytes.size());
-    } else {
+    // Whole in memory, and trickling in by one and by five bytes through a buffered stream.
+    for (std::size_t step : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+        SCOPED_TRACE(step == 0 ? "in memory" : "trickling by " + std::to_string(step));
+        MemZubStream memory;
+        memory.attach(c.bytes.data(), c.bytes.size());
+        TrickleFile file(c.bytes, step);
+        FileZubStream trickling(&file, false, false);
+        ZubStream& stream = step == 0 ? static_cast<ZubStream&>(memory) : trickling;
+        RecordingHandler handler;
+        if (c.error.empty()) {
+            ASSERT_NO_THROW(handler.parse(stream));
+            EXPECT_EQ(handler.events, c.events);
+            EXPECT_EQ(stream.getPosition(), c.bytes.size());
+            continue;
+        }
         try {
             handler.parse(stream);
-            FAIL() << "parsed: " << handler.events;
+            ADD_FAILURE() << "parsed: " << handler.events;
         } catch (const ZubReadException& e) {
             EXPECT_EQ(std::string(e.what()), c.error);
         }

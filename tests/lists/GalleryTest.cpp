@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <set>
+
+#include "support/TestSupport.h"
+
+TEST(ListsGallery, WritesTheStudyViewAndTheTargetList) {
+    kytest::TempDir dir;
+    const auto result = kytest::run({kytest::toolPath("lists-gallery"), "--out", dir.path()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (const char* name : {"studyview", "targetlist"}) {
+        QImage shot(QString::fromStdString(dir.file(std::string(name) + ".png")));
+        ASSERT_FALSE(shot.isNull()) << name;
+        EXPECT_GT(shot.width(), 400) << name;
+        std::set<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 2) {
+            for (int x = 0; x < shot.width(); x += 2) {
+                colours.insert(shot.pixel(x, y));
+            }
+        }
+        EXPECT_GT(colours.size(), 12u) << name << " looks blank";
+    }
+}
