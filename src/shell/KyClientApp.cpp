@@ -1,10 +1,16 @@
 #include "shell/KyClientApp.h"
 
+#include "appbase/SysLogger.h"
 #include "core/settings/IniFile.h"
 #include "localdb/LocalDB.h"
 #include "net/DicomWeb.h"
 #include "net/SCPInfoList.h"
+#include "platform/os/NamedEvent.h"
+#include "platform/os/SharedMemory.h"
+#include "profiles/ToolInfoList.h"
 #include "server/ZubRequester.h"
+#include "shell/ClientFrame.h"
+#include "shell/StartupLock.h"
 
 namespace {
 
@@ -18,10 +24,15 @@ KyClientApp::KyClientApp() : KyApp(kStandAloneKind, kLightEdition) {}
 
 KyClientApp::~KyClientApp() {
     // The user's settings first, then the sources; the image servers go with the base.
+    m_frame.reset();
     m_userIni.reset();
     m_localDb.reset();
     m_dicomServers.reset();
     m_qidoServers.reset();
+    m_findTools.reset();
+    m_trayTools.reset();
+    m_auditSender.reset();
+    m_startupMapping.reset();
 }
 
 void KyClientApp::setLocalDb(std::unique_ptr<LocalDB> localDb) {

@@ -68,14 +68,21 @@ protected:
 
 } // namespace
 
-TEST_F(ServerSetUpTest, StandAloneBuildsNothing) {
+TEST_F(ServerSetUpTest, StandAloneBuildsTheServersItsSettingsName) {
     options("USERLOGIN=true\nUSEREDIT=true\n");
     auto app = makeApp(1, serverSection("SUB1=true\nSUB_NAME1=A\nSUB_URL1=" + server.url() + "\n"));
     EXPECT_TRUE(app->setUpServer(false, true));
+    ASSERT_NE(app->getRequester(), nullptr);
+    EXPECT_EQ(app->getSubServers().size(), 1u);
+    EXPECT_TRUE(app->getServerOptions().userLogin);
+    EXPECT_FALSE(bodies().empty());
+}
+
+TEST_F(ServerSetUpTest, StandAloneWithoutAddressBuildsNothing) {
+    auto app = makeApp(1, "[SERVER]\nLABEL=x\n");
+    EXPECT_TRUE(app->setUpServer(false, true));
     EXPECT_EQ(app->getRequester(), nullptr);
     EXPECT_TRUE(app->getSubServers().empty());
-    EXPECT_FALSE(app->getServerOptions().userLogin);
-    EXPECT_FALSE(app->getServerOptions().userEdit);
     EXPECT_TRUE(bodies().empty());
 }
 
