@@ -1,9 +1,12 @@
 #include "app/ClientFrames.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
 
 #include <filesystem>
 
@@ -39,10 +42,40 @@ public:
     }
 };
 
+/// The notification-area icon on Qt; absent where the desktop has no notification area (the
+/// offscreen platform among them).
+class QtTray : public FrameTray {
+public:
+    bool add(const std::string& tip) override {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            return false;
+        }
+        m_icon = std::make_unique<QSystemTrayIcon>();
+        showNormal(tip);
+        m_icon->show();
+        return true;
+    }
+    void remove() override { m_icon.reset(); }
+    void showNormal(const std::string& tip) override {
+        m_icon->setIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+        m_icon->setToolTip(QString::fromStdString(tip));
+    }
+    void showOffline(const std::string& tip, const std::string& title, const std::string& text) override {
+        m_icon->setIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        m_icon->setToolTip(QString::fromStdString(tip));
+        m_icon->showMessage(QString::fromStdString(title), QString::fromStdString(text),
+                            QSystemTrayIcon::Information, 500);
+    }
+
+private:
+    std::unique_ptr<QSystemTrayIcon> m_icon;
+};
+
 /// The main window with its visible form and its debug switches.
 class ClientMainFrame : public MainFrame {
 public:
     ClientMainFrame(KyClientApp& app, DebugSettings debug) : MainFrame(app), m_debug(std::move(debug)) {
+        setTray(&m_tray);
         setOnDestroyed([this] {
             screenshot("close");
             platform::ipc::MessageLoop::quit(0);
@@ -78,6 +111,7 @@ private:
     }
 
     DebugSettings m_debug;
+    QtTray m_tray;
     std::unique_ptr<FrameWidget> m_widget;
 };
 

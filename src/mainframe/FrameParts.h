@@ -83,3 +83,16 @@ public:
     virtual std::string dayButtonText(int which) const = 0;
     virtual std::string patientId() const = 0;
 };
+
+/// The notification-area icon of the main window.
+class FrameTray {
+public:
+    virtual ~FrameTray() = default;
+    /// Adds the icon with its tip; false when the desktop has no notification area.
+    virtual bool add(const std::string& tip) = 0;
+    virtual void remove() = 0;
+    /// The normal icon and tip.
+    virtual void showNormal(const std::string& tip) = 0;
+    /// The disconnected icon with a balloon.
+    virtual void showOffline(const std::string& tip, const std::string& title, const std::string& text) = 0;
+};

@@ -20,6 +20,8 @@
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/os/Process.h"
+#include "platform/x11/ForeignWindows.h"
+#include "server/ZubRequester.h"
 #include "shell/KyClientApp.h"
 #include "shell/ViewerBusyNotice.h"
 
@@ -66,6 +68,13 @@ constexpr std::size_t kAccessionOffset = 195;
 constexpr std::size_t kAccessionSlot = 129;
 constexpr std::size_t kViewerTextOffset = 324;
 constexpr std::size_t kUidMaxLength = 64;
+
+constexpr unsigned kOfflineBullet = 1297;
+constexpr unsigned kOfflineTitle = 1298;
+constexpr std::size_t kBalloonTitleBytes = 63;
+constexpr std::size_t kBalloonTextBytes = 255;
+constexpr const char* kTrayTip = "Ky Morvel";
+constexpr int kRoleAdmin = 4;
 
 constexpr const char* kLocalServerClass = "KyLocalServer_MainFrame";
 constexpr const char* kCloseScript = "closeServiceIE.vbs";
@@ -114,6 +123,18 @@ std::string doubledQuotes(const std::string& value) {
         }
     }
     return result;
+}
+
+/// The text cut to at most limit bytes without splitting a UTF-8 character.
+std::string cutAtCharacter(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) {
+        return text;
+    }
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
 }
 
 /// The close script runs only when nobody but its owner could have written it.
@@ -370,6 +391,8 @@ void MainFrame::closeRequestIE() {
                     platform::ipc::ShowRequest request;
                     request.showCommand = platform::ipc::SW_SHOWMINNOACTIVE;
                     platform::ipc::requestShow(browser, request);
+                } else if (const auto foreign = platform::x11::findWindowByTitle(title)) {
+                    platform::x11::minimizeWindow(*foreign);
                 }
             }
         }
@@ -402,14 +425,36 @@ void MainFrame::closeApp(const std::string& title) {
     }
     if (browser != 0) {
         platform::ipc::postMessage(browser, platform::ipc::WM_CLOSE, 0, 0);
+    } else if (const auto foreign = platform::x11::findWindowByTitle(title)) {
+        // A browser of another maker: its window manager is asked to close it.
+        platform::x11::closeWindow(*foreign);
     }
+}
+
+std::string MainFrame::offlineBalloonText() const {
+    std::string text;
+    for (const auto& server : m_app.getSubServers()) {
+        if (server->isOffline()) {
+            text += (text.empty() ? "" : "\n") + util::getMessage(kOfflineBullet) + server->getName();
+        }
+    }
+    return cutAtCharacter(text, kBalloonTextBytes);
 }
 
 std::int64_t MainFrame::onNoticeConnectError(std::uint64_t wParam) {
     if (wParam != 1) {
         m_app.loadServerStatus();
     }
-    if (m_app.isAnySubServerOffline()) {
+    const bool offline = m_app.isAnySubServerOffline();
+    if (m_trayIcon) {
+        if (offline) {
+            m_tray->showOffline(kTrayTip, cutAtCharacter(util::getMessage(kOfflineTitle), kBalloonTitleBytes),
+                                offlineBalloonText());
+        } else {
+            m_tray->showNormal(kTrayTip);
+        }
+    }
+    if (offline) {
         if (m_reconnectCycle > 0) {
             startTimer(kReconnectTimer, m_reconnectCycle * 1000);
         }
@@ -417,6 +462,16 @@ std::int64_t MainFrame::onNoticeConnectError(std::uint64_t wParam) {
     }
     stopTimer(kReconnectTimer);
     return 0;
+}
+
+std::vector<unsigned> MainFrame::trayMenuModel() {
+    std::vector<unsigned> items;
+    for (unsigned id : {32839u, 32775u, 57664u, 32912u, 32987u, 32988u, 0u, 57665u}) {
+        if (id == 0 || !m_app.isHiddenCommand(id, nullptr)) {
+            items.push_back(id);
+        }
+    }
+    return items;
 }
 
 // ---- the close protocol ----------------------------------------------------------------------
@@ -499,6 +554,9 @@ void MainFrame::OnDestroy() {
     // A hidden client keeps no window position: RECT and WNDSTATE stay as they were.
     if (IniFile* previous = m_app.getIniFile(2)) {
         writeLayout(*previous);
+    }
+    if (m_trayIcon) {
+        m_tray->remove();
     }
     stopTimer(kReSearchTimer);
     stopTimer(kAutoCloseTimer);

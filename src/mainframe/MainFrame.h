@@ -53,6 +53,8 @@ public:
     void setDocument(FrameDocument* document) { m_document = document; }
     void setStudyList(FrameStudyList* studyList) { m_studyList = studyList; }
     void setSearchBar(FrameSearchBar* bar) { m_searchBar = bar; }
+    /// The notification-area icon; none when the desktop has no notification area.
+    void setTray(FrameTray* tray) { m_tray = tray; }
     /// The timers; the message loop's when none is set.
     void setTimers(FrameTimers* timers) { m_timers = timers; }
     /// Called once the window is destroyed (the program then ends its loop).
@@ -77,6 +79,12 @@ public:
     void postCloseRequestIE();
     void closeRequestIE();
     std::int64_t onNoticeConnectError(std::uint64_t wParam);
+    /// The balloon of the offline image servers: a bullet and the name a line, cut to the
+    /// balloon's 255 bytes at a whole character.
+    std::string offlineBalloonText() const;
+    /// The tray menu: its commands without those the options hide, 0 for the separator.
+    std::vector<unsigned> trayMenuModel();
+    bool hasTrayIcon() const { return m_trayIcon; }
 
     // ---- inter-process messages ----
     std::int64_t onActivateRequest();
@@ -145,6 +153,7 @@ private:
     FrameDocument* m_document = nullptr;
     FrameStudyList* m_studyList = nullptr;
     FrameSearchBar* m_searchBar = nullptr;
+    FrameTray* m_tray = nullptr;
     FrameTimers* m_timers = nullptr;
     std::unique_ptr<FrameTimers> m_loopTimers;
     std::function<void()> m_onDestroyed;

@@ -7,6 +7,7 @@
 
 #include "appbase/KyApp.h"
 
+class CBitmapEx;
 class ClientFrame;
 class ClientFrameFactory;
 class DicomWeb;
@@ -155,6 +156,10 @@ public:
     ToolInfoList* getTrayTools() const { return m_trayTools.get(); }
     SysLogger* getAuditSender() const { return m_auditSender.get(); }
 
+    /// The picture of a SOP class that is no ordinary image (waveform, report, document, RT...);
+    /// null for an ordinary image. The application keeps it.
+    CBitmapEx* getSopClassBitmap(const std::string& sopClassUid);
+
     /// The wake-up key of today: the MD5 digest of the installation's secret and the date;
     /// false when it cannot be made.
     bool expectedWakeKey(std::string& key) const;
@@ -197,6 +202,7 @@ private:
     std::unique_ptr<platform::SharedMemory> m_bootPathMapping;
     std::unique_ptr<platform::NamedEvent> m_startupSignal;
     std::unique_ptr<StartupLock> m_startupLock;
+    std::unique_ptr<CBitmapEx> m_sopClassBitmaps[12];
 
     bool m_viewerLaunched = false;
     bool m_runHidden = false;

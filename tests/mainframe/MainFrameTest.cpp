@@ -8,14 +8,17 @@
 #include <filesystem>
 #include <map>
 
+#include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "mainframe/MainFrame.h"
 #include "net/QIDOQueryCondition.h"
 #include "net/QueryCondition.h"
 #include "platform/base/MessageBox.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/ipc/MessageLoop.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
+#include "server/ZubRequester.h"
 #include "shell/KyClientApp.h"
 #include "support/TestSupport.h"
 
@@ -396,4 +399,144 @@ TEST_F(MainFrameTest, TheViewersCloseAfterRequestClosesTheClientOnceTheBrowserIs
     EXPECT_TRUE(frame->isCloseRequest());
     EXPECT_FALSE(frame->isExitAfterRequest());
     EXPECT_TRUE(platform::ipc::MessageLoop::hasPendingPosted(frame->handle(), platform::ipc::WM_CLOSE));
+}
+
+namespace {
+
+class RecordingTray : public FrameTray {
+public:
+    bool add(const std::string& tip) override {
+        calls.push_back("add " + tip);
+        return true;
+    }
+    void remove() override { calls.push_back("remove"); }
+    void showNormal(const std::string& tip) override { calls.push_back("normal " + tip); }
+    void showOffline(const std::string& tip, const std::string& t, const std::string& text) override {
+        calls.push_back("offline " + tip);
+        title = t;
+        balloon = text;
+    }
+    std::vector<std::string> calls;
+    std::string title, balloon;
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, TheAutomaticCloseWaitsForTheScreenSaver) {
+    start("[MODE]\nAUTOCLOSE=true\nAUTOCLOSE:INTERVAL=500\n");
+    EXPECT_EQ(timers.running[MainFrame::kAutoCloseTimer], 500);
+    bool saver = false;
+    frame->setScreenSaverQuery([&] { return saver; });
+    frame->OnTimer(MainFrame::kAutoCloseTimer);
+    EXPECT_EQ(timers.running.count(MainFrame::kAutoCloseTimer), 1u);
+    EXPECT_FALSE(frame->isCloseRequest());
+    saver = true;
+    frame->OnTimer(MainFrame::kAutoCloseTimer);
+    EXPECT_EQ(timers.running.count(MainFrame::kAutoCloseTimer), 0u);
+    EXPECT_TRUE(frame->isCloseRequest());
+    EXPECT_TRUE(platform::ipc::MessageLoop::hasPendingPosted(frame->handle(), platform::ipc::WM_CLOSE));
+}
+
+TEST_F(MainFrameTest, AutomaticReSearchRunsOnlyWithMinutesAboveZeroAndNotHidden) {
+    const struct {
+        const char* previous;
+        bool hidden;
+        long long interval;
+    } cases[] = {
+        {"[SEARCH]\nAUTORESEARCH=true\nAUTORESEARCH_MINUTE=2\n", false, 120000},
+        {"[SEARCH]\nAUTORESEARCH=true\nAUTORESEARCH_MINUTE=0\n", false, -1},
+        {"[SEARCH]\nAUTORESEARCH=true\nAUTORESEARCH_MINUTE=2\n", true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.previous);
+        kytest::writeFile(m_dir.path() + "/KyLocal.ini", "");
+        app = std::make_unique<KyClientApp>();
+        ASSERT_TRUE(app->KyApp::InitInstance());
+        app->loadPrevIni("KyClient", false);
+        app->getIniFile(2)->setInt("SEARCH", "AUTORESEARCH_MINUTE",
+                                   std::string(c.previous).find("MINUTE=0") != std::string::npos ? 0 : 2);
+        app->getIniFile(2)->setBool("SEARCH", "AUTORESEARCH", true);
+        app->setRunHidden(c.hidden);
+        timers.running.clear();
+        frame = std::make_unique<MainFrame>(*app);
+        frame->setTimers(&timers);
+        frame->setSearchBar(&bar);
+        frame->onInitDocument();
+        const auto timer = timers.running.find(MainFrame::kReSearchTimer);
+        EXPECT_EQ(timer == timers.running.end() ? -1 : timer->second, c.interval);
+        if (c.interval > 0) {
+            const int before = bar.clears;
+            frame->OnTimer(MainFrame::kReSearchTimer);
+            EXPECT_EQ(timers.running[MainFrame::kReSearchTimer], c.interval) << "started again";
+            EXPECT_EQ(bar.clears, before);
+        }
+        frame.reset();
+    }
+}
+
+TEST_F(MainFrameTest, OfflineServersShowInTheBalloonAndStartTheReconnection) {
+    kytest::writeFile(m_dir.path() + "/KyLocal.ini", "[SERVER]\nAUTO_RECONNECT_CYCLE=5\n");
+    app = std::make_unique<KyClientApp>();
+    ASSERT_TRUE(app->KyApp::InitInstance());
+    app->setRequester(std::make_unique<ZubRequester>(nullptr));
+    const std::string longName(120, 'x');
+    for (const std::string& name :
+         {std::string("山田サーバ"), longName, longName + "\xE5\xB1\xB1\xE5\xB1\xB1"}) {
+        auto server = std::make_unique<ZubRequester>(nullptr);
+        server->setName(name);
+        server->setOffline(true);
+        app->addSubServer(std::move(server));
+    }
+    app->saveServerStatus();
+    RecordingTray tray;
+    frame = std::make_unique<MainFrame>(*app);
+    frame->setTimers(&timers);
+    frame->setTray(&tray);
+    frame->onInitDocument();
+    frame->setInitialized(true);
+    ASSERT_TRUE(frame->hasTrayIcon());
+    EXPECT_EQ(send(WM_USER + 39, 1), 0);
+    EXPECT_EQ(timers.running[MainFrame::kReconnectTimer], 5000);
+    ASSERT_EQ(tray.calls.back(), "offline Ky Morvel");
+    EXPECT_LE(tray.balloon.size(), 255u);
+    EXPECT_EQ(tray.balloon.find(util::getMessage(1297) + "山田サーバ\n"), 0u) << tray.balloon;
+    const auto checked =
+        kytest::runPython("import sys\nsys.stdin.buffer.read().decode('utf-8')\nprint('ok')\n", tray.balloon);
+    EXPECT_EQ(checked.out, "ok\n") << "cut at a whole character";
+    EXPECT_LE(tray.title.size(), 63u);
+
+    for (const auto& server : app->getSubServers()) {
+        server->setOffline(false);
+    }
+    app->saveServerStatus();
+    EXPECT_EQ(send(WM_USER + 39, 1), 0);
+    EXPECT_EQ(tray.calls.back(), "normal Ky Morvel");
+    EXPECT_EQ(timers.running.count(MainFrame::kReconnectTimer), 0u);
+    frame.reset();
+}
+
+namespace {
+
+class WorkArea : public platform::desktop::Display {
+public:
+    std::vector<platform::gfx::RECT> monitors() const override { return {{0, 0, 1920, 1040}}; }
+    int dpi() const override { return 96; }
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, ACloseThatAsksForTheLayoutResetStoresItAtExit) {
+    platform::desktop::setDisplay(std::make_shared<WorkArea>());
+    start();
+    app->getIniFile(2)->setString("KyClient", "RECT", "2000,10,2600,700");
+    EXPECT_EQ(send(WM_USER + 8, 1), 100);
+    platform::ipc::MessageLoop::processPending();
+    ASSERT_TRUE(frame->isDestroyed());
+    EXPECT_EQ(app->ExitInstance(), 0);
+    const std::string path = app->getProfileFileName();
+    const auto read = kytest::runPython("import configparser\nc=configparser.RawConfigParser(strict=False)\n"
+                                        "c.optionxform=str\nc.read('" +
+                                        path + "')\nprint(c['KyClient']['RECT'])\n");
+    EXPECT_EQ(read.out, "30,30,975,535\n") << read.err << path;
+    platform::desktop::setDisplay(nullptr);
 }

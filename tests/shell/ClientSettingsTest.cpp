@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "appbase/LoginInfo.h"
+#include "core/desktop/CBitmapEx.h"
 #include "core/settings/IniFile.h"
+#include "dicom/Uids.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/os/SharedMemory.h"
 #include "shell/KyClientApp.h"
@@ -135,4 +137,20 @@ TEST_F(ClientSettingsTest, DomainOfTheServerReplacesTheFirstPlaceholder) {
     for (const auto& c : cases) {
         EXPECT_EQ(KyClientApp::replaceDomain(c.address, c.server), c.expected) << c.address;
     }
+}
+
+TEST_F(ClientSettingsTest, SopClassPicturesAreSharedByKind) {
+    auto app = makeApp("");
+    EXPECT_EQ(app->getSopClassBitmap(uids::kRTPlanStorage), nullptr) << "no dictionary yet";
+    ASSERT_TRUE(app->loadTagDic(132));
+    EXPECT_EQ(app->getSopClassBitmap(uids::kCTImageStorage), nullptr);
+    CBitmapEx* rt = app->getSopClassBitmap(uids::kRTPlanStorage);
+    ASSERT_NE(rt, nullptr);
+    EXPECT_EQ(app->getSopClassBitmap(uids::kRTImageStorage), rt);
+    EXPECT_EQ(app->getSopClassBitmap(uids::kRTDoseStorage), rt);
+    CBitmapEx* raw = app->getSopClassBitmap(uids::kRawDataStorage);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_NE(raw, rt);
+    EXPECT_EQ(app->getSopClassBitmap(uids::kRawDataStorage), raw);
+    EXPECT_EQ(app->getSopClassBitmap("1.2.3.4.5"), nullptr);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "platform/os/NamedEvent.h"
 #include "platform/os/SharedMemory.h"
 #include "support/TestSupport.h"
+#include "support/XSession.h"
 
 namespace {
 
@@ -206,4 +208,48 @@ TEST_F(RunningClientTest, OfThreeQuickStartsTheOvertakenOneGivesUp) {
     EXPECT_NE(log.find("\"text\":\"1.2\""), std::string::npos) << "the third hands over: " << log;
     EXPECT_EQ(log.find("\"text\":\"1.1\""), std::string::npos);
     EXPECT_EQ(closeClient(*first), 0);
+}
+
+namespace {
+
+/// The standard deviation of the picture's grey levels (0 for a blank picture), by ImageMagick.
+double spread(const std::string& picture) {
+    const auto result = kytest::run({"identify", "-format", "%[fx:standard_deviation]", picture});
+    return result.exitCode == 0 ? std::atof(result.out.c_str()) : -1;
+}
+
+} // namespace
+
+TEST_F(RunningClientTest, WritesScreenshotsOfTheFrame) {
+    installViewer();
+    local("[DEBUG]\nSCREENSHOT_DIR=" + m_dir.path() + "/shots\nMESSAGEBOX_LOG=" + boxLog() + "\n");
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(
+        kytest::waitUntil([&] { return std::filesystem::exists(m_dir.path() + "/shots/start.png"); }));
+    EXPECT_EQ(closeClient(*client), 0);
+    for (const char* shot : {"start.png", "close.png"}) {
+        EXPECT_GT(spread(m_dir.path() + "/shots/" + shot), 0.0) << shot;
+    }
+}
+
+TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
+    if (!kytest::XSession::available()) {
+        GTEST_SKIP() << "Xvfb, openbox, wmctrl, xprop, xmessage or xwd missing";
+    }
+    kytest::XSession session;
+    ASSERT_TRUE(session.ready());
+    kytest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    installViewer();
+    local("[DEBUG]\nSHOW_MAIN_WINDOW=true\nMESSAGEBOX_LOG=" + boxLog() + "\n");
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    EXPECT_TRUE(kytest::waitUntil([] { return !kytest::XSession::listed("Ky lite").empty(); },
+                                  std::chrono::seconds(20)));
+    const std::string dump = m_dir.path() + "/root.xwd";
+    ASSERT_EQ(kytest::run({"xwd", "-root", "-silent", "-out", dump}).exitCode, 0);
+    const std::string png = m_dir.path() + "/root.png";
+    ASSERT_EQ(kytest::run({"convert", dump, png}).exitCode, 0);
+    EXPECT_GT(spread(png), 0.0);
+    EXPECT_EQ(closeClient(*client), 0);
 }
