@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dicom/CTagDic.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
 #include "imagerec/ImageDicomConvUtil.h"
@@ -102,16 +103,14 @@ void BM_Ours_ImageRecords(benchmark::State& state) {
     const auto& paths = files();
     for (auto _ : state) {
         for (const std::string& path : paths) {
-            auto* file = new SFDicomFile(dictionary());
-            file->addRef();
+            const DicomFileRef file(std::make_unique<SFDicomFile>(dictionary()));
             if (!file->open(path, false, nullptr, nullptr, nullptr)) {
                 state.SkipWithError("read failed");
                 return;
             }
             ImageInfo image(nullptr, false, 0);
             ImageDicomConvUtil::toImageInfo(*file, nullptr, image, true);
-            image.setDicom(file);
-            file->release();
+            image.setDicom(file.get());
             benchmark::DoNotOptimize(image.getFileHeader());
         }
     }

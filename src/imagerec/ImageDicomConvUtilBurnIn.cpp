@@ -215,7 +215,7 @@ bool loadPixels(const CTagDic* dictionary, ImageInfo& frame, bool split) {
         } else {
             if (!dictionary)
                 return false;
-            source->loadImage(nullptr, *dictionary, nullptr, frame, 2, false, false, split, -1);
+            source->loadImage({.image = frame, .dictionary = *dictionary, .withAnnotations = split});
         }
     } catch (const std::exception&) {
         return false;

@@ -11,6 +11,7 @@
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/text/DateUtil.h"
 #include "core/text/Numbers.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/UIDCreator.h"
@@ -217,15 +218,14 @@ void writeTomosynthesisGeometry(SaveContext& c) {
     // Frames after the first read their own position from the data set. They get a copy of it,
     // not the target itself: a record releases its file when it is deleted, and the target is
     // the caller's.
-    SFDicomFile* frameSource = c.target.clone(true).release();
-    frameSource->addRef();
+    const DicomFileRef frameSource(c.target.clone(true));
     for (int i = 0; i < frames; ++i) {
         const ImageInfo* seriesImage = series->getImage(static_cast<unsigned>(i));
         if (!seriesImage)
             continue;
         ImageInfo frame(*seriesImage, true, seriesImage->getSkipModalityLut());
         if (i > 0)
-            frame.resetFromDicom(frameSource);
+            frame.resetFromDicom(frameSource.get());
         if (header->flipHorizontal)
             frame.toggleFlip();
         if (header->flipVertical)
@@ -247,7 +247,6 @@ void writeTomosynthesisGeometry(SaveContext& c) {
                                                            frame.getPatientOrientationCode(1, false)));
         }
     }
-    frameSource->release();
 }
 
 /// Registered images: position and orientation of the pixels as they are burned in, rotated

@@ -23,8 +23,6 @@ namespace {
 
 const char* const kDigitalXRayClasses[] = {"1.2.840.10008.5.1.4.1.1.1.1", "1.2.840.10008.5.1.4.1.1.1.1.1",
                                            "1.2.840.10008.5.1.4.1.1.1.3", "1.2.840.10008.5.1.4.1.1.1.3.1"};
-const char* const kUltrasoundClasses[] = {"1.2.840.10008.5.1.4.1.1.6.1", "1.2.840.10008.5.1.4.1.1.3.1",
-                                          "1.2.840.10008.5.1.4.1.1.6.2"};
 constexpr char kPrivateHeaderCreator[] = "WYN KYMORVEL NET HEADER";
 
 /// Tooth codes of each mask: the permanent teeth from bit 0x80 down to 0x01, then the
@@ -133,11 +131,8 @@ std::string readBValue(const SFElementSet& set) {
 } // namespace
 
 void ImageInfo::setDicom(SFDicomFile* file) {
-    SFDicomFile* previous = m_dicom;
-    m_dicom = file;
     // The record holds one reference: attaching the file it holds again adds none.
-    if (file && file != previous)
-        file->addRef();
+    m_dicom.reset(file);
     m_rebuiltFromFile = false;
     if (file) {
         if (!m_fileHeader)
@@ -145,15 +140,10 @@ void ImageInfo::setDicom(SFDicomFile* file) {
         m_fileHeader->readDataSet(file, m_frameNumber, false);
         readDicomAttributes(file, false);
     }
-    if (previous && previous != file)
-        previous->release();
 }
 
 void ImageInfo::resetFromDicom(SFDicomFile* file) {
-    SFDicomFile* previous = m_dicom;
-    m_dicom = file;
-    if (file && file != previous)
-        file->addRef();
+    m_dicom.reset(file);
     m_rebuiltFromFile = true;
     if (file) {
         if (!m_attributeHeader)
@@ -161,8 +151,6 @@ void ImageInfo::resetFromDicom(SFDicomFile* file) {
         m_attributeHeader->readDataSet(file, m_frameNumber, true);
         readDicomAttributes(file, true);
     }
-    if (previous && previous != file)
-        previous->release();
 }
 
 void ImageInfo::readDicomAttributes(SFDicomFile* file, bool rebuild) {
@@ -194,7 +182,7 @@ void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl
     if (function.empty())
         function = readText(set, 0x0028, 0x1056);
     if (function == "SIGMOID")
-        m_voiLutFunction = 1;
+        m_display.voiLutFunction = 1;
 
     // 4. Look-up tables; a VOI LUT list once built stays.
     if (!rebuild)
@@ -203,8 +191,8 @@ void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl
     // 5. Pixel padding.
     const std::string padding = readText(set, 0x0028, 0x0120);
     if (!padding.empty()) {
-        m_pixelPaddingPresent = true;
-        m_pixelPaddingValue = static_cast<int>(imagerec_internal::readLeadingInt(padding));
+        m_display.pixelPaddingPresent = true;
+        m_display.pixelPaddingValue = static_cast<int>(imagerec_internal::readLeadingInt(padding));
     }
 
     // 6. Display shutter.
@@ -235,13 +223,13 @@ void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl
 }
 
 void ImageInfo::readLookUpTables(const SFElementSet& set) {
-    m_modalityLut.reset();
+    m_tables.modality.reset();
     if (const SFElementSet* item = set.getSequenceItem(0x0028, 0x3000, 0))
-        m_modalityLut = makeLutFromItem(*item);
-    if (m_voiLutList)
+        m_tables.modality = makeLutFromItem(*item);
+    if (m_tables.voiList)
         return;
-    m_voiLutControl.reset();
-    m_chosenVoiLut = -2;
+    m_tables.voiControl.reset();
+    m_display.chosenVoiLut = -2;
     const SFElementSQ* sequence = set.getSequence(0x0028, 0x3010);
     const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
     for (int i = 0; i < count; ++i) {
@@ -249,12 +237,12 @@ void ImageInfo::readLookUpTables(const SFElementSet& set) {
         std::unique_ptr<OpacityData> lut = item ? makeLutFromItem(*item) : nullptr;
         if (!lut)
             continue;
-        if (!m_voiLutList) {
-            m_voiLutList = std::make_unique<OpacityList>(true);
-            if (!m_voiLutControl)
-                m_voiLutControl = std::make_unique<CVoilutCntrl>();
+        if (!m_tables.voiList) {
+            m_tables.voiList = std::make_unique<OpacityList>(true);
+            if (!m_tables.voiControl)
+                m_tables.voiControl = std::make_unique<CVoilutCntrl>();
         }
-        m_voiLutList->push_back(lut.release());
+        m_tables.voiList->push_back(lut.release());
     }
 }
 
@@ -336,10 +324,4 @@ void ImageInfo::completeAttributes() {
     }
     if (!m_mammoParam && (isMammographyImage(this) || isTomosynthesisImage(this)))
         applyMammoParam(ImageClassRules::current().createMammoParam(*this));
-}
-
-bool ImageInfo::isUltrasound() const {
-    const std::string& sopClass = getAttribute(ImageAttribute::SopClassUid);
-    return isOneOf(sopClass, kUltrasoundClasses) ||
-           (sopClass == "1.2.840.10008.5.1.4.1.1.7" && getAttribute(ImageAttribute::Modality) == "US");
 }

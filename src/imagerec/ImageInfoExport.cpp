@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr int kDicomPixels = 2;
-constexpr int kRenderedImage = 1;
-
 void logLine(LogWriter* log, int level, int number, const std::string& text) {
     if (log)
         log->writeFormat(level, "%s(%d) %s", "exportToDicom", number, text.c_str());
@@ -32,9 +29,12 @@ void logLine(LogWriter* log, int level, int number, const std::string& text) {
 bool loadPixels(LogWriter* log, const CTagDic& dictionary, ImageInfo& record, std::string& error) {
     const bool rendered = record.getHeaderMode() == ImageInfo::kAttributeHeaderMode;
     try {
-        ImageSource::current()->loadImage(log, dictionary, nullptr, record,
-                                          rendered ? kRenderedImage : kDicomPixels, rendered, false, false,
-                                          -1);
+        ImageSource::current()->loadImage(
+            {.image = record,
+             .dictionary = dictionary,
+             .imageType = rendered ? ImageLoadRequest::kRendered : ImageLoadRequest::kDicomPixels,
+             .log = log,
+             .withHeader = rendered});
         return true;
     } catch (const std::exception& e) {
         error = e.what();

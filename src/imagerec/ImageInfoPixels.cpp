@@ -108,7 +108,7 @@ struct ImageInfo::PixelLayout {
 
 bool ImageInfo::loadImage(LogWriter* log, ZubStream* pixelStream, std::uint64_t pixelLength) {
     releaseImage(false);
-    if (m_dicom == nullptr)
+    if (!m_dicom)
         return false;
     const SFDicomFile& file = *m_dicom;
     const CTagDic* dictionary = file.getDictionary();

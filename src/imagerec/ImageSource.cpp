@@ -81,17 +81,16 @@ std::shared_ptr<ImageSource> ImageSource::current() {
     return slot();
 }
 
-void LocalImageSource::loadImage(LogWriter* log, const CTagDic& dictionary, LocalImageCache* cache,
-                                 ImageInfo& image, int imageType, bool withHeader, bool withLut,
-                                 bool withAnnotations, int bufferSize) {
+void LocalImageSource::loadImage(const ImageLoadRequest& request) {
+    ImageInfo& image = request.image;
     {
         ImageInfoLocker locker(&image);
         locker.lock(true);
         try {
-            loadRecord(log, dictionary, image, imageType);
+            loadRecord(request.log, request.dictionary, image, request.imageType);
         } catch (const std::exception& e) {
-            if (log)
-                log->write(LOG_ERROR, e.what());
+            if (request.log)
+                request.log->write(LOG_ERROR, e.what());
             throw;
         }
     }
@@ -106,12 +105,10 @@ void LocalImageSource::loadImage(LogWriter* log, const CTagDic& dictionary, Loca
             frameLocker.lock(true);
             frame->setDicom(image.getDicom());
         }
-        loadImage(log, dictionary, cache, *frame, imageType, withHeader, withLut, withAnnotations,
-                  bufferSize);
+        loadImage(request.forImage(*frame));
     }
     if (ImageInfo* linked = image.getLinkedImage(); linked && linked != &image)
-        loadImage(log, dictionary, cache, *linked, imageType, withHeader, withLut, withAnnotations,
-                  bufferSize);
+        loadImage(request.forImage(*linked));
 }
 
 std::unique_ptr<SFDicomFile> LocalImageSource::fetchImageDicomFile(LogWriter* log, const CTagDic& dictionary,

@@ -2,9 +2,10 @@
 
 #include <memory>
 
+#include "imagerec/ImageLoadRequest.h"
+
 class CTagDic;
 class ImageInfo;
-class LocalImageCache;
 class LogWriter;
 class SFDicomFile;
 
@@ -24,18 +25,10 @@ class ImageSource {
 public:
     virtual ~ImageSource() = default;
 
-    /// Loads the record's pixel image, then those of its frame records that have none, then its
-    /// linked record, each locked while it is loaded.
-    /// imageType: 0 thumbnail (nothing to do when the record already shows a bitmap or a pixel
-    /// image), 1 JPEG rendition, 2 DICOM pixels (nothing to do when a pixel image exists).
-    /// withHeader, withLut, withAnnotations: what an image server should send along.
-    /// bufferSize: the read buffer of server requests, negative for the requester's own.
-    /// cache: an optional in-memory cache of local files, null for none.
-    /// Failures throw `ZubReadException` (a `std::exception`) and leave the record without a
-    /// pixel image.
-    virtual void loadImage(LogWriter* log, const CTagDic& dictionary, LocalImageCache* cache,
-                           ImageInfo& image, int imageType, bool withHeader, bool withLut,
-                           bool withAnnotations, int bufferSize) = 0;
+    /// Loads the request's record's pixel image, then those of its frame records that have none,
+    /// then its linked record, each locked while it is loaded. Failures throw
+    /// `ZubReadException` (a `std::exception`) and leave the record without a pixel image.
+    virtual void loadImage(const ImageLoadRequest& request) = 0;
 
     /// The image's whole DICOM file, parsed with the dictionary; null when it cannot be had
     /// (failures are logged, never thrown). fileType 3 asks for the header only, 1 for a file
@@ -68,9 +61,7 @@ public:
     /// not used. Throws `ZubReadException` with "No existing file" for an empty path, "Cannot
     /// open the file: <path>" for an unreadable one and the record's error text when the pixels
     /// cannot be built.
-    void loadImage(LogWriter* log, const CTagDic& dictionary, LocalImageCache* cache, ImageInfo& image,
-                   int imageType, bool withHeader, bool withLut, bool withAnnotations,
-                   int bufferSize) override;
+    void loadImage(const ImageLoadRequest& request) override;
     /// The record's DICOM file read whole (header only for fileType 3); null for an empty path
     /// or a file that cannot be read (logged at level 2).
     std::unique_ptr<SFDicomFile> fetchImageDicomFile(LogWriter* log, const CTagDic& dictionary,

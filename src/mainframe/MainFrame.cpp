@@ -74,7 +74,6 @@ constexpr unsigned kOfflineTitle = 1298;
 constexpr std::size_t kBalloonTitleBytes = 63;
 constexpr std::size_t kBalloonTextBytes = 255;
 constexpr const char* kTrayTip = "Ky Morvel";
-constexpr int kRoleAdmin = 4;
 
 constexpr const char* kLocalServerClass = "KyLocalServer_MainFrame";
 constexpr const char* kCloseScript = "closeServiceIE.vbs";
@@ -214,7 +213,7 @@ std::int64_t MainFrame::windowProc(const platform::ipc::Message& message) {
     case kNoticeConnectError:
         return onNoticeConnectError(message.wParam);
     case kTrayNotify:
-        // No notification-area icon is added here (m_trayIcon stays false).
+        // The icon's menu is shown by the desktop's notification area (trayMenuModel).
         return 0;
     case kReSearch:
         return onReSearch();
@@ -297,6 +296,9 @@ void MainFrame::onInitDocument() {
                                ? local->getInt("SERVER", "AUTO_RECONNECT_CYCLE", 60)
                                : 0;
     }
+    // A hidden tray icon still shows for an administrator.
+    const bool hideTray = common != nullptr && common->getBool("OPTION", "HIDE_TRAYICON", false);
+    m_trayIcon = m_tray != nullptr && (!hideTray || m_app.getUserRole() == kRoleAdmin) && m_tray->add(kTrayTip);
 }
 
 // ---- timers ----------------------------------------------------------------------------------

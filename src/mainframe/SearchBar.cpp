@@ -11,6 +11,7 @@
 #include "mainframe/ExtraKeyInfo.h"
 #include "mainframe/ModalityCheckBoxList.h"
 #include "mainframe/QueryConditionWriter.h"
+#include "mainframe/SearchBarForm.h"
 #include "mainframe/SearchDocument.h"
 #include "mainframe/WhereWriter.h"
 #include "net/QIDOQueryCondition.h"
@@ -25,7 +26,14 @@ constexpr unsigned kMsgNoCondition = 1346;
 } // namespace
 
 SearchBar::SearchBar() = default;
-SearchBar::~SearchBar() = default;
+
+SearchBar::~SearchBar() {
+    onDestroy();
+    if (m_form != nullptr) {
+        m_form->onDestroyed = nullptr;
+        delete m_form;
+    }
+}
 
 void SearchBar::loadSettings(const IniFile* local, const IniFile* user) {
     m_hidTarget.clear();
@@ -45,12 +53,14 @@ void SearchBar::setModalityBoxes(std::unique_ptr<ModalityCheckBoxList> boxes, QW
 }
 
 void SearchBar::updateData() {
+    pullFromForm();
     m_dateKind = fields.dateKindSelection;
 }
 
 // ---- readers ---------------------------------------------------------------------------------
 
 std::string SearchBar::getItemText(int id) const {
+    pullFromForm();
     const auto it = fields.texts.find(id);
     return it != fields.texts.end() ? it->second : std::string();
 }
@@ -76,6 +86,7 @@ std::string SearchBar::getPatientIdText() const {
 }
 
 std::string SearchBar::getExtraValue(int index) const {
+    pullFromForm();
     const int list = index == 0 ? kExtraList1 : kExtraList2;
     const int edit = index == 0 ? kExtraValue1 : kExtraValue2;
     if (fields.isVisible(list))
@@ -86,6 +97,7 @@ std::string SearchBar::getExtraValue(int index) const {
 }
 
 std::string SearchBar::getExtraKeyName(int index) const {
+    pullFromForm();
     const ExtraKeyInfo* row = fields.extraKeys.at(static_cast<std::size_t>(index));
     const int list = index == 0 ? kExtraKey1 : kExtraKey2;
     return fields.exists(list) && row != nullptr ? row->name : std::string();
@@ -113,8 +125,10 @@ bool SearchBar::isExtraKeyBlocked() const {
 // ---- small helpers ---------------------------------------------------------------------------
 
 void SearchBar::setDateKind(const std::string& name) {
+    pullFromForm();
     m_dateKind = name == "UPDATE_DATE" ? 1 : 0;
     fields.dateKindSelection = m_dateKind;
+    pushToForm();
 }
 
 void SearchBar::onSelChangeDateKind() {
@@ -122,16 +136,14 @@ void SearchBar::onSelChangeDateKind() {
 }
 
 bool SearchBar::setControlText(int id, const std::string& text, bool barsToBlanks) {
-    if (!fields.exists(id))
-        return false;
     std::string value = text;
     if (barsToBlanks)
         std::replace(value.begin(), value.end(), '|', ' ');
-    fields.texts[id] = value;
-    return true;
+    return setItemText(id, value);
 }
 
 void SearchBar::layoutControls(int clientWidth) {
+    pullFromForm();
     const auto place = fields.rects.find(kModalityPlace);
     if (m_modalityBoxes && fields.exists(kModalityPlace) && place != fields.rects.end()) {
         place->second.right = clientWidth - 5;
@@ -148,6 +160,8 @@ void SearchBar::layoutControls(int clientWidth) {
         rect.right = rect.left + width;
         x = rect.left;
     }
+    if (m_form != nullptr)
+        m_form->placeFrom(fields);
 }
 
 void SearchBar::clearExtraConditions() {

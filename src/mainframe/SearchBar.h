@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,7 +15,10 @@
 
 class IniFile;
 class KyApp;
+class KyClientApp;
 class LogWriter;
+class SearchBarForm;
+class StudyInfo;
 class ModalityCheckBoxList;
 class QIDOQueryCondition;
 class QueryCondition;
@@ -27,10 +32,14 @@ struct ExtraKeyInfo;
 struct SearchBarFields {
     std::map<int, std::string> texts;               ///< window texts by control id
     std::set<int> hidden;                           ///< existing controls that are not visible
+    std::set<int> disabled;                         ///< existing controls that are disabled
     std::map<int, platform::gfx::RECT> rects;       ///< control rectangles in the bar's client area
+    std::map<int, std::vector<std::string>> items;  ///< the entries of the combo boxes' lists
     int dateKindSelection = 0;                      ///< selected entry of the date kind list, -1 none
     std::array<const ExtraKeyInfo*, 2> extraKeys{}; ///< the row chosen in each key list, null none
+    std::array<std::vector<const ExtraKeyInfo*>, 2> keyItems; ///< the rows each key list offers
     bool keyImageNoteChecked = false;
+    int focus = 0; ///< the control that takes the focus when the record is shown; 0 none
 
     bool exists(int id) const { return texts.count(id) != 0; }
     bool isVisible(int id) const { return exists(id) && hidden.count(id) == 0; }
@@ -69,10 +78,16 @@ public:
         kExtraValue2 = 2015,
         kDateFrom = 2016,
         kDateTo = 2017,
+        kCalendar = 2018,
+        kToday = 2019,
+        kDay1 = 2020,
+        kDay2 = 2021,
         kModalityPlace = 2022,
         kClear = 2023,
         kSearch = 2024,
         kSearchByPatient = 2025,
+        kPresets = 2026,
+        kTools = 2027,
         kExtraList1 = 2030,
         kExtraList2 = 2031,
         kDetailSearch = 2032,
@@ -90,6 +105,8 @@ public:
 
     /// The application whose settings, rights and login the conditions read; may be null.
     void setApp(KyApp* app) { m_app = app; }
+    /// The client application: its settings, its user's settings and its sources.
+    void setClientApp(KyClientApp* app);
     void setSources(SearchSources sources) { m_sources = std::move(sources); }
     /// The search controller; without it the bar cannot search.
     void setView(SearchDocument* document) { m_document = document; }
@@ -100,6 +117,60 @@ public:
     /// Takes the modality check boxes (and the window they are measured in).
     void setModalityBoxes(std::unique_ptr<ModalityCheckBoxList> boxes, QWidget* parent);
     ModalityCheckBoxList* modalityBoxes() const { return m_modalityBoxes.get(); }
+
+    // ---- the window -----------------------------------------------------------------------
+
+    /// Builds the window (dialog 221 when local [MODE] "KIN" is on, else 157) as a child of the
+    /// parent and fills it from the settings; false when it cannot be made.
+    bool create(QWidget* parent);
+    /// The window; null before create and after it is gone.
+    SearchBarForm* form() const { return m_form; }
+    /// Where a click on a button goes, with its control id (the main window).
+    void setCommandTarget(std::function<void(int)> target) { m_commandTarget = std::move(target); }
+    /// The clock that gives "today" to the date lists and the day buttons.
+    std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+    /// Writes the chosen key names as [SEARCH] "EXTRA1" and "EXTRA2" of the previous values.
+    void onDestroy();
+    /// The layout after a resize.
+    void onSize(int clientWidth) { layoutControls(clientWidth); }
+    /// Refills the value list (or frees the value edit) of the key chosen in that key list.
+    void onExtraKeyChanged(int index);
+    /// Enables the key-image-note code and name exactly while its box is checked.
+    void onKeyImageNoteChecked();
+    /// Empties the dates, the accession number, the extra values and the modality boxes and the
+    /// preset conditions; without keepPatient also patient ID and name (the focus goes there).
+    void clearConditions(bool keepPatient);
+    /// Disables the extra keys and their values while a chosen target cannot take them.
+    void updateExtraKeyState();
+    /// Writes the bar's conditions into an empty study record for a program started with them.
+    bool fillStudyFromConditions(StudyInfo& study);
+    /// "UPDATE_DATE" for 1, "STUDY_DATE" for any other kind.
+    static std::string getDateKindKey(int dateKind);
+    /// Chooses the key of that name in the key list (none when no offered row has it) with the
+    /// value ("|" turned into blanks for a multi-value key); false when no key was chosen.
+    bool setExtraKey(int index, const std::string& name, const std::string& value, bool multiValue);
+    /// kind 0 today to today; 1 and 2 the first and second day button's range.
+    void setDayRange(int kind);
+    /// Sets a control's text; false when the control is missing.
+    bool setItemText(int id, const std::string& text);
+    /// The day buttons' counts, single-day flags and captions as created.
+    int getDayCount(int button) const { return button == 0 ? m_day1 : m_day2; }
+    bool isSingleDay(int button) const { return button == 0 ? m_only1 : m_only2; }
+    /// The [RECV_REQUEST] settings an outside request is applied with.
+    struct RequestSettings {
+        bool showAllStudy = false;
+        bool accessionFilter = false;
+        bool onlyAccession = false;
+        bool accessionOtherFilter = false;
+        bool accessionWarning1 = false;
+        bool accessionWarning2 = false;
+        bool requestOnlyPid = false;
+        bool addSearchDate = false;
+        int addSearchDateMinus = 0;
+        int addSearchDatePlus = 0;
+    };
+    const RequestSettings& getRequestSettings() const { return m_request; }
+    int getPidLength() const { return m_pidLength; }
 
     // The search.
     /// Checks the fields, builds every enabled source's condition and lets the controller search.
@@ -140,18 +211,41 @@ public:
     void clearExtraConditions();
     void setExtraConditions(const std::string& local, const std::string& server);
 
-    SearchBarFields fields;
+    /// The controls' state; while the window exists it is read from the window on every use.
+    mutable SearchBarFields fields;
 
 private:
     /// Takes the controls' state into the members.
     void updateData();
+    /// Reads the window's controls into the fields (nothing without a window).
+    void pullFromForm() const;
+    /// Makes the window show the fields.
+    void pushToForm();
+    void fillKeyLists();
+    void fillDateLists();
+    void setUpDayButton(int index, int id, const IniFile* user);
+    void showButtons(const IniFile* user);
+    IniFile* userSettings() const;
+    IniFile* prevSettings() const;
+    std::string today(int daysBack) const;
     std::string dateText(int id, bool withSlashes) const;
     void handOverToServer(ZubRequester& requester);
     const IniFile* commonSettings() const;
     LogWriter* logger() const;
 
     KyApp* m_app = nullptr;
+    KyClientApp* m_clientApp = nullptr;
     SearchDocument* m_document = nullptr;
+    SearchBarForm* m_form = nullptr;
+    std::function<void(int)> m_commandTarget;
+    bool m_destroyed = false;
+    RequestSettings m_request;
+    int m_day1 = 2;
+    bool m_only1 = false;
+    std::string m_day1Text;
+    int m_day2 = 7;
+    bool m_only2 = false;
+    std::string m_day2Text;
     SearchSources m_sources;
     std::unique_ptr<ModalityCheckBoxList> m_modalityBoxes;
     QWidget* m_boxParent = nullptr;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kThumbnail = 0;
-constexpr int kDicomPixels = 2;
 constexpr int kHeaderOnly = 3;
 
 CTagDic& writable(const CTagDic& dictionary) {
@@ -39,13 +37,11 @@ DicomWeb* DicomWebSource::serverOf(const ImageInfo& image) {
     return study && study->getSourceKind() == kSourceDicomWeb ? study->getDicomWeb() : nullptr;
 }
 
-void DicomWebSource::loadImage(LogWriter* log, const CTagDic& dictionary, LocalImageCache* cache,
-                               ImageInfo& image, int imageType, bool withHeader, bool withLut,
-                               bool withAnnotations, int bufferSize) {
+void DicomWebSource::loadImage(const ImageLoadRequest& request) {
+    ImageInfo& image = request.image;
     DicomWeb* server = serverOf(image);
     if (!server) {
-        m_next->loadImage(log, dictionary, cache, image, imageType, withHeader, withLut, withAnnotations,
-                          bufferSize);
+        m_next->loadImage(request);
         return;
     }
     std::vector<ImageInfo*> records = {&image};
@@ -57,13 +53,13 @@ void DicomWebSource::loadImage(LogWriter* log, const CTagDic& dictionary, LocalI
     for (ImageInfo* record : records) {
         ImageInfoLocker lock(record);
         lock.lock(true);
-        loadOne(log, dictionary, *server, *record, imageType);
+        loadOne(request.log, request.dictionary, *server, *record, request.imageType);
     }
 }
 
 void DicomWebSource::loadOne(LogWriter* log, const CTagDic& dictionary, DicomWeb& server, ImageInfo& image,
                              int imageType) {
-    if (imageType == kThumbnail) {
+    if (imageType == ImageLoadRequest::kThumbnail) {
         if (image.hasBitmapOrImage())
             return;
         if (server.canWadoThumbnail(&image)) {
@@ -78,7 +74,7 @@ void DicomWebSource::loadOne(LogWriter* log, const CTagDic& dictionary, DicomWeb
             server.retrieveQidoThumbnail(&image, log);
             return;
         }
-    } else if (imageType == kDicomPixels && image.hasImage()) {
+    } else if (imageType == ImageLoadRequest::kDicomPixels && image.hasImage()) {
         return;
     }
     loadPixels(log, dictionary, server, image);

@@ -18,9 +18,7 @@ public:
     /// Installs a DICOMweb source over the current one, once per process.
     static void install();
 
-    void loadImage(LogWriter* log, const CTagDic& dictionary, LocalImageCache* cache, ImageInfo& image,
-                   int imageType, bool withHeader, bool withLut, bool withAnnotations,
-                   int bufferSize) override;
+    void loadImage(const ImageLoadRequest& request) override;
     std::unique_ptr<SFDicomFile> fetchImageDicomFile(LogWriter* log, const CTagDic& dictionary,
                                                      ImageInfo& image, int fileType) override;
     bool isRetrieveFrame(const ImageInfo& image) const override;

@@ -8,6 +8,7 @@
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Uids.h"
 #include "image/ImageOverlayList.h"
 #include "image/ImageShutter.h"
 #include "image/OpacityData.h"
@@ -50,6 +51,9 @@ ImageInfo::~ImageInfo() {
 
 void ImageInfo::reset() {
     m_splitPart = 0;
+    m_display = {};
+    m_view = {};
+    m_geometry = {};
     m_rebuiltFromFile = false;
     m_profile = nullptr;
     m_headerMode = kFileHeaderMode;
@@ -57,36 +61,16 @@ void ImageInfo::reset() {
     m_noLocalBitmap = false;
     m_ownsLinkedImage = false;
     m_parent = nullptr;
-    m_tileLayout = 0;
-    m_tileOffsetAcross = m_tileOffsetAlong = 0;
     m_nipplePosition = 0;
     m_mammoFlipsApplied = false;
     m_frameNumber = m_frameCount = 0;
-    m_windowSource = m_initialWindowSource = kWindowFromHeader;
-    m_windowWidth = m_initialWindowWidth = 256.0;
-    m_windowCenter = m_initialWindowCenter = 128.0;
-    m_autoWindowValid = false;
-    m_autoWindowWidth = m_autoWindowCenter = 0;
-    m_voiLutFunction = 0;
-    m_chosenVoiLut = -2;
-    m_invert = false;
-    m_pixelPaddingPresent = false;
-    m_pixelPaddingValue = 0;
-    m_thresholdEnabled = false;
-    m_thresholdValue = 0;
-    m_colorMap = m_palette = m_filter = 0;
     m_toothMasks = {};
     m_privateHeaderText.clear();
-    m_view = ViewState();
-    m_suvSwitch = m_savedSuvSwitch = m_suvAvailable = false;
-    m_scaling = {1, 1, 1};
-    m_scalingRatio = 1.0;
     m_sliceOverride = false;
     m_multiFrame = false;
     m_sliceLocationOverride = m_sliceThicknessOverride = 0;
     m_errorCode = 0;
     m_changed = false;
-    m_upperWindowBound = 0;
     m_flagged = false;
     m_acquisitionTime = 0;
     m_splitFrame = false;
@@ -176,10 +160,8 @@ void ImageInfo::clear() {
     releaseDicom();
     setBitmap(nullptr, false);
     m_noLocalBitmap = false;
-    m_modalityLut.reset();
-    m_voiLutList.reset();
-    m_voiLutControl.reset();
-    m_chosenVoiLut = -2;
+    m_tables = {};
+    m_display.chosenVoiLut = -2;
     m_overlays.reset();
     deleteAnnotationSets();
     m_shutter.reset();
@@ -204,14 +186,12 @@ void ImageInfo::deleteAnnotationSets() {
 }
 
 void ImageInfo::releaseDicom() {
-    if (m_dicom)
-        m_dicom->release();
-    m_dicom = nullptr;
+    m_dicom.reset();
     m_rebuiltFromFile = false;
 }
 
 void ImageInfo::detachDicom() {
-    m_dicom = nullptr;
+    m_dicom.detach();
     m_rebuiltFromFile = false;
 }
 
@@ -230,10 +210,7 @@ void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
         m_fileHeader = std::make_unique<ImageHeader>();
         m_fileHeader->copyFrom(*source.m_fileHeader);
     }
-    if (source.m_dicom) {
-        source.m_dicom->addRef();
-        m_dicom = source.m_dicom;
-    }
+    m_dicom = source.m_dicom;
     m_rebuiltFromFile = source.m_rebuiltFromFile;
     m_headerMode = source.m_headerMode;
     if (!headerOnly)
@@ -242,51 +219,33 @@ void ImageInfo::copy(const ImageInfo& source, bool headerOnly) {
     m_dicomPath = source.m_dicomPath;
     m_renderedFilePath = source.m_renderedFilePath;
     m_annotationPath = source.m_annotationPath;
-    m_windowSource = source.m_windowSource;
-    m_initialWindowSource = source.m_initialWindowSource;
-    m_windowWidth = source.m_windowWidth;
-    m_windowCenter = source.m_windowCenter;
-    m_initialWindowWidth = source.m_initialWindowWidth;
-    m_initialWindowCenter = source.m_initialWindowCenter;
-    m_invert = source.m_invert;
-    copyLookUpTables(source);
+    m_display = source.m_display;
+    m_tables = source.m_tables;
     m_overlays = source.m_overlays ? source.m_overlays->clone() : nullptr;
-    m_filter = source.m_filter;
-    m_autoWindowValid = source.m_autoWindowValid;
-    m_autoWindowWidth = source.m_autoWindowWidth;
-    m_autoWindowCenter = source.m_autoWindowCenter;
     // The frame identity goes with the attributes (attribute 4 carries the frame number), so a
     // header-only copy of a frame record still names its frame.
     m_frameNumber = source.m_frameNumber;
     m_frameCount = source.m_frameCount;
     if (!headerOnly) {
         m_view = source.m_view;
+        m_geometry = source.m_geometry;
         if (source.m_linkedImage) {
             ImageInfo* linked = newSibling();
             linked->copy(*source.m_linkedImage, false);
             setLinkedImage(linked, true);
         }
         copyFrameRecords(source);
-        m_tileLayout = source.m_tileLayout;
-        m_tileOffsetAcross = source.m_tileOffsetAcross;
-        m_tileOffsetAlong = source.m_tileOffsetAlong;
     }
     if (source.m_mammoParam)
         m_mammoParam = std::make_unique<MammoParam>(*source.m_mammoParam);
     m_toothMasks = source.m_toothMasks;
     m_privateHeaderText = source.m_privateHeaderText;
-    m_suvSwitch = source.m_suvSwitch;
-    m_suvAvailable = source.m_suvAvailable;
-    m_savedSuvSwitch = source.m_savedSuvSwitch;
-    m_scaling = source.m_scaling;
-    m_scalingRatio = source.m_scalingRatio;
     m_sliceOverride = source.m_sliceOverride;
     m_sliceLocationOverride = source.m_sliceLocationOverride;
     m_sliceThicknessOverride = source.m_sliceThicknessOverride;
     m_sopInstanceUidOverride = source.m_sopInstanceUidOverride;
     m_seriesUidOverride = source.m_seriesUidOverride;
     m_multiFrame = source.m_multiFrame;
-    m_upperWindowBound = source.m_upperWindowBound;
     m_acquisitionTime = source.m_acquisitionTime;
     m_flagged = source.m_flagged;
     m_splitFrame = source.m_splitFrame;
@@ -321,20 +280,6 @@ void ImageInfo::copyOwnedParts(const ImageInfo& source) {
     }
 }
 
-void ImageInfo::copyLookUpTables(const ImageInfo& source) {
-    m_modalityLut = source.m_modalityLut ? source.m_modalityLut->clone() : nullptr;
-    m_voiLutList = source.m_voiLutList ? source.m_voiLutList->clone() : nullptr;
-    m_voiLutControl = source.m_voiLutControl ? source.m_voiLutControl->clone() : nullptr;
-    m_voiLutFunction = source.m_voiLutFunction;
-    m_chosenVoiLut = source.m_chosenVoiLut;
-    m_pixelPaddingPresent = source.m_pixelPaddingPresent;
-    m_pixelPaddingValue = source.m_pixelPaddingValue;
-    m_thresholdEnabled = source.m_thresholdEnabled;
-    m_thresholdValue = source.m_thresholdValue;
-    m_colorMap = source.m_colorMap;
-    m_palette = source.m_palette;
-}
-
 ImageInfo* ImageInfo::clone(bool noFrames) const {
     ImageInfo* copy = newSibling();
     copy->copy(*this, true);
@@ -365,11 +310,11 @@ ImageInfo* ImageInfo::createFrame(int n) const {
 }
 
 void ImageInfo::addFrame(ImageInfo* frame) {
-    frame->setInvert(m_invert);
-    frame->setThresholdEnabled(m_thresholdEnabled);
-    frame->setColorMap(m_colorMap);
-    frame->setPalette(m_palette);
-    frame->setFilter(m_filter);
+    frame->setInvert(m_display.invert);
+    frame->setThresholdEnabled(m_display.thresholdEnabled);
+    frame->setColorMap(m_display.colorMap);
+    frame->setPalette(m_display.palette);
+    frame->setFilter(m_display.filter);
     frame->setRotation(m_view.rotation, m_view.mirrored);
     frame->m_profile = m_profile;
     frame->m_parent = this;
@@ -440,6 +385,17 @@ bool ImageInfo::isSecondaryCapture() const {
         if (getAttribute(ImageAttribute::SopClassUid) == sopClass)
             return true;
     return false;
+}
+
+bool ImageInfo::isUltrasound() const {
+    static const char* const classes[] = {uids::kUltrasoundImageStorage,
+                                          uids::kUltrasoundMultiFrameImageStorage,
+                                          uids::kEnhancedUSVolumeStorage};
+    const std::string& sopClass = getAttribute(ImageAttribute::SopClassUid);
+    for (const char* ultrasoundClass : classes)
+        if (sopClass == ultrasoundClass)
+            return true;
+    return sopClass == uids::kSecondaryCaptureImageStorage && getAttribute(ImageAttribute::Modality) == "US";
 }
 
 ImageInfo* ImageInfo::findFrame(int n, bool splitAware) const {

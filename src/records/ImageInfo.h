@@ -9,13 +9,18 @@
 
 #include "core/geometry/dPoint.h"
 #include "core/system/Subject.h"
+#include "dicom/DicomFileRef.h"
 #include "image/ImageView.h"
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
 #include "platform/gfx/Size.h"
 #include "records/ImageAttribute.h"
+#include "records/ImageDisplayState.h"
+#include "records/ImageGeometryState.h"
 #include "records/ImageHeader.h"
 #include "records/ImageInfoList.h"
+#include "records/ImageLookUpTables.h"
+#include "records/ImageZoomState.h"
 #include "records/UltrasoundRegion.h"
 
 class StudyInfo;
@@ -147,7 +152,7 @@ public:
     /// Replaces (and deletes) the modality LUT, the image server's table included, and writes
     /// it into the pixel image's stored values when there is one. True.
     bool setLut(std::unique_ptr<OpacityData> lut);
-    OpacityData* getLut() const { return m_modalityLut.get(); }
+    OpacityData* getLut() const { return m_tables.modality.get(); }
     /// Makes the record a frame record of this one, which then owns it, handing it this
     /// record's invert, threshold switch, colour map, palette, filter and rotation.
     void addFrame(ImageInfo* frame);
@@ -183,6 +188,9 @@ public:
     void setSopInstanceUIDOverride(const std::string& uid) { m_sopInstanceUidOverride = uid; }
     void setSeriesUIDOverride(const char* uid) { m_seriesUidOverride = uid ? uid : ""; }
     bool isSecondaryCapture() const;
+    /// An ultrasound image: one of the ultrasound SOP classes, or a secondary capture of
+    /// modality US.
+    bool isUltrasound() const;
 
     /// This record when it shows frame n, else the record of the same instance and frame in
     /// the owner's series (found by series key through the sub-series parts when splitAware);
@@ -208,12 +216,12 @@ public:
     /// takes its header mode, first window, display switches, SUV switch and zoom from it.
     void setProfile(DisplayProfile* profile);
     /// The three scaling values and the scaling ratio the profile gave.
-    int getScaling(int index) const { return m_scaling[static_cast<std::size_t>(index)]; }
-    double getScalingRatio() const { return m_scalingRatio; }
-    bool isSuvEnabled() const { return m_suvSwitch; }
+    int getScaling(int index) const { return m_display.scaling[static_cast<std::size_t>(index)]; }
+    double getScalingRatio() const { return m_display.scalingRatio; }
+    bool isSuvEnabled() const { return m_display.suvSwitch; }
     /// The SUV factor could be computed when the display settings were applied.
-    bool isSuvAvailable() const { return m_suvAvailable; }
-    double getUpperWindowBound() const { return m_upperWindowBound; }
+    bool isSuvAvailable() const { return m_display.suvAvailable; }
+    double getUpperWindowBound() const { return m_display.upperWindowBound; }
 
     /// Sub-series part the image was split into; 0 when not split.
     int getSplitPart() const { return m_splitPart; }
@@ -292,7 +300,7 @@ public:
     void setAnnotationPath(const std::string& path) { m_annotationPath = path; }
 
     // The DICOM object: one reference held.
-    SFDicomFile* getDicom() const { return m_dicom; }
+    SFDicomFile* getDicom() const { return m_dicom.get(); }
     /// Attaches a file and fills the file header and the attributes from it.
     void setDicom(SFDicomFile* file);
     /// Attaches a file and rebuilds the attribute header and the attributes from it.
@@ -310,7 +318,6 @@ public:
     /// Forgets the DICOM object without releasing it: the caller has taken over the reference.
     void detachDicom();
     bool isRebuiltFromFile() const { return m_rebuiltFromFile; }
-    bool isUltrasound() const;
     /// Copies the series columns into the attributes; with withIds also the series number and UID.
     void copySeriesAttributes(const SeriesInfo* series, bool withIds);
     /// Adds a copy of each listed record to this image's series of the owning study; the copies
@@ -356,14 +363,14 @@ public:
     void setAcquisitionTime(double time) { m_acquisitionTime = time; }
 
     // Look-up tables.
-    OpacityData* getModalityLut() const { return m_modalityLut.get(); }
-    OpacityList* getVoiLutList() const { return m_voiLutList.get(); }
-    CVoilutCntrl* getVoiLutControl() const { return m_voiLutControl.get(); }
-    int getChosenVoiLut() const { return m_chosenVoiLut; }
+    OpacityData* getModalityLut() const { return m_tables.modality.get(); }
+    OpacityList* getVoiLutList() const { return m_tables.voiList.get(); }
+    CVoilutCntrl* getVoiLutControl() const { return m_tables.voiControl.get(); }
+    int getChosenVoiLut() const { return m_display.chosenVoiLut; }
     /// 1 when the VOI LUT Function is SIGMOID.
-    int getVoiLutFunction() const { return m_voiLutFunction; }
-    bool hasPixelPadding() const { return m_pixelPaddingPresent; }
-    int getPixelPaddingValue() const { return m_pixelPaddingValue; }
+    int getVoiLutFunction() const { return m_display.voiLutFunction; }
+    bool hasPixelPadding() const { return m_display.pixelPaddingPresent; }
+    int getPixelPaddingValue() const { return m_display.pixelPaddingValue; }
 
     /// The four tooth masks of a dental image: bits 0-7 permanent, 8-12 deciduous teeth.
     std::uint16_t getToothMask(int index) const { return m_toothMasks[static_cast<std::size_t>(index)]; }
@@ -439,8 +446,8 @@ public:
     /// itself for an index below 0, else frame [index]. Other layouts leave it unchanged.
     void toTileLocal(int index, int& x, int& y) const;
     void setTileOffsets(double across, double along);
-    double getTileOffsetAcross() const { return m_tileOffsetAcross; }
-    double getTileOffsetAlong() const { return m_tileOffsetAlong; }
+    double getTileOffsetAcross() const { return m_geometry.tileOffsetAcross; }
+    double getTileOffsetAlong() const { return m_geometry.tileOffsetAlong; }
     /// The volume-of-interest manager of the image (not owned), or null.
     VoiManager* getVoiManager() const { return m_voiManager; }
     void setVoiManager(VoiManager* manager) { m_voiManager = manager; }
@@ -584,9 +591,9 @@ public:
     /// Works out the automatic window from the histogram once (full range, or percentiles
     /// of the profile's settings); nothing while it is valid or without pixels.
     void computeAutoWindow(bool forceFullRange);
-    bool isAutoWindowValid() const { return m_autoWindowValid; }
-    double getAutoWindowWidth() const { return m_autoWindowWidth; }
-    double getAutoWindowCenter() const { return m_autoWindowCenter; }
+    bool isAutoWindowValid() const { return m_display.autoWindowValid; }
+    double getAutoWindowWidth() const { return m_display.autoWindowWidth; }
+    double getAutoWindowCenter() const { return m_display.autoWindowCenter; }
     /// Makes the automatic window current: this record only when single, else also each frame
     /// and the linked image. True when a pixel image's window changed.
     bool applyAutoWindow(bool forceFullRange, bool single);
@@ -596,22 +603,22 @@ public:
 
     // Display state. The setters act on the record, its frames and its linked image and
     // report whether a pixel image changed.
-    int getWindowSource() const { return m_windowSource; }
-    int getInitialWindowSource() const { return m_initialWindowSource; }
-    double getWindowWidth() const { return m_windowWidth; }
-    double getWindowCenter() const { return m_windowCenter; }
-    double getInitialWindowWidth() const { return m_initialWindowWidth; }
-    double getInitialWindowCenter() const { return m_initialWindowCenter; }
-    bool isInverted() const { return m_invert; }
+    int getWindowSource() const { return m_display.windowSource; }
+    int getInitialWindowSource() const { return m_display.initialWindowSource; }
+    double getWindowWidth() const { return m_display.windowWidth; }
+    double getWindowCenter() const { return m_display.windowCenter; }
+    double getInitialWindowWidth() const { return m_display.initialWindowWidth; }
+    double getInitialWindowCenter() const { return m_display.initialWindowCenter; }
+    bool isInverted() const { return m_display.invert; }
     bool setInvert(bool invert);
-    bool isThresholdEnabled() const { return m_thresholdEnabled; }
-    double getThresholdValue() const { return m_thresholdValue; }
+    bool isThresholdEnabled() const { return m_display.thresholdEnabled; }
+    double getThresholdValue() const { return m_display.thresholdValue; }
     bool setThresholdEnabled(bool enabled);
-    int getColorMap() const { return m_colorMap; }
+    int getColorMap() const { return m_display.colorMap; }
     bool setColorMap(int colorMap);
-    int getPalette() const { return m_palette; }
+    int getPalette() const { return m_display.palette; }
     bool setPalette(int palette);
-    int getFilter() const { return m_filter; }
+    int getFilter() const { return m_display.filter; }
     bool setFilter(int filter);
     int getRotation() const { return m_view.rotation; }
     bool isMirrored() const { return m_view.mirrored; }
@@ -621,12 +628,12 @@ public:
     double getPanY() const { return m_view.panY; }
     bool isChanged() const { return m_changed; }
     void setChanged(bool changed) { m_changed = changed; }
-    int getTileLayout() const { return m_tileLayout; }
+    int getTileLayout() const { return m_geometry.tileLayout; }
     /// Sets the window explicitly (a width of 0 becomes 1). single: this record alone (and its
     /// pixel image); otherwise the record gets the window and each frame its own window scaled
     /// and shifted alike, then the linked image the window. True when any record changed.
     bool setWindow(double width, double center, bool single);
-    void setTileLayout(int layout) { m_tileLayout = layout; }
+    void setTileLayout(int layout) { m_geometry.tileLayout = layout; }
     int getNipplePosition() const { return m_nipplePosition; }
     void setNipplePosition(int position) { m_nipplePosition = position; }
     AsyncTasks* getAsyncTasks() const { return m_asyncTasks.get(); }
@@ -639,22 +646,6 @@ public:
     std::recursive_timed_mutex& getMutex() const { return m_mutex; }
 
 private:
-    struct ViewState {
-        int rotation = 0;
-        bool mirrored = false;
-        int zoomCentreMode = 0;
-        int zoomMode = 1;
-        int temporaryZoomMode = 0;
-        double zoomFactor = 1.0;
-        int previousBoxWidth = 0;
-        int previousBoxHeight = 0;
-        double panX = 0;
-        double panY = 0;
-        double panZoom = 0;
-        int viewBoxWidth = 0;
-        int viewBoxHeight = 0;
-    };
-
     // Geometry helpers.
     double correctedSpacing(double spacing, bool alongX, bool byMagnification) const;
     /// The size the zoom fits: the pixel provider's at the rotation, else the tiled size.
@@ -679,7 +670,6 @@ private:
     /// The frame records as full copies of the source's, without pixel images.
     void copyFrameRecords(const ImageInfo& source);
     ImageInfo* newSibling() const;
-    void copyLookUpTables(const ImageInfo& source);
     void copyOwnedParts(const ImageInfo& source);
     void deleteAnnotationSets();
     /// Runs a display setter on the record, its frames and its linked image.
@@ -742,15 +732,12 @@ private:
     mutable std::recursive_timed_mutex m_mutex;
 
     std::unique_ptr<AsyncTasks> m_asyncTasks;
-    SFDicomFile* m_dicom = nullptr;
+    DicomFileRef m_dicom;
     bool m_rebuiltFromFile = false;
     bool m_imageMark = false;
     bool m_noLocalBitmap = false;
     bool m_serverCopy = false;
     bool m_excludedFromSharing = false;
-    int m_tileLayout = 0;
-    double m_tileOffsetAcross = 0;
-    double m_tileOffsetAlong = 0;
     int m_nipplePosition = 0;
     bool m_mammoFlipsApplied = false;
     std::unique_ptr<ImageAnnotationSet> m_annotation;
@@ -758,39 +745,14 @@ private:
     std::unique_ptr<ImageAnnotationSet> m_secondAnnotation;
     std::unique_ptr<ImageShutter> m_shutter;
     std::unique_ptr<MammoParam> m_mammoParam;
-    int m_windowSource = kWindowFromHeader;
-    int m_initialWindowSource = kWindowFromHeader;
-    double m_windowWidth = 256.0;
-    double m_windowCenter = 128.0;
-    double m_initialWindowWidth = 256.0;
-    double m_initialWindowCenter = 128.0;
-    bool m_autoWindowValid = false;
-    double m_autoWindowWidth = 0;
-    double m_autoWindowCenter = 0;
-    std::unique_ptr<OpacityData> m_modalityLut;
-    int m_voiLutFunction = 0;
-    std::unique_ptr<OpacityList> m_voiLutList;
-    int m_chosenVoiLut = -2;
-    std::unique_ptr<CVoilutCntrl> m_voiLutControl;
-    bool m_invert = false;
-    bool m_pixelPaddingPresent = false;
-    int m_pixelPaddingValue = 0;
-    bool m_thresholdEnabled = false;
-    double m_thresholdValue = 0;
-    int m_colorMap = 0;
-    int m_palette = 0;
-    int m_filter = 0;
     std::array<std::uint16_t, 4> m_toothMasks{};
     std::string m_privateHeaderText;
-    ViewState m_view;
-    bool m_suvSwitch = false;
-    bool m_savedSuvSwitch = false;
-    bool m_suvAvailable = false;
-    std::array<int, 3> m_scaling{1, 1, 1};
-    double m_scalingRatio = 1.0;
+    ImageDisplayState m_display;
+    ImageLookUpTables m_tables;
+    ImageZoomState m_view;
+    ImageGeometryState m_geometry;
     const PlaneInfoProvider* m_planeInfoProvider = nullptr;
     bool m_changed = false;
-    double m_upperWindowBound = 0;
     double m_acquisitionTime = 0;
     bool m_createImageOption = true;
     double m_positionTolerance = 0.001;

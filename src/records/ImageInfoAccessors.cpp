@@ -13,9 +13,9 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 } // namespace
 
 void ImageInfo::getWindow(double& width, double& center) const {
-    if (m_windowSource != kWindowFromHeader) {
-        width = m_windowWidth;
-        center = m_windowCenter;
+    if (m_display.windowSource != kWindowFromHeader) {
+        width = m_display.windowWidth;
+        center = m_display.windowCenter;
     } else if (const ImageHeader* header = getHeader()) {
         width = header->windowWidth;
         center = header->windowCenter;
@@ -66,9 +66,9 @@ void ImageInfo::rotatePointByView(double& x, double& y, double cx, double cy, bo
 }
 
 void ImageInfo::toTileLocal(int index, int& x, int& y) const {
-    if (m_tileLayout != 1 && m_tileLayout != 2)
+    if (m_geometry.tileLayout != 1 && m_geometry.tileLayout != 2)
         return;
-    const bool sideBySide = m_tileLayout == 1;
+    const bool sideBySide = m_geometry.tileLayout == 1;
     int& along = sideBySide ? x : y;
     int& across = sideBySide ? y : x;
     if (index >= static_cast<int>(m_frames.size()))
@@ -82,11 +82,11 @@ void ImageInfo::toTileLocal(int index, int& x, int& y) const {
                                 : m_frames[static_cast<std::size_t>(i)]->getRows();
         target = m_frames[static_cast<std::size_t>(index)];
     }
-    along -= geometry::roundToInt(target->m_tileOffsetAlong);
-    across -= geometry::roundToInt(target->m_tileOffsetAcross);
+    along -= geometry::roundToInt(target->m_geometry.tileOffsetAlong);
+    across -= geometry::roundToInt(target->m_geometry.tileOffsetAcross);
 }
 
 void ImageInfo::setTileOffsets(double across, double along) {
-    m_tileOffsetAcross = across;
-    m_tileOffsetAlong = along;
+    m_geometry.tileOffsetAcross = across;
+    m_geometry.tileOffsetAlong = along;
 }

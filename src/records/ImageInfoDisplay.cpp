@@ -147,32 +147,32 @@ void ImageInfo::orientMammogram() {
 
 double ImageInfo::chooseSuvFactor() {
     double factor = 1.0;
-    m_suvAvailable = m_suvSwitch && getSUVFactor(factor, this);
-    return m_suvAvailable ? factor : 1.0;
+    m_display.suvAvailable = m_display.suvSwitch && getSUVFactor(factor, this);
+    return m_display.suvAvailable ? factor : 1.0;
 }
 
 void ImageInfo::chooseVoiLut(bool hasInit, const WindowInitSettings& init) {
-    const int count = m_voiLutList ? static_cast<int>(m_voiLutList->size()) : 0;
+    const int count = m_tables.voiList ? static_cast<int>(m_tables.voiList->size()) : 0;
     int chosen = -1;
     if (hasInit && count > 0) {
-        if (m_chosenVoiLut >= 0 && m_chosenVoiLut < count) {
-            chosen = m_chosenVoiLut;
+        if (m_display.chosenVoiLut >= 0 && m_display.chosenVoiLut < count) {
+            chosen = m_display.chosenVoiLut;
             m_profile->setVoiLutInUse(true);
-        } else if (m_chosenVoiLut == -1) {
+        } else if (m_display.chosenVoiLut == -1) {
             m_profile->setVoiLutInUse(false);
-        } else if (m_chosenVoiLut < -1 && init.voiLutDefault && init.voiLutDefaultIndex >= 0 &&
+        } else if (m_display.chosenVoiLut < -1 && init.voiLutDefault && init.voiLutDefaultIndex >= 0 &&
                    init.voiLutDefaultIndex < count) {
             chosen = init.voiLutDefaultIndex;
         }
     }
     if (chosen >= 0)
-        m_pixelImage->setVoiLut((*m_voiLutList)[static_cast<std::size_t>(chosen)]);
-    m_chosenVoiLut = chosen;
+        m_pixelImage->setVoiLut((*m_tables.voiList)[static_cast<std::size_t>(chosen)]);
+    m_display.chosenVoiLut = chosen;
 }
 
 bool ImageInfo::initHeaderWindow(ImageHeader& header, bool hasInit, const WindowInitSettings& init,
                                  double suvFactor) {
-    m_upperWindowBound = header.windowCenter + header.windowWidth / 2;
+    m_display.upperWindowBound = header.windowCenter + header.windowWidth / 2;
     if (m_pixelImage->bitsAllocated() <= 8) {
         const bool full = hasInit
                               ? init.fullRangeFor8Bit || (header.windowCenter == 0 && header.windowWidth == 0)
@@ -188,9 +188,9 @@ bool ImageInfo::initHeaderWindow(ImageHeader& header, bool hasInit, const Window
     }
     if (!hasInit)
         return !header.windowValid;
-    if (m_chosenVoiLut >= 0) {
+    if (m_display.chosenVoiLut >= 0) {
         setFullRangeWindow(header);
-    } else if (m_suvAvailable) {
+    } else if (m_display.suvAvailable) {
         if (init.suvWindowWidth > 0) {
             header.windowWidth = init.suvWindowWidth;
             header.windowCenter = init.suvWindowWidth / 2;
@@ -204,8 +204,8 @@ bool ImageInfo::initHeaderWindow(ImageHeader& header, bool hasInit, const Window
     } else if (header.windowValid) {
         if (init.zeroBasedWindow) {
             if (!header.windowZeroBased) {
-                header.windowWidth = m_upperWindowBound;
-                header.windowCenter = m_upperWindowBound / 2;
+                header.windowWidth = m_display.upperWindowBound;
+                header.windowCenter = m_display.upperWindowBound / 2;
                 header.windowZeroBased = true;
             }
         } else if (init.rangeCheckRule == 0 && init.rangeCheck) {
@@ -225,12 +225,12 @@ bool ImageInfo::initHeaderWindow(ImageHeader& header, bool hasInit, const Window
 }
 
 void ImageInfo::applyVoiLutWindow() {
-    if (m_chosenVoiLut < -1 || !m_voiLutList || !m_voiLutControl)
+    if (m_display.chosenVoiLut < -1 || !m_tables.voiList || !m_tables.voiControl)
         return;
-    CVoilutCntrl& control = *m_voiLutControl;
+    CVoilutCntrl& control = *m_tables.voiControl;
     if (control.saved == 0) {
-        control.chosenPlusOne = m_chosenVoiLut + 1;
-        control.windowMode = m_windowSource;
+        control.chosenPlusOne = m_display.chosenVoiLut + 1;
+        control.windowMode = m_display.windowSource;
         getHeaderWindow(control.values[1], control.values[0]);
         getHeaderWindow(control.values[3], control.values[2]);
         const ImageHeader* header = getHeader();
@@ -238,22 +238,22 @@ void ImageInfo::applyVoiLutWindow() {
             getFullRangeWindow(*header, control.values[5], control.values[4]);
         control.saved = 1;
     }
-    if (m_chosenVoiLut < 0 || m_chosenVoiLut >= static_cast<int>(m_voiLutList->size()))
+    if (m_display.chosenVoiLut < 0 || m_display.chosenVoiLut >= static_cast<int>(m_tables.voiList->size()))
         return;
-    OpacityData& entry = *(*m_voiLutList)[static_cast<std::size_t>(m_chosenVoiLut)];
-    m_windowSource = kWindowExplicit;
+    OpacityData& entry = *(*m_tables.voiList)[static_cast<std::size_t>(m_display.chosenVoiLut)];
+    m_display.windowSource = kWindowExplicit;
     if (!entry.hasRememberedWindow()) {
-        m_windowCenter = control.values[4];
-        m_windowWidth = control.values[5];
-        entry.rememberWindow(m_windowCenter, m_windowWidth);
+        m_display.windowCenter = control.values[4];
+        m_display.windowWidth = control.values[5];
+        entry.rememberWindow(m_display.windowCenter, m_display.windowWidth);
     } else {
-        m_windowCenter = entry.getRememberedCenter();
-        m_windowWidth = entry.getRememberedWidth();
+        m_display.windowCenter = entry.getRememberedCenter();
+        m_display.windowWidth = entry.getRememberedWidth();
     }
 }
 
 void ImageInfo::applyWindowBySource() {
-    switch (m_windowSource) {
+    switch (m_display.windowSource) {
     case kWindowFromHeader:
         applyHeaderWindow();
         break;
@@ -261,7 +261,7 @@ void ImageInfo::applyWindowBySource() {
         applyAutoWindow(false, false);
         break;
     case kWindowExplicit:
-        m_pixelImage->setWindow(m_windowWidth, m_windowCenter);
+        m_pixelImage->setWindow(m_display.windowWidth, m_display.windowCenter);
         break;
     default:
         break;
@@ -284,8 +284,8 @@ void ImageInfo::applyDisplaySettings() {
             image.setRescaleOffset(header->rescaleOffset);
             image.setRescaleSlope(header->rescaleSlope);
             computeAutoWindow(false);
-            if (m_autoWindowValid && m_autoWindowWidth > 0)
-                m_windowSource = m_initialWindowSource = kWindowAutomatic;
+            if (m_display.autoWindowValid && m_display.autoWindowWidth > 0)
+                m_display.windowSource = m_display.initialWindowSource = kWindowAutomatic;
             else
                 setFullRangeWindow(*header);
         } else {
@@ -295,17 +295,17 @@ void ImageInfo::applyDisplaySettings() {
     }
 
     const bool mask = hasInit && init.paddingMask && image.creationCode() == 2;
-    image.setMask(mask && m_pixelPaddingPresent, mask ? m_pixelPaddingValue : 0);
+    image.setMask(mask && m_display.pixelPaddingPresent, mask ? m_display.pixelPaddingValue : 0);
     image.setValueFactor(suvFactor);
     if (m_skipModalityLut == 0 && m_profile && m_profile->appliesModalityLut() && !image.isLutApplied())
-        image.applyLUT(m_modalityLut.get());
-    image.setWindowFunction(m_voiLutFunction);
-    image.setInvert(m_invert);
-    image.setThreshold(m_thresholdEnabled, m_thresholdValue);
-    image.setColorMap(DisplayTables::colorMapOf(m_colorMap));
-    image.setPalette(DisplayTables::paletteOf(m_palette));
+        image.applyLUT(m_tables.modality.get());
+    image.setWindowFunction(m_display.voiLutFunction);
+    image.setInvert(m_display.invert);
+    image.setThreshold(m_display.thresholdEnabled, m_display.thresholdValue);
+    image.setColorMap(DisplayTables::colorMapOf(m_display.colorMap));
+    image.setPalette(DisplayTables::paletteOf(m_display.palette));
     image.setOutputLut(nullptr);
-    image.setFilter(m_filter);
+    image.setFilter(m_display.filter);
 
     ScalingSettings scaling;
     if (header && m_profile && m_profile->getScaling(scaling) && scaling.squarePixels &&

@@ -21,35 +21,36 @@ template <typename Apply> bool ImageInfo::applyToAll(Apply apply) {
 
 bool ImageInfo::setInvert(bool invert) {
     return applyToAll([invert](ImageInfo& image) {
-        image.m_invert = invert;
+        image.m_display.invert = invert;
         return image.m_pixelImage && image.m_pixelImage->setInvert(invert);
     });
 }
 
 bool ImageInfo::setThresholdEnabled(bool enabled) {
     return applyToAll([enabled](ImageInfo& image) {
-        image.m_thresholdEnabled = enabled;
-        return image.m_pixelImage && image.m_pixelImage->setThreshold(enabled, image.m_thresholdValue);
+        image.m_display.thresholdEnabled = enabled;
+        return image.m_pixelImage &&
+               image.m_pixelImage->setThreshold(enabled, image.m_display.thresholdValue);
     });
 }
 
 bool ImageInfo::setColorMap(int colorMap) {
     return applyToAll([colorMap](ImageInfo& image) {
-        image.m_colorMap = colorMap;
+        image.m_display.colorMap = colorMap;
         return image.m_pixelImage && image.m_pixelImage->setColorMap(DisplayTables::colorMapOf(colorMap));
     });
 }
 
 bool ImageInfo::setPalette(int palette) {
     return applyToAll([palette](ImageInfo& image) {
-        image.m_palette = palette;
+        image.m_display.palette = palette;
         return image.m_pixelImage && image.m_pixelImage->setPalette(DisplayTables::paletteOf(palette));
     });
 }
 
 bool ImageInfo::setFilter(int filter) {
     return applyToAll([filter](ImageInfo& image) {
-        image.m_filter = filter;
+        image.m_display.filter = filter;
         return image.m_pixelImage && image.m_pixelImage->setFilter(filter);
     });
 }
@@ -72,10 +73,10 @@ void ImageInfo::setDecodedImage(std::unique_ptr<ZubImage> image) {
 }
 
 bool ImageInfo::setLut(std::unique_ptr<OpacityData> lut) {
-    m_modalityLut = std::move(lut);
+    m_tables.modality = std::move(lut);
     // The table is written into the stored values: a second pass would map them twice.
     if (m_pixelImage && !m_pixelImage->isLutApplied())
-        m_pixelImage->applyLUT(m_modalityLut.get());
+        m_pixelImage->applyLUT(m_tables.modality.get());
     return true;
 }
 
@@ -83,10 +84,10 @@ void ImageInfo::setHeaderMode(int mode) {
     if (m_headerMode != mode) {
         releaseImage(true);
         m_headerMode = mode;
-        m_autoWindowValid = false;
-        m_voiLutList.reset();
-        m_voiLutControl.reset();
-        m_chosenVoiLut = -1;
+        m_display.autoWindowValid = false;
+        m_tables.voiList.reset();
+        m_tables.voiControl.reset();
+        m_display.chosenVoiLut = -1;
     }
     for (ImageInfo* frame : m_frames)
         frame->setHeaderMode(mode);
@@ -124,25 +125,25 @@ void ImageInfo::takeProfileSettings() {
     }
     WindowInitSettings init;
     if (m_profile->getWindowInit(init)) {
-        m_windowSource = m_initialWindowSource = init.initialWindowMode;
+        m_display.windowSource = m_display.initialWindowSource = init.initialWindowMode;
         if (init.initialWindowMode == kWindowExplicit) {
-            m_windowWidth = init.initialWidth;
-            m_windowCenter = init.initialCenter;
+            m_display.windowWidth = init.initialWidth;
+            m_display.windowCenter = init.initialCenter;
         }
-        m_initialWindowWidth = m_windowWidth;
-        m_initialWindowCenter = m_windowCenter;
-        m_invert = init.invert != 0;
-        m_thresholdEnabled = init.threshold;
-        m_thresholdValue = init.thresholdValue;
-        m_palette = init.palette;
-        m_filter = init.filter;
-        m_suvSwitch = m_savedSuvSwitch = init.suvDisplay;
+        m_display.initialWindowWidth = m_display.windowWidth;
+        m_display.initialWindowCenter = m_display.windowCenter;
+        m_display.invert = init.invert != 0;
+        m_display.thresholdEnabled = init.threshold;
+        m_display.thresholdValue = init.thresholdValue;
+        m_display.palette = init.palette;
+        m_display.filter = init.filter;
+        m_display.suvSwitch = m_display.savedSuvSwitch = init.suvDisplay;
     }
     ScalingSettings scaling;
     if (m_profile->getScaling(scaling)) {
-        for (std::size_t i = 0; i < m_scaling.size(); ++i)
-            m_scaling[i] = scaling.scaling[i];
-        m_scalingRatio = scaling.scalingPercent / 100.0;
+        for (std::size_t i = 0; i < m_display.scaling.size(); ++i)
+            m_display.scaling[i] = scaling.scaling[i];
+        m_display.scalingRatio = scaling.scalingPercent / 100.0;
         m_view.zoomMode = scaling.zoomMode;
         m_view.panX = m_view.panY = 0;
         m_view.panZoom = 1.0;

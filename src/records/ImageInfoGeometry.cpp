@@ -43,9 +43,9 @@ platform::gfx::Size ImageInfo::getImageSize(bool thisOnly) const {
     if (thisOnly)
         return size;
     for (const ImageInfo* frame : m_frames) {
-        if (m_tileLayout == 1)
+        if (m_geometry.tileLayout == 1)
             size.cx += frame->getColumns();
-        else if (m_tileLayout == 2)
+        else if (m_geometry.tileLayout == 2)
             size.cy += frame->getRows();
     }
     return size;
@@ -194,29 +194,29 @@ void ImageInfo::getDrawOrigin(double& x, double& y, int tile) const {
     }
     x = (m_view.viewBoxWidth - std::max(1.0, size.cx * zoom)) / 2 + panX;
     y = (m_view.viewBoxHeight - std::max(1.0, size.cy * zoom)) / 2 + panY;
-    if (tile < -1 || (m_tileLayout != 1 && m_tileLayout != 2))
+    if (tile < -1 || (m_geometry.tileLayout != 1 && m_geometry.tileLayout != 2))
         return;
     const ImageInfo* record = tileRecord(tile);
     if (!record)
         return;
-    const bool sideBySide = m_tileLayout == 1;
+    const bool sideBySide = m_geometry.tileLayout == 1;
     double& along = sideBySide ? x : y;
     double& across = sideBySide ? y : x;
-    across += zoom * record->m_tileOffsetAcross;
+    across += zoom * record->m_geometry.tileOffsetAcross;
     if (!m_view.mirrored) {
-        along -= zoom * record->m_tileOffsetAlong;
+        along -= zoom * record->m_geometry.tileOffsetAlong;
         along += zoom * tileExtentBefore(tile, sideBySide);
     } else {
-        along += zoom * record->m_tileOffsetAlong;
+        along += zoom * record->m_geometry.tileOffsetAlong;
         along += zoom * tileExtentAfter(tile, sideBySide);
     }
 }
 
 platform::gfx::Rect ImageInfo::getDisplayRect() const {
     platform::gfx::Size size = getImageSize(true);
-    if (m_tileLayout == 1 || m_tileLayout == 2) {
+    if (m_geometry.tileLayout == 1 || m_geometry.tileLayout == 2) {
         for (const ImageInfo* frame : m_frames) {
-            if (m_tileLayout == 1) {
+            if (m_geometry.tileLayout == 1) {
                 size.cx += frame->getColumns();
                 size.cy = std::max(size.cy, frame->getRows());
             } else {
@@ -250,7 +250,7 @@ bool ImageInfo::getVisibleRect(double& imageX, double& imageY, ViewRect& view, i
         view.bottom = view.top;
     }
     if (tile == -1) {
-        const double shift = zoom * m_tileOffsetAlong;
+        const double shift = zoom * m_geometry.tileOffsetAlong;
         if (shift < 0 && !m_view.mirrored && m_view.rotation == 0)
             view.right += shift;
     }
@@ -313,26 +313,26 @@ bool ImageInfo::getZoomCenterPoint(platform::gfx::Point& point, int mode) const 
 }
 
 int ImageInfo::hitTestTile(platform::gfx::Point point) const {
-    if (m_tileLayout != 1 && m_tileLayout != 2)
+    if (m_geometry.tileLayout != 1 && m_geometry.tileLayout != 2)
         return -1;
-    const bool sideBySide = m_tileLayout == 1;
+    const bool sideBySide = m_geometry.tileLayout == 1;
     // Work in (along, across) so that both layouts share the walk.
     const int pointAlong = sideBySide ? point.x : point.y;
     const int pointAcross = sideBySide ? point.y : point.x;
     auto holds = [&](const ImageInfo* record, int start) {
         const int along = sideBySide ? record->getColumns() : record->getRows();
         const int across = sideBySide ? record->getRows() : record->getColumns();
-        const int top = geometry::roundToInt(record->m_tileOffsetAcross);
+        const int top = geometry::roundToInt(record->m_geometry.tileOffsetAcross);
         return pointAlong >= start && pointAlong < start + along && pointAcross >= top &&
                pointAcross < top + across;
     };
-    int start = geometry::roundToInt(m_tileOffsetAlong);
+    int start = geometry::roundToInt(m_geometry.tileOffsetAlong);
     if (holds(this, start))
         return -1;
     int end = start + (sideBySide ? getColumns() : getRows());
     for (std::size_t i = 0; i < m_frames.size(); ++i) {
         const ImageInfo* frame = m_frames[i];
-        start = geometry::roundToInt(frame->m_tileOffsetAlong) + end;
+        start = geometry::roundToInt(frame->m_geometry.tileOffsetAlong) + end;
         if (holds(frame, start))
             return static_cast<int>(i);
         end = start + (sideBySide ? frame->getColumns() : frame->getRows());
@@ -342,7 +342,7 @@ int ImageInfo::hitTestTile(platform::gfx::Point point) const {
 
 double ImageInfo::tiledWidth() const {
     int width = getColumns();
-    if (m_tileLayout == 1)
+    if (m_geometry.tileLayout == 1)
         for (const ImageInfo* frame : m_frames)
             width += frame->getColumns();
     return width;
@@ -452,7 +452,7 @@ double ImageInfo::getSliceThickness(bool byMagnification, bool single) const {
     double thickness = std::atof(header->sliceThickness.c_str());
     if (byMagnification && header->magnification != 0)
         thickness /= header->magnification;
-    if (m_tileLayout == 3 && !single)
+    if (m_geometry.tileLayout == 3 && !single)
         for (const ImageInfo* frame : m_frames)
             thickness += frame->getSliceThickness(byMagnification, false);
     return thickness;
@@ -605,8 +605,8 @@ ImageHeader* ImageInfo::activeHeader() {
 }
 
 bool ImageInfo::drawBitmap(platform::gfx::Dc* dc, int width, int height, int maximum, bool highQuality) {
-    const bool tiled = m_tileLayout == 1 || m_tileLayout == 2;
-    const bool sideBySide = m_tileLayout == 1;
+    const bool tiled = m_geometry.tileLayout == 1 || m_geometry.tileLayout == 2;
+    const bool sideBySide = m_geometry.tileLayout == 1;
     const int tiles = static_cast<int>(m_frames.size()) + 1;
     const int step =
         tiled ? geometry::roundToInt(static_cast<double>(sideBySide ? width : height) / tiles) : 0;

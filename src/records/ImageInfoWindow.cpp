@@ -6,12 +6,13 @@ bool ImageInfo::setOwnWindow(double width, double center) {
     if (width == 0) {
         width = 1;
     }
-    if (m_windowSource == kWindowExplicit && m_windowWidth == width && m_windowCenter == center) {
+    if (m_display.windowSource == kWindowExplicit && m_display.windowWidth == width &&
+        m_display.windowCenter == center) {
         return false;
     }
-    m_windowWidth = width;
-    m_windowCenter = center;
-    m_windowSource = kWindowExplicit;
+    m_display.windowWidth = width;
+    m_display.windowCenter = center;
+    m_display.windowSource = kWindowExplicit;
     if (m_asyncTasks) {
         m_asyncTasks->clearWindowFlags();
     }
@@ -26,11 +27,13 @@ bool ImageInfo::setWindow(double width, double center, bool single) {
         return setOwnWindow(width, center);
     }
     // The frames keep their own windows, moved by the same scale and shift.
-    const double scale = m_windowWidth != 0 ? width / m_windowWidth : 1.0;
-    const double shift = center - m_windowCenter;
+    const double scale = m_display.windowWidth != 0 ? width / m_display.windowWidth : 1.0;
+    const double shift = center - m_display.windowCenter;
     bool changed = setOwnWindow(width, center);
     for (ImageInfo* frame : m_frames) {
-        changed = frame->setOwnWindow(frame->m_windowWidth * scale, frame->m_windowCenter + shift) || changed;
+        changed = frame->setOwnWindow(frame->m_display.windowWidth * scale,
+                                      frame->m_display.windowCenter + shift) ||
+                  changed;
     }
     if (m_linkedImage) {
         changed = m_linkedImage->setOwnWindow(width, center) || changed;

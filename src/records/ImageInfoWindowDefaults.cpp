@@ -40,7 +40,7 @@ int ImageInfo::setFullRangeWindow(ImageHeader& header) {
 }
 
 void ImageInfo::computeAutoWindow(bool forceFullRange) {
-    if (m_autoWindowValid || !m_pixelImage)
+    if (m_display.autoWindowValid || !m_pixelImage)
         return;
     ZubImage& image = *m_pixelImage;
     ValueHistogram histogram;
@@ -75,9 +75,9 @@ void ImageInfo::computeAutoWindow(bool forceFullRange) {
     const double m = offset + image.rescaleOffset();
     const double top = geometry::roundToInt((high - m) * k);
     const double bottom = geometry::roundToInt((low - m) * k);
-    m_autoWindowCenter = (bottom + top) / 2;
-    m_autoWindowWidth = std::max(1.0, top - bottom);
-    m_autoWindowValid = true;
+    m_display.autoWindowCenter = (bottom + top) / 2;
+    m_display.autoWindowWidth = std::max(1.0, top - bottom);
+    m_display.autoWindowValid = true;
 }
 
 bool ImageInfo::applyAutoWindow(bool forceFullRange, bool single) {
@@ -89,31 +89,31 @@ bool ImageInfo::applyAutoWindow(bool forceFullRange, bool single) {
             changed = m_linkedImage->applyAutoWindow(forceFullRange, false) || changed;
         return changed;
     }
-    m_windowSource = kWindowAutomatic;
+    m_display.windowSource = kWindowAutomatic;
     if (!m_pixelImage)
         return false;
     computeAutoWindow(forceFullRange);
-    if (!m_autoWindowValid || !(m_autoWindowWidth > 0))
+    if (!m_display.autoWindowValid || !(m_display.autoWindowWidth > 0))
         return false;
-    m_windowWidth = m_autoWindowWidth;
-    m_windowCenter = m_autoWindowCenter;
+    m_display.windowWidth = m_display.autoWindowWidth;
+    m_display.windowCenter = m_display.autoWindowCenter;
     if (m_asyncTasks)
         m_asyncTasks->clearWindowFlags();
     m_pixelImage->invalidateRender();
-    return m_pixelImage->setWindow(m_windowWidth, m_windowCenter);
+    return m_pixelImage->setWindow(m_display.windowWidth, m_display.windowCenter);
 }
 
 bool ImageInfo::applyHeaderWindow() {
     const ImageHeader* header = getHeader();
     if (!header || !header->windowValid)
         return false;
-    m_windowWidth = header->windowWidth;
-    m_windowCenter = header->windowCenter;
-    m_windowSource = kWindowFromHeader;
+    m_display.windowWidth = header->windowWidth;
+    m_display.windowCenter = header->windowCenter;
+    m_display.windowSource = kWindowFromHeader;
     bool changed = false;
     if (m_pixelImage) {
         m_pixelImage->invalidateRender();
-        changed = m_pixelImage->setWindow(m_windowWidth, m_windowCenter);
+        changed = m_pixelImage->setWindow(m_display.windowWidth, m_display.windowCenter);
     }
     for (ImageInfo* frame : m_frames)
         changed = frame->applyHeaderWindow() || changed;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/files/LogWriter.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "records/ImageInfo.h"
 #include "records/ImageInfoLocker.h"
@@ -33,13 +34,11 @@ int frameCountOf(const ImageInfo& image) {
 
 /// Attaches a new DICOM object to the image (the record then holds the only reference).
 void attach(ImageInfo& image, std::unique_ptr<SFDicomFile> file, bool reset) {
-    SFDicomFile* object = file.release();
-    object->addRef();
+    const DicomFileRef object(std::move(file));
     if (reset)
-        image.resetFromDicom(object);
+        image.resetFromDicom(object.get());
     else
-        image.setDicom(object);
-    object->release();
+        image.setDicom(object.get());
 }
 
 /// The study whose identity the server knows the image by: the owner, or the first merged

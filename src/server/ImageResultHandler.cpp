@@ -5,6 +5,7 @@
 
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileManager.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "image/OpacityData.h"
 #include "records/ImageInfo.h"
@@ -17,26 +18,16 @@ namespace {
 /// Pieces in which a payload is read: the buffer never runs ahead of the bytes received.
 constexpr std::size_t kReadPiece = 1 << 20;
 
-/// A new DICOM object read from the stream; null (the object released) on failure.
-SFDicomFile* readDicomObject(ZubStream& stream, std::int32_t length, const CTagDic* dictionary,
+/// A new DICOM object read from the stream; null on failure. The hold is released once the
+/// object was handed on.
+DicomFileRef readDicomObject(ZubStream& stream, std::int32_t length, const CTagDic* dictionary,
                              bool headerOnly, LogWriter* logger, std::string& error) {
-    auto* file = new SFDicomFile(dictionary);
-    file->addRef();
+    DicomFileRef file(std::make_unique<SFDicomFile>(dictionary));
     if (file->read(stream, static_cast<std::uint64_t>(length), headerOnly, nullptr, logger, nullptr))
         return file;
     error = file->getLastError();
-    file->release();
-    return nullptr;
+    return {};
 }
-
-/// The image's own DICOM object, released after it was handed on.
-struct DicomHold {
-    SFDicomFile* file;
-    ~DicomHold() {
-        if (file)
-            file->release();
-    }
-};
 
 } // namespace
 
@@ -69,13 +60,13 @@ void ImageResultHandler::onField(ZubStream& stream, std::int32_t length) {
 
 void ImageResultHandler::readDicom(ZubStream& stream, std::int32_t length) {
     std::string error;
-    DicomHold hold{readDicomObject(stream, length, m_dictionary, m_headerOnly, m_logger, error)};
-    if (hold.file == nullptr) {
+    const DicomFileRef file = readDicomObject(stream, length, m_dictionary, m_headerOnly, m_logger, error);
+    if (!file) {
         if (m_logger)
             m_logger->write(3, "DICOM File Open Error!");
         throw ZubReadException(serverMessage(kMsgDicomOpenError, error));
     }
-    m_image->setDicom(hold.file);
+    m_image->setDicom(file.get());
     if (m_headerOnly)
         return;
     if (!m_image->hasImage() && !m_image->loadImage(m_logger, nullptr, 0))
@@ -86,12 +77,12 @@ void ImageResultHandler::readDicom(ZubStream& stream, std::int32_t length) {
             ImageInfo* frame = m_image->findFrame(i);
             if (frame == nullptr || frame == m_image || frame->hasImage())
                 continue;
-            frame->setDicom(hold.file);
+            frame->setDicom(file.get());
             if (!frame->loadImage(m_logger, nullptr, 0))
                 throw ZubReadException(frame->getLastError());
         }
     }
-    hold.file->releaseFrames();
+    file->releaseFrames();
 }
 
 void ImageResultHandler::readJpeg(ZubStream& stream, std::int32_t length) {
@@ -122,10 +113,10 @@ void ImageResultHandler::onHeaderData(ZubStream& stream, std::int32_t length) {
     if (m_image->getDicom() != nullptr)
         return;
     std::string error;
-    DicomHold hold{readDicomObject(stream, length, m_dictionary, true, m_logger, error)};
-    if (hold.file == nullptr)
+    const DicomFileRef file = readDicomObject(stream, length, m_dictionary, true, m_logger, error);
+    if (!file)
         return;
-    m_image->resetFromDicom(hold.file);
+    m_image->resetFromDicom(file.get());
     shareWithFrames(*m_image, false);
 }
 

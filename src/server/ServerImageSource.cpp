@@ -4,10 +4,9 @@
 #include "server/ImageFetch.h"
 #include "server/ImageFileRetrieval.h"
 
-void ServerImageSource::loadImage(LogWriter* log, const CTagDic& dictionary, LocalImageCache* cache,
-                                  ImageInfo& image, int imageType, bool withHeader, bool withLut,
-                                  bool withAnnotations, int bufferSize) {
-    ::loadImage(log, &dictionary, cache, image, imageType, withHeader, withLut, withAnnotations, bufferSize);
+void ServerImageSource::loadImage(const ImageLoadRequest& request) {
+    ::loadImage(request.log, &request.dictionary, request.cache, request.image, request.imageType,
+                request.withHeader, request.withLut, request.withAnnotations, request.bufferSize);
 }
 
 std::unique_ptr<SFDicomFile> ServerImageSource::fetchImageDicomFile(LogWriter* log, const CTagDic& dictionary,

@@ -12,9 +12,7 @@ class ServerImageSource : public ImageSource {
 public:
     explicit ServerImageSource(std::shared_ptr<ImageSource> previous) : m_previous(std::move(previous)) {}
 
-    void loadImage(LogWriter* log, const CTagDic& dictionary, LocalImageCache* cache, ImageInfo& image,
-                   int imageType, bool withHeader, bool withLut, bool withAnnotations,
-                   int bufferSize) override;
+    void loadImage(const ImageLoadRequest& request) override;
     std::unique_ptr<SFDicomFile> fetchImageDicomFile(LogWriter* log, const CTagDic& dictionary,
                                                      ImageInfo& image, int fileType) override;
     bool isRetrieveFrame(const ImageInfo& image) const override;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "core/system/SyncDataBuffer.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementBase.h"
 #include "dicom/SFElementSQ.h"
@@ -91,8 +92,7 @@ std::string makeFile(const kytest::TempDir& dir, const std::string& name, PixelS
 /// as the registration builds them; the first record's pixel image is built.
 struct Records {
     explicit Records(const std::string& path, int kind) : study(kind) {
-        SFDicomFile* file = new SFDicomFile(dicomfix::dictionary());
-        file->addRef();
+        const DicomFileRef file(std::make_unique<SFDicomFile>(dicomfix::dictionary()));
         EXPECT_TRUE(file->open(path, false, nullptr, nullptr, nullptr));
         series = new SeriesInfo(&study, false);
         study.addChild(series);
@@ -101,8 +101,7 @@ struct Records {
         ImageDicomConvUtil::toImageInfo(*file, series, *image, false);
         for (ImageInfo* record : series->getImageList())
             record->setDicomPath(path);
-        image->setDicom(file);
-        file->release();
+        image->setDicom(file.get());
         EXPECT_TRUE(image->loadImage(nullptr, nullptr, 0));
     }
     StudyInfo study;
@@ -292,10 +291,7 @@ public:
 /// a model image, or fails when asked.
 class FrameSource : public ImageSource {
 public:
-    void loadImage(LogWriter*, const CTagDic&, LocalImageCache*, ImageInfo&, int, bool, bool, bool,
-                   int) override {
-        ++loads;
-    }
+    void loadImage(const ImageLoadRequest&) override { ++loads; }
     std::unique_ptr<SFDicomFile> fetchImageDicomFile(LogWriter*, const CTagDic&, ImageInfo&, int) override {
         return nullptr;
     }

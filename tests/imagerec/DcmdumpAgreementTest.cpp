@@ -15,6 +15,7 @@
 #include "ImageRecFixtures.h"
 #include "core/i18n/CharsetSetup.h"
 #include "core/text/TextUtil.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "records/ImageHeader.h"
@@ -85,14 +86,13 @@ Made make(const std::string& name, int frame) {
     const auto& corpus = imagerecfix::corpus();
     Made made;
     made.dump = dcmdump::parse(dcmdump::run(corpus.path(name), {"+U8"}));
-    SFDicomFile* file = imagerecfix::open(corpus.path(name));
+    const DicomFileRef file = imagerecfix::open(corpus.path(name));
     if (!file)
         return made;
     made.image = std::make_unique<ImageInfo>(nullptr, false, 0);
     ImageDicomConvUtil::toImageInfo(*file, nullptr, *made.image, true);
     made.image->setAttribute(ImageAttribute::FrameNumber, std::to_string(frame));
-    made.image->setDicom(file);
-    file->release();
+    made.image->setDicom(file.get());
     return made;
 }
 

@@ -9,6 +9,7 @@
 
 #include "ImageRecFixtures.h"
 #include "core/system/SyncDataBuffer.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "image/ColorRangeMap.h"
 #include "image/OpacityData.h"
@@ -168,13 +169,12 @@ std::string mammogram(const kytest::TempDir& dir, const std::string& orientation
 
 /// A record filled from a file the way registration fills it (converter, then setDicom).
 std::unique_ptr<ImageInfo> recordOf(const std::string& path, StudyInfo* study) {
-    SFDicomFile* file = imagerecfix::open(path);
-    if (file == nullptr)
+    const DicomFileRef file = imagerecfix::open(path);
+    if (!file)
         return nullptr;
     auto image = std::make_unique<ImageInfo>(study, false, 0);
     ImageDicomConvUtil::toImageInfo(*file, nullptr, *image, true);
-    image->setDicom(file);
-    file->release();
+    image->setDicom(file.get());
     return image;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ImageRecFixtures.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/ImageSource.h"
@@ -50,7 +51,7 @@ struct FileStudy {
 
     FileStudy(const std::string& path, int sourceKind) {
         study = std::make_unique<StudyInfo>(sourceKind);
-        SFDicomFile* file = imagerecfix::open(path);
+        const DicomFileRef file = imagerecfix::open(path);
         if (!file)
             return;
         ImageDicomConvUtil::toStudyInfo(*file, *study);
@@ -60,7 +61,6 @@ struct FileStudy {
         image = new ImageInfo(study.get(), false, 0);
         image->setDicomPath(path);
         ImageDicomConvUtil::toImageInfo(*file, series, *image, false);
-        file->release();
     }
 };
 
@@ -187,14 +187,13 @@ TEST(ImageExportTest, FailedLoadsFailTheExport) {
 /// cannot be had but whose rendition can.
 class NoDicomPixelsSource : public LocalImageSource {
 public:
-    void loadImage(LogWriter* log, const CTagDic& dictionary, LocalImageCache* cache, ImageInfo& image,
-                   int imageType, bool withHeader, bool withLut, bool withAnnotations,
-                   int bufferSize) override {
-        types.push_back(imageType);
-        if (imageType == 2)
+    void loadImage(const ImageLoadRequest& request) override {
+        types.push_back(request.imageType);
+        if (request.imageType == ImageLoadRequest::kDicomPixels)
             throw std::runtime_error("no stored file");
-        LocalImageSource::loadImage(log, dictionary, cache, image, 2, withHeader, withLut, withAnnotations,
-                                    bufferSize);
+        ImageLoadRequest pixels = request;
+        pixels.imageType = ImageLoadRequest::kDicomPixels;
+        LocalImageSource::loadImage(pixels);
     }
     std::vector<int> types;
 };
@@ -234,8 +233,7 @@ public:
         if (!works)
             return false;
         try {
-            LocalImageSource::loadImage(log, *dicomfix::dictionary(), nullptr, image, 2, false, false, false,
-                                        -1);
+            LocalImageSource::loadImage({.image = image, .dictionary = *dicomfix::dictionary(), .log = log});
         } catch (const std::exception&) {
             return false;
         }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
 #include "imagerec/ImageDicomConvUtil.h"
@@ -26,23 +27,21 @@ struct Element {
 };
 
 /// A data set of the given text elements, shared like a file read from disk.
-SFDicomFile* dataSet(const std::vector<Element>& elements) {
-    auto* file = new SFDicomFile(dicomfix::dictionary());
-    file->addRef();
+DicomFileRef dataSet(const std::vector<Element>& elements) {
+    DicomFileRef file(std::make_unique<SFDicomFile>(dicomfix::dictionary()));
     for (const Element& e : elements)
         file->setString(e.group, e.element, e.vr, e.text);
     return file;
 }
 
 ImageHeader read(const std::vector<Element>& elements, int frame = 0, bool rebuild = false) {
-    SFDicomFile* file = dataSet(elements);
+    DicomFileRef file = dataSet(elements);
     ImageHeader header;
-    header.readDataSet(file, frame, rebuild);
-    file->release();
+    header.readDataSet(file.get(), frame, rebuild);
     return header;
 }
 
-SFDicomFile* withBits(SFDicomFile* file, std::uint16_t allocated, std::uint16_t stored) {
+DicomFileRef withBits(DicomFileRef file, std::uint16_t allocated, std::uint16_t stored) {
     file->setUShort(0x0028, 0x0100, "US", allocated);
     file->setUShort(0x0028, 0x0101, "US", stored);
     return file;
@@ -75,7 +74,7 @@ TEST(ImageHeaderDataSetTest, RescaleAndTenBitWindowRules) {
         {"8-bit skips rescale and rule", 8, 10, root, "2", "-1024", 1, 0, 400, 40},
     };
     for (const RescaleCase& c : cases) {
-        SFDicomFile* file = withBits(dataSet({{0x0028, 0x0004, "CS", "monochrome2"},
+        DicomFileRef file = withBits(dataSet({{0x0028, 0x0004, "CS", "monochrome2"},
                                               {0x0020, 0x000D, "UI", c.studyUid},
                                               {0x0028, 0x1053, "DS", c.slope},
                                               {0x0028, 0x1052, "DS", c.intercept},
@@ -83,19 +82,19 @@ TEST(ImageHeaderDataSetTest, RescaleAndTenBitWindowRules) {
                                               {0x0028, 0x1051, "DS", "400"}}),
                                      c.bitsAllocated, c.bitsStored);
         ImageHeader header;
-        header.readDataSet(file, 0, false);
+        header.readDataSet(file.get(), 0, false);
         EXPECT_DOUBLE_EQ(header.rescaleSlope, c.expectSlope) << c.name;
         EXPECT_DOUBLE_EQ(header.rescaleOffset, c.expectOffset) << c.name;
         EXPECT_DOUBLE_EQ(header.windowWidth, c.expectWidth) << c.name;
         EXPECT_DOUBLE_EQ(header.windowCenter, c.expectCenter) << c.name;
         EXPECT_TRUE(header.windowValid) << c.name;
-        EXPECT_EQ(needsTenBitWindow(file), c.bitsStored == 10 && std::string(c.studyUid) == root) << c.name;
-        file->release();
+        EXPECT_EQ(needsTenBitWindow(file.get()), c.bitsStored == 10 && std::string(c.studyUid) == root)
+            << c.name;
     }
 }
 
 TEST(ImageHeaderDataSetTest, PixelRangeWindowIsCarriedIntoModalityUnits) {
-    SFDicomFile* file = withBits(dataSet({{0x0028, 0x0004, "CS", "MONOCHROME1"},
+    DicomFileRef file = withBits(dataSet({{0x0028, 0x0004, "CS", "MONOCHROME1"},
                                           {0x0028, 0x1053, "DS", "2"},
                                           {0x0028, 0x1052, "DS", "-1024"}}),
                                  16, 12);
@@ -103,22 +102,20 @@ TEST(ImageHeaderDataSetTest, PixelRangeWindowIsCarriedIntoModalityUnits) {
     file->setUShort(0x0028, 0x0107, "US", 900);
     ImageHeader header;
     header.windowZeroBased = true;
-    header.readDataSet(file, 0, false);
+    header.readDataSet(file.get(), 0, false);
     // Stored 100..900 is modality -824..776.
     EXPECT_DOUBLE_EQ(header.windowWidth, 1600);
     EXPECT_DOUBLE_EQ(header.windowCenter, -24);
     EXPECT_TRUE(header.windowValid);
     EXPECT_FALSE(header.windowZeroBased);
-    file->release();
 
     // Without any window the old values stay and the window is not valid.
     ImageHeader none;
     none.windowWidth = 7;
-    SFDicomFile* bare = withBits(dataSet({{0x0028, 0x0004, "CS", "MONOCHROME2"}}), 16, 12);
-    none.readDataSet(bare, 0, false);
+    DicomFileRef bare = withBits(dataSet({{0x0028, 0x0004, "CS", "MONOCHROME2"}}), 16, 12);
+    none.readDataSet(bare.get(), 0, false);
     EXPECT_FALSE(none.windowValid);
     EXPECT_DOUBLE_EQ(none.windowWidth, 7);
-    bare->release();
 }
 
 TEST(ImageHeaderDataSetTest, AspectFromRatioAndSpacing) {
@@ -158,13 +155,12 @@ TEST(ImageHeaderDataSetTest, StrictSliceLocationAndFeetFirst) {
         EXPECT_DOUBLE_EQ(header.sliceLocation, c.location);
         EXPECT_EQ(header.feetFirst, c.feetFirst);
     }
-    SFDicomFile* file = dataSet({});
+    DicomFileRef file = dataSet({});
     SFElementSQ* sequence = file->createSequence(0x0054, 0x0414);
     sequence->addItem()->setString(0x0008, 0x0104, "LO", "Feet-First ");
     ImageHeader header;
-    header.readDataSet(file, 0, false);
+    header.readDataSet(file.get(), 0, false);
     EXPECT_TRUE(header.feetFirst);
-    file->release();
 }
 
 TEST(ImageHeaderDataSetTest, OrientationGivesPlaneCodesAndEdgeLabels) {
@@ -196,7 +192,7 @@ TEST(ImageHeaderDataSetTest, OrientationGivesPlaneCodesAndEdgeLabels) {
 }
 
 TEST(ImageHeaderDataSetTest, FrameTimeVectorIsCachedInTheFile) {
-    SFDicomFile* file = dataSet({{0x0018, 0x1065, "DS", "0\\40\\40"}});
+    DicomFileRef file = dataSet({{0x0018, 0x1065, "DS", "0\\40\\40"}});
     file->setValue(0x0028, 0x0009, "AT", "\x18\x00\x65\x10", 4);
     struct Case {
         int frame;
@@ -205,7 +201,7 @@ TEST(ImageHeaderDataSetTest, FrameTimeVectorIsCachedInTheFile) {
     } cases[] = {{2, 80, 40}, {0, 0, 0}, {1, 40, 40}, {3, 0, 0}, {-1, 0, 0}};
     for (const Case& c : cases) {
         ImageHeader header;
-        header.readDataSet(file, c.frame, false);
+        header.readDataSet(file.get(), c.frame, false);
         EXPECT_TRUE(header.frameTimeValid);
         EXPECT_DOUBLE_EQ(header.frameTime, c.time) << c.frame;
         EXPECT_DOUBLE_EQ(header.frameDuration, c.duration) << c.frame;
@@ -213,20 +209,19 @@ TEST(ImageHeaderDataSetTest, FrameTimeVectorIsCachedInTheFile) {
     // A second read uses the cache: changing the element no longer changes the answer.
     file->setString(0x0018, 0x1065, "DS", "0\\10\\10");
     ImageHeader again;
-    again.readDataSet(file, 2, false);
+    again.readDataSet(file.get(), 2, false);
     EXPECT_DOUBLE_EQ(again.frameTime, 80);
-    file->release();
 }
 
 TEST(ImageHeaderDataSetTest, FrameTimeCachesFillOnceUnderConcurrentReaders) {
-    SFDicomFile* file = dataSet({{0x0018, 0x1065, "DS", "0\\40\\40\\40"}});
+    DicomFileRef file = dataSet({{0x0018, 0x1065, "DS", "0\\40\\40\\40"}});
     file->setValue(0x0028, 0x0009, "AT", "\x18\x00\x65\x10", 4);
     std::vector<std::thread> readers;
     std::vector<double> times(8);
     for (int t = 0; t < 8; ++t)
         readers.emplace_back([&, t] {
             ImageHeader header;
-            header.readDataSet(file, 3, false);
+            header.readDataSet(file.get(), 3, false);
             times[static_cast<std::size_t>(t)] = header.frameTime;
         });
     for (auto& reader : readers)
@@ -237,22 +232,20 @@ TEST(ImageHeaderDataSetTest, FrameTimeCachesFillOnceUnderConcurrentReaders) {
         EXPECT_EQ(cumulative.size(), 4u);
         EXPECT_EQ(increments.size(), 4u);
     });
-    file->release();
 }
 
 TEST(ImageHeaderDataSetTest, FrameIncrementPointerAndPhaseIndexesAreChecked) {
     // Pointer of 6 bytes: one whole tag (Frame Time), the remainder ignored.
-    SFDicomFile* file = dataSet({{0x0018, 0x1063, "DS", "25"}});
+    DicomFileRef file = dataSet({{0x0018, 0x1063, "DS", "25"}});
     file->setValue(0x0028, 0x0009, "AT", "\x18\x00\x63\x10\x54\x00", 6);
     ImageHeader timed;
-    timed.readDataSet(file, 3, false);
+    timed.readDataSet(file.get(), 3, false);
     EXPECT_TRUE(timed.frameTimeValid);
     EXPECT_DOUBLE_EQ(timed.frameTime, 75);
     EXPECT_DOUBLE_EQ(timed.frameDuration, 25);
-    file->release();
 
     // Phase Vector 1, 2, 5 (phase 5 has no item), 2.
-    SFDicomFile* gated = dataSet({});
+    DicomFileRef gated = dataSet({});
     gated->setValue(0x0028, 0x0009, "AT", "\x54\x00\x30\x00", 4);
     const std::uint16_t phases[] = {1, 2, 5, 2};
     gated->setValue(0x0054, 0x0030, "US", phases, sizeof phases);
@@ -266,11 +259,10 @@ TEST(ImageHeaderDataSetTest, FrameIncrementPointerAndPhaseIndexesAreChecked) {
     } cases[] = {{0, true, 0}, {1, true, 100}, {2, false, 0}, {3, true, 130}, {4, false, 0}, {-1, false, 0}};
     for (const Case& c : cases) {
         ImageHeader header;
-        header.readDataSet(gated, c.frame, false);
+        header.readDataSet(gated.get(), c.frame, false);
         EXPECT_EQ(header.frameTimeValid, c.valid) << c.frame;
         EXPECT_DOUBLE_EQ(header.frameTime, c.time) << c.frame;
     }
-    gated->release();
 }
 
 TEST(ImageHeaderDataSetTest, DetectorItemFollowsTheVectorWithinBounds) {
@@ -284,7 +276,7 @@ TEST(ImageHeaderDataSetTest, DetectorItemFollowsTheVectorWithinBounds) {
         {"1\\2", "1", 1, 10}, {"1\\2", "2", 2, 0},  {"", "", 0, 10},
     };
     for (const Case& c : cases) {
-        SFDicomFile* file = dataSet({{0x0054, 0x0020, "US", ""}});
+        DicomFileRef file = dataSet({{0x0054, 0x0020, "US", ""}});
         file->removeElement(0x0054, 0x0020);
         if (*c.vector) {
             std::vector<std::uint16_t> values;
@@ -300,9 +292,8 @@ TEST(ImageHeaderDataSetTest, DetectorItemFollowsTheVectorWithinBounds) {
         detectors->addItem()->setString(0x0020, 0x0032, "DS", "10\\0\\0");
         detectors->addItem()->setString(0x0020, 0x0032, "DS", "20\\0\\0");
         ImageHeader header;
-        header.readDataSet(file, c.frame, false);
+        header.readDataSet(file.get(), c.frame, false);
         EXPECT_DOUBLE_EQ(header.position[0], c.expectX) << c.vector << " frame " << c.frame;
-        file->release();
     }
 }
 
@@ -318,7 +309,7 @@ TEST(ImageHeaderDataSetTest, NumbersReadTheSameUnderAGermanLocale) {
     std::snprintf(probe, sizeof probe, "%g", 0.5);
     ASSERT_STREQ(probe, "0,5") << "the locale is not in effect";
 
-    SFDicomFile* file = withBits(dataSet({{0x0028, 0x0004, "CS", "MONOCHROME2"},
+    DicomFileRef file = withBits(dataSet({{0x0028, 0x0004, "CS", "MONOCHROME2"},
                                           {0x0028, 0x1053, "DS", "0.5"},
                                           {0x0028, 0x1052, "DS", "-10.25"},
                                           {0x0028, 0x0030, "DS", "0.5\\0.25"},
@@ -328,8 +319,7 @@ TEST(ImageHeaderDataSetTest, NumbersReadTheSameUnderAGermanLocale) {
                                  16, 12);
     file->setValue(0x0028, 0x0009, "AT", "\x18\x00\x65\x10", 4);
     ImageHeader header;
-    header.readDataSet(file, 2, false);
-    file->release();
+    header.readDataSet(file.get(), 2, false);
     EXPECT_DOUBLE_EQ(header.rescaleSlope, 0.5);
     EXPECT_DOUBLE_EQ(header.rescaleOffset, 10.25);
     EXPECT_DOUBLE_EQ(header.pixelSpacingY, 0.5);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ImageRecFixtures.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "image/ImageShutter.h"
 #include "image/OpacityData.h"
@@ -21,12 +22,10 @@ namespace {
 using imagerecfix::corpus;
 
 struct Opened {
-    SFDicomFile* file = nullptr;
-    explicit Opened(const std::string& name) : file(imagerecfix::open(corpus().path(name))) {}
-    ~Opened() {
-        if (file)
-            file->release();
-    }
+    DicomFileRef hold;
+    SFDicomFile* file;
+    explicit Opened(const std::string& name)
+        : hold(imagerecfix::open(corpus().path(name))), file(hold.get()) {}
 };
 
 /// A record made from a corpus file as the registration makes it (converter, then setDicom).
@@ -247,22 +246,6 @@ TEST(ImageInfoDicomTest, ResetFromDicomRebuildsTheAttributeHeader) {
     EXPECT_EQ(ct.file->getReferenceCount(), 1);
 }
 
-TEST(ImageInfoDicomTest, UltrasoundClasses) {
-    const struct {
-        const char* sopClass;
-        const char* modality;
-        bool ultrasound;
-    } cases[] = {{"1.2.840.10008.5.1.4.1.1.6.1", "", true},    {"1.2.840.10008.5.1.4.1.1.3.1", "XA", true},
-                 {"1.2.840.10008.5.1.4.1.1.7", "US", true},    {"1.2.840.10008.5.1.4.1.1.7", "us", false},
-                 {"1.2.840.10008.5.1.4.1.1.7.1", "US", false}, {"", "US", false}};
-    for (const auto& c : cases) {
-        ImageInfo image(nullptr, false, 0);
-        image.setAttribute(ImageAttribute::SopClassUid, c.sopClass);
-        image.setAttribute(ImageAttribute::Modality, c.modality);
-        EXPECT_EQ(image.isUltrasound(), c.ultrasound) << c.sopClass << " " << c.modality;
-    }
-}
-
 TEST(ImageInfoDicomTest, ConverterAddsTheImageAndItsFramesToTheSeries) {
     Opened mf("mf_offset");
     StudyInfo study(kSourceRegistered);
@@ -332,11 +315,10 @@ TEST(ImageInfoDicomTest, JisTextsAgreeWithPython) {
                                  "]\n(0008,103e) LO [" + bytes + "]\n";
         const std::string name = "jis" + std::to_string(i) + ".dcm";
         ASSERT_TRUE(dicomfix::makeFromDump(dir, dump, name));
-        SFDicomFile* file = imagerecfix::open(dir.file(name));
-        ASSERT_NE(file, nullptr);
+        const DicomFileRef file = imagerecfix::open(dir.file(name));
+        ASSERT_TRUE(file);
         ImageInfo image(nullptr, false, 0);
         ImageDicomConvUtil::toImageInfo(*file, nullptr, image, true);
-        file->release();
         const std::string decoded = kytest::pythonForEach("out = b.decode('iso2022_jp')", {bytes}).at(0);
         EXPECT_EQ(decoded, texts[i]);
         EXPECT_EQ(image.getAttribute(ImageAttribute::StudyDescription), decoded);
@@ -361,18 +343,16 @@ TEST(ImageInfoDicomTest, TruncatedFilesAreReadWithinBounds) {
         for (std::size_t cut = 200; cut < bytes.size(); cut += 37) {
             const std::string path = dir.file(name + std::to_string(cut) + ".dcm");
             kytest::writeFile(path, bytes.substr(0, cut));
-            auto* file = new SFDicomFile(dicomfix::dictionary());
-            file->addRef();
+            const DicomFileRef file(std::make_unique<SFDicomFile>(dicomfix::dictionary()));
             file->open(path, false, nullptr, nullptr, nullptr);
             for (int frame : {0, 1, 2, 5}) {
                 ImageInfo image(nullptr, false, 0);
                 ImageDicomConvUtil::toImageInfo(*file, nullptr, image, true);
                 image.setAttribute(ImageAttribute::FrameNumber, std::to_string(frame));
-                image.setDicom(file);
-                image.resetFromDicom(file);
+                image.setDicom(file.get());
+                image.resetFromDicom(file.get());
                 read += image.getFileHeader() != nullptr;
             }
-            file->release();
         }
         EXPECT_GT(read, 0) << name;
     }

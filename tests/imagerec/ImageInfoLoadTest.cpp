@@ -8,6 +8,7 @@
 #include "core/files/LogWriter.h"
 #include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "image/ImageOverlayList.h"
 #include "image/ZubImage.h"
@@ -29,9 +30,8 @@ struct DataSet {
     std::vector<std::uint8_t> pixels; // empty: a ramp of the frame's size
 };
 
-SFDicomFile* make(const DataSet& d, const CTagDic* dictionary = dicomfix::dictionary()) {
-    auto* file = new SFDicomFile(dictionary);
-    file->addRef();
+DicomFileRef make(const DataSet& d, const CTagDic* dictionary = dicomfix::dictionary()) {
+    DicomFileRef file(std::make_unique<SFDicomFile>(dictionary));
     file->setString(0x0008, 0x0016, "UI", d.sopClass);
     file->setString(0x0008, 0x0018, "UI", "2.25.7");
     file->setString(0x0028, 0x0004, "CS", d.photometric);
@@ -60,9 +60,7 @@ SFDicomFile* make(const DataSet& d, const CTagDic* dictionary = dicomfix::dictio
 struct Record {
     ImageInfo image{nullptr, false, 0};
     explicit Record(const DataSet& d, const CTagDic* dictionary = dicomfix::dictionary()) {
-        SFDicomFile* file = make(d, dictionary);
-        image.setDicom(file);
-        file->release();
+        image.setDicom(make(d, dictionary).get());
         // The converters fill the attributes; the SOP class decides whether pixels are needed.
         image.setAttribute(ImageAttribute::SopClassUid, d.sopClass);
         image.setAttribute(ImageAttribute::SopInstanceUid, "2.25.7");

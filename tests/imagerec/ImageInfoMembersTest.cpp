@@ -5,6 +5,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/SFElementSet.h"
@@ -52,8 +53,8 @@ protected:
 };
 
 TEST_F(ImageMembersTest, CopiesOwnTheirPartsAndShareTheFile) {
-    auto* file = new SFDicomFile(nullptr);
-    file->addRef();
+    const DicomFileRef hold(std::make_unique<SFDicomFile>(nullptr));
+    SFDicomFile* file = hold.get();
     {
         auto source = fullRecord(file);
         ASSERT_NE(source->getDisplayShutter(), nullptr);
@@ -98,7 +99,6 @@ TEST_F(ImageMembersTest, CopiesOwnTheirPartsAndShareTheFile) {
     EXPECT_EQ(file->getReferenceCount(), 1);
     EXPECT_EQ(TestAnnotationSet::live, 0);
     EXPECT_EQ(TestPerfusionRois::live, 0);
-    file->release();
 }
 
 TEST_F(ImageMembersTest, ClearDetachesAnnotationsBeforeDeletingThem) {

@@ -14,6 +14,7 @@
 #include "core/text/DateUtil.h"
 #include "core/text/TextUtil.h"
 #include "dicom/CTagDic.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/TagValueFormat.h"
 #include "records/ImageInfo.h"
@@ -61,12 +62,11 @@ const TagFile& tagFile() {
 
 /// A record with the file attached.
 std::unique_ptr<ImageInfo> record() {
-    SFDicomFile* file = imagerecfix::open(tagFile().path);
+    const DicomFileRef file = imagerecfix::open(tagFile().path);
     if (!file)
         return nullptr;
     auto image = std::make_unique<ImageInfo>(nullptr, false, 0);
-    image->setDicom(file);
-    file->release();
+    image->setDicom(file.get());
     return image;
 }
 

@@ -259,13 +259,10 @@ std::string dumpCleanly(const std::string& path, const std::vector<std::string>&
     return r.out;
 }
 
-SFDicomFile* open(const std::string& path) {
-    auto* file = new SFDicomFile(dicomfix::dictionary());
-    file->addRef();
-    if (!file->open(path, false, nullptr, nullptr, nullptr)) {
-        file->release();
-        return nullptr;
-    }
+DicomFileRef open(const std::string& path) {
+    DicomFileRef file(std::make_unique<SFDicomFile>(dicomfix::dictionary()));
+    if (!file->open(path, false, nullptr, nullptr, nullptr))
+        return {};
     return file;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dicom/DicomFileRef.h"
 #include "support/TestSupport.h"
 
 class CTagDic;
@@ -22,8 +23,8 @@ struct Corpus {
 };
 const Corpus& corpus();
 
-/// Opens a corpus file (or any file) with the built-in dictionary; the caller releases it.
-SFDicomFile* open(const std::string& path);
+/// Opens a corpus file (or any file) with the built-in dictionary; empty when it cannot be read.
+DicomFileRef open(const std::string& path);
 
 /// A CT header with every element the converters read: the base of most fixtures.
 std::string ctDump();

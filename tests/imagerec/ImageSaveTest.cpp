@@ -10,6 +10,7 @@
 
 #include "ImageRecFixtures.h"
 #include "core/system/SyncDataBuffer.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/UIDCreator.h"
@@ -75,8 +76,7 @@ struct Record {
     bool load(const std::string& path) {
         image.setDicomPath(path);
         try {
-            ImageSource::current()->loadImage(nullptr, *dicomfix::dictionary(), nullptr, image, 2, false,
-                                              false, false, -1);
+            ImageSource::current()->loadImage({.image = image, .dictionary = *dicomfix::dictionary()});
         } catch (const std::exception& e) {
             ADD_FAILURE() << e.what();
         }
@@ -84,11 +84,10 @@ struct Record {
     }
     /// Attaches a corpus header without pixels.
     bool attach(const std::string& name) {
-        SFDicomFile* file = imagerecfix::open(imagerecfix::corpus().path(name));
+        const DicomFileRef file = imagerecfix::open(imagerecfix::corpus().path(name));
         if (!file)
             return false;
-        image.setDicom(file);
-        file->release();
+        image.setDicom(file.get());
         return true;
     }
 };
@@ -274,10 +273,9 @@ TEST(ImageSaveTest, CompressedTargetFailsWithoutItsStoredFile) {
 TEST(ImageSaveTest, CompressedFileWithoutDecodedPixelsKeepsItsTransferSyntax) {
     // Switching to an uncompressed syntax would label the JPEG fragments as raw pixels.
     Record record(2);
-    SFDicomFile* file = imagerecfix::open(jpegFixture());
-    ASSERT_NE(file, nullptr);
-    record.image.setDicom(file);
-    file->release();
+    const DicomFileRef file = imagerecfix::open(jpegFixture());
+    ASSERT_TRUE(file);
+    record.image.setDicom(file.get());
     ASSERT_EQ(record.image.getPixelImage(), nullptr);
     SFDicomFile target(dicomfix::dictionary());
     ASSERT_TRUE(save(target, record, 0));

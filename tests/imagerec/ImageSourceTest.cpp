@@ -14,10 +14,7 @@ namespace {
 /// A source that counts its calls and serves nothing: what a peer's source looks like.
 class CountingSource : public ImageSource {
 public:
-    void loadImage(LogWriter*, const CTagDic&, LocalImageCache*, ImageInfo&, int, bool, bool, bool,
-                   int) override {
-        ++loads;
-    }
+    void loadImage(const ImageLoadRequest&) override { ++loads; }
     std::unique_ptr<SFDicomFile> fetchImageDicomFile(LogWriter*, const CTagDic&, ImageInfo&, int) override {
         return nullptr;
     }
@@ -41,8 +38,7 @@ TEST(ImageSourceTest, InstallHandsBackThePreviousAndNullRestoresTheLocalSource) 
 
     auto counting = std::make_shared<CountingSource>();
     EXPECT_EQ(ImageSource::install(counting), builtIn);
-    ImageSource::current()->loadImage(nullptr, *dicomfix::dictionary(), nullptr, image, 2, false, false,
-                                      false, -1);
+    ImageSource::current()->loadImage({.image = image, .dictionary = *dicomfix::dictionary()});
     EXPECT_EQ(counting->loads, 1);
     EXPECT_TRUE(ImageSource::current()->isRetrieveFrame(image));
 
@@ -64,7 +60,7 @@ TEST(ImageSourceTest, LocalLoadFailuresThrowTheirMessage) {
         ImageInfo image(nullptr, false, 0);
         image.setDicomPath(c.path);
         try {
-            source.loadImage(nullptr, *dicomfix::dictionary(), nullptr, image, 2, false, false, false, -1);
+            source.loadImage({.image = image, .dictionary = *dicomfix::dictionary()});
             ADD_FAILURE() << c.path << ": no exception";
         } catch (const ZubReadException& e) {
             EXPECT_EQ(e.what(), c.text);
@@ -80,7 +76,7 @@ TEST(ImageSourceTest, LocalLoadBuildsTheImageAndEachFrameFromOneFile) {
     image.addFrame(image.createFrame(1));
     image.addFrame(image.createFrame(2));
     LocalImageSource source;
-    source.loadImage(nullptr, *dicomfix::dictionary(), nullptr, image, 2, false, false, false, -1);
+    source.loadImage({.image = image, .dictionary = *dicomfix::dictionary()});
     ASSERT_TRUE(image.hasImage());
     ASSERT_NE(image.getDicom(), nullptr);
     for (ImageInfo* frame : image.getFrames()) {
@@ -90,7 +86,7 @@ TEST(ImageSourceTest, LocalLoadBuildsTheImageAndEachFrameFromOneFile) {
     }
     // Already loaded: a second call keeps the same pixel image.
     ZubImage* first = image.getPixelImage();
-    source.loadImage(nullptr, *dicomfix::dictionary(), nullptr, image, 2, false, false, false, -1);
+    source.loadImage({.image = image, .dictionary = *dicomfix::dictionary()});
     EXPECT_EQ(image.getPixelImage(), first);
 }
 

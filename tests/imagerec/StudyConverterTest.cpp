@@ -5,6 +5,7 @@
 
 #include "ImageRecFixtures.h"
 #include "core/text/TextUtil.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "records/StudyInfo.h"
@@ -28,11 +29,10 @@ TEST(StudyConverterTest, ColumnsAgreeWithDcmdump) {
     const auto& corpus = imagerecfix::corpus();
     ASSERT_TRUE(corpus.made);
     const std::string output = dcmdump::run(corpus.path("ct"), {});
-    SFDicomFile* file = imagerecfix::open(corpus.path("ct"));
-    ASSERT_NE(file, nullptr);
+    const DicomFileRef file = imagerecfix::open(corpus.path("ct"));
+    ASSERT_TRUE(file);
     StudyInfo study(kSourceDicomPeer);
     ImageDicomConvUtil::toStudyInfo(*file, study);
-    file->release();
     const struct {
         StudyColumn column;
         std::uint16_t group;

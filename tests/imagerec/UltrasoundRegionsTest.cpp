@@ -10,6 +10,7 @@
 
 #include "ImageRecFixtures.h"
 #include "core/text/Numbers.h"
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "records/ImageInfo.h"
@@ -99,13 +100,12 @@ const EchoFiles& echoFiles() {
 
 /// An echo record of the study with file n attached, in the study's series 1.2.840.5.
 ImageInfo* addEcho(StudyInfo& study, SeriesInfo& series, int n) {
-    SFDicomFile* file = imagerecfix::open(echoFiles().path(n));
+    const DicomFileRef file = imagerecfix::open(echoFiles().path(n));
     if (!file)
         return nullptr;
     auto* image = new ImageInfo(&study, false, 0);
     ImageDicomConvUtil::toImageInfo(*file, nullptr, *image, true);
-    image->setDicom(file);
-    file->release();
+    image->setDicom(file.get());
     series.addImage(image);
     return image;
 }

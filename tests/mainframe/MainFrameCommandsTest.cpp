@@ -210,7 +210,9 @@ TEST_F(MainFrameCommandsTest, RestartCommandsCloseTheViewerThenTheClient) {
         kytest::StandIn viewer(m_dir,
                                R"({"class": ")" + app->getImageWindowName() +
                                    R"(", "replies": [{"message": 1032, "reply": 100, "exit": true}]})");
-        kytest::StandIn client(m_dir, R"({"class": "other"})");
+        app->setSaveStateOnExit(false);
+        frame = std::make_unique<MainFrame>(*app);
+        frame->setInitialized(true);
         frame->onCommand(c.id);
         EXPECT_EQ(styles.back(), 0x131u);
         if (c.viewerWParam == nullptr) {

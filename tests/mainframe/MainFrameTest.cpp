@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 
+#include "appbase/LoginInfo.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "mainframe/MainFrame.h"
@@ -123,6 +124,8 @@ protected:
         kytest::writeFile(m_dir.path() + "/KyLocal.ini", local);
         app = std::make_unique<KyClientApp>();
         ASSERT_TRUE(app->KyApp::InitInstance());
+        // The light login record the start-up publishes: without it the client counts as exiting.
+        ASSERT_TRUE(app->getLoginInfo()->writeAnonymousLite(nullptr, 0));
         app->loadPrevIni("KyClient", false);
         app->setReadyPollMs(1);
         frame = std::make_unique<MainFrame>(*app);

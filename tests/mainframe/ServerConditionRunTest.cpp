@@ -41,6 +41,19 @@ const char* const kSeed =
     " ('E3', '1.3', '20240201', 'CR', 'S3', 'CHEST', '20240201 10:00:00'),"
     " ('E4', '1.4', '20240301', 'CT', 'S4', '', '20240301 23:59:59');";
 
+/// The sorted Study Instance UIDs the stand-in finds for the WHERE text; a refused text fails
+/// the test.
+std::vector<std::string> studyUids(const kytest::ZubServerProcess& server, const std::string& where) {
+    ZubRequester requester(nullptr);
+    requester.setServerUrl(server.url(), "");
+    UidHandler handler;
+    EXPECT_NO_THROW(
+        requester.request("sqlminus", "file=SelectStudyUID.sql&where=" + util::urlEncode(where), handler))
+        << where;
+    std::sort(handler.uids.begin(), handler.uids.end());
+    return handler.uids;
+}
+
 } // namespace
 
 TEST(ServerConditionRun, TheStandInRunsEveryTextTheBuilderWrites) {
@@ -84,14 +97,7 @@ TEST(ServerConditionRun, TheStandInRunsEveryTextTheBuilderWrites) {
         const bool built = bar->makeServerCondition(nullptr, where, 0);
         util::setLanguage("en");
         ASSERT_TRUE(built) << c.description;
-        ZubRequester requester(nullptr);
-        requester.setServerUrl(server.url(), "");
-        UidHandler handler;
-        ASSERT_NO_THROW(
-            requester.request("sqlminus", "file=SelectStudyUID.sql&where=" + util::urlEncode(where), handler))
-            << c.description << ": " << where;
-        std::sort(handler.uids.begin(), handler.uids.end());
-        EXPECT_EQ(handler.uids, c.found) << c.description << ": " << where;
+        EXPECT_EQ(studyUids(server, where), c.found) << c.description << ": " << where;
     }
     const kytest::RunResult tables =
         kytest::run({"sqlite3", server.databasePath(), "SELECT COUNT(*) FROM PatientInfo"});
@@ -139,5 +145,36 @@ TEST(ServerConditionRun, ColumnFilterOfTheLoggedInUser) {
             << where;
         std::sort(handler.uids.begin(), handler.uids.end());
         EXPECT_EQ(handler.uids, c.found) << c.user;
+    }
+}
+
+TEST(ServerConditionRun, SeriesModalitiesAndTheCommentTableRun) {
+    util::loadMessageTable("en");
+    kytest::ZubServerProcess server;
+    server.seed(kSeed);
+    server.seed(
+        "INSERT INTO SeriesInfo (Exam_ID, Series_Instance_UID, Series_Number, Modality, BUI) VALUES"
+        " ('E1', 's1', '1', 'CR', 'CHEST'), ('E1', 's2', '2', 'CT', ''), ('E2', 's3', '1', 'CR', 'HAND'),"
+        " ('E3', 's4', '1', 'MR', '');"
+        "INSERT INTO StudyInfoEx VALUES ('E2', 'follow-up needed'), ('E4', 'ok');");
+    const struct {
+        const char* description;
+        bool seriesSearch;
+        kytest::BarInput input;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"a series of the modality", true, {.modalities = "MR"}, {"1.3"}},
+        {"a series of the modality and body part", true, {.modalities = "CR-CHEST"}, {"1.1"}},
+        {"the study's own modality", false, {.modalities = "CR-CHEST"}, {"1.3"}},
+        {"the comment of the extra table", false, {.extraKey = "comment", .extraValue = "follow"}, {"1.2"}},
+    };
+    for (const auto& c : cases) {
+        kytest::BarApp app(c.seriesSearch ? "[SEARCH]\nSERIES_SEARCH=true\n" : "");
+        auto bar = app.makeBar();
+        bar->loadSettings(nullptr, app.app().getIniFile(1));
+        kytest::fillBar(*bar, c.input);
+        std::string where;
+        ASSERT_TRUE(bar->makeServerCondition(nullptr, where, 0)) << c.description;
+        EXPECT_EQ(studyUids(server, where), c.found) << c.description << ": " << where;
     }
 }

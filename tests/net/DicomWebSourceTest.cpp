@@ -23,9 +23,11 @@ namespace {
 /// Records what reaches the source below the DICOMweb one.
 class RecordingSource : public ImageSource {
 public:
-    void loadImage(LogWriter*, const CTagDic&, LocalImageCache*, ImageInfo&, int, bool, bool, bool,
-                   int) override {
+    void loadImage(const ImageLoadRequest& request) override {
         ++loads;
+        lastImage = &request.image;
+        lastType = request.imageType;
+        lastWithHeader = request.withHeader;
     }
     std::unique_ptr<SFDicomFile> fetchImageDicomFile(LogWriter*, const CTagDic&, ImageInfo&, int) override {
         ++fetches;
@@ -35,6 +37,9 @@ public:
     bool retrieveFrames(ImageInfo&, LogWriter*) override { return false; }
     int loads = 0;
     int fetches = 0;
+    const ImageInfo* lastImage = nullptr;
+    int lastType = -1;
+    bool lastWithHeader = false;
 };
 
 } // namespace
@@ -58,7 +63,8 @@ TEST(DicomWebSourceTest, LoadsDicomWebStudiesAndPassesTheOthersOn) {
     image.setAttribute(ImageAttribute::SeriesInstanceUid, instance.seriesUid);
     image.setAttribute(ImageAttribute::SopInstanceUid, instance.sopUid);
     nettest::TrafficLogs logs(false);
-    source.loadImage(logs.log.get(), *dicomfix::dictionary(), nullptr, image, 2, true, false, false, -1);
+    source.loadImage(
+        {.image = image, .dictionary = *dicomfix::dictionary(), .log = logs.log.get(), .withHeader = true});
     ASSERT_NE(image.getPixelImage(), nullptr) << logs.mainText();
     for (int y = 0; y < instance.rows; ++y)
         for (int x = 0; x < instance.columns; ++x)
@@ -72,9 +78,13 @@ TEST(DicomWebSourceTest, LoadsDicomWebStudiesAndPassesTheOthersOn) {
 
     StudyInfo local2(kSourceLocalDatabase);
     ImageInfo other(&local2, false, 0);
-    source.loadImage(nullptr, *dicomfix::dictionary(), nullptr, other, 2, true, false, false, -1);
+    source.loadImage({.image = other, .dictionary = *dicomfix::dictionary(), .withHeader = true});
     EXPECT_EQ(source.fetchImageDicomFile(nullptr, *dicomfix::dictionary(), other, 2), nullptr);
     EXPECT_EQ(below->loads, 1);
+    // The source below gets the request as it was asked.
+    EXPECT_EQ(below->lastImage, &other);
+    EXPECT_EQ(below->lastType, ImageLoadRequest::kDicomPixels);
+    EXPECT_TRUE(below->lastWithHeader);
     EXPECT_EQ(below->fetches, 1);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "records/ImageInfo.h"
@@ -28,16 +29,12 @@ inline std::unique_ptr<ImageInfo> fromDump(const std::string& body) {
     const std::string dump = "(0008,0018) UI [2.25." + std::to_string(counter) + "]\n" + body;
     if (!dicomfix::makeFromDump(dir, dump, name))
         return nullptr;
-    auto* file = new SFDicomFile(dicomfix::dictionary());
-    file->addRef();
-    if (!file->open(dir.file(name), false, nullptr, nullptr, nullptr)) {
-        file->release();
+    const DicomFileRef file(std::make_unique<SFDicomFile>(dicomfix::dictionary()));
+    if (!file->open(dir.file(name), false, nullptr, nullptr, nullptr))
         return nullptr;
-    }
     auto image = std::make_unique<ImageInfo>(nullptr, false, 0);
     ImageDicomConvUtil::toImageInfo(*file, nullptr, *image, true);
-    image->setDicom(file);
-    file->release();
+    image->setDicom(file.get());
     return image;
 }
 

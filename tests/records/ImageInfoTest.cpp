@@ -83,6 +83,46 @@ TEST_F(ImageTest, CopyReplacesHeadersAndKeepsFrameIdentity) {
     EXPECT_EQ(full->getFrames()[0]->getParentImage(), full.get());
 }
 
+TEST_F(ImageTest, CopyTakesTheDisplayStateAndOnlyAFullCopyTheViewAndTiles) {
+    ImageInfo source(&study, false, 0);
+    source.setWindow(400, 40, true);
+    source.setInvert(true);
+    source.setThresholdEnabled(true);
+    source.setColorMap(2);
+    source.setPalette(3);
+    source.setFilter(1);
+    source.setRotation(90, true);
+    source.setViewBox(300, 200);
+    source.setTileLayout(2);
+    source.setTileOffsets(4, 6);
+
+    for (const bool headerOnly : {false, true}) {
+        SCOPED_TRACE(headerOnly);
+        ImageInfo copy(&study, false, 0);
+        copy.copy(source, headerOnly);
+        EXPECT_EQ(copy.getWindowSource(), ImageInfo::kWindowExplicit);
+        EXPECT_EQ(copy.getWindowWidth(), 400);
+        EXPECT_EQ(copy.getWindowCenter(), 40);
+        EXPECT_TRUE(copy.isInverted());
+        EXPECT_TRUE(copy.isThresholdEnabled());
+        EXPECT_EQ(copy.getColorMap(), 2);
+        EXPECT_EQ(copy.getPalette(), 3);
+        EXPECT_EQ(copy.getFilter(), 1);
+        EXPECT_EQ(copy.getRotation(), headerOnly ? 0 : 90);
+        EXPECT_EQ(copy.isMirrored(), !headerOnly);
+        EXPECT_EQ(copy.getViewBoxWidth(), headerOnly ? 0 : 300);
+        EXPECT_EQ(copy.getTileLayout(), headerOnly ? 0 : 2);
+        EXPECT_EQ(copy.getTileOffsetAlong(), headerOnly ? 0 : 6);
+    }
+    // The copy is a value of its own: changing it leaves the source as it was.
+    ImageInfo copy(&study, false, 0);
+    copy.copy(source, false);
+    copy.setWindow(10, 5, true);
+    copy.setRotation(180, false);
+    EXPECT_EQ(source.getWindowWidth(), 400);
+    EXPECT_EQ(source.getRotation(), 90);
+}
+
 TEST_F(ImageTest, CreateFrameNumbersTheCopy) {
     image.setAttribute(ImageAttribute::SopInstanceUid, "sop");
     std::unique_ptr<ImageInfo> frame(image.createFrame(2));
@@ -290,4 +330,24 @@ TEST(ImageInfoPixels, ReleaseImageDropsOnlyThePixels) {
     EXPECT_NE(record.getPixelImage(), nullptr);
     record.clear();
     EXPECT_EQ(record.getPixelImage(), nullptr);
+}
+
+TEST(ImageInfoTest, UltrasoundClasses) {
+    const struct {
+        const char* sopClass;
+        const char* modality;
+        bool ultrasound;
+    } cases[] = {{"1.2.840.10008.5.1.4.1.1.6.1", "", true},
+                 {"1.2.840.10008.5.1.4.1.1.3.1", "XA", true},
+                 {"1.2.840.10008.5.1.4.1.1.7", "US", true},
+                 {"1.2.840.10008.5.1.4.1.1.7", "us", false},
+                 {"1.2.840.10008.5.1.4.1.1.7.1", "US", false},
+                 {"1.2.840.10008.5.1.4.1.1.6.2", "US", true},
+                 {"", "US", false}};
+    for (const auto& c : cases) {
+        ImageInfo image(nullptr, false, 0);
+        image.setAttribute(ImageAttribute::SopClassUid, c.sopClass);
+        image.setAttribute(ImageAttribute::Modality, c.modality);
+        EXPECT_EQ(image.isUltrasound(), c.ultrasound) << c.sopClass << " " << c.modality;
+    }
 }

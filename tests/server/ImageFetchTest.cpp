@@ -324,7 +324,7 @@ TEST_F(ImageFetchTest, TheInstalledSourceFetchesServerStudiesAndLocalFiles) {
     std::shared_ptr<ImageSource> source = ImageSource::current();
     ASSERT_NE(std::dynamic_pointer_cast<ServerImageSource>(source), nullptr);
     auto ct = image(kCt, "1.2.392.7.1.1", "0");
-    source->loadImage(nullptr, *dictionary(), nullptr, *ct, kImageFull, false, false, false, -1);
+    source->loadImage({.image = *ct, .dictionary = *dictionary(), .imageType = kImageFull});
     EXPECT_TRUE(ct->hasImage());
     std::unique_ptr<SFDicomFile> file = source->fetchImageDicomFile(nullptr, *dictionary(), *ct, 2);
     ASSERT_NE(file, nullptr);
@@ -334,7 +334,7 @@ TEST_F(ImageFetchTest, TheInstalledSourceFetchesServerStudiesAndLocalFiles) {
     StudyInfo local(kSourceLocalDatabase);
     ImageInfo localImage(&local, false, 0);
     localImage.setDicomPath(stored("dicom/sub/") + kRgb + ".dcm");
-    source->loadImage(nullptr, *dictionary(), nullptr, localImage, kImageDicom, false, false, false, -1);
+    source->loadImage({.image = localImage, .dictionary = *dictionary(), .imageType = kImageDicom});
     EXPECT_TRUE(localImage.hasImage());
     ImageSource::install(before);
 }

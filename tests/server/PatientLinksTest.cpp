@@ -109,8 +109,13 @@ TEST_F(PatientLinksTest, LinkLookups) {
     EXPECT_FALSE(selectRefPatientID(&mainRequester, ids, ""));
     EXPECT_EQ(main->requestLog().size(), before);
 
+    // The group IDs of the listed patients, each once, filtered by the hospital clause.
+    ASSERT_TRUE(selectRefPatientIDWithPatientIDList(&mainRequester, {"A1", "B7", "A2"}, "", ids));
+    EXPECT_EQ(ids, (std::vector<std::string>{"G1", "G2"}));
+    ASSERT_TRUE(selectRefPatientIDWithPatientIDList(&mainRequester, {"A1", "B7", "A2"},
+                                                    " AND (PatientRefInfo.Hospital_Code = 'H2')", ids));
+    EXPECT_EQ(ids, std::vector<std::string>{"G1"});
     ASSERT_TRUE(selectRefPatientIDWithPatientIDList(&mainRequester, {"A1", "A2"}, "", ids));
-    EXPECT_EQ(ids, (std::vector<std::string>{"A1", "B7", "A2"}));
     EXPECT_NE(
         lastBody(*main).find(
             "where=%28PatientRefInfo.Patient_ID+%3D+%27A1%27+OR+PatientRefInfo.Patient_ID+%3D+%27A2%27%29"),

@@ -36,7 +36,9 @@ protected:
             "INSERT INTO StudyInfo (Exam_ID, Study_Instance_UID, Study_Date, Modality) VALUES"
             " ('E1', '1.1', '20200101', 'CT'), ('E2', '1.2', '20200215', 'MR'), ('E3', '1.3', '20210301', "
             "'CT');"
-            "INSERT INTO SeriesInfo VALUES ('E1', 's1', '1'), ('E1', 's2', '2'), ('E3', 's3', '1');"
+            "INSERT INTO SeriesInfo (Exam_ID, Series_Instance_UID, Series_Number) VALUES"
+            " ('E1', 's1', '1'), ('E1', 's2', '2'),"
+            " ('E3', 's3', '1');"
             "INSERT INTO ReadJudge VALUES ('E1', 1, '', ''), ('E2', 2, '', '');"
             "INSERT INTO PatientRefInfo (Patient_ID, Hospital_Code) VALUES ('P1', 'H1');");
     }

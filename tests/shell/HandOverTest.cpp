@@ -23,8 +23,12 @@ protected:
     }
     ~HandOverTest() override { platform::setMessageBoxHandler({}); }
 
-    /// The running client: its mutex and its window.
+    /// The running client: its mutex and its window, and the light login record it publishes
+    /// (held by this process, as the running client holds it).
     std::unique_ptr<kytest::StandIn> runningClient(const std::string& instance = "L") {
+        m_holder = std::make_unique<KyClientApp>();
+        EXPECT_TRUE(m_holder->KyApp::InitInstance());
+        EXPECT_TRUE(m_holder->getLoginInfo()->writeAnonymousLite(nullptr, 0));
         return std::make_unique<kytest::StandIn>(m_dir, R"({"class": ")" + instance +
                                                             R"(_KYCLIENT_LWND", "mutexes": [")" + instance +
                                                             R"(_KYCLIENT_LMT"], "defaultReply": 1})");
@@ -68,6 +72,7 @@ protected:
     kytest::ScopedEnv m_data;
     kytest::RuntimeDir m_runtime;
     std::vector<std::string> boxes;
+    std::unique_ptr<KyClientApp> m_holder;
 };
 
 } // namespace
@@ -83,13 +88,13 @@ TEST_F(HandOverTest, EachCommandReachesTheProgramThatServesIt) {
         {"/A:ACC9", "[]", "1066;74/1040=ACC9;", ""},
         {"/Std:1.2.3 file.dcm", "[]", "1066;74/1039=1.2.3;", ""},
         {"/Cend", R"([{"message": 1032, "reply": 100}])", "1066;1032;", "1070;"},
-        {"/Cend", R"([{"message": 1032, "reply": 114}])", "1066;1032;", "74/1076;"},
+        {"/Cend", R"([{"message": 1032, "reply": 114}])", "1066;1032;", "74/1076=;"},
         {"/Cclear", "[]", "1066;", "1069;"},
         {"/Kbd=abc", "[]", "74/1052=abc;", ""},
         {"/Cmd=zoom", "[]", "74/1053=zoom;", ""},
         {"/Kbd= /Std:4.5", "[]", "74/1039=4.5;", ""},
         {"/Cnext", "[]", "1066;", ""},
-        {"/Std:1.2.3", R"([{"message": 1066, "reply": 206}])", "1066;", "74/1076;"},
+        {"/Std:1.2.3", R"([{"message": 1066, "reply": 206}])", "1066;", "74/1076=;"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -106,7 +111,7 @@ TEST_F(HandOverTest, ABusyViewerShowsTheNoticeAndTheBrowserIsClosed) {
     auto standIn = viewer("[]", false);
     EXPECT_FALSE(startWith("/Std:1.2.3"));
     EXPECT_EQ(messages(*standIn), "");
-    EXPECT_EQ(messages(*client), "74/1076;");
+    EXPECT_EQ(messages(*client), "74/1076=;");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes.front().find("Print"), std::string::npos);
 }
@@ -114,11 +119,8 @@ TEST_F(HandOverTest, ABusyViewerShowsTheNoticeAndTheBrowserIsClosed) {
 TEST_F(HandOverTest, AClientAboutToExitGetsNothing) {
     auto client = runningClient();
     auto standIn = viewer();
-    KyClientApp holder;
-    ASSERT_TRUE(holder.KyApp::InitInstance());
-    LoginInfo* record = holder.getLoginInfo();
-    ASSERT_TRUE(record->writeAnonymousLite(nullptr, 0));
-    ASSERT_TRUE(record->setLiteExit());
+    LoginInfo marker(m_holder.get(), nullptr);
+    ASSERT_TRUE(marker.setLiteExit());
     EXPECT_FALSE(startWith("/Std:1.2.3"));
     EXPECT_EQ(messages(*standIn), "");
     EXPECT_EQ(messages(*client), "");

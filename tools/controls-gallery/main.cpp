@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "annot/DrawPrimitives.h"
 #include "controls/CButtonEx.h"
 #include "controls/CComboEx.h"
 #include "controls/CCoolMenu.h"
@@ -295,6 +296,8 @@ int main(int argc, char** argv) {
                 qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     }
     platform::ui::Application app(argc, argv);
+    startGdiplus(true); // as the program does at the end of its start-up
+
     const Shots shots = {{"buttons", buttons()},   {"progress", progressBars()}, {"inputs", inputs()},
                          {"splitter", splitter()}, {"studylist", studyList()},   {"menu1", iconMenu(1)},
                          {"menu2", iconMenu(2)},   {"menu3", iconMenu(3)},       {"toolbar", toolbar()}};

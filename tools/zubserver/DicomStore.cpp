@@ -130,9 +130,11 @@ void DicomStore::readFile(const std::string& path) {
         "Modality, Body_Part_Examined) VALUES (?, ?, ?, ?, ?, ?, ?)",
         {study, study, tagText(set, DCM_StudyID), tagText(set, DCM_StudyDate), tagText(set, DCM_StudyTime),
          tagText(set, DCM_Modality), tagText(set, DCM_BodyPartExamined)});
-    m_database.run("INSERT INTO SeriesInfo (Exam_ID, Series_Instance_UID, Series_Number) SELECT ?, ?, ? "
-                   "WHERE NOT EXISTS (SELECT 1 FROM SeriesInfo WHERE Series_Instance_UID = ?)",
-                   {study, series, tagText(set, DCM_SeriesNumber), series});
+    m_database.run(
+        "INSERT INTO SeriesInfo (Exam_ID, Series_Instance_UID, Series_Number, Modality, BUI) "
+        "SELECT ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM SeriesInfo WHERE Series_Instance_UID = ?)",
+        {study, series, tagText(set, DCM_SeriesNumber), tagText(set, DCM_Modality),
+         tagText(set, DCM_BodyPartExamined), series});
     m_database.run("INSERT INTO ImageInfo (Exam_ID, Series_Instance_UID, SOP_Instance_UID) SELECT ?, ?, ? "
                    "WHERE NOT EXISTS (SELECT 1 FROM ImageInfo WHERE SOP_Instance_UID = ?)",
                    {study, series, sop, sop});

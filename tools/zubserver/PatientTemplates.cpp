@@ -101,17 +101,18 @@ void registerLinkTemplates(ZubServer& server) {
                                           " AND Hospital_Code = ? ORDER BY rowid",
                                           {request.get("gid"), request.get("hospitalID")}, writer);
                        });
-    auto listed =
-        std::make_shared<const Columns>(Columns{{"PatientRefInfo.Patient_ID", "PatientRefInfo.Patient_ID"},
-                                                {"PatientRefInfo.Hospital_Code", "Linked.Hospital_Code"}});
-    server.addTemplate("SelectRefPatientIDWithPatientIDList.sql",
-                       [&server, listed](const FormRequest& request, RecordStreamWriter& writer) {
-                           writeWhereRows(
-                               server, *listed,
-                               "SELECT DISTINCT Linked.Patient_ID FROM PatientRefInfo"
-                               " JOIN PatientRefInfo AS Linked ON Linked.Group_ID = PatientRefInfo.Group_ID",
-                               request.get("where"), " ORDER BY Linked.rowid", writer);
-                       });
+    // The group IDs of the listed patients' link rows; the client's clause may name the rows'
+    // hospital code.
+    auto listed = std::make_shared<const Columns>(
+        Columns{{"PatientRefInfo.Patient_ID", "PatientRefInfo.Patient_ID"},
+                {"PatientRefInfo.Hospital_Code", "PatientRefInfo.Hospital_Code"}});
+    server.addTemplate(
+        "SelectRefPatientIDWithPatientIDList.sql",
+        [&server, listed](const FormRequest& request, RecordStreamWriter& writer) {
+            writeWhereRows(server, *listed, "SELECT PatientRefInfo.Group_ID FROM PatientRefInfo",
+                           request.get("where"),
+                           " GROUP BY PatientRefInfo.Group_ID ORDER BY MIN(PatientRefInfo.rowid)", writer);
+        });
 }
 
 void registerResultTemplates(ZubServer& server) {

@@ -24,7 +24,9 @@ CREATE TABLE IF NOT EXISTS StudyInfo (
     Operator_Name TEXT, Other TEXT, Station_Name TEXT, Order_Comment TEXT, AE_Title TEXT,
     Manufacture TEXT, Software_Version TEXT, Device_Name TEXT, Create_Date TEXT, Update_Date TEXT,
     SOP_EXISTS_STATUS TEXT, Annotation_Count TEXT, Group_ID TEXT);
-CREATE TABLE IF NOT EXISTS SeriesInfo (Exam_ID TEXT, Series_Instance_UID TEXT, Series_Number TEXT);
+CREATE TABLE IF NOT EXISTS SeriesInfo (
+    Exam_ID TEXT, Series_Instance_UID TEXT, Series_Number TEXT, Modality TEXT, BUI TEXT);
+CREATE TABLE IF NOT EXISTS StudyInfoEx (Exam_ID TEXT PRIMARY KEY, Comment TEXT);
 CREATE TABLE IF NOT EXISTS ImageInfo (Exam_ID TEXT, Series_Instance_UID TEXT, SOP_Instance_UID TEXT);
 CREATE TABLE IF NOT EXISTS ReadJudge (Exam_ID TEXT PRIMARY KEY, Judge INTEGER, Description TEXT, UserName TEXT);
 CREATE TABLE IF NOT EXISTS RequestInfo (Exam_ID TEXT PRIMARY KEY, Description TEXT, Physician TEXT);

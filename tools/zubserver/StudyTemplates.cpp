@@ -26,6 +26,7 @@ constexpr const char* kStudyFrom =
     " LEFT JOIN RequestInfo ON RequestInfo.Exam_ID = BaseInfo.Exam_ID"
     " LEFT JOIN REPORT_INFO ON REPORT_INFO.Exam_ID = BaseInfo.Exam_ID"
     " LEFT JOIN FatInfo ON FatInfo.Exam_ID = BaseInfo.Exam_ID"
+    " LEFT JOIN StudyInfoEx ON StudyInfoEx.Exam_ID = BaseInfo.Exam_ID"
     " WHERE 1=1";
 
 /// What the stand-in keeps of the client's study columns; every other field of a study row

@@ -22,7 +22,7 @@ class Parser {
 public:
     Parser(const std::string& text, const std::map<std::string, std::string>& columns,
            std::vector<SqlValue>& values)
-        : m_text(text), m_columns(columns), m_values(values) {}
+        : m_text(text), m_columns(&columns), m_values(values) {}
 
     std::string parseWhere() {
         std::string sql;
@@ -130,7 +130,7 @@ private:
         skipSpace();
         const std::string* best = nullptr;
         std::size_t bestLength = 0;
-        for (const auto& [expression, sql] : m_columns) {
+        for (const auto& [expression, sql] : *m_columns) {
             if (expression.size() <= bestLength || m_text.compare(m_pos, expression.size(), expression) != 0)
                 continue;
             const std::size_t end = m_pos + expression.size();
@@ -159,6 +159,8 @@ private:
         }
         if (acceptKeyword("IN")) {
             expectSymbol("(");
+            if (acceptKeyword("SELECT"))
+                return column + (negated ? " NOT IN (" : " IN (") + parseSeriesSelect() + ")";
             std::string list = bindValue();
             while (acceptSymbol(","))
                 list += ", " + bindValue();
@@ -173,6 +175,23 @@ private:
             return column + (not_ ? " IS NOT NULL" : " IS NULL");
         }
         refuse("expected an operator");
+    }
+
+    /// The series sub-select of the client's series-level modality condition, after "SELECT":
+    /// "DISTINCT Exam_ID FROM SeriesInfo WHERE" and a condition on the series columns, whose
+    /// names it gives bare.
+    std::string parseSeriesSelect() {
+        for (const char* keyword : {"DISTINCT", "EXAM_ID", "FROM", "SERIESINFO", "WHERE"})
+            expectKeyword(keyword);
+        static const std::map<std::string, std::string> kSeriesColumns = {{"Modality", "SeriesInfo.Modality"},
+                                                                          {"BUI", "SeriesInfo.BUI"}};
+        const Nesting nesting(*this);
+        const std::map<std::string, std::string>* outer = m_columns;
+        m_columns = &kSeriesColumns;
+        std::string condition = parseExpr();
+        m_columns = outer;
+        expectSymbol(")");
+        return "SELECT DISTINCT SeriesInfo.Exam_ID FROM SeriesInfo WHERE " + condition;
     }
 
     /// An optional binary collation after a pattern (the client's Thai name search); the
@@ -272,7 +291,8 @@ private:
     }
 
     const std::string& m_text;
-    const std::map<std::string, std::string>& m_columns;
+    /// The columns a predicate may name here: the caller's, or a sub-select's while in one.
+    const std::map<std::string, std::string>* m_columns;
     std::vector<SqlValue>& m_values;
     std::size_t m_pos = 0;
     int m_depth = 0;

@@ -25,7 +25,10 @@ public:
 ///   conj      := unary { "AND" unary }
 ///   unary     := "NOT" unary | "(" expr ")" | predicate
 ///   predicate := column ( compare value | ["NOT"] "LIKE" string [ "COLLATE" "Thai_100_bin" ]
-///                       | ["NOT"] "IN" "(" value { "," value } ")" | "IS" ["NOT"] "NULL" )
+///                       | ["NOT"] "IN" "(" value { "," value } ")" | "IS" ["NOT"] "NULL"
+///                       | ["NOT"] "IN" "(" "SELECT DISTINCT Exam_ID FROM SeriesInfo WHERE" expr ")" )
+///                                               the sub-select's predicates name the series
+///                                               columns Modality and BUI
 ///   compare   := "=" | "!=" | "<>" | "<" | ">" | "<=" | ">="
 ///   value     := string | number
 ///   string    := quoted { "+" ( "CHAR" "(" number ")" | quoted ) }     quotes doubled inside

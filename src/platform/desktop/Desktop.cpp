@@ -1,6 +1,7 @@
 #include "platform/desktop/Desktop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace platform::desktop {
@@ -34,7 +35,23 @@ private:
     std::optional<std::string> m_text;
 };
 
+class HeadlessKeys : public KeyState {
+public:
+    bool shiftHeld() const override { return m_shift.load(); }
+    bool ctrlHeld() const override { return m_ctrl.load(); }
+    void set(bool shift, bool ctrl) {
+        m_shift = shift;
+        m_ctrl = ctrl;
+    }
+
+private:
+    std::atomic<bool> m_shift{false};
+    std::atomic<bool> m_ctrl{false};
+};
+
 std::mutex g_lock;
+const std::shared_ptr<HeadlessKeys> g_headlessKeys = std::make_shared<HeadlessKeys>();
+std::shared_ptr<KeyState> g_keys = g_headlessKeys;
 std::shared_ptr<Display> g_display = std::make_shared<NoDisplay>();
 std::shared_ptr<Clipboard> g_clipboard = std::make_shared<ProcessClipboard>();
 std::shared_ptr<Cursors> g_cursors;
@@ -60,6 +77,20 @@ Clipboard& clipboard() {
 void setClipboard(std::shared_ptr<Clipboard> clipboard) {
     std::lock_guard<std::mutex> lock(g_lock);
     g_clipboard = clipboard ? std::move(clipboard) : std::make_shared<ProcessClipboard>();
+}
+
+KeyState& keyState() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    return *g_keys;
+}
+
+void setKeyState(std::shared_ptr<KeyState> keys) {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_keys = keys ? std::move(keys) : g_headlessKeys;
+}
+
+void setHeldKeys(bool shift, bool ctrl) {
+    g_headlessKeys->set(shift, ctrl);
 }
 
 Cursors* cursors() {

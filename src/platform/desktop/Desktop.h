@@ -61,6 +61,15 @@ public:
     virtual void invalidate(bool erase) = 0;
 };
 
+/// Shift and Ctrl as the keyboard holds them at the moment of asking (GetKeyState). The
+/// headless default answers what a test has set through setHeldKeys.
+class KeyState {
+public:
+    virtual ~KeyState() = default;
+    virtual bool shiftHeld() const = 0;
+    virtual bool ctrlHeld() const = 0;
+};
+
 Display& display();
 void setDisplay(std::shared_ptr<Display> display);
 Clipboard& clipboard();
@@ -68,6 +77,12 @@ void setClipboard(std::shared_ptr<Clipboard> clipboard);
 /// The cursor service, null while none is installed.
 Cursors* cursors();
 void setCursors(std::shared_ptr<Cursors> cursors);
+
+KeyState& keyState();
+/// Installs a key-state back end; null restores the headless one.
+void setKeyState(std::shared_ptr<KeyState> keys);
+/// Sets what the headless back end answers (tests and programs without a keyboard).
+void setHeldKeys(bool shift, bool ctrl);
 
 /// The bounding box of all monitors, all zero when none is known.
 gfx::RECT virtualScreen();

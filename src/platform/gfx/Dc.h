@@ -7,6 +7,7 @@
 
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Color.h"
+#include "platform/gfx/Paint.h"
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
 #include "platform/gfx/Size.h"
@@ -115,6 +116,37 @@ public:
     virtual void drawIcon(const Bitmap& icon, const Rect& box, bool disabled) = 0;
     /// Ends pending drawing so that the surface's pixels can be read (GdiFlush).
     virtual void flush() = 0;
+
+    // Vector drawing: the GDI paths and the anti-aliased surface. The origin shift and the
+    // rotation apply to these operations only; the raster operation applies too (R2_NOT
+    // inverts what a stroke or fill covers).
+    /// Smoothed edges for strokes, fills and text drawn from now on; the previous setting.
+    /// Without smoothing a stroke follows GDI: a pen of width 1 or less draws one-pixel lines
+    /// that leave out the last pixel of an open figure, and fills leave out the right and
+    /// bottom edges.
+    virtual bool setAntiAlias(bool on) = 0;
+    /// Moves everything drawn by the vector (a window-origin shift); the previous shift.
+    virtual PointF setOriginShift(PointF shift) = 0;
+    /// Turns everything drawn by the angle in degrees (clockwise on screen) about the centre,
+    /// before the origin shift; an angle of 0 turns nothing.
+    virtual void setRotation(double degrees, PointF centre) = 0;
+    virtual void strokePath(const Path& path, const Pen& pen) = 0;
+    virtual void fillPath(const Path& path, const Brush& brush, FillRule rule) = 0;
+    /// The extent of text in the font, line breaks starting new lines: the widest line's width
+    /// and the height of all lines, in real pixels.
+    virtual PointF measureTextF(const std::string& text, const LOGFONT& font) = 0;
+    /// Text whose box's top-left corner is the point (its top-right corner with alignRight),
+    /// line breaks starting new lines, in the colour; smoothed as setAntiAlias says.
+    virtual void drawTextAt(PointF at, const std::string& text, const LOGFONT& font, ColorRef color,
+                            bool alignRight) = 0;
+    /// The whole picture stretched into the box, under the origin shift and the rotation;
+    /// smooth resamples, otherwise the nearest pixels are taken.
+    virtual void drawPicture(const Rect& dest, const Bitmap& source, bool smooth) = 0;
+    /// BitBlt with SRCINVERT: each pixel of the picture is combined with the surface's by XOR
+    /// at (x, y); the parts outside the surface are left out.
+    virtual void xorBlit(int x, int y, const Bitmap& source) = 0;
+    /// The box drawing reaches: the clip box within the surface.
+    virtual Rect clipBounds() const = 0;
 };
 
 /// Rows of a device-independent bitmap that a Dc paints in place: 8-bit grey, 16-bit grey (a

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <clocale>
 
 #include "platform/ipc/MessageLoop.h"
 #include "platform/os/Process.h"
@@ -42,6 +43,9 @@ struct Application::Impl {
 
 Application::Application(int& argc, char** argv) : m_impl(std::make_unique<Impl>()) {
     m_impl->app = std::make_unique<QApplication>(argc, argv);
+    // QApplication sets the process locale from the environment; numbers written to settings,
+    // annotation files and XML must keep their decimal point (Qt's own advice).
+    std::setlocale(LC_NUMERIC, "C");
     g_instance = this;
     installQtServices();
     m_impl->wake = std::make_unique<QSocketNotifier>(ipc::MessageLoop::wakeFd(), QSocketNotifier::Read);

@@ -234,21 +234,7 @@ void PainterDc::plotColor(int x, int y, std::uint32_t pixel) {
 }
 
 void PainterDc::thinLine(gfx::Point a, gfx::Point b, std::uint32_t pixel) {
-    const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-    const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    int err = dx + dy;
-    while (a.x != b.x || a.y != b.y) {
-        plot(a.x, a.y, pixel);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            a.x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            a.y += sy;
-        }
-    }
+    walkLine(a, b, [&](int x, int y) { plot(x, y, pixel); });
 }
 
 void PainterDc::polyline(const std::vector<gfx::Point>& points, gfx::ColorRef color, int width) {

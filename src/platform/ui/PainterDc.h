@@ -4,6 +4,9 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+#include <cstdlib>
 
 #include "platform/gfx/Dc.h"
 
@@ -49,9 +52,44 @@ public:
     void drawIcon(const gfx::Bitmap& icon, const gfx::Rect& box, bool disabled) override;
     void flush() override {}
 
+    bool setAntiAlias(bool on) override;
+    gfx::PointF setOriginShift(gfx::PointF shift) override;
+    void setRotation(double degrees, gfx::PointF centre) override;
+    void strokePath(const gfx::Path& path, const gfx::Pen& pen) override;
+    void fillPath(const gfx::Path& path, const gfx::Brush& brush, gfx::FillRule rule) override;
+    gfx::PointF measureTextF(const std::string& text, const gfx::LOGFONT& font) override;
+    void drawTextAt(gfx::PointF at, const std::string& text, const gfx::LOGFONT& font, gfx::ColorRef color,
+                    bool alignRight) override;
+    void drawPicture(const gfx::Rect& dest, const gfx::Bitmap& source, bool smooth) override;
+    void xorBlit(int x, int y, const gfx::Bitmap& source) override;
+    gfx::Rect clipBounds() const override;
+
     QPainter& painter() { return m_painter; }
 
 private:
+    /// Bresenham's line from a to b, the last point left out as GDI's LineTo leaves it.
+    template <typename Visit> static void walkLine(gfx::Point a, gfx::Point b, Visit visit) {
+        const int dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
+        const int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
+        int err = dx + dy;
+        while (a.x != b.x || a.y != b.y) {
+            visit(a.x, a.y);
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                a.x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                a.y += sy;
+            }
+        }
+    }
+    QPainterPath toQPath(const gfx::Path& path) const;
+    QTransform vectorTransform() const;
+    void applyRasterOp();
+    /// A one-pixel stroke as a cosmetic GDI pen draws it, dashes walked over the figure.
+    void thinStroke(const QPainterPath& path, const gfx::Pen& pen);
     bool insideClip(int x, int y) const;
     void plot(int x, int y, std::uint32_t pixel);
     /// Stores a pixel word (0xFFRRGGBB) in the surface, whatever its format.
@@ -71,6 +109,10 @@ private:
     int m_stretchMode = gfx::COLORONCOLOR;
     int m_rop = gfx::R2_COPYPEN;
     gfx::Rect m_clip{};
+    bool m_antiAlias = false;
+    gfx::PointF m_shift{};
+    double m_rotation = 0;
+    gfx::PointF m_rotationCentre{};
 };
 
 } // namespace platform::ui

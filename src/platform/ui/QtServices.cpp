@@ -38,6 +38,16 @@ public:
     }
 };
 
+class QtKeys : public desktop::KeyState {
+public:
+    bool shiftHeld() const override {
+        return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
+    }
+    bool ctrlHeld() const override {
+        return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;
+    }
+};
+
 class QtClipboard : public desktop::Clipboard {
 public:
     bool clear() override {
@@ -221,6 +231,7 @@ void installQtServices() {
     desktop::setDisplay(std::make_shared<QtDisplay>());
     desktop::setClipboard(std::make_shared<QtClipboard>());
     desktop::setCursors(std::make_shared<QtCursors>());
+    desktop::setKeyState(std::make_shared<QtKeys>());
     gfx::setSystemColors(std::make_shared<PaletteColors>());
     gfx::setMemoryDcFactory([](gfx::Bitmap& surface) { return std::make_unique<PainterDc>(surface); });
     gfx::setDibDcFactory([](const gfx::DibSurface& surface) { return std::make_unique<PainterDc>(surface); });
@@ -236,6 +247,7 @@ void removeQtServices() {
     gfx::setMemoryDcFactory({});
     gfx::setDibDcFactory({});
     gfx::setSystemColors(nullptr);
+    desktop::setKeyState(nullptr);
     desktop::setCursors(nullptr);
     desktop::setClipboard(nullptr);
     desktop::setDisplay(nullptr);

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/system/Subject.h"
+#include "mainframe/SearchDocument.h"
+#include "platform/ipc/Window.h"
+
+class DicomWeb;
+class IniFile;
+class KyClientApp;
+class LogWriter;
+class ModalityInfoList;
+class QWidget;
+class SCPInfo;
+class SeriesInfo;
+class StudyInfo;
+class StudyInfoList;
+
+/// The client's single document and search controller: which sources a search asks, the
+/// condition prepared for each, the studies found and the current study and series. It asks
+/// the sources of the application one after the other (doSearch), merges, filters and unifies
+/// their answers and tells its views through notify with the hint as parameter (code 0).
+///
+/// The sources belong to the application; the document never makes or deletes them. An absent
+/// source is one that is not searched. Everything runs on the user-interface thread.
+class KyClientDoc : public SearchDocument, public Subject {
+public:
+    /// The update hints the views receive as notify's parameter.
+    enum Hint : int {
+        kHintStudyList = 101,     ///< the study list changed
+        kHintCurrentStudy = 102,  ///< the current study changed
+        kHintCurrentSeries = 103, ///< the current series changed
+        kHintSelectionCleared = 104,
+    };
+
+    explicit KyClientDoc(KyClientApp* app);
+    ~KyClientDoc() override;
+
+    /// A new document keeps its search state.
+    bool onNewDocument() { return true; }
+    /// A copy of the study, without its series, joins the target list unless a study of the
+    /// same Study Instance UID is there already; false then and for no study.
+    bool addTargetStudy(const StudyInfo* study);
+
+    // ---- conditions (SearchDocument) ---------------------------------------------------------
+
+    void clearConditions() override;
+    bool isLocalQuery() const override { return m_localQuery; }
+    bool isServerQuery() const override { return m_serverQuery; }
+    bool isHistoryServer(const ZubRequester& requester) const override;
+    std::string getDicomServerNames() const override;
+    std::string getQidoServerNames() const override;
+    void setLocalCondition(const std::string& where) override;
+    void setServerCondition(ZubRequester& requester, const std::string& where) override;
+    void setServerSecondCondition(ZubRequester& requester, const std::string& where) override;
+    void setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& ids) override;
+    void setDicomCondition(const QueryCondition& condition) override;
+    void setQidoCondition(const QIDOQueryCondition& condition) override;
+    /// Removes the stored condition without setting another.
+    void resetDicomCondition();
+    void resetQidoCondition();
+    /// The main server (when searched) and every chosen history server that is on line.
+    void setServerConditionForAll(const std::string& where);
+
+    // ---- sources chosen --------------------------------------------------------------------
+
+    void setLocalQuery(bool on) { m_localQuery = on; }
+    /// historyNames: the history servers' names joined by ",".
+    void setServerQuery(bool on, const std::string& historyNames);
+    void setDicomServers(const std::string& names);
+    void setQidoServers(const std::string& labels);
+    void setAnyPatients(bool on) { m_anyPatients = on; }
+    void setListControls(QWidget* studyList, QWidget* seriesList);
+    std::string getHistoryServerNames() const;
+    bool isDicomSearchTarget(const SCPInfo* peer) const;
+    bool isQidoSearchTarget(const DicomWeb* server) const;
+    /// "Search server: " and the destinations joined by "/".
+    std::string getSearchServerText() const;
+
+    // ---- settings --------------------------------------------------------------------------
+
+    void loadSearchSettings();
+    void saveSearchSettings();
+    void loadExclusionSwitch();
+    void loadExcludedSopClasses();
+    void loadSearchModalities();
+    /// Set once an exclusion list with entries was loaded; never cleared.
+    static bool isExclusionListPresent();
+
+    // ---- what a search and its results need ----------------------------------------------
+
+    /// Removes the images of excluded SOP classes (and series left empty); false when the
+    /// exclusion is off or the list empty.
+    bool excludeSopClass(StudyInfo* study);
+    /// The WHERE text with the [CONVERT] keys of the server's "Condition.ini" replaced by their
+    /// values; unchanged when the file cannot be had.
+    std::string convertCondition(ZubRequester& requester, const std::string& where);
+    /// Writes the linked patient IDs of each image-server study into its identical-patient
+    /// column when the common settings ask for it. Always true.
+    bool setIdenticalPatientColumn();
+    /// Forgets the selection and empties the list and the per-search flags.
+    void clearSelection(bool notify);
+    /// Asks every chosen source with its condition; see the header of KyClientDocSearch.cpp.
+    bool doSearch() override;
+
+    // ---- state -----------------------------------------------------------------------------
+
+    KyClientApp* getApp() const { return m_app; }
+    StudyInfoList& getStudies() const { return *m_studies; }
+    StudyInfoList& getTargetStudies() const { return *m_targetStudies; }
+    const ModalityInfoList& getSearchModalities() const { return *m_searchModalities; }
+    const std::set<std::string>& getExcludedSopClasses() const { return m_excludedSopClasses; }
+    StudyInfo* getCurrentStudy() const { return m_currentStudy; }
+    SeriesInfo* getCurrentSeries() const { return m_currentSeries; }
+    const QueryCondition* getDicomCondition() const { return m_dicomCondition.get(); }
+    const QIDOQueryCondition* getQidoCondition() const { return m_qidoCondition.get(); }
+    const std::string& getLocalCondition() const { return m_localCondition; }
+    bool isConditionsChanged() const { return m_conditionsChanged; }
+    bool isAnyPatients() const { return m_anyPatients; }
+    bool isSubSeriesMode() const { return m_subSeriesMode; }
+    bool isReadJudge() const { return m_readJudge; }
+    bool isExcludeSopClass() const { return m_excludeSopClass; }
+    bool isSearchDone() const { return m_searchDone; }
+    bool isFromUidList() const { return m_fromUidList; }
+    bool isLocalSearched() const { return m_localSearched; }
+    bool isServerSearched() const { return m_serverSearched; }
+    const std::string& getHistorySearched() const { return m_historySearched; }
+    const std::string& getDicomSearched() const { return m_dicomSearched; }
+    const std::string& getQidoSearched() const { return m_qidoSearched; }
+    QWidget* getStudyListCtrl() const { return m_studyListCtrl; }
+    QWidget* getSeriesListCtrl() const { return m_seriesListCtrl; }
+
+    /// The main window that hears the connection notice with the viewer; 0 none.
+    void setMainWindow(platform::ipc::WindowHandle window) { m_mainWindow = window; }
+
+private:
+    struct SearchRun;
+    IniFile* commonIni() const;
+    IniFile* localIni() const;
+    IniFile* prevIni() const;
+    IniFile* userIni() const;
+    LogWriter* logger() const;
+    ZubRequester* mainRequester() const;
+    bool localDbExists() const;
+    /// The scenes of the list's image-server studies, when the run asks for them.
+    void loadScenes(const SearchRun& run, ZubRequester& requester, StudyInfoList& list);
+    bool searchMainServer(SearchRun& run);
+    void searchMainLinks(SearchRun& run);
+    bool searchHistoryServers(SearchRun& run);
+    bool searchDicomPeers();
+    bool searchQidoServers();
+    /// False when no login exists; removes the studies the user may not see.
+    bool filterVisibleStudies();
+    void notifyHint(Hint hint) { notify(hint, 0); }
+
+    KyClientApp* m_app;
+    bool m_anyPatients = true;
+    bool m_subSeriesMode = true;
+    bool m_conditionsChanged = false;
+    std::string m_localCondition;
+    std::unique_ptr<StudyInfoList> m_studies;
+    bool m_fromUidList = false;
+    std::unique_ptr<StudyInfoList> m_targetStudies;
+    bool m_localSearched = false;
+    bool m_serverSearched = false;
+    std::string m_historySearched;
+    std::string m_dicomSearched;
+    std::string m_qidoSearched;
+    StudyInfo* m_currentStudy = nullptr;
+    SeriesInfo* m_currentSeries = nullptr;
+    QWidget* m_studyListCtrl = nullptr;
+    QWidget* m_seriesListCtrl = nullptr;
+    bool m_searchDone = false;
+    std::unique_ptr<ModalityInfoList> m_searchModalities;
+    bool m_localQuery = false;
+    bool m_serverQuery = false;
+    std::vector<std::string> m_historyServerNames;
+    std::vector<std::string> m_dicomServerNames;
+    std::unique_ptr<QueryCondition> m_dicomCondition;
+    std::vector<std::string> m_qidoServerLabels;
+    std::unique_ptr<QIDOQueryCondition> m_qidoCondition;
+    bool m_readJudge = false;
+    bool m_excludeSopClass = false;
+    std::set<std::string> m_excludedSopClasses;
+    platform::ipc::WindowHandle m_mainWindow = 0;
+};

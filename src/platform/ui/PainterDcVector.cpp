@@ -1,0 +1,308 @@
+// The vector operations of the painter-backed Dc: paths stroked and filled smoothed by
+// QPainter, or without smoothing by GDI's rules, under the origin shift and the rotation.
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <cmath>
+
+#include "platform/ui/Fonts.h"
+#include "platform/ui/PainterDc.h"
+
+namespace platform::ui {
+namespace {
+
+QColor qcolor(gfx::ColorRef c, int alpha = 255) {
+    return QColor(gfx::redOf(c), gfx::greenOf(c), gfx::blueOf(c), alpha);
+}
+
+Qt::PenCapStyle qcap(gfx::LineCap cap) {
+    switch (cap) {
+    case gfx::LineCap::Round:
+        return Qt::RoundCap;
+    case gfx::LineCap::Square:
+        return Qt::SquareCap;
+    default:
+        return Qt::FlatCap;
+    }
+}
+
+Qt::PenJoinStyle qjoin(gfx::LineJoin join) {
+    switch (join) {
+    case gfx::LineJoin::Round:
+        return Qt::RoundJoin;
+    case gfx::LineJoin::Bevel:
+        return Qt::BevelJoin;
+    default:
+        return Qt::MiterJoin;
+    }
+}
+
+/// Qt draws an arc from its start angle counter-clockwise for positive sweeps; the Dc's angles
+/// run clockwise on screen, as GDI+'s do.
+void addArc(QPainterPath& out, const gfx::Path::Element& e) {
+    const QRectF box(e.left, e.top, e.right - e.left, e.bottom - e.top);
+    out.arcTo(box, -e.startAngle, -e.sweepAngle);
+}
+
+QString lineText(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+QPainterPath PainterDc::toQPath(const gfx::Path& path) const {
+    QPainterPath out;
+    bool open = false;
+    for (const gfx::Path::Element& e : path.elements()) {
+        switch (e.kind) {
+        case gfx::Path::Element::Kind::Move:
+            out.moveTo(e.points[0].x, e.points[0].y);
+            open = true;
+            break;
+        case gfx::Path::Element::Kind::Line:
+            open ? out.lineTo(e.points[0].x, e.points[0].y) : out.moveTo(e.points[0].x, e.points[0].y);
+            open = true;
+            break;
+        case gfx::Path::Element::Kind::Cubic:
+            out.cubicTo(e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x,
+                        e.points[2].y);
+            open = true;
+            break;
+        case gfx::Path::Element::Kind::Arc: {
+            const QRectF box(e.left, e.top, e.right - e.left, e.bottom - e.top);
+            if (!open) {
+                out.arcMoveTo(box, -e.startAngle);
+            }
+            addArc(out, e);
+            open = true;
+            break;
+        }
+        case gfx::Path::Element::Kind::Ellipse:
+            out.addEllipse(QRectF(e.left, e.top, e.right - e.left, e.bottom - e.top));
+            open = false;
+            break;
+        case gfx::Path::Element::Kind::Close:
+            out.closeSubpath();
+            open = false;
+            break;
+        case gfx::Path::Element::Kind::Text: {
+            const QFont font = toQFont(e.font);
+            const QFontMetricsF metrics(font);
+            const QStringList lines = lineText(e.text).split(QLatin1Char('\n'));
+            double y = e.points[0].y + metrics.ascent();
+            for (const QString& line : lines) {
+                out.addText(e.points[0].x, y, font, line);
+                y += metrics.lineSpacing();
+            }
+            open = false;
+            break;
+        }
+        }
+    }
+    return out;
+}
+
+QTransform PainterDc::vectorTransform() const {
+    QTransform t;
+    t.translate(m_shift.x, m_shift.y);
+    if (m_rotation != 0) {
+        t.translate(m_rotationCentre.x, m_rotationCentre.y);
+        t.rotate(m_rotation);
+        t.translate(-m_rotationCentre.x, -m_rotationCentre.y);
+    }
+    return t;
+}
+
+bool PainterDc::setAntiAlias(bool on) {
+    return std::exchange(m_antiAlias, on);
+}
+
+gfx::PointF PainterDc::setOriginShift(gfx::PointF shift) {
+    return std::exchange(m_shift, shift);
+}
+
+void PainterDc::setRotation(double degrees, gfx::PointF centre) {
+    m_rotation = std::isfinite(degrees) ? degrees : 0;
+    m_rotationCentre = centre;
+}
+
+void PainterDc::applyRasterOp() {
+    if (m_rop == gfx::R2_NOT) {
+        m_painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    } else if (m_rop == gfx::R2_XORPEN) {
+        m_painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    }
+}
+
+void PainterDc::strokePath(const gfx::Path& path, const gfx::Pen& pen) {
+    if (path.empty()) {
+        return;
+    }
+    const QPainterPath q = vectorTransform().map(toQPath(path));
+    if (!m_antiAlias && pen.width <= 1) {
+        thinStroke(q, pen);
+        return;
+    }
+    QPen qpen(qcolor(pen.color), pen.width, Qt::SolidLine, qcap(pen.cap), qjoin(pen.join));
+    // GDI draws a styled pen wider than one pixel solid; the smoothed surface dashes it.
+    if (!pen.dashes.empty() && m_antiAlias) {
+        qpen.setDashPattern(QList<qreal>(pen.dashes.begin(), pen.dashes.end()));
+        qpen.setCapStyle(qcap(pen.dashCap));
+    }
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing, m_antiAlias);
+    applyRasterOp();
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.setPen(qpen);
+    // Aliased strokes are drawn on pixel centres, where GDI puts its lines.
+    m_painter.drawPath(m_antiAlias ? q : q.translated(0.5, 0.5));
+    m_painter.restore();
+}
+
+void PainterDc::thinStroke(const QPainterPath& path, const gfx::Pen& pen) {
+    const std::uint32_t pixel = gfx::toPixel(pen.color);
+    // The dash pattern in pixels, walked on over the whole figure as a cosmetic pen does.
+    std::vector<int> pattern;
+    for (const double d : pen.dashes) {
+        pattern.push_back(std::max(1, static_cast<int>(std::lround(d * std::max(pen.width, 1.0)))));
+    }
+    std::size_t dash = 0;
+    int left = pattern.empty() ? 0 : pattern[0];
+    const auto draws = [&]() {
+        if (pattern.empty()) {
+            return true;
+        }
+        const bool on = dash % 2 == 0;
+        if (--left == 0) {
+            dash = (dash + 1) % pattern.size();
+            left = pattern[dash];
+        }
+        return on;
+    };
+    for (const QPolygonF& figure : path.toSubpathPolygons()) {
+        if (figure.size() < 2) {
+            continue;
+        }
+        const bool closed = figure.isClosed();
+        for (int i = 1; i < figure.size(); ++i) {
+            gfx::Point a{static_cast<int>(std::floor(figure[i - 1].x() + 0.5)),
+                         static_cast<int>(std::floor(figure[i - 1].y() + 0.5))};
+            const gfx::Point b{static_cast<int>(std::floor(figure[i].x() + 0.5)),
+                               static_cast<int>(std::floor(figure[i].y() + 0.5))};
+            walkLine(a, b, [&](int x, int y) {
+                if (draws()) {
+                    plot(x, y, pixel);
+                }
+            });
+        }
+        (void)closed; // a closed figure ends on its first point, which was drawn first
+    }
+}
+
+void PainterDc::fillPath(const gfx::Path& path, const gfx::Brush& brush, gfx::FillRule rule) {
+    if (path.empty() || brush.kind == gfx::Brush::Kind::Hollow) {
+        return;
+    }
+    QPainterPath q = vectorTransform().map(toQPath(path));
+    q.setFillRule(rule == gfx::FillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill);
+    QBrush qbrush;
+    switch (brush.kind) {
+    case gfx::Brush::Kind::Solid:
+        qbrush = QBrush(qcolor(brush.color, brush.alpha));
+        break;
+    case gfx::Brush::Kind::DiagonalCross:
+        qbrush = QBrush(qcolor(brush.color), Qt::DiagCrossPattern);
+        break;
+    case gfx::Brush::Kind::Gradient: {
+        const gfx::Rect& b = brush.gradientBox;
+        QLinearGradient g = brush.direction == 1   ? QLinearGradient(b.left, b.top, b.left, b.bottom)
+                            : brush.direction == 2 ? QLinearGradient(b.left, b.top, b.right, b.bottom)
+                            : brush.direction == 3 ? QLinearGradient(b.right, b.top, b.left, b.bottom)
+                                                   : QLinearGradient(b.left, b.top, b.right, b.top);
+        g.setColorAt(0, qcolor(brush.color));
+        g.setColorAt(1, qcolor(brush.toColor));
+        g.setSpread(QGradient::RepeatSpread);
+        qbrush = QBrush(vectorTransform().isIdentity() ? g : g);
+        qbrush.setTransform(vectorTransform());
+        break;
+    }
+    default:
+        return;
+    }
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing, m_antiAlias);
+    applyRasterOp();
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(qbrush);
+    m_painter.drawPath(q);
+    m_painter.restore();
+}
+
+gfx::PointF PainterDc::measureTextF(const std::string& text, const gfx::LOGFONT& font) {
+    if (text.empty()) {
+        return {0, 0};
+    }
+    const QFontMetricsF metrics(toQFont(font));
+    const QRectF box = metrics.boundingRect(
+        QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::fromStdString(text));
+    return {box.width(), box.height()};
+}
+
+void PainterDc::drawTextAt(gfx::PointF at, const std::string& text, const gfx::LOGFONT& font,
+                           gfx::ColorRef color, bool alignRight) {
+    if (text.empty()) {
+        return;
+    }
+    QFont qfont = toQFont(font);
+    qfont.setStyleStrategy(m_antiAlias ? QFont::PreferAntialias : QFont::NoAntialias);
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::TextAntialiasing, m_antiAlias);
+    m_painter.setRenderHint(QPainter::Antialiasing, m_antiAlias);
+    m_painter.setTransform(vectorTransform());
+    applyRasterOp();
+    m_painter.setFont(qfont);
+    m_painter.setPen(qcolor(color));
+    const int flags = (alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextDontClip;
+    const QRectF box = alignRight ? QRectF(at.x - 1e6, at.y, 1e6, 1e6) : QRectF(at.x, at.y, 1e6, 1e6);
+    m_painter.drawText(box, flags, QString::fromStdString(text));
+    m_painter.restore();
+}
+
+void PainterDc::drawPicture(const gfx::Rect& dest, const gfx::Bitmap& source, bool smooth) {
+    if (dest.isEmpty() || source.isNull()) {
+        return;
+    }
+    m_painter.save();
+    m_painter.setTransform(vectorTransform());
+    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    m_painter.setRenderHint(QPainter::Antialiasing, m_antiAlias);
+    m_painter.drawImage(QRectF(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top),
+                        wrapBitmap(source));
+    m_painter.restore();
+}
+
+void PainterDc::xorBlit(int x, int y, const gfx::Bitmap& source) {
+    for (int sy = 0; sy < source.height(); ++sy) {
+        for (int sx = 0; sx < source.width(); ++sx) {
+            const int tx = x + sx, ty = y + sy;
+            if (!insideClip(tx, ty)) {
+                continue;
+            }
+            const std::uint32_t under = m_surface ? m_surface->row(ty)[tx] : m_image.pixelColor(tx, ty).rgb();
+            // The fourth byte stays opaque: only the colour bytes are combined.
+            plotColor(tx, ty, 0xFF000000u | ((under ^ source.row(sy)[sx]) & 0xFFFFFFu));
+        }
+    }
+}
+
+gfx::Rect PainterDc::clipBounds() const {
+    const gfx::Rect whole{0, 0, m_image.width(), m_image.height()};
+    if (m_clip.isEmpty()) {
+        return whole;
+    }
+    return {std::max(whole.left, m_clip.left), std::max(whole.top, m_clip.top),
+            std::min(whole.right, m_clip.right), std::min(whole.bottom, m_clip.bottom)};
+}
+
+} // namespace platform::ui
