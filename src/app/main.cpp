@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/ClientFrames.h"
+#include "platform/base/MessageBox.h"
 #include "platform/ipc/MessageLoop.h"
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
@@ -28,6 +29,8 @@ void installSampleSettings(const std::string& home) {
     platform::SafeFileWriter writer(home + "KyLocal.ini");
     writer.write(std::string(reinterpret_cast<const char*>(kSampleLocalIni), kSampleLocalIniSize));
     writer.commit();
+    std::printf("kyclient: installed the sample settings %sKyLocal.ini\n", home.c_str());
+    std::fflush(stdout);
 }
 
 /// Without a display the window system is Qt's offscreen one: the client runs hidden anyway.
@@ -59,6 +62,12 @@ int main(int argc, char** argv) {
         installSampleSettings(platform::programFolder());
         chooseWindowSystem();
         platform::ui::Application qt(argc, argv);
+        if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") ==
+            "offscreen") {
+            // Nobody could answer a box drawn offscreen: its text goes to standard error and
+            // its default button answers, as without a user interface.
+            platform::setMessageBoxHandler({});
+        }
         KyClientApp app;
         app.setRawCommandLine(argumentsOf(platform::ownCommandLine(argc, argv)));
         app.setFrameFactory(std::make_unique<ClientFrames>());
@@ -68,6 +77,9 @@ int main(int argc, char** argv) {
         }
         app.destroyMainFrame();
         const int exitCode = app.ExitInstance();
+        if (app.hasStartFailed()) {
+            return 1;
+        }
         return code != 0 ? code : exitCode;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kyclient: %s\n", e.what());

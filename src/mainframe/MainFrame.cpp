@@ -298,7 +298,8 @@ void MainFrame::onInitDocument() {
     }
     // A hidden tray icon still shows for an administrator.
     const bool hideTray = common != nullptr && common->getBool("OPTION", "HIDE_TRAYICON", false);
-    m_trayIcon = m_tray != nullptr && (!hideTray || m_app.getUserRole() == kRoleAdmin) && m_tray->add(kTrayTip);
+    m_trayIcon =
+        m_tray != nullptr && (!hideTray || m_app.getUserRole() == kRoleAdmin) && m_tray->add(kTrayTip);
 }
 
 // ---- timers ----------------------------------------------------------------------------------

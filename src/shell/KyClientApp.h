@@ -46,6 +46,9 @@ public:
     bool InitInstance() override;
     /// The last step of every run; the process exit code.
     int ExitInstance();
+    /// True when the start-up ended because something it needs failed (settings, server,
+    /// window), as opposed to a hand-over or a command that ends it by design.
+    bool hasStartFailed() const { return m_startFailed; }
     /// The document template: how the start-up makes the hidden main window. Without one the
     /// start-up ends where the template would be added.
     void setFrameFactory(std::unique_ptr<ClientFrameFactory> factory);
@@ -204,6 +207,7 @@ private:
     std::unique_ptr<StartupLock> m_startupLock;
     std::unique_ptr<CBitmapEx> m_sopClassBitmaps[12];
 
+    bool m_startFailed = false;
     bool m_viewerLaunched = false;
     bool m_runHidden = false;
     int m_viewerCallRetry = 1;

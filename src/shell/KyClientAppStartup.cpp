@@ -121,10 +121,8 @@ bool KyClientApp::InitInstance() {
     if (!readCommandLine()) {
         return end();
     }
-    if (!KyApp::InitInstance()) {
-        return end();
-    }
-    if (!runStartupSettings()) {
+    if (!KyApp::InitInstance() || !runStartupSettings()) {
+        m_startFailed = true;
         return end();
     }
     // Another client? Only the end and clear commands, and none, act on a first start.
@@ -147,6 +145,7 @@ bool KyClientApp::InitInstance() {
     publishBootPath(getLogger());
     loadStartupOptions();
     if (!createMainFrame()) {
+        m_startFailed = true;
         return end();
     }
     return m_command == ClientCommand::End ? startEndCommand() : startWithViewer();

@@ -376,15 +376,13 @@ TEST_F(ServerSetUpTest, ThumbnailAndWadoSettingsReachEveryChain) {
     }
 }
 
-TEST_F(ServerSetUpTest, StandAloneSettingsChangeNothing) {
+TEST_F(ServerSetUpTest, StandAloneWithAServerTakesItsSettings) {
     auto app = makeApp(1, serverSection("HTTPS_ACCEPT_OWN_CERT=true\n"));
     ASSERT_TRUE(app->setUpServer(false, true));
     EXPECT_TRUE(app->applyAcceptOwnCert());
-    app->applyXJpegThumbnail();
-    app->applyThumbnailType();
-    app->applyWadoTransferSyntax();
-    EXPECT_EQ(app->getRequester(), nullptr);
-    EXPECT_TRUE(bodies().empty());
+    ASSERT_NE(app->getRequester(), nullptr);
+    EXPECT_TRUE(app->getRequester()->isAcceptOwnCert());
+    EXPECT_FALSE(bodies().empty());
 }
 
 // ---- DICOMweb companions ------------------------------------------------------------------------
@@ -445,9 +443,10 @@ TEST_F(ServerSetUpTest, ASubServerGetsItsDicomWebOnlyWhenItsKeysMatchExactly) {
     EXPECT_NE(subs[2]->getDicomWeb(), nullptr);
 }
 
-TEST_F(ServerSetUpTest, StandAloneGetsNoDicomWeb) {
+TEST_F(ServerSetUpTest, StandAloneGetsTheDicomWebItsSettingsName) {
     auto app = makeApp(1, serverSection("WADOURL=http://w/rs\n"));
     ASSERT_TRUE(app->setUpServer(false, true));
     app->setUpDicomWeb(true);
-    EXPECT_EQ(app->getRequester(), nullptr);
+    ASSERT_NE(app->getRequester(), nullptr);
+    EXPECT_NE(app->getRequester()->getDicomWeb(), nullptr);
 }
