@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "controls/CListCtrlEx.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

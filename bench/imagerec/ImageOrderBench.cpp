@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "records/ImageInfo.h"
-#include "records/ImageInfoList.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/ImageInfoList.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
 #include "imagerec/ImageDicomConvUtil.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "image/DIBBuffer.h"
 #include "image/ZubImage.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
 #include "platform/db/TsqlTranslator.h"
-#include "records/StudyConditionList.h"
-#include "records/StudyInfoList.h"
+#include "records/conditions/StudyConditionList.h"
+#include "records/study/StudyInfoList.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
 #include "platform/os/Files.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 #include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 

@@ -15,7 +15,7 @@
 #include "core/text/DateUtil.h"
 #include "core/text/TextUtil.h"
 #include "mainframe/KyClientDoc.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfoList.h"
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
 

@@ -24,9 +24,9 @@
 #include "net/DicomJsonAnswer.h"
 #include "net/DicomWeb.h"
 #include "net/QIDOClient.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "support/DicomFixtures.h"
 #include "support/OrthancServer.h"
 

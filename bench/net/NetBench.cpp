@@ -14,7 +14,7 @@
 #include "net/DicomPeers.h"
 #include "net/QueryCondition.h"
 #include "net/SCPInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfoList.h"
 #include "support/DicomFixtures.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "core/settings/IniFileManager.h"
 #include "net/StudyUnify.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 namespace {
 

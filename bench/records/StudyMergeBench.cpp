@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StillImageProfile.h"
-#include "records/StudyInfo.h"
-#include "records/SubseriesRules.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StillImageProfile.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/SubseriesRules.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "dicom/SFDicomFile.h"
 #include "net/CFindSCUStudy.h"
 #include "net/CMoveSCU.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfoList.h"
 
 namespace fuzzharness {
 

@@ -11,7 +11,7 @@
 #include "measure/MeasureDistance.h"
 #include "measure/MeasureResult.h"
 #include "platform/desktop/Desktop.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace gfx = platform::gfx;
 using geometry::roundToInt;

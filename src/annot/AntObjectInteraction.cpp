@@ -6,7 +6,7 @@
 #include "annot/HandleCode.h"
 #include "core/geometry/GeometryMath.h"
 #include "platform/desktop/Desktop.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace gfx = platform::gfx;
 using geometry::roundToInt;

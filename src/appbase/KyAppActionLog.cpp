@@ -9,7 +9,7 @@
 #include "core/system/SystemHelpers.h"
 #include "core/system/VersionInfo.h"
 #include "core/text/TextUtil.h"
-#include "records/TreeItem.h"
+#include "records/rows/TreeItem.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
 

@@ -12,11 +12,11 @@
 #include "core/system/VersionInfo.h"
 #include "dicom/CTagDic.h"
 #include "platform/os/DynamicLibrary.h"
-#include "records/ListColumn.h"
-#include "records/PatientInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyCondition.h"
-#include "records/StudyInfo.h"
+#include "records/columns/ListColumn.h"
+#include "records/conditions/StudyCondition.h"
+#include "records/study/PatientInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "platform/os/Utf8.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/PainterDc.h"
-#include "records/TreeItem.h"
+#include "records/rows/TreeItem.h"
 
 namespace gfx = platform::gfx;
 

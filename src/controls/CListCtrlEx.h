@@ -9,7 +9,7 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Rect.h"
 #include "platform/gfx/WinTypes.h"
-#include "records/ListColumn.h"
+#include "records/columns/ListColumn.h"
 
 class IniFile;
 class TreeItem;

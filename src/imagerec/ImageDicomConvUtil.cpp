@@ -13,10 +13,10 @@
 #include "dicom/SFDicomFile.h"
 #include "imagerec/internal/DataSetText.h"
 #include "imagerec/internal/NumberText.h"
-#include "records/ImageClassRules.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageClassRules.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

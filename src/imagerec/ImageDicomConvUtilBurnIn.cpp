@@ -20,10 +20,10 @@
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/ImageSource.h"
 #include "platform/gfx/Dc.h"
-#include "records/ImageAnnotations.h"
-#include "records/ImageClassRules.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/image/ImageAnnotations.h"
+#include "records/study/ImageClassRules.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "imagerec/ImageSource.h"
 #include "imagerec/internal/IconCheck.h"
 #include "platform/gfx/Size.h"
-#include "records/ImageClassRules.h"
-#include "records/ImageHeader.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/image/ImageHeader.h"
+#include "records/study/ImageClassRules.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

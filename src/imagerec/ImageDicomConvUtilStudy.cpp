@@ -8,7 +8,7 @@
 #include "core/text/TextUtil.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/internal/DataSetText.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

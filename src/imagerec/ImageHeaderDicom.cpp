@@ -10,7 +10,7 @@
 #include "dicom/SFElementBase.h"
 #include "dicom/SFElementSQ.h"
 #include "imagerec/internal/NumberText.h"
-#include "records/ImageHeader.h"
+#include "records/image/ImageHeader.h"
 
 using imagerec_internal::readLeadingDouble;
 using imagerec_internal::readLeadingInt;

@@ -14,10 +14,10 @@
 #include "image/ImageShutter.h"
 #include "image/OpacityData.h"
 #include "imagerec/internal/NumberText.h"
-#include "records/ImageClassRules.h"
-#include "records/ImageInfo.h"
-#include "records/MammoParam.h"
-#include "records/StudyInfo.h"
+#include "records/image/MammoParam.h"
+#include "records/study/ImageClassRules.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

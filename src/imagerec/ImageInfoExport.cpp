@@ -11,10 +11,10 @@
 #include "image/ImageShutter.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/ImageSource.h"
-#include "records/ImageAnnotations.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/image/ImageAnnotations.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

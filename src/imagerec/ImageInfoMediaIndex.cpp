@@ -7,8 +7,8 @@
 
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "image/PixelFrame.h"
 #include "image/RealWorldValueMapping.h"
 #include "image/ZubImage.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // copies it adds to its series.
 
 #include "core/text/DateUtil.h"
-#include "records/ImageInfo.h"
-#include "records/ImageInfoLocker.h"
-#include "records/SeriesInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/ImageInfoLocker.h"
+#include "records/study/SeriesInfo.h"
 
 namespace {
 

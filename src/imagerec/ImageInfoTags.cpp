@@ -13,7 +13,7 @@
 #include "dicom/SFElementUN.h"
 #include "dicom/VR.h"
 #include "imagerec/TagValueFormat.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

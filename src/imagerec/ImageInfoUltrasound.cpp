@@ -8,10 +8,10 @@
 
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
-#include "records/ImageAnnotations.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/image/ImageAnnotations.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "core/messages/Messages.h"
 #include "core/streams/ZubStream.h"
 #include "dicom/SFDicomFile.h"
-#include "records/ImageInfo.h"
-#include "records/ImageInfoLocker.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/ImageInfoLocker.h"
 
 namespace {
 

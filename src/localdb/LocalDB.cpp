@@ -9,7 +9,7 @@
 #include "localdb/StorePaths.h"
 #include "platform/db/ColumnNames.h"
 #include "platform/os/Files.h"
-#include "records/StudySourceNames.h"
+#include "records/study/StudySourceNames.h"
 
 #include <boost/property_tree/ptree.hpp>
 

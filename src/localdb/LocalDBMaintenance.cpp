@@ -12,9 +12,9 @@
 #include "localdb/StorePaths.h"
 #include "platform/db/TsqlTranslator.h"
 #include "platform/os/Files.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 #include <exception>
 #include <stdexcept>

@@ -16,8 +16,8 @@
 #include "localdb/DBText.h"
 #include "localdb/StorePaths.h"
 #include "platform/os/Files.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 
 #include <cstdlib>
 #include <exception>

@@ -10,9 +10,9 @@
 #include "core/text/DateUtil.h"
 #include "localdb/DBManager.h"
 #include "localdb/DBText.h"
-#include "records/ImageHeader.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/image/ImageHeader.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "localdb/DBText.h"
 #include "localdb/SeriesImageListReader.h"
 #include "localdb/StudyListReader.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 #include <exception>
 

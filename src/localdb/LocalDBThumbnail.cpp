@@ -9,7 +9,7 @@
 #include "image/DIBBuffer.h"
 #include "image/ZubImage.h"
 #include "platform/os/Files.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "core/text/Numbers.h"
 
 #include "localdb/LocalDB.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesColumn.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/columns/SeriesColumn.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 #include <iterator>
 
 namespace {

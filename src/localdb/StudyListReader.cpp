@@ -1,8 +1,8 @@
 #include "localdb/StudyListReader.h"
 
-#include "records/StudyColumn.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/columns/StudyColumn.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/text/TextUtil.h"
 #include "mainframe/SearchKeys.h"
 #include "mainframe/WhereWriter.h"
-#include "records/ModalityInfo.h"
+#include "records/study/ModalityInfo.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "mainframe/ModalityCheckBoxList.h"
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarForm.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 #include "shell/KyClientApp.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "measure/MeasureItem.h"
 #include "measure/MeasureLabelFormatter.h"
 #include "measure/MeasureSpacing.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/text/Numbers.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 MeasureResult::~MeasureResult() = default;
 

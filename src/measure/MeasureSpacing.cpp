@@ -1,6 +1,6 @@
 #include "measure/MeasureSpacing.h"
 
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 MeasureSpacing MeasureSpacing::of(double x, double y) {
     if (x == 0 || y == 0)

@@ -4,9 +4,9 @@
 
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 CFindSCUImage::CFindSCUImage(LogWriter* logger, const CTagDic* dictionary, SFDicomFile* identifier,
                              const std::string& callingAE, const std::string& calledAE,

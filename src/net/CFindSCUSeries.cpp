@@ -4,8 +4,8 @@
 
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 CFindSCUSeries::CFindSCUSeries(LogWriter* logger, const CTagDic* dictionary, SFDicomFile* identifier,
                                const std::string& callingAE, const std::string& calledAE,

@@ -5,8 +5,8 @@
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "net/SCPInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 CFindSCUStudy::CFindSCUStudy(LogWriter* logger, const CTagDic* dictionary, SFDicomFile* identifier,
                              const std::string& callingAE, const std::string& calledAE,

@@ -8,9 +8,9 @@
 #include "net/QIDOQueryCondition.h"
 #include "net/WADORSClient.h"
 #include "net/WADOURIClient.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudySourceNames.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudySourceNames.h"
 
 namespace {
 

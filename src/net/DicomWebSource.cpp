@@ -6,9 +6,9 @@
 #include "core/streams/ZubStream.h"
 #include "dicom/SFDicomFile.h"
 #include "net/DicomWeb.h"
-#include "records/ImageInfo.h"
-#include "records/ImageInfoLocker.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/ImageInfoLocker.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

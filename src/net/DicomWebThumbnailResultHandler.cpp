@@ -8,7 +8,7 @@
 #include "net/QIDOClient.h"
 #include "net/internal/DicomWebExchange.h"
 #include "platform/net/Url.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "server/ZubRequesterDicomWeb.h"
 
 namespace dw = dicomweb_detail;

@@ -6,8 +6,8 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "net/DicomJsonItem.h"
-#include "records/ImageInfo.h"
-#include "records/TreeItem.h"
+#include "records/rows/TreeItem.h"
+#include "records/study/ImageInfo.h"
 
 using boost::property_tree::ptree;
 

@@ -19,9 +19,9 @@
 #include "net/DicomJsonAnswer.h"
 #include "net/QIDOAttributes.h"
 #include "net/internal/DicomWebExchange.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace dw = dicomweb_detail;
 using boost::property_tree::ptree;

@@ -14,8 +14,8 @@
 #include "net/DicomJsonAnswer.h"
 #include "net/QIDOAttributes.h"
 #include "net/internal/DicomWebExchange.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 namespace dw = dicomweb_detail;
 using boost::property_tree::ptree;

@@ -5,7 +5,7 @@
 
 #include "core/files/LogWriter.h"
 #include "image/ZubImage.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "server/JpegDecode.h"
 
 namespace {

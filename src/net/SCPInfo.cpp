@@ -4,8 +4,8 @@
 #include "net/CFindSCUImage.h"
 #include "net/CFindSCUSeries.h"
 #include "net/CFindSCUStudy.h"
-#include "records/StudyInfo.h"
-#include "records/StudySourceNames.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudySourceNames.h"
 
 namespace {
 

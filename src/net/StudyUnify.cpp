@@ -5,9 +5,9 @@
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
 #include "platform/desktop/Desktop.h"
-#include "records/StudyColumn.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/columns/StudyColumn.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 void StudyUnify::load(const IniFile& ini) {
     m_aeSet.clear();

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "records/StudyUnifyFilter.h"
+#include "records/study/StudyUnifyFilter.h"
 
 class IniFile;
 class StudyInfoList;

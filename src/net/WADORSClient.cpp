@@ -10,8 +10,8 @@
 #include "dicom/SFDicomFile.h"
 #include "net/DicomWeb.h"
 #include "net/internal/DicomWebExchange.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 #include "server/ZubRequesterDicomWeb.h"
 
 namespace dw = dicomweb_detail;

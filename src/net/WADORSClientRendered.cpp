@@ -8,7 +8,7 @@
 #include "net/DicomWeb.h"
 #include "net/DicomWebThumbnailResultHandler.h"
 #include "net/internal/DicomWebExchange.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "server/ZubRequesterDicomWeb.h"
 
 namespace dw = dicomweb_detail;

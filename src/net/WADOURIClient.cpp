@@ -6,8 +6,8 @@
 #include "core/text/TextUtil.h"
 #include "net/DicomWeb.h"
 #include "net/DicomWebThumbnailResultHandler.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 
 WADOURIClient::WADOURIClient(DicomWeb* owner, std::string baseUrl)
     : m_owner(owner), m_baseUrl(std::move(baseUrl)) {}

@@ -7,7 +7,7 @@
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
 #include "profiles/internal/ImageTagText.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
-#include "records/StillImageProfile.h"
+#include "records/study/StillImageProfile.h"
 
 namespace {
 

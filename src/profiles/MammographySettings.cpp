@@ -7,8 +7,8 @@
 #include "core/text/TextUtil.h"
 #include "profiles/SiteRules.h"
 #include "profiles/internal/ImageTagText.h"
-#include "records/ImageInfo.h"
-#include "records/MammoParam.h"
+#include "records/image/MammoParam.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "profiles/CustomMgJudge.h"
 #include "profiles/ViewPosDefList.h"
-#include "records/MammographyRules.h"
+#include "records/study/MammographyRules.h"
 
 class ImageInfo;
 class IniFile;

@@ -12,7 +12,7 @@
 #include "profiles/ProfileScaling.h"
 #include "profiles/ProfileWWWLEdit.h"
 #include "profiles/ProfileWWWLInit.h"
-#include "records/DisplayProfile.h"
+#include "records/image/DisplayProfile.h"
 
 /// A display profile: how the images of one series are laid out and first shown. It arrives
 /// with a series record, is copied with it and lent to its images. Any part or overlay list may

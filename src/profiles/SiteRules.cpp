@@ -5,9 +5,9 @@
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
 #include "profiles/MammographySettings.h"
-#include "records/ImageInfo.h"
-#include "records/MammoParam.h"
-#include "records/SeriesInfo.h"
+#include "records/image/MammoParam.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
 
 namespace {
 

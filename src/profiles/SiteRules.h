@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "records/ImageClassRules.h"
-#include "records/StudySiteMaps.h"
+#include "records/study/ImageClassRules.h"
+#include "records/study/StudySiteMaps.h"
 
 class IniFile;
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/settings/IniFile.h"
-#include "records/StillImageProfile.h"
+#include "records/study/StillImageProfile.h"
 
 namespace FOR_SUBSERIES_STILLIMAGE {
 

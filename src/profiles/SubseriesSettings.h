@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "profiles/SystemProfile.h"
-#include "records/SubseriesRules.h"
+#include "records/study/SubseriesRules.h"
 
 class IniFile;
 class LogWriter;

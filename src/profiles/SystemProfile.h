@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "records/StillImageProfile.h"
+#include "records/study/StillImageProfile.h"
 
 class IniFile;
 class LogWriter;

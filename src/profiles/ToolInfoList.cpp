@@ -17,9 +17,9 @@
 #include "platform/os/Process.h"
 #include "platform/os/SafeFile.h"
 #include "profiles/ToolPlaceholders.h"
-#include "records/ImageInfo.h"
-#include "records/ListColumn.h"
-#include "records/StudyInfo.h"
+#include "records/columns/ListColumn.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 #include "server/ZubRequester.h"
 
 namespace {

@@ -1,13 +1,3 @@
 #pragma once
-
-class ImageInfo;
-
-/// How an image shown as a plane derived from another image maps onto that image: the shown
-/// and the source image, the shown plane's offset in the source and the scale between them.
-struct PlaneMapping {
-    const ImageInfo* shown = nullptr;
-    const ImageInfo* source = nullptr;
-    double offsetX = 0;
-    double offsetY = 0;
-    double scale = 1.0;
-};
+// Moved into its room; this name stays until every branch in flight includes the new path.
+#include "records/image/PlaneMapping.h"

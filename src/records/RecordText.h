@@ -1,14 +1,3 @@
 #pragma once
-
-#include <string>
-
-namespace records {
-
-/// Leading blanks skipped, an optional sign and the digits that follow; 0 without digits.
-/// Locale-free; a value beyond the range is clamped.
-long long lenientInt(const std::string& text);
-/// The longest leading part of the text that forms a decimal number; 0.0 when there is none.
-/// Locale-free.
-double lenientDouble(const std::string& text);
-
-} // namespace records
+// Moved into its room; this name stays until every branch in flight includes the new path.
+#include "records/columns/RecordText.h"

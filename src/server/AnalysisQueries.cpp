@@ -1,7 +1,7 @@
 #include "server/AnalysisQueries.h"
 
 #include "core/text/TextUtil.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 #include "server/AnalysisResultHandlers.h"
 #include "server/ServerQuery.h"
 #include "server/ZubRequester.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "records/FatInfo.h"
+#include "records/rows/FatInfo.h"
 #include "server/RowRecordHandler.h"
 #include "server/ZubHandler.h"
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <exception>
 
-#include "records/StudySourceNames.h"
+#include "records/study/StudySourceNames.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
 

@@ -3,8 +3,8 @@
 #include "core/messages/Language.h"
 #include "core/streams/ZubStream.h"
 #include "core/text/TextUtil.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 #include "server/ServerQuery.h"
 #include "server/ZubRequester.h"
 

@@ -8,8 +8,8 @@
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "image/OpacityData.h"
-#include "records/ImageInfo.h"
-#include "records/ImageInfoLocker.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/ImageInfoLocker.h"
 #include "server/JpegDecode.h"
 #include "server/ServerMessages.h"
 

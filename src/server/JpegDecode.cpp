@@ -6,7 +6,7 @@
 #include "image/Raw2Jpg.h"
 #include "image/ZubImage.h"
 #include "platform/codec/StreamKind.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "server/ServerMessages.h"
 
 namespace {

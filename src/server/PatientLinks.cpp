@@ -2,8 +2,8 @@
 
 #include "core/desktop/CursorStack.h"
 #include "core/text/TextUtil.h"
-#include "records/PatientInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/PatientInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "server/CommonDB.h"
 #include "server/PatientResultHandler.h"
 #include "server/ServerQuery.h"

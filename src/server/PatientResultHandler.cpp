@@ -1,6 +1,6 @@
 #include "server/PatientResultHandler.h"
 
-#include "records/PatientInfo.h"
+#include "records/study/PatientInfo.h"
 
 void PatientRefHandler::onField(ZubStream& stream, std::int32_t length) {
     m_target.push_back(readText(stream, length));

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "records/PatientInfo.h"
+#include "records/study/PatientInfo.h"
 #include "server/RowRecordHandler.h"
 #include "server/ZubHandler.h"
 

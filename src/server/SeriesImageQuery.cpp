@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "core/text/TextUtil.h"
-#include "records/ImageClassRules.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/ImageClassRules.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "server/ImageFetch.h"
 #include "server/ServerMessages.h"
 #include "server/ServerQuery.h"

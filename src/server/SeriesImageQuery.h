@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "records/ImageInfoList.h"
+#include "records/study/ImageInfoList.h"
 #include "server/ZubHandler.h"
 
 class CTagDic;

@@ -3,8 +3,8 @@
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
 #include "core/text/TextUtil.h"
-#include "records/StudyInfo.h"
-#include "records/StudyScene.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyScene.h"
 #include "server/ServerMessages.h"
 #include "server/ZubRequester.h"
 

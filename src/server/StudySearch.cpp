@@ -2,8 +2,8 @@
 
 #include "core/desktop/CursorStack.h"
 #include "core/text/TextUtil.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "server/CommonDB.h"
 #include "server/ServerQuery.h"
 #include "server/StudyResultHandler.h"

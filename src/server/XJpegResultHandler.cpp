@@ -4,8 +4,8 @@
 
 #include "core/files/LogWriter.h"
 #include "core/streams/MemZubStream.h"
-#include "records/ImageHeader.h"
-#include "records/ImageInfo.h"
+#include "records/image/ImageHeader.h"
+#include "records/study/ImageInfo.h"
 #include "server/ImageRequest.h"
 #include "server/ImageResultHandler.h"
 #include "server/JpegDecode.h"

@@ -5,9 +5,9 @@
 
 #include "annot/AntObject.h"
 #include "core/geometry/LineSegment.h"
-#include "records/ImageAttribute.h"
-#include "records/ImageHeader.h"
-#include "records/ImageInfo.h"
+#include "records/image/ImageAttribute.h"
+#include "records/image/ImageHeader.h"
+#include "records/study/ImageInfo.h"
 
 namespace annottest {
 

@@ -4,7 +4,7 @@
 
 #include "appbase/LoginInfo.h"
 #include "core/system/SystemHelpers.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
 

@@ -254,9 +254,9 @@ TEST_F(VersionUpTest, RefusesEveryTamperedDownload) {
         {"no field", [](VersionUpTest& t) { kytest::writeFile(t.levelFolder() + "a.dll.nofield", ""); }},
         {"a name climbing out",
          [](VersionUpTest& t) {
-             kytest::writeFile(t.levelFolder() + "version.ini", "[VERSION]\n../x=2.0.0.0\n");
+             kytest::writeFile(t.levelFolder() + "version.ini", "[VERSION]\n../ky-climbed-out=2.0.0.0\n");
          },
-         "../x"},
+         "../ky-climbed-out"},
         {"an absolute name",
          [](VersionUpTest& t) {
              kytest::writeFile(t.levelFolder() + "version.ini", "[VERSION]\n/abs.dll=2.0.0.0\n");
@@ -278,7 +278,7 @@ TEST_F(VersionUpTest, RefusesEveryTamperedDownload) {
         EXPECT_FALSE(versionUp()->updateOnly(c.name));
         EXPECT_EQ(kytest::readFile(home.file("a.dll")), oldBytes);
         EXPECT_TRUE(backups().empty());
-        EXPECT_FALSE(fs::exists(home.path() + "../x"));
+        EXPECT_FALSE(fs::exists(home.path() + "../ky-climbed-out"));
         EXPECT_FALSE(fs::exists("/abs.dll"));
         ASSERT_EQ(home.messageBoxes.size(), 1u);
         EXPECT_EQ(home.messageBoxes[0].rfind("failed to download ", 0), 0u) << home.messageBoxes[0];

@@ -14,7 +14,7 @@
 #include "core/settings/IniFileMap.h"
 #include "platform/gfx/SystemColors.h"
 #include "platform/ui/Fonts.h"
-#include "records/TreeItem.h"
+#include "records/rows/TreeItem.h"
 
 namespace gfx = platform::gfx;
 

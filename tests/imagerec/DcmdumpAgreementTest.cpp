@@ -18,8 +18,8 @@
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
-#include "records/ImageHeader.h"
-#include "records/ImageInfo.h"
+#include "records/image/ImageHeader.h"
+#include "records/study/ImageInfo.h"
 #include "support/DcmDump.h"
 
 namespace {

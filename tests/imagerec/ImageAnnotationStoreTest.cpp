@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/settings/IniFileManager.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 #include "support/TestAnnotationSets.h"
 #include "support/TestSupport.h"
 

@@ -12,8 +12,8 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
 #include "imagerec/ImageDicomConvUtil.h"
-#include "records/ImageHeader.h"
-#include "records/SeriesInfo.h"
+#include "records/image/ImageHeader.h"
+#include "records/study/SeriesInfo.h"
 #include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 

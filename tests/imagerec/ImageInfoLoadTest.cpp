@@ -12,7 +12,7 @@
 #include "dicom/SFDicomFile.h"
 #include "image/ImageOverlayList.h"
 #include "image/ZubImage.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "support/DicomFixtures.h"
 
 namespace {

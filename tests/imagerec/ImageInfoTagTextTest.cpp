@@ -17,7 +17,7 @@
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/TagValueFormat.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "support/DcmDump.h"
 #include "support/TestSupport.h"
 

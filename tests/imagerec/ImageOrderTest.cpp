@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "records/ImageClassRules.h"
-#include "records/ImageInfo.h"
-#include "records/ImageInfoList.h"
-#include "records/MammoParam.h"
-#include "records/StudyInfo.h"
+#include "records/image/MammoParam.h"
+#include "records/study/ImageClassRules.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/ImageInfoList.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "image/ZubImage.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "support/DicomFixtures.h"
 #include "support/UiTestApp.h"
 

@@ -6,7 +6,7 @@
 #include "dicom/SFDicomFile.h"
 #include "image/ZubImage.h"
 #include "imagerec/ImageSource.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "support/DicomFixtures.h"
 
 namespace {

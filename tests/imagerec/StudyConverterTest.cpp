@@ -8,7 +8,7 @@
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 #include "support/DcmDump.h"
 #include "support/TestSupport.h"
 

@@ -13,8 +13,8 @@
 #include "image/DIBBuffer.h"
 #include "image/ZubImage.h"
 #include "platform/gfx/Dc.h"
-#include "records/ImageAnnotations.h"
-#include "records/ImageInfo.h"
+#include "records/image/ImageAnnotations.h"
+#include "records/study/ImageInfo.h"
 #include "support/TestAnnotationSets.h"
 #include "support/TestSupport.h"
 

@@ -6,10 +6,10 @@
 
 #include "dicom/SFDicomFile.h"
 #include "image/ZubImage.h"
-#include "records/DisplayProfile.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
-#include "records/SuvFactor.h"
+#include "records/image/DisplayProfile.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/SuvFactor.h"
 #include "support/DicomFixtures.h"
 
 namespace {

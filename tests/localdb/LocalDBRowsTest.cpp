@@ -7,11 +7,11 @@
 #include "core/text/TextUtil.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesColumn.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/columns/SeriesColumn.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
 #include "platform/db/internal/SqliteFile.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -11,11 +11,11 @@
 #include "localdb/LocalDB.h"
 #include "localdb/StudyListReader.h"
 #include "platform/db/TsqlTranslator.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyCondition.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/conditions/StudyCondition.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include "dicom/SFDicomFile.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 #include <gtest/gtest.h>
 

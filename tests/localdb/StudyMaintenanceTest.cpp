@@ -5,9 +5,9 @@
 
 #include "dicom/UIDCreator.h"
 #include "localdb/StorePaths.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 #include "support/DcmDump.h"
 #include "support/DicomFixtures.h"
 

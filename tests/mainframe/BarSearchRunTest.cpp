@@ -19,7 +19,7 @@
 #include "mainframe/KyClientDoc.h"
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarForm.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfoList.h"
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
 

@@ -8,8 +8,8 @@
 #include "core/settings/IniFileManager.h"
 #include "mainframe/SearchBarForm.h"
 #include "platform/base/MessageBox.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "server/ZubRequester.h"
 
 namespace kytest {

@@ -19,7 +19,7 @@
 #include "net/QIDOQueryCondition.h"
 #include "net/QueryCondition.h"
 #include "net/SCPInfoList.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfoList.h"
 #include "support/OrthancServer.h"
 
 namespace {

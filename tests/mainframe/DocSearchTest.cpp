@@ -20,8 +20,8 @@
 #include "mainframe/ConnectionNotice.h"
 #include "mainframe/KyClientDoc.h"
 #include "platform/base/MessageBox.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
 

@@ -12,8 +12,8 @@
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
 #include "localdb/TestDatabase.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 using kytest::Backend;
 

@@ -28,8 +28,8 @@
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarForm.h"
 #include "net/QueryCondition.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/text/Numbers.h"
-#include "records/ImageAttribute.h"
-#include "records/ImageHeader.h"
-#include "records/ImageInfo.h"
+#include "records/image/ImageAttribute.h"
+#include "records/image/ImageHeader.h"
+#include "records/study/ImageInfo.h"
 
 namespace measuretest {
 

@@ -15,9 +15,9 @@
 #include "net/DicomPeers.h"
 #include "net/QueryCondition.h"
 #include "net/SCPInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "support/DcmDump.h"
 #include "support/DicomFixtures.h"
 

@@ -8,7 +8,7 @@
 #include "net/DicomWeb.h"
 #include "net/DicomWebTestSupport.h"
 #include "platform/net/HttpConnection.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfoList.h"
 #include "support/DicomWebStub.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "net/DicomWebCorpus.h"
 #include "net/DicomWebTestSupport.h"
 #include "net/WADOURIClient.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 #include "support/DicomWebStub.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "net/DicomWebSource.h"
 #include "net/DicomWebTestSupport.h"
 #include "net/QIDOQueryCondition.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "support/DicomFixtures.h"
 #include "support/DicomWebStub.h"
 

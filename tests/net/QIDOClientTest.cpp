@@ -15,10 +15,10 @@
 #include "net/DicomWeb.h"
 #include "net/DicomWebTestSupport.h"
 #include "net/QIDOAttributes.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "support/DicomWebStub.h"
 
 namespace {

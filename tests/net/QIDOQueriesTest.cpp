@@ -11,9 +11,9 @@
 #include "net/DicomWeb.h"
 #include "net/DicomWebTestSupport.h"
 #include "net/QIDOClient.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 #include "support/DicomWebStub.h"
 
 namespace {

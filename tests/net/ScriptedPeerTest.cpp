@@ -16,9 +16,9 @@
 #include "net/CFindSCUImage.h"
 #include "net/CMoveSCU.h"
 #include "net/NetTestSupport.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 #include "support/DicomFixtures.h"
 
 namespace {

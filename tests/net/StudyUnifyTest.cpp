@@ -10,8 +10,8 @@
 
 #include "core/settings/IniFileManager.h"
 #include "platform/desktop/Desktop.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include "net/DicomWebThumbnailResultHandler.h"
 #include "net/WADORSClient.h"
 #include "net/WADOURIClient.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "support/DicomFixtures.h"
 #include "support/DicomWebStub.h"
 

@@ -4,8 +4,8 @@
 #include "ProfilesTestSupport.h"
 #include "profiles/MammographySettings.h"
 #include "profiles/SiteRules.h"
-#include "records/ImageClassRules.h"
-#include "records/MammoParam.h"
+#include "records/image/MammoParam.h"
+#include "records/study/ImageClassRules.h"
 
 namespace {
 

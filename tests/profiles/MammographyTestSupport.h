@@ -9,7 +9,7 @@
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 #include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "ProfilesTestSupport.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StillImageProfile.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StillImageProfile.h"
+#include "records/study/StudyInfo.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "records/ColumnChunkPool.h"
-#include "records/StudyInfo.h"
+#include "records/columns/ColumnChunkPool.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

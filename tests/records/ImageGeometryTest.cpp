@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "image/ZubImage.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "records/ImageHeader.h"
-#include "records/RecordText.h"
+#include "records/columns/RecordText.h"
+#include "records/image/ImageHeader.h"
 #include "support/TestSupport.h"
 
 namespace {

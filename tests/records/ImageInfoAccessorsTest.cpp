@@ -8,8 +8,8 @@
 
 #include "core/desktop/CBitmapEx.h"
 #include "core/geometry/GeometryMath.h"
-#include "records/ImageInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "image/ZubImage.h"
-#include "records/ImageClassRules.h"
-#include "records/ImageInfo.h"
-#include "records/ImageInfoLocker.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageClassRules.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/ImageInfoLocker.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

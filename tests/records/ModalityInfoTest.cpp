@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "records/ModalityInfo.h"
+#include "records/study/ModalityInfo.h"
 
 namespace {
 

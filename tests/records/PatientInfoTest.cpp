@@ -4,10 +4,10 @@
 
 #include "core/messages/Messages.h"
 #include "core/text/DateUtil.h"
-#include "records/FatInfo.h"
-#include "records/PatientInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/rows/FatInfo.h"
+#include "records/study/PatientInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 namespace {
 

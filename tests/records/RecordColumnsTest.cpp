@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "records/ImageAttribute.h"
-#include "records/ImageInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/image/ImageAttribute.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/text/DateUtil.h"
-#include "records/ImageInfo.h"
-#include "records/ModalityInfo.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/ModalityInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

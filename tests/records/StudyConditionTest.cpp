@@ -4,10 +4,10 @@
 
 #include "core/settings/IniFileManager.h"
 #include "core/text/DateUtil.h"
-#include "records/StudyColorConditionList.h"
-#include "records/StudyConditionList.h"
-#include "records/StudyInfo.h"
-#include "records/StudyQueryCondition.h"
+#include "records/conditions/StudyColorConditionList.h"
+#include "records/conditions/StudyConditionList.h"
+#include "records/conditions/StudyQueryCondition.h"
+#include "records/study/StudyInfo.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

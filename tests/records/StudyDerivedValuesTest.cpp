@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text/DateUtil.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace {
 

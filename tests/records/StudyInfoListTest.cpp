@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
-#include "records/StudySourceNames.h"
-#include "records/StudyUnifyFilter.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
+#include "records/study/StudySourceNames.h"
+#include "records/study/StudyUnifyFilter.h"
 #include "support/TestSupport.h"
 
 namespace {

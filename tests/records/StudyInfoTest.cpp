@@ -4,11 +4,11 @@
 
 #include "core/messages/Messages.h"
 #include "core/text/DateUtil.h"
-#include "records/ImageInfo.h"
-#include "records/ImageInfoList.h"
-#include "records/SeriesInfo.h"
-#include "records/StudyInfo.h"
-#include "records/StudyInfoList.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/ImageInfoList.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/text/DateUtil.h"
-#include "records/StudyInfo.h"
-#include "records/StudySiteMaps.h"
-#include "records/StudySourceNames.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudySiteMaps.h"
+#include "records/study/StudySourceNames.h"
 #include "support/TestSupport.h"
 
 namespace {

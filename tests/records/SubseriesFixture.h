@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/files/LogWriter.h"
-#include "records/ImageInfo.h"
-#include "records/MammographyRules.h"
-#include "records/SeriesInfo.h"
-#include "records/StillImageProfile.h"
-#include "records/StudyInfo.h"
-#include "records/SubseriesRules.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/MammographyRules.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StillImageProfile.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/SubseriesRules.h"
 #include "support/TestSupport.h"
 
 namespace kytest {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "SubseriesFixture.h"
-#include "records/MammoParam.h"
+#include "records/image/MammoParam.h"
 
 namespace {
 

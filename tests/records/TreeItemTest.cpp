@@ -8,8 +8,8 @@
 #include "core/startup/StartupOptions.h"
 #include "core/text/BlankSorting.h"
 #include "core/text/DateUtil.h"
-#include "records/BranchTreeItem.h"
-#include "records/RowSort.h"
+#include "records/rows/BranchTreeItem.h"
+#include "records/rows/RowSort.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/messages/Messages.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 #include "server/BodyPartCodeMaster.h"
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"

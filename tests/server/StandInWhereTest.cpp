@@ -3,7 +3,7 @@
 #include "core/messages/Messages.h"
 #include "core/streams/ZubStream.h"
 #include "core/text/TextUtil.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"

@@ -9,7 +9,7 @@
 #include "core/settings/IniFileMap.h"
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 #include "server/BodyPartCodeMaster.h"
 #include "server/ServerText.h"
 #include "server/ZubHandler.h"

@@ -5,7 +5,7 @@
 #include "core/settings/IniFile.h"
 #include "core/text/Numbers.h"
 #include "platform/gfx/Dc.h"
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 namespace kytest {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "image/ShutterShape.h"
-#include "records/ImageAnnotations.h"
+#include "records/image/ImageAnnotations.h"
 
 namespace kytest {
 

@@ -33,7 +33,7 @@
 #include "platform/gfx/BmpFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/QtMenu.h"
-#include "records/StudyInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace gfx = platform::gfx;
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Database.h"
-#include "records/StudyColumn.h"
+#include "records/columns/StudyColumn.h"
 
 namespace zub {
 

@@ -9,7 +9,7 @@
 #include "StudyQuery.h"
 #include "WhereClause.h"
 #include "ZubServer.h"
-#include "records/StudyColumn.h"
+#include "records/columns/StudyColumn.h"
 
 namespace zub {
 

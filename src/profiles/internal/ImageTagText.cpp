@@ -1,6 +1,6 @@
 #include "profiles/internal/ImageTagText.h"
 
-#include "records/ImageInfo.h"
+#include "records/study/ImageInfo.h"
 
 // The values as the data set stores them: the site's rules and manufacturer keys are written
 // against those.

@@ -1,6 +1,0 @@
-#include "records/StudySourceNames.h"
-
-StudySourceNames& StudySourceNames::instance() {
-    static StudySourceNames names;
-    return names;
-}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <vector>
+
+#include "records/rows/TreeItem.h"
+
+/// A row with an ordered list of child rows, which it owns unless they are borrowed.
+class BranchTreeItem : public TreeItem {
+public:
+    BranchTreeItem(unsigned columnCount, TreeItem* parent);
+    ~BranchTreeItem() override;
+
+    /// Deletes the children unless keep is set or they are borrowed; the list is emptied
+    /// either way.
+    virtual void clearChildren(bool keep);
+
+    void addChild(TreeItem* child) { m_children.push_back(child); }
+    /// Inserts before the index; the child count as index appends.
+    void insertChild(unsigned index, TreeItem* child);
+    /// Takes the child out of the list without deleting it; null past the end.
+    TreeItem* takeChild(unsigned index);
+    /// The child at the index, or null past the end.
+    TreeItem* getChild(unsigned index) const {
+        return index < m_children.size() ? m_children[index] : nullptr;
+    }
+    unsigned getChildCount() const { return static_cast<unsigned>(m_children.size()); }
+
+    bool isBorrowingChildren() const { return m_borrowedChildren; }
+    void setBorrowingChildren(bool borrowed) { m_borrowedChildren = borrowed; }
+
+protected:
+    std::vector<TreeItem*>& children() { return m_children; }
+
+private:
+    void deleteOwnedChildren();
+
+    std::vector<TreeItem*> m_children;
+    bool m_borrowedChildren = false;
+};

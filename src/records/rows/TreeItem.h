@@ -1,0 +1,102 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "records/columns/ColumnChunk.h"
+
+/// Record kinds that TreeItem::getKind answers.
+enum RecordKind : int {
+    kRecordLog = -1,
+    kRecordPatient = 0,
+    kRecordStudy = 1,
+    kRecordSeries = 2,
+    kRecordFat = 3,
+    kRecordAttachment = 4,
+};
+
+/// How two values of a column are ordered; the column tables give one per column.
+enum CompareType : int {
+    kCompareText = 0,
+    kCompareInteger = 1,
+    kCompareDateTime = 2,
+    kCompareDecimal = 3,
+    kCompareAge = 4,
+    kCompareName = 5,
+};
+
+/// One row of a list: a fixed number of text columns and a link to the row above it. Values are
+/// kept as the texts that arrived and interpreted only when compared or derived. The texts live
+/// in chunks of sixteen that a copy shares until one side writes (ColumnChunk); a chunk nobody
+/// wrote into is never made.
+class TreeItem {
+public:
+    TreeItem(unsigned columnCount, TreeItem* parent);
+    virtual ~TreeItem();
+    TreeItem(const TreeItem&) = delete;
+    TreeItem& operator=(const TreeItem&) = delete;
+
+    virtual int getKind() const = 0;
+    /// Whether the column is hidden at the masking level (asked only for levels above 0, at
+    /// which values are read unmasked); nothing is hidden here.
+    virtual bool isMasked(int column, int level) const;
+    /// Negative puts this row first, positive the other; the values are read unmasked.
+    virtual int compare(const TreeItem& other, int compareType, int column, bool descending) const;
+
+    /// The column's text, or "***" when it is masked at the level. No copy is made; the text
+    /// stays valid until the column is written or the row ends.
+    const std::string& getValue(int column, int level = 0) const {
+        return level > 0 && isMasked(column, level) ? maskedText() : text(column);
+    }
+    /// getValue of the column, or of the fallback column when that text is empty.
+    const std::string& getValueOr(int column, int fallback, int level = 0) const;
+    void setValue(int column, const std::string& text);
+    void setValue(int column, std::string&& text);
+    void setValue(int column, const char* text);
+    /// Copies every column of this row from the same column of the other row (a row of the
+    /// same width shares its chunks).
+    void copyValues(const TreeItem& other);
+
+    TreeItem* getParent() const { return m_parent; }
+    void setParent(TreeItem* parent) { m_parent = parent; }
+    unsigned getColumnCount() const { return m_columnCount; }
+
+    /// The text that stands for a masked value.
+    static const std::string& maskedText();
+
+    /// The comparison rules by compare type, for subclasses that override some of them.
+    static int compareText(const std::string& a, const std::string& b, bool descending);
+    static int compareInteger(const std::string& a, const std::string& b, bool descending);
+    static int compareDateTime(const std::string& a, const std::string& b, bool descending);
+    static int compareDecimal(const std::string& a, const std::string& b, bool descending);
+    /// The compact form a date and time value orders by, empty for a blank or unreadable value.
+    /// Sorting many rows converts each value once and orders the keys with compareDateTimeKeys,
+    /// in the order compareDateTime gives the values.
+    static std::string dateTimeSortKey(const std::string& displayText);
+    static int compareDateTimeKeys(const std::string& keyA, const std::string& keyB, bool descending);
+    /// -1, 0 or 1 for the unsigned byte order of two texts.
+    static int compareBytes(const std::string& a, const std::string& b);
+
+private:
+    /// Chunk pointers held in the row itself, enough for the widest record (141 columns).
+    static constexpr unsigned kInlineChunks = 9;
+    static const std::string s_emptyText;
+
+    const std::string& text(int column) const {
+        const ColumnChunk* chunk = m_chunks[static_cast<unsigned>(column) / ColumnChunk::kWidth];
+        return chunk ? chunk->texts[static_cast<unsigned>(column) % ColumnChunk::kWidth] : s_emptyText;
+    }
+    bool isUnwritten(int column) const {
+        return m_chunks[static_cast<unsigned>(column) / ColumnChunk::kWidth] == nullptr;
+    }
+    /// The column's text for writing: its chunk made, or made private when shared. A shared
+    /// chunk left behind goes to replaced, for the caller to release after it has read any
+    /// text of it.
+    std::string& writableText(int column, ColumnChunk*& replaced);
+    unsigned chunkCount() const { return (m_columnCount + ColumnChunk::kWidth - 1) / ColumnChunk::kWidth; }
+
+    TreeItem* m_parent;
+    unsigned m_columnCount;
+    ColumnChunk** m_chunks; ///< m_inlineChunks, or a heap array for a wider row
+    ColumnChunk* m_inlineChunks[kInlineChunks] = {};
+};

@@ -1,0 +1,125 @@
+// The display columns and numbers a study derives from the columns its source filled.
+#include <cstring>
+#include <ctime>
+
+#include "core/text/DateUtil.h"
+#include "core/text/Numbers.h"
+#include "core/text/TextUtil.h"
+#include "records/columns/RecordText.h"
+#include "records/study/StudyInfo.h"
+
+namespace {
+
+std::string blanksForCarets(std::string name) {
+    for (char& c : name)
+        if (c == '^')
+            c = ' ';
+    return name;
+}
+
+} // namespace
+
+void StudyInfo::deriveDateTime() {
+    const std::string date = util::trimRight(getValue(StudyColumn::StudyDateReceived));
+    if (date.size() == 8)
+        m_compactStudyDate = date;
+    else if (date.size() == 10) // a separator after the year and one after the month
+        m_compactStudyDate = date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
+    else
+        m_compactStudyDate.clear();
+    m_studyDateNumber = static_cast<unsigned>(records::lenientInt(m_compactStudyDate));
+    m_studyTimeNumber = 0;
+
+    setValue(StudyColumn::StudyDate, util::convertDate(m_compactStudyDate, true));
+    setValue(StudyColumn::StudyTime,
+             util::convertTime(util::trimRight(getValue(StudyColumn::StudyTimeReceived)), true));
+    std::string combined = getValue(StudyColumn::StudyDate);
+    // A study without a date shows no date and time, even when it has a time.
+    if (!getValue(StudyColumn::StudyDate).empty() && !getValue(StudyColumn::StudyTime).empty()) {
+        combined += " " + getValue(StudyColumn::StudyTime);
+        m_studyTimeNumber = static_cast<unsigned>(
+            records::lenientInt(util::parseDisplayTime(getValue(StudyColumn::StudyTime))));
+    }
+    setValue(StudyColumn::StudyDateTime, combined);
+}
+
+void StudyInfo::deriveAge() {
+    setValue(StudyColumn::Age, util::calcAge(getValue(StudyColumn::StudyDateReceived),
+                                             getValue(StudyColumn::BirthDateReceived)));
+}
+
+std::string StudyInfo::getAgeToday() const {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[16];
+    std::snprintf(today, sizeof today, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return util::calcAge(today, getValue(StudyColumn::BirthDateReceived));
+}
+
+void StudyInfo::deriveBodyMeasures() {
+    m_measures[kHeight] = {};
+    m_measures[kWeight] = {};
+    const double height =
+        records::lenientDouble(getValueOr(StudyColumn::HeightPreferred, StudyColumn::HeightReceived));
+    if (height != 0.0) {
+        // Values below 10 are metres.
+        m_measures[kHeight] = {true, height < 10.0 ? height * 100.0 : height};
+        setValue(StudyColumn::Height, util::formatDouble(m_measures[kHeight].value, 'f', 2));
+    } else {
+        setValue(StudyColumn::Height, "");
+    }
+    const double weight =
+        records::lenientDouble(getValueOr(StudyColumn::WeightPreferred, StudyColumn::WeightReceived));
+    if (weight != 0.0) {
+        m_measures[kWeight] = {true, weight};
+        setValue(StudyColumn::Weight, util::formatDouble(weight, 'f', 2));
+    } else {
+        setValue(StudyColumn::Weight, "");
+    }
+    if (m_measures[kHeight].valid && m_measures[kWeight].valid) {
+        const double metres = m_measures[kHeight].value / 100.0;
+        setValue(StudyColumn::Bmi, util::formatDouble(weight / (metres * metres), 'f', 2));
+    } else {
+        setValue(StudyColumn::Bmi, "");
+    }
+}
+
+void StudyInfo::deriveRadiopharmaceuticalValues() {
+    struct Source {
+        StudyColumn column;
+        Measure measure;
+        double scale;
+    };
+    // The total dose arrives in MBq and is kept in Bq.
+    static const Source sources[] = {
+        {StudyColumn::Measure61, kMeasure61, 1.0},
+        {StudyColumn::RadiopharmaceuticalStartTime, kRadiopharmaceuticalStartTime, 1.0},
+        {StudyColumn::RadionuclideTotalDose, kRadionuclideTotalDose, 1000000.0},
+        {StudyColumn::RadionuclideHalfLife, kRadionuclideHalfLife, 1.0}};
+    for (const Source& source : sources) {
+        m_measures[source.measure] = {};
+        const std::string& text = getValue(source.column);
+        if (!text.empty())
+            m_measures[source.measure] = {true, records::lenientDouble(text) * source.scale};
+    }
+}
+
+void StudyInfo::deriveDisplayNames() {
+    const std::string ideographic = blanksForCarets(getValue(StudyColumn::Name));
+    const std::string phonetic = blanksForCarets(getValue(StudyColumn::Kana));
+    const std::string alphabetic = blanksForCarets(getValue(StudyColumn::Alphabet));
+    const std::string unicode = blanksForCarets(getValue(StudyColumn::NameUnicode));
+    std::string primary = unicode.empty() ? ideographic : unicode;
+    std::string secondary;
+    if (!primary.empty()) {
+        secondary = phonetic.empty() ? alphabetic : phonetic;
+    } else if (!phonetic.empty()) {
+        primary = phonetic;
+        secondary = alphabetic;
+    } else {
+        primary = alphabetic;
+    }
+    setValue(StudyColumn::ViewName, primary);
+    setValue(StudyColumn::SecondViewName, secondary);
+}

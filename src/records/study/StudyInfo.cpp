@@ -1,0 +1,316 @@
+#include "records/study/StudyInfo.h"
+
+#include <algorithm>
+
+#include "records/columns/RecordText.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/ImageInfoList.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfoList.h"
+#include "records/study/StudyScene.h"
+
+namespace {
+
+using enum StudyColumn;
+
+/// Inclusive runs of study columns.
+using ColumnRanges = std::initializer_list<std::pair<StudyColumn, StudyColumn>>;
+
+bool inRanges(int column, ColumnRanges ranges) {
+    return std::any_of(ranges.begin(), ranges.end(), [column](const auto& range) {
+        return column >= columnIndex(range.first) && column <= columnIndex(range.second);
+    });
+}
+
+/// Patient ID, the names (the Unicode name too, from which the display names derive) and the
+/// birth dates.
+bool maskedFromLevel1(int column) {
+    return inRanges(column, {{PatientId, PatientId},
+                             {Name, NameUnicode},
+                             {BirthDateReceived, BirthDateReceived},
+                             {ViewName, SecondViewName},
+                             {Birthday, Birthday}});
+}
+
+/// Accession and study IDs, physicians, institution, department, operator, other ID, station,
+/// the authors of report and fat analysis and the displayed study time.
+bool maskedFromLevel2(int column) {
+    return inRanges(column, {{AccessionNo, StudyId},
+                             {RequestingService, PerformingPhysician2},
+                             {InstitutionNameReceived, StationName},
+                             {ReportAuthor, ReportAuthor},
+                             {Field64, Field64},
+                             {FatAuthor, FatAuthor},
+                             {StudyTime, StudyTime},
+                             {ReadingPhysician, PerformingPhysician}});
+}
+
+int ageUnitOrder(char unit) {
+    switch (unit) {
+    case 'D':
+    case 'd':
+        return 1;
+    case 'W':
+    case 'w':
+        return 2;
+    case 'M':
+    case 'm':
+        return 3;
+    case 'Y':
+    case 'y':
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+StudyInfo::StudyInfo(int sourceKind) : BranchTreeItem(kColumnCount, nullptr), m_sourceKind(sourceKind) {}
+
+StudyInfo::~StudyInfo() {
+    // Merged studies go first; the series then go with the branch part.
+    m_mergedStudies.reset();
+}
+
+bool StudyInfo::isMasked(int column, int level) const {
+    if (level <= 0)
+        return false;
+    if (maskedFromLevel1(column))
+        return true;
+    return level >= 2 && maskedFromLevel2(column);
+}
+
+int StudyInfo::compareAge(const std::string& a, const std::string& b, bool descending) {
+    const bool aEmpty = a.size() < 4;
+    const bool bEmpty = b.size() < 4;
+    if (aEmpty || bEmpty)
+        return aEmpty && bEmpty ? 0 : (aEmpty ? 1 : -1);
+    const int unitA = ageUnitOrder(a[3]);
+    const int unitB = ageUnitOrder(b[3]);
+    int order = 0;
+    if (unitA != unitB)
+        order = unitA < unitB ? -1 : 1;
+    else
+        order = static_cast<int>(records::lenientInt(a.substr(0, 3)) - records::lenientInt(b.substr(0, 3)));
+    return descending ? -order : order;
+}
+
+int StudyInfo::compare(const TreeItem& other, int compareType, int column, bool descending) const {
+    if (compareType == kCompareAge)
+        return compareAge(getValue(column), other.getValue(column), descending);
+    if (compareType == kCompareName) {
+        const std::string a = getValue(StudyColumn::Kana) + getValue(StudyColumn::Alphabet);
+        const std::string b = other.getValue(columnIndex(StudyColumn::Kana)) +
+                              other.getValue(columnIndex(StudyColumn::Alphabet));
+        if (a.empty() || b.empty())
+            return a.empty() && b.empty() ? 0 : (a.empty() ? 1 : -1);
+        const int order = compareBytes(a, b);
+        return descending ? -order : order;
+    }
+    return TreeItem::compare(other, compareType, column, descending);
+}
+
+void StudyInfo::clearChildren(bool keep) {
+    if (m_mergedStudies)
+        for (StudyInfo* merged : *m_mergedStudies)
+            merged->clearChildren(keep);
+    BranchTreeItem::clearChildren(keep);
+    m_thinSliceSeries = false;
+}
+
+StudyInfo* StudyInfo::clone(bool withSeries) const {
+    auto* copy = new StudyInfo(m_sourceKind);
+    copy->copyFrom(*this, withSeries);
+    return copy;
+}
+
+void StudyInfo::copyMembers(const StudyInfo& source) {
+    m_sourceKind = source.m_sourceKind;
+    m_requester = source.m_requester;
+    m_localDb = source.m_localDb;
+    m_scpInfo = source.m_scpInfo;
+    m_dicomWeb = source.m_dicomWeb;
+    m_foundOnThinSlice = source.m_foundOnThinSlice;
+    m_mammography = source.m_mammography;
+    m_petCt = source.m_petCt;
+    m_petMr = source.m_petMr;
+    m_personalDataCleared = source.m_personalDataCleared;
+    m_compactStudyDate = source.m_compactStudyDate;
+    m_studyDateNumber = source.m_studyDateNumber;
+    m_studyTimeNumber = source.m_studyTimeNumber;
+    m_readJudgement = source.m_readJudgement;
+    m_status = source.m_status;
+    m_localRegistration = source.m_localRegistration;
+    m_serverStudyUid = source.m_serverStudyUid;
+    m_entryDateTime = source.m_entryDateTime;
+    m_entryDateTimeValid = source.m_entryDateTimeValid;
+    m_protocolWords = source.m_protocolWords;
+    std::copy(std::begin(source.m_measures), std::end(source.m_measures), std::begin(m_measures));
+}
+
+void StudyInfo::copyFrom(const StudyInfo& source, bool withSeries) {
+    if (&source == this)
+        return;
+    copyValues(source);
+    copyMembers(source);
+    if (!withSeries)
+        return;
+    m_thinSliceSeries = source.m_thinSliceSeries;
+    m_subSeriesState = source.m_subSeriesState;
+    BranchTreeItem::clearChildren(false);
+    for (unsigned i = 0; i < source.getChildCount(); ++i) {
+        const SeriesInfo* series = source.getSeries(i);
+        if (!series)
+            continue;
+        SeriesInfo* copy = series->clone(this);
+        copy->copyImages(*series);
+        addChild(copy);
+    }
+}
+
+std::string StudyInfo::getServerStudyUID(bool raw) const {
+    if (!raw && (m_serverStudyUid.empty() || m_serverStudyUid == "D"))
+        return getValue(StudyColumn::StudyIuid);
+    return m_serverStudyUid;
+}
+
+SeriesInfo* StudyInfo::getSeries(unsigned index) const {
+    return dynamic_cast<SeriesInfo*>(getChild(index));
+}
+
+void StudyInfo::addMergedStudy(StudyInfo* study) {
+    if (!m_mergedStudies) {
+        // The first member keeps the entry's own state from before the first fold.
+        m_mergedStudies = std::make_unique<StudyInfoList>(true);
+        m_mergedStudies->push_back(clone(false));
+    }
+    m_mergedStudies->push_back(study);
+    for (const StudyColumn column :
+         {StudyColumn::SeriesCount, StudyColumn::ImageCount, StudyColumn::AttachCount})
+        setValue(column, std::to_string(records::lenientInt(getValue(column)) +
+                                        records::lenientInt(study->getValue(column))));
+}
+
+bool StudyInfo::containsStudyUID(const std::string& uid) const {
+    if (getValue(StudyColumn::StudyIuid) == uid)
+        return true;
+    if (!m_mergedStudies)
+        return false;
+    return std::any_of(m_mergedStudies->begin(), m_mergedStudies->end(),
+                       [&uid](const StudyInfo* merged) { return merged->containsStudyUID(uid); });
+}
+
+int StudyInfo::findSeriesIndex(const std::string& seriesUid, const std::string& seriesNumber) const {
+    for (unsigned i = 0; i < getChildCount(); ++i) {
+        const TreeItem* series = getChild(i);
+        if ((seriesUid.empty() || series->getValue(columnIndex(SeriesColumn::SeriesIuid)) == seriesUid) &&
+            (seriesNumber.empty() ||
+             series->getValue(columnIndex(SeriesColumn::SeriesNumber)) == seriesNumber))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int StudyInfo::findSeriesIndexBySplitKey(const std::string& seriesUid, const std::string& seriesKey) const {
+    for (unsigned i = 0; i < getChildCount(); ++i) {
+        const SeriesInfo* series = getSeries(i);
+        if (series && series->getValue(SeriesColumn::SeriesIuid) == seriesUid &&
+            series->getSplitKey() == seriesKey)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+ImageInfo* StudyInfo::findImage(const std::string& sopInstanceUid, const std::string& frameNumber) const {
+    for (unsigned i = 0; i < getChildCount(); ++i) {
+        if (const SeriesInfo* series = getSeries(i))
+            if (ImageInfo* image = series->findImage(sopInstanceUid, frameNumber))
+                return image;
+    }
+    return nullptr;
+}
+
+void StudyInfo::getAllImages(ImageInfoList& list, bool copies) const {
+    for (unsigned i = 0; i < getChildCount(); ++i) {
+        const SeriesInfo* series = getSeries(i);
+        if (!series)
+            continue;
+        for (ImageInfo* image : series->getImageList())
+            list.push_back(copies ? image->clone(false) : image);
+    }
+}
+
+bool StudyInfo::hasThinSliceOrMultiFrameSeries() const {
+    for (unsigned i = 0; i < getChildCount(); ++i) {
+        const SeriesInfo* series = getSeries(i);
+        if (series && (series->isThinSlice() || series->isMultiFrame()))
+            return true;
+    }
+    return false;
+}
+
+void StudyInfo::dropEmptySeries() {
+    auto& series = children();
+    int images = 0;
+    std::vector<TreeItem*> kept;
+    for (TreeItem* item : series) {
+        auto* one = dynamic_cast<SeriesInfo*>(item);
+        if (one && one->getImageCount() == 0) {
+            delete one;
+            continue;
+        }
+        if (one)
+            images += one->getImageCount();
+        kept.push_back(item);
+    }
+    series = std::move(kept);
+    setValue(StudyColumn::ImageCount, std::to_string(images));
+}
+
+void StudyInfo::clearPersonalColumns() {
+    const ColumnRanges personal = {{AccessionNo, Alphabet},
+                                   {PatientComment, PatientComment},
+                                   {RequestingService, PerformingPhysician2},
+                                   {CommentText, Comment2},
+                                   {InstitutionNameReceived, AeTitleReceived},
+                                   {HeightPreferred, ExtendedComment},
+                                   {StudyDescription, StudyDescription},
+                                   {ViewName, Comment1},
+                                   {InstitutionName, InstitutionName}};
+    for (const auto& [first, last] : personal)
+        for (int column = columnIndex(first); column <= columnIndex(last); ++column)
+            setValue(column, "");
+    m_personalDataCleared = true;
+}
+
+std::string StudyInfo::joinReadingPhysicians() const {
+    std::string joined;
+    for (int column = columnIndex(ReadingPhysician1); column <= columnIndex(ReadingPhysician7); ++column) {
+        const std::string& name = getValue(column);
+        if (name.empty())
+            continue;
+        if (!joined.empty())
+            joined += '\\';
+        joined += name;
+    }
+    return joined;
+}
+
+bool StudyInfo::getMeasure(Measure measure, double& value) const {
+    if (!m_measures[measure].valid)
+        return false;
+    value = m_measures[measure].value;
+    return true;
+}
+
+bool StudyInfo::getEntryDateTime(std::chrono::sys_seconds& when) const {
+    if (m_entryDateTimeValid)
+        when = m_entryDateTime;
+    return m_entryDateTimeValid;
+}
+
+void StudyInfo::setEntryDateTime(std::chrono::sys_seconds when, bool valid) {
+    m_entryDateTime = when;
+    m_entryDateTimeValid = valid;
+}

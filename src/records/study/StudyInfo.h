@@ -1,0 +1,282 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "records/columns/ListColumn.h"
+#include "records/columns/StudyColumn.h"
+#include "records/rows/BranchTreeItem.h"
+
+class ZubRequester;
+class LocalDB;
+class SCPInfo;
+class DicomWeb;
+class SeriesInfo;
+class ImageInfo;
+class ImageInfoList;
+class StudyInfoList;
+class MultibyteCtrl;
+class IniFile;
+class LogWriter;
+class SubseriesRules;
+class StudySceneList;
+
+/// Where a study was found.
+enum StudySource : int {
+    kSourceImageServer = 1,
+    kSourceLocalDatabase = 2,
+    kSourceMedia = 3,
+    kSourceRegistered = 4,
+    kSourceDicomPeer = 5,
+    kSourceDicomWeb = 8,
+};
+
+/// The record of one imaging study, whatever source found it: 141 text columns (keys in the
+/// study column table) and, as children, the study's series. Beside the columns it keeps its
+/// source links, a few flags and the values derived from its columns.
+class StudyInfo : public BranchTreeItem {
+public:
+    static constexpr unsigned kColumnCount = 141;
+
+    /// The optional measures, each a value with a flag telling whether it is set.
+    enum Measure : int {
+        kHeight = 0, ///< centimetres
+        kWeight = 1,
+        kMeasure61 = 2,                    ///< column 61
+        kRadiopharmaceuticalStartTime = 3, ///< column 60, HHMMSS
+        kRadionuclideTotalDose = 4,        ///< column 62, stored in Bq
+        kRadionuclideHalfLife = 5,         ///< column 63, seconds
+        kMeasureCount = 6,
+    };
+
+    explicit StudyInfo(int sourceKind);
+    ~StudyInfo() override;
+
+    int getKind() const override { return kRecordStudy; }
+    using TreeItem::getValue;
+    using TreeItem::getValueOr;
+    using TreeItem::setValue;
+    const std::string& getValue(StudyColumn column, int level = 0) const {
+        return TreeItem::getValue(columnIndex(column), level);
+    }
+    const std::string& getValueOr(StudyColumn column, StudyColumn fallback, int level = 0) const {
+        return TreeItem::getValueOr(columnIndex(column), columnIndex(fallback), level);
+    }
+    template <typename Text> void setValue(StudyColumn column, Text&& text) {
+        TreeItem::setValue(columnIndex(column), std::forward<Text>(text));
+    }
+    bool isMasked(int column, int level) const override;
+    int compare(const TreeItem& other, int compareType, int column, bool descending) const override;
+    /// Also clears the series of the merged studies and the ThinSlice-series flag.
+    void clearChildren(bool keep) override;
+
+    /// The study column table: 101 keyed rows and the end row, built on first use.
+    static ListColumn* getColumnTable();
+    /// Retitles the rows whose keys the map holds (the "STUDYLIST_EX" settings).
+    static void applyColumnTitles(const std::map<std::string, std::string>& titles);
+
+    /// A new record of the same source filled by copyFrom; the caller owns it.
+    StudyInfo* clone(bool withSeries) const;
+    /// Copies columns and members (and, with series, the series and their images); the
+    /// merged studies of neither record are touched.
+    void copyFrom(const StudyInfo& source, bool withSeries);
+
+    int getSourceKind() const { return m_sourceKind; }
+    /// The study's image server, or with thinSlice its chained ThinSlice server.
+    ZubRequester* getRequester(bool thinSlice = false) const;
+    /// The image server link as stored, without following it.
+    ZubRequester* getRequesterLink() const { return m_requester; }
+    /// Links the study to its image server; a server (not null) shows its name in column 40.
+    void setRequester(ZubRequester* requester);
+    LocalDB* getLocalDB() const { return m_localDb; }
+    /// Links the study to its local database, whose name (empty for none) column 40 shows.
+    void setLocalDB(LocalDB* db);
+    SCPInfo* getSCPInfo() const { return m_scpInfo; }
+    /// Links the study to its DICOM peer; a peer (not null) shows its name in column 40.
+    void setSCPInfo(SCPInfo* peer);
+    DicomWeb* getDicomWeb() const { return m_dicomWeb; }
+    /// Links the study to its DICOMweb server; a server (not null) shows its label in column 40.
+    void setDicomWeb(DicomWeb* server);
+
+    /// Splits a person name value into the name columns: 4 ideographic, 6 alphabetic, 5
+    /// phonetic.
+    void setPatientName(MultibyteCtrl& ctrl, const std::string& value);
+    /// Turns the columns a source filled into the display columns; every source calls it once
+    /// after the last column of a record is filled.
+    void buildDerivedValues();
+    /// Sets the read-judgement state (0 to 4) and its text; false when it is the current one.
+    bool setReadJudge(int state);
+    /// Column 123 from the request status code of column 70.
+    void setRequestStatusText();
+    /// The entry date and time from "YYYY-MM-DD hh:mm:ss" (the separators are not read), and
+    /// column 129 from it. An empty text means now, a shorter text the zero date.
+    void setEntryDate(const std::string& text);
+
+    /// The study's UID on its server; unless raw, column 12 when that UID is empty or "D".
+    std::string getServerStudyUID(bool raw) const;
+    void setServerStudyUID(const std::string& uid) { m_serverStudyUid = uid; }
+
+    /// Reads the study's scenes from its server into a new list and marks column 130 (one mark
+    /// for scenes, a stronger one for a published scene); false when none could be read.
+    /// (Defined with the server client.)
+    bool loadStudyScenes(ZubRequester* requester);
+    /// The scenes last read; null before.
+    StudySceneList* getStudyScenes() const { return m_scenes.get(); }
+
+    SeriesInfo* getSeries(unsigned index) const;
+    StudyInfoList* getMergedStudies() const { return m_mergedStudies.get(); }
+    /// Folds a study into this entry; the entry owns it.
+    void addMergedStudy(StudyInfo* study);
+    /// True when column 12 or a merged study (at any depth) holds the UID.
+    bool containsStudyUID(const std::string& uid) const;
+    /// Index of the first series with this UID (column 0) and number (column 1); an empty
+    /// argument matches any series; -1 when none matches.
+    int findSeriesIndex(const std::string& seriesUid, const std::string& seriesNumber) const;
+    /// Index of the series with this UID whose number, followed by "-<part>" when it is a
+    /// sub-series part, is the key (as ImageInfo::getSeriesKey makes it); -1 when none.
+    int findSeriesIndexBySplitKey(const std::string& seriesUid, const std::string& seriesKey) const;
+    ImageInfo* findImage(const std::string& sopInstanceUid, const std::string& frameNumber) const;
+    /// Appends every image of every series; with copies, new copies owned by the list's owner.
+    void getAllImages(ImageInfoList& list, bool copies) const;
+    bool hasThinSliceOrMultiFrameSeries() const;
+    /// Removes the series without images and writes the remaining image count into column 47.
+    void dropEmptySeries();
+    /// Empties the columns that carry personal data beyond ID, sex, birth date and age.
+    void clearPersonalColumns();
+    /// The reading physicians of columns 18 to 24 joined by "\".
+    std::string joinReadingPhysicians() const;
+
+    // Sub-series building blocks.
+    /// Server images carrying attribute 12 regroup into one series per run of equal texts, in
+    /// front of the delivered series; true when any image had a text.
+    bool regroupByImageKey();
+    /// "<number>-<sub-series number>".
+    static std::string formatSubSeriesNumber(const std::string& number, int subNumber);
+    /// The first series (of that UID unless it is empty) shown with the number; -1 when none.
+    int findSeriesIndexBySubNumber(const std::string& seriesUid, const std::string& shownNumber) const;
+    /// "z", "y", "x" for the direction indices 2, 3, 4.
+    static std::string getAxisName(int axis);
+    /// Whether the step (axis2, component2) after the reference (axis1, component1) starts a new
+    /// sub-series; a cut across axes is written to the log with both images.
+    static bool isDirectionBreak(int axis1, double component1, int axis2, double component2,
+                                 const ImageInfo* image1, const ImageInfo* image2, LogWriter* log);
+    /// Unfolds the series' multi-frame images into one record per frame, once.
+    static void expandMultiFrameImages(SeriesInfo& series);
+    /// Appends copies of the image standing for frames 1 to count - 1.
+    static void appendFrameCopies(ImageInfoList& list, const ImageInfo& image, int count);
+    /// Rebuilds the delivered series of a split study; false when the study is not split.
+    bool undoSubSeriesSplit();
+
+    // Sub-series profile application.
+    /// Undoes an earlier split, then splits or regroups the series by the site's rules (none
+    /// when the settings are null or the user's switch is off) and records the outcome in the
+    /// sub-series state. Studies registered into the local database are left alone.
+    void applySubseriesProfile(bool enabled, const SubseriesRules* settings);
+    /// The mammography options; true when the images were combined.
+    bool applyMammographyRules(bool enabled, const SubseriesRules* settings);
+    /// Pools the 2-D mammograms of all series and pairs the right and left image of each view
+    /// into one sub-series (the right image carries the left as its frame); true when any
+    /// image was pooled.
+    bool combineMammographyImages(bool enabled, bool useNewer, bool sortViewPosition);
+    /// The video method of the study's profile; true when it handled the study.
+    bool applyVideoProfile(const SubseriesRules& settings);
+    /// Splits each series by its still-image profile; true when some series was split.
+    bool applyStillImageProfiles(const SubseriesRules& settings);
+    /// One sub-series per run of images with the same SOP Instance UID, named 1, 2, ...
+    void splitBySopInstance(SeriesInfo& series, std::vector<SeriesInfo*>& parts) const;
+    /// A stable sort of the series by the order the comparator gives.
+    template <typename Before> void stableSortSeries(Before before);
+    /// Whether a series holds videos (multi-frame or declared multi-frame).
+    bool isVideoStudy() const;
+
+    // Series summary.
+    /// Numbers the series, unfolds movie series, sets the counts, PET fusion flags and protocol
+    /// words; the image total.
+    int summarizeSeries();
+    /// Orders the series by number, then UID; with images each series then orders its images.
+    void sortSeries(bool withImages);
+    /// The study as one "STUDYINFO" line of a media index (layouts 1 to 3); false for another.
+    bool writeIndexEntry(IniFile& file, bool foreign, int layout) const;
+
+    // Derived display values.
+    void deriveDateTime();
+    void deriveAge();
+    std::string getAgeToday() const;
+    void deriveBodyMeasures();
+    void deriveRadiopharmaceuticalValues();
+    void deriveDisplayNames();
+
+    /// The value of a measure, false when it is not set.
+    bool getMeasure(Measure measure, double& value) const;
+    const std::string& getCompactStudyDate() const { return m_compactStudyDate; }
+    unsigned getStudyDateNumber() const { return m_studyDateNumber; }
+    unsigned getStudyTimeNumber() const { return m_studyTimeNumber; }
+
+    bool isFoundOnThinSlice() const { return m_foundOnThinSlice; }
+    void setFoundOnThinSlice(bool found) { m_foundOnThinSlice = found; }
+    bool hasThinSliceSeries() const { return m_thinSliceSeries; }
+    void setThinSliceSeries(bool value) { m_thinSliceSeries = value; }
+    int getSubSeriesState() const { return m_subSeriesState; }
+    void setSubSeriesState(int state) { m_subSeriesState = state; }
+    bool isMammography() const { return m_mammography; }
+    void setMammography(bool value) { m_mammography = value; }
+    bool isPetCt() const { return m_petCt; }
+    void setPetCt(bool value) { m_petCt = value; }
+    bool isPetMr() const { return m_petMr; }
+    void setPetMr(bool value) { m_petMr = value; }
+    bool isPersonalDataCleared() const { return m_personalDataCleared; }
+    int getReadJudgement() const { return m_readJudgement; }
+    void setReadJudgement(int state) { m_readJudgement = state; }
+    int getStatus() const { return m_status; }
+    void setStatus(int status) { m_status = status; }
+    bool hasLocalRegistration() const { return m_localRegistration; }
+    void setLocalRegistration(bool value) { m_localRegistration = value; }
+    const std::vector<std::string>& getProtocolWords() const { return m_protocolWords; }
+    void setProtocolWords(std::vector<std::string> words) { m_protocolWords = std::move(words); }
+    /// Last update on the server; nothing when unknown.
+    bool getEntryDateTime(std::chrono::sys_seconds& when) const;
+    void setEntryDateTime(std::chrono::sys_seconds when, bool valid);
+
+private:
+    struct OptionalMeasure {
+        bool valid = false;
+        double value = 0.0;
+    };
+    static int compareAge(const std::string& a, const std::string& b, bool descending);
+    void copyMembers(const StudyInfo& source);
+
+    int m_sourceKind;
+    ZubRequester* m_requester = nullptr;
+    LocalDB* m_localDb = nullptr;
+    SCPInfo* m_scpInfo = nullptr;
+    DicomWeb* m_dicomWeb = nullptr;
+    std::unique_ptr<StudySceneList> m_scenes;
+    bool m_foundOnThinSlice = false;
+    bool m_thinSliceSeries = false;
+    int m_subSeriesState = 0;
+    bool m_mammography = false;
+    bool m_petCt = false;
+    bool m_petMr = false;
+    bool m_personalDataCleared = false;
+    std::string m_compactStudyDate;
+    unsigned m_studyDateNumber = 0;
+    unsigned m_studyTimeNumber = 0;
+    int m_readJudgement = 0;
+    int m_status = 1;
+    bool m_localRegistration = false;
+    std::string m_serverStudyUid;
+    std::chrono::sys_seconds m_entryDateTime{};
+    bool m_entryDateTimeValid = false;
+    std::unique_ptr<StudyInfoList> m_mergedStudies;
+    std::vector<std::string> m_protocolWords;
+    OptionalMeasure m_measures[kMeasureCount];
+};
+
+template <typename Before> void StudyInfo::stableSortSeries(Before before) {
+    std::stable_sort(children().begin(), children().end(), before);
+}

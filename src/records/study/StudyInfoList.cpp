@@ -1,0 +1,274 @@
+#include "records/study/StudyInfoList.h"
+
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+
+#include "records/columns/RecordText.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyUnifyFilter.h"
+
+namespace {
+
+/// The UID a record is known by on the server it came from.
+std::string effectiveUid(const StudyInfo& study) {
+    return study.getServerStudyUID(false);
+}
+
+/// Whether entry E of the list stands for the study of record A: a local registration (kind 4)
+/// and a server record (kind 1) match through the server-side UID, any other pair by column 12.
+bool matchesEntry(const StudyInfo& entry, const StudyInfo& added) {
+    const int entryKind = entry.getSourceKind();
+    const int addedKind = added.getSourceKind();
+    if (entryKind == kSourceRegistered && addedKind == kSourceImageServer)
+        return effectiveUid(entry) == added.getValue(StudyColumn::StudyIuid);
+    if (entryKind == kSourceImageServer && addedKind == kSourceRegistered)
+        return entry.getValue(StudyColumn::StudyIuid) == effectiveUid(added);
+    return entry.getValue(StudyColumn::StudyIuid) == added.getValue(StudyColumn::StudyIuid);
+}
+
+/// The entry takes from the record what the matched pair calls for.
+void takeLinks(StudyInfo& entry, const StudyInfo& added) {
+    if (entry.getSourceKind() == kSourceRegistered && added.getSourceKind() == kSourceImageServer) {
+        entry.setRequester(added.getRequesterLink());
+        entry.setValue(StudyColumn::CreateDate, added.getValue(StudyColumn::CreateDate));
+    } else if (entry.getSourceKind() == kSourceImageServer && added.getSourceKind() == kSourceRegistered) {
+        entry.setStatus(6);
+        entry.setLocalRegistration(true);
+        entry.setServerStudyUID(effectiveUid(added));
+    }
+}
+
+int compareText(const StudyInfo& a, const StudyInfo& b, int column) {
+    return TreeItem::compareBytes(a.getValue(column), b.getValue(column));
+}
+
+int compareNumber(unsigned a, unsigned b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+/// -1, 0 or 1 of the first differing key; each key gives its own order.
+template <typename... Keys> bool sortsBefore(const Keys&... keys) {
+    int order = 0;
+    ((order == 0 ? (order = keys()) : 0), ...);
+    return order < 0;
+}
+
+bool studyListBefore(const StudyInfo* a, const StudyInfo* b) {
+    return sortsBefore([&] { return compareText(*a, *b, 1); },
+                       [&] { return -compareNumber(a->getStudyDateNumber(), b->getStudyDateNumber()); },
+                       [&] { return -compareNumber(a->getStudyTimeNumber(), b->getStudyTimeNumber()); },
+                       [&] { return -compareText(*a, *b, 12); });
+}
+
+bool unifyByDateBefore(const StudyInfo* a, const StudyInfo* b) {
+    return sortsBefore([&] { return a->getSourceKind() - b->getSourceKind(); },
+                       [&] { return compareText(*a, *b, 40); }, [&] { return compareText(*a, *b, 1); },
+                       [&] { return compareNumber(a->getStudyDateNumber(), b->getStudyDateNumber()); },
+                       [&] { return compareNumber(a->getStudyTimeNumber(), b->getStudyTimeNumber()); },
+                       [&] { return -compareText(*a, *b, 12); });
+}
+
+bool unifyByAccessionBefore(const StudyInfo* a, const StudyInfo* b) {
+    return sortsBefore([&] { return a->getSourceKind() - b->getSourceKind(); },
+                       [&] { return compareText(*a, *b, 40); }, [&] { return compareText(*a, *b, 1); },
+                       [&] { return compareText(*a, *b, 2); },
+                       [&] { return -compareNumber(a->getStudyDateNumber(), b->getStudyDateNumber()); },
+                       [&] { return -compareNumber(a->getStudyTimeNumber(), b->getStudyTimeNumber()); },
+                       [&] { return -compareText(*a, *b, 12); });
+}
+
+bool sameSourceAndPatient(const StudyInfo& r, const StudyInfo& s) {
+    return r.getSourceKind() == s.getSourceKind() &&
+           r.getValue(StudyColumn::ServerName) == s.getValue(StudyColumn::ServerName) &&
+           r.getValue(StudyColumn::PatientId) == s.getValue(StudyColumn::PatientId);
+}
+
+} // namespace
+
+/// The positions of the entries by column 12, and of the local registrations by their
+/// server-side UID, so that a record finds its first matching entry without walking the list.
+/// Positions are appended in list order, so each bucket runs ascending.
+class StudyInfoList::UidIndex {
+public:
+    explicit UidIndex(const StudyInfoList& list) : m_list(list) {
+        m_byUid.reserve(list.size() * 2);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            add(i);
+    }
+
+    void add(std::size_t position) {
+        const StudyInfo& entry = *m_list[position];
+        m_byUid[entry.getValue(StudyColumn::StudyIuid)].push_back(position);
+        if (entry.getSourceKind() == kSourceRegistered)
+            m_registeredByServerUid[effectiveUid(entry)].push_back(position);
+    }
+
+    /// The first entry matching the record, as a walk from the front finds it; null when none.
+    StudyInfo* find(const StudyInfo& added) const {
+        std::size_t first = kNone;
+        const std::string& uid = added.getValue(StudyColumn::StudyIuid);
+        switch (added.getSourceKind()) {
+        case kSourceImageServer:
+            first = firstIn(m_byUid, uid, [](int kind) { return kind != kSourceRegistered; });
+            first = std::min(first, firstIn(m_registeredByServerUid, uid, [](int) { return true; }));
+            break;
+        case kSourceRegistered:
+            first =
+                firstIn(m_byUid, effectiveUid(added), [](int kind) { return kind == kSourceImageServer; });
+            first =
+                std::min(first, firstIn(m_byUid, uid, [](int kind) { return kind != kSourceImageServer; }));
+            break;
+        default:
+            first = firstIn(m_byUid, uid, [](int) { return true; });
+        }
+        return first == kNone ? nullptr : m_list[first];
+    }
+
+private:
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    using Buckets = std::unordered_map<std::string, std::vector<std::size_t>>;
+
+    template <typename KindTest>
+    std::size_t firstIn(const Buckets& buckets, const std::string& key, KindTest accepts) const {
+        const auto found = buckets.find(key);
+        if (found == buckets.end())
+            return kNone;
+        for (const std::size_t position : found->second)
+            if (accepts(m_list[position]->getSourceKind()))
+                return position;
+        return kNone;
+    }
+
+    const StudyInfoList& m_list;
+    Buckets m_byUid;
+    Buckets m_registeredByServerUid;
+};
+
+StudyInfoList::~StudyInfoList() {
+    if (m_ownsItems)
+        for (StudyInfo* study : *this)
+            delete study;
+}
+
+void StudyInfoList::sortStudies() {
+    std::stable_sort(begin(), end(), studyListBefore);
+}
+
+const StudyInfo* StudyInfoList::findStudyByWalk(const StudyInfo& study) const {
+    for (const StudyInfo* entry : *this)
+        if (matchesEntry(*entry, study))
+            return entry;
+    return nullptr;
+}
+
+StudyInfo* StudyInfoList::addStudy(const StudyInfo& study, UidIndex* index) {
+    StudyInfo* entry = index ? index->find(study) : const_cast<StudyInfo*>(findStudyByWalk(study));
+    if (entry) {
+        takeLinks(*entry, study);
+        return entry;
+    }
+    auto* copy = new StudyInfo(study.getSourceKind());
+    copy->copyFrom(study, true);
+    push_back(copy);
+    if (index)
+        index->add(size() - 1);
+    return copy;
+}
+
+StudyInfo* StudyInfoList::addStudy(const StudyInfo& study) {
+    return addStudy(study, nullptr);
+}
+
+StudyInfoList& StudyInfoList::merge(const StudyInfoList& other) {
+    if (&other == this)
+        return *this; // every record would match itself
+    UidIndex index(*this);
+    for (const StudyInfo* study : other)
+        addStudy(*study, &index);
+    return *this;
+}
+
+StudyInfoList& StudyInfoList::mergeTaking(StudyInfoList& other) {
+    if (&other == this)
+        return *this;
+    if (!m_ownsItems || !other.m_ownsItems) {
+        merge(other);
+        other.clearItems();
+        return *this;
+    }
+    UidIndex index(*this);
+    for (StudyInfo*& study : other) {
+        if (StudyInfo* entry = index.find(*study)) {
+            takeLinks(*entry, *study);
+            continue;
+        }
+        push_back(std::exchange(study, nullptr));
+        index.add(size() - 1);
+    }
+    other.clearItems();
+    return *this;
+}
+
+void StudyInfoList::clearItems() {
+    if (m_ownsItems)
+        for (StudyInfo* study : *this)
+            delete study;
+    clear();
+}
+
+int StudyInfoList::selectByUIDs(const std::vector<std::string>& uids) {
+    StudyInfoList copies(true);
+    copies.merge(*this);
+    const int before = static_cast<int>(size());
+    if (m_ownsItems)
+        for (StudyInfo* study : *this)
+            delete study;
+    clear();
+    UidIndex index(*this);
+    for (const std::string& uid : uids) {
+        const auto found = std::find_if(copies.begin(), copies.end(), [&uid](const StudyInfo* copy) {
+            return copy->getValue(StudyColumn::StudyIuid) == uid ||
+                   (copy->getSourceKind() == kSourceRegistered && effectiveUid(*copy) == uid);
+        });
+        if (found != copies.end())
+            addStudy(**found, &index);
+    }
+    return before - static_cast<int>(size());
+}
+
+template <typename Before, typename Same>
+void StudyInfoList::unify(const StudyUnifyFilter& filter, Before before, Same same) {
+    std::stable_sort(begin(), end(), before);
+    StudyInfo* representative = nullptr;
+    std::vector<StudyInfo*> kept;
+    kept.reserve(size());
+    for (StudyInfo* study : *this) {
+        if (!filter.isTargetAE(study->getValue(StudyColumn::AeTitleReceived))) {
+            kept.push_back(study);
+            continue;
+        }
+        if (representative && same(*representative, *study)) {
+            representative->addMergedStudy(study);
+            continue;
+        }
+        representative = study;
+        kept.push_back(study);
+    }
+    static_cast<std::vector<StudyInfo*>&>(*this) = std::move(kept);
+}
+
+void StudyInfoList::unifyByStudyDate(const StudyUnifyFilter& filter) {
+    unify(filter, unifyByDateBefore, [](const StudyInfo& r, const StudyInfo& s) {
+        return sameSourceAndPatient(r, s) && r.getStudyDateNumber() == s.getStudyDateNumber();
+    });
+}
+
+void StudyInfoList::unifyByAccessionNumber(const StudyUnifyFilter& filter) {
+    unify(filter, unifyByAccessionBefore, [](const StudyInfo& r, const StudyInfo& s) {
+        return sameSourceAndPatient(r, s) &&
+               r.getValue(StudyColumn::AccessionNo) == s.getValue(StudyColumn::AccessionNo) &&
+               !s.getValue(StudyColumn::AccessionNo).empty();
+    });
+}

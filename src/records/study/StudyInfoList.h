@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+class StudyInfo;
+class StudyUnifyFilter;
+
+/// The studies of a search; deletes them when it owns its items.
+class StudyInfoList : public std::vector<StudyInfo*> {
+public:
+    explicit StudyInfoList(bool ownsItems) : m_ownsItems(ownsItems) {}
+    ~StudyInfoList();
+    StudyInfoList(const StudyInfoList&) = delete;
+    StudyInfoList& operator=(const StudyInfoList&) = delete;
+
+    bool ownsItems() const { return m_ownsItems; }
+
+    /// Stable sort: patient ID ascending, then the newest study first, then UID descending.
+    void sortStudies();
+    /// The entry that stands for the study: the first entry of the same study, which may take
+    /// links from the record, or else a copy of the record appended to the list. The record
+    /// stays the caller's.
+    StudyInfo* addStudy(const StudyInfo& study);
+    /// addStudy of every record of the other list in order.
+    StudyInfoList& merge(const StudyInfoList& other);
+    /// merge, then the other list emptied: when both lists own their records, a record that
+    /// becomes an entry moves over instead of being copied (the search merges whole answers).
+    StudyInfoList& mergeTaking(StudyInfoList& other);
+    /// Keeps the studies the UIDs name, in their order, as new copies; the number removed.
+    int selectByUIDs(const std::vector<std::string>& uids);
+    /// Folds the studies of one patient, source and day into the earliest of them.
+    void unifyByStudyDate(const StudyUnifyFilter& filter);
+    /// Folds the studies of one patient, source and accession number into the newest.
+    void unifyByAccessionNumber(const StudyUnifyFilter& filter);
+
+    /// The entry of the list addStudy would return for the record, found by walking the list;
+    /// null when none. The indexed search that merge uses must agree with it.
+    const StudyInfo* findStudyByWalk(const StudyInfo& study) const;
+
+private:
+    class UidIndex;
+    /// Empties the list, deleting the records it owns.
+    void clearItems();
+    StudyInfo* addStudy(const StudyInfo& study, UidIndex* index);
+    template <typename Before, typename Same>
+    void unify(const StudyUnifyFilter& filter, Before before, Same same);
+
+    bool m_ownsItems;
+};

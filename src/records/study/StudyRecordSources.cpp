@@ -1,0 +1,210 @@
+// Where a study came from, and the display columns every source derives from the raw ones.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "core/i18n/MultibyteCtrl.h"
+#include "core/messages/Messages.h"
+#include "core/text/DateUtil.h"
+#include "records/columns/RecordText.h"
+#include "records/study/ModalityInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudySiteMaps.h"
+#include "records/study/StudySourceNames.h"
+
+namespace {
+
+/// The judgement texts by state 1 to 4.
+const unsigned kJudgementMessages[] = {918, 920, 921, 919};
+
+template <typename Source> std::string sourceName(std::string (*name)(const Source&), const Source& source) {
+    return name ? name(source) : std::string();
+}
+
+std::string joinNonEmpty(const StudyInfo& study, StudyColumn first, StudyColumn last) {
+    std::string joined;
+    for (int column = columnIndex(first); column <= columnIndex(last); ++column) {
+        const std::string& text = study.getValue(column);
+        if (text.empty())
+            continue;
+        if (!joined.empty())
+            joined += ", ";
+        joined += text;
+    }
+    return joined;
+}
+
+std::string twoDigits(const char* format, int a, int b, int c) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+/// The local civil time now, kept in the same seconds as the dates read from the sources.
+std::chrono::sys_seconds localNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    using namespace std::chrono;
+    const sys_days day = year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
+    return day + hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
+}
+
+/// The fields as a date-time when each is within its range and the date exists.
+bool toDateTime(int y, int mo, int d, int h, int mi, int s, std::chrono::sys_seconds& when) {
+    using namespace std::chrono;
+    const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (y < 100 || y > 9999 || mo < 1 || d < 1 || !date.ok() || h < 0 || h > 23 || mi < 0 || mi > 59 ||
+        s < 0 || s > 59)
+        return false;
+    when = sys_days{date} + hours{h} + minutes{mi} + seconds{s};
+    return true;
+}
+
+} // namespace
+
+void StudyInfo::setRequester(ZubRequester* requester) {
+    m_requester = requester;
+    if (requester)
+        setValue(StudyColumn::ServerName, sourceName(StudySourceNames::instance().requesterName, *requester));
+}
+
+void StudyInfo::setLocalDB(LocalDB* db) {
+    m_localDb = db;
+    setValue(StudyColumn::ServerName,
+             db ? sourceName(StudySourceNames::instance().localDbName, *db) : std::string());
+}
+
+void StudyInfo::setSCPInfo(SCPInfo* peer) {
+    m_scpInfo = peer;
+    if (peer)
+        setValue(StudyColumn::ServerName, sourceName(StudySourceNames::instance().peerName, *peer));
+}
+
+void StudyInfo::setDicomWeb(DicomWeb* server) {
+    m_dicomWeb = server;
+    if (server)
+        setValue(StudyColumn::ServerName, sourceName(StudySourceNames::instance().dicomWebLabel, *server));
+}
+
+void StudyInfo::setPatientName(MultibyteCtrl& ctrl, const std::string& value) {
+    std::string ideographic;
+    std::string alphabetic;
+    std::string phonetic;
+    ctrl.decodePersonName(value, ideographic, alphabetic, phonetic);
+    setValue(StudyColumn::Name, std::move(ideographic));
+    setValue(StudyColumn::Alphabet, std::move(alphabetic));
+    setValue(StudyColumn::Kana, std::move(phonetic));
+}
+
+bool StudyInfo::setReadJudge(int state) {
+    if (state == m_readJudgement)
+        return false;
+    if (state >= 1 && state <= 4) {
+        setValue(StudyColumn::ReadJudge, util::getMessage(kJudgementMessages[state - 1]));
+        m_readJudgement = state;
+    } else {
+        setValue(StudyColumn::ReadJudge, "");
+        setValue(StudyColumn::ReadDescription, "");
+        setValue(StudyColumn::ReadUser, "");
+        m_readJudgement = 0;
+    }
+    return true;
+}
+
+void StudyInfo::setRequestStatusText() {
+    const std::string& code = getValue(StudyColumn::RequestStatusCode);
+    if (code == "1")
+        setValue(StudyColumn::RequestStatus, util::getMessage(915));
+    else if (code == "2")
+        setValue(StudyColumn::RequestStatus, util::getMessage(916));
+    else if (code == "3")
+        setValue(StudyColumn::RequestStatus, util::getMessage(917));
+    else
+        setValue(StudyColumn::RequestStatus, "");
+}
+
+void StudyInfo::setEntryDate(const std::string& text) {
+    using namespace std::chrono;
+    if (text.empty()) {
+        setEntryDateTime(localNow(), true);
+    } else if (text.size() < 19) {
+        setEntryDateTime(sys_days{year{1899} / December / 30}, true);
+    } else {
+        const auto field = [&text](std::size_t at, std::size_t length) {
+            return static_cast<int>(records::lenientInt(text.substr(at, length)));
+        };
+        sys_seconds when{};
+        const bool valid =
+            toDateTime(field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2), when);
+        setEntryDateTime(when, valid);
+    }
+    sys_seconds when{};
+    if (!getEntryDateTime(when)) {
+        setValue(StudyColumn::Entry, "");
+        return;
+    }
+    const sys_days day = floor<days>(when);
+    const year_month_day date{day};
+    const hh_mm_ss<seconds> time{when - day};
+    const std::string dateText = twoDigits("%04d%02d%02d", static_cast<int>(date.year()),
+                                           static_cast<int>(static_cast<unsigned>(date.month())),
+                                           static_cast<int>(static_cast<unsigned>(date.day())));
+    const std::string timeText =
+        twoDigits("%02d:%02d:%02d", static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
+    setValue(StudyColumn::Entry, util::convertDate(dateText, true) + " " + util::convertTime(timeText, true));
+}
+
+void StudyInfo::buildDerivedValues() {
+    deriveDisplayNames();
+
+    std::string comment = getValueOr(StudyColumn::ExtendedComment, StudyColumn::CommentText);
+    if (comment.empty() && m_sourceKind != kSourceImageServer)
+        comment = getValue(StudyColumn::StudyDescription);
+    setValue(StudyColumn::Comment1, std::move(comment));
+
+    setValue(StudyColumn::Birthday, util::convertDate(getValue(StudyColumn::BirthDateReceived), true));
+    deriveDateTime();
+    deriveAge();
+    setValue(StudyColumn::AgeToday, getAgeToday());
+    deriveBodyMeasures();
+    deriveRadiopharmaceuticalValues();
+    setRequestStatusText();
+
+    m_readJudgement = 0;
+    const long long judgement = records::lenientInt(getValue(StudyColumn::ReadJudge));
+    if (judgement >= 1 && judgement <= 4)
+        setReadJudge(static_cast<int>(judgement));
+    else
+        setReadJudge(-1);
+
+    setValue(StudyColumn::Modality,
+             getModalityDisplayName(getValue(StudyColumn::ModalityReceived), getValue(StudyColumn::Bui)));
+    setValue(
+        StudyColumn::ModalitiesInStudy,
+        m_sourceKind == kSourceDicomWeb
+            ? getModalityDisplayName(getValue(StudyColumn::ModalitiesInStudy), getValue(StudyColumn::Bui))
+            : getValue(StudyColumn::Modality));
+
+    const StudySiteMaps& maps = StudySiteMaps::current();
+    setValue(StudyColumn::AeTitle, maps.mapAETitle(getValue(StudyColumn::AeTitleReceived)));
+    setValue(StudyColumn::InstitutionName,
+             maps.mapInstitutionName(getValue(StudyColumn::InstitutionNameReceived)));
+    setValue(StudyColumn::ReadingPhysician,
+             joinNonEmpty(*this, StudyColumn::ReadingPhysician1, StudyColumn::ReadingPhysician7));
+    setValue(StudyColumn::PerformingPhysician,
+             joinNonEmpty(*this, StudyColumn::PerformingPhysician1, StudyColumn::PerformingPhysician2));
+
+    if (getValue(StudyColumn::ExamId).empty())
+        setValue(StudyColumn::ExamId, getValue(StudyColumn::StudyIuid));
+    if (!getValue(StudyColumn::EntryDateText).empty())
+        setEntryDate(getValue(StudyColumn::EntryDateText));
+
+    const std::string& sopExists = getValue(StudyColumn::SopExistsCode);
+    setValue(StudyColumn::SopExistsStatus,
+             util::getMessage(sopExists.empty() || sopExists == "0" ? 3060 : 3061));
+    const auto bodyPartNames = StudySourceNames::instance().bodyPartGroupNames;
+    setValue(StudyColumn::BodyPartGroup,
+             bodyPartNames ? bodyPartNames(getValue(StudyColumn::BodyPartGroupMask)) : std::string());
+}

@@ -1,0 +1,6 @@
+#include "records/study/StudySourceNames.h"
+
+StudySourceNames& StudySourceNames::instance() {
+    static StudySourceNames names;
+    return names;
+}
