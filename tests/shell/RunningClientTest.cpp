@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/NamedEvent.h"
+#include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemory.h"
 #include "support/TestSupport.h"
 #include "support/XSession.h"
@@ -195,13 +197,28 @@ TEST_F(RunningClientTest, SecondStartHandsTheStudyToTheViewer) {
 }
 
 TEST_F(RunningClientTest, OfThreeQuickStartsTheOvertakenOneGivesUp) {
-    // The viewer is slow to start: the first client holds the start-up lock meanwhile.
-    installViewer(R"(, "startDelayMs": 4000)");
+    installViewer();
     auto first = start();
     ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(kytest::waitUntil(
+        [&] { return kytest::readFile(viewerLog()).find("\"ready\"") != std::string::npos; }));
+    // The test plays a client in its start-up: it holds the start-up lock while two more start.
+    auto lock = platform::NamedSemaphore::open("KyClientSemaphore");
+    ASSERT_NE(lock, nullptr);
+    ASSERT_TRUE(lock->acquire(std::chrono::seconds(30)));
+    const auto entered = [](pid_t pid) {
+        auto slot = platform::SharedMemory::open("KyClientSemaphorePID", false);
+        std::uint32_t value = 0;
+        if (slot) {
+            std::memcpy(&value, slot->data(), sizeof value);
+        }
+        return value == static_cast<std::uint32_t>(pid);
+    };
     auto second = start({"/Std:1.1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(kytest::waitUntil([&] { return entered(second->pid()); }, std::chrono::seconds(30)));
     auto third = start({"/Std:1.2"});
+    ASSERT_TRUE(kytest::waitUntil([&] { return entered(third->pid()); }, std::chrono::seconds(30)));
+    lock->release();
     EXPECT_EQ(second->wait(std::chrono::seconds(30)), 0);
     EXPECT_EQ(third->wait(std::chrono::seconds(30)), 0);
     EXPECT_NE(traces().find("PID was changed"), std::string::npos);
