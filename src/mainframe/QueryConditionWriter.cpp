@@ -1,8 +1,8 @@
 #include "mainframe/QueryConditionWriter.h"
 
-#include <algorithm>
 #include <cstdlib>
 
+#include "mainframe/ReplaceAll.h"
 #include "mainframe/SearchKeys.h"
 #include "net/ConditionDate.h"
 #include "net/QIDOQueryCondition.h"
@@ -55,6 +55,6 @@ void writeQidoCondition(const SearchKeys& keys, QIDOQueryCondition& condition) {
     condition.patientId = keys.patientIds;
     condition.patientName = keys.patientName;
     std::string codes = keys.modalityCodes("\\");
-    std::replace(codes.begin(), codes.end(), '\\', ',');
+    replaceAll(codes, "\\", ",");
     condition.modalities = codes;
 }

@@ -43,6 +43,18 @@ struct SearchBarFields {
 
     bool exists(int id) const { return texts.count(id) != 0; }
     bool isVisible(int id) const { return exists(id) && hidden.count(id) == 0; }
+    void show(int id, bool shown) {
+        if (shown)
+            hidden.erase(id);
+        else
+            hidden.insert(id);
+    }
+    void enable(int id, bool enabled) {
+        if (enabled)
+            disabled.erase(id);
+        else
+            disabled.insert(id);
+    }
 };
 
 /// A DICOM peer (by name) or DICOMweb server (by QIDO label), and whether it takes queries.
@@ -153,6 +165,10 @@ public:
     void setDayRange(int kind);
     /// Sets a control's text; false when the control is missing.
     bool setItemText(int id, const std::string& text);
+    /// Writes the text into the patient ID field.
+    void setPatientId(const std::string& text) { setItemText(kPatientId, text); }
+    /// Shows or hides a control; false when the control is missing.
+    bool showItem(int id, bool show);
     /// The day buttons' counts, single-day flags and captions as created.
     int getDayCount(int button) const { return button == 0 ? m_day1 : m_day2; }
     bool isSingleDay(int button) const { return button == 0 ? m_only1 : m_only2; }

@@ -179,12 +179,8 @@ void SearchBar::fillKeyLists() {
             if (common == nullptr || common->getBool("EXTRAKEY", row->name, true))
                 rows.push_back(row);
         }
-        for (const int id : {kKeyLists.at(at(index)), kValueEdits.at(at(index))}) {
-            if (rows.empty())
-                fields.hidden.insert(id);
-            else
-                fields.hidden.erase(id);
-        }
+        for (const int id : {kKeyLists.at(at(index)), kValueEdits.at(at(index))})
+            fields.show(id, !rows.empty());
         fields.extraKeys.at(at(index)) = nullptr;
     }
 }
@@ -210,7 +206,7 @@ void SearchBar::setUpDayButton(int index, int id, const IniFile* user) {
     if (count <= 0) {
         caption.clear();
         only = false;
-        fields.hidden.insert(id);
+        fields.show(id, false);
     } else {
         only = user != nullptr && user->getBool("SEARCH", "ONLY" + suffix, false);
         const DayCaptions& texts = kDayCaptions[index];
@@ -219,19 +215,14 @@ void SearchBar::setUpDayButton(int index, int id, const IniFile* user) {
         boost::format format(util::getMessage(message));
         format.exceptions(boost::io::no_error_bits);
         caption = (format % count).str();
-        fields.hidden.erase(id);
+        fields.show(id, true);
     }
     if (fields.exists(id))
         fields.texts[id] = caption;
 }
 
 void SearchBar::showButtons(const IniFile* user) {
-    const auto show = [this](int id, bool on) {
-        if (on)
-            fields.hidden.erase(id);
-        else
-            fields.hidden.insert(id);
-    };
+    const auto show = [this](int id, bool on) { fields.show(id, on); };
     show(kPresets, m_app != nullptr && m_app->hasRight(kRightPreset));
     const auto setting = [user](const char* key, bool def) {
         return user != nullptr ? user->getBool("SEARCH", key, def) : def;
@@ -261,14 +252,9 @@ void SearchBar::onExtraKeyChanged(int index) {
     const auto place = [this](int id, std::optional<bool> shown, bool enabled) {
         if (!fields.exists(id))
             return;
-        if (shown == true)
-            fields.hidden.erase(id);
-        else if (shown == false)
-            fields.hidden.insert(id);
-        if (enabled)
-            fields.disabled.erase(id);
-        else
-            fields.disabled.insert(id);
+        if (shown.has_value())
+            fields.show(id, *shown);
+        fields.enable(id, enabled);
         fields.texts[id].clear();
     };
     const std::string key = getExtraKeyName(index);
@@ -299,12 +285,8 @@ void SearchBar::onKeyImageNoteChecked() {
     if (!fields.exists(kKeyImageNote))
         return;
     pullFromForm();
-    for (const int id : {kKeyImageCode, kKeyImageName}) {
-        if (fields.keyImageNoteChecked)
-            fields.disabled.erase(id);
-        else
-            fields.disabled.insert(id);
-    }
+    for (const int id : {kKeyImageCode, kKeyImageName})
+        fields.enable(id, fields.keyImageNoteChecked);
     pushToForm();
 }
 
@@ -334,12 +316,8 @@ void SearchBar::updateExtraKeyState() {
     pullFromForm();
     const bool blocked = isExtraKeyBlocked();
     for (int index = 0; index < 2; ++index) {
-        for (const int id : {kKeyLists.at(at(index)), kValueEdits.at(at(index)), kValueLists.at(at(index))}) {
-            if (blocked)
-                fields.disabled.insert(id);
-            else
-                fields.disabled.erase(id);
-        }
+        for (const int id : {kKeyLists.at(at(index)), kValueEdits.at(at(index)), kValueLists.at(at(index))})
+            fields.enable(id, !blocked);
     }
     pushToForm();
 }
@@ -408,6 +386,15 @@ bool SearchBar::setItemText(int id, const std::string& text) {
     if (!fields.exists(id))
         return false;
     fields.texts[id] = text;
+    pushToForm();
+    return true;
+}
+
+bool SearchBar::showItem(int id, bool show) {
+    pullFromForm();
+    if (!fields.exists(id))
+        return false;
+    fields.show(id, show);
     pushToForm();
     return true;
 }

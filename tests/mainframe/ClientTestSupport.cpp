@@ -22,7 +22,7 @@ ClientApp::ClientApp(const std::string& local, const std::string& user, const st
         messageBoxes.push_back(text);
         return answer;
     });
-    m_app = std::make_unique<KyClientApp>();
+    m_app = std::make_unique<TestClientApp>();
     // The base's start (settings and log); the client's own start-up would run the whole client.
     if (!m_app->KyApp::InitInstance())
         throw std::runtime_error("the test application did not start");

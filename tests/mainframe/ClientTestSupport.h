@@ -21,6 +21,16 @@ class ZubRequester;
 
 namespace kytest {
 
+/// The client application with the commands it hides chosen by the test.
+class TestClientApp : public KyClientApp {
+public:
+    bool isHiddenCommand(unsigned commandId, void* context) override {
+        return hidden ? hidden(commandId) : KyClientApp::isHiddenCommand(commandId, context);
+    }
+    /// Empty: the application's own rule.
+    std::function<bool(unsigned)> hidden;
+};
+
 class ClientApp {
 public:
     /// local: KyLocal.ini beyond its instance line, also the common settings of this
@@ -29,7 +39,7 @@ public:
                        const std::string& prev = {});
     ~ClientApp();
 
-    KyClientApp& app() { return *m_app; }
+    TestClientApp& app() { return *m_app; }
     /// The main image server's requester, named.
     ZubRequester& setMainServer(const std::string& url, const std::string& name = "MAIN");
     /// A further image server (candidate history server).
@@ -48,7 +58,7 @@ private:
     ScopedEnv m_home;
     ScopedEnv m_data;
     RuntimeDir m_runtime;
-    std::unique_ptr<KyClientApp> m_app;
+    std::unique_ptr<TestClientApp> m_app;
 };
 
 /// The hints a document sends, in order.

@@ -12,6 +12,8 @@
 #include "ClientTestSupport.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileManager.h"
+#include "localdb/DBManager.h"
+#include "localdb/LocalDB.h"
 #include "mainframe/KyClientDoc.h"
 #include "net/DicomWeb.h"
 #include "net/SCPInfoList.h"
@@ -100,7 +102,8 @@ TEST(KyClientDoc, SettingsLoadedAndSavedBack) {
         const char* history;
         const char* dicom;
         const char* qido;
-        const char* saved; ///< [KyClient] after the save
+        const char* saved;              ///< [KyClient] after the save
+        bool anyPatientsHidden = false; ///< the application hides the several-patients command
     } cases[] = {
         {"nothing stored: the defaults", "", "", true, true, "", "", "",
          "AnyPatients=true\nHISTORY_SERVER=\nServerQuery=true\n"},
@@ -108,6 +111,8 @@ TEST(KyClientDoc, SettingsLoadedAndSavedBack) {
          false, true, "", "", "", "AnyPatients=true\n"},
         {"kept by the site", "[MODE]\nANYPATIENTSAVE=true\n", "[KyClient]\nAnyPatients=false\n", false, false,
          "", "", "", "AnyPatients=false\n"},
+        {"kept by the site, but the command is not offered", "[MODE]\nANYPATIENTSAVE=true\n",
+         "[KyClient]\nAnyPatients=false\n", false, true, "", "", "", "AnyPatients=true\n", true},
         {"an unknown history server stays", "", "[KyClient]\nServerQuery=false\nHISTORY_SERVER=GHOST,SUB1\n",
          true, true, "GHOST,SUB1", "", "",
          "AnyPatients=true\nHISTORY_SERVER=GHOST,SUB1\nServerQuery=false\n"},
@@ -120,6 +125,7 @@ TEST(KyClientDoc, SettingsLoadedAndSavedBack) {
     };
     for (const auto& c : cases) {
         kytest::ClientApp client(c.local, "", c.prev);
+        client.app().hidden = [&c](unsigned command) { return c.anyPatientsHidden && command == 32790; };
         if (c.mainServer) {
             client.setMainServer("http://127.0.0.1:9/ZubServer/ZubServer.dll");
             client.addSubServer("SUB1", "http://127.0.0.1:9/ZubServer/ZubServer.dll");
@@ -161,6 +167,18 @@ TEST(KyClientDoc, DestinationTextNamesEveryChosenSource) {
            "QIDO-RS are no search targets";
     document.setServerQuery(false, "");
     EXPECT_EQ(document.getSearchServerText(), "Search server: DCM1/B");
+
+    // A local database is named by its setting, else by the message.
+    client.app().setLocalDb(std::make_unique<LocalDB>(
+        std::make_unique<DBManager>(nullptr, client.app().getLogger(), "DB", "DRIVER=SQLite3;Database=none;"),
+        client.app().getLogger()));
+    EXPECT_EQ(document.getSearchServerText(), "Search server: Ward DB/DCM1/B");
+    client.app().getIniFile(1)->setValue("LOCALDB", "NAME", "");
+    document.setDicomServers("");
+    document.setQidoServers("");
+    EXPECT_EQ(document.getSearchServerText(), "Search server:  Local Server");
+    document.setLocalQuery(false);
+    EXPECT_EQ(document.getSearchServerText(), "Search server: ");
 }
 
 TEST(KyClientDoc, RepresentativeImageRulesOfTheSearchModalities) {

@@ -28,6 +28,7 @@
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarForm.h"
 #include "net/QueryCondition.h"
+#include "net/SCPInfoList.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "server/ZubRequester.h"
@@ -107,6 +108,11 @@ TEST(SearchBarWidget, BuiltFromEitherTemplate) {
             EXPECT_TRUE(condition.useConceptCode);
             EXPECT_EQ(condition.conceptCodeValue, "113000");
         }
+        EXPECT_TRUE(shown.bar.showItem(2033, true));
+        EXPECT_FALSE(form.control(2033)->isHidden());
+        EXPECT_FALSE(shown.bar.showItem(4242, true));
+        shown.bar.setPatientId("P9");
+        EXPECT_EQ(child<QLineEdit>(shown.bar, 2009)->text().toStdString(), "P9");
         // Clicks reach the command target with the control id.
         child<QPushButton>(shown.bar, 2023)->click();
         child<QPushButton>(shown.bar, 2020)->click();
@@ -153,6 +159,29 @@ TEST(SearchBarWidget, ExtraKeyPickers) {
     first->setCurrentIndex(3);
     EXPECT_EQ(edit->text().toStdString(), "");
     EXPECT_EQ(shown.bar.getExtraValue(0), "");
+}
+
+TEST(SearchBarWidget, ExtraKeysDisabledWhileAQueryPeerIsChosen) {
+    kytest::ClientApp client;
+    auto peers = std::make_unique<SCPInfoList>();
+    auto peer = std::make_unique<SCPInfo>();
+    peer->name = "PACS";
+    peer->query = true;
+    peers->add(std::move(peer));
+    client.app().setDicomServers(std::move(peers));
+    KyClientDoc document(&client.app());
+    kytest::BarWindow shown(client, &document);
+    const std::vector<int> extraControls = {2012, 2013, 2014, 2015, 2030, 2031};
+    const struct {
+        const char* chosen;
+        bool enabled;
+    } cases[] = {{"PACS", false}, {"PACS2", true}, {"", true}, {"X,PACS", false}};
+    for (const auto& c : cases) {
+        document.setDicomServers(c.chosen);
+        shown.bar.updateExtraKeyState();
+        for (const int id : extraControls)
+            EXPECT_EQ(shown.bar.form()->control(id)->isEnabled(), c.enabled) << c.chosen << " " << id;
+    }
 }
 
 TEST(SearchBarWidget, DayButtonsAndDateLists) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BarTestSupport.h"
+#include "mainframe/ExtraKeyInfo.h"
 #include "mainframe/ReplaceAll.h"
 
 TEST(ReplaceAll, ReplacesEveryOccurrenceOnceAndCountsThem) {
@@ -75,4 +76,38 @@ TEST(SearchInput, OnlyTheMainConditionsAllowASearch) {
         }
         EXPECT_EQ(bar->fields.texts, before) << "the fields stay as typed";
     }
+}
+
+TEST(ExtraKeyTable, ElevenKeysInTheOrderOfTheKeyLists) {
+    const struct {
+        const char* name;
+        const char* requestKey;
+        const char* requestLongKey;
+        bool multiValue;
+        bool onServer;
+    } expected[] = {
+        {"studyID", "SID", "STUDY_ID", true, true},
+        {"bodypart", "BPART", "BODYPART", true, true},
+        {"reqService", "RQSERV", "SERVICE", false, true},
+        {"reqPhysician", "RQPHYS", "REQUEST", false, true},
+        {"refPhysician", "RFPHYS", "REFFERENCE", false, true},
+        {"readPhysician", "RDPHYS", "READ", false, true},
+        {"aeTitle", "DEV", "DEVICE", false, true},
+        {"station", "STA", "STATION", false, false},
+        {"institution", "INS", "INSTITUTION", false, true},
+        {"other", "OTHER", "FILMNO", false, true},
+        {"comment", "COM", "COMMENT", false, true},
+    };
+    const ExtraKeyInfo* row = getExtraKeyTable();
+    for (const auto& key : expected) {
+        ASSERT_NE(row->name, nullptr) << key.name;
+        EXPECT_STREQ(row->name, key.name);
+        EXPECT_STREQ(row->requestKey, key.requestKey) << key.name;
+        EXPECT_STREQ(row->requestLongKey, key.requestLongKey) << key.name;
+        EXPECT_EQ(row->multiValue, key.multiValue) << key.name;
+        EXPECT_EQ(*row->serverFormat != '\0', key.onServer) << key.name;
+        EXPECT_FALSE(row->label.empty()) << key.name;
+        ++row;
+    }
+    EXPECT_EQ(row->name, nullptr) << "the end row follows the eleventh";
 }
