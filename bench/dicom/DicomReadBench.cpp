@@ -14,6 +14,8 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
 #include "dicom/SFElementSQ.h"
+#include "dicom/Tags.h"
+#include "dicom/Uids.h"
 
 namespace {
 
@@ -38,53 +40,53 @@ void fillHeader(SFDicomFile& f, int index, int size) {
     char uid[64];
     std::snprintf(uid, sizeof uid, "2.25.1000%d", index);
     f.setTransferSyntax(1, 0);
-    f.setString(0x0008, 0x0005, "CS", "ISO_IR 192");
-    f.setString(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\AXIAL");
-    f.setString(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2");
-    f.setString(0x0008, 0x0018, "UI", uid);
-    f.setString(0x0008, 0x0020, "DA", "20240102");
-    f.setString(0x0008, 0x0030, "TM", "101500");
-    f.setString(0x0008, 0x0050, "SH", "ACC001");
-    f.setString(0x0008, 0x0060, "CS", "CT");
-    f.setString(0x0008, 0x0070, "LO", "ACME");
-    f.setString(0x0008, 0x1030, "LO", "Head routine");
-    f.setString(0x0008, 0x103E, "LO", "Axial 5mm");
-    auto* ref = f.createSequence(0x0008, 0x1140);
+    f.setString(tags::kSpecificCharacterSet, "ISO_IR 192");
+    f.setString(tags::kImageType, "ORIGINAL\\PRIMARY\\AXIAL");
+    f.setString(tags::kSOPClassUID, uids::kCTImageStorage);
+    f.setString(tags::kSOPInstanceUID, uid);
+    f.setString(tags::kStudyDate, "20240102");
+    f.setString(tags::kStudyTime, "101500");
+    f.setString(tags::kAccessionNumber, "ACC001");
+    f.setString(tags::kModality, "CT");
+    f.setString(tags::kManufacturer, "ACME");
+    f.setString(tags::kStudyDescription, "Head routine");
+    f.setString(tags::kSeriesDescription, "Axial 5mm");
+    auto* ref = f.createSequence(tags::kReferencedImageSequence);
     for (int i = 0; i < 3; ++i) {
         SFElementSet* item = ref->addItem();
-        item->setString(0x0008, 0x1150, "UI", "1.2.840.10008.5.1.4.1.1.2");
-        item->setString(0x0008, 0x1155, "UI", uid);
+        item->setString(tags::kReferencedSOPClassUID, uids::kCTImageStorage);
+        item->setString(tags::kReferencedSOPInstanceUID, uid);
     }
-    f.setString(0x0010, 0x0010, "PN", "YAMADA^TARO");
-    f.setString(0x0010, 0x0020, "LO", "PID001");
-    f.setString(0x0010, 0x0030, "DA", "19700101");
-    f.setString(0x0010, 0x0040, "CS", "M");
-    f.setString(0x0018, 0x0050, "DS", "5");
-    f.setString(0x0018, 0x0060, "DS", "120");
-    f.setString(0x0018, 0x1151, "IS", "300");
-    f.setString(0x0020, 0x000D, "UI", "2.25.1");
-    f.setString(0x0020, 0x000E, "UI", "2.25.1.1");
-    f.setString(0x0020, 0x0013, "IS", std::to_string(index));
-    f.setString(0x0020, 0x0032, "DS", "-125\\-125\\42.5");
-    f.setString(0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0");
-    f.setUShort(0x0028, 0x0002, "US", 1);
-    f.setString(0x0028, 0x0004, "CS", "MONOCHROME2");
-    f.setUShort(0x0028, 0x0010, "US", static_cast<std::uint16_t>(size));
-    f.setUShort(0x0028, 0x0011, "US", static_cast<std::uint16_t>(size));
-    f.setString(0x0028, 0x0030, "DS", "0.48828125\\0.48828125");
-    f.setUShort(0x0028, 0x0100, "US", 16);
-    f.setUShort(0x0028, 0x0101, "US", 12);
-    f.setUShort(0x0028, 0x0102, "US", 11);
-    f.setUShort(0x0028, 0x0103, "US", 0);
-    f.setString(0x0028, 0x1050, "DS", "40");
-    f.setString(0x0028, 0x1051, "DS", "400");
-    f.setString(0x0028, 0x1052, "DS", "-1024");
-    f.setString(0x0028, 0x1053, "DS", "1");
+    f.setString(tags::kPatientName, "YAMADA^TARO");
+    f.setString(tags::kPatientID, "PID001");
+    f.setString(tags::kPatientBirthDate, "19700101");
+    f.setString(tags::kPatientSex, "M");
+    f.setString(tags::kSliceThickness, "5");
+    f.setString(tags::kKVP, "120");
+    f.setString(tags::kXRayTubeCurrent, "300");
+    f.setString(tags::kStudyInstanceUID, "2.25.1");
+    f.setString(tags::kSeriesInstanceUID, "2.25.1.1");
+    f.setString(tags::kInstanceNumber, std::to_string(index));
+    f.setString(tags::kImagePositionPatient, "-125\\-125\\42.5");
+    f.setString(tags::kImageOrientationPatient, "1\\0\\0\\0\\1\\0");
+    f.setUShort(tags::kSamplesPerPixel, 1);
+    f.setString(tags::kPhotometricInterpretation, "MONOCHROME2");
+    f.setUShort(tags::kRows, static_cast<std::uint16_t>(size));
+    f.setUShort(tags::kColumns, static_cast<std::uint16_t>(size));
+    f.setString(tags::kPixelSpacing, "0.48828125\\0.48828125");
+    f.setUShort(tags::kBitsAllocated, 16);
+    f.setUShort(tags::kBitsStored, 12);
+    f.setUShort(tags::kHighBit, 11);
+    f.setUShort(tags::kPixelRepresentation, 0);
+    f.setString(tags::kWindowCenter, "40");
+    f.setString(tags::kWindowWidth, "400");
+    f.setString(tags::kRescaleIntercept, "-1024");
+    f.setString(tags::kRescaleSlope, "1");
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(size) * size);
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         pixels[i] = static_cast<std::uint16_t>((i * 7) & 0x0FFF);
     }
-    auto* px = static_cast<SFElementOBOW*>(f.createElement(0x7FE0, 0x0010, "OW"));
+    auto* px = static_cast<SFElementOBOW*>(f.createElement(tags::kPixelData));
     px->setValue(pixels.data(), static_cast<std::uint32_t>(pixels.size() * 2));
 }
 

@@ -9,6 +9,8 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 
+#include "dicom/Uids.h"
+
 namespace kybench {
 
 /// A side × side 12-bit CT-like ramp with noise, made once per side: the same values for every
@@ -32,7 +34,7 @@ inline const std::vector<std::uint16_t>& rampPixels(int side) {
 inline std::unique_ptr<DicomImage> makeDcmtkImage(const std::vector<std::uint16_t>& v, int side,
                                                   const char* intercept = nullptr) {
     auto* dataset = new DcmDataset();
-    dataset->putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.2");
+    dataset->putAndInsertString(DCM_SOPClassUID, uids::kCTImageStorage);
     dataset->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
     dataset->putAndInsertUint16(DCM_SamplesPerPixel, 1);
     dataset->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(side));

@@ -26,6 +26,7 @@
 
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
 #include "image/PixelFrame.h"
 #include "image/Raw2Jpg.h"
 #include "image/ZubImageT.h"
@@ -75,12 +76,12 @@ const Frame& frameOf(const std::string& name) {
     std::size_t length = 0;
     getFramePixelData(file, 0, joined, data, length);
     f.bytes.assign(data, data + length);
-    f.width = file.getUShort(0x0028, 0x0011);
-    f.height = file.getUShort(0x0028, 0x0010);
-    f.spp = file.getUShort(0x0028, 0x0002);
-    f.stored = file.getUShort(0x0028, 0x0101);
-    f.allocated = file.getUShort(0x0028, 0x0100);
-    f.isSigned = file.getUShort(0x0028, 0x0103) != 0;
+    f.width = file.getUShort(tags::kColumns);
+    f.height = file.getUShort(tags::kRows);
+    f.spp = file.getUShort(tags::kSamplesPerPixel);
+    f.stored = file.getUShort(tags::kBitsStored);
+    f.allocated = file.getUShort(tags::kBitsAllocated);
+    f.isSigned = file.getUShort(tags::kPixelRepresentation) != 0;
     f.compression = file.getCompressionType();
     return frames.emplace(name, std::move(f)).first->second;
 }
@@ -189,11 +190,11 @@ void wholeOurs(benchmark::State& state, const std::string& name) {
         const std::uint8_t* data = nullptr;
         std::size_t length = 0;
         getFramePixelData(file, 0, joined, data, length);
-        auto image =
-            ZubImage::create(2, {file.getUShort(0x0028, 0x0011), file.getUShort(0x0028, 0x0010)},
-                             file.getUShort(0x0028, 0x0002), file.getUShort(0x0028, 0x0101),
-                             file.getUShort(0x0028, 0x0100), file.getUShort(0x0028, 0x0103) != 0, false, 0,
-                             file.getCompressionType(), 1, data, length, nullptr, 8, nullptr, 0, false);
+        auto image = ZubImage::create(
+            2, {file.getUShort(tags::kColumns), file.getUShort(tags::kRows)},
+            file.getUShort(tags::kSamplesPerPixel), file.getUShort(tags::kBitsStored),
+            file.getUShort(tags::kBitsAllocated), file.getUShort(tags::kPixelRepresentation) != 0, false, 0,
+            file.getCompressionType(), 1, data, length, nullptr, 8, nullptr, 0, false);
         benchmark::DoNotOptimize(image.get());
     }
 }

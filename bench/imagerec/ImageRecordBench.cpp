@@ -17,6 +17,8 @@
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
+#include "dicom/Tags.h"
+#include "dicom/Uids.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "records/study/ImageInfo.h"
 
@@ -34,52 +36,52 @@ const CTagDic* dictionary() {
 void fillHeader(SFDicomFile& f, int index) {
     const std::string uid = "2.25.1000" + std::to_string(index);
     f.setTransferSyntax(1, 0);
-    f.setString(0x0008, 0x0008, "CS", "ORIGINAL\\PRIMARY\\AXIAL");
-    f.setString(0x0008, 0x0012, "DA", "20240102");
-    f.setString(0x0008, 0x0013, "TM", "101501");
-    f.setString(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.2");
-    f.setString(0x0008, 0x0018, "UI", uid);
-    f.setString(0x0008, 0x0020, "DA", "20240102");
-    f.setString(0x0008, 0x0021, "DA", "20240102");
-    f.setString(0x0008, 0x0023, "DA", "20240102");
-    f.setString(0x0008, 0x0030, "TM", "101500");
-    f.setString(0x0008, 0x0031, "TM", "1015");
-    f.setString(0x0008, 0x0032, "TM", "101510.5");
-    f.setString(0x0008, 0x0033, "TM", "101511");
-    f.setString(0x0008, 0x0060, "CS", "CT");
-    f.setString(0x0008, 0x1030, "LO", "Head routine");
-    f.setString(0x0008, 0x103E, "LO", "Axial 5mm");
-    f.setString(0x0010, 0x0010, "PN", "YAMADA^TARO");
-    f.setString(0x0010, 0x0020, "LO", "PID001");
-    f.setString(0x0018, 0x0015, "CS", "HEAD");
-    f.setString(0x0018, 0x0050, "DS", "5");
-    f.setString(0x0018, 0x1030, "LO", "Brain");
-    f.setString(0x0018, 0x5100, "CS", "HFS");
-    f.setString(0x0020, 0x000D, "UI", "2.25.1");
-    f.setString(0x0020, 0x000E, "UI", "2.25.1.1");
-    f.setString(0x0020, 0x0011, "IS", "3");
-    f.setString(0x0020, 0x0012, "IS", "1");
-    f.setString(0x0020, 0x0013, "IS", std::to_string(index));
-    f.setString(0x0020, 0x0032, "DS", "-125\\-125\\" + std::to_string(index * 5));
-    f.setString(0x0020, 0x0037, "DS", "1\\0\\0\\0\\1\\0");
-    f.setString(0x0020, 0x1041, "DS", std::to_string(index * 5));
-    f.setUShort(0x0028, 0x0002, "US", 1);
-    f.setString(0x0028, 0x0004, "CS", "MONOCHROME2");
-    f.setUShort(0x0028, 0x0010, "US", 16);
-    f.setUShort(0x0028, 0x0011, "US", 16);
-    f.setString(0x0028, 0x0030, "DS", "0.48828125\\0.48828125");
-    f.setUShort(0x0028, 0x0100, "US", 16);
-    f.setUShort(0x0028, 0x0101, "US", 12);
-    f.setUShort(0x0028, 0x0102, "US", 11);
-    f.setUShort(0x0028, 0x0103, "US", 0);
-    f.setString(0x0028, 0x1050, "DS", "40");
-    f.setString(0x0028, 0x1051, "DS", "400");
-    f.setString(0x0028, 0x1052, "DS", "-1024");
-    f.setString(0x0028, 0x1053, "DS", "1");
+    f.setString(tags::kImageType, "ORIGINAL\\PRIMARY\\AXIAL");
+    f.setString(tags::kInstanceCreationDate, "20240102");
+    f.setString(tags::kInstanceCreationTime, "101501");
+    f.setString(tags::kSOPClassUID, uids::kCTImageStorage);
+    f.setString(tags::kSOPInstanceUID, uid);
+    f.setString(tags::kStudyDate, "20240102");
+    f.setString(tags::kSeriesDate, "20240102");
+    f.setString(tags::kContentDate, "20240102");
+    f.setString(tags::kStudyTime, "101500");
+    f.setString(tags::kSeriesTime, "1015");
+    f.setString(tags::kAcquisitionTime, "101510.5");
+    f.setString(tags::kContentTime, "101511");
+    f.setString(tags::kModality, "CT");
+    f.setString(tags::kStudyDescription, "Head routine");
+    f.setString(tags::kSeriesDescription, "Axial 5mm");
+    f.setString(tags::kPatientName, "YAMADA^TARO");
+    f.setString(tags::kPatientID, "PID001");
+    f.setString(tags::kBodyPartExamined, "HEAD");
+    f.setString(tags::kSliceThickness, "5");
+    f.setString(tags::kProtocolName, "Brain");
+    f.setString(tags::kPatientPosition, "HFS");
+    f.setString(tags::kStudyInstanceUID, "2.25.1");
+    f.setString(tags::kSeriesInstanceUID, "2.25.1.1");
+    f.setString(tags::kSeriesNumber, "3");
+    f.setString(tags::kAcquisitionNumber, "1");
+    f.setString(tags::kInstanceNumber, std::to_string(index));
+    f.setString(tags::kImagePositionPatient, "-125\\-125\\" + std::to_string(index * 5));
+    f.setString(tags::kImageOrientationPatient, "1\\0\\0\\0\\1\\0");
+    f.setString(tags::kSliceLocation, std::to_string(index * 5));
+    f.setUShort(tags::kSamplesPerPixel, 1);
+    f.setString(tags::kPhotometricInterpretation, "MONOCHROME2");
+    f.setUShort(tags::kRows, 16);
+    f.setUShort(tags::kColumns, 16);
+    f.setString(tags::kPixelSpacing, "0.48828125\\0.48828125");
+    f.setUShort(tags::kBitsAllocated, 16);
+    f.setUShort(tags::kBitsStored, 12);
+    f.setUShort(tags::kHighBit, 11);
+    f.setUShort(tags::kPixelRepresentation, 0);
+    f.setString(tags::kWindowCenter, "40");
+    f.setString(tags::kWindowWidth, "400");
+    f.setString(tags::kRescaleIntercept, "-1024");
+    f.setString(tags::kRescaleSlope, "1");
     std::vector<std::uint16_t> pixels(16 * 16);
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<std::uint16_t>((i * 7) & 0x0FFF);
-    auto* px = static_cast<SFElementOBOW*>(f.createElement(0x7FE0, 0x0010, "OW"));
+    auto* px = static_cast<SFElementOBOW*>(f.createElement(tags::kPixelData));
     px->setValue(pixels.data(), static_cast<std::uint32_t>(pixels.size() * 2));
 }
 

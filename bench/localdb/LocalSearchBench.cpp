@@ -53,7 +53,7 @@ std::string dateAfter(int days) {
         }
         days -= length;
     }
-    char text[9];
+    char text[40];
     std::snprintf(text, sizeof text, "%04d%02d%02d", year, month + 1, days + 1);
     return text;
 }

@@ -18,6 +18,7 @@
 
 #include "core/db/ListResultReader.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
 #include "platform/os/Files.h"
@@ -93,10 +94,10 @@ const Corpus& corpus() {
         for (int s = 0; s < kStudies; ++s) {
             const std::string study = "2.25.1000." + std::to_string(s);
             for (int i = 0; i < kFilesPerStudy; ++i) {
-                base.setString(0x0020, 0x000D, "UI", study);
-                base.setString(0x0020, 0x000E, "UI", study + ".1");
-                base.setString(0x0008, 0x0018, "UI", study + ".1." + std::to_string(i + 1));
-                base.setString(0x0020, 0x0013, "IS", std::to_string(i + 1));
+                base.setString(tags::kStudyInstanceUID, study);
+                base.setString(tags::kSeriesInstanceUID, study + ".1");
+                base.setString(tags::kSOPInstanceUID, study + ".1." + std::to_string(i + 1));
+                base.setString(tags::kInstanceNumber, std::to_string(i + 1));
                 const std::string path = made.folder + std::to_string(s) + "_" + std::to_string(i) + ".dcm";
                 require(base.save(path, false), "save failed");
                 made.files.push_back(path);

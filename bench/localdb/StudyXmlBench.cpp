@@ -152,7 +152,7 @@ struct Fixture {
                            "'axial 5mm',?,?,'5','-200\\-180\\-50','1\\0\\0\\0\\1\\0','0.7','0.7','40','400',"
                            "0,0,0,1)";
         fill.studyValues = [](int i) {
-            char date[9];
+            char date[32];
             std::snprintf(date, sizeof date, "2024%02d%02d", i % 12 + 1, i % 28 + 1);
             return std::vector<std::string>{studyUid(i), "P" + std::to_string(i), date, date};
         };

@@ -21,6 +21,7 @@
 
 #include "core/settings/IniFileMap.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
 #include "net/DicomJsonAnswer.h"
 #include "net/DicomWeb.h"
 #include "net/QIDOClient.h"
@@ -179,8 +180,8 @@ struct WadoSetup {
             if (!file.open(nullptr, first, false, nullptr))
                 throw std::runtime_error("cannot read the first instance");
             const std::string uid = std::string(kSeriesUid) + "." + std::to_string(i + 1);
-            file.setString(0x0008, 0x0018, "UI", uid);
-            file.setString(0x0020, 0x0013, "IS", std::to_string(i + 1));
+            file.setString(tags::kSOPInstanceUID, uid);
+            file.setString(tags::kInstanceNumber, std::to_string(i + 1));
             const std::string path = dir.file("i" + std::to_string(i) + ".dcm");
             if (!file.save(path, false))
                 throw std::runtime_error("cannot write an instance");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
 #include "net/CFindSCUStudy.h"
 #include "net/CMoveSCU.h"
 #include "net/DicomPeers.h"
@@ -72,7 +73,7 @@ struct Setup {
         QueryCondition condition;
         condition.patientId = "PID*";
         condition.setIdentifier(identifier);
-        identifier.setString(0x0008, 0x0052, "CS", "STUDY");
+        identifier.setString(tags::kQueryRetrieveLevel, "STUDY");
     }
 };
 

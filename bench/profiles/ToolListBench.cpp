@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/text/TextUtil.h"
+#include "dicom/Tags.h"
 #include "profiles/ProfileData.h"
 #include "profiles/ToolInfoList.h"
 #include "records/SubseriesFixture.h"
@@ -95,8 +96,9 @@ std::unique_ptr<ProfileData> fullProfile() {
                 for (int i = 0; i < 6; ++i)
                     items.push_back(std::make_unique<OverlayTagItem>(
                         OverlayTagItem::kFree, 0x0010, static_cast<std::uint16_t>(0x10 + i), nullptr,
-                        std::make_unique<OverlayTagItem>(OverlayTagItem::kFree, 0x0008, 0x0100, nullptr,
-                                                         nullptr, "child text", "", ">00081032>00080100"),
+                        std::make_unique<OverlayTagItem>(OverlayTagItem::kFree, tags::kCodeValue.group,
+                                                         tags::kCodeValue.element, nullptr, nullptr,
+                                                         "child text", "", ">00081032>00080100"),
                         "a longer first extra text", "second", ""));
     return profile;
 }
@@ -124,6 +126,10 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 
+// GCC pairs these with the library's operator new, not with the replacement above that takes
+// its memory from malloc, and calls the free a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept {
     std::free(memory);
 }
@@ -131,6 +137,7 @@ void operator delete(void* memory) noexcept {
 void operator delete(void* memory, std::size_t) noexcept {
     std::free(memory);
 }
+#pragma GCC diagnostic pop
 
 BENCHMARK(BM_WriteImageListFromServer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_CurlSameRequests)->Unit(benchmark::kMillisecond)->Iterations(5);

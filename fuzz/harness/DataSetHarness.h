@@ -12,6 +12,7 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSet.h"
 #include "dicom/SFError.h"
+#include "dicom/Uids.h"
 
 namespace fuzzharness {
 
@@ -114,7 +115,8 @@ inline int runFileInput(const std::uint8_t* data, std::size_t size) {
 /// DICOM JSON from untrusted text.
 inline int runJsonInput(const std::uint8_t* data, std::size_t size) {
     SFDicomFile file(&dictionary());
-    file.readJson(std::string(reinterpret_cast<const char*>(data), size), nullptr, "1.2.840.10008.1.2.1");
+    file.readJson(std::string(reinterpret_cast<const char*>(data), size), nullptr,
+                  uids::kExplicitVRLittleEndian);
     touchEverything(file);
     return 0;
 }

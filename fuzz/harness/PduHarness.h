@@ -14,6 +14,7 @@
 
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
 #include "net/CFindSCUStudy.h"
 #include "net/CMoveSCU.h"
 #include "records/study/StudyInfoList.h"
@@ -59,7 +60,7 @@ template <typename User> int playPeerBytes(User& user, const std::uint8_t* data,
 inline int runPduInput(const std::uint8_t* data, std::size_t size) {
     const CTagDic* dictionary = pduDictionary();
     SFDicomFile identifier(dictionary);
-    identifier.setString(0x0010, 0x0020, "LO", "PID*");
+    identifier.setString(tags::kPatientID, "PID*");
     StudyInfoList results(true);
     CFindSCUStudy find(nullptr, dictionary, &identifier, "KYCLIENT", "PEER", "127.0.0.1", 0, &results,
                        nullptr);

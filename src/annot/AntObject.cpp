@@ -326,6 +326,12 @@ int AntObject::stepForward() {
 
 void AntObject::detachFromImage(ImageInfo*) {}
 
+void AntObject::setShutterMask(bool) {}
+
+void AntObject::measure(ImageInfo* image) {
+    getMeasureResult(image, 0);
+}
+
 bool AntObject::isShutter() const {
     const std::string type = getTypeName();
     return type == "rect_shutter" || type == "circle_shutter" || type == "polygon_shutter";

@@ -11,6 +11,7 @@
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
 #include "platform/gfx/WinTypes.h"
+#include "records/image/ImageAnnotations.h"
 
 class ImageInfo;
 class IniFile;
@@ -54,7 +55,7 @@ struct AntStyle {
 /// Stored units: a stored point p shows at p × getDisplayRate(image) before mirror and
 /// rotation; getScaleRate() stored units make one image pixel. Operations take the image the
 /// annotation lies on, or null, and fall back to a display rate of 1 without one.
-class AntObject {
+class AntObject : public ImageAnnotationObject {
 public:
     /// Draw types (how a figure is painted, see the drawing primitives).
     enum DrawType { plain = 0, shadow = 1, outline = 2, inverted = 3 };
@@ -68,7 +69,7 @@ public:
     /// centre turned by (rotation − degree) about the view centre and angle = rotation + degree.
     virtual void getCenter(ImageInfo* image, double& angle, double& x, double& y) const;
     virtual void getCenterPoint(ImageInfo* image, int& angle, platform::gfx::Point& point) const;
-    virtual ~AntObject();
+    ~AntObject() override;
     /// Copies the base fields of another object; factor (when not about 0) scales the rates and
     /// (dx, dy) in image pixels moves the centre.
     virtual void copyFrom(const AntObject& other, double factor, double dx, double dy);
@@ -94,10 +95,10 @@ public:
     virtual bool isStamp() const;
     virtual bool isTemplate() const;
     /// The factory key of the class, stored as "TYPE".
-    virtual std::string getTypeName() const = 0;
-    virtual void saveIni(IniFile& ini, const std::string& section) const;
+    std::string getTypeName() const override = 0;
+    void saveIni(IniFile& ini, const std::string& section) const override;
     /// Reads the base keys; false makes the factory discard the object (kinds only).
-    virtual bool loadIni(IniFile& ini, const std::string& section);
+    bool loadIni(IniFile& ini, const std::string& section) override;
     virtual void writeXml(ZubStream& stream) const;
     virtual void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step);
     virtual void dragCreate(ImageInfo* image, platform::gfx::Point point, int step);
@@ -124,7 +125,7 @@ public:
     virtual void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image,
                       MeasureLabelFormatter* formatter, int drawValue, bool handles, int resultMode,
                       int step) = 0;
-    virtual void clearResultText();
+    void clearResultText() override;
     /// The object's result, made on first use by measuring kinds; null for the others.
     virtual MeasureResult* getMeasureResult(ImageInfo* image, int mode);
     virtual std::string getMeasureText(ImageInfo* image, const MeasureLabelFormatter* formatter,
@@ -136,6 +137,14 @@ public:
     virtual int stepForward();
     virtual void detachFromImage(ImageInfo* image);
     virtual bool isShutter() const;
+
+    // Added by the families: shutters take the set's mask flag before they draw.
+    virtual void setShutterMask(bool mask);
+
+    // What the image records ask of an annotation.
+    /// Measures the object on the image (its result made on first use, mode 0).
+    void measure(ImageInfo* image) override;
+    std::unique_ptr<ImageAnnotationObject> cloneObject() const override { return clone(); }
 
     // Rates and conversions.
     double getDisplayRate(const ImageInfo* image) const;
@@ -214,6 +223,37 @@ public:
                                        platform::gfx::Point anchor, int flags, bool leaderWanted,
                                        LineSegment& leader) const;
 
+    // Texts beside the figure, drawn by the kinds' draws.
+    /// The measurement result text (made once through the kind code, see the .cpp) placed
+    /// beyond the segment's first end, below the point, or below the box, or where the user
+    /// moved it, with a dash-dot leader when wanted; handles frame the text.
+    void drawResultForLine(platform::gfx::Dc* dc, ImageInfo* image, int mode,
+                           MeasureLabelFormatter* formatter, const LineSegment& segment, bool handles,
+                           bool leader, int kind);
+    void drawResultForPoint(platform::gfx::Dc* dc, ImageInfo* image, int mode,
+                            MeasureLabelFormatter* formatter, platform::gfx::Point point, bool handles,
+                            bool leader, int kind);
+    void drawResultForRect(platform::gfx::Dc* dc, ImageInfo* image, int mode,
+                           MeasureLabelFormatter* formatter, const platform::gfx::Rect& box, bool handles,
+                           bool leader, int kind);
+    /// The running number (display mode 4) above a point, in a box, or beyond both ends of a
+    /// line in the view.
+    void drawNumber(platform::gfx::Dc* dc, ImageInfo* image, platform::gfx::Point point, int number);
+    void drawNumberInColor(platform::gfx::Dc* dc, ImageInfo* image, platform::gfx::Point point, int number,
+                           platform::gfx::ColorRef color);
+    void drawNumberInRect(platform::gfx::Dc* dc, ImageInfo* image, const platform::gfx::Rect& box,
+                          int number);
+    void drawNumberForLine(platform::gfx::Dc* dc, ImageInfo* image, const LineSegment& view, int number,
+                           int angle, platform::gfx::Point centre);
+    /// The caption beyond the box's second corner, on the side away from the box.
+    void drawCaption(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, const platform::gfx::Rect& box,
+                     bool handles);
+    void drawCaptionAt(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, platform::gfx::Point point,
+                       bool handles, int flags);
+    const platform::gfx::Rect& getCaptionRect() const { return m_captionRect; }
+    int getResultAlign() const { return m_resultAlign; }
+    platform::gfx::Point getResultAnchor() const { return m_resultAnchor; }
+
     // The object's frame: turned by `degree` about `center`.
     platform::gfx::Point rotatePoint(platform::gfx::Point point, bool inverse) const;
     /// Sets `center` to the midpoint of p and q; the segment turned into the frame.
@@ -262,8 +302,8 @@ public:
     bool isResultLeave() const { return m_resultLeave; }
     int getDragKind() const { return m_dragKind; }
     const LineSegment& getDragSegment() const { return m_dragSegment; }
-    bool isLoaded() const { return m_loaded != 0; }
-    const std::string& getUserId() const { return m_userId; }
+    bool isLoaded() const override { return m_loaded != 0; }
+    const std::string& getUserId() const override { return m_userId; }
     void setUserId(const std::string& userId) { m_userId = userId; }
     /// The mark that copies carry and that the set collects (low byte of `marked`).
     std::uint8_t getMark() const { return static_cast<std::uint8_t>(m_marked & 0xFF); }
@@ -351,6 +391,18 @@ private:
     int deviceSize(int stored, double storedRate, const ImageInfo* image, int max) const;
     /// The zoom the image's mappings take as this object's stored units.
     double storedZoom(const ImageInfo& image) const;
+    /// Empties resultRect and makes the result text when there is none; false when there is
+    /// nothing to draw.
+    bool prepareResultText(ImageInfo* image, int mode, MeasureLabelFormatter* formatter, int kind);
+    /// The automatic place of a line's result text and its anchor flags.
+    platform::gfx::Point automaticLinePlace(ImageInfo* image, const LineSegment& segment, int& flags) const;
+    /// The movement of a result-text drag under way, (0, 0) otherwise.
+    platform::gfx::Point currentTextDrag(ImageInfo* image, platform::gfx::Point anchor);
+    void placeAndDrawResult(platform::gfx::Dc* dc, ImageInfo* image, platform::gfx::Point anchor,
+                            platform::gfx::Point automatic, int automaticFlags, int offsetFlags,
+                            bool requireDragMove, bool handles, bool leader);
+    void paintCaption(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, const std::string& text,
+                      platform::gfx::Point at, int flags);
     /// Reads a rate key; 0, negative or not finite reads as 1 with a WARNING line.
     static double readRate(const IniFile& ini, const std::string& section, const char* key);
     /// Appends one graphic item of the type with the points (÷ rate).

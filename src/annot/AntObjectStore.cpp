@@ -189,8 +189,7 @@ bool AntObject::addGraphic(SFElementSet& set, const std::vector<DoublePoint>& po
     item->setString(tags::kGraphicAnnotationUnits, "PIXEL");
     item->setUShort(tags::kGraphicDimensions, 2);
     item->setUShort(tags::kNumberOfGraphicPoints, static_cast<std::uint16_t>(count));
-    item->setValue(tags::kGraphicData, "FL", data.data(),
-                   static_cast<std::uint32_t>(data.size() * sizeof(float)));
+    item->setValue(tags::kGraphicData, data.data(), static_cast<std::uint32_t>(data.size() * sizeof(float)));
     item->setString(tags::kGraphicType, type);
     if (withFilled) {
         item->setString(tags::kGraphicFilled, "N");
@@ -251,7 +250,7 @@ bool AntObject::addTextGraphic(SFElementSet& set, gfx::Point anchor, const std::
     SFElementSet* item = set.createSequence(tags::kTextObjectSequence)->addItem();
     const float point[2] = {static_cast<float>(anchor.x / m_rate), static_cast<float>(anchor.y / m_rate)};
     item->setString(tags::kAnchorPointAnnotationUnits, "PIXEL");
-    item->setValue(tags::kAnchorPoint, "FL", point, sizeof point);
+    item->setValue(tags::kAnchorPoint, point, sizeof point);
     item->setString(tags::kAnchorPointVisibility, "N");
     item->setString(tags::kBoundingBoxTextHorizontalJustification, justification == 1   ? "RIGHT"
                                                                    : justification == 2 ? "CENTER"

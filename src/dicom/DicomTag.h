@@ -14,6 +14,13 @@ struct DicomTag {
     char vr[3] = "UN";
 
     constexpr std::uint32_t value() const { return static_cast<std::uint32_t>(group) << 16 | element; }
+    /// The same element in another group of a repeating group (the overlays' 60xx): the named
+    /// constant carries the first group.
+    constexpr DicomTag inGroup(std::uint16_t other) const {
+        DicomTag tag = *this;
+        tag.group = other;
+        return tag;
+    }
     /// The upper-case hexadecimal form "GGGGEEEE" that DICOM JSON and QIDO query keys use.
     std::string hexKey() const;
     /// The attribute keyword ("PatientName"), the other form QIDO accepts; empty when the

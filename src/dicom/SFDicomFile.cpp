@@ -13,15 +13,13 @@
 #include "dicom/CTagDic.h"
 #include "dicom/ReadContext.h"
 #include "dicom/SyntaxInfo.h"
+#include "dicom/Uids.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
 
 using dicom_internal::message;
 
-namespace {
-const char* const kImplicitLittleUID = "1.2.840.10008.1.2";
-const char* const kExplicitLittleUID = "1.2.840.10008.1.2.1";
-} // namespace
+namespace {} // namespace
 
 SFDicomFile::SFDicomFile(const CTagDic* dictionary) : m_dictionary(dictionary) {}
 
@@ -105,14 +103,14 @@ void SFDicomFile::createCharsetControl() {
 
 bool SFDicomFile::resolveSyntax(LogWriter* log) {
     if (m_transferSyntax.empty()) {
-        return fail(log, message(371));
+        return fail(log, message(kMsgNoTransferSyntax));
     }
     m_syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
     if (!m_syntax) {
-        return fail(log, message(372, m_transferSyntax));
+        return fail(log, message(kMsgUnknownTransferSyntax, m_transferSyntax));
     }
     if (!m_syntax->supported) {
-        return fail(log, message(373, m_transferSyntax, m_syntax->name));
+        return fail(log, message(kMsgUnsupportedTransferSyntax, m_transferSyntax, m_syntax->name));
     }
     return true;
 }
@@ -160,13 +158,16 @@ void SFDicomFile::checkSOPClassRules(SFErrorList* errors) {
     for (const auto& rule : *sopClass) {
         SFElementBase* e = getElement(rule->group, rule->element);
         if (rule->typeCode == 0 && !e) {
-            errors->add(LOG_ERROR, rule->group, rule->element, -1, -1, SFFault::Type1Absent, message(376));
+            errors->add(LOG_ERROR, rule->group, rule->element, -1, -1, SFFault::Type1Absent,
+                        message(kMsgType1Absent));
         } else if (rule->typeCode == 0 && e->isEmpty()) {
             errors->add(LOG_ERROR, rule->group, rule->element, static_cast<std::int64_t>(e->startPosition()),
-                        static_cast<std::int64_t>(e->endPosition()), SFFault::Type1Empty, message(377));
+                        static_cast<std::int64_t>(e->endPosition()), SFFault::Type1Empty,
+                        message(kMsgType1Empty));
             e->markInvalid();
         } else if (rule->typeCode == 1 && !e) {
-            errors->add(LOG_ERROR, rule->group, rule->element, -1, -1, SFFault::Type2Absent, message(378));
+            errors->add(LOG_ERROR, rule->group, rule->element, -1, -1, SFFault::Type2Absent,
+                        message(kMsgType2Absent));
         }
     }
 }
@@ -175,12 +176,12 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
                        LogWriter* log, SFErrorList* errors) {
     const std::string fallback = defaultSyntax ? defaultSyntax : "";
     if (length < 128) {
-        return fail(log, message(369, static_cast<long>(length)));
+        return fail(log, message(kMsgStreamSize, static_cast<long>(length)));
     }
     if (!stream.isSeekable()) {
         MemZubStream copy;
         if (!copy.loadFromStream(stream, length)) {
-            return fail(log, message(369, static_cast<long>(length)));
+            return fail(log, message(kMsgStreamSize, static_cast<long>(length)));
         }
         return read(copy, length, deferPixels, defaultSyntax, log, errors);
     }
@@ -198,22 +199,22 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
     try {
         char magic[4] = {};
         if (!stream.seek(128, 1)) {
-            return fail(log, message(369, static_cast<long>(length)));
+            return fail(log, message(kMsgStreamSize, static_cast<long>(length)));
         }
         hasMeta = stream.read(magic, 4) == 4 && std::memcmp(magic, "DICM", 4) == 0;
         if (hasMeta && !readMetaHeader(stream, log)) {
-            return fail(log, message(375));
+            return fail(log, message(kMsgBadTagStructure));
         }
     } catch (const ZubReadException&) {
-        return fail(log, message(375));
+        return fail(log, message(kMsgBadTagStructure));
     }
     if (!hasMeta) {
-        m_transferSyntax = fallback.empty() ? kImplicitLittleUID : fallback;
+        m_transferSyntax = fallback.empty() ? uids::kImplicitVRLittleEndian : fallback;
         if (errors) {
-            errors->add(LOG_WARNING, 0xFFFF, 0xFFFF, 0, 0, SFFault::NoMetaHeader, message(370));
+            errors->add(LOG_WARNING, 0xFFFF, 0xFFFF, 0, 0, SFFault::NoMetaHeader, message(kMsgNoMetaHeader));
         }
         if (!stream.seek(static_cast<std::int64_t>(start), 0)) {
-            return fail(log, message(369, static_cast<long>(length)));
+            return fail(log, message(kMsgStreamSize, static_cast<long>(length)));
         }
     }
     if (!resolveSyntax(log)) {
@@ -227,16 +228,17 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
                               .errors = errors};
     if (!parse(stream, context, stream.getRemaining())) {
         if (hasMeta || !fallback.empty()) {
-            return fail(log, message(375));
+            return fail(log, message(kMsgBadTagStructure));
         }
         if (errors) {
-            errors->add(LOG_WARNING, 0xFFFF, 0xFFFF, 0, 0, SFFault::ImplicitReadRetried, message(374));
+            errors->add(LOG_WARNING, 0xFFFF, 0xFFFF, 0, 0, SFFault::ImplicitReadRetried,
+                        message(kMsgImplicitReadRetried));
         }
         stream.setSwap(false);
         if (!stream.seek(static_cast<std::int64_t>(start), 0)) {
-            return fail(log, message(369, static_cast<long>(length)));
+            return fail(log, message(kMsgStreamSize, static_cast<long>(length)));
         }
-        return read(stream, length, deferPixels, kExplicitLittleUID, log, errors);
+        return read(stream, length, deferPixels, uids::kExplicitVRLittleEndian, log, errors);
     }
     createCharsetControl();
     if (errors) {
@@ -262,7 +264,7 @@ bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const 
     try {
         file = std::make_unique<ZubLocalFile>(path, ZubLocalFile::Mode::Read);
     } catch (const ZubFileException&) {
-        return fail(log, message(367));
+        return fail(log, message(kMsgOpenFailed));
     }
     FileZubStream stream(file.get(), true, false);
     const std::uint64_t length = stream.getLength();
@@ -274,7 +276,7 @@ bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const 
         if (log) {
             log->write(LOG_ERROR, "DICOM Stream Clone Error!");
         }
-        return fail(log, message(367));
+        return fail(log, message(kMsgOpenFailed));
     }
     file.reset();
     return read(memory, length, false, defaultSyntax, log, errors);
@@ -288,9 +290,9 @@ bool SFDicomFile::open(const std::string& path, bool readInPlace, const char* de
     try {
         return readFromFile(path, readInPlace, defaultSyntax, log, errors);
     } catch (const ZubFileException& e) {
-        return fail(log, message(3119, std::string(e.what()).substr(0, 260)));
+        return fail(log, message(kMsgOpenFailedWithReason, std::string(e.what()).substr(0, 260)));
     } catch (const std::exception& e) {
-        return fail(log, message(368, std::string(e.what())));
+        return fail(log, message(kMsgReadFailed, std::string(e.what())));
     }
 }
 

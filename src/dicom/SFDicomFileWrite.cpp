@@ -180,8 +180,8 @@ bool SFDicomFile::prepareForTransfer(const std::string& target) {
         switch (rule->typeCode) {
         case 0:
             if (!e || e->isEmpty()) {
-                m_lastError = item ? message(379, item->name, rule->group, rule->element)
-                                   : message(380, rule->group, rule->element);
+                m_lastError = item ? message(kMsgRequiredTagAbsent, item->name, rule->group, rule->element)
+                                   : message(kMsgType1TagAbsent, rule->group, rule->element);
                 return false;
             }
             break;

@@ -238,8 +238,8 @@ bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_
     }
     if (length > stream.getRemaining()) {
         auto pos = static_cast<std::int64_t>(stream.getPosition());
-        context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos}, message(397),
-                       message(396, m_group, m_element));
+        context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos},
+                       message(kMsgLengthPastEnd), message(kMsgLengthPastEndDetail, m_group, m_element));
         return false;
     }
     if (length == 0) {

@@ -56,12 +56,12 @@ SFElementBase* SFElementGroup::addElement(std::unique_ptr<SFElementBase> e, cons
     auto start = static_cast<std::int64_t>(added->startPosition());
     auto end = static_cast<std::int64_t>(added->endPosition());
     if (it != m_elements.end() && (*it)->element() == n) {
-        context.report(SFFault::DuplicateElement, LOG_WARNING, {m_group, n, start, end}, message(399),
-                       message(398, m_group, n));
+        context.report(SFFault::DuplicateElement, LOG_WARNING, {m_group, n, start, end},
+                       message(kMsgDuplicateElement), message(kMsgDuplicateElementDetail, m_group, n));
         *it = std::move(e); // the element read later wins
     } else {
-        context.report(SFFault::ElementOrder, LOG_WARNING, {m_group, n, start, end}, message(401),
-                       message(400, m_group, n));
+        context.report(SFFault::ElementOrder, LOG_WARNING, {m_group, n, start, end},
+                       message(kMsgElementOrder), message(kMsgElementOrderDetail, m_group, n));
         m_elements.insert(it, std::move(e));
     }
     return added;

@@ -227,7 +227,7 @@ bool SFElementOBOW::loadFragment(ZubStream& stream, std::uint32_t n, bool defer,
 }
 
 bool SFElementOBOW::readEncapsulated(ZubStream& stream, bool defer, const ReadContext& context) {
-    auto fail = [&](unsigned logId, unsigned recordId) {
+    auto fail = [&](DicomMessage logId, DicomMessage recordId) {
         auto pos = static_cast<std::int64_t>(stream.getPosition());
         context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos},
                        message(recordId), message(logId, m_group, m_element));
@@ -240,7 +240,7 @@ bool SFElementOBOW::readEncapsulated(ZubStream& stream, bool defer, const ReadCo
     }
     std::uint32_t tableLength = stream.readULong();
     if (tableLength > stream.getRemaining()) {
-        return fail(407, 408);
+        return fail(kMsgOffsetTableLengthDetail, kMsgOffsetTableLength);
     }
     stream.seek(tableLength, 1); // the basic offset table is rebuilt on writing, not kept
     while (true) {
@@ -251,10 +251,10 @@ bool SFElementOBOW::readEncapsulated(ZubStream& stream, bool defer, const ReadCo
             return true; // normally the sequence delimitation item
         }
         if (length > stream.getRemaining()) {
-            return fail(409, 410);
+            return fail(kMsgFragmentLengthDetail, kMsgFragmentLength);
         }
         if (!loadFragment(stream, length, defer, 0)) {
-            return fail(409, 410);
+            return fail(kMsgFragmentLengthDetail, kMsgFragmentLength);
         }
     }
 }
@@ -271,7 +271,8 @@ bool SFElementOBOW::read(ZubStream& stream, const ReadContext& context, std::uin
             if (length != kUndefined && length > stream.getRemaining()) {
                 auto pos = static_cast<std::int64_t>(stream.getPosition());
                 context.report(SFFault::LengthPastEnd, LOG_WARNING, {m_group, m_element, pos - 4, pos},
-                               message(403), message(402, m_group, m_element));
+                               message(kMsgLongFormLength),
+                               message(kMsgLongFormLengthDetail, m_group, m_element));
                 stream.seek(-4, 1);
                 return true;
             }
@@ -289,8 +290,9 @@ bool SFElementOBOW::read(ZubStream& stream, const ReadContext& context, std::uin
     }
     if (length > stream.getRemaining()) {
         auto pos = static_cast<std::int64_t>(stream.getPosition());
-        context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos}, message(405),
-                       message(404, m_group, m_element));
+        context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos},
+                       message(kMsgPixelLengthPastEnd),
+                       message(kMsgPixelLengthPastEndDetail, m_group, m_element));
         return false;
     }
     std::uint64_t frames = frameLength > 0 ? length / frameLength : 0;
@@ -307,7 +309,7 @@ bool SFElementOBOW::read(ZubStream& stream, const ReadContext& context, std::uin
     }
     if (rest > 1) {
         if (context.log) {
-            context.log->write(LOG_WARNING, message(406, m_group, m_element));
+            context.log->write(LOG_WARNING, message(kMsgFramesIndivisible, m_group, m_element));
         }
         return loadFragment(stream, static_cast<std::uint32_t>(rest), defer, swapUnit);
     }

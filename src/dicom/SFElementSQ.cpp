@@ -56,8 +56,8 @@ bool SFElementSQ::readItem(ZubStream& stream, const ReadContext& context, std::u
         // recurse as deep as it likes.
         auto p = static_cast<std::int64_t>(itemStart);
         context.report(SFFault::NestedTooDeep, LOG_ERROR, {m_group, m_element, p, p},
-                       message(416, SFElementSet::kMaxDepth),
-                       message(415, m_group, m_element, SFElementSet::kMaxDepth));
+                       message(kMsgNestedTooDeep, SFElementSet::kMaxDepth),
+                       message(kMsgNestedTooDeepDetail, m_group, m_element, SFElementSet::kMaxDepth));
         return false;
     }
     auto item = std::make_unique<SFElementSet>();
@@ -70,7 +70,7 @@ bool SFElementSQ::readItem(ZubStream& stream, const ReadContext& context, std::u
         context.report(SFFault::ImplicitReadRetried, LOG_WARNING,
                        {m_group, m_element, static_cast<std::int64_t>(itemStart),
                         static_cast<std::int64_t>(stream.getPosition())},
-                       message(421));
+                       message(kMsgSequenceImplicitRetried));
     };
     bool ok;
     if (m_vr == vr::UN) {
@@ -115,8 +115,8 @@ bool SFElementSQ::read(ZubStream& stream, const ReadContext& context, std::uint6
     auto here = [&] { return static_cast<std::int64_t>(stream.getPosition()); };
     // The items were cut off by the end of the stream: the parse stops, and says why.
     auto pastTheEnd = [&] {
-        context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, start, here()}, message(397),
-                       message(396, m_group, m_element));
+        context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, start, here()},
+                       message(kMsgLengthPastEnd), message(kMsgLengthPastEndDetail, m_group, m_element));
         return false;
     };
     while (true) {
@@ -127,8 +127,8 @@ bool SFElementSQ::read(ZubStream& stream, const ReadContext& context, std::uint6
         if (group != 0xFFFE) {
             stream.seek(-2, 1);
             context.report(SFFault::IrregularItem, LOG_WARNING, {m_group, m_element, start, here()},
-                           message(420, m_group, m_element, length),
-                           message(419, m_group, m_element, length));
+                           message(kMsgSequenceItemLength, m_group, m_element, length),
+                           message(kMsgSequenceItemLengthDetail, m_group, m_element, length));
             return true;
         }
         if (stream.getRemaining() < 2) {
@@ -159,7 +159,7 @@ bool SFElementSQ::read(ZubStream& stream, const ReadContext& context, std::uint6
             }
         } else if (stream.getRemaining() == 0) {
             context.report(SFFault::SequenceUnclosed, LOG_WARNING, {m_group, m_element, start, here()},
-                           message(422));
+                           message(kMsgSequenceUnclosed));
             return true;
         }
     }

@@ -324,7 +324,7 @@ bool SFElementSet::validate(SFErrorList* errors, const CTagDic* dictionary, cons
                 if (!item) {
                     if (errors) {
                         errors->add(LOG_WARNING, e->group(), e->element(), start, end,
-                                    SFFault::NotInDictionary, message(417));
+                                    SFFault::NotInDictionary, message(kMsgNotInDictionary));
                     }
                     e->markInvalid();
                     allPassed = false;
@@ -333,7 +333,7 @@ bool SFElementSet::validate(SFErrorList* errors, const CTagDic* dictionary, cons
                     std::string dict = vr::toText(vr::fromDictionary(item->vr)) + "  ";
                     if (errors) {
                         errors->add(LOG_WARNING, e->group(), e->element(), start, end, SFFault::VRMismatch,
-                                    message(418, own[0], own[1], dict[0], dict[1]));
+                                    message(kMsgVRMismatch, own[0], own[1], dict[0], dict[1]));
                     }
                     e->markInvalid();
                     allPassed = false;

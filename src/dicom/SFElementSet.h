@@ -152,6 +152,8 @@ public:
         setULong(tag.group, tag.element, vr, value);
     }
     void setVR(DicomTag tag, const char* vr) { setVR(tag.group, tag.element, vr); }
+    /// Gives the element the VR of the dictionary, for writers that stored another.
+    void setVR(DicomTag tag) { setVR(tag.group, tag.element, tag.vr); }
     void copyElementFrom(DicomTag tag, const SFElementSet& source) {
         copyElementFrom(tag.group, tag.element, source);
     }

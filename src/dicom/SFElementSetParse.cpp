@@ -42,7 +42,8 @@ bool SFElementSet::parse(ZubStream& stream, const ReadContext& context, std::uin
         ok = parseElements(stream, context, length);
     } catch (const ZubReadException& e) {
         auto p = static_cast<std::int64_t>(stream.getPosition());
-        context.report(SFFault::LengthPastEnd, LOG_ERROR, {0xFFFF, 0xFFFF, p, p}, message(397), e.what());
+        context.report(SFFault::LengthPastEnd, LOG_ERROR, {0xFFFF, 0xFFFF, p, p}, message(kMsgLengthPastEnd),
+                       e.what());
         ok = false;
     }
     // A group whose only element was a dropped group length, or whose first element could not
@@ -71,8 +72,8 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
             if (!undefined) {
                 auto s = static_cast<std::int64_t>(start);
                 context.report(SFFault::IrregularItem, LOG_WARNING, {0xFFFE, 0xFFFF, s - 4, s},
-                               message(412, static_cast<std::uint32_t>(length)),
-                               message(411, static_cast<std::uint32_t>(length)));
+                               message(kMsgItemLength, static_cast<std::uint32_t>(length)),
+                               message(kMsgItemLengthDetail, static_cast<std::uint32_t>(length)));
             }
             return true;
         }
@@ -83,8 +84,8 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
                 current = m_groups.back().get();
             } else {
                 auto s = static_cast<std::int64_t>(start);
-                context.report(SFFault::GroupOrder, LOG_WARNING, {group, 0xFFFF, s - 4, s}, message(414),
-                               message(413, group));
+                context.report(SFFault::GroupOrder, LOG_WARNING, {group, 0xFFFF, s - 4, s},
+                               message(kMsgGroupOrder), message(kMsgGroupOrderDetail, group));
                 current = findOrCreateGroup(group);
             }
         }
@@ -92,8 +93,8 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
         if (number == 0x0000 && group >= 0x0008) {
             if (!skipGroupLength(stream, encoding)) {
                 auto p = static_cast<std::int64_t>(stream.getPosition());
-                context.report(SFFault::LengthPastEnd, LOG_ERROR, {group, number, p - 4, p}, message(397),
-                               message(396, group, number));
+                context.report(SFFault::LengthPastEnd, LOG_ERROR, {group, number, p - 4, p},
+                               message(kMsgLengthPastEnd), message(kMsgLengthPastEndDetail, group, number));
                 return false;
             }
             continue;

@@ -156,10 +156,11 @@ bool SFElementUN::validate(SFErrorList* errors, const CTagDic* dictionary, const
         }
         if (errors) {
             errors->add(LOG_WARNING, m_group, m_element, start, end, SFFault::UNInDictionary,
-                        message(424, item->name));
+                        message(kMsgUNInDictionary, item->name));
         }
     } else if (errors) {
-        errors->add(LOG_WARNING, m_group, m_element, start, end, SFFault::UNInStandardGroup, message(423));
+        errors->add(LOG_WARNING, m_group, m_element, start, end, SFFault::UNInStandardGroup,
+                    message(kMsgUNInStandardGroup));
     }
     m_invalid = true;
     if (m_raw) {

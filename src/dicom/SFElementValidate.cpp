@@ -15,25 +15,25 @@ struct Rule {
     std::size_t exactBytes; // 0 for none
     const char* allowed;    // characters allowed, or null for any
     SFFault fault;
-    unsigned messageId;
+    DicomMessage messageId;
     bool oddCheck;
 };
 
 const Rule kRules[] = {
-    {vr::AE, 16, 0, nullptr, SFFault::AEValue, 385, true},
-    {vr::AS, 0, 4, nullptr, SFFault::ASValue, 390, false},
-    {vr::CS, 16, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _", SFFault::CSValue, 386, true},
-    {vr::DA, 0, 0, "0123456789.", SFFault::DAValue, 392, false},
-    {vr::DS, 16, 0, "-+0123456789eE.", SFFault::DSValue, 388, true},
-    {vr::DT, 26, 0, "+-0123456789.", SFFault::DTValue, 391, false},
-    {vr::IS, 12, 0, "-+0123456789eE.", SFFault::ISValue, 387, true},
-    {vr::LO, 64, 0, nullptr, SFFault::LOValue, 395, true},
-    {vr::LT, 10240, 0, nullptr, SFFault::LTValue, 383, true},
-    {vr::PN, 64, 0, nullptr, SFFault::PNValue, 384, true},
-    {vr::SH, 16, 0, nullptr, SFFault::SHValue, 394, true},
-    {vr::ST, 1024, 0, nullptr, SFFault::STValue, 382, true},
-    {vr::TM, 16, 0, "+-0123456789.", SFFault::TMValue, 393, false},
-    {vr::UI, 64, 0, "01234567890.", SFFault::UIValue, 389, false},
+    {vr::AE, 16, 0, nullptr, SFFault::AEValue, kMsgAEValue, true},
+    {vr::AS, 0, 4, nullptr, SFFault::ASValue, kMsgASValue, false},
+    {vr::CS, 16, 0, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 _", SFFault::CSValue, kMsgCSValue, true},
+    {vr::DA, 0, 0, "0123456789.", SFFault::DAValue, kMsgDAValue, false},
+    {vr::DS, 16, 0, "-+0123456789eE.", SFFault::DSValue, kMsgDSValue, true},
+    {vr::DT, 26, 0, "+-0123456789.", SFFault::DTValue, kMsgDTValue, false},
+    {vr::IS, 12, 0, "-+0123456789eE.", SFFault::ISValue, kMsgISValue, true},
+    {vr::LO, 64, 0, nullptr, SFFault::LOValue, kMsgLOValue, true},
+    {vr::LT, 10240, 0, nullptr, SFFault::LTValue, kMsgLTValue, true},
+    {vr::PN, 64, 0, nullptr, SFFault::PNValue, kMsgPNValue, true},
+    {vr::SH, 16, 0, nullptr, SFFault::SHValue, kMsgSHValue, true},
+    {vr::ST, 1024, 0, nullptr, SFFault::STValue, kMsgSTValue, true},
+    {vr::TM, 16, 0, "+-0123456789.", SFFault::TMValue, kMsgTMValue, false},
+    {vr::UI, 64, 0, "01234567890.", SFFault::UIValue, kMsgUIValue, false},
 };
 
 bool onlyOf(const std::string& value, const char* allowed) {
@@ -105,7 +105,7 @@ bool SFElement::validate(SFErrorList* errors, const CTagDic*, const MultibyteCtr
     if (rule->oddCheck && (m_length & 1)) {
         if (errors) {
             errors->add(LOG_WARNING, m_group, m_element, start, end, SFFault::OddLength,
-                        dicom_internal::message(381));
+                        dicom_internal::message(kMsgOddLength));
         }
         m_invalid = true;
     }

@@ -7,6 +7,7 @@
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFElementSet.h"
+#include "dicom/Tags.h"
 #include "image/ShutterShape.h"
 
 namespace {
@@ -30,11 +31,11 @@ int toInt(const std::string& text) {
 
 std::unique_ptr<ImageShutter> ImageShutter::createFromDataSet(const SFElementSet& dataSet) {
     std::unique_ptr<ImageShutter> shutter =
-        newShape(dataSet.getString(0x0018, 0x1600), {"RECTANGULAR", "CIRCULAR", "POLYGONAL"});
+        newShape(dataSet.getString(tags::kShutterShape), {"RECTANGULAR", "CIRCULAR", "POLYGONAL"});
     if (!shutter || !shutter->readDataset(dataSet))
         return nullptr;
-    shutter->m_presentationValue = dataSet.getUShort(0x0018, 0x1622, 0);
-    shutter->m_sopClassUid = dataSet.getString(0x0008, 0x0016);
+    shutter->m_presentationValue = dataSet.getUShort(tags::kShutterPresentationValue, 0);
+    shutter->m_sopClassUid = dataSet.getString(tags::kSOPClassUID);
     return shutter;
 }
 
@@ -76,10 +77,10 @@ bool ImageShutterRectangle::setFromAnnotation(const ShutterShape& shape) {
 }
 
 bool ImageShutterRectangle::readDataset(const SFElementSet& dataSet) {
-    const std::string left = dataSet.getString(0x0018, 0x1602);
-    const std::string right = dataSet.getString(0x0018, 0x1604);
-    const std::string top = dataSet.getString(0x0018, 0x1606);
-    const std::string bottom = dataSet.getString(0x0018, 0x1608);
+    const std::string left = dataSet.getString(tags::kShutterLeftVerticalEdge);
+    const std::string right = dataSet.getString(tags::kShutterRightVerticalEdge);
+    const std::string top = dataSet.getString(tags::kShutterUpperHorizontalEdge);
+    const std::string bottom = dataSet.getString(tags::kShutterLowerHorizontalEdge);
     m_left = toInt(left);
     m_right = toInt(right);
     m_top = toInt(top);
@@ -129,8 +130,9 @@ bool ImageShutterCircular::setFromAnnotation(const ShutterShape& shape) {
 }
 
 bool ImageShutterCircular::readDataset(const SFElementSet& dataSet) {
-    const std::vector<std::string> centre = util::tokenize(dataSet.getString(0x0018, 0x1610), "\\");
-    const std::string radius = dataSet.getString(0x0018, 0x1612);
+    const std::vector<std::string> centre =
+        util::tokenize(dataSet.getString(tags::kCenterOfCircularShutter), "\\");
+    const std::string radius = dataSet.getString(tags::kRadiusOfCircularShutter);
     if (centre.size() != 2 || radius.empty())
         return false;
     // DICOM gives row then column.
@@ -176,7 +178,8 @@ bool ImageShutterPolygonal::setFromAnnotation(const ShutterShape& shape) {
 }
 
 bool ImageShutterPolygonal::readDataset(const SFElementSet& dataSet) {
-    const std::vector<std::string> values = util::tokenize(dataSet.getString(0x0018, 0x1620), "\\");
+    const std::vector<std::string> values =
+        util::tokenize(dataSet.getString(tags::kVerticesOfThePolygonalShutter), "\\");
     if (values.size() <= 2)
         return false;
     m_vertices.clear();

@@ -5,6 +5,7 @@
 
 #include "dicom/SFElementBase.h"
 #include "dicom/SFElementSet.h"
+#include "dicom/Tags.h"
 
 bool OpacityData::build(int entryCount, int firstMapped, int bits, const std::uint8_t* data,
                         std::size_t length, const std::string& explanation) {
@@ -159,12 +160,12 @@ std::unique_ptr<OpacityList> OpacityList::clone() const {
 }
 
 std::unique_ptr<OpacityData> makeLutFromItem(const SFElementSet& item) {
-    const SFElementBase* descriptor = item.getElement(0x0028, 0x3002);
-    const SFElementBase* data = item.getElement(0x0028, 0x3006);
+    const SFElementBase* descriptor = item.getElement(tags::kLUTDescriptor);
+    const SFElementBase* data = item.getElement(tags::kLUTData);
     if (!descriptor || descriptor->getLength(0) < 6 || !data)
         return nullptr;
     auto lut = std::make_unique<OpacityData>();
-    const std::string explanation = item.getString(0x0028, 0x3003);
+    const std::string explanation = item.getString(tags::kLUTExplanation);
     const auto* bytes = static_cast<const std::uint8_t*>(data->getValue(0));
     if (!lut->build(descriptor->getUShort(0), descriptor->getUShort(1), descriptor->getUShort(2), bytes,
                     data->getLength(0), explanation))

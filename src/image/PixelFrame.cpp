@@ -6,6 +6,7 @@
 
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
+#include "dicom/Tags.h"
 
 namespace {
 
@@ -45,13 +46,13 @@ bool join(const SFElementOBOW& pixels, std::size_t first, std::size_t end, std::
 
 bool getFramePixelData(const SFDicomFile& file, int frame, std::vector<std::uint8_t>& joined,
                        const std::uint8_t*& data, std::size_t& length) {
-    const auto* pixels = dynamic_cast<const SFElementOBOW*>(file.getElement(0x7FE0, 0x0010));
+    const auto* pixels = dynamic_cast<const SFElementOBOW*>(file.getElement(tags::kPixelData));
     if (pixels == nullptr || frame < 0 || pixels->getFragmentCount() == 0) {
         return false;
     }
     const std::size_t fragments = pixels->getFragmentCount();
     const auto index = static_cast<std::size_t>(frame);
-    const int frames = std::max(1, std::atoi(file.getTrimmedString(0x0028, 0x0008).c_str()));
+    const int frames = std::max(1, std::atoi(file.getTrimmedString(tags::kNumberOfFrames).c_str()));
     if (file.getCompressionType() <= 0 || fragments == static_cast<std::size_t>(frames)) {
         return index < fragments && join(*pixels, index, index + 1, joined, data, length);
     }

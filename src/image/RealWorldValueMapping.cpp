@@ -6,20 +6,21 @@
 #include "dicom/SFElementBase.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/SFElementSet.h"
+#include "dicom/Tags.h"
 
 namespace {
 
 /// The first 16-bit value of a mapped-value element, sign-extended for signed pixels.
-std::optional<std::int32_t> mappedValue(const SFElementSet& item, std::uint16_t element, bool isSigned) {
-    const SFElementBase* value = item.getElement(0x0040, element);
+std::optional<std::int32_t> mappedValue(const SFElementSet& item, DicomTag tag, bool isSigned) {
+    const SFElementBase* value = item.getElement(tag);
     if (value == nullptr || value->getLength(0) < 2)
         return std::nullopt;
     const std::uint16_t raw = value->getUShort(0);
     return isSigned ? std::int32_t{static_cast<std::int16_t>(raw)} : std::int32_t{raw};
 }
 
-std::string trimmed(const SFElementSet& set, std::uint16_t group, std::uint16_t element) {
-    return util::trimRight(set.getString(group, element));
+std::string trimmed(const SFElementSet& set, DicomTag tag) {
+    return util::trimRight(set.getString(tag));
 }
 
 } // namespace
@@ -44,29 +45,29 @@ bool RealWorldValueMapping::map(double& out, std::int32_t stored, std::string* l
 
 std::vector<RealWorldValueMapping> readRealWorldValueMappings(const SFElementSet& dataSet) {
     std::vector<RealWorldValueMapping> mappings;
-    const bool isSigned = dataSet.getUShort(0x0028, 0x0103) != 0;
-    const SFElementSQ* sequence = dataSet.getSequence(0x0040, 0x9096);
+    const bool isSigned = dataSet.getUShort(tags::kPixelRepresentation) != 0;
+    const SFElementSQ* sequence = dataSet.getSequence(tags::kRealWorldValueMappingSequence);
     if (sequence == nullptr)
         return mappings;
     const int count = sequence->getItemCount();
     for (int i = 0; i < count; ++i) {
         const SFElementSet* item = sequence->getItemAt(i);
-        if (item == nullptr || item->getElement(0x0040, 0x9212) != nullptr)
+        if (item == nullptr || item->getElement(tags::kRealWorldValueLUTData) != nullptr)
             continue;
-        const auto first = mappedValue(*item, 0x9216, isSigned);
-        const auto last = mappedValue(*item, 0x9211, isSigned);
+        const auto first = mappedValue(*item, tags::kRealWorldValueFirstValueMapped, isSigned);
+        const auto last = mappedValue(*item, tags::kRealWorldValueLastValueMapped, isSigned);
         if (!(first && last) && count != 1)
             continue;
         RealWorldValueMapping mapping;
         mapping.first = first.value_or(INT32_MIN);
         mapping.last = last.value_or(INT32_MAX);
-        mapping.intercept = item->getDouble(0x0040, 0x9224);
-        mapping.slope = item->getDouble(0x0040, 0x9225);
-        mapping.label = trimmed(*item, 0x0040, 0x9210);
-        mapping.explanation = trimmed(*item, 0x0028, 0x3003);
-        if (const SFElementSet* units = item->getSequenceItem(0x0040, 0x08EA, 0)) {
-            mapping.unitsCodeValue = trimmed(*units, 0x0008, 0x0100);
-            mapping.unitsCodeMeaning = trimmed(*units, 0x0008, 0x0104);
+        mapping.intercept = item->getDouble(tags::kRealWorldValueIntercept);
+        mapping.slope = item->getDouble(tags::kRealWorldValueSlope);
+        mapping.label = trimmed(*item, tags::kLUTLabel);
+        mapping.explanation = trimmed(*item, tags::kLUTExplanation);
+        if (const SFElementSet* units = item->getSequenceItem(tags::kMeasurementUnitsCodeSequence, 0)) {
+            mapping.unitsCodeValue = trimmed(*units, tags::kCodeValue);
+            mapping.unitsCodeMeaning = trimmed(*units, tags::kCodeMeaning);
         }
         mappings.push_back(std::move(mapping));
     }

@@ -15,6 +15,7 @@
 #include "core/text/Numbers.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
+#include "dicom/Tags.h"
 #include "image/DIBBuffer.h"
 #include "image/ZubImage.h"
 #include "imagerec/ImageDicomConvUtil.h"
@@ -72,24 +73,29 @@ std::size_t frameBytes(Size size, const ZubImage& pixels) {
 // The Image Pixel module.
 
 void writeColourElements(SFDicomFile& target) {
-    target.setString(0x0028, 0x0004, "CS", "RGB");
-    target.setUShort(0x0028, 0x0002, "US", 3);
-    target.setUShort(0x0028, 0x0006, "US", 0);
-    target.setUShort(0x0028, 0x0100, "US", 8);
-    target.setUShort(0x0028, 0x0101, "US", 8);
-    for (std::uint16_t element : {0x1101, 0x1102, 0x1103, 0x1201, 0x1202, 0x1203, 0x1221, 0x1222, 0x1223})
-        target.removeElement(0x0028, element);
-    target.setUShort(0x0028, 0x0103, "US", 0);
+    target.setString(tags::kPhotometricInterpretation, "RGB");
+    target.setUShort(tags::kSamplesPerPixel, 3);
+    target.setUShort(tags::kPlanarConfiguration, 0);
+    target.setUShort(tags::kBitsAllocated, 8);
+    target.setUShort(tags::kBitsStored, 8);
+    for (const DicomTag& palette :
+         {tags::kRedPaletteColorLookupTableDescriptor, tags::kGreenPaletteColorLookupTableDescriptor,
+          tags::kBluePaletteColorLookupTableDescriptor, tags::kRedPaletteColorLookupTableData,
+          tags::kGreenPaletteColorLookupTableData, tags::kBluePaletteColorLookupTableData,
+          tags::kSegmentedRedPaletteColorLookupTableData, tags::kSegmentedGreenPaletteColorLookupTableData,
+          tags::kSegmentedBluePaletteColorLookupTableData})
+        target.removeElement(palette);
+    target.setUShort(tags::kPixelRepresentation, 0);
 }
 
 void setWindowElements(SFElementSet& set, double centre, double width) {
-    set.setDouble(0x0028, 0x1050, "DS", centre);
-    set.setDouble(0x0028, 0x1051, "DS", width);
+    set.setDouble(tags::kWindowCenter, centre);
+    set.setDouble(tags::kWindowWidth, width);
 }
 
 void setRescaleElements(SFElementSet& set, double intercept, double slope) {
-    set.setDouble(0x0028, 0x1052, "DS", intercept);
-    set.setDouble(0x0028, 0x1053, "DS", slope);
+    set.setDouble(tags::kRescaleIntercept, intercept);
+    set.setDouble(tags::kRescaleSlope, slope);
 }
 
 /// The window and rescale that show the written samples as the record shows its own.
@@ -115,9 +121,9 @@ void writeWindow(SFDicomFile& target, ImageInfo& image, const ZubImage& pixels, 
 
     const int kind = sourceKindOf(image);
     if (kind == kSourceRegistered && isTomosynthesisImage(&image)) {
-        if (SFElementSet* voi = target.getSharedFunctionalGroup(0x0028, 0x9132))
+        if (SFElementSet* voi = target.getSharedFunctionalGroup(tags::kFrameVOILUTSequence))
             setWindowElements(*voi, centre, width);
-        if (SFElementSet* rescale = target.getSharedFunctionalGroup(0x0028, 0x9145))
+        if (SFElementSet* rescale = target.getSharedFunctionalGroup(tags::kPixelValueTransformationSequence))
             setRescaleElements(*rescale, intercept, slope);
     } else if (kind == kSourceRegistered || !image.getDicom() || invert) {
         // An image file's own window stays, unless the samples were inverted: it would then show
@@ -125,7 +131,7 @@ void writeWindow(SFDicomFile& target, ImageInfo& image, const ZubImage& pixels, 
         setWindowElements(target, centre, width);
         setRescaleElements(target, intercept, slope);
     }
-    target.removeElement(0x0028, 0x1055);
+    target.removeElement(tags::kWindowCenterWidthExplanation);
 }
 
 OutputMode writeGreyElements(SFDicomFile& target, ImageInfo& image, const ZubImage& pixels,
@@ -135,22 +141,23 @@ OutputMode writeGreyElements(SFDicomFile& target, ImageInfo& image, const ZubIma
         mode.invert = toMonochrome2;
         mode.keepMonochrome1 = !toMonochrome2;
     }
-    target.setString(0x0028, 0x0004, "CS", mode.keepMonochrome1 ? "MONOCHROME1" : "MONOCHROME2");
-    target.setUShort(0x0028, 0x0002, "US", 1);
-    target.removeElement(0x0028, 0x0006);
-    target.setUShort(0x0028, 0x0103, "US", pixels.bitsAllocated() != 8 && pixels.isSigned() ? 1 : 0);
+    target.setString(tags::kPhotometricInterpretation, mode.keepMonochrome1 ? "MONOCHROME1" : "MONOCHROME2");
+    target.setUShort(tags::kSamplesPerPixel, 1);
+    target.removeElement(tags::kPlanarConfiguration);
+    target.setUShort(tags::kPixelRepresentation, pixels.bitsAllocated() != 8 && pixels.isSigned() ? 1 : 0);
     writeWindow(target, image, pixels, mode.invert);
     return mode;
 }
 
 /// Whether the target's bit layout describes the pixel image's samples.
 bool bitsAgree(const SFDicomFile& target, const ZubImage& pixels) {
-    const SFElementBase* allocated = target.getElement(0x0028, 0x0100);
-    const SFElementBase* stored = target.getElement(0x0028, 0x0101);
-    const SFElementBase* highBit = target.getElement(0x0028, 0x0102);
-    return allocated && stored && highBit && target.getUShort(0x0028, 0x0100) == pixels.bitsAllocated() &&
-           target.getUShort(0x0028, 0x0101) == pixels.bitsStored() &&
-           target.getUShort(0x0028, 0x0102) == pixels.bitsStored() - 1;
+    const SFElementBase* allocated = target.getElement(tags::kBitsAllocated);
+    const SFElementBase* stored = target.getElement(tags::kBitsStored);
+    const SFElementBase* highBit = target.getElement(tags::kHighBit);
+    return allocated && stored && highBit &&
+           target.getUShort(tags::kBitsAllocated) == pixels.bitsAllocated() &&
+           target.getUShort(tags::kBitsStored) == pixels.bitsStored() &&
+           target.getUShort(tags::kHighBit) == pixels.bitsStored() - 1;
 }
 
 void writeBits(SFDicomFile& target, const ZubImage& pixels) {
@@ -158,23 +165,23 @@ void writeBits(SFDicomFile& target, const ZubImage& pixels) {
     // long as that layout still describes the samples written.
     if (pixels.creationCode() == 2 && bitsAgree(target, pixels)) {
         if (pixels.isAspectExpanded())
-            target.removeElement(0x0028, 0x0034);
+            target.removeElement(tags::kPixelAspectRatio);
         return;
     }
-    target.setUShort(0x0028, 0x0100, "US", static_cast<std::uint16_t>(pixels.bitsAllocated()));
-    target.setUShort(0x0028, 0x0101, "US", static_cast<std::uint16_t>(pixels.bitsStored()));
-    target.setUShort(0x0028, 0x0102, "US", static_cast<std::uint16_t>(pixels.bitsStored() - 1));
-    target.removeElement(0x0028, 0x0034);
+    target.setUShort(tags::kBitsAllocated, static_cast<std::uint16_t>(pixels.bitsAllocated()));
+    target.setUShort(tags::kBitsStored, static_cast<std::uint16_t>(pixels.bitsStored()));
+    target.setUShort(tags::kHighBit, static_cast<std::uint16_t>(pixels.bitsStored() - 1));
+    target.removeElement(tags::kPixelAspectRatio);
 }
 
 void writePixelSpacing(SFDicomFile& target, const ImageInfo& image) {
-    target.removeElement(0x0028, 0x0030);
+    target.removeElement(tags::kPixelSpacing);
     double vertical = image.getPixelSpacingY(true);
     double horizontal = image.getPixelSpacingX(true);
     if (isRegistered(image) && turnsSideways(image))
         std::swap(vertical, horizontal);
     if (vertical != 0 && horizontal != 0)
-        target.setString(0x0028, 0x0030, "DS",
+        target.setString(tags::kPixelSpacing,
                          util::formatDouble(vertical) + "\\" + util::formatDouble(horizontal));
 }
 
@@ -388,17 +395,17 @@ bool writeBurnedInPixels(SFDicomFile* target, int endian, ImageInfo* image, bool
     else
         mode = writeGreyElements(*target, *image, pixels, toMonochrome2);
     const Size size = shownSize(*image, pixels);
-    target->setUShort(0x0028, 0x0010, "US", static_cast<std::uint16_t>(size.cy));
-    target->setUShort(0x0028, 0x0011, "US", static_cast<std::uint16_t>(size.cx));
+    target->setUShort(tags::kRows, static_cast<std::uint16_t>(size.cy));
+    target->setUShort(tags::kColumns, static_cast<std::uint16_t>(size.cx));
     writeBits(*target, pixels);
     writePixelSpacing(*target, *image);
 
-    target->removeElement(0x0028, 0x0008);
-    target->removeElement(0x7FE0, 0x0010);
+    target->removeElement(tags::kNumberOfFrames);
+    target->removeElement(tags::kPixelData);
     // The VR follows the sample size: OB for bytes, OW for 16-bit words that a big endian
     // syntax swaps.
     auto* pixelData = dynamic_cast<SFElementOBOW*>(
-        target->createElement(0x7FE0, 0x0010, pixels.bitsAllocated() == 8 ? "OB" : "OW"));
+        target->createElement(tags::kPixelData, pixels.bitsAllocated() == 8 ? "OB" : "OW"));
     if (!pixelData)
         return false;
     pixelData->clearFragments();
@@ -420,7 +427,7 @@ bool writeBurnedInPixels(SFDicomFile* target, int endian, ImageInfo* image, bool
                 return false;
             pixelData->addFragment(buffer.getData(), static_cast<std::uint32_t>(buffer.getCount()));
         }
-        target->setString(0x0028, 0x0008, "IS", std::to_string(count));
+        target->setString(tags::kNumberOfFrames, std::to_string(count));
     } else {
         if (!renderFrameWithAnnotations(dictionary, buffer, *image, mode.invert, mode.keepMonochrome1,
                                         false) ||
@@ -428,8 +435,8 @@ bool writeBurnedInPixels(SFDicomFile* target, int endian, ImageInfo* image, bool
             return false;
         pixelData->setValue(buffer.getData(), static_cast<std::uint32_t>(buffer.getCount()));
     }
-    target->removeElement(0x0028, 0x2110);
-    target->setString(0x0028, 0x2110, "CS", "00");
+    target->removeElement(tags::kLossyImageCompression);
+    target->setString(tags::kLossyImageCompression, "00");
     target->setTransferSyntax(endian, 0);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
 #include "dicom/SFElementSQ.h"
+#include "dicom/Tags.h"
 #include "image/ZubImage.h"
 #include "imagerec/internal/IconCheck.h"
 #include "platform/gfx/WinTypes.h"
@@ -86,27 +87,30 @@ struct IconLayout {
 /// The item's layout; false when a value is missing.
 bool readLayout(const SFElementSet& item, IconLayout& layout) {
     struct Field {
-        std::uint16_t element;
+        DicomTag tag;
         int* value;
     };
     int representation = 0;
-    const Field fields[] = {{0x0010, &layout.rows},          {0x0011, &layout.columns},
-                            {0x0002, &layout.samples},       {0x0101, &layout.bitsStored},
-                            {0x0100, &layout.bitsAllocated}, {0x0103, &representation}};
+    const Field fields[] = {{tags::kRows, &layout.rows},
+                            {tags::kColumns, &layout.columns},
+                            {tags::kSamplesPerPixel, &layout.samples},
+                            {tags::kBitsStored, &layout.bitsStored},
+                            {tags::kBitsAllocated, &layout.bitsAllocated},
+                            {tags::kPixelRepresentation, &representation}};
     for (const Field& field : fields) {
-        const std::string text = item.getTrimmedString(0x0028, field.element);
+        const std::string text = item.getTrimmedString(field.tag);
         if (text.empty())
             return false;
         *field.value = util::readLeadingNumber<int>(text);
     }
     layout.isSigned = representation == 1;
     if (layout.samples > 1) {
-        const std::string planar = item.getTrimmedString(0x0028, 0x0006);
+        const std::string planar = item.getTrimmedString(tags::kPlanarConfiguration);
         if (planar.empty())
             return false;
         layout.planar = util::readLeadingNumber<int>(planar);
     }
-    layout.photometricText = util::trim(item.getString(0x0028, 0x0004));
+    layout.photometricText = util::trim(item.getString(tags::kPhotometricInterpretation));
     for (char& c : layout.photometricText)
         c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     layout.photometric = photometricCode(layout.photometricText);
@@ -115,7 +119,7 @@ bool readLayout(const SFElementSet& item, IconLayout& layout) {
 
 /// The first fragment of the item's pixel data; null when there is none.
 const SFElementOBOW::FrameData* firstFragment(const SFElementSet& item) {
-    const auto* pixels = dynamic_cast<const SFElementOBOW*>(item.getElement(0x7FE0, 0x0010));
+    const auto* pixels = dynamic_cast<const SFElementOBOW*>(item.getElement(tags::kPixelData));
     return pixels ? pixels->getFragment(0) : nullptr;
 }
 
@@ -143,9 +147,9 @@ bool replacePixels(SFElementSet& item, ZubImage& decoded, const IconLayout& layo
     decoded.extractRotated(buffer, false, 0, false, platform::gfx::RECT{});
     if (buffer.getCount() <= 0)
         return false;
-    item.removeElement(0x7FE0, 0x0010);
-    auto* pixels =
-        dynamic_cast<SFElementOBOW*>(item.createElement(0x7FE0, 0x0010, layout.bitsStored > 8 ? "OW" : "OB"));
+    item.removeElement(tags::kPixelData);
+    auto* pixels = dynamic_cast<SFElementOBOW*>(
+        item.createElement(tags::kPixelData, layout.bitsStored > 8 ? "OW" : "OB"));
     if (!pixels)
         return false;
     pixels->clearFragments();
@@ -154,17 +158,17 @@ bool replacePixels(SFElementSet& item, ZubImage& decoded, const IconLayout& layo
     // left on them would make every reader show wrong colours.
     if (kind >= 1 && kind <= 6 && decoded.samplesPerPixel() == 3) {
         if (layout.photometricText.rfind("YBR", 0) == 0)
-            item.setString(0x0028, 0x0004, "CS", "RGB");
+            item.setString(tags::kPhotometricInterpretation, "RGB");
         if (layout.planar != 0)
-            item.setUShort(0x0028, 0x0006, "US", 0);
+            item.setUShort(tags::kPlanarConfiguration, 0);
     }
     return true;
 }
 
 void removeIcon(LogWriter* logger, SFDicomFile& target) {
-    if (SFElementSQ* sequence = target.getSequence(0x0088, 0x0200))
+    if (SFElementSQ* sequence = target.getSequence(tags::kIconImageSequence))
         sequence->getItems()->clear();
-    target.removeElement(0x0088, 0x0200);
+    target.removeElement(tags::kIconImageSequence);
     logLine(logger, LOG_MESSAGE, 14, "The icon image sequence(0088,0200) removed.");
 }
 
@@ -178,7 +182,7 @@ bool anyItemHoldsPixels(SFElementSQ& sequence) {
 } // namespace
 
 void checkIconImageSequence(LogWriter* logger, SFDicomFile& target, const SFDicomFile* own, int endian) {
-    SFElementSQ* sequence = target.getSequence(0x0088, 0x0200);
+    SFElementSQ* sequence = target.getSequence(tags::kIconImageSequence);
     if (!sequence)
         return;
     const int kind = own ? own->getCompressionType() : target.getCompressionType();

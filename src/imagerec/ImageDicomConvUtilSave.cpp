@@ -12,9 +12,12 @@
 #include "core/text/DateUtil.h"
 #include "core/text/Numbers.h"
 #include "dicom/DicomFileRef.h"
+#include "dicom/PrivateTags.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
+#include "dicom/Tags.h"
 #include "dicom/UIDCreator.h"
+#include "dicom/Uids.h"
 #include "image/ImageShutter.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/ImagePlane.h"
@@ -30,8 +33,6 @@
 namespace {
 
 std::atomic<bool> g_writePatientComments{true};
-
-const char* const kPetImageStorage = "1.2.840.10008.5.1.4.1.1.128";
 
 /// What the steps of one save share.
 struct SaveContext {
@@ -79,24 +80,24 @@ std::string orientationText(int first, int second) {
 void writeIdentity(SaveContext& c) {
     if (c.own)
         return; // the file's own identity stays
-    c.target.setString(0x0008, 0x0016, "UI", c.attribute(ImageAttribute::SopClassUid));
-    c.target.setString(0x0018, 0x1016, "LO", "WYN");
+    c.target.setString(tags::kSOPClassUID, c.attribute(ImageAttribute::SopClassUid));
+    c.target.setString(tags::kSecondaryCaptureDeviceManufacturer, "WYN");
     const UIDCreator& creator = theUIDCreator();
     c.target.setImplementation(creator.getImplementationClassUID(), creator.getImplementationVersionName());
 }
 
 void writeUids(SaveContext& c) {
     if (c.sourceKind == 4) {
-        c.target.setString(0x0020, 0x000D, "UI", c.study->getServerStudyUID(false));
-        c.target.setString(0x0008, 0x0018, "UI", c.image.getSopInstanceUID());
-        c.target.setString(0x0020, 0x000E, "UI", c.image.getSeriesInstanceUID());
+        c.target.setString(tags::kStudyInstanceUID, c.study->getServerStudyUID(false));
+        c.target.setString(tags::kSOPInstanceUID, c.image.getSopInstanceUID());
+        c.target.setString(tags::kSeriesInstanceUID, c.image.getSeriesInstanceUID());
     } else {
-        c.target.setString(0x0020, 0x000D, "UI", c.column(StudyColumn::StudyIuid));
-        c.target.setString(0x0008, 0x0018, "UI", c.attribute(ImageAttribute::SopInstanceUid));
-        c.target.setString(0x0020, 0x000E, "UI", c.attribute(ImageAttribute::SeriesInstanceUid));
+        c.target.setString(tags::kStudyInstanceUID, c.column(StudyColumn::StudyIuid));
+        c.target.setString(tags::kSOPInstanceUID, c.attribute(ImageAttribute::SopInstanceUid));
+        c.target.setString(tags::kSeriesInstanceUID, c.attribute(ImageAttribute::SeriesInstanceUid));
     }
-    c.target.setString(0x0020, 0x0011, "IS", c.attribute(ImageAttribute::SeriesNumber));
-    c.target.setString(0x0020, 0x0013, "IS", c.attribute(ImageAttribute::InstanceNumber));
+    c.target.setString(tags::kSeriesNumber, c.attribute(ImageAttribute::SeriesNumber));
+    c.target.setString(tags::kInstanceNumber, c.attribute(ImageAttribute::InstanceNumber));
 }
 
 void writePatientName(SaveContext& c) {
@@ -106,53 +107,57 @@ void writePatientName(SaveContext& c) {
     const std::string third = asNameComponent(c.column(StudyColumn::Kana));
     if (!third.empty())
         c.target.switchToUtf8(c.charset);
-    c.target.setString(0x0010, 0x0010, "PN", encodeDicomPersonName(first, second, third, c.charset.c_str()));
+    c.target.setString(tags::kPatientName, encodeDicomPersonName(first, second, third, c.charset.c_str()));
 }
 
 void writePatientAndStudy(SaveContext& c) {
     SFDicomFile& t = c.target;
-    t.setString(0x0010, 0x0020, "LO", encodeDicomString(c.column(StudyColumn::PatientId), nullptr));
+    t.setString(tags::kPatientID, encodeDicomString(c.column(StudyColumn::PatientId), nullptr));
     writePatientName(c);
-    t.setString(0x0010, 0x0040, "CS", c.column(StudyColumn::Sex));
-    t.setString(0x0010, 0x0030, "DA", util::removeDateSeparators(c.column(StudyColumn::BirthDateReceived)));
-    t.setOptionalString(0x0010, 0x1010, "AS", c.column(StudyColumn::Age));
-    t.setString(0x0008, 0x0020, "DA", util::removeDateSeparators(c.column(StudyColumn::StudyDateReceived)));
-    t.setString(0x0008, 0x0030, "TM", util::toDicomTime(c.column(StudyColumn::StudyTimeReceived)));
-    t.setString(0x0008, 0x0050, "SH", c.column(StudyColumn::AccessionNo));
-    t.setString(0x0020, 0x0010, "SH", c.column(StudyColumn::StudyId));
-    t.setOptionalString(0x0032, 0x1033, "LO", c.encoded(c.column(StudyColumn::RequestingService)));
-    t.setOptionalString(0x0032, 0x1032, "PN",
+    t.setString(tags::kPatientSex, c.column(StudyColumn::Sex));
+    t.setString(tags::kPatientBirthDate,
+                util::removeDateSeparators(c.column(StudyColumn::BirthDateReceived)));
+    t.setOptionalString(tags::kPatientAge, c.column(StudyColumn::Age));
+    t.setString(tags::kStudyDate, util::removeDateSeparators(c.column(StudyColumn::StudyDateReceived)));
+    t.setString(tags::kStudyTime, util::toDicomTime(c.column(StudyColumn::StudyTimeReceived)));
+    t.setString(tags::kAccessionNumber, c.column(StudyColumn::AccessionNo));
+    t.setString(tags::kStudyID, c.column(StudyColumn::StudyId));
+    t.setOptionalString(tags::kRequestingService, c.encoded(c.column(StudyColumn::RequestingService)));
+    t.setOptionalString(tags::kRequestingPhysician,
                         c.encoded(asNameComponent(c.column(StudyColumn::RequestingPhysician))));
-    t.setOptionalString(0x0008, 0x1090, "LO", c.encoded(c.column(StudyColumn::DeviceName)));
+    t.setOptionalString(tags::kManufacturerModelName, c.encoded(c.column(StudyColumn::DeviceName)));
     const std::string size = c.column(StudyColumn::HeightPreferred);
-    t.setOptionalString(0x0010, 0x1020, "DS", size.empty() ? c.column(StudyColumn::HeightReceived) : size);
+    t.setOptionalString(tags::kPatientSize, size.empty() ? c.column(StudyColumn::HeightReceived) : size);
     const std::string weight = c.column(StudyColumn::WeightPreferred);
-    t.setOptionalString(0x0010, 0x1030, "DS",
+    t.setOptionalString(tags::kPatientWeight,
                         weight.empty() ? c.column(StudyColumn::WeightReceived) : weight);
-    t.setOptionalString(0x0010, 0x1000, "LO", c.encoded(c.column(StudyColumn::OtherId)));
+    t.setOptionalString(tags::kOtherPatientIDs, c.encoded(c.column(StudyColumn::OtherId)));
     if (g_writePatientComments)
-        t.setOptionalString(0x0010, 0x4000, "LT", c.encoded(c.column(StudyColumn::PatientComment)));
+        t.setOptionalString(tags::kPatientComments, c.encoded(c.column(StudyColumn::PatientComment)));
 }
 
 void writeSeriesAndEquipment(SaveContext& c) {
     SFDicomFile& t = c.target;
     if (c.sourceKind != 8) {
-        t.setString(0x0008, 0x0060, "CS", c.attribute(ImageAttribute::Modality));
-        t.setOptionalString(0x0018, 0x1030, "LO", c.encoded(c.attribute(ImageAttribute::ProtocolName)));
+        t.setString(tags::kModality, c.attribute(ImageAttribute::Modality));
+        t.setOptionalString(tags::kProtocolName, c.encoded(c.attribute(ImageAttribute::ProtocolName)));
     }
     if ((c.sourceKind != 1 && c.sourceKind != 8) || !c.own) {
-        t.setOptionalString(0x0008, 0x0070, "LO", c.encoded(c.column(StudyColumn::Manufacture)));
-        t.setOptionalString(0x0008, 0x0080, "LO", c.encoded(c.column(StudyColumn::InstitutionNameReceived)));
-        t.setOptionalString(0x0008, 0x1010, "SH", c.column(StudyColumn::StationName));
-        t.setOptionalString(0x0008, 0x1030, "LO", c.encoded(c.attribute(ImageAttribute::StudyDescription)));
-        t.setOptionalString(0x0008, 0x1040, "LO", c.encoded(c.column(StudyColumn::Department)));
-        t.setOptionalString(0x0018, 0x0015, "CS", c.attribute(ImageAttribute::BodyPartExamined));
-        t.setOptionalString(0x0018, 0x1020, "LO", c.encoded(c.column(StudyColumn::SoftwareVersion)));
-        t.setOptionalString(0x0008, 0x103E, "LO", c.encoded(c.attribute(ImageAttribute::SeriesDescription)));
+        t.setOptionalString(tags::kManufacturer, c.encoded(c.column(StudyColumn::Manufacture)));
+        t.setOptionalString(tags::kInstitutionName,
+                            c.encoded(c.column(StudyColumn::InstitutionNameReceived)));
+        t.setOptionalString(tags::kStationName, c.column(StudyColumn::StationName));
+        t.setOptionalString(tags::kStudyDescription,
+                            c.encoded(c.attribute(ImageAttribute::StudyDescription)));
+        t.setOptionalString(tags::kInstitutionalDepartmentName, c.encoded(c.column(StudyColumn::Department)));
+        t.setOptionalString(tags::kBodyPartExamined, c.attribute(ImageAttribute::BodyPartExamined));
+        t.setOptionalString(tags::kSoftwareVersions, c.encoded(c.column(StudyColumn::SoftwareVersion)));
+        t.setOptionalString(tags::kSeriesDescription,
+                            c.encoded(c.attribute(ImageAttribute::SeriesDescription)));
     } else if (!c.column(StudyColumn::ExtendedComment).empty()) {
-        t.setOptionalString(0x0008, 0x1030, "LO", c.encoded(c.column(StudyColumn::ExtendedComment)));
+        t.setOptionalString(tags::kStudyDescription, c.encoded(c.column(StudyColumn::ExtendedComment)));
     }
-    t.setOptionalString(0x1234, 0x5678, "LO", c.encoded(c.column(StudyColumn::OrderBodyPart)));
+    t.setOptionalString(tags::kOrderBodyPart, c.encoded(c.column(StudyColumn::OrderBodyPart)));
 }
 
 std::string sliceThicknessText(const SaveContext& c, bool newSeries) {
@@ -169,38 +174,38 @@ std::string sliceThicknessText(const SaveContext& c, bool newSeries) {
 void writePetValues(SaveContext& c) {
     SFDicomFile& t = c.target;
     if (const std::string& decay = c.column(StudyColumn::DecayCorrection); !decay.empty())
-        t.setString(0x0054, 0x1102, "CS", decay);
+        t.setString(tags::kDecayCorrection, decay);
     if (const std::string& time = c.column(StudyColumn::Measure61); !time.empty())
-        t.setString(0x0008, 0x0032, "TM", time);
+        t.setString(tags::kAcquisitionTime, time);
     const std::string& start = c.column(StudyColumn::RadiopharmaceuticalStartTime);
     const std::string& dose = c.column(StudyColumn::RadionuclideTotalDose);
     const std::string& halfLife = c.column(StudyColumn::RadionuclideHalfLife);
     if (start.empty() && dose.empty() && halfLife.empty())
         return; // no empty sequence is added to an image that had none
-    SFElementSQ* sequence = t.getSequence(0x0054, 0x0016);
+    SFElementSQ* sequence = t.getSequence(tags::kRadiopharmaceuticalInformationSequence);
     if (!sequence)
-        sequence = t.createSequence(0x0054, 0x0016);
+        sequence = t.createSequence(tags::kRadiopharmaceuticalInformationSequence);
     SFElementSet* item = sequence->getItemCount() > 0 ? sequence->getItemAt(0) : sequence->addItem();
     if (!start.empty())
-        item->setString(0x0018, 0x1072, "TM", start);
+        item->setString(tags::kRadiopharmaceuticalStartTime, start);
     if (!dose.empty()) // the column holds MBq, the element Bq
-        item->setString(0x0018, 0x1074, "DS",
+        item->setString(tags::kRadionuclideTotalDose,
                         util::formatDouble(util::readLeadingNumber<double>(dose) * 1e6));
     if (!halfLife.empty())
-        item->setString(0x0018, 0x1075, "DS", halfLife);
+        item->setString(tags::kRadionuclideHalfLife, halfLife);
 }
 
 void writeAcquisitionValues(SaveContext& c, bool newSeries, const std::string& sopClass) {
     SFDicomFile& t = c.target;
-    t.setOptionalString(0x0018, 0x0022, "CS", c.attribute(ImageAttribute::ScanOptions));
-    t.setOptionalString(0x0018, 0x0080, "DS", c.attribute(ImageAttribute::RepetitionTime));
-    t.setOptionalString(0x0018, 0x0081, "DS", c.attribute(ImageAttribute::EchoTime));
-    t.setOptionalString(0x0018, 0x0020, "CS", c.attribute(ImageAttribute::ScanningSequence));
-    t.setOptionalString(0x0018, 0x1314, "DS", c.attribute(ImageAttribute::FlipAngle));
-    t.setOptionalString(0x0018, 0x0050, "DS", sliceThicknessText(c, newSeries));
-    t.setOptionalString(0x0020, 0x1041, "DS",
+    t.setOptionalString(tags::kScanOptions, c.attribute(ImageAttribute::ScanOptions));
+    t.setOptionalString(tags::kRepetitionTime, c.attribute(ImageAttribute::RepetitionTime));
+    t.setOptionalString(tags::kEchoTime, c.attribute(ImageAttribute::EchoTime));
+    t.setOptionalString(tags::kScanningSequence, c.attribute(ImageAttribute::ScanningSequence));
+    t.setOptionalString(tags::kFlipAngle, c.attribute(ImageAttribute::FlipAngle));
+    t.setOptionalString(tags::kSliceThickness, sliceThicknessText(c, newSeries));
+    t.setOptionalString(tags::kSliceLocation,
                         c.image.hasSliceLocation() ? util::formatDouble(c.image.getSliceLocation()) : "");
-    if (sopClass == kPetImageStorage || c.sourceKind == 1)
+    if (sopClass == uids::kPositronEmissionTomographyImageStorage || c.sourceKind == 1)
         writePetValues(c);
 }
 
@@ -236,13 +241,13 @@ void writeTomosynthesisGeometry(SaveContext& c) {
         dPoint newRow = row, newColumn = column, origin = position;
         ImageDicomConvUtil::computeDisplayedPlane(size, frame.getRotation(), frame.isMirrored(), plane,
                                                   position, newRow, newColumn, origin);
-        if (SFElementSet* item = c.target.getPerFrameFunctionalGroup(i, 0x0020, 0x9113))
-            item->setString(0x0020, 0x0032, "DS", formatPoint(origin));
+        if (SFElementSet* item = c.target.getPerFrameFunctionalGroup(i, tags::kPlanePositionSequence))
+            item->setString(tags::kImagePositionPatient, formatPoint(origin));
         if (i == 0) {
-            if (SFElementSet* item = c.target.getSharedFunctionalGroup(0x0020, 0x9116))
-                item->setString(0x0020, 0x0037, "DS", formatDirections(newRow, newColumn));
+            if (SFElementSet* item = c.target.getSharedFunctionalGroup(tags::kPlaneOrientationSequence))
+                item->setString(tags::kImageOrientationPatient, formatDirections(newRow, newColumn));
             if (frame.hasOrientationCodes())
-                c.target.setOptionalString(0x0020, 0x0020, "CS",
+                c.target.setOptionalString(tags::kPatientOrientation,
                                            orientationText(frame.getPatientOrientationCode(3, false),
                                                            frame.getPatientOrientationCode(1, false)));
         }
@@ -270,11 +275,11 @@ void writeDisplayedGeometry(SaveContext& c) {
                                image.getPixelSpacingY(false));
         ImageDicomConvUtil::computeDisplayedPlane(image.getImageSize(false), image.getRotation(),
                                                   image.isMirrored(), plane, position, row, column, origin);
-        c.target.setString(0x0020, 0x0032, "DS", formatPoint(origin));
-        c.target.setString(0x0020, 0x0037, "DS", formatDirections(row, column));
+        c.target.setString(tags::kImagePositionPatient, formatPoint(origin));
+        c.target.setString(tags::kImageOrientationPatient, formatDirections(row, column));
     }
     if (image.hasOrientationCodes())
-        c.target.setOptionalString(0x0020, 0x0020, "CS",
+        c.target.setOptionalString(tags::kPatientOrientation,
                                    orientationText(image.getPatientOrientationCode(3, false),
                                                    image.getPatientOrientationCode(1, false)));
 }
@@ -283,16 +288,16 @@ void writeDisplayedGeometry(SaveContext& c) {
 void writeStoredGeometry(SaveContext& c) {
     ImageInfo& image = c.image;
     if (!c.own)
-        c.target.removeElement(0x0020, 0x0030);
+        c.target.removeElement(tags::kImagePosition);
     if (image.hasImagePosition())
-        c.target.setString(0x0020, 0x0032, "DS", formatPoint(image.getImagePosition(false)));
-    c.target.removeElement(0x0020, 0x0035);
+        c.target.setString(tags::kImagePositionPatient, formatPoint(image.getImagePosition(false)));
+    c.target.removeElement(tags::kImageOrientation);
     if (image.hasOrientation())
-        c.target.setString(0x0020, 0x0037, "DS",
+        c.target.setString(tags::kImageOrientationPatient,
                            formatDirections(image.getRowDirection(), image.getColumnDirection()));
     if (image.hasOrientationCodes())
         c.target.setOptionalString(
-            0x0020, 0x0020, "CS",
+            tags::kPatientOrientation,
             orientationText(image.getOrientationCodeRow(), image.getOrientationCodeColumn()));
 }
 
@@ -312,9 +317,9 @@ bool copyStoredPixelData(SaveContext& c) {
         return false;
     std::unique_ptr<SFDicomFile> stored =
         ImageSource::current()->fetchImageDicomFile(c.logger, *dictionary, c.image, 2);
-    if (!stored || !stored->getElement(0x7FE0, 0x0010))
+    if (!stored || !stored->getElement(tags::kPixelData))
         return false;
-    c.target.copyElementFrom(0x7FE0, 0x0010, *stored);
+    c.target.copyElementFrom(tags::kPixelData, *stored);
     return true;
 }
 
@@ -363,30 +368,31 @@ void writeShutterElements(SFDicomFile& t, const ImageShutter& shutter, const Sho
         static_cast<const ImageShutterRectangle&>(shutter).getEdges(edges);
         const platform::gfx::Point a = shown.map({edges.left, edges.top});
         const platform::gfx::Point b = shown.map({edges.right, edges.bottom});
-        t.setString(0x0018, 0x1600, "CS", "RECTANGULAR");
-        t.setString(0x0018, 0x1602, "IS", std::to_string(std::min(a.x, b.x)));
-        t.setString(0x0018, 0x1604, "IS", std::to_string(std::max(a.x, b.x)));
-        t.setString(0x0018, 0x1606, "IS", std::to_string(std::min(a.y, b.y)));
-        t.setString(0x0018, 0x1608, "IS", std::to_string(std::max(a.y, b.y)));
+        t.setString(tags::kShutterShape, "RECTANGULAR");
+        t.setString(tags::kShutterLeftVerticalEdge, std::to_string(std::min(a.x, b.x)));
+        t.setString(tags::kShutterRightVerticalEdge, std::to_string(std::max(a.x, b.x)));
+        t.setString(tags::kShutterUpperHorizontalEdge, std::to_string(std::min(a.y, b.y)));
+        t.setString(tags::kShutterLowerHorizontalEdge, std::to_string(std::max(a.y, b.y)));
     } else if (shape == "circular") {
         platform::gfx::Point centre{};
         int radius = 0;
         static_cast<const ImageShutterCircular&>(shutter).getCircle(centre, radius);
         centre = shown.map(centre);
-        t.setString(0x0018, 0x1600, "CS", "CIRCULAR");
-        t.setString(0x0018, 0x1610, "IS", std::to_string(centre.y) + "\\" + std::to_string(centre.x));
-        t.setString(0x0018, 0x1612, "IS", std::to_string(radius));
+        t.setString(tags::kShutterShape, "CIRCULAR");
+        t.setString(tags::kCenterOfCircularShutter,
+                    std::to_string(centre.y) + "\\" + std::to_string(centre.x));
+        t.setString(tags::kRadiusOfCircularShutter, std::to_string(radius));
     } else if (shape == "polygonal") {
         std::vector<platform::gfx::Point> vertices;
         static_cast<const ImageShutterPolygonal&>(shutter).getVertices(vertices);
-        t.setString(0x0018, 0x1600, "CS", "POLYGONAL");
+        t.setString(tags::kShutterShape, "POLYGONAL");
         std::string values;
         for (const platform::gfx::Point& vertex : vertices) {
             const platform::gfx::Point p = shown.map(vertex);
             values += (values.empty() ? "" : "\\") + std::to_string(p.y) + "\\" + std::to_string(p.x);
         }
         if (!values.empty())
-            t.setString(0x0018, 0x1620, "IS", values);
+            t.setString(tags::kVerticesOfThePolygonalShutter, values);
     }
 }
 
@@ -410,7 +416,7 @@ bool save(LogWriter* logger, SFDicomFile* target, int endian, ImageInfo* image, 
     if (target->hasCharsetConverter())
         target->resolveCharacterSet(std::string(), c.charset);
     writeIdentity(c);
-    const std::string sopClass = target->getTrimmedString(0x0008, 0x0016);
+    const std::string sopClass = target->getTrimmedString(tags::kSOPClassUID);
     writeUids(c);
     writePatientAndStudy(c);
     writeSeriesAndEquipment(c);
@@ -420,9 +426,8 @@ bool save(LogWriter* logger, SFDicomFile* target, int endian, ImageInfo* image, 
     if (burnIn)
         imagerec_internal::checkIconImageSequence(logger, *target, c.own, endian);
 
-    target->setOptionalString(0x0020, 0x4000, "LT", c.encoded(c.attribute(ImageAttribute::ImageComments)));
-    target->setOptionalString(0x0008, 0x0033, "TM",
-                              util::toDicomTime(c.attribute(ImageAttribute::ImageTime)));
+    target->setOptionalString(tags::kImageComments, c.encoded(c.attribute(ImageAttribute::ImageComments)));
+    target->setOptionalString(tags::kContentTime, util::toDicomTime(c.attribute(ImageAttribute::ImageTime)));
     if (!image->getPixelImage()) {
         // The pixel data the target holds stays, and with it a compressed transfer syntax: an
         // uncompressed one would label the encoded fragments as raw pixels.
@@ -439,8 +444,8 @@ bool save(LogWriter* logger, SFDicomFile* target, int endian, ImageInfo* image, 
     }
 
     // Values some modalities store with the wrong VR, in sequences too.
-    target->setVR(0x0018, 0x9606, "FD");
-    target->setVR(0x0018, 0x7050, "CS");
+    target->setVR(tags::kDiffusionBValueYZ);
+    target->setVR(tags::kFilterMaterial);
     if (writeShutter && image->getDisplayShutter()) {
         // The burn-in turns the pixels of a registered image as shown; the shutter goes with them.
         const ShownPixels shown(c, burnIn && image->getPixelImage() && c.sourceKind == 4);

@@ -6,6 +6,8 @@
 #include "core/settings/IniFileMap.h"
 #include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
+#include "dicom/PrivateTags.h"
+#include "dicom/Tags.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/internal/DataSetText.h"
 #include "records/study/StudyInfo.h"
@@ -52,53 +54,54 @@ namespace ImageDicomConvUtil {
 
 void toStudyInfo(const SFElementSet& dataSet, StudyInfo& study) {
     const DataSetText reader(dataSet);
-    study.setValue(StudyColumn::PatientId, reader.converted(0x0010, 0x0020));
+    study.setValue(StudyColumn::PatientId, reader.converted(tags::kPatientID));
     MultibyteCtrl plain;
     MultibyteCtrl& names = reader.charset() ? const_cast<MultibyteCtrl&>(*reader.charset()) : plain;
-    study.setPatientName(names, dataSet.getString(0x0010, 0x0010));
-    study.setValue(StudyColumn::Sex, reader.stored(0x0010, 0x0040));
-    study.setValue(StudyColumn::BirthDateReceived, reader.stored(0x0010, 0x0030));
-    study.setValue(StudyColumn::AgeReceived, reader.stored(0x0010, 0x1010));
-    study.setValue(StudyColumn::StudyIuid, reader.stored(0x0020, 0x000D));
+    study.setPatientName(names, dataSet.getString(tags::kPatientName));
+    study.setValue(StudyColumn::Sex, reader.stored(tags::kPatientSex));
+    study.setValue(StudyColumn::BirthDateReceived, reader.stored(tags::kPatientBirthDate));
+    study.setValue(StudyColumn::AgeReceived, reader.stored(tags::kPatientAge));
+    study.setValue(StudyColumn::StudyIuid, reader.stored(tags::kStudyInstanceUID));
 
-    study.setValue(StudyColumn::StudyDateReceived, reader.stored(0x0008, 0x0020));
-    study.setValue(StudyColumn::StudyTimeReceived, reader.paddedTime(0x0008, 0x0030));
-    std::string modality = reader.stored(0x0008, 0x0060);
+    study.setValue(StudyColumn::StudyDateReceived, reader.stored(tags::kStudyDate));
+    study.setValue(StudyColumn::StudyTimeReceived, reader.paddedTime(tags::kStudyTime));
+    std::string modality = reader.stored(tags::kModality);
     if (modality.empty())
-        modality = reader.stored(0x0008, 0x0061);
+        modality = reader.stored(tags::kModalitiesInStudy);
     study.setValue(StudyColumn::ModalityReceived, modality);
 
-    study.setValue(StudyColumn::AccessionNo, reader.stored(0x0008, 0x0050));
-    study.setValue(StudyColumn::StudyId, reader.stored(0x0020, 0x0010));
-    study.setValue(StudyColumn::RequestingService, reader.converted(0x0032, 0x1033));
-    study.setValue(StudyColumn::RequestingPhysician, reader.converted(0x0032, 0x1032));
-    storeParts(study, dataSet.getString(0x0008, 0x1050, reader.charset()), StudyColumn::PerformingPhysician1,
-               2);
-    study.setValue(StudyColumn::ReferringPhysician, reader.converted(0x0008, 0x0090));
-    storeParts(study, reader.converted(0x0008, 0x1060), StudyColumn::ReadingPhysician1, 7);
+    study.setValue(StudyColumn::AccessionNo, reader.stored(tags::kAccessionNumber));
+    study.setValue(StudyColumn::StudyId, reader.stored(tags::kStudyID));
+    study.setValue(StudyColumn::RequestingService, reader.converted(tags::kRequestingService));
+    study.setValue(StudyColumn::RequestingPhysician, reader.converted(tags::kRequestingPhysician));
+    storeParts(study, dataSet.getString(tags::kPerformingPhysicianName, reader.charset()),
+               StudyColumn::PerformingPhysician1, 2);
+    study.setValue(StudyColumn::ReferringPhysician, reader.converted(tags::kReferringPhysicianName));
+    storeParts(study, reader.converted(tags::kNameOfPhysiciansReadingStudy), StudyColumn::ReadingPhysician1,
+               7);
 
     readReservedColumns(reader, study);
 
-    study.setValue(StudyColumn::Bui, reader.stored(0x0018, 0x0015));
-    study.setValue(StudyColumn::DeviceName, reader.converted(0x0008, 0x1090));
-    study.setValue(StudyColumn::HeightReceived, reader.stored(0x0010, 0x1020));
-    study.setValue(StudyColumn::WeightReceived, reader.stored(0x0010, 0x1030));
-    study.setValue(StudyColumn::InstitutionNameReceived, reader.converted(0x0008, 0x0080));
-    study.setValue(StudyColumn::Department, reader.converted(0x0008, 0x1040));
-    study.setValue(StudyColumn::OtherId, reader.converted(0x0010, 0x1000));
-    study.setValue(StudyColumn::PatientComment, reader.converted(0x0010, 0x4000));
-    study.setValue(StudyColumn::StudyDescription, reader.converted(0x0008, 0x1030));
-    study.setValue(StudyColumn::Manufacture, reader.converted(0x0008, 0x0070));
-    study.setValue(StudyColumn::SoftwareVersion, reader.converted(0x0018, 0x1020));
-    study.setValue(StudyColumn::StationName, reader.stored(0x0008, 0x1010));
-    study.setValue(StudyColumn::OrderBodyPart, reader.converted(0x1234, 0x5678));
+    study.setValue(StudyColumn::Bui, reader.stored(tags::kBodyPartExamined));
+    study.setValue(StudyColumn::DeviceName, reader.converted(tags::kManufacturerModelName));
+    study.setValue(StudyColumn::HeightReceived, reader.stored(tags::kPatientSize));
+    study.setValue(StudyColumn::WeightReceived, reader.stored(tags::kPatientWeight));
+    study.setValue(StudyColumn::InstitutionNameReceived, reader.converted(tags::kInstitutionName));
+    study.setValue(StudyColumn::Department, reader.converted(tags::kInstitutionalDepartmentName));
+    study.setValue(StudyColumn::OtherId, reader.converted(tags::kOtherPatientIDs));
+    study.setValue(StudyColumn::PatientComment, reader.converted(tags::kPatientComments));
+    study.setValue(StudyColumn::StudyDescription, reader.converted(tags::kStudyDescription));
+    study.setValue(StudyColumn::Manufacture, reader.converted(tags::kManufacturer));
+    study.setValue(StudyColumn::SoftwareVersion, reader.converted(tags::kSoftwareVersions));
+    study.setValue(StudyColumn::StationName, reader.stored(tags::kStationName));
+    study.setValue(StudyColumn::OrderBodyPart, reader.converted(tags::kOrderBodyPart));
 
     study.buildDerivedValues();
 
     if (study.getSourceKind() == kSourceDicomPeer) {
-        study.setValue(StudyColumn::AeTitleReceived, reader.stored(0x0008, 0x0054));
-        study.setValue(StudyColumn::SeriesCount, reader.stored(0x0020, 0x1206));
-        study.setValue(StudyColumn::ImageCount, reader.stored(0x0020, 0x1208));
+        study.setValue(StudyColumn::AeTitleReceived, reader.stored(tags::kRetrieveAETitle));
+        study.setValue(StudyColumn::SeriesCount, reader.stored(tags::kNumberOfStudyRelatedSeries));
+        study.setValue(StudyColumn::ImageCount, reader.stored(tags::kNumberOfStudyRelatedInstances));
     }
 }
 

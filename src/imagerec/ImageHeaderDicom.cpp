@@ -9,6 +9,7 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementBase.h"
 #include "dicom/SFElementSQ.h"
+#include "dicom/Tags.h"
 #include "imagerec/internal/NumberText.h"
 #include "records/image/ImageHeader.h"
 
@@ -21,8 +22,8 @@ namespace {
 constexpr char kBuiltInUidRoot[] = "1.2.999.731246.4810.";
 constexpr double kSmallestSlope = 1.52587890625e-05; // 2^-16
 
-std::string trimmedText(const SFElementSet* set, std::uint16_t group, std::uint16_t element) {
-    return set ? util::trim(set->getString(group, element)) : std::string();
+std::string trimmedText(const SFElementSet* set, DicomTag tag) {
+    return set ? util::trim(set->getString(tag)) : std::string();
 }
 
 std::string upper(std::string text) {
@@ -42,17 +43,16 @@ enum class Found { Nowhere, Shared, PerFrame, TopLevel };
 
 /// A value of a functional group macro: the shared item, else this frame's item, else the top
 /// level; the first that gives a text.
-std::string groupText(const SFElementSet& set, int frame, std::uint16_t macroGroup,
-                      std::uint16_t macroElement, std::uint16_t group, std::uint16_t element,
+std::string groupText(const SFElementSet& set, int frame, DicomTag macro, DicomTag tag,
                       Found* where = nullptr) {
-    std::string text = trimmedText(set.getSharedFunctionalGroup(macroGroup, macroElement), group, element);
+    std::string text = trimmedText(set.getSharedFunctionalGroup(macro), tag);
     Found found = Found::Shared;
     if (text.empty()) {
-        text = trimmedText(set.getPerFrameFunctionalGroup(frame, macroGroup, macroElement), group, element);
+        text = trimmedText(set.getPerFrameFunctionalGroup(frame, macro), tag);
         found = Found::PerFrame;
     }
     if (text.empty()) {
-        text = trimmedText(&set, group, element);
+        text = trimmedText(&set, tag);
         found = Found::TopLevel;
     }
     if (where)
@@ -62,33 +62,33 @@ std::string groupText(const SFElementSet& set, int frame, std::uint16_t macroGro
 
 /// The rescale of a monochrome image with more than 8 bits, as step 1.3 reads it.
 void readRescale(const SFElementSet& set, int frame, double& slope, double& intercept) {
-    const std::string interceptText = groupText(set, frame, 0x0028, 0x9145, 0x0028, 0x1052);
+    const std::string interceptText =
+        groupText(set, frame, tags::kPixelValueTransformationSequence, tags::kRescaleIntercept);
     if (!interceptText.empty() && !readStrictDouble(interceptText, intercept))
         intercept = 0;
-    const std::string slopeText = groupText(set, frame, 0x0028, 0x9145, 0x0028, 0x1053);
+    const std::string slopeText =
+        groupText(set, frame, tags::kPixelValueTransformationSequence, tags::kRescaleSlope);
     if (!readStrictDouble(slopeText, slope) || slope < kSmallestSlope)
         slope = 1;
 }
 
 bool isFeetFirst(const SFElementSet& set) {
-    if (const SFElementSet* code = set.getSequenceItem(0x0054, 0x0414, 0)) {
-        const std::string meaning = lower(util::trimRight(code->getString(0x0008, 0x0104)));
+    if (const SFElementSet* code = set.getSequenceItem(tags::kPatientGantryRelationshipCodeSequence, 0)) {
+        const std::string meaning = lower(util::trimRight(code->getString(tags::kCodeMeaning)));
         if (meaning == "feetfirst" || meaning == "feet-first")
             return true;
     }
-    const std::string position = upper(util::trimRight(set.getString(0x0018, 0x5100)));
+    const std::string position = upper(util::trimRight(set.getString(tags::kPatientPosition)));
     return position == "FFDR" || position == "FFDL" || position == "FFP" || position == "FFS";
 }
 
 /// The first of the shared item, this frame's item and the top level that holds the element.
-const SFElementBase* firstGroupElement(const SFElementSet& set, int frame, std::uint16_t macroGroup,
-                                       std::uint16_t macroElement, std::uint16_t group,
-                                       std::uint16_t element) {
-    const SFElementSet* places[] = {set.getSharedFunctionalGroup(macroGroup, macroElement),
-                                    set.getPerFrameFunctionalGroup(frame, macroGroup, macroElement), &set};
+const SFElementBase* firstGroupElement(const SFElementSet& set, int frame, DicomTag macro, DicomTag tag) {
+    const SFElementSet* places[] = {set.getSharedFunctionalGroup(macro),
+                                    set.getPerFrameFunctionalGroup(frame, macro), &set};
     for (const SFElementSet* place : places)
         if (place)
-            if (const SFElementBase* found = place->getElement(group, element))
+            if (const SFElementBase* found = place->getElement(tag))
                 return found;
     return nullptr;
 }
@@ -96,7 +96,7 @@ const SFElementBase* firstGroupElement(const SFElementSet& set, int frame, std::
 /// The Detector Information item of a frame: Detector Vector picks it when it names a detector
 /// that Number of Detectors allows, else item 0. -1 when the vector does not reach the frame.
 int detectorItem(const SFElementSet& set, int frame) {
-    const std::string vector = trimmedText(&set, 0x0054, 0x0020);
+    const std::string vector = trimmedText(&set, tags::kDetectorVector);
     if (vector.empty())
         return 0;
     std::vector<std::string> parts;
@@ -104,7 +104,7 @@ int detectorItem(const SFElementSet& set, int frame) {
     if (frame < 0 || frame >= static_cast<int>(parts.size()))
         return -1;
     const long detector = readLeadingInt(parts[static_cast<std::size_t>(frame)]);
-    const long count = readLeadingInt(trimmedText(&set, 0x0054, 0x0021));
+    const long count = readLeadingInt(trimmedText(&set, tags::kNumberOfDetectors));
     return detector >= 1 && detector <= count ? static_cast<int>(detector - 1) : 0;
 }
 
@@ -116,9 +116,9 @@ int shortCount(const SFElementBase* element) {
 } // namespace
 
 bool needsTenBitWindow(const SFElementSet* dataSet) {
-    if (!dataSet || dataSet->getUShort(0x0028, 0x0101, 0) != 10)
+    if (!dataSet || dataSet->getUShort(tags::kBitsStored, 0) != 10)
         return false;
-    return trimmedText(dataSet, 0x0020, 0x000D).rfind(kBuiltInUidRoot, 0) == 0;
+    return trimmedText(dataSet, tags::kStudyInstanceUID).rfind(kBuiltInUidRoot, 0) == 0;
 }
 
 void ImageHeader::readDataSet(SFDicomFile* dataSet, int frame, bool rebuild) {
@@ -132,8 +132,8 @@ void ImageHeader::readDataSet(SFDicomFile* dataSet, int frame, bool rebuild) {
         double slope = 1;
         double intercept = 0;
         bool tenBit = false;
-        const std::string photometric = upper(trimmedText(&set, 0x0028, 0x0004));
-        if (set.getUShort(0x0028, 0x0100, 0) > 8 &&
+        const std::string photometric = upper(trimmedText(&set, tags::kPhotometricInterpretation));
+        if (set.getUShort(tags::kBitsAllocated, 0) > 8 &&
             (photometric == "MONOCHROME1" || photometric == "MONOCHROME2")) {
             readRescale(set, frame, slope, intercept);
             if ((slope != 1 || intercept != 0) && needsTenBitWindow(&set)) {
@@ -168,10 +168,11 @@ void ImageHeader::readDataSet(SFDicomFile* dataSet, int frame, bool rebuild) {
         rescaleOffset = -intercept;
         rescaleSlope = slope;
         aspectX = aspectY = 1;
-        if (!set.getElement(0x0028, 0x0034)) {
+        if (!set.getElement(tags::kPixelAspectRatio)) {
             aspectX = aspectY = 0;
         } else {
-            const std::vector<std::string> parts = util::tokenize(set.getString(0x0028, 0x0034), "\\");
+            const std::vector<std::string> parts =
+                util::tokenize(set.getString(tags::kPixelAspectRatio), "\\");
             double values[2] = {0, 0};
             bool parsed = true;
             for (std::size_t i = 0; i < parts.size() && i < 2; ++i)
@@ -194,7 +195,7 @@ void ImageHeader::readDataSet(SFDicomFile* dataSet, int frame, bool rebuild) {
     // 3. Slice location.
     sliceLocationValid = false;
     sliceLocation = 0;
-    const std::string location = trimmedText(&set, 0x0020, 0x1041);
+    const std::string location = trimmedText(&set, tags::kSliceLocation);
     if (!location.empty() && readStrictDouble(location, sliceLocation))
         sliceLocationValid = true;
     else
@@ -203,14 +204,14 @@ void ImageHeader::readDataSet(SFDicomFile* dataSet, int frame, bool rebuild) {
     // 4. Slice thickness.
     sliceThickness = "0.0";
     sliceThicknessValid = false;
-    const std::string thickness = groupText(set, frame, 0x0028, 0x9110, 0x0018, 0x0050);
+    const std::string thickness = groupText(set, frame, tags::kPixelMeasuresSequence, tags::kSliceThickness);
     if (!thickness.empty()) {
         sliceThickness = thickness;
         sliceThicknessValid = true;
     }
 
     // 5. Patient orientation, untrimmed as the attribute item takes it.
-    setFromAttribute(ImageAttribute::PatientOrientation, set.getString(0x0020, 0x0020).c_str());
+    setFromAttribute(ImageAttribute::PatientOrientation, set.getString(tags::kPatientOrientation).c_str());
 
     // 6. Feet first.
     feetFirst = isFeetFirst(set);
@@ -218,15 +219,17 @@ void ImageHeader::readDataSet(SFDicomFile* dataSet, int frame, bool rebuild) {
     // 7. Image position.
     positionValid = false;
     bool perFramePosition = false;
-    std::string position = trimmedText(&set, 0x0020, 0x0032);
+    std::string position = trimmedText(&set, tags::kImagePositionPatient);
     if (position.empty())
-        position = trimmedText(&set, 0x0020, 0x0030);
+        position = trimmedText(&set, tags::kImagePosition);
     // An empty text names no position; the fallbacks below get their turn.
     setPosition(position);
     if (!positionValid) {
-        std::string planeText = trimmedText(set.getSharedFunctionalGroup(0x0020, 0x9113), 0x0020, 0x0032);
+        std::string planeText = trimmedText(set.getSharedFunctionalGroup(tags::kPlanePositionSequence),
+                                            tags::kImagePositionPatient);
         if (planeText.empty()) {
-            planeText = trimmedText(set.getPerFrameFunctionalGroup(frame, 0x0020, 0x9113), 0x0020, 0x0032);
+            planeText = trimmedText(set.getPerFrameFunctionalGroup(frame, tags::kPlanePositionSequence),
+                                    tags::kImagePositionPatient);
             perFramePosition = !planeText.empty();
         }
         setPosition(planeText);
@@ -234,28 +237,30 @@ void ImageHeader::readDataSet(SFDicomFile* dataSet, int frame, bool rebuild) {
 
     // 8. Image orientation.
     orientationValid = false;
-    std::string orientation = trimmedText(&set, 0x0020, 0x0037);
+    std::string orientation = trimmedText(&set, tags::kImageOrientationPatient);
     if (orientation.empty())
-        orientation = trimmedText(&set, 0x0020, 0x0035);
+        orientation = trimmedText(&set, tags::kImageOrientation);
     setOrientation(orientation);
     if (!orientationValid) {
-        std::string planeText = trimmedText(set.getSharedFunctionalGroup(0x0020, 0x9116), 0x0020, 0x0037);
+        std::string planeText = trimmedText(set.getSharedFunctionalGroup(tags::kPlaneOrientationSequence),
+                                            tags::kImageOrientationPatient);
         if (planeText.empty())
-            planeText = trimmedText(set.getPerFrameFunctionalGroup(frame, 0x0020, 0x9116), 0x0020, 0x0037);
+            planeText = trimmedText(set.getPerFrameFunctionalGroup(frame, tags::kPlaneOrientationSequence),
+                                    tags::kImageOrientationPatient);
         setOrientation(planeText);
     }
 
     // 9. Nuclear medicine detectors.
     const int detector = detectorItem(set, frame);
     if (detector >= 0) {
-        if (const SFElementSet* item = set.getSequenceItem(0x0054, 0x0022, detector)) {
+        if (const SFElementSet* item = set.getSequenceItem(tags::kDetectorInformationSequence, detector)) {
             if (!orientationValid) {
-                std::string text = trimmedText(item, 0x0020, 0x0037);
-                setOrientation(text.empty() ? trimmedText(item, 0x0020, 0x0035) : text);
+                std::string text = trimmedText(item, tags::kImageOrientationPatient);
+                setOrientation(text.empty() ? trimmedText(item, tags::kImageOrientation) : text);
             }
             if (!positionValid) {
-                std::string text = trimmedText(item, 0x0020, 0x0032);
-                setPosition(text.empty() ? trimmedText(item, 0x0020, 0x0030) : text);
+                std::string text = trimmedText(item, tags::kImagePositionPatient);
+                setPosition(text.empty() ? trimmedText(item, tags::kImagePosition) : text);
             }
         }
     }
@@ -288,9 +293,10 @@ void ImageHeader::readDataSet(SFDicomFile* dataSet, int frame, bool rebuild) {
     // 13. The frame's offset along the stack of a multi-frame image.
     positionOffsetValid = false;
     std::fill(std::begin(positionOffset), std::end(positionOffset), 0.0);
-    if (positionValid && readLeadingInt(trimmedText(&set, 0x0028, 0x0008)) > 1 && !perFramePosition) {
+    if (positionValid && readLeadingInt(trimmedText(&set, tags::kNumberOfFrames)) > 1 && !perFramePosition) {
         double spacing = 1;
-        if (const SFElementBase* between = firstGroupElement(set, frame, 0x0028, 0x9110, 0x0018, 0x0088))
+        if (const SFElementBase* between =
+                firstGroupElement(set, frame, tags::kPixelMeasuresSequence, tags::kSpacingBetweenSlices))
             spacing = between->getDouble(0);
         else if (sliceThicknessValid)
             spacing = readLeadingDouble(sliceThickness);
@@ -324,23 +330,24 @@ void ImageHeader::setOrientation(const std::string& text) {
 
 void ImageHeader::readFrameTiming(const SFDicomFile& file, int frame) {
     frameTimeValid = false;
-    const SFElementBase* pointers = file.getElement(0x0028, 0x0009);
+    const SFElementBase* pointers = file.getElement(tags::kFrameIncrementPointer);
     const int count = pointers ? static_cast<int>(pointers->getLength(0) / 4) : 0;
     for (int i = 0; i < count; ++i) {
         const std::uint32_t tag = pointers->getULong(i);
-        const auto group = static_cast<std::uint16_t>(tag & 0xFFFF);
-        const auto element = static_cast<std::uint16_t>(tag >> 16);
-        if (group == 0x0018 && element == 0x1063)
+        // An AT value holds the group in its low half.
+        const DicomTag pointed{static_cast<std::uint16_t>(tag & 0xFFFF),
+                               static_cast<std::uint16_t>(tag >> 16)};
+        if (pointed == tags::kFrameTime)
             readFrameTime(file, frame);
-        else if (group == 0x0018 && element == 0x1065)
+        else if (pointed == tags::kFrameTimeVector)
             readFrameTimeVector(file, frame);
-        else if (group == 0x0054 && element == 0x0030)
+        else if (pointed == tags::kPhaseVector)
             readPhaseTime(file, frame);
     }
 }
 
 void ImageHeader::readFrameTime(const SFDicomFile& file, int frame) {
-    const double time = file.getDouble(0x0018, 0x1063, 0);
+    const double time = file.getDouble(tags::kFrameTime, 0);
     frameDuration = time;
     frameTime = frame * time;
     frameTimeValid = true;
@@ -353,7 +360,7 @@ void ImageHeader::readFrameTimeVector(const SFDicomFile& file, int frame) {
     file.useFrameTimeCaches([&](std::vector<double>& cumulative, std::vector<double>& increments) {
         if (cumulative.empty()) {
             std::vector<std::string> parts;
-            util::split(parts, util::trim(file.getString(0x0018, 0x1065)), "\\");
+            util::split(parts, util::trim(file.getString(tags::kFrameTimeVector)), "\\");
             double sum = 0;
             for (const std::string& part : parts) {
                 const double value = readLeadingDouble(part);
@@ -371,21 +378,21 @@ void ImageHeader::readFrameTimeVector(const SFDicomFile& file, int frame) {
 }
 
 void ImageHeader::readPhaseTime(const SFDicomFile& file, int frame) {
-    const SFElementSQ* phases = file.getSequence(0x0054, 0x0032);
-    const SFElementBase* vector = file.getElement(0x0054, 0x0030);
+    const SFElementSQ* phases = file.getSequence(tags::kPhaseInformationSequence);
+    const SFElementBase* vector = file.getElement(tags::kPhaseVector);
     if (!phases || frame < 0 || frame >= shortCount(vector))
         return;
     // Phase p (1-based) names item p - 1 of the Phase Information Sequence.
     auto phaseItem = [&](int index) -> const SFElementSet* {
         const int phase = vector->getUShort(index);
-        return phase == 0 ? nullptr : file.getSequenceItem(0x0054, 0x0032, phase - 1);
+        return phase == 0 ? nullptr : file.getSequenceItem(tags::kPhaseInformationSequence, phase - 1);
     };
     if (!phaseItem(frame))
         return;
     double time = 0;
     for (int i = 0; i < frame; ++i)
         if (const SFElementSet* item = phaseItem(i))
-            time += readLeadingDouble(item->getString(0x0018, 0x1242));
+            time += readLeadingDouble(item->getString(tags::kActualFrameDuration));
     frameTime = time;
     frameTimeValid = true;
 }

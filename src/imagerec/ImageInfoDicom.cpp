@@ -7,9 +7,12 @@
 
 #include "core/text/DateUtil.h"
 #include "core/text/TextUtil.h"
+#include "dicom/PrivateTags.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/SFElementUN.h"
+#include "dicom/Tags.h"
+#include "dicom/Uids.h"
 #include "dicom/VR.h"
 #include "image/ImageShutter.h"
 #include "image/OpacityData.h"
@@ -21,8 +24,10 @@
 
 namespace {
 
-const char* const kDigitalXRayClasses[] = {"1.2.840.10008.5.1.4.1.1.1.1", "1.2.840.10008.5.1.4.1.1.1.1.1",
-                                           "1.2.840.10008.5.1.4.1.1.1.3", "1.2.840.10008.5.1.4.1.1.1.3.1"};
+const char* const kDigitalXRayClasses[] = {uids::kDigitalXRayImageStorageForPresentation,
+                                           uids::kDigitalXRayImageStorageForProcessing,
+                                           uids::kDigitalIntraOralXRayImageStorageForPresentation,
+                                           uids::kDigitalIntraOralXRayImageStorageForProcessing};
 constexpr char kPrivateHeaderCreator[] = "WYN KYMORVEL NET HEADER";
 
 /// Tooth codes of each mask: the permanent teeth from bit 0x80 down to 0x01, then the
@@ -49,9 +54,8 @@ std::string upper(std::string text) {
 }
 
 /// A top-level value without trailing white space, optionally through the character set.
-std::string readText(const SFElementSet& set, std::uint16_t group, std::uint16_t element,
-                     const MultibyteCtrl* charset = nullptr) {
-    return util::trimRight(set.getString(group, element, charset));
+std::string readText(const SFElementSet& set, DicomTag tag, const MultibyteCtrl* charset = nullptr) {
+    return util::trimRight(set.getString(tag, charset));
 }
 
 /// An element's value; a UN element decoded as the given VR.
@@ -74,15 +78,13 @@ bool toothBit(const std::string& code, int& mask, std::uint16_t& bit) {
 }
 
 /// The first non-empty value of a frame functional-group macro: shared, this frame, top level.
-std::string groupValue(const SFElementSet& set, int frame, std::uint16_t macroGroup,
-                       std::uint16_t macroElement, std::uint16_t group, std::uint16_t element) {
+std::string groupValue(const SFElementSet& set, int frame, DicomTag macro, DicomTag tag) {
     for (const SFElementSet* place :
-         {static_cast<const SFElementSet*>(set.getSharedFunctionalGroup(macroGroup, macroElement)),
-          static_cast<const SFElementSet*>(
-              set.getPerFrameFunctionalGroup(frame, macroGroup, macroElement))}) {
+         {static_cast<const SFElementSet*>(set.getSharedFunctionalGroup(macro)),
+          static_cast<const SFElementSet*>(set.getPerFrameFunctionalGroup(frame, macro))}) {
         if (!place)
             continue;
-        std::string text = readText(*place, group, element);
+        std::string text = readText(*place, tag);
         if (!text.empty())
             return text;
     }
@@ -101,14 +103,14 @@ std::string readBValueFromDescription(const std::string& description) {
 
 /// The diffusion b-value from the first of its five sources that the data set has.
 std::string readBValue(const SFElementSet& set) {
-    std::string value = readText(set, 0x0018, 0x9087);
+    std::string value = readText(set, tags::kDiffusionBValue);
     if (!value.empty())
         return value;
-    if (const SFElementBase* element = set.getElement(0x0019, 0x100C))
+    if (const SFElementBase* element = set.getElement(tags::kSiemensDiffusionBValue))
         return util::trimRight(valueAs(*element, vr::IS));
-    if (const SFElementBase* element = set.getElement(0x2001, 0x1003))
+    if (const SFElementBase* element = set.getElement(tags::kPhilipsDiffusionBFactor))
         return util::trimRight(valueAs(*element, vr::FL));
-    if (const SFElementBase* element = set.getElement(0x0043, 0x1039)) {
+    if (const SFElementBase* element = set.getElement(tags::kGESlopIntegers6To9)) {
         const std::vector<std::string> values = util::tokenize(valueAs(*element, vr::IS), "\\");
         long number = 0;
         if (values.empty() || !imagerec_internal::readStrictLong(values[0], number))
@@ -120,8 +122,8 @@ std::string readBValue(const SFElementSet& set) {
         std::snprintf(text, sizeof text, "%ld", number);
         return text;
     }
-    if (set.getElement(0x0008, 0x103E)) {
-        const std::string description = set.getString(0x0008, 0x103E);
+    if (set.getElement(tags::kSeriesDescription)) {
+        const std::string description = set.getString(tags::kSeriesDescription);
         if (description.rfind("B=", 0) == 0)
             return readBValueFromDescription(description);
     }
@@ -161,16 +163,16 @@ void ImageInfo::readDicomAttributes(SFDicomFile* file, bool rebuild) {
 void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl* charset, bool rebuild) {
     // 1. The image server's list rows lack these texts.
     if (m_owner && m_owner->getSourceKind() == kSourceImageServer) {
-        setAttribute(ImageAttribute::OtherPatientIds, readText(set, 0x0010, 0x1000, charset));
-        setAttribute(ImageAttribute::SeriesDescription, readText(set, 0x0008, 0x103E, charset));
-        setAttribute(ImageAttribute::StudyDescription, readText(set, 0x0008, 0x1030, charset));
+        setAttribute(ImageAttribute::OtherPatientIds, readText(set, tags::kOtherPatientIDs, charset));
+        setAttribute(ImageAttribute::SeriesDescription, readText(set, tags::kSeriesDescription, charset));
+        setAttribute(ImageAttribute::StudyDescription, readText(set, tags::kStudyDescription, charset));
     }
 
     // 2. Series date and time.
     if (getAttribute(ImageAttribute::SeriesDate).empty())
-        setAttribute(ImageAttribute::SeriesDate, readText(set, 0x0008, 0x0021));
+        setAttribute(ImageAttribute::SeriesDate, readText(set, tags::kSeriesDate));
     if (getAttribute(ImageAttribute::SeriesTime).empty()) {
-        std::string time = readText(set, 0x0008, 0x0031);
+        std::string time = readText(set, tags::kSeriesTime);
         if (time.size() == 4)
             time += "00";
         setAttribute(ImageAttribute::SeriesTime, time);
@@ -178,9 +180,9 @@ void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl
     }
 
     // 3. VOI LUT Function.
-    std::string function = groupValue(set, m_frameNumber, 0x0028, 0x9132, 0x0028, 0x1056);
+    std::string function = groupValue(set, m_frameNumber, tags::kFrameVOILUTSequence, tags::kVOILUTFunction);
     if (function.empty())
-        function = readText(set, 0x0028, 0x1056);
+        function = readText(set, tags::kVOILUTFunction);
     if (function == "SIGMOID")
         m_display.voiLutFunction = 1;
 
@@ -189,7 +191,7 @@ void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl
         readLookUpTables(set);
 
     // 5. Pixel padding.
-    const std::string padding = readText(set, 0x0028, 0x0120);
+    const std::string padding = readText(set, tags::kPixelPaddingValue);
     if (!padding.empty()) {
         m_display.pixelPaddingPresent = true;
         m_display.pixelPaddingValue = static_cast<int>(imagerec_internal::readLeadingInt(padding));
@@ -199,9 +201,10 @@ void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl
     m_shutter = ImageShutter::createFromDataSet(set);
 
     // 7. Instance creation date and time.
-    const std::string date = util::convertDate(readText(set, 0x0008, 0x0012), false);
+    const std::string date = util::convertDate(readText(set, tags::kInstanceCreationDate), false);
     if (!date.empty()) {
-        const std::string time = util::convertTime(util::normalizeTime(readText(set, 0x0008, 0x0013)), false);
+        const std::string time =
+            util::convertTime(util::normalizeTime(readText(set, tags::kInstanceCreationTime)), false);
         if (!time.empty())
             setAttribute(ImageAttribute::InstanceCreationDateTime, date + " " + time);
     }
@@ -214,8 +217,8 @@ void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl
 
     // 10. The maker's private header.
     m_privateHeaderText.clear();
-    if (readText(set, 0x5001, 0x0010) == kPrivateHeaderCreator)
-        m_privateHeaderText = readText(set, 0x5001, 0x1000);
+    if (readText(set, tags::kMakerPrivateHeaderCreator) == kPrivateHeaderCreator)
+        m_privateHeaderText = readText(set, tags::kMakerPrivateHeader);
 
     // 11. Laterality and view.
     if (rebuild)
@@ -224,13 +227,13 @@ void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl
 
 void ImageInfo::readLookUpTables(const SFElementSet& set) {
     m_tables.modality.reset();
-    if (const SFElementSet* item = set.getSequenceItem(0x0028, 0x3000, 0))
+    if (const SFElementSet* item = set.getSequenceItem(tags::kModalityLUTSequence, 0))
         m_tables.modality = makeLutFromItem(*item);
     if (m_tables.voiList)
         return;
     m_tables.voiControl.reset();
     m_display.chosenVoiLut = -2;
-    const SFElementSQ* sequence = set.getSequence(0x0028, 0x3010);
+    const SFElementSQ* sequence = set.getSequence(tags::kVOILUTSequence);
     const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
     for (int i = 0; i < count; ++i) {
         const SFElementSet* item = sequence->getItemAt(i);
@@ -250,49 +253,50 @@ void ImageInfo::readToothMasks(const SFElementSet& set) {
     m_toothMasks = {};
     if (!isOneOf(getAttribute(ImageAttribute::SopClassUid), kDigitalXRayClasses))
         return;
-    const SFElementSQ* sequence = set.getSequence(0x0008, 0x2228);
+    const SFElementSQ* sequence = set.getSequence(tags::kPrimaryAnatomicStructureSequence);
     const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
     for (int i = 0; i < count; ++i) {
         const SFElementSet* item = sequence->getItemAt(i);
         int mask = 0;
         std::uint16_t bit = 0;
-        if (item && toothBit(upper(readText(*item, 0x0008, 0x0100)), mask, bit))
+        if (item && toothBit(upper(readText(*item, tags::kCodeValue)), mask, bit))
             m_toothMasks[static_cast<std::size_t>(mask)] |= bit;
     }
 }
 
 void ImageInfo::readLateralityAndView(const SFElementSet& set, const MultibyteCtrl* charset) {
-    std::string laterality = upper(readText(set, 0x0020, 0x0062));
+    std::string laterality = upper(readText(set, tags::kImageLaterality));
     if (laterality.empty())
-        laterality = upper(readText(set, 0x0020, 0x0060));
+        laterality = upper(readText(set, tags::kLaterality));
     if (laterality.empty())
-        laterality = upper(groupValue(set, m_frameNumber, 0x0020, 0x9071, 0x0020, 0x9072));
+        laterality =
+            upper(groupValue(set, m_frameNumber, tags::kFrameAnatomySequence, tags::kFrameLaterality));
     setAttribute(ImageAttribute::Laterality, laterality);
 
     if (!isMammographyImage(this) && !isTomosynthesisImage(this)) {
-        setAttribute(ImageAttribute::ViewPosition, upper(readText(set, 0x0018, 0x5101)));
+        setAttribute(ImageAttribute::ViewPosition, upper(readText(set, tags::kViewPosition)));
         return;
     }
     std::string code;
     std::string modifiers;
-    if (const SFElementSet* view = set.getSequenceItem(0x0054, 0x0220, 0)) {
-        code = upper(readText(*view, 0x0008, 0x0100));
+    if (const SFElementSet* view = set.getSequenceItem(tags::kViewCodeSequence, 0)) {
+        code = upper(readText(*view, tags::kCodeValue));
         if (!code.empty()) {
-            const SFElementSQ* sequence = view->getSequence(0x0054, 0x0222);
+            const SFElementSQ* sequence = view->getSequence(tags::kViewModifierCodeSequence);
             const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
             for (int i = 0; i < count; ++i) {
                 const SFElementSet* item = sequence->getItemAt(i);
                 if (i > 0)
                     modifiers += ",";
                 if (item)
-                    modifiers += upper(readText(*item, 0x0008, 0x0100));
+                    modifiers += upper(readText(*item, tags::kCodeValue));
             }
         }
     }
     if (code.empty())
-        code = upper(readText(set, 0x0018, 0x5101));
+        code = upper(readText(set, tags::kViewPosition));
     if (code.empty())
-        code = upper(readText(set, 0x0018, 0x1400, charset));
+        code = upper(readText(set, tags::kAcquisitionDeviceProcessingDescription, charset));
     if (!code.empty()) {
         setAttribute(ImageAttribute::ViewPosition, code);
         setAttribute(ImageAttribute::ViewModifier, modifiers);

@@ -115,8 +115,8 @@ void takeShutterFromAnnotations(ImageInfo& record) {
     const ImageAnnotationSet* annotations = record.getAnnotation(false);
     if (!annotations)
         return;
-    for (int i = 0; i < annotations->size(); ++i) {
-        const ImageAnnotationObject* object = annotations->get(i);
+    for (int i = 0; i < annotations->getCount(); ++i) {
+        const ImageAnnotationObject* object = annotations->getAt(i);
         if (const ShutterShape* shape = object ? object->asShutterShape() : nullptr) {
             if (std::unique_ptr<ImageShutter> shutter = ImageShutter::createFromAnnotation(*shape))
                 record.setDisplayShutter(std::move(shutter));

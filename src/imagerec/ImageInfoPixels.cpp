@@ -13,6 +13,8 @@
 #include "core/text/TextUtil.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
+#include "dicom/Uids.h"
 #include "image/ImageMessages.h"
 #include "image/ImageOverlay.h"
 #include "image/ImageOverlayList.h"
@@ -37,8 +39,6 @@ constexpr unsigned kLogFinish = 3010;
 /// No frame the factory accepts is larger: a server's length above it is refused before any
 /// buffer is made for it.
 constexpr std::uint64_t kMaxStreamedFrameBytes = std::uint64_t{1} << 30;
-
-constexpr char kPetClass[] = "1.2.840.10008.5.1.4.1.1.128";
 
 /// The factory's code of a YBR interpretation; 0 when the text is none.
 int ybrCode(const std::string& text, bool decodeYbr, int compression) {
@@ -67,27 +67,30 @@ std::string upperTrimmed(std::string text) {
 
 /// The overlay stored in the high bits of the pixels, or null.
 std::unique_ptr<ImageOverlay> embeddedOverlay(const SFDicomFile& file, int bitsAllocated, int& bitPosition) {
-    bitPosition = file.getUShort(0x6000, 0x0102);
-    if (file.getElement(0x6000, 0x0100) == nullptr || file.getUShort(0x6000, 0x0100) != bitsAllocated ||
-        bitPosition == 0)
+    bitPosition = file.getUShort(tags::kOverlayBitPosition);
+    if (file.getElement(tags::kOverlayBitsAllocated) == nullptr ||
+        file.getUShort(tags::kOverlayBitsAllocated) != bitsAllocated || bitPosition == 0)
         return nullptr;
-    const int rows = file.getUShort(0x6000, 0x0010);
-    const int columns = file.getUShort(0x6000, 0x0011);
-    const int originRow = std::max<int>(1, static_cast<std::int16_t>(file.getUShort(0x6000, 0x0050, 0)));
-    const int originColumn = std::max<int>(1, static_cast<std::int16_t>(file.getUShort(0x6000, 0x0050, 1)));
+    const int rows = file.getUShort(tags::kOverlayRows);
+    const int columns = file.getUShort(tags::kOverlayColumns);
+    const int originRow =
+        std::max<int>(1, static_cast<std::int16_t>(file.getUShort(tags::kOverlayOrigin, 0)));
+    const int originColumn =
+        std::max<int>(1, static_cast<std::int16_t>(file.getUShort(tags::kOverlayOrigin, 1)));
     if (rows == 0 || columns == 0)
         return nullptr;
     auto overlay = std::make_unique<ImageOverlay>();
-    if (!overlay->setup(util::trimRight(file.getString(0x6000, 0x0040)), originColumn, originRow, columns,
+    if (!overlay->setup(util::trimRight(file.getString(tags::kOverlayType)), originColumn, originRow, columns,
                         rows, nullptr, 0))
         return nullptr;
-    overlay->setActivationLayer(util::trimRight(file.getString(0x6000, 0x1001)));
-    overlay->setDescription(util::trimRight(file.getString(0x6000, 0x0022)));
-    if (file.getElement(0x6000, 0x1200))
-        overlay->setGrayValue(file.getUShort(0x6000, 0x1200));
-    if (file.getElement(0x6000, 0x1201) && file.getElement(0x6000, 0x1202) && file.getElement(0x6000, 0x1203))
-        overlay->setColor(file.getUShort(0x6000, 0x1201) >> 8, file.getUShort(0x6000, 0x1202) >> 8,
-                          file.getUShort(0x6000, 0x1203) >> 8);
+    overlay->setActivationLayer(util::trimRight(file.getString(tags::kOverlayActivationLayer)));
+    overlay->setDescription(util::trimRight(file.getString(tags::kOverlayDescription)));
+    if (file.getElement(tags::kOverlaysGray))
+        overlay->setGrayValue(file.getUShort(tags::kOverlaysGray));
+    if (file.getElement(tags::kOverlaysRed) && file.getElement(tags::kOverlaysGreen) &&
+        file.getElement(tags::kOverlaysBlue))
+        overlay->setColor(file.getUShort(tags::kOverlaysRed) >> 8, file.getUShort(tags::kOverlaysGreen) >> 8,
+                          file.getUShort(tags::kOverlaysBlue) >> 8);
     return overlay;
 }
 
@@ -119,7 +122,7 @@ bool ImageInfo::loadImage(LogWriter* log, ZubStream* pixelStream, std::uint64_t 
     PixelLayout layout;
     if (!readPixelLayout(compression, layout))
         return false;
-    const platform::gfx::Size size{file.getUShort(0x0028, 0x0011), file.getUShort(0x0028, 0x0010)};
+    const platform::gfx::Size size{file.getUShort(tags::kColumns), file.getUShort(tags::kRows)};
 
     const std::uint8_t* data = nullptr;
     std::size_t length = 0;
@@ -164,33 +167,34 @@ bool ImageInfo::loadImage(LogWriter* log, ZubStream* pixelStream, std::uint64_t 
 
 bool ImageInfo::readPixelLayout(int compression, PixelLayout& layout) {
     const SFDicomFile& file = *m_dicom;
-    const std::string text = upperTrimmed(file.getString(0x0028, 0x0004));
+    const std::string text = upperTrimmed(file.getString(tags::kPhotometricInterpretation));
     const bool decodeYbr = file.getDictionary() && file.getDictionary()->decodeYBR;
     if (text == "MONOCHROME1" || text == "MONOCHROME2" || text.empty()) {
-        layout.bitsAllocated = file.getUShort(0x0028, 0x0100);
-        layout.bitsStored = file.getUShort(0x0028, 0x0101);
-        layout.monochrome1 = text == "MONOCHROME1" && file.getString(0x0008, 0x0016) != kPetClass;
+        layout.bitsAllocated = file.getUShort(tags::kBitsAllocated);
+        layout.bitsStored = file.getUShort(tags::kBitsStored);
+        layout.monochrome1 = text == "MONOCHROME1" && file.getString(tags::kSOPClassUID) !=
+                                                          uids::kPositronEmissionTomographyImageStorage;
         if (layout.bitsAllocated == 16)
-            layout.isSigned = file.getUShort(0x0028, 0x0103) != 0;
+            layout.isSigned = file.getUShort(tags::kPixelRepresentation) != 0;
         return true;
     }
     static const char* const kColour[] = {"RGB", "HSV", "ARGB", "CMYK"};
     for (int i = 0; i < 4; ++i) {
         if (text == kColour[i]) {
-            layout.planarConfiguration = file.getUShort(0x0028, 0x0006);
+            layout.planarConfiguration = file.getUShort(tags::kPlanarConfiguration);
             layout.samplesPerPixel = 3;
             layout.photometric = 2 + i;
             return true;
         }
     }
     if (const int code = ybrCode(text, decodeYbr, compression)) {
-        layout.planarConfiguration = file.getUShort(0x0028, 0x0006);
+        layout.planarConfiguration = file.getUShort(tags::kPlanarConfiguration);
         layout.samplesPerPixel = 3;
         layout.photometric = code;
         return true;
     }
     if (text == "PALETTE COLOR") {
-        layout.paletteBits = file.getUShort(0x0028, 0x0100);
+        layout.paletteBits = file.getUShort(tags::kBitsAllocated);
         const int bits = layout.paletteBits;
         // The factory takes tables of 8 or 16 bits; anything else cannot be read as one.
         const std::size_t table = bits == 8 || bits == 16 ? std::size_t{1} << bits : 0;

@@ -8,6 +8,7 @@
 
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
+#include "dicom/Tags.h"
 #include "records/image/ImageAnnotations.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
@@ -15,23 +16,21 @@
 
 namespace {
 
-constexpr std::uint16_t kRegionGroup = 0x0018;
-constexpr std::uint16_t kRegionSequence = 0x6011;
 enum PhysicalUnits : int { kCentimetres = 3, kSeconds = 4, kCentimetresPerSecond = 7 };
 
 /// A region from one item; false for an item without units in either direction.
 bool readRegion(const SFElementSet& item, UltrasoundRegion& region) {
-    const int unitsX = item.getUShort(kRegionGroup, 0x6024);
-    const int unitsY = item.getUShort(kRegionGroup, 0x6026);
+    const int unitsX = item.getUShort(tags::kPhysicalUnitsXDirection);
+    const int unitsY = item.getUShort(tags::kPhysicalUnitsYDirection);
     if (unitsX == 0 && unitsY == 0)
         return false;
-    region.spatialFormat = item.getUShort(kRegionGroup, 0x6012);
-    region.x0 = item.getUShort(kRegionGroup, 0x6018);
-    region.y0 = item.getUShort(kRegionGroup, 0x601A);
-    region.x1 = item.getUShort(kRegionGroup, 0x601C);
-    region.y1 = item.getUShort(kRegionGroup, 0x601E);
-    const double deltaX = std::fabs(item.getDouble(kRegionGroup, 0x602C));
-    const double deltaY = std::fabs(item.getDouble(kRegionGroup, 0x602E));
+    region.spatialFormat = item.getUShort(tags::kRegionSpatialFormat);
+    region.x0 = item.getUShort(tags::kRegionLocationMinX0);
+    region.y0 = item.getUShort(tags::kRegionLocationMinY0);
+    region.x1 = item.getUShort(tags::kRegionLocationMaxX1);
+    region.y1 = item.getUShort(tags::kRegionLocationMaxY1);
+    const double deltaX = std::fabs(item.getDouble(tags::kPhysicalDeltaX));
+    const double deltaY = std::fabs(item.getDouble(tags::kPhysicalDeltaY));
     switch (unitsX) {
     case kCentimetres:
         region.spacingX = region.spacingY = deltaX;
@@ -66,8 +65,8 @@ bool isPhase(const std::string& type) {
 /// The first annotation of a type in an image's set, or null.
 ImageAnnotationObject* firstOfType(ImageInfo& image, const std::string& type) {
     ImageAnnotationSet* set = image.getAnnotation(false);
-    for (int i = 0; set && i < set->size(); ++i)
-        if (ImageAnnotationObject* object = set->get(i); object && object->getTypeName() == type)
+    for (int i = 0; set && i < set->getCount(); ++i)
+        if (ImageAnnotationObject* object = set->getAt(i); object && object->getTypeName() == type)
             return object;
     return nullptr;
 }
@@ -85,7 +84,7 @@ void ImageInfo::readUltrasoundRegions() {
         return;
     // Each load reads the regions anew; a second load must not list them twice.
     m_ultrasoundRegions.clear();
-    if (SFElementSQ* sequence = m_dicom->getSequence(kRegionGroup, kRegionSequence))
+    if (SFElementSQ* sequence = m_dicom->getSequence(tags::kSequenceOfUltrasoundRegions))
         for (int i = 0; SFElementSet* item = sequence->getItemAt(i); ++i) {
             UltrasoundRegion region;
             if (readRegion(*item, region))
@@ -100,8 +99,8 @@ void ImageInfo::pairStoredPhases() {
         return;
     // A copy of the list: pairing may touch the sets of this series' images.
     std::vector<ImageAnnotationObject*> phases;
-    for (int i = 0; i < m_annotation->size(); ++i)
-        if (ImageAnnotationObject* object = m_annotation->get(i); object && isPhase(object->getTypeName()))
+    for (int i = 0; i < m_annotation->getCount(); ++i)
+        if (ImageAnnotationObject* object = m_annotation->getAt(i); object && isPhase(object->getTypeName()))
             phases.push_back(object);
     for (ImageAnnotationObject* phase : phases) {
         if (ImageQlvTrace* trace = phase->asQlvTrace())

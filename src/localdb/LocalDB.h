@@ -17,6 +17,7 @@
 class BoundValues;
 class DBManager;
 class DBResultReader;
+struct DicomTag;
 class ImageInfo;
 class LogWriter;
 class SeriesInfo;
@@ -293,8 +294,8 @@ private:
     /// Preview, video stream or document beside the object file, by the object's kind.
     void makeCompanions(SFDicomFile* file, ImageInfo& image, const std::string& objectPath);
     /// Writes the value of (group,element) to "<base><extension>" and its preview to "<base>.bmp".
-    bool saveEncapsulated(SFDicomFile* file, const std::string& path, std::uint16_t group,
-                          std::uint16_t element, const char* extension, const char* what);
+    bool saveEncapsulated(SFDicomFile* file, const std::string& path, DicomTag tag, const char* extension,
+                          const char* what);
     /// " AND "-joins "column IN('a','b')" of the non-empty values to the condition.
     static void appendInFilter(std::string& condition, const char* column,
                                const std::vector<std::string>& values);

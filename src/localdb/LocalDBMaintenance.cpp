@@ -6,6 +6,7 @@
 #include "core/files/LogWriter.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
 #include "dicom/UIDCreator.h"
 #include "localdb/DBManager.h"
 #include "localdb/DBText.h"
@@ -172,11 +173,11 @@ void LocalDB::copyImageFiles(const std::string& folder, const std::string& oldSo
     if (!file.open(m_logWriter, folder + oldSop + ".dcm", false, nullptr)) {
         throw std::runtime_error(oldSop + ".dcm: " + file.getLastError());
     }
-    file.setString(0x0008, 0x0018, "UI", newSop);
+    file.setString(tags::kSOPInstanceUID, newSop);
     file.setMediaStorageSOPInstanceUID(newSop);
-    file.setString(0x0020, 0x000E, "UI", seriesUid);
-    file.setString(0x0020, 0x0011, "IS", seriesNumber);
-    file.setString(0x0018, 0x1030, "LO", protocolName);
+    file.setString(tags::kSeriesInstanceUID, seriesUid);
+    file.setString(tags::kSeriesNumber, seriesNumber);
+    file.setString(tags::kProtocolName, protocolName);
     if (!file.save(folder + newSop + ".dcm", false)) {
         throw std::runtime_error(newSop + ".dcm: " + file.getLastError());
     }

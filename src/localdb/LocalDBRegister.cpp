@@ -11,6 +11,7 @@
 #include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "localdb/DBManager.h"
 #include "localdb/DBText.h"
@@ -145,7 +146,7 @@ bool LocalDB::keepUpStudy(SFDicomFile* file, const std::string& studyUid,
     }
     const std::string& stored = row[1];
     std::string chosen;
-    chooseModality(chosen, stored, file->getString(0x0008, 0x0060));
+    chooseModality(chosen, stored, file->getString(tags::kModality));
     if (chosen != stored) {
         ok = executeUpdate("UPDATE LocalStudy SET Modality=? WHERE Study_Instance_UID=?",
                            {chosen, studyUid}) &&
@@ -223,16 +224,17 @@ bool LocalDB::registerDicom(SFDicomFile* file, int mode, const std::string& aeTi
         return false;
     }
     if (m_swapPatientNameAndId) {
-        const std::string name = file->getString(0x0010, 0x0010);
-        const std::string id = file->getString(0x0010, 0x0020);
-        file->setString(0x0010, 0x0010, "PN", id);
-        file->setString(0x0010, 0x0020, "LO", name);
+        const std::string name = file->getString(tags::kPatientName);
+        const std::string id = file->getString(tags::kPatientID);
+        file->setString(tags::kPatientName, id);
+        file->setString(tags::kPatientID, name);
     }
-    if (file->getTrimmedString(0x0010, 0x0020, file->getCharsetControl()).empty()) {
+    if (file->getTrimmedString(tags::kPatientID, file->getCharsetControl()).empty()) {
         logMessage(345);
         return false;
     }
-    const KeyUids uids{file->getTrimmedString(0x0020, 0x000D), file->getTrimmedString(0x0008, 0x0018)};
+    const KeyUids uids{file->getTrimmedString(tags::kStudyInstanceUID),
+                       file->getTrimmedString(tags::kSOPInstanceUID)};
     if (uids.study.empty()) {
         logMessage(346);
         return false;
@@ -241,7 +243,7 @@ bool LocalDB::registerDicom(SFDicomFile* file, int mode, const std::string& aeTi
         logMessage(347);
         return false;
     }
-    if (file->getTrimmedString(0x0008, 0x0016).empty()) {
+    if (file->getTrimmedString(tags::kSOPClassUID).empty()) {
         logMessage(348);
         return false;
     }

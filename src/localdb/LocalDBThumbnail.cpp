@@ -6,6 +6,7 @@
 #include "core/files/LogWriter.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
 #include "image/DIBBuffer.h"
 #include "image/ZubImage.h"
 #include "platform/os/Files.h"
@@ -38,7 +39,7 @@ bool savePreview(const CBitmapEx& preview, const std::string& path) {
 void LocalDB::makeCompanions(SFDicomFile* file, ImageInfo& image, const std::string& objectPath) {
     const CTagDic* dictionary = file->getDictionary();
     const int kind = dictionary != nullptr
-                         ? dictionary->getSOPClassKind(file->getTrimmedString(0x0008, 0x0016))
+                         ? dictionary->getSOPClassKind(file->getTrimmedString(tags::kSOPClassUID))
                          : kKindImage;
     if (kind == kKindPdf) {
         savePdf(file, objectPath);
@@ -81,13 +82,12 @@ bool LocalDB::makeThumbnail(ImageInfo* image, const std::string& path) {
     return true;
 }
 
-bool LocalDB::saveEncapsulated(SFDicomFile* file, const std::string& path, std::uint16_t group,
-                               std::uint16_t element, const char* extension, const char* what) {
+bool LocalDB::saveEncapsulated(SFDicomFile* file, const std::string& path, DicomTag tag,
+                               const char* extension, const char* what) {
     const std::string base = baseName(path);
     const std::string target = base + extension;
     // Every fragment: a stream may be split over several items after the offset table.
-    if (!file->writeValue(target, group, element, -1) ||
-        platform::setFileMode(target, platform::kPrivateFileMode)) {
+    if (!file->writeValue(target, tag, -1) || platform::setFileMode(target, platform::kPrivateFileMode)) {
         log(LOG_WARNING, std::string("save ") + what + " ERROR.\n" + target);
         return false;
     }
@@ -108,9 +108,9 @@ bool LocalDB::saveEncapsulated(SFDicomFile* file, const std::string& path, std::
 }
 
 bool LocalDB::saveMpeg(SFDicomFile* file, const std::string& path) {
-    return saveEncapsulated(file, path, 0x7FE0, 0x0010, ".mpg", "Mpeg");
+    return saveEncapsulated(file, path, tags::kPixelData, ".mpg", "Mpeg");
 }
 
 bool LocalDB::savePdf(SFDicomFile* file, const std::string& path) {
-    return saveEncapsulated(file, path, 0x0042, 0x0011, ".pdf", "PDF");
+    return saveEncapsulated(file, path, tags::kEncapsulatedDocument, ".pdf", "PDF");
 }

@@ -204,3 +204,10 @@ std::string MeasureLabelFormatter::getVertebralText(bool calibrated, double ante
         text += separator + "Grade:" + std::to_string(grade);
     return text;
 }
+
+void MeasureLabelFormatter::appendByMode(std::string& text, int mode, const std::string& part) {
+    if (mode == 1 || mode == 3)
+        text += part;
+    else if (mode == 2)
+        text += "\n" + part;
+}

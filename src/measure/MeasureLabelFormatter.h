@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "measure/VoiLabelSettings.h"
+
 /// How one item of a measurement label is written: whether the default layout shows it, the
 /// label before the number, the number's precision and rounding digit (see formatValue), and
 /// the unit after it on calibrated and on uncalibrated images.
@@ -91,6 +93,11 @@ public:
     static std::string formatValue(int precision, int rounding, double value);
     /// Appends item to text, after " " (mode 1) or "\n" (other modes) when text is not empty.
     static void appendItem(std::string& text, int mode, const std::string& item);
+    /// Appends a part that follows a label (a threshold, an SUV unit): directly in modes 1 and 3,
+    /// on a line of its own in mode 2, not at all in the other modes.
+    static void appendByMode(std::string& text, int mode, const std::string& part);
+    /// The pressure gradient in mmHg of a velocity in cm/s: 4 × (v / 100)².
+    static double pressureGradient(double velocity);
     std::string getLengthUnitText(bool calibrated) const;
     std::string getAreaUnitText(bool calibrated) const;
     double convertLength(bool calibrated, double value) const;
@@ -147,6 +154,11 @@ public:
                               double second) const;
     std::string getEvansIdxText(const std::string& modality, bool calibrated, double first,
                                 double second) const;
+    /// The volume of interest's items by voiSettings; empty without them.
+    std::string getVoiText(const std::string& modality, bool calibrated, bool areaOnly,
+                           const VoiLabelSettings::Values& values) const;
+    /// The VOI settings show MTV, TLG or CUTOFFAVE, whatever the entries list.
+    bool hasVoiThresholdItems() const;
 
     // Settings.
     int displayMode = 0;
@@ -243,6 +255,9 @@ public:
         std::string unit;
         std::string pixelUnit;
     } evans;
+
+    /// The settings of the VOI items, owned by the host; none: VOI texts are empty.
+    const VoiLabelSettings* voiSettings = nullptr;
 
     // Written by the annotations while they paint.
     int labelNumber = 0;            ///< running number of the annotation being drawn

@@ -335,15 +335,10 @@ std::string MeasureLabelFormatter::getQlvText(const std::string& modality, bool 
     return styledItems(mode, shownItems(layout.items, showFlagsOf(table)), table, calibrated);
 }
 
-namespace {
-
-/// The pressure gradient of a velocity in cm/s: 4 × (v / 100)², in mmHg.
-double pressureGradient(double velocity) {
+double MeasureLabelFormatter::pressureGradient(double velocity) {
     const double metresPerSecond = velocity / 100;
     return 4 * metresPerSecond * metresPerSecond;
 }
-
-} // namespace
 
 std::string MeasureLabelFormatter::getDopplerText(const std::string& modality, bool calibrated, bool areaOnly,
                                                   double vti, double peakVelocity,
@@ -510,4 +505,15 @@ std::string MeasureLabelFormatter::widthsAndRatioText(const std::string& modalit
     if (second > 0)
         text += ratioText;
     return text;
+}
+
+std::string MeasureLabelFormatter::getVoiText(const std::string& modality, bool calibrated, bool areaOnly,
+                                              const VoiLabelSettings::Values& values) const {
+    if (!voiSettings)
+        return {};
+    return voiSettings->getText(findEntry(modality), calibrated, displayMode, areaOnly, values);
+}
+
+bool MeasureLabelFormatter::hasVoiThresholdItems() const {
+    return voiSettings && voiSettings->hasThresholdItems();
 }

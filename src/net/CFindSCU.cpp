@@ -8,6 +8,8 @@
 #include "core/streams/MemZubStream.h"
 #include "dicom/ReadContext.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
+#include "dicom/Uids.h"
 
 namespace {
 
@@ -17,20 +19,22 @@ struct Level {
 };
 
 constexpr Level kLevels[] = {
-    {"1.2.840.10008.5.1.4.1.2.1.1", "PATIENT"}, {"1.2.840.10008.5.1.4.1.2.2.1", "STUDY"},
-    {"1.2.840.10008.5.1.4.1.2.2.1", "SERIES"},  {"1.2.840.10008.5.1.4.1.2.2.1", "IMAGE"},
-    {"1.2.840.10008.5.1.4.31", nullptr},
+    {uids::kPatientRootQueryRetrieveInformationModelFind, "PATIENT"},
+    {uids::kStudyRootQueryRetrieveInformationModelFind, "STUDY"},
+    {uids::kStudyRootQueryRetrieveInformationModelFind, "SERIES"},
+    {uids::kStudyRootQueryRetrieveInformationModelFind, "IMAGE"},
+    {uids::kModalityWorklistInformationModelFind, nullptr},
 };
 
-constexpr const char* kTransferSyntaxes[] = {"1.2.840.10008.1.2", "1.2.840.10008.1.2.1",
-                                             "1.2.840.10008.1.2.2"};
+constexpr const char* kTransferSyntaxes[] = {uids::kImplicitVRLittleEndian, uids::kExplicitVRLittleEndian,
+                                             uids::kExplicitVRBigEndian};
 
 } // namespace
 
 int encodingOfTransferSyntax(const std::string& uid) {
-    if (uid == "1.2.840.10008.1.2.1")
+    if (uid == uids::kExplicitVRLittleEndian)
         return kExplicitLittle;
-    if (uid == "1.2.840.10008.1.2.2")
+    if (uid == uids::kExplicitVRBigEndian)
         return kExplicitBig;
     return kImplicitLittle;
 }
@@ -49,7 +53,7 @@ CFindSCU::CFindSCU(LogWriter* logger, const CTagDic* dictionary, SFDicomFile* id
     const Level& level = kLevels[m_queryLevel];
     m_sopClassUID = level.sopClass;
     if (level.name && m_identifier)
-        m_identifier->setString(0x0008, 0x0052, "CS", level.name);
+        m_identifier->setString(tags::kQueryRetrieveLevel, level.name);
     for (const char* syntax : kTransferSyntaxes)
         m_contexts.add(m_sopClassUID, syntax);
 }
@@ -78,11 +82,11 @@ bool CFindSCU::onAssociateAC(const std::uint8_t* body, std::size_t length) {
     if (!context || context->result != 0)
         return fail(kDimseBadResponse, "Failed to send C-FIND request\nInvalid context");
     SFCommand command;
-    command.setString(0x0000, 0x0002, "UI", context->abstractSyntax);
-    command.setUShort(0x0000, 0x0100, "US", 0x0020);
-    command.setUShort(0x0000, 0x0110, "US", m_messageId);
-    command.setUShort(0x0000, 0x0700, "US", 0);
-    command.setUShort(0x0000, 0x0800, "US", 0x0102);
+    command.setString(tags::kAffectedSOPClassUID, context->abstractSyntax);
+    command.setUShort(tags::kCommandField, kCFindRequest);
+    command.setUShort(tags::kMessageID, m_messageId);
+    command.setUShort(tags::kPriority, 0);
+    command.setUShort(tags::kCommandDataSetType, kDataSetPresent);
     ExpandBuffer identifier(false, 4096);
     if (m_identifier)
         m_identifier->writeDataSet(identifier, encodingOfTransferSyntax(context->acceptedTransferSyntax));
@@ -96,7 +100,7 @@ bool CFindSCU::onAssociateAC(const std::uint8_t* body, std::size_t length) {
 // An answer is a bare data set, often shorter than a file's 128-byte preamble, which the file
 // reader requires: it is parsed as a data set in the accepted transfer syntax.
 bool CFindSCU::readAnswer(SFDicomFile& answer, const ExpandBuffer& bytes, const std::string& syntax) {
-    answer.setTransferSyntaxUID(syntax.empty() ? "1.2.840.10008.1.2" : syntax);
+    answer.setTransferSyntaxUID(syntax.empty() ? uids::kImplicitVRLittleEndian : syntax);
     const int encoding = encodingOfTransferSyntax(syntax);
     MemZubStream stream(encoding == kExplicitBig);
     stream.attach(bytes.getData(), bytes.size());
@@ -117,14 +121,14 @@ bool CFindSCU::readAnswer(SFDicomFile& answer, const ExpandBuffer& bytes, const 
 bool CFindSCU::onMessage(std::uint8_t contextId, SFCommand* command, const ExpandBuffer* dataSet) {
     if (!command)
         return false;
-    const unsigned field = command->getUShort(0x0000, 0x0100);
-    if (field != 0x8020)
+    const unsigned field = command->getUShort(tags::kCommandField);
+    if (field != kCFindResponse)
         return fail(kDimseBadResponse, "Invalid C-FIND respnce\ncommand[0000,0100]=" + statusHex(field));
-    const unsigned status = command->getUShort(0x0000, 0x0900);
+    const unsigned status = command->getUShort(tags::kStatus);
     if (status == 0x0000)
         return release();
     if (status != 0xFF00 && status != 0xFF01) {
-        std::string comment = command->getTrimmedString(0x0000, 0x0902);
+        std::string comment = command->getTrimmedString(tags::kErrorComment);
         if (comment.empty())
             comment = "(no reson)";
         return fail(kDimseFailureStatus, "Invalid C-FIND responce\n" + statusHex(status) + ":" + comment);

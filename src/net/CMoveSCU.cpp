@@ -5,6 +5,8 @@
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
+#include "dicom/Uids.h"
 #include "net/CFindSCU.h"
 
 CMoveSCU::CMoveSCU(LogWriter* logger, const CTagDic* dictionary, const std::string& studyUid,
@@ -12,8 +14,8 @@ CMoveSCU::CMoveSCU(LogWriter* logger, const CTagDic* dictionary, const std::stri
                    const std::string& calledAE, const std::string& host, int port)
     : DIMSESCU(logger, dictionary, callingAE, calledAE, host, port), m_studyUid(studyUid),
       m_moveDestination(moveDestination) {
-    m_contexts.add(kSOPClassUID, "1.2.840.10008.1.2");
-    m_contexts.add(kSOPClassUID, "1.2.840.10008.1.2.1");
+    m_contexts.add(kSOPClassUID, uids::kImplicitVRLittleEndian);
+    m_contexts.add(kSOPClassUID, uids::kExplicitVRLittleEndian);
 }
 
 std::string CMoveSCU::getStatusText() {
@@ -40,19 +42,19 @@ bool CMoveSCU::onAssociateAC(const std::uint8_t* body, std::size_t length) {
     if (!context || context->result != 0)
         return fail(kDimseBadResponse, "Failed to send C-MOVE request\nInvalid context");
     SFCommand command;
-    command.setString(0x0000, 0x0002, "UI", context->abstractSyntax);
-    command.setUShort(0x0000, 0x0100, "US", 0x0021);
-    command.setUShort(0x0000, 0x0110, "US", m_messageId);
-    command.setString(0x0000, 0x0600, "AE", m_moveDestination);
-    command.setUShort(0x0000, 0x0700, "US", 0);
-    command.setUShort(0x0000, 0x0800, "US", 0x0102);
+    command.setString(tags::kAffectedSOPClassUID, context->abstractSyntax);
+    command.setUShort(tags::kCommandField, kCMoveRequest);
+    command.setUShort(tags::kMessageID, m_messageId);
+    command.setString(tags::kMoveDestination, m_moveDestination);
+    command.setUShort(tags::kPriority, 0);
+    command.setUShort(tags::kCommandDataSetType, kDataSetPresent);
     SFDicomFile identifier(m_dictionary);
-    identifier.setString(0x0008, 0x0052, "CS", "STUDY");
+    identifier.setString(tags::kQueryRetrieveLevel, "STUDY");
     if (m_patientKeys) {
-        identifier.setString(0x0010, 0x0010, "PN", std::string());
-        identifier.setString(0x0010, 0x0020, "LO", std::string());
+        identifier.setString(tags::kPatientName, std::string());
+        identifier.setString(tags::kPatientID, std::string());
     }
-    identifier.setString(0x0020, 0x000D, "UI", m_studyUid);
+    identifier.setString(tags::kStudyInstanceUID, m_studyUid);
     ExpandBuffer encoded(false, 4096);
     identifier.writeDataSet(encoded, encodingOfTransferSyntax(context->acceptedTransferSyntax));
     if (sendMessage(context->id, &command, &encoded))
@@ -65,22 +67,22 @@ bool CMoveSCU::onAssociateAC(const std::uint8_t* body, std::size_t length) {
 bool CMoveSCU::onMessage(std::uint8_t, SFCommand* command, const ExpandBuffer*) {
     if (!command)
         return false;
-    const unsigned field = command->getUShort(0x0000, 0x0100);
-    if (field != 0x8021)
+    const unsigned field = command->getUShort(tags::kCommandField);
+    if (field != kCMoveResponse)
         return fail(kDimseBadResponse, "Invalid C-MOVE responce\ncommand[0000,0100]=" + statusHex(field));
-    const unsigned status = command->getUShort(0x0000, 0x0900);
+    const unsigned status = command->getUShort(tags::kStatus);
     if (status == 0x0000)
         return release();
     if (status != 0xFF00) {
-        std::string comment = command->getTrimmedString(0x0000, 0x0902);
+        std::string comment = command->getTrimmedString(tags::kErrorComment);
         if (comment.empty())
             comment = "no reson";
         return fail(kDimseFailureStatus, "Invalid C-MOVE responce\n" + statusHex(status) + ":" + comment);
     }
-    m_remaining = command->getUShort(0x0000, 0x1020);
-    m_completed = command->getUShort(0x0000, 0x1021);
-    m_failed = command->getUShort(0x0000, 0x1022);
-    m_warning = command->getUShort(0x0000, 0x1023);
+    m_remaining = command->getUShort(tags::kNumberOfRemainingSuboperations);
+    m_completed = command->getUShort(tags::kNumberOfCompletedSuboperations);
+    m_failed = command->getUShort(tags::kNumberOfFailedSuboperations);
+    m_warning = command->getUShort(tags::kNumberOfWarningSuboperations);
     if (m_logger) {
         char text[128];
         std::snprintf(text, sizeof text, "C-MOVE responce (last=%d / finished=%d / error=%d / warning=%d)",

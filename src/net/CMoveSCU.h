@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dicom/Uids.h"
 #include "net/DIMSESCU.h"
 
 /// Asks one peer to send one study to another AE title with a Study Root C-MOVE, counting the
@@ -26,7 +27,7 @@ public:
     int getFailed() const { return m_failed; }
     int getWarning() const { return m_warning; }
 
-    static constexpr const char* kSOPClassUID = "1.2.840.10008.5.1.4.1.2.2.2";
+    static constexpr const char* kSOPClassUID = uids::kStudyRootQueryRetrieveInformationModelMove;
 
 protected:
     bool fail(int status, const std::string& text);

@@ -10,6 +10,7 @@
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "core/system/SystemHelpers.h"
+#include "dicom/Tags.h"
 #include "dicom/UIDCreator.h"
 #include "net/DISocket.h"
 #include "platform/os/Files.h"
@@ -317,7 +318,7 @@ bool DIMSE::onLastFragment(std::uint8_t contextId, bool command) {
         if (!m_command.read(m_dictionary, m_message))
             return failReceive("DIMSE Recieve error.\nCould not analize command");
         m_message.reset();
-        if (m_command.getUShort(0x0000, 0x0800) == 0x0101)
+        if (m_command.getUShort(tags::kCommandDataSetType) == kNoDataSet)
             return onMessage(contextId, &m_command, nullptr);
         m_haveCommand = true;
         return true;

@@ -32,6 +32,20 @@ enum DimseStatus : int {
     kDimseFailureStatus = 0xF00C,
 };
 
+/// Command Field values of the messages the service users exchange.
+enum DimseCommand : std::uint16_t {
+    kCFindRequest = 0x0020,
+    kCMoveRequest = 0x0021,
+    kCFindResponse = 0x8020,
+    kCMoveResponse = 0x8021,
+};
+
+/// Command Data Set Type: whether a data set follows the command.
+enum DimseDataSetType : std::uint16_t {
+    kNoDataSet = 0x0101,
+    kDataSetPresent = 0x0102,
+};
+
 /// One association's upper layer and DIMSE message exchange: the connection, the receive loop
 /// that dispatches each PDU kind to a virtual operation, reassembly of P-DATA fragments into
 /// command and data sets, the status with its detail text and the optional PDU dump. It never

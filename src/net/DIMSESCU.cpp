@@ -3,13 +3,12 @@
 #include <cstring>
 
 #include "core/files/LogWriter.h"
+#include "dicom/Uids.h"
 #include "net/DISocket.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
 
 namespace {
-
-constexpr const char* kApplicationContext = "1.2.840.10008.3.1.1.1";
 
 std::uint16_t bigEndian16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
@@ -132,7 +131,7 @@ bool DIMSESCU::sendAssociateRQ(std::uint32_t maxPduLength) {
     pdu.writeFixedString(m_calledAE, 16);
     pdu.writeFixedString(m_callingAE, 16);
     pdu.writeFill(32, 0);
-    writeTextItem(pdu, 0x10, kApplicationContext);
+    writeTextItem(pdu, 0x10, uids::kDICOMApplicationContext);
     for (const auto& context : m_contexts.contexts()) {
         const std::size_t itemStart = beginItem(pdu, 0x20);
         pdu.writeByte(context->id);

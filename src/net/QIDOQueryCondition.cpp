@@ -3,11 +3,12 @@
 #include <vector>
 
 #include "core/text/TextUtil.h"
+#include "dicom/Tags.h"
 
 namespace {
 
-std::string piece(const char* tag, const std::string& value) {
-    return std::string(tag) + "=" + util::urlEncode(value);
+std::string piece(DicomTag tag, const std::string& value) {
+    return tag.hexKey() + "=" + util::urlEncode(value);
 }
 
 } // namespace
@@ -16,19 +17,20 @@ void QIDOQueryCondition::makeQueryString(bool fuzzy, std::string& query) const {
     std::vector<std::string> pieces;
     const std::string dates = ConditionDate::rangeText(studyDateFrom, studyDateTo);
     if (!dates.empty())
-        pieces.push_back(piece("00080020", dates));
+        pieces.push_back(piece(tags::kStudyDate, dates));
     if (!accessionNumber.empty())
-        pieces.push_back(piece("00080050", accessionNumber));
+        pieces.push_back(piece(tags::kAccessionNumber, accessionNumber));
     if (!modalities.empty())
-        pieces.push_back(piece("00080061", modalities));
+        pieces.push_back(piece(tags::kModalitiesInStudy, modalities));
     // The program's texts are UTF-8 already, so the name needs no conversion before encoding.
     if (!patientName.empty())
-        pieces.push_back(fuzzy ? "00100010=*" + util::urlEncode(patientName) + "*&fuzzymatching=true"
-                               : piece("00100010", patientName));
+        pieces.push_back(fuzzy ? tags::kPatientName.hexKey() + "=*" + util::urlEncode(patientName) +
+                                     "*&fuzzymatching=true"
+                               : piece(tags::kPatientName, patientName));
     if (!patientId.empty())
-        pieces.push_back(piece("00100020", patientId));
+        pieces.push_back(piece(tags::kPatientID, patientId));
     if (!studyInstanceUid.empty())
-        pieces.push_back(piece("0020000D", studyInstanceUid));
+        pieces.push_back(piece(tags::kStudyInstanceUID, studyInstanceUid));
 
     query.clear();
     for (const std::string& each : pieces) {

@@ -16,6 +16,8 @@
 #include "core/streams/ZubStream.h"
 #include "core/system/StopWatch.h"
 #include "core/text/TextUtil.h"
+#include "dicom/PrivateTags.h"
+#include "dicom/Tags.h"
 #include "net/DicomJsonAnswer.h"
 #include "net/QIDOAttributes.h"
 #include "net/internal/DicomWebExchange.h"
@@ -34,31 +36,28 @@ constexpr int kMaxPlaceholders = 100000;
 constexpr int kMaxFrames = 100000;
 
 struct SeriesAttribute {
-    const char* tag;
+    DicomTag tag;
     SeriesColumn column;
 };
 constexpr std::array<SeriesAttribute, 6> kSeriesAttributes = {{
-    {"00080060", SeriesColumn::ModalityReceived},
-    {"0008103E", SeriesColumn::SeriesDescription},
-    {"0020000E", SeriesColumn::SeriesIuid},
-    {"00200011", SeriesColumn::SeriesNumber},
-    {"00201209", SeriesColumn::ImageCount},
-    {"00180015", SeriesColumn::Bui},
+    {tags::kModality, SeriesColumn::ModalityReceived},
+    {tags::kSeriesDescription, SeriesColumn::SeriesDescription},
+    {tags::kSeriesInstanceUID, SeriesColumn::SeriesIuid},
+    {tags::kSeriesNumber, SeriesColumn::SeriesNumber},
+    {tags::kNumberOfSeriesRelatedInstances, SeriesColumn::ImageCount},
+    {tags::kBodyPartExamined, SeriesColumn::Bui},
 }};
-constexpr const char* kInstitutionName = "00080080";
-constexpr const char* kThumbnail = "554110A1";
 
 struct ImageAttributeTag {
-    const char* tag;
+    DicomTag tag;
     ImageAttribute attribute;
 };
 constexpr std::array<ImageAttributeTag, 4> kInstanceAttributes = {{
-    {"00080016", ImageAttribute::SopClassUid},
-    {"00080018", ImageAttribute::SopInstanceUid},
-    {"00200013", ImageAttribute::InstanceNumber},
-    {"00200032", ImageAttribute::ImagePosition},
+    {tags::kSOPClassUID, ImageAttribute::SopClassUid},
+    {tags::kSOPInstanceUID, ImageAttribute::SopInstanceUid},
+    {tags::kInstanceNumber, ImageAttribute::InstanceNumber},
+    {tags::kImagePositionPatient, ImageAttribute::ImagePosition},
 }};
-constexpr const char* kNumberOfFrames = "00280008";
 
 /// The series columns each image record of the series repeats.
 struct SeriesCopy {
@@ -243,10 +242,10 @@ bool QIDOClient::querySeries(StudyInfo* study, LogWriter* log, bool useContentLe
                 auto* series = new SeriesInfo(study, false);
                 study->addChild(series);
                 for (const SeriesAttribute& attribute : kSeriesAttributes)
-                    item.toColumn(*series, columnIndex(attribute.column), attribute.tag);
+                    item.toColumn(*series, columnIndex(attribute.column), attribute.tag.hexKey());
                 if (made == 0)
                     item.toColumn(*study, columnIndex(StudyColumn::InstitutionNameReceived),
-                                  kInstitutionName);
+                                  tags::kInstitutionName.hexKey());
                 ++made;
                 if (deferInstances) {
                     // Placeholders stand for the images: the count stays as the server gave it.
@@ -291,12 +290,12 @@ bool QIDOClient::queryInstances(StudyInfo* study, SeriesInfo* series, LogWriter*
                 auto* image = new ImageInfo(study, false, 0);
                 series->addImage(image);
                 for (const ImageAttributeTag& attribute : kInstanceAttributes)
-                    item.toAttribute(*image, attribute.attribute, attribute.tag);
-                if (const auto frames = item.first(kNumberOfFrames))
+                    item.toAttribute(*image, attribute.attribute, attribute.tag.hexKey());
+                if (const auto frames = item.first(tags::kNumberOfFrames.hexKey()))
                     image->setFrameCount(std::clamp(leadingInt(*frames), 1, kMaxFrames));
                 image->setAttribute(ImageAttribute::FrameNumber, "0");
                 if (item.isJson())
-                    if (const auto thumbnail = item.first(kThumbnail))
+                    if (const auto thumbnail = item.first(tags::kServerThumbnail.hexKey()))
                         setThumbnailFromJpeg(decodeBase64(*thumbnail), image, log);
                 copySeriesColumns(*image, *series);
                 for (int frame = 1; frame < image->getFrameCount(); ++frame)
@@ -330,7 +329,7 @@ bool QIDOClient::loadThumbnail(ImageInfo* image, LogWriter* log, bool useContent
     bool found = false;
     try {
         readItems(parts, json, dw::qidoLogOf(log), [&](const AnswerItem& item) {
-            const auto value = item.first(kThumbnail);
+            const auto value = item.first(tags::kServerThumbnail.hexKey());
             if (!value)
                 return;
             const std::string jpeg = decodeBase64(*value);

@@ -11,6 +11,7 @@
 
 #include "core/files/LogWriter.h"
 #include "core/system/StopWatch.h"
+#include "dicom/Tags.h"
 #include "net/DicomJsonAnswer.h"
 #include "net/QIDOAttributes.h"
 #include "net/internal/DicomWebExchange.h"
@@ -23,33 +24,31 @@ using boost::property_tree::ptree;
 namespace {
 
 struct StudyAttribute {
-    const char* tag;
+    DicomTag tag;
     StudyColumn column;
 };
 
 // In the order the columns are filled; the patient name and the modalities have their own
 // readers besides.
 constexpr std::array<StudyAttribute, 17> kStudyAttributes = {{
-    {"00080020", StudyColumn::StudyDateReceived},
-    {"00080030", StudyColumn::StudyTimeReceived},
-    {"00080050", StudyColumn::AccessionNo},
-    {"00080061", StudyColumn::ModalityReceived},
-    {"00080090", StudyColumn::ReferringPhysician},
-    {"00100020", StudyColumn::PatientId},
-    {"00100030", StudyColumn::BirthDateReceived},
-    {"00100040", StudyColumn::Sex},
-    {"0020000D", StudyColumn::StudyIuid},
-    {"00200010", StudyColumn::StudyId},
-    {"00201206", StudyColumn::SeriesCount},
-    {"00201208", StudyColumn::ImageCount},
-    {"00081030", StudyColumn::StudyDescription},
-    {"00101010", StudyColumn::AgeReceived},
-    {"00101020", StudyColumn::HeightReceived},
-    {"00101030", StudyColumn::WeightReceived},
-    {"00321032", StudyColumn::RequestingPhysician},
+    {tags::kStudyDate, StudyColumn::StudyDateReceived},
+    {tags::kStudyTime, StudyColumn::StudyTimeReceived},
+    {tags::kAccessionNumber, StudyColumn::AccessionNo},
+    {tags::kModalitiesInStudy, StudyColumn::ModalityReceived},
+    {tags::kReferringPhysicianName, StudyColumn::ReferringPhysician},
+    {tags::kPatientID, StudyColumn::PatientId},
+    {tags::kPatientBirthDate, StudyColumn::BirthDateReceived},
+    {tags::kPatientSex, StudyColumn::Sex},
+    {tags::kStudyInstanceUID, StudyColumn::StudyIuid},
+    {tags::kStudyID, StudyColumn::StudyId},
+    {tags::kNumberOfStudyRelatedSeries, StudyColumn::SeriesCount},
+    {tags::kNumberOfStudyRelatedInstances, StudyColumn::ImageCount},
+    {tags::kStudyDescription, StudyColumn::StudyDescription},
+    {tags::kPatientAge, StudyColumn::AgeReceived},
+    {tags::kPatientSize, StudyColumn::HeightReceived},
+    {tags::kPatientWeight, StudyColumn::WeightReceived},
+    {tags::kRequestingPhysician, StudyColumn::RequestingPhysician},
 }};
-
-constexpr const char* kPatientName = "00100010";
 
 struct NameGroup {
     const char* name;
@@ -63,17 +62,17 @@ constexpr std::array<NameGroup, 3> kNameGroups = {{
 }};
 
 void readJsonPatientName(StudyInfo& study, const DicomJsonItem& object) {
-    for (const DicomJsonValue& name : object.values(kPatientName))
+    for (const DicomJsonValue& name : object.values(tags::kPatientName.hexKey()))
         for (const NameGroup& group : kNameGroups)
             if (name.hasGroup(group.group))
                 study.setValue(group.column, std::string(name.groups[group.group]));
 }
 
 void readJsonModalities(StudyInfo& study, const DicomJsonItem& object) {
-    if (!object.find("00080061"))
+    if (!object.find(tags::kModalitiesInStudy.hexKey()))
         return;
     std::string joined;
-    for (const DicomJsonValue& modality : object.values("00080061")) {
+    for (const DicomJsonValue& modality : object.values(tags::kModalitiesInStudy.hexKey())) {
         if (!joined.empty())
             joined += ',';
         joined += modality.text;
@@ -83,7 +82,7 @@ void readJsonModalities(StudyInfo& study, const DicomJsonItem& object) {
 
 void readJsonStudy(StudyInfo& study, const DicomJsonItem& object) {
     for (const StudyAttribute& attribute : kStudyAttributes) {
-        if (const DicomJsonValue* value = object.first(attribute.tag))
+        if (const DicomJsonValue* value = object.first(attribute.tag.hexKey()))
             study.setValue(attribute.column, std::string(value->text));
         if (attribute.column == StudyColumn::ModalityReceived)
             readJsonModalities(study, object);
@@ -92,7 +91,7 @@ void readJsonStudy(StudyInfo& study, const DicomJsonItem& object) {
 }
 
 void readXmlPatientName(StudyInfo& study, const ptree& element) {
-    setColumnFromXml(&study, columnIndex(StudyColumn::Name), element, kPatientName);
+    setColumnFromXml(&study, columnIndex(StudyColumn::Name), element, tags::kPatientName.hexKey());
     const auto personName = element.find("PersonName");
     if (personName == element.not_found())
         return;
@@ -108,12 +107,12 @@ void readXmlStudy(StudyInfo& study, const ptree& model) {
         const std::string tag = xmlTag(element);
         if (tag.empty())
             continue;
-        if (tag == kPatientName) {
+        if (tag == tags::kPatientName.hexKey()) {
             readXmlPatientName(study, element);
             continue;
         }
         for (const StudyAttribute& attribute : kStudyAttributes)
-            if (tag == attribute.tag)
+            if (tag == attribute.tag.hexKey())
                 setColumnFromXml(&study, columnIndex(attribute.column), element, tag);
     }
 }

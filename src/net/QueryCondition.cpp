@@ -3,30 +3,31 @@
 #include "core/i18n/MultibyteCtrl.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
+#include "dicom/Tags.h"
 
 std::string QueryCondition::dateRangeText() const {
     return ConditionDate::rangeText(studyDateFrom, studyDateTo);
 }
 
 void QueryCondition::setIdentifier(SFDicomFile& identifier) const {
-    const std::string charset = identifier.getTrimmedString(0x0008, 0x0005);
+    const std::string charset = identifier.getTrimmedString(tags::kSpecificCharacterSet);
     const auto encoded = [&charset](const std::string& text) {
         return encodeDicomString(text, charset.c_str());
     };
-    identifier.setString(0x0020, 0x000D, "UI", studyInstanceUid);
-    identifier.setString(0x0008, 0x0050, "SH", accessionNumber);
-    identifier.setString(0x0010, 0x0020, "LO", encoded(patientId));
-    identifier.setString(0x0010, 0x0010, "PN", encoded(patientName));
-    identifier.setString(0x0010, 0x0040, "CS", patientSex);
-    identifier.setString(0x0008, 0x0020, "DA", dateRangeText());
-    identifier.setString(0x0008, 0x0060, "CS", modality);
-    identifier.setString(0x0008, 0x0061, "CS", modality);
+    identifier.setString(tags::kStudyInstanceUID, studyInstanceUid);
+    identifier.setString(tags::kAccessionNumber, accessionNumber);
+    identifier.setString(tags::kPatientID, encoded(patientId));
+    identifier.setString(tags::kPatientName, encoded(patientName));
+    identifier.setString(tags::kPatientSex, patientSex);
+    identifier.setString(tags::kStudyDate, dateRangeText());
+    identifier.setString(tags::kModality, modality);
+    identifier.setString(tags::kModalitiesInStudy, modality);
     if (!useConceptCode)
         return;
-    SFElementSQ* sequence = identifier.createSequence(0x0040, 0xA043);
+    SFElementSQ* sequence = identifier.createSequence(tags::kConceptNameCodeSequence);
     SFElementSet* item = sequence->addItem();
-    item->setString(0x0008, 0x0100, "SH", conceptCodeValue);
-    item->setString(0x0008, 0x0102, "SH", "DCM");
-    item->setString(0x0008, 0x0103, "SH", std::string());
-    item->setString(0x0008, 0x0104, "LO", encoded(conceptCodeMeaning));
+    item->setString(tags::kCodeValue, conceptCodeValue);
+    item->setString(tags::kCodingSchemeDesignator, "DCM");
+    item->setString(tags::kCodingSchemeVersion, std::string());
+    item->setString(tags::kCodeMeaning, encoded(conceptCodeMeaning));
 }

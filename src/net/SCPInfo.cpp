@@ -1,6 +1,7 @@
 #include "net/SCPInfo.h"
 
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
 #include "net/CFindSCUImage.h"
 #include "net/CFindSCUSeries.h"
 #include "net/CFindSCUStudy.h"
@@ -9,45 +10,79 @@
 
 namespace {
 
-struct Key {
-    std::uint16_t group;
-    std::uint16_t element;
-    const char* vr;
-};
-
 // The study-level return keys after (0008,0005) and the two modality keys.
-constexpr Key kStudyKeys[] = {
-    {0x0008, 0x0020, "DA"}, {0x0008, 0x0030, "TM"}, {0x0008, 0x0050, "SH"}, {0x0008, 0x0054, "AE"},
-    {0x0008, 0x0070, "LO"}, {0x0008, 0x0080, "LO"}, {0x0008, 0x0090, "PN"}, {0x0008, 0x1010, "SH"},
-    {0x0008, 0x1030, "LO"}, {0x0008, 0x1040, "LO"}, {0x0008, 0x1050, "PN"}, {0x0008, 0x1060, "PN"},
-    {0x0008, 0x1070, "PN"}, {0x0008, 0x1090, "LO"}, {0x0010, 0x0010, "PN"}, {0x0010, 0x0020, "LO"},
-    {0x0010, 0x0030, "DA"}, {0x0010, 0x0040, "CS"}, {0x0010, 0x1000, "LO"}, {0x0010, 0x1010, "AS"},
-    {0x0010, 0x1020, "DS"}, {0x0010, 0x1030, "DS"}, {0x0010, 0x4000, "LT"}, {0x0018, 0x0015, "CS"},
-    {0x0018, 0x1020, "LO"}, {0x0020, 0x000D, "UI"}, {0x0020, 0x0010, "SH"}, {0x0020, 0x1206, "IS"},
-    {0x0020, 0x1208, "IS"}, {0x0032, 0x1032, "PN"}, {0x0032, 0x1033, "LO"},
+constexpr DicomTag kStudyKeys[] = {
+    tags::kStudyDate,
+    tags::kStudyTime,
+    tags::kAccessionNumber,
+    tags::kRetrieveAETitle,
+    tags::kManufacturer,
+    tags::kInstitutionName,
+    tags::kReferringPhysicianName,
+    tags::kStationName,
+    tags::kStudyDescription,
+    tags::kInstitutionalDepartmentName,
+    tags::kPerformingPhysicianName,
+    tags::kNameOfPhysiciansReadingStudy,
+    tags::kOperatorsName,
+    tags::kManufacturerModelName,
+    tags::kPatientName,
+    tags::kPatientID,
+    tags::kPatientBirthDate,
+    tags::kPatientSex,
+    tags::kOtherPatientIDs,
+    tags::kPatientAge,
+    tags::kPatientSize,
+    tags::kPatientWeight,
+    tags::kPatientComments,
+    tags::kBodyPartExamined,
+    tags::kSoftwareVersions,
+    tags::kStudyInstanceUID,
+    tags::kStudyID,
+    tags::kNumberOfStudyRelatedSeries,
+    tags::kNumberOfStudyRelatedInstances,
+    tags::kRequestingPhysician,
+    tags::kRequestingService,
 };
 
 // The keys of a series or image query of one study, all empty but modality and study UID.
-constexpr Key kSeriesKeys[] = {
-    {0x0008, 0x0054, "AE"}, {0x0008, 0x0061, "CS"}, {0x0008, 0x103E, "LO"}, {0x0010, 0x0010, "PN"},
-    {0x0010, 0x0020, "LO"}, {0x0010, 0x0030, "DA"}, {0x0010, 0x0040, "CS"}, {0x0010, 0x1010, "AS"},
-    {0x0010, 0x4000, "LT"}, {0x0018, 0x0015, "CS"}, {0x0018, 0x1030, "LO"}, {0x0020, 0x000E, "UI"},
-    {0x0020, 0x0010, "SH"}, {0x0020, 0x0011, "IS"}, {0x0020, 0x1206, "IS"}, {0x0020, 0x1208, "IS"},
+constexpr DicomTag kSeriesKeys[] = {
+    tags::kRetrieveAETitle,
+    tags::kModalitiesInStudy,
+    tags::kSeriesDescription,
+    tags::kPatientName,
+    tags::kPatientID,
+    tags::kPatientBirthDate,
+    tags::kPatientSex,
+    tags::kPatientAge,
+    tags::kPatientComments,
+    tags::kBodyPartExamined,
+    tags::kProtocolName,
+    tags::kSeriesInstanceUID,
+    tags::kStudyID,
+    tags::kSeriesNumber,
+    tags::kNumberOfStudyRelatedSeries,
+    tags::kNumberOfStudyRelatedInstances,
 };
 
-constexpr Key kSeriesLevelKeys[] = {{0x0018, 0x0050, "DS"}, {0x0020, 0x1209, "IS"}};
+constexpr DicomTag kSeriesLevelKeys[] = {tags::kSliceThickness, tags::kNumberOfSeriesRelatedInstances};
 
-constexpr Key kImageKeys[] = {
-    {0x0008, 0x0016, "UI"}, {0x0008, 0x0018, "UI"}, {0x0008, 0x0033, "TM"}, {0x0018, 0x0020, "CS"},
-    {0x0018, 0x0022, "CS"}, {0x0018, 0x0050, "DS"}, {0x0018, 0x0080, "DS"}, {0x0018, 0x0081, "DS"},
-    {0x0018, 0x1314, "DS"}, {0x0018, 0x1400, "LO"}, {0x0018, 0x5101, "CS"}, {0x0020, 0x0013, "IS"},
-    {0x0020, 0x0020, "CS"}, {0x0020, 0x0032, "DS"}, {0x0020, 0x0035, "DS"}, {0x0020, 0x0037, "DS"},
-    {0x0020, 0x0060, "CS"}, {0x0020, 0x0062, "CS"}, {0x0020, 0x1041, "DS"}, {0x0020, 0x4000, "LT"},
+constexpr DicomTag kImageKeys[] = {
+    tags::kSOPClassUID,        tags::kSOPInstanceUID,
+    tags::kContentTime,        tags::kScanningSequence,
+    tags::kScanOptions,        tags::kSliceThickness,
+    tags::kRepetitionTime,     tags::kEchoTime,
+    tags::kFlipAngle,          tags::kAcquisitionDeviceProcessingDescription,
+    tags::kViewPosition,       tags::kInstanceNumber,
+    tags::kPatientOrientation, tags::kImagePositionPatient,
+    tags::kImageOrientation,   tags::kImageOrientationPatient,
+    tags::kLaterality,         tags::kImageLaterality,
+    tags::kSliceLocation,      tags::kImageComments,
 };
 
-template <std::size_t N> void setEmpty(SFDicomFile& identifier, const Key (&keys)[N]) {
-    for (const Key& key : keys)
-        identifier.setString(key.group, key.element, key.vr, std::string());
+template <std::size_t N> void setEmpty(SFDicomFile& identifier, const DicomTag (&keys)[N]) {
+    for (const DicomTag& key : keys)
+        identifier.setString(key, std::string());
 }
 
 /// Runs one C-FIND user with the peer's time-outs; true when it ended with 0xF000.
@@ -63,11 +98,11 @@ void SCPInfo::installSourceName() {
 }
 
 void SCPInfo::setStudyReturnKeys(SFDicomFile& identifier) const {
-    identifier.setString(0x0008, 0x0005, "CS", characterSet);
+    identifier.setString(tags::kSpecificCharacterSet, characterSet);
     if (modalityKeyMode != 1)
-        identifier.setString(0x0008, 0x0060, "CS", std::string());
+        identifier.setString(tags::kModality, std::string());
     if (modalityKeyMode != 0)
-        identifier.setString(0x0008, 0x0061, "CS", std::string());
+        identifier.setString(tags::kModalitiesInStudy, std::string());
     setEmpty(identifier, kStudyKeys);
 }
 
@@ -89,8 +124,8 @@ bool SCPInfo::findSeries(StudyInfo* study, LogWriter* logger, const CTagDic* dic
         return false;
     SFDicomFile identifier(dictionary);
     setEmpty(identifier, kSeriesKeys);
-    identifier.setString(0x0008, 0x0060, "CS", study->getValue(StudyColumn::ModalityReceived));
-    identifier.setString(0x0020, 0x000D, "UI", study->getValue(StudyColumn::StudyIuid));
+    identifier.setString(tags::kModality, study->getValue(StudyColumn::ModalityReceived));
+    identifier.setString(tags::kStudyInstanceUID, study->getValue(StudyColumn::StudyIuid));
     if (queryLevel == 1) {
         setEmpty(identifier, kSeriesLevelKeys);
         CFindSCUSeries find(logger, dictionary, &identifier, callingAE, aeTitle, host, port, study);

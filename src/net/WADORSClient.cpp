@@ -8,6 +8,7 @@
 #include "core/streams/MemZubStream.h"
 #include "core/streams/ZubStream.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Uids.h"
 #include "net/DicomWeb.h"
 #include "net/internal/DicomWebExchange.h"
 #include "records/study/ImageInfo.h"
@@ -30,17 +31,24 @@ struct FrameSyntax {
 // The Accept type and compression kind of a frame's transfer syntax; JPEG 2000 part 2 and
 // JPEG-LS near-lossless are asked as their first syntax, and any other syntax as RLE.
 constexpr FrameSyntax kFrameSyntaxes[] = {
-    {"1.2.840.10008.1.2", 4, 0},       {"1.2.840.10008.1.2.1", 4, 0},     {"1.2.840.10008.1.2.2", 4, 0},
-    {"1.2.840.10008.1.2.4.50", 5, 1},  {"1.2.840.10008.1.2.4.51", 6, 2},  {"1.2.840.10008.1.2.4.70", 7, 3},
-    {"1.2.840.10008.1.2.4.90", 8, 6},  {"1.2.840.10008.1.2.4.91", 8, 6},  {"1.2.840.10008.1.2.5", 9, 8},
-    {"1.2.840.10008.1.2.4.80", 10, 5}, {"1.2.840.10008.1.2.4.81", 10, 5},
+    {uids::kImplicitVRLittleEndian, 4, 0},
+    {uids::kExplicitVRLittleEndian, 4, 0},
+    {uids::kExplicitVRBigEndian, 4, 0},
+    {uids::kJPEGBaseline8Bit, 5, 1},
+    {uids::kJPEGExtended12Bit, 6, 2},
+    {uids::kJPEGLosslessSV1, 7, 3},
+    {uids::kJPEG2000Lossless, 8, 6},
+    {uids::kJPEG2000, 8, 6},
+    {uids::kRLELossless, 9, 8},
+    {uids::kJPEGLSLossless, 10, 5},
+    {uids::kJPEGLSNearLossless, 10, 5},
 };
 constexpr FrameSyntax kOtherSyntax = {"", 9, 8};
 
 // JPEG-LS is the one kind of the frame table without a syntax of its own in
 // SFDicomFile::setTransferSyntax: the frame carries the syntax it was asked in.
 constexpr int kCompressionJpegLs = 5;
-constexpr const char* kJpegLsAsked = "1.2.840.10008.1.2.4.80";
+constexpr const char* kJpegLsAsked = uids::kJPEGLSLossless;
 
 constexpr const char* kInstanceNoBoundary = "not found boundary";
 constexpr const char* kInstanceNoData = "Cannot acquire data";

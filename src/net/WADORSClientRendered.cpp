@@ -5,6 +5,7 @@
 #include "core/files/LogWriter.h"
 #include "core/streams/MemZubStream.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
 #include "net/DicomWeb.h"
 #include "net/DicomWebThumbnailResultHandler.h"
 #include "net/internal/DicomWebExchange.h"
@@ -60,8 +61,8 @@ bool WADORSClient::retrieveRendered(ImageInfo& image, LogWriter* log, bool useCo
     const SFDicomFile* dicom = image.getDicom();
     if (!dicom || !image.getOwner())
         return false;
-    const int rows = dicom->getUShort(0x0028, 0x0010);
-    const int columns = dicom->getUShort(0x0028, 0x0011);
+    const int rows = dicom->getUShort(tags::kRows);
+    const int columns = dicom->getUShort(tags::kColumns);
     std::string url;
     if (!makeInstanceUrl(image, url, log))
         return false;

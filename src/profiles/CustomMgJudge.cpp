@@ -102,7 +102,7 @@ bool CustomMgJudge::matchesRule(const ImageInfo& image, const Rule& rule) const 
         std::uint16_t element = 0;
         if (!parseTagKey(condition->tagKey, group, element))
             return false;
-        const std::string value = imageTagText(image, group, element);
+        const std::string value = imageTagText(image, DicomTag{group, element});
         const std::vector<std::string> alternatives = util::tokenizeNoEmpty(condition->alternatives, "|");
         bool matched = alternatives.empty() && value.empty();
         for (const std::string& alternative : alternatives)

@@ -5,6 +5,8 @@
 
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
+#include "dicom/Tags.h"
+#include "dicom/Uids.h"
 #include "profiles/SiteRules.h"
 #include "profiles/internal/ImageTagText.h"
 #include "records/image/MammoParam.h"
@@ -12,10 +14,11 @@
 
 namespace {
 
-constexpr const char* kMgClasses[] = {"1.2.840.10008.5.1.4.1.1.1.2", "1.2.840.10008.5.1.4.1.1.1.2.1"};
-constexpr const char* kBreastTomosynthesisClass = "1.2.840.10008.5.1.4.1.1.13.1.3";
-constexpr const char* kCrMammoClasses[] = {"1.2.840.10008.5.1.4.1.1.1", "1.2.840.10008.5.1.4.1.1.1.1",
-                                           "1.2.840.10008.5.1.4.1.1.1.1.1"};
+constexpr const char* kMgClasses[] = {uids::kDigitalMammographyXRayImageStorageForPresentation,
+                                      uids::kDigitalMammographyXRayImageStorageForProcessing};
+constexpr const char* kCrMammoClasses[] = {uids::kComputedRadiographyImageStorage,
+                                           uids::kDigitalXRayImageStorageForPresentation,
+                                           uids::kDigitalXRayImageStorageForProcessing};
 
 // The DICOM context group of mammography view modifiers.
 constexpr std::pair<const char*, const char*> kBuiltInModifiers[] = {
@@ -115,7 +118,7 @@ void MammographySettings::load(const IniFile& settings, LogWriter* log) {
             m_modifiers[code] = abbreviation;
     m_mgSopClasses =
         slashList(settings, "MG_SOP_CLASS_UID", std::string(kMgClasses[0]) + "/" + kMgClasses[1]);
-    m_btSopClasses = slashList(settings, "BT_SOP_CLASS_UID", kBreastTomosynthesisClass);
+    m_btSopClasses = slashList(settings, "BT_SOP_CLASS_UID", uids::kBreastTomosynthesisImageStorage);
     m_btModalities = slashList(settings, "BT_MODALITY", "");
     m_crMammoSopClasses =
         slashList(settings, "CRMAMMO_SOP_CLASS_UID",
@@ -151,7 +154,7 @@ bool MammographySettings::isCRMammographyImage(const ImageInfo& image) const {
 
 bool MammographySettings::isTomosynthesisImage(const ImageInfo& image) const {
     if (m_btSopClasses.empty())
-        return sopClassOf(image) == kBreastTomosynthesisClass;
+        return sopClassOf(image) == uids::kBreastTomosynthesisImageStorage;
     if (!listed(m_btSopClasses, sopClassOf(image)))
         return false;
     return m_btModalities.empty() || listed(m_btModalities, image.getAttribute(ImageAttribute::Modality));
@@ -159,19 +162,19 @@ bool MammographySettings::isTomosynthesisImage(const ImageInfo& image) const {
 
 bool MammographySettings::isTomosynthesisStackMember(const ImageInfo& first, const ImageInfo& image) const {
     const bool tomosynthesis = isTomosynthesisImage(image);
-    if (tomosynthesis && sopClassOf(image) != kBreastTomosynthesisClass)
+    if (tomosynthesis && sopClassOf(image) != uids::kBreastTomosynthesisImageStorage)
         return true;
-    if (imageTagText(first, 0x0018, 0x1491) == "TOMOSYNTHESIS")
+    if (imageTagText(first, tags::kTomoClass) == "TOMOSYNTHESIS")
         return true;
     return image.getNumberOfFrames() <= 1 && tomosynthesis;
 }
 
 void MammographySettings::classifyMammographyImage(const ImageInfo* source, ImageInfo& image) const {
     const ImageInfo& dataSource = source ? *source : image;
-    const std::string imageType = imageTagText(dataSource, 0x0008, 0x0008);
-    const std::string description = upper(imageTagText(dataSource, 0x0008, 0x103E));
-    const std::string volumetric = imageTagText(dataSource, 0x0008, 0x9206);
-    const std::string tomoClass = imageTagText(dataSource, 0x0018, 0x1491);
+    const std::string imageType = imageTagText(dataSource, tags::kImageType);
+    const std::string description = upper(imageTagText(dataSource, tags::kSeriesDescription));
+    const std::string volumetric = imageTagText(dataSource, tags::kVolumetricProperties);
+    const std::string tomoClass = imageTagText(dataSource, tags::kTomoClass);
     if (isTomosynthesisImage(image)) {
         image.setMammoImageClass(MammoKindTomosynthesis);
         if (tomoClass == "TOMOSYNTHESIS")
@@ -208,8 +211,8 @@ std::string MammographySettings::modifierTextOf(const std::string& codes) const 
 }
 
 std::unique_ptr<MammoParam> MammographySettings::createMammoParam(ImageInfo& image) const {
-    const ViewPosManufacture* entry =
-        m_viewPositions.find(imageTagText(image, 0x0008, 0x0070), imageTagText(image, 0x0018, 0x1020));
+    const ViewPosManufacture* entry = m_viewPositions.find(imageTagText(image, tags::kManufacturer),
+                                                           imageTagText(image, tags::kSoftwareVersions));
     if (!entry)
         return nullptr;
     if (isCRMammographyImage(image))
@@ -257,7 +260,7 @@ void loadMammographySettings(const IniFile& settings, LogWriter* log) {
 }
 
 bool isBreastTomosynthesisSopClass(const ImageInfo* image) {
-    return image && sopClassOf(*image) == kBreastTomosynthesisClass;
+    return image && sopClassOf(*image) == uids::kBreastTomosynthesisImageStorage;
 }
 
 bool isTomosynthesisStackMember(const ImageInfo* first, const ImageInfo* image) {

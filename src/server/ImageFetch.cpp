@@ -6,6 +6,7 @@
 #include "core/files/LogWriter.h"
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/ImageInfoLocker.h"
 #include "records/study/StudyInfo.h"
@@ -159,7 +160,7 @@ bool multiFrameHeader(LogWriter* logger, const CTagDic* dictionary, ZubRequester
         } else if (std::unique_ptr<SFDicomFile> file =
                        web != nullptr ? web->retrieveDicomFile(image, webDictionary(dictionary), logger)
                                       : nullptr) {
-            file->removeGroup(0x7FE0);
+            file->removeGroup(tags::kPixelData.group);
             attach(image, std::move(file), false);
         } else {
             return false;

@@ -9,6 +9,8 @@
 #include "core/streams/ZubFile.h"
 #include "core/transfer/FileTransfer.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/Tags.h"
+#include "dicom/Uids.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/StudyInfo.h"
 #include "server/DicomFileResultHandler.h"
@@ -24,11 +26,6 @@
 namespace {
 
 using namespace imagerequest;
-
-constexpr const char* kJpegBaseline = "1.2.840.10008.1.2.4.50";
-constexpr const char* kJpegExtended = "1.2.840.10008.1.2.4.51";
-constexpr const char* kJpeg2000 = "1.2.840.10008.1.2.4.91";
-constexpr const char* kJpegLsLossless = "1.2.840.10008.1.2.4.80";
 
 void logWarning(LogWriter* logger, const std::string& text) {
     if (logger)
@@ -66,13 +63,13 @@ std::unique_ptr<SFDicomFile> serverHeader(LogWriter* logger, const CTagDic* dict
 const char* syntaxOf(int codecKind, int compression) {
     switch (codecKind) {
     case 1:
-        return compression == 0 ? kJpegBaseline : "";
+        return compression == 0 ? uids::kJPEGBaseline8Bit : "";
     case 2:
-        return kJpegExtended;
+        return uids::kJPEGExtended12Bit;
     case 5:
-        return kJpeg2000;
+        return uids::kJPEG2000;
     case 6:
-        return kJpegLsLossless;
+        return uids::kJPEGLSLossless;
     default:
         return "";
     }
@@ -86,7 +83,7 @@ std::unique_ptr<SFDicomFile> fromJpegFrames(LogWriter* logger, const CTagDic* di
     std::unique_ptr<SFDicomFile> file = serverHeader(logger, dictionary, requester, study, image);
     if (!file)
         return nullptr;
-    file->removeElement(0x7FE0, 0x0010);
+    file->removeElement(tags::kPixelData);
     const int compression = image.getCompressionType();
     const int kind = compression == 1 ? 2 : compression == 2 ? 5 : 1;
     JpegFileResultHandler handler(logger, file.get(), kind);

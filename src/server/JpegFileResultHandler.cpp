@@ -6,6 +6,7 @@
 #include "core/files/LogWriter.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
+#include "dicom/Tags.h"
 #include "image/Raw2Jpg.h"
 #include "server/ImageResultHandler.h"
 #include "server/JpegDecode.h"
@@ -15,12 +16,12 @@ void JpegFileResultHandler::onField(ZubStream& stream, std::int32_t length) {
     if (length <= 0)
         return;
     std::vector<std::uint8_t> bytes = readPayload(stream, length);
-    if (!m_target->hasPixelData() && m_target->getElement(0x7FE0, 0x0010) == nullptr) {
+    if (!m_target->hasPixelData() && m_target->getElement(tags::kPixelData) == nullptr) {
         if (m_codecKind == 5 || m_codecKind == 6)
             m_codecKind = codecKindOfStream(bytes.data(), bytes.size(), m_codecKind);
         describePixels(bytes);
     }
-    auto* pixels = dynamic_cast<SFElementOBOW*>(m_target->getElement(0x7FE0, 0x0010));
+    auto* pixels = dynamic_cast<SFElementOBOW*>(m_target->getElement(tags::kPixelData));
     if (pixels == nullptr)
         throw ZubReadException(serverMessage(kMsgFrameAnalyzeFailed));
     pixels->addFragment(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
@@ -38,19 +39,19 @@ void JpegFileResultHandler::describePixels(const std::vector<std::uint8_t>& byte
         throwServerMessage(kMsgFrameAnalyzeFailed);
     }
     if (samples > 1) {
-        m_target->setUShort(0x0028, 0x0002, "US", 3);
-        m_target->setString(0x0028, 0x0004, "CS", "RGB");
-        m_target->setUShort(0x0028, 0x0006, "US", 0);
+        m_target->setUShort(tags::kSamplesPerPixel, 3);
+        m_target->setString(tags::kPhotometricInterpretation, "RGB");
+        m_target->setUShort(tags::kPlanarConfiguration, 0);
     } else {
-        m_target->setUShort(0x0028, 0x0002, "US", 1);
-        m_target->setString(0x0028, 0x0004, "CS", "MONOCHROME2");
+        m_target->setUShort(tags::kSamplesPerPixel, 1);
+        m_target->setString(tags::kPhotometricInterpretation, "MONOCHROME2");
     }
-    m_target->setUShort(0x0028, 0x0010, "US", height);
-    m_target->setUShort(0x0028, 0x0011, "US", width);
-    m_target->setUShort(0x0028, 0x0100, "US", bitsAllocated);
-    m_target->setUShort(0x0028, 0x0101, "US", precision);
-    m_target->setUShort(0x0028, 0x0102, "US", static_cast<std::uint16_t>(precision - 1));
-    m_target->setUShort(0x0028, 0x0103, "US", 0);
+    m_target->setUShort(tags::kRows, height);
+    m_target->setUShort(tags::kColumns, width);
+    m_target->setUShort(tags::kBitsAllocated, bitsAllocated);
+    m_target->setUShort(tags::kBitsStored, precision);
+    m_target->setUShort(tags::kHighBit, static_cast<std::uint16_t>(precision - 1));
+    m_target->setUShort(tags::kPixelRepresentation, 0);
     // Encapsulated pixel data is OB whatever the sample size.
-    m_target->createElement(0x7FE0, 0x0010, "OB");
+    m_target->createElement(tags::kPixelData, "OB");
 }

@@ -133,8 +133,8 @@ void readAnnotations(ImageInfo& image, const std::string& path) {
         return;
     // The series takes its phase outlines from a copy of the list: handing one on may change it.
     std::vector<ImageAnnotationObject*> objects;
-    for (int i = 0; i < set->size(); ++i)
-        objects.push_back(set->get(i));
+    for (int i = 0; i < set->getCount(); ++i)
+        objects.push_back(set->getAt(i));
     for (ImageAnnotationObject* object : objects) {
         const std::string type = object->getTypeName();
         if (type != "qlv_ed" && type != "qlv_es")

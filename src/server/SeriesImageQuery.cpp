@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/text/TextUtil.h"
+#include "dicom/Uids.h"
 #include "records/study/ImageClassRules.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kFieldCount = 47;
 constexpr int kFirstImageField = 13;
-constexpr const char* kBreastTomosynthesisClass = "1.2.840.10008.5.1.4.1.1.13.1.3";
 
 bool readMergedStudies(const CTagDic* dictionary, StudyInfo& entry, bool thinSlice, bool variant,
                        const std::string& where) {
@@ -102,7 +102,7 @@ void SeriesImageResultHandler::onRowEnd() {
         if (isMammographyImage(m_image)) {
             m_headerList.push_back(m_image);
         } else if (isTomosynthesisImage(m_image)) {
-            const bool first = m_image->getAttribute(1) == kBreastTomosynthesisClass
+            const bool first = m_image->getAttribute(1) == uids::kBreastTomosynthesisImageStorage
                                    ? std::atoi(m_image->getAttribute(4).c_str()) == 0
                                    : m_series->getImageCount() == 1;
             if (first)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/streams/MemZubStream.h"
+#include "dicom/Uids.h"
 
 namespace {
 
@@ -20,12 +21,12 @@ constexpr AcceptRow kAcceptTable[] = {
     {"image/jpeg", nullptr, nullptr},
     {"multipart/related;", "application/dicom", nullptr},
     {"multipart/related;", "application/octet-stream", nullptr},
-    {"multipart/related;", "image/jpeg", "1.2.840.10008.1.2.4.50"},
-    {"multipart/related;", "image/jpeg", "1.2.840.10008.1.2.4.51"},
-    {"multipart/related;", "image/jpeg", "1.2.840.10008.1.2.4.70"},
-    {"multipart/related;", "image/jp2", "1.2.840.10008.1.2.4.90"},
-    {"multipart/related;", "image/x-dicom-rle", "1.2.840.10008.1.2.5"},
-    {"multipart/related;", "image/x-jls", "1.2.840.10008.1.2.4.80"},
+    {"multipart/related;", "image/jpeg", uids::kJPEGBaseline8Bit},
+    {"multipart/related;", "image/jpeg", uids::kJPEGExtended12Bit},
+    {"multipart/related;", "image/jpeg", uids::kJPEGLosslessSV1},
+    {"multipart/related;", "image/jp2", uids::kJPEG2000Lossless},
+    {"multipart/related;", "image/x-dicom-rle", uids::kRLELossless},
+    {"multipart/related;", "image/x-jls", uids::kJPEGLSLossless},
 };
 constexpr int kLastAcceptType = 10;
 

@@ -6,6 +6,7 @@
 #include "core/desktop/CBitmapEx.h"
 #include "platform/gfx/BmpFile.h"
 #include "platform/os/SafeFile.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace gfx = platform::gfx;
@@ -176,7 +177,7 @@ protected:
     void SetUp() override {
         for (const char* tool : {"convert", "djpeg", "bmptopnm", "ppmtoppm"}) {
             if (!kytest::haveProgram(tool)) {
-                GTEST_SKIP() << tool << " is not installed";
+                KY_SKIP_WITHOUT_PEER(std::string(tool) + " is not installed");
             }
         }
         std::string ppm = "P6\n13 9\n255\n";

@@ -4,13 +4,14 @@
 #include <set>
 
 #include "controls/FontFaceCombo.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace {
 
 TEST(FontFaceComboTest, ListsEveryOutlineFaceOnce) {
     if (!kytest::haveProgram("fc-list")) {
-        GTEST_SKIP() << "fc-list is not installed";
+        KY_SKIP_WITHOUT_PEER("fc-list is not installed");
     }
     FontFaceCombo combo;
     combo.fillFaces();

@@ -84,8 +84,9 @@ TEST(ExpandBuffer, LengthFieldsCountWhatFollowsInTheBufferByteOrder) {
         buffer.patchLength16(position, c.pad);
         EXPECT_EQ(buffer.size(), c.size);
         EXPECT_EQ(std::vector<std::uint8_t>(buffer.getData() + 10, buffer.getData() + 12), c.field);
-        if (c.pad)
+        if (c.pad) {
             EXPECT_EQ(buffer.getData()[buffer.size() - 1], 0x20);
+        }
     }
     // Nested fields: the outer one is filled last and counts the inner one.
     ExpandBuffer pdu(true, 4096);

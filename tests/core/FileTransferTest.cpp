@@ -8,6 +8,7 @@
 #include "core/transfer/FileTransfer.h"
 #include "platform/net/FtpConnection.h"
 #include "platform/os/Files.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -97,7 +98,7 @@ protected:
     void SetUp() override {
         FileTransferTest::SetUp();
         if (!kytest::FtpServer::available())
-            GTEST_SKIP() << "python3-pyftpdlib is not installed";
+            KY_SKIP_WITHOUT_PEER("python3-pyftpdlib is not installed");
     }
     // Starts a server whose user has the given permissions and logs in to it.
     void start(const std::string& permissions = "elradfmwMT") {

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "core/geometry/dPoint.h"
+
 namespace {
 
 // A store whose key S/K holds the text, or no key at all.

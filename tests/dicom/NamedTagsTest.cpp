@@ -13,6 +13,7 @@
 #include "dicom/Tags.h"
 #include "dicom/Uids.h"
 #include "dicom/VR.h"
+#include "support/PeerSkip.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ std::vector<std::pair<DicomTag, std::string>> dcmtkKeywords() {
 TEST(NamedTagsTest, KeywordsAgreeWithDcmtkDictionary) {
     const auto entries = dcmtkKeywords();
     if (entries.empty()) {
-        GTEST_SKIP() << "DCMTK's dicom.dic is not installed";
+        KY_SKIP_WITHOUT_PEER("DCMTK's dicom.dic is not installed");
     }
     int shared = 0;
     for (const auto& [tag, keyword] : entries) {

@@ -73,8 +73,9 @@ TEST(RealWorldValueTest, ReadsItemsByTheirRules) {
             double out = NAN;
             const bool found = mapRealWorldValue(mappings, stored, out);
             EXPECT_EQ(found, !std::isnan(expected)) << c.name << " " << stored;
-            if (found)
+            if (found) {
                 EXPECT_DOUBLE_EQ(out, expected) << c.name << " " << stored;
+            }
         }
     }
     const auto mappings = readRealWorldValueMappings(*dataSet({{0, 10, 1, 0}}, false));

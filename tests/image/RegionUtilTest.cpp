@@ -134,8 +134,9 @@ TEST(RegionUtil, TurnedEllipseCountsOnlyPointsInsideTheCurve) {
             const double level = (u / 20) * (u / 20) + (v / 5) * (v / 5);
             const bool member = std::find(row.begin(), row.end(), x) != row.end();
             EXPECT_EQ(member, region.contains(x, y)) << x << "," << y;
-            if (std::fabs(level - 1) > 1e-9)
+            if (std::fabs(level - 1) > 1e-9) {
                 EXPECT_EQ(member, level < 1) << x << "," << y;
+            }
             inside += member;
         }
     }

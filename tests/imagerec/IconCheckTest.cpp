@@ -77,7 +77,7 @@ TEST(IconCheckTest, KeepsReplacesOrRemovesTheIcon) {
         std::string fragment;
         Outcome outcome;
         std::vector<std::string> messages;
-        std::string replacedBy; // the raw pixels that replace the fragment
+        std::string replacedBy{}; // the raw pixels that replace the fragment
     } cases[] = {
         {"raw icon",
          "1.2.840.10008.1.2.1",

@@ -110,8 +110,8 @@ TEST_F(ImageAnnotationStoreTest, CentreLineOnlyOutsideStoredOnlyAndCratioList) {
     EXPECT_EQ(all.getValue("ANNOTATION", "CENTERLINE", ""), "true");
     EXPECT_TRUE(all.hasSection("ANT:CENTERLINE"));
     ASSERT_EQ(cratios.size(), 2u);
-    EXPECT_EQ(cratios[0], set().get(0));
-    EXPECT_EQ(cratios[1], set().get(2));
+    EXPECT_EQ(cratios[0], set().getAt(0));
+    EXPECT_EQ(cratios[1], set().getAt(2));
     image.saveAnnotations(stored, true, 0, "", nullptr);
     EXPECT_FALSE(stored.hasKey("ANNOTATION", "CENTERLINE"));
     EXPECT_FALSE(stored.hasSection("ANT:CENTERLINE"));

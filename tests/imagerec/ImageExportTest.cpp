@@ -218,8 +218,9 @@ TEST(ImageExportTest, RetryThroughTheAttributeHeaderForImageServerStudies) {
         EXPECT_EQ(s.image->isLoadedByRetry(), retry);
         const std::vector<int> expected = retry ? std::vector<int>{2, 1} : std::vector<int>{2};
         EXPECT_EQ(scoped.source->types, expected);
-        if (retry)
+        if (retry) {
             EXPECT_TRUE(has(dump(out.path), "(7fe0,0010)"));
+        }
     }
 }
 
@@ -257,10 +258,12 @@ TEST(ImageExportTest, DicomWebFramesAreRetrievedForUncompressedFiles) {
         // The record's frames come one request each: the export's, then the burn-in's for
         // frame records still without pixels; a failure stops at the first.
         EXPECT_GE(scoped.source->retrievals, 1);
-        if (!works)
+        if (!works) {
             EXPECT_EQ(scoped.source->retrievals, 1);
-        if (works)
+        }
+        if (works) {
             EXPECT_TRUE(has(dump(out.path), "(0028,0008) IS [3]"));
+        }
     }
 }
 

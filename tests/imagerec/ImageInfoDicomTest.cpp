@@ -335,8 +335,7 @@ namespace {
 TEST(ImageInfoDicomTest, TruncatedFilesAreReadWithinBounds) {
     ASSERT_TRUE(corpus().made);
     kytest::TempDir dir;
-    for (const std::string& name :
-         {"enhanced", "nm", "luts", "ftv", "dx_teeth", "mg", "shutter_poly", "b_un"}) {
+    for (const char* name : {"enhanced", "nm", "luts", "ftv", "dx_teeth", "mg", "shutter_poly", "b_un"}) {
         const std::string bytes = kytest::readFile(corpus().path(name));
         ASSERT_FALSE(bytes.empty()) << name;
         int read = 0;

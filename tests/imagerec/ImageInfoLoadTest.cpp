@@ -27,7 +27,7 @@ struct DataSet {
     int bitsStored = 8;
     int pixelRepresentation = 0;
     bool withPixels = true;
-    std::vector<std::uint8_t> pixels; // empty: a ramp of the frame's size
+    std::vector<std::uint8_t> pixels{}; // empty: a ramp of the frame's size
 };
 
 DicomFileRef make(const DataSet& d, const CTagDic* dictionary = dicomfix::dictionary()) {

@@ -158,10 +158,12 @@ TEST(UltrasoundRegionsTest, ScalesOfEachUnitAgreeWithDcmdump) {
         EXPECT_EQ(regions[i].y0, v[2]);
         EXPECT_EQ(regions[i].x1, v[3]);
         EXPECT_EQ(regions[i].y1, v[4]);
-        if (v[5] == 3)
+        if (v[5] == 3) {
             EXPECT_DOUBLE_EQ(regions[i].spacingY, std::fabs(v[8]));
-        if (v[6] == 7)
+        }
+        if (v[6] == 7) {
             EXPECT_DOUBLE_EQ(regions[i].velocityPerPixel, std::fabs(v[8]));
+        }
     }
     EXPECT_EQ(items[3][5], 0);
     EXPECT_EQ(items[3][6], 0);

@@ -21,6 +21,7 @@
 #include "net/SCPInfoList.h"
 #include "records/study/StudyInfoList.h"
 #include "support/OrthancServer.h"
+#include "support/PeerSkip.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ std::unique_ptr<SCPInfo> peer(const std::string& name, int port) {
 
 TEST(DocSearchPeers, DicomPeersAskedWithTheBarsIdentifier) {
     if (!nettest::QrScp::available())
-        GTEST_SKIP() << "DCMTK's dcmqrscp is not installed";
+        KY_SKIP_WITHOUT_PEER("DCMTK's dcmqrscp is not installed");
     kytest::TempDir dir;
     const std::vector<std::string> files = writeCorpus(dir, corpusSpecs());
     nettest::StoreScp store;
@@ -119,7 +120,7 @@ TEST(DocSearchPeers, DicomPeersAskedWithTheBarsIdentifier) {
 
 TEST(DocSearchPeers, TwoDicomWebServersMerged) {
     if (!kytest::OrthancServer::available())
-        GTEST_SKIP() << "Orthanc with its DICOMweb plugin is not installed";
+        KY_SKIP_WITHOUT_PEER("Orthanc with its DICOMweb plugin is not installed");
     kytest::TempDir dir;
     const std::vector<std::string> files = writeCorpus(dir, corpusSpecs());
     kytest::OrthancServer one;

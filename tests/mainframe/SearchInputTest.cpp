@@ -5,6 +5,7 @@
 #include <string>
 
 #include "BarTestSupport.h"
+#include "core/messages/Messages.h"
 #include "mainframe/ExtraKeyInfo.h"
 #include "mainframe/ReplaceAll.h"
 
@@ -98,6 +99,8 @@ TEST(ExtraKeyTable, ElevenKeysInTheOrderOfTheKeyLists) {
         {"other", "OTHER", "FILMNO", false, true},
         {"comment", "COM", "COMMENT", false, true},
     };
+    // The labels are looked up when the table is first asked for.
+    util::loadMessageTable("en");
     const ExtraKeyInfo* row = getExtraKeyTable();
     for (const auto& key : expected) {
         ASSERT_NE(row->name, nullptr) << key.name;

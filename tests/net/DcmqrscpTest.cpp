@@ -20,6 +20,7 @@
 #include "records/study/StudyInfoList.h"
 #include "support/DcmDump.h"
 #include "support/DicomFixtures.h"
+#include "support/PeerSkip.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ protected:
     }
     void SetUp() override {
         if (!peer)
-            GTEST_SKIP() << "DCMTK's dcmqrscp is not installed";
+            KY_SKIP_WITHOUT_PEER("DCMTK's dcmqrscp is not installed");
         scp.name = "Archive";
         scp.aeTitle = "QRSCP";
         scp.host = "127.0.0.1";
@@ -200,9 +201,10 @@ TEST_F(DcmqrscpTest, StudyAnswersAgreeWithFindscuElementByElement) {
         EXPECT_EQ(study->getSourceKind(), kSourceDicomPeer);
         EXPECT_EQ(study->getValue(StudyColumn::ServerName), "Archive");
         EXPECT_EQ(study->getValue(StudyColumn::AeTitleReceived), "QRSCP");
-        if (study->getValue(StudyColumn::StudyIuid) == "2.25.22")
+        if (study->getValue(StudyColumn::StudyIuid) == "2.25.22") {
             EXPECT_NE(study->getValue(StudyColumn::Name).find("山田"), std::string::npos)
                 << study->getValue(StudyColumn::Name);
+        }
     }
 }
 

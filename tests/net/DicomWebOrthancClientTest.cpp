@@ -124,7 +124,7 @@ TEST_F(OrthancClients, SeriesAndInstancesOfAStudyWithTheirFrames) {
     ASSERT_EQ(study.getChildCount(), 2);
     int records = 0;
     int multiFrameSeries = 0;
-    for (int s = 0; s < study.getChildCount(); ++s) {
+    for (unsigned s = 0; s < study.getChildCount(); ++s) {
         const auto* series = static_cast<SeriesInfo*>(study.getChild(s));
         records += series->getImageCount();
         multiFrameSeries += series->isDeclaredMultiFrame() ? 1 : 0;

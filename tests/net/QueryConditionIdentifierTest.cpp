@@ -12,6 +12,7 @@
 #include "net/QueryCondition.h"
 #include "support/DcmDump.h"
 #include "support/DicomFixtures.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -58,7 +59,7 @@ std::string value(const std::vector<dcmdump::Line>& lines, std::uint16_t group, 
 
 TEST(QueryConditionIdentifier, EveryKeyInEachEncoding) {
     if (!kytest::haveProgram("dcmdump"))
-        GTEST_SKIP() << "dcmdump is not installed";
+        KY_SKIP_WITHOUT_PEER("dcmdump is not installed");
     kytest::TempDir dir;
     const struct {
         ConditionDate from;
@@ -114,7 +115,7 @@ TEST(QueryConditionIdentifier, EveryKeyInEachEncoding) {
 
 TEST(QueryConditionIdentifier, JapaneseNameEncodedOnceInTheIdentifierCharacterSet) {
     if (!kytest::haveProgram("dcmdump"))
-        GTEST_SKIP() << "dcmdump is not installed";
+        KY_SKIP_WITHOUT_PEER("dcmdump is not installed");
     kytest::TempDir dir;
     const std::string name = "山田^太郎";
     QueryCondition condition;

@@ -153,8 +153,9 @@ TEST(ScriptedPeerTest, HostileAndFailingPeersEndWithTheirStatusAndAClosedSocket)
         EXPECT_FALSE(runFind(find, 800));
         EXPECT_EQ(find.getStatus(), c.status) << std::hex << find.getStatus();
         EXPECT_EQ(find.getStatusDetail().rfind(c.detail, 0), 0u) << find.getStatusDetail();
-        if (c.statusText)
+        if (c.statusText) {
             EXPECT_EQ(find.getStatusText(), c.statusText);
+        }
         const std::vector<Pdu> pdus = peer.received();
         EXPECT_TRUE(peer.ended()) << "socket closed";
         ASSERT_FALSE(pdus.empty());
@@ -184,8 +185,9 @@ TEST(ScriptedPeerTest, AnswersSplitOrPackedInAnyWayAreAllTaken) {
         const std::vector<Pdu> pdus = peer.received();
         ASSERT_GE(pdus.size(), 2u);
         const std::string scenario = c.scenario;
-        if (scenario == "fragments")
+        if (scenario == "fragments") {
             EXPECT_EQ(find.answers[0]->getTrimmedString(0x0010, 0x0010), "FRAGMENTED^NAME");
+        }
         if (scenario == "no-user-info") {
             // No peer maximum: the command PDU alone, then the whole identifier in one PDU.
             ASSERT_EQ(nettest::splitPdvs(pdus[1].body).size(), 1u);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -14,7 +15,7 @@ class FtpConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!kytest::FtpServer::available())
-            GTEST_SKIP() << "python3-pyftpdlib is not installed";
+            KY_SKIP_WITHOUT_PEER("python3-pyftpdlib is not installed");
         server = std::make_unique<kytest::FtpServer>();
     }
     bool connect(platform::FtpConnection& ftp, bool passive = false) {

@@ -136,8 +136,9 @@ TEST(SystemProfileKey, ParsesTheItemsPythonsPatternAccepts) {
         for (std::size_t at; (at = ours.find('\n')) != std::string::npos;)
             ours.replace(at, 1, "<LF>");
         EXPECT_EQ(ours, python[i]) << items[i];
-        if (!parsed)
+        if (!parsed) {
             EXPECT_EQ(key.toString(), "old:value");
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "ProfilesTestSupport.h"
 #include "profiles/ToolInfoList.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -17,7 +18,7 @@ class ToolIconTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!kytest::haveProgram("icotool") || !kytest::haveProgram("convert"))
-            GTEST_SKIP() << "icotool (icoutils) and convert (imagemagick) are needed";
+            KY_SKIP_WITHOUT_PEER("icotool (icoutils) and convert (imagemagick) are needed");
         for (const char* size : {"16", "32"})
             ASSERT_EQ(
                 kytest::run({"convert", "-size", std::string(size) + "x" + size, "gradient:#2040c0-#e0a010",

@@ -27,9 +27,11 @@ std::unique_ptr<StudyInfo> filledStudy(const std::string& tag) {
 }
 
 void expectColumns(const StudyInfo& study, const std::string& tag, int except = -1) {
-    for (unsigned c = 0; c < StudyInfo::kColumnCount; ++c)
-        if (static_cast<int>(c) != except)
+    for (unsigned c = 0; c < StudyInfo::kColumnCount; ++c) {
+        if (static_cast<int>(c) != except) {
             ASSERT_EQ(study.getValue(static_cast<int>(c)), tag + " column " + std::to_string(c)) << c;
+        }
+    }
 }
 
 } // namespace

@@ -25,8 +25,9 @@ TEST_P(ModalityParse, ItemsParseAndWriteBack) {
     EXPECT_EQ(entry.displayName, c.name);
     EXPECT_EQ(entry.furtherCodes, c.further);
     EXPECT_EQ(entry.checkedByDefault, c.checked);
-    if (c.parses)
+    if (c.parses) {
         EXPECT_EQ(entry.toString(), c.item);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModalityParse,

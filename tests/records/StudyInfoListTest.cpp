@@ -74,8 +74,9 @@ TEST_P(StudyListMerge, KeepsTheFirstEntryOfEachStudyAsAWalkFindsIt) {
     for (const StudyInfo* study : other) {
         const StudyInfo* byWalk = walked.findStudyByWalk(*study);
         StudyInfo* added = walked.addStudy(*study);
-        if (byWalk)
+        if (byWalk) {
             EXPECT_EQ(added, byWalk) << c.name;
+        }
     }
     list.merge(other);
     EXPECT_EQ(describe(list), c.expected) << c.name;

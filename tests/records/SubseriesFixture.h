@@ -16,18 +16,19 @@
 
 namespace kytest {
 
-/// One image of a fixture series.
+/// One image of a fixture series. Every member has an initializer, so that a partial brace list
+/// leaves the rest at their defaults without a missing-initializer warning.
 struct FixtureImage {
-    std::string sop;            ///< SOP Instance UID; empty: made from the instance number
+    std::string sop{};          ///< SOP Instance UID; empty: made from the instance number
     int instance = 0;           ///< 0: no instance number
     double x = 0, y = 0, z = 0; ///< image position
     bool positioned = true;
     std::string orientation = "1\\0\\0\\0\\1\\0";
-    std::string contentTime;
+    std::string contentTime{};
     std::string sopClass = "1.2.840.10008.5.1.4.1.1.2";
     int frames = 1; ///< above 1: a multi-frame image
-    std::string imageKey;
-    std::string scanOptions;
+    std::string imageKey{};
+    std::string scanOptions{};
 };
 
 /// Builds studies of series and images with the attributes the sub-series rules read.

@@ -16,7 +16,7 @@ inline constexpr const char* kStudyUid = "1.2.392.7.1";
 
 /// One image of the store.
 struct ImageSpec {
-    std::string sopUid;
+    std::string sopUid{};
     std::string seriesUid = "1.2.392.7.1.1";
     std::string sopClass = "1.2.840.10008.5.1.4.1.1.2"; ///< CT
     std::string modality = "CT";
@@ -27,7 +27,7 @@ struct ImageSpec {
     int samples = 1;
     int frames = 1;
     std::string instance = "1";
-    std::string protocol;
+    std::string protocol{};
 };
 
 /// Writes the image as an explicit little endian file with dump2dcm (patterned pixels: a

@@ -162,9 +162,10 @@ TEST(DicomWebRequester, StatusesHeadersAndBodies) {
             EXPECT_EQ(requester->getError()->code, c.code) << c.path;
             EXPECT_EQ(requester->hasContent(), c.content) << c.path;
             EXPECT_EQ(bodyOf(*requester), c.body) << c.path;
-            if (c.kind == 8)
+            if (c.kind == 8) {
                 EXPECT_EQ(requester->getError()->getMessage(),
                           "bad http status(" + std::to_string(c.code) + ")");
+            }
             EXPECT_TRUE(requester->readResponse());
             ASSERT_EQ(requester->getPartCount(), 1) << "type 0 always gives one part";
             EXPECT_EQ(requester->getPart(0)->length, static_cast<int>(std::string(c.body).size()));

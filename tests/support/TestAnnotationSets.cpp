@@ -35,18 +35,19 @@ int TestPerfusionRois::live = 0;
 TestAnnotationObject::TestAnnotationObject(std::string t, std::string user, std::string l)
     : type(std::move(t)), userId(std::move(user)), label(std::move(l)) {}
 
-void TestAnnotationObject::saveIni(IniFile& ini, const std::string& section) {
+void TestAnnotationObject::saveIni(IniFile& ini, const std::string& section) const {
     ini.setValue(section, "USERID", userId);
     ini.setValue(section, "LABEL", label);
-    if (asQlvTrace())
+    if (type == "qlv_ed" || type == "qlv_es")
         ini.setValue(section, "VOLUME", std::to_string(volume));
 }
 
-void TestAnnotationObject::loadIni(IniFile& ini, const std::string& section) {
+bool TestAnnotationObject::loadIni(IniFile& ini, const std::string& section) {
     userId = ini.getValue(section, "USERID", "");
     label = ini.getValue(section, "LABEL", "");
     volume = util::readLeadingNumber<double>(ini.getValue(section, "VOLUME", "0"));
     loaded = true;
+    return true;
 }
 
 void TestAnnotationObject::measure(ImageInfo* image) {
@@ -54,7 +55,7 @@ void TestAnnotationObject::measure(ImageInfo* image) {
     measuredPairVolume = pairVolume;
 }
 
-std::unique_ptr<ImageAnnotationObject> TestAnnotationObject::clone() const {
+std::unique_ptr<ImageAnnotationObject> TestAnnotationObject::cloneObject() const {
     return std::make_unique<TestAnnotationObject>(*this);
 }
 
@@ -94,7 +95,7 @@ TestAnnotationSet::~TestAnnotationSet() {
     --live;
 }
 
-ImageAnnotationObject* TestAnnotationSet::get(int index) const {
+ImageAnnotationObject* TestAnnotationSet::getAt(int index) const {
     return at(objects, index);
 }
 
@@ -104,14 +105,16 @@ ImageAnnotationObject* TestAnnotationSet::getCenterLine(bool create) {
     return centreLine.get();
 }
 
-void TestAnnotationSet::loadAntObject(IniFile& ini, const std::string& section, const std::string& userId) {
+ImageAnnotationObject* TestAnnotationSet::loadAntObject(IniFile& ini, const std::string& section,
+                                                        const std::string& userId) {
     const std::string type = ini.getValue(section, "TYPE", "");
     if (!TestAnnotationObject::isKnownType(type))
-        return;
+        return nullptr;
     auto object = std::make_unique<TestAnnotationObject>(type);
     object->loadIni(ini, section);
     object->userId = userId;
     objects.push_back(std::move(object));
+    return objects.back().get();
 }
 
 void TestAnnotationSet::copyFrom(const ImageAnnotationSet& other) {

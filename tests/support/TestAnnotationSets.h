@@ -30,13 +30,13 @@ class TestAnnotationObject : public ImageAnnotationObject, public ImageQlvTrace 
 public:
     explicit TestAnnotationObject(std::string type, std::string user = {}, std::string label = {});
     std::string getTypeName() const override { return type; }
-    void saveIni(IniFile& ini, const std::string& section) override;
-    void loadIni(IniFile& ini, const std::string& section) override;
-    std::string getUserId() const override { return userId; }
+    void saveIni(IniFile& ini, const std::string& section) const override;
+    bool loadIni(IniFile& ini, const std::string& section) override;
+    const std::string& getUserId() const override { return userId; }
     bool isLoaded() const override { return loaded; }
     void clearResultText() override { ++resultTextClears; }
     void measure(ImageInfo* image) override;
-    std::unique_ptr<ImageAnnotationObject> clone() const override;
+    std::unique_ptr<ImageAnnotationObject> cloneObject() const override;
     /// Only the two phase types are left-ventricle outlines.
     ImageQlvTrace* asQlvTrace() override;
     /// Only "rect_shutter" objects are shutters: their shape is the shutter member.
@@ -76,15 +76,16 @@ class TestAnnotationSet : public ImageAnnotationSet {
 public:
     TestAnnotationSet();
     ~TestAnnotationSet() override;
-    int size() const override { return static_cast<int>(objects.size()); }
-    ImageAnnotationObject* get(int index) const override;
+    int getCount() const override { return static_cast<int>(objects.size()); }
+    ImageAnnotationObject* getAt(int index) const override;
     ImageAnnotationObject* getCenterLine(bool create) override;
-    void loadAntObject(IniFile& ini, const std::string& section, const std::string& userId) override;
+    ImageAnnotationObject* loadAntObject(IniFile& ini, const std::string& section,
+                                         const std::string& userId) override;
     void copyFrom(const ImageAnnotationSet& other) override;
-    void detachFromImage(ImageInfo* image) override { detachedFrom = image; }
-    bool isSecondListEmpty() const override { return secondListEmpty; }
-    bool isChanged() const override { return changed; }
-    void setChanged(bool value) override { changed = value; }
+    void detachAll(ImageInfo* image) override { detachedFrom = image; }
+    bool isMarkedEmpty() const override { return secondListEmpty; }
+    bool isModified() const override { return changed; }
+    void setModified(bool value) override { changed = value; }
     void draw(platform::gfx::Dc* dc, ImageInfo& view, int context) override;
     int draws = 0;
     int drawContext = 0;

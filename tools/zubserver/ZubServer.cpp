@@ -9,7 +9,7 @@ namespace zub {
 
 ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_codec(m_options.codePage) {
     if (m_options.dataFolder.empty())
-        m_options.dataFolder = ".";
+        m_options.dataFolder.push_back('.');
     if (m_options.dataFolder.back() != '/')
         m_options.dataFolder += '/';
     const std::string path =

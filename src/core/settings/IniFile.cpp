@@ -1,5 +1,6 @@
 #include "core/settings/IniFile.h"
 
+#include "core/geometry/dPoint.h"
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/geometry/dPoint.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
@@ -11,6 +10,7 @@
 
 class DBAccess;
 class LogWriter;
+class dPoint;
 
 /// The settings interface: sections of keys with text values, compared byte for byte. Two
 /// stores implement it: IniFileManager (keeps file order and comments, saves to its file or a

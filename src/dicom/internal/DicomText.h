@@ -12,12 +12,13 @@
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "dicom/SFError.h"
+#include "dicom/internal/DicomMessages.h"
 
 namespace dicom_internal {
 
 /// The message of an id in the current language, filled printf-style; a translation whose
 /// placeholders do not fit the arguments gives what could be filled, never a crash.
-template <typename... Args> std::string message(unsigned id, const Args&... args) {
+template <typename... Args> std::string message(DicomMessage id, const Args&... args) {
     std::string text = util::getMessage(id);
     try {
         boost::format f(text);

@@ -16,16 +16,16 @@ const MultibyteCtrl* charsetOf(const SFElementSet& set) {
 
 DataSetText::DataSetText(const SFElementSet& set) : m_set(set), m_charset(charsetOf(set)) {}
 
-std::string DataSetText::stored(std::uint16_t group, std::uint16_t element) const {
-    return util::trimRight(m_set.getString(group, element));
+std::string DataSetText::stored(DicomTag tag) const {
+    return util::trimRight(m_set.getString(tag));
 }
 
-std::string DataSetText::converted(std::uint16_t group, std::uint16_t element) const {
-    return util::trimRight(m_set.getString(group, element, m_charset));
+std::string DataSetText::converted(DicomTag tag) const {
+    return util::trimRight(m_set.getString(tag, m_charset));
 }
 
-std::string DataSetText::paddedTime(std::uint16_t group, std::uint16_t element) const {
-    std::string time = stored(group, element);
+std::string DataSetText::paddedTime(DicomTag tag) const {
+    std::string time = stored(tag);
     if (time.size() == 4)
         time += "00";
     return time;

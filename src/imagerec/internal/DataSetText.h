@@ -15,10 +15,10 @@ class DataSetText {
 public:
     explicit DataSetText(const SFElementSet& set);
 
-    std::string stored(std::uint16_t group, std::uint16_t element) const;
-    std::string converted(std::uint16_t group, std::uint16_t element) const;
+    std::string stored(DicomTag tag) const;
+    std::string converted(DicomTag tag) const;
     /// A four-digit time HHMM gets the seconds "00".
-    std::string paddedTime(std::uint16_t group, std::uint16_t element) const;
+    std::string paddedTime(DicomTag tag) const;
     const SFElementSet& set() const { return m_set; }
     const MultibyteCtrl* charset() const { return m_charset; }
 

@@ -131,6 +131,17 @@ int writeFile(jpeg_compress_struct& info, std::FILE* file, const std::uint8_t* p
     return kCodecOk;
 }
 
+/// writeFile under the library's error jump: a library error ends it as a failed write. The
+/// jump lands in this frame, whose values are not changed after the setjmp, so none can be
+/// clobbered by it.
+int writeFileJumping(jpeg_compress_struct& info, JumpingErrors& errors, std::FILE* file,
+                     const std::uint8_t* pixels, int width, int height, int quality, int samplesPerPixel) {
+    if (setjmp(errors.jump) != 0) {
+        return kCodecWriteFailed;
+    }
+    return writeFile(info, file, pixels, width, height, quality, samplesPerPixel);
+}
+
 } // namespace
 
 // a, b and c are the writer's tuning values; the file writer takes quality alone.
@@ -152,10 +163,7 @@ int encodeJpegFile(const char* path, const std::uint8_t* pixels, int width, int 
     errors.manager.error_exit = &jumpOnError;
     errors.manager.emit_message = &keepQuiet;
     jpeg_create_compress(&info);
-    int result = kCodecWriteFailed;
-    if (setjmp(errors.jump) == 0) {
-        result = writeFile(info, file, pixels, width, height, quality, samplesPerPixel);
-    }
+    int result = writeFileJumping(info, errors, file, pixels, width, height, quality, samplesPerPixel);
     jpeg_destroy_compress(&info);
     if (std::fclose(file) != 0 && result == kCodecOk) {
         result = kCodecWriteFailed;

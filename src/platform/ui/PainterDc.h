@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -87,7 +88,11 @@ private:
     }
     QPainterPath toQPath(const gfx::Path& path) const;
     QTransform vectorTransform() const;
-    void applyRasterOp();
+    /// Sets the composition of the raster operation; true when it is not the plain copy.
+    bool applyRasterOp();
+    QPainterPath transformed(const QPainterPath& path) const;
+    /// The QFont of a font description, kept for the next call in the same font.
+    const QFont& fontFor(const gfx::LOGFONT& font);
     /// A one-pixel stroke as a cosmetic GDI pen draws it, dashes walked over the figure.
     void thinStroke(const QPainterPath& path, const gfx::Pen& pen);
     bool insideClip(int x, int y) const;
@@ -113,6 +118,10 @@ private:
     gfx::PointF m_shift{};
     double m_rotation = 0;
     gfx::PointF m_rotationCentre{};
+    bool m_vectorFontValid = false;
+    gfx::LOGFONT m_vectorLogFont{};
+    QFont m_vectorFont;
+    QFontMetricsF m_vectorMetrics{QFont()};
 };
 
 } // namespace platform::ui

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <cmath>
+#include <cstring>
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/PainterDc.h"
@@ -127,19 +128,28 @@ void PainterDc::setRotation(double degrees, gfx::PointF centre) {
     m_rotationCentre = centre;
 }
 
-void PainterDc::applyRasterOp() {
+bool PainterDc::applyRasterOp() {
     if (m_rop == gfx::R2_NOT) {
         m_painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-    } else if (m_rop == gfx::R2_XORPEN) {
-        m_painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        return true;
     }
+    if (m_rop == gfx::R2_XORPEN) {
+        m_painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        return true;
+    }
+    return false;
+}
+
+QPainterPath PainterDc::transformed(const QPainterPath& path) const {
+    const QTransform t = vectorTransform();
+    return t.isIdentity() ? path : t.map(path);
 }
 
 void PainterDc::strokePath(const gfx::Path& path, const gfx::Pen& pen) {
     if (path.empty()) {
         return;
     }
-    const QPainterPath q = vectorTransform().map(toQPath(path));
+    const QPainterPath q = transformed(toQPath(path));
     if (!m_antiAlias && pen.width <= 1) {
         thinStroke(q, pen);
         return;
@@ -150,14 +160,17 @@ void PainterDc::strokePath(const gfx::Path& path, const gfx::Pen& pen) {
         qpen.setDashPattern(QList<qreal>(pen.dashes.begin(), pen.dashes.end()));
         qpen.setCapStyle(qcap(pen.dashCap));
     }
-    m_painter.save();
+    // The painter's state is set for this call only where it differs (no save and restore:
+    // the other operations set what they use).
     m_painter.setRenderHint(QPainter::Antialiasing, m_antiAlias);
-    applyRasterOp();
+    const bool rop = applyRasterOp();
     m_painter.setBrush(Qt::NoBrush);
     m_painter.setPen(qpen);
     // Aliased strokes are drawn on pixel centres, where GDI puts its lines.
     m_painter.drawPath(m_antiAlias ? q : q.translated(0.5, 0.5));
-    m_painter.restore();
+    if (rop) {
+        m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
 }
 
 void PainterDc::thinStroke(const QPainterPath& path, const gfx::Pen& pen) {
@@ -204,7 +217,7 @@ void PainterDc::fillPath(const gfx::Path& path, const gfx::Brush& brush, gfx::Fi
     if (path.empty() || brush.kind == gfx::Brush::Kind::Hollow) {
         return;
     }
-    QPainterPath q = vectorTransform().map(toQPath(path));
+    QPainterPath q = transformed(toQPath(path));
     q.setFillRule(rule == gfx::FillRule::Winding ? Qt::WindingFill : Qt::OddEvenFill);
     QBrush qbrush;
     switch (brush.kind) {
@@ -230,20 +243,34 @@ void PainterDc::fillPath(const gfx::Path& path, const gfx::Brush& brush, gfx::Fi
     default:
         return;
     }
-    m_painter.save();
     m_painter.setRenderHint(QPainter::Antialiasing, m_antiAlias);
-    applyRasterOp();
+    const bool rop = applyRasterOp();
     m_painter.setPen(Qt::NoPen);
     m_painter.setBrush(qbrush);
     m_painter.drawPath(q);
-    m_painter.restore();
+    m_painter.setBrush(Qt::NoBrush);
+    if (rop) {
+        m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+}
+
+const QFont& PainterDc::fontFor(const gfx::LOGFONT& font) {
+    // Annotations draw many texts in one font: the conversion is made once per font.
+    if (!m_vectorFontValid || std::memcmp(&font, &m_vectorLogFont, sizeof font) != 0) {
+        m_vectorLogFont = font;
+        m_vectorFont = toQFont(font);
+        m_vectorMetrics = QFontMetricsF(m_vectorFont);
+        m_vectorFontValid = true;
+    }
+    return m_vectorFont;
 }
 
 gfx::PointF PainterDc::measureTextF(const std::string& text, const gfx::LOGFONT& font) {
     if (text.empty()) {
         return {0, 0};
     }
-    const QFontMetricsF metrics(toQFont(font));
+    fontFor(font);
+    const QFontMetricsF& metrics = m_vectorMetrics;
     const QRectF box = metrics.boundingRect(
         QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::fromStdString(text));
     return {box.width(), box.height()};
@@ -254,7 +281,7 @@ void PainterDc::drawTextAt(gfx::PointF at, const std::string& text, const gfx::L
     if (text.empty()) {
         return;
     }
-    QFont qfont = toQFont(font);
+    QFont qfont = fontFor(font);
     qfont.setStyleStrategy(m_antiAlias ? QFont::PreferAntialias : QFont::NoAntialias);
     m_painter.save();
     m_painter.setRenderHint(QPainter::TextAntialiasing, m_antiAlias);

@@ -212,7 +212,7 @@ std::string StudyCondition::toIniText(bool first) const {
     }
     std::string text;
     if (!first) {
-        text = m_or ? "|" : "&";
+        text.push_back(m_or ? '|' : '&');
     }
     return text + field->key + "," + operatorToken(m_operator) + "," + m_value;
 }

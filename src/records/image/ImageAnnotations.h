@@ -19,11 +19,12 @@ public:
     /// The type name that is the factory key ("spine", "cratio", "qlv_ed"...).
     virtual std::string getTypeName() const = 0;
     /// Writes the object's own keys, "USERID" among them, into a section.
-    virtual void saveIni(IniFile& ini, const std::string& section) = 0;
-    /// Reads them back and marks the object as read from storage.
-    virtual void loadIni(IniFile& ini, const std::string& section) = 0;
+    virtual void saveIni(IniFile& ini, const std::string& section) const = 0;
+    /// Reads them back and marks the object as read from storage; false when the object
+    /// refuses the section.
+    virtual bool loadIni(IniFile& ini, const std::string& section) = 0;
     /// The user id of the object's author.
-    virtual std::string getUserId() const = 0;
+    virtual const std::string& getUserId() const = 0;
     /// The object was read from storage rather than drawn in this session.
     virtual bool isLoaded() const = 0;
     /// Drops the result text so that the next drawing measures and labels anew.
@@ -31,7 +32,7 @@ public:
     /// Measures the object on an image (its result object is made on first use).
     virtual void measure(ImageInfo* image) = 0;
     /// A copy of the object of its own class.
-    virtual std::unique_ptr<ImageAnnotationObject> clone() const = 0;
+    virtual std::unique_ptr<ImageAnnotationObject> cloneObject() const = 0;
     /// The left-ventricle outline of a phase ("qlv_ed", "qlv_es"), or null for other objects.
     virtual ImageQlvTrace* asQlvTrace() { return nullptr; }
     /// The shape of a shutter annotation, or null for other objects.
@@ -70,21 +71,24 @@ class ImageAnnotationSet {
 public:
     virtual ~ImageAnnotationSet() = default;
     /// Number of objects in the main list.
-    virtual int size() const = 0;
-    virtual ImageAnnotationObject* get(int index) const = 0;
+    virtual int getCount() const = 0;
+    /// Object i of the main list, 0-based; i must be below getCount.
+    virtual ImageAnnotationObject* getAt(int index) const = 0;
     /// The set's centre line; when it has none, a new empty one kept when create is set, else
     /// null.
     virtual ImageAnnotationObject* getCenterLine(bool create) = 0;
-    /// Reads one stored object from a section and appends it; an unknown type adds nothing.
-    virtual void loadAntObject(IniFile& ini, const std::string& section, const std::string& userId) = 0;
+    /// Reads one stored object from a section and appends it; an unknown type adds nothing
+    /// (null).
+    virtual ImageAnnotationObject* loadAntObject(IniFile& ini, const std::string& section,
+                                                 const std::string& userId) = 0;
     /// Makes this set a copy of another, the objects cloned.
     virtual void copyFrom(const ImageAnnotationSet& other) = 0;
     /// Tells every object that the image record goes away; called before the set is deleted.
-    virtual void detachFromImage(ImageInfo* image) = 0;
-    /// The second object list is empty.
-    virtual bool isSecondListEmpty() const = 0;
-    virtual bool isChanged() const = 0;
-    virtual void setChanged(bool changed) = 0;
+    virtual void detachAll(ImageInfo* image) = 0;
+    /// No object carries a mark.
+    virtual bool isMarkedEmpty() const = 0;
+    virtual bool isModified() const = 0;
+    virtual void setModified(bool modified) = 0;
     /// Paints every annotation on the device context at the view's zoom; context is the
     /// caller's drawing context, passed through.
     virtual void draw(platform::gfx::Dc* dc, ImageInfo& view, int context) = 0;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "dicom/Uids.h"
 #include "records/image/MammoParam.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
@@ -16,11 +17,12 @@ std::atomic<const ImageClassRules*> g_rules{&kDefaults};
 bool ImageClassRules::isMammographyImage(const ImageInfo& image) const {
     // Without site lists no image passes the computed-radiography mammography test.
     const std::string& sopClass = image.getAttribute(ImageAttribute::SopClassUid);
-    return sopClass == "1.2.840.10008.5.1.4.1.1.1.2" || sopClass == "1.2.840.10008.5.1.4.1.1.1.2.1";
+    return sopClass == uids::kDigitalMammographyXRayImageStorageForPresentation ||
+           sopClass == uids::kDigitalMammographyXRayImageStorageForProcessing;
 }
 
 bool ImageClassRules::isTomosynthesisImage(const ImageInfo& image) const {
-    return image.getAttribute(ImageAttribute::SopClassUid) == "1.2.840.10008.5.1.4.1.1.13.1.3";
+    return image.getAttribute(ImageAttribute::SopClassUid) == uids::kBreastTomosynthesisImageStorage;
 }
 
 bool ImageClassRules::isMovieImage(const ImageInfo& image) const {

@@ -180,7 +180,7 @@ void ImageInfo::clear() {
 void ImageInfo::deleteAnnotationSets() {
     for (auto* set : {&m_annotation, &m_secondAnnotation}) {
         if (*set)
-            (*set)->detachFromImage(this);
+            (*set)->detachAll(this);
         set->reset();
     }
 }
@@ -378,9 +378,11 @@ std::string ImageInfo::getSeriesInstanceUID(bool raw) const {
 }
 
 bool ImageInfo::isSecondaryCapture() const {
-    static const char* const classes[] = {"1.2.840.10008.5.1.4.1.1.7", "1.2.840.10008.5.1.4.1.1.7.1",
-                                          "1.2.840.10008.5.1.4.1.1.7.2", "1.2.840.10008.5.1.4.1.1.7.3",
-                                          "1.2.840.10008.5.1.4.1.1.7.4"};
+    static const char* const classes[] = {uids::kSecondaryCaptureImageStorage,
+                                          uids::kMultiFrameSingleBitSecondaryCaptureImageStorage,
+                                          uids::kMultiFrameGrayscaleByteSecondaryCaptureImageStorage,
+                                          uids::kMultiFrameGrayscaleWordSecondaryCaptureImageStorage,
+                                          uids::kMultiFrameTrueColorSecondaryCaptureImageStorage};
     for (const char* sopClass : classes)
         if (getAttribute(ImageAttribute::SopClassUid) == sopClass)
             return true;

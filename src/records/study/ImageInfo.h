@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry/dPoint.h"
 #include "core/system/Subject.h"
 #include "dicom/DicomFileRef.h"
 #include "image/ImageView.h"
@@ -24,6 +23,7 @@
 #include "records/study/ImageInfoList.h"
 
 class StudyInfo;
+class dPoint;
 class SeriesInfo;
 class DisplayProfile;
 class SFDicomFile;
@@ -457,9 +457,28 @@ public:
         virtual ~PixelProvider() = default;
         /// Width and height at the rotation; false when it cannot tell.
         virtual bool getSize(int rotation, int& width, int& height) const = 0;
+        // The region walks of the pixel image, done by the provider with the same arguments;
+        // providerFlag is the measurement's own flag, which the provider may set.
+        virtual bool collectEllipseValues(std::vector<double>& values, double& sum, double& peak,
+                                          platform::gfx::Rect rect, int angle, platform::gfx::Point centre,
+                                          int peakKind, int r, int n, bool overrideFlag, double factor,
+                                          bool& providerFlag) = 0;
+        virtual bool collectRectangleValues(std::vector<double>& values, double& sum, double& peak,
+                                            platform::gfx::Rect rect, int angle, platform::gfx::Point centre,
+                                            int peakKind, int r, int n, bool overrideFlag, double factor,
+                                            bool& providerFlag) = 0;
+        virtual bool collectPolygonValues(std::vector<double>& values, std::int32_t& count, double& sum,
+                                          const std::vector<platform::gfx::Point>& vertices,
+                                          platform::gfx::Point offset, bool& providerFlag) = 0;
+        virtual bool collectPolygonPeakValues(std::vector<double>& values, std::int32_t& count, double& sum,
+                                              double& peak, const std::vector<platform::gfx::Point>& vertices,
+                                              platform::gfx::Point offset, int peakKind, int r, int n,
+                                              bool overrideFlag, double factor, bool& providerFlag) = 0;
     };
     PixelProvider* getPixelProvider() const { return m_pixelProvider; }
     void setPixelProvider(PixelProvider* provider) { m_pixelProvider = provider; }
+    /// Switches the SUV display alone, as a display profile does.
+    void setSuvEnabled(bool on) { m_display.suvSwitch = on; }
     /// An outside object that shows the record as a plane derived from another image.
     class PlaneInfoProvider {
     public:

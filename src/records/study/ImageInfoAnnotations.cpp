@@ -107,7 +107,7 @@ void loadPerfusionRois(ImageInfo& image, IniFile& ini) {
 
 void saveAnnotationSet(ImageAnnotationSet& set, IniFile& ini, const SaveFilter& filter,
                        std::vector<ImageAnnotationObject*>* cratioList) {
-    const int count = set.size();
+    const int count = set.getCount();
     if (!filter.storedOnly) {
         if (ImageAnnotationObject* centreLine = set.getCenterLine(false)) {
             ini.setBool(kAnnotationSection, "CENTERLINE", true);
@@ -117,13 +117,13 @@ void saveAnnotationSet(ImageAnnotationSet& set, IniFile& ini, const SaveFilter& 
     } else {
         int kept = 0;
         for (int i = 0; i < count; ++i)
-            if (const ImageAnnotationObject* object = set.get(i))
+            if (const ImageAnnotationObject* object = set.getAt(i))
                 kept += object->getTypeName() == "cratio" || object->isLoaded();
         ini.setInt(kAnnotationSection, "COUNT", kept);
     }
     int written = 0;
     for (int i = 0; i < count; ++i) {
-        ImageAnnotationObject* object = set.get(i);
+        ImageAnnotationObject* object = set.getAt(i);
         if (!object || !filter.writes(*object))
             continue;
         const std::string section = numbered(kObjectPrefix, ++written);
@@ -173,7 +173,7 @@ bool ImageInfo::saveAnnotations(IniFile& ini, bool storedOnly, int spineSelectio
     if (m_perfusionRois)
         savePerfusionRois(*m_perfusionRois, ini, userFilter);
     const bool annotationContent =
-        m_annotation && (m_annotation->isChanged() || !m_annotation->isSecondListEmpty());
+        m_annotation && (m_annotation->isModified() || !m_annotation->isMarkedEmpty());
     const bool perfusionContent =
         m_perfusionRois && (m_perfusionRois->isChanged() || m_perfusionRois->size() > 0);
     return annotationContent || perfusionContent;

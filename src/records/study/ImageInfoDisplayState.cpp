@@ -6,8 +6,8 @@
 #include "image/ZubImage.h"
 #include "records/image/DisplayProfile.h"
 #include "records/image/DisplayTables.h"
-#include "records/image/PlaneMapping.h"
 #include "records/study/ImageInfo.h"
+#include "records/study/PlaneMapping.h"
 #include "records/study/StudyInfo.h"
 
 template <typename Apply> bool ImageInfo::applyToAll(Apply apply) {

@@ -10,6 +10,7 @@
 #include "core/desktop/CBitmapEx.h"
 #include "core/files/LogWriter.h"
 #include "core/geometry/GeometryMath.h"
+#include "core/geometry/dPoint.h"
 #include "core/messages/Messages.h"
 #include "image/ZubImage.h"
 #include "records/study/ImageInfo.h"

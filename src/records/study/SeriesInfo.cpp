@@ -449,7 +449,7 @@ void SeriesInfo::setPhaseAnnotation(const ImageAnnotationObject& annotation, con
         return;
     std::lock_guard<std::mutex> lock(m_phaseLock);
     auto& entry = phase == "qlv_ed" ? m_phaseED : m_phaseES;
-    entry = annotation.clone();
+    entry = annotation.cloneObject();
     entry->measure(image);
     if (ImageQlvTrace* trace = entry->asQlvTrace())
         trace->setSeriesCopy(true);

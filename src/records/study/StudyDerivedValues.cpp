@@ -52,8 +52,8 @@ std::string StudyInfo::getAgeToday() const {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char today[16];
-    std::snprintf(today, sizeof today, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    char today[16] = "";
+    std::strftime(today, sizeof today, "%Y%m%d", &local);
     return util::calcAge(today, getValue(StudyColumn::BirthDateReceived));
 }
 

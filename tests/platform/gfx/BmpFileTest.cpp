@@ -6,6 +6,7 @@
 
 #include "platform/gfx/BmpFile.h"
 #include "platform/os/SafeFile.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace gfx = platform::gfx;
@@ -79,7 +80,7 @@ protected:
     void SetUp() override {
         for (const char* tool : {"convert", "bmptopnm", "ppmtobmp", "ppmtoppm"}) {
             if (!kytest::haveProgram(tool)) {
-                GTEST_SKIP() << tool << " is not installed";
+                KY_SKIP_WITHOUT_PEER(std::string(tool) + " is not installed");
             }
         }
         platform::saveFile(m_dir.file("in.ppm"), toPpm(samplePicture()));

@@ -1,0 +1,51 @@
+#!/usr/bin/env python3
+"""Runs scripts/check-dicom-names over a small tree of sources and compares what it refuses with
+what each source should give. Usage: check_dicom_names_test.py REPOSITORY"""
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+# (path, text, the faults expected on its lines as "line: start of the fault")
+CASES = [
+    ("src/net/RawPair.cpp", "f.setString(0x0010, 0x0010, \"PN\", name);\n",
+     ["1: raw tag (0010,0010)"]),
+    ("src/net/PrivatePair.cpp", "\n  set.getElement(0x0019u,0x100C);\n", ["2: raw tag (0019,100C)"]),
+    ("bench/net/Uid.cpp", 'add("1.2.840.10008.1.2.1");\n', ['1: UID literal "1.2.840.10008.1.2.1"']),
+    ("src/net/JsonKey.cpp", 'object.first("00100010");\nfind("00080020.Value");\nconst char* d = "01234567";\n',
+     ['1: tag key "00100010"', '2: tag key "00080020"']),
+    ("src/net/HandVr.cpp", 'f.setString(tags::kPatientName, "PN", n);\nf.createElement(tags::kPixelData, "OB");\n'
+     'f.setString(tags::kModality, "CT");\n', ['1: VR "PN" repeats']),
+    ("src/net/Commented.cpp", "// (0x0008, 0x0020) is the study date, \"00080020\" in JSON\n", []),
+    ("src/dicom/Tables.cpp", 'Key k{0x0008, 0x0020}; const char* u = "1.2.840.10008.1.2";\n', []),
+    ("src/core/Ranges.cpp", "{0x1100, 0x115F}, {0x2E80, 0x303E},\n", []),
+    ("tests/net/SomeTest.cpp", "file.setString(0x0008, 0x0016, \"UI\", \"1.2.840.10008.5.1.4.1.1.2\");\n", []),
+    ("src/net/Clean.cpp", "file.setString(tags::kSOPClassUID, uids::kCTImageStorage);\n", []),
+]
+
+
+def main():
+    repository = pathlib.Path(sys.argv[1])
+    with tempfile.TemporaryDirectory() as directory:
+        root = pathlib.Path(directory)
+        for path, text, _ in CASES:
+            (root / path).parent.mkdir(parents=True, exist_ok=True)
+            (root / path).write_text(text)
+        run = subprocess.run([sys.executable, str(repository / "scripts" / "check-dicom-names"), str(root)],
+                             capture_output=True, text=True)
+    reported = run.stdout.splitlines()
+    failures = []
+    for path, _, expected in CASES:
+        got = [line[len(path) + 1:] for line in reported if line.startswith(path + ":")]
+        if len(got) != len(expected) or any(not g.startswith(e) for g, e in zip(got, expected)):
+            failures.append("%s: expected %s, got %s" % (path, expected, got))
+    want_status = 1 if any(expected for _, _, expected in CASES) else 0
+    if run.returncode != want_status:
+        failures.append("exit status %d, expected %d; stderr: %s" % (run.returncode, want_status, run.stderr))
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
