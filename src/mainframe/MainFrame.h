@@ -9,6 +9,7 @@
 #include "mainframe/FrameParts.h"
 #include "platform/ipc/Window.h"
 #include "shell/ClientFrame.h"
+#include "shell/ProgressDlg.h"
 
 class IniFile;
 class KyClientApp;
@@ -109,6 +110,10 @@ public:
     /// The commands of the main menu, by menu, without those the options or rights remove.
     std::vector<std::vector<unsigned>> menuModel();
     void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+    /// The progress dialogs the take-in shows over the window; unseen without a maker.
+    void setProgressParent(ProgressViewMaker parent) { m_progressParent = std::move(parent); }
+    /// Take-in: registers every DICOM file below a chosen folder in the local database.
+    void onImport();
     /// The publisher request queue program of the program folder.
     static constexpr const char* kPublisherProgram = "KyPublisherQueue";
 
@@ -160,6 +165,7 @@ private:
     std::function<bool()> m_screenSaverRunning;
     std::function<void(const std::string&)> m_titleListener;
     FolderChooser m_folderChooser;
+    ProgressViewMaker m_progressParent;
 
     bool m_trayIcon = false;
     bool m_closing = false;

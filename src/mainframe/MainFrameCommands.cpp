@@ -16,6 +16,7 @@
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/Files.h"
 #include "profiles/ToolInfoList.h"
+#include "shell/DicomFileImportUtil.h"
 #include "shell/KyClientApp.h"
 
 namespace {
@@ -64,6 +65,21 @@ const std::vector<std::vector<unsigned>> kMainMenu = {
     {32795, 32909, 32796, 32797, 32860, 32991, 32803, 32799, 32938, 32941, 32932, 32798},
     {32817, 32843, 59393, 32805},
     {32807, 32808, 57664},
+};
+
+/// The take-in's import: each DICOM file read is registered in the local database as a copy
+/// of the file.
+class Importer : public DicomFileImportUtil {
+public:
+    Importer(const CTagDic* dictionary, LogWriter* logger, LocalDB& localDb)
+        : DicomFileImportUtil(dictionary, logger, false, false), m_localDb(localDb) {}
+    bool importFile(SFDicomFile& file, const std::string& path) override {
+        return m_localDb.registerDicom(&file, kRegisterCopy, "", path, "");
+    }
+
+private:
+    static constexpr int kRegisterCopy = 2;
+    LocalDB& m_localDb;
 };
 
 std::string withSlash(const std::string& folder) {
@@ -166,6 +182,9 @@ void MainFrame::onCommand(unsigned id) {
     case kImport:
         importStudies();
         break;
+    case kTakeIn:
+        onImport();
+        break;
     case kToday:
     case kTodayButton:
     case kDayRange1:
@@ -256,6 +275,24 @@ bool MainFrame::chooseFolder(std::string& folder) {
     }
     folder = withSlash(chosen);
     return true;
+}
+
+void MainFrame::onImport() {
+    std::string folder;
+    if (!chooseFolder(folder)) {
+        return;
+    }
+    Importer importer(m_app.getTagDic(), logger(), *m_app.getLocalDb());
+    importer.addPath(folder);
+    if (!importer.import(m_progressParent)) {
+        platform::messageBox(util::getMessage(1275), {}, platform::kMbOk);
+        return;
+    }
+    m_lastOpenFolder = folder;
+    platform::messageBox(util::getMessage(1276), {}, platform::kMbOk);
+    if (m_document != nullptr) {
+        m_document->doSearch();
+    }
 }
 
 void MainFrame::exportStudies() {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "annot/DrawPrimitives.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
 #include "core/files/LogWriter.h"
@@ -288,6 +289,7 @@ int KyClientApp::ExitInstance() {
         saveWindowState();
     }
     uploadPrevIni();
+    stopGdiplus();
     char line[80];
     std::snprintf(line, sizeof line, "KyClient::ExitInstance PID[%d] <<<< exit\n", int(::getpid()));
     platform::debugOutput(line);

@@ -8,6 +8,8 @@
 #include <clocale>
 #include <cstring>
 
+#include "annot/AnnotationSets.h"
+#include "annot/DrawPrimitives.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
 #include "core/files/LogWriter.h"
@@ -33,8 +35,10 @@
 #include "profiles/SiteRules.h"
 #include "profiles/SystemProfile.h"
 #include "profiles/ToolInfoList.h"
+#include "records/image/DisplayTables.h"
 #include "server/BodyPartCodeMaster.h"
 #include "server/ZubRequester.h"
+#include "shell/ClientDisplayTables.h"
 #include "shell/ClientFrame.h"
 #include "shell/KyClientApp.h"
 #include "shell/StartupClock.h"
@@ -276,6 +280,11 @@ void KyClientApp::loadStartupOptions() {
     m_findTools->load(local, "FINDPROGRAM", true, kToolCount);
     m_trayTools = std::make_unique<ToolInfoList>();
     m_trayTools->load(local, "TRAYPROGRAM", true, kToolCount);
+    // The image records of this process draw their annotations smoothed, keep them in the
+    // annotation library's sets and colour through the client's tables.
+    startGdiplus(true);
+    installAnnotationSets();
+    DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
 }
 

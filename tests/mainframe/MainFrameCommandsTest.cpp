@@ -1,6 +1,6 @@
 // The main window's commands: the menu model without hidden commands, the update rules, the
 // programs it starts, the restart commands of the tray menu and the study list export and
-// import of a SQLite local database.
+// import of a SQLite local database and the take-in of a folder of DICOM files.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
 #include "shell/KyClientApp.h"
+#include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -97,6 +98,7 @@ protected:
     }
 
     kytest::TempDir m_dir;
+    kytest::ProgramReaper m_reaper{m_dir};
     kytest::ScopedEnv m_home;
     kytest::ScopedEnv m_data;
     kytest::RuntimeDir m_runtime;
@@ -265,4 +267,64 @@ TEST_F(MainFrameCommandsTest, ExportsAndImportsTheLocalStudies) {
     EXPECT_EQ(boxes.size(), before) << (boxes.empty() ? "" : boxes.back());
     EXPECT_EQ(document.searches, 1);
     EXPECT_EQ(target.database.shellQuery("SELECT Patient_ID FROM LocalStudy;"), "P1\n");
+}
+
+TEST_F(MainFrameCommandsTest, TakeInRegistersTheFolderAndSearchesAgain) {
+    kytest::LocalInstallation local(kytest::Backend::SQLite);
+    app->setLocalDb(std::move(local.db));
+    ASSERT_TRUE(app->loadTagDic(132));
+    kytest::TempDir scratch;
+    kytest::TempDir takeIn;
+    std::filesystem::create_directories(takeIn.file("series2"));
+    kytest::writeFile(scratch.file("px.raw"), std::string(32, '\2'));
+    for (const char* sop : {"1.2.3.1.1", "1.2.3.1.2"}) {
+        const std::string dump =
+            std::string("(0002,0010) UI =LittleEndianExplicit\n(0008,0016) UI =CTImageStorage\n"
+                        "(0008,0018) UI [") +
+            sop +
+            "]\n(0008,0020) DA [20240115]\n(0008,0060) CS [CT]\n(0010,0020) LO [P7]\n"
+            "(0020,000d) UI [1.2.3]\n(0020,000e) UI [1.2.3.1]\n(0028,0002) US 1\n"
+            "(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 4\n(0028,0011) US 4\n"
+            "(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US 0\n"
+            "(7fe0,0010) OW =" +
+            scratch.file("px.raw") + "\n";
+        ASSERT_TRUE(dicomfix::makeFromDump(scratch, dump, sop));
+    }
+    std::filesystem::copy_file(scratch.file("1.2.3.1.1"), takeIn.file("a.dcm"));
+    std::filesystem::copy_file(scratch.file("1.2.3.1.2"), takeIn.file("series2/b.dcm"));
+    kytest::writeFile(takeIn.file("notes.txt"), "skipped, not DICOM");
+
+    folder = takeIn.path();
+    int dialogs = 0;
+    frame->setProgressParent([&]() -> std::unique_ptr<ProgressView> {
+        ++dialogs;
+        return nullptr;
+    });
+    frame->onCommand(32783);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back(), util::getMessage(1276));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(document.searches, 1);
+    EXPECT_EQ(frame->getLastOpenFolder(), takeIn.path());
+    EXPECT_EQ(local.database.shellQuery("SELECT SOP_Instance_UID FROM LocalImage ORDER BY 1;"),
+              "1.2.3.1.1\n1.2.3.1.2\n");
+    EXPECT_TRUE(std::filesystem::exists(takeIn.file("a.dcm"))) << "a take-in copies the files";
+
+    // A cancelled dialog fails the take-in and leaves the offered folder.
+    kytest::TempDir other;
+    std::filesystem::copy_file(scratch.file("1.2.3.1.1"), other.file("c.dcm"));
+    folder = other.path();
+    frame->setProgressParent([] {
+        // The user cancels as the dialog opens.
+        struct CancellingView : ProgressView {
+            void open(ProgressDlg& dialog, const std::string&, int) override { dialog.requestCancel(); }
+            void setPosition(int) override {}
+            void pump(std::chrono::milliseconds) override {}
+            void close(int) override {}
+        };
+        return std::unique_ptr<ProgressView>(std::make_unique<CancellingView>());
+    });
+    frame->onCommand(32783);
+    EXPECT_EQ(boxes.back(), util::getMessage(1275));
+    EXPECT_EQ(frame->getLastOpenFolder(), takeIn.path());
 }

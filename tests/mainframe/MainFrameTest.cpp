@@ -151,6 +151,7 @@ protected:
     }
 
     kytest::TempDir m_dir;
+    kytest::ProgramReaper m_reaper{m_dir};
     kytest::ScopedEnv m_home;
     kytest::ScopedEnv m_data;
     kytest::RuntimeDir m_runtime;
