@@ -18,6 +18,8 @@
 #include "controls/CListCtrlEx.h"
 #include "records/study/StudyInfo.h"
 
+#include "PaintScreen.h"
+
 namespace {
 
 constexpr int kStudies = 100000;
@@ -225,13 +227,7 @@ void BM_SortName_QtProxy(benchmark::State& state) {
 }
 
 void paintScreen(benchmark::State& state, QTableView& view) {
-    view.scrollTo(view.model()->index(kStudies / 2, 0), QAbstractItemView::PositionAtTop);
-    QApplication::processEvents();
-    QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        view.viewport()->render(&image);
-        benchmark::DoNotOptimize(image.bits());
-    }
+    paintMidListScreen(state, view, kWidth, kHeight);
 }
 
 void BM_PaintScreen_Ours(benchmark::State& state) {

@@ -60,7 +60,7 @@ void KyApp::reportUsage(ZubRequester* requester, const std::string& type) {
     std::vector<std::string> addresses;
     if (!util::resolveHostAddresses(addresses, hostName))
         return;
-    util::sortAddresses(addresses);
+    util::sortIpAddresses(addresses);
     std::string joined;
     for (const std::string& address : addresses)
         joined += (joined.empty() ? "" : "|") + address;

@@ -2,14 +2,33 @@
 
 #include "appbase/KyApp.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/Messages.h"
+#include "core/messages/TextRefreshers.h"
 #include "core/system/Md5Hex.h"
 #include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
 #include "platform/os/SharedMemory.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace {
+
+constexpr unsigned kMsgAdministrator = 944;
+
+struct RoleName {
+    std::mutex lock;
+    std::string text;
+    bool loaded = false;
+};
+
+RoleName& administrator() {
+    static RoleName name;
+    return name;
+}
+
+const bool kJoinedSwitch =
+    util::registerTextRefresher(util::TextRefresher::AdministratorRoleName, &LoginInfo::reloadLabels);
 
 struct RightKey {
     const char* key;
@@ -199,4 +218,19 @@ void LoginInfo::trace(LogWriter* logger, const std::string& text) const {
     if (target != nullptr) {
         target->write(LOG_DEBUG, text);
     }
+}
+
+void LoginInfo::reloadLabels() {
+    RoleName& name = administrator();
+    std::lock_guard<std::mutex> guard(name.lock);
+    name.text = util::getMessage(kMsgAdministrator);
+    name.loaded = true;
+}
+
+std::string LoginInfo::administratorRoleName() {
+    (void)kJoinedSwitch;
+    RoleName& name = administrator();
+    std::lock_guard<std::mutex> guard(name.lock);
+    // Before the first switch the current table's text, not kept: no early call fixes an empty one.
+    return name.loaded ? name.text : util::getMessage(kMsgAdministrator);
 }

@@ -84,6 +84,11 @@ public:
 
     /// The Authorize text of a role and rights mask: the role's name, then the keys.
     static std::string formatAuthorize(std::int32_t role, std::uint32_t rights);
+
+    /// The administrator role's name as shown (message 944), in the language last switched to.
+    static std::string administratorRoleName();
+    /// Reads the administrator role's name again; the language switch calls it.
+    static void reloadLabels();
     /// Role 1 and the inverse-key bits, then each element of the comma list applied in turn.
     static void parseAuthorize(const std::string& text, std::int32_t& role, std::uint32_t& rights);
     /// "choice" for 0, "mode0".."mode15" for 1..16, "advanced" for 17, else "".

@@ -10,6 +10,7 @@
 #include "core/text/TextUtil.h"
 #include "platform/base/MessageBox.h"
 #include "platform/crypto/Sha256.h"
+#include "platform/os/Files.h"
 #include "platform/os/Process.h"
 #include "platform/os/SafeFile.h"
 #include "server/BListResultHandler.h"
@@ -78,6 +79,28 @@ std::uint64_t readSerial(const std::string& path) {
     } catch (const std::exception&) {
         return 0; // no list taken yet
     }
+}
+
+/// A second name for the program file, or a private copy where the file system links nothing.
+std::error_code backUp(const std::string& path, const std::string& backup) {
+    if (::link(path.c_str(), backup.c_str()) == 0)
+        return {};
+    // A backup of an update earlier in the same second gives way, as a rename over it would.
+    if (errno == EEXIST) {
+        if (::unlink(backup.c_str()) != 0)
+            return std::error_code(errno, std::generic_category());
+        if (::link(path.c_str(), backup.c_str()) == 0)
+            return {};
+    }
+    return platform::copyToNewFile(path, backup);
+}
+
+/// True when both names lead to one file.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 /// Closes a descriptor when it goes.
@@ -152,6 +175,7 @@ bool VersionUp::checkExcept(const std::string& excluded) {
         platform::messageBox("not connectted");
         return false;
     }
+    repairInterruptedUpdate();
     const bool allowDowngrade = readAllowDowngrade();
     log(LOG_DEBUG, "version check start [except " + excluded + "]");
     try {
@@ -188,6 +212,7 @@ bool VersionUp::checkExcept(const std::string& excluded) {
 bool VersionUp::updateOnly(const std::string& name) {
     if (!m_requester)
         return false;
+    repairInterruptedUpdate();
     m_allowDowngrade = readAllowDowngrade();
     std::vector<TargetFileInfo> list;
     try {
@@ -238,22 +263,27 @@ bool VersionUp::updateFiles(std::vector<TargetFileInfo>& list) {
     }
     log(LOG_MESSAGE, "--- Excempt file list end.");
     log(LOG_MESSAGE, "File update start.---");
+    // A journal left by an update that never ended is put right before a new one starts.
+    repairInterruptedUpdate();
     // Nothing is downloaded into place before the signed file list is in hand.
     if (any && !takeManifest()) {
         log(LOG_MESSAGE, "---File update error.");
         return false;
     }
+    m_journal.clear();
     for (TargetFileInfo& entry : list) {
         if (entry.state == -1)
             continue;
         if (!updateFile(entry)) {
             restoreBackups(list);
+            endJournal();
             log(LOG_MESSAGE, "---File update error.");
             return false;
         }
     }
     if (any)
         keepManifest();
+    endJournal();
     log(LOG_MESSAGE, "---File update end.");
     return true;
 }
@@ -334,16 +364,20 @@ void VersionUp::replaceFile(TargetFileInfo& entry, const BListResultHandler& han
     if (util::fileExists(entry.localPath)) {
         entry.backupName = entry.name + "." + timeStamp();
         entry.backupPath = programFolder() + UpdateManifest::normalName(entry.backupName);
-        if (std::rename(entry.localPath.c_str(), entry.backupPath.c_str()) != 0) {
-            const std::string reason = util::getLastErrorText();
+        // The backup is a second name for the old file (a copy where links are not possible), so
+        // the program's own name holds the old file until the new one is renamed over it.
+        const std::error_code error = backUp(entry.localPath, entry.backupPath);
+        if (error) {
             entry.backupName.clear();
             entry.backupPath.clear();
-            throw VersionUpException(reason);
+            throw VersionUpException(error.message());
         }
         entry.state = 1;
         log(LOG_MESSAGE, "[" + entry.name + "] backup : [" + entry.backupName + "]");
     }
     try {
+        m_journal.push_back({entry.name, entry.backupName});
+        writeJournal();
         writer->commit();
     } catch (const platform::FileError& e) {
         throw VersionUpException(e.what());
@@ -385,20 +419,31 @@ bool VersionUp::fail(TargetFileInfo& entry, unsigned messageId, const std::strin
 void VersionUp::restoreBackup(TargetFileInfo& entry) {
     if (entry.state != 1 && entry.state != 2)
         return;
-    if (!entry.localPath.empty() && util::fileExists(entry.localPath)) {
-        if (FileUtil::removeFile(entry.localPath.c_str()))
-            log(LOG_ERROR, "remove : [" + entry.name + "][" + entry.serverVersion + "]");
-        else if (m_logger)
-            m_logger->writeFormat(LOG_ERROR, "[%s] remove error. errno:[%d] path:[%s]", entry.name.c_str(),
-                                  errno, entry.localPath.c_str());
-    }
-    if (entry.backupPath.empty())
+    if (entry.backupPath.empty()) {
+        removeNewFile(entry.name, entry.localPath, entry.serverVersion);
         return;
+    }
+    if (entry.state == 1) {
+        // The new file never went in: the program's name still holds the old one.
+        FileUtil::removeFile(entry.backupPath.c_str());
+        return;
+    }
+    // The old file goes back over the new one in one rename: the name is never empty.
     if (std::rename(entry.backupPath.c_str(), entry.localPath.c_str()) == 0)
         log(LOG_ERROR, "restore : [" + entry.name + "][" + entry.localVersion + "]");
     else
         log(LOG_ERROR, "[" + entry.name + "] restore error. [" + entry.backupPath + "]->[" + entry.localPath +
                            "](" + util::getLastErrorText() + ")");
+}
+
+void VersionUp::removeNewFile(const std::string& name, const std::string& path, const std::string& version) {
+    if (path.empty() || !util::fileExists(path))
+        return;
+    if (FileUtil::removeFile(path.c_str()))
+        log(LOG_ERROR, "remove : [" + name + "][" + version + "]");
+    else if (m_logger)
+        m_logger->writeFormat(LOG_ERROR, "[%s] remove error. errno:[%d] path:[%s]", name.c_str(), errno,
+                              path.c_str());
 }
 
 void VersionUp::restoreBackups(std::vector<TargetFileInfo>& list) {
@@ -420,6 +465,56 @@ void VersionUp::clearBackups(std::vector<TargetFileInfo>& list) {
                                   errno, entry.backupPath.c_str());
     }
     log(LOG_MESSAGE, "--- Clear backup files finished.");
+}
+
+std::string VersionUp::journalPath() const {
+    return programFolder() + kJournalName;
+}
+
+void VersionUp::writeJournal() const {
+    std::string text;
+    for (const JournalLine& line : m_journal)
+        text += line.name + "\t" + line.backupName + "\n";
+    platform::saveFile(journalPath(), text);
+}
+
+void VersionUp::endJournal() {
+    m_journal.clear();
+    if (util::fileExists(journalPath()) && !FileUtil::removeFile(journalPath().c_str()))
+        log(LOG_ERROR, "cannot remove " + journalPath() + " (" + util::getLastErrorText() + ")");
+}
+
+bool VersionUp::repairInterruptedUpdate() {
+    std::string text;
+    try {
+        text = platform::loadFile(journalPath());
+    } catch (const platform::FileError&) {
+        return false; // no update was under way
+    }
+    log(LOG_ERROR, "An interrupted update is put back. ---");
+    std::vector<std::string> lines;
+    util::split(lines, text, "\n");
+    for (const std::string& line : lines) {
+        const std::size_t tab = line.find('\t');
+        const std::string name = line.substr(0, tab);
+        if (tab == std::string::npos || !UpdateManifest::isSafeName(name))
+            continue;
+        TargetFileInfo entry(name, programFolder() + UpdateManifest::normalName(name), "", "", 2);
+        entry.backupName = line.substr(tab + 1);
+        if (!entry.backupName.empty()) {
+            if (!UpdateManifest::isSafeName(entry.backupName))
+                continue;
+            entry.backupPath = programFolder() + UpdateManifest::normalName(entry.backupName);
+            if (!util::fileExists(entry.backupPath))
+                continue;
+            // Still the same file when the update stopped before the new one went in.
+            entry.state = sameFile(entry.localPath, entry.backupPath) ? 1 : 2;
+        }
+        restoreBackup(entry);
+    }
+    endJournal();
+    log(LOG_ERROR, "--- The interrupted update is put back.");
+    return true;
 }
 
 bool VersionUp::startUpdater(const std::string& updater, const std::string& commandLine) {

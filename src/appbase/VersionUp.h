@@ -28,7 +28,8 @@ private:
 /// out for a module level. Nothing downloaded replaces a file unless the server's file list
 /// "KyClient.manifest", signed with the release key built in here, names it with the same size
 /// and SHA-256 digest, and the list is not older (by serial number) than the last one taken.
-/// A failed update puts every backup back.
+/// A failed update puts every backup back; the program's own names always hold the old or the
+/// new file, and a journal lets the next check undo an update that never finished.
 class VersionUp {
 public:
     /// The public half of the release signing key.
@@ -37,6 +38,9 @@ public:
     static constexpr const char* kSignatureName = "KyClient.manifest.sig";
     /// The serial number of the last file list taken, beside the program.
     static constexpr const char* kSerialName = "KyClient.manifest.serial";
+    /// Beside the program while an update runs: each file replaced so far with its backup, so
+    /// that a start after a crash can put the old files back.
+    static constexpr const char* kJournalName = "KyClient.update";
 
     VersionUp(ZubRequester* requester, LogWriter* logger, std::string level, bool keepBackups);
     ~VersionUp();
@@ -67,6 +71,9 @@ public:
     bool updateFile(TargetFileInfo& entry);
     void restoreBackups(std::vector<TargetFileInfo>& list);
     void clearBackups(std::vector<TargetFileInfo>& list);
+    /// Puts back the old files of an update that a crash or a kill interrupted (both checks run
+    /// it first); true when there was one.
+    bool repairInterruptedUpdate();
 
 private:
     bool readAllowDowngrade();
@@ -84,6 +91,10 @@ private:
     /// Writes the new file beside the old one, backs the old one up and renames the new one in.
     void replaceFile(TargetFileInfo& entry, const BListResultHandler& handler);
     void restoreBackup(TargetFileInfo& entry);
+    void removeNewFile(const std::string& name, const std::string& path, const std::string& version);
+    std::string journalPath() const;
+    void writeJournal() const;
+    void endJournal();
     bool fail(TargetFileInfo& entry, unsigned messageId, const std::string& error);
     void log(int level, const std::string& text) const;
     std::string programFolder() const;
@@ -97,4 +108,9 @@ private:
     std::unique_ptr<UpdateManifest> m_manifest;
     std::string m_manifestText;
     std::string m_signature;
+    struct JournalLine {
+        std::string name;
+        std::string backupName; ///< empty for a file that was new
+    };
+    std::vector<JournalLine> m_journal;
 };

@@ -47,6 +47,8 @@ CListCtrlEx::CListCtrlEx(const ColumnDef* columnTable, QWidget* parent)
     : QTableView(parent), m_columnTable(columnTable), m_model(new ListRowModel(*this)),
       m_header(new SortMarkHeader(this)) {
     setHorizontalHeader(m_header);
+    // A column may be as narrow as the settings make it (the row number column is 20 wide).
+    m_header->setMinimumSectionSize(0);
     m_header->setMarkOf([this](int column) { return sortMarkOf(column); });
     setModel(m_model);
     verticalHeader()->hide();
@@ -274,6 +276,17 @@ bool CListCtrlEx::insertItem(int row, TreeItem* item, int image) {
     return insertItem(row, std::string(), item, image);
 }
 
+void CListCtrlEx::appendItems(const std::vector<TreeItem*>& items) {
+    std::vector<ListRow> rows;
+    rows.reserve(items.size());
+    for (TreeItem* item : items) {
+        if (!isFilteredOut(item)) {
+            rows.push_back({item, std::string(), -1});
+        }
+    }
+    m_model->append(std::move(rows));
+}
+
 bool CListCtrlEx::updateItem(int row, int image) {
     if (!getItemData(row)) {
         return false;
@@ -347,13 +360,13 @@ void CListCtrlEx::setMaskingLevel(int level) {
 
 // Sorting ------------------------------------------------------------------------------------
 
-void CListCtrlEx::enableSort(bool on) {
+void CListCtrlEx::enableSort(bool on, bool sortNow) {
     if (on == m_sortOn) {
         return;
     }
     m_sortOn = on;
     updateSortMarks();
-    if (m_sortable && m_sortOn) {
+    if (m_sortable && m_sortOn && sortNow) {
         sort();
     }
 }
@@ -605,7 +618,7 @@ void CListCtrlEx::paintEvent(QPaintEvent* event) {
 void CListCtrlEx::paintOwnerDrawn(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = event->rect();
-    painter.fillRect(area, toQColor(gfx::sysColor(gfx::COLOR_WINDOW)));
+    painter.fillRect(area, toQColor(m_backgroundColor.value_or(gfx::sysColor(gfx::COLOR_WINDOW))));
     const int first = rowAt(area.top());
     if (first < 0) {
         return;

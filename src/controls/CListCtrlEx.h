@@ -2,6 +2,7 @@
 
 #include <QTableView>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@ public:
     /// unless isFilteredOut refuses it; true in both cases.
     bool insertItem(int row, const std::string& text, TreeItem* item, int image = -1);
     bool insertItem(int row, TreeItem* item, int image = -1);
+    /// Appends the records that isFilteredOut lets through, in order, as one change of the
+    /// rows (a view hears of them once, not row by row).
+    void appendItems(const std::vector<TreeItem*>& items);
     /// Shows the row's record anew, with a new image when it is 0 or more; false without one.
     bool updateItem(int row, int image);
     bool deleteItem(int row);
@@ -110,7 +114,9 @@ public:
     int maskingLevel() const { return m_maskingLevel; }
 
     // Sorting.
-    void enableSort(bool on);
+    /// Switches header sorting on or off; switched on, the rows are sorted unless sortNow is
+    /// false (they then keep their order until the next sort).
+    void enableSort(bool on, bool sortNow = true);
     void sort();
     /// The order of two records by the sort keys, as the sort applies it.
     int compareItems(const TreeItem* a, const TreeItem* b) const;
@@ -132,6 +138,8 @@ public:
     const BmpDC& surface() const { return m_surface; }
     /// Height of an owner-drawn row: the font's height plus twice the extra height.
     int itemHeight() const;
+    /// The colour of the list's area below and right of the rows (the window colour unless set).
+    void setBackgroundColor(platform::gfx::ColorRef color) { m_backgroundColor = color; }
 
     // Hooks of derived lists.
     /// Header-click sorting: single replaces the keys unless Shift is down.
@@ -173,6 +181,7 @@ private:
     /// The control's font as the surface draws with it.
     platform::gfx::LOGFONT m_logFont{};
     int m_extraHeight = 2;
+    std::optional<platform::gfx::ColorRef> m_backgroundColor;
     int m_fixedColumnCount = 0;
     int m_controlId = 0;
     ListRowModel* m_model;

@@ -2,6 +2,8 @@
 
 #include "controls/CListCtrlEx.h"
 
+#include <iterator>
+
 ListRowModel::ListRowModel(CListCtrlEx& list) : m_list(list) {}
 
 int ListRowModel::rowCount(const QModelIndex& parent) const {
@@ -59,6 +61,16 @@ int ListRowModel::insert(int row, ListRow value) {
     m_rows.insert(m_rows.begin() + at, std::move(value));
     endInsertRows();
     return at;
+}
+
+void ListRowModel::append(std::vector<ListRow> rows) {
+    if (rows.empty()) {
+        return;
+    }
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    endInsertRows();
 }
 
 bool ListRowModel::remove(int row) {

@@ -28,6 +28,8 @@ public:
     const std::vector<ListRow>& rows() const { return m_rows; }
     /// Inserts at the row, or at the end when beyond it; the row index used.
     int insert(int row, ListRow value);
+    /// Adds the rows at the end in one insertion.
+    void append(std::vector<ListRow> rows);
     bool remove(int row);
     void clear();
     void setImage(int row, int image) { m_rows[row].image = image; }

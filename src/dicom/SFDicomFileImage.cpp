@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "core/streams/MemZubStream.h"
 #include "core/system/SyncDataBuffer.h"
@@ -33,6 +34,71 @@ bool toDouble(const std::string& text, double& value) {
 
 std::string textOf(const SFElementSet* set, std::uint16_t group, std::uint16_t element) {
     return set ? dicom_internal::trim(set->getString(group, element)) : std::string();
+}
+
+/// The entries of a palette colour table, at most count: bytes for 8-bit entries; for 16-bit
+/// ones the high bytes, or the low bytes of tables that hold 8-bit values in 16-bit words.
+std::vector<std::uint8_t> paletteEntries(const SFElementBase* data, int bits, std::size_t count) {
+    const std::uint8_t* bytes = data->getValue(0);
+    const std::size_t length = bytes ? static_cast<std::size_t>(data->getLength(0)) : 0;
+    if (bits <= 8) {
+        return std::vector<std::uint8_t>(bytes, bytes + std::min(count, length));
+    }
+    const std::size_t words = std::min(count, length / 2);
+    bool anyHigh = false;
+    for (std::size_t i = 0; i < words; ++i) {
+        anyHigh = anyHigh || bytes[2 * i + 1] != 0;
+    }
+    std::vector<std::uint8_t> entries(words);
+    for (std::size_t i = 0; i < words; ++i) {
+        entries[i] = bytes[2 * i + (anyHigh ? 1 : 0)];
+    }
+    return entries;
+}
+
+/// The entries of a segmented palette table (discrete and linear segments), at most count;
+/// false for a segment type it does not know.
+bool segmentedPaletteEntries(const SFElementBase* segmented, int bits, std::size_t size,
+                             std::vector<std::uint8_t>& entries) {
+    const std::uint8_t* bytes = segmented->getValue(0);
+    const bool wide = bits > 8;
+    const std::size_t count = static_cast<std::size_t>(segmented->getLength(0)) / (wide ? 2 : 1);
+    auto word = [&](std::size_t i) -> int {
+        return wide ? bytes[2 * i] | (bytes[2 * i + 1] << 8) : bytes[i];
+    };
+    auto out = [&](int v) { return static_cast<std::uint8_t>(wide ? (v >> 8) & 0xFF : v & 0xFF); };
+    std::size_t i = 0;
+    int previous = 0;
+    while (entries.size() < size && i + 1 < count) {
+        const int opcode = word(i);
+        const std::size_t length = static_cast<std::size_t>(word(i + 1));
+        i += 2;
+        if (opcode == 0) {
+            for (std::size_t k = 0; k < length && i < count; ++k, ++i) {
+                previous = word(i);
+                if (entries.size() < size) {
+                    entries.push_back(out(previous));
+                }
+            }
+        } else if (opcode == 1) {
+            if (i >= count) {
+                break;
+            }
+            const int end = word(i++);
+            // The segment runs from the previous value to its end value in length steps: the
+            // previous value is not repeated and the end value is the last one put out.
+            for (std::size_t k = 1; k <= length && entries.size() < size; ++k) {
+                double v = previous + (end - previous) * static_cast<double>(k) / static_cast<double>(length);
+                entries.push_back(out(static_cast<int>(std::lround(v))));
+            }
+            if (length > 0) {
+                previous = end;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -193,68 +259,32 @@ bool SFDicomFile::getPaletteLUT(std::uint8_t* table, int sizeExponent, int colou
         return false;
     }
     const std::size_t size = std::size_t{1} << sizeExponent;
-    std::fill(table, table + size, 0);
     const auto c = static_cast<std::uint16_t>(colour);
-    const int bits = getUShort(0x0028, static_cast<std::uint16_t>(0x1101 + c), 2);
+    const auto descriptor = static_cast<std::uint16_t>(0x1101 + c);
+    // The descriptor: entry count (0 stands for 65536), the first pixel value mapped, bits.
+    const std::size_t count =
+        getUShort(0x0028, descriptor, 0) == 0 ? 65536 : getUShort(0x0028, descriptor, 0);
+    const std::size_t first = getUShort(0x0028, descriptor, 1);
+    const int bits = getUShort(0x0028, descriptor, 2);
+    std::vector<std::uint8_t> entries;
     if (const SFElementBase* data = getElement(0x0028, static_cast<std::uint16_t>(0x1201 + c))) {
-        const std::uint8_t* bytes = data->getValue(0);
-        const std::size_t length = bytes ? static_cast<std::size_t>(data->getLength(0)) : 0;
-        if (bits <= 8) {
-            std::copy(bytes, bytes + std::min(size, length), table);
-            return true;
-        }
-        const std::size_t words = std::min(size, length / 2);
-        bool anyHigh = false;
-        for (std::size_t i = 0; i < words; ++i) {
-            anyHigh = anyHigh || bytes[2 * i + 1] != 0;
-        }
-        for (std::size_t i = 0; i < words; ++i) {
-            table[i] = bytes[2 * i + (anyHigh ? 1 : 0)];
-        }
-        return true;
-    }
-    const SFElementBase* segmented = getElement(0x0028, static_cast<std::uint16_t>(0x1221 + c));
-    if (!segmented || !segmented->getValue(0)) {
-        return false;
-    }
-    const std::uint8_t* bytes = segmented->getValue(0);
-    const bool wide = bits > 8;
-    const std::size_t count = static_cast<std::size_t>(segmented->getLength(0)) / (wide ? 2 : 1);
-    auto word = [&](std::size_t i) -> int {
-        return wide ? bytes[2 * i] | (bytes[2 * i + 1] << 8) : bytes[i];
-    };
-    auto out = [&](int v) { return static_cast<std::uint8_t>(wide ? (v >> 8) & 0xFF : v & 0xFF); };
-    std::size_t written = 0;
-    std::size_t i = 0;
-    int previous = 0;
-    while (written < size && i + 1 < count) {
-        const int opcode = word(i);
-        const std::size_t length = static_cast<std::size_t>(word(i + 1));
-        i += 2;
-        if (opcode == 0) {
-            for (std::size_t k = 0; k < length && i < count; ++k, ++i) {
-                previous = word(i);
-                if (written < size) {
-                    table[written++] = out(previous);
-                }
-            }
-        } else if (opcode == 1) {
-            if (i >= count) {
-                break;
-            }
-            const int end = word(i++);
-            // The segment runs from the previous value to its end value in length steps: the
-            // previous value is not repeated and the end value is the last one put out.
-            for (std::size_t k = 1; k <= length && written < size; ++k) {
-                double v = previous + (end - previous) * static_cast<double>(k) / static_cast<double>(length);
-                table[written++] = out(static_cast<int>(std::lround(v)));
-            }
-            if (length > 0) {
-                previous = end;
-            }
-        } else {
+        entries = paletteEntries(data, bits, count);
+    } else {
+        const SFElementBase* segmented = getElement(0x0028, static_cast<std::uint16_t>(0x1221 + c));
+        if (!segmented || !segmented->getValue(0) ||
+            !segmentedPaletteEntries(segmented, bits, count, entries)) {
             return false;
         }
+    }
+    std::fill(table, table + size, 0);
+    if (entries.empty()) {
+        return true;
+    }
+    entries.resize(std::min(count, size), 0); // entries the data lacks read as 0
+    // Values below the first mapped one take the first entry, values past the last the last.
+    for (std::size_t value = 0; value < size; ++value) {
+        const std::size_t index = value < first ? 0 : std::min(value - first, entries.size() - 1);
+        table[value] = entries[index];
     }
     return true;
 }

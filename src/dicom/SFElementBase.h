@@ -45,7 +45,8 @@ public:
     virtual std::uint16_t getUShort(int index) const { return 0; }
     virtual std::uint32_t getULong(int index) const { return 0; }
     virtual double getDouble(int index) const { return 0.0; }
-    /// Writes raw value bytes to a new file at path; true on success.
+    /// Writes raw value bytes to the file at path (private mode, through a temporary file renamed
+    /// when whole, so a failure leaves any old file as it was); true on success.
     virtual bool writeValue(const std::string& path, int index) const { return false; }
     /// Replaces the value with a copy of the bytes.
     virtual void setValue(const void* bytes, std::uint32_t length) = 0;

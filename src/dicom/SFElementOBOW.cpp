@@ -11,6 +11,7 @@
 #include "dicom/ReadContext.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
+#include "platform/os/SafeFile.h"
 
 using dicom_internal::message;
 
@@ -152,28 +153,24 @@ std::string SFElementOBOW::toString(const MultibyteCtrl* ctrl, int maxLength, bo
 }
 
 bool SFElementOBOW::writeValue(const std::string& path, int index) const {
+    // Through a private temporary file renamed when whole: the value may be a patient's document,
+    // and a kill half-way must leave neither a truncated file nor one others can read.
     try {
-        if (index >= 0) {
-            const FrameData* f = getFragment(static_cast<std::size_t>(index));
-            if (!f || !f->bytes || f->length == 0) {
-                return false;
-            }
-            ZubLocalFile file(path, ZubLocalFile::Mode::Create);
-            file.write(f->bytes.get(), f->length);
-            file.close();
-            return true;
-        }
-        ZubLocalFile file(path, ZubLocalFile::Mode::Create);
+        platform::SafeFileWriter file(path, platform::kPrivateFileMode);
         bool any = false;
-        for (const auto& f : m_fragments) {
-            if (f->bytes && f->length > 0) {
+        for (std::size_t i = 0; i < m_fragments.size(); ++i) {
+            const FrameData* f = m_fragments[i].get();
+            if ((index < 0 || static_cast<std::size_t>(index) == i) && f->bytes && f->length > 0) {
                 file.write(f->bytes.get(), f->length);
                 any = true;
             }
         }
-        file.close();
-        return any;
-    } catch (const ZubFileException&) {
+        if (!any) {
+            return false; // the writer drops its temporary file; an old target stays
+        }
+        file.commit();
+        return true;
+    } catch (const platform::FileError&) {
         return false;
     }
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-constinit UIDCreator g_uidCreator;
-
 // What follows the prefix at most: ".3." or ".2.", 14 digits of date and time, a dot and five
 // digits of serial.
 constexpr std::size_t kSuffixLength = 3 + 14 + 1 + 5;
@@ -48,7 +46,9 @@ std::string dateTimeText(std::chrono::local_seconds when) {
 } // namespace
 
 UIDCreator& theUIDCreator() {
-    return g_uidCreator;
+    // Made on first use, so other static objects may reach it from their own constructors.
+    static UIDCreator creator;
+    return creator;
 }
 
 UIDCreator::~UIDCreator() = default;

@@ -30,7 +30,7 @@ public:
     static constexpr std::size_t kMaxUIDLength = 64;
     static constexpr std::size_t kMaxVersionNameLength = 16;
 
-    constexpr UIDCreator() = default;
+    UIDCreator() = default;
     virtual ~UIDCreator();
 
     /// Sets the prefix and the implementation values. The codes must be digits only (the

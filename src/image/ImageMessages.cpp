@@ -40,7 +40,8 @@ template <typename T> std::string fill(const std::string& pattern, T value) {
 
 const bool kJoinedSwitch =
     util::registerTextRefresher(util::TextRefresher::DecoderTexts, &loadCodecMessages) &&
-    util::registerTextRefresher(util::TextRefresher::ImageServerReadTexts, &loadReadingMessages);
+    util::registerTextRefresher(util::TextRefresher::ImageServerReadTexts, &loadReadingMessages) &&
+    util::registerTextRefresher(util::TextRefresher::FolderClearTexts, &reloadFolderClearTexts);
 
 } // namespace
 
@@ -54,6 +55,10 @@ void loadCodecMessages() {
 
 void loadReadingMessages() {
     keep(948, 960);
+}
+
+void reloadFolderClearTexts() {
+    keep(2978, 2981);
 }
 
 std::string imageText(unsigned id) {

@@ -9,6 +9,9 @@
 void loadCodecMessages();
 /// Reads the image server's reading texts (948 to 960) again in the current language.
 void loadReadingMessages();
+/// Reads the folder clearing prompts (2978 to 2981) again in the current language; imageText
+/// gives them.
+void reloadFolderClearTexts();
 
 /// A kept text (decoder, reading and loader texts); before the language switch has loaded them,
 /// the current table's text.

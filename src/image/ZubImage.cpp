@@ -78,6 +78,41 @@ std::unique_ptr<ZubImage> ZubImage::create(int creationCode, platform::gfx::Size
                                            const std::uint8_t* palette, int paletteBits,
                                            const ImageOverlay* overlay, int overlayBitPosition,
                                            bool maskToBitsStored) {
+    std::unique_ptr<ZubImage> image =
+        createLoaded(creationCode, size, samplesPerPixel, bitsStored, bitsAllocated, isSigned, monochrome1,
+                     planarConfiguration, compressionKind, photometric, data, length, palette, paletteBits,
+                     overlay, overlayBitPosition, maskToBitsStored);
+    if (image && data != nullptr && isSigned && bitsAllocated <= 8 && samplesPerPixel == 1 &&
+        palette == nullptr) {
+        return image->widenedSigned();
+    }
+    return image;
+}
+
+std::unique_ptr<ZubImage> ZubImage::widenedSigned() const {
+    std::unique_ptr<ZubImage> wide = newKind(16, true, m_creationCode);
+    wide->setGeometry({m_width, m_height}, 1, m_bitsStored, 16, true, m_monochrome1);
+    util::BufferPtr<std::uint8_t> from(m_pixels.get());
+    util::BufferPtr<std::int16_t> to(wide->m_pixels.get());
+    if (from.get() == nullptr || to.get() == nullptr) {
+        return nullptr;
+    }
+    const int signBit = 1 << (m_bitsStored - 1);
+    const int mask = (signBit << 1) - 1;
+    const std::size_t count = static_cast<std::size_t>(bytesPerRow()) * static_cast<std::size_t>(m_height);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int value = from.get()[i] & mask;
+        to.get()[i] = static_cast<std::int16_t>((value & signBit) != 0 ? value - (signBit << 1) : value);
+    }
+    return wide;
+}
+
+std::unique_ptr<ZubImage>
+ZubImage::createLoaded(int creationCode, platform::gfx::Size size, int samplesPerPixel, int bitsStored,
+                       int bitsAllocated, bool isSigned, bool monochrome1, int planarConfiguration,
+                       int compressionKind, int photometric, const std::uint8_t* data, std::size_t length,
+                       const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
+                       int overlayBitPosition, bool maskToBitsStored) {
     if (compressionKind == kMpeg2 || compressionKind == kJpegHierarchical) {
         // No decoder: a hierarchical stream must never be shown as if its bytes were pixels.
         return nullptr;

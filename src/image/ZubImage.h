@@ -60,6 +60,8 @@ public:
     /// JPEG, uncompressed data shorter than the frame and RLE data that fails to decode;
     /// decoder and loader failures of the other kinds pass to the caller as exceptions.
     /// The palette holds three tables of 2 to the power paletteBits bytes (8 or 16 bits).
+    /// Signed grey samples of 8 bits or fewer come back as the signed 16-bit kind, sign-extended
+    /// from bits stored, so that negative values window, rescale and read as they do there.
     static std::unique_ptr<ZubImage>
     create(int creationCode, platform::gfx::Size size, int samplesPerPixel, int bitsStored, int bitsAllocated,
            bool isSigned, bool monochrome1, int planarConfiguration, int compressionKind, int photometric,
@@ -380,6 +382,15 @@ protected:
     void prepareDrawnBitmap(int maximum, bool highQuality);
     /// Copies every display field of source.
     void copyDisplayFields(const ZubImage& source);
+    /// The factory's work before signed 8-bit samples are widened.
+    static std::unique_ptr<ZubImage>
+    createLoaded(int creationCode, platform::gfx::Size size, int samplesPerPixel, int bitsStored,
+                 int bitsAllocated, bool isSigned, bool monochrome1, int planarConfiguration,
+                 int compressionKind, int photometric, const std::uint8_t* data, std::size_t length,
+                 const std::uint8_t* palette, int paletteBits, const ImageOverlay* overlay,
+                 int overlayBitPosition, bool maskToBitsStored);
+    /// This 8-bit image's samples, read as signed numbers of bits stored, in a signed 16-bit image.
+    std::unique_ptr<ZubImage> widenedSigned() const;
     /// Drops what was derived from the old geometry (filtered buffer, zoom cache, secondary
     /// image, value cache, kept bitmap): left, a later render would read past the new size.
     void dropDerivedBuffers();

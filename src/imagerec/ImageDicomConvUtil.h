@@ -63,5 +63,9 @@ void setWritePatientComments(bool write);
 void computeDisplayedPlane(platform::gfx::Size size, int rotation, bool mirror, const ImagePlane& plane,
                            const dPoint& position, dPoint& rowDirection, dPoint& columnDirection,
                            dPoint& origin);
+/// The stored edges (0 top, 1 bottom, 2 left, 3 right) that the shown right and bottom edges of
+/// an image show at the rotation and mirror of computeDisplayedPlane: what the shown rows and
+/// columns run towards, and so the Patient Orientation letters of the shown image.
+void displayedEdges(int rotation, bool mirror, int& rightEdge, int& bottomEdge);
 
 } // namespace ImageDicomConvUtil

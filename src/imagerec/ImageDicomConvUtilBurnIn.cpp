@@ -48,6 +48,10 @@ int sourceKindOf(const ImageInfo& image) {
     return study ? study->getSourceKind() : 0;
 }
 
+// The compression kinds of the lossy JPEG processes (baseline and extended).
+constexpr int kCompressionJpeg8 = 1;
+constexpr int kCompressionJpeg12 = 2;
+
 bool isRegistered(const ImageInfo& image) {
     return sourceKindOf(image) == kSourceRegistered;
 }
@@ -418,7 +422,10 @@ bool writeBurnedInPixels(SFDicomFile* target, int endian, ImageInfo* image, bool
     if (count > 1) {
         for (int i = 0; i < count; ++i) {
             ImageInfo* frame = image->findFrame(i, newSeries);
-            if (!frame)
+            // The frames of one object share one geometry: frames turned differently cannot be
+            // written as one without scrambling some of them.
+            if (!frame || (isRegistered(*frame) && (frame->getRotation() != image->getRotation() ||
+                                                    frame->isMirrored() != image->isMirrored())))
                 return false;
             frame->setSplitFrame(newSeries);
             if (!renderFrameWithAnnotations(dictionary, buffer, *frame, mode.invert, mode.keepMonochrome1,
@@ -435,8 +442,12 @@ bool writeBurnedInPixels(SFDicomFile* target, int endian, ImageInfo* image, bool
             return false;
         pixelData->setValue(buffer.getData(), static_cast<std::uint32_t>(buffer.getCount()));
     }
+    // Pixels that went through lossy compression once stay marked so, decoded or not.
+    const int compression = target->getCompressionType();
+    const bool lossy = target->getTrimmedString(tags::kLossyImageCompression) == "01" ||
+                       compression == kCompressionJpeg8 || compression == kCompressionJpeg12;
     target->removeElement(tags::kLossyImageCompression);
-    target->setString(tags::kLossyImageCompression, "00");
+    target->setString(tags::kLossyImageCompression, lossy ? "01" : "00");
     target->setTransferSyntax(endian, 0);
     return true;
 }

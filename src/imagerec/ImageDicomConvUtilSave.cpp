@@ -69,12 +69,16 @@ std::string formatDirections(const dPoint& row, const dPoint& column) {
     return formatPoint(row) + "\\" + formatPoint(column);
 }
 
-/// "R\F"-style Patient Orientation from two direction codes; empty when either is not one.
-std::string orientationText(int first, int second) {
-    static const char* const kLetters[] = {"A", "P", "R", "L", "H", "F"};
-    if (first < 1 || first > 6 || second < 1 || second > 6)
+/// Patient Orientation of the image as written turned: the letters of the stored edges its
+/// shown rows and columns run towards, by the same turn as its pixels and directions.
+std::string shownOrientationText(const ImageInfo& image) {
+    const ImageHeader* header = image.getHeader();
+    if (!header || !header->edgeLabelsValid)
         return {};
-    return std::string(kLetters[first - 1]) + "\\" + kLetters[second - 1];
+    int right = 0;
+    int bottom = 0;
+    ImageDicomConvUtil::displayedEdges(image.getRotation(), image.isMirrored(), right, bottom);
+    return ImageHeader::orientationText(header->edgeLabels[right], header->edgeLabels[bottom]);
 }
 
 void writeIdentity(SaveContext& c) {
@@ -247,9 +251,7 @@ void writeTomosynthesisGeometry(SaveContext& c) {
             if (SFElementSet* item = c.target.getSharedFunctionalGroup(tags::kPlaneOrientationSequence))
                 item->setString(tags::kImageOrientationPatient, formatDirections(newRow, newColumn));
             if (frame.hasOrientationCodes())
-                c.target.setOptionalString(tags::kPatientOrientation,
-                                           orientationText(frame.getPatientOrientationCode(3, false),
-                                                           frame.getPatientOrientationCode(1, false)));
+                c.target.setOptionalString(tags::kPatientOrientation, shownOrientationText(frame));
         }
     }
 }
@@ -279,9 +281,7 @@ void writeDisplayedGeometry(SaveContext& c) {
         c.target.setString(tags::kImageOrientationPatient, formatDirections(row, column));
     }
     if (image.hasOrientationCodes())
-        c.target.setOptionalString(tags::kPatientOrientation,
-                                   orientationText(image.getPatientOrientationCode(3, false),
-                                                   image.getPatientOrientationCode(1, false)));
+        c.target.setOptionalString(tags::kPatientOrientation, shownOrientationText(image));
 }
 
 /// Other studies: the geometry of the stored pixels.
@@ -298,7 +298,16 @@ void writeStoredGeometry(SaveContext& c) {
     if (image.hasOrientationCodes())
         c.target.setOptionalString(
             tags::kPatientOrientation,
-            orientationText(image.getOrientationCodeRow(), image.getOrientationCodeColumn()));
+            ImageHeader::orientationText(image.getOrientationCodeRow(), image.getOrientationCodeColumn()));
+}
+
+/// Whether a registered image is written turned or mirrored: its own turn, or the flips its
+/// header asks for a mammogram.
+bool writtenTurned(ImageInfo& image) {
+    const ImageHeader* header = image.getHeader();
+    const bool flipped = header && (header->flipHorizontal || header->flipVertical) &&
+                         (isMammographyImage(&image) || isTomosynthesisImage(&image));
+    return image.getRotation() != 0 || image.isMirrored() || flipped;
 }
 
 void writeGeometry(SaveContext& c) {
@@ -422,7 +431,11 @@ bool save(LogWriter* logger, SFDicomFile* target, int endian, ImageInfo* image, 
     writeSeriesAndEquipment(c);
 
     const int compression = target->getCompressionType();
-    const bool burnIn = image->isLoadedByRetry() || compression == -1 || compression == 0 || compression == 8;
+    // A registered image is written as shown: turned, its encoded pixels no longer fit the
+    // geometry written for it, so it is written from the decoded ones like an uncompressed one.
+    const bool turned = c.sourceKind == 4 && image->getPixelImage() && writtenTurned(*image);
+    const bool burnIn =
+        turned || image->isLoadedByRetry() || compression == -1 || compression == 0 || compression == 8;
     if (burnIn)
         imagerec_internal::checkIconImageSequence(logger, *target, c.own, endian);
 

@@ -174,7 +174,8 @@ bool ImageInfo::readPixelLayout(int compression, PixelLayout& layout) {
         layout.bitsStored = file.getUShort(tags::kBitsStored);
         layout.monochrome1 = text == "MONOCHROME1" && file.getString(tags::kSOPClassUID) !=
                                                           uids::kPositronEmissionTomographyImageStorage;
-        if (layout.bitsAllocated == 16)
+        // Signed 8-bit samples are as signed as 16-bit ones: read as unsigned, negatives show white.
+        if (layout.bitsAllocated == 16 || layout.bitsAllocated == 8)
             layout.isSigned = file.getUShort(tags::kPixelRepresentation) != 0;
         return true;
     }

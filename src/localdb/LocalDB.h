@@ -276,6 +276,9 @@ private:
         bool isNew = false;
     };
     bool lookUpStudy(SFDicomFile* file, const std::string& studyUid, StudyPlace& place);
+    /// False, logged, when the SOP Instance UID is stored under another study (a lookup that
+    /// fails is logged and lets the registration go on).
+    bool isFreeOrOwnInstance(const std::string& sopUid, const std::string& studyUid);
     /// The first row of the lookup (Create_Date, Modality, Reserve1 to 5); false when none.
     bool selectStoredStudy(const std::string& studyUid, std::vector<std::string>& row);
     /// Fills empty reserve columns and corrects the modality; false on a database error.

@@ -36,6 +36,8 @@ struct KeyUids {
     std::string sop;
 };
 
+const char* const kImageStudySQL = "SELECT Study_Instance_UID FROM LocalImage WHERE SOP_Instance_UID=?";
+
 bool isBareFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
@@ -217,6 +219,27 @@ void LocalDB::copyToMirror(const std::string& objectPath, const std::string& sop
     }
 }
 
+bool LocalDB::isFreeOrOwnInstance(const std::string& sopUid, const std::string& studyUid) {
+    std::vector<std::string> values;
+    ListResultReader reader(&values);
+    try {
+        m_database->select(kImageStudySQL, {sopUid}, &reader);
+    } catch (const std::exception& e) {
+        // The registration goes on as before: its own image row then fails the same way.
+        log(LOG_ERROR, std::string("SQL ERROR. : ") + e.what());
+        return true;
+    }
+    // One UID names one object: a second study would get a row and a file that no image row names.
+    for (const std::string& stored : values) {
+        if (util::trim(stored) != studyUid) {
+            log(LOG_ERROR, "SOP Instance UID " + sopUid + " is already registered under the study " +
+                               util::trim(stored) + "; not registered under " + studyUid);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool LocalDB::registerDicom(SFDicomFile* file, int mode, const std::string& aeTitle,
                             const std::string& sourcePath, const std::string& mirrorName) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -250,6 +273,9 @@ bool LocalDB::registerDicom(SFDicomFile* file, int mode, const std::string& aeTi
     // The two UIDs become a folder and a file name: anything but a UID could leave the store.
     if (!isSafeUid(uids.study) || !isSafeUid(uids.sop)) {
         log(LOG_ERROR, std::string("Invalid UID ") + (isSafeUid(uids.study) ? "(0008,0018)" : "(0020,000D)"));
+        return false;
+    }
+    if (!isFreeOrOwnInstance(uids.sop, uids.study)) {
         return false;
     }
     StudyPlace place;

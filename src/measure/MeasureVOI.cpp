@@ -351,6 +351,10 @@ bool MeasureVOI::analyzeSample(const ImageInfoList& images, const ImageInfo& sam
     if (!m_sphereMeans || !m_sphereMeans->serves(images))
         m_sphereMeans = std::make_unique<SphereMeans>(images);
     SphereMeans& means = *m_sphereMeans;
+    // Every position lies within the rect's half sides (and half a pixel) of the foot.
+    means.beginSample(foot, sampleImage.getRowDirection(), sampleImage.getColumnDirection(),
+                      (rx + 1) * std::fabs(sampleImage.getPixelSpacingX(true)),
+                      (ry + 1) * std::fabs(sampleImage.getPixelSpacingY(true)), radius);
     for (const dPoint& p : positions) {
         if (result.isCancelled())
             break;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/streams/ExpandBuffer.h"
+#include "net/DicomNetSettings.h"
 #include "net/SFCommand.h"
 
 class CTagDic;
@@ -91,6 +92,10 @@ public:
     void close();
     /// The receive loop of a whole association; true only when the status reached 0xF000.
     bool receive(int timeoutMs);
+    /// The longest the answer of an association may take as a whole (0: no bound beyond the
+    /// silence time-out of each receive); past it the receive fails as a time-out does.
+    void setAnswerTimeoutMs(int ms) { m_answerTimeoutMs = ms; }
+    int getAnswerTimeoutMs() const { return m_answerTimeoutMs; }
     /// Sends one complete PDU.
     bool send(const ExpandBuffer& pdu);
 
@@ -132,6 +137,7 @@ protected:
     LogWriter* m_logger;
     std::string m_peerImplementationClassUID;
     std::string m_peerImplementationVersionName;
+    int m_answerTimeoutMs = DicomNetSettings::kDefaultAnswerTimeoutMs;
 
 private:
     bool failReceive(const std::string& text);

@@ -1,5 +1,6 @@
 #include "net/DIMSESCU.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "core/files/LogWriter.h"
@@ -99,6 +100,10 @@ bool DIMSESCU::runOn(int fd, std::uint32_t maxPduLength, int receiveTimeoutMs) {
 }
 
 bool DIMSESCU::exchange(std::uint32_t maxPduLength, int receiveTimeoutMs) {
+    // The whole answer is bounded too: the silence time-out starts again with every byte.
+    if (m_socket && m_answerTimeoutMs > 0)
+        m_socket->setDeadline(std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(m_answerTimeoutMs));
     if (!sendAssociateRQ(maxPduLength))
         return false;
     if (receive(receiveTimeoutMs))

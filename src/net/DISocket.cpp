@@ -1,6 +1,9 @@
 #include "net/DISocket.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,7 +36,9 @@ bool DISocket::receive(void* buffer, std::size_t count, int timeoutMs) {
     auto* next = static_cast<std::uint8_t*>(buffer);
     std::size_t missing = count;
     while (missing > 0) {
-        if (m_socket.waitReadable(wait) != TcpSocket::Wait::Ready)
+        if (std::chrono::steady_clock::now() >= m_deadline)
+            return false;
+        if (m_socket.waitReadable(waitBefore(wait)) != TcpSocket::Wait::Ready)
             return false;
         const long got = m_socket.readSome(next, missing);
         if (got == 0 || got == TcpSocket::kFailed)
@@ -49,6 +54,17 @@ bool DISocket::receive(void* buffer, std::size_t count, int timeoutMs) {
         missing -= static_cast<std::size_t>(got);
     }
     return true;
+}
+
+int DISocket::waitBefore(int waitMs) const {
+    if (m_deadline == std::chrono::steady_clock::time_point::max())
+        return waitMs;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+    // Past the deadline the wait is the shortest there is; a socket with bytes waiting still
+    // reports them, so the deadline is checked by its own.
+    const int leftMs = static_cast<int>(std::clamp<long long>(left.count(), 1, INT32_MAX));
+    return waitMs > 0 ? std::min(waitMs, leftMs) : waitMs;
 }
 
 bool DISocket::send(const void* bytes, std::size_t count) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +25,9 @@ public:
     /// Reads exactly count bytes; false on a time-out (the silence between two arrivals of
     /// bytes reaching timeoutMs), the peer's close or an error. The buffer is zeroed first.
     bool receive(void* buffer, std::size_t count, int timeoutMs);
+    /// A moment past which every receive fails as a time-out does, however the bytes trickle in
+    /// (each arrival starts the silence time-out again, never this).
+    void setDeadline(std::chrono::steady_clock::time_point deadline) { m_deadline = deadline; }
     /// Writes all bytes; a stall of more than 60 seconds, a closed peer or an error fails.
     bool send(const void* bytes, std::size_t count);
 
@@ -35,8 +39,12 @@ public:
     static constexpr int kSendStallMs = 60000;
 
 private:
+    /// The wait of one poll: the silence time-out (0: none), cut short by the deadline.
+    int waitBefore(int waitMs) const;
+
     platform::net::TcpSocket m_socket;
     bool m_connected = false;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
 };
 
 /// Appends the dotted IPv4 addresses of a host name to addresses; false when it cannot be

@@ -11,6 +11,7 @@ DicomNetSettings DicomNetSettings::load(const IniFile& local, LogWriter* logger)
     DicomNetSettings settings;
     settings.aeTitle = local.getValue("DICOM", "AE_TITLE", std::string());
     settings.dumpPdu = local.getBool("DICOM", "DUMP_PDU", false);
+    settings.answerTimeoutMs = readAnswerTimeoutMs(local);
     const std::string text = util::trim(local.getValue("DICOM", "MAX_PDU", std::string()));
     if (text.empty())
         return settings;
@@ -25,4 +26,10 @@ DicomNetSettings DicomNetSettings::load(const IniFile& local, LogWriter* logger)
                                        std::to_string(kDefaultMaxPdu) + " is used");
     }
     return settings;
+}
+
+int DicomNetSettings::readAnswerTimeoutMs(const IniFile& local) {
+    constexpr int kMaxSeconds = 24 * 24 * 3600; // what milliseconds in an int can hold
+    const int seconds = local.getInt("DICOM", "ANSWER_TIMEOUT", kDefaultAnswerTimeoutMs / 1000);
+    return seconds > 0 && seconds <= kMaxSeconds ? seconds * 1000 : kDefaultAnswerTimeoutMs;
 }

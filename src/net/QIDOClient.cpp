@@ -27,6 +27,7 @@ bool QIDOClient::requestParts(const std::string& url, LogWriter* log, bool useCo
                               std::vector<QIDOAnswerPart>& parts, Paging& paging) const {
     ZubRequesterDicomWeb requester(url, dw::kStepTimeout, m_connectTimeout, m_sendTimeout, m_recvTimeout);
     requester.setAcceptType(m_acceptType);
+    requester.setAnswerLimit(kMaxAnswerBytes);
     requester.setUseContentLength(useContentLength);
     requester.setReadBufferSize(readBufferSize);
     requester.setCaFile(m_caFile);

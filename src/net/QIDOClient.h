@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ using QIDOAnswerPart = std::string;
 /// and thumbnail queries that read DICOM JSON or Native DICOM Model answers into records.
 class QIDOClient {
 public:
+    /// The most bytes one QIDO-RS answer may bring: far beyond any real result list, far below
+    /// what would strain memory (the parts are copied once more as texts).
+    static constexpr std::uint64_t kMaxAnswerBytes = std::uint64_t{128} << 20;
+
     QIDOClient(DicomWeb* owner, std::string baseUrl);
 
     /// Reads the client's keys from the section of the local settings.

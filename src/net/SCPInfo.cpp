@@ -87,6 +87,7 @@ template <std::size_t N> void setEmpty(SFDicomFile& identifier, const DicomTag (
 
 /// Runs one C-FIND user with the peer's time-outs; true when it ended with 0xF000.
 bool runFind(CFindSCU& find, const SCPInfo& peer, std::uint32_t maxPduLength, bool dump) {
+    find.setAnswerTimeoutMs(peer.answerTimeout);
     return find.run(0, maxPduLength, peer.connectTimeout, peer.findTimeout, dump, false) &&
            find.getStatus() == kDimseCompleted;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "net/DicomNetSettings.h"
+
 class CTagDic;
 class LogWriter;
 class SFDicomFile;
@@ -42,6 +44,8 @@ public:
     int findTimeout = 600000;
     int storeTimeout = 600000;
     int moveTimeout = 3600000;
+    /// The bound of a whole answer ("ANSWER_TIMEOUT" of section "DICOM").
+    int answerTimeout = DicomNetSettings::kDefaultAnswerTimeoutMs;
     bool query = false;
     int modalityKeyMode = 0; ///< 0 Modality, 1 Modalities in Study, other both
     int queryLevel = 0;      ///< 0 studies, 1 series, 2 series and images

@@ -6,6 +6,7 @@
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
+#include "net/DicomNetSettings.h"
 #include "platform/net/TcpSocket.h"
 
 namespace {
@@ -133,6 +134,9 @@ bool SCPInfoList::load(const IniFile& ini, LogWriter* logger) {
             return peer;
         },
         logger, m_peers);
+    const int answerTimeout = DicomNetSettings::readAnswerTimeoutMs(ini);
+    for (const auto& peer : m_peers)
+        peer->answerTimeout = answerTimeout;
     return !m_peers.empty();
 }
 

@@ -1,8 +1,9 @@
 #include "net/WADORSClient.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstdio>
 
+#include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
 #include "core/streams/MemZubStream.h"
@@ -11,6 +12,8 @@
 #include "dicom/Uids.h"
 #include "net/DicomWeb.h"
 #include "net/internal/DicomWebExchange.h"
+#include "platform/os/Files.h"
+#include "platform/os/SafeFile.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/StudyInfo.h"
 #include "server/ZubRequesterDicomWeb.h"
@@ -84,6 +87,8 @@ void WADORSClient::loadSettings(const IniFile* common, const IniFile& local, con
     m_connectTimeout = local.getInt(section, "WADO_CONNECT_TIMEOUT", 30, 0, 0);
     m_recvTimeout = local.getInt(section, "WADO_RECV_TIMEOUT", 180, 0, 0);
     m_sendTimeout = local.getInt(section, "WADO_SEND_TIMEOUT", 180, 0, 0);
+    const int maxMb = local.getInt(section, "WADO_MAX_ANSWER_MB", kDefaultMaxAnswerMb, 0, 0);
+    m_maxAnswerBytes = std::uint64_t{static_cast<unsigned>(std::clamp(maxMb, 1, kCeilingMaxAnswerMb))} << 20;
 }
 
 bool WADORSClient::makeSeriesBase(const ImageInfo& image, std::string& url, LogWriter* log) const {
@@ -140,10 +145,13 @@ bool WADORSClient::canRetrieve(const ImageInfo* image) const {
 std::unique_ptr<ZubRequesterDicomWeb> WADORSClient::request(const std::string& url, int acceptType,
                                                             const std::string& transferSyntax, LogWriter* log,
                                                             bool useContentLength, int readBufferSize,
-                                                            const PartMessages& messages) const {
+                                                            const PartMessages& messages,
+                                                            const std::string& answerFolder) const {
     auto requester = std::make_unique<ZubRequesterDicomWeb>(url, dw::kStepTimeout, m_connectTimeout,
                                                             m_sendTimeout, m_recvTimeout);
     requester->setAcceptType(acceptType);
+    requester->setAnswerLimit(m_maxAnswerBytes);
+    requester->setAnswerFolder(answerFolder);
     if (!transferSyntax.empty())
         requester->setTransferSyntax(transferSyntax);
     requester->setUseContentLength(useContentLength);
@@ -172,14 +180,14 @@ void WADORSClient::keepCopy(LogWriter* log, const ZubRequesterDicomWeb& requeste
 }
 
 std::unique_ptr<ZubRequesterDicomWeb> WADORSClient::requestInstance(const ImageInfo& image, LogWriter* log,
-                                                                    bool useContentLength,
-                                                                    int readBufferSize) const {
+                                                                    bool useContentLength, int readBufferSize,
+                                                                    const std::string& answerFolder) const {
     std::string url;
     if (!makeInstanceUrl(image, url, log))
         return nullptr;
     const std::string& own = image.getAttribute(ImageAttribute::TransferSyntaxUid);
     return request(url, kAcceptDicom, own.empty() ? m_transferSyntaxSingle : own, log, useContentLength,
-                   readBufferSize, {kInstanceNoBoundary, kInstanceNoData});
+                   readBufferSize, {kInstanceNoBoundary, kInstanceNoData}, answerFolder);
 }
 
 bool WADORSClient::fetchInstance(SFDicomFile& target, const ImageInfo& image, CTagDic&, LogWriter* log,
@@ -213,20 +221,22 @@ std::unique_ptr<SFDicomFile> WADORSClient::retrieveDicomFile(const ImageInfo& im
 
 void WADORSClient::saveDicomFile(const ImageInfo& image, LogWriter* log, const std::string& path,
                                  bool useContentLength, int readBufferSize) const {
-    const auto requester = requestInstance(image, log, useContentLength, readBufferSize);
+    // The answer goes to disk beside the file as it arrives, not into memory; the instance is
+    // then written from a map of it, privately and whole or not at all.
+    const std::string folder = FileUtil::getFolder(path);
+    const auto requester =
+        requestInstance(image, log, useContentLength, readBufferSize, folder.empty() ? "." : folder);
     if (!requester)
         return;
     const DicomWebPart& part = *requester->getPart(0);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
+    try {
+        platform::SafeFileWriter file(path, platform::kPrivateFileMode);
+        if (part.data)
+            file.write(part.data.get(), static_cast<std::size_t>(part.length));
+        file.commit();
+    } catch (const platform::FileError&) {
         dw::writeLine(log, LOG_ERROR, "cannot write " + path);
-        return;
     }
-    // Written straight from the answer's storage, which the part points into.
-    const auto size = part.data ? static_cast<std::size_t>(part.length) : 0;
-    const bool written = std::fwrite(part.data.get(), 1, size, file) == size;
-    if (std::fclose(file) != 0 || !written)
-        dw::writeLine(log, LOG_ERROR, "cannot write " + path);
 }
 
 bool WADORSClient::retrieveImage(ImageInfo& image, LogWriter* log, bool useContentLength,

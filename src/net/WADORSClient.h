@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,10 @@ struct DicomWebPart;
 /// digits and dots of at most 64 characters is refused before any request.
 class WADORSClient {
 public:
+    /// Default and ceiling of "WADO_MAX_ANSWER_MB": an answer part's length is a 32-bit count.
+    static constexpr int kDefaultMaxAnswerMb = 1024;
+    static constexpr int kCeilingMaxAnswerMb = 2047;
+
     WADORSClient(DicomWeb* owner, std::string baseUrl);
 
     /// The transfer syntaxes come from "OPTION" of the common file for the image server's own
@@ -38,6 +43,8 @@ public:
     int getConnectTimeout() const { return m_connectTimeout; }
     int getRecvTimeout() const { return m_recvTimeout; }
     int getSendTimeout() const { return m_sendTimeout; }
+    /// The most bytes one WADO-RS answer (an instance, a frame) may bring ("WADO_MAX_ANSWER_MB").
+    std::uint64_t getMaxAnswerBytes() const { return m_maxAnswerBytes; }
     void setCaFile(const std::string& path) { m_caFile = path; }
     const std::string& getCaFile() const { return m_caFile; }
 
@@ -90,13 +97,16 @@ private:
     };
     /// One request of the client: the requester after a successful answer, null after a failure
     /// (whose lines are written).
+    /// With an answer folder the answer goes to a file there as it arrives, not into memory.
     std::unique_ptr<ZubRequesterDicomWeb> request(const std::string& url, int acceptType,
                                                   const std::string& transferSyntax, LogWriter* log,
                                                   bool useContentLength, int readBufferSize,
-                                                  const PartMessages& messages) const;
+                                                  const PartMessages& messages,
+                                                  const std::string& answerFolder = {}) const;
     /// The request of a whole instance, in its own transfer syntax or the configured one.
     std::unique_ptr<ZubRequesterDicomWeb> requestInstance(const ImageInfo& image, LogWriter* log,
-                                                          bool useContentLength, int readBufferSize) const;
+                                                          bool useContentLength, int readBufferSize,
+                                                          const std::string& answerFolder = {}) const;
     /// One frame (or its bulk data) into the image; copyKind names the copy in the WADO log.
     bool fetchFrame(ImageInfo& image, LogWriter* log, const std::string& url, int acceptType,
                     const std::string& copyKind, int compression, bool useContentLength,
@@ -122,5 +132,6 @@ private:
     int m_connectTimeout = 30;
     int m_recvTimeout = 180;
     int m_sendTimeout = 180;
+    std::uint64_t m_maxAnswerBytes = std::uint64_t{kDefaultMaxAnswerMb} << 20;
     std::string m_caFile;
 };

@@ -1,6 +1,11 @@
 #include "server/CInetHttpThread.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <stdexcept>
@@ -58,6 +63,22 @@ long stallLimitMs(const ZubRequesterAsync& requester) {
     return limit > 0 ? limit : 24L * 3600 * 1000;
 }
 
+/// An answer that kept coming past its bound.
+class BodyTooLarge : public std::runtime_error {
+public:
+    explicit BodyTooLarge(std::uint64_t limit)
+        : std::runtime_error("The answer is larger than " + std::to_string(limit) +
+                             " bytes; it was not read further.") {}
+};
+
+/// A read-only map of a body file, unmapped when the last part that points into it goes.
+std::shared_ptr<const void> mapBodyFile(int fd, std::size_t size) {
+    void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED)
+        return nullptr;
+    return std::shared_ptr<const void>(view, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
+}
+
 } // namespace
 
 std::string CInetHttpThread::ErrorInfo::getMessage() const {
@@ -73,14 +94,20 @@ std::string CInetHttpThread::ErrorInfo::getSystemMessage(int code) {
 
 CInetHttpThread::CInetHttpThread() : m_body(std::make_shared<ExpandBuffer>(false, 4096)) {}
 
-std::shared_ptr<const ExpandBuffer> CInetHttpThread::shareBody() const {
+CInetHttpThread::BodyView CInetHttpThread::viewBody() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_body;
+    if (!m_bodyFile)
+        return {m_body, m_body->getData(), m_body->size()};
+    const auto size = static_cast<std::size_t>(m_bodyBytes);
+    if (size == 0)
+        return {};
+    std::shared_ptr<const void> map = mapBodyFile(*m_bodyFile, size);
+    return map ? BodyView{map, static_cast<const std::uint8_t*>(map.get()), size} : BodyView{};
 }
 
 std::size_t CInetHttpThread::getBodySize() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    return m_body->size();
+    return static_cast<std::size_t>(m_bodyBytes);
 }
 
 void CInetHttpThread::emptyBody() {
@@ -90,6 +117,47 @@ void CInetHttpThread::emptyBody() {
         m_body = std::make_shared<ExpandBuffer>(false, 4096);
     else
         m_body->reset();
+    m_bodyFile.reset();
+    m_bodyBytes = 0;
+}
+
+void CInetHttpThread::takeBody(const char* bytes, std::size_t count) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_bodyLimit > 0 && m_bodyBytes + count > m_bodyLimit)
+        throw BodyTooLarge(m_bodyLimit);
+    if (m_bodyFile) {
+        for (std::size_t done = 0; done < count;) {
+            const ssize_t n = ::write(*m_bodyFile, bytes + done, count - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw std::runtime_error("cannot keep the answer: " + std::system_category().message(errno));
+            done += static_cast<std::size_t>(n);
+        }
+    } else {
+        m_body->write(bytes, count);
+    }
+    m_bodyBytes += count;
+    m_bytesRead += static_cast<std::uint32_t>(count);
+}
+
+bool CInetHttpThread::openBodyFile() {
+    // Unnamed, so that nothing is left behind whatever way the process ends; private anyway.
+    int fd = ::open(m_bodyFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::string path = m_bodyFolder + "/.answer-XXXXXX";
+        fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(path.c_str());
+    }
+    if (fd < 0)
+        return false;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bodyFile = std::shared_ptr<int>(new int(fd), [](int* p) {
+        ::close(*p);
+        delete p;
+    });
+    return true;
 }
 
 void CInetHttpThread::clear() {
@@ -124,10 +192,13 @@ bool CInetHttpThread::run(const ZubRequesterAsync& requester, Method method, con
     // The body goes straight into the buffer as it arrives; nothing is sized from what the
     // peer claims (Content-Length), so a lying length cannot make us allocate.
     const platform::net::HttpConnection::BodySink sink = [this](const char* bytes, std::size_t count) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_body->write(bytes, count);
-        m_bytesRead += static_cast<std::uint32_t>(count);
+        takeBody(bytes, count);
     };
+    if (!m_bodyFolder.empty() && !openBodyFile()) {
+        fail(8, 0,
+             "cannot keep the answer in " + m_bodyFolder + ": " + std::system_category().message(errno));
+        return false;
+    }
     try {
         platform::net::HttpConnection connection(requester.getHost(), requester.getPort(),
                                                  requester.isSecure(), kAgent);
@@ -138,6 +209,16 @@ bool CInetHttpThread::run(const ZubRequesterAsync& requester, Method method, con
         return readAnswer(*response);
     } catch (const platform::net::HttpError& e) {
         fail(5, e.code());
+        return false;
+    } catch (const BodyTooLarge& e) {
+        // Nothing of it is kept: the memory (or the file) goes back at once.
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_body = std::make_shared<ExpandBuffer>(false, 4096);
+        }
+        emptyBody();
+        m_bytesRead = 0;
+        fail(8, 0, e.what());
         return false;
     } catch (const std::exception& e) {
         fail(8, 0, e.what());

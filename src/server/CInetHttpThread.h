@@ -50,6 +50,12 @@ public:
     void setUseContentLength(bool use) { m_useContentLength = use; }
     /// Read size in KB; 0 reads 131070 bytes at a time.
     void setReadBufferSize(int kilobytes) { m_readBufferSize = kilobytes; }
+    /// The most body bytes one answer may bring (0: no bound). An answer that keeps coming past
+    /// it ends the transfer as a failure, and what it brought is given back.
+    void setBodyLimit(std::uint64_t bytes) { m_bodyLimit = bytes; }
+    /// Collects the body in an unnamed private file in the folder instead of in memory (empty:
+    /// in memory); viewBody then maps it read-only.
+    void setBodyFolder(std::string folder) { m_bodyFolder = std::move(folder); }
 
     int getStatus() const { return m_status; }
     const ErrorInfo& getError() const { return m_error; }
@@ -58,9 +64,16 @@ public:
     /// The body collected so far; read its size with getBodySize.
     const std::uint8_t* getBody() const { return m_body->getData(); }
     std::size_t getBodySize() const;
+    /// The body as collected: the storage that keeps it (memory, or a map of the body file), its
+    /// bytes and its size.
+    struct BodyView {
+        std::shared_ptr<const void> storage;
+        const std::uint8_t* data = nullptr;
+        std::size_t size = 0;
+    };
     /// The body's storage itself, for parts that point into it instead of copying; a later run
     /// of this worker collects into new storage while it is shared.
-    std::shared_ptr<const ExpandBuffer> shareBody() const;
+    BodyView viewBody() const;
     const std::string& getContentType() const { return m_contentType; }
     const std::string& getBoundary() const { return m_boundary; }
     const std::string& getWarning() const { return m_warning; }
@@ -83,6 +96,10 @@ public:
 private:
     void clear();
     void emptyBody();
+    /// Takes one piece of the body into memory or the body file, within the bound.
+    void takeBody(const char* bytes, std::size_t count);
+    /// Opens the unnamed body file in the body folder; false when it cannot be made.
+    bool openBodyFile();
     bool readAnswer(const platform::net::HttpResponse& response);
     /// The transfer piece size from the settings, within 1 KB and kMaxReadSize.
     std::size_t readSize() const;
@@ -92,6 +109,10 @@ private:
     int m_status = 0;
     std::uint32_t m_bytesRead = 0;
     std::shared_ptr<ExpandBuffer> m_body;
+    std::uint64_t m_bodyLimit = 0;
+    std::uint64_t m_bodyBytes = 0;
+    std::string m_bodyFolder;
+    std::shared_ptr<int> m_bodyFile; ///< descriptor of the body file, closed when the last user goes
     mutable std::mutex m_lock;
     ErrorInfo m_error;
     std::string m_contentType;

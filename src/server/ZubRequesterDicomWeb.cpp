@@ -89,9 +89,13 @@ void ZubRequesterDicomWeb::setTransferSyntax(const std::string& uid) {
 std::function<void(CInetHttpThread&)> ZubRequesterDicomWeb::getProc() {
     const bool useContentLength = m_useContentLength;
     const int readBufferSize = m_readBufferSize;
-    return [this, useContentLength, readBufferSize](CInetHttpThread& worker) {
+    const std::uint64_t answerLimit = m_answerLimit;
+    const std::string answerFolder = m_answerFolder;
+    return [this, useContentLength, readBufferSize, answerLimit, answerFolder](CInetHttpThread& worker) {
         worker.setUseContentLength(useContentLength);
         worker.setReadBufferSize(readBufferSize);
+        worker.setBodyLimit(answerLimit);
+        worker.setBodyFolder(answerFolder);
         worker.run(*this, CInetHttpThread::Method::Get, getFunction(), getParams());
     };
 }
@@ -118,9 +122,10 @@ bool ZubRequesterDicomWeb::readResponse() {
     if (m_acceptType > kLastAcceptType)
         return false;
     const CInetHttpThread* worker = getWorker();
-    const std::shared_ptr<const ExpandBuffer> storage = worker ? worker->shareBody() : nullptr;
-    const std::uint8_t* body = storage ? storage->getData() : nullptr;
-    const std::size_t length = storage ? storage->size() : 0;
+    const CInetHttpThread::BodyView view = worker ? worker->viewBody() : CInetHttpThread::BodyView{};
+    const std::shared_ptr<const void>& storage = view.storage;
+    const std::uint8_t* body = view.data;
+    const std::size_t length = view.size;
     if (m_acceptType == 0 || m_acceptType == 2) {
         clearParts();
         m_parts.push_back(std::make_unique<DicomWebPart>(storage, body, length));

@@ -48,6 +48,12 @@ public:
     void setUseContentLength(bool use) { m_useContentLength = use; }
     /// Read size in KB; 0 reads 131070 bytes at a time.
     void setReadBufferSize(int kilobytes) { m_readBufferSize = kilobytes; }
+    /// The most bytes one answer may bring (0: no bound); past it the request fails with a clear
+    /// error and nothing of the answer is kept.
+    void setAnswerLimit(std::uint64_t bytes) { m_answerLimit = bytes; }
+    /// Keeps the answer in an unnamed file in the folder as it arrives instead of in memory
+    /// (empty: in memory); the parts then point into a read-only map of that file.
+    void setAnswerFolder(std::string folder) { m_answerFolder = std::move(folder); }
 
     /// After wait: types 0 and 2 give the whole body as one part, the others the parts of the
     /// multipart body. False for a type above 10 and for a part without its delimiter (then no
@@ -76,4 +82,6 @@ private:
     bool m_useContentLength = false;
     int m_readBufferSize = 0;
     int m_acceptType = 0;
+    std::uint64_t m_answerLimit = 0;
+    std::string m_answerFolder;
 };

@@ -117,6 +117,6 @@ TEST(AddressTest, ResolvesAndSortsAddresses) {
     EXPECT_EQ(addresses, std::vector<std::string>{"127.0.0.1"});
     EXPECT_FALSE(util::resolveHostAddresses(addresses, "no-such-host.invalid"));
     std::vector<std::string> pair{"10.0.0.10", "10.0.0.9"};
-    util::sortAddresses(pair);
+    util::sortIpAddresses(pair);
     EXPECT_EQ(pair, (std::vector<std::string>{"10.0.0.9", "10.0.0.10"}));
 }

@@ -2,6 +2,7 @@
 
 #include "appbase/LoginInfo.h"
 #include "appbase/KyApp.h"
+#include "core/messages/Language.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,13 @@ TEST(LoginInfoTest, ParsesAuthorizeTexts) {
         EXPECT_EQ(role, c.role) << c.text;
         EXPECT_EQ(rights, c.rights) << c.text;
     }
+}
+
+TEST(LoginInfoTest, AdministratorRoleNameFollowsTheLanguageSwitch) {
+    util::setLanguage("ja");
+    EXPECT_EQ(LoginInfo::administratorRoleName(), "\xE7\xAE\xA1\xE7\x90\x86\xE8\x80\x85"); // 管理者
+    util::setLanguage("en");
+    EXPECT_EQ(LoginInfo::administratorRoleName(), "Administrator");
 }
 
 TEST(LoginInfoTest, FormatsAuthorizeTexts) {

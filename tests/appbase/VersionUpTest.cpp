@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 using kytest::AppHome;
 using kytest::wire;
@@ -296,6 +298,83 @@ TEST_F(VersionUpTest, LoginPictureComesWithTheClientAndItsFailureKeepsTheOldOne)
     EXPECT_EQ(kytest::readFile(home.file("login.bmp")), "old picture");
     EXPECT_TRUE(home.messageBoxes.empty());
     EXPECT_TRUE(backups().empty());
+}
+
+TEST_F(VersionUpTest, TheProgramNameHoldsTheOldOrTheNewFileThroughoutAnUpdate) {
+    installLocal("a.dll", programBytes("a", "1.0.0.0"));
+    std::atomic<bool> running{true};
+    std::atomic<int> missing{0};
+    std::thread watcher([&] {
+        while (running)
+            if (::access(home.file("a.dll").c_str(), F_OK) != 0)
+                ++missing;
+    });
+    for (int version = 2; version <= 12; ++version) {
+        versions.clear();
+        manifestLines.clear();
+        const std::string text = std::to_string(version) + ".0.0.0";
+        offer("a.dll", programBytes("a", text), text);
+        publish(version);
+        EXPECT_TRUE(versionUp("", version % 2 == 0)->updateOnly("a.dll"));
+    }
+    running = false;
+    watcher.join();
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(kytest::readFile(home.file("a.dll")), programBytes("a", "12.0.0.0"));
+}
+
+namespace {
+
+/// Stands for a kill: no handler of the version-up catches it, so nothing is put back.
+struct Killed {};
+
+/// Stops the process, as far as the version-up can tell, when a request names the file.
+class KillingRequester : public ZubRequester {
+public:
+    KillingRequester(LogWriter* logger, std::string file) : ZubRequester(logger), m_file(std::move(file)) {}
+    void request(const std::string& function, const std::string& params, ZubHandler& handler,
+                 int readBufferSize) override {
+        if (params.find("FILE1=" + m_file) != std::string::npos)
+            throw Killed{};
+        ZubRequester::request(function, params, handler, readBufferSize);
+    }
+
+private:
+    std::string m_file;
+};
+
+} // namespace
+
+TEST_F(VersionUpTest, TheNextCheckPutsAnInterruptedUpdateBack) {
+    installLocal("one.dll", programBytes("old one", "1.0.0.0"));
+    installLocal("two.dll", programBytes("old two", "1.0.0.0"));
+    for (const char* name : {"new.dll", "one.dll", "two.dll"})
+        offer(name, programBytes(std::string("new ") + name, "2.0.0.0"), "2.0.0.0");
+    publish();
+    KillingRequester killing(app->getLogger(), "two.dll");
+    killing.setServerUrl(server.url(), "");
+    VersionUp interrupted(&killing, app->getLogger(), "", true);
+    interrupted.setTrustedKey(key.publicKey);
+    std::vector<TargetFileInfo> list;
+    for (const char* name : {"new.dll", "one.dll", "two.dll"})
+        interrupted.checkFile(name, "2.0.0.0", list);
+    EXPECT_THROW(interrupted.updateFiles(list), Killed);
+    ASSERT_EQ(kytest::readFile(home.file("one.dll")), programBytes("new one.dll", "2.0.0.0"));
+    ASSERT_TRUE(fs::exists(home.file(VersionUp::kJournalName)));
+
+    // The next start's check finds the journal first, puts the old set back whole and so finds
+    // the update still to do.
+    EXPECT_TRUE(versionUp()->checkExcept("KyUpdator.exe"));
+    EXPECT_EQ(kytest::readFile(home.file("one.dll")), programBytes("old one", "1.0.0.0"));
+    EXPECT_EQ(kytest::readFile(home.file("two.dll")), programBytes("old two", "1.0.0.0"));
+    EXPECT_FALSE(fs::exists(home.file("new.dll")));
+    EXPECT_FALSE(fs::exists(home.file(VersionUp::kJournalName)));
+    EXPECT_TRUE(backups().empty());
+    EXPECT_FALSE(versionUp()->repairInterruptedUpdate());
+    // And the update then runs as usual.
+    ASSERT_TRUE(versionUp()->updateOnly("one.dll"));
+    EXPECT_EQ(kytest::readFile(home.file("one.dll")), programBytes("new one.dll", "2.0.0.0"));
+    EXPECT_FALSE(fs::exists(home.file(VersionUp::kJournalName)));
 }
 
 TEST_F(VersionUpTest, ChecksEveryListedFileButTheExcludedOne) {

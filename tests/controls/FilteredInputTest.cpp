@@ -10,6 +10,16 @@
 #include "controls/CComboEx.h"
 #include "controls/CEditEx.h"
 #include "core/i18n/CharsetSetup.h"
+#include "platform/ipc/MessageLoop.h"
+#include "platform/ipc/Messaging.h"
+#include "platform/ipc/Window.h"
+#include "platform/ipc/WindowMessages.h"
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -180,6 +190,143 @@ TEST_F(FilteredInputTest, TypingAndDeletingAgainLeavesTheValueUnchanged) {
     EXPECT_TRUE(edit.isChanged());
     QTest::keyClick(&edit, Qt::Key_Backspace);
     EXPECT_FALSE(edit.isChanged());
+}
+
+/// A message window of this process on its own thread, recording what it is sent or posted.
+class RecordingWindow {
+public:
+    RecordingWindow() {
+        std::promise<platform::ipc::WindowHandle> ready;
+        m_thread = std::thread([&] {
+            platform::ipc::Window window({"ComboTest_Frame", "combo test"},
+                                         [this](const platform::ipc::Message& m) -> std::int64_t {
+                                             if (m.message == platform::ipc::WM_QUIT) {
+                                                 platform::ipc::MessageLoop::quit(0);
+                                                 return 0;
+                                             }
+                                             std::lock_guard<std::mutex> lock(m_lock);
+                                             m_seen.push_back({m.message, m.wParam});
+                                             return 0;
+                                         });
+            ready.set_value(window.handle());
+            platform::ipc::MessageLoop::run();
+        });
+        m_handle = ready.get_future().get();
+    }
+    ~RecordingWindow() {
+        platform::ipc::postMessage(m_handle, platform::ipc::WM_QUIT, 0, 0);
+        m_thread.join();
+    }
+    platform::ipc::WindowHandle handle() const { return m_handle; }
+    /// Message and wParam of what arrived, once count of them have (or after two seconds).
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> seen(std::size_t count) {
+        kytest::waitUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(m_lock);
+                return m_seen.size() >= count;
+            },
+            std::chrono::seconds(2));
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_seen;
+    }
+
+private:
+    std::thread m_thread;
+    platform::ipc::WindowHandle m_handle = 0;
+    std::mutex m_lock;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> m_seen;
+};
+
+TEST_F(FilteredInputTest, ComboEnterCommandAndFocusMovesAsTheEditHasThem) {
+    kytest::RuntimeDir runtime;
+    RecordingWindow target;
+    QWidget window;
+    auto* before = new CEditEx(&window);
+    auto* combo = new CComboEx(&window);
+    auto* after = new CEditEx(&window);
+    QWidget::setTabOrder(before, combo);
+    QWidget::setTabOrder(combo, after);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    combo->setFocus();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(combo->hasFocus()) << "no behaviour set: Enter stays";
+
+    combo->setEnterCommand(4242, target.handle());
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(combo->hasFocus());
+    combo->setFocusMoves(true);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(after->hasFocus()) << "Enter moves on";
+    EXPECT_EQ(target.seen(2), (std::vector<std::pair<std::uint32_t, std::uint64_t>>{
+                                  {platform::ipc::WM_COMMAND, 4242}, {platform::ipc::WM_COMMAND, 4242}}));
+    combo->setFocus();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(before->hasFocus()) << "Shift+Tab moves back";
+}
+
+TEST_F(FilteredInputTest, ComboSelectsAllOnFocusAndShowsItsOwnColours) {
+    QWidget window;
+    auto* other = new CEditEx(&window);
+    auto* combo = new CComboEx(&window);
+    combo->setFormat("T", -1);
+    ASSERT_TRUE(combo->setText("abc", true));
+    combo->setSelectAllOnFocus(true);
+    const QColor text(Qt::black), base(Qt::white), changedText(Qt::red), changedBase(Qt::yellow),
+        focus(Qt::cyan);
+    combo->setColours(text, base, changedText, changedBase);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    const auto baseOf = [&] { return combo->lineEdit()->palette().color(QPalette::Base); };
+    EXPECT_EQ(baseOf(), base);
+    EXPECT_TRUE(combo->setText("abcd", false));
+    EXPECT_EQ(baseOf(), changedBase);
+    EXPECT_EQ(combo->lineEdit()->palette().color(QPalette::Text), changedText);
+
+    combo->setFocusBackground(focus);
+    combo->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(combo->lineEdit()->selectedText(), "abcd");
+    EXPECT_EQ(baseOf(), focus);
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(baseOf(), changedBase);
+}
+
+TEST_F(FilteredInputTest, ComboTakesTheDroppedFileOrFolderItsModeAllows) {
+    kytest::RuntimeDir runtime;
+    kytest::TempDir dir;
+    kytest::writeFile(dir.file("file.txt"), "x");
+    const std::string file = dir.file("file.txt");
+    const std::string folder = dir.path() + "sub";
+    std::filesystem::create_directory(folder);
+    QWidget window;
+    auto* combo = new CComboEx(&window);
+    struct Case {
+        int mode;
+        bool file, folder;
+    } cases[] = {{0, false, false}, {1, true, false}, {2, false, true}, {3, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        combo->setDropMode(c.mode);
+        combo->setEditText("");
+        EXPECT_EQ(combo->takeDroppedPath(file), c.file);
+        EXPECT_EQ(combo->getTextStd(), c.file ? file : "");
+        EXPECT_EQ(combo->takeDroppedPath(folder), c.folder);
+        EXPECT_FALSE(combo->takeDroppedPath(dir.file("missing")));
+    }
+    // With a window to tell, the path is kept and the window gets the message and the id.
+    RecordingWindow told;
+    combo->setDropMode(3, told.handle(), platform::ipc::WM_USER + 5, 1017);
+    combo->setEditText("kept");
+    EXPECT_TRUE(combo->takeDroppedPath(folder));
+    EXPECT_EQ(combo->droppedPath(), folder);
+    EXPECT_EQ(combo->getTextStd(), "kept");
+    EXPECT_EQ(told.seen(1),
+              (std::vector<std::pair<std::uint32_t, std::uint64_t>>{{platform::ipc::WM_USER + 5, 1017}}));
 }
 
 } // namespace

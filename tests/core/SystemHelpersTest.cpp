@@ -28,7 +28,7 @@ TEST(SystemHelpersTest, SortsAddressesByTheirNumbers) {
         {{}, {}},
     };
     for (auto c : cases) {
-        util::sortAddresses(c.input);
+        util::sortIpAddresses(c.input);
         EXPECT_EQ(c.input, c.sorted);
     }
 }

@@ -320,6 +320,13 @@ TEST(BulkElementTest, WriteValueToFiles) {
     EXPECT_EQ(kytest::readFile(dir.file("two")), "cd");
     EXPECT_FALSE(ob.writeValue(dir.file("empty"), 1));
     EXPECT_FALSE(ob.writeValue(dir.file("none/x"), -1));
+    // The value may be a patient's document: private from the first byte, and a failed write
+    // leaves the old file whole with no temporary beside it.
+    EXPECT_EQ(kytest::fileMode(dir.file("all")), 0600u);
+    const SFElementOBOW empty(0x0042, 0x0011, vr::OB);
+    EXPECT_FALSE(empty.writeValue(dir.file("all"), -1));
+    EXPECT_EQ(kytest::readFile(dir.file("all")), "abcd");
+    EXPECT_EQ(kytest::namesIn(dir.path()), (std::vector<std::string>{"all", "two"}));
 }
 
 TEST(UnknownElementTest, ImplicitUnknownAndUnknownExplicitVR) {

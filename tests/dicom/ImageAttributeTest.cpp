@@ -191,6 +191,14 @@ TEST(ImageAttributeTest, PaletteTables) {
     setWords(f, 0x1202, "OW", {0x0A00, 0x1400, 0xFF00, 0x0107});
     EXPECT_EQ(palette(f, 2, 1), (std::vector<int>{10, 20, 255, 1})); // high bytes
     EXPECT_EQ(palette(f, 2, 2), (std::vector<int>{-1}));             // no blue table
+
+    // The descriptor's first mapped value and entry count: values below the first take the
+    // first entry, values past the last the last.
+    setWords(f, 0x1103, "US", {2, 2, 8});
+    f.setValue(0x0028, 0x1203, "OW", "\x05\x09", 2);
+    EXPECT_EQ(palette(f, 3, 2), (std::vector<int>{5, 5, 5, 9, 9, 9, 9, 9}));
+    setWords(f, 0x1103, "US", {2, 0, 8});
+    EXPECT_EQ(palette(f, 2, 2), (std::vector<int>{5, 9, 9, 9}));
 }
 
 TEST(ImageAttributeTest, SegmentedPaletteFollowsTheStandard) {

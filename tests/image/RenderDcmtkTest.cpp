@@ -103,6 +103,41 @@ std::vector<std::uint16_t> lutRamp(int count, int shift) {
     return data;
 }
 
+/// Red, green and blue tables of count 16-bit entries as a file made by dump2dcm ("pal.dcm",
+/// with the descriptor given) over the 8-bit indices, and our render of the indices through
+/// the tables as the image record reads them from that file.
+Pnm renderPalette(const kytest::TempDir& dir, const std::vector<std::uint8_t>& indices, int width, int height,
+                  const std::string& descriptor, int count = 256) {
+    std::vector<std::uint16_t> red(static_cast<std::size_t>(count)), green(red.size()), blue(red.size());
+    for (int j = 0; j < count; ++j) {
+        red[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>(j * 257);
+        green[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>((255 - j) * 257);
+        blue[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>(((j * 7) & 0xFF) * 257);
+    }
+    writeBytes(dir.file("idx.raw"), indices.data(), indices.size());
+    std::ostringstream palDump;
+    palDump << "(0008,0016) UI =SecondaryCaptureImageStorage\n(0008,0018) UI [2.25.3]\n(0028,0002) US 1\n"
+            << "(0028,0004) CS [PALETTE COLOR]\n(0028,0010) US " << height << "\n(0028,0011) US " << width
+            << "\n(0028,0100) US 8\n(0028,0101) US 8\n(0028,0102) US 7\n(0028,0103) US 0\n"
+            << "(0028,1101) US " << descriptor << "\n(0028,1102) US " << descriptor << "\n(0028,1103) US "
+            << descriptor << "\n(0028,1201) OW =" << wordsFile(dir, "r.raw", red)
+            << "\n(0028,1202) OW =" << wordsFile(dir, "g.raw", green)
+            << "\n(0028,1203) OW =" << wordsFile(dir, "b.raw", blue) << "\n"
+            << "(7fe0,0010) OB =" << dir.file("idx.raw") << "\n";
+    EXPECT_TRUE(dicomfix::makeFromDump(dir, palDump.str(), "pal.dcm"));
+    SFDicomFile pal(dicomfix::dictionary());
+    EXPECT_TRUE(pal.open(dir.file("pal.dcm"), false, nullptr, nullptr, nullptr));
+    std::vector<std::uint8_t> tables(3 * 256);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_TRUE(pal.getPaletteLUT(tables.data() + 256 * c, 8, c));
+    auto paletted = ZubImage::create(2, {width, height}, 3, 8, 8, false, false, 0, 0, 2, indices.data(),
+                                     indices.size(), tables.data(), 8, nullptr, 0, true);
+    if (!paletted)
+        return {};
+    paletted->setWindow(255, 127.5);
+    return render(*paletted);
+}
+
 } // namespace
 
 TEST(RenderDcmtkTest, CtWindowAgreesWithinOneLevel) {
@@ -119,6 +154,42 @@ TEST(RenderDcmtkTest, CtWindowAgreesWithinOneLevel) {
     // SIGMOID.
     image->setWindowFunction(1);
     EXPECT_LE(maxDifference(render(*image), dcm2pnm(dir, file, {"+Ww", "40", "400", "+Wfs", "+op"})), 1);
+}
+
+TEST(RenderDcmtkTest, SignedEightBitValuesWindowAsDcmtkShowsThem) {
+    // DCMTK's linear function divides by width - 1 around centre - 0.5, ours by the width: a
+    // narrow window differs by up to 255 / width levels. A lost sign differs by hundreds.
+    struct Case {
+        int bitsStored;
+        int center;
+        int width;
+        int tolerance;
+    } cases[] = {{8, 0, 256, 1}, {8, -40, 60, 5}, {6, -5, 40, 7}};
+    // Every byte value: as signed 8-bit samples -128 to 127; with 6 bits stored the bits above
+    // the high bit are noise that must not count.
+    std::vector<std::uint8_t> values(256 * 4);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<std::uint8_t>(i);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bitsStored);
+        kytest::TempDir dir;
+        writeBytes(dir.file("s8.raw"), values.data(), values.size());
+        std::ostringstream dump;
+        dump << kHeader << "(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 4\n(0028,0011) US 256\n"
+             << "(0028,0100) US 8\n(0028,0101) US " << c.bitsStored << "\n(0028,0102) US " << c.bitsStored - 1
+             << "\n(0028,0103) US 1\n(7fe0,0010) OB =" << dir.file("s8.raw") << "\n";
+        ASSERT_TRUE(dicomfix::makeFromDump(dir, dump.str(), "s8.dcm"));
+        auto image = ZubImage::create(2, {256, 4}, 1, c.bitsStored, 8, true, false, 0, 0, 1, values.data(),
+                                      values.size(), nullptr, 8, nullptr, 0, true);
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(image->isSigned());
+        EXPECT_EQ(image->pixelValue(255, 0, 0), -1.0);
+        image->setWindow(c.width, c.center);
+        EXPECT_LE(maxDifference(render(*image),
+                                dcm2pnm(dir, "s8.dcm",
+                                        {"+Ww", std::to_string(c.center), std::to_string(c.width), "+op"})),
+                  c.tolerance);
+    }
 }
 
 TEST(RenderDcmtkTest, MonochromeOneShowsLowValuesWhite) {
@@ -206,7 +277,6 @@ TEST(RenderDcmtkTest, ColourImagesAtFullRangeAreExact) {
     for (std::size_t i = 0; i < indices.size(); ++i)
         indices[i] = static_cast<std::uint8_t>(i * 2);
     writeBytes(dir.file("rgb.raw"), rgb.data(), rgb.size());
-    writeBytes(dir.file("idx.raw"), indices.data(), indices.size());
     std::ostringstream rgbDump;
     rgbDump << "(0008,0016) UI =SecondaryCaptureImageStorage\n(0008,0018) UI [2.25.2]\n(0028,0002) US 3\n"
             << "(0028,0004) CS [RGB]\n(0028,0006) US 0\n(0028,0010) US " << height << "\n(0028,0011) US "
@@ -221,31 +291,25 @@ TEST(RenderDcmtkTest, ColourImagesAtFullRangeAreExact) {
     colour->setWindow(255, 127.5);
     EXPECT_EQ(maxDifference(render(*colour), dcm2pnm(dir, "rgb.dcm", {"+op"})), 0);
 
-    // Palette colour: three 256-entry 8-bit tables.
-    std::vector<std::uint16_t> red(256), green(256), blue(256);
-    for (int j = 0; j < 256; ++j) {
-        red[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>(j * 257);
-        green[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>((255 - j) * 257);
-        blue[static_cast<std::size_t>(j)] = static_cast<std::uint16_t>(((j * 7) & 0xFF) * 257);
+    // Palette colour: three 256-entry 16-bit tables (the file is made by the render).
+    const Pnm paletted = renderPalette(dir, indices, width, height, "256\\0\\16");
+    EXPECT_EQ(maxDifference(paletted, dcm2pnm(dir, "pal.dcm", {"+op"})), 0);
+}
+
+TEST(RenderDcmtkTest, PaletteDescriptorMapsFromItsFirstValueOverItsEntries) {
+    // Every index once; the tables start at the first mapped value and may hold fewer entries
+    // than the indices reach: values below take the first entry, values past the last the last.
+    std::vector<std::uint8_t> indices(256);
+    for (std::size_t i = 0; i < indices.size(); ++i)
+        indices[i] = static_cast<std::uint8_t>(i);
+    struct Case {
+        const char* descriptor;
+        int count;
+    } cases[] = {{"64\\100\\16", 64}, {"200\\0\\16", 200}, {"16\\250\\16", 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.descriptor);
+        kytest::TempDir dir;
+        const Pnm ours = renderPalette(dir, indices, 16, 16, c.descriptor, c.count);
+        EXPECT_EQ(maxDifference(ours, dcm2pnm(dir, "pal.dcm", {"+op"})), 0);
     }
-    std::ostringstream palDump;
-    palDump << "(0008,0016) UI =SecondaryCaptureImageStorage\n(0008,0018) UI [2.25.3]\n(0028,0002) US 1\n"
-            << "(0028,0004) CS [PALETTE COLOR]\n(0028,0010) US " << height << "\n(0028,0011) US " << width
-            << "\n(0028,0100) US 8\n(0028,0101) US 8\n(0028,0102) US 7\n(0028,0103) US 0\n"
-            << "(0028,1101) US 256\\0\\16\n(0028,1102) US 256\\0\\16\n(0028,1103) US 256\\0\\16\n"
-            << "(0028,1201) OW =" << wordsFile(dir, "r.raw", red)
-            << "\n(0028,1202) OW =" << wordsFile(dir, "g.raw", green)
-            << "\n(0028,1203) OW =" << wordsFile(dir, "b.raw", blue) << "\n"
-            << "(7fe0,0010) OB =" << dir.file("idx.raw") << "\n";
-    ASSERT_TRUE(dicomfix::makeFromDump(dir, palDump.str(), "pal.dcm"));
-    SFDicomFile pal(dicomfix::dictionary());
-    ASSERT_TRUE(pal.open(dir.file("pal.dcm"), false, nullptr, nullptr, nullptr));
-    std::vector<std::uint8_t> tables(3 * 256);
-    for (int c = 0; c < 3; ++c)
-        ASSERT_TRUE(pal.getPaletteLUT(tables.data() + 256 * c, 8, c));
-    auto paletted = ZubImage::create(2, {width, height}, 3, 8, 8, false, false, 0, 0, 2, indices.data(),
-                                     indices.size(), tables.data(), 8, nullptr, 0, true);
-    ASSERT_NE(paletted, nullptr);
-    paletted->setWindow(255, 127.5);
-    EXPECT_EQ(maxDifference(render(*paletted), dcm2pnm(dir, "pal.dcm", {"+op"})), 0);
 }

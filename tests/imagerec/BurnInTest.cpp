@@ -548,6 +548,32 @@ TEST(BurnInTest, FramesAreLoadedForTheWriteAndReleasedAgain) {
     EXPECT_FALSE(records.series->getImage(1)->hasImage());
 }
 
+TEST(BurnInTest, RegisteredFramesTurnedDifferentlyAreRefused) {
+    kytest::TempDir dir;
+    PixelSpec spec;
+    spec.frames = 2;
+    spec.bytes = pattern(spec);
+    Records records(makeFile(dir, "turns", spec), kSourceRegistered);
+    ImageInfo& image = *records.image;
+    ASSERT_EQ(records.series->getImageCount(), 2);
+    auto turnAll = [&](int rotation, bool mirror) {
+        image.setRotation(rotation, mirror);
+        for (ImageInfo* frame : records.series->getImageList())
+            frame->setRotation(rotation, mirror);
+    };
+    auto write = [&] {
+        auto target = targetOf(image);
+        return ImageDicomConvUtil::writeBurnedInPixels(target.get(), 1, &image, false, false, false);
+    };
+    turnAll(180, false);
+    EXPECT_TRUE(write());
+    // Same size either way, so only the turn itself tells the frames apart.
+    records.series->getImage(1)->setRotation(0, false);
+    EXPECT_FALSE(write());
+    records.series->getImage(1)->setRotation(180, true);
+    EXPECT_FALSE(write());
+}
+
 TEST(BurnInTest, OtherStudiesKeepTheStoredPixelsWithoutAnnotations) {
     kytest::ScopedTestAnnotationSets sets;
     const struct Case {

@@ -151,6 +151,14 @@ TEST(ImageInfoLoadTest, BuildsImagesOfEachLayout) {
     EXPECT_TRUE(cr.image.getPixelImage()->isMonochrome1());
     EXPECT_TRUE(cr.image.getPixelImage()->isSigned());
 
+    // Signed 8-bit samples keep their sign: -1 reads as -1, not as 255.
+    Record signed8({.pixelRepresentation = 1, .pixels = {0xFF, 0x80, 0x7F, 0, 1, 2, 3, 4}});
+    ASSERT_TRUE(signed8.image.loadImage(nullptr, nullptr, 0));
+    EXPECT_TRUE(signed8.image.getPixelImage()->isSigned());
+    EXPECT_EQ(signed8.image.getPixelImage()->pixelValue(0, 0, 0), -1.0);
+    EXPECT_EQ(signed8.image.getPixelImage()->pixelValue(1, 0, 0), -128.0);
+    EXPECT_EQ(signed8.image.getPixelImage()->pixelValue(2, 0, 0), 127.0);
+
     Record pet({.sopClass = "1.2.840.10008.5.1.4.1.1.128", .photometric = "MONOCHROME1"});
     ASSERT_TRUE(pet.image.loadImage(nullptr, nullptr, 0));
     EXPECT_FALSE(pet.image.getPixelImage()->isMonochrome1());

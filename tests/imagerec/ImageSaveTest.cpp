@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -339,9 +340,54 @@ TEST(ImageSaveTest, RegisteredImageGetsItsGeometryAsShown) {
     EXPECT_EQ(target.getTrimmedString(0x0020, 0x0037), "-1\\0\\0\\0\\-1\\0");
     // "L\P" turned by half a turn.
     EXPECT_EQ(target.getTrimmedString(0x0020, 0x0020), "R\\A");
+    // The turned geometry goes with turned pixels: the JPEG data of the file cannot carry it,
+    // so the decoded pixels are written as shown, uncompressed.
+    EXPECT_EQ(target.getTransferSyntaxUID(), "1.2.840.10008.1.2.1");
+    EXPECT_EQ(target.getTrimmedString(0x0028, 0x2110), "01") << "once lossy, always marked so";
+    util::SyncDataBuffer turned;
+    ASSERT_TRUE(
+        record.image.getPixelImage()->extractRotated(turned, false, 180, false, platform::gfx::RECT{}));
+    const SFElementBase* pixels = target.getElement(0x7FE0, 0x0010);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_NE(pixels->getValue(0), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pixels->getValue(0)),
+                          static_cast<std::size_t>(pixels->getLength(0))),
+              std::string(reinterpret_cast<const char*>(turned.getData()),
+                          static_cast<std::size_t>(turned.getCount())));
     kytest::TempDir dir;
     ASSERT_TRUE(target.save(dir.file("turned.dcm"), false));
     dumpCleanly(dir.file("turned.dcm"));
+}
+
+TEST(ImageSaveTest, OrientationLettersAgreeWithTheDirectionsAtEveryTurn) {
+    if (theUIDCreator().getImplementationClassUID().empty())
+        theUIDCreator().init("20000", "000", UIDCreator::kProductCode);
+    // The letter of the body axis a direction runs along most.
+    auto letter = [](double x, double y, double z) {
+        const double ax = std::abs(x), ay = std::abs(y), az = std::abs(z);
+        if (ax >= ay && ax >= az)
+            return x > 0 ? "L" : "R";
+        if (ay >= az)
+            return y > 0 ? "P" : "A";
+        return z > 0 ? "H" : "F";
+    };
+    for (const int rotation : {0, 90, 180, 270}) {
+        for (const bool mirror : {false, true}) {
+            SCOPED_TRACE(std::to_string(rotation) + (mirror ? " mirrored" : ""));
+            Record record(4);
+            ASSERT_TRUE(record.load(gradientFiles().plain));
+            record.study.setValue(StudyColumn::StudyIuid, "1.2.3.9");
+            record.image.setSopInstanceUIDOverride(
+                theUIDCreator().createInstanceUID(UIDCreator::currentLocalTime()));
+            record.image.setRotation(rotation, mirror);
+            SFDicomFile target(dicomfix::dictionary());
+            ASSERT_TRUE(save(target, record, 1));
+            double d[6] = {};
+            splitDoubles(target.getTrimmedString(0x0020, 0x0037), "\\", d, 6);
+            EXPECT_EQ(target.getTrimmedString(0x0020, 0x0020),
+                      std::string(letter(d[0], d[1], d[2])) + "\\" + letter(d[3], d[4], d[5]));
+        }
+    }
 }
 
 namespace {

@@ -82,6 +82,18 @@ TEST_P(DBManagerBackendTest, AFailedStatementInATransactionTakesBackOnlyItself) 
     }
 }
 
+// A data source name hides the driver from the connection string; the pin still holds, found
+// from the open connection, even where the data source asks psqlODBC to take back the whole
+// transaction. The data source lives in an odbc.ini of the test's own folder.
+TEST_P(DBManagerBackendTest, AFailedStatementTakesBackOnlyItselfThroughADataSourceName) {
+    kytest::TempDir folder;
+    kytest::writeFile(folder.file("odbc.ini"), "[kytest]\n" + database.dataSourceEntry("Protocol=7.4-1\n"));
+    kytest::ScopedEnv odbcIni("ODBCINI", folder.file("odbc.ini"));
+    DBManager db(nullptr, nullptr, "DB", "DSN=kytest;");
+    ASSERT_TRUE(db.open());
+    expectStatementRollback(db);
+}
+
 TEST_P(DBManagerBackendTest, FormatsValuesByTheirType) {
     auto db = connect();
     const bool pg = GetParam() == Backend::PostgreSQL;

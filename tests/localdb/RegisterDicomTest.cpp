@@ -182,6 +182,21 @@ TEST_P(RegisterDicomTest, ThreeFilesOfANewStudyShareOneFolderAndOneStudyRow) {
     EXPECT_EQ(query("SELECT Image_Count,Create_Date FROM LocalStudy"), "3|20240115\n");
 }
 
+TEST_P(RegisterDicomTest, AnInstanceStoredUnderAnotherStudyIsRefusedWithoutATrace) {
+    ASSERT_TRUE(registerCt(slice("1.2.3", "1.2.3.1.1"))) << logText();
+    const auto files = filesUnder(root);
+    EXPECT_FALSE(registerCt(slice("1.2.9", "1.2.3.1.1")));
+    EXPECT_NE(logText().find("SOP Instance UID 1.2.3.1.1 is already registered under the study 1.2.3"),
+              std::string::npos)
+        << logText();
+    EXPECT_EQ(filesUnder(root), files);
+    EXPECT_FALSE(fs::exists(root + "2024.01/15/1.2.9"));
+    EXPECT_EQ(query("SELECT Study_Instance_UID FROM LocalStudy"), "1.2.3\n");
+    EXPECT_EQ(query("SELECT Study_Instance_UID,SOP_Instance_UID FROM LocalImage"), "1.2.3|1.2.3.1.1\n");
+    // Under its own study it is registered again as before.
+    EXPECT_TRUE(registerCt(slice("1.2.3", "1.2.3.1.1"))) << logText();
+}
+
 TEST_P(RegisterDicomTest, DateFoldersOffAndAeTitles) {
     db->setDateFolders(false);
     ASSERT_TRUE(registerCt(slice("1.2.4", "1.2.4.1"), 2, "MODALITY_AE_TOO_LONG"));

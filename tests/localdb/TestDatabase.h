@@ -41,6 +41,16 @@ public:
         return m_server->connectString("ConnSettings={SET lock_timeout=" + ms + "};");
     }
 
+    /// The keywords of an odbc.ini data source for this database, one a line, with the extra
+    /// lines appended: the driver is named only there, never in the connection string.
+    std::string dataSourceEntry(const std::string& extra = {}) const {
+        if (m_backend == Backend::SQLite) {
+            return "Driver=SQLite3\nDatabase=" + m_folder.file("test.sqlite3") + "\n" + extra;
+        }
+        return "Driver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=" + std::to_string(m_server->port()) +
+               "\nDatabase=postgres\nUsername=ky\n" + extra;
+    }
+
     /// Applies the shipped schema of the local study database with the database's own shell
     /// (sqlite3 or psql), as an installation does; throws when the shell reports an error.
     void applySchema() const {

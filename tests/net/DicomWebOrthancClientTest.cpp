@@ -146,6 +146,10 @@ TEST_F(OrthancClients, SavedInstanceIsTheUploadedFileAndReadsAsDcmdumpDoes) {
         const std::string saved = logs.dir.file("saved.dcm");
         server->saveDicomFile(image.get(), logs.log.get(), saved);
         EXPECT_EQ(kytest::run({"cmp", saved, instance.file}).exitCode, 0) << instance.file;
+        // Kept privately; the answer it came in went to an unnamed file beside it, and went.
+        EXPECT_EQ(kytest::fileMode(saved), 0600u);
+        for (const std::string& name : kytest::namesIn(logs.dir.path()))
+            EXPECT_EQ(name.rfind(".answer", 0), std::string::npos) << name;
 
         std::unique_ptr<SFDicomFile> file = server->retrieveDicomFile(*image, dictionary(), logs.log.get());
         ASSERT_NE(file, nullptr) << instance.file;

@@ -3,6 +3,7 @@
 #include "net/DicomWeb.h"
 
 #include "core/settings/IniFileMap.h"
+#include "records/study/StudyInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,35 @@ TEST(DicomWebTest, ThumbnailTypesAreHeldToTheDicomWebWays) {
         EXPECT_EQ(server.isXJpegThumbnail(), c.type == 6);
         // The xJpeg size replaces the section's, 80 when not given.
         EXPECT_EQ(server.getThumbnailMatrix(), c.xJpeg ? 80 : 64);
+    }
+}
+
+TEST(DicomWebTest, StudiesAskTheirServerWhetherThumbnailsComeBySeriesOnly) {
+    struct Case {
+        int thumbnailType;
+        bool onlySeries;
+        bool seriesThumbnail;
+        bool seriesOnly;
+    };
+    const Case cases[] = {{0, false, false, true}, {0, true, true, true},    {2, true, false, true},
+                          {2, true, true, false},  {2, false, false, false}, {5, false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.thumbnailType) + " " + std::to_string(c.onlySeries) + " " +
+                     std::to_string(c.seriesThumbnail));
+        const auto local =
+            settings("[DICOMWEB:1]\nRETRIEVE_CLIENT_THUMBNAIL_TYPE=" + std::to_string(c.thumbnailType) +
+                     "\nRETRIEVE_ONLY_SERIES=" + (c.onlySeries ? "true" : "false") +
+                     "\nRETRIEVE_CLIENT_SERIES_THUMBNAIL=" + (c.seriesThumbnail ? "true" : "false") + "\n");
+        DicomWeb server(true, 1);
+        server.load(nullptr, *local);
+        StudyInfo study(kSourceDicomWeb);
+        EXPECT_FALSE(study.isDicomWebSeriesOnly()) << "no server yet";
+        study.setDicomWeb(&server);
+        EXPECT_EQ(study.isDicomWebSeriesOnly(), c.seriesOnly);
+        // Only a study found on a DICOMweb server asks.
+        StudyInfo stored(kSourceLocalDatabase);
+        stored.setDicomWeb(&server);
+        EXPECT_FALSE(stored.isDicomWebSeriesOnly());
     }
 }
 

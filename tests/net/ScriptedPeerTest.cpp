@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,6 +244,30 @@ TEST(ScriptedPeerTest, MoveCountsPendingAnswersAndFailsOnFailureStatuses) {
         EXPECT_EQ(move.getStatus(), kDimseFailureStatus);
         EXPECT_EQ(move.getStatusText(), "Cannot acquire");
         EXPECT_EQ(move.getStatusDetail().rfind(c.detail, 0), 0u) << move.getStatusDetail();
+    }
+}
+
+TEST(ScriptedPeerTest, APeerThatDribblesBytesIsEndedByTheAnswerBound) {
+    // A byte every 100 ms never lets the 1 s silence time-out pass; the 1.5 s bound of the whole
+    // answer ends it as a time-out would, for C-FIND and C-MOVE alike.
+    for (const char* scenario : {"dribble", "move-dribble"}) {
+        SCOPED_TRACE(scenario);
+        ScriptedPeer peer(scenario);
+        auto identifier = studyIdentifier();
+        KeepingFind find(identifier.get(), peer.port());
+        CountingMove move(peer.port());
+        DIMSESCU& user = std::string(scenario) == "dribble" ? static_cast<DIMSESCU&>(find) : move;
+        user.setAnswerTimeoutMs(1500);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(user.run(0, 16384, 5000, 1000, false, false));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(elapsed, std::chrono::milliseconds(1400));
+        EXPECT_LT(elapsed, std::chrono::milliseconds(6000)); // the peer dribbles for 8 s
+        EXPECT_EQ(user.getStatus(), kDimseReceiveFailed) << std::hex << user.getStatus();
+        EXPECT_EQ(user.getStatusDetail().rfind("DIMSE Recieve error.", 0), 0u) << user.getStatusDetail();
+        const std::vector<Pdu> pdus = peer.received();
+        ASSERT_FALSE(pdus.empty());
+        EXPECT_EQ(pdus.back().type, 7) << "A-ABORT last";
     }
 }
 

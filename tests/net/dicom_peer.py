@@ -269,6 +269,20 @@ def run(scenario, peer):
         peer.send(pdu(4, pdv(1, 3, move_rsp(0xB000, (0, 3, 1, 0)))))
     elif scenario == "move-A702":
         peer.send(pdu(4, pdv(1, 3, move_rsp(0xA702))))
+    elif scenario in ("dribble", "move-dribble"):
+        # Pending answers one byte at a time, each well within the receive time-out, for
+        # longer than any bound of a test; then the peer closes.
+        rsp = move_rsp(0xFF00, (3, 1, 0, 0)) if scenario == "move-dribble" else find_rsp(0xFF00)
+        stream = pdu(4, pdv(1, 3, rsp)) * 100
+        deadline = time.time() + 8
+        try:
+            for byte in stream:
+                if time.time() > deadline:
+                    break
+                peer.send(bytes([byte]))
+                time.sleep(0.1)
+        except OSError:
+            pass
 
 
 def main():

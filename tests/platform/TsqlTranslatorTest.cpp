@@ -85,6 +85,11 @@ const Case kCases[] = {
      "CALL Velto_Regist('1.2.3','A',3,'c')"},
     {"EXEC dbo.Refresh", "INSERT INTO dbo.Refresh DEFAULT VALUES", "CALL dbo.Refresh()"},
     {"{CALL p(?)}", "{CALL p(?)}", "{CALL p(?)}"},
+    // A width or character code that is no int leaves its call as written, like any other bad one.
+    {"SELECT CONVERT(char(99999999999), x), 'a'+CHAR(99999999999)",
+     "SELECT CONVERT(char(99999999999), x), 'a'+CHAR(99999999999)",
+     "SELECT CONVERT(char(99999999999), x), 'a'+CHAR(99999999999)"},
+    {"SELECT CONVERT(char(2.5), x)", "SELECT CONVERT(char(2.5), x)", "SELECT CONVERT(char(2.5), x)"},
     {"select a from t where b = ? -- TOP 1\n", "select a from t where b = ? -- TOP 1\n",
      "select a from t where b = ? -- TOP 1\n"},
 };

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "core/messages/Messages.h"
@@ -47,10 +48,13 @@ const char* nameOf(RunOn run) {
 }
 
 /// One finished GET of the fixture with the given accept type.
-std::unique_ptr<ZubRequesterDicomWeb> fetch(const std::string& url, int acceptType, int waitSeconds = 30,
-                                            bool useContentLength = false, RunOn run = RunOn::Worker) {
+std::unique_ptr<ZubRequesterDicomWeb>
+fetch(const std::string& url, int acceptType, int waitSeconds = 30, bool useContentLength = false,
+      RunOn run = RunOn::Worker, const std::function<void(ZubRequesterDicomWeb&)>& prepare = nullptr) {
     auto requester = std::make_unique<ZubRequesterDicomWeb>(url, waitSeconds, 10, waitSeconds, waitSeconds);
     requester->setAcceptType(acceptType);
+    if (prepare)
+        prepare(*requester);
     requester->setUseContentLength(useContentLength);
     if (run == RunOn::Here) {
         requester->requestAndWait("qido", url);
@@ -225,6 +229,25 @@ TEST(DicomWebRequester, StallsEndInATimeOutError) {
         }
 }
 
+TEST(DicomWebRequester, AnAnswerPastItsBoundEndsWithAClearErrorAndNothingKept) {
+    kytest::HttpFixture fixture;
+    const auto bounded = [](ZubRequesterDicomWeb& r) { r.setAnswerLimit(1 << 20); };
+    for (RunOn run : kBothWays) {
+        SCOPED_TRACE(nameOf(run));
+        auto endless = fetch(fixture.url("/endless?67108864"), 0, 30, false, run, bounded);
+        ASSERT_NE(endless->getError(), nullptr);
+        EXPECT_EQ(endless->getError()->kind, 8);
+        EXPECT_EQ(endless->getError()->getMessage(),
+                  "The answer is larger than 1048576 bytes; it was not read further.");
+        EXPECT_EQ(endless->getWorker()->getBodySize(), 0u);
+        EXPECT_EQ(bodyOf(*endless), "");
+        // Up to the bound the answer is read whole.
+        auto within = fetch(fixture.url("/endless?1048576"), 0, 30, false, run, bounded);
+        EXPECT_EQ(within->getError() ? within->getError()->kind : 0, 0);
+        EXPECT_EQ(within->getWorker()->getBodySize(), 1048576u);
+    }
+}
+
 TEST(DicomWebRequester, SecondRequestIsRefusedEvenAfterTheFirstEnded) {
     kytest::HttpFixture fixture;
     for (const RunOn first : kBothWays)
@@ -268,6 +291,30 @@ TEST(DicomWebMultipart, AgreesWithPythonsEmailPackage) {
                 << name << " part " << i;
         }
     }
+}
+
+TEST(DicomWebMultipart, AnswersKeptInAFolderGiveTheSamePartsAndLeaveNoFile) {
+    kytest::HttpFixture fixture;
+    kytest::TempDir folder;
+    const auto inFolder = [&](ZubRequesterDicomWeb& r) { r.setAnswerFolder(folder.path()); };
+    for (const char* name : {"two", "quoted", "preamble"}) {
+        auto inMemory = fetch(fixture.url(std::string("/multipart/") + name), 3);
+        auto onDisk =
+            fetch(fixture.url(std::string("/multipart/") + name), 3, 30, false, RunOn::Here, inFolder);
+        ASSERT_TRUE(inMemory->readResponse()) << name;
+        ASSERT_TRUE(onDisk->readResponse()) << name;
+        ASSERT_EQ(onDisk->getPartCount(), inMemory->getPartCount()) << name;
+        for (int i = 0; i < onDisk->getPartCount(); ++i)
+            EXPECT_EQ(hexOf(*onDisk->getPart(i)), hexOf(*inMemory->getPart(i))) << name << " part " << i;
+        // The file has no name: nothing is left in the folder, whatever way the process ends.
+        EXPECT_TRUE(kytest::namesIn(folder.path()).empty()) << name;
+    }
+    kytest::TempDir gone;
+    const std::string missing = gone.file("missing");
+    auto failed = fetch(fixture.url("/multipart/two"), 3, 30, false, RunOn::Here,
+                        [&](ZubRequesterDicomWeb& r) { r.setAnswerFolder(missing); });
+    ASSERT_NE(failed->getError(), nullptr);
+    EXPECT_NE(failed->getError()->getMessage().find("cannot keep the answer"), std::string::npos);
 }
 
 TEST(DicomWebMultipart, ResponseTextAndBrokenBodies) {

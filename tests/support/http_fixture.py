@@ -103,6 +103,23 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(200, body, [("Content-Type", content_type)])
         elif route == "expected":
             self.answer(200, json.dumps(expected_parts(parts[1])).encode())
+        elif route == "endless":
+            # An answer that keeps coming: the query's count of bytes, chunked, with no length.
+            total = int(query or "0")
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Content-Type", "application/dicom+json")
+            self.end_headers()
+            piece = b"x" * 65536
+            try:
+                while total > 0:
+                    chunk = piece[:min(total, len(piece))]
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+                    total -= len(chunk)
+                self.wfile.write(b"0\r\n\r\n")
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
         elif route == "stall-headers":
             time.sleep(float(query or "5"))
             self.answer(200, b"late")

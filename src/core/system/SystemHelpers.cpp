@@ -146,7 +146,7 @@ void setMapBufferFolder(const std::string& folder) {
     g_mapBufferFolder = folder;
 }
 
-void sortAddresses(std::vector<std::string>& addresses) {
+void sortIpAddresses(std::vector<std::string>& addresses) {
     // The exchange sort of the usage report: addresses that compare equal keep the order this
     // sort gives them, which the server sees in the joined text.
     for (size_t i = 0; i < addresses.size(); ++i) {

@@ -44,6 +44,6 @@ void setMapBufferFolder(const std::string& folder);
 /// address found, in the order the resolver gives; false when the resolution fails.
 bool resolveHostAddresses(std::vector<std::string>& addresses, const std::string& hostName);
 /// Orders dotted IPv4 addresses by their four numbers, smallest first, in place.
-void sortAddresses(std::vector<std::string>& addresses);
+void sortIpAddresses(std::vector<std::string>& addresses);
 
 } // namespace util

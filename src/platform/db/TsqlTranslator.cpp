@@ -2,6 +2,7 @@
 
 #include "platform/db/internal/SqlTokenizer.h"
 
+#include <charconv>
 #include <initializer_list>
 
 namespace platform::db {
@@ -73,6 +74,14 @@ void replaceRange(Tokens& tokens, size_t begin, size_t end, const std::string& t
     tokens.insert(tokens.begin() + static_cast<long>(begin), fresh.begin(), fresh.end());
 }
 
+// A number token of whole digits that fits an int. Anything else (a fraction, an exponent, a
+// value beyond int) is no such number, and the call around it stays as written.
+bool readInt(const std::string& digits, int& value) {
+    const char* end = digits.data() + digits.size();
+    const auto [ptr, ec] = std::from_chars(digits.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
 // The character of a CHAR(n) piece at i, with the index of its ")"; 0 when there is none.
 char charPiece(const Tokens& tokens, size_t i, size_t& close) {
     if (!wordAt(tokens, i, "CHAR")) {
@@ -84,12 +93,10 @@ char charPiece(const Tokens& tokens, size_t i, size_t& close) {
     if (!symbolAt(tokens, open, '(') || num >= tokens.size() || !symbolAt(tokens, close, ')')) {
         return 0;
     }
-    const std::string& digits = tokens[num].text;
-    if (tokens[num].kind != SqlToken::Number || digits.size() > 3 ||
-        digits.find_first_not_of("0123456789") != std::string::npos) {
+    int code = 0;
+    if (tokens[num].kind != SqlToken::Number || !readInt(tokens[num].text, code)) {
         return 0;
     }
-    const int code = std::stoi(digits);
     return code >= 1 && code <= 127 ? static_cast<char>(code) : 0;
 }
 
@@ -288,10 +295,11 @@ std::string convertToText(const std::string& type, const std::string& expr, cons
     const size_t open = nextSignificant(typeTokens, 1);
     if (symbolAt(typeTokens, open, '(')) {
         const size_t num = nextSignificant(typeTokens, open + 1);
-        if (num >= typeTokens.size() || typeTokens[num].kind != SqlToken::Number) {
+        if (num >= typeTokens.size() || typeTokens[num].kind != SqlToken::Number ||
+            !readInt(typeTokens[num].text, width)) {
             return {};
         }
-        width = fixed ? std::stoi(typeTokens[num].text) : 0;
+        width = fixed ? width : 0;
     }
     std::string text;
     if (style.empty()) {

@@ -102,6 +102,13 @@ public:
     DicomWeb* getDicomWeb() const { return m_dicomWeb; }
     /// Links the study to its DICOMweb server; a server (not null) shows its label in column 40.
     void setDicomWeb(DicomWeb* server);
+    /// A study found on a DICOMweb server (source kind 8) whose server gives thumbnails by
+    /// series only, as the server's settings say; false without a server or its rule.
+    bool isDicomWebSeriesOnly() const;
+    /// Whether a DICOMweb server gives thumbnails by series only: the DICOMweb library owns the
+    /// settings and installs the rule when it makes a server.
+    using DicomWebSeriesOnlyRule = bool (*)(const DicomWeb& server);
+    static void installDicomWebSeriesOnlyRule(DicomWebSeriesOnlyRule rule);
 
     /// Splits a person name value into the name columns: 4 ideographic, 6 alphabetic, 5
     /// phonetic.

@@ -87,6 +87,21 @@ void StudyInfo::setDicomWeb(DicomWeb* server) {
         setValue(StudyColumn::ServerName, sourceName(StudySourceNames::instance().dicomWebLabel, *server));
 }
 
+namespace {
+
+StudyInfo::DicomWebSeriesOnlyRule g_dicomWebSeriesOnly = nullptr;
+
+} // namespace
+
+void StudyInfo::installDicomWebSeriesOnlyRule(DicomWebSeriesOnlyRule rule) {
+    g_dicomWebSeriesOnly = rule;
+}
+
+bool StudyInfo::isDicomWebSeriesOnly() const {
+    return getSourceKind() == kSourceDicomWeb && m_dicomWeb && g_dicomWebSeriesOnly &&
+           g_dicomWebSeriesOnly(*m_dicomWeb);
+}
+
 void StudyInfo::setPatientName(MultibyteCtrl& ctrl, const std::string& value) {
     std::string ideographic;
     std::string alphabetic;
