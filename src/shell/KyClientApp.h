@@ -75,6 +75,15 @@ public:
     /// Asks the running client (its main window, found by class when null) to close the
     /// browser window of its last request; true when it answered 1.
     bool sendCloseBrowserRequest(std::uint32_t window);
+    /// Starts the DICOM save tool of the program folder with the arguments, the user's save
+    /// mode (unless without it) and the client's command line; false, with an ERROR line, when
+    /// it could not be started.
+    bool callDicomSave(const std::string& arguments, bool withoutSaveMode);
+    /// Whether an update program was started in place of the client: never here.
+    bool checkForUpdate() const { return false; }
+    /// The program runs as a 32-bit process on a 64-bit system; never on Linux, set by tests.
+    bool isWow64() const { return m_isWow64; }
+    void setWow64(bool wow64) { m_isWow64 = wow64; }
     /// How long waitKyImageReady waits between its tests; tests shorten it.
     void setReadyPollMs(int ms) { m_readyPollMs = ms; }
 
@@ -173,6 +182,9 @@ public:
     static std::string replaceDomain(const std::string& address, const std::string& serverAddress);
 
 private:
+    /// " /M<n>", " /MAdv" or " /MChoice" for the logged-in user; empty with nobody logged in.
+    std::string saveModeOption();
+
     enum class Serialisation { Continue, End };
     Serialisation serialiseStart();
     bool handOver();
@@ -208,6 +220,7 @@ private:
     std::unique_ptr<CBitmapEx> m_sopClassBitmaps[12];
 
     bool m_startFailed = false;
+    bool m_isWow64 = false;
     bool m_viewerLaunched = false;
     bool m_runHidden = false;
     int m_viewerCallRetry = 1;
