@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "annot/Annotation.h"
+#include "annot/AntLine.h"
 
 namespace {
 
@@ -32,4 +33,5 @@ void AnnotationSets::setPerfusionMaker(PerfusionMaker maker) {
 void installAnnotationSets() {
     static const AnnotationSets sets;
     AnnotationSetFactory::install(&sets);
+    registerLineAnnotations();
 }

@@ -1,0 +1,175 @@
+#include "annot/AntDistance.h"
+
+#include <algorithm>
+
+#include "annot/DrawPrimitives.h"
+#include "core/files/LogWriter.h"
+#include "core/settings/IniFile.h"
+#include "core/streams/ZubStream.h"
+#include "measure/MeasureAngle.h"
+#include "measure/MeasureDistance.h"
+#include "records/study/ImageInfo.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+constexpr const char* kSplitKey = "SPLIT";
+/// The length of a division tick across the line, in display pixels.
+constexpr int kTickLength = 10;
+/// The screen horizontal the angle is taken against.
+const LineSegment kHorizontal(0, 0, 100, 0);
+
+} // namespace
+
+// The distance.
+
+AntDistance::AntDistance() = default;
+AntDistance::~AntDistance() = default;
+
+std::unique_ptr<AntObject> AntDistance::clone() const {
+    auto copied = std::make_unique<AntDistance>();
+    copied->copy(*this, 0, 0, 0);
+    return copied;
+}
+
+void AntDistance::copy(const AntDistance& source, double factor, double dx, double dy) {
+    AntLine::copy(source, factor, dx, dy);
+    m_split = source.m_split;
+}
+
+void AntDistance::setSplit(int split) {
+    m_split = std::clamp(split, 0, kMaxSplit);
+}
+
+void AntDistance::saveIni(IniFile& ini, const std::string& section) const {
+    AntLine::saveIni(ini, section);
+    ini.setInt(section, kSplitKey, m_split);
+}
+
+bool AntDistance::loadIni(IniFile& ini, const std::string& section) {
+    if (!AntLine::loadIni(ini, section))
+        return false;
+    const int split = ini.getInt(section, kSplitKey, m_split);
+    // A count outside the click cycle would divide by zero (-1) or draw ticks for ever.
+    setSplit(split);
+    if (split != m_split) {
+        if (LogWriter* log = IniFile::logger())
+            log->write(LOG_WARNING,
+                       "[" + section + "] SPLIT " + std::to_string(split) + " read as " +
+                           std::to_string(m_split),
+                       "AntDistance");
+    }
+    return true;
+}
+
+void AntDistance::writeXml(ZubStream& stream) const {
+    AntLine::writeXml(stream);
+    if (m_split > 0)
+        stream.writeXmlInt("split", m_split);
+}
+
+bool AntDistance::hitResultText(ImageInfo* image, gfx::Point point) {
+    const LineSegment line(toZoomRect(image, getLine().asRect()));
+    if (line.hitTest(point, kHitTolerance) == 0)
+        return AntObject::hitResultText(image, point);
+    m_split = m_split + 1 > kMaxSplit ? 0 : m_split + 1;
+    clearResultText();
+    return true;
+}
+
+bool AntDistance::snapPoint(gfx::Point&) const {
+    return false;
+}
+
+void AntDistance::clearResultText() {
+    AntObject::clearResultText();
+    if (m_result)
+        m_result->invalidate();
+}
+
+MeasureResult* AntDistance::getMeasureResult(ImageInfo* image, int) {
+    if (!m_result)
+        m_result = std::make_unique<MeasureDistance>();
+    if (!m_result->isValid() && image)
+        m_result->measureLine(*image, getLine(), getScaleRate(), m_split);
+    return m_result.get();
+}
+
+double AntDistance::measureLength(const ImageInfo& image) const {
+    const double sx = image.getPixelSpacingX(false), sy = image.getPixelSpacingY(false);
+    const LineSegment line = getLine();
+    const double length = sx != 0 && sy != 0 ? line.getLength(sx, sy) : line.getLength();
+    return length / getScaleRate();
+}
+
+void AntDistance::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter, int,
+                       bool handles, int resultMode, int) {
+    drawMeasured(dc, image, formatter, handles, resultMode,
+                 [&](const LineSegment& view, int angle, gfx::Point c) {
+                     const int w = getLineWidth(image);
+                     if (m_split == 0) {
+                         drawLine(antiAlias, dc, view, handles, m_color, w, m_drawType, getContrastColor(), 0,
+                                  angle, c);
+                         return;
+                     }
+                     PointList pairs = {view.firstEnd(), view.secondEnd()};
+                     for (int i = 1; i <= m_split; ++i) {
+                         const LineSegment tick =
+                             view.perpendicularOfLength(view.pointAt(i, m_split + 1), kTickLength);
+                         pairs.push_back(tick.firstEnd());
+                         pairs.push_back(tick.secondEnd());
+                     }
+                     drawPolyline(antiAlias, dc, pairs, m_color, w, m_drawType, getContrastColor(), angle, c);
+                     if (handles)
+                         drawSegmentHandles(dc, view, angle, c);
+                 });
+}
+
+// The horizontal angle.
+
+AntHorizonAngle::AntHorizonAngle() = default;
+AntHorizonAngle::~AntHorizonAngle() = default;
+
+std::unique_ptr<AntObject> AntHorizonAngle::clone() const {
+    auto copied = std::make_unique<AntHorizonAngle>();
+    copied->copy(*this, 0, 0, 0);
+    return copied;
+}
+
+void AntHorizonAngle::copy(const AntHorizonAngle& source, double factor, double dx, double dy) {
+    AntLine::copy(source, factor, dx, dy);
+}
+
+bool AntHorizonAngle::snapPoint(gfx::Point&) const {
+    return false;
+}
+
+void AntHorizonAngle::clearResultText() {
+    AntObject::clearResultText();
+    if (m_result)
+        m_result->invalidate();
+}
+
+MeasureResult* AntHorizonAngle::getMeasureResult(ImageInfo* image, int) {
+    if (!m_result)
+        m_result = std::make_unique<MeasureAngle>();
+    if (!m_result->isValid()) {
+        // The angle seen on screen, after the image's turn and flip.
+        int angle = 0;
+        gfx::Point centre;
+        m_result->measure(kHorizontal, viewLine(image, angle, centre), false);
+        if (image)
+            m_result->setModality(image->getAttribute(ImageAttribute::Modality));
+    }
+    return m_result.get();
+}
+
+void AntHorizonAngle::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
+                           int, bool handles, int resultMode, int) {
+    drawMeasured(dc, image, formatter, handles, resultMode,
+                 [&](const LineSegment& view, int angle, gfx::Point c) {
+                     drawLine(antiAlias, dc, view, handles, m_color, getLineWidth(image), m_drawType,
+                              getContrastColor(), 0, angle, c);
+                 });
+}
