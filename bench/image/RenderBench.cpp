@@ -2,9 +2,11 @@
 // - windowing a 3000×3000 12-bit image to 8 bits through renderToDIB (table path), against a
 //   memcpy of the same input bytes and against DCMTK's DicomImage::setWindow + getOutputData(8);
 // - area resampling 3000² → 128², against OpenCV's cv::resize with INTER_AREA;
-// - the radius-1 median of a 512² image, against cv::medianBlur with a 3 × 3 window.
+// - the median of a 512² image, radius 1 and 2 against cv::medianBlur with a 3 × 3 and 5 × 5
+//   window, every radius against a per-pixel partial sort.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -95,23 +97,51 @@ BENCHMARK(areaOpenCv)->Name("Area3000to128/opencv_resize_INTER_AREA")->Unit(benc
 void medianOurs(benchmark::State& state) {
     const auto& v = kybench::rampPixels(512);
     std::vector<std::uint16_t> out(v.size());
+    const int radius = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        medianFilter(512, 512, 1, v.data(), out.data(), 1, false);
+        medianFilter(512, 512, 1, v.data(), out.data(), radius, false);
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(medianOurs)->Name("Median512/ours_medianFilter_r1")->Unit(benchmark::kMillisecond);
+BENCHMARK(medianOurs)->Name("Median512/ours_medianFilter")->DenseRange(1, 3)->Unit(benchmark::kMillisecond);
+
+/// The plain form: each window gathered and partly sorted (std::nth_element), for every radius.
+void medianPerPixelSort(benchmark::State& state) {
+    const auto& v = kybench::rampPixels(512);
+    std::vector<std::uint16_t> out(v.size());
+    const int r = static_cast<int>(state.range(0));
+    std::vector<std::uint16_t> window(static_cast<std::size_t>((2 * r + 1) * (2 * r + 1)));
+    const auto middle = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2);
+    for (auto _ : state) {
+        for (int y = r; y < 512 - r; ++y)
+            for (int x = r; x < 512 - r; ++x) {
+                auto it = window.begin();
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; ++dx)
+                        *it++ = v[static_cast<std::size_t>((y + dy) * 512 + x + dx)];
+                std::nth_element(window.begin(), middle, window.end());
+                out[static_cast<std::size_t>(y * 512 + x)] = *middle;
+            }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(medianPerPixelSort)
+    ->Name("Median512/per_pixel_nth_element")
+    ->DenseRange(1, 3)
+    ->Unit(benchmark::kMillisecond);
 
 void medianOpenCv(benchmark::State& state) {
     const auto& v = kybench::rampPixels(512);
     const cv::Mat source(512, 512, CV_16UC1, const_cast<std::uint16_t*>(v.data()));
     cv::Mat out;
+    const int side = 2 * static_cast<int>(state.range(0)) + 1;
     for (auto _ : state) {
-        cv::medianBlur(source, out, 3);
+        cv::medianBlur(source, out, side);
         benchmark::DoNotOptimize(out.data);
     }
 }
-BENCHMARK(medianOpenCv)->Name("Median512/opencv_medianBlur_3")->Unit(benchmark::kMillisecond);
+// OpenCV takes 16-bit images up to a 5 × 5 window.
+BENCHMARK(medianOpenCv)->Name("Median512/opencv_medianBlur")->DenseRange(1, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 BENCHMARK_MAIN();

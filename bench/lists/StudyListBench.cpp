@@ -118,6 +118,17 @@ public:
     IniFile& previousValueIni() override { return previous; }
     LogWriter* logger() override { return nullptr; }
     void postMainCommand(int) override {}
+    void selectStudy(StudyInfo*) override {}
+    void showImage(StudyInfo*, bool, bool) override {}
+    bool addTargetStudy(const StudyInfo*) override { return false; }
+    bool hasOwnAeTitle() const override { return false; }
+    void postMainMessage(unsigned) override {}
+    bool hasMainWindow() const override { return false; }
+    void setStatusText(int, const std::string&) override {}
+    std::shared_ptr<platform::desktop::Menu> loadPopupMenu(int) override { return nullptr; }
+    void appendToolMenu(platform::desktop::Menu&, unsigned, int) override {}
+    void removeHiddenCommands(platform::desktop::Menu&) override {}
+    void trackPopupMenu(const platform::desktop::Menu&, const QPoint&) override {}
     platform::ipc::WindowHandle mainWindow() const override { return 0; }
     platform::desktop::CommandUpdater* commandUpdater() override { return nullptr; }
     bool isHiddenCommand(unsigned) const override { return false; }

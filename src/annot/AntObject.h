@@ -236,6 +236,15 @@ public:
     void drawResultForRect(platform::gfx::Dc* dc, ImageInfo* image, int mode,
                            MeasureLabelFormatter* formatter, const platform::gfx::Rect& box, bool handles,
                            bool leader, int kind);
+    /// The volume label of a left-ventricle outline ("qlv_ed" above it, "qlv_es" below), on
+    /// the outline's side of the image's middle, in textColor; box is in view units. rate,
+    /// when not 0, maps a moved label while rebuilding (series copies); otherVolume is the
+    /// partner phase's volume. The text box is kept in qlvResultRect as well.
+    void drawQlvResult(platform::gfx::Dc* dc, ImageInfo* image, int mode, MeasureLabelFormatter* formatter,
+                       const platform::gfx::Rect& box, bool handles, const std::string& typeName,
+                       platform::gfx::ColorRef textColor, bool rebuild, double rate, bool leader,
+                       double otherVolume);
+    const platform::gfx::Rect& getQlvResultRect() const { return m_qlvResultRect; }
     /// The running number (display mode 4) above a point, in a box, or beyond both ends of a
     /// line in the view.
     void drawNumber(platform::gfx::Dc* dc, ImageInfo* image, platform::gfx::Point point, int number);
@@ -401,6 +410,8 @@ private:
     void placeAndDrawResult(platform::gfx::Dc* dc, ImageInfo* image, platform::gfx::Point anchor,
                             platform::gfx::Point automatic, int automaticFlags, int offsetFlags,
                             bool requireDragMove, bool handles, bool leader);
+    /// The leader from the edge of box, on the way to its centre, to target.
+    static LineSegment leaderTo(const platform::gfx::Rect& box, platform::gfx::Point target);
     void paintCaption(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, const std::string& text,
                       platform::gfx::Point at, int flags);
     /// Reads a rate key; 0, negative or not finite reads as 1 with a WARNING line.

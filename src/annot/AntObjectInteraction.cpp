@@ -369,11 +369,15 @@ gfx::Rect AntObject::calcResultRect(ImageInfo* image, const gfx::Rect& box, gfx:
     const gfx::Rect r{q.x + extent.left, q.y + extent.top, q.x + extent.right, q.y + extent.bottom};
     leader = LineSegment();
     if (leaderWanted && !r.contains(a)) {
-        LineSegment toCentre(a, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        toCentre.clipToRect(r);
-        leader = LineSegment(toCentre.firstEnd(), a);
+        leader = leaderTo(r, a);
     }
     return r;
+}
+
+LineSegment AntObject::leaderTo(const gfx::Rect& box, gfx::Point target) {
+    LineSegment toCentre(target, {(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    toCentre.clipToRect(box);
+    return LineSegment(toCentre.firstEnd(), target);
 }
 
 // The object's frame.

@@ -7,8 +7,10 @@
 #include "annot/HandleCode.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/messages/Language.h"
+#include "measure/MeasureDensity.h"
 #include "measure/MeasureDistance.h"
 #include "measure/MeasureLabelFormatter.h"
+#include "measure/MeasureROI.h"
 #include "measure/MeasureResult.h"
 #include "records/study/ImageInfo.h"
 
@@ -24,6 +26,15 @@ constexpr int kTime = 'J';
 constexpr int kSpeed = 'K';
 constexpr int kAccel = 'L';
 constexpr int kEA = 'P';
+constexpr int kDensity = 27;
+constexpr int kFirstStatistics = 39;
+constexpr int kLastStatistics = 44;
+constexpr int kDoppler = 'O';
+constexpr int kPerimeter = 'Q';
+
+// The volume labels: the end-diastolic label sits above its outline, the end-systolic one below.
+constexpr const char* kQlvEndDiastole = "qlv_ed";
+constexpr int kQlvGap = 10;
 
 bool isZero(gfx::Point p) {
     return p.x == 0 && p.y == 0;
@@ -32,8 +43,9 @@ bool isZero(gfx::Point p) {
 /// The text of the result by the kind code; false when the kind names a text the result's
 /// class does not have (nothing is drawn then).
 bool resultTextOf(int kind, const MeasureResult& result, const MeasureLabelFormatter* formatter,
-                  std::string& text) {
+                  const ImageInfo* image, std::string& text) {
     const auto* distance = dynamic_cast<const MeasureDistance*>(&result);
+    const auto* roi = dynamic_cast<const MeasureROI*>(&result);
     switch (kind) {
     case kEchoDistance:
         return distance && (text = distance->getEchoDistanceText(formatter), true);
@@ -45,7 +57,18 @@ bool resultTextOf(int kind, const MeasureResult& result, const MeasureLabelForma
         return distance && (text = distance->getAccelText(formatter), true);
     case kEA:
         return distance && (text = distance->getEAText(formatter), true);
+    case kDensity: {
+        const auto* density = dynamic_cast<const MeasureDensity*>(&result);
+        return density && (text = density->getText(formatter, image), true);
+    }
+    case kDoppler:
+        return roi && (text = roi->getDopplerText(formatter), true);
+    case kPerimeter:
+        return roi && (text = roi->getPerimeterText(formatter), true);
     default:
+        if (kind >= kFirstStatistics && kind <= kLastStatistics) {
+            return roi && image && (text = roi->getStatisticsText(formatter, *image), true);
+        }
         text = result.getResultText(formatter);
         return true;
     }
@@ -65,7 +88,7 @@ bool AntObject::prepareResultText(ImageInfo* image, int mode, MeasureLabelFormat
             return false;
         }
         std::string text;
-        if (!resultTextOf(kind, *result, formatter, text)) {
+        if (!resultTextOf(kind, *result, formatter, image, text)) {
             return false;
         }
         m_resultText = text;
@@ -186,6 +209,51 @@ void AntObject::drawResultForRect(gfx::Dc* dc, ImageInfo* image, int mode, Measu
     const gfx::Point anchor{roundToInt(cx), roundToInt(cy)};
     const gfx::Point automatic{roundToInt(cx), box.bottom + getMarkSize()};
     placeAndDrawResult(dc, image, anchor, automatic, kAnchorCentre, kAnchorCentre, false, handles, leader);
+}
+
+void AntObject::drawQlvResult(gfx::Dc* dc, ImageInfo* image, int mode, MeasureLabelFormatter* formatter,
+                              const gfx::Rect& box, bool handles, const std::string& typeName,
+                              ColorRef textColor, bool rebuild, double rate, bool leader,
+                              double otherVolume) {
+    m_resultRect = {};
+    if (rebuild || m_resultText.empty()) {
+        auto* roi = dynamic_cast<MeasureROI*>(getMeasureResult(image, mode));
+        if (!roi) {
+            return;
+        }
+        m_resultText = roi->getQlvText(formatter, typeName, otherVolume);
+    }
+    if (m_resultText.empty() || !image) {
+        return;
+    }
+    // The label sits beside the outline on the side of the image's middle, so it stays inside.
+    const bool diastole = typeName == kQlvEndDiastole;
+    const gfx::Rect shown = image->getDisplayRect();
+    const bool leftOfMiddle = double(box.left) + box.right < double(shown.left) + shown.right;
+    const int flags = (diastole ? kAnchorBottom : 0) | (leftOfMiddle ? 0 : kAnchorRight);
+    gfx::Point at{leftOfMiddle ? box.right + kQlvGap : box.left - kQlvGap,
+                  diastole ? box.top - kQlvGap : box.bottom + kQlvGap};
+    if (m_resultLeave) {
+        gfx::Point drag{0, 0};
+        if (handleKind(m_dragKind) == handle::kResultText) {
+            drag = {m_dragSegment.x2 - m_dragSegment.x1, m_dragSegment.y2 - m_dragSegment.y1};
+        }
+        at = image->mapPointToZoom(m_rate, {m_resultOffset.x + drag.x, m_resultOffset.y + drag.y});
+    } else if (!isZero(m_resultOffset)) {
+        int dx = m_resultOffset.x, dy = m_resultOffset.y;
+        image->mapOffsetToZoom(rebuild && rate != 0 ? rate : m_rate, dx, dy);
+        at = {at.x + dx, at.y + dy};
+    }
+    const gfx::LOGFONT* font = getFont(image);
+    const gfx::Rect textBox = measureText(true, dc, at, font, m_resultText, flags, 0, {});
+    drawTextInRect(true, dc, textBox, font, m_resultText, 0, handles, textColor, m_drawType,
+                   contrastColor(m_color), 0, {});
+    const gfx::Point middle{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    if (leader && !textBox.contains(middle)) {
+        drawDashDotLine(dc, leaderTo(textBox, middle), textColor, 0, {});
+    }
+    m_resultRect = textBox;
+    m_qlvResultRect = textBox;
 }
 
 // Numbers.

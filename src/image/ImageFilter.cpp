@@ -7,6 +7,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "image/SampleLanes.h"
+
+using image_lanes::forEachBlock;
+
 namespace {
 
 constexpr int kSharpen[9] = {0, 1, 0, 1, -5, 1, 0, 1, 0};
@@ -23,55 +27,118 @@ std::size_t pitchOf(int width, int samples) {
     return static_cast<std::size_t>((samples * width + 3) / 4 * 4);
 }
 
-} // namespace
-
-/// The median of nine values by a fixed exchange network (19 exchanges), which beats a general
-/// selection on the 3 × 3 window.
-template <typename T> T median9(T* p) {
-    auto order = [](T& a, T& b) {
-        const T low = std::min(a, b);
-        b = std::max(a, b);
-        a = low;
-    };
-    order(p[1], p[2]), order(p[4], p[5]), order(p[7], p[8]);
-    order(p[0], p[1]), order(p[3], p[4]), order(p[6], p[7]);
-    order(p[1], p[2]), order(p[4], p[5]), order(p[7], p[8]);
-    order(p[0], p[3]), order(p[5], p[8]), order(p[4], p[7]);
-    order(p[3], p[6]), order(p[1], p[4]), order(p[2], p[5]);
-    order(p[4], p[7]), order(p[4], p[2]), order(p[6], p[4]);
-    order(p[4], p[2]);
-    return p[4];
+template <typename L, typename V> void order(V& a, V& b) {
+    const V low = L::min(a, b);
+    b = L::max(a, b);
+    a = low;
 }
+
+template <typename L, typename V> V median3(V a, V b, V c) {
+    return L::max(L::min(a, b), L::min(L::max(a, b), c));
+}
+
+/// What one window needs: the source, where the samples of a row start, and the offsets of the
+/// window's samples from its centre, in row order.
+/// The largest radius the filter numbers give, and the samples forgetful selection keeps for it.
+constexpr int kMaxMedianRadius = 3;
+constexpr std::size_t kMaxKept = (2 * kMaxMedianRadius + 1) * (2 * kMaxMedianRadius + 1) / 2 + 2;
+
+template <typename T> struct MedianWindow {
+    const T* src;
+    std::size_t pitch;
+    std::size_t step; // samples per pixel
+    int radius;
+    std::vector<std::ptrdiff_t> offsets;
+
+    MedianWindow(const T* source, std::size_t rowPitch, int samples, int r)
+        : src(source), pitch(rowPitch), step(static_cast<std::size_t>(samples)), radius(r) {
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx)
+                offsets.push_back(static_cast<std::ptrdiff_t>(dy) * static_cast<std::ptrdiff_t>(pitch) +
+                                  static_cast<std::ptrdiff_t>(dx) * samples);
+    }
+};
+
+/// Radius 1 over one row: each column of three is sorted once, and the median of the 3 × 3
+/// window is the median of the largest low, the middle middle and the smallest high of its three
+/// columns. `low`, `mid` and `high` hold a row each.
+template <typename T>
+void medianRow3(const MedianWindow<T>& w, std::size_t row, T* out, std::size_t from, std::size_t to, T* low,
+                T* mid, T* high) {
+    const T* centre = w.src + row * w.pitch;
+    forEachBlock<T>(from - w.step, to + w.step, [&](auto lanes, std::size_t i) {
+        using L = decltype(lanes);
+        auto a = L::load(centre + i - w.pitch), b = L::load(centre + i), c = L::load(centre + i + w.pitch);
+        order<L>(a, b);
+        order<L>(b, c);
+        order<L>(a, b);
+        L::store(low + i, a);
+        L::store(mid + i, b);
+        L::store(high + i, c);
+    });
+    const std::size_t s = w.step;
+    forEachBlock<T>(from, to, [&](auto lanes, std::size_t i) {
+        using L = decltype(lanes);
+        const auto lo = L::max(L::max(L::load(low + i - s), L::load(low + i)), L::load(low + i + s));
+        const auto hi = L::min(L::min(L::load(high + i - s), L::load(high + i)), L::load(high + i + s));
+        const auto md = median3<L>(L::load(mid + i - s), L::load(mid + i), L::load(mid + i + s));
+        L::store(out + i, median3<L>(lo, md, hi));
+    });
+}
+
+/// Any radius over one row, by forgetful selection: of the first n / 2 + 2 samples the smallest
+/// and the largest cannot be the median of all n; both leave, the next sample comes in, until
+/// three are left, whose median is the window's.
+template <typename T>
+void medianRowAny(const MedianWindow<T>& w, std::size_t row, T* out, std::size_t from, std::size_t to) {
+    const T* centre = w.src + row * w.pitch;
+    const std::size_t n = w.offsets.size();
+    forEachBlock<T>(from, to, [&](auto lanes, std::size_t i) {
+        using L = decltype(lanes);
+        typename L::V kept[kMaxKept];
+        const T* at = centre + i;
+        std::size_t first = 0;
+        std::size_t last = n / 2 + 1;
+        for (std::size_t k = first; k <= last; ++k)
+            kept[k] = L::load(at + w.offsets[k]);
+        for (std::size_t next = last + 1; next < n; ++next, ++first) {
+            for (std::size_t k = first + 1; k <= last; ++k)
+                order<L>(kept[first], kept[k]);
+            for (std::size_t k = first + 1; k < last; ++k)
+                order<L>(kept[k], kept[last]);
+            // The largest makes room for the next sample; the smallest leaves with ++first.
+            kept[last] = L::load(at + w.offsets[next]);
+        }
+        L::store(out + i, median3<L>(kept[first], kept[first + 1], kept[last]));
+    });
+}
+
+} // namespace
 
 template <typename T>
 bool medianFilter(int width, int height, int samples, const T* src, T* dst, int radius, bool edge) {
     const std::size_t pitch = pitchOf(width, samples);
     // The band the window cannot cover keeps its unfiltered samples.
     std::memcpy(dst, src, sizeof(T) * pitch * static_cast<std::size_t>(height));
-    const int side = 2 * radius + 1;
-    std::vector<T> window(static_cast<std::size_t>(side * side));
-    const auto middle = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2);
+    if (radius < 1 || radius > kMaxMedianRadius)
+        return false;
+    if (width <= 2 * radius || height <= 2 * radius)
+        return true;
+    const MedianWindow<T> window(src, pitch, samples, radius);
+    const std::size_t from = static_cast<std::size_t>(radius * samples);
+    const std::size_t to = static_cast<std::size_t>((width - radius) * samples);
+    std::vector<T> columns(radius == 1 ? 3 * pitch : 0);
     for (int y = radius; y < height - radius; ++y) {
-        for (int x = radius; x < width - radius; ++x) {
-            for (int s = 0; s < samples; ++s) {
-                auto it = window.begin();
-                for (int dy = -radius; dy <= radius; ++dy) {
-                    const T* line = src + static_cast<std::size_t>(y + dy) * pitch;
-                    for (int dx = -radius; dx <= radius; ++dx)
-                        *it++ = line[static_cast<std::size_t>(x + dx) * samples + s];
-                }
-                T median;
-                if (radius == 1) {
-                    median = median9(window.data());
-                } else {
-                    std::nth_element(window.begin(), middle, window.end());
-                    median = *middle;
-                }
-                const std::size_t at =
-                    static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * samples + s;
-                dst[at] = edge ? clampToKind<T>(2 * std::int64_t{src[at]} - median) : median;
-            }
-        }
+        const std::size_t row = static_cast<std::size_t>(y);
+        T* out = dst + row * pitch;
+        if (radius == 1)
+            medianRow3(window, row, out, from, to, columns.data(), columns.data() + pitch,
+                       columns.data() + 2 * pitch);
+        else
+            medianRowAny(window, row, out, from, to);
+        if (edge)
+            for (std::size_t i = from; i < to; ++i)
+                out[i] = clampToKind<T>(2 * std::int64_t{src[row * pitch + i]} - out[i]);
     }
     return true;
 }

@@ -9,7 +9,7 @@
 /// Runs the filter from src into dst; false for a number outside 1 to 12.
 template <typename T> bool filterImage(const T* src, T* dst, int width, int height, int samples, int type);
 /// The median of the (2r + 1)² window; with edge, 2 × sample - median. The border band closer
-/// than radius to an edge gets the unfiltered samples.
+/// than radius to an edge gets the unfiltered samples. Radius 1 to 3; false for any other.
 template <typename T>
 bool medianFilter(int width, int height, int samples, const T* src, T* dst, int radius, bool edge);
 /// A weighted window (weights in row order over (2r + 1)²) normalised by the weights of the taps

@@ -14,6 +14,8 @@
 #include "core/streams/MemZubStream.h"
 #include "core/streams/XMLGroup.h"
 #include "dicom/SFDicomFile.h"
+#include "dicom/SFElementSQ.h"
+#include "dicom/Tags.h"
 #include "support/DcmDump.h"
 #include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
@@ -306,6 +308,83 @@ TEST(AntObjectGraphic, ItemsAsDcmdumpReadsThem) {
         ++items;
     }
     EXPECT_EQ(items, 3u) << all;
+}
+
+/// Writes every kind of graphic and text item the annotations make.
+class EveryGraphic : public TestAnt {
+public:
+    void writeGraphic(SFElementSet& set) const override {
+        TestAnt::writeGraphic(set);
+        addRectGraphic(set, {4, 4, 12, 10});
+        addCircleGraphic(set, {8, 8}, {12, 8});
+        addPointGraphic(set, 3.5, 6.25);
+        addPolylineGraphic(set, {{1, 1}, {7, 2}, {3, 9}}, false);
+        addTextGraphic(set, {2, 2}, "left", 0);
+        addTextGraphic(set, {14, 2}, "right", 1);
+    }
+};
+
+/// dcmpschk's verdict on a presentation state that dcmpsmk made for an 8 × 8 monochrome image, with
+/// the annotation's items put into one Graphic Annotation item on a declared layer; spoil
+/// changes the items before saving.
+std::string checkedByDcmpschk(const AntObject& ant, const std::function<void(SFElementSet&)>& spoil) {
+    const kytest::TempDir dir;
+    kytest::writeFile(dir.file("pixels.raw"), std::string(64, '\x40'));
+    const std::string image = "(0008,0016) UI =SecondaryCaptureImageStorage\n"
+                              "(0008,0018) UI [2.25.44]\n"
+                              "(0020,000d) UI [2.25.45]\n"
+                              "(0020,000e) UI [2.25.46]\n"
+                              "(0028,0002) US 1\n"
+                              "(0028,0004) CS [MONOCHROME2]\n"
+                              "(0028,0010) US 8\n"
+                              "(0028,0011) US 8\n"
+                              "(0028,0100) US 8\n"
+                              "(0028,0101) US 8\n"
+                              "(0028,0102) US 7\n"
+                              "(0028,0103) US 0\n"
+                              "(7fe0,0010) OB =" +
+                              dir.file("pixels.raw") + "\n";
+    if (!dicomfix::makeFromDump(dir, image, "image.dcm")) {
+        return "no image";
+    }
+    const std::string made = dir.file("ps-made.dcm");
+    const kytest::RunResult mk = kytest::run({"dcmpsmk", dir.file("image.dcm"), made});
+    if (mk.exitCode != 0) {
+        return "dcmpsmk: " + mk.err;
+    }
+    SFDicomFile file(dicomfix::dictionary());
+    if (!file.open(made, false, nullptr, nullptr, nullptr)) {
+        return "unreadable";
+    }
+    constexpr const char* kLayer = "ANNOTATION";
+    SFElementSet* layer = file.createSequence(tags::kGraphicLayerSequence)->addItem();
+    layer->setString(tags::kGraphicLayer, kLayer);
+    layer->setString(tags::kGraphicLayerOrder, "1");
+    SFElementSet* item = file.createSequence(tags::kGraphicAnnotationSequence)->addItem();
+    item->setString(tags::kGraphicLayer, kLayer);
+    ant.writeGraphic(*item);
+    spoil(*item);
+    const std::string path = dir.file("ps-ours.dcm");
+    if (!file.save(path, false)) {
+        return "unsaved";
+    }
+    const kytest::RunResult check = kytest::run({"dcmpschk", path});
+    return check.out + check.err;
+}
+
+TEST(AntObjectGraphic, ItemsInAPresentationStatePassDcmpschk) {
+    EveryGraphic ant;
+    ant.m_rate = 2;
+    const std::string verdict = checkedByDcmpschk(ant, [](SFElementSet&) {});
+    EXPECT_NE(verdict.find("Test passed"), std::string::npos) << verdict;
+    // Nor a warning: dcmpschk passes some items it complains about.
+    EXPECT_EQ(verdict.find("presentation state contains"), std::string::npos) << verdict;
+
+    // The check reads our items: one without points (what an empty list would make) fails it.
+    const std::string spoiled = checkedByDcmpschk(ant, [](SFElementSet& item) {
+        item.getSequenceItem(tags::kGraphicObjectSequence, 1)->removeElement(tags::kGraphicData);
+    });
+    EXPECT_NE(spoiled.find("presentation state contains a graphic object"), std::string::npos) << spoiled;
 }
 
 } // namespace

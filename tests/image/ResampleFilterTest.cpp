@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
+#include <type_traits>
+#include <vector>
 
 #include "core/system/BufferPtr.h"
 #include "core/system/SyncDataBuffer.h"
@@ -180,28 +183,58 @@ TEST(FilterTest, FilteredBufferFollowsTheChosenFilter) {
     EXPECT_EQ(image->pixelBuffer(false), raw);
 }
 
-TEST(FilterTest, MedianAgreesWithSortingOnNoise) {
-    const int w = 23, h = 17;
-    std::vector<std::int16_t> noise(static_cast<std::size_t>(w * h));
-    std::uint32_t seed = 7;
-    for (auto& v : noise) {
+/// Runs the median over full-range noise (interleaved samples, padded rows) and checks every
+/// sample against a sort of its window: the border band unfiltered, the edge form clamped.
+template <typename T> void expectMedianAsSorting(int w, int h, int samples, int radius, bool edge) {
+    const auto pitch = static_cast<std::size_t>((samples * w + 3) / 4 * 4);
+    std::vector<T> src(pitch * static_cast<std::size_t>(h)), out(src.size());
+    std::uint32_t seed = static_cast<std::uint32_t>(w * 131 + samples * 17 + radius);
+    for (auto& v : src) {
         seed = seed * 1103515245u + 12345u;
-        v = static_cast<std::int16_t>(static_cast<int>(seed >> 16) - 32768);
+        v = static_cast<T>(seed >> 13); // every bit pattern, the extremes included
     }
-    for (int type : {1, 2}) {
-        const int r = type;
-        const auto ours = filter(noise, w, h, type);
-        for (int y = r; y < h - r; ++y)
-            for (int x = r; x < w - r; ++x) {
-                std::vector<std::int16_t> window;
-                for (int dy = -r; dy <= r; ++dy)
-                    for (int dx = -r; dx <= r; ++dx)
-                        window.push_back(noise[static_cast<std::size_t>((y + dy) * w + x + dx)]);
-                std::sort(window.begin(), window.end());
-                ASSERT_EQ(ours[static_cast<std::size_t>(y * w + x)], window[window.size() / 2])
-                    << x << "," << y;
+    ASSERT_TRUE(medianFilter(w, h, samples, src.data(), out.data(), radius, edge));
+    const std::int64_t low = std::is_same_v<T, std::int16_t> ? -32766 : 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int s = 0; s < samples; ++s) {
+                const std::size_t at =
+                    static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x * samples + s);
+                std::int64_t expected = src[at];
+                if (y >= radius && y < h - radius && x >= radius && x < w - radius) {
+                    std::vector<T> window;
+                    for (int dy = -radius; dy <= radius; ++dy)
+                        for (int dx = -radius; dx <= radius; ++dx)
+                            window.push_back(src[at + static_cast<std::size_t>(dy) * pitch +
+                                                 static_cast<std::size_t>(dx * samples)]);
+                    std::sort(window.begin(), window.end());
+                    const std::int64_t median = window[window.size() / 2];
+                    expected = edge ? std::clamp<std::int64_t>(2 * expected - median, low,
+                                                               std::numeric_limits<T>::max())
+                                    : median;
+                }
+                ASSERT_EQ(out[at], expected) << "x " << x << " y " << y << " sample " << s;
             }
-    }
+}
+
+TEST(FilterTest, MedianAgreesWithSortingOnNoise) {
+    struct Case {
+        int w, h, samples;
+    };
+    // Widths that leave whole registers and ragged ends, grey and colour, windows wider than
+    // the image.
+    const Case cases[] = {{41, 9, 1}, {23, 17, 3}, {7, 7, 1}, {5, 4, 1}, {2, 9, 3}};
+    for (const Case& c : cases)
+        for (int radius : {1, 2, 3})
+            for (bool edge : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.samples << " radius "
+                                                << radius << (edge ? " edge" : ""));
+                expectMedianAsSorting<std::uint8_t>(c.w, c.h, c.samples, radius, edge);
+                expectMedianAsSorting<std::int16_t>(c.w, c.h, c.samples, radius, edge);
+                expectMedianAsSorting<std::uint16_t>(c.w, c.h, c.samples, radius, edge);
+            }
+    std::vector<std::uint16_t> any(64), out(64);
+    EXPECT_FALSE(medianFilter(8, 8, 1, any.data(), out.data(), 4, false));
 }
 
 TEST(ResampleTest, AreaAveragingOfLargeReductions) {

@@ -3,6 +3,7 @@
 // A host for the panes in tests: settings in memory, a study list the test fills, and a record
 // of everything the panes ask of the main window.
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileMap.h"
 #include "lists/StudyListHost.h"
+#include "platform/desktop/Menu.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 
@@ -27,6 +29,44 @@ public:
     IniFile& previousValueIni() override { return previous; }
     LogWriter* logger() override { return log.get(); }
     void postMainCommand(int command) override { mainCommands.push_back(command); }
+    void selectStudy(StudyInfo* study) override { currentStudies.push_back(study); }
+    void showImage(StudyInfo* study, bool continuation, bool last) override {
+        shows.push_back({study, continuation, last});
+    }
+    bool addTargetStudy(const StudyInfo* study) override {
+        const std::string& uid = study->getValue(StudyColumn::StudyIuid);
+        return targetUIDs.insert(uid).second;
+    }
+    bool hasOwnAeTitle() const override { return !aeTitle.empty(); }
+    void postMainMessage(unsigned message) override { mainMessages.push_back(message); }
+    bool hasMainWindow() const override { return mainWindowExists; }
+    void setStatusText(int pane, const std::string& text) override { status[pane] = text; }
+    std::shared_ptr<platform::desktop::Menu> loadPopupMenu(int resourceId) override {
+        menuLoads.push_back(resourceId);
+        auto menu = std::make_shared<platform::desktop::Menu>();
+        for (unsigned id : popupCommands) {
+            menu->appendCommand(id, "command " + std::to_string(id));
+        }
+        return menu;
+    }
+    void appendToolMenu(platform::desktop::Menu& menu, unsigned firstId, int count) override {
+        if (!tools.empty()) {
+            menu.appendSeparator();
+        }
+        for (int i = 0; i < static_cast<int>(tools.size()) && i < count; ++i) {
+            menu.appendCommand(firstId + static_cast<unsigned>(i), tools[i]);
+        }
+    }
+    void removeHiddenCommands(platform::desktop::Menu& menu) override {
+        for (std::size_t i = menu.count(); i-- > 0;) {
+            if (hidden.count(menu.at(i).id)) {
+                menu.removeAt(i);
+            }
+        }
+    }
+    void trackPopupMenu(const platform::desktop::Menu& menu, const QPoint&) override {
+        trackedMenus.push_back(std::make_shared<platform::desktop::Menu>(menu));
+    }
     platform::ipc::WindowHandle mainWindow() const override { return 0; }
     platform::desktop::CommandUpdater* commandUpdater() override { return nullptr; }
     bool isHiddenCommand(unsigned command) const override { return hidden.count(command) != 0; }
@@ -51,6 +91,22 @@ public:
     std::unique_ptr<LogWriter> log;
     std::vector<int> mainCommands;
     std::set<unsigned> hidden;
+    struct Show {
+        StudyInfo* study;
+        bool continuation;
+        bool last;
+    };
+    std::vector<StudyInfo*> currentStudies;
+    std::vector<Show> shows;
+    std::set<std::string> targetUIDs;
+    std::string aeTitle;
+    std::vector<unsigned> mainMessages;
+    bool mainWindowExists = true;
+    std::map<int, std::string> status;
+    std::vector<unsigned> popupCommands;
+    std::vector<std::string> tools;
+    std::vector<int> menuLoads;
+    std::vector<std::shared_ptr<platform::desktop::Menu>> trackedMenus;
     bool furtherSources = false;
 };
 

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lists/StudyViewRules.h"
+
+class FilterWnd;
+class StudyListCtrl;
+class StudyListHost;
+
+/// The upper pane of the main window: the filter bar over the study list. It keeps the
+/// current study in step with the selection, opens the selected studies in the viewer, steps
+/// through the list for the viewer, and handles the list's own commands (show, select all,
+/// filters, copy, add to the target list) and their enabling.
+class StudyView : public QWidget {
+public:
+    static constexpr int kListId = 1000;
+    static constexpr int kStudyMenu = 131;
+    /// The search controller's hint: a new study list.
+    static constexpr int kHintStudyList = 101;
+
+    explicit StudyView(StudyListHost& host, QWidget* parent = nullptr);
+    ~StudyView() override;
+
+    /// (Re)builds the filter bar and the list.
+    void createControls();
+    /// Re-creates the filter bar alone and shows the list's filter description in it.
+    bool recreateFilterWnd();
+    void layoutControls();
+    /// Refills the list and writes the count and the filter description.
+    void refreshList();
+    /// The search controller's update hint.
+    void onUpdate(int hint);
+    bool hasStudies() const;
+
+    // Selection helpers.
+    void getSelectedStudyUIDs(std::vector<std::string>& uids) const;
+    /// Selects the studies again, the first UID focused; the UIDs found are taken out.
+    void selectStudiesByUID(std::vector<std::string>& uids);
+    int selectStudyByUID(const std::string& uid);
+    /// Selects only that row and opens it in the viewer once the event loop runs.
+    bool selectStudyAt(int index);
+    int selectNextStudy();
+    int selectPrevStudy();
+
+    /// Runs a command of the view's own; false for any other.
+    bool onCommand(int command);
+    studyview::CommandState commandState(int command) const;
+    /// The filter bar's text: the list's quick filter.
+    void onTextFilter(const std::string& text);
+    /// The context menu at the list position (viewport coordinates).
+    void onListRightClick(const QPoint& position);
+    int clickedColumn() const { return m_clickedColumn; }
+
+    StudyListCtrl* listCtrl() const { return m_list.get(); }
+    FilterWnd* filterBar() const { return m_filterBar.get(); }
+    /// A step to the viewer is waiting to open.
+    bool isShowPending() const { return m_showPending; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void makeFilterBar();
+    void onShow();
+    void onSelectAll();
+    void onFilterByItem();
+    void onFilterByDate();
+    void onClearFilter();
+    void onCopyItem();
+    void onAddTargetList();
+    /// The current study follows the selection: the study of a single selected row, else none.
+    void updateCurrentStudy();
+    void selectionChanged();
+    /// Selects and focuses only that row (-1: none) and scrolls it into view.
+    void selectOnly(int row);
+    int firstSelectedRow() const;
+    StudyInfo* studyAt(int row) const;
+
+    StudyListHost& m_host;
+    std::unique_ptr<FilterWnd> m_filterBar;
+    int m_filterBarHeight = 0;
+    std::unique_ptr<StudyListCtrl> m_list;
+    int m_clickedColumn = -1;
+    bool m_selectionPending = false;
+    bool m_showPending = false;
+};
