@@ -20,6 +20,7 @@
 #include "dicom/Tags.h"
 #include "dicom/Uids.h"
 #include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "records/study/ImageInfo.h"
 
 namespace {
@@ -112,7 +113,7 @@ void BM_Ours_ImageRecords(benchmark::State& state) {
             }
             ImageInfo image(nullptr, false, 0);
             ImageDicomConvUtil::toImageInfo(*file, nullptr, image, true);
-            image.setDicom(file.get());
+            imagerec::setDicom(image, file.get());
             benchmark::DoNotOptimize(image.getFileHeader());
         }
     }

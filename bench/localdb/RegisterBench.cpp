@@ -19,6 +19,7 @@
 #include "core/db/ListResultReader.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/Tags.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
 #include "platform/os/Files.h"
@@ -257,8 +258,8 @@ void BM_PartThumbnail(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < kFiles; ++i) {
             ImageInfo image(&study, false, 0);
-            image.setDicom(&file);
-            require(image.loadImage(nullptr, nullptr, 0), "decode");
+            imagerec::setDicom(image, &file);
+            require(imagerec::loadImage(image, nullptr, nullptr, 0), "decode");
             require(target.db->makeThumbnail(&image, target.dir.file("t.dcm")), "thumbnail");
             image.detachDicom();
             image.releaseImage(false);

@@ -113,7 +113,10 @@ void drawText(bool antiAlias, gfx::Dc* dc, DcPoint anchor, const gfx::LOGFONT* f
     }
     const bool smooth = useAntiAlias(antiAlias);
     const gfx::LOGFONT lf = fontOf(*dc, font, smooth);
-    DcRect box = anchoredBox(anchor, textSize(*dc, smooth, lf, text), anchorFlags);
+    // Text placed by its top-left corner, or right-aligned at the anchor's height, is drawn
+    // without measuring it first unless it is framed.
+    const bool sized = frame || (anchorFlags & (kAnchorCentre | kAnchorMiddle | kAnchorBottom));
+    DcRect box = anchoredBox(anchor, sized ? textSize(*dc, smooth, lf, text) : gfx::Size{0, 0}, anchorFlags);
     if (!text.empty()) {
         // Right-aligned text is drawn with its right edge at the anchor.
         const bool right = !(anchorFlags & kAnchorCentre) && (anchorFlags & kAnchorRight);

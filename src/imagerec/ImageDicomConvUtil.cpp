@@ -12,6 +12,8 @@
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/Tags.h"
+#include "imagerec/ImageRecordDicom.h"
+#include "imagerec/ImageRecordSeries.h"
 #include "imagerec/internal/DataSetText.h"
 #include "imagerec/internal/NumberText.h"
 #include "records/study/ImageClassRules.h"
@@ -97,16 +99,16 @@ void toImageInfo(const SFElementSet& dataSet, SeriesInfo* series, ImageInfo& ima
     }
 
     if (series) {
-        image.copySeriesAttributes(series, true);
+        imagerec::copySeriesAttributes(image, series, true);
         if (isMovieSeries(series))
             image.setAttribute(ImageAttribute::ProtocolName, reader.stored(tags::kProtocolName));
     } else {
         readSeriesElements(reader, image);
     }
-    image.readDicomAttributes(dataSet, reader.charset(), true);
+    imagerec::readDicomAttributes(image, dataSet, reader.charset(), true);
     const long frames = imagerec_internal::readLeadingInt(reader.stored(tags::kNumberOfFrames));
     image.setFrameCount(frames < 1 ? 1 : static_cast<int>(frames));
-    image.completeAttributes();
+    imagerec::completeAttributes(image);
 
     if (!series)
         return;

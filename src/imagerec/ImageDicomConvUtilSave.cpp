@@ -21,6 +21,7 @@
 #include "image/ImageShutter.h"
 #include "imagerec/ImageDicomConvUtil.h"
 #include "imagerec/ImagePlane.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "imagerec/ImageSource.h"
 #include "imagerec/internal/IconCheck.h"
 #include "platform/gfx/Size.h"
@@ -234,7 +235,7 @@ void writeTomosynthesisGeometry(SaveContext& c) {
             continue;
         ImageInfo frame(*seriesImage, true, seriesImage->getSkipModalityLut());
         if (i > 0)
-            frame.resetFromDicom(frameSource.get());
+            imagerec::resetFromDicom(frame, frameSource.get());
         if (header->flipHorizontal)
             frame.toggleFlip();
         if (header->flipVertical)

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cinttypes>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "dicom/VR.h"
 #include "image/ImageShutter.h"
 #include "image/OpacityData.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "imagerec/internal/NumberText.h"
 #include "records/image/MammoParam.h"
 #include "records/study/ImageClassRules.h"
@@ -130,109 +132,25 @@ std::string readBValue(const SFElementSet& set) {
     return {};
 }
 
-} // namespace
-
-void ImageInfo::setDicom(SFDicomFile* file) {
-    // The record holds one reference: attaching the file it holds again adds none.
-    m_dicom.reset(file);
-    m_rebuiltFromFile = false;
-    if (file) {
-        if (!m_fileHeader)
-            setFileHeader(std::make_unique<ImageHeader>());
-        m_fileHeader->readDataSet(file, m_frameNumber, false);
-        readDicomAttributes(file, false);
-    }
-}
-
-void ImageInfo::resetFromDicom(SFDicomFile* file) {
-    m_dicom.reset(file);
-    m_rebuiltFromFile = true;
-    if (file) {
-        if (!m_attributeHeader)
-            m_attributeHeader = std::make_unique<ImageHeader>();
-        m_attributeHeader->readDataSet(file, m_frameNumber, true);
-        readDicomAttributes(file, true);
-    }
-}
-
-void ImageInfo::readDicomAttributes(SFDicomFile* file, bool rebuild) {
-    if (file)
-        readDicomAttributes(*file, file->getCharsetControl(), rebuild);
-}
-
-void ImageInfo::readDicomAttributes(const SFElementSet& set, const MultibyteCtrl* charset, bool rebuild) {
-    // 1. The image server's list rows lack these texts.
-    if (m_owner && m_owner->getSourceKind() == kSourceImageServer) {
-        setAttribute(ImageAttribute::OtherPatientIds, readText(set, tags::kOtherPatientIDs, charset));
-        setAttribute(ImageAttribute::SeriesDescription, readText(set, tags::kSeriesDescription, charset));
-        setAttribute(ImageAttribute::StudyDescription, readText(set, tags::kStudyDescription, charset));
-    }
-
-    // 2. Series date and time.
-    if (getAttribute(ImageAttribute::SeriesDate).empty())
-        setAttribute(ImageAttribute::SeriesDate, readText(set, tags::kSeriesDate));
-    if (getAttribute(ImageAttribute::SeriesTime).empty()) {
-        std::string time = readText(set, tags::kSeriesTime);
-        if (time.size() == 4)
-            time += "00";
-        setAttribute(ImageAttribute::SeriesTime, time);
-        setAttribute(ImageAttribute::SeriesTimeDisplay, util::convertTime(time, true));
-    }
-
-    // 3. VOI LUT Function.
-    std::string function = groupValue(set, m_frameNumber, tags::kFrameVOILUTSequence, tags::kVOILUTFunction);
+/// Takes the VOI LUT Function, shared, this frame's or top-level.
+void readVoiLutFunction(ImageInfo& record, const SFElementSet& set) {
+    std::string function =
+        groupValue(set, record.getFrameNumber(), tags::kFrameVOILUTSequence, tags::kVOILUTFunction);
     if (function.empty())
         function = readText(set, tags::kVOILUTFunction);
     if (function == "SIGMOID")
-        m_display.voiLutFunction = 1;
-
-    // 4. Look-up tables; a VOI LUT list once built stays.
-    if (!rebuild)
-        readLookUpTables(set);
-
-    // 5. Pixel padding.
-    const std::string padding = readText(set, tags::kPixelPaddingValue);
-    if (!padding.empty()) {
-        m_display.pixelPaddingPresent = true;
-        m_display.pixelPaddingValue = static_cast<int>(imagerec_internal::readLeadingInt(padding));
-    }
-
-    // 6. Display shutter.
-    m_shutter = ImageShutter::createFromDataSet(set);
-
-    // 7. Instance creation date and time.
-    const std::string date = util::convertDate(readText(set, tags::kInstanceCreationDate), false);
-    if (!date.empty()) {
-        const std::string time =
-            util::convertTime(util::normalizeTime(readText(set, tags::kInstanceCreationTime)), false);
-        if (!time.empty())
-            setAttribute(ImageAttribute::InstanceCreationDateTime, date + " " + time);
-    }
-
-    // 8. Diffusion b-value.
-    setAttribute(ImageAttribute::DiffusionBValue, readBValue(set));
-
-    // 9. Teeth of a dental image.
-    readToothMasks(set);
-
-    // 10. The maker's private header.
-    m_privateHeaderText.clear();
-    if (readText(set, tags::kMakerPrivateHeaderCreator) == kPrivateHeaderCreator)
-        m_privateHeaderText = readText(set, tags::kMakerPrivateHeader);
-
-    // 11. Laterality and view.
-    if (rebuild)
-        readLateralityAndView(set, charset);
+        record.displayState().voiLutFunction = 1;
 }
 
-void ImageInfo::readLookUpTables(const SFElementSet& set) {
-    m_tables.modality.reset();
+void readLookUpTables(ImageInfo& record, const SFElementSet& set) {
+    ImageLookUpTables& tables = record.lookUpTables();
+    tables.modality.reset();
     if (const SFElementSet* item = set.getSequenceItem(tags::kModalityLUTSequence, 0))
-        m_tables.modality = makeLutFromItem(*item);
-    if (m_tables.voiList)
+        tables.modality = makeLutFromItem(*item);
+    if (tables.voiList)
         return;
-    m_tables.voiControl.reset();
-    m_display.chosenVoiLut = -2;
+    tables.voiControl.reset();
+    record.displayState().chosenVoiLut = -2;
     const SFElementSQ* sequence = set.getSequence(tags::kVOILUTSequence);
     const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
     for (int i = 0; i < count; ++i) {
@@ -240,41 +158,61 @@ void ImageInfo::readLookUpTables(const SFElementSet& set) {
         std::unique_ptr<OpacityData> lut = item ? makeLutFromItem(*item) : nullptr;
         if (!lut)
             continue;
-        if (!m_tables.voiList) {
-            m_tables.voiList = std::make_unique<OpacityList>(true);
-            if (!m_tables.voiControl)
-                m_tables.voiControl = std::make_unique<CVoilutCntrl>();
+        if (!tables.voiList) {
+            tables.voiList = std::make_unique<OpacityList>(true);
+            if (!tables.voiControl)
+                tables.voiControl = std::make_unique<CVoilutCntrl>();
         }
-        m_tables.voiList->push_back(lut.release());
+        tables.voiList->push_back(lut.release());
     }
 }
 
-void ImageInfo::readToothMasks(const SFElementSet& set) {
-    m_toothMasks = {};
-    if (!isOneOf(getAttribute(ImageAttribute::SopClassUid), kDigitalXRayClasses))
+void readPixelPadding(ImageInfo& record, const SFElementSet& set) {
+    const std::string padding = readText(set, tags::kPixelPaddingValue);
+    if (!padding.empty()) {
+        record.displayState().pixelPaddingPresent = true;
+        record.displayState().pixelPaddingValue =
+            static_cast<int>(imagerec_internal::readLeadingInt(padding));
+    }
+}
+
+void readToothMasks(ImageInfo& record, const SFElementSet& set) {
+    std::array<std::uint16_t, 4> masks{};
+    if (isOneOf(record.getAttribute(ImageAttribute::SopClassUid), kDigitalXRayClasses)) {
+        const SFElementSQ* sequence = set.getSequence(tags::kPrimaryAnatomicStructureSequence);
+        const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
+        for (int i = 0; i < count; ++i) {
+            const SFElementSet* item = sequence->getItemAt(i);
+            int mask = 0;
+            std::uint16_t bit = 0;
+            if (item && toothBit(upper(readText(*item, tags::kCodeValue)), mask, bit))
+                masks[static_cast<std::size_t>(mask)] |= bit;
+        }
+    }
+    record.setToothMasks(masks);
+}
+
+void applyMammoParam(ImageInfo& record, std::unique_ptr<MammoParam> param) {
+    if (!param)
         return;
-    const SFElementSQ* sequence = set.getSequence(tags::kPrimaryAnatomicStructureSequence);
-    const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
-    for (int i = 0; i < count; ++i) {
-        const SFElementSet* item = sequence->getItemAt(i);
-        int mask = 0;
-        std::uint16_t bit = 0;
-        if (item && toothBit(upper(readText(*item, tags::kCodeValue)), mask, bit))
-            m_toothMasks[static_cast<std::size_t>(mask)] |= bit;
-    }
+    record.setAttribute(ImageAttribute::ViewPosition, param->getViewPosition());
+    record.setAttribute(ImageAttribute::Laterality, param->getLaterality());
+    record.setMammoParam(std::move(param));
+    if (StudyInfo* owner = record.getOwner())
+        owner->setMammography(true);
 }
 
-void ImageInfo::readLateralityAndView(const SFElementSet& set, const MultibyteCtrl* charset) {
+void readLateralityAndView(ImageInfo& record, const SFElementSet& set, const MultibyteCtrl* charset) {
     std::string laterality = upper(readText(set, tags::kImageLaterality));
     if (laterality.empty())
         laterality = upper(readText(set, tags::kLaterality));
     if (laterality.empty())
-        laterality =
-            upper(groupValue(set, m_frameNumber, tags::kFrameAnatomySequence, tags::kFrameLaterality));
-    setAttribute(ImageAttribute::Laterality, laterality);
+        laterality = upper(
+            groupValue(set, record.getFrameNumber(), tags::kFrameAnatomySequence, tags::kFrameLaterality));
+    record.setAttribute(ImageAttribute::Laterality, laterality);
 
-    if (!isMammographyImage(this) && !isTomosynthesisImage(this)) {
-        setAttribute(ImageAttribute::ViewPosition, upper(readText(set, tags::kViewPosition)));
+    if (!isMammographyImage(&record) && !isTomosynthesisImage(&record)) {
+        record.setAttribute(ImageAttribute::ViewPosition, upper(readText(set, tags::kViewPosition)));
         return;
     }
     std::string code;
@@ -298,34 +236,114 @@ void ImageInfo::readLateralityAndView(const SFElementSet& set, const MultibyteCt
     if (code.empty())
         code = upper(readText(set, tags::kAcquisitionDeviceProcessingDescription, charset));
     if (!code.empty()) {
-        setAttribute(ImageAttribute::ViewPosition, code);
-        setAttribute(ImageAttribute::ViewModifier, modifiers);
-        applyMammoParam(ImageClassRules::current().createMammoParam(*this));
+        record.setAttribute(ImageAttribute::ViewPosition, code);
+        record.setAttribute(ImageAttribute::ViewModifier, modifiers);
+        applyMammoParam(record, ImageClassRules::current().createMammoParam(record));
     }
-    if (!m_mammoParam && isCRMammographyImage(this))
-        applyMammoParam(ImageClassRules::current().createMammoParam(*this));
+    if (!record.getMammoParam() && isCRMammographyImage(&record))
+        applyMammoParam(record, ImageClassRules::current().createMammoParam(record));
 }
 
-void ImageInfo::applyMammoParam(std::unique_ptr<MammoParam> param) {
-    if (!param)
+} // namespace
+
+namespace imagerec {
+
+void setDicom(ImageInfo& record, SFDicomFile* file) {
+    record.attachDicom(file, false);
+    if (!file)
         return;
-    m_mammoParam = std::move(param);
-    setAttribute(ImageAttribute::ViewPosition, m_mammoParam->getViewPosition());
-    setAttribute(ImageAttribute::Laterality, m_mammoParam->getLaterality());
-    if (m_owner)
-        m_owner->setMammography(true);
+    if (!record.getFileHeader())
+        record.setFileHeader(std::make_unique<ImageHeader>());
+    record.getFileHeader()->readDataSet(file, record.getFrameNumber(), false);
+    readDicomAttributes(record, file, false);
 }
 
-void ImageInfo::completeAttributes() {
-    if (m_attributeHeader)
-        m_attributeHeader->updateOrientationLabels();
-    if (m_attributeHeader && m_fileHeader && m_fileHeader->pixelSpacingX == 0 &&
-        m_fileHeader->pixelSpacingY == 0) {
-        m_fileHeader->setFromAttribute(ImageAttribute::PixelSpacingColumn,
-                                       getAttribute(ImageAttribute::PixelSpacingColumn).c_str());
-        m_fileHeader->setFromAttribute(ImageAttribute::PixelSpacingRow,
-                                       getAttribute(ImageAttribute::PixelSpacingRow).c_str());
-    }
-    if (!m_mammoParam && (isMammographyImage(this) || isTomosynthesisImage(this)))
-        applyMammoParam(ImageClassRules::current().createMammoParam(*this));
+void resetFromDicom(ImageInfo& record, SFDicomFile* file) {
+    record.attachDicom(file, true);
+    if (!file)
+        return;
+    record.makeAttributeHeader().readDataSet(file, record.getFrameNumber(), true);
+    readDicomAttributes(record, file, true);
 }
+
+void readDicomAttributes(ImageInfo& record, SFDicomFile* file, bool rebuild) {
+    if (file)
+        readDicomAttributes(record, *file, file->getCharsetControl(), rebuild);
+}
+
+void readDicomAttributes(ImageInfo& record, const SFElementSet& set, const MultibyteCtrl* charset,
+                         bool rebuild) {
+    // 1. The image server's list rows lack these texts.
+    if (record.getOwner() && record.getOwner()->getSourceKind() == kSourceImageServer) {
+        record.setAttribute(ImageAttribute::OtherPatientIds, readText(set, tags::kOtherPatientIDs, charset));
+        record.setAttribute(ImageAttribute::SeriesDescription,
+                            readText(set, tags::kSeriesDescription, charset));
+        record.setAttribute(ImageAttribute::StudyDescription,
+                            readText(set, tags::kStudyDescription, charset));
+    }
+
+    // 2. Series date and time.
+    if (record.getAttribute(ImageAttribute::SeriesDate).empty())
+        record.setAttribute(ImageAttribute::SeriesDate, readText(set, tags::kSeriesDate));
+    if (record.getAttribute(ImageAttribute::SeriesTime).empty()) {
+        std::string time = readText(set, tags::kSeriesTime);
+        if (time.size() == 4)
+            time += "00";
+        record.setAttribute(ImageAttribute::SeriesTime, time);
+        record.setAttribute(ImageAttribute::SeriesTimeDisplay, util::convertTime(time, true));
+    }
+
+    // 3. VOI LUT Function.
+    readVoiLutFunction(record, set);
+
+    // 4. Look-up tables; a VOI LUT list once built stays.
+    if (!rebuild)
+        readLookUpTables(record, set);
+
+    // 5. Pixel padding.
+    readPixelPadding(record, set);
+
+    // 6. Display shutter.
+    record.setDisplayShutter(ImageShutter::createFromDataSet(set));
+
+    // 7. Instance creation date and time.
+    const std::string date = util::convertDate(readText(set, tags::kInstanceCreationDate), false);
+    if (!date.empty()) {
+        const std::string time =
+            util::convertTime(util::normalizeTime(readText(set, tags::kInstanceCreationTime)), false);
+        if (!time.empty())
+            record.setAttribute(ImageAttribute::InstanceCreationDateTime, date + " " + time);
+    }
+
+    // 8. Diffusion b-value.
+    record.setAttribute(ImageAttribute::DiffusionBValue, readBValue(set));
+
+    // 9. Teeth of a dental image.
+    readToothMasks(record, set);
+
+    // 10. The maker's private header.
+    record.setPrivateHeaderText(readText(set, tags::kMakerPrivateHeaderCreator) == kPrivateHeaderCreator
+                                    ? readText(set, tags::kMakerPrivateHeader)
+                                    : std::string());
+
+    // 11. Laterality and view.
+    if (rebuild)
+        readLateralityAndView(record, set, charset);
+}
+
+void completeAttributes(ImageInfo& record) {
+    ImageHeader* attributeHeader = record.getAttributeHeader();
+    ImageHeader* fileHeader = record.getFileHeader();
+    if (attributeHeader)
+        attributeHeader->updateOrientationLabels();
+    if (attributeHeader && fileHeader && fileHeader->pixelSpacingX == 0 && fileHeader->pixelSpacingY == 0) {
+        fileHeader->setFromAttribute(ImageAttribute::PixelSpacingColumn,
+                                     record.getAttribute(ImageAttribute::PixelSpacingColumn).c_str());
+        fileHeader->setFromAttribute(ImageAttribute::PixelSpacingRow,
+                                     record.getAttribute(ImageAttribute::PixelSpacingRow).c_str());
+    }
+    if (!record.getMammoParam() && (isMammographyImage(&record) || isTomosynthesisImage(&record)))
+        applyMammoParam(record, ImageClassRules::current().createMammoParam(record));
+}
+
+} // namespace imagerec

@@ -10,6 +10,8 @@
 #include "dicom/SFDicomFile.h"
 #include "image/ImageShutter.h"
 #include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImageRecordDicom.h"
+#include "imagerec/ImageRecordSeries.h"
 #include "imagerec/ImageSource.h"
 #include "records/image/ImageAnnotations.h"
 #include "records/study/ImageInfo.h"
@@ -86,7 +88,7 @@ bool retrieveFromDicomWeb(LogWriter* log, const CTagDic& dictionary, const Image
     const std::unique_ptr<SFDicomFile> file = source->fetchImageDicomFile(log, dictionary, working, 2);
     if (!file)
         return false;
-    working.setDicom(file->clone(false).release());
+    imagerec::setDicom(working, file->clone(false).release());
     const int kind = file->getCompressionType();
     const bool always = image.isAlwaysRetrieveFrames() || image.isLoadedByRetry();
     if (!always && kind != 0 && kind != 8 && kind != -1)
@@ -162,50 +164,50 @@ FrameStudy buildFrameStudy(const ImageInfo& image, bool newSeries) {
 
 } // namespace
 
-void ImageInfo::setDisplayShutter(std::unique_ptr<ImageShutter> shutter) {
-    m_shutter = std::move(shutter);
-}
+namespace imagerec {
 
-bool ImageInfo::exportToDicom(LogWriter* log, SFDicomFile* target, int endian, bool toMonochrome2, bool retry,
-                              bool newSeries, bool writeShutter, bool split) {
+bool exportToDicom(ImageInfo& image, LogWriter* log, SFDicomFile* target, int endian, bool toMonochrome2,
+                   bool retry, bool newSeries, bool writeShutter, bool split) {
     if (!target || !target->getDictionary())
         return false;
     const CTagDic& dictionary = *target->getDictionary();
-    if (m_frameCount <= 1) {
-        const auto working = std::make_unique<ImageInfo>(*this, true, std::uint8_t{1});
+    if (image.getFrameCount() <= 1) {
+        const auto working = std::make_unique<ImageInfo>(image, true, std::uint8_t{1});
         working->setZoom(0, 1.0, true);
         working->releaseImage(false);
-        working->setHeaderMode(kFileHeaderMode);
-        if (!loadWorkingRecord(log, dictionary, *this, *working, retry))
+        working->setHeaderMode(ImageInfo::kFileHeaderMode);
+        if (!loadWorkingRecord(log, dictionary, image, *working, retry))
             return false;
         takeShutterFromAnnotations(*working);
-        return saveWorkingRecord(log, target, endian, *this, *working, toMonochrome2, false, writeShutter,
+        return saveWorkingRecord(log, target, endian, image, *working, toMonochrome2, false, writeShutter,
                                  split);
     }
 
-    if (!m_owner)
+    if (!image.getOwner())
         return false;
-    const FrameStudy frames = buildFrameStudy(*this, newSeries);
+    const FrameStudy frames = buildFrameStudy(image, newSeries);
     ImageInfo& working = *frames.record;
-    working.setHeaderMode(kFileHeaderMode);
+    working.setHeaderMode(ImageInfo::kFileHeaderMode);
     bool retrieved = false;
-    if (retrieveFromDicomWeb(log, dictionary, *this, working, retrieved)) {
+    if (retrieveFromDicomWeb(log, dictionary, image, working, retrieved)) {
         if (!retrieved)
             return false;
-    } else if (!loadWorkingRecord(log, dictionary, *this, working, retry)) {
+    } else if (!loadWorkingRecord(log, dictionary, image, working, retry)) {
         return false;
     }
     working.setZoom(0, 1.0, true);
-    if (!saveWorkingRecord(log, target, endian, *this, working, toMonochrome2, newSeries, writeShutter,
+    if (!saveWorkingRecord(log, target, endian, image, working, toMonochrome2, newSeries, writeShutter,
                            split))
         return false;
     if (split) {
         ImageInfoList instanceFrames(false);
         for (ImageInfo* record : frames.series->getImageList())
             if (record->getAttribute(ImageAttribute::SopInstanceUid) ==
-                getAttribute(ImageAttribute::SopInstanceUid))
+                image.getAttribute(ImageAttribute::SopInstanceUid))
                 instanceFrames.push_back(record);
-        addImagesToSeries(instanceFrames);
+        addImagesToSeries(image, instanceFrames);
     }
     return true;
 }
+
+} // namespace imagerec

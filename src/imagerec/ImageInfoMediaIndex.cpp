@@ -7,6 +7,7 @@
 
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
+#include "imagerec/ImageRecordSeries.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/StudyInfo.h"
 
@@ -63,15 +64,18 @@ void logRefusal(const char* what, const std::string& value) {
 
 } // namespace
 
-bool ImageInfo::writeMediaIndexLine(IniFile& ini, const std::string& text) const {
-    if (!m_owner)
+namespace imagerec {
+
+bool writeMediaIndexLine(const ImageInfo& image, IniFile& ini, const std::string& text) {
+    const StudyInfo* owner = image.getOwner();
+    if (!owner)
         return false;
-    const std::string& key = getAttribute(ImageAttribute::SopInstanceUid);
+    const std::string& key = image.getAttribute(ImageAttribute::SopInstanceUid);
     if (!isUidText(key)) {
         logRefusal("the SOP Instance UID is not a UID:", key);
         return false;
     }
-    const std::string& section = m_owner->getValue(StudyColumn::ExamId);
+    const std::string& section = owner->getValue(StudyColumn::ExamId);
     if (breaksSectionLine(section)) {
         logRefusal("the study key holds a line break:", section);
         return false;
@@ -82,13 +86,15 @@ bool ImageInfo::writeMediaIndexLine(IniFile& ini, const std::string& text) const
             line += ',';
         const int field = kFields[i];
         if (field == kFrameCount) {
-            if (m_frameCount > 1)
-                line += std::to_string(m_frameCount);
+            if (image.getFrameCount() > 1)
+                line += std::to_string(image.getFrameCount());
         } else if (field == kGivenText) {
             line += escapeField(text);
         } else if (field != kEmpty) {
-            line += escapeField(getAttribute(field));
+            line += escapeField(image.getAttribute(field));
         }
     }
     return ini.setValue(section, key, line);
 }
+
+} // namespace imagerec

@@ -21,6 +21,8 @@
 #include "image/PixelFrame.h"
 #include "image/RealWorldValueMapping.h"
 #include "image/ZubImage.h"
+#include "imagerec/ImageRecordDicom.h"
+#include "imagerec/ImageRecordUltrasound.h"
 #include "records/study/ImageInfo.h"
 
 namespace {
@@ -94,10 +96,8 @@ std::unique_ptr<ImageOverlay> embeddedOverlay(const SFDicomFile& file, int bitsA
     return overlay;
 }
 
-} // namespace
-
 /// What step 6 works out of the data set.
-struct ImageInfo::PixelLayout {
+struct PixelLayout {
     int photometric = 1;
     int samplesPerPixel = 1;
     int bitsAllocated = 8;
@@ -109,64 +109,7 @@ struct ImageInfo::PixelLayout {
     int paletteBits = 8;
 };
 
-bool ImageInfo::loadImage(LogWriter* log, ZubStream* pixelStream, std::uint64_t pixelLength) {
-    releaseImage(false);
-    if (!m_dicom)
-        return false;
-    const SFDicomFile& file = *m_dicom;
-    const CTagDic* dictionary = file.getDictionary();
-    if (dictionary && dictionary->getSOPClassKind(getAttribute(1)) != 0 && !file.hasPixelData())
-        return true;
-    const int compression = file.getCompressionType();
-
-    PixelLayout layout;
-    if (!readPixelLayout(compression, layout))
-        return false;
-    const platform::gfx::Size size{file.getUShort(tags::kColumns), file.getUShort(tags::kRows)};
-
-    const std::uint8_t* data = nullptr;
-    std::size_t length = 0;
-    std::vector<std::uint8_t> joined;
-    util::SyncDataBuffer streamed;
-    if (!framePixels(pixelStream, pixelLength, joined, streamed, data, length))
-        return false;
-
-    int bitPosition = 0;
-    const std::unique_ptr<ImageOverlay> overlay = embeddedOverlay(file, layout.bitsAllocated, bitPosition);
-    const std::string name = getAttribute(0);
-    util::StopWatch watch;
-    if (log)
-        log->writeFormat(LOG_PERFORM, util::getMessage(kLogStart).c_str(), name.c_str());
-    try {
-        std::unique_ptr<ZubImage> image = ZubImage::create(
-            2, size, layout.samplesPerPixel, layout.bitsStored, layout.bitsAllocated, layout.isSigned,
-            layout.monochrome1, layout.planarConfiguration, compression, layout.photometric, data, length,
-            layout.palette.empty() ? nullptr : layout.palette.data(), layout.paletteBits, overlay.get(),
-            bitPosition, m_createImageOption);
-        if (log)
-            log->writeFormat(LOG_PERFORM, util::getMessage(kLogFinish).c_str(), watch.getElapsedMsec(),
-                             name.c_str());
-        if (!image) {
-            setError(1, util::getMessage(kMsgFactoryFailed));
-            if (log)
-                log->write(LOG_ERROR, m_errorText);
-            return false;
-        }
-        takePixelImage(std::move(image));
-        applyDisplaySettings();
-        if (isUltrasound())
-            readUltrasoundRegions();
-        return true;
-    } catch (const std::exception& e) {
-        setError(1, imageText(kMsgDecodeFailed, std::string(e.what())));
-    } catch (...) {
-        setError(1, util::getMessage(kMsgDecodeError));
-    }
-    return false;
-}
-
-bool ImageInfo::readPixelLayout(int compression, PixelLayout& layout) {
-    const SFDicomFile& file = *m_dicom;
+bool readPixelLayout(ImageInfo& record, const SFDicomFile& file, int compression, PixelLayout& layout) {
     const std::string text = upperTrimmed(file.getString(tags::kPhotometricInterpretation));
     const bool decodeYbr = file.getDictionary() && file.getDictionary()->decodeYBR;
     if (text == "MONOCHROME1" || text == "MONOCHROME2" || text.empty()) {
@@ -207,28 +150,30 @@ bool ImageInfo::readPixelLayout(int compression, PixelLayout& layout) {
             }
         }
         if (layout.palette.empty()) {
-            setError(1, util::getMessage(kMsgPalette));
+            record.setError(1, util::getMessage(kMsgPalette));
             return false;
         }
         layout.photometric = 2;
         layout.samplesPerPixel = 3;
         return true;
     }
-    setError(1, imageText(kMsgPhotometric, text));
+    record.setError(1, imageText(kMsgPhotometric, text));
     return false;
 }
 
-bool ImageInfo::framePixels(ZubStream* stream, std::uint64_t streamLength, std::vector<std::uint8_t>& joined,
-                            util::SyncDataBuffer& streamed, const std::uint8_t*& data, std::size_t& length) {
-    const SFDicomFile& file = *m_dicom;
+/// The bytes of the record's frame: from the data set, else from the stream.
+bool framePixels(ImageInfo& record, const SFDicomFile& file, ZubStream* stream, std::uint64_t streamLength,
+                 std::vector<std::uint8_t>& joined, util::SyncDataBuffer& streamed, const std::uint8_t*& data,
+                 std::size_t& length) {
+    const int frameNumber = record.getFrameNumber();
     if (stream == nullptr) {
-        if (!getFramePixelData(file, m_frameNumber, joined, data, length)) {
-            setError(1, util::getMessage(kMsgNoFrameData));
+        if (!getFramePixelData(file, frameNumber, joined, data, length)) {
+            record.setError(1, util::getMessage(kMsgNoFrameData));
             return false;
         }
     } else if (file.hasPixelData()) {
-        if (!file.loadPixelFragment(streamed, *stream, m_frameNumber)) {
-            setError(1, util::getMessage(kMsgInvalidFrame));
+        if (!file.loadPixelFragment(streamed, *stream, frameNumber)) {
+            record.setError(1, util::getMessage(kMsgInvalidFrame));
             return false;
         }
         data = streamed.getData();
@@ -237,32 +182,96 @@ bool ImageInfo::framePixels(ZubStream* stream, std::uint64_t streamLength, std::
         // The length comes from the server: refuse what no frame can be, and take only what
         // the stream really holds.
         if (streamLength == 0 || streamLength > kMaxStreamedFrameBytes) {
-            setError(1, util::getMessage(kMsgInvalidFrame));
+            record.setError(1, util::getMessage(kMsgInvalidFrame));
             return false;
         }
         joined.resize(static_cast<std::size_t>(streamLength));
         if (stream->read(joined.data(), joined.size()) != joined.size()) {
-            setError(1, util::getMessage(kMsgInvalidFrame));
+            record.setError(1, util::getMessage(kMsgInvalidFrame));
             return false;
         }
         data = joined.data();
         length = joined.size();
     }
     if (data == nullptr) {
-        setError(1, util::getMessage(kMsgNoData));
+        record.setError(1, util::getMessage(kMsgNoData));
         return false;
     }
     return true;
 }
 
-void ImageInfo::takePixelImage(std::unique_ptr<ZubImage> image) {
+/// Gives the new image the overlays of the data set and of the record, and the data set's
+/// real-world value mappings, and makes it the record's.
+void takePixelImage(ImageInfo& record, const SFDicomFile& file, std::unique_ptr<ZubImage> image) {
     ImageOverlayList fromDataSet;
-    fromDataSet.readDataSet(*m_dicom);
+    fromDataSet.readDataSet(file);
     for (auto& overlay : fromDataSet)
         image->addOverlay(std::move(overlay), true);
-    if (m_overlays)
-        for (const auto& overlay : *m_overlays)
+    if (const ImageOverlayList* own = record.getOverlays(false))
+        for (const auto& overlay : *own)
             image->addOverlay(overlay->clone(), false);
-    image->setRealWorldMappings(readRealWorldValueMappings(*m_dicom));
-    m_pixelImage = std::move(image);
+    image->setRealWorldMappings(readRealWorldValueMappings(file));
+    record.setPixelImage(std::move(image));
 }
+
+} // namespace
+
+namespace imagerec {
+
+bool loadImage(ImageInfo& record, LogWriter* log, ZubStream* pixelStream, std::uint64_t pixelLength) {
+    record.releaseImage(false);
+    if (record.getDicom() == nullptr)
+        return false;
+    const SFDicomFile& file = *record.getDicom();
+    const CTagDic* dictionary = file.getDictionary();
+    if (dictionary && dictionary->getSOPClassKind(record.getAttribute(1)) != 0 && !file.hasPixelData())
+        return true;
+    const int compression = file.getCompressionType();
+
+    PixelLayout layout;
+    if (!readPixelLayout(record, file, compression, layout))
+        return false;
+    const platform::gfx::Size size{file.getUShort(tags::kColumns), file.getUShort(tags::kRows)};
+
+    const std::uint8_t* data = nullptr;
+    std::size_t length = 0;
+    std::vector<std::uint8_t> joined;
+    util::SyncDataBuffer streamed;
+    if (!framePixels(record, file, pixelStream, pixelLength, joined, streamed, data, length))
+        return false;
+
+    int bitPosition = 0;
+    const std::unique_ptr<ImageOverlay> overlay = embeddedOverlay(file, layout.bitsAllocated, bitPosition);
+    const std::string name = record.getAttribute(0);
+    util::StopWatch watch;
+    if (log)
+        log->writeFormat(LOG_PERFORM, util::getMessage(kLogStart).c_str(), name.c_str());
+    try {
+        std::unique_ptr<ZubImage> image = ZubImage::create(
+            2, size, layout.samplesPerPixel, layout.bitsStored, layout.bitsAllocated, layout.isSigned,
+            layout.monochrome1, layout.planarConfiguration, compression, layout.photometric, data, length,
+            layout.palette.empty() ? nullptr : layout.palette.data(), layout.paletteBits, overlay.get(),
+            bitPosition, record.getCreateImageOption());
+        if (log)
+            log->writeFormat(LOG_PERFORM, util::getMessage(kLogFinish).c_str(), watch.getElapsedMsec(),
+                             name.c_str());
+        if (!image) {
+            record.setError(1, util::getMessage(kMsgFactoryFailed));
+            if (log)
+                log->write(LOG_ERROR, record.getLastError());
+            return false;
+        }
+        takePixelImage(record, file, std::move(image));
+        record.applyDisplaySettings();
+        if (record.isUltrasound())
+            readUltrasoundRegions(record);
+        return true;
+    } catch (const std::exception& e) {
+        record.setError(1, imageText(kMsgDecodeFailed, std::string(e.what())));
+    } catch (...) {
+        record.setError(1, util::getMessage(kMsgDecodeError));
+    }
+    return false;
+}
+
+} // namespace imagerec

@@ -2,6 +2,7 @@
 // copies it adds to its series.
 
 #include "core/text/DateUtil.h"
+#include "imagerec/ImageRecordSeries.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/ImageInfoLocker.h"
 #include "records/study/SeriesInfo.h"
@@ -22,26 +23,28 @@ void moveToStudy(ImageInfo& image, StudyInfo* owner) {
 
 } // namespace
 
-void ImageInfo::copySeriesAttributes(const SeriesInfo* series, bool withIds) {
+namespace imagerec {
+
+void copySeriesAttributes(ImageInfo& image, const SeriesInfo* series, bool withIds) {
     if (!series)
         return;
     if (withIds) {
-        setAttribute(ImageAttribute::SeriesNumber, series->getValue(SeriesColumn::SeriesNumber));
-        setAttribute(ImageAttribute::SeriesInstanceUid, series->getValue(SeriesColumn::SeriesIuid));
+        image.setAttribute(ImageAttribute::SeriesNumber, series->getValue(SeriesColumn::SeriesNumber));
+        image.setAttribute(ImageAttribute::SeriesInstanceUid, series->getValue(SeriesColumn::SeriesIuid));
     }
-    setAttribute(ImageAttribute::BodyPartExamined, series->getValue(SeriesColumn::Bui));
-    setAttribute(ImageAttribute::Modality, series->getValue(SeriesColumn::ModalityReceived));
-    setAttribute(ImageAttribute::ProtocolName, series->getValue(SeriesColumn::ProtocolName));
-    setAttribute(ImageAttribute::SeriesDescription, series->getValue(SeriesColumn::SeriesDescription));
-    setAttribute(ImageAttribute::Field61, series->getValue(SeriesColumn::SeriesDescription));
-    setAttribute(ImageAttribute::SeriesDate, series->getValue(SeriesColumn::SeriesDate));
-    setAttribute(ImageAttribute::SeriesTime, series->getValue(SeriesColumn::SeriesTime));
-    setAttribute(ImageAttribute::SeriesTimeDisplay,
-                 util::convertTime(series->getValue(SeriesColumn::SeriesTime), true));
+    image.setAttribute(ImageAttribute::BodyPartExamined, series->getValue(SeriesColumn::Bui));
+    image.setAttribute(ImageAttribute::Modality, series->getValue(SeriesColumn::ModalityReceived));
+    image.setAttribute(ImageAttribute::ProtocolName, series->getValue(SeriesColumn::ProtocolName));
+    image.setAttribute(ImageAttribute::SeriesDescription, series->getValue(SeriesColumn::SeriesDescription));
+    image.setAttribute(ImageAttribute::Field61, series->getValue(SeriesColumn::SeriesDescription));
+    image.setAttribute(ImageAttribute::SeriesDate, series->getValue(SeriesColumn::SeriesDate));
+    image.setAttribute(ImageAttribute::SeriesTime, series->getValue(SeriesColumn::SeriesTime));
+    image.setAttribute(ImageAttribute::SeriesTimeDisplay,
+                       util::convertTime(series->getValue(SeriesColumn::SeriesTime), true));
 }
 
-bool ImageInfo::addImagesToSeries(const ImageInfoList& images) {
-    SeriesInfo* series = findOwnSeries();
+bool addImagesToSeries(const ImageInfo& target, const ImageInfoList& images) {
+    SeriesInfo* series = target.findOwnSeries();
     if (!series)
         return false;
     for (ImageInfo* image : images) {
@@ -53,8 +56,10 @@ bool ImageInfo::addImagesToSeries(const ImageInfoList& images) {
             locker.lock(true);
             copy = new ImageInfo(*image, false, image->getSkipModalityLut());
         }
-        moveToStudy(*copy, m_owner);
+        moveToStudy(*copy, target.getOwner());
         series->addImage(copy);
     }
     return true;
 }
+
+} // namespace imagerec

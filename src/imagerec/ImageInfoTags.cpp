@@ -12,6 +12,7 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementUN.h"
 #include "dicom/VR.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "imagerec/TagValueFormat.h"
 #include "records/study/ImageInfo.h"
 
@@ -101,17 +102,21 @@ std::string elementText(const SFElementBase& element, const CTagDicItem* entry, 
 
 } // namespace
 
-std::string ImageInfo::getTagText(std::uint16_t group, std::uint16_t element, const CTagDic* dictionary,
-                                  bool toDisplay, bool applyFormat, const std::string& path) const {
-    if (!m_dicom)
+namespace imagerec {
+
+std::string getTagText(const ImageInfo& image, std::uint16_t group, std::uint16_t element,
+                       const CTagDic* dictionary, bool toDisplay, bool applyFormat, const std::string& path) {
+    const SFDicomFile* file = image.getDicom();
+    if (!file)
         return {};
-    const SFElementBase* found =
-        path.empty() ? m_dicom->getElement(group, element) : findByPath(*m_dicom, path);
+    const SFElementBase* found = path.empty() ? file->getElement(group, element) : findByPath(*file, path);
     if (!found)
         return {};
     const CTagDicItem* entry = dictionary ? dictionary->findItem(group, element) : nullptr;
-    const std::string text = elementText(*found, entry, m_dicom->getCharsetControl(), toDisplay);
+    const std::string text = elementText(*found, entry, file->getCharsetControl(), toDisplay);
     if (applyFormat && entry)
         return tagformat::applyFormat(text, *entry);
     return text;
 }
+
+} // namespace imagerec

@@ -9,6 +9,7 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/Tags.h"
+#include "imagerec/ImageRecordUltrasound.h"
 #include "records/image/ImageAnnotations.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
@@ -77,66 +78,73 @@ ImageInfo* linkedImage(const SeriesInfo& series, const ImageQlvTrace& trace) {
     return uid.empty() ? nullptr : series.findImage(uid, std::to_string(trace.getFrameNumber()));
 }
 
-} // namespace
-
-void ImageInfo::readUltrasoundRegions() {
-    if (!m_dicom)
-        return;
-    // Each load reads the regions anew; a second load must not list them twice.
-    m_ultrasoundRegions.clear();
-    if (SFElementSQ* sequence = m_dicom->getSequence(tags::kSequenceOfUltrasoundRegions))
-        for (int i = 0; SFElementSet* item = sequence->getItemAt(i); ++i) {
-            UltrasoundRegion region;
-            if (readRegion(*item, region))
-                m_ultrasoundRegions.push_back(region);
-        }
-    pairStoredPhases();
-}
-
-void ImageInfo::pairStoredPhases() {
-    if (!m_owner || m_owner->getSourceKind() != kSourceImageServer || m_newSeriesCopy ||
-        m_ultrasoundRegions.empty() || !m_annotation)
+/// Hands the phase outlines stored with an image-server image to its series.
+void pairStoredPhases(ImageInfo& image) {
+    const StudyInfo* owner = image.getOwner();
+    ImageAnnotationSet* annotations = image.getAnnotation(false);
+    if (!owner || owner->getSourceKind() != kSourceImageServer || image.isNewSeriesCopy() ||
+        image.getUltrasoundRegions().empty() || !annotations)
         return;
     // A copy of the list: pairing may touch the sets of this series' images.
     std::vector<ImageAnnotationObject*> phases;
-    for (int i = 0; i < m_annotation->getCount(); ++i)
-        if (ImageAnnotationObject* object = m_annotation->getAt(i); object && isPhase(object->getTypeName()))
+    for (int i = 0; i < annotations->getCount(); ++i)
+        if (ImageAnnotationObject* object = annotations->getAt(i); object && isPhase(object->getTypeName()))
             phases.push_back(object);
     for (ImageAnnotationObject* phase : phases) {
         if (ImageQlvTrace* trace = phase->asQlvTrace())
-            trace->prepareTrace(this);
-        updateSeriesQlv(phase);
+            trace->prepareTrace(&image);
+        imagerec::updateSeriesQlv(image, phase);
     }
 }
 
-void ImageInfo::updateSeriesQlv(ImageAnnotationObject* annotation) {
-    SeriesInfo* series = findOwnSeries();
+} // namespace
+
+namespace imagerec {
+
+void readUltrasoundRegions(ImageInfo& image) {
+    const SFDicomFile* file = image.getDicom();
+    if (!file)
+        return;
+    // Each load reads the regions anew; a second load must not list them twice.
+    std::vector<UltrasoundRegion> regions;
+    if (const SFElementSQ* sequence = file->getSequence(tags::kSequenceOfUltrasoundRegions))
+        for (int i = 0; const SFElementSet* item = sequence->getItemAt(i); ++i) {
+            UltrasoundRegion region;
+            if (readRegion(*item, region))
+                regions.push_back(region);
+        }
+    image.setUltrasoundRegions(std::move(regions));
+    pairStoredPhases(image);
+}
+
+void updateSeriesQlv(ImageInfo& image, ImageAnnotationObject* annotation) {
+    SeriesInfo* series = image.findOwnSeries();
     ImageQlvTrace* trace = annotation ? annotation->asQlvTrace() : nullptr;
     if (!series || !trace)
         return;
     const std::string type = annotation->getTypeName();
     const std::string partnerType = trace->getPartnerName();
-    trace->linkToImage(getAttribute(ImageAttribute::SopInstanceUid), m_frameNumber);
-    annotation->measure(this);
+    trace->linkToImage(image.getAttribute(ImageAttribute::SopInstanceUid), image.getFrameNumber());
+    annotation->measure(&image);
     if (ImageAnnotationObject* partner = series->getPhaseAnnotation(partnerType)) {
         ImageQlvTrace* partnerTrace = partner->asQlvTrace();
         ImageInfo* partnerImage = partnerTrace ? linkedImage(*series, *partnerTrace) : nullptr;
         // The partner's image has left the series: nothing to pair with.
         if (partnerImage) {
-            partnerTrace->setPairVolume(trace->getVolume(this));
+            partnerTrace->setPairVolume(trace->getVolume(&image));
             partner->measure(partnerImage);
             partnerTrace->clearPairVolume();
             if (ImageAnnotationObject* shown = firstOfType(*partnerImage, partnerType))
                 shown->clearResultText();
-            m_qlvPaired = true;
+            image.setQlvPaired(true);
         }
     }
-    series->setPhaseAnnotation(*annotation, type, this);
+    series->setPhaseAnnotation(*annotation, type, &image);
     annotation->clearResultText();
 }
 
-void ImageInfo::setQlvPoint(ImageAnnotationObject* annotation, int x, int y, double value) {
-    SeriesInfo* series = findOwnSeries();
+void setQlvPoint(const ImageInfo& image, ImageAnnotationObject* annotation, int x, int y, double value) {
+    SeriesInfo* series = image.findOwnSeries();
     ImageQlvTrace* trace = annotation ? annotation->asQlvTrace() : nullptr;
     if (!series || !trace)
         return;
@@ -151,3 +159,5 @@ void ImageInfo::setQlvPoint(ImageAnnotationObject* annotation, int x, int y, dou
     if (ImageQlvTrace* targetTrace = target ? target->asQlvTrace() : nullptr)
         targetTrace->setPoint(x, y, value);
 }
+
+} // namespace imagerec

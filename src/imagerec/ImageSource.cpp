@@ -1,6 +1,7 @@
 // The process-wide image source and the built-in source of local DICOM files.
 
 #include "imagerec/ImageSource.h"
+#include "imagerec/ImageRecordDicom.h"
 
 #include <mutex>
 
@@ -59,9 +60,9 @@ void loadRecord(LogWriter* log, const CTagDic& dictionary, ImageInfo& image, int
         std::unique_ptr<SFDicomFile> file = readFile(log, dictionary, path, false);
         if (!file)
             throw ZubReadException(withValue(kMsgCannotOpen, path));
-        image.setDicom(file.release());
+        imagerec::setDicom(image, file.release());
     }
-    if (!image.loadImage(log, nullptr, 0))
+    if (!imagerec::loadImage(image, log, nullptr, 0))
         throw ZubReadException(image.getLastError());
 }
 
@@ -103,7 +104,7 @@ void LocalImageSource::loadImage(const ImageLoadRequest& request) {
             (frame->getDicomPath().empty() || frame->getDicomPath() == image.getDicomPath())) {
             ImageInfoLocker frameLocker(frame);
             frameLocker.lock(true);
-            frame->setDicom(image.getDicom());
+            imagerec::setDicom(*frame, image.getDicom());
         }
         loadImage(request.forImage(*frame));
     }

@@ -15,8 +15,8 @@ class SFDicomFile;
 /// `ImageSource::current()`.
 ///
 /// The built-in source serves studies whose files the client holds (source kinds 2 to 4): it
-/// reads the record's DICOM file (`ImageInfo::getDicomPath`), attaches it (`ImageInfo::setDicom`)
-/// and builds the pixel image (`ImageInfo::loadImage`). A source installed later usually keeps
+/// reads the record's DICOM file (`ImageInfo::getDicomPath`), attaches it (`imagerec::setDicom`)
+/// and builds the pixel image (`imagerec::loadImage`). A source installed later usually keeps
 /// the one `install` hands back and passes it the studies it does not serve itself.
 ///
 /// Every operation runs on the caller's thread; implementations must be usable from several
@@ -34,7 +34,7 @@ public:
     /// (failures are logged, never thrown). fileType 3 asks for the header only, 1 for a file
     /// built from the server's per-frame JPEG images, anything else (2) for the stored file.
     /// The caller owns the result; to attach it to a record, hand over the pointer
-    /// (`ImageInfo::setDicom(file.release())` leaves the record its only holder).
+    /// (`imagerec::setDicom(record, file.release())` leaves the record its only holder).
     virtual std::unique_ptr<SFDicomFile> fetchImageDicomFile(LogWriter* log, const CTagDic& dictionary,
                                                              ImageInfo& image, int fileType) = 0;
 

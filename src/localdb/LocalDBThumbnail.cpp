@@ -1,5 +1,6 @@
 // The files beside a registered object: its preview, its video stream or its document.
 
+#include "imagerec/ImageRecordDicom.h"
 #include "localdb/LocalDB.h"
 
 #include "core/desktop/CBitmapEx.h"
@@ -52,8 +53,8 @@ void LocalDB::makeCompanions(SFDicomFile* file, ImageInfo& image, const std::str
         saveMpeg(file, objectPath);
         return;
     }
-    image.setDicom(file);
-    if (image.loadImage(m_logWriter, nullptr, 0)) {
+    imagerec::setDicom(image, file);
+    if (imagerec::loadImage(image, m_logWriter, nullptr, 0)) {
         makeThumbnail(&image, objectPath);
     }
     image.detachDicom();

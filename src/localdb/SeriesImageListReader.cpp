@@ -1,4 +1,5 @@
 #include "localdb/SeriesImageListReader.h"
+#include "imagerec/ImageRecordDicom.h"
 
 #include "core/text/Numbers.h"
 
@@ -145,7 +146,7 @@ void SeriesImageListReader::onRowEnd() {
                                 m_study->getValue(StudyColumn::CreateDate),
                                 m_image->getAttribute(A::SopInstanceUid) + ".dcm");
         m_image->setDicomPath(path);
-        m_image->completeAttributes();
+        imagerec::completeAttributes(*m_image);
         SeriesInfo* series = seriesFor(*m_image);
         const int frames = m_image->getFrameCount();
         ImageInfo* image = m_image.release();

@@ -70,7 +70,7 @@ public:
 
     void setLocalQuery(bool on) { m_localQuery = on; }
     /// historyNames: the history servers' names joined by ",".
-    void setServerQuery(bool on, const std::string& historyNames);
+    void setServerQuery(bool on, const std::string& historyNames) override;
     void setDicomServers(const std::string& names);
     void setQidoServers(const std::string& labels);
     void setAnyPatients(bool on) { m_anyPatients = on; }

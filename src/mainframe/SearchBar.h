@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "mainframe/SearchFieldIds.h"
 #include "mainframe/SearchKeys.h"
 #include "platform/gfx/WinTypes.h"
 
@@ -23,7 +25,9 @@ class ModalityCheckBoxList;
 class QIDOQueryCondition;
 class QueryCondition;
 class QWidget;
+class RequestOption;
 class SearchDocument;
+class SearchPreset;
 class ZubRequester;
 struct ExtraKeyInfo;
 
@@ -78,37 +82,23 @@ struct SearchSources {
 /// The strip of search fields: it checks them, turns them into one condition per source (a
 /// WHERE text for the local database and for each image server, a C-FIND condition, a QIDO-RS
 /// condition) and hands them to the search controller.
-class SearchBar {
+class SearchBar : public SearchFieldIds {
 public:
-    enum ControlId {
-        kPatientId = 2009,
-        kPatientName = 2010,
-        kAccessionNo = 2011,
-        kExtraKey1 = 2012,
-        kExtraValue1 = 2013,
-        kExtraKey2 = 2014,
-        kExtraValue2 = 2015,
-        kDateFrom = 2016,
-        kDateTo = 2017,
-        kCalendar = 2018,
-        kToday = 2019,
-        kDay1 = 2020,
-        kDay2 = 2021,
-        kModalityPlace = 2022,
-        kClear = 2023,
-        kSearch = 2024,
-        kSearchByPatient = 2025,
-        kPresets = 2026,
-        kTools = 2027,
-        kExtraList1 = 2030,
-        kExtraList2 = 2031,
-        kDetailSearch = 2032,
-        kExit = 2033,
-        kKeyImageCode = 2028,
-        kKeyImageName = 2029,
-        kKeyImageNote = 2265,
-        kDateKind = 2337,
-    };
+    static constexpr int kToday = 2019;
+    static constexpr int kDay1 = 2020;
+    static constexpr int kDay2 = 2021;
+    static constexpr int kSearch = 2024;
+    static constexpr int kSearchByPatient = 2025;
+    static constexpr int kPresets = 2026;
+    static constexpr int kTools = 2027;
+    static constexpr int kExtraList1 = 2030;
+    static constexpr int kExtraList2 = 2031;
+    static constexpr int kDetailSearch = 2032;
+    static constexpr int kExit = 2033;
+    static constexpr int kKeyImageCode = 2028;
+    static constexpr int kKeyImageName = 2029;
+    static constexpr int kKeyImageNote = 2265;
+    static constexpr int kDateKind = 2337;
 
     SearchBar();
     virtual ~SearchBar();
@@ -161,8 +151,27 @@ public:
     /// Chooses the key of that name in the key list (none when no offered row has it) with the
     /// value ("|" turned into blanks for a multi-value key); false when no key was chosen.
     bool setExtraKey(int index, const std::string& name, const std::string& value, bool multiValue);
-    /// kind 0 today to today; 1 and 2 the first and second day button's range.
-    void setDayRange(int kind);
+    /// kind 0 today to today; 1 and 2 the first and second day button's range, in the display
+    /// date form.
+    void setPeriod(int kind);
+    /// The menu commands' name for the same.
+    void setDayRange(int kind) { setPeriod(kind); }
+    /// Fills the fields and the request record from another program's request text; true when
+    /// a search field was filled. firstPass is false when the same request is applied again
+    /// after its accession number found nothing.
+    bool applyRequest(RequestOption& request, bool firstPass);
+    /// Sets the from / to date box's text when the box exists.
+    void setFromDateText(const std::string& text);
+    void setToDateText(const std::string& text);
+    /// Puts a preset into the bar: everything cleared first, then its fields, dates (the day
+    /// count counted back from today), extra keys, modalities, detail conditions and date kind.
+    void applyPreset(const SearchPreset* preset);
+    /// Copies the bar's fields into the preset, which is emptied first.
+    void storeToPreset(SearchPreset& preset);
+    /// Reads the [RECV_REQUEST] settings of the local settings file.
+    void loadRequestSettings(const IniFile* local);
+    /// Offers in both key lists the extra keys the common [EXTRAKEY] settings leave on.
+    void fillKeyLists();
     /// Sets a control's text; false when the control is missing.
     bool setItemText(int id, const std::string& text);
     /// Writes the text into the patient ID field.
@@ -237,13 +246,25 @@ private:
     void pullFromForm() const;
     /// Makes the window show the fields.
     void pushToForm();
-    void fillKeyLists();
     void fillDateLists();
     void setUpDayButton(int index, int id, const IniFile* user);
     void showButtons(const IniFile* user);
     IniFile* userSettings() const;
     IniFile* prevSettings() const;
+    /// The local date of the clock.
+    std::chrono::sys_days localToday() const;
+    /// The day that many days before today as "%Y/%m/%d" in the display form.
     std::string today(int daysBack) const;
+    /// Walks one request item; false when the walk ends with it.
+    bool applyRequestItem(RequestOption& request, const std::string& key, const std::string& value,
+                          bool firstPass, int& extraKeys, bool& filled);
+    /// The patient-ID steps of a request; false when the walk ends.
+    bool applyRequestPatientId(RequestOption& request, std::string value, bool& filled);
+    /// The accession steps of a request; false when the walk ends.
+    bool applyRequestAccession(RequestOption& request, const std::string& value, bool firstPass,
+                               bool& filled);
+    /// Widens the requested study date by the [RECV_REQUEST] day counts.
+    void widenRequestDates(RequestOption& request);
     std::string dateText(int id, bool withSlashes) const;
     void handOverToServer(ZubRequester& requester);
     const IniFile* commonSettings() const;

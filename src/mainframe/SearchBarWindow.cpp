@@ -12,7 +12,9 @@
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/DateUtil.h"
+#include "mainframe/CivilDay.h"
 #include "mainframe/ClientSources.h"
+#include "mainframe/ExtraKeyCombo.h"
 #include "mainframe/ExtraKeyInfo.h"
 #include "mainframe/ModalityCheckBoxList.h"
 #include "mainframe/SearchBar.h"
@@ -25,7 +27,6 @@ namespace {
 /// The preset right, which the right keyword "nopreset" removes.
 constexpr std::uint32_t kRightPreset = 0x800;
 constexpr int kDateListDays = 31;
-constexpr int kSecondsPerDay = 24 * 60 * 60;
 /// The column a program started with the conditions reads the patient name from.
 constexpr int kNameColumn = 112;
 
@@ -80,13 +81,18 @@ IniFile* SearchBar::prevSettings() const {
     return m_app != nullptr ? m_app->getIniFile(2) : nullptr;
 }
 
-std::string SearchBar::today(int daysBack) const {
-    const std::time_t day = clock() - static_cast<std::time_t>(daysBack) * kSecondsPerDay;
+std::chrono::sys_days SearchBar::localToday() const {
+    const std::time_t now = clock();
     std::tm local{};
-    localtime_r(&day, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y/%m/%d", &local);
-    return util::convertDate(text, true);
+    localtime_r(&now, &local);
+    return std::chrono::sys_days{std::chrono::year{local.tm_year + 1900} /
+                                 std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)} /
+                                 std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+}
+
+std::string SearchBar::today(int daysBack) const {
+    return util::convertDate(
+        civil::format(std::chrono::year_month_day{localToday() - std::chrono::days{daysBack}}, "/"), true);
 }
 
 void SearchBar::pullFromForm() const {
@@ -123,18 +129,7 @@ bool SearchBar::create(QWidget* parent) {
     pullFromForm();
     fillKeyLists();
     loadSettings(local, user);
-    if (local != nullptr) {
-        m_request.showAllStudy = local->getBool("RECV_REQUEST", "SHOWALLSTUDY", false);
-        m_request.accessionFilter = local->getBool("RECV_REQUEST", "ACCESSION_FILTER", false);
-        m_request.onlyAccession = local->getBool("RECV_REQUEST", "ONLY_ACCESSION", false);
-        m_request.accessionOtherFilter = local->getBool("RECV_REQUEST", "ACCESSION_OTHER_FILTER", false);
-        m_request.accessionWarning1 = local->getBool("RECV_REQUEST", "ACCESSION_WARNING1", false);
-        m_request.accessionWarning2 = local->getBool("RECV_REQUEST", "ACCESSION_WARNING2", false);
-        m_request.requestOnlyPid = local->getBool("RECV_REQUEST", "REQUEST_ONLY_PID", false);
-        m_request.addSearchDate = local->getBool("RECV_REQUEST", "ADD_SEARCH_DATE", false);
-        m_request.addSearchDateMinus = local->getInt("RECV_REQUEST", "ADD_SEARCH_DATE_MINUS", 0);
-        m_request.addSearchDatePlus = local->getInt("RECV_REQUEST", "ADD_SEARCH_DATE_PLUS", 0);
-    }
+    loadRequestSettings(local);
     fillDateLists();
     if (user != nullptr && user->getBool("SEARCH", "INITIAL_TODAY", false)) {
         fields.texts[kDateFrom] = today(0);
@@ -166,6 +161,23 @@ bool SearchBar::create(QWidget* parent) {
     return true;
 }
 
+void SearchBar::loadRequestSettings(const IniFile* local) {
+    m_request = RequestSettings();
+    if (local == nullptr)
+        return;
+    const auto flag = [local](const char* key) { return local->getBool("RECV_REQUEST", key, false); };
+    m_request.showAllStudy = flag("SHOWALLSTUDY");
+    m_request.accessionFilter = flag("ACCESSION_FILTER");
+    m_request.onlyAccession = flag("ONLY_ACCESSION");
+    m_request.accessionOtherFilter = flag("ACCESSION_OTHER_FILTER");
+    m_request.accessionWarning1 = flag("ACCESSION_WARNING1");
+    m_request.accessionWarning2 = flag("ACCESSION_WARNING2");
+    m_request.requestOnlyPid = flag("REQUEST_ONLY_PID");
+    m_request.addSearchDate = flag("ADD_SEARCH_DATE");
+    m_request.addSearchDateMinus = local->getInt("RECV_REQUEST", "ADD_SEARCH_DATE_MINUS", 0);
+    m_request.addSearchDatePlus = local->getInt("RECV_REQUEST", "ADD_SEARCH_DATE_PLUS", 0);
+}
+
 void SearchBar::fillKeyLists() {
     const IniFile* common = commonSettings();
     for (int index = 0; index < 2; ++index) {
@@ -175,10 +187,7 @@ void SearchBar::fillKeyLists() {
             fields.hidden.insert(kValueEdits.at(at(index)));
             continue;
         }
-        for (const ExtraKeyInfo* row = getExtraKeyTable(); row->name != nullptr; ++row) {
-            if (common == nullptr || common->getBool("EXTRAKEY", row->name, true))
-                rows.push_back(row);
-        }
+        rows = offeredExtraKeys(common);
         for (const int id : {kKeyLists.at(at(index)), kValueEdits.at(at(index))})
             fields.show(id, !rows.empty());
         fields.extraKeys.at(at(index)) = nullptr;
@@ -363,7 +372,7 @@ bool SearchBar::setExtraKey(int index, const std::string& name, const std::strin
     return true;
 }
 
-void SearchBar::setDayRange(int kind) {
+void SearchBar::setPeriod(int kind) {
     pullFromForm();
     std::string from = today(0);
     std::string to = from;

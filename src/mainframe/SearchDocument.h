@@ -24,6 +24,9 @@ public:
     /// The chosen DICOM peers' names and DICOMweb servers' labels, each joined by ",".
     virtual std::string getDicomServerNames() const = 0;
     virtual std::string getQidoServerNames() const = 0;
+    /// Whether the next search asks the main image server, and which further image servers
+    /// (names joined by ",").
+    virtual void setServerQuery(bool on, const std::string& historyNames) = 0;
 
     virtual void setLocalCondition(const std::string& where) = 0;
     virtual void setServerCondition(ZubRequester& requester, const std::string& where) = 0;

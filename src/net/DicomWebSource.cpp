@@ -1,4 +1,5 @@
 #include "net/DicomWebSource.h"
+#include "imagerec/ImageRecordDicom.h"
 
 #include <mutex>
 
@@ -87,7 +88,7 @@ void DicomWebSource::loadPixels(LogWriter* log, const CTagDic& dictionary, Dicom
     if (!image.getDicom()) {
         auto header = std::make_unique<SFDicomFile>(&dictionary);
         if (server.retrieveMetadata(&image, log, header.get()))
-            image.setDicom(header.release());
+            imagerec::setDicom(image, header.release());
     }
     if (image.getDicom() && server.retrieveImage(&image, log))
         return;
@@ -95,8 +96,8 @@ void DicomWebSource::loadPixels(LogWriter* log, const CTagDic& dictionary, Dicom
     std::unique_ptr<SFDicomFile> file = server.retrieveDicomFile(image, writable(dictionary), log);
     if (!file)
         throw ZubReadException("failed to retrieve.");
-    image.setDicom(file.release());
-    if (!image.loadImage(log, nullptr, 0))
+    imagerec::setDicom(image, file.release());
+    if (!imagerec::loadImage(image, log, nullptr, 0))
         throw ZubReadException(image.getLastError());
 }
 

@@ -1,4 +1,5 @@
 #include "net/WADORSClient.h"
+#include "imagerec/ImageRecordDicom.h"
 
 #include <algorithm>
 #include <charconv>
@@ -256,7 +257,7 @@ bool WADORSClient::loadFrame(ImageInfo& image, LogWriter* log, const DicomWebPar
     MemZubStream stream;
     if (part.data)
         stream.attach(part.data.get(), static_cast<std::uint64_t>(part.length));
-    if (image.loadImage(log, &stream, static_cast<std::uint64_t>(part.length)))
+    if (imagerec::loadImage(image, log, &stream, static_cast<std::uint64_t>(part.length)))
         return true;
     dw::writeLine(log, LOG_ERROR, "createByDicomIF error [" + image.getLastError() + "]");
     return false;
@@ -314,8 +315,8 @@ bool WADORSClient::retrieveImageAsDicom(ImageInfo& image, CTagDic& dictionary, L
         retrieveDicomFile(image, dictionary, log, useContentLength, readBufferSize);
     if (!file)
         throw ZubReadException("failed to retrieve.");
-    image.setDicom(file.release());
-    if (image.hasImage() || image.loadImage(log, nullptr, 0))
+    imagerec::setDicom(image, file.release());
+    if (image.hasImage() || imagerec::loadImage(image, log, nullptr, 0))
         return true;
     const std::string text = "createByDicomIF error [" + image.getLastError() + "]";
     dw::writeLine(log, LOG_ERROR, text);

@@ -1,4 +1,5 @@
 #include "server/ImageFetch.h"
+#include "imagerec/ImageRecordDicom.h"
 
 #include <exception>
 #include <memory>
@@ -37,9 +38,9 @@ int frameCountOf(const ImageInfo& image) {
 void attach(ImageInfo& image, std::unique_ptr<SFDicomFile> file, bool reset) {
     const DicomFileRef object(std::move(file));
     if (reset)
-        image.resetFromDicom(object.get());
+        imagerec::resetFromDicom(image, object.get());
     else
-        image.setDicom(object.get());
+        imagerec::setDicom(image, object.get());
 }
 
 /// The study whose identity the server knows the image by: the owner, or the first merged
@@ -75,7 +76,7 @@ bool takeFrameZeroObject(ImageInfo& image) {
     ImageInfo* first = image.findFrame(0);
     if (first == nullptr || first == &image || first->getDicom() == nullptr || first->isRebuiltFromFile())
         return false;
-    image.setDicom(first->getDicom());
+    imagerec::setDicom(image, first->getDicom());
     return true;
 }
 
@@ -104,7 +105,7 @@ bool retrieveDicomWebInstance(LogWriter* logger, const CTagDic* dictionary, Dico
         return false;
     if (std::unique_ptr<SFDicomFile> file = web.retrieveDicomFile(image, webDictionary(dictionary), logger)) {
         attach(image, std::move(file), false);
-        if (!image.hasImage() && !image.loadImage(logger, nullptr, 0)) {
+        if (!image.hasImage() && !imagerec::loadImage(image, logger, nullptr, 0)) {
             image.releaseDicom();
             if (logger)
                 logger->writeFormat(3, "createByDicomIF error [%s]", image.getLastError().c_str());

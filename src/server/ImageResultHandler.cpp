@@ -1,4 +1,5 @@
 #include "server/ImageResultHandler.h"
+#include "imagerec/ImageRecordDicom.h"
 
 #include <memory>
 #include <vector>
@@ -66,10 +67,10 @@ void ImageResultHandler::readDicom(ZubStream& stream, std::int32_t length) {
             m_logger->write(3, "DICOM File Open Error!");
         throw ZubReadException(serverMessage(kMsgDicomOpenError, error));
     }
-    m_image->setDicom(file.get());
+    imagerec::setDicom(*m_image, file.get());
     if (m_headerOnly)
         return;
-    if (!m_image->hasImage() && !m_image->loadImage(m_logger, nullptr, 0))
+    if (!m_image->hasImage() && !imagerec::loadImage(*m_image, m_logger, nullptr, 0))
         throw ZubReadException(m_image->getLastError());
     if (m_withFrames) {
         const int count = std::max(1, m_image->getFrameCount());
@@ -77,8 +78,8 @@ void ImageResultHandler::readDicom(ZubStream& stream, std::int32_t length) {
             ImageInfo* frame = m_image->findFrame(i);
             if (frame == nullptr || frame == m_image || frame->hasImage())
                 continue;
-            frame->setDicom(file.get());
-            if (!frame->loadImage(m_logger, nullptr, 0))
+            imagerec::setDicom(*frame, file.get());
+            if (!imagerec::loadImage(*frame, m_logger, nullptr, 0))
                 throw ZubReadException(frame->getLastError());
         }
     }
@@ -116,7 +117,7 @@ void ImageResultHandler::onHeaderData(ZubStream& stream, std::int32_t length) {
     const DicomFileRef file = readDicomObject(stream, length, m_dictionary, true, m_logger, error);
     if (!file)
         return;
-    m_image->resetFromDicom(file.get());
+    imagerec::resetFromDicom(*m_image, file.get());
     shareWithFrames(*m_image, false);
 }
 
@@ -130,9 +131,9 @@ void ImageResultHandler::shareWithFrames(ImageInfo& image, bool reset) {
         if (!locker.lock(false) || frame->getDicom() != nullptr)
             continue;
         if (reset)
-            frame->resetFromDicom(image.getDicom());
+            imagerec::resetFromDicom(*frame, image.getDicom());
         else
-            frame->setDicom(image.getDicom());
+            imagerec::setDicom(*frame, image.getDicom());
     }
 }
 
@@ -160,6 +161,6 @@ void ImageResultHandler::onAnnotationData(ZubStream& stream, std::int32_t length
 void ImageResultHandler::onPixelData(ZubStream& stream, std::int32_t length) {
     if (length <= 0)
         throwServerMessage(kMsgInvalidDicomFile);
-    if (!m_image->loadImage(m_logger, &stream, static_cast<std::uint64_t>(length)))
+    if (!imagerec::loadImage(*m_image, m_logger, &stream, static_cast<std::uint64_t>(length)))
         throw ZubReadException(m_image->getLastError());
 }

@@ -1,4 +1,6 @@
 #include "server/LocalImageStore.h"
+#include "imagerec/ImageRecordDicom.h"
+#include "imagerec/ImageRecordUltrasound.h"
 
 #include <filesystem>
 #include <memory>
@@ -43,7 +45,7 @@ void loadMultiFrame(LogWriter* logger, const CTagDic* dictionary, ImageInfo& ima
         ImageInfo* first = image.findFrame(0);
         if (first != nullptr && first != &image && first->getDicom() != nullptr &&
             !first->isRebuiltFromFile()) {
-            image.setDicom(first->getDicom());
+            imagerec::setDicom(image, first->getDicom());
         } else {
             ImageResultHandler handler(nullptr, logger, dictionary, &image, kLoadDicom, true, false);
             stream.setPosition(0);
@@ -53,7 +55,7 @@ void loadMultiFrame(LogWriter* logger, const CTagDic* dictionary, ImageInfo& ima
     if (image.getDicom() == nullptr)
         throwServerMessage(noTagMessage);
     stream.setPosition(0);
-    if (!image.loadImage(logger, &stream, length))
+    if (!imagerec::loadImage(image, logger, &stream, length))
         throw ZubReadException(image.getLastError());
 }
 
@@ -141,7 +143,7 @@ void readAnnotations(ImageInfo& image, const std::string& path) {
             continue;
         if (ImageQlvTrace* trace = object->asQlvTrace())
             trace->prepareTrace(&image);
-        image.updateSeriesQlv(object);
+        imagerec::updateSeriesQlv(image, object);
     }
 }
 

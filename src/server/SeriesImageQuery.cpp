@@ -1,4 +1,6 @@
 #include "server/SeriesImageQuery.h"
+#include "imagerec/ImageRecordDicom.h"
+#include "imagerec/ImageRecordSeries.h"
 
 #include <cstdlib>
 
@@ -95,10 +97,10 @@ void SeriesImageResultHandler::seriesField(const std::string& text) {
 
 void SeriesImageResultHandler::onRowEnd() {
     if (m_image != nullptr && m_series != nullptr) {
-        m_image->copySeriesAttributes(m_series, true);
+        imagerec::copySeriesAttributes(*m_image, m_series, true);
         if (isMovieImage(m_image))
             m_image->setAttribute(ImageAttribute(46), m_image->getAttribute(32));
-        m_image->completeAttributes();
+        imagerec::completeAttributes(*m_image);
         if (isMammographyImage(m_image)) {
             m_headerList.push_back(m_image);
         } else if (isTomosynthesisImage(m_image)) {

@@ -19,6 +19,7 @@
 #include "image/DIBBuffer.h"
 #include "image/ZubImage.h"
 #include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "imagerec/ImageSource.h"
 #include "platform/gfx/Dc.h"
 #include "records/image/ImageAnnotations.h"
@@ -101,8 +102,8 @@ struct Records {
         ImageDicomConvUtil::toImageInfo(*file, series, *image, false);
         for (ImageInfo* record : series->getImageList())
             record->setDicomPath(path);
-        image->setDicom(file.get());
-        EXPECT_TRUE(image->loadImage(nullptr, nullptr, 0));
+        imagerec::setDicom(*image, file.get());
+        EXPECT_TRUE(imagerec::loadImage(*image, nullptr, nullptr, 0));
     }
     StudyInfo study;
     SeriesInfo* series = nullptr;

@@ -18,6 +18,7 @@
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "records/image/ImageHeader.h"
 #include "records/study/ImageInfo.h"
 #include "support/DcmDump.h"
@@ -92,7 +93,7 @@ Made make(const std::string& name, int frame) {
     made.image = std::make_unique<ImageInfo>(nullptr, false, 0);
     ImageDicomConvUtil::toImageInfo(*file, nullptr, *made.image, true);
     made.image->setAttribute(ImageAttribute::FrameNumber, std::to_string(frame));
-    made.image->setDicom(file.get());
+    imagerec::setDicom(*made.image, file.get());
     return made;
 }
 

@@ -16,6 +16,7 @@
 #include "image/PaletteTable.h"
 #include "image/ZubImage.h"
 #include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "profiles/ViewPosDef.h"
 #include "records/image/DisplayProfile.h"
 #include "records/image/DisplayTables.h"
@@ -174,7 +175,7 @@ std::unique_ptr<ImageInfo> recordOf(const std::string& path, StudyInfo* study) {
         return nullptr;
     auto image = std::make_unique<ImageInfo>(study, false, 0);
     ImageDicomConvUtil::toImageInfo(*file, nullptr, *image, true);
-    image->setDicom(file.get());
+    imagerec::setDicom(*image, file.get());
     return image;
 }
 
@@ -193,7 +194,7 @@ TEST(DisplaySettingsTest, LeftCranioCaudalMammogramIsFlippedLikeDcmtk) {
     auto image = recordOf(path, &study);
     ASSERT_TRUE(image);
     ASSERT_EQ(image->getMammoViewKind(), 2);
-    ASSERT_TRUE(image->loadImage(nullptr, nullptr, 0)) << image->getLastError();
+    ASSERT_TRUE(imagerec::loadImage(*image, nullptr, nullptr, 0)) << image->getLastError();
     // The full 8-bit window maps 255 to 254, hence the one level.
     EXPECT_LE(worstDifference(rendered(*image->getPixelImage()), reference), 1);
     const ImageHeader& header = *image->getAttributeHeader();
@@ -206,7 +207,7 @@ TEST(DisplaySettingsTest, LeftCranioCaudalMammogramIsFlippedLikeDcmtk) {
     }
 
     // A second pixel image of the record is flipped the same way, its codes stay.
-    ASSERT_TRUE(image->loadImage(nullptr, nullptr, 0)) << image->getLastError();
+    ASSERT_TRUE(imagerec::loadImage(*image, nullptr, nullptr, 0)) << image->getLastError();
     EXPECT_LE(worstDifference(rendered(*image->getPixelImage()), reference), 1);
     EXPECT_EQ(header.rowCode, ImageHeader::kAnterior);
     EXPECT_EQ(header.columnCode, ImageHeader::kRight);
@@ -252,7 +253,7 @@ TEST(DisplaySettingsTest, MammographyOrientationByViewLateralityAndMirrorOptions
         StudyInfo study(4);
         auto image = recordOf(mammogram(dir, c.orientation, c.side), &study);
         ASSERT_TRUE(image);
-        ASSERT_TRUE(image->loadImage(nullptr, nullptr, 0)) << image->getLastError();
+        ASSERT_TRUE(imagerec::loadImage(*image, nullptr, nullptr, 0)) << image->getLastError();
         const ImageHeader& header = *image->getAttributeHeader();
         EXPECT_EQ(header.rowCode, c.row);
         EXPECT_EQ(header.columnCode, c.column);
@@ -401,7 +402,7 @@ TEST(DisplaySettingsTest, VoiLutChoice) {
         ASSERT_EQ(image->getVoiLutList()->size(), 2u);
         if (c.withProfile)
             image->setProfile(&profile);
-        ASSERT_TRUE(image->loadImage(nullptr, nullptr, 0)) << image->getLastError();
+        ASSERT_TRUE(imagerec::loadImage(*image, nullptr, nullptr, 0)) << image->getLastError();
         EXPECT_EQ(image->getChosenVoiLut(), c.chosen);
         const OpacityData* expected = c.entry < 0 ? nullptr : (*image->getVoiLutList())[std::size_t(c.entry)];
         EXPECT_EQ(image->getPixelImage()->voiLut(), expected);
@@ -413,7 +414,7 @@ TEST(DisplaySettingsTest, VoiLutChoice) {
         EXPECT_DOUBLE_EQ(image->getWindowWidth(), 256);
         EXPECT_DOUBLE_EQ(image->getWindowCenter(), 127);
         EXPECT_TRUE(expected->hasRememberedWindow());
-        ASSERT_TRUE(image->loadImage(nullptr, nullptr, 0));
+        ASSERT_TRUE(imagerec::loadImage(*image, nullptr, nullptr, 0));
         EXPECT_EQ(image->getChosenVoiLut(), c.chosen);
         EXPECT_EQ(image->getPixelImage()->voiLut(), expected);
         EXPECT_EQ(profile.voiLutInUse, 1);
@@ -713,7 +714,7 @@ TEST(DisplaySettingsTest, SuvWindowAndValueFactor) {
         file->setUShort(0x0028, 0x0100, "US", 16);
         file->setString(0x0054, 0x1001, "CS", "SUV");
         file->setString(0x0008, 0x1090, "LO", "SHR_92000");
-        image.setDicom(file); // the record holds the only reference
+        imagerec::setDicom(image, file); // the record holds the only reference
         ImageHeader& header = *image.getFileHeader();
         header.windowValid = true;
         header.windowWidth = 4000;

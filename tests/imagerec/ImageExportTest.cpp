@@ -13,6 +13,7 @@
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImageRecordSeries.h"
 #include "imagerec/ImageSource.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
@@ -75,7 +76,8 @@ Exported exportImage(ImageInfo& image, const kytest::TempDir& dir, const std::st
                      bool split = false) {
     SFDicomFile target(dicomfix::dictionary());
     Exported out;
-    out.ok = image.exportToDicom(nullptr, &target, 1, false, retry, newSeries, writeShutter, split);
+    out.ok =
+        imagerec::exportToDicom(image, nullptr, &target, 1, false, retry, newSeries, writeShutter, split);
     if (out.ok) {
         out.path = dir.file(name);
         EXPECT_TRUE(target.save(out.path, false));
@@ -180,7 +182,7 @@ TEST(ImageExportTest, FailedLoadsFailTheExport) {
     SFDicomFile target(dicomfix::dictionary());
     ImageInfo orphan(nullptr, false, 0);
     orphan.setFrameCount(3);
-    EXPECT_FALSE(orphan.exportToDicom(nullptr, &target, 1, false, false, false, false, false));
+    EXPECT_FALSE(imagerec::exportToDicom(orphan, nullptr, &target, 1, false, false, false, false, false));
 }
 
 /// Serves local files, but fails the loads of DICOM pixels: an image server whose stored file

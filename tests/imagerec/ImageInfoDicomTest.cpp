@@ -9,6 +9,7 @@
 #include "image/ImageShutter.h"
 #include "image/OpacityData.h"
 #include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "records/image/MammoParam.h"
 #include "records/study/ImageClassRules.h"
 #include "records/study/ImageInfo.h"
@@ -35,7 +36,7 @@ std::unique_ptr<ImageInfo> record(const std::string& name, StudyInfo* owner = nu
         return nullptr;
     auto image = std::make_unique<ImageInfo>(owner, false, 0);
     ImageDicomConvUtil::toImageInfo(*opened.file, nullptr, *image, true);
-    image->setDicom(opened.file);
+    imagerec::setDicom(*image, opened.file);
     return image;
 }
 
@@ -74,7 +75,7 @@ TEST(ImageInfoDicomTest, BValueTextRules) {
         SFDicomFile file(nullptr);
         file.setString(c.group, c.element, c.vr, c.text);
         ImageInfo image(nullptr, false, 0);
-        image.readDicomAttributes(file, nullptr, false);
+        imagerec::readDicomAttributes(image, file, nullptr, false);
         EXPECT_EQ(image.getAttribute(ImageAttribute::DiffusionBValue), c.value) << c.text;
     }
 }
@@ -109,7 +110,7 @@ TEST(ImageInfoDicomTest, PrivateCreatorMustMatchWhole) {
         file.setString(0x5001, 0x0010, "LO", c.creator);
         file.setString(0x5001, 0x1000, "LT", "text  ");
         ImageInfo image(nullptr, false, 0);
-        image.readDicomAttributes(file, nullptr, false);
+        imagerec::readDicomAttributes(image, file, nullptr, false);
         EXPECT_EQ(image.getPrivateHeaderText(), c.matches ? "text" : "") << c.creator;
     }
 }
@@ -166,7 +167,7 @@ TEST(ImageInfoDicomTest, SeriesTimeInstanceCreationAndPadding) {
     file.setString(0x0028, 0x0120, "US", "");
     file.setUShort(0x0028, 0x0120, "US", 63536);
     ImageInfo image(nullptr, false, 0);
-    image.readDicomAttributes(file, nullptr, false);
+    imagerec::readDicomAttributes(image, file, nullptr, false);
     EXPECT_TRUE(image.hasPixelPadding());
     EXPECT_EQ(image.getPixelPaddingValue(), 63536);
 }
@@ -176,7 +177,7 @@ TEST(ImageInfoDicomTest, LookUpTablesAndASecondFileKeepingTheVoiList) {
     Opened ct("ct");
     ASSERT_TRUE(luts.file && ct.file);
     ImageInfo image(nullptr, false, 0);
-    image.setDicom(luts.file);
+    imagerec::setDicom(image, luts.file);
     ASSERT_NE(image.getModalityLut(), nullptr);
     EXPECT_EQ(image.getModalityLut()->getExplanation(), "modality");
     ASSERT_NE(image.getVoiLutList(), nullptr);
@@ -189,7 +190,7 @@ TEST(ImageInfoDicomTest, LookUpTablesAndASecondFileKeepingTheVoiList) {
     EXPECT_EQ(luts.file->getReferenceCount(), 2);
 
     const OpacityList* list = image.getVoiLutList();
-    image.setDicom(ct.file);
+    imagerec::setDicom(image, ct.file);
     EXPECT_EQ(image.getVoiLutList(), list);
     EXPECT_EQ(image.getVoiLutList()->size(), 2u);
     EXPECT_EQ(image.getModalityLut(), nullptr);
@@ -228,7 +229,7 @@ TEST(ImageInfoDicomTest, ResetFromDicomRebuildsTheAttributeHeader) {
     Opened ct("ct");
     ImageInfo image(nullptr, false, 0);
     image.setAttribute(ImageAttribute::WindowWidth, "1");
-    image.resetFromDicom(ct.file);
+    imagerec::resetFromDicom(image, ct.file);
     EXPECT_TRUE(image.isRebuiltFromFile());
     EXPECT_EQ(image.getFileHeader(), nullptr);
     ASSERT_NE(image.getAttributeHeader(), nullptr);
@@ -237,10 +238,10 @@ TEST(ImageInfoDicomTest, ResetFromDicomRebuildsTheAttributeHeader) {
     EXPECT_TRUE(image.getAttributeHeader()->positionValid);
     EXPECT_EQ(image.getAttributeHeader()->planeKind, ImageHeader::kAxial);
     // Attaching the file the record holds again keeps one reference.
-    image.setDicom(ct.file);
+    imagerec::setDicom(image, ct.file);
     EXPECT_FALSE(image.isRebuiltFromFile());
     EXPECT_EQ(ct.file->getReferenceCount(), 2);
-    image.setDicom(ct.file);
+    imagerec::setDicom(image, ct.file);
     EXPECT_EQ(ct.file->getReferenceCount(), 2);
     image.releaseDicom();
     EXPECT_EQ(ct.file->getReferenceCount(), 1);
@@ -348,8 +349,8 @@ TEST(ImageInfoDicomTest, TruncatedFilesAreReadWithinBounds) {
                 ImageInfo image(nullptr, false, 0);
                 ImageDicomConvUtil::toImageInfo(*file, nullptr, image, true);
                 image.setAttribute(ImageAttribute::FrameNumber, std::to_string(frame));
-                image.setDicom(file.get());
-                image.resetFromDicom(file.get());
+                imagerec::setDicom(image, file.get());
+                imagerec::resetFromDicom(image, file.get());
                 read += image.getFileHeader() != nullptr;
             }
         }

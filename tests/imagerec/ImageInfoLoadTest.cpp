@@ -12,6 +12,7 @@
 #include "dicom/SFDicomFile.h"
 #include "image/ImageOverlayList.h"
 #include "image/ZubImage.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "records/study/ImageInfo.h"
 #include "support/DicomFixtures.h"
 
@@ -60,7 +61,7 @@ DicomFileRef make(const DataSet& d, const CTagDic* dictionary = dicomfix::dictio
 struct Record {
     ImageInfo image{nullptr, false, 0};
     explicit Record(const DataSet& d, const CTagDic* dictionary = dicomfix::dictionary()) {
-        image.setDicom(make(d, dictionary).get());
+        imagerec::setDicom(image, make(d, dictionary).get());
         // The converters fill the attributes; the SOP class decides whether pixels are needed.
         image.setAttribute(ImageAttribute::SopClassUid, d.sopClass);
         image.setAttribute(ImageAttribute::SopInstanceUid, "2.25.7");
@@ -115,7 +116,8 @@ TEST(ImageInfoLoadTest, FailuresGiveTheirMessageAndLeaveNoImage) {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(c.streamBytes), 9);
         MemZubStream stream;
         stream.attach(bytes.data(), bytes.size());
-        EXPECT_FALSE(record.image.loadImage(nullptr, c.useStream ? &stream : nullptr, c.streamLength))
+        EXPECT_FALSE(
+            imagerec::loadImage(record.image, nullptr, c.useStream ? &stream : nullptr, c.streamLength))
             << c.name;
         EXPECT_EQ(record.image.getErrorCode(), 1) << c.name;
         EXPECT_EQ(record.image.getLastError().rfind(c.text, 0), 0u)
@@ -123,21 +125,21 @@ TEST(ImageInfoLoadTest, FailuresGiveTheirMessageAndLeaveNoImage) {
         EXPECT_EQ(record.image.getPixelImage(), nullptr) << c.name;
     }
     ImageInfo empty(nullptr, false, 0);
-    EXPECT_FALSE(empty.loadImage(nullptr, nullptr, 0));
+    EXPECT_FALSE(imagerec::loadImage(empty, nullptr, nullptr, 0));
     EXPECT_EQ(empty.getErrorCode(), 0);
 }
 
 TEST(ImageInfoLoadTest, BuildsImagesOfEachLayout) {
     // A key object selection without pixels needs none.
     Record kos({.sopClass = "1.2.840.10008.5.1.4.1.1.88.59", .withPixels = false});
-    EXPECT_TRUE(kos.image.loadImage(nullptr, nullptr, 0));
+    EXPECT_TRUE(imagerec::loadImage(kos.image, nullptr, nullptr, 0));
     EXPECT_EQ(kos.image.getPixelImage(), nullptr);
 
     Record lower({.photometric = "monochrome2 "});
     kytest::TempDir logDir;
     {
         LogWriter log(1, logDir.path().c_str(), "load", 30);
-        ASSERT_TRUE(lower.image.loadImage(&log, nullptr, 0)) << lower.image.getLastError();
+        ASSERT_TRUE(imagerec::loadImage(lower.image, &log, nullptr, 0)) << lower.image.getLastError();
         const std::string lines = kytest::readFile(log.currentFile());
         EXPECT_NE(lines.find("Start extracting [2.25.7]"), std::string::npos) << lines;
         EXPECT_NE(lines.find("msc: 2.25.7]"), std::string::npos) << lines;
@@ -147,20 +149,20 @@ TEST(ImageInfoLoadTest, BuildsImagesOfEachLayout) {
 
     Record cr(
         {.photometric = "MONOCHROME1", .bitsAllocated = 16, .bitsStored = 12, .pixelRepresentation = 1});
-    ASSERT_TRUE(cr.image.loadImage(nullptr, nullptr, 0));
+    ASSERT_TRUE(imagerec::loadImage(cr.image, nullptr, nullptr, 0));
     EXPECT_TRUE(cr.image.getPixelImage()->isMonochrome1());
     EXPECT_TRUE(cr.image.getPixelImage()->isSigned());
 
     // Signed 8-bit samples keep their sign: -1 reads as -1, not as 255.
     Record signed8({.pixelRepresentation = 1, .pixels = {0xFF, 0x80, 0x7F, 0, 1, 2, 3, 4}});
-    ASSERT_TRUE(signed8.image.loadImage(nullptr, nullptr, 0));
+    ASSERT_TRUE(imagerec::loadImage(signed8.image, nullptr, nullptr, 0));
     EXPECT_TRUE(signed8.image.getPixelImage()->isSigned());
     EXPECT_EQ(signed8.image.getPixelImage()->pixelValue(0, 0, 0), -1.0);
     EXPECT_EQ(signed8.image.getPixelImage()->pixelValue(1, 0, 0), -128.0);
     EXPECT_EQ(signed8.image.getPixelImage()->pixelValue(2, 0, 0), 127.0);
 
     Record pet({.sopClass = "1.2.840.10008.5.1.4.1.1.128", .photometric = "MONOCHROME1"});
-    ASSERT_TRUE(pet.image.loadImage(nullptr, nullptr, 0));
+    ASSERT_TRUE(imagerec::loadImage(pet.image, nullptr, nullptr, 0));
     EXPECT_FALSE(pet.image.getPixelImage()->isMonochrome1());
 
     // RGB with 12 bits in its header is still built from 8-bit samples.
@@ -168,7 +170,7 @@ TEST(ImageInfoLoadTest, BuildsImagesOfEachLayout) {
                 .bitsAllocated = 16,
                 .bitsStored = 12,
                 .pixels = std::vector<std::uint8_t>(24, 5)});
-    ASSERT_TRUE(rgb.image.loadImage(nullptr, nullptr, 0)) << rgb.image.getLastError();
+    ASSERT_TRUE(imagerec::loadImage(rgb.image, nullptr, nullptr, 0)) << rgb.image.getLastError();
     EXPECT_EQ(rgb.image.getPixelImage()->bitsAllocated(), 8);
     EXPECT_EQ(rgb.image.getPixelImage()->samplesPerPixel(), 3);
 
@@ -177,7 +179,7 @@ TEST(ImageInfoLoadTest, BuildsImagesOfEachLayout) {
     MemZubStream stream;
     stream.attach(bytes.data(), bytes.size());
     Record streamed({.withPixels = false});
-    ASSERT_TRUE(streamed.image.loadImage(nullptr, &stream, 8)) << streamed.image.getLastError();
+    ASSERT_TRUE(imagerec::loadImage(streamed.image, nullptr, &stream, 8)) << streamed.image.getLastError();
     EXPECT_EQ(streamed.image.getPixelImage()->width(), 4);
 
     // The record's own overlays join those of the data set.
@@ -186,7 +188,7 @@ TEST(ImageInfoLoadTest, BuildsImagesOfEachLayout) {
     auto overlay = std::make_unique<ImageOverlay>();
     overlay->setup("G", 1, 1, 2, 2, nullptr, 0);
     withOverlay.image.getOverlays(true)->push_back(std::move(overlay));
-    ASSERT_TRUE(withOverlay.image.loadImage(nullptr, nullptr, 0));
+    ASSERT_TRUE(imagerec::loadImage(withOverlay.image, nullptr, nullptr, 0));
     ASSERT_NE(withOverlay.image.getPixelImage()->overlays(), nullptr);
     EXPECT_EQ(withOverlay.image.getPixelImage()->overlays()->size(), 1u);
 }
@@ -203,7 +205,7 @@ TEST(ImageInfoLoadTest, YbrIsDecodedOnlyWhenTheDictionarySaysSo) {
     } cases[] = {{dicomfix::dictionary(), false}, {&decoding, true}};
     for (const Case& c : cases) {
         Record record({.photometric = "YBR_FULL", .width = 1, .height = 1, .pixels = ybr}, c.dictionary);
-        ASSERT_TRUE(record.image.loadImage(nullptr, nullptr, 0)) << record.image.getLastError();
+        ASSERT_TRUE(imagerec::loadImage(record.image, nullptr, nullptr, 0)) << record.image.getLastError();
         ZubImage* image = record.image.getPixelImage();
         // Stored blue, green, red.
         std::vector<std::uint8_t> stored(3);
@@ -222,7 +224,7 @@ TEST(ImageInfoLoadTest, YbrIsDecodedOnlyWhenTheDictionarySaysSo) {
 
 TEST(ImageInfoLoadTest, SyncingDisplayStateDropsKeptBitmaps) {
     Record record({});
-    ASSERT_TRUE(record.image.loadImage(nullptr, nullptr, 0));
+    ASSERT_TRUE(imagerec::loadImage(record.image, nullptr, nullptr, 0));
     ImageInfo* frame = record.image.createFrame(1);
     record.image.addFrame(frame);
     frame->setPixelImage(record.image.getPixelImage()->clone(false));

@@ -11,6 +11,7 @@
 #include "dicom/SFElementSet.h"
 #include "image/ImageShutter.h"
 #include "image/OpacityData.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "records/image/ImageAnnotations.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
@@ -43,7 +44,7 @@ protected:
         item->setValue(0x0028, 0x3002, "US", descriptor, sizeof descriptor);
         item->setValue(0x0028, 0x3006, "OW", data, sizeof data);
         file->SFElementSet::copyFrom(set, false);
-        image->setDicom(file);
+        imagerec::setDicom(*image, file);
         dynamic_cast<TestAnnotationSet*>(image->getAnnotation(true))->add("line");
         dynamic_cast<TestPerfusionRois*>(image->getPerfusionROItation(true))->add("circle");
         image->setInvert(true);

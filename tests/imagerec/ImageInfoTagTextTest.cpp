@@ -16,6 +16,7 @@
 #include "dicom/CTagDic.h"
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "imagerec/TagValueFormat.h"
 #include "records/study/ImageInfo.h"
 #include "support/DcmDump.h"
@@ -66,7 +67,7 @@ std::unique_ptr<ImageInfo> record() {
     if (!file)
         return nullptr;
     auto image = std::make_unique<ImageInfo>(nullptr, false, 0);
-    image->setDicom(file.get());
+    imagerec::setDicom(*image, file.get());
     return image;
 }
 
@@ -134,7 +135,8 @@ TEST_F(ImageInfoTagTextTest, TagsAndPathsAgreeWithDcmdump) {
     EXPECT_EQ(cases[0].expected, "R-10226");
     EXPECT_EQ(cases[1].expected, "G-A186");
     for (const auto& c : cases)
-        EXPECT_EQ(image->getTagText(c.group, c.element, nullptr, false, false, c.path), c.expected) << c.path;
+        EXPECT_EQ(imagerec::getTagText(*image, c.group, c.element, nullptr, false, false, c.path), c.expected)
+            << c.path;
 }
 
 TEST_F(ImageInfoTagTextTest, DatesAndTimesBothWays) {
@@ -154,7 +156,8 @@ TEST_F(ImageInfoTagTextTest, DatesAndTimesBothWays) {
         {0x0009, 0x1001, nullptr, true, "20240102"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(image->getTagText(c.group, c.element, c.dictionary, c.toDisplay, false), c.expected)
+        EXPECT_EQ(imagerec::getTagText(*image, c.group, c.element, c.dictionary, c.toDisplay, false),
+                  c.expected)
             << std::hex << c.group << "," << c.element << " " << c.toDisplay;
     // dcmdump prints the UN value as hexadecimal bytes: the same bytes as our text.
     const auto dump = dcmdump::parse(dcmdump::run(tagFile().path, {}));
@@ -200,10 +203,11 @@ TEST_F(ImageInfoTagTextTest, DictionaryFormatItems) {
         kytest::TempDir folder;
         const auto formats = dictionary(folder, {c.line});
         ASSERT_TRUE(formats);
-        EXPECT_EQ(image->getTagText(c.group, c.element, formats.get(), true, true), c.expected) << c.line;
+        EXPECT_EQ(imagerec::getTagText(*image, c.group, c.element, formats.get(), true, true), c.expected)
+            << c.line;
         // Without applyFormat the text is the element's own.
-        EXPECT_EQ(image->getTagText(c.group, c.element, formats.get(), true, false),
-                  image->getTagText(c.group, c.element, nullptr, true, false));
+        EXPECT_EQ(imagerec::getTagText(*image, c.group, c.element, formats.get(), true, false),
+                  imagerec::getTagText(*image, c.group, c.element, nullptr, true, false));
     }
 }
 
@@ -235,8 +239,8 @@ TEST(TagValueFormatTest, ElapsedTimeOfHugeAndNegativeSeconds) {
 
 TEST(ImageInfoTagTextNoFileTest, EmptyWithoutFile) {
     ImageInfo image(nullptr, false, 0);
-    EXPECT_EQ(image.getTagText(0x0008, 0x0020, nullptr, true, true), "");
-    EXPECT_EQ(image.getTagText(0x0008, 0x0100, nullptr, true, true, "00540220>00080100"), "");
+    EXPECT_EQ(imagerec::getTagText(image, 0x0008, 0x0020, nullptr, true, true), "");
+    EXPECT_EQ(imagerec::getTagText(image, 0x0008, 0x0100, nullptr, true, true, "00540220>00080100"), "");
 }
 
 } // namespace

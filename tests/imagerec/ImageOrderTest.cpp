@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "imagerec/ImageRecordDicom.h"
 #include "records/image/MammoParam.h"
 #include "records/study/ImageClassRules.h"
 #include "records/study/ImageInfo.h"
@@ -257,7 +258,7 @@ TEST(ImageOrderTest, MammographyViewOrder) {
         image->setAttribute(Attr::SopClassUid, "1.2.840.10008.5.1.4.1.1.1.2");
         image->setAttribute(Attr::ViewPosition, view);
         image->setAttribute(Attr::Laterality, laterality);
-        image->completeAttributes();
+        imagerec::completeAttributes(*image);
         return image;
     };
     const struct {

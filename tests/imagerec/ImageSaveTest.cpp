@@ -18,6 +18,7 @@
 #include "image/ImageShutter.h"
 #include "image/ZubImage.h"
 #include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "imagerec/ImageSource.h"
 #include "platform/gfx/WinTypes.h"
 #include "records/study/ImageInfo.h"
@@ -88,7 +89,7 @@ struct Record {
         const DicomFileRef file = imagerecfix::open(imagerecfix::corpus().path(name));
         if (!file)
             return false;
-        image.setDicom(file.get());
+        imagerec::setDicom(image, file.get());
         return true;
     }
 };
@@ -276,7 +277,7 @@ TEST(ImageSaveTest, CompressedFileWithoutDecodedPixelsKeepsItsTransferSyntax) {
     Record record(2);
     const DicomFileRef file = imagerecfix::open(jpegFixture());
     ASSERT_TRUE(file);
-    record.image.setDicom(file.get());
+    imagerec::setDicom(record.image, file.get());
     ASSERT_EQ(record.image.getPixelImage(), nullptr);
     SFDicomFile target(dicomfix::dictionary());
     ASSERT_TRUE(save(target, record, 0));
@@ -425,7 +426,7 @@ TEST(ImageSaveTest, RegisteredImageTurnedAQuarterIsWrittenAsShownWithItsAnnotati
     own.setString(0x0018, 0x1604, "IS", "5");
     own.setString(0x0018, 0x1606, "IS", "1");
     own.setString(0x0018, 0x1608, "IS", "3");
-    record.image.readDicomAttributes(&own, false);
+    imagerec::readDicomAttributes(record.image, &own, false);
     ASSERT_NE(record.image.getDisplayShutter(), nullptr);
     record.image.setRotation(90, false);
     util::SyncDataBuffer turned;

@@ -10,6 +10,7 @@
 
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileManager.h"
+#include "imagerec/ImageRecordSeries.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
@@ -67,7 +68,7 @@ TEST(ImageSeriesTest, CopySeriesAttributes) {
         image.setAttribute(Attr::SeriesInstanceUid, "9.9");
         image.setAttribute(Attr::SeriesNumber, "99");
         image.setAttribute(Attr::ProtocolName, "old protocol");
-        image.copySeriesAttributes(&series, withIds);
+        imagerec::copySeriesAttributes(image, &series, withIds);
         EXPECT_EQ(image.getAttribute(Attr::SeriesInstanceUid), withIds ? "1.2.840.9" : "9.9");
         EXPECT_EQ(image.getAttribute(Attr::SeriesNumber), withIds ? "7" : "99");
         EXPECT_EQ(image.getAttribute(Attr::BodyPartExamined), "CHEST");
@@ -93,7 +94,7 @@ TEST(ImageSeriesTest, AddImagesToSeriesAddsCopiesOwnedByTheStudy) {
         record->addFrame(record->createFrame(5));
         listed.push_back(record);
     }
-    ASSERT_TRUE(target.image->addImagesToSeries(listed));
+    ASSERT_TRUE(imagerec::addImagesToSeries(*target.image, listed));
     listed.clear();
     other.reset();
     ASSERT_EQ(target.series->getImageCount(), 3);
@@ -112,9 +113,9 @@ TEST(ImageSeriesTest, AddImagesToSeriesAddsCopiesOwnedByTheStudy) {
     stray.setAttribute(Attr::SeriesNumber, "5");
     ImageInfoList one(false);
     one.push_back(target.image);
-    EXPECT_FALSE(stray.addImagesToSeries(one));
+    EXPECT_FALSE(imagerec::addImagesToSeries(stray, one));
     ImageInfo orphan(nullptr, false, 0);
-    EXPECT_FALSE(orphan.addImagesToSeries(one));
+    EXPECT_FALSE(imagerec::addImagesToSeries(orphan, one));
     EXPECT_EQ(target.series->getImageCount(), 3);
 }
 
@@ -130,7 +131,7 @@ TEST(MediaIndexLineTest, FieldsInOrder) {
                                  ",,a25,a26,a24,a27,a17,,a20,a13,"
                                  "a16,a1,a22,,a10,,given,a35,a36,a37";
     IniFileManager ini;
-    ASSERT_TRUE(image.writeMediaIndexLine(ini, "given"));
+    ASSERT_TRUE(imagerec::writeMediaIndexLine(image, ini, "given"));
     EXPECT_EQ(ini.getValue("EX01", "1.2.3.1", "-"), expected);
 }
 
@@ -154,7 +155,7 @@ TEST(MediaIndexLineTest, EscapesAndFrameCount) {
         s.image->setAttribute(Attr::ImageComments, c.comments);
         s.image->setFrameCount(c.frames);
         IniFileManager ini;
-        ASSERT_TRUE(s.image->writeMediaIndexLine(ini, c.text)) << c.what;
+        ASSERT_TRUE(imagerec::writeMediaIndexLine(*s.image, ini, c.text)) << c.what;
         const std::vector<std::string> fields = splitFields(ini.getValue("EX01", "1.2.3.1", ""));
         ASSERT_EQ(fields.size(), 40u) << c.what;
         EXPECT_EQ(fields[32], c.commentsField) << c.what;
@@ -188,7 +189,7 @@ TEST(MediaIndexLineTest, RefusesKeysAndSectionsThatBreakTheFile) {
         s.image->setAttribute(Attr::SopInstanceUid, c.uid);
         s.image->setAttribute(Attr::Modality, "CT");
         IniFileManager ini;
-        EXPECT_EQ(s.image->writeMediaIndexLine(ini, ""), c.written) << c.what;
+        EXPECT_EQ(imagerec::writeMediaIndexLine(*s.image, ini, ""), c.written) << c.what;
         // What was written reads back from the saved text as the one key it was.
         IniFileManager reread;
         const std::string text = ini.toString();
@@ -216,7 +217,7 @@ TEST(MediaIndexLineTest, NeedsAnOwningStudy) {
     ImageInfo image(nullptr, false, 0);
     image.setAttribute(Attr::SopInstanceUid, "1.2.3");
     IniFileManager ini;
-    EXPECT_FALSE(image.writeMediaIndexLine(ini, ""));
+    EXPECT_FALSE(imagerec::writeMediaIndexLine(image, ini, ""));
     EXPECT_TRUE(ini.isEmpty());
 }
 

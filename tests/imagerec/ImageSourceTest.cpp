@@ -5,6 +5,7 @@
 #include "core/streams/ZubStream.h"
 #include "dicom/SFDicomFile.h"
 #include "image/ZubImage.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "imagerec/ImageSource.h"
 #include "records/study/ImageInfo.h"
 #include "support/DicomFixtures.h"
@@ -109,6 +110,6 @@ TEST(ImageSourceTest, LocalFetchReadsTheWholeFileOrItsHeader) {
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->getUShort(0x0028, 0x0010), whole->getUShort(0x0028, 0x0010));
     // Handed to a record, the file lives as long as the record holds it.
-    image.setDicom(whole.release());
-    EXPECT_TRUE(image.loadImage(nullptr, nullptr, 0)) << image.getLastError();
+    imagerec::setDicom(image, whole.release());
+    EXPECT_TRUE(imagerec::loadImage(image, nullptr, nullptr, 0)) << image.getLastError();
 }

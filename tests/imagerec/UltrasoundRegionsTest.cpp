@@ -13,6 +13,8 @@
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImageRecordDicom.h"
+#include "imagerec/ImageRecordUltrasound.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
@@ -105,7 +107,7 @@ ImageInfo* addEcho(StudyInfo& study, SeriesInfo& series, int n) {
         return nullptr;
     auto* image = new ImageInfo(&study, false, 0);
     ImageDicomConvUtil::toImageInfo(*file, nullptr, *image, true);
-    image->setDicom(file.get());
+    imagerec::setDicom(*image, file.get());
     series.addImage(image);
     return image;
 }
@@ -124,7 +126,7 @@ TEST(UltrasoundRegionsTest, ScalesOfEachUnitAgreeWithDcmdump) {
     SeriesInfo& series = addSeries(study);
     ImageInfo* image = addEcho(study, series, 1);
     ASSERT_NE(image, nullptr);
-    image->readUltrasoundRegions();
+    imagerec::readUltrasoundRegions(*image);
     const auto& regions = image->getUltrasoundRegions();
     ASSERT_EQ(regions.size(), 3u);
     const struct {
@@ -168,14 +170,14 @@ TEST(UltrasoundRegionsTest, ScalesOfEachUnitAgreeWithDcmdump) {
     EXPECT_EQ(items[3][5], 0);
     EXPECT_EQ(items[3][6], 0);
 
-    image->readUltrasoundRegions(); // a second read replaces the list
+    imagerec::readUltrasoundRegions(*image); // a second read replaces the list
     EXPECT_EQ(image->getUltrasoundRegions().size(), 3u);
     ImageInfo copy(&study, false, 0);
     copy.copy(*image, true);
     ASSERT_EQ(copy.getUltrasoundRegions().size(), 3u);
     EXPECT_DOUBLE_EQ(copy.getUltrasoundRegions()[2].velocityPerPixel, 1.5);
     ImageInfo bare(&study, false, 0);
-    bare.readUltrasoundRegions();
+    imagerec::readUltrasoundRegions(bare);
     EXPECT_TRUE(bare.getUltrasoundRegions().empty());
 }
 
@@ -185,7 +187,7 @@ TEST(UltrasoundRegionsTest, BuildingThePixelImageReadsTheRegions) {
     SeriesInfo& series = addSeries(study);
     ImageInfo* image = addEcho(study, series, 2);
     ASSERT_NE(image, nullptr);
-    ASSERT_TRUE(image->loadImage(nullptr, nullptr, 0)) << image->getLastError();
+    ASSERT_TRUE(imagerec::loadImage(*image, nullptr, nullptr, 0)) << image->getLastError();
     ASSERT_NE(image->getPixelImage(), nullptr);
     EXPECT_EQ(image->getUltrasoundRegions().size(), 3u);
 }
@@ -211,7 +213,7 @@ TEST_F(QlvPairingTest, TwoPhasesOfOneSeriesPairUp) {
     ed.volume = 100;
     set(diastole).add("line");
 
-    systole->readUltrasoundRegions();
+    imagerec::readUltrasoundRegions(*systole);
     EXPECT_EQ(es.preparedFor, systole);
     EXPECT_EQ(es.imageUid, "1.2.840.5.1");
     auto* esEntry = dynamic_cast<kytest::TestAnnotationObject*>(series.getPhaseAnnotation("qlv_es"));
@@ -222,7 +224,7 @@ TEST_F(QlvPairingTest, TwoPhasesOfOneSeriesPairUp) {
     EXPECT_FALSE(systole->isQlvPaired());
     EXPECT_EQ(es.resultTextClears, 1);
 
-    diastole->readUltrasoundRegions();
+    imagerec::readUltrasoundRegions(*diastole);
     // The systole entry was measured with the diastole's volume as its partner, then let go of it.
     EXPECT_EQ(esEntry->measuredOn, systole);
     EXPECT_EQ(esEntry->measuredPairVolume, 100);
@@ -243,7 +245,7 @@ TEST_F(QlvPairingTest, LocalAndQueriedStudiesReadRegionsButLeaveThePhasesAlone) 
         ImageInfo* image = addEcho(study, series, 1);
         ASSERT_NE(image, nullptr);
         auto& es = set(image).add("qlv_es");
-        image->readUltrasoundRegions();
+        imagerec::readUltrasoundRegions(*image);
         EXPECT_EQ(image->getUltrasoundRegions().size(), 3u) << source;
         EXPECT_EQ(series.getPhaseAnnotation("qlv_es"), nullptr) << source;
         EXPECT_EQ(es.preparedFor, nullptr) << source;
@@ -256,19 +258,19 @@ TEST_F(QlvPairingTest, PointsGoToTheLinkedImageOrToTheSeriesEntry) {
     ImageInfo* image = addEcho(study, series, 1);
     ASSERT_NE(image, nullptr);
     auto& shown = set(image).add("qlv_ed");
-    image->updateSeriesQlv(&shown);
+    imagerec::updateSeriesQlv(*image, &shown);
     auto* entry = dynamic_cast<kytest::TestAnnotationObject*>(series.getPhaseAnnotation("qlv_ed"));
     ASSERT_NE(entry, nullptr);
 
     kytest::TestAnnotationObject linked("qlv_ed");
     linked.linkToImage("1.2.840.5.1", 0);
-    image->setQlvPoint(&linked, 3, 4, 0.5);
+    imagerec::setQlvPoint(*image, &linked, 3, 4, 0.5);
     EXPECT_EQ(shown.pointX, 3);
     EXPECT_EQ(shown.pointValue, 0.5);
     EXPECT_EQ(entry->pointX, 0);
 
     kytest::TestAnnotationObject unlinked("qlv_ed");
-    image->setQlvPoint(&unlinked, 7, 8, 1.5);
+    imagerec::setQlvPoint(*image, &unlinked, 7, 8, 1.5);
     EXPECT_EQ(entry->pointX, 7);
     EXPECT_EQ(entry->pointY, 8);
     EXPECT_EQ(shown.pointX, 3);
@@ -282,7 +284,7 @@ TEST(UltrasoundRegionsTest, EchoCalibrationTakesTheScalesOfTheMeasurementKind) {
     SeriesInfo& series = addSeries(study);
     ImageInfo* image = addEcho(study, series, 1);
     ASSERT_NE(image, nullptr);
-    image->readUltrasoundRegions();
+    imagerec::readUltrasoundRegions(*image);
     const struct {
         int x, y;
         const char* kind;

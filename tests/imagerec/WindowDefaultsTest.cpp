@@ -6,6 +6,7 @@
 
 #include "dicom/SFDicomFile.h"
 #include "image/ZubImage.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "records/image/DisplayProfile.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/StudyInfo.h"
@@ -162,7 +163,7 @@ TEST(WindowDefaultsTest, SuvFactorOfTheScannerThatStoresSuv) {
         file->setUShort(0x0028, 0x0100, "US", static_cast<std::uint16_t>(c.bitsAllocated));
         file->setString(0x0054, 0x1001, "CS", c.units);
         file->setString(0x0008, 0x1090, "LO", c.model);
-        image.setDicom(file);
+        imagerec::setDicom(image, file);
         double factor = -1;
         EXPECT_EQ(getSUVFactor(factor, &image), c.found) << c.name;
         EXPECT_EQ(factor, c.found ? 0.001 : 0) << c.name;

@@ -2,9 +2,11 @@
 
 #include <stdexcept>
 
+#include "core/text/TextUtil.h"
 #include "mainframe/ExtraKeyInfo.h"
 #include "mainframe/ModalityCheckBoxList.h"
 #include "platform/base/MessageBox.h"
+#include "server/ZubRequester.h"
 
 namespace kytest {
 
@@ -33,6 +35,29 @@ void fillBar(SearchBar& bar, const BarInput& in) {
         boxes->setCheckedModalities(in.modalities);
         bar.setModalityBoxes(std::move(boxes), nullptr);
     }
+}
+
+bool RecordingDocument::isHistoryServer(const ZubRequester& requester) const {
+    return history.count(requester.getName()) != 0;
+}
+
+void RecordingDocument::setServerQuery(bool on, const std::string& names) {
+    serverQuery = on;
+    history.clear();
+    for (const std::string& name : util::tokenizeNoEmpty(names, ","))
+        history.insert(name);
+}
+
+void RecordingDocument::setServerCondition(ZubRequester& requester, const std::string& where) {
+    server[requester.getName()] = where;
+}
+
+void RecordingDocument::setServerSecondCondition(ZubRequester& requester, const std::string& where) {
+    second[requester.getName()] = where;
+}
+
+void RecordingDocument::setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& list) {
+    ids[requester.getName()] = list;
 }
 
 BarApp::BarApp(const std::string& settings)

@@ -2,11 +2,18 @@
 
 // A search bar over a stand-alone application whose settings file the test writes.
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "appbase/KyApp.h"
 #include "mainframe/SearchBar.h"
+#include "mainframe/SearchDocument.h"
+#include "net/QIDOQueryCondition.h"
+#include "net/QueryCondition.h"
 #include "support/TestSupport.h"
 
 struct ExtraKeyInfo;
@@ -31,6 +38,52 @@ struct BarInput {
 
 /// Puts the input into the bar's fields (and its modality boxes).
 void fillBar(SearchBar& bar, const BarInput& input);
+
+/// Records what the bar hands over.
+class RecordingDocument : public SearchDocument {
+public:
+    void clearConditions() override {
+        ++clears;
+        local.reset();
+        server.clear();
+        second.clear();
+        ids.clear();
+        dicom.reset();
+        qido.reset();
+    }
+    bool isLocalQuery() const override { return localQuery; }
+    bool isServerQuery() const override { return serverQuery; }
+    bool isHistoryServer(const ZubRequester& requester) const override;
+    std::string getDicomServerNames() const override { return dicomNames; }
+    std::string getQidoServerNames() const override { return qidoNames; }
+    void setServerQuery(bool on, const std::string& names) override;
+    void setLocalCondition(const std::string& where) override { local = where; }
+    void setServerCondition(ZubRequester& requester, const std::string& where) override;
+    void setServerSecondCondition(ZubRequester& requester, const std::string& where) override;
+    void setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& list) override;
+    void setDicomCondition(const QueryCondition& condition) override { dicom = condition; }
+    void setQidoCondition(const QIDOQueryCondition& condition) override { qido = condition; }
+    bool doSearch() override {
+        ++searches;
+        return searchResult;
+    }
+
+    bool localQuery = true;
+    bool serverQuery = true;
+    std::set<std::string> history;
+    std::string dicomNames;
+    std::string qidoNames;
+    bool searchResult = true;
+
+    int clears = 0;
+    int searches = 0;
+    std::optional<std::string> local;
+    std::map<std::string, std::string> server;
+    std::map<std::string, std::string> second;
+    std::map<std::string, std::vector<std::string>> ids;
+    std::optional<QueryCondition> dicom;
+    std::optional<QIDOQueryCondition> qido;
+};
 
 class BarApp {
 public:

@@ -89,6 +89,20 @@ BarWindow::BarWindow(ClientApp& client, KyClientDoc* document, std::function<std
         window.resize(bar.form()->size());
 }
 
+std::time_t noonOf(int year, int month, int day) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+std::time_t testToday() {
+    return noonOf(2024, 3, 10);
+}
+
 std::vector<std::string> sortedUids(const StudyInfoList& studies) {
     std::vector<std::string> uids;
     for (const StudyInfo* study : studies)

@@ -85,6 +85,11 @@ struct BarWindow {
     std::vector<bool> searched;
 };
 
+/// Noon of a day in local time.
+std::time_t noonOf(int year, int month, int day);
+/// The day the tests' clocks give: 2024-03-10 at noon.
+std::time_t testToday();
+
 /// The Study Instance UIDs of a list, sorted.
 std::vector<std::string> sortedUids(const StudyInfoList& studies);
 

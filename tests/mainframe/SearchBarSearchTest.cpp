@@ -16,59 +16,6 @@
 
 namespace {
 
-/// Records what the bar hands over.
-class RecordingDocument : public SearchDocument {
-public:
-    void clearConditions() override {
-        ++clears;
-        local.reset();
-        server.clear();
-        second.clear();
-        ids.clear();
-        dicom.reset();
-        qido.reset();
-    }
-    bool isLocalQuery() const override { return localQuery; }
-    bool isServerQuery() const override { return serverQuery; }
-    bool isHistoryServer(const ZubRequester& requester) const override {
-        return history.count(requester.getName()) != 0;
-    }
-    std::string getDicomServerNames() const override { return dicomNames; }
-    std::string getQidoServerNames() const override { return qidoNames; }
-    void setLocalCondition(const std::string& where) override { local = where; }
-    void setServerCondition(ZubRequester& requester, const std::string& where) override {
-        server[requester.getName()] = where;
-    }
-    void setServerSecondCondition(ZubRequester& requester, const std::string& where) override {
-        second[requester.getName()] = where;
-    }
-    void setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& list) override {
-        ids[requester.getName()] = list;
-    }
-    void setDicomCondition(const QueryCondition& condition) override { dicom = condition; }
-    void setQidoCondition(const QIDOQueryCondition& condition) override { qido = condition; }
-    bool doSearch() override {
-        ++searches;
-        return searchResult;
-    }
-
-    bool localQuery = true;
-    bool serverQuery = true;
-    std::set<std::string> history;
-    std::string dicomNames;
-    std::string qidoNames;
-    bool searchResult = true;
-
-    int clears = 0;
-    int searches = 0;
-    std::optional<std::string> local;
-    std::map<std::string, std::string> server;
-    std::map<std::string, std::string> second;
-    std::map<std::string, std::vector<std::string>> ids;
-    std::optional<QueryCondition> dicom;
-    std::optional<QIDOQueryCondition> qido;
-};
-
 std::unique_ptr<ZubRequester> requester(const std::string& name) {
     auto r = std::make_unique<ZubRequester>(nullptr);
     r->setName(name);
@@ -85,7 +32,7 @@ TEST(SearchBarSearch, HandsEveryEnabledSourceItsCondition) {
     auto sub2 = requester("sub2");
     auto sub3 = requester("sub3");
     sub2->setOffline(true);
-    RecordingDocument document;
+    kytest::RecordingDocument document;
     document.history = {"sub1", "sub2"};
     SearchSources sources;
     sources.hasLocalDb = true;
@@ -145,7 +92,7 @@ TEST(SearchBarSearch, SwitchesAndExtraConditions) {
         auto bar = app.makeBar();
         bar->loadSettings(nullptr, app.app().getIniFile(1));
         auto main = requester("main");
-        RecordingDocument document;
+        kytest::RecordingDocument document;
         document.localQuery = c.localQuery;
         SearchSources sources;
         sources.hasLocalDb = true;
@@ -164,7 +111,7 @@ TEST(SearchBarSearch, SwitchesAndExtraConditions) {
 TEST(SearchBarSearch, RefusesWithoutConditionViewOrDateKind) {
     kytest::BarApp app;
     auto bar = app.makeBar();
-    RecordingDocument document;
+    kytest::RecordingDocument document;
     EXPECT_FALSE(bar->search()) << "no view";
     bar->setView(&document);
     EXPECT_FALSE(bar->search());
@@ -183,7 +130,7 @@ TEST(SearchBarSearch, RefusesWithoutConditionViewOrDateKind) {
 TEST(SearchBarSearch, ChosenQueryPeerBlocksExtraKeys) {
     kytest::BarApp app;
     auto bar = app.makeBar();
-    RecordingDocument document;
+    kytest::RecordingDocument document;
     SearchSources sources;
     sources.dicomPeers = std::vector<QueryTarget>{{"PEER", true}, {"STORE", false}};
     sources.qidoServers = std::vector<QueryTarget>{{"WEB", true}};

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
+#include "Screenshots.h"
 #include "appbase/LoginInfo.h"
 #include "core/messages/Language.h"
 #include "core/messages/Messages.h"
@@ -36,40 +37,14 @@
 
 namespace {
 
-/// 2024-03-10 12:00 local time: the day the tests' clock gives.
-std::time_t testToday() {
-    std::tm day{};
-    day.tm_year = 124;
-    day.tm_mon = 2;
-    day.tm_mday = 10;
-    day.tm_hour = 12;
-    day.tm_isdst = -1;
-    return std::mktime(&day);
-}
-
 template <typename Widget> Widget* child(const SearchBar& bar, int id) {
     return qobject_cast<Widget*>(bar.form()->control(id));
 }
 
 /// A bar of the client, built on the tests' day.
 struct BarWindow : kytest::BarWindow {
-    explicit BarWindow(kytest::ClientApp& client) : kytest::BarWindow(client, nullptr, testToday) {}
+    explicit BarWindow(kytest::ClientApp& client) : kytest::BarWindow(client, nullptr, kytest::testToday) {}
 };
-
-/// The image's colours, sampled; a blank image has one or two.
-std::size_t colours(const QImage& image) {
-    std::set<QRgb> seen;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            seen.insert(image.pixel(x, y));
-    return seen.size();
-}
-
-std::string screenshotPath(const std::string& name) {
-    const std::string folder = std::string(KY_BINARY_DIR) + "/screenshots/";
-    std::filesystem::create_directories(folder);
-    return folder + name + ".png";
-}
 
 } // namespace
 
@@ -293,11 +268,12 @@ TEST(SearchBarWidget, Screenshots) {
         util::loadMessageTable("en");
         shown.window.show();
         QTest::keyClicks(shown.bar.form()->control(2009), "P0001");
-        const std::string path = screenshotPath(std::string("search-bar-") + (keyImageNote ? "221" : "157"));
+        const std::string path =
+            kytest::screenshotPath(std::string("search-bar-") + (keyImageNote ? "221" : "157"));
         ASSERT_TRUE(shown.bar.form()->grab().save(QString::fromStdString(path)));
         const QImage shot(QString::fromStdString(path));
         ASSERT_FALSE(shot.isNull());
         EXPECT_GT(shot.width(), 600);
-        EXPECT_GT(colours(shot), 8u) << path << " looks blank";
+        EXPECT_GT(kytest::countColours(shot), 8u) << path << " looks blank";
     }
 }

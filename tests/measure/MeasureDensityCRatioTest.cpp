@@ -14,6 +14,7 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/Tags.h"
 #include "image/Phantom.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "measure/MeasureCRatio.h"
 #include "measure/MeasureDensity.h"
 #include "measure/MeasureItem.h"
@@ -243,7 +244,7 @@ TEST(MeasureCRatio, WritesItsCsvLineInsideTheFolder) {
     auto* dicom = new SFDicomFile(dicomfix::dictionary());
     dicom->setString(tags::kManufacturerModelName.group, tags::kManufacturerModelName.element, "LO",
                      "Scanner 9");
-    image->setDicom(dicom);
+    imagerec::setDicom(*image, dicom);
     ASSERT_TRUE(r.exportCsv(*image, folder.path(), &settings));
     EXPECT_TRUE(std::ifstream(folder.file("model.csv")).good()) << "the bare prefix matched nothing";
     settings.setString("CRATIO", "PATH:MODELNAME:Scanner 9", other.path() + "sub");

@@ -10,6 +10,7 @@
 
 #include "dicom/SFDicomFile.h"
 #include "image/ZubImage.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "net/DicomWeb.h"
 #include "net/DicomWebCorpus.h"
 #include "net/DicomWebTestSupport.h"
@@ -169,7 +170,7 @@ TEST_F(OrthancClients, FramesDecodeToThePixelsDcmtkWrote) {
             const auto image = record(instance, frame);
             auto* header = new SFDicomFile(dicomfix::dictionary());
             ASSERT_TRUE(server->retrieveMetadata(image.get(), logs.log.get(), header)) << kind;
-            image->setDicom(header);
+            imagerec::setDicom(*image, header);
             image->setAttribute(ImageAttribute::TransferSyntaxUid, instance.transferSyntax);
             ASSERT_TRUE(server->retrieveImage(image.get(), logs.log.get())) << kind << "\n"
                                                                             << logs.mainText();
@@ -253,9 +254,9 @@ TEST_F(OrthancClients, FramesOfSyntaxesAskedAsAnother) {
     ASSERT_EQ(kytest::run({"dcmdjpls", nearLossless, decoded}).exitCode, 0);
     auto* reference = new SFDicomFile(dicomfix::dictionary());
     ImageInfo referenceImage(nullptr, false, 0);
-    referenceImage.setDicom(reference);
+    imagerec::setDicom(referenceImage, reference);
     ASSERT_TRUE(reference->open(nullptr, decoded, false, nullptr));
-    ASSERT_TRUE(referenceImage.loadImage(nullptr, nullptr, 0)) << referenceImage.getLastError();
+    ASSERT_TRUE(imagerec::loadImage(referenceImage, nullptr, nullptr, 0)) << referenceImage.getLastError();
 
     WebInstance instance;
     instance.studyUid = study;
@@ -265,7 +266,7 @@ TEST_F(OrthancClients, FramesOfSyntaxesAskedAsAnother) {
     const auto near = record(instance);
     auto* header = new SFDicomFile(dicomfix::dictionary());
     ASSERT_TRUE(server->retrieveMetadata(near.get(), logs.log.get(), header));
-    near->setDicom(header);
+    imagerec::setDicom(*near, header);
     ASSERT_TRUE(server->retrieveImage(near.get(), logs.log.get())) << logs.mainText();
     ZubImage* pixels = near->getPixelImage();
     ASSERT_NE(pixels, nullptr);
@@ -283,7 +284,7 @@ TEST_F(OrthancClients, FramesOfSyntaxesAskedAsAnother) {
     const auto j2k = record(instance);
     auto* j2kHeader = new SFDicomFile(dicomfix::dictionary());
     ASSERT_TRUE(server->retrieveMetadata(j2k.get(), logs.log.get(), j2kHeader));
-    j2k->setDicom(j2kHeader);
+    imagerec::setDicom(*j2k, j2kHeader);
     EXPECT_FALSE(server->retrieveImage(j2k.get(), logs.log.get()));
     EXPECT_NE(logs.mainText().find("ErrCode=[500]"), std::string::npos) << logs.mainText();
 }

@@ -12,6 +12,7 @@
 #include "core/streams/ZubStream.h"
 #include "dicom/SFDicomFile.h"
 #include "image/ZubImage.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "net/DicomWeb.h"
 #include "net/DicomWebTestSupport.h"
 #include "net/DicomWebThumbnailResultHandler.h"
@@ -180,7 +181,7 @@ TEST_F(WadoStub, AcceptHeaderOfEachFrameRequest) {
         if (!c.header.empty()) {
             auto* header = new SFDicomFile(dicomfix::dictionary());
             header->setTransferSyntaxUID(c.header);
-            image.image.setDicom(header);
+            imagerec::setDicom(image.image, header);
         }
         EXPECT_FALSE(server->retrieveImage(&image.image, logs.log.get()));
         ASSERT_EQ(stub.requests().size(), 1u) << c.accept;

@@ -2,6 +2,7 @@
 
 #include "MammographyTestSupport.h"
 #include "ProfilesTestSupport.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "profiles/MammographySettings.h"
 #include "profiles/SiteRules.h"
 #include "records/image/MammoParam.h"
@@ -166,7 +167,7 @@ TEST_F(MammographySettingsTest, ImageKindsFromImageTypeTomoClassAndDescription) 
         auto image = fromDump(std::string("(0008,0016) UI [") + c.sopClass + "]\n(0008,0060) CS [MG]\n" +
                               "(0018,5101) CS [CC]\n(0020,0062) CS [R]\n" + c.elements);
         ASSERT_TRUE(image) << c.elements;
-        image->completeAttributes();
+        imagerec::completeAttributes(*image);
         ASSERT_NE(image->getMammoParam(), nullptr) << c.elements;
         classifyMammographyImage(nullptr, image.get());
         EXPECT_EQ(image->getMammoParam()->imageKind, c.kind) << c.elements;
@@ -177,7 +178,7 @@ TEST_F(MammographySettingsTest, KindComesFromTheSourceDataSetAndNeedsParameters)
     auto source =
         fromDump(std::string("(0008,0016) UI [") + kBtClass + "]\n(0018,1491) CS [TOMOSYNTHESIS]\n");
     auto image = bare(kBtClass, "MLO", "L");
-    image->completeAttributes();
+    imagerec::completeAttributes(*image);
     ASSERT_NE(image->getMammoParam(), nullptr);
     image->setAttribute(ImageAttribute::ImageType, "DERIVED\\PRIMARY\\TOMOSYNTHESIS\\MAXIMUM");
     classifyMammographyImage(source.get(), image.get());
@@ -222,7 +223,7 @@ TEST_F(MammographySettingsTest, CustomRulesJudgeComputedRadiographyMammograms) {
                  "(0018,1400) LO [LEFT OBL VIEW]\n(0020,4000) LT [BREAST RIGHT]\n(0018,7004) CS [60.5]\n");
     ASSERT_TRUE(cr);
     ASSERT_TRUE(isCRMammographyImage(cr.get()));
-    cr->completeAttributes();
+    imagerec::completeAttributes(*cr);
     const MammoParam* param = cr->getMammoParam();
     ASSERT_NE(param, nullptr);
     EXPECT_EQ(param->viewName, "MLO") << "an MLO rule wins over a CC rule";

@@ -9,6 +9,7 @@
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
 #include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImageRecordDicom.h"
 #include "records/study/ImageInfo.h"
 #include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
@@ -34,7 +35,7 @@ inline std::unique_ptr<ImageInfo> fromDump(const std::string& body) {
         return nullptr;
     auto image = std::make_unique<ImageInfo>(nullptr, false, 0);
     ImageDicomConvUtil::toImageInfo(*file, nullptr, *image, true);
-    image->setDicom(file.get());
+    imagerec::setDicom(*image, file.get());
     return image;
 }
 

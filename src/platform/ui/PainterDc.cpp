@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gfx/SystemColors.h"
 #include "platform/ui/Fonts.h"
@@ -120,6 +121,12 @@ gfx::Size PainterDc::size() const {
 }
 
 void PainterDc::setFont(const gfx::LOGFONT& font) {
+    // Measuring code sets a font and puts the old one back around each text: a font that is
+    // already set is not converted and looked up again.
+    if (m_fontValid && std::memcmp(&font, &m_logFont, sizeof font) == 0) {
+        return;
+    }
+    m_fontValid = true;
     m_logFont = font;
     m_font = toQFont(font);
     if (!m_surface) {

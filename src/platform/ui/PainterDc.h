@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTransform>
+#include <QVarLengthArray>
 #include <cstdlib>
 
 #include "platform/gfx/Dc.h"
@@ -87,6 +88,9 @@ private:
         }
     }
     QPainterPath toQPath(const gfx::Path& path) const;
+    /// The points of a path that is one figure of straight lines, transformed for drawing
+    /// (and on pixel centres when aliased); false for any other path.
+    bool polylineOf(const gfx::Path& path, QVarLengthArray<QPointF, 64>& points, bool& closed) const;
     QTransform vectorTransform() const;
     /// Sets the composition of the raster operation; true when it is not the plain copy.
     bool applyRasterOp();
@@ -118,9 +122,13 @@ private:
     gfx::PointF m_shift{};
     double m_rotation = 0;
     gfx::PointF m_rotationCentre{};
+    bool m_fontValid = false;
     bool m_vectorFontValid = false;
     gfx::LOGFONT m_vectorLogFont{};
     QFont m_vectorFont;
+    /// m_vectorFont as drawn without and with smoothing: a font whose style strategy changes
+    /// is looked up again in Qt's font database, so both are made once per font.
+    QFont m_vectorFontDrawn[2];
     QFontMetricsF m_vectorMetrics{QFont()};
 };
 

@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <cmath>
 #include <cstring>
 
@@ -145,13 +146,35 @@ QPainterPath PainterDc::transformed(const QPainterPath& path) const {
     return t.isIdentity() ? path : t.map(path);
 }
 
+bool PainterDc::polylineOf(const gfx::Path& path, QVarLengthArray<QPointF, 64>& points, bool& closed) const {
+    const std::vector<gfx::Path::Element>& elements = path.elements();
+    closed = false;
+    if (elements.size() < 2 || elements.front().kind != gfx::Path::Element::Kind::Move) {
+        return false;
+    }
+    const QTransform t = vectorTransform();
+    // Aliased strokes are drawn on pixel centres, where GDI puts its lines.
+    const double half = m_antiAlias ? 0 : 0.5;
+    points.clear();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const gfx::Path::Element& e = elements[i];
+        if (e.kind == gfx::Path::Element::Kind::Close && i + 1 == elements.size()) {
+            closed = true;
+        } else if (e.kind == gfx::Path::Element::Kind::Line || i == 0) {
+            points.append(t.map(QPointF(e.points[0].x, e.points[0].y)) + QPointF(half, half));
+        } else {
+            return false;
+        }
+    }
+    return points.size() >= 2;
+}
+
 void PainterDc::strokePath(const gfx::Path& path, const gfx::Pen& pen) {
     if (path.empty()) {
         return;
     }
-    const QPainterPath q = transformed(toQPath(path));
     if (!m_antiAlias && pen.width <= 1) {
-        thinStroke(q, pen);
+        thinStroke(transformed(toQPath(path)), pen);
         return;
     }
     QPen qpen(qcolor(pen.color), pen.width, Qt::SolidLine, qcap(pen.cap), qjoin(pen.join));
@@ -166,8 +189,21 @@ void PainterDc::strokePath(const gfx::Path& path, const gfx::Pen& pen) {
     const bool rop = applyRasterOp();
     m_painter.setBrush(Qt::NoBrush);
     m_painter.setPen(qpen);
-    // Aliased strokes are drawn on pixel centres, where GDI puts its lines.
-    m_painter.drawPath(m_antiAlias ? q : q.translated(0.5, 0.5));
+    // A figure of straight lines (most annotations) goes to the painter as points: no path
+    // object is built, converted and copied on the way, which costs more than the stroke.
+    QVarLengthArray<QPointF, 64> points;
+    bool closed = false;
+    if (polylineOf(path, points, closed)) {
+        if (closed) {
+            m_painter.drawPolygon(points.data(), static_cast<int>(points.size()));
+        } else {
+            m_painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+        }
+    } else {
+        // Aliased strokes are drawn on pixel centres, where GDI puts its lines.
+        const QPainterPath q = transformed(toQPath(path));
+        m_painter.drawPath(m_antiAlias ? q : q.translated(0.5, 0.5));
+    }
     if (rop) {
         m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
@@ -259,6 +295,10 @@ const QFont& PainterDc::fontFor(const gfx::LOGFONT& font) {
     if (!m_vectorFontValid || std::memcmp(&font, &m_vectorLogFont, sizeof font) != 0) {
         m_vectorLogFont = font;
         m_vectorFont = toQFont(font);
+        for (const bool smooth : {false, true}) {
+            m_vectorFontDrawn[smooth] = m_vectorFont;
+            m_vectorFontDrawn[smooth].setStyleStrategy(smooth ? QFont::PreferAntialias : QFont::NoAntialias);
+        }
         m_vectorMetrics = QFontMetricsF(m_vectorFont);
         m_vectorFontValid = true;
     }
@@ -281,14 +321,13 @@ void PainterDc::drawTextAt(gfx::PointF at, const std::string& text, const gfx::L
     if (text.empty()) {
         return;
     }
-    QFont qfont = fontFor(font);
-    qfont.setStyleStrategy(m_antiAlias ? QFont::PreferAntialias : QFont::NoAntialias);
+    fontFor(font);
     m_painter.save();
     m_painter.setRenderHint(QPainter::TextAntialiasing, m_antiAlias);
     m_painter.setRenderHint(QPainter::Antialiasing, m_antiAlias);
     m_painter.setTransform(vectorTransform());
     applyRasterOp();
-    m_painter.setFont(qfont);
+    m_painter.setFont(m_vectorFontDrawn[m_antiAlias]);
     m_painter.setPen(qcolor(color));
     const int flags = (alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextDontClip;
     const QRectF box = alignRight ? QRectF(at.x - 1e6, at.y, 1e6, 1e6) : QRectF(at.x, at.y, 1e6, 1e6);

@@ -192,6 +192,20 @@ void ImageInfo::releaseDicom() {
     m_rebuiltFromFile = false;
 }
 
+void ImageInfo::attachDicom(SFDicomFile* file, bool rebuiltFromFile) {
+    // Attaching the file the record holds again keeps its one reference.
+    m_dicom.reset(file);
+    m_rebuiltFromFile = rebuiltFromFile;
+}
+
+void ImageInfo::setDisplayShutter(std::unique_ptr<ImageShutter> shutter) {
+    m_shutter = std::move(shutter);
+}
+
+void ImageInfo::setMammoParam(std::unique_ptr<MammoParam> param) {
+    m_mammoParam = std::move(param);
+}
+
 void ImageInfo::detachDicom() {
     m_dicom.detach();
     m_rebuiltFromFile = false;
@@ -333,9 +347,7 @@ void ImageInfo::setAttribute(ImageAttribute attribute, const char* text) {
         return;
     const char* value = text ? text : "";
     m_attributes[static_cast<std::size_t>(attributeIndex(attribute))] = withoutTrailingBlanks(value);
-    if (!m_attributeHeader)
-        m_attributeHeader = std::make_unique<ImageHeader>();
-    m_attributeHeader->setFromAttribute(attribute, value);
+    makeAttributeHeader().setFromAttribute(attribute, value);
     if (attribute == ImageAttribute::FrameNumber && *value)
         m_frameNumber = util::readLeadingNumber<int>(value);
 }
@@ -481,9 +493,14 @@ void ImageInfo::setFileHeader(std::unique_ptr<ImageHeader> header) {
 }
 
 void ImageInfo::discardFileHeader() {
+    makeAttributeHeader();
+    m_fileHeader.reset();
+}
+
+ImageHeader& ImageInfo::makeAttributeHeader() {
     if (!m_attributeHeader)
         m_attributeHeader = std::make_unique<ImageHeader>();
-    m_fileHeader.reset();
+    return *m_attributeHeader;
 }
 
 int ImageInfo::getHeaderSource() const {

@@ -122,11 +122,6 @@ public:
     void setPixelImage(std::unique_ptr<ZubImage> image);
     /// The same under the name image fetch uses.
     void setDecodedImage(std::unique_ptr<ZubImage> image);
-    /// Builds the pixel image of the record's frame from its DICOM object, the pixels taken from
-    /// the data set or, when given, from pixelStream (pixelLength bytes, for a data set that
-    /// holds none). True when the record has a pixel image afterwards, or when its class needs
-    /// no pixel data and it has none; on failure the error code and text say why.
-    bool loadImage(LogWriter* log, ZubStream* pixelStream, std::uint64_t pixelLength);
     /// The overlays the record adds to every pixel image built for it; made when create.
     ImageOverlayList* getOverlays(bool create);
     /// The cached bitmap shown in place of the pixel image; null when none.
@@ -243,6 +238,8 @@ public:
     /// The active header, or null.
     const ImageHeader* getHeader() const;
     ImageHeader* getAttributeHeader() const { return m_attributeHeader.get(); }
+    /// The attribute header, made empty when there is none.
+    ImageHeader& makeAttributeHeader();
     ImageHeader* getFileHeader() const { return m_fileHeader.get(); }
     void setFileHeader(std::unique_ptr<ImageHeader> header);
     void discardFileHeader();
@@ -310,40 +307,16 @@ public:
     const std::string& getAnnotationPath() const { return m_annotationPath; }
     void setAnnotationPath(const std::string& path) { m_annotationPath = path; }
 
-    // The DICOM object: one reference held.
+    // The DICOM object: one reference held. imagerec/ImageRecordDicom.h attaches it and reads
+    // the record's texts, tables and pixels from it.
     SFDicomFile* getDicom() const { return m_dicom.get(); }
-    /// Attaches a file and fills the file header and the attributes from it.
-    void setDicom(SFDicomFile* file);
-    /// Attaches a file and rebuilds the attribute header and the attributes from it.
-    void resetFromDicom(SFDicomFile* file);
-    /// Takes the attributes, tables, shutter, b-value, teeth, private header and (rebuild)
-    /// laterality and view from a data set.
-    void readDicomAttributes(SFDicomFile* file, bool rebuild);
-    /// The same for a data set and its character-set converter (null: texts as stored).
-    void readDicomAttributes(const SFElementSet& set, const MultibyteCtrl* charset, bool rebuild);
-    /// Brings a freshly filled record's orientation labels, spacings and mammography
-    /// parameters up to date.
-    void completeAttributes();
+    /// Holds the file (null: none) and marks whether the attribute header was rebuilt from it.
+    void attachDicom(SFDicomFile* file, bool rebuiltFromFile);
     /// Drops the reference on the DICOM object.
     void releaseDicom();
     /// Forgets the DICOM object without releasing it: the caller has taken over the reference.
     void detachDicom();
     bool isRebuiltFromFile() const { return m_rebuiltFromFile; }
-    /// Copies the series columns into the attributes; with withIds also the series number and UID.
-    void copySeriesAttributes(const SeriesInfo* series, bool withIds);
-    /// Adds a copy of each listed record to this image's series of the owning study; the copies
-    /// belong to that study. False when the series is not there.
-    bool addImagesToSeries(const ImageInfoList& images);
-    /// Stores the image's 40-field line under its SOP Instance UID in the section named by the
-    /// owning study's column 0; text fills field 37. False without an owning study, for a key
-    /// that is not a UID, a section name with a line break, or when the store refuses it.
-    bool writeMediaIndexLine(IniFile& ini, const std::string& text) const;
-    /// Writes the image, frames included, into target through a working copy whose pixels are
-    /// loaded with the target's dictionary. endian: 0 implicit, 1 explicit little, 2 explicit
-    /// big. retry: an image-server study whose load fails is loaded again through the attribute
-    /// header. split: the frame records of a multi-frame image also join this image's series.
-    bool exportToDicom(LogWriter* log, SFDicomFile* target, int endian, bool toMonochrome2, bool retry,
-                       bool newSeries, bool writeShutter, bool split);
     /// A DICOMweb export always fetches the frames one by one, whatever the file's compression.
     bool isAlwaysRetrieveFrames() const { return m_alwaysRetrieveFrames; }
     void setAlwaysRetrieveFrames(bool always) { m_alwaysRetrieveFrames = always; }
@@ -358,6 +331,7 @@ public:
     ImagePerfusionRois* getPerfusionROItation(bool create);
     ImageShutter* getDisplayShutter() const { return m_shutter.get(); }
     void setDisplayShutter(std::unique_ptr<ImageShutter> shutter);
+    void setMammoParam(std::unique_ptr<MammoParam> param);
     MammoParam* getMammoParam() const { return m_mammoParam.get(); }
     /// Stores the image class in the mammography parameters when they name a view kind.
     void setMammoImageClass(int imageClass);
@@ -373,7 +347,9 @@ public:
     double getAcquisitionTime() const { return m_acquisitionTime; }
     void setAcquisitionTime(double time) { m_acquisitionTime = time; }
 
-    // Look-up tables.
+    // Look-up tables and the display state as values, for the readers of the DICOM object.
+    ImageLookUpTables& lookUpTables() { return m_tables; }
+    ImageDisplayState& displayState() { return m_display; }
     OpacityData* getModalityLut() const { return m_tables.modality.get(); }
     OpacityList* getVoiLutList() const { return m_tables.voiList.get(); }
     CVoilutCntrl* getVoiLutControl() const { return m_tables.voiControl.get(); }
@@ -385,14 +361,10 @@ public:
 
     /// The four tooth masks of a dental image: bits 0-7 permanent, 8-12 deciduous teeth.
     std::uint16_t getToothMask(int index) const { return m_toothMasks[static_cast<std::size_t>(index)]; }
+    void setToothMasks(const std::array<std::uint16_t, 4>& masks) { m_toothMasks = masks; }
     /// The maker's private header text, empty when the data set has none.
     const std::string& getPrivateHeaderText() const { return m_privateHeaderText; }
-    /// The display text of an element of the attached file, named by its tag or, when path is
-    /// not empty, by a tag path "GGGGEEEE[:item]>...>GGGGEEEE" through sequence items. Dates and
-    /// times are converted in the given direction; with applyFormat the dictionary's format item
-    /// for (group, element) shapes the text. Empty without a file or a matching element.
-    std::string getTagText(std::uint16_t group, std::uint16_t element, const CTagDic* dictionary,
-                           bool toDisplay, bool applyFormat, const std::string& path = {}) const;
+    void setPrivateHeaderText(const std::string& text) { m_privateHeaderText = text; }
 
     // The annotation text of the image (".at5", or a server answer of that form).
     /// Reads the annotation set and the perfusion regions from the text, each only when the
@@ -411,18 +383,13 @@ public:
     SeriesInfo* findOwnSeries() const;
 
     // Echo images: calibrated regions and the left-ventricle phases of the series.
-    /// Reads the Sequence of Ultrasound Regions of the attached file into the region list;
-    /// for image-server studies then hands the stored phase outlines to the series.
-    void readUltrasoundRegions();
     const std::vector<UltrasoundRegion>& getUltrasoundRegions() const { return m_ultrasoundRegions; }
-    /// Links a phase outline to this image, pairs it with the series' other phase and keeps a
-    /// copy as the series' entry for its phase.
-    void updateSeriesQlv(ImageAnnotationObject* annotation);
-    /// Hands a point and a value to the outline of the annotation's phase: on its linked image,
-    /// else the series' entry.
-    void setQlvPoint(ImageAnnotationObject* annotation, int x, int y, double value);
+    void setUltrasoundRegions(std::vector<UltrasoundRegion> regions) {
+        m_ultrasoundRegions = std::move(regions);
+    }
     /// The image's outline was paired with the other phase of its series.
     bool isQlvPaired() const { return m_qlvPaired; }
+    void setQlvPaired(bool paired) { m_qlvPaired = paired; }
     /// The record is the copy a save as a new series made; its phases stay out of the series.
     bool isNewSeriesCopy() const { return m_newSeriesCopy; }
     void setNewSeriesCopy(bool copy) { m_newSeriesCopy = copy; }
@@ -664,6 +631,8 @@ public:
     /// and shifted alike, then the linked image the window. True when any record changed.
     bool setWindow(double width, double center, bool single);
     void setTileLayout(int layout) { m_geometry.tileLayout = layout; }
+    /// Pixel images built for the record run the factory's create option.
+    bool getCreateImageOption() const { return m_createImageOption; }
     int getNipplePosition() const { return m_nipplePosition; }
     void setNipplePosition(int position) { m_nipplePosition = position; }
     AsyncTasks* getAsyncTasks() const { return m_asyncTasks.get(); }
@@ -695,7 +664,6 @@ private:
     ImageHeader* activeHeader();
     int compareAlongNormal(const ImageInfo& other, bool zDescending, bool xDescending,
                            bool yDescending) const;
-    void pairStoredPhases();
     void deleteFrames();
     /// The frame records as full copies of the source's, without pixel images.
     void copyFrameRecords(const ImageInfo& source);
@@ -714,16 +682,6 @@ private:
     void applyVoiLutWindow();
     void applyWindowBySource();
     void takeProfileSettings();
-    void applyMammoParam(std::unique_ptr<MammoParam> param);
-    void readLookUpTables(const SFElementSet& set);
-    void readToothMasks(const SFElementSet& set);
-    void readLateralityAndView(const SFElementSet& set, const MultibyteCtrl* charset);
-    struct PixelLayout;
-    /// loadImage's steps: the pixel layout of the data set, the frame's bytes, the new image.
-    bool readPixelLayout(int compression, PixelLayout& layout);
-    bool framePixels(ZubStream* stream, std::uint64_t streamLength, std::vector<std::uint8_t>& joined,
-                     util::SyncDataBuffer& streamed, const std::uint8_t*& data, std::size_t& length);
-    void takePixelImage(std::unique_ptr<ZubImage> image);
 
     StudyInfo* m_owner;
     int m_splitPart = 0;
