@@ -56,6 +56,7 @@ bool visiblePart(gfx::Dc& dc, const LineSegment& segment, double width, int angl
 
 gfx::Path segmentPath(gfx::PointF a, gfx::PointF b) {
     gfx::Path path;
+    path.reserve(2);
     path.moveTo(a);
     path.lineTo(b);
     return path;

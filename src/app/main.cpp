@@ -1,19 +1,20 @@
-// kyclient: the study search client. The subsystems are being built from the bottom up; until
-// the user interface exists, the program runs its headless start-up and reports what it did.
+// kyclient: the study search client. It starts hidden, starts the viewer and serves the
+// messages that the viewer and other programs send its main window until it is closed.
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
-#include "appbase/KyApp.h"
-#include "appbase/LoginInfo.h"
-#include "core/messages/Messages.h"
-#include "core/settings/IniFile.h"
-#include "core/system/SystemHelpers.h"
+#include "app/ClientFrames.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ipc/MessageLoop.h"
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/os/SafeFile.h"
+#include "platform/ui/Application.h"
+#include "shell/KyClientApp.h"
 
 extern const unsigned char kSampleLocalIni[];
 extern const unsigned long kSampleLocalIniSize;
@@ -29,53 +30,57 @@ void installSampleSettings(const std::string& home) {
     writer.write(std::string(reinterpret_cast<const char*>(kSampleLocalIni), kSampleLocalIniSize));
     writer.commit();
     std::printf("kyclient: installed the sample settings %sKyLocal.ini\n", home.c_str());
+    std::fflush(stdout);
 }
 
-/// The rights the anonymous light record hands the viewer: its menu and toolbar options.
-std::uint32_t viewerOptions(const IniFile& local) {
-    std::uint32_t flags = local.getBool("OPTION", "HIDE_MENU", false) ? 0x303 : 0x10303;
-    if (!local.getBool("OPTION", "FIXED_TOOLBAR", false)) {
-        flags |= 0x20000;
+/// Without a display the window system is Qt's offscreen one: the client runs hidden anyway.
+void chooseWindowSystem() {
+    const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!display && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    return flags;
 }
 
-int start(KyApp& app) {
-    if (!app.InitInstance()) {
-        return 1;
+/// The command line without the program path, which is its first argument.
+std::string argumentsOf(const std::string& commandLine) {
+    std::size_t at = 0;
+    if (!commandLine.empty() && commandLine[0] == '"') {
+        const std::size_t close = commandLine.find('"', 1);
+        at = close == std::string::npos ? commandLine.size() : close + 1;
+    } else {
+        at = commandLine.find(' ');
+        at = at == std::string::npos ? commandLine.size() : at;
     }
-    const std::string claim = app.getMutexName("KYCLIENT");
-    if (app.claimProcess(claim.c_str(), 0)) {
-        std::printf("kyclient: another client of instance %s runs (%s)\n", app.getInstanceName().c_str(),
-                    claim.c_str());
-        return 0;
-    }
-    if (app.claimFailed()) {
-        std::printf("kyclient: the process claim %s could not be made; going on\n", claim.c_str());
-    }
-    LoginInfo* login = app.getLoginInfo();
-    login->writeAnonymousClient(app.getLogger(), 0);
-    login->writeAnonymousLite(app.getLogger(), viewerOptions(*app.getIniFile(1)));
-    app.loadPrevIni("KyClient", false);
-    std::printf("kyclient: instance %s, window %s, previous values %s\n", app.getInstanceName().c_str(),
-                app.getClientWindowName().c_str(), app.getProfileFileName().c_str());
-    std::printf("kyclient: %s\n", util::getMessage(542).c_str());
-    std::printf("kyclient: %s\n", util::getMessage(543).c_str());
-    app.uploadPrevIni();
-    return 0;
+    const std::size_t start = commandLine.find_first_not_of(' ', at);
+    return start == std::string::npos ? std::string() : commandLine.substr(start);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     try {
-        const std::string commandLine = platform::ownCommandLine(argc, argv);
-        const std::string home = platform::programFolder();
-        std::printf("kyclient: program folder %s\n", home.c_str());
-        installSampleSettings(home);
-        KyApp app(1, 1);
-        app.setCommandLine(commandLine);
-        return start(app);
+        installSampleSettings(platform::programFolder());
+        chooseWindowSystem();
+        platform::ui::Application qt(argc, argv);
+        if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") ==
+            "offscreen") {
+            // Nobody could answer a box drawn offscreen: its text goes to standard error and
+            // its default button answers, as without a user interface.
+            platform::setMessageBoxHandler({});
+        }
+        KyClientApp app;
+        app.setRawCommandLine(argumentsOf(platform::ownCommandLine(argc, argv)));
+        app.setFrameFactory(std::make_unique<ClientFrames>());
+        int code = 0;
+        if (app.InitInstance()) {
+            code = qt.exec();
+        }
+        app.destroyMainFrame();
+        const int exitCode = app.ExitInstance();
+        if (app.hasStartFailed()) {
+            return 1;
+        }
+        return code != 0 ? code : exitCode;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kyclient: %s\n", e.what());
         return 1;

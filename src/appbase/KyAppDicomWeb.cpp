@@ -11,8 +11,6 @@
 using appbase_detail::indexedKey;
 
 void KyApp::setUpDicomWeb(bool forClient) {
-    if (m_kind != 0)
-        return;
     const IniFile* local = getIniFile(1);
     const IniFile* common = getIniFile(0);
     if (!local)

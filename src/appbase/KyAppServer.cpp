@@ -17,12 +17,11 @@ using appbase_detail::indexedKey;
 bool KyApp::setUpServer(bool useThinSlice, bool withSubServers) {
     deleteOwnedObjects();
     m_serverOptions = {};
-    if (m_kind != 0)
-        return true;
     const IniFile& local = *getIniFile(1);
     const std::string url = local.getString("SERVER", "OPTION", "");
+    // A stand-alone program runs without a server unless its settings name one.
     if (url.empty())
-        return false;
+        return m_kind != 0;
     std::string thinSliceUrl;
     if (useThinSlice && local.getBool("SERVER", "THINSLICE", false))
         thinSliceUrl = local.getString("SERVER", "THINSLICE_URL", "");

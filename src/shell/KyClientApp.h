@@ -1,33 +1,123 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "appbase/KyApp.h"
 
+class CBitmapEx;
+class ClientFrame;
+class ClientFrameFactory;
 class DicomWeb;
 class IniFile;
 class LocalDB;
 class SCPInfoList;
+struct StartupLock;
+class SysLogger;
+class ToolInfoList;
+namespace platform {
+class NamedEvent;
+class SharedMemory;
+} // namespace platform
 
 /// The DICOMweb servers a study search may ask, in configuration order.
 using DicomWebList = std::vector<std::unique_ptr<DicomWeb>>;
 
+/// What the command line asks of the client, in the order the kinds are numbered.
+enum class ClientCommand { None, End, Clear, Next, Prev, Keyboard, ViewerCommand, FatReport = 8 };
+
 /// The client's application object: the light edition of the stand-alone application. Besides
 /// what every program of the family holds (KyApp), it owns the sources a study search may ask
-/// beyond the image servers and the user's settings. A source that the settings do not name
-/// stays absent (null), and every reader treats it as a source that is not searched.
+/// beyond the image servers and the user's settings, reads the command line, runs the start-up
+/// (or hands a second start over to the running programs), starts the viewer and shuts down.
+/// A source that the settings do not name stays absent (null), and every reader treats it as a
+/// source that is not searched.
 class KyClientApp : public KyApp {
 public:
     KyClientApp();
     ~KyClientApp() override;
 
+    // ---- start-up and exit ----------------------------------------------------------------
+
+    /// The start-up sequence; false when the program is to end at once (ExitInstance follows
+    /// in both cases).
+    bool InitInstance() override;
+    /// The last step of every run; the process exit code.
+    int ExitInstance();
+    /// True when the start-up ended because something it needs failed (settings, server,
+    /// window), as opposed to a hand-over or a command that ends it by design.
+    bool hasStartFailed() const { return m_startFailed; }
+    /// The document template: how the start-up makes the hidden main window. Without one the
+    /// start-up ends where the template would be added.
+    void setFrameFactory(std::unique_ptr<ClientFrameFactory> factory);
+    /// The main window made by the start-up; null before and after.
+    ClientFrame* getMainFrame() const { return m_frame.get(); }
+    /// Destroys the main window (its close ends here).
+    void destroyMainFrame();
+
+    /// Reads the command line given with setRawCommandLine into the members; false when
+    /// "/Regist" or "/Clean" did their work and the program is to end.
+    bool readCommandLine();
+    /// The command-line text without the program path, as the program was started with.
+    void setRawCommandLine(const std::string& text) { m_rawCommandLine = text; }
+    /// Gives the start-up signal: sets the "/Signal:" event once, then forgets it.
+    void giveStartupSignal();
+
+    // ---- the viewer -------------------------------------------------------------------------
+
+    /// Starts the viewer with the arguments (and the launch key); true when it was started.
+    bool executeKyImage(bool show, const std::string& arguments);
+    /// True as soon as the viewer accepts requests; false after about ten seconds or while the
+    /// client is exiting.
+    bool waitKyImageReady();
+    /// Asks the running client (its main window, found by class when null) to close the
+    /// browser window of its last request; true when it answered 1.
+    bool sendCloseBrowserRequest(std::uint32_t window);
+    /// Starts the DICOM save tool of the program folder with the arguments, the user's save
+    /// mode (unless without it) and the client's command line; false, with an ERROR line, when
+    /// it could not be started.
+    bool callDicomSave(const std::string& arguments, bool withoutSaveMode);
+    /// Whether an update program was started in place of the client: never here.
+    bool checkForUpdate() const { return false; }
+    /// The program runs as a 32-bit process on a 64-bit system; never on Linux, set by tests.
+    bool isWow64() const { return m_isWow64; }
+    void setWow64(bool wow64) { m_isWow64 = wow64; }
+    /// How long waitKyImageReady waits between its tests; tests shorten it.
+    void setReadyPollMs(int ms) { m_readyPollMs = ms; }
+
+    // ---- settings ---------------------------------------------------------------------------
+
+    /// Loads the user's settings: the server's per-user file when someone is logged in, else
+    /// "KyClient_User.ini" of the program folder, seeded from the local settings when empty.
+    void loadUserIni();
+    /// Stores the user's settings when they changed.
+    void saveUserIni();
+    /// Moves the remembered window positions back to the primary monitor while the reset flag
+    /// is set.
+    bool saveWindowState() override;
+    /// Makes the audit sender when the common settings ask for audit messages.
+    void loadAuditSettings();
+    /// True when a menu command is removed by the options or the user's rights.
+    bool isHiddenCommand(unsigned commandId, void* context) override;
+    /// Publishes the running client's program path for other client processes.
+    bool publishBootPath(LogWriter* logger);
+    bool hasDicomServer() const;
+    bool hasQidoServer() const;
+
     /// The local study database; null when absent.
     LocalDB* getLocalDb() const { return m_localDb.get(); }
     /// The DICOM peer list; null when absent.
     SCPInfoList* getDicomServers() const { return m_dicomServers.get(); }
-    /// The DICOMweb server list; null when absent.
-    const DicomWebList* getQidoServers() const { return m_qidoServers.get(); }
+    /// The DICOMweb server list; null when absent. Without a list of its own the application
+    /// searches the servers the base made from the settings.
+    const DicomWebList* getQidoServers() const {
+        if (m_qidoServers) {
+            return m_qidoServers.get();
+        }
+        return getDicomWebServers().empty() ? nullptr : &getDicomWebServers();
+    }
     /// The start-up hands each source over once it has made it from the settings.
     void setLocalDb(std::unique_ptr<LocalDB> localDb);
     void setDicomServers(std::unique_ptr<SCPInfoList> servers);
@@ -43,11 +133,111 @@ public:
     bool hasRequestingPhysician() const { return m_hasRequestingPhysician; }
     bool hasInstitutionName() const { return m_hasInstitutionName; }
 
+    // ---- what the command line and the start-up leave for the rest of the client -----------
+
+    ClientCommand getCommand() const { return m_command; }
+    const std::string& getKeyboardCommand() const { return m_keyboardCommand; }
+    const std::string& getViewerCommand() const { return m_viewerCommand; }
+    const std::string& getWakeKey() const { return m_wakeKey; }
+    const std::string& getPathKey() const { return m_pathKey; }
+    const std::string& getLaunchKey() const { return m_launchKey; }
+    const std::string& getStudyUid() const { return m_studyUid; }
+    const std::string& getSeriesUid() const { return m_seriesUid; }
+    const std::string& getSopUid() const { return m_sopUid; }
+    const std::string& getAccessionNumber() const { return m_accessionNumber; }
+    const std::string& getSOption() const { return m_sOption; }
+    const std::string& getAnonymousRelease() const { return m_anonymousRelease; }
+    const std::string& getUidListFile() const { return m_uidListFile; }
+    const std::vector<std::string>& getViewerFiles() const { return m_viewerFiles; }
+    bool hasStartupSignal() const { return m_startupSignal != nullptr; }
+    /// The command line as the start-up keeps it: the viewer options carry the language.
+    const std::string& getCommandLine() const { return m_commandLine; }
+    /// " /VLOCALE|<language>" for the viewer.
+    const std::string& getLocaleOption() const { return m_localeOption; }
+
+    bool isRunHidden() const { return m_runHidden; }
+    void setRunHidden(bool hidden) { m_runHidden = hidden; }
+    bool isViewerLaunched() const { return m_viewerLaunched; }
+    bool isMinimizeOnShow() const { return m_minimizeOnShow; }
+    int getViewerCallRetry() const { return m_viewerCallRetry; }
+    bool isRebootViewer() const { return m_rebootViewer; }
+    void setRebootViewer(bool reboot) { m_rebootViewer = reboot; }
+    const std::string& getManualUrl() const { return m_manualUrl; }
+    const std::string& getHistoryUrl() const { return m_historyUrl; }
+    ToolInfoList* getFindTools() const { return m_findTools.get(); }
+    ToolInfoList* getTrayTools() const { return m_trayTools.get(); }
+    SysLogger* getAuditSender() const { return m_auditSender.get(); }
+
+    /// The picture of a SOP class that is no ordinary image (waveform, report, document, RT...);
+    /// null for an ordinary image. The application keeps it.
+    CBitmapEx* getSopClassBitmap(const std::string& sopClassUid);
+
+    /// The wake-up key of today: the MD5 digest of the installation's secret and the date;
+    /// false when it cannot be made.
+    bool expectedWakeKey(std::string& key) const;
+    /// The file of the installation's wake-up secret, made at first use.
+    static std::string wakeKeySecretPath();
+
+    /// "<DOMAIN>" of the address replaced once by the domain part of the server address.
+    static std::string replaceDomain(const std::string& address, const std::string& serverAddress);
+
 private:
+    /// " /M<n>", " /MAdv" or " /MChoice" for the logged-in user; empty with nobody logged in.
+    std::string saveModeOption();
+
+    enum class Serialisation { Continue, End };
+    Serialisation serialiseStart();
+    bool handOver();
+    bool runStartupSettings();
+    void chooseLanguage();
+    void setUpSources();
+    void loadStartupOptions();
+    bool createMainFrame();
+    bool startEndCommand();
+    bool startWithViewer();
+    bool checkWakeKey();
+    std::string viewerArguments() const;
+    void elapsed(const char* what, int step) const;
+    bool end();
+    void resetCommandLineValues();
+    bool readCommandOption(const std::string& argument);
+    void readValueOption(const std::string& argument);
+    void openStartupSignal(const std::string& name);
+
     std::unique_ptr<LocalDB> m_localDb;
     std::unique_ptr<SCPInfoList> m_dicomServers;
     std::unique_ptr<DicomWebList> m_qidoServers;
     std::unique_ptr<IniFile> m_userIni;
+    std::unique_ptr<SysLogger> m_auditSender;
+    std::unique_ptr<ToolInfoList> m_findTools;
+    std::unique_ptr<ToolInfoList> m_trayTools;
+    std::unique_ptr<ClientFrameFactory> m_frameFactory;
+    std::unique_ptr<ClientFrame> m_frame;
+    std::unique_ptr<platform::SharedMemory> m_startupMapping;
+    std::unique_ptr<platform::SharedMemory> m_bootPathMapping;
+    std::unique_ptr<platform::NamedEvent> m_startupSignal;
+    std::unique_ptr<StartupLock> m_startupLock;
+    std::unique_ptr<CBitmapEx> m_sopClassBitmaps[12];
+
+    bool m_startFailed = false;
+    bool m_isWow64 = false;
+    bool m_viewerLaunched = false;
+    bool m_runHidden = false;
+    int m_viewerCallRetry = 1;
+    bool m_minimizeOnShow = false;
+    bool m_rebootViewer = false;
     bool m_hasRequestingPhysician = false;
     bool m_hasInstitutionName = false;
+    int m_readyPollMs = 500;
+
+    ClientCommand m_command = ClientCommand::None;
+    std::vector<std::string> m_viewerFiles;
+    std::string m_rawCommandLine;
+    std::string m_commandLine;
+    std::string m_localeOption;
+    std::string m_wakeKey, m_pathKey, m_launchKey;
+    std::string m_studyUid, m_seriesUid, m_sopUid, m_accessionNumber;
+    std::string m_uidListFile, m_keyboardCommand, m_viewerCommand, m_anonymousRelease, m_sOption;
+    std::string m_manualUrl, m_historyUrl;
+    std::uint32_t m_startTick = 0;
 };

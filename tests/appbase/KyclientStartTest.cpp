@@ -1,10 +1,12 @@
-// The headless start of the kyclient program: sample settings, log, claim and previous values.
+// The start of the kyclient program: sample settings, log, and a start that ends at once.
 
 #include "AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include "core/system/Md5Hex.h"
 
 using kytest::AppHome;
 
@@ -18,39 +20,46 @@ std::string kyclient() {
 
 TEST(KyclientStartTest, InstallsTheSampleSettingsAndStarts) {
     AppHome home;
-    const kytest::RunResult first = kytest::run({kyclient()});
+    kytest::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+    // A first start with a command for a running client reads its settings, opens its log and
+    // ends: no client runs.
+    const kytest::RunResult first = kytest::run({kyclient(), "/Cclear"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_NE(first.out.find("installed the sample settings " + home.file("KyLocal.ini")), std::string::npos);
     EXPECT_NE(kytest::configParser(home.file("KyLocal.ini")).find("LOG.EXIST=true\n"), std::string::npos);
-    EXPECT_NE(first.out.find("instance L, window L_KYCLIENT_LWND, previous values " + home.path() +
-                             "WYN/Kylite/KyClient_local.ini"),
-              std::string::npos)
-        << first.out;
     EXPECT_EQ(kytest::fileMode(home.path() + "WYN/Kylite"), 0700u);
     EXPECT_NE(home.logText().find("application ["), std::string::npos);
 
+    // The instance names the running client that a second start hands its command to.
     kytest::writeFile(home.file("KyLocal.ini"), "[GENERAL]\nINSTANCE=WARD2\n");
-    const kytest::RunResult second = kytest::run({kyclient()});
+    kytest::TempDir dir;
+    // The running client's exit flag lives in the block named by the digest of its instance.
+    std::string exitBlock;
+    ASSERT_TRUE(md5Hex(exitBlock, "WARD2L", "0123456789abcdef"));
+    kytest::StandIn running(dir, R"({"class": "WARD2L_KYCLIENT_LWND", "mutexes": ["WARD2L_KYCLIENT_LMT"],
+                                    "sharedMemory": [{"name": ")" +
+                                     exitBlock + R"(", "size": 860}]})");
+    const kytest::RunResult second = kytest::run({kyclient(), "/Cclear"});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(second.out.find("installed"), std::string::npos);
-    EXPECT_NE(second.out.find("instance WARD2L, window WARD2L_KYCLIENT_LWND"), std::string::npos)
-        << second.out;
+    EXPECT_TRUE(running.waitForLog({"\"message\":1069"})) << second.err;
 }
 
 TEST(KyclientStartTest, EndsWhenItsInstanceRunsAlready) {
     AppHome home;
+    kytest::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
     kytest::writeFile(home.file("KyLocal.ini"), "");
     kytest::TempDir dir;
     kytest::StandIn running(dir, R"({"mutexes": ["L_KYCLIENT_LMT"]})");
     const kytest::RunResult start = kytest::run({kyclient()});
     EXPECT_EQ(start.exitCode, 0);
-    EXPECT_NE(start.out.find("another client of instance L runs (L_KYCLIENT_LMT)"), std::string::npos)
-        << start.out;
-    EXPECT_EQ(start.out.find("Application start"), std::string::npos);
+    EXPECT_NE(start.err.find("die"), std::string::npos) << start.err;
 }
 
 TEST(KyclientStartTest, StopsWithoutReadableSettings) {
     AppHome home;
     ::mkdir(home.file("KyLocal.ini").c_str(), 0700); // present, so no sample, but not readable
+    kytest::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
     const kytest::RunResult start = kytest::run({kyclient()});
     EXPECT_EQ(start.exitCode, 1);
     EXPECT_NE(start.err.find("Failed to read INI file."), std::string::npos) << start.err;

@@ -68,14 +68,21 @@ protected:
 
 } // namespace
 
-TEST_F(ServerSetUpTest, StandAloneBuildsNothing) {
+TEST_F(ServerSetUpTest, StandAloneBuildsTheServersItsSettingsName) {
     options("USERLOGIN=true\nUSEREDIT=true\n");
     auto app = makeApp(1, serverSection("SUB1=true\nSUB_NAME1=A\nSUB_URL1=" + server.url() + "\n"));
     EXPECT_TRUE(app->setUpServer(false, true));
+    ASSERT_NE(app->getRequester(), nullptr);
+    EXPECT_EQ(app->getSubServers().size(), 1u);
+    EXPECT_TRUE(app->getServerOptions().userLogin);
+    EXPECT_FALSE(bodies().empty());
+}
+
+TEST_F(ServerSetUpTest, StandAloneWithoutAddressBuildsNothing) {
+    auto app = makeApp(1, "[SERVER]\nLABEL=x\n");
+    EXPECT_TRUE(app->setUpServer(false, true));
     EXPECT_EQ(app->getRequester(), nullptr);
     EXPECT_TRUE(app->getSubServers().empty());
-    EXPECT_FALSE(app->getServerOptions().userLogin);
-    EXPECT_FALSE(app->getServerOptions().userEdit);
     EXPECT_TRUE(bodies().empty());
 }
 
@@ -369,15 +376,13 @@ TEST_F(ServerSetUpTest, ThumbnailAndWadoSettingsReachEveryChain) {
     }
 }
 
-TEST_F(ServerSetUpTest, StandAloneSettingsChangeNothing) {
+TEST_F(ServerSetUpTest, StandAloneWithAServerTakesItsSettings) {
     auto app = makeApp(1, serverSection("HTTPS_ACCEPT_OWN_CERT=true\n"));
     ASSERT_TRUE(app->setUpServer(false, true));
     EXPECT_TRUE(app->applyAcceptOwnCert());
-    app->applyXJpegThumbnail();
-    app->applyThumbnailType();
-    app->applyWadoTransferSyntax();
-    EXPECT_EQ(app->getRequester(), nullptr);
-    EXPECT_TRUE(bodies().empty());
+    ASSERT_NE(app->getRequester(), nullptr);
+    EXPECT_TRUE(app->getRequester()->isAcceptOwnCert());
+    EXPECT_FALSE(bodies().empty());
 }
 
 // ---- DICOMweb companions ------------------------------------------------------------------------
@@ -438,9 +443,10 @@ TEST_F(ServerSetUpTest, ASubServerGetsItsDicomWebOnlyWhenItsKeysMatchExactly) {
     EXPECT_NE(subs[2]->getDicomWeb(), nullptr);
 }
 
-TEST_F(ServerSetUpTest, StandAloneGetsNoDicomWeb) {
+TEST_F(ServerSetUpTest, StandAloneGetsTheDicomWebItsSettingsName) {
     auto app = makeApp(1, serverSection("WADOURL=http://w/rs\n"));
     ASSERT_TRUE(app->setUpServer(false, true));
     app->setUpDicomWeb(true);
-    EXPECT_EQ(app->getRequester(), nullptr);
+    ASSERT_NE(app->getRequester(), nullptr);
+    EXPECT_NE(app->getRequester()->getDicomWeb(), nullptr);
 }

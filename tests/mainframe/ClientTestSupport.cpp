@@ -23,7 +23,8 @@ ClientApp::ClientApp(const std::string& local, const std::string& user, const st
         return answer;
     });
     m_app = std::make_unique<TestClientApp>();
-    if (!m_app->InitInstance())
+    // The base's start (settings and log); the client's own start-up would run the whole client.
+    if (!m_app->KyApp::InitInstance())
         throw std::runtime_error("the test application did not start");
     std::filesystem::create_directories(m_app->getProfilePath(""));
     writeFile(m_app->getProfilePath("") + "KyClient_local.ini", prev);

@@ -1,11 +1,17 @@
-// The client's application object: its sources and the columns of the main image server.
+// The client's application object: its sources, the columns of the main image server and the
+// libraries its start-up puts in force.
 
 #include <gtest/gtest.h>
 
+#include "annot/Annotation.h"
+#include "annot/DrawPrimitives.h"
 #include "localdb/LocalDB.h"
 #include "net/DicomWeb.h"
 #include "net/SCPInfoList.h"
+#include "records/image/DisplayTables.h"
+#include "records/image/ImageAnnotations.h"
 #include "server/ZubRequester.h"
+#include "shell/ClientFrame.h"
 #include "shell/KyClientApp.h"
 #include "support/TestSupport.h"
 #include "support/ZubServerProcess.h"
@@ -16,6 +22,7 @@ namespace {
 class ClientHome {
 public:
     ClientHome() : m_home("KY_HOME", m_dir.path()), m_data("XDG_DATA_HOME", m_dir.path()) {}
+    void writeLocalSettings() const { kytest::writeFile(m_dir.path() + "/KyLocal.ini", ""); }
 
 private:
     kytest::TempDir m_dir;
@@ -24,7 +31,46 @@ private:
     kytest::RuntimeDir m_runtime;
 };
 
+/// A main window without a window: it only counts what the start-up asks of it.
+class CountingFrame : public ClientFrame {
+public:
+    std::uint32_t handle() const override { return 0; }
+    void onInitDocument() override { ++inits; }
+    void setInitialized(bool) override {}
+    bool isReclose() const override { return false; }
+    void hide() override {}
+    int inits = 0;
+};
+
+class CountingFrames : public ClientFrameFactory {
+public:
+    std::unique_ptr<ClientFrame> createFrame(KyClientApp&) override {
+        return std::make_unique<CountingFrame>();
+    }
+};
+
 } // namespace
+
+TEST(KyClientApp, StartUpPutsTheAnnotationAndDisplayLibrariesInForceUntilTheExit) {
+    ClientHome home;
+    home.writeLocalSettings();
+    AnnotationSetFactory::install(nullptr);
+    DisplayTables::install(nullptr);
+    stopGdiplus();
+
+    KyClientApp app;
+    app.setFrameFactory(std::make_unique<CountingFrames>());
+    app.setRawCommandLine("/Cend"); // a first start with the end command starts no viewer
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_NE(AnnotationSetFactory::current(), nullptr);
+    const auto set = AnnotationSetFactory::current()->createAnnotationSet();
+    EXPECT_NE(dynamic_cast<Annotation*>(set.get()), nullptr) << "the image records keep the library's sets";
+    EXPECT_TRUE(isGdiplusRunning());
+    EXPECT_NE(DisplayTables::paletteOf(1), nullptr);
+    EXPECT_EQ(DisplayTables::paletteOf(0), nullptr) << "selector 0 shows without a table";
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_FALSE(isGdiplusRunning());
+}
 
 TEST(KyClientApp, IsTheLightStandAloneApplicationWithoutSources) {
     ClientHome home;

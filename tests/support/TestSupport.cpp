@@ -73,6 +73,35 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_path, ec);
 }
 
+namespace {
+
+/// The ids of the processes whose program lies in the folder.
+std::vector<pid_t> processesRunningFrom(const std::string& folder) {
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::error_code linkError;
+        const std::string program = std::filesystem::read_symlink(entry.path() / "exe", linkError).string();
+        if (!linkError && program.compare(0, folder.size(), folder) == 0) {
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+ProgramReaper::~ProgramReaper() {
+    for (pid_t pid : processesRunningFrom(m_folder)) {
+        ::kill(pid, SIGKILL);
+    }
+    waitUntil([this] { return processesRunningFrom(m_folder).empty(); }, std::chrono::seconds(2));
+}
+
 int freeLoopbackPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr = loopback(0);

@@ -145,6 +145,20 @@ std::string toolPath(const std::string& name);
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+/// Ends, when it goes, every process running a program of the folder by its id: the programs
+/// that the code under test starts on its own (a viewer, a settings program) would outlive the
+/// test and hold its output open. Declare it after the folder, so that it goes first.
+class ProgramReaper {
+public:
+    explicit ProgramReaper(const TempDir& dir) : m_folder(dir.path()) {}
+    ~ProgramReaper();
+    ProgramReaper(const ProgramReaper&) = delete;
+    ProgramReaper& operator=(const ProgramReaper&) = delete;
+
+private:
+    std::string m_folder;
+};
+
 /// A ky-standin started with a script (a JSON object text; its log goes to a file in dir), and
 /// killed on destruction. The constructor returns once the stand-in has set itself up.
 class StandIn {

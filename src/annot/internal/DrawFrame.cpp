@@ -144,6 +144,7 @@ gfx::Path polylinePath(const std::vector<gfx::PointF>& points, bool closed) {
     if (points.empty()) {
         return path;
     }
+    path.reserve(points.size() + (closed ? 1 : 0));
     path.moveTo(points.front());
     for (std::size_t i = 1; i < points.size(); ++i) {
         path.lineTo(points[i]);

@@ -64,6 +64,7 @@ void Path::addPolygon(const std::vector<PointF>& points) {
     if (points.empty()) {
         return;
     }
+    m_elements.reserve(m_elements.size() + points.size() + 1);
     moveTo(points.front());
     for (std::size_t i = 1; i < points.size(); ++i) {
         lineTo(points[i]);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -71,6 +74,35 @@ struct Brush {
 
 enum class FillRule { Alternate, Winding };
 
+/// The up to three points of a path element, held in place: a path is built for every
+/// figure drawn, and a heap block for each element cost about as much as stroking a line.
+class ElementPoints {
+public:
+    static constexpr std::size_t kCapacity = 3;
+
+    ElementPoints() = default;
+    /// Keeps the first kCapacity points.
+    ElementPoints(std::initializer_list<PointF> points) {
+        for (const PointF& p : points) {
+            if (m_size < kCapacity) {
+                m_points[m_size++] = p;
+            }
+        }
+    }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const PointF& operator[](std::size_t i) const { return m_points[i]; }
+    PointF& operator[](std::size_t i) { return m_points[i]; }
+    const PointF& back() const { return m_points[m_size - 1]; }
+    const PointF* begin() const { return m_points.data(); }
+    const PointF* end() const { return m_points.data() + m_size; }
+
+private:
+    std::array<PointF, kCapacity> m_points{};
+    std::size_t m_size = 0;
+};
+
 /// A path of figures in real device coordinates: lines, cubic Béziers, elliptic arcs,
 /// ellipses and the outlines of text.
 class Path {
@@ -78,7 +110,7 @@ public:
     struct Element {
         enum class Kind { Move, Line, Cubic, Arc, Ellipse, Close, Text };
         Kind kind = Kind::Move;
-        std::vector<PointF> points; ///< Move/Line one point, Cubic three (two controls, end)
+        ElementPoints points; ///< Move/Line one point, Cubic three (two controls, end)
         double left = 0, top = 0, right = 0, bottom = 0; ///< Arc and Ellipse box
         double startAngle = 0, sweepAngle = 0;           ///< Arc: degrees, clockwise on screen
         std::string text;                                ///< Text: at points[0], its top-left
@@ -99,6 +131,8 @@ public:
     void addText(PointF topLeft, const LOGFONT& font, const std::string& text);
     void closeFigure();
 
+    /// Room for n elements, so that building a figure of known size does not move them.
+    void reserve(std::size_t n) { m_elements.reserve(n); }
     bool empty() const { return m_elements.empty(); }
     const std::vector<Element>& elements() const { return m_elements; }
 

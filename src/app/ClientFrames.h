@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+#include "shell/ClientFrame.h"
+
+/// The client's document template: makes the main window with what the program has of its
+/// document, panes and bar, binds the visible frame to it when the debug settings ask for one,
+/// and ends the message loop when the window is destroyed.
+class ClientFrames : public ClientFrameFactory {
+public:
+    std::unique_ptr<ClientFrame> createFrame(KyClientApp& app) override;
+};

@@ -1,0 +1,45 @@
+#include "app/DebugSettings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/settings/IniFile.h"
+#include "platform/base/MessageBox.h"
+
+DebugSettings DebugSettings::load(const IniFile* local) {
+    DebugSettings settings;
+    if (local != nullptr) {
+        settings.showMainWindow = local->getBool("DEBUG", "SHOW_MAIN_WINDOW", false);
+        settings.screenshotDir = local->getString("DEBUG", "SCREENSHOT_DIR", "");
+        settings.messageBoxLog = local->getString("DEBUG", "MESSAGEBOX_LOG", "");
+    }
+    return settings;
+}
+
+void DebugSettings::apply() const {
+    if (messageBoxLog.empty()) {
+        return;
+    }
+    const std::string path = messageBoxLog;
+    platform::setMessageBoxHandler(
+        [path](const std::string& text, const std::string& caption, unsigned style) {
+            const std::vector<int> buttons = platform::messageBoxButtons(style);
+            const std::size_t index = (style & platform::kMbDefButtonMask) >> 8;
+            const int answer = index < buttons.size() ? buttons[index] : platform::kIdOk;
+            std::string line =
+                std::to_string(style) + '\t' + caption + '\t' + text + '\t' + std::to_string(answer);
+            for (char& c : line) {
+                if (c == '\n' || c == '\r') {
+                    c = ' ';
+                }
+            }
+            line += '\n';
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                const ssize_t written = ::write(fd, line.data(), line.size());
+                (void)written;
+                ::close(fd);
+            }
+            return answer;
+        });
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+class IniFile;
+
+/// The switches of section [DEBUG] of the local settings that let a person or a test see the
+/// hidden client: "SHOW_MAIN_WINDOW" shows the frame after start-up, "SCREENSHOT_DIR" names a
+/// folder for PNGs of the frame, "MESSAGEBOX_LOG" a file that receives each message box, which
+/// is then answered with its default button unseen.
+struct DebugSettings {
+    bool showMainWindow = false;
+    std::string screenshotDir;
+    std::string messageBoxLog;
+
+    static DebugSettings load(const IniFile* local);
+    /// Installs the message-box log when one is named.
+    void apply() const;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class QIDOQueryCondition;
+class QueryCondition;
+
+/// The window timers of the main window: the message loop's in the running client, a clock of
+/// their own in tests.
+class FrameTimers {
+public:
+    virtual ~FrameTimers() = default;
+    /// Starts or restarts the timer; false when it could not be started.
+    virtual bool setTimer(std::uintptr_t id, std::chrono::milliseconds interval) = 0;
+    virtual void killTimer(std::uintptr_t id) = 0;
+};
+
+/// What the main window asks of the search controller (the document).
+class FrameDocument {
+public:
+    virtual ~FrameDocument() = default;
+    virtual void loadSearchSettings() = 0;
+    virtual void saveSearchSettings() = 0;
+    /// Drops every condition of every source.
+    virtual void clearConditions() = 0;
+    virtual void setLocalCondition(const std::string& where) = 0;
+    /// The image-server condition for the main server and the chosen history servers.
+    virtual void setServerConditionForAll(const std::string& where) = 0;
+    virtual void setDicomCondition(const QueryCondition& condition) = 0;
+    virtual void setQidoCondition(const QIDOQueryCondition& condition) = 0;
+    /// Searches every chosen source; false when the search failed.
+    virtual bool doSearch() = 0;
+    /// Shows the current study in the viewer, or only the series and image given.
+    virtual bool showSeriesByUID(const std::string& seriesUid, const std::string& sopUid) = 0;
+    /// The viewer options of the search sources for a viewer command line (" /Local",
+    /// " /Server", " /History \"...\"", " /Dicom \"...\"", " /Qido \"...\""), and " /SubSeries"
+    /// in sub-series mode.
+    virtual std::string sourceOptions() const = 0;
+    /// A search has completed and its result is shown.
+    virtual bool isSearchDone() const = 0;
+    /// Drops the result (and tells the views).
+    virtual void clearSelection() = 0;
+    /// The switch that lets the viewer show several patients, and the sub-series mode.
+    virtual bool isAnyPatients() const = 0;
+    virtual void setAnyPatients(bool on) = 0;
+    virtual bool isSubSeriesMode() const = 0;
+    virtual void setSubSeriesMode(bool on) = 0;
+};
+
+/// What the main window asks of the study list pane.
+class FrameStudyList {
+public:
+    virtual ~FrameStudyList() = default;
+    /// The row of the study, selected and made current; negative when no row holds it.
+    virtual int selectStudyByUID(const std::string& studyUid) = 0;
+    /// The first row with the accession number, selected and made current; negative when none.
+    virtual int selectStudyByAccession(const std::string& accessionNumber) = 0;
+    /// 100, or 202 at the last study, 200 with nothing selected.
+    virtual int selectNextStudy() = 0;
+    /// 100, or 201 at the first study, 200 with nothing selected.
+    virtual int selectPrevStudy() = 0;
+    /// Reloads the row of the study from its source; false when no row holds it or it failed.
+    virtual bool refreshStudy(const std::string& studyUid) = 0;
+};
+
+/// What the main window asks of the search bar.
+class FrameSearchBar {
+public:
+    virtual ~FrameSearchBar() = default;
+    /// Takes an outside search request's text into the bar's fields; false when refused.
+    virtual bool applyRequest(const std::string& text, bool newRequest) = 0;
+    /// Searches with the bar's present conditions; false when the search failed.
+    virtual bool search() = 0;
+    /// Empties the conditions (keeping the patient fields when asked).
+    virtual void clearConditions(bool keepPatient) = 0;
+    /// Opens the studies the last request asked for: 100, 111 or the study list's code.
+    virtual int openRequestedStudies(int multiStudyMax, int multiStudyMode) = 0;
+    /// Puts today (0) or the day range of the first (1) or second (2) day button in the dates.
+    virtual void setDayRange(int which) = 0;
+    /// The caption of day button 1 or 2; empty when it has none.
+    virtual std::string dayButtonText(int which) const = 0;
+    virtual std::string patientId() const = 0;
+};
+
+/// The notification-area icon of the main window.
+class FrameTray {
+public:
+    virtual ~FrameTray() = default;
+    /// Adds the icon with its tip; false when the desktop has no notification area.
+    virtual bool add(const std::string& tip) = 0;
+    virtual void remove() = 0;
+    /// The normal icon and tip.
+    virtual void showNormal(const std::string& tip) = 0;
+    /// The disconnected icon with a balloon.
+    virtual void showOffline(const std::string& tip, const std::string& title, const std::string& text) = 0;
+};

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mainframe/FrameParts.h"
+#include "platform/ipc/Window.h"
+#include "shell/ClientFrame.h"
+#include "shell/ProgressDlg.h"
+
+class IniFile;
+class KyClientApp;
+class LogWriter;
+
+/// The client's main window: registered under the client's window class for other programs,
+/// hidden while the client runs for the viewer. It serves the close protocol, the timers and
+/// the messages that other programs send (user messages and WM_COPYDATA commands). The
+/// document, the search bar and the study list are reached through their interfaces; an absent
+/// one makes the commands that need it do nothing (or answer as the protocol says).
+class MainFrame : public ClientFrame {
+public:
+    /// How a menu item or button of a command shows.
+    struct CommandState {
+        bool enabled = true;
+        bool checked = false;
+        std::string text; ///< replaces the item's text when not empty
+    };
+    /// Asks for a folder, starting at start; false when the user cancelled.
+    using FolderChooser =
+        std::function<bool(const std::string& start, const std::string& title, std::string& chosen)>;
+
+    enum TimerId : std::uintptr_t {
+        kAutoCloseTimer = 1,
+        kCloseBrowserTimer = 2,
+        kReSearchTimer = 3,
+        kReconnectTimer = 4
+    };
+
+    /// Registers the window (hidden) under the application's client window class.
+    explicit MainFrame(KyClientApp& app);
+    ~MainFrame() override;
+
+    // ---- ClientFrame ----
+    std::uint32_t handle() const override;
+    void onInitDocument() override;
+    void setInitialized(bool initialized) override { m_initialized = initialized; }
+    bool isReclose() const override { return m_reclose; }
+    void hide() override;
+
+    /// The pieces the program installs; none is owned.
+    void setDocument(FrameDocument* document) { m_document = document; }
+    void setStudyList(FrameStudyList* studyList) { m_studyList = studyList; }
+    void setSearchBar(FrameSearchBar* bar) { m_searchBar = bar; }
+    /// The notification-area icon; none when the desktop has no notification area.
+    void setTray(FrameTray* tray) { m_tray = tray; }
+    /// The timers; the message loop's when none is set.
+    void setTimers(FrameTimers* timers) { m_timers = timers; }
+    /// Called once the window is destroyed (the program then ends its loop).
+    void setOnDestroyed(std::function<void()> onDestroyed) { m_onDestroyed = std::move(onDestroyed); }
+    /// Whether the screen saver runs; never without one.
+    void setScreenSaverQuery(std::function<bool()> query) { m_screenSaverRunning = std::move(query); }
+    /// Called after the window changed in a way a screenshot should show (hints 101, 102).
+    void setTitleListener(std::function<void(const std::string&)> listener) {
+        m_titleListener = std::move(listener);
+    }
+
+    /// The window procedure: every message other programs (or this one) send or post.
+    std::int64_t windowProc(const platform::ipc::Message& message);
+
+    // ---- the close protocol ----
+    void OnClose();
+    void OnDestroy();
+    bool isDestroyed() const { return m_destroyed; }
+
+    // ---- timers and the requesting browser ----
+    void OnTimer(std::uintptr_t id);
+    void postCloseRequestIE();
+    void closeRequestIE();
+    std::int64_t onNoticeConnectError(std::uint64_t wParam);
+    /// The balloon of the offline image servers: a bullet and the name a line, cut to the
+    /// balloon's 255 bytes at a whole character.
+    std::string offlineBalloonText() const;
+    /// The tray menu: its commands without those the options hide, 0 for the separator.
+    std::vector<unsigned> trayMenuModel();
+    bool hasTrayIcon() const { return m_trayIcon; }
+
+    // ---- inter-process messages ----
+    std::int64_t onActivateRequest();
+    std::int64_t onClearCondition(std::uint64_t wParam);
+    std::int64_t onSearchRequest();
+    std::int64_t onCloseReq(std::uint64_t wParam);
+    std::int64_t onActivateFromViewer(std::uint64_t wParam);
+    std::int64_t onReSearch();
+    std::int64_t onRequestClear();
+    std::int64_t onRequestClose();
+    std::int64_t onCopyData(const platform::ipc::CopyData& data);
+    std::int64_t onAcceptRequest(const std::string& text);
+    std::int64_t onSearchUID(const platform::ipc::CopyData& data);
+    std::int64_t onRefreshStudy(const platform::ipc::CopyData& data);
+    std::int64_t onExecuteKyImage(const std::string& arguments);
+
+    // ---- menu commands ----
+    /// Runs a command of the menus, the search bar's buttons or the tray menu.
+    void onCommand(unsigned id);
+    /// The update rule of a command.
+    CommandState updateCommand(unsigned id) const;
+    /// The commands of the main menu, by menu, without those the options or rights remove.
+    std::vector<std::vector<unsigned>> menuModel();
+    void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
+    /// The progress dialogs the take-in shows over the window; unseen without a maker.
+    void setProgressParent(ProgressViewMaker parent) { m_progressParent = std::move(parent); }
+    /// Take-in: registers every DICOM file below a chosen folder in the local database.
+    void onImport();
+    /// The publisher request queue program of the program folder.
+    static constexpr const char* kPublisherProgram = "KyPublisherQueue";
+
+    const std::string& getTitle() const { return m_title; }
+    int getMultiStudyMax() const { return m_multiStudyMax; }
+    int getMultiStudyMode() const { return m_multiStudyMode; }
+    int getReconnectCycle() const { return m_reconnectCycle; }
+    bool isRequestPending() const { return m_requestPending; }
+    bool isCloseRequest() const { return m_closeRequest; }
+    bool isExitAfterRequest() const { return m_exitAfterRequest; }
+    bool isInitialized() const { return m_initialized; }
+    int getSeriesListHeight() const { return m_seriesListHeight; }
+    void setSeriesListHeight(int height) { m_seriesListHeight = height; }
+    bool isSearchBarVisible() const { return m_searchBarVisible; }
+    void setSearchBarVisible(bool visible) { m_searchBarVisible = visible; }
+    bool isStatusBarVisible() const { return m_statusBarVisible; }
+    void setStatusBarVisible(bool visible) { m_statusBarVisible = visible; }
+    bool isAutoReSearch() const { return m_autoReSearch; }
+    int getAutoReSearchMinutes() const { return m_autoReSearchMinutes; }
+    const std::string& getLastOpenFolder() const { return m_lastOpenFolder; }
+
+private:
+    bool viewerBusy(bool showNotice);
+    void startTimer(std::uintptr_t id, int milliseconds);
+    void stopTimer(std::uintptr_t id);
+    bool isTimerRunning(std::uintptr_t id) const;
+    void destroyWindow();
+    void writeLayout(IniFile& previous);
+    void closeApp(const std::string& title);
+    std::int64_t startupRefusal();
+    LogWriter* logger() const;
+    std::string viewerClass() const;
+    void startProgram(const std::string& name, bool waitForIdle);
+    void restartWith(int viewerWParam, int clientWParam, unsigned messageId);
+    bool chooseFolder(std::string& folder);
+    void exportStudies();
+    void importStudies();
+    void runSearch(bool keepPatient);
+
+    KyClientApp& m_app;
+    std::unique_ptr<platform::ipc::Window> m_window;
+    FrameDocument* m_document = nullptr;
+    FrameStudyList* m_studyList = nullptr;
+    FrameSearchBar* m_searchBar = nullptr;
+    FrameTray* m_tray = nullptr;
+    FrameTimers* m_timers = nullptr;
+    std::unique_ptr<FrameTimers> m_loopTimers;
+    std::function<void()> m_onDestroyed;
+    std::function<bool()> m_screenSaverRunning;
+    std::function<void(const std::string&)> m_titleListener;
+    FolderChooser m_folderChooser;
+    ProgressViewMaker m_progressParent;
+
+    bool m_trayIcon = false;
+    bool m_closing = false;
+    bool m_closeRequest = false;
+    bool m_reclose = false;
+    bool m_initialized = false;
+    bool m_destroyed = false;
+    bool m_hasRequest = false;
+    std::string m_requestText;
+    std::string m_lastOpenFolder;
+    std::string m_title;
+    int m_multiStudyMax = 0;
+    int m_multiStudyMode = 0;
+    bool m_searchBarVisible = true;
+    bool m_statusBarVisible = true;
+    int m_seriesListHeight = 220;
+    std::uintptr_t m_runningTimers[5] = {};
+    bool m_autoReSearch = false;
+    int m_autoReSearchMinutes = 5;
+    bool m_exitAfterRequest = false;
+    int m_reconnectCycle = 0;
+    bool m_requestPending = false;
+};

@@ -1,0 +1,337 @@
+// The main window's commands: menus, the search bar's buttons and the tray menu, with their
+// update rules, and the study list export and import of the local database.
+
+#include <filesystem>
+
+#include "appbase/LoginInfo.h"
+#include "core/desktop/WindowUtil.h"
+#include "core/files/LogWriter.h"
+#include "core/messages/Messages.h"
+#include "core/system/ProcessUtil.h"
+#include "core/system/SystemHelpers.h"
+#include "localdb/LocalDB.h"
+#include "mainframe/MainFrame.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ipc/Messaging.h"
+#include "platform/ipc/WindowMessages.h"
+#include "platform/os/Files.h"
+#include "profiles/ToolInfoList.h"
+#include "shell/DicomFileImportUtil.h"
+#include "shell/KyClientApp.h"
+
+namespace {
+
+enum Command : unsigned {
+    kSettingsProgram = 32839,
+    kPublisherList = 32912,
+    kAnyPatients = 32790,
+    kSubSeries = 32806,
+    kTakeIn = 32783,
+    kImport = 32935,
+    kExport = 32936,
+    kSaveResult = 32789,
+    kToday = 32785,
+    kDayRange1 = 32786,
+    kDayRange2 = 32787,
+    kPatientOnly = 32788,
+    kRefresh = 32853,
+    kClearResult = 32854,
+    kViewerOnMainMonitor = 32987,
+    kResetPrevious = 32988,
+    kProjectManagement = 32810,
+    kCsvFolder = 32811,
+    kFirstTool = 32963,
+    kLastTool = 32982,
+    kTodayButton = 2019,
+    kDayButton1 = 2020,
+    kDayButton2 = 2021,
+    kClearButton = 2023,
+    kSearchButton = 2024,
+    kPatientButton = 2025,
+    kExitButton = 2033,
+};
+
+constexpr const char* kSettingsProgramFile = "VoZadedi.exe";
+constexpr const char* kIndexFile = "index.xml";
+constexpr std::uint32_t kCloseReq = platform::ipc::WM_USER + 8;
+constexpr unsigned kRestartStyle = platform::kMbOkCancel | platform::kMbIconWarning | platform::kMbDefButton2;
+
+/// The main menu by its menus (File, Search, Operation, View, Help), before the hidden commands
+/// are removed; 59393 is the status bar switch, 57664 the about box, 57665 exit.
+const std::vector<std::vector<unsigned>> kMainMenu = {
+    {32839, 32772, 32827, 32773, 32774, 32775, 32776, 32912, 32810, 32811, 32790, 32806, 32783, 32935, 32936,
+     32789, 57665},
+    {32930, 32822, 32784, 32785, 32786, 32787, 32788, 32952, 32777, 32853, 32854},
+    {32795, 32909, 32796, 32797, 32860, 32991, 32803, 32799, 32938, 32941, 32932, 32798},
+    {32817, 32843, 59393, 32805},
+    {32807, 32808, 57664},
+};
+
+/// The take-in's import: each DICOM file read is registered in the local database as a copy
+/// of the file.
+class Importer : public DicomFileImportUtil {
+public:
+    Importer(const CTagDic* dictionary, LogWriter* logger, LocalDB& localDb)
+        : DicomFileImportUtil(dictionary, logger, false, false), m_localDb(localDb) {}
+    bool importFile(SFDicomFile& file, const std::string& path) override {
+        return m_localDb.registerDicom(&file, kRegisterCopy, "", path, "");
+    }
+
+private:
+    static constexpr int kRegisterCopy = 2;
+    LocalDB& m_localDb;
+};
+
+std::string withSlash(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + '/';
+}
+
+} // namespace
+
+std::vector<std::vector<unsigned>> MainFrame::menuModel() {
+    std::vector<std::vector<unsigned>> model;
+    for (const auto& menu : kMainMenu) {
+        std::vector<unsigned> items;
+        for (unsigned id : menu) {
+            if (!m_app.isHiddenCommand(id, nullptr)) {
+                items.push_back(id);
+            }
+        }
+        model.push_back(std::move(items));
+    }
+    return model;
+}
+
+MainFrame::CommandState MainFrame::updateCommand(unsigned id) const {
+    CommandState state;
+    const bool searchDone = m_document != nullptr && m_document->isSearchDone();
+    switch (id) {
+    case kAnyPatients:
+        state.checked = m_document != nullptr && m_document->isAnyPatients();
+        break;
+    case kSubSeries:
+        state.checked = m_document != nullptr && m_document->isSubSeriesMode();
+        break;
+    case kTakeIn:
+    case kImport:
+    case kExport:
+        state.enabled = m_app.getLocalDb() != nullptr;
+        break;
+    case kRefresh:
+    case kClearResult:
+        state.enabled = searchDone;
+        break;
+    case kDayRange1:
+    case kDayRange2: {
+        const std::string caption = m_searchBar ? m_searchBar->dayButtonText(id == kDayRange1 ? 1 : 2) : "";
+        state.enabled = !caption.empty();
+        if (caption.empty()) {
+            state.text = "-";
+        } else {
+            const std::string pattern = util::getMessage(1292);
+            char text[256];
+            std::snprintf(text, sizeof text, pattern.c_str(), caption.c_str(),
+                          id == kDayRange1 ? "F2" : "F3");
+            state.text = text;
+        }
+        break;
+    }
+    case 32777:
+        state.checked = m_autoReSearch && m_autoReSearchMinutes > 0;
+        break;
+    case kProjectManagement:
+    case kCsvFolder:
+        // No window of the program handles them.
+        state.enabled = false;
+        break;
+    default:
+        break;
+    }
+    return state;
+}
+
+void MainFrame::onCommand(unsigned id) {
+    if (id >= kFirstTool && id <= kLastTool) {
+        if (ToolInfoList* tools = m_app.getTrayTools()) {
+            tools->execute(id - kFirstTool, m_app.getLoginInfo(), m_app.getProfilePath("Temp"));
+        }
+        return;
+    }
+    switch (id) {
+    case kSettingsProgram:
+        startProgram(kSettingsProgramFile, true);
+        break;
+    case kPublisherList:
+        if (platform::entryExists(util::getModuleFolder(nullptr, kPublisherProgram))) {
+            startProgram(kPublisherProgram, false);
+        }
+        break;
+    case kAnyPatients:
+        if (m_document != nullptr) {
+            m_document->setAnyPatients(!m_document->isAnyPatients());
+        }
+        break;
+    case kSubSeries:
+        if (m_document != nullptr) {
+            m_document->setSubSeriesMode(!m_document->isSubSeriesMode());
+        }
+        break;
+    case kExport:
+        exportStudies();
+        break;
+    case kImport:
+        importStudies();
+        break;
+    case kTakeIn:
+        onImport();
+        break;
+    case kToday:
+    case kTodayButton:
+    case kDayRange1:
+    case kDayButton1:
+    case kDayRange2:
+    case kDayButton2:
+        if (m_searchBar != nullptr) {
+            m_searchBar->setDayRange(id == kToday || id == kTodayButton      ? 0
+                                     : id == kDayRange1 || id == kDayButton1 ? 1
+                                                                             : 2);
+            m_searchBar->search();
+        }
+        break;
+    case kPatientOnly:
+    case kPatientButton:
+        if (m_searchBar != nullptr) {
+            if (m_searchBar->patientId().empty()) {
+                platform::messageBox(util::getMessage(1293), {}, platform::kMbOk);
+            } else {
+                runSearch(true);
+            }
+        }
+        break;
+    case kRefresh:
+        if (m_document != nullptr && m_document->isSearchDone()) {
+            onReSearch();
+        }
+        break;
+    case kClearResult:
+        if (m_searchBar != nullptr) {
+            m_searchBar->clearConditions(false);
+        }
+        if (m_document != nullptr) {
+            m_document->clearSelection();
+        }
+        break;
+    case kClearButton:
+        if (m_searchBar != nullptr) {
+            m_searchBar->clearConditions(false);
+        }
+        break;
+    case kSearchButton:
+        if (m_searchBar != nullptr) {
+            m_searchBar->search();
+        }
+        break;
+    case kExitButton:
+        platform::ipc::postMessage(handle(), platform::ipc::WM_CLOSE, 0, 0);
+        break;
+    case kViewerOnMainMonitor:
+        restartWith(1, 1, 1299);
+        break;
+    case kResetPrevious:
+        restartWith(2, 0, 1300);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainFrame::runSearch(bool keepPatient) {
+    m_searchBar->clearConditions(keepPatient);
+    m_searchBar->search();
+}
+
+void MainFrame::startProgram(const std::string& name, bool waitForIdle) {
+    // The client's own arguments go along, as the program is one of the family.
+    int pid = 0;
+    createProcess(util::getModuleFolder(nullptr, name.c_str()), m_app.getCommandLine().c_str(), waitForIdle,
+                  true, &pid);
+}
+
+void MainFrame::restartWith(int viewerWParam, int clientWParam, unsigned messageId) {
+    if (platform::messageBox(util::getMessage(messageId), {}, kRestartStyle) != platform::kIdOk) {
+        return;
+    }
+    sendMessage(viewerClass(), kCloseReq, viewerWParam, 0, true, 100, logger(), std::chrono::seconds(30));
+    postMessage(m_app.getClientWindowName(), kCloseReq, clientWParam, 0);
+}
+
+bool MainFrame::chooseFolder(std::string& folder) {
+    if (m_app.getLocalDb() == nullptr || !m_folderChooser) {
+        return false;
+    }
+    std::string chosen;
+    if (!m_folderChooser(m_lastOpenFolder, util::getMessage(522), chosen)) {
+        return false;
+    }
+    folder = withSlash(chosen);
+    return true;
+}
+
+void MainFrame::onImport() {
+    std::string folder;
+    if (!chooseFolder(folder)) {
+        return;
+    }
+    Importer importer(m_app.getTagDic(), logger(), *m_app.getLocalDb());
+    importer.addPath(folder);
+    if (!importer.import(m_progressParent)) {
+        platform::messageBox(util::getMessage(1275), {}, platform::kMbOk);
+        return;
+    }
+    m_lastOpenFolder = folder;
+    platform::messageBox(util::getMessage(1276), {}, platform::kMbOk);
+    if (m_document != nullptr) {
+        m_document->doSearch();
+    }
+}
+
+void MainFrame::exportStudies() {
+    std::string folder;
+    if (!chooseFolder(folder)) {
+        return;
+    }
+    try {
+        if (!m_app.getLocalDb()->exportAllStudiesXml(folder + kIndexFile)) {
+            platform::messageBox(util::getMessage(1290), {}, platform::kMbOk);
+            return;
+        }
+    } catch (const std::exception& e) {
+        if (LogWriter* log = logger()) {
+            log->writeFormat(LOG_ERROR, "%s(%d) %s", __func__, __LINE__, e.what());
+        }
+        platform::messageBox(util::getMessage(1287), {}, platform::kMbOk);
+        return;
+    }
+    m_lastOpenFolder = folder;
+    platform::messageBox(util::getMessage(1291), {}, platform::kMbOk);
+}
+
+void MainFrame::importStudies() {
+    std::string folder;
+    if (!chooseFolder(folder)) {
+        return;
+    }
+    const std::string index = folder + kIndexFile;
+    if (!platform::entryExists(index)) {
+        platform::messageBox(util::getMessage(1281), {}, platform::kMbOk);
+        return;
+    }
+    if (!m_app.getLocalDb()->importStudiesXml(index)) {
+        platform::messageBox(util::getMessage(1282), {}, platform::kMbOk);
+        return;
+    }
+    m_lastOpenFolder = folder;
+    if (m_document != nullptr) {
+        m_document->doSearch();
+    }
+}

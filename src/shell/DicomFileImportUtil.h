@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/ProgressDlg.h"
+
+class CTagDic;
+class LogWriter;
+class SFDicomFile;
+
+/// Reads every file below the folders it is given, one folder at a time under a progress
+/// dialog; a derived class says what becomes of each DICOM file read.
+class DicomFileImportUtil {
+public:
+    /// readInPlace leaves pixel data in the files; lenient counts a file that is not DICOM, or
+    /// an image without its pixels, as handled.
+    DicomFileImportUtil(const CTagDic* dictionary, LogWriter* logger, bool readInPlace, bool lenient);
+    virtual ~DicomFileImportUtil() = default;
+
+    /// Every file of one study has been read and a file of another study follows.
+    virtual void onStudyEnd(const std::string& studyUid, int imageCount);
+    /// What to do with one file read; true when it was handled.
+    virtual bool importFile(SFDicomFile& file, const std::string& path);
+
+    void addPath(const std::string& path);
+    /// Reads the files of each folder in the order added; false when the user cancelled a
+    /// folder's dialog (the later folders are not read). A file that fails is skipped.
+    bool import(const ProgressViewMaker& parent = {});
+
+    /// The files below a folder: its own in name order, then each subfolder's the same way.
+    /// Links to folders are not followed, so a loop of links ends.
+    static void walk(const std::string& folder, std::vector<std::string>& files);
+
+private:
+    /// Reads batch item i; always true, so a failing file never stops the dialog.
+    bool readItem(int item);
+    /// Why the file was not handled, or empty when it was.
+    std::string readFile(const std::string& path);
+    void skipped(const std::string& path, const std::string& reason);
+
+    const CTagDic* m_dictionary;
+    LogWriter* m_logger;
+    bool m_readInPlace;
+    bool m_lenient;
+    std::string m_studyUid;
+    int m_imageCount = 0;
+    int m_skipped = 0;
+    std::vector<std::string> m_batch;
+    std::vector<std::string> m_folders;
+};

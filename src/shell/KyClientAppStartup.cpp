@@ -1,0 +1,372 @@
+// The start-up sequence of the client: serialisation against other starts, the command line,
+// the settings, the decision between starting and handing over, the loads, the hidden main
+// window and the launch of the viewer.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstring>
+
+#include "annot/AnnotationSets.h"
+#include "annot/DrawPrimitives.h"
+#include "appbase/LoginInfo.h"
+#include "appbase/SysLogger.h"
+#include "core/files/LogWriter.h"
+#include "core/i18n/CharsetSetup.h"
+#include "core/messages/Language.h"
+#include "core/messages/LanguageResource.h"
+#include "core/messages/Messages.h"
+#include "core/settings/IniFile.h"
+#include "core/startup/StartupOptions.h"
+#include "core/system/SystemHelpers.h"
+#include "core/text/TextUtil.h"
+#include "dicom/UIDCreator.h"
+#include "localdb/LocalDB.h"
+#include "localdb/LocalDBSettings.h"
+#include "net/SCPInfoList.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ipc/Messaging.h"
+#include "platform/ipc/WindowMessages.h"
+#include "platform/os/DebugOutput.h"
+#include "platform/os/NamedEvent.h"
+#include "platform/os/NamedSemaphore.h"
+#include "platform/os/SharedMemory.h"
+#include "profiles/SiteRules.h"
+#include "profiles/SystemProfile.h"
+#include "profiles/ToolInfoList.h"
+#include "records/image/DisplayTables.h"
+#include "server/BodyPartCodeMaster.h"
+#include "server/ZubRequester.h"
+#include "shell/ClientDisplayTables.h"
+#include "shell/ClientFrame.h"
+#include "shell/KyClientApp.h"
+#include "shell/StartupClock.h"
+#include "shell/StartupLock.h"
+
+namespace {
+
+constexpr const char* kStartupMappingName = "KyClientSemaphorePID";
+constexpr const char* kStartupSemaphoreName = "KyClientSemaphore";
+constexpr int kTagDictionaryResource = 132;
+constexpr int kToolCount = 20;
+
+std::string format(const char* pattern, int a, int b) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return text;
+}
+
+std::string format(const char* pattern, int a, int b, int c) {
+    char text[256];
+    std::snprintf(text, sizeof text, pattern, a, b, c);
+    return text;
+}
+
+} // namespace
+
+void KyClientApp::elapsed(const char* what, int step) const {
+    std::string text = " <<Duration time>> (%d) ";
+    text += what;
+    const std::string line = format(text.c_str(), step, static_cast<int>(::getpid()),
+                                    static_cast<int>(startupClock() - m_startTick));
+    if (LogWriter* logger = getLogger()) {
+        logger->write(LOG_DEBUG, line);
+    }
+}
+
+bool KyClientApp::end() {
+    giveStartupSignal();
+    m_startupLock.reset();
+    return false;
+}
+
+KyClientApp::Serialisation KyClientApp::serialiseStart() {
+    const int pid = static_cast<int>(::getpid());
+    bool existed = false;
+    m_startupMapping = platform::SharedMemory::create(kStartupMappingName, sizeof(std::uint32_t), existed);
+    if (!m_startupMapping) {
+        platform::debugOutput(" PID[" + std::to_string(pid) + "] >>> can't create file mapping [" +
+                              util::getLastErrorText() + "]\n");
+        return Serialisation::End;
+    }
+    auto* slot = reinterpret_cast<volatile std::uint32_t*>(m_startupMapping->data());
+    platform::debugOutput(format(" PID[%d] pre lpvd == %d\n", pid, static_cast<int>(*slot)));
+    *slot = static_cast<std::uint32_t>(pid);
+    platform::debugOutput(format(" <<Duration time>> (%d) PID[%d] into time == %d\n", 2, pid,
+                                 int(startupClock() - m_startTick)));
+
+    m_startupLock = std::make_unique<StartupLock>();
+    m_startupLock->semaphore = platform::NamedSemaphore::open(kStartupSemaphoreName);
+    if (!m_startupLock->semaphore || !m_startupLock->semaphore->acquire()) {
+        platform::debugOutput(" PID[" + std::to_string(pid) + "] >>> can't take the start-up lock\n");
+        return Serialisation::End;
+    }
+    platform::debugOutput(format(" <<Duration time>> (%d) PID[%d] exit time == %d\n", 2, pid,
+                                 int(startupClock() - m_startTick)));
+    platform::debugOutput(format(" PID[%d] post lpvd == %d\n", pid, static_cast<int>(*slot)));
+    if (*slot != static_cast<std::uint32_t>(pid)) {
+        // A later start entered meanwhile: only the most recent one goes on.
+        platform::debugOutput(format(" PID[%d] PID was changed\n", pid, 0));
+        return Serialisation::End;
+    }
+    return Serialisation::Continue;
+}
+
+bool KyClientApp::InitInstance() {
+    m_startTick = startupClock();
+    const int pid = static_cast<int>(::getpid());
+    platform::debugOutput("KyClient::InitInstance PID[" + std::to_string(pid) + "] >>> start\n");
+    if (serialiseStart() == Serialisation::End) {
+        return end();
+    }
+    m_commandLine = m_rawCommandLine;
+    setCommandLine(m_rawCommandLine);
+    if (!readCommandLine()) {
+        return end();
+    }
+    if (!KyApp::InitInstance() || !runStartupSettings()) {
+        m_startFailed = true;
+        return end();
+    }
+    // Another client? Only the end and clear commands, and none, act on a first start.
+    const bool running = claimProcess(getMutexName("KYCLIENT").c_str(), 0);
+    if (claimFailed()) {
+        if (LogWriter* logger = getLogger()) {
+            logger->write(LOG_ERROR, "The client's mutex could not be made; the start ends.");
+        }
+        return end();
+    }
+    if (running) {
+        handOver();
+        return end();
+    }
+    if (m_command != ClientCommand::None && m_command != ClientCommand::End) {
+        elapsed("over command >= clear PID[%d] exit time == %d\n", 20);
+        return end();
+    }
+    elapsed("PID[%d] exit time == %d\n", 21);
+    publishBootPath(getLogger());
+    loadStartupOptions();
+    if (!createMainFrame()) {
+        m_startFailed = true;
+        return end();
+    }
+    return m_command == ClientCommand::End ? startEndCommand() : startWithViewer();
+}
+
+bool KyClientApp::runStartupSettings() {
+    const IniFile* local = getIniFile(1);
+    if (local != nullptr) {
+        IniFile::setLoadRetry(local->getInt("OPTION", "PROFILE_RETRY_COUNT", 3, 0, 2147483647),
+                              local->getInt("OPTION", "PROFILE_RETRY_WAITTIME", 300, 0, 2147483647));
+    }
+    IniFile::setLogger(getLogger());
+    elapsed("PID[%d] start time == %d\n", 10);
+
+    if (!setUpServer(false, true)) {
+        bool https = false;
+        bool ownCert = false;
+        getHttpsSettings(&https, &ownCert);
+        platform::messageBox(
+            !https     ? "Can't connection Web server"
+            : !ownCert ? "KyClient may connect to Web Server by 'HTTPS'.\nCheck configuration files."
+                       : "KyClient may connect to Web Server by 'HTTPS'.\nCheck Web Server's "
+                         "certification.",
+            {}, platform::kMbOk);
+        return false;
+    }
+    checkServerColumns();
+    loadCommonIni();
+    elapsed("loadCommonIni PID[%d] exit time == %d\n", 13);
+    setUpSources();
+    local = getIniFile(1);
+    const IniFile* common = getIniFile(0);
+    if (local == nullptr || common == nullptr) {
+        return false;
+    }
+    applyAcceptOwnCert();
+    applyXJpegThumbnail();
+    applyThumbnailType();
+    applyWadoTransferSyntax();
+    chooseLanguage();
+    return true;
+}
+
+void KyClientApp::setUpSources() {
+    // Each source beyond the image servers exists when the local settings name it.
+    setUpDicomWeb(true);
+    const IniFile* local = getIniFile(1);
+    if (local == nullptr) {
+        return;
+    }
+    // The embedded database counts only when the settings name a connection.
+    if (!local->getString("LOCALDB", "CONNECT_STRING", "").empty()) {
+        setLocalDb(createLocalDB(*local, getLogger()));
+    }
+    std::vector<std::string> peers;
+    local->getSectionNames(peers, "FINDSCP");
+    if (!peers.empty()) {
+        auto list = std::make_unique<SCPInfoList>();
+        list->load(*local, getLogger());
+        setDicomServers(std::move(list));
+    }
+}
+
+void KyClientApp::chooseLanguage() {
+    const IniFile* local = getIniFile(1);
+    const IniFile* common = getIniFile(0);
+    std::vector<std::string> args;
+    util::parseCommandLine(args, m_commandLine.c_str());
+    // Internal text is UTF-8: no system code page tells a language.
+    const std::string language = util::chooseLanguage(args, local, common, nullptr);
+    util::setLocaleOption(m_commandLine, language);
+    m_localeOption = " /VLOCALE|" + language;
+    util::setLanguage(language);
+    if (util::getLanguage() != 0 && !util::getResource("KyClientConfig", language, getLogger(), 0, 0)) {
+        if (LogWriter* logger = getLogger()) {
+            logger->write(LOG_DEBUG, "Resource handle error");
+        }
+        giveStartupSignal();
+        util::setLanguage("ja");
+    }
+    if (LogWriter* logger = getLogger()) {
+        logger->writeFormat(LOG_DEBUG, "Language : %s\nLocale Set : %s", util::getLanguageCode().c_str(),
+                            "C.UTF-8");
+    }
+    i18n::setupCharsets(util::getLanguage(), i18n::readCharsetSettings(*common),
+                        getAnyFile(i18n::kRulesFileName, ""), getLogger());
+}
+
+void KyClientApp::loadStartupOptions() {
+    const IniFile& local = *getIniFile(1);
+    const IniFile& common = *getIniFile(0);
+    loadTagDic(kTagDictionaryResource);
+    elapsed("loadTagDic PID[%d] exit time == %d\n", 22);
+    server::installStudySourceNames();
+    loadListLayouts(&common);
+    if (getRequester() != nullptr && common.getBool("OPTION", "USE_USAGEINFO", true)) {
+        reportUsage(getRequester(), "LOGIN");
+    }
+    loadAuditSettings();
+    elapsed("loadSysLogger PID[%d] exit time == %d\n", 28);
+
+    m_viewerCallRetry = local.getInt("MODE", "KYIMAGE_CALLRETRY", 3);
+    m_minimizeOnShow =
+        local.getBool("MONITOR", "MINIMIZE", false) || local.getBool("MONITOR", "MINIMIZE_KYCLIENT", false);
+    const int lockTimeout = local.getInt("MONITOR", "RESET_LOCKTIMEOUT", -1);
+    if (lockTimeout != -1 && getLogger() != nullptr) {
+        // No foreground lock exists here to change; the wish is kept in the log.
+        getLogger()->writeFormat(LOG_DEBUG, "foreground lock time-out %d asked", lockTimeout);
+    }
+    loadForegroundLockSetting(local);
+    SiteRules& rules = SiteRules::instance();
+    rules.loadAEMap(common);
+    rules.loadInstitutionMap(common);
+    rules.loadMovieSettings(common);
+    rules.putInForce();
+    util::loadBlankSortingOption(common);
+    util::loadDateSettings(common);
+    theUIDCreator().initFromSettings(common, local);
+    if (ZubRequester* requester = getRequester()) {
+        requester->loadServerCodePage(local);
+    }
+
+    const std::string serverAddress = local.getString("SERVER", "OPTION", "");
+    m_manualUrl = replaceDomain(common.getString("MANUAL", "URL", ""), serverAddress);
+    m_historyUrl = replaceDomain(common.getString("MANUAL", "HISTORY", ""), serverAddress);
+
+    m_findTools = std::make_unique<ToolInfoList>();
+    m_findTools->load(local, "FINDPROGRAM", true, kToolCount);
+    m_trayTools = std::make_unique<ToolInfoList>();
+    m_trayTools->load(local, "TRAYPROGRAM", true, kToolCount);
+    // The image records of this process draw their annotations smoothed, keep them in the
+    // annotation library's sets and colour through the client's tables.
+    startGdiplus(true);
+    installAnnotationSets();
+    DisplayTables::install(&ClientDisplayTables::instance());
+    elapsed("loaded resource PID[%d] exit time == %d\n", 34);
+}
+
+std::string KyClientApp::replaceDomain(const std::string& address, const std::string& serverAddress) {
+    const std::size_t slash = serverAddress.rfind('/');
+    const std::string domain = slash == std::string::npos ? std::string() : serverAddress.substr(0, slash);
+    std::string result = address;
+    const std::size_t at = result.find("<DOMAIN>");
+    if (at != std::string::npos) {
+        result.replace(at, std::strlen("<DOMAIN>"), domain);
+    }
+    return result;
+}
+
+bool KyClientApp::createMainFrame() {
+    if (!m_frameFactory) {
+        return false;
+    }
+    m_frame = m_frameFactory->createFrame(*this);
+    return m_frame != nullptr;
+}
+
+bool KyClientApp::startEndCommand() {
+    LoginInfo* login = getLoginInfo();
+    login->writeAnonymousClient(getLogger(), 0);
+    loadPrevIni("KyClient", false);
+    loadUserIni();
+    m_runHidden = true;
+    m_frame->onInitDocument();
+    m_frame->setInitialized(true);
+    if (LogWriter* logger = getLogger()) {
+        logger->writeFormat(
+            LOG_DEBUG, "\t%s(%d)<<<<< KyImageApp exit initinstance. enabled user defined window messages.",
+            "KyClientApp::InitInstance", 37);
+    }
+    m_frame->hide();
+    // The end command of a first start: the window acts as if a second start had asked it.
+    platform::ipc::sendMessage(m_frame->handle(), platform::ipc::WM_USER + 46, 0, 0);
+    giveStartupSignal();
+    m_startupLock.reset();
+    return true;
+}
+
+bool KyClientApp::startWithViewer() {
+    if (!m_wakeKey.empty() && !checkWakeKey()) {
+        return end();
+    }
+    const IniFile& local = *getIniFile(1);
+    std::uint32_t flags = local.getBool("OPTION", "HIDE_MENU", false) ? 0x303 : 0x10303;
+    if (!local.getBool("OPTION", "FIXED_TOOLBAR", false)) {
+        flags |= 0x20000;
+    }
+    getLoginInfo()->writeAnonymousLite(getLogger(), flags);
+    loadPrevIni("KyClient", false);
+    loadUserIni();
+    m_runHidden = true;
+    m_frame->onInitDocument();
+    m_frame->hide();
+
+    m_viewerLaunched = true;
+    executeKyImage(true, viewerArguments());
+    elapsed("PID[%d] execute KyImage time == %d\n", 38);
+    giveStartupSignal();
+    m_frame->setInitialized(true);
+    if (LogWriter* logger = getLogger()) {
+        logger->write(LOG_DEBUG,
+                      "\t<<<<< KyClientApp exit initinstance. enabled user defined window messages.");
+    }
+    if (m_frame->isReclose()) {
+        if (LogWriter* logger = getLogger()) {
+            logger->write(LOG_DEBUG, "\tMainFrame->m_reclose is true. re-post WM_CLOSE.");
+        }
+        platform::ipc::postMessage(m_frame->handle(), platform::ipc::WM_CLOSE, 0, 0);
+    }
+    m_startupLock.reset();
+    return true;
+}
+
+void KyClientApp::destroyMainFrame() {
+    m_frame.reset();
+}
+
+void KyClientApp::setFrameFactory(std::unique_ptr<ClientFrameFactory> factory) {
+    m_frameFactory = std::move(factory);
+}

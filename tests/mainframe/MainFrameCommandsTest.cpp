@@ -1,0 +1,330 @@
+// The main window's commands: the menu model without hidden commands, the update rules, the
+// programs it starts, the restart commands of the tray menu and the study list export and
+// import of a SQLite local database and the take-in of a folder of DICOM files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/messages/Language.h"
+#include "core/messages/Messages.h"
+#include "localdb/LocalInstallation.h"
+#include "mainframe/MainFrame.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ipc/MessageLoop.h"
+#include "platform/ipc/Messaging.h"
+#include "platform/ipc/WindowMessages.h"
+#include "shell/KyClientApp.h"
+#include "support/DicomFixtures.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class CommandDocument : public FrameDocument {
+public:
+    void loadSearchSettings() override {}
+    void saveSearchSettings() override {}
+    void clearConditions() override {}
+    void setLocalCondition(const std::string&) override {}
+    void setServerConditionForAll(const std::string&) override {}
+    void setDicomCondition(const QueryCondition&) override {}
+    void setQidoCondition(const QIDOQueryCondition&) override {}
+    bool doSearch() override {
+        ++searches;
+        return true;
+    }
+    bool showSeriesByUID(const std::string&, const std::string&) override { return true; }
+    std::string sourceOptions() const override { return ""; }
+    bool isSearchDone() const override { return searchDone; }
+    void clearSelection() override { ++drops; }
+    bool isAnyPatients() const override { return anyPatients; }
+    void setAnyPatients(bool on) override { anyPatients = on; }
+    bool isSubSeriesMode() const override { return false; }
+    void setSubSeriesMode(bool) override {}
+    int searches = 0, drops = 0;
+    bool searchDone = false, anyPatients = false;
+};
+
+class CommandBar : public FrameSearchBar {
+public:
+    bool applyRequest(const std::string&, bool) override { return true; }
+    bool search() override {
+        ++searches;
+        return true;
+    }
+    void clearConditions(bool keep) override { clears.push_back(keep); }
+    int openRequestedStudies(int, int) override { return 100; }
+    void setDayRange(int which) override { days.push_back(which); }
+    std::string dayButtonText(int which) const override { return which == 1 ? "7 days" : ""; }
+    std::string patientId() const override { return patient; }
+    int searches = 0;
+    std::vector<bool> clears;
+    std::vector<int> days;
+    std::string patient;
+};
+
+class MainFrameCommandsTest : public testing::Test {
+protected:
+    MainFrameCommandsTest() : m_home("KY_HOME", m_dir.path()), m_data("XDG_DATA_HOME", m_dir.path()) {
+        platform::setMessageBoxHandler([this](const std::string& text, const std::string&, unsigned style) {
+            boxes.push_back(text);
+            styles.push_back(style);
+            return answer;
+        });
+        util::setLanguage("en");
+        kytest::writeFile(m_dir.path() + "/KyLocal.ini", "");
+        app = std::make_unique<KyClientApp>();
+        EXPECT_TRUE(app->KyApp::InitInstance());
+        frame = std::make_unique<MainFrame>(*app);
+        frame->setDocument(&document);
+        frame->setSearchBar(&bar);
+        frame->setFolderChooser([this](const std::string& start, const std::string&, std::string& chosen) {
+            offered = start;
+            chosen = folder;
+            return !folder.empty();
+        });
+    }
+    ~MainFrameCommandsTest() override {
+        platform::setMessageBoxHandler({});
+        util::setLanguage("ja");
+    }
+    void installProgram(const std::string& name) {
+        std::filesystem::copy_file(kytest::toolPath("ky-standin"), m_dir.path() + "/" + name);
+        kytest::writeFile(m_dir.path() + "/" + name + ".standin.json",
+                          R"({"log": ")" + m_dir.path() + "/" + name + R"(.log", "exitAfterMs": 50})");
+    }
+    std::string programLog(const std::string& name) {
+        return kytest::readFile(m_dir.path() + "/" + name + ".log");
+    }
+
+    kytest::TempDir m_dir;
+    kytest::ProgramReaper m_reaper{m_dir};
+    kytest::ScopedEnv m_home;
+    kytest::ScopedEnv m_data;
+    kytest::RuntimeDir m_runtime;
+    std::unique_ptr<KyClientApp> app;
+    std::unique_ptr<MainFrame> frame;
+    CommandDocument document;
+    CommandBar bar;
+    std::vector<std::string> boxes;
+    std::vector<unsigned> styles;
+    int answer = platform::kIdOk;
+    std::string folder;
+    std::string offered;
+};
+
+bool contains(const std::vector<std::vector<unsigned>>& model, unsigned id) {
+    for (const auto& menu : model) {
+        if (std::find(menu.begin(), menu.end(), id) != menu.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(MainFrameCommandsTest, MenuModelLeavesOutTheHiddenCommands) {
+    const auto model = frame->menuModel();
+    ASSERT_EQ(model.size(), 5u);
+    for (unsigned hidden : {32839u, 32772u, 32912u, 32783u, 32935u, 32936u, 32807u, 32808u, 32795u}) {
+        EXPECT_FALSE(contains(model, hidden)) << hidden;
+    }
+    for (unsigned shown : {32930u, 32853u, 32798u, 57664u, 57665u, 32803u}) {
+        EXPECT_TRUE(contains(model, shown)) << shown;
+    }
+}
+
+TEST_F(MainFrameCommandsTest, RunsEachCommandByItsRule) {
+    const struct {
+        unsigned id;
+        bool enabled;
+        bool checked;
+        const char* text;
+    } rules[] = {
+        {32783, false, false, ""},  {32853, false, false, ""},
+        {32854, false, false, ""},  {32786, true, false, "Search 7 days\tF2"},
+        {32787, false, false, "-"}, {32810, false, false, ""},
+        {32790, true, false, ""},   {32777, true, false, ""},
+    };
+    for (const auto& r : rules) {
+        SCOPED_TRACE(r.id);
+        const auto state = frame->updateCommand(r.id);
+        EXPECT_EQ(state.enabled, r.enabled);
+        EXPECT_EQ(state.checked, r.checked);
+        EXPECT_EQ(state.text, r.text);
+    }
+    frame->onCommand(32790);
+    EXPECT_TRUE(frame->updateCommand(32790).checked);
+
+    frame->onCommand(32785);
+    frame->onCommand(2021);
+    EXPECT_EQ(bar.days, (std::vector<int>{0, 2}));
+    EXPECT_EQ(bar.searches, 2);
+
+    frame->onCommand(32788);
+    EXPECT_EQ(boxes.size(), 1u) << "no patient ID";
+    EXPECT_EQ(bar.searches, 2);
+    bar.patient = "P1";
+    frame->onCommand(2025);
+    EXPECT_EQ(bar.clears, (std::vector<bool>{true}));
+    EXPECT_EQ(bar.searches, 3);
+
+    frame->onCommand(32853);
+    EXPECT_EQ(bar.searches, 3) << "no search done yet";
+    document.searchDone = true;
+    EXPECT_TRUE(frame->updateCommand(32853).enabled);
+    frame->onCommand(32853);
+    EXPECT_EQ(bar.searches, 4);
+    frame->onCommand(32854);
+    EXPECT_EQ(document.drops, 1);
+
+    frame->onCommand(2033);
+    EXPECT_TRUE(platform::ipc::MessageLoop::hasPendingPosted(frame->handle(), platform::ipc::WM_CLOSE));
+}
+
+TEST_F(MainFrameCommandsTest, StartsTheSettingsProgramAndThePublisherOnlyWhenPresent) {
+    frame->onCommand(32912);
+    installProgram("VoZadedi.exe");
+    frame->onCommand(32839);
+    EXPECT_TRUE(
+        kytest::waitUntil([&] { return programLog("VoZadedi.exe").find("\"argv\"") != std::string::npos; }));
+    installProgram(MainFrame::kPublisherProgram);
+    frame->onCommand(32912);
+    EXPECT_TRUE(kytest::waitUntil(
+        [&] { return programLog(MainFrame::kPublisherProgram).find("\"argv\"") != std::string::npos; }));
+}
+
+TEST_F(MainFrameCommandsTest, RestartCommandsCloseTheViewerThenTheClient) {
+    const struct {
+        unsigned id;
+        int answer;
+        const char* viewerWParam;
+        std::uint64_t clientWParam;
+    } cases[] = {
+        {32987, platform::kIdCancel, nullptr, 0},
+        {32987, platform::kIdOk, "\"wParam\":1,", 1},
+        {32988, platform::kIdOk, "\"wParam\":2,", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        answer = c.answer;
+        kytest::StandIn viewer(m_dir,
+                               R"({"class": ")" + app->getImageWindowName() +
+                                   R"(", "replies": [{"message": 1032, "reply": 100, "exit": true}]})");
+        app->setSaveStateOnExit(false);
+        frame = std::make_unique<MainFrame>(*app);
+        frame->setInitialized(true);
+        frame->onCommand(c.id);
+        EXPECT_EQ(styles.back(), 0x131u);
+        if (c.viewerWParam == nullptr) {
+            EXPECT_FALSE(viewer.waitForLog({"\"message\":1032"}, std::chrono::milliseconds(200)));
+            EXPECT_FALSE(platform::ipc::MessageLoop::hasPendingPosted(frame->handle(), 0x408));
+            continue;
+        }
+        EXPECT_TRUE(viewer.waitForLog({"\"message\":1032", c.viewerWParam}));
+        EXPECT_TRUE(platform::ipc::MessageLoop::hasPendingPosted(frame->handle(), 0x408));
+        platform::ipc::MessageLoop::processPending();
+        EXPECT_EQ(app->isSaveStateOnExit(), c.clientWParam == 1);
+    }
+}
+
+TEST_F(MainFrameCommandsTest, ExportsAndImportsTheLocalStudies) {
+    kytest::LocalInstallation source(kytest::Backend::SQLite);
+    source.exec("INSERT INTO LocalStudy(Study_Instance_UID, Patient_ID, Patient_Name) VALUES ('1.2.3', 'P1', "
+                "'Doe^J')");
+    app->setLocalDb(std::move(source.db));
+    EXPECT_TRUE(frame->updateCommand(32936).enabled);
+
+    kytest::TempDir exportDir;
+    folder.clear();
+    frame->onCommand(32936);
+    EXPECT_TRUE(boxes.empty()) << "a cancelled choice says nothing";
+
+    folder = exportDir.path();
+    if (!folder.empty() && folder.back() == '/') {
+        folder.pop_back();
+    }
+    frame->onCommand(32936);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back(), util::getMessage(1291));
+    const std::string index = exportDir.path() + (exportDir.path().back() == '/' ? "" : "/") + "index.xml";
+    const auto lint = kytest::run({"xmllint", "--noout", index});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+    EXPECT_EQ(frame->getLastOpenFolder(), folder + "/");
+
+    kytest::TempDir empty;
+    folder = empty.path();
+    frame->onCommand(32935);
+    EXPECT_EQ(boxes.back(), util::getMessage(1281));
+    EXPECT_EQ(document.searches, 0);
+
+    kytest::LocalInstallation target(kytest::Backend::SQLite);
+    app->setLocalDb(std::move(target.db));
+    folder = exportDir.path();
+    const std::size_t before = boxes.size();
+    frame->onCommand(32935);
+    EXPECT_EQ(boxes.size(), before) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_EQ(document.searches, 1);
+    EXPECT_EQ(target.database.shellQuery("SELECT Patient_ID FROM LocalStudy;"), "P1\n");
+}
+
+TEST_F(MainFrameCommandsTest, TakeInRegistersTheFolderAndSearchesAgain) {
+    kytest::LocalInstallation local(kytest::Backend::SQLite);
+    app->setLocalDb(std::move(local.db));
+    ASSERT_TRUE(app->loadTagDic(132));
+    kytest::TempDir scratch;
+    kytest::TempDir takeIn;
+    std::filesystem::create_directories(takeIn.file("series2"));
+    kytest::writeFile(scratch.file("px.raw"), std::string(32, '\2'));
+    for (const char* sop : {"1.2.3.1.1", "1.2.3.1.2"}) {
+        const std::string dump =
+            std::string("(0002,0010) UI =LittleEndianExplicit\n(0008,0016) UI =CTImageStorage\n"
+                        "(0008,0018) UI [") +
+            sop +
+            "]\n(0008,0020) DA [20240115]\n(0008,0060) CS [CT]\n(0010,0020) LO [P7]\n"
+            "(0020,000d) UI [1.2.3]\n(0020,000e) UI [1.2.3.1]\n(0028,0002) US 1\n"
+            "(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 4\n(0028,0011) US 4\n"
+            "(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US 0\n"
+            "(7fe0,0010) OW =" +
+            scratch.file("px.raw") + "\n";
+        ASSERT_TRUE(dicomfix::makeFromDump(scratch, dump, sop));
+    }
+    std::filesystem::copy_file(scratch.file("1.2.3.1.1"), takeIn.file("a.dcm"));
+    std::filesystem::copy_file(scratch.file("1.2.3.1.2"), takeIn.file("series2/b.dcm"));
+    kytest::writeFile(takeIn.file("notes.txt"), "skipped, not DICOM");
+
+    folder = takeIn.path();
+    int dialogs = 0;
+    frame->setProgressParent([&]() -> std::unique_ptr<ProgressView> {
+        ++dialogs;
+        return nullptr;
+    });
+    frame->onCommand(32783);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back(), util::getMessage(1276));
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(document.searches, 1);
+    EXPECT_EQ(frame->getLastOpenFolder(), takeIn.path());
+    EXPECT_EQ(local.database.shellQuery("SELECT SOP_Instance_UID FROM LocalImage ORDER BY 1;"),
+              "1.2.3.1.1\n1.2.3.1.2\n");
+    EXPECT_TRUE(std::filesystem::exists(takeIn.file("a.dcm"))) << "a take-in copies the files";
+
+    // A cancelled dialog fails the take-in and leaves the offered folder.
+    kytest::TempDir other;
+    std::filesystem::copy_file(scratch.file("1.2.3.1.1"), other.file("c.dcm"));
+    folder = other.path();
+    frame->setProgressParent([] {
+        // The user cancels as the dialog opens.
+        struct CancellingView : ProgressView {
+            void open(ProgressDlg& dialog, const std::string&, int) override { dialog.requestCancel(); }
+            void setPosition(int) override {}
+            void pump(std::chrono::milliseconds) override {}
+            void close(int) override {}
+        };
+        return std::unique_ptr<ProgressView>(std::make_unique<CancellingView>());
+    });
+    frame->onCommand(32783);
+    EXPECT_EQ(boxes.back(), util::getMessage(1275));
+    EXPECT_EQ(frame->getLastOpenFolder(), takeIn.path());
+}

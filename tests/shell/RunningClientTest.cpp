@@ -1,0 +1,273 @@
+// The running client as whole processes: kyclient offscreen in a private program folder and
+// runtime, with ky-standin as the viewer; start-up, close request, second starts and early ends.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "core/messages/Language.h"
+#include "core/messages/Messages.h"
+#include "core/system/Md5Hex.h"
+#include "platform/ipc/Messaging.h"
+#include "platform/ipc/WindowMessages.h"
+#include "platform/os/NamedEvent.h"
+#include "platform/os/NamedSemaphore.h"
+#include "platform/os/SharedMemory.h"
+#include "support/TestSupport.h"
+#include "support/XSession.h"
+
+namespace {
+
+using platform::ipc::WM_USER;
+
+constexpr const char* kClientClass = "L_KYCLIENT_LWND";
+constexpr const char* kViewerClass = "L_KYIMAGE_LWND";
+
+std::string clientPath() {
+    return std::string(KY_BINARY_DIR) + "/src/app/kyclient";
+}
+
+class RunningClientTest : public testing::Test {
+protected:
+    RunningClientTest()
+        : m_home("KY_HOME", m_dir.path()), m_data("XDG_DATA_HOME", m_dir.path()),
+          m_qt("QT_QPA_PLATFORM", "offscreen"), m_trace("KYPLAT_TRACE_FILE", m_dir.path() + "/trace.txt") {
+        local("[DEBUG]\nMESSAGEBOX_LOG=" + boxLog() + "\n");
+    }
+
+    void local(const std::string& text) { kytest::writeFile(m_dir.path() + "/KyLocal.ini", text); }
+    std::string boxLog() const { return m_dir.path() + "/boxes.txt"; }
+    std::string viewerLog() const { return m_dir.path() + "/viewer.log"; }
+    std::string traces() const { return kytest::readFile(m_dir.path() + "/trace.txt"); }
+
+    /// The viewer program of the program folder: a stand-in with the viewer's window and mutexes.
+    void installViewer(const std::string& more = "") {
+        std::filesystem::copy_file(kytest::toolPath("ky-standin"), m_dir.path() + "/KyImageLight.exe",
+                                   std::filesystem::copy_options::overwrite_existing);
+        kytest::writeFile(
+            m_dir.path() + "/KyImageLight.exe.standin.json",
+            R"({"log": ")" + viewerLog() + R"(", "class": ")" + kViewerClass +
+                R"(", "mutexes": ["L_KYIMAGE_LMT"], "laterMutexes": [{"name": "L_KYIMAGE_Ready_LMT", "afterMs": 50}],
+                              "readSharedMemory": [{"name": "KyLite_LoginUser_Information", "bytes": 0}],
+                              "replies": [{"message": 1032, "reply": 100, "exit": true}])" +
+                more + "}");
+    }
+    std::unique_ptr<kytest::ChildProcess> start(const std::vector<std::string>& arguments = {}) {
+        std::vector<std::string> argv{clientPath()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return std::make_unique<kytest::ChildProcess>(argv, m_dir.path() + "/client.out");
+    }
+    bool waitForClient() {
+        return kytest::waitUntil([] { return platform::ipc::findWindow(kClientClass) != 0; },
+                                 std::chrono::seconds(30));
+    }
+    std::int64_t send(const char* className, std::uint32_t message, std::uint64_t wParam = 0) {
+        return platform::ipc::sendMessage(platform::ipc::findWindow(className), message, wParam, 0).result;
+    }
+    /// Closes the client as another program does and returns its exit status.
+    int closeClient(kytest::ChildProcess& client) {
+        std::int64_t reply = 0;
+        kytest::waitUntil([&] { return (reply = send(kClientClass, WM_USER + 8)) == 100; },
+                          std::chrono::seconds(30));
+        EXPECT_EQ(reply, 100);
+        return client.wait(std::chrono::seconds(30));
+    }
+
+    kytest::TempDir m_dir;
+    kytest::ProgramReaper m_reaper{m_dir};
+    kytest::ScopedEnv m_home;
+    kytest::ScopedEnv m_data;
+    kytest::ScopedEnv m_qt;
+    kytest::ScopedEnv m_trace;
+    kytest::RuntimeDir m_runtime;
+};
+
+} // namespace
+
+TEST_F(RunningClientTest, StartsTheViewerHiddenAndClosesOnRequest) {
+    installViewer();
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    const auto info = platform::ipc::windowInfo(platform::ipc::findWindow(kClientClass));
+    ASSERT_TRUE(info.has_value());
+    EXPECT_FALSE(info->visible);
+    // The viewer logs its command line, then the login record it reads at its start.
+    ASSERT_TRUE(kytest::waitUntil(
+        [&] { return kytest::readFile(viewerLog()).find("sharedMemoryRead") != std::string::npos; }));
+    const std::string log = kytest::readFile(viewerLog());
+    EXPECT_NE(log.find("/VLOCALE|ja\"]"), std::string::npos) << log;
+    EXPECT_NE(log.find("03030300"), std::string::npos) << "the light record's flags 0x30303: " << log;
+
+    // The boot-path record names the running program.
+    auto boot = platform::SharedMemory::open("L_Boot_KyClient_LMT", false);
+    ASSERT_NE(boot, nullptr);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(boot->data())).find("kyclient"), std::string::npos);
+    boot.reset();
+
+    EXPECT_EQ(closeClient(*client), 0);
+    EXPECT_EQ(platform::SharedMemory::open("L_Boot_KyClient_LMT", false), nullptr);
+    EXPECT_NE(traces().find("ExitInstance"), std::string::npos);
+
+    // The previous values hold the layout, read as Python reads INI files.
+    std::string previous;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.path())) {
+        if (entry.path().filename() == "KyClient_local.ini") {
+            previous = entry.path().string();
+        }
+    }
+    ASSERT_FALSE(previous.empty());
+    const auto read = kytest::runPython(
+        "import configparser,sys\n"
+        "c=configparser.RawConfigParser(strict=False)\nc.optionxform=str\nc.read(sys.argv[1] if "
+        "len(sys.argv)>1 else '" +
+        previous +
+        "')\nprint(c['KyClient']['SearchBar'],c['KyClient']['StatusBar'],c['SERIESLIST']['HEIGHT'],"
+        "c['SEARCH']['AUTORESEARCH'])\n");
+    EXPECT_EQ(read.out, "true true 220 false\n") << read.err;
+}
+
+TEST_F(RunningClientTest, FirstStartCommandsThatNeedARunningClientEnd) {
+    for (const char* command : {"/Cclear", "/Cnext", "/Kbd=x"}) {
+        SCOPED_TRACE(command);
+        auto client = start({command});
+        EXPECT_EQ(client->wait(std::chrono::seconds(30)), 0);
+        EXPECT_EQ(platform::ipc::findWindow(kClientClass), 0u);
+    }
+}
+
+TEST_F(RunningClientTest, FirstEndCommandRunsHiddenWithoutViewer) {
+    installViewer();
+    auto client = start({"/Cend"});
+    // WM_USER+46 at the end of the start-up: the client closes once the browser close ran.
+    EXPECT_EQ(client->wait(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(kytest::readFile(viewerLog()).find("\"argv\""), std::string::npos) << "no viewer started";
+}
+
+TEST_F(RunningClientTest, WakeKeyOfYesterdayIsRefused) {
+    installViewer();
+    auto first = start({"WakeKey=0123456789abcdef0123456789abcdef"});
+    EXPECT_EQ(first->wait(std::chrono::seconds(30)), 0);
+    util::setLanguage("ja");
+    EXPECT_NE(kytest::readFile(boxLog()).find(util::getMessage(1167)), std::string::npos)
+        << kytest::readFile(boxLog());
+    EXPECT_EQ(kytest::readFile(viewerLog()).find("\"argv\""), std::string::npos);
+
+    // Today's key, made as the launching program makes it, starts the viewer.
+    const std::string secret = kytest::readFile(m_dir.path() + "/KyWakeKey.secret");
+    ASSERT_FALSE(secret.empty());
+    char date[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(date, sizeof date, "%Y%m%d", std::localtime(&now));
+    std::string key;
+    ASSERT_TRUE(md5Hex(key, (secret + date).c_str(), "0123456789abcdef"));
+    auto second = start({"WakeKey=" + key});
+    ASSERT_TRUE(waitForClient());
+    EXPECT_TRUE(kytest::waitUntil(
+        [&] { return kytest::readFile(viewerLog()).find("\"argv\"") != std::string::npos; }));
+}
+
+TEST_F(RunningClientTest, SignalIsSetOnceAlsoOnAnEarlyEnd) {
+    bool existed = false;
+    auto event = platform::NamedEvent::create("KyStartSignal", false, false, existed);
+    auto client = start({"/Cclear", "/Signal:KyStartSignal"});
+    EXPECT_TRUE(event->wait(std::chrono::seconds(30)));
+    EXPECT_EQ(client->wait(std::chrono::seconds(30)), 0);
+    EXPECT_FALSE(event->wait(std::chrono::milliseconds(100)));
+}
+
+TEST_F(RunningClientTest, SecondStartHandsTheStudyToTheViewer) {
+    installViewer();
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(kytest::waitUntil(
+        [&] { return kytest::readFile(viewerLog()).find("\"ready\"") != std::string::npos; }));
+    auto second = start({"/Std:1.2.3"});
+    EXPECT_EQ(second->wait(std::chrono::seconds(30)), 0);
+    const std::string log = kytest::readFile(viewerLog());
+    const auto ask = log.find("\"message\":1066");
+    const auto study = log.find("\"dwData\":1039");
+    ASSERT_NE(ask, std::string::npos) << log;
+    ASSERT_NE(study, std::string::npos) << log;
+    EXPECT_LT(ask, study);
+    EXPECT_NE(log.find("\"text\":\"1.2.3\""), std::string::npos);
+    EXPECT_EQ(closeClient(*client), 0);
+}
+
+TEST_F(RunningClientTest, OfThreeQuickStartsTheOvertakenOneGivesUp) {
+    installViewer();
+    auto first = start();
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(kytest::waitUntil(
+        [&] { return kytest::readFile(viewerLog()).find("\"ready\"") != std::string::npos; }));
+    // The test plays a client in its start-up: it holds the start-up lock while two more start.
+    auto lock = platform::NamedSemaphore::open("KyClientSemaphore");
+    ASSERT_NE(lock, nullptr);
+    ASSERT_TRUE(lock->acquire(std::chrono::seconds(30)));
+    const auto entered = [](pid_t pid) {
+        auto slot = platform::SharedMemory::open("KyClientSemaphorePID", false);
+        std::uint32_t value = 0;
+        if (slot) {
+            std::memcpy(&value, slot->data(), sizeof value);
+        }
+        return value == static_cast<std::uint32_t>(pid);
+    };
+    auto second = start({"/Std:1.1"});
+    ASSERT_TRUE(kytest::waitUntil([&] { return entered(second->pid()); }, std::chrono::seconds(30)));
+    auto third = start({"/Std:1.2"});
+    ASSERT_TRUE(kytest::waitUntil([&] { return entered(third->pid()); }, std::chrono::seconds(30)));
+    lock->release();
+    EXPECT_EQ(second->wait(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(third->wait(std::chrono::seconds(30)), 0);
+    EXPECT_NE(traces().find("PID was changed"), std::string::npos);
+    const std::string log = kytest::readFile(viewerLog());
+    EXPECT_NE(log.find("\"text\":\"1.2\""), std::string::npos) << "the third hands over: " << log;
+    EXPECT_EQ(log.find("\"text\":\"1.1\""), std::string::npos);
+    EXPECT_EQ(closeClient(*first), 0);
+}
+
+namespace {
+
+/// The standard deviation of the picture's grey levels (0 for a blank picture), by ImageMagick.
+double spread(const std::string& picture) {
+    const auto result = kytest::run({"identify", "-format", "%[fx:standard_deviation]", picture});
+    return result.exitCode == 0 ? std::atof(result.out.c_str()) : -1;
+}
+
+} // namespace
+
+TEST_F(RunningClientTest, WritesScreenshotsOfTheFrame) {
+    installViewer();
+    local("[DEBUG]\nSCREENSHOT_DIR=" + m_dir.path() + "/shots\nMESSAGEBOX_LOG=" + boxLog() + "\n");
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(
+        kytest::waitUntil([&] { return std::filesystem::exists(m_dir.path() + "/shots/start.png"); }));
+    // The file is renamed into place once written.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GT(spread(m_dir.path() + "/shots/start.png"), 0.0);
+}
+
+TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
+    if (!kytest::XSession::available()) {
+        GTEST_SKIP() << "Xvfb, openbox, wmctrl, xprop, xmessage or xwd missing";
+    }
+    kytest::XSession session;
+    ASSERT_TRUE(session.ready());
+    kytest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    installViewer();
+    local("[DEBUG]\nSHOW_MAIN_WINDOW=true\nMESSAGEBOX_LOG=" + boxLog() + "\n");
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    EXPECT_TRUE(kytest::waitUntil([] { return !kytest::XSession::listed("Ky lite").empty(); },
+                                  std::chrono::seconds(20)));
+    const std::string dump = m_dir.path() + "/root.xwd";
+    ASSERT_EQ(kytest::run({"xwd", "-root", "-silent", "-out", dump}).exitCode, 0);
+    const std::string png = m_dir.path() + "/root.png";
+    ASSERT_EQ(kytest::run({"convert", dump, png}).exitCode, 0);
+    EXPECT_GT(spread(png), 0.0);
+    EXPECT_EQ(closeClient(*client), 0);
+}
