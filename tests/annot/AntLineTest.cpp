@@ -31,7 +31,7 @@
 
 namespace gfx = platform::gfx;
 
-namespace {
+namespace ant_line_test {
 
 /// The protected placement helpers within reach.
 class OpenLine : public AntLine {
@@ -53,8 +53,6 @@ std::unique_ptr<ImageInfo> calibrated(double sx, double sy) {
     image->getAttributeHeader()->magnification = 1;
     return image;
 }
-
-} // namespace
 
 TEST(AntLineCreation, ADragUnderOneUnitIsDiscardedAndOneOfExactlyOneKept) {
     const auto image = annottest::imageAt(1.0);
@@ -323,3 +321,5 @@ TEST(AntLineCreation, UltrasoundSetsChooseHorizontalOrVerticalLines) {
     }
     AnnotationSetFactory::install(nullptr);
 }
+
+} // namespace ant_line_test

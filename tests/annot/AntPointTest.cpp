@@ -19,7 +19,7 @@
 
 namespace gfx = platform::gfx;
 
-namespace {
+namespace ant_point_test {
 
 class OpenPoint : public AntPoint {
 public:
@@ -44,8 +44,6 @@ gfx::Rect drawnBounds(const kytest::RecordingDc& dc) {
         }
     return box;
 }
-
-} // namespace
 
 TEST(AntPointArrow, TailsByWayAndByWhereThePointLies) {
     const auto image = annottest::imageAt(1.0, 1.0, 0, false, 300, 300);
@@ -233,3 +231,5 @@ TEST(AntArrowHead, StoresItsTrailAndLoadsLongOnesQuickly) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(big.getTrail().size(), 70000u);
 }
+
+} // namespace ant_point_test

@@ -21,7 +21,7 @@
 #include "mainframe/SearchCondDlg.h"
 #include "mainframe/SearchPreset.h"
 
-namespace {
+namespace search_cond_dlg_test {
 
 const char* const kUser = "[SEARCH]\nSEARCH_MODALITY=CT/MR/CR\n";
 
@@ -60,8 +60,6 @@ void saveShot(QWidget& widget, const std::string& name) {
     ASSERT_FALSE(back.isNull()) << path;
     EXPECT_GT(kytest::countColours(back), 4u) << path;
 }
-
-} // namespace
 
 TEST(SearchCondDlg, AcceptRuleAndDateTexts) {
     const struct {
@@ -270,3 +268,5 @@ TEST(CalenderDlg, Screenshot) {
     calendar.show();
     saveShot(calendar, "calendar-range-across-today");
 }
+
+} // namespace search_cond_dlg_test

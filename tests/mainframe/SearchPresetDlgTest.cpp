@@ -20,7 +20,7 @@
 #include "records/conditions/StudyCondition.h"
 #include "shell/KyClientApp.h"
 
-namespace {
+namespace search_preset_dlg_test {
 
 const char* const kUser = "[PRESET:1]\nNAME=Chest CT\nPATIENT_ID=P1\nDAY=3\nONLY=true\nMODALITY=CT\n"
                           "[PRESET:1:Detail]\nCond1=PATIENT_ID,=,P1\nCond2=&MODALITY,in,CT\n"
@@ -30,8 +30,6 @@ const char* const kUser = "[PRESET:1]\nNAME=Chest CT\nPATIENT_ID=P1\nDAY=3\nONLY
 template <typename Widget> Widget* child(const SearchPresetDlg& dialog, int id) {
     return qobject_cast<Widget*>(dialog.control(id));
 }
-
-} // namespace
 
 TEST(SearchPresetDlg, RowEnabling) {
     // The field table takes its labels from the message table when it is first used.
@@ -150,3 +148,5 @@ TEST(SearchPresetDlg, CancelAsksOnlyAfterAChange) {
     EXPECT_TRUE(client.messageBoxes.empty());
     EXPECT_FALSE(dialog.isVisible());
 }
+
+} // namespace search_preset_dlg_test
