@@ -39,10 +39,6 @@ std::unique_ptr<AntCircle2p> circleAbout(gfx::Point centre, gfx::Point outer) {
     return circle;
 }
 
-} // namespace ant_circle_test
-
-using namespace ant_circle_test;
-
 TEST(CircleGeometry, CircumcentreAgreesWithNumpyUpToTheThirtyBitRange) {
     EXPECT_EQ(circumcenter({0, 0}, {10, 0}, {0, 10}), (gfx::Point{5, 5}));
     EXPECT_EQ(circumcenter({0, 0}, {10, 10}, {20, 20}), (gfx::Point{0, 0}));
@@ -262,3 +258,5 @@ TEST(AntCircleStore, CircleSectionsRoundTripThroughTheSet) {
     three->saveIni(out, "S");
     EXPECT_EQ(out.getValue("S", "P2", ""), "0,10");
 }
+
+} // namespace ant_circle_test

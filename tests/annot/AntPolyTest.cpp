@@ -59,10 +59,6 @@ AntObject* roundTrip(const AntObject& object, Annotation& set, IniFileManager& i
     return set.loadAntObject(ini, "ANT:1", "");
 }
 
-} // namespace ant_poly_test
-
-using namespace ant_poly_test;
-
 class AntPolyTest : public ::testing::Test {
 protected:
     void SetUp() override { installAnnotationSets(); }
@@ -300,3 +296,5 @@ TEST_F(AntPolyTest, ShutterHandsItsStoredVerticesOverInImagePixels) {
     EXPECT_EQ(vertices, (std::vector<gfx::Point>{{10, 10}, {90, 20}, {50, 80}}));
     EXPECT_EQ(AntPolyLine(true).asShutterShape(), nullptr);
 }
+
+} // namespace ant_poly_test

@@ -3,6 +3,7 @@
 system's compiler: the two sources compiled as one batch (as CMake's unity build includes them)
 must fail exactly where the script finds a clash."""
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -62,6 +63,11 @@ CASES = [
      "struct TwoTest { void SetUp(); };\nvoid TwoTest::SetUp() {}\n"
      "template <typename T> T twice(T v, int n) { return v * n; }\n",
      []),
+    ("a file's namespace brought to file scope meets the next file's helpers",
+     "namespace first_test {\nint helper() { return 1; }\n} // namespace first_test\n"
+     "using namespace first_test;\nint first() { return helper(); }\n",
+     "namespace {\nint helper() { return 2; }\n} // namespace\nint second() { return helper(); }\n",
+     ["using namespace first_test"]),
     ("a macro defined again with another body",
      "#define KY_CASE(x) (x)\n#define KY_SAME 1\n",
      "#define KY_CASE(x) ((x) + 1)\n#define KY_SAME 1\n",
@@ -82,7 +88,9 @@ class CheckTestNamesTest(unittest.TestCase):
 
     def reported(self, root):
         run = subprocess.run([sys.executable, str(SCRIPT), str(root)], capture_output=True, text=True)
-        names = [line.split(": ", 1)[1].split(" is defined by ")[0] for line in run.stdout.splitlines()]
+        names = [re.search(r"(using namespace \w+)|: (.*) is defined by ", line).group(1, 2)
+                 for line in run.stdout.splitlines()]
+        names = [directive or name for directive, name in names]
         self.assertEqual(run.returncode, 1 if names else 0, run.stdout + run.stderr)
         return names
 
