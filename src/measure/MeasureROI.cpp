@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "core/geometry/GeometryMath.h"
 #include "core/geometry/LineSegment.h"
@@ -520,56 +521,56 @@ std::string MeasureROI::getSuvUnitText() const {
 bool MeasureROI::getValueText(std::string& out, int kind) const {
     if (!m_valid)
         return false;
+    // Which value each kind writes, and what it needs besides a valid measurement.
+    enum class Needs { Nothing, Axes, PeakSetting };
+    struct Writer {
+        int kind;
+        Needs needs;
+        double (*value)(const MeasureROI&);
+    };
+    using R = const MeasureROI&;
+    constexpr auto longAxis = [](R r) { return r.m_longAxis; };
+    constexpr auto shortAxis = [](R r) { return r.m_shortAxis; };
+    constexpr auto area = [](R r) { return r.m_area; };
+    constexpr auto volume = [](R r) { return r.m_volume; };
     using namespace MeasureItem;
-    switch (kind) {
-    case LongAxis:
-    case PerimeterLongAxis:
-        return m_axesValid && writeValue(out, m_longAxis);
-    case ShortAxis:
-    case PerimeterShortAxis:
-        return m_axesValid && writeValue(out, m_shortAxis);
-    case AxisProduct:
-        return m_axesValid && writeValue(out, m_longAxis * m_shortAxis);
-    case Area:
-    case PerimeterArea:
-    case EndDiastolicArea:
-    case EndSystolicArea:
-    case VelocityTimeIntegral:
-        return writeValue(out, m_area);
-    case MinValue:
-        return writeValue(out, m_minimum);
-    case MaxValue:
-        return writeValue(out, m_maximum);
-    case MeanValue:
-        return writeValue(out, m_mean);
-    case MedianValue:
-        return writeValue(out, m_median);
-    case StdDev:
-        return writeValue(out, m_sd);
-    case Peak:
-        return getMeasureSettings().roiPeakMode != 0 && writeValue(out, m_peak);
-    case Total:
-        return writeValue(out, m_total);
-    case PerimeterLength:
-        return writeValue(out, m_perimeterLength);
-    case EndDiastolicVolume:
-    case EndSystolicVolume:
-        return writeValue(out, m_volume);
-    case StrokeVolume:
-        return writeValue(out, m_strokeVolume);
-    case EjectionFraction:
-        return writeValue(out, m_ejectionFraction);
-    case PeakVelocity:
-        return writeValue(out, m_peakVelocity);
-    case MeanVelocity:
-        return writeValue(out, m_meanVelocity);
-    case PeakGradient:
-        return writeValue(out, MeasureLabelFormatter::pressureGradient(m_peakVelocity));
-    case MeanGradient:
-        return writeValue(out, MeasureLabelFormatter::pressureGradient(m_meanVelocity));
-    default:
+    static constexpr Writer kWriters[] = {
+        {LongAxis, Needs::Axes, longAxis},
+        {PerimeterLongAxis, Needs::Axes, longAxis},
+        {ShortAxis, Needs::Axes, shortAxis},
+        {PerimeterShortAxis, Needs::Axes, shortAxis},
+        {AxisProduct, Needs::Axes, [](R r) { return r.m_longAxis * r.m_shortAxis; }},
+        {Area, Needs::Nothing, area},
+        {PerimeterArea, Needs::Nothing, area},
+        {EndDiastolicArea, Needs::Nothing, area},
+        {EndSystolicArea, Needs::Nothing, area},
+        {VelocityTimeIntegral, Needs::Nothing, area},
+        {MinValue, Needs::Nothing, [](R r) { return r.m_minimum; }},
+        {MaxValue, Needs::Nothing, [](R r) { return r.m_maximum; }},
+        {MeanValue, Needs::Nothing, [](R r) { return r.m_mean; }},
+        {MedianValue, Needs::Nothing, [](R r) { return r.m_median; }},
+        {StdDev, Needs::Nothing, [](R r) { return r.m_sd; }},
+        {Peak, Needs::PeakSetting, [](R r) { return r.m_peak; }},
+        {Total, Needs::Nothing, [](R r) { return r.m_total; }},
+        {PerimeterLength, Needs::Nothing, [](R r) { return r.m_perimeterLength; }},
+        {EndDiastolicVolume, Needs::Nothing, volume},
+        {EndSystolicVolume, Needs::Nothing, volume},
+        {StrokeVolume, Needs::Nothing, [](R r) { return r.m_strokeVolume; }},
+        {EjectionFraction, Needs::Nothing, [](R r) { return r.m_ejectionFraction; }},
+        {PeakVelocity, Needs::Nothing, [](R r) { return r.m_peakVelocity; }},
+        {MeanVelocity, Needs::Nothing, [](R r) { return r.m_meanVelocity; }},
+        {PeakGradient, Needs::Nothing,
+         [](R r) { return MeasureLabelFormatter::pressureGradient(r.m_peakVelocity); }},
+        {MeanGradient, Needs::Nothing,
+         [](R r) { return MeasureLabelFormatter::pressureGradient(r.m_meanVelocity); }},
+    };
+    const auto* writer = std::find_if(std::begin(kWriters), std::end(kWriters),
+                                      [kind](const Writer& w) { return w.kind == kind; });
+    if (writer == std::end(kWriters))
         return false;
-    }
+    const bool met = writer->needs == Needs::Nothing || (writer->needs == Needs::Axes && m_axesValid) ||
+                     (writer->needs == Needs::PeakSetting && getMeasureSettings().roiPeakMode != 0);
+    return met && writeValue(out, writer->value(*this));
 }
 
 std::string MeasureROI::getResultText(const MeasureLabelFormatter* formatter) const {
