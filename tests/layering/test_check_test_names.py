@@ -68,6 +68,11 @@ CASES = [
      "using namespace first_test;\nint first() { return helper(); }\n",
      "namespace {\nint helper() { return 2; }\n} // namespace\nint second() { return helper(); }\n",
      ["using namespace first_test"]),
+    ("a file's namespace brought to file scope meets nothing of the same name",
+     "namespace first_test {\nint helper() { return 1; }\n} // namespace first_test\n"
+     "using namespace first_test;\nint first() { return helper(); }\n",
+     "namespace {\nint other() { return 2; }\n} // namespace\nint second() { return other(); }\n",
+     []),
     ("a macro defined again with another body",
      "#define KY_CASE(x) (x)\n#define KY_SAME 1\n",
      "#define KY_CASE(x) ((x) + 1)\n#define KY_SAME 1\n",
