@@ -83,3 +83,13 @@ int wholeTurn(double angle, double degree) {
 gfx::Point offsetPoint(gfx::Point p, gfx::Point d) {
     return {geometry::clampToInt(std::int64_t{p.x} + d.x), geometry::clampToInt(std::int64_t{p.y} + d.y)};
 }
+
+gfx::Rect offsetRect(const gfx::Rect& box, gfx::Point d) {
+    const gfx::Point a = offsetPoint({box.left, box.top}, d), b = offsetPoint({box.right, box.bottom}, d);
+    return {a.x, a.y, b.x, b.y};
+}
+
+gfx::Point middleOf(const gfx::Rect& box) {
+    return {geometry::clampToInt((std::int64_t{box.left} + box.right) / 2),
+            geometry::clampToInt((std::int64_t{box.top} + box.bottom) / 2)};
+}

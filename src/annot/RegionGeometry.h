@@ -29,3 +29,7 @@ bool snapToEllipse(platform::gfx::Point& point, const platform::gfx::Rect& box, 
 int wholeTurn(double angle, double degree);
 /// p + d, each coordinate held to the 32-bit range.
 platform::gfx::Point offsetPoint(platform::gfx::Point p, platform::gfx::Point d);
+/// The box moved by d, each coordinate held to the 32-bit range.
+platform::gfx::Rect offsetRect(const platform::gfx::Rect& box, platform::gfx::Point d);
+/// The middle of a box in integer halves, (left + right) / 2 and (top + bottom) / 2.
+platform::gfx::Point middleOf(const platform::gfx::Rect& box);

@@ -4,10 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "annot/AntCircle.h"
 #include "annot/AntCircle2p.h"
 #include "annot/AntCircle3p.h"
 #include "annot/AntFactory.h"
 #include "annot/AntPoly.h"
+#include "annot/AntPreciseCircleROI.h"
+#include "annot/AntSphericalVOI.h"
 
 namespace {
 
@@ -27,6 +30,10 @@ void registerRegionAnnotations() {
     AntFactory::registerCreator("joint", creatorOf<AntJoint>());
     AntFactory::registerCreator("polygonMeasure", creatorOf<AntPolyROI>());
     AntFactory::registerCreator("polygon_shutter", creatorOf<AntPolyLineShutter>(true));
+    AntFactory::registerCreator("circle", creatorOf<AntCircle>(false, false));
+    AntFactory::registerCreator("circleMeasure", creatorOf<AntCircleROI>());
+    AntFactory::registerCreator("precisecircleMeasure", creatorOf<AntPreciseCircleROI>());
+    AntFactory::registerCreator("voi_sphere", creatorOf<AntSphericalVOI>());
     AntFactory::registerCreator("circle2p", creatorOf<AntCircle2p>());
     AntFactory::registerCreator("circle_shutter", creatorOf<AntCircleShutter>(true));
     AntFactory::registerCreator("circle3p", creatorOf<AntCircle3p>());
