@@ -64,18 +64,7 @@ void AntCircle::setRect(const gfx::Rect& rect) {
 }
 
 gfx::Rect AntCircle::rectInEffect() const {
-    const gfx::Point start = m_dragSegment.firstEnd(), current = m_dragSegment.secondEnd();
-    const int kind = handleKind(m_dragKind);
-    if (kind == handle::kBody)
-        return offsetRect(m_rect, {current.x - start.x, current.y - start.y}).normalized();
-    if (isCorner(kind)) {
-        // Spanned in the object's frame about the middle of the two corners.
-        const DoublePoint c{(double(start.x) + current.x) / 2, (double(start.y) + current.y) / 2};
-        const gfx::Point a = rounded(rotateDoublePoint(toDouble(start), c, -m_degree));
-        const gfx::Point b = rounded(rotateDoublePoint(toDouble(current), c, -m_degree));
-        return gfx::Rect{a.x, a.y, b.x, b.y}.normalized();
-    }
-    return m_rect.normalized();
+    return boxInEffect(m_rect, m_dragKind, m_dragSegment, m_degree);
 }
 
 gfx::Rect AntCircle::getRect() {

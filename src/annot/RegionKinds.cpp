@@ -7,9 +7,11 @@
 #include "annot/AntCircle.h"
 #include "annot/AntCircle2p.h"
 #include "annot/AntCircle3p.h"
+#include "annot/AntEllipse.h"
 #include "annot/AntFactory.h"
 #include "annot/AntPoly.h"
 #include "annot/AntPreciseCircleROI.h"
+#include "annot/AntRect.h"
 #include "annot/AntSphericalVOI.h"
 
 namespace {
@@ -30,6 +32,10 @@ void registerRegionAnnotations() {
     AntFactory::registerCreator("joint", creatorOf<AntJoint>());
     AntFactory::registerCreator("polygonMeasure", creatorOf<AntPolyROI>());
     AntFactory::registerCreator("polygon_shutter", creatorOf<AntPolyLineShutter>(true));
+    AntFactory::registerCreator("rect", creatorOf<AntRect>(false));
+    AntFactory::registerCreator("rectMeasure", creatorOf<AntRectROI>());
+    AntFactory::registerCreator("rect_shutter", creatorOf<AntRectShutter>(true));
+    AntFactory::registerCreator("ellipse", creatorOf<AntEllipse>());
     AntFactory::registerCreator("circle", creatorOf<AntCircle>(false, false));
     AntFactory::registerCreator("circleMeasure", creatorOf<AntCircleROI>());
     AntFactory::registerCreator("precisecircleMeasure", creatorOf<AntPreciseCircleROI>());
