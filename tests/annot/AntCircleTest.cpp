@@ -47,8 +47,6 @@ std::unique_ptr<AntCircle2p> circleAbout(gfx::Point centre, gfx::Point outer) {
 
 } // namespace ant_circle_test
 
-using namespace ant_circle_test;
-
 TEST(CircleGeometry, CircumcentreAgreesWithNumpyUpToTheThirtyBitRange) {
     EXPECT_EQ(circumcenter({0, 0}, {10, 0}, {0, 10}), (gfx::Point{5, 5}));
     EXPECT_EQ(circumcenter({0, 0}, {10, 10}, {20, 20}), (gfx::Point{0, 0}));
@@ -173,7 +171,7 @@ TEST(AntCircle3pCreation, PointsOnEarlierOnesOrOnOneLineDiscardTheCircle) {
 
 TEST(AntCircle3pEditing, HitCodesDragsAndTurns) {
     const auto image = annottest::imageAt(1.0);
-    const auto circle = circleThrough({100, 50}, {50, 100}, {0, 50});
+    const auto circle = ant_circle_test::circleThrough({100, 50}, {50, 100}, {0, 50});
     EXPECT_EQ(circle->hitTest(image.get(), {50, 50}, 0, -1), handle::kBody);
     EXPECT_EQ(circle->hitTest(image.get(), {50, 99}, 0, -1), 0x10006);
     EXPECT_EQ(circle->hitTest(image.get(), {1, 50}, 0, -1), 0x20006);
@@ -193,7 +191,7 @@ TEST(AntCircle3pEditing, HitCodesDragsAndTurns) {
     EXPECT_EQ(circle->getStoredPoints(), turned) << "a second transform to the same angle turns nothing";
 
     // Points on one line: the points are hit and drawn, no circle, no centre.
-    const auto line = circleThrough({10, 50}, {50, 50}, {90, 50});
+    const auto line = ant_circle_test::circleThrough({10, 50}, {50, 50}, {90, 50});
     EXPECT_EQ(line->hitTest(image.get(), {90, 50}, 0, -1), 0x20006);
     EXPECT_EQ(line->hitTest(image.get(), {10, 50}, 0, -1), 6);
     EXPECT_EQ(line->hitTest(image.get(), {0, 0}, 0, -1), 0);
@@ -209,7 +207,7 @@ TEST(AntCircle3pEditing, HitCodesDragsAndTurns) {
 
 TEST(AntCircle2pEditing, CentreDragKeepsTheRadiusOnTheOtherSide) {
     const auto image = annottest::imageAt(1.0);
-    const auto circle = circleAbout({100, 100}, {130, 100});
+    const auto circle = ant_circle_test::circleAbout({100, 100}, {130, 100});
     EXPECT_EQ(circle->hitTest(image.get(), {101, 99}, 0, -1), AntCircle2p::kCentreHandle);
     EXPECT_EQ(circle->hitTest(image.get(), {129, 100}, 0, -1), AntCircle2p::kOuterHandle);
     EXPECT_EQ(circle->hitTest(image.get(), {100, 131}, 0, -1), handle::kBody);
@@ -305,7 +303,7 @@ TEST(AntCircleFamily, CreationSquaresWithShiftAndTheSphereAlways) {
         {false, true, {10, 10, 50, 50}},
     };
     for (const auto& c : cases) {
-        const HeldShift keys(c.shift);
+        const ant_circle_test::HeldShift keys(c.shift);
         std::unique_ptr<AntCircle> circle =
             c.sphere ? std::make_unique<AntSphericalVOI>() : std::make_unique<AntCircle>(false, false);
         circle->beginCreate(image.get(), {10, 10}, 0, 0);
@@ -393,7 +391,7 @@ TEST(AntSphericalVOIStore, SavesSixDigitsAndListensWithoutAManager) {
 }
 
 TEST(AntPreciseCircle, NominalBoxAreaAndDiameter) {
-    const auto image = placedImage();
+    const auto image = ant_circle_test::placedImage();
     AntPreciseCircleROI circle;
     circle.setSize(0, 10);
     EXPECT_EQ(circle.makeRect({100, 100}, image.get()), (gfx::Rect{90, 90, 110, 110}));
@@ -409,7 +407,7 @@ TEST(AntPreciseCircle, NominalBoxAreaAndDiameter) {
 }
 
 TEST(AntPreciseCircle, ClicksCycleThePresetsAndCarryTheProcessIndex) {
-    const auto image = placedImage();
+    const auto image = ant_circle_test::placedImage();
     AntStyle style;
     style.styleValues = {{0, 5}, {0, 10}, {1, 100}};
     AntPreciseCircleROI::lastPresetIndex = 2;

@@ -36,8 +36,6 @@ std::unique_ptr<AntEllipse> createdEllipse(ImageInfo* image, gfx::Point from, gf
 
 } // namespace ant_shape_test
 
-using namespace ant_shape_test;
-
 TEST(AntRectShape, ShiftSquaresTheDiagonalAndFlatRectanglesAreDiscarded) {
     const auto image = annottest::imageAt(1.0);
     const struct {
@@ -51,14 +49,14 @@ TEST(AntRectShape, ShiftSquaresTheDiagonalAndFlatRectanglesAreDiscarded) {
         {false, {60, 10}, 0, {10, 10, 60, 10}},
     };
     for (const auto& c : cases) {
-        const HeldShift keys(c.shift);
+        const ant_shape_test::HeldShift keys(c.shift);
         AntRect rect(false);
         rect.beginCreate(image.get(), {10, 10}, 0, 0);
         EXPECT_EQ(rect.endCreateStep(image.get(), c.to, 0), c.answer);
         EXPECT_EQ(rect.getStoredRect(), c.rect);
     }
     // A Shift corner drag keeps it square in the object's frame.
-    const HeldShift keys(true);
+    const ant_shape_test::HeldShift keys(true);
     AntRect rect(false);
     rect.setRect({10, 10, 50, 50});
     ASSERT_TRUE(rect.beginDrag(image.get(), {50, 50}, handle::kCornerX2Y2));
@@ -124,7 +122,7 @@ TEST(AntRectShutterDrawing, MaskOnBlacksTheOutsideMaskOffShowsTheOutline) {
 
 TEST(AntEllipseAxes, CreationGivesACircleOfPerpendicularAxes) {
     const auto image = annottest::imageAt(1.0);
-    const auto ellipse = createdEllipse(image.get(), {100, 100}, {140, 100});
+    const auto ellipse = ant_shape_test::createdEllipse(image.get(), {100, 100}, {140, 100});
     EXPECT_DOUBLE_EQ(ellipse->getFirstAxis().getLength(), 40);
     EXPECT_NEAR(ellipse->getSecondAxis().getLength(), 40, 1);
     EXPECT_EQ(ellipse->getSecondAxis().x1, ellipse->getSecondAxis().x2);
@@ -157,7 +155,7 @@ TEST(AntEllipseAxes, EndDragsSlideOneAxisAndStillDragsDoNotWalk) {
 TEST(AntEllipseAxes, ShiftTurnsTheEllipseAndCornersTurnBothAxes) {
     const auto image = annottest::imageAt(1.0);
     {
-        const HeldShift keys(true);
+        const ant_shape_test::HeldShift keys(true);
         AntEllipse ellipse;
         ellipse.setAxes({80, 100, 160, 100}, {120, 80, 120, 120});
         ASSERT_TRUE(ellipse.beginDrag(image.get(), {160, 100}, handle::kSecondEnd));

@@ -21,10 +21,8 @@
 
 namespace gfx = platform::gfx;
 
-namespace perfusion_region_test {
-
 /// A study with one series of images, the perfusion sets in force.
-class SeriesFixture : public ::testing::Test {
+class PerfusionSeriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         installAnnotationSets();
@@ -66,10 +64,6 @@ protected:
     SeriesInfo* series = nullptr;
 };
 
-} // namespace perfusion_region_test
-
-using namespace perfusion_region_test;
-
 TEST(PerfusionKindNames, NumbersNameTheirVessels) {
     const struct {
         int number;
@@ -79,7 +73,7 @@ TEST(PerfusionKindNames, NumbersNameTheirVessels) {
         EXPECT_EQ(perfusionKindName(c.number), c.name) << c.number;
 }
 
-TEST_F(SeriesFixture, ANumberPlacedAgainLeavesTheOtherImagesOfTheSeries) {
+TEST_F(PerfusionSeriesTest, ANumberPlacedAgainLeavesTheOtherImagesOfTheSeries) {
     ImageInfo* first = addImage("1.1");
     ImageInfo* second = addImage("1.2");
     loadRegion(first, 2);
@@ -103,7 +97,7 @@ TEST_F(SeriesFixture, ANumberPlacedAgainLeavesTheOtherImagesOfTheSeries) {
     EXPECT_EQ(manager().getRoi(2), setOf(second).getObjects()[0]);
 }
 
-TEST_F(SeriesFixture, ADeletedRegionLeavesTheRegister) {
+TEST_F(PerfusionSeriesTest, ADeletedRegionLeavesTheRegister) {
     ImageInfo* image = addImage("1.1");
     loadRegion(image, 5);
     EXPECT_EQ(manager().size(), 1u);
