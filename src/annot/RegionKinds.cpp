@@ -9,6 +9,7 @@
 #include "annot/AntCircle3p.h"
 #include "annot/AntEllipse.h"
 #include "annot/AntFactory.h"
+#include "annot/AntFree.h"
 #include "annot/AntPoly.h"
 #include "annot/AntPreciseCircleROI.h"
 #include "annot/AntRect.h"
@@ -32,6 +33,11 @@ void registerRegionAnnotations() {
     AntFactory::registerCreator("joint", creatorOf<AntJoint>());
     AntFactory::registerCreator("polygonMeasure", creatorOf<AntPolyROI>());
     AntFactory::registerCreator("polygon_shutter", creatorOf<AntPolyLineShutter>(true));
+    AntFactory::registerCreator("freeline", creatorOf<AntFreeLine>());
+    AntFactory::registerCreator("fill", creatorOf<AntFreeArea>());
+    AntFactory::registerCreator("freelineMeasure", creatorOf<AntFreeROI>());
+    AntFactory::registerCreator("freeDistance", creatorOf<AntFreeDistance>());
+    AntFactory::registerCreator("perimeterMeasure", creatorOf<AntPerimeterROI>());
     AntFactory::registerCreator("rect", creatorOf<AntRect>(false));
     AntFactory::registerCreator("rectMeasure", creatorOf<AntRectROI>());
     AntFactory::registerCreator("rect_shutter", creatorOf<AntRectShutter>(true));
