@@ -10,6 +10,7 @@
 
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/PerfusionAnalysisROItation.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
 #include "core/files/LogWriter.h"
@@ -284,6 +285,7 @@ void KyClientApp::loadStartupOptions() {
     // annotation library's sets and colour through the client's tables.
     startGdiplus(true);
     installAnnotationSets();
+    installPerfusionRegions();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
 }
