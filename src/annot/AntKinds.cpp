@@ -8,6 +8,7 @@
 #include "annot/AntDistance.h"
 #include "annot/AntFactory.h"
 #include "annot/AntLine.h"
+#include "annot/AntLineMap.h"
 #include "annot/AntMultiAxis.h"
 #include "annot/AntMultiLine.h"
 #include "annot/AntParallel.h"
@@ -44,6 +45,7 @@ void registerLineAnnotations() {
     AntFactory::registerCreator("parallelDistance", creatorOf<AntParallelDistance>());
     AntFactory::registerCreator("parallelRatio", creatorOf<AntParallelRatio>());
     AntFactory::registerCreator("vertical", creatorOf<AntVertical>());
+    AntFactory::registerCreator("lineMap", creatorOf<AntLineMap>());
 }
 
 void registerPointAnnotations() {
