@@ -51,6 +51,9 @@ void registerLineAnnotations() {
 void registerPointAnnotations() {
     AntFactory::registerCreator("point", creatorOf<AntPoint>());
     AntFactory::registerCreator("density", creatorOf<AntDensity>());
+    // Older files name densities by where their point came from; they are saved back as "density".
+    AntFactory::registerCreator("2Dpos", creatorOf<AntDensity>());
+    AntFactory::registerCreator("3Dpos", creatorOf<AntDensity>());
     AntFactory::registerCreator("number", creatorOf<AntNumber>(0));
     AntFactory::registerCreator("pointArrow", creatorOf<AntPointArrow>(0));
     AntFactory::registerCreator("arrowHead", creatorOf<AntArrowHead>());

@@ -22,9 +22,8 @@ namespace AntLineMapTest {
 /// An image of width × height 16-bit pixels of value(x, y), shown at zoom 1.
 std::unique_ptr<ImageInfo> rampImage(int width, int height, const std::function<int(int, int)>& value) {
     auto image = annottest::imageAt(1.0, 1.0, 0, false, width, height);
-    image->setPixelImage(kytest::makePhantom(width, height, 1, 16, false, [&](int x, int y, int) {
-        return value(x, y);
-    }));
+    image->setPixelImage(
+        kytest::makePhantom(width, height, 1, 16, false, [&](int x, int y, int) { return value(x, y); }));
     return image;
 }
 
@@ -38,10 +37,6 @@ std::vector<gfx::PointF> graphOf(const kytest::RecordingDc& dc, std::size_t samp
     }
     return {};
 }
-
-} // namespace AntLineMapTest
-
-using namespace AntLineMapTest;
 
 class AntLineMapDraw : public ::testing::Test {
 protected:
@@ -181,3 +176,5 @@ TEST(AntLineMapFiles, LinesFarBeyondTheImageAndBoxHits) {
     EXPECT_EQ(map.getGraphRect(), (gfx::Rect{25, 30, 65, 70}));
     EXPECT_EQ(map.getLine(), LineSegment(0, 0, 10, 0)) << "the box moves alone";
 }
+
+} // namespace AntLineMapTest

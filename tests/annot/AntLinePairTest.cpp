@@ -76,10 +76,6 @@ bool hasPoint(const std::vector<gfx::PointF>& points, double x, double y, double
     return false;
 }
 
-} // namespace AntLinePairTest
-
-using namespace AntLinePairTest;
-
 TEST(AntParallelConstruction, SecondLineFollowsTheMouseAlongTheFirst) {
     const struct {
         LineSegment reference;
@@ -346,3 +342,5 @@ TEST(AntSplitSnap, OntoDivisionPointsNotTheLineBetween) {
         EXPECT_EQ(p, c.to) << c.at.x;
     }
 }
+
+} // namespace AntLinePairTest

@@ -35,10 +35,6 @@ std::string xmlOf(const AntObject& ant) {
     return std::string(reinterpret_cast<const char*>(stream.getData()), stream.getWritePosition());
 }
 
-} // namespace AntMultiSegmentTest
-
-using namespace AntMultiSegmentTest;
-
 TEST(AntMultiAxisSums, ProductsLongestAxisAndSummary) {
     const auto image = annottest::imageAt(1.0);
     AntMultiAxis axes;
@@ -161,3 +157,5 @@ TEST(AntMultiFiles, KeysMinusFlagsAndTheLegacySegment) {
     EXPECT_EQ(again.getString("L", "START", "none"), "none");
     EXPECT_EQ(again.getString("L", "2:START", ""), "0,5");
 }
+
+} // namespace AntMultiSegmentTest
