@@ -158,4 +158,23 @@ TEST(AntMultiFiles, KeysMinusFlagsAndTheLegacySegment) {
     EXPECT_EQ(again.getString("L", "2:START", ""), "0,5");
 }
 
+TEST(AntMultiFiles, ListsLongerThanAHandleCanAddressAreCut) {
+    // 70,000 numbered segments: every one must stay addressable by a hit code's part index.
+    std::string text = "[L]\n";
+    for (int n = 1; n <= 70000; ++n) {
+        text += std::to_string(n) + ":START=" + std::to_string(n) + ",0\n" + std::to_string(n) +
+                ":END=" + std::to_string(n) + ",50\n";
+    }
+    IniFileManager ini;
+    ini.parseText(text.data(), static_cast<int>(text.size()));
+    AntMultiDistance distances;
+    ASSERT_TRUE(distances.loadIni(ini, "L"));
+    ASSERT_EQ(distances.getItems().size(), handle::kMaxPart + 1);
+    EXPECT_EQ(distances.getSegmentCount() - 1, static_cast<int>(handle::kMaxPart))
+        << "the last part a code holds";
+    AntMultiAxis axes;
+    ASSERT_TRUE(axes.loadIni(ini, "L"));
+    EXPECT_TRUE(axes.getItems().empty()) << "no pair keys";
+}
+
 } // namespace AntMultiSegmentTest
