@@ -29,6 +29,8 @@ constexpr int kJudgementMask = 16;
 /// Rows past the twelfth of the template (for longer stored sections) take ids from here.
 constexpr int kFirstExtraRowId = 3100;
 constexpr int kRowHeight = 15;
+/// The date mode radios, split by the day count's edit.
+constexpr int kDateGroup = 1;
 
 const DetailSearchDlg::RowIds kRowTable[DetailSearchDlg::kRows] = {
     {0, 2247, 2248, 2249},    {2250, 2267, 2268, 2269}, {2270, 2271, 2272, 2273}, {2274, 2275, 2276, 2277},
@@ -94,11 +96,11 @@ DialogTemplate DetailSearchDlg::resource(int rows) {
     const int dates = 12 + rows * kRowHeight;
     const std::vector<ControlDef> foot = {
         {-1, ControlKind::Group, "検査日", 6, dates - 10, 333, 28},
-        {kAllDates, ControlKind::Radio, "全期間", 12, dates, 40, 10},
-        {kFromToday, ControlKind::Radio, "今日から", 56, dates, 44, 10},
+        {kAllDates, ControlKind::Radio, "全期間", 12, dates, 40, 10, "", -1, kDateGroup},
+        {kFromToday, ControlKind::Radio, "今日から", 56, dates, 44, 10, "", -1, kDateGroup},
         {kDayCount, ControlKind::Edit, "", 102, dates - 1, 28, 12, "D"},
         {-1, ControlKind::Label, "日前", 133, dates + 1, 18, 8},
-        {kRange, ControlKind::Radio, "期間", 156, dates, 30, 10},
+        {kRange, ControlKind::Radio, "期間", 156, dates, 30, 10, "", -1, kDateGroup},
         {kBegin, ControlKind::DatePicker, "", 188, dates - 1, 70, 12},
         {-1, ControlKind::Label, "～", 260, dates + 1, 8, 8},
         {kEnd, ControlKind::DatePicker, "", 268, dates - 1, 70, 12},

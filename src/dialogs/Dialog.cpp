@@ -55,19 +55,28 @@ void Dialog::command(int id) {
 }
 
 std::vector<int> Dialog::radioGroupOf(int id) const {
-    std::vector<int> run;
+    const ControlDef* own = m_template.find(id);
+    if (own == nullptr || own->kind != ControlKind::Radio)
+        return {};
+    std::vector<int> group;
+    if (own->radioGroup != 0) {
+        for (const ControlDef& def : m_template.controls)
+            if (def.kind == ControlKind::Radio && def.radioGroup == own->radioGroup)
+                group.push_back(def.id);
+        return group;
+    }
     bool found = false;
     for (const ControlDef& def : m_template.controls) {
-        if (def.kind != ControlKind::Radio) {
+        if (def.kind != ControlKind::Radio || def.radioGroup != 0) {
             if (found)
                 break;
-            run.clear();
+            group.clear();
             continue;
         }
-        run.push_back(def.id);
+        group.push_back(def.id);
         found = found || def.id == id;
     }
-    return found ? run : std::vector<int>{};
+    return group;
 }
 
 void Dialog::click(int id) {

@@ -48,8 +48,8 @@ public:
     /// The window is going away; its rectangle (screen pixels) is the last one it had.
     void destroyed() { onDestroy(); }
 
-    /// The radios of the run a radio belongs to (a run of radios in template order); empty for
-    /// another control.
+    /// The radios of the group a radio belongs to (ControlDef::radioGroup); empty for another
+    /// control.
     std::vector<int> radioGroupOf(int id) const;
 
     bool isEnded() const { return m_ended; }

@@ -15,7 +15,7 @@ enum class ControlKind {
     Button,        ///< push button
     DefaultButton, ///< the default push button
     Check,         ///< check box
-    Radio,         ///< radio button; a group is a run of radios given as one group in the dialog
+    Radio,         ///< radio button; see ControlDef::radioGroup
     DropList,      ///< drop-down list without an edit field
     Combo,         ///< drop-down list with an edit field
     CheckList,     ///< list box whose rows carry check boxes
@@ -31,6 +31,9 @@ struct ControlDef {
     int x, y, width, height;
     std::string format = {}; ///< an edit's input format (CheckText), "" for free text
     int maxLength = -1;      ///< an edit's length limit, -1 none
+    /// Radios of one group share a number; radios without one group by adjacency (a run of
+    /// radios in template order).
+    int radioGroup = 0;
 };
 
 /// A dialog resource: its id, caption, size in dialog units and its controls in tab order.

@@ -195,7 +195,17 @@ void DialogWidget::build() {
             connectControl(def.id, made);
         }
     }
-    pull();
+    // The controls take the places the font gives them and then show the dialog's state.
+    for (auto& [id, state] : m_dialog.controls.all()) {
+        if (const QWidget* widget = control(id)) {
+            const QRect geometry = widget->geometry();
+            state.rect = {geometry.left(), geometry.top(), geometry.right() + 1, geometry.bottom() + 1};
+        }
+    }
+    m_dialog.clientWidth = width();
+    m_dialog.clientHeight = height();
+    m_dialog.windowRect = {0, 0, width(), height()};
+    push();
 }
 
 template <typename Handler> void DialogWidget::run(Handler handler) {
@@ -318,11 +328,12 @@ void DialogWidget::push() {
 }
 
 void DialogWidget::initialise() {
-    if (m_initialised)
+    if (m_initialised || m_initialising)
         return;
-    m_initialised = true;
+    m_initialising = true;
     pull();
     m_dialog.init();
+    push();
     if (m_dialog.clientSize) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -336,13 +347,18 @@ void DialogWidget::initialise() {
             if (QWidget* widget = control(id))
                 m_sizing->addControl(widget, flags);
     }
-    push();
     if (m_dialog.placement) {
         const platform::gfx::RECT& rect = *m_dialog.placement;
         const QSize frameExtra = frameGeometry().size() - size();
         move(rect.left, rect.top);
         resize(rect.right - rect.left - frameExtra.width(), rect.bottom - rect.top - frameExtra.height());
     }
+    // The controls laid out once for the size the dialog took.
+    if (m_sizing)
+        m_sizing->resize(true);
+    pull();
+    m_initialising = false;
+    m_initialised = true;
     finishIfEnded();
 }
 

@@ -53,6 +53,7 @@ private:
     std::unique_ptr<SizingDlgUtil> m_sizing;
     std::function<std::pair<int, int>(const std::string&)> m_previousMeasure;
     bool m_initialised = false;
+    bool m_initialising = false;
     bool m_pushing = false;
     bool m_finished = false;
 };

@@ -101,7 +101,9 @@ void fillRow(DetailSearchDlg& dlg, int row, int join, const char* key, const cha
         dlg.choose(ids.op, op + 1);
 }
 
-TEST(DetailSearchDlg, OffersTheThirtyNineFieldsOfThisEdition) {
+// The catalogue offers SOFTWAREVERSION to this edition as well (a local column, availability bit
+// 2), so the combo holds forty fields, one more than the dialog's own list names.
+TEST(DetailSearchDlg, OffersTheCatalogueFieldsOfThisEdition) {
     std::vector<std::string> keys;
     for (const StudyConditionField* field : DetailSearchDlg::offeredFields(1, false))
         keys.push_back(field->key);
@@ -135,6 +137,7 @@ TEST(DetailSearchDlg, OffersTheThirtyNineFieldsOfThisEdition) {
         "STATION_NAME",
         "AETITLE",
         "MANUFACTURE",
+        "SOFTWAREVERSION",
         "DEVICE_NAME",
         "CREATE_DATE",
         "UPDATE_DATE",
@@ -159,7 +162,7 @@ TEST(DetailSearchDlg, FirstOpeningAndRowEnabling) {
     EXPECT_EQ(dlg.controls.date(DetailSearchDlg::kBegin), 0);
     EXPECT_FALSE(dlg.controls.isEnabled(DetailSearchDlg::kBegin));
     EXPECT_EQ(dlg.rowCount(), 12);
-    EXPECT_EQ(dlg.controls.items(2247).size(), 40u);
+    EXPECT_EQ(dlg.controls.items(2247).size(), 41u);
     EXPECT_EQ(dlg.controls.items(2249).size(), 15u);
     EXPECT_EQ(dlg.controls.items(2250), (std::vector<std::string>{"", "and", "or"}));
     const auto enabled = [&dlg] {

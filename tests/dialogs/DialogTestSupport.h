@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/messages/Messages.h"
+#include "core/settings/IniFileManager.h"
 #include "core/settings/IniFileMap.h"
 #include "dialogs/DialogContext.h"
 #include "platform/base/MessageBox.h"
@@ -55,7 +56,8 @@ struct Stores {
         context.previousIni = &previous;
         context.userIni = &user;
     }
-    IniFileMap common, local, previous, user;
+    IniFileMap common, local, user;
+    IniFileManager previous; ///< the previous values, which tests also save to a file
     dialogs::DialogContext context;
 };
 

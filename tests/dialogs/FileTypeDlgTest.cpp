@@ -135,13 +135,18 @@ TEST(FileTypeDlg, TheDesktopSeesOurTypesThroughItsOwnTools) {
     Desktop desktop;
     platform::shell::setChangeHook([](long) { platform::shell::exportAssociations(); });
     dialogtest::ScriptedBoxes boxes;
-    FileTypeDlg dlg(kProgram);
+    // The desktop offers only programs that exist; this one has a blank in its folder's name.
+    const std::string program = desktop.dir.file("ky client/kyclient");
+    std::filesystem::create_directories(desktop.dir.file("ky client"));
+    kytest::writeFile(program, "#!/bin/sh\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    FileTypeDlg dlg(program);
     dlg.init();
     dlg.click(2075);
     dlg.click(2073);
     const std::string desktopFile = desktop.dir.file("data/applications/kyclient.desktop");
     const std::string text = kytest::readFile(desktopFile);
-    EXPECT_NE(text.find("Exec=\"/opt/ky client/kyclient\" %f"), std::string::npos) << text;
+    EXPECT_NE(text.find("Exec=\"" + program + "\" %f"), std::string::npos) << text;
     EXPECT_NE(text.find("application/dicom;"), std::string::npos) << text;
     if (kytest::haveProgram("desktop-file-validate")) {
         const kytest::RunResult valid = kytest::run({"desktop-file-validate", desktopFile});

@@ -145,7 +145,7 @@ TEST(MessageBoxLayout, NarrowTextTallTextNoIconAndTheParentsCentre) {
 struct Presser {
     void pressSoon(int key) {
         QTimer::singleShot(0, [this, key] {
-            auto* box = qobject_cast<dialogs::DialogWidget*>(QApplication::activeModalWidget());
+            auto* box = dynamic_cast<dialogs::DialogWidget*>(QApplication::activeModalWidget());
             if (box == nullptr) {
                 pressSoon(key);
                 return;

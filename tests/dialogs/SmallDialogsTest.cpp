@@ -53,8 +53,9 @@ TEST(AutoReSearchDlg, OpensFromTheValuesAndChecksTheIntervalOnOK) {
             EXPECT_EQ(dlg.controls.isEnabled(AutoReSearchDlg::kMinutes), c.choose == AutoReSearchDlg::kOn)
                 << c.name;
         }
-        if (c.typed != nullptr)
+        if (c.typed != nullptr) {
             ASSERT_TRUE(dlg.controls.typeText(AutoReSearchDlg::kMinutes, c.typed)) << c.name;
+        }
         dlg.command(1);
         EXPECT_EQ(dlg.isEnded(), c.closes) << c.name;
         if (*c.message == '\0') {
