@@ -112,6 +112,12 @@ void MessageBoxCustom::onCommand(int id) {
 
 int MessageBoxCustom::show(const DialogContext& context, QWidget* owner, const platform::gfx::RECT& area,
                            const std::string& text, unsigned style, const std::string& caption) {
+    return show(context, owner, area, text, style, caption, runModal);
+}
+
+int MessageBoxCustom::show(const DialogContext& context, QWidget* owner, const platform::gfx::RECT& area,
+                           const std::string& text, unsigned style, const std::string& caption,
+                           const std::function<int(Dialog& box, QWidget* owner)>& runner) {
     if (owner == nullptr)
         owner = context.mainWindow;
     if (owner == nullptr)
@@ -120,7 +126,7 @@ int MessageBoxCustom::show(const DialogContext& context, QWidget* owner, const p
         context.log->write(0, text, "");
     MessageBoxCustom box(text, style, caption, area, context.appTitle);
     box.parentRect = rectOf(owner->frameGeometry());
-    return runModal(box, owner);
+    return runner(box, owner);
 }
 
 int MessageBoxCustom::show(const DialogContext& context, QWidget* owner, const platform::gfx::RECT& area,

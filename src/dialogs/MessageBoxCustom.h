@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "dialogs/Dialog.h"
@@ -27,6 +28,10 @@ public:
     /// that closed it; 2 without any window to own it, nothing shown. The text goes to the log.
     static int show(const DialogContext& context, QWidget* owner, const platform::gfx::RECT& area,
                     const std::string& text, unsigned style, const std::string& caption = {});
+    /// The same, run by the runner (which gets the box ready to show over the owner).
+    static int show(const DialogContext& context, QWidget* owner, const platform::gfx::RECT& area,
+                    const std::string& text, unsigned style, const std::string& caption,
+                    const std::function<int(Dialog& box, QWidget* owner)>& runner);
     /// The same with message ids for the text and caption (caption 0: the application title).
     static int show(const DialogContext& context, QWidget* owner, const platform::gfx::RECT& area,
                     unsigned textId, unsigned style, unsigned captionId = 0);
