@@ -188,12 +188,13 @@ TEST_F(ViewerCallTest, EachReplyOfTheRunningViewerEndsAsThePartOfTheClientSays) 
         bool result;
         int sends;
         int beeps;
-        std::string box;
+        unsigned boxMessage; ///< 0: no box
+        const char* boxPart; ///< text the box holds
     } cases[] = {
-        {"done", R"([{"dwData": 1038, "reply": 100}])", true, true, 1, 0, ""},
-        {"busy: a beep, no box", R"([{"dwData": 1038, "reply": 114}])", true, false, 1, 1, ""},
-        {"another answer", R"([{"dwData": 1038, "reply": 111}])", true, false, 1, 0, util::getMessage(1175)},
-        {"a dialog of the viewer is open", "[]", false, false, 0, 0, "Print"},
+        {"done", R"([{"dwData": 1038, "reply": 100}])", true, true, 1, 0, 0, ""},
+        {"busy: a beep, no box", R"([{"dwData": 1038, "reply": 114}])", true, false, 1, 1, 0, ""},
+        {"another answer", R"([{"dwData": 1038, "reply": 111}])", true, false, 1, 0, 1175, ""},
+        {"a dialog of the viewer is open", "[]", false, false, 0, 0, 1301, "Print"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
@@ -211,11 +212,13 @@ TEST_F(ViewerCallTest, EachReplyOfTheRunningViewerEndsAsThePartOfTheClientSays) 
             EXPECT_EQ(sent[0]["hex"], kytest::toHex(text) + "00") << "the text with its zero byte";
         }
         EXPECT_EQ(platform::desktop::beepCount() - beepsBefore, c.beeps);
-        if (c.box.empty()) {
+        if (c.boxMessage == 0) {
             EXPECT_TRUE(boxes.empty());
         } else {
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+            EXPECT_NE(boxes[0].find(c.boxPart), std::string::npos) << boxes[0];
+            if (*c.boxPart == '\0')
+                EXPECT_EQ(boxes[0], util::getMessage(c.boxMessage));
         }
         EXPECT_TRUE(pauses.empty()) << "the viewer was ready at the first probe";
     }
@@ -241,7 +244,10 @@ TEST_F(ViewerCallTest, AViewerWithoutItsWindowIsAskedAgainAsOftenAsTheRetrySays)
                 << attempt;
         }
         EXPECT_EQ(occurrences(log, "Failed to send message to KyImage ("), retry + 1);
-        std::filesystem::remove_all(m_dir.path() + "/log");
+        // The next application starts a log of its own.
+        const std::string logFolder = app->getProfilePath("log");
+        app.reset();
+        std::filesystem::remove_all(logFolder);
     }
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+// The peer of the document benchmarks: one libcurl POST of a request body as the client sends it,
+// its answer counted and dropped.
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <string>
+
+namespace benchpeer {
+
+inline std::size_t discard(char*, std::size_t size, std::size_t count, void* received) {
+    *static_cast<std::size_t*>(received) += size * count;
+    return size * count;
+}
+
+/// The number of answer bytes received.
+inline std::size_t post(benchmark::State& state, const std::string& url, const std::string& body) {
+    std::size_t received = 0;
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Accept: User-Agent: HttpRequester");
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+    if (curl_easy_perform(easy) != CURLE_OK)
+        state.SkipWithError("curl failed");
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(easy);
+    return received;
+}
+
+} // namespace benchpeer
