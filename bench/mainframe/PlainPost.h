@@ -21,6 +21,10 @@ inline std::size_t post(benchmark::State& state, const std::string& url, const s
     std::size_t received = 0;
     CURL* easy = curl_easy_init();
     curl_slist* headers = curl_slist_append(nullptr, "Accept: User-Agent: HttpRequester");
+    // As the client sends them: without curl's own Content-Type (a form body above 8 KiB is
+    // refused by the stand-in's HTTP layer) and without waiting for "100 Continue".
+    headers = curl_slist_append(headers, "Content-Type:");
+    headers = curl_slist_append(headers, "Expect:");
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());

@@ -57,6 +57,17 @@ std::string loggedBody(const std::string& line) {
     return body;
 }
 
+/// The "by UID list" request: the longest the stand-in logged.
+std::string longestBody(const kytest::ZubServerProcess& server) {
+    std::string longest;
+    for (const std::string& line : server.requestLog()) {
+        std::string body = loggedBody(line);
+        if (body.size() > longest.size())
+            longest = std::move(body);
+    }
+    return longest;
+}
+
 struct Setting {
     Setting()
         : main(seededServer(1, kListed)), further(seededServer(kListed / 2 + 1, kListed)),
@@ -71,8 +82,8 @@ struct Setting {
         kytest::writeFile(path, text);
         // The requests the document sends, for the peer to send again.
         document->openTargetList(path, false);
-        mainBody = loggedBody(main->requestLog().back());
-        furtherBody = loggedBody(further->requestLog().back());
+        mainBody = longestBody(*main);
+        furtherBody = longestBody(*further);
     }
     std::unique_ptr<kytest::ZubServerProcess> main;
     std::unique_ptr<kytest::ZubServerProcess> further;
@@ -106,6 +117,8 @@ void BM_PlainCurlSamePosts(benchmark::State& state) {
         received = benchpeer::post(state, run.main->url(), run.mainBody) +
                    benchpeer::post(state, run.further->url(), run.furtherBody);
     }
+    if (received == 0)
+        state.SkipWithError("the stand-ins answered nothing");
     state.counters["answerBytes"] = static_cast<double>(received);
     state.SetItemsProcessed(state.iterations() * kListed);
 }

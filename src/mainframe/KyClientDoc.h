@@ -209,13 +209,14 @@ private:
     void appendHospitalOptions(std::string& line, StudyInfo& study);
     /// The action log, audit message and re-read after a hand-over.
     void afterShow(StudyInfo& study);
-    /// Every source's studies of the UIDs, merged into the collection and the destination.
-    void collectByUids(const std::vector<std::string>& uids, StudyInfoList& collected,
+    /// Every source's studies of the UIDs, merged into the destination; found collects the
+    /// Study Instance UIDs that any source gave.
+    void collectByUids(const std::vector<std::string>& uids, std::set<std::string>& found,
                        StudyInfoList& destination, bool forTargetList);
-    void collectFromQido(const std::vector<std::string>& uids, StudyInfoList& collected,
+    void collectFromQido(const std::vector<std::string>& uids, std::set<std::string>& found,
                          StudyInfoList& destination);
     /// Message 1200 with the UIDs no source knew, in a box and an ERROR line.
-    void reportMissingUids(const std::vector<std::string>& uids, const StudyInfoList& collected);
+    void reportMissingUids(const std::vector<std::string>& uids, const std::set<std::string>& found);
 
     KyClientApp* m_app;
     bool m_anyPatients = true;

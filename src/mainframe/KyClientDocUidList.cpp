@@ -66,10 +66,12 @@ bool canBeUid(const std::string& text) {
     return !text.empty() && text.size() <= 64 && text.find_first_not_of("0123456789.") == std::string::npos;
 }
 
-/// The studies found join the collection (for the check of missing UIDs) and the destination.
-void mergeFound(StudyInfoList& found, StudyInfoList& collected, StudyInfoList& destination) {
-    collected.merge(found);
-    destination.mergeTaking(found);
+/// The studies a source gave join the destination; their UIDs are noted for the check of
+/// missing UIDs.
+void mergeFound(StudyInfoList& answer, std::set<std::string>& found, StudyInfoList& destination) {
+    for (const StudyInfo* study : answer)
+        found.insert(study->getValue(StudyColumn::StudyIuid));
+    destination.mergeTaking(answer);
 }
 
 } // namespace
@@ -78,7 +80,7 @@ bool KyClientDoc::openTargetList(const std::string& path, bool forTargetList) {
     LogWriter* log = logger();
     if (log != nullptr)
         log->write(LOG_DEBUG, "openTargetList START");
-    StudyInfoList collected(true);
+    std::set<std::string> found;
     StudyInfoList& destination = forTargetList ? *m_targetStudies : *m_studies;
     if (forTargetList) {
         for (StudyInfo* study : *m_targetStudies)
@@ -99,9 +101,9 @@ bool KyClientDoc::openTargetList(const std::string& path, bool forTargetList) {
         if (canBeUid(uid))
             asked.push_back(uid);
     }
-    collectByUids(asked, collected, destination, forTargetList);
-    collectFromQido(asked, collected, destination);
-    reportMissingUids(uids, collected);
+    collectByUids(asked, found, destination, forTargetList);
+    collectFromQido(asked, found, destination);
+    reportMissingUids(uids, found);
     const int dropped = destination.selectByUIDs(uids);
     if (log != nullptr) {
         if (dropped > 0)
@@ -120,21 +122,21 @@ bool KyClientDoc::openTargetList(const std::string& path, bool forTargetList) {
     return true;
 }
 
-void KyClientDoc::collectByUids(const std::vector<std::string>& asked, StudyInfoList& collected,
+void KyClientDoc::collectByUids(const std::vector<std::string>& asked, std::set<std::string>& found,
                                 StudyInfoList& destination, bool forTargetList) {
     if (LocalDB* local = m_app != nullptr ? m_app->getLocalDb() : nullptr) {
-        StudyInfoList found(true);
-        local->searchStudiesByUIDs(&found, asked);
-        mergeFound(found, collected, destination);
+        StudyInfoList answer(true);
+        local->searchStudiesByUIDs(&answer, asked);
+        mergeFound(answer, found, destination);
         if (!forTargetList)
             m_localSearched = true;
     }
     ZubRequester* main = mainRequester();
     if (main == nullptr)
         return;
-    StudyInfoList found(true);
-    selectStudiesByUIDs(main, &found, asked);
-    mergeFound(found, collected, destination);
+    StudyInfoList answer(true);
+    selectStudiesByUIDs(main, &answer, asked);
+    mergeFound(answer, found, destination);
     if (!forTargetList)
         m_serverSearched = true;
     bool furtherFailed = false;
@@ -145,7 +147,7 @@ void KyClientDoc::collectByUids(const std::vector<std::string>& asked, StudyInfo
         StudyInfoList further(true);
         if (!selectStudiesByUIDs(server.get(), &further, asked))
             furtherFailed = true;
-        mergeFound(further, collected, destination);
+        mergeFound(further, found, destination);
         names += (names.empty() ? "" : ",") + server->getName();
     }
     // The servers asked this time, not added to those of an earlier list.
@@ -154,7 +156,7 @@ void KyClientDoc::collectByUids(const std::vector<std::string>& asked, StudyInfo
         postConnectionNotice(*m_app, m_mainWindow, 1);
 }
 
-void KyClientDoc::collectFromQido(const std::vector<std::string>& uids, StudyInfoList& collected,
+void KyClientDoc::collectFromQido(const std::vector<std::string>& uids, std::set<std::string>& found,
                                   StudyInfoList& destination) {
     const DicomWebList* servers = m_app != nullptr ? m_app->getQidoServers() : nullptr;
     if (servers == nullptr || servers->empty())
@@ -165,18 +167,21 @@ void KyClientDoc::collectFromQido(const std::vector<std::string>& uids, StudyInf
             condition.studyInstanceUid = uid;
             std::string query;
             condition.makeQueryString(server->isFuzzyMatching(), query);
-            StudyInfoList found(true);
-            server->searchStudy(mainRequester(), found, query, logger(), 0);
-            mergeFound(found, collected, destination);
+            StudyInfoList answer(true);
+            server->searchStudy(mainRequester(), answer, query, logger(), 0);
+            mergeFound(answer, found, destination);
         }
     }
     m_qidoSearched = getQidoServerNames();
 }
 
-void KyClientDoc::reportMissingUids(const std::vector<std::string>& uids, const StudyInfoList& collected) {
-    std::set<std::string> missing(uids.begin(), uids.end());
-    for (const StudyInfo* study : collected)
-        missing.erase(study->getValue(StudyColumn::StudyIuid));
+void KyClientDoc::reportMissingUids(const std::vector<std::string>& uids,
+                                    const std::set<std::string>& found) {
+    std::set<std::string> missing;
+    for (const std::string& uid : uids) {
+        if (found.count(uid) == 0)
+            missing.insert(uid);
+    }
     if (missing.empty())
         return;
     const std::string message = util::getMessage(kMsgStudiesNotFound);
