@@ -34,6 +34,7 @@
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemory.h"
 #include "profiles/SiteRules.h"
+#include "profiles/SubseriesSettings.h"
 #include "profiles/SystemProfile.h"
 #include "profiles/ToolInfoList.h"
 #include "records/image/DisplayTables.h"
@@ -277,6 +278,7 @@ void KyClientApp::loadStartupOptions() {
     m_manualUrl = replaceDomain(common.getString("MANUAL", "URL", ""), serverAddress);
     m_historyUrl = replaceDomain(common.getString("MANUAL", "HISTORY", ""), serverAddress);
 
+    loadSystemProfile();
     m_findTools = std::make_unique<ToolInfoList>();
     m_findTools->load(local, "FINDPROGRAM", true, kToolCount);
     m_trayTools = std::make_unique<ToolInfoList>();
@@ -288,6 +290,18 @@ void KyClientApp::loadStartupOptions() {
     installPerfusionRegions();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
+}
+
+void KyClientApp::loadSystemProfile() {
+    m_systemProfile.reset();
+    IniFile* common = getIniFile(0);
+    if (common == nullptr) {
+        return;
+    }
+    auto rules = std::make_unique<SubseriesSettings>();
+    rules->setLogWriter(getLogger());
+    rules->load(*common);
+    m_systemProfile = std::move(rules);
 }
 
 std::string KyClientApp::replaceDomain(const std::string& address, const std::string& serverAddress) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "appbase/LoginInfo.h"
 #include "core/messages/Messages.h"
@@ -131,7 +133,8 @@ protected:
         // The light login record the start-up publishes: without it the client counts as exiting.
         ASSERT_TRUE(app->getLoginInfo()->writeAnonymousLite(nullptr, 0));
         app->loadPrevIni("KyClient", false);
-        app->setReadyPollMs(1);
+        app->setSleeper(
+            [](std::chrono::milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         frame = std::make_unique<MainFrame>(*app);
         frame->setTimers(&timers);
         frame->setDocument(&document);
