@@ -17,6 +17,7 @@
 #include "platform/os/NamedEvent.h"
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemory.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 #include "support/XSession.h"
 
@@ -253,7 +254,7 @@ TEST_F(RunningClientTest, WritesScreenshotsOfTheFrame) {
 
 TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
     if (!kytest::XSession::available()) {
-        GTEST_SKIP() << "Xvfb, openbox, wmctrl, xprop, xmessage or xwd missing";
+        KY_SKIP_WITHOUT_PEER("Xvfb, openbox, wmctrl, xprop, xmessage or xwd is not installed");
     }
     kytest::XSession session;
     ASSERT_TRUE(session.ready());
