@@ -4,6 +4,7 @@
 
 #include "annot/Annotation.h"
 #include "annot/AntLine.h"
+#include "annot/AntPoint.h"
 
 namespace {
 
@@ -34,4 +35,5 @@ void installAnnotationSets() {
     static const AnnotationSets sets;
     AnnotationSetFactory::install(&sets);
     registerLineAnnotations();
+    registerPointAnnotations();
 }

@@ -18,8 +18,6 @@ constexpr const char* kArrowKey = "ARROW";
 constexpr const char* kNumberedKey = "HASNO";
 constexpr const char* kNumberKey = "NO";
 constexpr const char* kPositionKey = "PTPOS";
-/// The presentation kind under which heads grow with the presentation scale.
-constexpr int kScaledPresentation = 3;
 /// The exported head: length and half-angle for every kind.
 constexpr int kExportHeadLength = 20;
 constexpr int kExportHeadAngle = 15;
@@ -125,8 +123,7 @@ void AntArrow::drawShaft(bool antiAlias, gfx::Dc* dc, ImageInfo* image, const Li
     if (m_arrow < 0 || m_arrow >= static_cast<int>(std::size(kHeads)))
         return;
     int small = 3 * w + 15, large = 5 * w + 15;
-    if (image && image->getPresentationKind() == kScaledPresentation && image->getPresentationScale() > 1) {
-        const double s = image->getPresentationScale();
+    if (const double s = image ? image->getEnlargingScale() : 0) {
         small = static_cast<int>(std::ceil(3 * w + 15 * s));
         large = static_cast<int>(std::ceil(5 * w + 15 * s));
     }

@@ -222,9 +222,7 @@ int AntLine::hitTest(ImageInfo* image, gfx::Point point, int extra, int step) {
 }
 
 bool AntLine::isInside(const gfx::Rect& area) const {
-    const gfx::Rect box = area.normalized();
-    const std::vector<gfx::Point> polygon = {
-        {box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom}};
+    const std::vector<gfx::Point> polygon = rectCorners(area.normalized(), false);
     const LineSegment line = getLine();
     return isInsidePolygon(line.firstEnd(), polygon) && isInsidePolygon(line.secondEnd(), polygon);
 }

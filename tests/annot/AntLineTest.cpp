@@ -21,6 +21,7 @@
 #include "core/streams/MemZubStream.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/Tags.h"
+#include "dicom/Uids.h"
 #include "measure/MeasureAngle.h"
 #include "measure/MeasureDistance.h"
 #include "support/DcmDump.h"
@@ -301,4 +302,24 @@ TEST(AntArrowGraphic, ShaftHeadAndTextAsDcmdumpReadsThem) {
         EXPECT_NE(dump.find("[" + justified), std::string::npos) << dump;
         EXPECT_NE(dump.find("(0070,0021) US 3"), std::string::npos) << "a three-point head: " << dump;
     }
+}
+
+TEST(AntLineCreation, UltrasoundSetsChooseHorizontalOrVerticalLines) {
+    installAnnotationSets();
+    const struct {
+        int kind;
+        gfx::Point end;
+    } cases[] = {{'J', {50, 10}}, {'K', {10, 40}}, {0, {50, 40}}, {'I', {50, 40}}};
+    for (const auto& c : cases) {
+        auto image = annottest::imageAt(1.0);
+        image->setAttribute(ImageAttribute::SopClassUid, uids::kUltrasoundImageStorage);
+        auto* set = dynamic_cast<Annotation*>(image->getAnnotation(true));
+        ASSERT_NE(set, nullptr);
+        set->setCreationKind(c.kind);
+        AntLine line;
+        line.beginCreate(image.get(), {10, 10}, 0, 0);
+        line.dragCreate(image.get(), {50, 40}, 0);
+        EXPECT_EQ(line.getSegment().secondEnd(), c.end) << "kind " << c.kind;
+    }
+    AnnotationSetFactory::install(nullptr);
 }

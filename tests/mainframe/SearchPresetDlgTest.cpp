@@ -53,9 +53,10 @@ TEST(SearchPresetDlg, RowEnabling) {
         for (int row = 0; row < SearchPresetDlg::kDetailRows; ++row) {
             EXPECT_EQ(enabling.row[static_cast<std::size_t>(row)], row < c.enabledRows)
                 << c.description << row;
-            if (row > 0)
+            if (row > 0) {
                 EXPECT_EQ(enabling.join[static_cast<std::size_t>(row)], row <= c.enabledJoins)
                     << c.description << row;
+            }
         }
     }
     const auto withoutLocal = SearchPresetDlg::offeredFields(false);

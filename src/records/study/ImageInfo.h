@@ -292,6 +292,11 @@ public:
     void setPresentationKind(int kind) { m_presentationKind = kind; }
     double getPresentationScale() const { return m_presentationScale; }
     void setPresentationScale(double scale) { m_presentationScale = scale; }
+    /// The scale marks and heads grow by: the presentation scale under presentation kind 3
+    /// when it is above 1, else 0.
+    double getEnlargingScale() const {
+        return m_presentationKind == 3 && m_presentationScale > 1 ? m_presentationScale : 0;
+    }
 
     const std::string& getDicomPath() const { return m_dicomPath; }
     void setDicomPath(const std::string& path) { m_dicomPath = path; }
