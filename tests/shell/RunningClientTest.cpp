@@ -109,7 +109,7 @@ TEST_F(RunningClientTest, StartsTheViewerHiddenAndClosesOnRequest) {
     EXPECT_NE(std::string(reinterpret_cast<const char*>(boot->data())).find("kyclient"), std::string::npos);
     boot.reset();
 
-    EXPECT_EQ(closeClient(*client), 0);
+    EXPECT_EQ(closeClient(*client), 0) << "the client's traces:\n" << traces();
     EXPECT_EQ(platform::SharedMemory::open("L_Boot_KyClient_LMT", false), nullptr);
     EXPECT_NE(traces().find("ExitInstance"), std::string::npos);
 
