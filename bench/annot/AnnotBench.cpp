@@ -2,7 +2,9 @@
 // the same figures drawn by QPainter directly on the same picture; and the ".at5" store: 1,000
 // sections of 20 keys and one "PT:%d" section of 10,000 keys parsed and written by
 // IniFileManager, against configparser reading, iterating and writing it in a python3 child
-// of the same run (its own time, measured in the child, is reported as manual time).
+// of the same run (its own time, measured in the child, is reported as manual time); and 1,000
+// line and point annotations of an ".at5" file read through the type factory onto an image
+// record and saved again, against configparser on the same file.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -12,15 +14,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
 #include "core/settings/IniFileManager.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/PainterDc.h"
+#include "records/study/ImageInfo.h"
 
 namespace gfx = platform::gfx;
 
@@ -195,9 +200,9 @@ void BM_StoreOurs(benchmark::State& state) {
     }
 }
 
-void BM_StoreConfigParser(benchmark::State& state) {
-    const std::string path = "/tmp/ky-annot-bench-store.ini";
-    std::ofstream(path) << storeText();
+/// Times configparser reading, iterating and writing the file in a python3 child (its own
+/// measurement, reported as manual time).
+void runConfigParser(benchmark::State& state, const std::string& path) {
     const std::string script =
         "import configparser,io,time,sys\n"
         "t=open(sys.argv[1]).read()\n"
@@ -223,7 +228,93 @@ void BM_StoreConfigParser(benchmark::State& state) {
     }
 }
 
+void BM_StoreConfigParser(benchmark::State& state) {
+    const std::string path = "/tmp/ky-annot-bench-store.ini";
+    std::ofstream(path) << storeText();
+    runConfigParser(state, path);
+}
+
 BENCHMARK(BM_StoreOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreConfigParser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+/// An ".at5" file of 1,000 line and point annotations, the kinds in turn, as files hold them.
+const std::string& lineKindsText() {
+    static const std::string text = [] {
+        const auto pt = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y); };
+        const std::vector<std::function<std::string(int, int)>> kinds = {
+            [&](int x, int y) {
+                return "TYPE=line\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 80, y + 40) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=arrow\nARROW=2\nCAPTION=tip\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 80, y + 40) +
+                       "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=distance\nSPLIT=2\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 90, y + 10) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=multiAxis\n1:1:START=" + pt(x, y) + "\n1:1:END=" + pt(x + 60, y) +
+                       "\n1:2:START=" + pt(x + 30, y - 20) + "\n1:2:END=" + pt(x + 30, y + 20) +
+                       "\n2:MINUS=true\n2:1:START=" + pt(x, y + 40) + "\n2:1:END=" + pt(x + 30, y + 40) +
+                       "\n2:2:START=" + pt(x + 15, y + 30) + "\n2:2:END=" + pt(x + 15, y + 50) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=multiDistance\n1:START=" + pt(x, y) + "\n1:END=" + pt(x + 70, y) +
+                       "\n2:START=" + pt(x, y + 30) + "\n2:END=" + pt(x + 40, y + 30) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=ratio\nSTART1=" + pt(x, y) + "\nEND1=" + pt(x + 30, y) +
+                       "\nSTART2=" + pt(x, y + 20) + "\nEND2=" + pt(x + 60, y + 20) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=split\nSPLIT=3\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 120, y + 40) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=pt2line\nFIRST=" + pt(x, y) + "\nSECOND=" + pt(x + 100, y) +
+                       "\nTHARD=" + pt(x + 150, y + 40) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=parallelDistance\nSTART1=" + pt(x, y) + "\nEND1=" + pt(x + 100, y) +
+                       "\nSTART2=" + pt(x, y + 50) + "\nEND2=" + pt(x + 40, y + 50) + "\n";
+            },
+            [&](int x, int y) { return "TYPE=point\nPOINT=" + pt(x, y) + "\n"; },
+        };
+        std::string t = "[ANNOTATION]\nCOUNT=1000\n";
+        for (int i = 0; i < 1000; ++i) {
+            const int x = 20 + (i * 37) % 1800, y = 20 + (i * 53) % 1800;
+            t += "[ANT:" + std::to_string(i + 1) + "]\nCOLOR=255,220,0\nUSERID=bench\n" +
+                 kinds[static_cast<std::size_t>(i) % kinds.size()](x, y);
+        }
+        return t;
+    }();
+    return text;
+}
+
+/// Parsing, the factory building the 1,000 objects on an image record, and saving them again.
+void BM_LineKindsStore(benchmark::State& state) {
+    installAnnotationSets();
+    const std::string& text = lineKindsText();
+    for (auto _ : state) {
+        IniFileManager in;
+        in.parseText(text.data(), static_cast<int>(text.size()));
+        ImageInfo image(nullptr, false, 0);
+        image.setStoredSize(2048, 2048);
+        image.loadAnnotations(in);
+        IniFileManager out;
+        image.saveAnnotations(out, false, 0, "", nullptr);
+        const std::string saved = out.toString();
+        benchmark::DoNotOptimize(saved.data());
+    }
+}
+
+/// configparser reading, iterating and writing the same file in a python3 child; its own time.
+void BM_LineKindsConfigParser(benchmark::State& state) {
+    const std::string path = "/tmp/ky-annot-bench-lines.at5";
+    std::ofstream(path) << lineKindsText();
+    runConfigParser(state, path);
+}
+
+BENCHMARK(BM_LineKindsStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineKindsConfigParser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace

@@ -4,7 +4,6 @@
 // column on. The peer: libcurl POSTs the same five requests (both "Condition.ini" fetches, both
 // study searches, the link fetch) and drops the bytes.
 #include <benchmark/benchmark.h>
-#include <curl/curl.h>
 
 #include <filesystem>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
+#include "PlainPost.h"
 #include "core/text/DateUtil.h"
 #include "core/text/TextUtil.h"
 #include "mainframe/KyClientDoc.h"
@@ -86,23 +86,6 @@ void BM_DocumentSearch(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kExpected));
 }
 
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
-    return size * count;
-}
-
-void post(benchmark::State& state, const std::string& url, const std::string& body) {
-    CURL* easy = curl_easy_init();
-    curl_slist* headers = curl_slist_append(nullptr, "Accept: User-Agent: HttpRequester");
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
-    if (curl_easy_perform(easy) != CURLE_OK)
-        state.SkipWithError("curl failed");
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(easy);
-}
-
 void BM_PlainCurlSamePosts(benchmark::State& state) {
     Setting& run = setting();
     const std::string profile = "MfcISAPICommand=getProfile&NAME=Condition.ini\r\n";
@@ -111,11 +94,11 @@ void BM_PlainCurlSamePosts(benchmark::State& state) {
         "\r\n";
     const std::string links = "MfcISAPICommand=sqlminus&file=SelectPatientRefInfoAll.sql\r\n";
     for (auto _ : state) {
-        post(state, run.main->url(), profile);
-        post(state, run.main->url(), search);
-        post(state, run.history->url(), profile);
-        post(state, run.history->url(), search);
-        post(state, run.main->url(), links);
+        benchpeer::post(state, run.main->url(), profile);
+        benchpeer::post(state, run.main->url(), search);
+        benchpeer::post(state, run.history->url(), profile);
+        benchpeer::post(state, run.history->url(), search);
+        benchpeer::post(state, run.main->url(), links);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kExpected));
 }

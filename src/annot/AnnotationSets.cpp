@@ -11,6 +11,7 @@ namespace {
 
 std::mutex g_lock;
 AnnotationSets::PerfusionMaker g_perfusionMaker;
+AnnotationSets::ManagerMaker g_managerMaker;
 
 } // namespace
 
@@ -25,6 +26,20 @@ std::unique_ptr<ImagePerfusionRois> AnnotationSets::createPerfusionRois() const 
         maker = g_perfusionMaker;
     }
     return maker ? maker() : nullptr;
+}
+
+std::unique_ptr<SeriesPerfusionManager> AnnotationSets::createPerfusionManager(SeriesInfo& series) const {
+    ManagerMaker maker;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        maker = g_managerMaker;
+    }
+    return maker ? maker(series) : nullptr;
+}
+
+void AnnotationSets::setManagerMaker(ManagerMaker maker) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_managerMaker = std::move(maker);
 }
 
 void AnnotationSets::setPerfusionMaker(PerfusionMaker maker) {

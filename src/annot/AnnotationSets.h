@@ -10,13 +10,18 @@
 class AnnotationSets : public AnnotationSetFactory {
 public:
     using PerfusionMaker = std::function<std::unique_ptr<ImagePerfusionRois>()>;
+    using ManagerMaker = std::function<std::unique_ptr<SeriesPerfusionManager>(SeriesInfo&)>;
 
     std::unique_ptr<ImageAnnotationSet> createAnnotationSet() const override;
     /// Null until a maker is registered.
     std::unique_ptr<ImagePerfusionRois> createPerfusionRois() const override;
+    /// Null until a maker is registered.
+    std::unique_ptr<SeriesPerfusionManager> createPerfusionManager(SeriesInfo& series) const override;
 
     /// The maker of the perfusion-analysis region sets (the clinical annotations' library).
     static void setPerfusionMaker(PerfusionMaker maker);
+    /// The maker of the series' perfusion region registers (the same library).
+    static void setManagerMaker(ManagerMaker maker);
 };
 
 /// Puts the library's sets in force for the image records (start-up of the program and of the

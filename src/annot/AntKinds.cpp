@@ -8,7 +8,14 @@
 #include "annot/AntDistance.h"
 #include "annot/AntFactory.h"
 #include "annot/AntLine.h"
+#include "annot/AntLineMap.h"
+#include "annot/AntMultiAxis.h"
+#include "annot/AntMultiLine.h"
+#include "annot/AntParallel.h"
 #include "annot/AntPoint.h"
+#include "annot/AntPt2Line.h"
+#include "annot/AntRatio.h"
+#include "annot/AntSplit.h"
 
 namespace {
 
@@ -28,11 +35,25 @@ void registerLineAnnotations() {
     AntFactory::registerCreator("distance", creatorOf<AntDistance>());
     AntFactory::registerCreator("angle_horz", creatorOf<AntHorizonAngle>());
     AntFactory::registerCenterLine([] { return std::make_unique<AntCenterLine>(); });
+    AntFactory::registerCreator("multiAxis", creatorOf<AntMultiAxis>());
+    AntFactory::registerCreator("multiDistance", creatorOf<AntMultiDistance>());
+    AntFactory::registerCreator("ratio", creatorOf<AntRatio>());
+    AntFactory::registerCreator("axis", creatorOf<AntAxis>());
+    AntFactory::registerCreator("split", creatorOf<AntSplit>());
+    AntFactory::registerCreator("pt2line", creatorOf<AntPt2Line>());
+    AntFactory::registerCreator("parallel", creatorOf<AntParallel>());
+    AntFactory::registerCreator("parallelDistance", creatorOf<AntParallelDistance>());
+    AntFactory::registerCreator("parallelRatio", creatorOf<AntParallelRatio>());
+    AntFactory::registerCreator("vertical", creatorOf<AntVertical>());
+    AntFactory::registerCreator("lineMap", creatorOf<AntLineMap>());
 }
 
 void registerPointAnnotations() {
     AntFactory::registerCreator("point", creatorOf<AntPoint>());
     AntFactory::registerCreator("density", creatorOf<AntDensity>());
+    // Older files name densities by where their point came from; they are saved back as "density".
+    AntFactory::registerCreator("2Dpos", creatorOf<AntDensity>());
+    AntFactory::registerCreator("3Dpos", creatorOf<AntDensity>());
     AntFactory::registerCreator("number", creatorOf<AntNumber>(0));
     AntFactory::registerCreator("pointArrow", creatorOf<AntPointArrow>(0));
     AntFactory::registerCreator("arrowHead", creatorOf<AntArrowHead>());

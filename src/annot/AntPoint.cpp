@@ -5,6 +5,7 @@
 
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
+#include "annot/internal/LinePairs.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/messages/Language.h"
@@ -162,12 +163,7 @@ bool AntPoint::snapPoint(gfx::Point& point) const {
 }
 
 void AntPoint::markSize(const ImageInfo* image, int& halfSize, int& width) {
-    halfSize = getMarkSize();
-    width = 1;
-    if (const double s = presentationScale(image)) {
-        halfSize = ceilToInt(getMarkSize() * s);
-        width = ceilToInt(s);
-    }
+    annot::internal::markSize(image, halfSize, width);
 }
 
 gfx::Point AntPoint::drawMark(bool antiAlias, gfx::Dc* dc, ImageInfo* image, bool handles, int& halfSize) {

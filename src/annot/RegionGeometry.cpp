@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "annot/HandleCode.h"
+#include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/geometry/LineSegment.h"
 #include "image/RegionUtil.h"
@@ -82,4 +84,30 @@ int wholeTurn(double angle, double degree) {
 
 gfx::Point offsetPoint(gfx::Point p, gfx::Point d) {
     return {geometry::clampToInt(std::int64_t{p.x} + d.x), geometry::clampToInt(std::int64_t{p.y} + d.y)};
+}
+
+gfx::Rect offsetRect(const gfx::Rect& box, gfx::Point d) {
+    const gfx::Point a = offsetPoint({box.left, box.top}, d), b = offsetPoint({box.right, box.bottom}, d);
+    return {a.x, a.y, b.x, b.y};
+}
+
+gfx::Point middleOf(const gfx::Rect& box) {
+    return {geometry::clampToInt((std::int64_t{box.left} + box.right) / 2),
+            geometry::clampToInt((std::int64_t{box.top} + box.bottom) / 2)};
+}
+
+gfx::Rect boxInEffect(const gfx::Rect& stored, int dragKind, const LineSegment& drag, double degree) {
+    const gfx::Point start = drag.firstEnd(), current = drag.secondEnd();
+    const int kind = handleKind(dragKind);
+    if (kind == handle::kBody)
+        return offsetRect(stored, {current.x - start.x, current.y - start.y}).normalized();
+    if (kind >= handle::kCornerX1Y1 && kind <= handle::kCornerX2Y2) {
+        const DoublePoint c{(double(start.x) + current.x) / 2, (double(start.y) + current.y) / 2};
+        const DoublePoint a = rotateDoublePoint({double(start.x), double(start.y)}, c, -degree);
+        const DoublePoint b = rotateDoublePoint({double(current.x), double(current.y)}, c, -degree);
+        return gfx::Rect{geometry::roundToInt(a.x), geometry::roundToInt(a.y), geometry::roundToInt(b.x),
+                         geometry::roundToInt(b.y)}
+            .normalized();
+    }
+    return stored.normalized();
 }

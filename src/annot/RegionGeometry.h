@@ -5,6 +5,8 @@
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
 
+class LineSegment;
+
 // The small geometry the region and circle annotations share: the centre of the circle through
 // three points, whether a point lies in the ellipse of a box, and the snap onto a circle's
 // outline. The ellipse test is the pixel rule of the region statistics (RegionUtil), so a
@@ -29,3 +31,12 @@ bool snapToEllipse(platform::gfx::Point& point, const platform::gfx::Rect& box, 
 int wholeTurn(double angle, double degree);
 /// p + d, each coordinate held to the 32-bit range.
 platform::gfx::Point offsetPoint(platform::gfx::Point p, platform::gfx::Point d);
+/// The box moved by d, each coordinate held to the 32-bit range.
+platform::gfx::Rect offsetRect(const platform::gfx::Rect& box, platform::gfx::Point d);
+/// The middle of a box in integer halves, (left + right) / 2 and (top + bottom) / 2.
+platform::gfx::Point middleOf(const platform::gfx::Rect& box);
+/// A box under a drag: a body drag (kind 1) moves it by the drag vector, a corner drag (kinds
+/// 7 to 10) spans it from the fixed corner (the drag's start) to the mouse in the object's frame
+/// turned by degree about their middle; normalised.
+platform::gfx::Rect boxInEffect(const platform::gfx::Rect& stored, int dragKind, const LineSegment& drag,
+                                double degree);

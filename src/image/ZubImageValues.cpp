@@ -468,6 +468,24 @@ bool ZubImage::collectPolygon(std::vector<double>& values, std::int32_t& count, 
     });
 }
 
+namespace {
+
+/// Narrows [first, last) to the steps i at which origin + i × step lies in (−1, size), the
+/// positions that truncate into 0..size − 1.
+void stepsInside(double origin, double step, int size, double& first, double& last) {
+    if (step == 0) {
+        if (!(origin > -1 && origin < size)) {
+            last = first;
+        }
+        return;
+    }
+    const double a = (-1 - origin) / step, b = (size - origin) / step;
+    first = std::max(first, std::min(a, b));
+    last = std::min(last, std::max(a, b));
+}
+
+} // namespace
+
 bool ZubImage::sampleLineProfile(std::vector<double>& values, double& sum, Point start, Point end,
                                  double divisor) {
     if (!hasPixels() || !(divisor > 0))
@@ -485,7 +503,18 @@ bool ZubImage::sampleLineProfile(std::vector<double>& values, double& sum, Point
         const double stepX = dx / divisor / (length / divisor), stepY = dy / divisor / (length / divisor);
         double sx = start.x / divisor, sy = start.y / divisor;
         const int w = m_width, h = m_height, samples = m_samplesPerPixel;
-        for (double i = 0; i < steps; ++i, sx += stepX, sy += stepY) {
+        // Only the steps that can fall inside the image are walked: a line from a file may
+        // reach far beyond it.
+        double first = 0, last = steps;
+        stepsInside(sx, stepX, w, first, last);
+        stepsInside(sy, stepY, h, first, last);
+        first = std::max(0.0, std::floor(first) - 1);
+        last = std::min(steps, std::ceil(last) + 1);
+        if (first > 0) {
+            sx += first * stepX;
+            sy += first * stepY;
+        }
+        for (double i = first; i < last; ++i, sx += stepX, sy += stepY) {
             const double tu = std::trunc(sx), tw = std::trunc(sy);
             if (tu < 0 || tw < 0 || tu >= w || tw >= h)
                 continue;

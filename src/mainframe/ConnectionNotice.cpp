@@ -13,7 +13,7 @@ constexpr int kLightEdition = 1;
 
 } // namespace
 
-int postConnectionNotice(const KyApp& app, platform::ipc::WindowHandle mainWindow) {
+int postConnectionNotice(const KyApp& app, platform::ipc::WindowHandle mainWindow, std::uint64_t mainWParam) {
     std::vector<platform::ipc::WindowHandle> windows;
     if (mainWindow != 0)
         windows.push_back(mainWindow);
@@ -26,6 +26,9 @@ int postConnectionNotice(const KyApp& app, platform::ipc::WindowHandle mainWindo
     }
     int posted = 0;
     for (const platform::ipc::WindowHandle window : windows)
-        posted += platform::ipc::postMessage(window, kConnectionNoticeMessage, 0, 0) ? 1 : 0;
+        posted += platform::ipc::postMessage(window, kConnectionNoticeMessage,
+                                             window == mainWindow ? mainWParam : 0, 0)
+                      ? 1
+                      : 0;
     return posted;
 }

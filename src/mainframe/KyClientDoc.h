@@ -10,11 +10,13 @@
 #include "platform/ipc/Window.h"
 
 class DicomWeb;
+class ImageInfo;
 class IniFile;
 class KyClientApp;
 class LogWriter;
 class ModalityInfoList;
 class QWidget;
+class RequestOption;
 class SCPInfo;
 class SeriesInfo;
 class StudyInfo;
@@ -107,6 +109,49 @@ public:
     /// Asks every chosen source with its condition; see the header of KyClientDocSearch.cpp.
     bool doSearch() override;
 
+    // ---- the current study and its series ---------------------------------------------------
+
+    /// Loads the study's series and images from the source it came from (once: a study with
+    /// series is loaded), removes excluded images, splits sub-series and chooses each series'
+    /// representative image. False, with the study left without series, when there is no
+    /// study, no source or the source failed.
+    bool loadSeries(StudyInfo* study);
+    /// Loads the study (whatever the outcome), makes it current without a current series; hint 102.
+    void selectStudy(StudyInfo* study);
+    /// Makes the series current; hint 103.
+    void selectSeries(SeriesInfo* series);
+    /// Switches the sub-series mode: every study drops its series and the current one is loaded
+    /// again in the new mode.
+    void setSubSeriesMode(bool on);
+    /// Reads the study's own values again from its image server or local database; true when
+    /// exactly one study was found and copied into it.
+    bool refreshStudy(StudyInfo* study);
+    /// Marks the series that hold an image with valid stored annotations (when the application
+    /// asks for the mark); unchanged when the keys cannot be had.
+    void markAnnotatedSeries(StudyInfo* study);
+
+    // ---- the viewer ------------------------------------------------------------------------
+
+    /// Hands the study (at the series and image when given) to the viewer. following: an
+    /// earlier study of the same batch went before ("/Add" is left out); lastData: the last of
+    /// the batch. After the hand-over the action log, the audit message and (with the reading
+    /// judgement) the re-read follow. False when nothing was handed over.
+    bool showImage(StudyInfo* study, SeriesInfo* series, ImageInfo* image, bool following,
+                   const RequestOption* request, bool lastData);
+    /// The viewer command line showImage hands over, without the client's own part; empty for
+    /// a study that cannot be shown (no patient ID, or one holding a double quote).
+    std::string makeViewerLine(StudyInfo* study, SeriesInfo* series, ImageInfo* image, bool following,
+                               const RequestOption* request, bool lastData);
+    /// Shows the current study at the series and image given by UID (either may be empty).
+    bool showSeriesByUID(const std::string& seriesUid, const std::string& sopUid);
+
+    // ---- study lists from UID list files ------------------------------------------------------
+
+    /// Fills the study list (or, forTargetList, the target list) with the studies of a UID list
+    /// file from every source, in the file's order, and reports UIDs no source knew. False only
+    /// when the file cannot be read.
+    bool openTargetList(const std::string& path, bool forTargetList);
+
     // ---- state -----------------------------------------------------------------------------
 
     KyClientApp* getApp() const { return m_app; }
@@ -156,6 +201,22 @@ private:
     /// False when no login exists; removes the studies the user may not see.
     bool filterVisibleStudies();
     void notifyHint(Hint hint) { notify(hint, 0); }
+    /// The source's part of loadSeries; false when the source is missing or failed.
+    bool loadFromSource(StudyInfo& study);
+    /// The representative image of each series by the search modalities' rules.
+    void chooseTopImages(StudyInfo& study);
+    /// "/HospitalID" and "/GroupID" of the hospital rules.
+    void appendHospitalOptions(std::string& line, StudyInfo& study);
+    /// The action log, audit message and re-read after a hand-over.
+    void afterShow(StudyInfo& study);
+    /// Every source's studies of the UIDs, merged into the destination; found collects the
+    /// Study Instance UIDs that any source gave.
+    void collectByUids(const std::vector<std::string>& uids, std::set<std::string>& found,
+                       StudyInfoList& destination, bool forTargetList);
+    void collectFromQido(const std::vector<std::string>& uids, std::set<std::string>& found,
+                         StudyInfoList& destination);
+    /// Message 1200 with the UIDs no source knew, in a box and an ERROR line.
+    void reportMissingUids(const std::vector<std::string>& uids, const std::set<std::string>& found);
 
     KyClientApp* m_app;
     bool m_anyPatients = true;

@@ -197,7 +197,8 @@ bool KyClientDoc::searchMainServer(SearchRun& run) {
         }
     }
     StudyInfoList found(true);
-    if (!selectStudy(&main, &found, convertCondition(main, main.getSearchCondition()), run.hospitalClause)) {
+    if (!::selectStudy(&main, &found, convertCondition(main, main.getSearchCondition()),
+                       run.hospitalClause)) {
         run.failed = true;
         return true;
     }
@@ -244,8 +245,8 @@ bool KyClientDoc::searchHistoryServers(SearchRun& run) {
             // The site's conversions hold on the main server's terms once patients are linked.
             ZubRequester& conversion = run.refPatient ? main : server;
             StudyInfoList found(true);
-            if (!selectStudy(&server, &found, convertCondition(conversion, server.getSearchCondition()),
-                             "")) {
+            if (!::selectStudy(&server, &found, convertCondition(conversion, server.getSearchCondition()),
+                               "")) {
                 historyFailed = true;
                 continue;
             }

@@ -266,7 +266,7 @@ void MainFrame::onInitDocument() {
         m_autoReSearch = previous->getBool("SEARCH", "AUTORESEARCH", false);
         m_autoReSearchMinutes = previous->getInt("SEARCH", "AUTORESEARCH_MINUTE", 5);
         if (m_autoReSearch && m_autoReSearchMinutes > 0) {
-            startTimer(kReSearchTimer, m_autoReSearchMinutes * 60000);
+            startReSearchTimer();
         }
     }
 
@@ -305,12 +305,30 @@ void MainFrame::onInitDocument() {
 // ---- timers ----------------------------------------------------------------------------------
 
 void MainFrame::startTimer(std::uintptr_t id, int milliseconds) {
-    if (m_timers->setTimer(id, std::chrono::milliseconds(milliseconds))) {
+    startTimer(id, std::chrono::milliseconds(milliseconds));
+}
+
+void MainFrame::startTimer(std::uintptr_t id, std::chrono::milliseconds interval) {
+    if (m_timers->setTimer(id, interval)) {
         m_runningTimers[id] = id;
     }
     if (LogWriter* log = logger()) {
         log->writeFormat(LOG_DEBUG, "%s(%d) SetTimer ID=%d", __func__, __LINE__, int(id));
     }
+}
+
+// The interval may be longer than a timer holds (999,999 minutes is almost two years, a timer
+// at most 2^31 - 1 ms, about 24.8 days): it is counted in 64 bits and armed in pieces.
+void MainFrame::startReSearchTimer() {
+    m_reSearchLeft = std::chrono::minutes(m_autoReSearchMinutes);
+    armReSearchPiece();
+}
+
+void MainFrame::armReSearchPiece() {
+    constexpr std::chrono::milliseconds kLongestTimer{0x7FFFFFFF};
+    const std::chrono::milliseconds piece = std::min(m_reSearchLeft, kLongestTimer);
+    m_reSearchLeft -= piece;
+    startTimer(kReSearchTimer, piece);
 }
 
 void MainFrame::stopTimer(std::uintptr_t id) {
@@ -346,9 +364,11 @@ void MainFrame::OnTimer(std::uintptr_t id) {
         break;
     case kReSearchTimer:
         stopTimer(kReSearchTimer);
-        if (m_autoReSearch && m_autoReSearchMinutes > 0) {
+        if (m_reSearchLeft.count() > 0) {
+            armReSearchPiece();
+        } else if (m_autoReSearch && m_autoReSearchMinutes > 0) {
             onReSearch();
-            startTimer(kReSearchTimer, m_autoReSearchMinutes * 60000);
+            startReSearchTimer();
         }
         break;
     case kReconnectTimer:

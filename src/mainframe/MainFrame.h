@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -138,6 +140,11 @@ public:
 private:
     bool viewerBusy(bool showNotice);
     void startTimer(std::uintptr_t id, int milliseconds);
+    void startTimer(std::uintptr_t id, std::chrono::milliseconds interval);
+    /// Starts the automatic search's interval anew; armReSearchPiece arms the timer for the next
+    /// piece of what is left of it.
+    void startReSearchTimer();
+    void armReSearchPiece();
     void stopTimer(std::uintptr_t id);
     bool isTimerRunning(std::uintptr_t id) const;
     void destroyWindow();
@@ -185,6 +192,8 @@ private:
     std::uintptr_t m_runningTimers[5] = {};
     bool m_autoReSearch = false;
     int m_autoReSearchMinutes = 5;
+    /// What is left of the automatic search's interval beyond the armed piece.
+    std::chrono::milliseconds m_reSearchLeft{0};
     bool m_exitAfterRequest = false;
     int m_reconnectCycle = 0;
     bool m_requestPending = false;

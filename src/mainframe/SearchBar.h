@@ -30,6 +30,9 @@ class SearchDocument;
 class SearchPreset;
 class ZubRequester;
 struct ExtraKeyInfo;
+namespace platform::desktop {
+class Menu;
+}
 
 /// The state of the search bar's controls that its search reads and writes: the widget binds
 /// its controls to this record. A control exists when its id has a text entry.
@@ -129,6 +132,17 @@ public:
     SearchBarForm* form() const { return m_form; }
     /// Where a click on a button goes, with its control id (the main window).
     void setCommandTarget(std::function<void(int)> target) { m_commandTarget = std::move(target); }
+    /// Shows a popup menu at a screen point, left button, its chosen command going to the main
+    /// window. By default a Qt menu owned by the bar's top-level window, sending the command to
+    /// the command target.
+    using MenuTracker = std::function<void(std::shared_ptr<platform::desktop::Menu> menu, int x, int y)>;
+    MenuTracker trackMenu;
+    /// The menus of the Tools and presets buttons, shown at the button's bottom left corner;
+    /// nothing when the bar has no window or the button is missing.
+    void showToolsMenu(std::shared_ptr<platform::desktop::Menu> menu) { showMenuAt(kTools, std::move(menu)); }
+    void showPresetMenu(std::shared_ptr<platform::desktop::Menu> menu) {
+        showMenuAt(kPresets, std::move(menu));
+    }
     /// The clock that gives "today" to the date lists and the day buttons.
     std::function<std::time_t()> clock = [] { return std::time(nullptr); };
     /// Writes the chosen key names as [SEARCH] "EXTRA1" and "EXTRA2" of the previous values.
@@ -249,6 +263,7 @@ private:
     void fillDateLists();
     void setUpDayButton(int index, int id, const IniFile* user);
     void showButtons(const IniFile* user);
+    void showMenuAt(int buttonId, std::shared_ptr<platform::desktop::Menu> menu);
     IniFile* userSettings() const;
     IniFile* prevSettings() const;
     /// The local date of the clock.

@@ -19,6 +19,8 @@
 #include "mainframe/ModalityCheckBoxList.h"
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarForm.h"
+#include "platform/desktop/Menu.h"
+#include "platform/ui/QtMenu.h"
 #include "records/study/StudyInfo.h"
 #include "shell/KyClientApp.h"
 
@@ -240,6 +242,25 @@ void SearchBar::showButtons(const IniFile* user) {
     show(kSearchByPatient, setting("PATFIND", true));
     show(kDetailSearch, setting("DETAILFIND", false));
     show(kExit, setting("EXITBTN", false));
+}
+
+void SearchBar::showMenuAt(int buttonId, std::shared_ptr<platform::desktop::Menu> menu) {
+    QWidget* button = m_form != nullptr ? m_form->control(buttonId) : nullptr;
+    if (button == nullptr || menu == nullptr)
+        return;
+    const QPoint corner = button->mapToGlobal(QPoint(0, button->height()));
+    if (trackMenu) {
+        trackMenu(std::move(menu), corner.x(), corner.y());
+        return;
+    }
+    // The menu belongs to the main window, so it outlives the bar and goes with the window.
+    auto* popup = new platform::ui::QtMenu(std::move(menu), m_form->window());
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setCommandHandler([target = m_commandTarget](unsigned id) {
+        if (target)
+            target(static_cast<int>(id));
+    });
+    popup->popup(corner);
 }
 
 void SearchBar::onDestroy() {

@@ -24,4 +24,18 @@ public:
     virtual void updateVOI(AntSphericalVOI* annotation, MeasureVOI& voi) = 0;
     /// Called on a worker thread: deliver the handle to the user-interface thread.
     virtual void postInvoker(HINVOKER handle) = 0;
+
+    // What the sphere annotation asks of the host; a host without sections keeps the defaults.
+    /// Withdraws the annotation (moved, or its image goes away).
+    virtual void detach(AntSphericalVOI* annotation) {}
+    /// The sphere's outline and the section of it the image shows, in the annotation's stored
+    /// units at rate (empty when the sphere does not reach the image); section is set when the
+    /// section is drawn apart from the outline. False when the host tells nothing.
+    virtual bool getSection(AntSphericalVOI* annotation, const ImageInfo& image, platform::gfx::Rect& outline,
+                            platform::gfx::Rect& sectionRect, bool& section, const platform::gfx::Rect& rect,
+                            double rate) {
+        return false;
+    }
+    /// The sphere's result after a measurement for display.
+    virtual void registerResult(AntSphericalVOI* annotation, MeasureVOI& result) {}
 };

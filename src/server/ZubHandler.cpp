@@ -12,7 +12,10 @@
 
 namespace {
 
+constexpr std::uint8_t kTagFileNotFound = 0xF2;
+constexpr std::uint8_t kTagError = 0xFF;
 constexpr const char* kEndedEarly = "the answer of the server ended before its end record";
+constexpr const char* kNoErrorText = "the server reported an error without a text";
 
 /// The payload of one record as a stream of its own: a hook can read no further than its
 /// length, and the parser skips what the hook leaves.
@@ -53,12 +56,6 @@ private:
     std::uint64_t m_length;
     std::uint64_t m_read = 0;
 };
-
-std::uint8_t readTag(ZubStream& stream) {
-    std::uint8_t tag = 0;
-    ZubHandler::readBytes(stream, &tag, 1);
-    return tag;
-}
 
 } // namespace
 
@@ -249,9 +246,9 @@ void ZubHandler::dispatchRecord(std::uint8_t tag, std::uint32_t length, RecordRe
     case 0x11:
         dispatchPayload(tag, reader, length);
         break;
-    case 0xF2:
+    case kTagFileNotFound:
         throwServerMessage(kMsgFileNotFound);
-    case 0xFF:
+    case kTagError:
         if (length > 0x7FFFFFFFu)
             throwServerMessage(kMsgInvalidTagLength);
         throw ZubReadException(textOf(reader.bytes(length, m_fieldPieces)));
@@ -271,12 +268,27 @@ void ZubHandler::parse(ZubStream& stream) {
 
 ExecSQLHandler::~ExecSQLHandler() = default;
 
+// Only the answer's first record is read: an error record leaves its text (a fixed one when the
+// server gave none), the missing-template record the base's missing-file text; anything else,
+// and an answer without a byte, is success.
 void ExecSQLHandler::parse(ZubStream& stream) {
     m_errorText.clear();
-    if (readTag(stream) != 0xFF)
+    std::uint8_t tag = 0;
+    // An answer without a byte is the server's plain success.
+    if (stream.read(&tag, 1) == 0)
+        return;
+    // A missing template ran nothing: report it, not success.
+    if (tag == kTagFileNotFound) {
+        m_errorText = serverMessage(kMsgFileNotFound);
+        return;
+    }
+    if (tag != kTagError)
         return;
     const std::uint32_t length = readLength(stream);
     if (length > 0x7FFFFFFFu)
         throwServerMessage(kMsgInvalidTagLength);
     m_errorText = readText(stream, static_cast<std::int32_t>(length));
+    // An error record is a failure even when the server wrote no words into it.
+    if (m_errorText.empty())
+        m_errorText = kNoErrorText;
 }

@@ -10,6 +10,7 @@
 #include "net/SCPInfoList.h"
 #include "platform/os/NamedEvent.h"
 #include "platform/os/SharedMemory.h"
+#include "profiles/SubseriesSettings.h"
 #include "profiles/ToolInfoList.h"
 #include "server/ZubRequester.h"
 #include "shell/ClientFrame.h"
@@ -30,6 +31,7 @@ KyClientApp::~KyClientApp() {
     m_frame.reset();
     m_userIni.reset();
     m_localDb.reset();
+    m_systemProfile.reset();
     m_dicomServers.reset();
     m_qidoServers.reset();
     m_findTools.reset();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@ class DicomWeb;
 class IniFile;
 class LocalDB;
 class SCPInfoList;
+class SubseriesSettings;
 struct StartupLock;
 class SysLogger;
 class ToolInfoList;
@@ -69,9 +72,16 @@ public:
 
     /// Starts the viewer with the arguments (and the launch key); true when it was started.
     bool executeKyImage(bool show, const std::string& arguments);
+    /// Hands the command line (with the client's own after it) to the running viewer, or
+    /// starts the viewer with it; true when the viewer took it or was started with it. Every
+    /// failure is told to the user here (message box or beep).
+    bool callShowImage(const std::string& commandLine);
     /// True as soon as the viewer accepts requests; false after about ten seconds or while the
     /// client is exiting.
     bool waitKyImageReady();
+    /// Sends the viewer the series, image and option values of a request as the 195-byte
+    /// record; 0 when the viewer is not ready, else the viewer's answer.
+    int sendSubSeriesRequest(const std::string& series, const std::string& image, const std::string& option);
     /// Asks the running client (its main window, found by class when null) to close the
     /// browser window of its last request; true when it answered 1.
     bool sendCloseBrowserRequest(std::uint32_t window);
@@ -84,8 +94,13 @@ public:
     /// The program runs as a 32-bit process on a 64-bit system; never on Linux, set by tests.
     bool isWow64() const { return m_isWow64; }
     void setWow64(bool wow64) { m_isWow64 = wow64; }
-    /// How long waitKyImageReady waits between its tests; tests shorten it.
-    void setReadyPollMs(int ms) { m_readyPollMs = ms; }
+    /// Every pause of the viewer hand-off (the ready probes, the retries, the wait for a closing
+    /// viewer, "WAKESLEEP") goes through the sleeper; tests count the pauses instead of waiting.
+    using Sleeper = std::function<void(std::chrono::milliseconds)>;
+    /// An empty sleeper restores real sleeping.
+    void setSleeper(Sleeper sleeper) { m_sleeper = std::move(sleeper); }
+    /// The longest wait for a viewer asked to close to end and drop its running mutex.
+    void setViewerCloseWaitLimit(std::chrono::milliseconds limit) { m_viewerCloseWaitLimit = limit; }
 
     // ---- settings ---------------------------------------------------------------------------
 
@@ -122,6 +137,14 @@ public:
     void setLocalDb(std::unique_ptr<LocalDB> localDb);
     void setDicomServers(std::unique_ptr<SCPInfoList> servers);
     void setQidoServers(std::unique_ptr<DicomWebList> servers);
+
+    /// The site's sub-series rules, loaded by the start-up from the common settings; null before.
+    SubseriesSettings* getSystemProfile() const { return m_systemProfile.get(); }
+    /// Makes the sub-series rules anew from the common settings (none without them).
+    void loadSystemProfile();
+    /// Whether the series that hold annotated images are marked; off unless a caller turns it on.
+    bool isAnnotationMarkOn() const { return m_annotationMark; }
+    void setAnnotationMark(bool on) { m_annotationMark = on; }
 
     /// The user's settings; null until they are loaded.
     IniFile* getUserIni() const { return m_userIni.get(); }
@@ -167,6 +190,14 @@ public:
     ToolInfoList* getFindTools() const { return m_findTools.get(); }
     ToolInfoList* getTrayTools() const { return m_trayTools.get(); }
     SysLogger* getAuditSender() const { return m_auditSender.get(); }
+    /// Sends one audit message (facility, severity, tag and text; the third text is not used)
+    /// through the audit sender; nothing without one.
+    void sendAudit(const std::string& facility, const std::string& severity, const std::string& unused,
+                   const std::string& tag, const std::string& text);
+    void setViewerCallRetry(int retry) { m_viewerCallRetry = retry; }
+    void setMinimizeOnShow(bool minimize) { m_minimizeOnShow = minimize; }
+    /// The client's own command line that rides on every show request (the start-up sets it).
+    void setViewerCommandLine(const std::string& commandLine) { m_commandLine = commandLine; }
 
     /// The picture of a SOP class that is no ordinary image (waveform, report, document, RT...);
     /// null for an ordinary image. The application keeps it.
@@ -197,6 +228,16 @@ private:
     bool startWithViewer();
     bool checkWakeKey();
     std::string viewerArguments() const;
+    void pause(std::chrono::milliseconds time) const;
+    /// The running viewer asked to close, then waited for until its running mutex goes; false
+    /// when the viewer refused the restart or did not go within the close wait limit.
+    bool restartViewer();
+    /// Sends the show request (step by step with the retries); true when the viewer took it.
+    bool sendShowRequest(const std::string& text);
+    /// After a hand-over: the client minimised when the settings ask for it.
+    bool showDone();
+    /// The main window to the front before a failure box, unless the client runs hidden.
+    void failureBox(unsigned messageId);
     void elapsed(const char* what, int step) const;
     bool end();
     void resetCommandLineValues();
@@ -208,6 +249,7 @@ private:
     std::unique_ptr<SCPInfoList> m_dicomServers;
     std::unique_ptr<DicomWebList> m_qidoServers;
     std::unique_ptr<IniFile> m_userIni;
+    std::unique_ptr<SubseriesSettings> m_systemProfile;
     std::unique_ptr<SysLogger> m_auditSender;
     std::unique_ptr<ToolInfoList> m_findTools;
     std::unique_ptr<ToolInfoList> m_trayTools;
@@ -226,9 +268,11 @@ private:
     int m_viewerCallRetry = 1;
     bool m_minimizeOnShow = false;
     bool m_rebootViewer = false;
+    bool m_annotationMark = false;
     bool m_hasRequestingPhysician = false;
     bool m_hasInstitutionName = false;
-    int m_readyPollMs = 500;
+    Sleeper m_sleeper;
+    std::chrono::milliseconds m_viewerCloseWaitLimit{kCloseWaitLimitMs};
 
     ClientCommand m_command = ClientCommand::None;
     std::vector<std::string> m_viewerFiles;

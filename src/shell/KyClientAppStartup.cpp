@@ -10,6 +10,7 @@
 
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/PerfusionAnalysisROItation.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
 #include "core/files/LogWriter.h"
@@ -33,6 +34,7 @@
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemory.h"
 #include "profiles/SiteRules.h"
+#include "profiles/SubseriesSettings.h"
 #include "profiles/SystemProfile.h"
 #include "profiles/ToolInfoList.h"
 #include "records/image/DisplayTables.h"
@@ -276,6 +278,7 @@ void KyClientApp::loadStartupOptions() {
     m_manualUrl = replaceDomain(common.getString("MANUAL", "URL", ""), serverAddress);
     m_historyUrl = replaceDomain(common.getString("MANUAL", "HISTORY", ""), serverAddress);
 
+    loadSystemProfile();
     m_findTools = std::make_unique<ToolInfoList>();
     m_findTools->load(local, "FINDPROGRAM", true, kToolCount);
     m_trayTools = std::make_unique<ToolInfoList>();
@@ -284,8 +287,21 @@ void KyClientApp::loadStartupOptions() {
     // annotation library's sets and colour through the client's tables.
     startGdiplus(true);
     installAnnotationSets();
+    installPerfusionRegions();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
+}
+
+void KyClientApp::loadSystemProfile() {
+    m_systemProfile.reset();
+    IniFile* common = getIniFile(0);
+    if (common == nullptr) {
+        return;
+    }
+    auto rules = std::make_unique<SubseriesSettings>();
+    rules->setLogWriter(getLogger());
+    rules->load(*common);
+    m_systemProfile = std::move(rules);
 }
 
 std::string KyClientApp::replaceDomain(const std::string& address, const std::string& serverAddress) {

@@ -3,20 +3,28 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "appbase/LoginInfo.h"
+#include "appbase/SysLogger.h"
 #include "core/desktop/WindowUtil.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/system/ProcessUtil.h"
 #include "core/system/SystemHelpers.h"
+#include "platform/base/MessageBox.h"
+#include "platform/desktop/Beep.h"
+#include "platform/ipc/MessageLoop.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/os/NamedMutex.h"
+#include "platform/os/Utf8.h"
+#include "shell/ClientFrame.h"
 #include "shell/KyClientApp.h"
 #include "shell/ViewerBusyNotice.h"
 
@@ -24,6 +32,23 @@ namespace {
 
 constexpr const char* kViewerProgram = "KyImageLight.exe";
 constexpr int kReadyTests = 21;
+/// The pause between two ready probes, two show sends and two probes of a closing viewer.
+constexpr std::chrono::milliseconds kViewerPoll{500};
+constexpr std::uint64_t kShowImages = 1038;
+constexpr std::uint64_t kRequestRecord = 1043;
+constexpr int kDone = 100;
+constexpr int kNoWindow = -1;
+constexpr int kBusyBeepHz = 500;
+constexpr int kBusyBeepMs = 100;
+constexpr unsigned kMsgStartFailed = 1173;
+constexpr unsigned kMsgNotDisplayed = 1174;
+constexpr unsigned kMsgShowFailed = 1175;
+constexpr unsigned kMsgViewerNotFound = 1176;
+constexpr unsigned kMsgNotReady = 1177;
+/// The request record: three zero-terminated fields of 65 bytes ("SR", "IM", "OP").
+constexpr std::size_t kRecordField = 65;
+constexpr std::size_t kRecordSize = 3 * kRecordField;
+constexpr const char* kExitingLine = "%s(%d) KyClient will be exit >>>>>>>> do not execute KyImage.";
 constexpr std::uint32_t kAskRestart = platform::ipc::WM_USER + 42;
 constexpr std::uint32_t kCloseRequest = platform::ipc::WM_USER + 8;
 constexpr std::uint32_t kClearClient = platform::ipc::WM_USER + 45;
@@ -100,9 +125,10 @@ bool KyClientApp::executeKyImage(bool show, const std::string& arguments) {
         logger->write(LOG_DEBUG, line);
     }
     platform::debugOutput(std::string(line) + "\n");
+    // A negative pause is no pause.
     const int wakeSleep = getIniFile(1) ? getIniFile(1)->getInt("OPTION", "WAKESLEEP", 0) : 0;
     if (wakeSleep > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(wakeSleep));
+        pause(std::chrono::milliseconds(wakeSleep));
     }
     return true;
 }
@@ -125,12 +151,200 @@ bool KyClientApp::waitKyImageReady() {
         if (mutexExists(readyMutex)) {
             return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(m_readyPollMs));
+        pause(kViewerPoll);
     }
     if (logger != nullptr) {
-        logger->write(LOG_WARNING, util::getMessage(1177));
+        logger->write(LOG_WARNING, util::getMessage(kMsgNotReady));
     }
     return false;
+}
+
+void KyClientApp::pause(std::chrono::milliseconds time) const {
+    if (m_sleeper) {
+        m_sleeper(time);
+    } else {
+        std::this_thread::sleep_for(time);
+    }
+}
+
+bool KyClientApp::callShowImage(const std::string& commandLine) {
+    const std::string text = commandLine + " " + m_commandLine;
+    LogWriter* logger = getLogger();
+    LoginInfo login(this, logger);
+    if (login.isProcessGoingToExit()) {
+        if (logger != nullptr) {
+            logger->writeFormat(LOG_DEBUG, kExitingLine, __func__, __LINE__);
+        }
+        return false;
+    }
+    if (logger != nullptr) {
+        logger->writeFormat(LOG_DEBUG, "%s(%d) KyImageCall >> %s tid:%d %s", __func__, __LINE__, text.c_str(),
+                            int(::gettid()), m_rebootViewer ? "reboot=true" : "reboot=false");
+    }
+    if (mutexExists(getMutexName("KYIMAGE"))) {
+        if (m_rebootViewer) {
+            if (!restartViewer()) {
+                return false;
+            }
+        } else {
+            if (!waitKyImageReady()) {
+                platform::messageBox(util::getMessage(kMsgNotDisplayed));
+                return false;
+            }
+            if (!sendShowRequest(text)) {
+                return false;
+            }
+            return showDone();
+        }
+    }
+    if (logger != nullptr) {
+        logger->writeFormat(LOG_DEBUG, "%s(%d) KyImage wakeup.", __func__, __LINE__);
+    }
+    if (!executeKyImage(true, text)) {
+        failureBox(kMsgStartFailed);
+        return false;
+    }
+    return showDone();
+}
+
+bool KyClientApp::restartViewer() {
+    LogWriter* logger = getLogger();
+    const std::string viewerClass = getImageWindowName();
+    if (sendMessage(viewerClass, kAskRestart, 0, 0, false, 0, nullptr) == kViewerRefuses) {
+        if (logger != nullptr) {
+            logger->writeFormat(LOG_MESSAGE, "%s(%d) do kyimage reboot! -- canceled", __func__, __LINE__);
+        }
+        return false;
+    }
+    const std::string runningMutex = getMutexName("KYIMAGE");
+    if (logger != nullptr) {
+        logger->writeFormat(LOG_MESSAGE, "%s(%d) do kyimage reboot!", __func__, __LINE__);
+    }
+    m_rebootViewer = false;
+    if (logger != nullptr) {
+        logger->writeFormat(LOG_DEBUG, "%s(%d) close KyImage >>>>>>> %s(%s)", __func__, __LINE__,
+                            viewerClass.c_str(), runningMutex.c_str());
+    }
+    // A viewer that neither ends nor drops its mutex would hold the client for ever: the wait
+    // for its end and the probes after it share one limit.
+    const auto limit = m_viewerCloseWaitLimit;
+    const auto start = std::chrono::steady_clock::now();
+    sendMessage(viewerClass, kCloseRequest, 0, 0, true, kDone, logger, limit);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const long probes =
+        std::max<long>(1, (limit - waited + kViewerPoll - std::chrono::milliseconds(1)) / kViewerPoll);
+    for (long probe = 0;; ++probe) {
+        const bool running = mutexExists(runningMutex);
+        if (logger != nullptr) {
+            logger->writeFormat(LOG_DEBUG, "THID%d(%d)::in loop = %s", int(::gettid()), __LINE__,
+                                running ? "true" : "false");
+        }
+        if (!running) {
+            return true;
+        }
+        if (probe >= probes) {
+            break;
+        }
+        pause(kViewerPoll);
+    }
+    if (logger != nullptr) {
+        logger->writeFormat(LOG_WARNING, "%s(%d) KyImage did not end within %d ms of the close request.",
+                            __func__, __LINE__, int(limit.count()));
+    }
+    failureBox(kMsgStartFailed);
+    return false;
+}
+
+bool KyClientApp::sendShowRequest(const std::string& text) {
+    LogWriter* logger = getLogger();
+    const std::string viewerClass = getImageWindowName();
+    const platform::ipc::WindowHandle viewer = platform::ipc::findWindow(viewerClass);
+    if (const auto info = viewer != 0 ? platform::ipc::windowInfo(viewer) : std::nullopt;
+        info && !info->enabled) {
+        showViewerBusyMessage(viewer);
+        return false;
+    }
+    platform::ipc::CopyData data;
+    data.dwData = kShowImages;
+    data.cbData = static_cast<std::uint32_t>(text.size() + 1);
+    data.lpData = text.c_str();
+    for (int attempt = 0;; ++attempt) {
+        const int reply = sendMessage(viewerClass, 0, data, false, 0, nullptr);
+        if (reply == kDone) {
+            if (logger != nullptr) {
+                logger->write(LOG_DEBUG, "show image complete.");
+            }
+            return true;
+        }
+        if (reply == kViewerBusy) {
+            if (logger != nullptr) {
+                logger->write(LOG_WARNING, "Dialog was displayed in KyImage. failed to show request");
+            }
+            platform::desktop::beep(kBusyBeepHz, kBusyBeepMs);
+            return false;
+        }
+        if (reply != kNoWindow) {
+            failureBox(kMsgShowFailed);
+            return false;
+        }
+        if (logger != nullptr) {
+            logger->writeFormat(LOG_WARNING, "Failed to send message to KyImage (%d/%d)", attempt + 1,
+                                m_viewerCallRetry);
+        }
+        if (attempt >= m_viewerCallRetry) {
+            failureBox(kMsgViewerNotFound);
+            return false;
+        }
+        pause(kViewerPoll);
+    }
+}
+
+bool KyClientApp::showDone() {
+    if (m_minimizeOnShow && !m_runHidden) {
+        while (platform::ipc::MessageLoop::processPending()) {
+        }
+        if (m_frame && m_frame->handle() != 0) {
+            platform::ipc::ShowRequest minimise;
+            minimise.showCommand = platform::ipc::SW_SHOWMINNOACTIVE;
+            platform::ipc::requestShow(m_frame->handle(), minimise);
+        }
+    }
+    return true;
+}
+
+void KyClientApp::failureBox(unsigned messageId) {
+    if (!m_runHidden && m_frame) {
+        setForegroundWindow(m_frame->handle());
+    }
+    platform::messageBox(util::getMessage(messageId));
+}
+
+int KyClientApp::sendSubSeriesRequest(const std::string& series, const std::string& image,
+                                      const std::string& option) {
+    if (!waitKyImageReady()) {
+        return 0;
+    }
+    char record[kRecordSize] = {};
+    const std::string* values[] = {&series, &image, &option};
+    for (std::size_t field = 0; field < 3; ++field) {
+        // A field keeps 64 bytes and its zero; a longer value is cut at a whole character.
+        const std::string& value = *values[field];
+        const std::size_t length = platform::utf8CutPosition(value, kRecordField - 1);
+        std::memcpy(record + field * kRecordField, value.data(), length);
+    }
+    platform::ipc::CopyData data;
+    data.dwData = kRequestRecord;
+    data.cbData = static_cast<std::uint32_t>(kRecordSize);
+    data.lpData = record;
+    return sendMessage(getImageWindowName(), 0, data, false, 0, nullptr);
+}
+
+void KyClientApp::sendAudit(const std::string& facility, const std::string& severity,
+                            const std::string& /*unused*/, const std::string& tag, const std::string& text) {
+    if (m_auditSender) {
+        m_auditSender->send(facility.c_str(), severity.c_str(), tag.c_str(), text.c_str());
+    }
 }
 
 bool KyClientApp::sendCloseBrowserRequest(std::uint32_t window) {

@@ -12,14 +12,20 @@
 
 #include "annot/Annotation.h"
 #include "annot/AnnotationSets.h"
+#include "annot/AntCircle.h"
 #include "annot/AntCircle2p.h"
 #include "annot/AntCircle3p.h"
+#include "annot/AntPreciseCircleROI.h"
+#include "annot/AntSphericalVOI.h"
 #include "annot/HandleCode.h"
 #include "annot/RegionGeometry.h"
 #include "annot/TestAnt.h"
 #include "core/settings/IniFileManager.h"
 #include "image/ImageShutter.h"
+#include "image/Phantom.h"
 #include "image/RegionUtil.h"
+#include "measure/MeasureROI.h"
+#include "platform/desktop/Desktop.h"
 #include "support/RecordingDc.h"
 #include "support/TestSupport.h"
 
@@ -38,6 +44,8 @@ std::unique_ptr<AntCircle2p> circleAbout(gfx::Point centre, gfx::Point outer) {
     circle->setSegment(LineSegment(centre, outer));
     return circle;
 }
+
+} // namespace ant_circle_test
 
 TEST(CircleGeometry, CircumcentreAgreesWithNumpyUpToTheThirtyBitRange) {
     EXPECT_EQ(circumcenter({0, 0}, {10, 0}, {0, 10}), (gfx::Point{5, 5}));
@@ -163,7 +171,7 @@ TEST(AntCircle3pCreation, PointsOnEarlierOnesOrOnOneLineDiscardTheCircle) {
 
 TEST(AntCircle3pEditing, HitCodesDragsAndTurns) {
     const auto image = annottest::imageAt(1.0);
-    const auto circle = circleThrough({100, 50}, {50, 100}, {0, 50});
+    const auto circle = ant_circle_test::circleThrough({100, 50}, {50, 100}, {0, 50});
     EXPECT_EQ(circle->hitTest(image.get(), {50, 50}, 0, -1), handle::kBody);
     EXPECT_EQ(circle->hitTest(image.get(), {50, 99}, 0, -1), 0x10006);
     EXPECT_EQ(circle->hitTest(image.get(), {1, 50}, 0, -1), 0x20006);
@@ -183,7 +191,7 @@ TEST(AntCircle3pEditing, HitCodesDragsAndTurns) {
     EXPECT_EQ(circle->getStoredPoints(), turned) << "a second transform to the same angle turns nothing";
 
     // Points on one line: the points are hit and drawn, no circle, no centre.
-    const auto line = circleThrough({10, 50}, {50, 50}, {90, 50});
+    const auto line = ant_circle_test::circleThrough({10, 50}, {50, 50}, {90, 50});
     EXPECT_EQ(line->hitTest(image.get(), {90, 50}, 0, -1), 0x20006);
     EXPECT_EQ(line->hitTest(image.get(), {10, 50}, 0, -1), 6);
     EXPECT_EQ(line->hitTest(image.get(), {0, 0}, 0, -1), 0);
@@ -199,7 +207,7 @@ TEST(AntCircle3pEditing, HitCodesDragsAndTurns) {
 
 TEST(AntCircle2pEditing, CentreDragKeepsTheRadiusOnTheOtherSide) {
     const auto image = annottest::imageAt(1.0);
-    const auto circle = circleAbout({100, 100}, {130, 100});
+    const auto circle = ant_circle_test::circleAbout({100, 100}, {130, 100});
     EXPECT_EQ(circle->hitTest(image.get(), {101, 99}, 0, -1), AntCircle2p::kCentreHandle);
     EXPECT_EQ(circle->hitTest(image.get(), {129, 100}, 0, -1), AntCircle2p::kOuterHandle);
     EXPECT_EQ(circle->hitTest(image.get(), {100, 131}, 0, -1), handle::kBody);
@@ -259,4 +267,180 @@ TEST(AntCircleStore, CircleSectionsRoundTripThroughTheSet) {
     EXPECT_EQ(out.getValue("S", "P2", ""), "0,10");
 }
 
+namespace ant_circle_test {
+
+/// Shift as the test sets it.
+class HeldShift {
+public:
+    explicit HeldShift(bool shift) {
+        platform::desktop::setKeyState(nullptr);
+        platform::desktop::setHeldKeys(shift, false);
+    }
+    ~HeldShift() { platform::desktop::setHeldKeys(false, false); }
+};
+
+/// An image of 0.5 mm pixels with position and orientation, shown at zoom 1.
+std::unique_ptr<ImageInfo> placedImage() {
+    auto image = annottest::imageAt(1.0, 1.001);
+    ImageHeader& header = *image->getAttributeHeader();
+    header.pixelSpacingX = 0.5;
+    header.pixelSpacingY = 0.5;
+    header.magnification = 1;
+    return image;
+}
+
 } // namespace ant_circle_test
+
+TEST(AntCircleFamily, CreationSquaresWithShiftAndTheSphereAlways) {
+    const auto image = annottest::imageAt(1.0);
+    const struct {
+        bool shift;
+        bool sphere;
+        gfx::Rect expected;
+    } cases[] = {
+        {false, false, {10, 10, 50, 30}},
+        {true, false, {10, 10, 50, 50}},
+        {false, true, {10, 10, 50, 50}},
+    };
+    for (const auto& c : cases) {
+        const ant_circle_test::HeldShift keys(c.shift);
+        std::unique_ptr<AntCircle> circle =
+            c.sphere ? std::make_unique<AntSphericalVOI>() : std::make_unique<AntCircle>(false, false);
+        circle->beginCreate(image.get(), {10, 10}, 0, 0);
+        EXPECT_EQ(circle->endCreateStep(image.get(), {50, 30}, 0), 2);
+        EXPECT_EQ(circle->getStoredRect(), c.expected) << c.shift << c.sphere;
+    }
+    AntCircle flat(false, false);
+    flat.beginCreate(image.get(), {10, 10}, 0, 0);
+    EXPECT_EQ(flat.endCreateStep(image.get(), {60, 10}, 0), 0);
+}
+
+TEST(AntCircleFamily, FilledCirclesAreHitInsideAndOthersOnTheirBand) {
+    const auto image = annottest::imageAt(1.0);
+    const struct {
+        bool filled;
+        gfx::Point at;
+        int code;
+    } cases[] = {
+        {true, {100, 50}, 1}, {false, {100, 50}, 0}, {false, {100, 12}, 1},
+        {false, {60, 10}, 7}, {true, {141, 91}, 10}, {true, {139, 50}, 1},
+    };
+    for (const auto& c : cases) {
+        AntCircle circle(c.filled, false);
+        circle.setRect({60, 10, 140, 90});
+        EXPECT_EQ(circle.hitTest(image.get(), c.at, 0, -1), c.code)
+            << c.filled << " " << c.at.x << "," << c.at.y;
+    }
+}
+
+TEST(AntSphericalVOIShape, SizeReplacesTheBoxAndCornerDragsKeepASquareOnItsCentre) {
+    installAnnotationSets();
+    IniFileManager ini;
+    ini.setValue("ANT:1", "TYPE", "voi_sphere");
+    ini.setValue("ANT:1", "RECT", "10,10,50,50");
+    ini.setValue("ANT:1", "SIZE", "20");
+    Annotation set;
+    auto* loaded = dynamic_cast<AntSphericalVOI*>(set.loadAntObject(ini, "ANT:1", ""));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->getStoredRect(), (gfx::Rect{0, 0, 20, 20}));
+
+    const auto image = annottest::imageAt(1.0);
+    const struct {
+        gfx::Point to;
+        gfx::Rect expected;
+    } drags[] = {{{50, 45}, {-5, -5, 45, 45}}, {{30, 35}, {5, 5, 35, 35}}, {{40, 40}, {0, 0, 40, 40}}};
+    for (const auto& d : drags) {
+        AntSphericalVOI sphere;
+        sphere.setRect({0, 0, 40, 40});
+        ASSERT_TRUE(sphere.beginDrag(image.get(), {40, 40}, handle::kCornerX2Y2));
+        sphere.endDrag(image.get(), d.to);
+        EXPECT_EQ(sphere.getStoredRect(), d.expected) << d.to.x << "," << d.to.y;
+    }
+}
+
+TEST(AntSphericalVOIStore, SavesSixDigitsAndListensWithoutAManager) {
+    AntSphericalVOI sphere;
+    sphere.setRect({0, 0, 30, 30});
+    sphere.setCenter3d({-123.456789, 4, 0.5});
+    IniFileManager ini;
+    sphere.saveIni(ini, "S");
+    EXPECT_EQ(ini.getValue("S", "POS_X", ""), "-123.457");
+    EXPECT_EQ(ini.getValue("S", "SIZE", ""), "30");
+
+    // No VoiManager: the sphere measures nothing valid, draws its circle and no label.
+    const auto image = annottest::imageAt(1.0);
+    MeasureResult* result = sphere.getMeasureResult(image.get(), 0);
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->isValid());
+    kytest::RecordingDc dc;
+    sphere.draw(false, &dc, image.get(), nullptr, 0, false, 0, -1);
+    EXPECT_TRUE(dc.callsOf("drawTextAt").empty());
+    ASSERT_FALSE(dc.callsOf("strokePath").empty());
+    EXPECT_EQ(kytest::RecordingDc::boundsOf(dc.callsOf("strokePath").front().path).right, 30);
+
+    // The listener empties the text and leaves the result's state alone.
+    sphere.onVOIChanged();
+    EXPECT_TRUE(sphere.getResultText().empty());
+    EXPECT_EQ(sphere.getVoiResult(), result);
+
+    // A body drag moves it like a circle.
+    ASSERT_TRUE(sphere.beginDrag(image.get(), {15, 0}, handle::kBody));
+    sphere.endDrag(image.get(), {25, 10});
+    EXPECT_EQ(sphere.getStoredRect(), (gfx::Rect{10, 10, 40, 40}));
+    EXPECT_FALSE(sphere.isPositionKnown());
+}
+
+TEST(AntPreciseCircle, NominalBoxAreaAndDiameter) {
+    const auto image = ant_circle_test::placedImage();
+    AntPreciseCircleROI circle;
+    circle.setSize(0, 10);
+    EXPECT_EQ(circle.makeRect({100, 100}, image.get()), (gfx::Rect{90, 90, 110, 110}));
+    circle.setSize(1, 78.53981633974483);
+    EXPECT_NEAR(circle.nominalDiameter(), 10, 1e-12);
+    circle.setRect(circle.makeRect({100, 100}, image.get()));
+    image->setPixelImage(kytest::makePhantom(200, 100, 1, 12, false, [](int x, int, int) { return x; }));
+    auto* result = dynamic_cast<MeasureROI*>(circle.getMeasureResult(image.get(), 0));
+    ASSERT_NE(result, nullptr);
+    EXPECT_DOUBLE_EQ(result->getArea(), 78.53981633974483);
+    EXPECT_NEAR(result->getLongAxis(), 10, 1e-12);
+    EXPECT_NEAR(result->getShortAxis(), 10, 1e-12);
+}
+
+TEST(AntPreciseCircle, ClicksCycleThePresetsAndCarryTheProcessIndex) {
+    const auto image = ant_circle_test::placedImage();
+    AntStyle style;
+    style.styleValues = {{0, 5}, {0, 10}, {1, 100}};
+    AntPreciseCircleROI::lastPresetIndex = 2;
+    AntPreciseCircleROI circle;
+    circle.setStyle(style);
+    EXPECT_EQ(circle.getPresetIndex(), 2);
+    EXPECT_EQ(circle.getValueType(), 1);
+    circle.setRect({90, 40, 110, 60});
+    ASSERT_TRUE(circle.beginDrag(image.get(), {100, 50}, handle::kBody));
+    circle.endDrag(image.get(), {100, 50});
+    EXPECT_EQ(circle.getPresetIndex(), 0);
+    EXPECT_EQ(circle.getValue(), 5);
+    EXPECT_EQ(AntPreciseCircleROI::lastPresetIndex, 0);
+    // Rebuilt at its size: 5 mm across at 0.5 mm a pixel.
+    EXPECT_EQ(circle.getStoredRect(), (gfx::Rect{95, 45, 105, 55}));
+
+    // A style with fewer presets than the index resets it.
+    AntPreciseCircleROI::lastPresetIndex = 5;
+    AntPreciseCircleROI other;
+    other.setStyle(style);
+    EXPECT_EQ(other.getPresetIndex(), 0);
+    AntPreciseCircleROI::lastPresetIndex = 0;
+}
+
+TEST(AntPreciseCircle, HostileAndMissingValuesLoadAsAPoint) {
+    for (const char* value : {"-1", "nan", "inf", ""}) {
+        IniFileManager ini;
+        ini.setValue("S", "RECT", "0,0,10,10");
+        if (*value)
+            ini.setValue("S", "VALUE", value);
+        AntPreciseCircleROI circle;
+        ASSERT_TRUE(circle.loadIni(ini, "S"));
+        EXPECT_EQ(circle.getValue(), 0) << value;
+        EXPECT_EQ(circle.makeRect({50, 50}, nullptr), (gfx::Rect{50, 50, 50, 50}));
+    }
+}

@@ -59,6 +59,8 @@ AntObject* roundTrip(const AntObject& object, Annotation& set, IniFileManager& i
     return set.loadAntObject(ini, "ANT:1", "");
 }
 
+} // namespace ant_poly_test
+
 class AntPolyTest : public ::testing::Test {
 protected:
     void SetUp() override { installAnnotationSets(); }
@@ -70,11 +72,11 @@ TEST_F(AntPolyTest, ClosedPolygonSavesPolygonAndCloseDecidesTheShapeOnReading) {
         const char* type;
     } cases[] = {{true, "polygon"}, {false, "polygon_close"}};
     for (const auto& c : cases) {
-        const auto poly = polyLine(c.closed, {{10, 10}, {60, 12}, {40, 50}});
+        const auto poly = ant_poly_test::polyLine(c.closed, {{10, 10}, {60, 12}, {40, 50}});
         EXPECT_EQ(poly->getTypeName(), c.type);
         Annotation set;
         IniFileManager ini;
-        AntObject* read = roundTrip(*poly, set, ini);
+        AntObject* read = ant_poly_test::roundTrip(*poly, set, ini);
         ASSERT_NE(read, nullptr) << c.type;
         const auto* back = dynamic_cast<AntPolyLine*>(read);
         ASSERT_NE(back, nullptr);
@@ -160,10 +162,10 @@ TEST_F(AntPolyTest, RoiClicksMoveThePointCursor) {
 TEST_F(AntPolyTest, HitCodesAndCtrlClicksEditVertices) {
     const auto image = annottest::imageAt(1.0);
     // A lone vertex is never hit, not even its result text.
-    const auto lone = polyLine(true, {{50, 50}});
+    const auto lone = ant_poly_test::polyLine(true, {{50, 50}});
     EXPECT_EQ(lone->hitTest(image.get(), {50, 50}, 0, -1), handle::kNone);
 
-    const auto poly = polyLine(true, {{10, 10}, {90, 10}, {90, 90}, {10, 90}});
+    const auto poly = ant_poly_test::polyLine(true, {{10, 10}, {90, 10}, {90, 90}, {10, 90}});
     const struct {
         gfx::Point at;
         int code;
@@ -179,7 +181,7 @@ TEST_F(AntPolyTest, HitCodesAndCtrlClicksEditVertices) {
     EXPECT_EQ(roi.hitTest(image.get(), {30, 11}, 0, 0), handle::kNone);
     EXPECT_EQ(roi.hitTest(image.get(), {30, 11}, 0, -1), makeHandleCode(1, 1));
 
-    const HeldKeys ctrl(false, true);
+    const ant_poly_test::HeldKeys ctrl(false, true);
     // Ctrl on the closing edge appends the vertex after the last one.
     EXPECT_FALSE(poly->beginDrag(image.get(), {10, 50}, makeHandleCode(1, 4)));
     EXPECT_EQ(poly->getPoints().back(), (gfx::Point{10, 50}));
@@ -194,7 +196,7 @@ TEST_F(AntPolyTest, HitCodesAndCtrlClicksEditVertices) {
 
 TEST_F(AntPolyTest, DragsMoveOneVertexOrAllOfThem) {
     const auto image = annottest::imageAt(1.0);
-    const auto poly = polyLine(true, {{10, 10}, {90, 10}, {90, 90}});
+    const auto poly = ant_poly_test::polyLine(true, {{10, 10}, {90, 10}, {90, 90}});
     ASSERT_TRUE(poly->beginDrag(image.get(), {90, 10}, makeHandleCode(6, 1)));
     poly->drag(image.get(), {100, 20});
     EXPECT_EQ(poly->getPointInEffect(1), (gfx::Point{100, 20}));
@@ -218,7 +220,7 @@ TEST_F(AntPolyTest, ATriangleGetsTheChordsShapelyCuts) {
     std::ostringstream input;
     std::vector<std::unique_ptr<AntPolyROI>> rois;
     for (const auto& shape : shapes) {
-        rois.push_back(polygonOf<AntPolyROI>(shape));
+        rois.push_back(ant_poly_test::polygonOf<AntPolyROI>(shape));
         AntPolyROI& roi = *rois.back();
         roi.analyzeAxes();
         ASSERT_TRUE(roi.areAxesValid());
@@ -261,7 +263,7 @@ TEST_F(AntPolyTest, MeasuringKindsAndTheGeometryOnlyRequest) {
     const auto image = annottest::imageAt(1.0);
     image->setPixelImage(
         kytest::makePhantom(200, 100, 1, 12, false, [](int x, int y, int) { return x + y; }));
-    const auto roi = polygonOf<AntPolyROI>({{10, 10}, {50, 10}, {50, 40}, {10, 40}});
+    const auto roi = ant_poly_test::polygonOf<AntPolyROI>({{10, 10}, {50, 10}, {50, 40}, {10, 40}});
     EXPECT_EQ(roi->getMeasureResult(image.get(), 1), nullptr);
     auto* result = dynamic_cast<MeasureROI*>(roi->getMeasureResult(image.get(), 0));
     ASSERT_NE(result, nullptr);
@@ -296,5 +298,3 @@ TEST_F(AntPolyTest, ShutterHandsItsStoredVerticesOverInImagePixels) {
     EXPECT_EQ(vertices, (std::vector<gfx::Point>{{10, 10}, {90, 20}, {50, 80}}));
     EXPECT_EQ(AntPolyLine(true).asShutterShape(), nullptr);
 }
-
-} // namespace ant_poly_test

@@ -5,6 +5,7 @@
 
 #include "mainframe/MainFrame.h"
 #include "shell/KyClientApp.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 #include "support/XSession.h"
 
@@ -20,7 +21,7 @@ std::string listed(const std::string& title) {
 
 TEST(ForeignBrowser, IsClosedOrMinimisedThroughTheWindowManager) {
     if (!XSession::available()) {
-        GTEST_SKIP() << "Xvfb, openbox, wmctrl, xprop, xmessage or xwd missing";
+        KY_SKIP_WITHOUT_PEER("Xvfb, openbox, wmctrl, xprop, xmessage or xwd is not installed");
     }
     kytest::TempDir dir;
     kytest::ScopedEnv home("KY_HOME", dir.path());

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "appbase/LoginInfo.h"
 #include "core/messages/Messages.h"
@@ -87,7 +89,10 @@ public:
     bool applyRequest(const std::string& text, bool) override {
         return text.find("PID=") != std::string::npos;
     }
-    bool search() override { return searchOk; }
+    bool search() override {
+        ++searches;
+        return searchOk;
+    }
     void clearConditions(bool) override { ++clears; }
     int openRequestedStudies(int, int) override { return 100; }
     void setDayRange(int which) override { days.push_back(which); }
@@ -95,6 +100,7 @@ public:
     std::string patientId() const override { return patient; }
     bool searchOk = true;
     int clears = 0;
+    int searches = 0;
     std::vector<int> days;
     std::string patient;
 };
@@ -127,7 +133,8 @@ protected:
         // The light login record the start-up publishes: without it the client counts as exiting.
         ASSERT_TRUE(app->getLoginInfo()->writeAnonymousLite(nullptr, 0));
         app->loadPrevIni("KyClient", false);
-        app->setReadyPollMs(1);
+        app->setSleeper(
+            [](std::chrono::milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
         frame = std::make_unique<MainFrame>(*app);
         frame->setTimers(&timers);
         frame->setDocument(&document);
@@ -475,6 +482,37 @@ TEST_F(MainFrameTest, AutomaticReSearchRunsOnlyWithMinutesAboveZeroAndNotHidden)
             EXPECT_EQ(bar.clears, before);
         }
         frame.reset();
+    }
+}
+
+TEST_F(MainFrameTest, ALongAutomaticIntervalIsKeptExactlyInPiecesATimerHolds) {
+    // 999,999 minutes is 59,999,940,000 ms: far beyond an int, and beyond one timer (2^31 - 1
+    // ms), so the timer runs 27 full pieces and one of the rest before the search.
+    kytest::writeFile(m_dir.path() + "/KyLocal.ini", "");
+    app = std::make_unique<KyClientApp>();
+    ASSERT_TRUE(app->KyApp::InitInstance());
+    app->loadPrevIni("KyClient", false);
+    app->getIniFile(2)->setInt("SEARCH", "AUTORESEARCH_MINUTE", 999999);
+    app->getIniFile(2)->setBool("SEARCH", "AUTORESEARCH", true);
+    frame = std::make_unique<MainFrame>(*app);
+    frame->setTimers(&timers);
+    frame->setSearchBar(&bar);
+    frame->onInitDocument();
+    for (int round = 0; round < 2; ++round) {
+        long long total = 0;
+        int pieces = 0;
+        const int before = bar.searches;
+        while (bar.searches == before && pieces < 100) {
+            const long long piece = timers.running.at(MainFrame::kReSearchTimer);
+            EXPECT_GT(piece, 0);
+            EXPECT_LE(piece, 0x7FFFFFFFLL);
+            total += piece;
+            ++pieces;
+            frame->OnTimer(MainFrame::kReSearchTimer);
+        }
+        EXPECT_EQ(bar.searches, before + 1);
+        EXPECT_EQ(total, 999999LL * 60000) << "round " << round;
+        EXPECT_EQ(pieces, 28);
     }
 }
 

@@ -30,6 +30,8 @@
 #include "mainframe/SearchBarForm.h"
 #include "net/QueryCondition.h"
 #include "net/SCPInfoList.h"
+#include "platform/desktop/Menu.h"
+#include "platform/ui/QtMenu.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "server/ZubRequester.h"
@@ -254,6 +256,56 @@ TEST(SearchBarWidget, FillsAStudyForAProgramStartedWithTheConditions) {
     EXPECT_EQ(SearchBar::getDateKindKey(1), "UPDATE_DATE");
     EXPECT_EQ(SearchBar::getDateKindKey(0), "STUDY_DATE");
     EXPECT_EQ(SearchBar::getDateKindKey(7), "STUDY_DATE");
+}
+
+TEST(SearchBarWidget, ButtonMenusShownBelowTheirButtons) {
+    kytest::ClientApp client("", "[SEARCH]\nANYPROGRAM_COND=true\n");
+    BarWindow shown(client);
+    ASSERT_TRUE(shown.created);
+    shown.window.move(40, 30);
+    shown.window.show();
+    auto menu = std::make_shared<platform::desktop::Menu>();
+    menu->appendCommand(32828, "&1 : Chest\tnum0");
+    menu->appendSeparator();
+    menu->appendCommand(32827, "Edit presets");
+
+    struct Shown {
+        std::shared_ptr<platform::desktop::Menu> menu;
+        QPoint at;
+    };
+    std::vector<Shown> tracked;
+    shown.bar.trackMenu = [&tracked](std::shared_ptr<platform::desktop::Menu> m, int x, int y) {
+        tracked.push_back({std::move(m), QPoint(x, y)});
+    };
+    shown.bar.showToolsMenu(menu);
+    shown.bar.showPresetMenu(menu);
+    ASSERT_EQ(tracked.size(), 2u);
+    for (const auto& [index, id] : {std::pair{0u, 2027}, std::pair{1u, 2026}}) {
+        const QWidget* button = shown.bar.form()->control(id);
+        EXPECT_EQ(tracked[index].at, button->mapToGlobal(QPoint(0, button->height()))) << id;
+        EXPECT_EQ(tracked[index].menu, menu);
+    }
+    EXPECT_NE(tracked[0].at, tracked[1].at);
+
+    // Without a tracker the bar pops a Qt menu up there; a chosen command reaches the main window.
+    shown.bar.trackMenu = nullptr;
+    shown.bar.showPresetMenu(menu);
+    auto* popup = shown.window.findChild<platform::ui::QtMenu*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    const QWidget* presets = shown.bar.form()->control(2026);
+    EXPECT_EQ(popup->pos(), presets->mapToGlobal(QPoint(0, presets->height())));
+    ASSERT_EQ(popup->actions().size(), 3);
+    popup->actions().at(2)->trigger();
+    EXPECT_EQ(shown.commands, std::vector<int>{32827});
+    popup->close();
+
+    // No window, no menu.
+    SearchBar unbuilt;
+    bool called = false;
+    unbuilt.trackMenu = [&called](auto, int, int) { called = true; };
+    unbuilt.showToolsMenu(menu);
+    EXPECT_FALSE(called);
 }
 
 TEST(SearchBarWidget, Screenshots) {

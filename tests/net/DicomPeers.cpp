@@ -14,7 +14,7 @@ bool writeImage(const std::string& path, const ImageSpec& spec) {
     file.setTransferSyntax(1, 0);
     if (!spec.characterSet.empty())
         file.setString(0x0008, 0x0005, "CS", spec.characterSet);
-    file.setString(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.7");
+    file.setString(0x0008, 0x0016, "UI", spec.sopClass);
     file.setString(0x0008, 0x0018, "UI", spec.sopUid);
     file.setString(0x0008, 0x0020, "DA", spec.studyDate);
     file.setString(0x0008, 0x0030, "TM", "101500");
@@ -26,6 +26,8 @@ bool writeImage(const std::string& path, const ImageSpec& spec) {
     file.setString(0x0010, 0x0020, "LO", spec.patientId);
     file.setString(0x0010, 0x0030, "DA", "19700101");
     file.setString(0x0010, 0x0040, "CS", "F");
+    if (!spec.bodyPart.empty())
+        file.setString(0x0018, 0x0015, "CS", spec.bodyPart);
     file.setString(0x0020, 0x000D, "UI", spec.studyUid);
     file.setString(0x0020, 0x000E, "UI", spec.seriesUid);
     file.setString(0x0020, 0x0010, "SH", "1");

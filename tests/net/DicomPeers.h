@@ -19,6 +19,8 @@ struct ImageSpec {
     std::string seriesUid;
     std::string sopUid;
     std::string modality = "OT";
+    std::string sopClass = "1.2.840.10008.5.1.4.1.1.7"; ///< secondary capture
+    std::string bodyPart;                               ///< (0018,0015); empty for none
     std::string studyDate = "20240102";
     std::string accessionNumber = "ACC001";
     std::string studyDescription = "Loopback";

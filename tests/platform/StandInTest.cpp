@@ -97,4 +97,16 @@ TEST_F(StandInTest, PlaysTheViewerAsScripted) {
     EXPECT_TRUE(viewer.waitForLog({"\"event\":\"send-back\"", "\"status\":\"posted\""}));
 }
 
+// A program without windows (a tool the client starts and waits for) still runs its timers:
+// the later mutex comes and it ends by itself with its code. Its timer window is hidden.
+TEST_F(StandInTest, WithoutWindowsRunsItsTimers) {
+    kytest::StandIn tool(dir, R"({"laterMutexes": [{"name": "TOOL_READY", "afterMs": 50}],
+                                  "exitAfterMs": 400, "exitCode": 3})");
+    EXPECT_TRUE(tool.waitForLog({"\"event\":\"mutex\"", "\"name\":\"TOOL_READY\""}));
+    for (const ipc::WindowInfo& window : ipc::listWindows()) {
+        EXPECT_FALSE(window.visible) << window.className;
+    }
+    EXPECT_EQ(tool.waitForExit(10s), 3);
+}
+
 } // namespace

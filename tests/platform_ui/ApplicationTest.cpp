@@ -75,6 +75,29 @@ TEST(ApplicationTest, QtLoopServesSendsPostsTimersAndQuit) {
     EXPECT_EQ(seen, expected);
 }
 
+// A window that closes the program while the start-up still runs (a close request answered
+// before the loop starts) ends exec() at once instead of leaving the program running.
+TEST(ApplicationTest, QuitBeforeTheLoopStartsEndsExec) {
+    QWidget frame;
+    WidgetWindow ww(&frame, "KyQtTest_EarlyQuit", [](const ipc::Message& m) -> std::int64_t {
+        if (m.message == ipc::WM_CLOSE) {
+            ipc::MessageLoop::quit(9);
+        }
+        return 0;
+    });
+    ipc::postMessage(ww.handle(), ipc::WM_CLOSE, 0, 0);
+    Application::instance()->servePending();
+    // Ends a loop that missed the quit, so that the test fails instead of hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(3000);
+    EXPECT_EQ(Application::instance()->exec(), 9);
+    // The quit is spent: the next loop runs until its own end.
+    guard.start(50);
+    EXPECT_EQ(Application::instance()->exec(), -1);
+}
+
 TEST(ApplicationTest, RegisteredWindowFollowsTheWidget) {
     QWidget frame;
     frame.setWindowTitle("First");

@@ -223,7 +223,8 @@ TEST(ExecSQLHandler, KeepsTheErrorTextAndReadsNothingElse) {
     handler.parse(failedStream);
     EXPECT_EQ(handler.getErrorText(), "bad");
     MemZubStream empty;
-    EXPECT_THROW(handler.parse(empty), ZubReadException);
+    handler.parse(empty);
+    EXPECT_EQ(handler.getErrorText(), "") << "an answer without a byte is success";
 }
 
 } // namespace

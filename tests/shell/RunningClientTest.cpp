@@ -17,6 +17,7 @@
 #include "platform/os/NamedEvent.h"
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemory.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 #include "support/XSession.h"
 
@@ -108,7 +109,7 @@ TEST_F(RunningClientTest, StartsTheViewerHiddenAndClosesOnRequest) {
     EXPECT_NE(std::string(reinterpret_cast<const char*>(boot->data())).find("kyclient"), std::string::npos);
     boot.reset();
 
-    EXPECT_EQ(closeClient(*client), 0);
+    EXPECT_EQ(closeClient(*client), 0) << "the client's traces:\n" << traces();
     EXPECT_EQ(platform::SharedMemory::open("L_Boot_KyClient_LMT", false), nullptr);
     EXPECT_NE(traces().find("ExitInstance"), std::string::npos);
 
@@ -253,7 +254,7 @@ TEST_F(RunningClientTest, WritesScreenshotsOfTheFrame) {
 
 TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
     if (!kytest::XSession::available()) {
-        GTEST_SKIP() << "Xvfb, openbox, wmctrl, xprop, xmessage or xwd missing";
+        KY_SKIP_WITHOUT_PEER("Xvfb, openbox, wmctrl, xprop, xmessage or xwd is not installed");
     }
     kytest::XSession session;
     ASSERT_TRUE(session.ready());

@@ -14,7 +14,8 @@ bool OrthancServer::available() {
     return std::filesystem::exists(kProgram) && std::filesystem::exists(kPlugin);
 }
 
-OrthancServer::OrthancServer() : m_httpPort(freeLoopbackPort()), m_dicomPort(freeLoopbackPort()) {
+OrthancServer::OrthancServer(bool logRequests)
+    : m_httpPort(freeLoopbackPort()), m_dicomPort(freeLoopbackPort()) {
     const std::string storage = m_dir.file("storage");
     const std::string config = m_dir.file("orthanc.json");
     writeFile(config,
@@ -42,8 +43,10 @@ OrthancServer::OrthancServer() : m_httpPort(freeLoopbackPort()), m_dicomPort(fre
                   "  \"DicomWeb\": {\"Enable\": true, \"Root\": \"/dicom-web/\", \"EnableWado\": true,\n"
                   "                \"WadoRoot\": \"/wado\", \"Ssl\": false}\n"
                   "}\n");
-    m_process =
-        std::make_unique<ChildProcess>(std::vector<std::string>{kProgram, config}, m_dir.file("orthanc.log"));
+    std::vector<std::string> argv{kProgram, config};
+    if (logRequests)
+        argv.push_back("--verbose");
+    m_process = std::make_unique<ChildProcess>(argv, m_dir.file("orthanc.log"));
     const bool up = waitUntil(
         [this] {
             return run({"curl", "-s", "-o", "/dev/null", "-f", url("/system")}).exitCode == 0;
@@ -68,6 +71,20 @@ std::string OrthancServer::upload(const std::string& file) const {
     if (result.exitCode != 0)
         throw std::runtime_error("upload to Orthanc failed: " + file);
     return result.out;
+}
+
+int OrthancServer::countLogged(const std::string& text) const {
+    const std::string log = readFile(m_dir.file("orthanc.log"));
+    int count = 0;
+    std::size_t begin = 0;
+    while (begin < log.size()) {
+        std::size_t end = log.find('\n', begin);
+        if (end == std::string::npos)
+            end = log.size();
+        count += log.substr(begin, end - begin).find(text) != std::string::npos;
+        begin = end + 1;
+    }
+    return count;
 }
 
 } // namespace kytest

@@ -12,7 +12,8 @@ namespace kytest {
 /// bind to loopback alone: scripts/test runs the suites in a loopback-only namespace.
 class OrthancServer {
 public:
-    OrthancServer();
+    /// With logRequests Orthanc runs verbose, so that its log names every HTTP request.
+    explicit OrthancServer(bool logRequests = false);
     ~OrthancServer();
 
     /// True when the Orthanc program and its DICOMweb plugin are installed.
@@ -24,6 +25,8 @@ public:
     std::string url(const std::string& path) const;
     /// Uploads a DICOM file through the REST API; the answer's JSON text.
     std::string upload(const std::string& file) const;
+    /// The lines of Orthanc's log that hold the text.
+    int countLogged(const std::string& text) const;
 
 private:
     TempDir m_dir;

@@ -25,6 +25,9 @@ public:
     static std::string listed(const std::string& title);
 
 private:
+    bool windowManagerAnswers();
+    static bool managesNewWindows();
+
     std::string m_display;
     std::unique_ptr<ScopedEnv> m_env;
     std::unique_ptr<ChildProcess> m_server;

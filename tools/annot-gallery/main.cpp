@@ -1,6 +1,7 @@
 // The annotation primitives on sheets: every primitive in the four draw types with and
-// without the anti-aliased renderer (shapes, then texts), and the shutters. --out DIR writes
-// shapes.png, text.png and shutters.png there.
+// without the anti-aliased renderer (shapes, then texts), and the shutters; then the line and
+// point annotations as an image shows them, read from their stored sections. --out DIR writes
+// shapes.png, text.png, shutters.png, lines.png and points.png there.
 #include <QImage>
 #include <cstdio>
 #include <cstring>
@@ -8,11 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "annot/Annotation.h"
+#include "annot/AnnotationSets.h"
+#include "annot/AntObject.h"
 #include "annot/DrawPrimitives.h"
+#include "core/settings/IniFileManager.h"
+#include "core/system/BufferPtr.h"
+#include "image/ZubImage.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PainterDc.h"
+#include "records/study/ImageInfo.h"
 
 namespace gfx = platform::gfx;
 
@@ -144,6 +152,152 @@ gfx::Bitmap shutters() {
     return bitmap;
 }
 
+// The annotation sheets: one kind a cell, read from a section as files hold it.
+
+constexpr int kAntCell = 160;
+constexpr int kAntColumns = 6;
+
+/// A section's keys for a cell whose top-left corner is (x, y).
+using Section = std::function<std::string(int x, int y)>;
+
+std::string pt(int x, int y) {
+    return std::to_string(x) + "," + std::to_string(y);
+}
+
+std::string segmentKeys(const char* first, const char* second, int x1, int y1, int x2, int y2) {
+    return std::string(first) + "=" + pt(x1, y1) + "\n" + second + "=" + pt(x2, y2) + "\n";
+}
+
+std::string line(const char* type, int x, int y, const std::string& more = {}) {
+    return std::string("TYPE=") + type + "\n" +
+           segmentKeys("START", "END", x + 20, y + 100, x + 130, y + 40) + more;
+}
+
+std::string pair(const char* type, int x, int y) {
+    return std::string("TYPE=") + type + "\n" +
+           segmentKeys("START1", "END1", x + 15, y + 30, x + 140, y + 30) +
+           segmentKeys("START2", "END2", x + 15, y + 90, x + 100, y + 90);
+}
+
+std::vector<Section> lineSections() {
+    std::vector<Section> sections = {
+        [](int x, int y) { return line("line", x, y); },
+        [](int x, int y) { return line("arrow", x, y, "HASNO=true\nNO=1\n"); },
+        [](int x, int y) { return line("balloon", x, y, "CAPTION=balloon\n"); },
+        [](int x, int y) { return line("balloon", x, y, "CAPTION=clear\nTRANS=true\n"); },
+        [](int x, int y) { return line("angle_horz", x, y); },
+        [](int x, int y) {
+            return "TYPE=multiAxis\n" + segmentKeys("1:1:START", "1:1:END", x + 20, y + 40, x + 80, y + 40) +
+                   segmentKeys("1:2:START", "1:2:END", x + 50, y + 20, x + 50, y + 60) + "2:MINUS=true\n" +
+                   segmentKeys("2:1:START", "2:1:END", x + 90, y + 100, x + 140, y + 100) +
+                   segmentKeys("2:2:START", "2:2:END", x + 115, y + 80, x + 115, y + 120);
+        },
+        [](int x, int y) {
+            return "TYPE=multiDistance\n" + segmentKeys("1:START", "1:END", x + 20, y + 40, x + 120, y + 40) +
+                   "2:MINUS=true\n" + segmentKeys("2:START", "2:END", x + 20, y + 100, x + 80, y + 100);
+        },
+        [](int x, int y) { return pair("ratio", x, y); },
+        [](int x, int y) {
+            return "TYPE=axis\n" + segmentKeys("START1", "END1", x + 20, y + 60, x + 140, y + 60) +
+                   segmentKeys("START2", "END2", x + 80, y + 20, x + 80, y + 100);
+        },
+        [](int x, int y) {
+            return "TYPE=pt2line\n" + segmentKeys("FIRST", "SECOND", x + 10, y + 110, x + 80, y + 110) +
+                   "THARD=" + pt(x + 130, y + 30) + "\n";
+        },
+        [](int x, int y) { return pair("parallel", x, y); },
+        [](int x, int y) { return pair("parallelDistance", x, y); },
+        [](int x, int y) { return pair("parallelRatio", x, y); },
+        [](int x, int y) {
+            return "TYPE=vertical\n" + segmentKeys("START1", "END1", x + 15, y + 110, x + 140, y + 110) +
+                   segmentKeys("START2", "END2", x + 80, y + 110, x + 80, y + 20);
+        },
+        [](int x, int y) {
+            return line("lineMap", x, y,
+                        "STRESS=0.5\nGRAPH=" + pt(x + 10, y + 115) + "," + pt(x + 150, y + 155) + "\n");
+        },
+    };
+    for (int arrow = 0; arrow <= 6; ++arrow) {
+        sections.push_back(
+            [arrow](int x, int y) { return line("arrow", x, y, "ARROW=" + std::to_string(arrow) + "\n"); });
+    }
+    for (int split = 0; split <= 5; ++split) {
+        sections.push_back([split](int x, int y) {
+            return line("distance", x, y, "SPLIT=" + std::to_string(split) + "\n");
+        });
+        sections.push_back([split](int x, int y) {
+            return "TYPE=split\n" + segmentKeys("START", "END", x + 20, y + 80, x + 140, y + 80) +
+                   "SPLIT=" + std::to_string(split) + "\n";
+        });
+    }
+    return sections;
+}
+
+std::vector<Section> pointSections() {
+    std::vector<Section> sections = {
+        [](int x, int y) { return "TYPE=point\nPOINT=" + pt(x + 80, y + 60) + "\n"; },
+        [](int x, int y) { return "TYPE=density\nPOINT=" + pt(x + 80, y + 60) + "\n"; },
+        [](int x, int y) { return "TYPE=number\nNO=7\nPOINT=" + pt(x + 80, y + 60) + "\n"; },
+        [](int x, int y) {
+            return "TYPE=arrowHead\nPT:0=" + pt(x + 40, y + 100) + "\nPT:1=" + pt(x + 90, y + 70) +
+                   "\nPT:2=" + pt(x + 120, y + 40) + "\n";
+        },
+    };
+    for (int way = 0; way < 8; ++way) {
+        sections.push_back([way](int x, int y) {
+            return "TYPE=pointArrow\nWAY=" + std::to_string(way) + "\nPOINT=" + pt(x + 80, y + 60) + "\n";
+        });
+    }
+    return sections;
+}
+
+/// An image record of the sheet's size over a 16-bit ramp, shown at zoom 1, for the kinds that
+/// read pixels (the line profile, the density).
+std::unique_ptr<ImageInfo> rampRecord(int width, int height) {
+    auto record = std::make_unique<ImageInfo>(nullptr, false, 0);
+    record->setStoredSize(width, height);
+    record->setZoom(0, 1.0, true);
+    auto pixels = ZubImage::create(2, {width, height}, 1, 12, 16, false, false, 0, 0, 1, nullptr, 0, nullptr,
+                                   8, nullptr, 0, false);
+    {
+        util::BufferPtr<std::uint8_t> guard(pixels->pixelBuffer());
+        const int row = pixels->bytesPerRow();
+        for (int y = 0; y < height; ++y) {
+            auto* values = reinterpret_cast<std::uint16_t*>(guard.get() + static_cast<std::size_t>(y) * row);
+            for (int x = 0; x < width; ++x) {
+                values[x] = static_cast<std::uint16_t>((x * 7 + (x / 9 % 2) * 300 + y) % 4096);
+            }
+        }
+    }
+    record->setPixelImage(std::move(pixels));
+    return record;
+}
+
+/// The sections read into one set, one a cell, and each drawn as a finished object would be.
+gfx::Bitmap annotationSheet(const std::vector<Section>& sections) {
+    const int rows = (static_cast<int>(sections.size()) + kAntColumns - 1) / kAntColumns;
+    const int width = kAntColumns * kAntCell, height = rows * kAntCell;
+    std::string text;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const int x = static_cast<int>(i) % kAntColumns * kAntCell,
+                  y = static_cast<int>(i) / kAntColumns * kAntCell;
+        text += "[ANT:" + std::to_string(i + 1) + "]\n" + sections[i](x, y) + "COLOR=255,220,0\n";
+    }
+    IniFileManager ini;
+    ini.parseText(text.data(), static_cast<int>(text.size()));
+    auto record = rampRecord(width, height);
+    Annotation set;
+    gfx::Bitmap bitmap(width, height, kBackground);
+    std::unique_ptr<gfx::Dc> dc = gfx::createMemoryDc(bitmap);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        if (AntObject* ant = set.loadAntObject(ini, "ANT:" + std::to_string(i + 1), "gallery")) {
+            ant->draw(true, dc.get(), record.get(), nullptr, 0, false, 1, -1);
+        }
+    }
+    dc->flush();
+    return bitmap;
+}
+
 bool save(const gfx::Bitmap& bitmap, const std::string& path) {
     const QImage image = platform::ui::wrapBitmap(bitmap).copy();
     if (!image.save(QString::fromStdString(path))) {
@@ -169,6 +323,9 @@ int main(int argc, char** argv) {
     bool ok = save(sheet(shapeFigures()), out + "/shapes.png");
     ok = save(sheet(textFigures()), out + "/text.png") && ok;
     ok = save(shutters(), out + "/shutters.png") && ok;
+    installAnnotationSets();
+    ok = save(annotationSheet(lineSections()), out + "/lines.png") && ok;
+    ok = save(annotationSheet(pointSections()), out + "/points.png") && ok;
     stopGdiplus();
     return ok ? 0 : 1;
 }

@@ -165,15 +165,26 @@ void StandIn::start() {
              {"title", options.title},
              {"handle", window->handle()}});
     }
-    const ipc::WindowHandle main = m_windows.empty() ? 0 : m_windows.front()->handle();
-    std::size_t i = 0;
-    for (const json& later : m_script.value("laterMutexes", json::array())) {
-        m_laterMutexes.emplace_back(later.value("name", ""), later.value("afterMs", 0));
-        ipc::MessageLoop::setTimer(main, kMutexTimerBase + i++,
-                                   std::chrono::milliseconds(later.value("afterMs", 0)));
+    const int exitAfter = m_script.value("exitAfterMs", 0);
+    const json later = m_script.value("laterMutexes", json::array());
+    if (m_windows.empty() && (exitAfter > 0 || !later.empty())) {
+        // Timers belong to a window: a script without one gets a hidden window of the
+        // stand-in's own class, which no program looks for.
+        ipc::Window::Options options;
+        options.className = "KyStandInTimers";
+        options.visible = false;
+        m_timerWindow = std::make_unique<ipc::Window>(
+            options, [this](const ipc::Message& message) { return handle(0, message); });
     }
-    if (const int after = m_script.value("exitAfterMs", 0); after > 0) {
-        ipc::MessageLoop::setTimer(main, kExitTimer, std::chrono::milliseconds(after));
+    const ipc::WindowHandle main = timerWindow();
+    std::size_t i = 0;
+    for (const json& mutex : later) {
+        m_laterMutexes.emplace_back(mutex.value("name", ""), mutex.value("afterMs", 0));
+        ipc::MessageLoop::setTimer(main, kMutexTimerBase + i++,
+                                   std::chrono::milliseconds(mutex.value("afterMs", 0)));
+    }
+    if (exitAfter > 0) {
+        ipc::MessageLoop::setTimer(main, kExitTimer, std::chrono::milliseconds(exitAfter));
     }
     if (m_script.contains("setEvent")) {
         if (auto event = platform::NamedEvent::open(m_script["setEvent"].get<std::string>())) {
@@ -202,6 +213,7 @@ int StandIn::run() {
     const int code = ipc::MessageLoop::run();
     log({{"event", "exit"}, {"code", code}});
     m_windows.clear();
+    m_timerWindow.reset();
     return code;
 }
 
@@ -221,8 +233,15 @@ const StandIn::Rule* StandIn::match(const ipc::Message& message) const {
     return nullptr;
 }
 
+platform::ipc::WindowHandle StandIn::timerWindow() const {
+    if (!m_windows.empty()) {
+        return m_windows.front()->handle();
+    }
+    return m_timerWindow ? m_timerWindow->handle() : 0;
+}
+
 void StandIn::onTimer(std::uintptr_t id) {
-    const ipc::WindowHandle main = m_windows.front()->handle();
+    const ipc::WindowHandle main = timerWindow();
     if (id == kExitTimer) {
         ipc::MessageLoop::killTimer(main, id);
         ipc::MessageLoop::quit(m_exiting ? m_exitCode : m_script.value("exitCode", 0));

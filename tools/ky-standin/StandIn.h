@@ -53,6 +53,8 @@ private:
     const Rule* match(const platform::ipc::Message& message) const;
     void deliver(const Outgoing& out);
     void onTimer(std::uintptr_t id);
+    /// The window the stand-in's own timers run on: its first window, else a hidden one.
+    platform::ipc::WindowHandle timerWindow() const;
 
     nlohmann::json m_script;
     std::vector<std::string> m_argv;
@@ -61,6 +63,7 @@ private:
     std::vector<Rule> m_rules;
     std::int64_t m_defaultReply = 0;
     std::vector<std::unique_ptr<platform::ipc::Window>> m_windows;
+    std::unique_ptr<platform::ipc::Window> m_timerWindow;
     std::vector<std::unique_ptr<platform::NamedMutex>> m_mutexes;
     std::vector<std::unique_ptr<platform::SharedMemory>> m_sharedMemory;
     std::vector<std::pair<std::string, int>> m_laterMutexes;

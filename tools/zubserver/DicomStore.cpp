@@ -301,6 +301,7 @@ std::vector<std::string> DicomStore::seriesImageRow(const StoredImage& image) co
     std::vector<std::string> row(47);
     row[0] = tagText(set, DCM_SeriesInstanceUID);
     row[1] = tagText(set, DCM_SeriesNumber);
+    row[2] = tagText(set, DCM_BodyPartExamined);
     row[3] = tagText(set, DCM_Modality);
     // Column 4 stays empty: the client takes the protocol from the image field.
     row[8] = tagText(set, DCM_SeriesDescription);

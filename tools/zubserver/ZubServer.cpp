@@ -1,6 +1,8 @@
 #include "ZubServer.h"
 
 #include <exception>
+#include <fstream>
+#include <iterator>
 
 #include "RecordStreamWriter.h"
 #include "WhereClause.h"
@@ -66,6 +68,14 @@ Answer ZubServer::recordAnswer(const std::function<void(RecordStreamWriter&)>& f
 }
 
 Answer ZubServer::runSqlTemplate(const FormRequest& request) {
+    // A test's fixed answer, read anew for every request so that the test can change it.
+    if (!m_options.sqlAnswerFile.empty()) {
+        std::ifstream in(m_options.sqlAnswerFile, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot read the fixed answer " + m_options.sqlAnswerFile);
+        return {200, "application/octet-stream",
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+    }
     return recordAnswer([&](RecordStreamWriter& writer) {
         const std::string file = request.get("file");
         const auto it = m_templates.find(file);

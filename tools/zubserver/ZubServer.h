@@ -17,6 +17,8 @@ struct ServerOptions {
     std::string database;   ///< SQLite file; empty: <dataFolder>/zubserver.db
     std::string codePage = "CP932";
     std::string version = "4.0.0.0";
+    /// When set, every "sqlminus" request is answered with this file's bytes as they are.
+    std::string sqlAnswerFile;
 };
 
 /// One HTTP answer.

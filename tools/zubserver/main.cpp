@@ -2,7 +2,10 @@
 //
 //   zubserver --port N [--bind 127.0.0.1] [--data FOLDER] [--db FILE] [--codepage CP932]
 //             [--version TEXT] [--cert PEM --key PEM] [--request-log FILE]
+//             [--sqlminus-answer FILE]
 //
+// With --sqlminus-answer every "sqlminus" request gets FILE's bytes as its answer (read anew
+// each time), so a test can send any record stream its own writer made.
 // With --request-log every request is appended to FILE as one line: path, Accept header,
 // Content-Type header and body, separated by tabs, with CR, LF, tab and backslash escaped.
 // Prints "port N" on standard output once it accepts connections (N is the port it got when
@@ -85,6 +88,8 @@ bool parse(int argc, char** argv, CommandLine& line) {
             line.key = value;
         else if (option == "--request-log")
             line.requestLog = value;
+        else if (option == "--sqlminus-answer")
+            line.server.sqlAnswerFile = value;
         else
             return false;
     }
@@ -98,7 +103,8 @@ int main(int argc, char** argv) {
     try {
         if (!parse(argc, argv, line)) {
             std::cerr << "usage: zubserver --port N [--bind ADDR] [--data FOLDER] [--db FILE] [--codepage CP]"
-                         " [--version TEXT] [--cert PEM --key PEM] [--request-log FILE]\n";
+                         " [--version TEXT] [--cert PEM --key PEM] [--request-log FILE]"
+                         " [--sqlminus-answer FILE]\n";
             return 2;
         }
     } catch (const std::exception&) {

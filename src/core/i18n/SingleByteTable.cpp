@@ -87,27 +87,29 @@ bool SingleByteTable::build(const std::string& encoding) {
 
 const SingleByteTable* SingleByteTable::find(std::string_view encoding) {
     // Values of one data set come in one code page: the last answer serves most calls.
-    thread_local std::string lastName;
+    // Both point into the registry, which is never destroyed, so they need no destructor.
+    thread_local const std::string* lastName = nullptr;
     thread_local const SingleByteTable* lastTable = nullptr;
-    if (!lastName.empty() && lastName == encoding) {
+    if (lastName != nullptr && *lastName == encoding) {
         return lastTable;
     }
-    static std::mutex lock;
-    static std::map<std::string, std::unique_ptr<SingleByteTable>, std::less<>> tables;
+    // Never destroyed: texts may still be converted by destructors that run at exit.
+    static auto* const lock = new std::mutex;
+    static auto* const tables = new std::map<std::string, std::unique_ptr<SingleByteTable>, std::less<>>;
     const SingleByteTable* table = nullptr;
     {
-        std::lock_guard<std::mutex> guard(lock);
-        auto it = tables.find(encoding);
-        if (it == tables.end()) {
+        std::lock_guard<std::mutex> guard(*lock);
+        auto it = tables->find(encoding);
+        if (it == tables->end()) {
             auto built = std::make_unique<SingleByteTable>();
             if (!namesSingleBytePage(encoding) || !built->build(std::string(encoding))) {
                 built.reset();
             }
-            it = tables.emplace(std::string(encoding), std::move(built)).first;
+            it = tables->emplace(std::string(encoding), std::move(built)).first;
         }
         table = it->second.get();
+        lastName = &it->first;
     }
-    lastName.assign(encoding);
     lastTable = table;
     return table;
 }

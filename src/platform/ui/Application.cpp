@@ -5,6 +5,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <clocale>
+#include <optional>
+#include <utility>
 
 #include "platform/ipc/MessageLoop.h"
 #include "platform/os/Process.h"
@@ -23,6 +25,10 @@ struct Application::Impl {
     QTimer timerWake;
     bool idleAnnounced = false;
     std::unique_ptr<ModalDialogWindows> dialogs;
+    /// A quit taken while Qt's loop did not run yet: Qt drops an exit() before exec(), so
+    /// exec() ends with it at once.
+    std::optional<int> quitBeforeExec;
+    bool inExec = false;
 
     // One pass over the queue. A due timer does not make the wake descriptor readable, so a
     // single-shot QTimer is armed for the next one after every pass; a quit requested from a
@@ -30,6 +36,9 @@ struct Application::Impl {
     void serve() {
         ipc::MessageLoop::processPending();
         if (auto code = ipc::MessageLoop::takeQuit()) {
+            if (!inExec) {
+                quitBeforeExec = code;
+            }
             QCoreApplication::exit(*code);
         }
         const int ms = ipc::MessageLoop::msToNextTimer();
@@ -71,7 +80,13 @@ Application::~Application() {
 
 int Application::exec() {
     m_impl->serve();
-    return QApplication::exec();
+    if (auto code = std::exchange(m_impl->quitBeforeExec, std::nullopt)) {
+        return *code;
+    }
+    m_impl->inExec = true;
+    const int code = QApplication::exec();
+    m_impl->inExec = false;
+    return code;
 }
 
 void Application::servePending() {

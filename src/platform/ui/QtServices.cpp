@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "platform/base/MessageBox.h"
+#include "platform/desktop/Beep.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/PictureDecoder.h"
@@ -238,10 +240,13 @@ void installQtServices() {
     gfx::setPictureDecoder(decodeWithQt);
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         setMessageBoxHandler(showMessageBox);
+        // Qt sounds the desktop's own bell: it has no frequency or duration to give.
+        desktop::setBeepHandler([](int, int) { QApplication::beep(); });
     }
 }
 
 void removeQtServices() {
+    desktop::setBeepHandler({});
     setMessageBoxHandler({});
     gfx::setPictureDecoder({});
     gfx::setMemoryDcFactory({});

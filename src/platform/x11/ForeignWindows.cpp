@@ -46,6 +46,15 @@ public:
     int screen() const { return m_screen; }
     xcb_window_t root() { return m_ewmh.screens[m_screen]->root; }
 
+    /// Waits until the server has handled every request sent so far. Without it a request
+    /// followed at once by the disconnect can be lost: a busy server that sees the closed
+    /// socket before reading it drops what was still unread.
+    bool sync() {
+        std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&std::free)> reply(
+            xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr), &std::free);
+        return reply != nullptr;
+    }
+
     /// The window's title: _NET_WM_NAME (UTF-8), else WM_NAME.
     std::string title(xcb_window_t window) {
         xcb_ewmh_get_utf8_strings_reply_t name{};
@@ -102,7 +111,7 @@ bool closeWindow(XWindow window) {
     }
     xcb_ewmh_request_close_window(&display.ewmh(), display.screen(), window, XCB_CURRENT_TIME,
                                   XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
-    return xcb_flush(display.connection()) > 0;
+    return display.sync();
 }
 
 bool minimizeWindow(XWindow window) {
@@ -130,7 +139,7 @@ bool minimizeWindow(XWindow window) {
     xcb_send_event(display.connection(), 0, display.root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
-    return xcb_flush(display.connection()) > 0;
+    return display.sync();
 }
 
 } // namespace platform::x11

@@ -9,6 +9,7 @@ class Dc;
 }
 class IniFile;
 class ImageQlvTrace;
+class SeriesInfo;
 class ShutterShape;
 
 /// One annotation object as the image records use it. The annotation framework's AntObject
@@ -111,6 +112,13 @@ public:
     virtual void draw(platform::gfx::Dc* dc, ImageInfo& view) = 0;
 };
 
+/// The series-wide register of the perfusion-analysis region numbers: a number is used once
+/// per series. The clinical annotations implement it; the series only keeps it.
+class SeriesPerfusionManager {
+public:
+    virtual ~SeriesPerfusionManager() = default;
+};
+
 /// Makes the annotation sets of image records. The annotation libraries install theirs at
 /// start-up; until then no set can be made and records have none.
 class AnnotationSetFactory {
@@ -118,6 +126,10 @@ public:
     virtual ~AnnotationSetFactory() = default;
     virtual std::unique_ptr<ImageAnnotationSet> createAnnotationSet() const = 0;
     virtual std::unique_ptr<ImagePerfusionRois> createPerfusionRois() const = 0;
+    /// The perfusion region register of a series; null while no library provides one.
+    virtual std::unique_ptr<SeriesPerfusionManager> createPerfusionManager(SeriesInfo& series) const {
+        return nullptr;
+    }
 
     /// The factory in force, or null.
     static const AnnotationSetFactory* current();

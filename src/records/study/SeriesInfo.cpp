@@ -1,7 +1,5 @@
 #include "records/study/SeriesInfo.h"
 
-#include "records/image/ImageAnnotations.h"
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -10,6 +8,7 @@
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "records/columns/RecordText.h"
+#include "records/image/ImageAnnotations.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/ImageInfoLocker.h"
 #include "records/study/ModalityInfo.h"
@@ -59,7 +58,9 @@ SeriesInfo::SeriesInfo(TreeItem* parent, bool thinSlice)
     : TreeItem(kColumnCount, parent), m_thinSlice(thinSlice) {}
 
 SeriesInfo::~SeriesInfo() {
+    // The images' regions leave the register as they go; the register goes after them.
     deleteImages();
+    m_perfusionManager.reset();
     m_profile.reset();
     m_multiFrame = false;
     m_declaredMultiFrame = false;
@@ -453,4 +454,11 @@ void SeriesInfo::setPhaseAnnotation(const ImageAnnotationObject& annotation, con
     entry->measure(image);
     if (ImageQlvTrace* trace = entry->asQlvTrace())
         trace->setSeriesCopy(true);
+}
+
+SeriesPerfusionManager* SeriesInfo::getPerfusionROIManager(bool create) {
+    if (!m_perfusionManager && create)
+        if (const AnnotationSetFactory* factory = AnnotationSetFactory::current())
+            m_perfusionManager = factory->createPerfusionManager(*this);
+    return m_perfusionManager.get();
 }

@@ -14,6 +14,7 @@
 
 class ImageInfo;
 class ImageAnnotationObject;
+class SeriesPerfusionManager;
 class StudyInfo;
 
 /// The series level of the study tree: 23 text columns under the owning study, and the series'
@@ -94,6 +95,10 @@ public:
     void setPhaseAnnotation(const ImageAnnotationObject& annotation, const std::string& phase,
                             ImageInfo* image);
 
+    /// The series' register of perfusion-analysis region numbers, made on first use when
+    /// create is set (null when no library provides one).
+    SeriesPerfusionManager* getPerfusionROIManager(bool create);
+
     DisplayProfile* getProfile() const { return m_profile.get(); }
     /// Takes ownership; the images are handed the new profile.
     void setProfile(std::unique_ptr<DisplayProfile> profile);
@@ -141,4 +146,5 @@ private:
     mutable std::mutex m_phaseLock;
     std::unique_ptr<ImageAnnotationObject> m_phaseED;
     std::unique_ptr<ImageAnnotationObject> m_phaseES;
+    std::unique_ptr<SeriesPerfusionManager> m_perfusionManager;
 };

@@ -227,13 +227,17 @@ int StudyInfoList::selectByUIDs(const std::vector<std::string>& uids) {
             delete study;
     clear();
     UidIndex index(*this);
+    // The first copy, in list order, that a UID names: by column 12, or a registration by its
+    // server-side UID. One pass builds it, so that long lists are not searched once per UID.
+    std::unordered_map<std::string, const StudyInfo*> firstNamed;
+    for (const StudyInfo* copy : copies) {
+        firstNamed.emplace(copy->getValue(StudyColumn::StudyIuid), copy);
+        if (copy->getSourceKind() == kSourceRegistered)
+            firstNamed.emplace(effectiveUid(*copy), copy);
+    }
     for (const std::string& uid : uids) {
-        const auto found = std::find_if(copies.begin(), copies.end(), [&uid](const StudyInfo* copy) {
-            return copy->getValue(StudyColumn::StudyIuid) == uid ||
-                   (copy->getSourceKind() == kSourceRegistered && effectiveUid(*copy) == uid);
-        });
-        if (found != copies.end())
-            addStudy(**found, &index);
+        if (const auto found = firstNamed.find(uid); found != firstNamed.end())
+            addStudy(*found->second, &index);
     }
     return before - static_cast<int>(size());
 }

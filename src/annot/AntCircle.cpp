@@ -1,0 +1,322 @@
+#include "annot/AntCircle.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "annot/DrawPrimitives.h"
+#include "annot/HandleCode.h"
+#include "annot/RegionGeometry.h"
+#include "core/geometry/Geometry.h"
+#include "core/geometry/GeometryMath.h"
+#include "core/settings/IniFile.h"
+#include "core/streams/ZubStream.h"
+#include "measure/MeasureLabelFormatter.h"
+#include "measure/MeasureROI.h"
+#include "platform/desktop/Desktop.h"
+#include "records/study/ImageInfo.h"
+
+namespace gfx = platform::gfx;
+using geometry::roundToInt;
+
+namespace {
+
+constexpr const char* kRectKey = "RECT";
+constexpr const char* kFillKey = "FILL";
+constexpr int kNumberDisplayMode = 4;
+/// The region-statistics text of the circle.
+constexpr int kCircleText = 40;
+
+bool isCorner(int kind) {
+    return kind >= handle::kCornerX1Y1 && kind <= handle::kCornerX2Y2;
+}
+
+DoublePoint toDouble(gfx::Point p) {
+    return {double(p.x), double(p.y)};
+}
+
+gfx::Point rounded(const DoublePoint& p) {
+    return {roundToInt(p.x), roundToInt(p.y)};
+}
+
+} // namespace
+
+AntCircle::AntCircle(bool filled, bool keepSquare) : m_filled(filled), m_keepSquare(keepSquare) {}
+
+std::unique_ptr<AntObject> AntCircle::clone() const {
+    auto copied = std::make_unique<AntCircle>(m_filled, m_keepSquare);
+    copied->copy(*this, 0, 0, 0);
+    return copied;
+}
+
+void AntCircle::copy(const AntCircle& source, double factor, double dx, double dy) {
+    copyFrom(source, factor, dx, dy);
+    m_rect = source.m_rect;
+    m_filled = source.m_filled;
+    m_keepSquare = source.m_keepSquare;
+    m_degree = source.m_degree;
+    if (dx != 0 || dy != 0)
+        m_rect = offsetRect(m_rect, toStoredPoint(dx, dy));
+}
+
+void AntCircle::setRect(const gfx::Rect& rect) {
+    m_rect = rect.normalized();
+    setCenter((double(m_rect.left) + m_rect.right) / 2, (double(m_rect.top) + m_rect.bottom) / 2);
+}
+
+gfx::Rect AntCircle::rectInEffect() const {
+    return boxInEffect(m_rect, m_dragKind, m_dragSegment, m_degree);
+}
+
+gfx::Rect AntCircle::getRect() {
+    const gfx::Rect box = rectInEffect();
+    const int kind = handleKind(m_dragKind);
+    if (kind == handle::kBody)
+        setCenter((double(box.left) + box.right) / 2, (double(box.top) + box.bottom) / 2);
+    else if (isCorner(kind))
+        setCenter((double(m_dragSegment.x1) + m_dragSegment.x2) / 2,
+                  (double(m_dragSegment.y1) + m_dragSegment.y2) / 2);
+    return box;
+}
+
+// Persistence.
+
+void AntCircle::saveIni(IniFile& ini, const std::string& section) const {
+    AntObject::saveIni(ini, section);
+    ini.setRect(section, kRectKey, m_rect);
+    if (m_filled)
+        ini.setBool(section, kFillKey, true);
+}
+
+bool AntCircle::loadIni(IniFile& ini, const std::string& section) {
+    if (!AntObject::loadIni(ini, section))
+        return false;
+    m_rect = ini.getRect(section, kRectKey, {0, 0, 0, 0});
+    m_filled = ini.getBool(section, kFillKey, false);
+    return true;
+}
+
+void AntCircle::writeXml(ZubStream& stream) const {
+    AntObject::writeXml(stream);
+    stream.writeXmlRect("rect", m_rect);
+    if (m_filled)
+        stream.writeXmlBool("fill", true);
+}
+
+void AntCircle::writeGraphic(SFElementSet& set) const {
+    addEllipseGraphic(set, m_rect);
+}
+
+// Creation.
+
+bool AntCircle::squareWhileCreating() const {
+    return m_keepSquare || platform::desktop::keyState().shiftHeld();
+}
+
+bool AntCircle::hasArea() const {
+    const gfx::Rect box = divideByRateNormalized(m_rect);
+    return box.right != box.left && box.bottom != box.top;
+}
+
+void AntCircle::beginCreate(ImageInfo* image, gfx::Point point, int extra, int step) {
+    AntObject::beginCreate(image, point, extra, step);
+    m_rect = {m_createStart.x, m_createStart.y, m_createStart.x, m_createStart.y};
+}
+
+void AntCircle::dragCreate(ImageInfo* image, gfx::Point point, int) {
+    m_rect = spanRect(m_createStart, point, squareWhileCreating(), image);
+    clearResultText();
+}
+
+int AntCircle::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
+    dragCreate(image, point, step);
+    m_rect = m_rect.normalized();
+    if (!hasArea())
+        return 0;
+    const gfx::Rect box = rectInEffect();
+    setCenter((double(box.left) + box.right) / 2, (double(box.top) + box.bottom) / 2);
+    clearResultText();
+    return 2;
+}
+
+// Dragging.
+
+bool AntCircle::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
+    m_rect = scaleRect(m_rect, getDisplayRate(image));
+    if (!AntObject::beginDrag(image, point, handleCode))
+        return false;
+    const gfx::Rect& r = m_rect;
+    switch (handleKind(handleCode)) {
+    case handle::kCornerX1Y1:
+        setDragStart(rotatePoint({r.right, r.bottom}, false));
+        break;
+    case handle::kCornerX1Y2:
+        setDragStart(rotatePoint({r.right, r.top}, false));
+        break;
+    case handle::kCornerX2Y1:
+        setDragStart(rotatePoint({r.left, r.bottom}, false));
+        break;
+    case handle::kCornerX2Y2:
+        setDragStart(rotatePoint({r.left, r.top}, false));
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void AntCircle::drag(ImageInfo* image, gfx::Point point) {
+    const int kind = handleKind(m_dragKind);
+    if (kind == handle::kBody) {
+        m_dragSegment.x2 = point.x;
+        m_dragSegment.y2 = point.y;
+        clearResultText();
+        return;
+    }
+    if (!isCorner(kind)) {
+        AntObject::drag(image, point);
+        return;
+    }
+    const DoublePoint start = toDouble(m_dragSegment.firstEnd());
+    const DoublePoint c{(start.x + point.x) / 2, (start.y + point.y) / 2};
+    setCenter(c);
+    const DoublePoint s = rotateDoublePoint(start, c, -m_degree);
+    DoublePoint p = rotateDoublePoint(toDouble(point), c, -m_degree);
+    if (m_keepSquare || platform::desktop::keyState().shiftHeld()) {
+        const double dx = p.x - s.x, dy = p.y - s.y;
+        const double side = std::max(std::fabs(dx), std::fabs(dy));
+        p = {s.x + (dx < 0 ? -side : side), s.y + (dy < 0 ? -side : side)};
+    }
+    const gfx::Point current = rounded(rotateDoublePoint(p, c, m_degree));
+    m_dragSegment.x2 = current.x;
+    m_dragSegment.y2 = current.y;
+    setCenter(gfx::Point{geometry::clampToInt((std::int64_t{m_dragSegment.x1} + current.x) / 2),
+                         geometry::clampToInt((std::int64_t{m_dragSegment.y1} + current.y) / 2)});
+    clearResultText();
+}
+
+bool AntCircle::endDrag(ImageInfo* image, gfx::Point point) {
+    drag(image, point);
+    m_rect = getRect();
+    setCenter((double(m_rect.left) + m_rect.right) / 2, (double(m_rect.top) + m_rect.bottom) / 2);
+    return AntObject::endDrag(image, point);
+}
+
+// Transforms.
+
+bool AntCircle::transform(double angle, double dx, double dy) {
+    m_rect = offsetRect(m_rect, moveCenter(toStoredVector(dx, dy)));
+    setDegree(angle);
+    clearResultText();
+    return true;
+}
+
+void AntCircle::mirror(int width) {
+    const int w = roundToInt(getScaleRate() * width);
+    const int left = m_rect.left;
+    m_rect.left = w - m_rect.right;
+    m_rect.right = w - left;
+    setDegree(360 - m_degree);
+    const gfx::Rect box = rectInEffect();
+    setCenter((double(box.left) + box.right) / 2, (double(box.top) + box.bottom) / 2);
+    clearResultText();
+    AntObject::mirror(width);
+}
+
+// Tests.
+
+int AntCircle::hitTest(ImageInfo* image, gfx::Point point, int extra, int) {
+    const gfx::Point p = rotatePoint(point, true);
+    const gfx::Rect box = getRect();
+    if (const int corner = hitTestCorners(box, p))
+        return corner;
+    gfx::Point probe = p;
+    if (m_filled ? ptInEllipse(p, box) : snapToEllipse(probe, box, kHitTolerance))
+        return handle::kBody;
+    return AntObject::hitTest(image, point, extra, -1);
+}
+
+bool AntCircle::isInside(const gfx::Rect& area) const {
+    const std::vector<gfx::Point> polygon = rectCorners(area.normalized(), false);
+    for (const gfx::Point& corner : rectCorners(rectInEffect(), false))
+        if (!isInsidePolygon(rotatePoint(corner, false), polygon))
+            return false;
+    return true;
+}
+
+bool AntCircle::snapPoint(gfx::Point& point) const {
+    const gfx::Point centre = middleOf(rectInEffect());
+    if (!isNearPoint(centre, point, kHitTolerance))
+        return false;
+    point = centre;
+    return true;
+}
+
+// Drawing.
+
+gfx::Rect AntCircle::viewBox(ImageInfo* image, const gfx::Rect& box, int& angle, gfx::Point& centre) const {
+    return rectToViewRotated(box, image, angle, centre);
+}
+
+void AntCircle::drawOutline(bool antiAlias, gfx::Dc* dc, ImageInfo* image, const gfx::Rect& view,
+                            bool handles, int angle, gfx::Point centre) const {
+    drawEllipse(antiAlias, dc, view, handles, m_color, getLineWidth(image), m_drawType, m_filled,
+                getContrastColor(), 0, angle, centre);
+}
+
+void AntCircle::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter*, int, bool handles,
+                     int resultMode, int) {
+    int angle = 0;
+    gfx::Point centre;
+    const gfx::Rect view = viewBox(image, rectInEffect(), angle, centre);
+    drawCaptionAt(antiAlias, dc, image, middleOf(view), handles, 0);
+    drawOutline(antiAlias, dc, image, view, handles, angle, centre);
+    if (resultMode != 0)
+        for (const gfx::Point& corner : rectCorners(view, false))
+            drawPointMark(antiAlias, dc, corner, getMarkSize(), false, m_color, 1, m_drawType,
+                          getContrastColor(), angle, centre);
+}
+
+// The circular region of interest.
+
+AntCircleROI::AntCircleROI() : AntCircle(false, false) {}
+AntCircleROI::~AntCircleROI() = default;
+
+std::unique_ptr<AntObject> AntCircleROI::clone() const {
+    auto copied = std::make_unique<AntCircleROI>();
+    copied->copy(*this, 0, 0, 0);
+    return copied;
+}
+
+void AntCircleROI::clearResultText() {
+    AntCircle::clearResultText();
+    if (m_result)
+        m_result->invalidate();
+}
+
+MeasureResult* AntCircleROI::getMeasureResult(ImageInfo* image, int mode) {
+    if (!m_result)
+        m_result = std::make_unique<MeasureROI>();
+    if (!m_result->isValid() && image) {
+        // The ellipse is measured as drawn: turned with the object about its centre.
+        const gfx::Point centre{roundToInt(getCenterD().x), roundToInt(getCenterD().y)};
+        m_result->measureEllipse(*image, rectInEffect(), getScaleRate() / image->getMagnificationFactor(),
+                                 mode != 0, roundToInt(m_degree), centre);
+    }
+    return m_result.get();
+}
+
+void AntCircleROI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter, int,
+                        bool handles, int resultMode, int) {
+    if (formatter)
+        ++formatter->labelNumber;
+    int angle = 0;
+    gfx::Point centre;
+    const gfx::Rect box = rectInEffect();
+    const gfx::Rect view = viewBox(image, box, angle, centre);
+    drawOutline(antiAlias, dc, image, view, handles, angle, centre);
+    const std::string modality = image ? image->getAttribute(ImageAttribute::Modality) : std::string();
+    if (formatter && formatter->getDisplayMode(modality, getTypeName()) == kNumberDisplayMode)
+        drawNumberInRect(dc, image, view, formatter->labelNumber);
+    else
+        drawResultForRect(dc, image, resultMode, formatter, box, handles, true, kCircleText);
+}

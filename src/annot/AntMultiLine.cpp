@@ -1,0 +1,129 @@
+#include "annot/AntMultiLine.h"
+
+#include "annot/internal/LinePairs.h"
+#include "core/settings/IniFile.h"
+#include "core/streams/XMLGroup.h"
+#include "core/streams/ZubStream.h"
+#include "core/text/Numbers.h"
+#include "measure/MeasureDistance.h"
+#include "records/study/ImageInfo.h"
+
+namespace gfx = platform::gfx;
+using namespace annot::internal;
+
+namespace {
+
+constexpr const char* kMinusKey = "MINUS";
+constexpr const char* kStartKey = "START";
+constexpr const char* kEndKey = "END";
+
+} // namespace
+
+// The segment list.
+
+void AntMultiLine::beginCreate(ImageInfo* image, gfx::Point point, int extra, int) {
+    beginItem(image, point, extra != 0);
+}
+
+void AntMultiLine::dragCreate(ImageInfo*, gfx::Point point, int) {
+    dragItem(point);
+}
+
+void AntMultiLine::saveIni(IniFile& ini, const std::string& section) const {
+    AntObject::saveIni(ini, section);
+    int n = 0;
+    for (const Item& item : m_items) {
+        ++n;
+        if (item.minus) {
+            ini.setBool(section, itemKey(n, kMinusKey), true);
+        }
+        ini.setPoint(section, itemKey(n, kStartKey), item.segments[0].firstEnd());
+        ini.setPoint(section, itemKey(n, kEndKey), item.segments[0].secondEnd());
+    }
+}
+
+bool AntMultiLine::loadIni(IniFile& ini, const std::string& section) {
+    if (!AntObject::loadIni(ini, section)) {
+        return false;
+    }
+    m_items.clear();
+    // Files of the single-line form hold their one segment unnumbered.
+    if (!ini.getValue(section, kStartKey, "").empty()) {
+        Item legacy;
+        legacy.segments[0] =
+            LineSegment(ini.getPoint(section, kStartKey, {0, 0}), ini.getPoint(section, kEndKey, {0, 0}));
+        m_items.push_back(legacy);
+    }
+    readItems(section, [&](int n, Item& item) {
+        if (ini.getValue(section, itemKey(n, kStartKey), "").empty()) {
+            return false;
+        }
+        item.minus = ini.getBool(section, itemKey(n, kMinusKey), false);
+        item.segments[0] = LineSegment(ini.getPoint(section, itemKey(n, kStartKey), {0, 0}),
+                                       ini.getPoint(section, itemKey(n, kEndKey), {0, 0}));
+        return true;
+    });
+    return true;
+}
+
+void AntMultiLine::writeXml(ZubStream& stream) const {
+    AntObject::writeXml(stream);
+    XMLGroup list(&stream, "distancelist");
+    for (const Item& item : m_items) {
+        XMLGroup distance(&stream, "distance");
+        if (item.minus) {
+            stream.writeXmlBool("minus", true);
+        }
+        stream.writeXmlPoint("start", item.segments[0].firstEnd());
+        stream.writeXmlPoint("end", item.segments[0].secondEnd());
+    }
+}
+
+void AntMultiLine::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter, int,
+                        bool handles, int resultMode, int) {
+    drawItems(antiAlias, dc, image, formatter, handles, resultMode, true);
+}
+
+// The summed distance.
+
+AntMultiDistance::AntMultiDistance() = default;
+AntMultiDistance::~AntMultiDistance() = default;
+
+std::unique_ptr<AntObject> AntMultiDistance::clone() const {
+    auto copied = std::make_unique<AntMultiDistance>();
+    copied->copy(*this, 0, 0, 0);
+    return copied;
+}
+
+void AntMultiDistance::clearResultText() {
+    AntObject::clearResultText();
+    invalidateResult(m_result);
+}
+
+MeasureResult* AntMultiDistance::getMeasureResult(ImageInfo* image, int) {
+    return measuredResult(m_result, [&](MeasureDistance& result) {
+        if (!image) {
+            return;
+        }
+        result.beginSegments(*image);
+        forEachItem(
+            [&](const Item& item) { result.addSegment(item.minus, item.segments[0], getScaleRate()); });
+    });
+}
+
+double AntMultiDistance::getLengthSum(const ImageInfo& image) const {
+    double sum = 0;
+    forEachItem([&](const Item& item) {
+        const double length = lengthOf(image, item.segments[0]);
+        sum += item.minus ? -length : length;
+    });
+    return sum;
+}
+
+std::string AntMultiDistance::getSummaryText(const ImageInfo& image) const {
+    std::string text;
+    forEachItem([&](const Item& item) {
+        appendSummaryTerm(text, item.minus, util::formatDouble(lengthOf(image, item.segments[0])));
+    });
+    return text;
+}

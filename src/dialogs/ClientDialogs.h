@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "dialogs/DialogContext.h"
+#include "mainframe/MainDialogs.h"
+
+namespace dialogs {
+
+class Dialog;
+
+/// The main window's dialogs over the application's context: each call builds its dialog, runs
+/// it modally over the main window and hands the result back.
+class ClientDialogs : public MainDialogs {
+public:
+    /// programPath: the program the file associations start.
+    ClientDialogs(const DialogContext& context, std::string programPath);
+
+    bool detailSearch(SearchDocument& view) override;
+    bool chooseSearchSources(int x, int y, SearchSourceChoice& choice) override;
+    bool autoReSearch(bool& enabled, int& minutes) override;
+    bool exportChoices(std::string& folder, int& target, int& content) override;
+    void fileTypes() override;
+    int messageBox(const std::string& text, unsigned style, const platform::gfx::RECT& area) override;
+
+    /// Runs a dialog and gives its result; modally over the main window unless replaced.
+    std::function<int(Dialog& dialog)> run;
+
+private:
+    const DialogContext& m_context;
+    std::string m_programPath;
+};
+
+} // namespace dialogs

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dialogs {
+
+/// The kinds of control a dialog template places.
+enum class ControlKind {
+    Label,         ///< static text
+    Group,         ///< group box frame
+    Place,         ///< hidden static whose rectangle places controls made at run time
+    Icon,          ///< static icon
+    Edit,          ///< single-line CEditEx with the control's format and length
+    Button,        ///< push button
+    DefaultButton, ///< the default push button
+    Check,         ///< check box
+    Radio,         ///< radio button; see ControlDef::radioGroup
+    DropList,      ///< drop-down list without an edit field
+    Combo,         ///< drop-down list with an edit field
+    CheckList,     ///< list box whose rows carry check boxes
+    DatePicker,    ///< date picker with a check box for holding no date
+};
+
+/// One control of a template, placed in dialog units. Controls that nobody addresses carry
+/// the id -1; the others are found (and named in the widget) by their id.
+struct ControlDef {
+    int id;
+    ControlKind kind;
+    std::string caption;
+    int x, y, width, height;
+    std::string format = {}; ///< an edit's input format (CheckText), "" for free text
+    int maxLength = -1;      ///< an edit's length limit, -1 none
+    /// Radios of one group share a number; radios without one group by adjacency (a run of
+    /// radios in template order).
+    int radioGroup = 0;
+};
+
+/// A dialog resource: its id, caption, size in dialog units and its controls in tab order.
+struct DialogTemplate {
+    int id;
+    std::string caption;
+    int width, height;
+    bool resizable = false;
+    std::vector<ControlDef> controls;
+
+    const ControlDef* find(int controlId) const {
+        for (const ControlDef& def : controls)
+            if (def.id == controlId)
+                return &def;
+        return nullptr;
+    }
+};
+
+} // namespace dialogs

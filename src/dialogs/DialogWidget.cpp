@@ -1,0 +1,416 @@
+#include "dialogs/DialogWidget.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QShowEvent>
+#include <QStyle>
+
+#include "controls/CComboEx.h"
+#include "controls/CEditEx.h"
+#include "controls/FileDialogUtil.h"
+#include "controls/SizingDlgUtil.h"
+#include "dialogs/Dialog.h"
+
+namespace dialogs {
+
+namespace {
+
+QString qt(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string std8(const QString& text) {
+    return text.toStdString();
+}
+
+/// A drop-down keeps the height of its edit field; the list height of the template is the
+/// height of the list it drops.
+constexpr int kDropDownHeight = 13;
+
+int dateOf(const QDate& date) {
+    return date.year() * 10000 + date.month() * 100 + date.day();
+}
+
+QDate qdateOf(int yyyymmdd) {
+    return QDate(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
+}
+
+/// A date picker that may hold no date: a check box in front of the date field.
+class DatePicker : public QWidget {
+public:
+    explicit DatePicker(QWidget* parent)
+        : QWidget(parent), m_check(new QCheckBox(this)), m_date(new QDateEdit(this)) {
+        m_date->setCalendarPopup(true);
+        m_date->setDisplayFormat("yyyy/MM/dd");
+        QObject::connect(m_check, &QCheckBox::toggled, m_date, &QWidget::setEnabled);
+    }
+    int date() const { return m_check->isChecked() ? dateOf(m_date->date()) : 0; }
+    void setDate(int yyyymmdd) {
+        const QDate date = qdateOf(yyyymmdd);
+        m_check->setChecked(yyyymmdd != 0 && date.isValid());
+        if (date.isValid())
+            m_date->setDate(date);
+        m_date->setEnabled(m_check->isChecked());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        const int box = event->size().height();
+        m_check->setGeometry(0, 0, box, box);
+        m_date->setGeometry(box, 0, event->size().width() - box, box);
+    }
+
+private:
+    QCheckBox* m_check;
+    QDateEdit* m_date;
+};
+
+/// The style's picture of a standard icon (ids as Windows numbers them), scaled to the label.
+void showIcon(QLabel& label, int icon) {
+    QStyle::StandardPixmap picture = QStyle::SP_MessageBoxQuestion;
+    switch (icon) {
+    case 0:
+        label.setPixmap(QPixmap());
+        return;
+    case 32513:
+        picture = QStyle::SP_MessageBoxCritical;
+        break;
+    case 32515:
+        picture = QStyle::SP_MessageBoxWarning;
+        break;
+    case 32516:
+        picture = QStyle::SP_MessageBoxInformation;
+        break;
+    default:
+        break;
+    }
+    label.setText(QString());
+    label.setPixmap(label.style()->standardIcon(picture).pixmap(label.size()));
+}
+
+} // namespace
+
+DialogWidget::DialogWidget(Dialog& dialog, QWidget* parent) : QDialog(parent), m_dialog(dialog) {
+    setObjectName(QString::number(dialog.dialogTemplate().id));
+    m_dialog.window = this;
+    build();
+    m_previousMeasure = std::move(m_dialog.measureText);
+    m_dialog.measureText = [this](const std::string& text) {
+        const QRect bounds = QFontMetrics(font()).boundingRect(QRect(), Qt::TextExpandTabs, qt(text));
+        return std::make_pair(bounds.width(), bounds.height());
+    };
+}
+
+DialogWidget::~DialogWidget() {
+    m_dialog.window = nullptr;
+    m_dialog.measureText = std::move(m_previousMeasure);
+}
+
+QWidget* DialogWidget::control(int id) const {
+    const auto found = m_controls.find(id);
+    return found != m_controls.end() ? found->second : nullptr;
+}
+
+void DialogWidget::build() {
+    const DialogTemplate& tmpl = m_dialog.dialogTemplate();
+    // Dialog units: a quarter of the average character width, an eighth of the line height.
+    const QFontMetrics metrics(font());
+    const auto px = [&metrics](int units) { return units * metrics.averageCharWidth() / 4; };
+    const auto py = [&metrics](int units) { return units * metrics.height() / 8; };
+    resize(px(tmpl.width), py(tmpl.height));
+    if (!tmpl.resizable)
+        setFixedSize(size());
+    std::map<int, QButtonGroup*> groups;
+    for (const ControlDef& def : tmpl.controls) {
+        QWidget* made = nullptr;
+        switch (def.kind) {
+        case ControlKind::Label:
+        case ControlKind::Place:
+        case ControlKind::Icon:
+            made = new QLabel(qt(def.caption), this);
+            break;
+        case ControlKind::Group:
+            made = new QGroupBox(qt(def.caption), this);
+            break;
+        case ControlKind::Edit: {
+            auto* edit = new CEditEx(this);
+            edit->setFormat(def.format.c_str(), def.maxLength);
+            made = edit;
+            break;
+        }
+        case ControlKind::Button:
+        case ControlKind::DefaultButton: {
+            auto* button = new QPushButton(qt(def.caption), this);
+            button->setAutoDefault(false);
+            button->setDefault(def.kind == ControlKind::DefaultButton);
+            made = button;
+            break;
+        }
+        case ControlKind::Check:
+            made = new QCheckBox(qt(def.caption), this);
+            break;
+        case ControlKind::Radio: {
+            auto* radio = new QRadioButton(qt(def.caption), this);
+            const std::vector<int> run = m_dialog.radioGroupOf(def.id);
+            const int first = run.empty() ? def.id : run.front();
+            QButtonGroup*& group = groups[first];
+            if (group == nullptr)
+                group = new QButtonGroup(this);
+            group->addButton(radio);
+            made = radio;
+            break;
+        }
+        case ControlKind::DropList:
+            made = new QComboBox(this);
+            break;
+        case ControlKind::Combo: {
+            auto* combo = new CComboEx(this);
+            combo->setEditable(true);
+            combo->setFormat(def.format.c_str(), def.maxLength);
+            made = combo;
+            break;
+        }
+        case ControlKind::CheckList:
+            made = new QListWidget(this);
+            break;
+        case ControlKind::DatePicker:
+            made = new DatePicker(this);
+            break;
+        }
+        const bool dropDown = def.kind == ControlKind::DropList || def.kind == ControlKind::Combo;
+        made->setGeometry(px(def.x), py(def.y), px(def.width), py(dropDown ? kDropDownHeight : def.height));
+        if (def.id > 0) {
+            made->setObjectName(QString::number(def.id));
+            m_controls[def.id] = made;
+            connectControl(def.id, made);
+        }
+    }
+    // The controls take the places the font gives them and then show the dialog's state.
+    for (auto& [id, state] : m_dialog.controls.all()) {
+        if (const QWidget* widget = control(id)) {
+            const QRect geometry = widget->geometry();
+            state.rect = {geometry.left(), geometry.top(), geometry.right() + 1, geometry.bottom() + 1};
+        }
+    }
+    m_dialog.clientWidth = width();
+    m_dialog.clientHeight = height();
+    m_dialog.windowRect = {0, 0, width(), height()};
+    push();
+}
+
+template <typename Handler> void DialogWidget::run(Handler handler) {
+    if (m_pushing || m_finished)
+        return;
+    pull();
+    handler();
+    push();
+    finishIfEnded();
+}
+
+void DialogWidget::connectControl(int id, QWidget* widget) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        connect(button, &QAbstractButton::clicked, this,
+                [this, id] { run([this, id] { m_dialog.command(id); }); });
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        connect(combo, &QComboBox::activated, this,
+                [this, id](int index) { run([this, id, index] { m_dialog.choose(id, index); }); });
+    } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        connect(list, &QListWidget::itemChanged, this, [this] { run([] {}); });
+    }
+}
+
+void DialogWidget::pull() {
+    for (auto& [id, state] : m_dialog.controls.all()) {
+        QWidget* widget = control(id);
+        if (widget == nullptr)
+            continue;
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            state.text = std8(edit->text());
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            state.selection = combo->currentIndex();
+            state.text = std8(combo->currentText());
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            state.checked = button->isChecked();
+        } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+            state.selection = list->currentRow();
+            for (int row = 0; row < list->count() && static_cast<std::size_t>(row) < state.itemChecks.size();
+                 ++row)
+                state.itemChecks[static_cast<std::size_t>(row)] =
+                    list->item(row)->checkState() == Qt::Checked;
+        } else if (auto* picker = dynamic_cast<DatePicker*>(widget)) {
+            state.date = picker->date();
+        }
+        state.enabled = widget->isEnabled();
+        state.visible = !widget->isHidden();
+        const QRect geometry = widget->geometry();
+        state.rect = {geometry.left(), geometry.top(), geometry.right() + 1, geometry.bottom() + 1};
+    }
+    const QRect frame = frameGeometry();
+    m_dialog.windowRect = {frame.left(), frame.top(), frame.right() + 1, frame.bottom() + 1};
+    m_dialog.clientWidth = width();
+    m_dialog.clientHeight = height();
+}
+
+void DialogWidget::push() {
+    m_pushing = true;
+    for (const auto& [id, state] : m_dialog.controls.all()) {
+        QWidget* widget = control(id);
+        if (widget == nullptr)
+            continue;
+        if (auto* edit = dynamic_cast<CEditEx*>(widget)) {
+            if (std8(edit->text()) != state.text)
+                edit->QLineEdit::setText(qt(state.text));
+        } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            QStringList items;
+            for (const std::string& item : state.items)
+                items << qt(item);
+            QStringList shown;
+            for (int i = 0; i < combo->count(); ++i)
+                shown << combo->itemText(i);
+            if (items != shown) {
+                combo->clear();
+                combo->addItems(items);
+            }
+            combo->setCurrentIndex(state.selection);
+            if (combo->isEditable())
+                combo->setEditText(qt(state.text));
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            button->setText(qt(state.text));
+            if (button->isCheckable())
+                button->setChecked(state.checked);
+            if (auto* push = qobject_cast<QPushButton*>(widget); push && m_dialog.controls.defaultButton != 0)
+                push->setDefault(id == m_dialog.controls.defaultButton);
+        } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+            if (list->count() != static_cast<int>(state.items.size())) {
+                list->clear();
+                for (const std::string& item : state.items) {
+                    auto* row = new QListWidgetItem(qt(item), list);
+                    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+                }
+            }
+            for (int row = 0; row < list->count(); ++row) {
+                list->item(row)->setText(qt(state.items[static_cast<std::size_t>(row)]));
+                list->item(row)->setCheckState(
+                    state.itemChecks[static_cast<std::size_t>(row)] ? Qt::Checked : Qt::Unchecked);
+            }
+            list->setCurrentRow(state.selection);
+        } else if (auto* picker = dynamic_cast<DatePicker*>(widget)) {
+            picker->setDate(state.date);
+        } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+            if (state.kind == ControlKind::Icon)
+                showIcon(*label, state.icon);
+            else
+                label->setText(qt(state.text));
+        }
+        const QRect geometry(state.rect.left, state.rect.top, state.rect.right - state.rect.left,
+                             state.rect.bottom - state.rect.top);
+        if (geometry != widget->geometry())
+            widget->setGeometry(geometry);
+        widget->setEnabled(state.enabled);
+        widget->setHidden(!state.visible);
+    }
+    if (windowTitle() != qt(m_dialog.caption))
+        setWindowTitle(qt(m_dialog.caption));
+    if (QWidget* focused = control(m_dialog.controls.focus))
+        focused->setFocus();
+    m_dialog.controls.focus = 0;
+    m_pushing = false;
+}
+
+void DialogWidget::initialise() {
+    if (m_initialised || m_initialising)
+        return;
+    m_initialising = true;
+    pull();
+    m_dialog.init();
+    push();
+    if (m_dialog.clientSize) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(m_dialog.clientSize->first, m_dialog.clientSize->second);
+        if (!m_dialog.dialogTemplate().resizable)
+            setFixedSize(size());
+    }
+    if (!m_dialog.sizing.empty()) {
+        m_sizing = std::make_unique<SizingDlgUtil>(this);
+        for (const auto& [id, flags] : m_dialog.sizing)
+            if (QWidget* widget = control(id))
+                m_sizing->addControl(widget, flags);
+    }
+    if (m_dialog.placement) {
+        const platform::gfx::RECT& rect = *m_dialog.placement;
+        const QSize frameExtra = frameGeometry().size() - size();
+        move(rect.left, rect.top);
+        resize(rect.right - rect.left - frameExtra.width(), rect.bottom - rect.top - frameExtra.height());
+    }
+    // The controls laid out once for the size the dialog took.
+    if (m_sizing)
+        m_sizing->resize(true);
+    pull();
+    m_initialising = false;
+    m_initialised = true;
+    finishIfEnded();
+}
+
+void DialogWidget::showEvent(QShowEvent* event) {
+    initialise();
+    QDialog::showEvent(event);
+}
+
+void DialogWidget::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!m_initialised)
+        return;
+    if (m_sizing)
+        m_sizing->resize(true);
+    run([this, event] { m_dialog.sized(event->size().width(), event->size().height()); });
+}
+
+void DialogWidget::accept() {
+    run([this] { m_dialog.command(1); });
+}
+
+void DialogWidget::reject() {
+    run([this] { m_dialog.command(2); });
+}
+
+void DialogWidget::finishIfEnded() {
+    if (m_dialog.isEnded() && !m_finished)
+        done(m_dialog.result());
+}
+
+void DialogWidget::done(int result) {
+    if (!m_finished) {
+        m_finished = true;
+        pull();
+        m_dialog.destroyed();
+    }
+    QDialog::done(result);
+}
+
+int runModal(Dialog& dialog, QWidget* parent) {
+    DialogWidget widget(dialog, parent);
+    widget.exec();
+    return dialog.isEnded() ? dialog.result() : 2;
+}
+
+bool chooseFolderWithQt(QWidget* parent, const std::string& startFolder, const std::string& title,
+                        std::string& chosen) {
+    FolderDialogUtil picker(parent);
+    if (picker.doModal(startFolder, title) != 1)
+        return false;
+    chosen = picker.getPath();
+    return true;
+}
+
+} // namespace dialogs

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class SizingDlgUtil;
+class QWidget;
+
+namespace dialogs {
+
+class Dialog;
+struct DialogContext;
+
+/// Shows a plain Dialog: builds its template's controls in dialog units (each named by its
+/// control id), shows the dialog's control state and hands every user action to the dialog's
+/// handlers, taking the controls' state in first and showing it again after. Ends when the
+/// dialog ends.
+class DialogWidget : public QDialog {
+public:
+    DialogWidget(Dialog& dialog, QWidget* parent);
+    ~DialogWidget() override;
+
+    Dialog& dialog() { return m_dialog; }
+    /// The control of that id; null when the template has none.
+    QWidget* control(int id) const;
+    /// Takes the controls' state (texts, checks, choices, rectangles) into the dialog.
+    void pull();
+    /// Makes the controls show the dialog's state.
+    void push();
+    /// Runs the dialog's initialisation now (done by the first show otherwise).
+    void initialise();
+
+    void accept() override;
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void build();
+    void connectControl(int id, QWidget* widget);
+    /// Runs a handler of the dialog between a pull and a push, then closes when it ended.
+    template <typename Handler> void run(Handler handler);
+    void finishIfEnded();
+
+    Dialog& m_dialog;
+    std::map<int, QWidget*> m_controls;
+    std::unique_ptr<SizingDlgUtil> m_sizing;
+    std::function<std::pair<int, int>(const std::string&)> m_previousMeasure;
+    bool m_initialised = false;
+    bool m_initialising = false;
+    bool m_pushing = false;
+    bool m_finished = false;
+};
+
+/// Shows the dialog modally over the parent and returns its result.
+int runModal(Dialog& dialog, QWidget* parent);
+
+/// The folder picker of the Qt user interface, for DialogContext::chooseFolder.
+bool chooseFolderWithQt(QWidget* parent, const std::string& startFolder, const std::string& title,
+                        std::string& chosen);
+
+} // namespace dialogs

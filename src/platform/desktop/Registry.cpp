@@ -1,0 +1,220 @@
+#include "platform/desktop/Registry.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/os/FileLock.h"
+#include "platform/os/SafeFile.h"
+
+namespace platform::registry {
+
+namespace {
+
+constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
+constexpr const char* kRoot = "HKEY_CLASSES_ROOT";
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+/// One key: its name as first written, and its default value when it has one.
+struct Key {
+    std::string name;
+    std::optional<Value> value;
+};
+
+/// The hive by lower-case key name.
+using Hive = std::map<std::string, Key>;
+
+std::string escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string hexBytes(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::optional<Value> parseValue(const std::string& data) {
+    if (data.size() >= 2 && data.front() == '"' && data.back() == '"') {
+        std::string text;
+        for (std::size_t i = 1; i + 1 < data.size(); ++i) {
+            if (data[i] == '\\' && i + 2 < data.size())
+                ++i;
+            text += data[i];
+        }
+        return Value{REG_SZ, text + '\0'};
+    }
+    // hex(N):aa,bb,... keeps any type and bytes as they are.
+    const std::size_t open = data.find("hex(");
+    const std::size_t colon = data.find("):");
+    if (open != 0 || colon == std::string::npos)
+        return std::nullopt;
+    Value value{static_cast<unsigned>(std::strtoul(data.c_str() + 4, nullptr, 16)), {}};
+    std::istringstream bytes(data.substr(colon + 2));
+    for (std::string piece; std::getline(bytes, piece, ',');)
+        if (!piece.empty())
+            value.bytes += static_cast<char>(std::strtoul(piece.c_str(), nullptr, 16));
+    return value;
+}
+
+Hive readHive(const std::string& path) {
+    Hive hive;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    Key* current = nullptr;
+    const std::string prefix = std::string("[") + kRoot + "\\";
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.rfind(prefix, 0) == 0 && line.back() == ']') {
+            const std::string name = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+            Key& key = hive[lower(name)];
+            if (key.name.empty())
+                key.name = name;
+            current = &key;
+        } else if (current != nullptr && line.rfind("@=", 0) == 0) {
+            current->value = parseValue(line.substr(2));
+        }
+    }
+    return hive;
+}
+
+void writeHive(const std::string& path, const Hive& hive) {
+    std::string text = std::string(kHeader) + "\r\n";
+    for (const auto& [folded, key] : hive) {
+        text += "\r\n[" + std::string(kRoot) + "\\" + key.name + "]\r\n";
+        if (!key.value)
+            continue;
+        const Value& value = *key.value;
+        const bool plainText = value.type == REG_SZ && !value.bytes.empty() && value.bytes.back() == '\0' &&
+                               value.bytes.find('\0') == value.bytes.size() - 1 &&
+                               value.bytes.find_first_of("\r\n") == std::string::npos;
+        if (plainText)
+            text += "@=\"" + escape(value.bytes.substr(0, value.bytes.size() - 1)) + "\"\r\n";
+        else
+            text += "@=hex(" + std::to_string(value.type) + "):" + hexBytes(value.bytes) + "\r\n";
+    }
+    saveFile(path, text, 0600);
+}
+
+/// Runs a change of the hive under its lock; false when the hive cannot be written.
+template <typename Change> bool change(Change apply) {
+    try {
+        const std::string path = ClassesRoot::hivePath();
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        FileLock lock(path + ".lock");
+        Hive hive = readHive(path);
+        if (!apply(hive))
+            return false;
+        writeHive(path, hive);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::string ClassesRoot::hivePath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string folder;
+    if (config != nullptr && *config != '\0') {
+        folder = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home != nullptr ? home : "") + "/.config";
+    }
+    return folder + "/kyplat/registry/HKCR.reg";
+}
+
+bool ClassesRoot::setDefault(const std::string& key, const std::string& text) {
+    return change([&](Hive& hive) {
+        // The keys above it come into being as RegCreateKeyEx makes them.
+        for (std::size_t at = key.find('\\'); at != std::string::npos; at = key.find('\\', at + 1)) {
+            Key& parent = hive[lower(key.substr(0, at))];
+            if (parent.name.empty())
+                parent.name = key.substr(0, at);
+        }
+        Key& entry = hive[lower(key)];
+        if (entry.name.empty())
+            entry.name = key;
+        entry.value = Value{REG_SZ, text + '\0'};
+        return true;
+    });
+}
+
+std::optional<Value> ClassesRoot::queryDefault(const std::string& key) {
+    try {
+        const std::string path = hivePath();
+        if (!std::filesystem::exists(path))
+            return std::nullopt;
+        FileLock lock(path + ".lock");
+        const Hive hive = readHive(path);
+        const auto found = hive.find(lower(key));
+        return found != hive.end() ? found->second.value : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool ClassesRoot::deleteDefault(const std::string& key) {
+    return change([&](Hive& hive) {
+        const auto found = hive.find(lower(key));
+        if (found == hive.end() || !found->second.value)
+            return false;
+        found->second.value.reset();
+        return true;
+    });
+}
+
+bool ClassesRoot::keyExists(const std::string& key) {
+    try {
+        const std::string path = hivePath();
+        if (!std::filesystem::exists(path))
+            return false;
+        FileLock lock(path + ".lock");
+        return readHive(path).count(lower(key)) != 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<std::string> ClassesRoot::keyNames() {
+    std::vector<std::string> names;
+    try {
+        const std::string path = hivePath();
+        if (!std::filesystem::exists(path))
+            return names;
+        FileLock lock(path + ".lock");
+        for (const auto& [folded, key] : readHive(path))
+            names.push_back(key.name);
+    } catch (const std::exception&) {
+        names.clear();
+    }
+    return names;
+}
+
+} // namespace platform::registry

@@ -1,0 +1,269 @@
+#include "platform/desktop/ShellNotify.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "platform/desktop/Registry.h"
+#include "platform/os/Process.h"
+#include "platform/os/SafeFile.h"
+
+namespace platform::shell {
+
+namespace {
+
+std::mutex g_lock;
+ChangeHook g_hook;
+
+/// The only type of ours that the desktop already knows.
+constexpr const char* kDicomExtension = ".dcm";
+constexpr const char* kDicomType = "application/dicom";
+constexpr const char* kDefaultsSection = "[Default Applications]";
+/// A shared file: readable by the desktop's tools.
+constexpr unsigned kPublicFileMode = 0644;
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string folderOf(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0')
+        return value;
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + fallback;
+}
+
+/// A registry text without its terminating zero; "" when missing or not text.
+std::string textOf(const std::string& key) {
+    const auto value = registry::ClassesRoot::queryDefault(key);
+    if (!value || (value->type != registry::REG_SZ && value->type != registry::REG_EXPAND_SZ))
+        return {};
+    return value->bytes.substr(0, value->bytes.find('\0'));
+}
+
+std::string xmlEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+/// One association of ours.
+struct Association {
+    std::string extension;
+    std::string mimeType;
+    std::string description;
+    std::string command;
+};
+
+void removeFile(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+/// Sets our defaults in mimeapps.list and drops the ones of ours no longer associated; other
+/// lines stay as they are.
+void writeDefaults(const std::string& path, const std::vector<Association>& ours,
+                   const std::string& desktopFile) {
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+    }
+    std::vector<std::string> out;
+    bool inDefaults = false;
+    bool sawDefaults = false;
+    const auto addOurs = [&] {
+        for (const Association& a : ours)
+            out.push_back(a.mimeType + "=" + desktopFile);
+    };
+    for (const std::string& line : lines) {
+        if (!line.empty() && line.front() == '[') {
+            if (inDefaults)
+                addOurs();
+            inDefaults = line == kDefaultsSection;
+            sawDefaults = sawDefaults || inDefaults;
+            out.push_back(line);
+            continue;
+        }
+        if (inDefaults) {
+            const std::size_t equals = line.find('=');
+            const std::string value = equals == std::string::npos ? "" : line.substr(equals + 1);
+            // Our lines are written anew below.
+            if (value == desktopFile || value == desktopFile + ";")
+                continue;
+        }
+        out.push_back(line);
+    }
+    if (inDefaults)
+        addOurs();
+    if (!sawDefaults && !ours.empty()) {
+        out.push_back(kDefaultsSection);
+        addOurs();
+    }
+    std::string text;
+    for (const std::string& line : out)
+        text += line + "\n";
+    saveFile(path, text, kPublicFileMode);
+}
+
+void runIfPresent(const std::string& program, const std::string& folder) {
+    const std::string path = findProgramOnPath(program);
+    if (path.empty())
+        return;
+    const auto process = Process::start(path, std::vector<std::string>{program, folder}, {}, {});
+    if (process)
+        process->waitForExit(std::chrono::seconds(60));
+}
+
+} // namespace
+
+void changeNotify(long event, unsigned /*flags*/) {
+    ChangeHook hook;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        hook = g_hook;
+    }
+    if (hook)
+        hook(event);
+}
+
+ChangeHook setChangeHook(ChangeHook hook) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    ChangeHook previous = std::move(g_hook);
+    g_hook = std::move(hook);
+    return previous;
+}
+
+std::string mimeTypeOf(const std::string& extension, const std::string& progId) {
+    if (lower(extension) == kDicomExtension)
+        return kDicomType;
+    std::string name = lower(progId);
+    for (char& c : name)
+        if (c == '.')
+            c = '-';
+    return "application/x-" + name;
+}
+
+std::string desktopExec(const std::string& command) {
+    // The program is the first quoted piece (or the first word); the file comes as %f.
+    std::string program;
+    if (!command.empty() && command.front() == '"') {
+        const std::size_t close = command.find('"', 1);
+        program = command.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    } else {
+        program = command.substr(0, command.find(' '));
+    }
+    std::string quoted = "\"";
+    for (char c : program) {
+        // A quoted argument escapes these with a backslash, and the value's own escaping
+        // doubles every backslash: a backslash itself becomes four.
+        if (c == '\\') {
+            quoted += "\\\\\\\\";
+            continue;
+        }
+        if (c == '"' || c == '`' || c == '$')
+            quoted += "\\\\";
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    return quoted + "\" %f";
+}
+
+bool exportAssociations(const std::string& progIdPrefix, const std::string& desktopName) {
+    std::vector<Association> ours;
+    for (const std::string& key : registry::ClassesRoot::keyNames()) {
+        if (key.empty() || key.front() != '.')
+            continue;
+        const std::string progId = textOf(key);
+        if (progId.rfind(progIdPrefix, 0) != 0)
+            continue;
+        ours.push_back(
+            {key, mimeTypeOf(key, progId), textOf(progId), textOf(progId + "\\Shell\\open\\command")});
+    }
+    const std::string dataHome = folderOf("XDG_DATA_HOME", "/.local/share");
+    const std::string configHome = folderOf("XDG_CONFIG_HOME", "/.config");
+    const std::string packagePath = dataHome + "/mime/packages/" + desktopName + ".xml";
+    const std::string desktopFile = desktopName + ".desktop";
+    const std::string desktopPath = dataHome + "/applications/" + desktopFile;
+    try {
+        std::filesystem::create_directories(dataHome + "/mime/packages");
+        std::filesystem::create_directories(dataHome + "/applications");
+        std::filesystem::create_directories(configHome);
+        std::string package;
+        std::map<std::string, std::vector<const Association*>> byType;
+        for (const Association& a : ours)
+            byType[a.mimeType].push_back(&a);
+        for (const auto& [type, members] : byType) {
+            if (type == kDicomType)
+                continue;
+            package += "  <mime-type type=\"" + xmlEscape(type) + "\">\n";
+            package += "    <comment>" + xmlEscape(members.front()->description) + "</comment>\n";
+            for (const Association* a : members)
+                package += "    <glob pattern=\"*" + xmlEscape(lower(a->extension)) + "\"/>\n";
+            package += "  </mime-type>\n";
+        }
+        if (package.empty()) {
+            removeFile(packagePath);
+        } else {
+            saveFile(packagePath,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
+                         package + "</mime-info>\n",
+                     kPublicFileMode);
+        }
+        if (ours.empty()) {
+            removeFile(desktopPath);
+        } else {
+            std::string types;
+            for (const auto& [type, members] : byType)
+                types += type + ";";
+            saveFile(desktopPath,
+                     "[Desktop Entry]\nType=Application\nName=" + desktopName +
+                         "\nExec=" + desktopExec(ours.front().command) + "\nMimeType=" + types +
+                         "\nNoDisplay=true\nTerminal=false\n",
+                     kPublicFileMode);
+        }
+        std::vector<Association> defaults;
+        std::map<std::string, bool> seen;
+        for (const Association& a : ours)
+            if (!seen[a.mimeType]) {
+                seen[a.mimeType] = true;
+                defaults.push_back(a);
+            }
+        writeDefaults(configHome + "/mimeapps.list", defaults, desktopFile);
+    } catch (const std::exception&) {
+        return false;
+    }
+    runIfPresent("update-mime-database", dataHome + "/mime");
+    runIfPresent("update-desktop-database", dataHome + "/applications");
+    return true;
+}
+
+} // namespace platform::shell

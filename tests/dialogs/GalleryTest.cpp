@@ -1,0 +1,50 @@
+// The dialogs gallery writes one picture per dialog and button set, each of its dialog's size
+// and not of one colour.
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "support/TestSupport.h"
+
+namespace gallery_test {
+
+TEST(DialogsGallery, WritesEveryDialog) {
+    kytest::TempDir dir;
+    const kytest::RunResult result = kytest::run({kytest::toolPath("dialogs-gallery"), "--out", dir.path()});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::istringstream lines(result.out);
+    std::string name;
+    int width = 0;
+    int height = 0;
+    std::set<std::string> names;
+    while (lines >> name >> width >> height) {
+        names.insert(name);
+        const QImage image(QString::fromStdString(dir.file(name + ".png")));
+        ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_EQ(image.width(), width) << name;
+        EXPECT_EQ(image.height(), height) << name;
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height() && colours.size() < 3; y += 3)
+            for (int x = 0; x < image.width(); x += 3)
+                colours.insert(image.pixel(x, y));
+        EXPECT_GE(colours.size(), 3u) << name << " looks blank";
+    }
+    const std::set<std::string> expected = {
+        "164-auto-research",
+        "210-query-from",
+        "220-export",
+        "223-detail-search",
+        "232-message-box-ok",
+        "232-message-box-okcancel",
+        "232-message-box-abortretryignore",
+        "232-message-box-yesnocancel",
+        "232-message-box-yesno",
+        "232-message-box-retrycancel",
+    };
+    EXPECT_EQ(names, expected);
+}
+
+} // namespace gallery_test

@@ -1,0 +1,146 @@
+// Every dialog of the dialogs library as a user sees it, with Japanese captions: the automatic
+// re-search interval, the export choices, the search destinations, the detailed search with
+// four rows, and the own message box with each button set.
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/messages/Messages.h"
+#include "core/settings/IniFileMap.h"
+#include "dialogs/AutoReSearchDlg.h"
+#include "dialogs/DetailSearchDlg.h"
+#include "dialogs/DialogContext.h"
+#include "dialogs/DialogWidget.h"
+#include "dialogs/ExportDBDlg.h"
+#include "dialogs/MessageBoxCustom.h"
+#include "dialogs/QueryFromDlg.h"
+#include "localdb/DBManager.h"
+#include "localdb/LocalDB.h"
+#include "net/SCPInfoList.h"
+#include "platform/ui/Application.h"
+#include "records/conditions/StudyCondition.h"
+#include "server/ZubRequester.h"
+
+namespace {
+
+/// The fixture client: a named local database, two image servers and two DICOM peers, the
+/// modalities of a hospital and a detailed search of four rows remembered.
+struct Fixture {
+    Fixture() {
+        local.setValue("LOCALDB", "NAME", "病棟");
+        user.setValue("SEARCH", "SEARCH_MODALITY", "CT/MR/CR/US/XA/NM/[胸部|CR-CHEST]");
+        previous.setValue("DetailSearch", "Cond1", StudyCondition(1, 0, "12345", false).toIniText(true));
+        previous.setValue("DetailSearch", "Cond2", StudyCondition(112, 2, "山田", false).toIniText(false));
+        previous.setValue("DetailSearch", "Cond3", StudyCondition(27, 4, "CT,MR", true).toIniText(false));
+        previous.setValue("DetailSearch", "Cond4", StudyCondition(28, 10, "CHEST", false).toIniText(false));
+        previous.setValue("DetailSearch", "DAY", "7");
+        previous.setValue("DetailSearch", "Modality", "CT|MR");
+        primary.setName("本院");
+        primary.setServerUrl("http://pacs.example/ZubServer/ZubServer.dll", "");
+        history.setName("旧サーバー");
+        history.setServerUrl("http://old.example/ZubServer/ZubServer.dll", "");
+        for (const char* name : {"ORTHANC", "STORE"}) {
+            auto peer = std::make_unique<SCPInfo>();
+            peer->name = name;
+            peer->host = "10.0.0.5";
+            peer->aeTitle = name;
+            peer->query = std::strcmp(name, "ORTHANC") == 0;
+            peers.add(std::move(peer));
+        }
+        context.commonIni = &common;
+        context.localIni = &local;
+        context.previousIni = &previous;
+        context.userIni = &user;
+        context.localDb = &localDb;
+        context.primaryServer = &primary;
+        context.furtherServers = {&history};
+        context.dicomPeers = &peers;
+        context.appTitle = "kyclient";
+    }
+    IniFileMap common, local, previous, user;
+    LocalDB localDb{nullptr, nullptr};
+    ZubRequester primary{nullptr};
+    ZubRequester history{nullptr};
+    SCPInfoList peers;
+    dialogs::DialogContext context;
+};
+
+struct Shot {
+    std::string name;
+    std::function<std::unique_ptr<dialogs::Dialog>(Fixture&)> make;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QString out;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0)
+            out = QString::fromLocal8Bit(argv[i + 1]);
+    }
+    if (!out.isEmpty() && qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::ui::Application app(argc, argv);
+    util::loadMessageTable("ja");
+    Fixture fixture;
+
+    std::vector<Shot> shots = {
+        {"164-auto-research",
+         [](Fixture&) {
+             auto dlg = std::make_unique<dialogs::AutoReSearchDlg>();
+             dlg->enabled = true;
+             dlg->minutes = 15;
+             return dlg;
+         }},
+        {"220-export",
+         [](Fixture& f) { return std::make_unique<dialogs::ExportDBDlg>(f.context, "/home/user/export"); }},
+        {"210-query-from",
+         [](Fixture& f) {
+             return std::make_unique<dialogs::QueryFromDlg>(f.context, 100, 100, true, true, "旧サーバー",
+                                                            "ORTHANC", "");
+         }},
+        {"223-detail-search",
+         [](Fixture& f) { return std::make_unique<dialogs::DetailSearchDlg>(f.context, nullptr); }},
+    };
+    const std::pair<const char*, unsigned> boxes[] = {
+        {"ok", 0x40},           {"okcancel", 0x131}, {"abortretryignore", 0x12},
+        {"yesnocancel", 0x223}, {"yesno", 0x24},     {"retrycancel", 0x105}};
+    for (const auto& [name, style] : boxes) {
+        const unsigned boxStyle = style;
+        shots.push_back({std::string("232-message-box-") + name, [boxStyle](Fixture& f) {
+                             return std::make_unique<dialogs::MessageBoxCustom>(
+                                 util::getMessage(1300), boxStyle, "", platform::gfx::RECT{0, 0, 1280, 1024},
+                                 f.context.appTitle);
+                         }});
+    }
+
+    if (!out.isEmpty())
+        QDir().mkpath(out);
+    int failed = 0;
+    for (const Shot& shot : shots) {
+        const std::unique_ptr<dialogs::Dialog> dialog = shot.make(fixture);
+        dialogs::DialogWidget widget(*dialog, nullptr);
+        if (out.isEmpty()) {
+            widget.exec();
+            continue;
+        }
+        widget.show();
+        QApplication::processEvents();
+        const QString path = out + "/" + QString::fromStdString(shot.name) + ".png";
+        const QPixmap picture = widget.grab();
+        if (!picture.save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+            ++failed;
+            continue;
+        }
+        std::printf("%s %d %d\n", shot.name.c_str(), widget.width(), widget.height());
+        widget.reject();
+    }
+    return failed == 0 ? 0 : 1;
+}
