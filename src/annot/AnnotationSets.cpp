@@ -5,6 +5,7 @@
 #include "annot/Annotation.h"
 #include "annot/AntLine.h"
 #include "annot/AntPoint.h"
+#include "annot/RegionKinds.h"
 
 namespace {
 
@@ -36,4 +37,5 @@ void installAnnotationSets() {
     AnnotationSetFactory::install(&sets);
     registerLineAnnotations();
     registerPointAnnotations();
+    registerRegionAnnotations();
 }

@@ -55,12 +55,42 @@ void SafeFileWriter::fail(std::error_code error, const std::string& operation) {
     throw FileError(error, operation, m_path);
 }
 
-void SafeFileWriter::write(const void* data, std::size_t count) {
+int SafeFileWriter::descriptor() const {
     if (!m_temp) {
         throw FileError(std::make_error_code(std::errc::bad_file_descriptor), "cannot write to", m_path);
     }
-    if (std::error_code ec = internal::writeAll(m_temp->fd.get(), data, count)) {
+    return m_temp->fd.get();
+}
+
+void SafeFileWriter::write(const void* data, std::size_t count) {
+    if (std::error_code ec = internal::writeAll(descriptor(), data, count)) {
         fail(ec, "cannot write");
+    }
+}
+
+void SafeFileWriter::writeAt(std::uint64_t offset, const void* data, std::size_t count) {
+    const int fd = descriptor();
+    const auto* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t done = ::pwrite(fd, bytes, count, static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            fail(done < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device),
+                 "cannot write");
+        }
+        bytes += done;
+        offset += static_cast<std::uint64_t>(done);
+        count -= static_cast<std::size_t>(done);
+    }
+}
+
+void SafeFileWriter::truncate(std::uint64_t size) {
+    const int fd = descriptor();
+    const auto end = static_cast<off_t>(size);
+    if (::ftruncate(fd, end) != 0 || ::lseek(fd, end, SEEK_SET) != end) {
+        fail(lastError(), "cannot truncate");
     }
 }
 

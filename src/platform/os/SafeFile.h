@@ -5,6 +5,7 @@
 // file or the new one, never a mixture; a failed save leaves the old file as it was.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,12 @@ public:
     void write(const void* data, std::size_t count);
     void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
 
+    /// Overwrites bytes already written at offset (a header completed once what follows it is
+    /// known); the end of the file stays where it was. Throws FileError.
+    void writeAt(std::uint64_t offset, const void* data, std::size_t count);
+    /// Cuts the file back to its first size bytes; later writes continue from there.
+    void truncate(std::uint64_t size);
+
     /// Flushes to disk and renames over the target (throws FileError; then nothing changed).
     void commit();
     /// Drops what was written; the target stays as it was.
@@ -64,6 +71,8 @@ public:
 
 private:
     [[noreturn]] void fail(std::error_code error, const std::string& operation);
+    /// The temporary file's descriptor; throws FileError once committed or discarded.
+    int descriptor() const;
 
     std::string m_path;
     std::unique_ptr<internal::TempFile> m_temp; // null once committed or discarded

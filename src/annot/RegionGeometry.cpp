@@ -1,0 +1,85 @@
+#include "annot/RegionGeometry.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/geometry/GeometryMath.h"
+#include "core/geometry/LineSegment.h"
+#include "image/RegionUtil.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+using Wide = __int128;
+
+/// n / d rounded half away from zero, d not 0, held to the 32-bit range.
+std::int32_t roundedQuotient(Wide n, Wide d) {
+    if (d < 0)
+        n = -n, d = -d;
+    const Wide magnitude = n < 0 ? -n : n;
+    Wide q = (2 * magnitude + d) / (2 * d);
+    if (n < 0)
+        q = -q;
+    if (q > INT32_MAX)
+        return INT32_MAX;
+    if (q < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(q);
+}
+
+} // namespace
+
+std::optional<gfx::Point> findCircumcenter(gfx::Point a, gfx::Point b, gfx::Point c) {
+    const Wide ax = a.x, ay = a.y, bx = b.x, by = b.y, cx = c.x, cy = c.y;
+    const Wide d = ax * (by - cy) + bx * (cy - ay) + cx * (ay - by);
+    if (d == 0)
+        return std::nullopt;
+    const Wide a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    const Wide nx = (ay - by) * c2 + (cy - ay) * b2 + (by - cy) * a2;
+    const Wide ny = -((bx - cx) * a2 + (cx - ax) * b2 + (ax - bx) * c2);
+    return gfx::Point{roundedQuotient(nx, 2 * d), roundedQuotient(ny, 2 * d)};
+}
+
+gfx::Point circumcenter(gfx::Point a, gfx::Point b, gfx::Point c) {
+    return findCircumcenter(a, b, c).value_or(gfx::Point{0, 0});
+}
+
+bool ptInEllipse(gfx::Point point, const gfx::Rect& box) {
+    RegionUtil region;
+    return region.makeEllipseFromRect(box, 0, {0, 0}) && region.contains(point.x, point.y);
+}
+
+bool snapToEllipse(gfx::Point& point, const gfx::Rect& box, int w) {
+    const std::int64_t grow = w / 2 + 1;
+    const auto inflated = [&](std::int64_t by) {
+        return gfx::Rect{geometry::clampToInt(box.left - by), geometry::clampToInt(box.top - by),
+                         geometry::clampToInt(box.right + by), geometry::clampToInt(box.bottom + by)};
+    };
+    const gfx::Rect outer = inflated(grow), inner = inflated(-grow);
+    bool inBand = ptInEllipse(point, outer);
+    if (inBand && inner.bottom >= inner.top && inner.right >= inner.left)
+        inBand = !ptInEllipse(point, inner);
+    if (!inBand)
+        return false;
+    const gfx::Point c{geometry::clampToInt((std::int64_t{box.left} + box.right) / 2),
+                       geometry::clampToInt((std::int64_t{box.top} + box.bottom) / 2)};
+    const double r = (double(box.right) - box.left) * 0.5;
+    const double a = LineSegment(c, point).getAngle();
+    point = {geometry::clampToInt(std::int64_t{geometry::truncateToInt(std::cos(a) * r)} + c.x),
+             geometry::clampToInt(std::int64_t{geometry::truncateToInt(std::sin(a) * r)} + c.y)};
+    return true;
+}
+
+int wholeTurn(double angle, double degree) {
+    int d = geometry::roundToInt(angle - degree) % 360;
+    if (d > 180)
+        d -= 360;
+    else if (d < -179)
+        d += 360;
+    return d;
+}
+
+gfx::Point offsetPoint(gfx::Point p, gfx::Point d) {
+    return {geometry::clampToInt(std::int64_t{p.x} + d.x), geometry::clampToInt(std::int64_t{p.y} + d.y)};
+}

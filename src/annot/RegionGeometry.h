@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/gfx/Point.h"
+#include "platform/gfx/Rect.h"
+
+// The small geometry the region and circle annotations share: the centre of the circle through
+// three points, whether a point lies in the ellipse of a box, and the snap onto a circle's
+// outline. The ellipse test is the pixel rule of the region statistics (RegionUtil), so a
+// click "inside" a region is a pixel the region counts.
+
+/// The centre of the circle through a, b and c, rounded half away from zero (exact 128-bit
+/// terms, so coordinates up to the 32-bit range give the right answer, held to it); none for
+/// collinear or coincident points.
+std::optional<platform::gfx::Point> findCircumcenter(platform::gfx::Point a, platform::gfx::Point b,
+                                                     platform::gfx::Point c);
+/// findCircumcenter, with (0, 0) for collinear or coincident points.
+platform::gfx::Point circumcenter(platform::gfx::Point a, platform::gfx::Point b, platform::gfx::Point c);
+/// Whether the point lies in the ellipse inscribed in the box: left and top edges inside, right
+/// and bottom edges outside.
+bool ptInEllipse(platform::gfx::Point point, const platform::gfx::Rect& box);
+/// When the point lies in the band of width w about the ellipse of the box (the box grown by
+/// w / 2 + 1 minus the box shrunk by as much; the whole grown ellipse when the shrunk box turns
+/// over), moves it onto the circle of half the box's width about the box's middle: true.
+bool snapToEllipse(platform::gfx::Point& point, const platform::gfx::Rect& box, int w);
+
+/// The turn a transform to angle makes from degree: whole degrees brought into -179 .. 180.
+int wholeTurn(double angle, double degree);
+/// p + d, each coordinate held to the 32-bit range.
+platform::gfx::Point offsetPoint(platform::gfx::Point p, platform::gfx::Point d);

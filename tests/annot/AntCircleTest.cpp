@@ -1,0 +1,264 @@
+// The circle annotations and the circle geometry they share: circumcentres against numpy,
+// the ellipse pixel rule against the region walk, the outline snap, three-point and two-point
+// circles, the circular shutter.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "annot/Annotation.h"
+#include "annot/AnnotationSets.h"
+#include "annot/AntCircle2p.h"
+#include "annot/AntCircle3p.h"
+#include "annot/HandleCode.h"
+#include "annot/RegionGeometry.h"
+#include "annot/TestAnt.h"
+#include "core/settings/IniFileManager.h"
+#include "image/ImageShutter.h"
+#include "image/RegionUtil.h"
+#include "support/RecordingDc.h"
+#include "support/TestSupport.h"
+
+namespace gfx = platform::gfx;
+
+namespace ant_circle_test {
+
+std::unique_ptr<AntCircle3p> circleThrough(gfx::Point a, gfx::Point b, gfx::Point c) {
+    auto circle = std::make_unique<AntCircle3p>();
+    circle->setStoredPoints({a, b, c});
+    return circle;
+}
+
+std::unique_ptr<AntCircle2p> circleAbout(gfx::Point centre, gfx::Point outer) {
+    auto circle = std::make_unique<AntCircle2p>();
+    circle->setSegment(LineSegment(centre, outer));
+    return circle;
+}
+
+} // namespace ant_circle_test
+
+using namespace ant_circle_test;
+
+TEST(CircleGeometry, CircumcentreAgreesWithNumpyUpToTheThirtyBitRange) {
+    EXPECT_EQ(circumcenter({0, 0}, {10, 0}, {0, 10}), (gfx::Point{5, 5}));
+    EXPECT_EQ(circumcenter({0, 0}, {10, 10}, {20, 20}), (gfx::Point{0, 0}));
+    EXPECT_FALSE(findCircumcenter({0, 0}, {10, 10}, {20, 20}));
+    EXPECT_FALSE(findCircumcenter({3, 3}, {3, 3}, {9, 1}));
+    if (kytest::runPython("import numpy").exitCode != 0)
+        GTEST_SKIP() << "python3-numpy is not installed";
+    std::mt19937 random(142);
+    std::uniform_int_distribution<int> coordinate(-(1 << 30), 1 << 30);
+    std::uniform_int_distribution<int> small(-500, 500);
+    std::vector<std::array<gfx::Point, 3>> triples;
+    for (int i = 0; i < 200; ++i) {
+        auto& pick = i % 2 ? coordinate : small;
+        triples.push_back({gfx::Point{pick(random), pick(random)}, gfx::Point{pick(random), pick(random)},
+                           gfx::Point{pick(random), pick(random)}});
+    }
+    std::ostringstream input;
+    for (const auto& t : triples)
+        for (const gfx::Point& p : t)
+            input << p.x << ' ' << p.y << (&p == &t[2] ? '\n' : ' ');
+    const kytest::RunResult r = kytest::runPython(R"(
+import sys, numpy as np
+from fractions import Fraction
+for line in sys.stdin:
+    ax, ay, bx, by, cx, cy = map(int, line.split())
+    m = np.array([[bx - ax, by - ay], [cx - ax, cy - ay]], dtype=np.longdouble)
+    if abs(np.linalg.det(m.astype(float))) < 0.5:
+        print('none'); continue
+    rhs = np.array([(bx*bx + by*by - ax*ax - ay*ay) / 2.0, (cx*cx + cy*cy - ax*ax - ay*ay) / 2.0])
+    x, y = np.linalg.solve(m.astype(float), rhs)
+    print('%.6f %.6f' % (x, y))
+)",
+                                                  input.str());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::istringstream answers(r.out);
+    for (const auto& t : triples) {
+        std::string first;
+        answers >> first;
+        const auto ours = findCircumcenter(t[0], t[1], t[2]);
+        if (first == "none") {
+            EXPECT_FALSE(ours);
+            continue;
+        }
+        double x = std::stod(first), y = 0;
+        answers >> y;
+        ASSERT_TRUE(ours);
+        // Doubles carry about 16 digits: allow for their error on centres far out.
+        const double slack = std::max(1.0, std::max(std::fabs(x), std::fabs(y)) * 1e-9);
+        if (std::fabs(x) < INT32_MAX && std::fabs(y) < INT32_MAX) {
+            EXPECT_NEAR(ours->x, x, slack) << t[0].x << "," << t[0].y;
+            EXPECT_NEAR(ours->y, y, slack);
+        }
+    }
+}
+
+TEST(CircleGeometry, EllipseTestAcceptsExactlyThePixelsTheRegionWalkVisits) {
+    const gfx::Rect boxes[] = {{0, 0, 100, 100}, {10, 20, 47, 33}, {-5, -5, 6, 6}, {3, 3, 4, 4}};
+    for (const gfx::Rect& box : boxes) {
+        RegionUtil region;
+        ASSERT_TRUE(region.makeEllipseFromRect(box, 0, {0, 0}));
+        std::vector<std::pair<int, int>> walked;
+        region.forEachRun({box.left - 2, box.top - 2, box.right + 2, box.bottom + 2},
+                          [&](int y, int from, int to) {
+                              for (int x = from; x <= to; ++x)
+                                  walked.push_back({x, y});
+                          });
+        std::vector<std::pair<int, int>> accepted;
+        for (int y = box.top - 2; y <= box.bottom + 2; ++y)
+            for (int x = box.left - 2; x <= box.right + 2; ++x)
+                if (ptInEllipse({x, y}, box))
+                    accepted.push_back({x, y});
+        EXPECT_EQ(accepted, walked) << box.left << "," << box.top << "," << box.right << "," << box.bottom;
+    }
+}
+
+TEST(CircleGeometry, SnapMovesPointsOfTheBandOntoTheCircle) {
+    const gfx::Rect box{0, 0, 100, 100};
+    const struct {
+        gfx::Point from;
+        bool snapped;
+        gfx::Point to;
+    } cases[] = {
+        {{103, 50}, true, {100, 50}}, {{50, 50}, false, {50, 50}},   {{50, -4}, true, {50, 0}},
+        {{94, 50}, true, {100, 50}},  {{120, 50}, false, {120, 50}},
+    };
+    for (const auto& c : cases) {
+        gfx::Point p = c.from;
+        EXPECT_EQ(snapToEllipse(p, box, 10), c.snapped) << c.from.x << "," << c.from.y;
+        EXPECT_EQ(p, c.to);
+    }
+    // A circle smaller than the band: its whole grown ellipse is the band.
+    gfx::Point centre{5, 5};
+    EXPECT_TRUE(snapToEllipse(centre, {2, 2, 8, 8}, 10));
+}
+
+TEST(AntCircle3pCreation, PointsOnEarlierOnesOrOnOneLineDiscardTheCircle) {
+    const auto image = annottest::imageAt(1.0);
+    const struct {
+        gfx::Point p[3];
+        int answers[3];
+    } cases[] = {
+        {{{0, 0}, {10, 0}, {0, 10}}, {1, 1, 2}},
+        {{{10, 10}, {10, 10}, {0, 0}}, {1, 0, 0}},
+        {{{0, 0}, {30, 0}, {30, 0}}, {1, 1, 0}},
+        {{{0, 0}, {10, 10}, {20, 20}}, {1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        AntCircle3p circle;
+        for (int step = 0; step < 3; ++step) {
+            circle.beginCreate(image.get(), c.p[step], 0, step);
+            const int answer = circle.endCreateStep(image.get(), c.p[step], step);
+            EXPECT_EQ(answer, c.answers[step]) << "step " << step;
+            if (answer != 1)
+                break;
+        }
+    }
+    AntCircle3p done;
+    for (int step = 0; step < 3; ++step)
+        done.endCreateStep(image.get(), std::vector<gfx::Point>{{0, 0}, {10, 0}, {0, 10}}[step], step);
+    EXPECT_EQ(done.getCenterInt(), (gfx::Point{5, 5}));
+}
+
+TEST(AntCircle3pEditing, HitCodesDragsAndTurns) {
+    const auto image = annottest::imageAt(1.0);
+    const auto circle = circleThrough({100, 50}, {50, 100}, {0, 50});
+    EXPECT_EQ(circle->hitTest(image.get(), {50, 50}, 0, -1), handle::kBody);
+    EXPECT_EQ(circle->hitTest(image.get(), {50, 99}, 0, -1), 0x10006);
+    EXPECT_EQ(circle->hitTest(image.get(), {1, 50}, 0, -1), 0x20006);
+    EXPECT_EQ(circle->hitTest(image.get(), {99, 50}, 0, -1), 6);
+    EXPECT_EQ(circle->hitTest(image.get(), {50, 2}, 0, -1), handle::kBody);
+    // While the second point is being placed, the filter hides the third and the centre.
+    EXPECT_EQ(circle->hitTest(image.get(), {1, 50}, 0, 1), 0);
+    EXPECT_EQ(circle->hitTest(image.get(), {50, 99}, 0, 1), 0x10006);
+
+    ASSERT_TRUE(circle->beginDrag(image.get(), {50, 100}, 0x10006));
+    circle->endDrag(image.get(), {50, 0});
+    EXPECT_EQ(circle->getStoredPoints(), (std::array<gfx::Point, 3>{{{100, 50}, {50, 0}, {0, 50}}}));
+
+    circle->transform(90, 0, 0);
+    const auto turned = circle->getStoredPoints();
+    circle->transform(90, 0, 0);
+    EXPECT_EQ(circle->getStoredPoints(), turned) << "a second transform to the same angle turns nothing";
+
+    // Points on one line: the points are hit and drawn, no circle, no centre.
+    const auto line = circleThrough({10, 50}, {50, 50}, {90, 50});
+    EXPECT_EQ(line->hitTest(image.get(), {90, 50}, 0, -1), 0x20006);
+    EXPECT_EQ(line->hitTest(image.get(), {10, 50}, 0, -1), 6);
+    EXPECT_EQ(line->hitTest(image.get(), {0, 0}, 0, -1), 0);
+    kytest::RecordingDc dc;
+    line->draw(false, &dc, image.get(), nullptr, 0, false, 0, -1);
+    ASSERT_FALSE(dc.calls.empty());
+    for (const auto& call : dc.calls) {
+        // Point marks only: nothing as wide as a circle about the image origin.
+        const gfx::Rect bounds = kytest::RecordingDc::boundsOf(call.path);
+        EXPECT_LE(bounds.right - bounds.left, 2 * getMarkSize() + 4) << call.op;
+    }
+}
+
+TEST(AntCircle2pEditing, CentreDragKeepsTheRadiusOnTheOtherSide) {
+    const auto image = annottest::imageAt(1.0);
+    const auto circle = circleAbout({100, 100}, {130, 100});
+    EXPECT_EQ(circle->hitTest(image.get(), {101, 99}, 0, -1), AntCircle2p::kCentreHandle);
+    EXPECT_EQ(circle->hitTest(image.get(), {129, 100}, 0, -1), AntCircle2p::kOuterHandle);
+    EXPECT_EQ(circle->hitTest(image.get(), {100, 131}, 0, -1), handle::kBody);
+    EXPECT_EQ(circle->hitTest(image.get(), {110, 110}, 0, -1), 0);
+    ASSERT_TRUE(circle->beginDrag(image.get(), {100, 100}, AntCircle2p::kCentreHandle));
+    circle->endDrag(image.get(), {110, 120});
+    EXPECT_EQ(circle->getSegment(), LineSegment(110, 120, 80, 120));
+
+    AntCircle2p click;
+    click.beginCreate(image.get(), {40, 40}, 0, 0);
+    EXPECT_EQ(click.endCreateStep(image.get(), {40, 40}, 0), 0);
+    AntCircleShutter shutter(false);
+    shutter.beginCreate(image.get(), {40, 40}, 0, 0);
+    EXPECT_EQ(shutter.endCreateStep(image.get(), {60, 40}, 0), 2);
+    EXPECT_TRUE(shutter.isShutterOn());
+}
+
+TEST(AntCircleShutterDrawing, NothingWithoutAnImageAndTheShapeInImagePixels) {
+    AntCircleShutter shutter(true);
+    AntStyle style;
+    style.rate = 2;
+    shutter.setStyle(style);
+    shutter.setSegment(LineSegment(100, 80, 140, 80));
+    kytest::RecordingDc dc;
+    shutter.setMask(true);
+    shutter.draw(false, &dc, nullptr, nullptr, 0, false, 0, -1);
+    EXPECT_TRUE(dc.calls.empty());
+    const auto image = ImageShutter::createFromAnnotation(*shutter.asShutterShape());
+    auto* circular = dynamic_cast<ImageShutterCircular*>(image.get());
+    ASSERT_NE(circular, nullptr);
+    gfx::Point centre;
+    int radius = 0;
+    circular->getCircle(centre, radius);
+    EXPECT_EQ(centre, (gfx::Point{50, 40}));
+    EXPECT_EQ(radius, 20);
+}
+
+TEST(AntCircleStore, CircleSectionsRoundTripThroughTheSet) {
+    installAnnotationSets();
+    IniFileManager ini;
+    ini.setValue("ANT:1", "TYPE", "circle_shutter");
+    ini.setValue("ANT:1", "CENTER", "10,20");
+    ini.setValue("ANT:1", "OUTER", "30,20");
+    ini.setValue("ANT:2", "TYPE", "circle3p");
+    ini.setValue("ANT:2", "P0", "0,0");
+    ini.setValue("ANT:2", "P1", "10,0");
+    ini.setValue("ANT:2", "P2", "0,10");
+    Annotation set;
+    auto* shutter = dynamic_cast<AntCircleShutter*>(set.loadAntObject(ini, "ANT:1", ""));
+    ASSERT_NE(shutter, nullptr);
+    EXPECT_EQ(shutter->getSegment(), LineSegment(10, 20, 30, 20));
+    auto* three = dynamic_cast<AntCircle3p*>(set.loadAntObject(ini, "ANT:2", ""));
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->getCenterInt(), (gfx::Point{5, 5}));
+    IniFileManager out;
+    three->saveIni(out, "S");
+    EXPECT_EQ(out.getValue("S", "P2", ""), "0,10");
+}
