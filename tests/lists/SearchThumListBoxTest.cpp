@@ -38,6 +38,8 @@ struct StripFixture {
 
     explicit StripFixture(int source = kSourceLocalDatabase) : study(std::make_unique<StudyInfo>(source)) {
         util::loadMessageTable("en");
+        // The pictures are resources the strip registers; the fixture loads some before one exists.
+        thumbicons::registerAll();
         host.dictionary = dicomfix::dictionary();
         parent.resize(600, 140);
     }
@@ -248,7 +250,7 @@ TEST(SearchThumListBox, AFailedFetchGivesTheRedCrossAndItsTextAsTooltip) {
         StripFixture f;
         if (c.withPicture) {
             f.host.sopClassPictures[uids::kCTImageStorage] = std::make_unique<CBitmapEx>();
-            f.host.sopClassPictures[uids::kCTImageStorage]->loadBitmap(219);
+            ASSERT_TRUE(f.host.sopClassPictures[uids::kCTImageStorage]->loadBitmap(219));
         }
         SeriesInfo& series = f.addSeries("CT", 2, "/nonexistent/a.dcm");
         SearchThumListBox& strip = f.make(&series);

@@ -295,10 +295,18 @@ TEST(StudyView, ARequestOpensEveryHitInListOrderAndSelectsOnlyThem) {
     }
 
     // With one allowed and the warning mode the main window comes forward and nothing opens.
+    std::vector<std::string> boxes;
+    platform::setMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return 1;
+    });
     f.host.shows.clear();
     EXPECT_EQ(f.view.openRequestedStudies(request, 1, 1), 100);
+    platform::setMessageBoxHandler({});
     EXPECT_TRUE(f.host.shows.empty());
     EXPECT_EQ(f.host.fronts, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Hit more than one study.", 0), 0u) << boxes[0];
     request.m_fromDate = request.m_toDate = 20230101;
     EXPECT_EQ(f.view.openRequestedStudies(request, -1, 0), 111);
 }
