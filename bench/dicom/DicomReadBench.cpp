@@ -5,6 +5,9 @@
 
 #include <dcmtk/dcmdata/dcfilefo.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -163,6 +166,27 @@ void BM_Dcmtk_FolderHeaders(benchmark::State& state) {
     }
 }
 
+// The floor of any reader: each file opened, read whole into one buffer and closed.
+void BM_RawRead_FolderHeaders(benchmark::State& state) {
+    const auto& paths = smallFiles();
+    std::vector<char> buffer(1 << 16);
+    for (auto _ : state) {
+        for (const auto& p : paths) {
+            const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) {
+                state.SkipWithError("open failed");
+                break;
+            }
+            ssize_t total = 0;
+            for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+                total += n;
+            }
+            ::close(fd);
+            benchmark::DoNotOptimize(total);
+        }
+    }
+}
+
 } // namespace
 
 // Argument 0: pixel data read into memory; 1: left in the file (as DCMTK leaves values above
@@ -171,6 +195,7 @@ BENCHMARK(BM_Ours_CTSlice)->Arg(0)->Arg(1);
 BENCHMARK(BM_Dcmtk_CTSlice);
 BENCHMARK(BM_Ours_FolderHeaders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dcmtk_FolderHeaders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRead_FolderHeaders)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/streams/MemZubStream.h"
 #include "core/text/DateUtil.h"
@@ -190,6 +192,39 @@ void BM_PlainScan(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
+/// The least any parse into records does beyond the scan: every field's bytes copied once into
+/// one growing block with its offset kept (no conversion, no record, no derived value).
+void BM_CopyFieldsOnce(benchmark::State& state) {
+    const std::string& bytes = studyAnswer();
+    std::string block;
+    std::vector<std::uint32_t> offsets;
+    for (auto _ : state) {
+        block.clear();
+        offsets.clear();
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            const auto tag = static_cast<unsigned char>(bytes[i++]);
+            if (tag == 0x02)
+                break;
+            std::uint32_t length = 0;
+            unsigned char byte = 0;
+            do {
+                byte = static_cast<unsigned char>(bytes[i++]);
+                length = length * 128 + (byte & 0x7F);
+            } while (byte & 0x80);
+            if (tag == 0x05) {
+                offsets.push_back(static_cast<std::uint32_t>(block.size()));
+                block.append(bytes, i, length);
+                i += length;
+            }
+        }
+        benchmark::DoNotOptimize(block.data());
+        benchmark::DoNotOptimize(offsets.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kStudies);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
 /// The whole search as the client makes it: request over loopback HTTP, parse, sort.
 void BM_RequestParseAndSort(benchmark::State& state) {
     studyAnswer();
@@ -297,6 +332,7 @@ void BM_PlainCurlTwoPosts(benchmark::State& state) {
 BENCHMARK(BM_PlainCurlTwoPosts)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SelectStudyTwoServersMergeSort)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFieldsOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStudyAnswerFieldByField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStudyAnswer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByDate)->Unit(benchmark::kMillisecond);

@@ -19,7 +19,14 @@
 
 using dicom_internal::message;
 
-namespace {} // namespace
+namespace {
+
+// Files up to this size are read with one call and parsed from memory, wherever they lie: the
+// parse reads every value anyway, and a header scan over thousands of small files then costs
+// the system calls of a plain read.
+constexpr std::uint64_t kWholeReadLimit = 4 << 20;
+
+} // namespace
 
 SFDicomFile::SFDicomFile(const CTagDic* dictionary) : m_dictionary(dictionary) {}
 
@@ -258,6 +265,20 @@ bool SFDicomFile::read(LogWriter* log, ZubStream& stream, bool deferPixels, cons
     return read(stream, stream.getLength(), deferPixels, defaultSyntax, log, nullptr);
 }
 
+bool SFDicomFile::readWhole(ZubLocalFile& file, std::uint64_t length, const char* defaultSyntax,
+                            LogWriter* log, SFErrorList* errors) {
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
+    if (file.read(bytes.get(), static_cast<std::size_t>(length)) != length) {
+        if (log) {
+            log->write(LOG_ERROR, "DICOM Stream Clone Error!");
+        }
+        return fail(log, message(kMsgOpenFailed));
+    }
+    MemZubStream memory;
+    memory.attach(bytes.get(), length);
+    return read(memory, length, false, defaultSyntax, log, errors);
+}
+
 bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const char* defaultSyntax,
                                LogWriter* log, SFErrorList* errors) {
     std::unique_ptr<ZubLocalFile> file;
@@ -265,6 +286,12 @@ bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const 
         file = std::make_unique<ZubLocalFile>(path, ZubLocalFile::Mode::Read);
     } catch (const ZubFileException&) {
         return fail(log, message(kMsgOpenFailed));
+    }
+    if (!readInPlace) {
+        const std::uint64_t length = file->getLength();
+        if (length <= kWholeReadLimit) {
+            return readWhole(*file, length, defaultSyntax, log, errors);
+        }
     }
     FileZubStream stream(file.get(), true, false);
     const std::uint64_t length = stream.getLength();

@@ -13,6 +13,7 @@ class CTagDic;
 class LogWriter;
 class MultibyteCtrl;
 class SyntaxInfo;
+class ZubLocalFile;
 class ZubStream;
 namespace util {
 class SyncDataBuffer;
@@ -124,6 +125,9 @@ private:
     void checkSOPClassRules(SFErrorList* errors);
     bool readFromFile(const std::string& path, bool readInPlace, const char* defaultSyntax, LogWriter* log,
                       SFErrorList* errors);
+    /// Reads the whole open file with one call and parses it from memory.
+    bool readWhole(ZubLocalFile& file, std::uint64_t length, const char* defaultSyntax, LogWriter* log,
+                   SFErrorList* errors);
     void buildMetaHeader(SFElementSet& meta) const;
 
     const CTagDic* m_dictionary;

@@ -20,6 +20,9 @@ namespace {
 
 constexpr const char* kAgent = "WYN Requester";
 constexpr std::size_t kDefaultReadSize = 131070;
+// The most memory an announced length reserves ahead: a peer that announces more than it sends
+// costs at most this much address space (its pages are only touched as bytes arrive).
+constexpr std::uint64_t kMaxBodyReserve = std::uint64_t{256} << 20;
 
 std::string trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -141,6 +144,20 @@ void CInetHttpThread::takeBody(const char* bytes, std::size_t count) {
     m_bytesRead += static_cast<std::uint32_t>(count);
 }
 
+void CInetHttpThread::reserveBody(std::uint64_t announced) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_bodyFile)
+        return; // the file grows in the page cache without copies
+    std::uint64_t room = std::min(announced, kMaxBodyReserve);
+    if (m_bodyLimit > 0)
+        room = std::min(room, m_bodyLimit);
+    try {
+        m_body->reserve(static_cast<std::size_t>(room));
+    } catch (const std::bad_alloc&) {
+        // Not enough at once: the buffer grows as the bytes come.
+    }
+}
+
 bool CInetHttpThread::openBodyFile() {
     // Unnamed, so that nothing is left behind whatever way the process ends; private anyway.
     int fd = ::open(m_bodyFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -189,8 +206,9 @@ bool CInetHttpThread::run(const ZubRequesterAsync& requester, Method method, con
     options.readBufferSize = static_cast<long>(readSize());
     options.caFile = requester.getCaFile();
     options.shareConnections = requester.sharesConnections();
-    // The body goes straight into the buffer as it arrives; nothing is sized from what the
-    // peer claims (Content-Length), so a lying length cannot make us allocate.
+    options.onAnnouncedLength = [this](std::uint64_t length) { reserveBody(length); };
+    // The body goes straight into the buffer as it arrives; what the peer announces only
+    // reserves room, within the bound.
     const platform::net::HttpConnection::BodySink sink = [this](const char* bytes, std::size_t count) {
         takeBody(bytes, count);
     };

@@ -98,6 +98,9 @@ private:
     void emptyBody();
     /// Takes one piece of the body into memory or the body file, within the bound.
     void takeBody(const char* bytes, std::size_t count);
+    /// Makes room in memory for the body length the server announces, within the bound and
+    /// kMaxBodyReserve, so that a large body lands in one block instead of growing by copies.
+    void reserveBody(std::uint64_t announced);
     /// Opens the unnamed body file in the body folder; false when it cannot be made.
     bool openBodyFile();
     bool readAnswer(const platform::net::HttpResponse& response);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,6 +40,40 @@ TEST(ExpandBuffer, GrowthDoublesSoLargeBodiesStayLinear) {
     }
     EXPECT_EQ(buffer.size(), 4096u * 4096u);
     EXPECT_LE(growths, 13u);
+}
+
+// A reserved body is written into one block: no growth, no copy, the bytes before it kept.
+TEST(ExpandBuffer, ReserveMakesOneBlockForTheWholeBody) {
+    ExpandBuffer buffer(false, 4096);
+    buffer.write("head", 4);
+    constexpr std::size_t kBody = 3 * 1048576 + 5; // past a huge page, not a multiple of one
+    buffer.reserve(kBody + 4);
+    const std::size_t capacity = buffer.capacity();
+    EXPECT_GE(capacity, kBody + 4);
+    const std::uint8_t* block = buffer.getData();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), 4), "head");
+    std::string piece(65536, '\0');
+    for (std::size_t written = 0; written < kBody;) {
+        const std::size_t n = std::min(piece.size(), kBody - written);
+        for (std::size_t i = 0; i < n; ++i)
+            piece[i] = static_cast<char>((written + i) % 251);
+        buffer.write(piece.data(), n);
+        written += n;
+    }
+    EXPECT_EQ(buffer.getData(), block);
+    EXPECT_EQ(buffer.capacity(), capacity);
+    EXPECT_EQ(buffer.size(), kBody + 4);
+    bool intact = true;
+    for (std::size_t i = 0; i < kBody; ++i)
+        intact = intact && buffer.getData()[4 + i] == static_cast<std::uint8_t>(i % 251);
+    EXPECT_TRUE(intact);
+    buffer.reserve(16); // never shrinks
+    EXPECT_EQ(buffer.capacity(), capacity);
+    // Growth past the reserved block still doubles and keeps every byte.
+    const std::string more(capacity, 'z');
+    buffer.write(more.data(), more.size());
+    EXPECT_EQ(buffer.size(), kBody + 4 + capacity);
+    EXPECT_EQ(buffer.getData()[4 + kBody - 1], static_cast<std::uint8_t>((kBody - 1) % 251));
 }
 
 TEST(ExpandBuffer, ResetKeepsStorageReleaseFreesIt) {

@@ -12,6 +12,7 @@
 #include "dicom/SFElementOBOW.h"
 #include "dicom/SFError.h"
 #include "dicom/SyntaxInfo.h"
+#include "dicom/Tags.h"
 #include "dicom/VR.h"
 #include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
@@ -271,6 +272,46 @@ TEST_F(DicomFileTest, DataSetAloneAndEncapsulated) {
                                             .tag(0xFFFE, 0xE0DD)
                                             .u32(0)
                                             .str());
+}
+
+// A small file is read with one call and parsed from memory: it gives the texts, faults and
+// element positions of a read in place, and a file that ends early still fails.
+TEST_F(DicomFileTest, FilesReadWholeAsInPlace) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string error; // empty: the file reads
+    };
+    const std::string meta = Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").str();
+    const Case cases[] = {
+        {"good", part10(meta, explicitDataSet()), ""},
+        {"short", std::string(127, 'x'), "Streaming abnormality: data size 127 byte"},
+        {"empty", "", "Streaming abnormality: data size 0 byte"},
+        {"truncated data set", part10(meta, explicitDataSet().substr(0, 60)),
+         "Incorrect structure of the tag"},
+    };
+    kytest::TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.file("case.dcm");
+        kytest::writeFile(path, c.bytes);
+        SFDicomFile whole(dic);
+        SFDicomFile inPlace(dic);
+        EXPECT_EQ(whole.open(path, false, "", nullptr, nullptr), c.error.empty()) << c.name;
+        EXPECT_EQ(inPlace.open(path, true, "", nullptr, nullptr), c.error.empty()) << c.name;
+        EXPECT_EQ(whole.getLastError(), c.error) << c.name;
+        EXPECT_EQ(inPlace.getLastError(), c.error) << c.name;
+        if (!c.error.empty()) {
+            continue;
+        }
+        EXPECT_EQ(whole.getString(tags::kPatientName), "DOE^JANE");
+        for (const DicomTag tag : {tags::kSOPClassUID, tags::kPatientName, tags::kPatientID}) {
+            const auto* a = whole.getElement(tag);
+            const auto* b = inPlace.getElement(tag);
+            ASSERT_TRUE(a && b) << tag.element;
+            EXPECT_EQ(a->startPosition(), b->startPosition()) << tag.element;
+            EXPECT_EQ(a->endPosition(), b->endPosition()) << tag.element;
+        }
+    }
 }
 
 TEST_F(DicomFileTest, FailedSaveLeavesTheOldFile) {

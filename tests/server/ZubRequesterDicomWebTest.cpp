@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/streams/ZubStream.h"
 #include "server/ZubRequesterDicomWeb.h"
 #include "support/HttpFixture.h"
+#include "support/TestSupport.h"
 #include "support/ZubServerProcess.h"
 
 namespace {
@@ -246,6 +248,41 @@ TEST(DicomWebRequester, AnAnswerPastItsBoundEndsWithAClearErrorAndNothingKept) {
         EXPECT_EQ(within->getError() ? within->getError()->kind : 0, 0);
         EXPECT_EQ(within->getWorker()->getBodySize(), 1048576u);
     }
+}
+
+// An announced length makes room ahead; the body still comes whole, in memory or in a folder,
+// and a length past the bound ends in the bound's error with nothing kept.
+TEST(DicomWebRequester, AnnouncedLengthsReserveWithinTheBound) {
+    kytest::HttpFixture fixture;
+    kytest::TempDir folder;
+    constexpr std::size_t kSize = 5 * 1048576 + 3;
+    std::string expected(kSize, '\0');
+    for (std::size_t i = 0; i < kSize; ++i)
+        expected[i] = static_cast<char>((i * 7) % 251);
+    const std::string url = fixture.url("/sized?" + std::to_string(kSize));
+    const std::function<void(ZubRequesterDicomWeb&)> settings[] = {
+        nullptr,
+        [&](ZubRequesterDicomWeb& r) { r.setAnswerFolder(folder.path()); },
+        [](ZubRequesterDicomWeb& r) { r.setAnswerLimit(kSize); },
+    };
+    for (RunOn run : kBothWays)
+        for (const auto& prepare : settings) {
+            SCOPED_TRACE(nameOf(run));
+            auto requester = fetch(url, 0, 30, false, run, prepare);
+            EXPECT_EQ(requester->getError() ? requester->getError()->kind : 0, 0);
+            ASSERT_TRUE(requester->readResponse());
+            const DicomWebPart* part = requester->getPart(0);
+            ASSERT_NE(part, nullptr);
+            ASSERT_EQ(static_cast<std::size_t>(part->length), kSize);
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                                   reinterpret_cast<const char*>(part->data.get())));
+        }
+    auto bounded =
+        fetch(url, 0, 30, false, RunOn::Worker, [](ZubRequesterDicomWeb& r) { r.setAnswerLimit(1 << 20); });
+    ASSERT_NE(bounded->getError(), nullptr);
+    EXPECT_EQ(bounded->getError()->getMessage(),
+              "The answer is larger than 1048576 bytes; it was not read further.");
+    EXPECT_EQ(bounded->getWorker()->getBodySize(), 0u);
 }
 
 TEST(DicomWebRequester, SecondRequestIsRefusedEvenAfterTheFirstEnded) {

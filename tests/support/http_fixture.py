@@ -90,6 +90,10 @@ class Handler(BaseHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(b"x" * 10)
             self.close_connection = True
+        elif route == "sized":
+            # The query's count of bytes in a pattern that shows a misplaced piece, with its length.
+            total = int(query or "0")
+            self.answer(200, bytes((i * 7) % 251 for i in range(total)))
         elif route == "chunked":
             self.send_response(200)
             self.send_header("Transfer-Encoding", "chunked")

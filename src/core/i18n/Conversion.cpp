@@ -5,6 +5,7 @@
 
 #include "core/files/LogWriter.h"
 #include "core/i18n/CharsetSetup.h"
+#include "core/i18n/SingleByteTable.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Utf8.h"
 
@@ -131,12 +132,18 @@ bool toInternal(std::string_view bytes, const std::string& encoding, std::string
     if (encoding == kShiftJis && shiftJisTable().convert(bytes, out)) {
         return true;
     }
+    if (const SingleByteTable* table = SingleByteTable::find(encoding); table && table->decode(bytes, out)) {
+        return true;
+    }
     return convert(bytes, encoding, kInternal, out);
 }
 
 bool fromInternal(std::string_view text, const std::string& encoding, std::string& out) {
     if (isAscii(text)) {
         out.assign(text);
+        return true;
+    }
+    if (const SingleByteTable* table = SingleByteTable::find(encoding); table && table->encode(text, out)) {
         return true;
     }
     return convert(text, kInternal, encoding, out);

@@ -1,8 +1,19 @@
 #include "core/streams/ExpandBuffer.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
+
+namespace {
+
+// Blocks from this size on are aligned to, and a whole number of, transparent huge pages.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+} // namespace
 
 ExpandBuffer::ExpandBuffer(bool swap, std::uint32_t growthStep)
     : ZubStream(swap), m_growthStep(std::max<std::uint32_t>(growthStep, 1)) {}
@@ -24,6 +35,39 @@ void ExpandBuffer::release() {
     m_size = 0;
 }
 
+void ExpandBuffer::reserve(std::size_t bytes) {
+    bytes = std::min(bytes, kMaxSize);
+    if (bytes > m_capacity)
+        moveTo(bytes);
+}
+
+void ExpandBuffer::FreeStorage::operator()(std::uint8_t* p) const {
+    std::free(p);
+}
+
+ExpandBuffer::Storage ExpandBuffer::allocate(std::size_t& bytes) {
+    if (bytes < kHugePage) {
+        auto* p = static_cast<std::uint8_t*>(std::malloc(bytes));
+        if (p == nullptr)
+            throw std::bad_alloc();
+        return Storage(p);
+    }
+    bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(kHugePage, bytes));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    ::madvise(p, bytes, MADV_HUGEPAGE); // a hint: without huge pages the block still works
+    return Storage(p);
+}
+
+void ExpandBuffer::moveTo(std::size_t capacity) {
+    Storage data = allocate(capacity);
+    if (m_size > 0)
+        std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
+}
+
 // Growing by a fixed step makes a large body quadratic; doubling keeps appends linear. The new
 // capacity stays a multiple of the step, as small buffers always were.
 void ExpandBuffer::grow(std::size_t needed) {
@@ -31,11 +75,7 @@ void ExpandBuffer::grow(std::size_t needed) {
     const std::size_t step = m_growthStep;
     if (target % step != 0 && target <= kMaxSize - (step - target % step))
         target += step - target % step;
-    auto data = std::make_unique_for_overwrite<std::uint8_t[]>(target);
-    if (m_size > 0)
-        std::memcpy(data.get(), m_data.get(), m_size);
-    m_data = std::move(data);
-    m_capacity = target;
+    moveTo(target);
 }
 
 std::uint32_t ExpandBuffer::lengthSince(std::size_t position, bool padEven) {

@@ -33,6 +33,9 @@ public:
     void reset() { m_size = 0; }
     /// Frees the storage; size and capacity become 0.
     void release();
+    /// Makes room for at least bytes in all (at most kMaxSize) at once, so that a body of known
+    /// length is written into one block instead of growing through copies; never shrinks.
+    void reserve(std::size_t bytes);
 
     /// Fills in a 2- or 4-byte length field that ends at position (the caller wrote a zero
     /// placeholder and took the position behind it): the bytes written since. With padEven an
@@ -44,10 +47,20 @@ public:
     static constexpr std::size_t kMaxSize = 0x7FFFFFFF;
 
 private:
+    struct FreeStorage {
+        void operator()(std::uint8_t* p) const;
+    };
+    using Storage = std::unique_ptr<std::uint8_t[], FreeStorage>;
+
+    /// A block of at least bytes; a large one in huge pages where the system offers them, so
+    /// that filling a body of hundreds of megabytes costs hundreds of page faults, not 100,000.
+    static Storage allocate(std::size_t& bytes);
+    /// Moves the written bytes into a block of at least capacity bytes.
+    void moveTo(std::size_t capacity);
     void grow(std::size_t needed);
     std::uint32_t lengthSince(std::size_t position, bool padEven);
 
-    std::unique_ptr<std::uint8_t[]> m_data;
+    Storage m_data;
     std::size_t m_capacity = 0;
     std::size_t m_size = 0;
     std::uint32_t m_growthStep;

@@ -223,6 +223,7 @@ struct HttpResponse::Impl {
     // followed by silence would pass it; this one ends the transfer after stallMs without a byte.
     long stallMs = 0;
     const HttpConnection::BodySink* sink = nullptr;
+    std::function<void(std::uint64_t)> onAnnouncedLength;
     std::exception_ptr sinkError;
     curl_off_t lastDown = -1;
     curl_off_t lastUp = -1;
@@ -285,6 +286,13 @@ struct HttpResponse::Impl {
         throwIfFailed();
     }
 
+    void announceLength() const {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(connection->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length > 0)
+            onAnnouncedLength(static_cast<std::uint64_t>(length));
+    }
+
     void throwIfFailed() const {
         if (!done || result == CURLE_OK || available() > 0)
             return;
@@ -318,8 +326,11 @@ struct HttpResponse::Impl {
     // is kept for the caller and ends the transfer (returning less than given aborts it).
     static std::size_t onSinkBody(char* bytes, std::size_t size, std::size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
+        const bool first = !self->headersDone;
         self->headersDone = true;
         try {
+            if (first && self->onAnnouncedLength)
+                self->announceLength();
             (*self->sink)(bytes, size * count);
         } catch (...) {
             self->sinkError = std::current_exception();
@@ -563,8 +574,10 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
         m_impl->lastAcceptOwn = options.acceptOwnCertificate;
     }
 
-    if (sink)
+    if (sink) {
+        impl->onAnnouncedLength = options.onAnnouncedLength;
         return runWhole(std::move(impl), *sink);
+    }
     if (!m_impl->multi)
         m_impl->multi = curl_multi_init();
     if (!m_impl->multi || curl_multi_add_handle(m_impl->multi, easy) != CURLM_OK)

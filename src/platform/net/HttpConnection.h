@@ -53,6 +53,10 @@ struct HttpRequestOptions {
     /// for requests that forgive own certificates: a pooled connection must have passed the
     /// full check.
     bool shareConnections = false;
+    /// For a whole transfer into a sink: told, before the first byte reaches the sink, the body
+    /// length the server announces (Content-Length), when it announces one. Only a hint: the
+    /// body may still end sooner or run longer.
+    std::function<void(std::uint64_t)> onAnnouncedLength;
 };
 
 class HttpConnection;
