@@ -120,6 +120,8 @@ public:
     void postMainCommand(int) override {}
     void selectStudy(StudyInfo*) override {}
     void showImage(StudyInfo*, bool, bool) override {}
+    void showRequestedStudy(StudyInfo*, bool, const RequestOption&) override {}
+    void bringMainWindowToFront() override {}
     bool addTargetStudy(const StudyInfo*) override { return false; }
     StudyInfoList& targetList() override { return targets; }
     bool openTargetList(const std::string&, StudyInfoList&) override { return false; }
@@ -128,16 +130,25 @@ public:
     void postMainMessage(unsigned) override {}
     bool hasMainWindow() const override { return false; }
     void setStatusText(int, const std::string&) override {}
-    std::shared_ptr<platform::desktop::Menu> loadPopupMenu(int) override { return nullptr; }
+    std::shared_ptr<platform::desktop::Menu> loadPopupMenu(int, int) override { return nullptr; }
     void appendToolMenu(platform::desktop::Menu&, unsigned, int) override {}
     void removeHiddenCommands(platform::desktop::Menu&) override {}
     void trackPopupMenu(const platform::desktop::Menu&, const QPoint&) override {}
     platform::ipc::WindowHandle mainWindow() const override { return 0; }
     platform::desktop::CommandUpdater* commandUpdater() override { return nullptr; }
     bool isHiddenCommand(unsigned) const override { return false; }
+    StudyInfo* currentStudy() override { return nullptr; }
+    SeriesInfo* currentSeries() override { return nullptr; }
+    void selectSeries(SeriesInfo*) override {}
+    void showSeries(StudyInfo*, SeriesInfo*, ImageInfo*) override {}
+    void loadSeries(StudyInfo&) override {}
+    bool editProtocol(StudyInfo&, SeriesInfo&) override { return false; }
+    IniFile& localIni() override { return local; }
+    const CTagDic* tagDictionary() override { return nullptr; }
+    CBitmapEx* sopClassBitmap(const std::string&) override { return nullptr; }
     bool hasFurtherSources() const override { return false; }
 
-    IniFileMap user, common, previous;
+    IniFileMap user, common, previous, local;
     StudyInfoList targets{true};
 };
 

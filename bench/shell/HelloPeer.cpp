@@ -7,10 +7,12 @@
 #include <QTimer>
 
 #include "platform/ipc/WindowMessages.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/WidgetWindow.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // The Qt layer's application serves the registered window's messages from Qt's loop.
+    platform::ui::Application app(argc, argv);
     QMainWindow window;
     window.setCentralWidget(new QLabel(QStringLiteral("Hello")));
     platform::ui::WidgetWindow registration(&window, "KyHelloPeer_MainFrame",

@@ -13,6 +13,9 @@ constexpr int kFilterByDate = 32801;
 constexpr int kClearFilter = 32802;
 constexpr int kOpenFolder = 32803;
 constexpr int kSelectAll = 32804;
+/// The series pane: the thumbnail strip on and off, sub-series, the protocol editor.
+constexpr int kShowThumbnails = 32805;
+constexpr int kMakeSubSeries = 32806;
 constexpr int kCopyItem = 32814;
 constexpr int kAddTargetList = 32819;
 /// Search presets 1 to 10 are this id and the nine after it.
@@ -29,6 +32,7 @@ constexpr int kDownloadSave = 32909;
 constexpr int kFirstReadJudge = 32918;
 constexpr int kReadJudgeCount = 5;
 constexpr int kLoadAnnotations = 32938;
+constexpr int kEditProtocol = 32932;
 constexpr int kEditCycle = 32939;
 constexpr int kDeleteAnnotations = 32941;
 constexpr int kDeleteJudgeResults = 32946;

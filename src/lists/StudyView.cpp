@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "core/desktop/WindowUtil.h"
+#include "core/settings/IniFile.h"
+#include "lists/RequestedStudies.h"
 #include "lists/StudyCommands.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyListHost.h"
@@ -21,8 +23,41 @@ constexpr int kStatusCountPane = 1;
 constexpr int kStatusSecondPane = 2;
 /// The target list window refreshes.
 constexpr unsigned kRefreshTargetList = platform::ipc::WM_USER + 51;
+/// The main window's activation request.
+constexpr unsigned kActivateMainWindow = platform::ipc::WM_USER + 18;
 
 } // namespace
+
+/// The list rows as opening a request's studies sees them.
+class StudyView::RequestedRows : public RequestedStudyList {
+public:
+    explicit RequestedRows(StudyView& view) : m_view(view) {}
+    int rowCount() const override { return m_view.m_list ? m_view.m_list->getItemCount() : 0; }
+    const StudyInfo& rowStudy(int row) const override { return *m_view.studyAt(row); }
+    void setRowState(int row, bool selected, bool focused) override {
+        QItemSelectionModel* selection = m_view.m_list->selectionModel();
+        const QModelIndex index = m_view.m_list->model()->index(row, 0);
+        selection->select(index, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                                     QItemSelectionModel::Rows);
+        if (focused) {
+            selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            m_view.m_list->scrollTo(index, QAbstractItemView::EnsureVisible);
+        }
+    }
+    void showImage(const StudyInfo& study, bool following, const RequestOption& request) override {
+        m_view.m_host.showRequestedStudy(const_cast<StudyInfo*>(&study), following, request);
+    }
+    void updateRow(int row) override { m_view.m_list->updateItem(row, -1); }
+    void selectStudyAt(int row) override { m_view.selectStudyAt(row); }
+    void bringMainWindowToFront() override { m_view.m_host.bringMainWindowToFront(); }
+    void requestActivation() override { m_view.m_host.postMainMessage(kActivateMainWindow); }
+    std::string exceptionModalities() const override {
+        return m_view.m_host.localIni().getValue("RECV_REQUEST", "EXCEPTION_MODALITY", "");
+    }
+
+private:
+    StudyView& m_view;
+};
 
 StudyView::StudyView(StudyListHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
     setObjectName(QStringLiteral("StudyView"));
@@ -247,6 +282,22 @@ int StudyView::selectPrevStudy() {
     return previous.code;
 }
 
+// Requests of other programs -----------------------------------------------------------------
+
+int StudyView::openRequestedStudies(const RequestOption& request, int maxOpen, int mode) {
+    RequestedRows rows(*this);
+    return requested::openRequestedStudies(rows, request, maxOpen, mode);
+}
+
+int StudyView::openLatestStudy() {
+    RequestedRows rows(*this);
+    return requested::openLatestStudy(rows);
+}
+
+std::string StudyView::describeRequest(const RequestOption& request) const {
+    return requested::describeRequest(request);
+}
+
 // Commands -----------------------------------------------------------------------------------
 
 studyview::CommandState StudyView::commandState(int command) const {
@@ -382,16 +433,13 @@ void StudyView::onListRightClick(const QPoint& position) {
         return;
     }
     m_clickedColumn = m_list->getColumnAt(position.x());
-    std::shared_ptr<platform::desktop::Menu> menu = m_host.loadPopupMenu(kStudyMenu);
+    std::shared_ptr<platform::desktop::Menu> menu = m_host.loadPopupMenu(kStudyMenu, 0);
     if (!menu) {
         return;
     }
     m_host.appendToolMenu(*menu, studycmd::kFirstTool, studycmd::kToolCount);
-    for (std::size_t i = 0; i < menu->count(); ++i) {
-        platform::desktop::MenuItem& item = menu->at(i);
-        if (item.id == studycmd::kShow) {
-            item.state |= platform::desktop::MFS_DEFAULT;
-        }
+    if (platform::desktop::MenuItem* show = menu->findCommand(studycmd::kShow)) {
+        show->state |= platform::desktop::MFS_DEFAULT;
     }
     m_host.removeHiddenCommands(*menu);
     m_host.trackPopupMenu(*menu, m_list->viewport()->mapToGlobal(position));

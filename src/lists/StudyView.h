@@ -8,6 +8,7 @@
 #include "lists/StudyViewRules.h"
 
 class FilterWnd;
+class RequestOption;
 class StudyListCtrl;
 class StudyListHost;
 
@@ -46,6 +47,15 @@ public:
     int selectNextStudy();
     int selectPrevStudy();
 
+    // Another program's search request, once its search has run.
+    /// Opens the found studies that answer the request, or warns: 100 handled, 111 none.
+    int openRequestedStudies(const RequestOption& request, int maxOpen, int mode);
+    /// The newest study of the one patient the list holds: 100, or 111 (two patients ask the
+    /// main window to come forward).
+    int openLatestStudy();
+    /// The request's items as the warnings show them, one line each.
+    std::string describeRequest(const RequestOption& request) const;
+
     /// Runs a command of the view's own; false for any other.
     bool onCommand(int command);
     studyview::CommandState commandState(int command) const;
@@ -64,6 +74,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class RequestedRows;
+
     void makeFilterBar();
     void onShow();
     void onSelectAll();

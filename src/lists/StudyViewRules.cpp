@@ -28,6 +28,18 @@ bool isServerStudy(const StudyInfo* study) {
 
 } // namespace
 
+CommandState seriesCommandState(int command, int rowCount, int selectedCount) {
+    switch (command) {
+    case studycmd::kShow:
+    case studycmd::kDicomSave:
+        return {true, rowCount > 0, false};
+    case studycmd::kEditProtocol:
+        return {true, selectedCount == 1, false};
+    default:
+        return {};
+    }
+}
+
 CommandState commandState(int command, const CommandContext& c) {
     using namespace studycmd;
     const bool rows = c.listExists && c.rowCount > 0;

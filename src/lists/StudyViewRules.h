@@ -34,6 +34,10 @@ struct CommandState {
 /// The enabling and check mark of a study command.
 CommandState commandState(int command, const CommandContext& context);
 
+/// The enabling of the series pane's commands: show and save with rows, the protocol editor
+/// with exactly one selected series.
+CommandState seriesCommandState(int command, int rowCount, int selectedCount);
+
 /// The answers to the viewer's next and previous requests.
 enum StepCode : int { kStepDone = 100, kNoSelection = 200, kAtFirstRow = 201, kAtLastRow = 202 };
 

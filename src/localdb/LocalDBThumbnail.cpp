@@ -9,7 +9,6 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/Tags.h"
 #include "image/DIBBuffer.h"
-#include "image/ZubImage.h"
 #include "platform/os/Files.h"
 #include "records/study/ImageInfo.h"
 
@@ -62,16 +61,11 @@ void LocalDB::makeCompanions(SFDicomFile* file, ImageInfo& image, const std::str
 }
 
 bool LocalDB::makeThumbnail(ImageInfo* image, const std::string& path) {
-    ZubImage* pixels = image->getPixelImage();
-    if (m_thumbnailSize <= 0 || pixels == nullptr) {
+    if (m_thumbnailSize <= 0 || image->getPixelImage() == nullptr) {
         return true;
     }
-    // The preview shows the record's window, whether or not display settings reached the
-    // pixels yet.
-    double windowWidth = 0;
-    double windowCenter = 0;
-    image->getWindow(windowWidth, windowCenter);
-    pixels->setWindow(windowWidth, windowCenter);
+    // Loading has applied the record's display settings (its window) to the pixels already:
+    // the preview is rendered as loaded.
     // The picture saveThumbnail writes, kept private like the image file beside it.
     const std::string bitmapPath = baseName(path) + ".bmp";
     const std::unique_ptr<DIBBuffer> thumbnail = image->renderThumbnail(m_thumbnailSize, 0);

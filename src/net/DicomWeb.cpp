@@ -26,10 +26,8 @@ DicomWeb::DicomWeb(bool forClient, int serverNumber) : m_forClient(forClient), m
     // A study knows its server only by the forward-declared type; this gives it the image side.
     DicomWebImageSource::setResolver(&imageSourceOf);
     StudySourceNames::instance().dicomWebLabel = [](const DicomWeb& server) { return server.getQidoLabel(); };
-    StudyInfo::installDicomWebSeriesOnlyRule([](const DicomWeb& server) {
-        return server.getClientThumbnailType() == 0 ||
-               (server.isRetrieveOnlySeries() && !server.isClientSeriesThumbnail());
-    });
+    StudyInfo::installDicomWebSeriesOnlyRule(
+        [](const DicomWeb& server) { return server.lacksClientThumbnails(); });
 }
 
 DicomWeb::~DicomWeb() = default;

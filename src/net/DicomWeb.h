@@ -46,6 +46,11 @@ public:
     bool isUseContentLengthBufferSize() const { return m_useContentLengthBufferSize; }
     int getRetrieveBufferSize() const { return m_retrieveBufferSize; }
     int getClientThumbnailType() const { return m_clientThumbnailType; }
+    /// The client gets no image thumbnails from this server: no client thumbnail type, or
+    /// series only without client series thumbnails.
+    bool lacksClientThumbnails() const {
+        return m_clientThumbnailType == 0 || (m_retrieveOnlySeries && !m_clientSeriesThumbnail);
+    }
     int getImageThumbnailType() const { return m_imageThumbnailType; }
     /// The client's thumbnail type when made for the client, else the image's.
     int getEffectiveThumbnailType() const {

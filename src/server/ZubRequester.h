@@ -117,6 +117,11 @@ public:
     /// Sends a long value in chunks, each resent while the server answers "locked".
     void putChunked(const std::string& function, const std::string& params, const std::string& value);
 
+    /// GETs a document of the server's own origin (an absolute path with its query, as in
+    /// "/zub/app?reportPreview&no=1") with the requester's connection rules (its certificate
+    /// authority, its own-certificate switch) and returns the body. Throws ZubReadException for
+    /// a status other than 200 or a network failure.
+    std::string requestPage(const std::string& object);
     /// Asks the server to echo; the way back online.
     bool echo();
     /// The server's version, "0.0.0.0" when it cannot be asked.

@@ -3,13 +3,17 @@
 #include <QImage>
 #include <set>
 
+#include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 
-TEST(ListsGallery, WritesTheStudyViewAndTheTargetList) {
+TEST(ListsGallery, WritesTheStudyViewTheTargetListAndTheSeriesPane) {
+    const dicomfix::Corpus& corpus = dicomfix::corpus();
+    ASSERT_TRUE(corpus.made);
     kytest::TempDir dir;
-    const auto result = kytest::run({kytest::toolPath("lists-gallery"), "--out", dir.path()});
+    const auto result = kytest::run({kytest::toolPath("lists-gallery"), "--out", dir.path(), "--dicom",
+                                     corpus.dir.file("sc.dcm"), "--dicom", corpus.dir.file("mf.dcm")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    for (const char* name : {"studyview", "targetlist"}) {
+    for (const char* name : {"studyview", "targetlist", "seriesview"}) {
         QImage shot(QString::fromStdString(dir.file(std::string(name) + ".png")));
         ASSERT_FALSE(shot.isNull()) << name;
         EXPECT_GT(shot.width(), 400) << name;

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/desktop/CBitmapEx.h"
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileMap.h"
 #include "lists/StudyListHost.h"
 #include "lists/UidListFile.h"
 #include "platform/desktop/Menu.h"
+#include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 
@@ -27,13 +29,17 @@ public:
     bool keepListOrder() const override { return keepOrder; }
     IniFile& userIni() override { return user; }
     IniFile& commonIni() override { return common; }
-    IniFile& previousValueIni() override { return previous; }
+    IniFile& previousValueIni() override { return previousFile ? *previousFile : previous; }
     LogWriter* logger() override { return log.get(); }
     void postMainCommand(int command) override { mainCommands.push_back(command); }
     void selectStudy(StudyInfo* study) override { currentStudies.push_back(study); }
     void showImage(StudyInfo* study, bool continuation, bool last) override {
         shows.push_back({study, continuation, last});
     }
+    void showRequestedStudy(StudyInfo* study, bool following, const RequestOption&) override {
+        shows.push_back({study, following, true});
+    }
+    void bringMainWindowToFront() override { ++fronts; }
     bool addTargetStudy(const StudyInfo* study) override {
         const std::string& uid = study->getValue(StudyColumn::StudyIuid);
         return targetUIDs.insert(uid).second;
@@ -60,8 +66,9 @@ public:
     void postMainMessage(unsigned message) override { mainMessages.push_back(message); }
     bool hasMainWindow() const override { return mainWindowExists; }
     void setStatusText(int pane, const std::string& text) override { status[pane] = text; }
-    std::shared_ptr<platform::desktop::Menu> loadPopupMenu(int resourceId) override {
+    std::shared_ptr<platform::desktop::Menu> loadPopupMenu(int resourceId, int popup) override {
         menuLoads.push_back(resourceId);
+        popupLoads.push_back(popup);
         auto menu = std::make_shared<platform::desktop::Menu>();
         for (unsigned id : popupCommands) {
             menu->appendCommand(id, "command " + std::to_string(id));
@@ -91,6 +98,27 @@ public:
     bool isHiddenCommand(unsigned command) const override { return hidden.count(command) != 0; }
     bool hasFurtherSources() const override { return furtherSources; }
 
+    StudyInfo* currentStudy() override { return current; }
+    SeriesInfo* currentSeries() override { return currentSeriesItem; }
+    void selectSeries(SeriesInfo* series) override {
+        currentSeriesItem = series;
+        selectedSeries.push_back(series);
+    }
+    void showSeries(StudyInfo* study, SeriesInfo* series, ImageInfo* image) override {
+        seriesShows.push_back({study, series, image});
+    }
+    void loadSeries(StudyInfo& study) override { seriesLoads.push_back(&study); }
+    bool editProtocol(StudyInfo&, SeriesInfo& series) override {
+        protocolEdits.push_back(&series);
+        return protocolEditAnswer;
+    }
+    IniFile& localIni() override { return local; }
+    const CTagDic* tagDictionary() override { return dictionary; }
+    CBitmapEx* sopClassBitmap(const std::string& sopClassUid) override {
+        auto it = sopClassPictures.find(sopClassUid);
+        return it == sopClassPictures.end() ? nullptr : it->second.get();
+    }
+
     /// A study of the source with the columns given as key and value pairs.
     StudyInfo* addStudy(int source, std::initializer_list<std::pair<StudyColumn, std::string>> values) {
         auto* study = new StudyInfo(source);
@@ -107,6 +135,8 @@ public:
     IniFileMap user;
     IniFileMap common;
     IniFileMap previous;
+    /// A previous-value store that writes files, in place of the map.
+    IniFile* previousFile = nullptr;
     std::unique_ptr<LogWriter> log;
     std::vector<int> mainCommands;
     std::set<unsigned> hidden;
@@ -127,6 +157,23 @@ public:
     std::vector<unsigned> popupCommands;
     std::vector<std::string> tools;
     std::vector<int> menuLoads;
+    std::vector<int> popupLoads;
+    int fronts = 0;
+    StudyInfo* current = nullptr;
+    SeriesInfo* currentSeriesItem = nullptr;
+    std::vector<SeriesInfo*> selectedSeries;
+    struct SeriesShow {
+        StudyInfo* study;
+        SeriesInfo* series;
+        ImageInfo* image;
+    };
+    std::vector<SeriesShow> seriesShows;
+    std::vector<StudyInfo*> seriesLoads;
+    std::vector<SeriesInfo*> protocolEdits;
+    bool protocolEditAnswer = true;
+    IniFileMap local;
+    const CTagDic* dictionary = nullptr;
+    std::map<std::string, std::unique_ptr<CBitmapEx>> sopClassPictures;
     std::vector<std::shared_ptr<platform::desktop::Menu>> trackedMenus;
     bool furtherSources = false;
 };

@@ -12,6 +12,8 @@
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyView.h"
 #include "mainframe/FilterWnd.h"
+#include "mainframe/RequestOption.h"
+#include "platform/base/MessageBox.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/ipc/WindowMessages.h"
 
@@ -261,3 +263,97 @@ TEST(StudyView, AddingToTheTargetListTellsTheMainWindowOnce) {
     f.view.onCommand(studycmd::kAddTargetList);
     EXPECT_EQ(f.host.mainMessages.size(), 1u) << "nothing new was added";
 }
+
+namespace StudyViewTest {
+
+/// The rows whose studies carry the date, in list order.
+std::vector<int> rowsDated(ViewFixture& f, unsigned date) {
+    std::vector<int> rows;
+    for (int row = 0; row < f.list().getItemCount(); ++row) {
+        if (static_cast<StudyInfo*>(f.list().getItemData(row))->getStudyDateNumber() == date) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+TEST(StudyView, ARequestOpensEveryHitInListOrderAndSelectsOnlyThem) {
+    ViewFixture f;
+    f.select({0, 1});
+    RequestOption request(nullptr);
+    request.m_text = "DATE|20240106";
+    request.m_fromDate = request.m_toDate = 20240106;
+    EXPECT_EQ(f.view.openRequestedStudies(request, -1, 0), 100);
+    const std::vector<int> hits = rowsDated(f, 20240106);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(f.list().getSelectedRows(), hits);
+    EXPECT_EQ(f.list().currentIndex().row(), hits.front());
+    ASSERT_EQ(f.host.shows.size(), 3u);
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(f.host.shows[i].study, f.list().getItemData(hits[i]));
+        EXPECT_EQ(f.host.shows[i].continuation, i > 0);
+    }
+
+    // With one allowed and the warning mode the main window comes forward and nothing opens.
+    std::vector<std::string> boxes;
+    platform::setMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return 1;
+    });
+    f.host.shows.clear();
+    EXPECT_EQ(f.view.openRequestedStudies(request, 1, 1), 100);
+    platform::setMessageBoxHandler({});
+    EXPECT_TRUE(f.host.shows.empty());
+    EXPECT_EQ(f.host.fronts, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Hit more than one study.", 0), 0u) << boxes[0];
+    request.m_fromDate = request.m_toDate = 20230101;
+    EXPECT_EQ(f.view.openRequestedStudies(request, -1, 0), 111);
+}
+
+TEST(StudyView, TheExceptedModalitiesComeFromTheLocalSettings) {
+    ViewFixture f;
+    RequestOption request(nullptr);
+    request.m_text = "ACCESSION_NO|A9,MODALITY|CT";
+    request.m_modality = "CT";
+    request.m_openFound = true;
+    request.m_otherAccession = "A9";
+    // An accession request that matches nothing warns, unless its modality is excepted.
+    std::vector<std::string> boxes;
+    platform::setMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+        boxes.push_back(text);
+        return 1;
+    });
+    EXPECT_EQ(f.view.openRequestedStudies(request, 0, 1), 100);
+    EXPECT_EQ(boxes.size(), 1u);
+    f.host.local.setString("RECV_REQUEST", "EXCEPTION_MODALITY", "MR,*");
+    EXPECT_EQ(f.view.openRequestedStudies(request, 0, 1), 100);
+    EXPECT_EQ(boxes.size(), 1u) << "excepted with nothing to open: no warning";
+    platform::setMessageBoxHandler({});
+    EXPECT_EQ(f.view.describeRequest(request), "Accession No.:A9\r\nModality:CT\r\n");
+}
+
+TEST(StudyView, TheLastViewedStudyOfOnePatientOpensAndTwoPatientsAskForTheMainWindow) {
+    ViewFixture two(2);
+    RequestOption request(nullptr);
+    request.m_lastView = true;
+    EXPECT_EQ(two.view.openRequestedStudies(request, 1, 1), 111);
+    EXPECT_EQ(two.host.mainMessages, std::vector<unsigned>{platform::ipc::WM_USER + 18});
+
+    kytest::ListTestHost host;
+    host.addStudy(kSourceImageServer,
+                  {{StudyColumn::PatientId, "P1"}, {StudyColumn::StudyDateReceived, "20240301"}});
+    host.addStudy(kSourceImageServer,
+                  {{StudyColumn::PatientId, "P1"}, {StudyColumn::StudyDateReceived, "20240101"}});
+    StudyView view(host);
+    view.resize(600, 300);
+    view.createControls();
+    view.onUpdate(StudyView::kHintStudyList);
+    EXPECT_EQ(view.openRequestedStudies(request, 1, 1), 100);
+    QApplication::processEvents();
+    ASSERT_EQ(host.shows.size(), 1u);
+    EXPECT_EQ(host.shows[0].study->getStudyDateNumber(), 20240301u);
+    EXPECT_EQ(view.openLatestStudy(), 100);
+}
+
+} // namespace StudyViewTest

@@ -240,8 +240,9 @@ TEST(DocSeries, DicomPeerSeriesByQueryLevel) {
         study->setSCPInfo(&peer);
         ASSERT_TRUE(document.loadSeries(study));
         ASSERT_EQ(study->getChildCount(), c.series);
-        if (c.series != 0)
+        if (c.series != 0) {
             EXPECT_EQ(study->getSeries(0)->getImageCount(), c.images);
+        }
     }
 }
 

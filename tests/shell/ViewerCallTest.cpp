@@ -217,8 +217,9 @@ TEST_F(ViewerCallTest, EachReplyOfTheRunningViewerEndsAsThePartOfTheClientSays) 
         } else {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_NE(boxes[0].find(c.boxPart), std::string::npos) << boxes[0];
-            if (*c.boxPart == '\0')
+            if (*c.boxPart == '\0') {
                 EXPECT_EQ(boxes[0], util::getMessage(c.boxMessage));
+            }
         }
         EXPECT_TRUE(pauses.empty()) << "the viewer was ready at the first probe";
     }

@@ -1,5 +1,7 @@
 // The study and target lists as a user sees them: a thousand studies with Japanese names
-// coloured by twelve conditions under a two-row filter bar, and the target study list.
+// coloured by twelve conditions under a two-row filter bar, the target study list, and the
+// series pane of a local study whose thumbnails are read from the DICOM files given with
+// --dicom (a document, a missing file and a DICOM peer's study show their pictures).
 #include <QApplication>
 #include <QDir>
 #include <QPoint>
@@ -7,15 +9,23 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/desktop/CBitmapEx.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileMap.h"
+#include "dicom/CTagDic.h"
+#include "dicom/Uids.h"
+#include "lists/SearchThumListBox.h"
+#include "lists/SeriesView.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyListHost.h"
 #include "lists/StudyView.h"
 #include "lists/TargetListDlg.h"
 #include "mainframe/FilterWnd.h"
 #include "platform/ui/Application.h"
+#include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 
@@ -30,6 +40,8 @@ public:
     bool keepListOrder() const override { return false; }
     void selectStudy(StudyInfo*) override {}
     void showImage(StudyInfo*, bool, bool) override {}
+    void showRequestedStudy(StudyInfo*, bool, const RequestOption&) override {}
+    void bringMainWindowToFront() override {}
     bool addTargetStudy(const StudyInfo*) override { return false; }
     StudyInfoList& targetList() override { return targets; }
     bool openTargetList(const std::string&, StudyInfoList&) override { return false; }
@@ -43,19 +55,75 @@ public:
     void postMainMessage(unsigned) override {}
     bool hasMainWindow() const override { return false; }
     void setStatusText(int, const std::string&) override {}
-    std::shared_ptr<platform::desktop::Menu> loadPopupMenu(int) override { return nullptr; }
+    std::shared_ptr<platform::desktop::Menu> loadPopupMenu(int, int) override { return nullptr; }
     void appendToolMenu(platform::desktop::Menu&, unsigned, int) override {}
     void removeHiddenCommands(platform::desktop::Menu&) override {}
     void trackPopupMenu(const platform::desktop::Menu&, const QPoint&) override {}
     platform::ipc::WindowHandle mainWindow() const override { return 0; }
     platform::desktop::CommandUpdater* commandUpdater() override { return nullptr; }
     bool isHiddenCommand(unsigned) const override { return false; }
+    StudyInfo* currentStudy() override { return current; }
+    SeriesInfo* currentSeries() override { return nullptr; }
+    void selectSeries(SeriesInfo*) override {}
+    void showSeries(StudyInfo*, SeriesInfo*, ImageInfo*) override {}
+    void loadSeries(StudyInfo&) override {}
+    bool editProtocol(StudyInfo&, SeriesInfo&) override { return false; }
+    IniFile& localIni() override { return local; }
+    const CTagDic* tagDictionary() override { return &dictionary; }
+    CBitmapEx* sopClassBitmap(const std::string& sopClassUid) override {
+        if (sopClassUid != uids::kEncapsulatedPDFStorage) {
+            return nullptr;
+        }
+        if (pdfPicture.isNull()) {
+            pdfPicture.loadBitmap(kPdfPicture);
+        }
+        return &pdfPicture;
+    }
     bool hasFurtherSources() const override { return true; }
 
+    static constexpr int kPdfPicture = 217;
     StudyInfoList studies{true};
     StudyInfoList targets{true};
-    IniFileMap user, common, previous;
+    IniFileMap user, common, previous, local;
+    StudyInfo* current = nullptr;
+    CTagDic dictionary;
+    CBitmapEx pdfPicture;
 };
+
+/// A series of the study with one image record per file.
+SeriesInfo* addSeries(StudyInfo& study, const std::string& number, const std::string& protocol,
+                      const std::vector<std::string>& files, const std::string& sopClass) {
+    auto* series = new SeriesInfo(&study, false);
+    series->setValue(SeriesColumn::SeriesNumber, number);
+    series->setValue(SeriesColumn::ProtocolName, protocol);
+    series->setValue(SeriesColumn::ModalityReceived, std::string("CT"));
+    for (const std::string& file : files) {
+        auto* image = new ImageInfo(&study, false, 0);
+        image->setAttribute(ImageAttribute::SopClassUid, sopClass);
+        image->setAttribute(ImageAttribute::SeriesNumber, number);
+        image->setAttribute(ImageAttribute::ProtocolName, protocol);
+        image->setDicomPath(file);
+        series->addImage(image);
+    }
+    study.addChild(series);
+    return series;
+}
+
+/// A local study: a series per DICOM file given, a PDF document and a file that is gone.
+std::unique_ptr<StudyInfo> seriesStudy(const std::vector<std::string>& files) {
+    auto study = std::make_unique<StudyInfo>(kSourceLocalDatabase);
+    study->setValue(StudyColumn::PatientId, "P100042");
+    int number = 1;
+    for (const std::string& file : files) {
+        addSeries(*study, std::to_string(number), "Axial " + std::to_string(number), {file, file},
+                  uids::kCTImageStorage);
+        ++number;
+    }
+    addSeries(*study, std::to_string(number++), "Report", {"/nonexistent/report.dcm"},
+              uids::kEncapsulatedPDFStorage);
+    addSeries(*study, std::to_string(number++), "Gone", {"/nonexistent/gone.dcm"}, uids::kCTImageStorage);
+    return study;
+}
 
 std::string twoDigits(int value) {
     return (value < 10 ? "0" : "") + std::to_string(value);
@@ -108,9 +176,12 @@ void fill(GalleryHost& host) {
 
 int main(int argc, char** argv) {
     QString out;
+    std::vector<std::string> dicomFiles;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0) {
             out = QString::fromLocal8Bit(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--dicom") == 0) {
+            dicomFiles.emplace_back(argv[i + 1]);
         }
     }
     if (!out.isEmpty() && qgetenv("QT_QPA_PLATFORM").isEmpty()) {
@@ -133,15 +204,24 @@ int main(int argc, char** argv) {
     targets->create();
     targets->refreshList();
 
+    const std::unique_ptr<StudyInfo> study = seriesStudy(dicomFiles);
+    host.current = study.get();
+    auto series = std::make_unique<SeriesView>(host);
+    series->resize(900, 300);
+    series->createControls();
+    series->onUpdate(102);
+    series->thumbnailList()->setSelectedIndex(0);
+
     if (out.isEmpty()) {
         view->show();
         targets->show();
+        series->show();
         return app.exec();
     }
     QDir().mkpath(out);
     int failed = 0;
-    const std::pair<const char*, QWidget*> shots[] = {{"studyview", view.get()},
-                                                      {"targetlist", targets.get()}};
+    const std::pair<const char*, QWidget*> shots[] = {
+        {"studyview", view.get()}, {"targetlist", targets.get()}, {"seriesview", series.get()}};
     for (const auto& [name, widget] : shots) {
         widget->show();
         QApplication::processEvents();

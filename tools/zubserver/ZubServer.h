@@ -74,6 +74,9 @@ void writeTextRows(Statement& statement, class RecordStreamWriter& writer);
 Answer serveXJpeg(const ServerOptions& options, bool xJpeg,
                   const std::multimap<std::string, std::string>& query);
 
+/// The report preview page ("?reportPreview&no=") and its picture ("?reportPicture").
+Answer serveReportPreview(const std::multimap<std::string, std::string>& query);
+
 /// Patient rows (ID, names, sex, birth date, comment, study count, latest study date, link
 /// group) for a WHERE text on PatientInfo columns.
 void writePatientRows(ZubServer& server, const std::string& where, class RecordStreamWriter& writer);

@@ -156,7 +156,9 @@ int main(int argc, char** argv) {
             }
             std::multimap<std::string, std::string> query(request.params.begin(), request.params.end());
             const bool xJpeg = request.target.find("?xJpeg") != std::string::npos;
-            const zub::Answer answer = zub::serveXJpeg(server.options(), xJpeg, query);
+            const bool report = request.target.find("?report") != std::string::npos;
+            const zub::Answer answer =
+                report ? zub::serveReportPreview(query) : zub::serveXJpeg(server.options(), xJpeg, query);
             response.status = answer.status;
             response.set_content(answer.body, answer.contentType.c_str());
         });

@@ -638,6 +638,10 @@ public:
     AsyncTasks* getAsyncTasks() const { return m_asyncTasks.get(); }
 
     void setError(int code, const std::string& text);
+    /// The thumbnail's tooltip: the Instance Number in a series strip, else the series number
+    /// (with "-" and the frame number above frame 0); then a blank and the Protocol Name when it
+    /// is not empty. Defined with the record's DICOM members (src/imagerec).
+    std::string getToolTipText(bool seriesStrip) const;
     const std::string& getLastError() const { return m_errorText; }
     int getErrorCode() const { return m_errorCode; }
 

@@ -105,6 +105,10 @@ public:
     /// A study found on a DICOMweb server (source kind 8) whose server gives thumbnails by
     /// series only, as the server's settings say; false without a server or its rule.
     bool isDicomWebSeriesOnly() const;
+    /// A DICOMweb study whose server gives the client no image thumbnails (series only without
+    /// client series thumbnails, or no client thumbnail type); false for every other study.
+    /// Defined with the DICOMweb client (src/net).
+    bool lacksClientThumbnails() const;
     /// Whether a DICOMweb server gives thumbnails by series only: the DICOMweb library owns the
     /// settings and installs the rule when it makes a server.
     using DicomWebSeriesOnlyRule = bool (*)(const DicomWeb& server);
