@@ -10,6 +10,8 @@
 
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/AntEchoFreeline.h"
+#include "annotclin/AntEchoLine.h"
 #include "annotclin/PerfusionAnalysisROItation.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
@@ -288,6 +290,8 @@ void KyClientApp::loadStartupOptions() {
     startGdiplus(true);
     installAnnotationSets();
     installPerfusionRegions();
+    registerEchoLineAnnotations();
+    registerEchoTraceAnnotations();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
 }
