@@ -52,9 +52,11 @@ public:
     // The desktop.
     /// The open or save file dialog: true with the chosen path; false when the user
     /// cancelled. The filter has the form "CSV file (*.csv)|*.csv||".
-    virtual bool chooseFile(bool save, const std::string& title, const std::string& filter, std::string& path) = 0;
+    virtual bool chooseFile(bool save, const std::string& title, const std::string& filter,
+                            std::string& path) = 0;
     /// The folder picker opening at the start folder: true with the chosen folder.
-    virtual bool chooseFolder(const std::string& startFolder, const std::string& title, std::string& folder) = 0;
+    virtual bool chooseFolder(const std::string& startFolder, const std::string& title,
+                              std::string& folder) = 0;
     /// The view of a progress dialog; null runs it unseen.
     virtual std::unique_ptr<ProgressView> makeProgressView() = 0;
 };
