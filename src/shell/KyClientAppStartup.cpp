@@ -10,6 +10,7 @@
 
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/AngleKinds.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
 #include "annotclin/PerfusionAnalysisROItation.h"
@@ -290,6 +291,7 @@ void KyClientApp::loadStartupOptions() {
     startGdiplus(true);
     installAnnotationSets();
     installPerfusionRegions();
+    registerAngleAnnotations();
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
     DisplayTables::install(&ClientDisplayTables::instance());
