@@ -175,7 +175,8 @@ TEST(AntShutterPixels, WithTheMaskOffAShutterUnderEditShowsOnlyItsOutline) {
                 black += picture.pixel(x, y) == gfx::makeRgb(0, 0, 0);
                 drawn += picture.pixel(x, y) != kGrey;
             }
-        EXPECT_EQ(black, 0) << shutter.shape;
+        // No mask: the only black is the dark rim of the handles (thousands of pixels with it).
+        EXPECT_LT(black, 400) << shutter.shape;
         EXPECT_GT(drawn, 100) << shutter.shape;
     }
     stopGdiplus();

@@ -50,22 +50,23 @@ TEST(AntFreeDopplerThinning, AHundredLongTraceKeepsFivePointsAndItsPeak) {
     } cases[] = {
         // 101 points 1 apart: 100 long, five points at 0, 25, 50, 75, 100.
         {"flat", flatTrace(101, 50), {{0, 50}, {25, 50}, {50, 50}, {75, 50}, {100, 50}}},
-        // The same with its peak at index 60: kept before the next chosen point.
+        // The same with its peak (one pixel up: still about 100 long) at index 60, kept before
+        // the next chosen point.
         {"peak between",
          [] {
              auto p = flatTrace(101, 50);
-             p[60].y = 20;
+             p[60].y = 49;
              return p;
          }(),
-         {{0, 50}, {25, 50}, {50, 50}, {60, 20}, {75, 50}, {100, 50}}},
+         {{0, 50}, {25, 50}, {50, 50}, {60, 49}, {75, 50}, {100, 50}}},
         // A peak on a chosen index is taken as that point.
         {"peak chosen",
          [] {
              auto p = flatTrace(101, 50);
-             p[75].y = 90;
+             p[75].y = 51;
              return p;
          }(),
-         {{0, 50}, {25, 50}, {50, 50}, {75, 90}, {100, 50}}},
+         {{0, 50}, {25, 50}, {50, 50}, {75, 51}, {100, 50}}},
     };
     for (const auto& c : cases) {
         AntFreeDoppler trace;
