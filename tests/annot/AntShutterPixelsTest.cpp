@@ -1,6 +1,7 @@
 // The three shutter annotations painted on a picture with the plain renderer, at zoom 1 and 2
 // and mirrored: the pixels they black out are the image's outside of the shape as numpy
-// computes it from the shape alone, up to a band of a pixel and a half along the edge.
+// computes it from the shape alone, up to a band of a pixel and a half along the edge. The
+// program's offscreen application is the one the drawing tests register (once per program).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -16,13 +17,10 @@
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "support/TestSupport.h"
-#include "support/UiTestApp.h"
 
 namespace gfx = platform::gfx;
 
 namespace AntShutterPixelsTest {
-
-const bool registered = kytest::registerUiEnvironment();
 
 constexpr ColorRef kGrey = gfx::makeRgb(128, 128, 128);
 
