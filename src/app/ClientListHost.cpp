@@ -2,6 +2,7 @@
 
 #include "app/ClientMenus.h"
 #include "core/desktop/WindowUtil.h"
+#include "lists/StudyDialogs.h"
 #include "mainframe/KyClientDoc.h"
 #include "mainframe/MainFrame.h"
 #include "net/DicomNetSettings.h"
@@ -96,13 +97,19 @@ void ClientListHost::showSeries(StudyInfo* study, SeriesInfo* series, ImageInfo*
 }
 
 void ClientListHost::loadSeries(StudyInfo& study) {
+    // The current series is one of the study's, about to go.
+    if (m_document.getCurrentStudy() == &study && m_document.getCurrentSeries() != nullptr) {
+        m_document.selectSeries(nullptr);
+    }
     study.clearChildren(false);
     m_document.loadSeries(&study);
 }
 
-bool ClientListHost::editProtocol(StudyInfo&, SeriesInfo&) {
-    // The protocol editor belongs to the study dialogs, which this host does not have yet.
-    return false;
+bool ClientListHost::editProtocol(StudyInfo& study, SeriesInfo& series) {
+    if (m_studyDialogs == nullptr) {
+        return false;
+    }
+    return m_studyDialogs->editProtocol(m_dialogParent ? m_dialogParent() : nullptr, study, series);
 }
 
 // ---- the application -----------------------------------------------------------------------

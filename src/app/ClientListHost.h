@@ -11,6 +11,8 @@
 class KyClientApp;
 class KyClientDoc;
 class MainFrame;
+class QWidget;
+class StudyDialogs;
 
 /// What the panes ask of the running client: the search controller is the document, the main
 /// window is the hidden frame (commands are posted to its window, so they come back through
@@ -25,6 +27,11 @@ public:
     void setStatusSink(StatusSink sink) { m_statusSink = std::move(sink); }
     /// Makes the study view active with its list focused when the window comes forward.
     void setActivator(std::function<void()> activate) { m_activate = std::move(activate); }
+    /// The study dialogs (the protocol editor among them); null: none, a protocol is never
+    /// edited.
+    void setStudyDialogs(StudyDialogs* dialogs) { m_studyDialogs = dialogs; }
+    /// The window the study dialogs open over; null: none.
+    void setDialogParent(std::function<QWidget*()> parent) { m_dialogParent = std::move(parent); }
 
     // ---- the search controller ----
     StudyInfoList& studyList() override;
@@ -83,6 +90,8 @@ private:
     MainFrame& m_frame;
     StatusSink m_statusSink;
     std::function<void()> m_activate;
+    StudyDialogs* m_studyDialogs = nullptr;
+    std::function<QWidget*()> m_dialogParent;
     bool m_ownAeTitle = false;
     /// Stands in for a settings file the application does not have.
     IniFileMap m_noSettings;

@@ -100,6 +100,7 @@ ClientMainFrame::ClientMainFrame(KyClientApp& app, DebugSettings debug)
         }
     });
     m_host.setActivator([this] { m_panes.activateStudyList(); });
+    m_host.setDialogParent([this]() -> QWidget* { return m_widget.get(); });
     setOnDestroyed([this] {
         screenshot("close");
         platform::ipc::MessageLoop::quit(0);

@@ -53,6 +53,11 @@ ClientPanes::~ClientPanes() {
     m_targetList.reset();
 }
 
+void ClientPanes::setStudyDialogs(StudyDialogs* dialogs) {
+    m_studyView->setDialogs(dialogs);
+    m_host.setStudyDialogs(dialogs);
+}
+
 void ClientPanes::createControls(int seriesHeight) {
     m_studyView->createControls();
     m_seriesView->createControls();
@@ -216,5 +221,7 @@ void ClientPanes::activateStudyList() {
 }
 
 int ClientPanes::seriesPaneHeight() const {
-    return m_seriesView->height();
+    // A pane never shown (the client runs hidden) was never laid out: its height is the one
+    // the splitter remembers.
+    return m_seriesView->isVisible() ? m_seriesView->height() : m_splitter->paneSize();
 }

@@ -11,6 +11,7 @@ class ClientListHost;
 class KyClientDoc;
 class QWidget;
 class SeriesView;
+class StudyDialogs;
 class Splitter2Wnd;
 class StudyView;
 class TargetListDlg;
@@ -65,6 +66,8 @@ public:
     /// The series pane is the command target (its menu was the last one opened); otherwise
     /// the study pane is, unless the keyboard focus is in the series pane.
     void setSeriesActive(bool active) { m_seriesActive = active; }
+    /// The study dialogs the study and series commands open; null: none.
+    void setStudyDialogs(StudyDialogs* dialogs);
 
 private:
     bool seriesIsActive() const;

@@ -19,6 +19,7 @@
 #include "lists/SeriesListCtrl.h"
 #include "lists/SeriesView.h"
 #include "lists/StudyCommands.h"
+#include "lists/StudyDialogs.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyView.h"
 #include "lists/TargetListCtrl.h"
@@ -61,6 +62,27 @@ public:
 
 private:
     KyClientDoc& m_document;
+};
+
+/// The protocol editor's calls, answered as the test says.
+class ProtocolDialogs : public StudyDialogs {
+public:
+    bool editComment(QWidget*, StudyInfoList&) override { return false; }
+    bool readingRequest(QWidget*, StudyInfoList&) override { return false; }
+    bool linkPatient(QWidget*, StudyInfo&) override { return false; }
+    bool deletePatientLinks(const std::string&) override { return false; }
+    bool editCycle(QWidget*, StudyInfo&) override { return false; }
+    bool editProtocol(QWidget*, StudyInfo& study, SeriesInfo& series) override {
+        edited.push_back(study.getValue(StudyColumn::StudyIuid) + "/" +
+                         series.getValue(SeriesColumn::SeriesIuid));
+        return answer;
+    }
+    bool writeJudgementCsv(const std::string&, StudyInfo&, bool, const std::string&) override {
+        return false;
+    }
+
+    std::vector<std::string> edited;
+    bool answer = true;
 };
 
 /// The client with the seeded local database and its main window, document template and all.
@@ -272,6 +294,41 @@ TEST(ClientPanes, ListPopupsOfTheMenuResource) {
     c.select({0});
     host.updateMenu(*studyMenu);
     EXPECT_FALSE(grayed(studycmd::kAddTargetList));
+}
+
+TEST(ClientPanes, ProtocolEditOfTheSelectedSeriesReloadsTheStudy) {
+    Client c;
+    ProtocolDialogs dialogs;
+    c.panes().setStudyDialogs(&dialogs);
+    ASSERT_TRUE(c.search());
+    ASSERT_GE(c.panes().selectStudyByUID(kFirstStudy), 0);
+    // The study list's own selection notice comes once the loop runs.
+    QApplication::processEvents();
+    StudyInfo* study = c.frame->document().getCurrentStudy();
+    ASSERT_NE(study, nullptr);
+    const unsigned seriesCount = study->getChildCount();
+    ASSERT_GT(seriesCount, 0u);
+    const std::string seriesUid = study->getSeries(0)->getValue(SeriesColumn::SeriesIuid);
+
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        dialogs.answer = stored;
+        dialogs.edited.clear();
+        c.series().selectionModel()->select(c.series().model()->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QApplication::processEvents();
+        ASSERT_NE(c.frame->document().getCurrentSeries(), nullptr);
+        // The series list's menu made the series view the command target.
+        c.panes().setSeriesActive(true);
+        c.frame->onCommand(studycmd::kEditProtocol);
+        EXPECT_EQ(dialogs.edited, std::vector<std::string>{std::string(kFirstStudy) + "/" + seriesUid});
+        // A stored change reloads the series from the database; the list shows the new ones.
+        EXPECT_EQ(study->getChildCount(), seriesCount);
+        EXPECT_EQ(c.series().getItemCount(), static_cast<int>(seriesCount));
+        if (stored) {
+            EXPECT_EQ(c.frame->document().getCurrentSeries(), nullptr);
+        }
+    }
 }
 
 } // namespace client_panes_test
