@@ -1,15 +1,21 @@
 #include "app/ClientMainFrame.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QToolBar>
 
 #include <filesystem>
 
+#include "lists/StudyView.h"
+#include "mainframe/RequestOption.h"
+#include "mainframe/SearchBar.h"
+#include "mainframe/SearchBarForm.h"
 #include "platform/ipc/MessageLoop.h"
 #include "shell/KyClientApp.h"
 
@@ -22,12 +28,12 @@ constexpr int kStatusPanes = 3;
 
 } // namespace
 
-/// The visible form of the main window: menu bar, the panes, the three status panes and the
-/// title. Shown only when the debug settings ask for it; the client itself runs hidden.
+/// The form of the main window: menu bar, search bar, the panes, the three status panes and
+/// the title. It exists hidden too (the search bar's fields take other programs' requests) and
+/// shows only when the debug settings ask for it.
 class FrameWidget : public QMainWindow {
 public:
-    FrameWidget(const std::string& title, QWidget* panes) {
-        setWindowTitle(QString::fromStdString(title));
+    explicit FrameWidget(QWidget* panes) {
         for (const char* menu : kMenuTitles) {
             menuBar()->addMenu(QString::fromLatin1(menu));
         }
@@ -87,13 +93,21 @@ private:
 } // namespace
 
 ClientMainFrame::ClientMainFrame(KyClientApp& app, DebugSettings debug)
-    : MainFrame(app), m_debug(std::move(debug)), m_document(&app), m_frameDocument(m_document),
-      m_host(app, m_document, *this), m_panes(m_host, m_document), m_tray(std::make_unique<QtTray>()) {
+    : MainFrame(app), m_debug(std::move(debug)), m_search(app), m_host(app, m_search.document(), *this),
+      m_panes(m_host, m_search.document()), m_tray(std::make_unique<QtTray>()) {
     setTray(m_tray.get());
-    setDocument(&m_frameDocument);
+    setDocument(&m_search);
+    setSearchBar(&m_search);
     setStudyList(&m_panes);
     setPanes(&m_panes);
-    m_document.setMainWindow(handle());
+    m_search.document().setMainWindow(handle());
+    // The studies a request found open from the study list, which selects and scrolls to them.
+    m_search.setRequestOpener([this](const RequestOption& request, int maxOpen, int mode) {
+        return m_panes.studyView()->openRequestedStudies(request, maxOpen, mode);
+    });
+    setFolderChooser([this](const std::string& start, const std::string& title, std::string& chosen) {
+        return chooseFolder(start, title, chosen);
+    });
     m_host.setStatusSink([this](int pane, const std::string& text) {
         if (m_widget) {
             m_widget->setStatusText(pane, text);
@@ -116,12 +130,28 @@ ClientMainFrame::~ClientMainFrame() {
 }
 
 void ClientMainFrame::onInitDocument() {
-    MainFrame::onInitDocument();
-    m_panes.createControls(getSeriesListHeight());
-    if (m_debug.showMainWindow || !m_debug.screenshotDir.empty()) {
-        m_widget = std::make_unique<FrameWidget>(getTitle(), m_panes.releaseArea());
+    // The bar's fields take the requests of other programs: it exists hidden too.
+    m_widget = std::make_unique<FrameWidget>(m_panes.releaseArea());
+    auto* barHolder = m_widget->addToolBar(QStringLiteral("Search"));
+    barHolder->setMovable(false);
+    if (m_search.createBar(barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
+        barHolder->addWidget(m_search.bar().form());
     }
+    MainFrame::onInitDocument();
+    m_widget->setWindowTitle(QString::fromStdString(getTitle()));
+    m_panes.createControls(getSeriesListHeight());
     updateDestinationText();
+}
+
+bool ClientMainFrame::chooseFolder(const std::string& start, const std::string& title, std::string& chosen) {
+    if (!m_debug.folderAnswer.empty()) {
+        chosen = m_debug.folderAnswer;
+        return true;
+    }
+    const QString folder = QFileDialog::getExistingDirectory(m_widget.get(), QString::fromStdString(title),
+                                                             QString::fromStdString(start));
+    chosen = folder.toStdString();
+    return !folder.isEmpty();
 }
 
 void ClientMainFrame::setInitialized(bool initialized) {

@@ -2,18 +2,18 @@
 
 #include <memory>
 
-#include "app/ClientDocument.h"
 #include "app/ClientListHost.h"
 #include "app/ClientPanes.h"
+#include "app/ClientSearch.h"
 #include "app/DebugSettings.h"
 #include "mainframe/KyClientDoc.h"
 #include "mainframe/MainFrame.h"
 
 class FrameWidget;
 
-/// The main window of the running client with its document, its panes (the study and series
-/// views, the target list window), the host through which the panes reach them, its visible
-/// form and its debug switches. The panes hear the document's update hints.
+/// The main window of the running client with its document and search bar, its panes (the
+/// study and series views, the target list window), the host through which the panes reach
+/// them, its visible form and its debug switches. The panes hear the document's update hints.
 class ClientMainFrame : public MainFrame {
 public:
     ClientMainFrame(KyClientApp& app, DebugSettings debug);
@@ -22,7 +22,8 @@ public:
     void onInitDocument() override;
     void setInitialized(bool initialized) override;
 
-    KyClientDoc& document() { return m_document; }
+    KyClientDoc& document() { return m_search.document(); }
+    ClientSearch& search() { return m_search; }
     ClientPanes& panes() { return m_panes; }
     ClientListHost& listHost() { return m_host; }
     /// The visible form; null unless the debug settings ask for one.
@@ -30,10 +31,10 @@ public:
 
 private:
     void screenshot(const char* name);
+    bool chooseFolder(const std::string& start, const std::string& title, std::string& chosen);
 
     DebugSettings m_debug;
-    KyClientDoc m_document;
-    ClientDocument m_frameDocument;
+    ClientSearch m_search;
     ClientListHost m_host;
     ClientPanes m_panes;
     std::unique_ptr<FrameTray> m_tray;

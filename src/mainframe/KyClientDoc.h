@@ -142,10 +142,6 @@ public:
     /// a study that cannot be shown (no patient ID, or one holding a double quote).
     std::string makeViewerLine(StudyInfo* study, SeriesInfo* series, ImageInfo* image, bool following,
                                const RequestOption* request, bool lastData);
-    /// The sources chosen for searching as viewer options (" /Local", " /Server", " /History
-    /// \"...\"", " /Dicom", " /Qido"), then " /SubSeries" in sub-series mode; empty when no
-    /// source is chosen.
-    std::string sourceOptions() const;
     /// Shows the current study at the series and image given by UID (either may be empty).
     bool showSeriesByUID(const std::string& seriesUid, const std::string& sopUid);
 

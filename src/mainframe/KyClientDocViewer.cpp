@@ -47,31 +47,7 @@ private:
     std::string m_text;
 };
 
-/// The sources the last search asked, as the viewer reads them.
-void addSearchedSources(ViewerLine& line, bool local, bool server, const std::string& history,
-                        const std::string& dicom, const std::string& qido) {
-    if (local)
-        line.flag("/Local");
-    if (server)
-        line.flag("/Server");
-    line.value("/History", history);
-    line.value("/Dicom", dicom);
-    line.value("/Qido", qido);
-}
-
 } // namespace
-
-std::string KyClientDoc::sourceOptions() const {
-    ViewerLine line;
-    addSearchedSources(line, m_localQuery, m_serverQuery, getHistoryServerNames(), getDicomServerNames(),
-                       getQidoServerNames());
-    // Without a source there is nothing for the viewer to search, whatever the mode.
-    if (line.text().empty())
-        return {};
-    if (m_subSeriesMode)
-        line.flag("/SubSeries");
-    return ' ' + line.text();
-}
 
 std::string KyClientDoc::makeViewerLine(StudyInfo* study, SeriesInfo* series, ImageInfo* image,
                                         bool following, const RequestOption* request, bool lastData) {
@@ -106,8 +82,13 @@ std::string KyClientDoc::makeViewerLine(StudyInfo* study, SeriesInfo* series, Im
         line.flag("/SubSeries");
     if (m_anyPatients)
         line.flag("/AnyPatient");
-    addSearchedSources(line, m_localSearched, m_serverSearched, m_historySearched, m_dicomSearched,
-                       m_qidoSearched);
+    if (m_localSearched)
+        line.flag("/Local");
+    if (m_serverSearched)
+        line.flag("/Server");
+    line.value("/History", m_historySearched);
+    line.value("/Dicom", m_dicomSearched);
+    line.value("/Qido", m_qidoSearched);
     std::string text = line.text();
     appendHospitalOptions(text, *study);
     if (lastData)
