@@ -44,7 +44,7 @@ constexpr const char* kThirdStudy = "1.2.392.3";
 class DocumentBar : public FrameSearchBar {
 public:
     explicit DocumentBar(KyClientDoc& document) : m_document(document) {}
-    bool applyRequest(const std::string&, bool) override { return false; }
+    bool applyRequest(RequestOption&, bool) override { return false; }
     bool search() override {
         m_document.clearConditions();
         m_document.setLocalCondition(where);
@@ -52,7 +52,7 @@ public:
         return m_document.doSearch();
     }
     void clearConditions(bool) override {}
-    int openRequestedStudies(int, int) override { return 111; }
+    int openRequestedStudies(const RequestOption&, int, int) override { return 111; }
     void setDayRange(int) override {}
     std::string dayButtonText(int) const override { return {}; }
     std::string patientId() const override { return {}; }

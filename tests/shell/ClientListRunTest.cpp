@@ -47,6 +47,10 @@ TEST(ClientListRun, SearchByUidFillsTheListAndTheViewerStepsThroughIt) {
     database.applySchema();
     database.runScriptFile(kytest::TestDatabase::sourceFile("tests/localdb/fixtures/localdb-seed.sql"));
 
+    // The connection probe the local database runs first, installed as the run command does.
+    std::filesystem::create_directories(dir.path() + "/sql");
+    std::filesystem::copy_file(kytest::TestDatabase::sourceFile("data/sql/ConnectCheck.sql"),
+                               dir.path() + "/sql/ConnectCheck.sql");
     const std::string viewerLog = dir.path() + "/viewer.log";
     std::filesystem::copy_file(kytest::toolPath("ky-standin"), dir.path() + "/KyImageLight.exe");
     kytest::writeFile(
