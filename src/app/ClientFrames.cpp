@@ -20,6 +20,7 @@
 #include "mainframe/SearchBarForm.h"
 #include "platform/ipc/MessageLoop.h"
 #include "shell/KyClientApp.h"
+#include "shell/ProgressDlgWidget.h"
 
 namespace {
 
@@ -85,6 +86,10 @@ public:
         setDocument(&m_search);
         setSearchBar(&m_search);
         m_search.document().setMainWindow(handle());
+        m_search.setBarMaker([this] { makeWidget(); });
+        setProgressParent([this]() -> std::unique_ptr<ProgressView> {
+            return std::make_unique<ProgressDlgWidget>(m_widget.get());
+        });
         setFolderChooser([this](const std::string& start, const std::string& title, std::string& chosen) {
             return chooseFolder(start, title, chosen);
         });
@@ -95,15 +100,12 @@ public:
     }
 
     void onInitDocument() override {
-        // The bar's fields take the requests of other programs: it exists hidden too.
-        m_widget = std::make_unique<FrameWidget>();
-        auto* barHolder = m_widget->addToolBar(QStringLiteral("Search"));
-        barHolder->setMovable(false);
-        if (m_search.createBar(barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
-            barHolder->addWidget(m_search.bar().form());
-        }
         MainFrame::onInitDocument();
-        m_widget->setWindowTitle(QString::fromStdString(getTitle()));
+        // Drawing the frame loads fonts and styles: it waits until a person, a picture or a
+        // request's search bar needs it.
+        if (m_debug.showMainWindow || !m_debug.screenshotDir.empty()) {
+            makeWidget();
+        }
     }
 
     void setInitialized(bool initialized) override {
@@ -117,6 +119,20 @@ public:
     }
 
 private:
+    /// The visible form: the frame with the search bar's controls in its tool bar.
+    void makeWidget() {
+        if (m_widget) {
+            return;
+        }
+        m_widget = std::make_unique<FrameWidget>();
+        m_widget->setWindowTitle(QString::fromStdString(getTitle()));
+        auto* barHolder = m_widget->addToolBar(QStringLiteral("Search"));
+        barHolder->setMovable(false);
+        if (m_search.createBar(barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
+            barHolder->addWidget(m_search.bar().form());
+        }
+    }
+
     bool chooseFolder(const std::string& start, const std::string& title, std::string& chosen) {
         if (!m_debug.folderAnswer.empty()) {
             chosen = m_debug.folderAnswer;
