@@ -129,7 +129,10 @@ private:
         auto* barHolder = m_widget->addToolBar(QStringLiteral("Search"));
         barHolder->setMovable(false);
         if (m_search.createBar(barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
-            barHolder->addWidget(m_search.bar().form());
+            // The form places its controls itself: the tool bar keeps the size it has.
+            QWidget* form = m_search.bar().form();
+            form->setMinimumSize(form->size());
+            barHolder->addWidget(form);
         }
     }
 

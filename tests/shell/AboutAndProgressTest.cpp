@@ -154,7 +154,9 @@ TEST(ProgressDialogOnScreen, ShowsTheBarHalfwayAndCancelsThroughTheDialog) {
     // Items 0 to 4 run at once; item 5 waits until the picture is taken and the cancel is asked.
     dialog.setTask("Reading images", 10, nullptr, [&](int item, void*) {
         reached = item;
-        while (item == 5 && !release)
+        // Never longer than ten seconds, so that a fault ends the test instead of hanging it.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (item == 5 && !release && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return true;
     });
@@ -162,7 +164,8 @@ TEST(ProgressDialogOnScreen, ShowsTheBarHalfwayAndCancelsThroughTheDialog) {
     std::thread releaser;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (reached.load() != 5 || dialog.position() < 5)
+        // The bar's position is the last item reported done: item 4.
+        if (reached.load() != 5 || dialog.position() < 4)
             return;
         poll.stop();
         QDialog* widget = nullptr;

@@ -20,16 +20,17 @@ namespace file_associations_test {
 
 namespace reg = platform::registry;
 
-/// The hive as Python reads it: "key=value" lines, one per key with a default value.
+/// The hive as Python reads it: "key=value" lines, one per key with a default value, the value's
+/// quotes and escapes undone.
 constexpr const char* kHiveReader = R"(
-import configparser, sys
+import configparser, json, sys
 text = open(sys.stdin.read(), encoding='utf-8').read()
 c = configparser.RawConfigParser(strict=False, delimiters=('=',), interpolation=None)
 c.optionxform = str
 c.read_string(text.split('\n', 1)[1])
 for section in c.sections():
     if '@' in c[section]:
-        print(section.split('\\', 1)[1] + '=' + c[section]['@'])
+        print(section.split('\\', 1)[1] + '=' + json.loads(c[section]['@']))
 )";
 
 const char* const kOwnTypes[][2] = {
