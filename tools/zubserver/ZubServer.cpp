@@ -27,6 +27,7 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
     registerCommonTemplates(*this);
     registerPatientTemplates(*this);
     registerUserFunctions(*this);
+    registerLogTemplates(*this);
     registerClientFileFunctions(*this);
     registerImagePathFunction(*this);
     registerImageFunctions(*this);
