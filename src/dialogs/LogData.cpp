@@ -43,7 +43,9 @@ void LogDataHandler::onField(ZubStream& stream, std::int32_t length) {
 void LogDataHandler::onFieldBytes(std::string_view bytes) {
     if (m_fieldIndex >= static_cast<int>(LogData::kColumns))
         throw ZubReadException(util::getMessage(kMsgTooManyColumns));
-    m_field.resize(bytes.size() + 1);
+    // The buffer only grows, and only to bytes that have arrived.
+    if (m_field.getCount() < bytes.size() + 1)
+        m_field.resize(bytes.size() + 1);
     std::memcpy(m_field.data(), bytes.data(), bytes.size());
     m_field.data()[bytes.size()] = '\0';
     if (m_fieldIndex == 0) {
