@@ -424,13 +424,22 @@ void AntAngleAA::drawAngleArc(bool antiAlias, gfx::Dc* dc, ImageInfo* image, int
     if (!a.isValid() || !b.isValid() || a.hitTest(x, kOnReferenceTolerance) == 0) {
         return;
     }
+    // The table's ends name rays from X: the reference line's left or right end, the side
+    // line's upper or lower end. Taken as directions from X, they stay on their rays when X lies
+    // beyond a side line's ends too (an end itself would then lie on the other ray).
+    const auto ray = [&](gfx::Point towards, gfx::Point from) {
+        return plus(x, {geometry::clampToInt(std::int64_t{towards.x} - from.x),
+                        geometry::clampToInt(std::int64_t{towards.y} - from.y)});
+    };
+    const gfx::Point leftRay = ray(smallerX(a), largerX(a)), rightRay = ray(largerX(a), smallerX(a));
+    const gfx::Point upRay = ray(smallerY(b), largerY(b)), downRay = ray(largerY(b), smallerY(b));
     gfx::Point p, q;
     if (firstAngle) {
-        p = smallerX(a);
-        q = acute ? smallerY(b) : largerY(b);
+        p = leftRay;
+        q = acute ? upRay : downRay;
     } else {
-        p = acute ? smallerY(b) : largerY(b);
-        q = largerX(a);
+        p = acute ? upRay : downRay;
+        q = rightRay;
     }
     const int r = AntAngle2l::kArcRadius;
     const gfx::Rect box{x.x - r, x.y - r, x.x + r, x.y + r};

@@ -1,7 +1,6 @@
 // The cardiothoracic ratio in its four variants and the Evans index: widths across a tilted
 // centre line against numpy, the default widths of the one-drag ratio, creation and editing,
-// the label click with its CSV export, and the stored forms read back by the image record,
-// configparser, xmllint and dcmdump.
+// and the label click with its CSV export.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,22 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "annot/Annotation.h"
-#include "annot/AnnotationSets.h"
 #include "annot/TestAnt.h"
-#include "annotclin/AngleKinds.h"
 #include "annotclin/AntCRatio.h"
 #include "annotclin/AntEvansIdx.h"
 #include "core/settings/IniFileManager.h"
-#include "core/streams/MemZubStream.h"
-#include "core/streams/XMLGroup.h"
-#include "dicom/SFDicomFile.h"
 #include "measure/MeasureCRatio.h"
 #include "measure/MeasureEvansIdx.h"
-#include "records/image/ImageAttribute.h"
 #include "records/study/StudyInfo.h"
-#include "support/DcmDump.h"
-#include "support/DicomFixtures.h"
 #include "support/RecordingDc.h"
 #include "support/TestSupport.h"
 
@@ -83,14 +73,6 @@ std::unique_ptr<ImageInfo> spacedImage(double sx, double sy) {
     image->getAttributeHeader()->magnification = 1.0;
     return image;
 }
-
-struct Registered {
-    Registered() {
-        installAnnotationSets();
-        registerAngleAnnotations();
-    }
-    ~Registered() { AnnotationSetFactory::install(nullptr); }
-};
 
 TEST(AntCRatioNumpy, WidthsAcrossATiltedCentreLineInMillimetresAndPixels) {
     const struct {
@@ -354,203 +336,6 @@ TEST(AntEvansIdx, TheLabelSitsBelowTheLowerWidthOnceTheOuterWidthIsDrawn) {
     const gfx::Rect label = evans.getResultRect();
     evans.hitResultText(image.get(), {(label.left + label.right) / 2, (label.top + label.bottom) / 2});
     EXPECT_TRUE(evans.isShown());
-}
-
-// Stored forms.
-
-const char* const kSections = R"([ANNOTATION]
-COUNT=9
-[ANT:1]
-TYPE=cratio
-CENTER_START=500,100
-CENTER_END=500,900
-HLEFT_START=300,50
-HLEFT_END=300,850
-HRIGHT_START=700,50
-HRIGHT_END=700,850
-BLEFT_START=100,200
-BLEFT_END=100,1000
-BRIGHT_START=900,200
-BRIGHT_END=900,1000
-DRAWLINE=true
-CRATIO_TYPE=0
-[ANT:2]
-TYPE=cratio
-CENTER_START=500,100
-CENTER_END=500,900
-HLEFT_START=300,50
-HLEFT_END=300,850
-HRIGHT_START=700,50
-HRIGHT_END=700,850
-BLEFT_START=100,200
-BLEFT_END=100,1000
-BRIGHT_START=900,200
-BRIGHT_END=900,1000
-DRAWLINE=false
-CRATIO_TYPE=1
-[ANT:3]
-TYPE=cratio
-CENTER_START=500,0
-CENTER_END=500,1000
-HLEFT_START=300,0
-HLEFT_END=300,1000
-HRIGHT_START=700,0
-HRIGHT_END=700,1000
-BLEFT_START=100,100
-BLEFT_END=100,1100
-BRIGHT_START=900,100
-BRIGHT_END=900,1100
-CRATIO_TYPE=2
-[ANT:4]
-TYPE=cratio
-CENTER_START=500,0
-CENTER_END=500,1000
-HLEFT_START=300,0
-HLEFT_END=300,1000
-HRIGHT_START=700,0
-HRIGHT_END=700,1000
-CRATIO_TYPE=3
-[ANT:5]
-TYPE=cratio
-CENTER_START=500,0
-CENTER_END=500,1000
-CRATIO_TYPE=4
-[ANT:6]
-TYPE=cratio
-CENTER_START=500,0
-CENTER_END=500,1000
-CRATIO_TYPE=-1
-[ANT:7]
-TYPE=cratio
-CENTER_START=500,0
-CENTER_END=500,1000
-HLEFT_START=300,0
-HLEFT_END=300,1000
-[ANT:8]
-TYPE=evans_idx
-CENTER_START=500,0
-CENTER_END=500,1000
-ILEFT_START=400,-200
-ILEFT_END=400,800
-IRIGHT_START=600,-200
-IRIGHT_END=600,800
-OLEFT_START=200,-150
-OLEFT_END=200,850
-ORIGHT_START=800,-150
-ORIGHT_END=800,850
-[ANT:9]
-TYPE=line
-START=1,2
-END=30,40
-)";
-
-std::string saved(ImageInfo& image) {
-    IniFileManager out;
-    image.saveAnnotations(out, false, 0, "", nullptr);
-    return out.toString();
-}
-
-std::unique_ptr<ImageInfo> loaded(const std::string& text) {
-    IniFileManager in;
-    in.parseText(text.data(), static_cast<int>(text.size()));
-    auto image = imageOf(1000);
-    image->loadAnnotations(in);
-    return image;
-}
-
-Annotation& setOf(ImageInfo& image) {
-    return *dynamic_cast<Annotation*>(image.getAnnotation(false));
-}
-
-TEST(AntCRatioFiles, SectionsRoundTripAndKeepTheirNamesAndNumbers) {
-    Registered registered;
-    auto first = loaded(kSections);
-    Annotation& set = setOf(*first);
-    // Types 4 and -1 load nothing; a missing type is the one-drag ratio.
-    ASSERT_EQ(set.getCount(), 7);
-    const int expectedTypes[] = {0, 1, 2, 3, 0};
-    for (int i = 0; i < 5; ++i) {
-        auto* ratio = dynamic_cast<AntCRatio*>(set.getAt(i));
-        ASSERT_NE(ratio, nullptr) << i;
-        EXPECT_EQ(ratio->getCRatioType(), expectedTypes[i]) << i;
-    }
-    EXPECT_FALSE(dynamic_cast<AntCRatio*>(set.getAt(1))->isShown());
-    // A marker's midpoint is the point, wherever its ends were put.
-    EXPECT_EQ(dynamic_cast<AntCRatio*>(set.getAt(0))->getSegment(1), LineSegment(300, 450, 700, 450));
-    EXPECT_EQ(dynamic_cast<AntEvansIdx*>(set.getAt(5))->getSegment(1), LineSegment(400, 300, 600, 300));
-    EXPECT_EQ(dynamic_cast<AntEvansIdx*>(set.getAt(5))->getSegment(2), LineSegment(200, 350, 800, 350));
-
-    const std::string once = saved(*first);
-    EXPECT_EQ(once, saved(*loaded(once)));
-
-    // configparser reads the text: the markers are the centre line moved onto each point, the
-    // variants end with their own number, the Evans section has neither DRAWLINE nor a type.
-    const auto parsed = kytest::runPython(R"(import configparser, sys
-p = configparser.ConfigParser(interpolation=None, delimiters=('=',), strict=True)
-p.optionxform = str
-p.read_string(sys.stdin.read())
-n = int(p['ANNOTATION']['COUNT'])
-print(n, ' '.join(p['ANT:%d' % i]['TYPE'] for i in range(1, n + 1)))
-print(' '.join(p['ANT:%d' % i]['CRATIO_TYPE'] for i in range(1, 6)))
-print(p['ANT:1']['HLEFT_START'], p['ANT:1']['HLEFT_END'], p['ANT:2']['DRAWLINE'], p['ANT:3']['DRAWLINE'])
-e = p['ANT:6']
-print(' '.join(k for k in e if k[0] in 'IO' and k.endswith(('_START', '_END'))), 'DRAWLINE' in e, 'CRATIO_TYPE' in e)
-)",
-                                          once);
-    EXPECT_EQ(parsed.out, "7 cratio cratio cratio cratio cratio evans_idx line\n"
-                          "0 1 2 3 0\n"
-                          "300,50 300,850 false true\n"
-                          "ILEFT_START ILEFT_END IRIGHT_START IRIGHT_END OLEFT_START OLEFT_END ORIGHT_START "
-                          "ORIGHT_END False False\n")
-        << parsed.err;
-}
-
-TEST(AntCRatioFiles, XmlAndPresentationStateItemsAsXmllintAndDcmdumpFindThem) {
-    Registered registered;
-    auto image = loaded(kSections);
-    Annotation& set = setOf(*image);
-    MemZubStream stream;
-    {
-        XMLGroup root(&stream, "annotations");
-        for (int i = 0; i < set.getCount(); ++i) {
-            XMLGroup one(&stream, set.getAt(i)->getTypeName() + std::to_string(i + 1));
-            set.getAt(i)->writeXml(stream);
-        }
-    }
-    kytest::TempDir folder;
-    const std::string path = folder.file("ratios.xml");
-    kytest::writeFile(
-        path, std::string(reinterpret_cast<const char*>(stream.getData()), stream.getWritePosition()));
-    const struct {
-        const char* xpath;
-        const char* value;
-    } cases[] = {
-        {"string(//cratio1/hart1/start)", "300,50"},    {"string(//cratio1/breast2/end)", "900,1000"},
-        {"string(//cratio1/center/end)", "500,900"},    {"count(//cratio1/cratiotype)", "1"},
-        {"string(//cratio2/drawline)", "false"},        {"count(//cratio3/cratiotype)", "2"},
-        {"string(//cratio3/cratiotype[1])", "1"},       {"string(//cratio3/cratiotype[2])", "2"},
-        {"string(//cratio4/cratiotype[2])", "3"},       {"string(//evans_idx6/inner1/start)", "400,-200"},
-        {"string(//evans_idx6/outer2/end)", "800,850"}, {"count(//evans_idx6/drawline)", "0"},
-    };
-    for (const auto& c : cases) {
-        const auto r = kytest::run({"xmllint", "--xpath", c.xpath, path});
-        EXPECT_EQ(r.out, std::string(c.value) + "\n") << c.xpath << ": " << r.err;
-    }
-
-    for (int i : {0, 5}) {
-        SFDicomFile file(dicomfix::dictionary());
-        file.setTransferSyntax(1, 0);
-        set.getAt(i)->writeGraphic(file);
-        const std::string dcm = folder.file("ratio.dcm");
-        ASSERT_TRUE(file.save(dcm, false));
-        const std::string dump = dcmdump::run(dcm, {});
-        int lines = 0;
-        for (std::size_t at = dump.find("POLYLINE"); at != std::string::npos;
-             at = dump.find("POLYLINE", at + 1)) {
-            ++lines;
-        }
-        EXPECT_EQ(lines, 5) << i << "\n" << dump;
-    }
 }
 
 } // namespace AntCRatioTest

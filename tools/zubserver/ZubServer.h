@@ -92,6 +92,8 @@ void registerStudyTemplates(ZubServer& server);
 void registerDatabaseTemplates(ZubServer& server);
 void registerCommonTemplates(ZubServer& server);
 void registerPatientTemplates(ZubServer& server);
+/// SaveComment, SaveRequest, SavePIDRef and DeletePIDRef over the study and link tables.
+void registerWriteTemplates(ZubServer& server);
 void registerUserFunctions(ZubServer& server);
 void registerLogTemplates(ZubServer& server);
 /// The operation log rows for a WHERE text of one form: "new" (KyLog02), "old" (KyLog with the
