@@ -185,6 +185,10 @@ void ClientMainFrame::fillDialogContext() {
     }
     context.edition = m_client.getEdition();
     context.log = m_client.getLogger();
+    context.putActionLog = [this](const TreeItem* study, const std::string& exam, const std::string& action,
+                                  const std::string& note, ZubRequester* server) {
+        return m_client.putActionLog(study, exam, action, note, server);
+    };
     context.mainWindow = m_widget.get();
     context.chooseFolder = [](const std::string& start, const std::string& title, std::string& chosen) {
         FolderDialogUtil picker;
