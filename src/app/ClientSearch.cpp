@@ -184,6 +184,22 @@ std::string ClientSearch::searchServerText() const {
     return m_document->getSearchServerText();
 }
 
+SearchDocument* ClientSearch::searchDocument() {
+    return m_document.get();
+}
+
+MainDialogs::SearchSourceChoice ClientSearch::searchSources() const {
+    return {m_document->isLocalQuery(), m_document->isServerQuery(), m_document->getHistoryServerNames(),
+            m_document->getDicomServerNames(), m_document->getQidoServerNames()};
+}
+
+void ClientSearch::setSearchSources(const MainDialogs::SearchSourceChoice& choice) {
+    m_document->setLocalQuery(choice.local);
+    m_document->setServerQuery(choice.server, choice.history);
+    m_document->setDicomServers(choice.dicom);
+    m_document->setQidoServers(choice.qido);
+}
+
 bool ClientSearch::openTargetList(const std::string& path) {
     return m_document->openTargetList(path, false);
 }

@@ -53,6 +53,9 @@ public:
     void setSubSeriesMode(bool on) override;
     bool openTargetList(const std::string& path) override;
     std::string searchServerText() const override;
+    SearchDocument* searchDocument() override;
+    MainDialogs::SearchSourceChoice searchSources() const override;
+    void setSearchSources(const MainDialogs::SearchSourceChoice& choice) override;
 
     // ---- FrameSearchBar ----
     bool applyRequest(RequestOption& request, bool newRequest) override;
