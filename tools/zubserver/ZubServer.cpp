@@ -26,6 +26,7 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
     registerDatabaseTemplates(*this);
     registerCommonTemplates(*this);
     registerPatientTemplates(*this);
+    registerWriteTemplates(*this);
     registerUserFunctions(*this);
     registerClientFileFunctions(*this);
     registerImagePathFunction(*this);

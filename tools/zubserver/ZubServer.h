@@ -92,6 +92,8 @@ void registerStudyTemplates(ZubServer& server);
 void registerDatabaseTemplates(ZubServer& server);
 void registerCommonTemplates(ZubServer& server);
 void registerPatientTemplates(ZubServer& server);
+/// SaveComment, SaveRequest, SavePIDRef and DeletePIDRef over the study and link tables.
+void registerWriteTemplates(ZubServer& server);
 void registerUserFunctions(ZubServer& server);
 void registerClientFileFunctions(ZubServer& server);
 
