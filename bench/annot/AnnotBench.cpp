@@ -21,6 +21,7 @@
 #include "AnnotMix.h"
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/AngleKinds.h"
 #include "core/settings/IniFileManager.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
@@ -241,6 +242,7 @@ BENCHMARK(BM_StoreConfigParser)->Unit(benchmark::kMillisecond)->UseManualTime()-
 /// Parsing, the factory building the 1,000 objects on an image record, and saving them again.
 void BM_KindsStore(benchmark::State& state) {
     installAnnotationSets();
+    registerAngleAnnotations();
     const std::string& text = annotbench::mixText();
     for (auto _ : state) {
         IniFileManager in;

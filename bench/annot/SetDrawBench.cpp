@@ -1,5 +1,5 @@
-// The set drawing: 1,000 annotations of the line, point and region kinds, with captions and
-// result texts, drawn by Annotation::draw onto a 2048 × 2048 RGB32 picture, smoothed and plain.
+// The set drawing: 1,000 annotations of the line, point, region, angle and index kinds, with
+// captions and result texts, drawn by Annotation::draw onto a 2048 × 2048 RGB32 picture, smoothed and plain.
 // The peer: the same draw's Dc calls, recorded once by a Dc that forwards them to the real one
 // (so that text is measured and placed as ours is), turned into QPainter operations and
 // replayed directly by QPainter on a picture of the same size in the same run. The counters
@@ -21,6 +21,7 @@
 #include "annot/Annotation.h"
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/AngleKinds.h"
 #include "core/settings/IniFileManager.h"
 #include "core/system/BufferPtr.h"
 #include "image/ZubImage.h"
@@ -374,6 +375,7 @@ std::unique_ptr<ZubImage> rampPixels() {
 struct Scene {
     Scene() : image(nullptr, false, 0) {
         installAnnotationSets();
+        registerAngleAnnotations();
         image.setStoredSize(kSide, kSide);
         image.setZoom(0, 1.0, true);
         image.setPixelImage(rampPixels());
