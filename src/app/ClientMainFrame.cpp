@@ -18,6 +18,7 @@
 #include "mainframe/SearchBarForm.h"
 #include "platform/ipc/MessageLoop.h"
 #include "shell/KyClientApp.h"
+#include "shell/ProgressDlgWidget.h"
 
 namespace {
 
@@ -108,6 +109,9 @@ ClientMainFrame::ClientMainFrame(KyClientApp& app, DebugSettings debug)
     setFolderChooser([this](const std::string& start, const std::string& title, std::string& chosen) {
         return chooseFolder(start, title, chosen);
     });
+    setProgressParent([this]() -> std::unique_ptr<ProgressView> {
+        return std::make_unique<ProgressDlgWidget>(m_widget.get());
+    });
     m_host.setStatusSink([this](int pane, const std::string& text) {
         if (m_widget) {
             m_widget->setStatusText(pane, text);
@@ -135,7 +139,10 @@ void ClientMainFrame::onInitDocument() {
     auto* barHolder = m_widget->addToolBar(QStringLiteral("Search"));
     barHolder->setMovable(false);
     if (m_search.createBar(barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
-        barHolder->addWidget(m_search.bar().form());
+        // The form places its controls itself: the tool bar keeps the size it has.
+        QWidget* form = m_search.bar().form();
+        form->setMinimumSize(form->size());
+        barHolder->addWidget(form);
     }
     MainFrame::onInitDocument();
     m_widget->setWindowTitle(QString::fromStdString(getTitle()));

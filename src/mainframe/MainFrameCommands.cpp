@@ -27,6 +27,7 @@ enum Command : unsigned {
     kAnyPatients = 32790,
     kSubSeries = 32806,
     kTakeIn = 32783,
+    kAbout = 57664,
     kImport = 32935,
     kExport = 32936,
     kSaveResult = 32789,
@@ -194,6 +195,9 @@ void MainFrame::onCommand(unsigned id) {
         break;
     case kTakeIn:
         onImport();
+        break;
+    case kAbout:
+        m_app.onAppAbout();
         break;
     case kToday:
     case kTodayButton:
