@@ -21,6 +21,7 @@
 #include "AnnotMix.h"
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/AngleKinds.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
 #include "core/settings/IniFileManager.h"
@@ -251,6 +252,7 @@ const std::string& kindsText(std::int64_t which) {
 /// kinds), and saving them again.
 void BM_KindsStore(benchmark::State& state) {
     installAnnotationSets();
+    registerAngleAnnotations();
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
     const std::string& text = kindsText(state.range(0));

@@ -72,6 +72,55 @@ const std::string& mixText() {
                 return "TYPE=precisecircleMeasure\nVALTYPE=0\nVALUE=20\nRECT=" + pt(x, y) + "," +
                        pt(x + 40, y + 40) + "\n";
             },
+            [&](int x, int y) {
+                return "TYPE=cratio\nCRATIO_TYPE=" + std::to_string((x / 37) % 4) +
+                       "\nCENTER_START=" + pt(x + 70, y) + "\nCENTER_END=" + pt(x + 70, y + 140) +
+                       "\nHLEFT_START=" + pt(x + 40, y) + "\nHLEFT_END=" + pt(x + 40, y + 140) +
+                       "\nHRIGHT_START=" + pt(x + 100, y) + "\nHRIGHT_END=" + pt(x + 100, y + 140) +
+                       "\nBLEFT_START=" + pt(x, y + 30) + "\nBLEFT_END=" + pt(x, y + 170) +
+                       "\nBRIGHT_START=" + pt(x + 140, y + 30) + "\nBRIGHT_END=" + pt(x + 140, y + 170) +
+                       "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=evans_idx\nCENTER_START=" + pt(x + 70, y) +
+                       "\nCENTER_END=" + pt(x + 70, y + 140) + "\nILEFT_START=" + pt(x + 50, y - 30) +
+                       "\nILEFT_END=" + pt(x + 50, y + 110) + "\nIRIGHT_START=" + pt(x + 90, y - 30) +
+                       "\nIRIGHT_END=" + pt(x + 90, y + 110) + "\nOLEFT_START=" + pt(x, y) +
+                       "\nOLEFT_END=" + pt(x, y + 140) + "\nORIGHT_START=" + pt(x + 140, y) +
+                       "\nORIGHT_END=" + pt(x + 140, y + 140) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=angle_2line\nSTART1=" + pt(x, y + 80) + "\nEND1=" + pt(x + 120, y + 80) +
+                       "\nSTART2=" + pt(x + 30, y + 120) + "\nEND2=" + pt(x + 100, y + 10) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=angle_2line\nCOBB=true\nSTART1=" + pt(x, y + 20) + "\nEND1=" + pt(x + 80, y) +
+                       "\nSTART2=" + pt(x + 10, y + 100) + "\nEND2=" + pt(x + 90, y + 130) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=angle_3point\nFIRST=" + pt(x, y) + "\nSECOND=" + pt(x + 60, y + 100) +
+                       "\nTHARD=" + pt(x + 120, y + 20) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=angle_CE\nFIRST=" + pt(x, y + 90) + "\nSECOND=" + pt(x + 140, y + 90) +
+                       "\nTHARD=" + pt(x + 20, y + 30) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=angle_AA\nSTART1=" + pt(x, y + 100) + "\nEND1=" + pt(x + 160, y + 100) +
+                       "\nSTART2=" + pt(x + 10, y + 40) + "\nEND2=" + pt(x + 50, y + 60) +
+                       "\nSTART3=" + pt(x + 150, y + 40) + "\nEND3=" + pt(x + 110, y + 60) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=vertebral\n1:START=" + pt(x, y) + "\n1:END=" + pt(x, y + 60) +
+                       "\n2:START=" + pt(x + 30, y + 5) + "\n2:END=" + pt(x + 30, y + 55) +
+                       "\n3:START=" + pt(x + 60, y) + "\n3:END=" + pt(x + 60, y + 62) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=fta\nSTART1=" + pt(x, y) + "\nEND1=" + pt(x + 40, y) +
+                       "\nSTART2=" + pt(x, y + 50) + "\nEND2=" + pt(x + 40, y + 50) +
+                       "\nSTART3=" + pt(x, y + 90) + "\nEND3=" + pt(x + 40, y + 90) +
+                       "\nSTART4=" + pt(x + 10, y + 140) + "\nEND4=" + pt(x + 50, y + 140) + "\n";
+            },
         };
         std::string t = "[ANNOTATION]\nCOUNT=1000\n";
         for (int i = 0; i < 1000; ++i) {

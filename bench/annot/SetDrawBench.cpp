@@ -1,6 +1,6 @@
-// The set drawing: 1,000 annotations of the line, point and region kinds, with captions and
-// result texts, and an ultrasound image's 100 echo lines and Doppler traces, drawn by
-// Annotation::draw onto a 2048 × 2048 RGB32 picture, smoothed and plain.
+// The set drawing: 1,000 annotations of the line, point, region, angle and index kinds, with
+// captions and result texts, and an ultrasound image's 100 echo lines and Doppler traces,
+// drawn by Annotation::draw onto a 2048 × 2048 RGB32 picture, smoothed and plain.
 // The peer: the same draw's Dc calls, recorded once by a Dc that forwards them to the real one
 // (so that text is measured and placed as ours is), turned into QPainter operations and
 // replayed directly by QPainter on a picture of the same size in the same run. The counters
@@ -22,6 +22,7 @@
 #include "annot/Annotation.h"
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/AngleKinds.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
 #include "core/settings/IniFileManager.h"
@@ -379,6 +380,7 @@ std::unique_ptr<ZubImage> rampPixels() {
 struct Scene {
     Scene(const std::string& text, bool ultrasound) : image(nullptr, false, 0) {
         installAnnotationSets();
+        registerAngleAnnotations();
         registerEchoLineAnnotations();
         registerEchoTraceAnnotations();
         image.setStoredSize(kSide, kSide);
