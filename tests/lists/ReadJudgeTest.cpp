@@ -105,11 +105,11 @@ TEST_F(ReadJudgeTest, AFailingServerStopsTheCommandAndKeepsTheOldJudgement) {
     ASSERT_EQ(judgeRequests().size(), 2u);
 
     // The server refuses the first study: its old state comes back and the second is not judged.
-    kytest::writeFile(server.dataFolder() + "options.ini", "REFUSE_EXAM_IDS=E1\n");
+    server.seed("INSERT INTO RefusedKey VALUES ('E1')");
     judge({server1, server2}, kAbnormal);
     ASSERT_EQ(f.boxes.size(), 1u);
     EXPECT_EQ(f.boxes[0].rfind("Failed to update the judgement data\n", 0), 0u) << f.boxes[0];
-    EXPECT_NE(f.boxes[0].find("refused exam E1"), std::string::npos) << f.boxes[0];
+    EXPECT_NE(f.boxes[0].find("refused: E1"), std::string::npos) << f.boxes[0];
     EXPECT_EQ(columns(*server1), "complete||reader");
     EXPECT_EQ(server1->getReadJudgement(), 1);
     EXPECT_EQ(server2->getReadJudgement(), 1);

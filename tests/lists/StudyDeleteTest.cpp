@@ -135,8 +135,7 @@ TEST_P(StudyDeleteTest, TheQuestionCountsAndNoKeepsEverything) {
 }
 
 TEST_P(StudyDeleteTest, RefusedDeletionsAreNamedAfterTheOthersRan) {
-    kytest::writeFile(server.dataFolder() + "options.ini",
-                      std::string("REFUSE_EXAM_IDS=") + kServerExam + "\n");
+    server.seed(std::string("INSERT INTO RefusedKey VALUES ('") + kServerExam + "')");
     StudyInfo* orphan = f.host.addStudy(kSourceImageServer,
                                         {{StudyColumn::ExamId, "E3"}, {StudyColumn::StudyIuid, "1.2.9.3"}});
     f.answers = {platform::kIdYes};
@@ -148,7 +147,7 @@ TEST_P(StudyDeleteTest, RefusedDeletionsAreNamedAfterTheOthersRan) {
     EXPECT_EQ(f.boxes[1], "These studies could not be deleted:\nP9  1.2.9.1") << f.boxes[1];
     const std::string log = kytest::readFile(f.host.log->currentFile());
     EXPECT_NE(log.find("Study 1.2.9.3 has no image server"), std::string::npos) << log;
-    EXPECT_NE(log.find("refused exam"), std::string::npos) << log;
+    EXPECT_NE(log.find("refused: E 1&2"), std::string::npos) << log;
     EXPECT_EQ(f.host.mainMessages, (std::vector<unsigned>{kSearchAgain}));
 }
 

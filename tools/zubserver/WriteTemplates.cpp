@@ -1,7 +1,7 @@
-// The templates that change study data and patient links: comments, reading requests and link
-// groups. The client sends each value with its single quotes doubled, as the server's SQL text
-// takes it between quotes; the stand-in undoes the doubling and binds the value. A key listed in
-// RefusedKey is refused with an error record, as a server refuses a change it cannot make.
+// The templates that change study data and patient links: comments, reading requests, reading
+// judgements, study deletion and link groups. The client sends each value with its single quotes doubled, as
+// the server's SQL text takes it between quotes; the stand-in undoes the doubling and binds the value. A key
+// listed in RefusedKey is refused with an error record, as a server refuses a change it cannot make.
 #include <stdexcept>
 #include <string>
 
@@ -93,9 +93,40 @@ void deletePatientLink(ZubServer& server, const FormRequest& request, RecordStre
     answerDone(writer);
 }
 
+/// The study's exam ID comes URL-encoded only: the server's template names it without quotes.
+void deleteStudy(ZubServer& server, const FormRequest& request, RecordStreamWriter& writer) {
+    const std::string examId = request.get("exam");
+    refuseListed(server, examId);
+    for (const char* table : {"BaseInfo", "StudyInfo", "SeriesInfo", "ImageInfo", "StudyInfoEx", "ReadJudge",
+                              "RequestInfo", "REPORT_INFO"})
+        server.database().run(std::string("DELETE FROM ") + table + " WHERE Exam_ID = ?", {examId});
+    answerDone(writer);
+}
+
+void saveReadJudge(ZubServer& server, const FormRequest& request, RecordStreamWriter& writer) {
+    const std::string examId = value(request, "exam");
+    refuseListed(server, examId);
+    const std::string judge = request.get("judge");
+    std::size_t used = 0;
+    const long long state = std::stoll(judge, &used);
+    if (used != judge.size())
+        throw std::runtime_error("bad judge " + judge);
+    server.database().run(
+        "INSERT OR REPLACE INTO ReadJudge (Exam_ID, Judge, Description, UserName) VALUES (?, ?, ?, ?)",
+        {examId, state, value(request, "desc"), value(request, "user")});
+    answerDone(writer);
+}
+
 } // namespace
 
 void registerWriteTemplates(ZubServer& server) {
+    server.addTemplate("deleteStudy.sql", [&server](const FormRequest& request, RecordStreamWriter& writer) {
+        deleteStudy(server, request, writer);
+    });
+    server.addTemplate("SaveReadJudge.sql",
+                       [&server](const FormRequest& request, RecordStreamWriter& writer) {
+                           saveReadJudge(server, request, writer);
+                       });
     server.addTemplate("SaveComment.sql", [&server](const FormRequest& request, RecordStreamWriter& writer) {
         saveComment(server, request, writer);
     });
