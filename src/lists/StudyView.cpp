@@ -59,7 +59,8 @@ private:
     StudyView& m_view;
 };
 
-StudyView::StudyView(StudyListHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+StudyView::StudyView(StudyListHost& host, QWidget* parent)
+    : QWidget(parent), m_host(host), m_transferDialogs(TransferDialogs::widgets(this)) {
     setObjectName(QStringLiteral("StudyView"));
 }
 
@@ -339,12 +340,27 @@ bool StudyView::onCommand(int command) {
     case studycmd::kAddTargetList:
         onAddTargetList();
         return true;
+    case studycmd::kDicomTransfer:
+        transferToDicom(m_host, selectedStudies(), m_transferDialogs);
+        return true;
+    case studycmd::kFtpTransfer:
+        transferToFtp(m_host, selectedStudies(), m_transferDialogs);
+        return true;
     case studycmd::kEditStudyInfo:
         // Routed here so that the command's enabling applies; editing has no handler.
         return true;
     default:
         return false;
     }
+}
+
+std::vector<StudyInfo*> StudyView::selectedStudies() const {
+    std::vector<StudyInfo*> studies;
+    if (m_list)
+        for (int row : m_list->getSelectedRows())
+            if (StudyInfo* study = studyAt(row))
+                studies.push_back(study);
+    return studies;
 }
 
 void StudyView::onShow() {

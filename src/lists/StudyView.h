@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lists/StudyTransfers.h"
 #include "lists/StudyViewRules.h"
 
 class FilterWnd;
@@ -66,6 +67,8 @@ public:
     int clickedColumn() const { return m_clickedColumn; }
 
     StudyListCtrl* listCtrl() const { return m_list.get(); }
+    /// Puts other dialogs in place of the transfer commands' widgets.
+    void setTransferDialogs(TransferDialogs dialogs) { m_transferDialogs = std::move(dialogs); }
     FilterWnd* filterBar() const { return m_filterBar.get(); }
     /// A step to the viewer is waiting to open.
     bool isShowPending() const { return m_showPending; }
@@ -84,6 +87,8 @@ private:
     void onClearFilter();
     void onCopyItem();
     void onAddTargetList();
+    /// The selected studies, in list order.
+    std::vector<StudyInfo*> selectedStudies() const;
     /// The current study follows the selection: the study of a single selected row, else none.
     void updateCurrentStudy();
     void selectionChanged();
@@ -99,4 +104,5 @@ private:
     int m_clickedColumn = -1;
     bool m_selectionPending = false;
     bool m_showPending = false;
+    TransferDialogs m_transferDialogs;
 };
