@@ -1,17 +1,23 @@
 #include "app/ClientFrames.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QToolBar>
 
 #include <filesystem>
 
+#include "app/ClientSearch.h"
 #include "app/DebugSettings.h"
+#include "mainframe/KyClientDoc.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/SearchBar.h"
+#include "mainframe/SearchBarForm.h"
 #include "platform/ipc/MessageLoop.h"
 #include "shell/KyClientApp.h"
 
@@ -24,8 +30,7 @@ constexpr const char* kMenuTitles[] = {"File", "Search", "Operation", "View", "H
 /// only when the debug settings ask for it; the client itself runs hidden.
 class FrameWidget : public QMainWindow {
 public:
-    explicit FrameWidget(const std::string& title) {
-        setWindowTitle(QString::fromStdString(title));
+    FrameWidget() {
         for (const char* menu : kMenuTitles) {
             menuBar()->addMenu(QString::fromLatin1(menu));
         }
@@ -74,8 +79,15 @@ private:
 /// The main window with its visible form and its debug switches.
 class ClientMainFrame : public MainFrame {
 public:
-    ClientMainFrame(KyClientApp& app, DebugSettings debug) : MainFrame(app), m_debug(std::move(debug)) {
+    ClientMainFrame(KyClientApp& app, DebugSettings debug)
+        : MainFrame(app), m_debug(std::move(debug)), m_search(app) {
         setTray(&m_tray);
+        setDocument(&m_search);
+        setSearchBar(&m_search);
+        m_search.document().setMainWindow(handle());
+        setFolderChooser([this](const std::string& start, const std::string& title, std::string& chosen) {
+            return chooseFolder(start, title, chosen);
+        });
         setOnDestroyed([this] {
             screenshot("close");
             platform::ipc::MessageLoop::quit(0);
@@ -83,10 +95,15 @@ public:
     }
 
     void onInitDocument() override {
-        MainFrame::onInitDocument();
-        if (m_debug.showMainWindow || !m_debug.screenshotDir.empty()) {
-            m_widget = std::make_unique<FrameWidget>(getTitle());
+        // The bar's fields take the requests of other programs: it exists hidden too.
+        m_widget = std::make_unique<FrameWidget>();
+        auto* barHolder = m_widget->addToolBar(QStringLiteral("Search"));
+        barHolder->setMovable(false);
+        if (m_search.createBar(barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
+            barHolder->addWidget(m_search.bar().form());
         }
+        MainFrame::onInitDocument();
+        m_widget->setWindowTitle(QString::fromStdString(getTitle()));
     }
 
     void setInitialized(bool initialized) override {
@@ -100,6 +117,17 @@ public:
     }
 
 private:
+    bool chooseFolder(const std::string& start, const std::string& title, std::string& chosen) {
+        if (!m_debug.folderAnswer.empty()) {
+            chosen = m_debug.folderAnswer;
+            return true;
+        }
+        const QString folder = QFileDialog::getExistingDirectory(
+            m_widget.get(), QString::fromStdString(title), QString::fromStdString(start));
+        chosen = folder.toStdString();
+        return !folder.isEmpty();
+    }
+
     void screenshot(const char* name) {
         if (!m_widget || m_debug.screenshotDir.empty()) {
             return;
@@ -111,6 +139,7 @@ private:
     }
 
     DebugSettings m_debug;
+    ClientSearch m_search;
     QtTray m_tray;
     std::unique_ptr<FrameWidget> m_widget;
 };

@@ -12,6 +12,7 @@ DebugSettings DebugSettings::load(const IniFile* local) {
         settings.showMainWindow = local->getBool("DEBUG", "SHOW_MAIN_WINDOW", false);
         settings.screenshotDir = local->getString("DEBUG", "SCREENSHOT_DIR", "");
         settings.messageBoxLog = local->getString("DEBUG", "MESSAGEBOX_LOG", "");
+        settings.folderAnswer = local->getString("DEBUG", "FOLDER_ANSWER", "");
     }
     return settings;
 }

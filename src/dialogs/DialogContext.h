@@ -15,6 +15,7 @@ class SCPInfoList;
 class ZubRequester;
 class DicomWeb;
 class QWidget;
+class TreeItem;
 
 namespace dialogs {
 
@@ -41,6 +42,11 @@ struct DialogContext {
     /// The main window, owner of dialogs opened without one; null before it exists.
     QWidget* mainWindow = nullptr;
     std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+    /// Records a user action in the operation history (KyApp::putActionLog: study, its key,
+    /// action, note, the server, null for the primary one); none records nothing.
+    std::function<bool(const TreeItem* study, const std::string& exam, const std::string& action,
+                       const std::string& note, ZubRequester* server)>
+        putActionLog;
     /// The folder picker: true with the chosen folder, false when the user cancelled. The
     /// widget layer installs the real one; without one nothing can be chosen.
     std::function<bool(const std::string& startFolder, const std::string& title, std::string& chosen)>

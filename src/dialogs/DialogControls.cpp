@@ -186,6 +186,19 @@ bool DialogControls::setDate(int id, int yyyymmdd) {
     return true;
 }
 
+int DialogControls::time(int id) const {
+    const ControlState* state = find(id);
+    return state != nullptr ? state->time : -1;
+}
+
+bool DialogControls::setTime(int id, int hhmmss) {
+    ControlState* state = find(id);
+    if (state == nullptr)
+        return false;
+    state->time = hhmmss;
+    return true;
+}
+
 platform::gfx::RECT DialogControls::rect(int id) const {
     const ControlState* state = find(id);
     return state != nullptr ? state->rect : platform::gfx::RECT{};

@@ -20,6 +20,7 @@ struct ControlState {
     std::vector<bool> itemChecks;   ///< the ticks of a check list's rows
     int selection = -1;             ///< the chosen row, -1 none
     int date = 0;                   ///< a date picker's day as YYYYMMDD, 0 no date
+    int time = -1;                  ///< a time picker's time as HHMMSS, -1 no time
     int icon = 0;                   ///< an icon control's standard icon (Windows id), 0 none
     platform::gfx::RECT rect;       ///< pixels in the dialog's client area
     std::string format;             ///< an edit's input format
@@ -72,6 +73,8 @@ public:
 
     int date(int id) const;
     bool setDate(int id, int yyyymmdd);
+    int time(int id) const;
+    bool setTime(int id, int hhmmss);
 
     platform::gfx::RECT rect(int id) const;
     bool setRect(int id, const platform::gfx::RECT& rect);

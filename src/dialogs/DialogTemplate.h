@@ -20,6 +20,7 @@ enum class ControlKind {
     Combo,         ///< drop-down list with an edit field
     CheckList,     ///< list box whose rows carry check boxes
     DatePicker,    ///< date picker with a check box for holding no date
+    TimePicker,    ///< time picker with a check box for holding no time
 };
 
 /// One control of a template, placed in dialog units. Controls that nobody addresses carry

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTime>
 
 #include "controls/CComboEx.h"
 #include "controls/CEditEx.h"
@@ -45,34 +47,47 @@ QDate qdateOf(int yyyymmdd) {
     return QDate(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
 }
 
-/// A date picker that may hold no date: a check box in front of the date field.
+/// A date or time picker that may hold no value: a check box in front of the field.
 class DatePicker : public QWidget {
 public:
-    explicit DatePicker(QWidget* parent)
-        : QWidget(parent), m_check(new QCheckBox(this)), m_date(new QDateEdit(this)) {
-        m_date->setCalendarPopup(true);
-        m_date->setDisplayFormat("yyyy/MM/dd");
-        QObject::connect(m_check, &QCheckBox::toggled, m_date, &QWidget::setEnabled);
+    DatePicker(QWidget* parent, bool timeOnly)
+        : QWidget(parent), m_check(new QCheckBox(this)), m_edit(new QDateTimeEdit(this)),
+          m_timeOnly(timeOnly) {
+        m_edit->setCalendarPopup(!timeOnly);
+        m_edit->setDisplayFormat(timeOnly ? "HH:mm:ss" : "yyyy/MM/dd");
+        QObject::connect(m_check, &QCheckBox::toggled, m_edit, &QWidget::setEnabled);
     }
-    int date() const { return m_check->isChecked() ? dateOf(m_date->date()) : 0; }
+    bool isTime() const { return m_timeOnly; }
+    int date() const { return m_check->isChecked() ? dateOf(m_edit->date()) : 0; }
+    int time() const { return m_check->isChecked() ? timeOf(m_edit->time()) : -1; }
     void setDate(int yyyymmdd) {
         const QDate date = qdateOf(yyyymmdd);
         m_check->setChecked(yyyymmdd != 0 && date.isValid());
         if (date.isValid())
-            m_date->setDate(date);
-        m_date->setEnabled(m_check->isChecked());
+            m_edit->setDate(date);
+        m_edit->setEnabled(m_check->isChecked());
+    }
+    void setTime(int hhmmss) {
+        const QTime time(hhmmss / 10000, hhmmss / 100 % 100, hhmmss % 100);
+        m_check->setChecked(hhmmss >= 0 && time.isValid());
+        if (time.isValid())
+            m_edit->setTime(time);
+        m_edit->setEnabled(m_check->isChecked());
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         const int box = event->size().height();
         m_check->setGeometry(0, 0, box, box);
-        m_date->setGeometry(box, 0, event->size().width() - box, box);
+        m_edit->setGeometry(box, 0, event->size().width() - box, box);
     }
 
 private:
+    static int timeOf(const QTime& time) { return time.hour() * 10000 + time.minute() * 100 + time.second(); }
+
     QCheckBox* m_check;
-    QDateEdit* m_date;
+    QDateTimeEdit* m_edit;
+    bool m_timeOnly;
 };
 
 /// The style's picture of a standard icon (ids as Windows numbers them), scaled to the label.
@@ -184,7 +199,8 @@ void DialogWidget::build() {
             made = new QListWidget(this);
             break;
         case ControlKind::DatePicker:
-            made = new DatePicker(this);
+        case ControlKind::TimePicker:
+            made = new DatePicker(this, def.kind == ControlKind::TimePicker);
             break;
         }
         const bool dropDown = def.kind == ControlKind::DropList || def.kind == ControlKind::Combo;
@@ -248,7 +264,10 @@ void DialogWidget::pull() {
                 state.itemChecks[static_cast<std::size_t>(row)] =
                     list->item(row)->checkState() == Qt::Checked;
         } else if (auto* picker = dynamic_cast<DatePicker*>(widget)) {
-            state.date = picker->date();
+            if (picker->isTime())
+                state.time = picker->time();
+            else
+                state.date = picker->date();
         }
         state.enabled = widget->isEnabled();
         state.visible = !widget->isHidden();
@@ -305,7 +324,10 @@ void DialogWidget::push() {
             }
             list->setCurrentRow(state.selection);
         } else if (auto* picker = dynamic_cast<DatePicker*>(widget)) {
-            picker->setDate(state.date);
+            if (picker->isTime())
+                picker->setTime(state.time);
+            else
+                picker->setDate(state.date);
         } else if (auto* label = qobject_cast<QLabel*>(widget)) {
             if (state.kind == ControlKind::Icon)
                 showIcon(*label, state.icon);

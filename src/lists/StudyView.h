@@ -10,6 +10,8 @@
 
 class FilterWnd;
 class RequestOption;
+class StudyCommandHost;
+class StudyDialogs;
 class StudyListCtrl;
 class StudyListHost;
 
@@ -66,6 +68,14 @@ public:
     void onListRightClick(const QPoint& position);
     int clickedColumn() const { return m_clickedColumn; }
 
+    /// The study dialogs the commands open; the application installs them (null: none, the
+    /// commands that need one do nothing).
+    void setDialogs(StudyDialogs* dialogs) { m_dialogs = dialogs; }
+    StudyDialogs* dialogs() const { return m_dialogs; }
+    /// What the study commands need of the application (null: none, the commands that need it
+    /// do nothing).
+    void setCommandHost(StudyCommandHost* host) { m_commands = host; }
+
     StudyListCtrl* listCtrl() const { return m_list.get(); }
     /// Puts other dialogs in place of the transfer commands' widgets.
     void setTransferDialogs(TransferDialogs dialogs) { m_transferDialogs = std::move(dialogs); }
@@ -98,6 +108,8 @@ private:
     StudyInfo* studyAt(int row) const;
 
     StudyListHost& m_host;
+    StudyDialogs* m_dialogs = nullptr;
+    StudyCommandHost* m_commands = nullptr;
     std::unique_ptr<FilterWnd> m_filterBar;
     int m_filterBarHeight = 0;
     std::unique_ptr<StudyListCtrl> m_list;

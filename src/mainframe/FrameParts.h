@@ -6,6 +6,7 @@
 
 class QIDOQueryCondition;
 class QueryCondition;
+class RequestOption;
 
 /// The window timers of the main window: the message loop's in the running client, a clock of
 /// their own in tests.
@@ -47,6 +48,8 @@ public:
     virtual void setAnyPatients(bool on) = 0;
     virtual bool isSubSeriesMode() const = 0;
     virtual void setSubSeriesMode(bool on) = 0;
+    /// Fills the study list with the studies of a UID list file; false when it cannot be read.
+    virtual bool openTargetList(const std::string& path) = 0;
 };
 
 /// What the main window asks of the study list pane.
@@ -69,14 +72,15 @@ public:
 class FrameSearchBar {
 public:
     virtual ~FrameSearchBar() = default;
-    /// Takes an outside search request's text into the bar's fields; false when refused.
-    virtual bool applyRequest(const std::string& text, bool newRequest) = 0;
+    /// Takes an outside search request (its text) into the bar's fields and fills the request's
+    /// fields; false when nothing was taken (refused, or nothing to search again).
+    virtual bool applyRequest(RequestOption& request, bool newRequest) = 0;
     /// Searches with the bar's present conditions; false when the search failed.
     virtual bool search() = 0;
     /// Empties the conditions (keeping the patient fields when asked).
     virtual void clearConditions(bool keepPatient) = 0;
-    /// Opens the studies the last request asked for: 100, 111 or the study list's code.
-    virtual int openRequestedStudies(int multiStudyMax, int multiStudyMode) = 0;
+    /// Opens the found studies that answer the request: 100, 111 or the study list's code.
+    virtual int openRequestedStudies(const RequestOption& request, int multiStudyMax, int multiStudyMode) = 0;
     /// Puts today (0) or the day range of the first (1) or second (2) day button in the dates.
     virtual void setDayRange(int which) = 0;
     /// The caption of day button 1 or 2; empty when it has none.

@@ -12,6 +12,7 @@
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/system/SystemHelpers.h"
+#include "mainframe/RequestOption.h"
 #include "net/QIDOQueryCondition.h"
 #include "net/QueryCondition.h"
 #include "platform/base/MessageBox.h"
@@ -644,8 +645,7 @@ std::int64_t MainFrame::onClearCondition(std::uint64_t wParam) {
     if (m_requestPending) {
         return 0;
     }
-    m_hasRequest = false;
-    m_requestText.clear();
+    m_requestOption.reset();
     if (m_searchBar != nullptr) {
         m_searchBar->clearConditions(false);
     }
@@ -664,14 +664,18 @@ std::int64_t MainFrame::onClearCondition(std::uint64_t wParam) {
 
 std::int64_t MainFrame::onSearchRequest() {
     std::int64_t result = kDone;
-    if (m_hasRequest && m_searchBar != nullptr) {
-        if (!m_searchBar->search()) {
-            // The request stays pending: the browser close is not scheduled.
+    if (m_requestOption) {
+        if (!m_requestOption->m_noSearch && !runRequest(result)) {
+            // The browser close is not scheduled and the request stays stored, but it no longer
+            // holds off a clear: otherwise every later clear would be ignored.
+            m_requestPending = false;
             return kFailed;
         }
-        result = m_searchBar->openRequestedStudies(m_multiStudyMax, m_multiStudyMode);
-        if (m_multiStudyMax == 0 && !m_app.isRunHidden()) {
-            setForegroundWindow(m_window.get());
+        const RequestOption& request = *m_requestOption;
+        const bool subSeries = request.m_openMode == "sub" || request.m_openMode == "sub_only" ||
+                               (!request.m_series.empty() && !request.m_image.empty());
+        if (subSeries) {
+            m_app.sendSubSeriesRequest(request.m_series, request.m_image, request.m_option);
         }
     }
     if (LogWriter* log = logger()) {
@@ -680,6 +684,30 @@ std::int64_t MainFrame::onSearchRequest() {
     postCloseRequestIE();
     m_requestPending = false;
     return result;
+}
+
+bool MainFrame::runRequest(std::int64_t& result) {
+    if (m_searchBar == nullptr) {
+        return true;
+    }
+    RequestOption& request = *m_requestOption;
+    if (!m_searchBar->search()) {
+        return false;
+    }
+    if (m_multiStudyMax != 0 || request.m_openFound) {
+        result = m_searchBar->openRequestedStudies(request, m_multiStudyMax, m_multiStudyMode);
+        // A request that found nothing to open may widen itself once and search again.
+        if (result == kFailed && request.m_reapply && m_searchBar->applyRequest(request, false)) {
+            if (!m_searchBar->search()) {
+                return false;
+            }
+            result = m_searchBar->openRequestedStudies(request, m_multiStudyMax, m_multiStudyMode);
+        }
+    }
+    if (m_multiStudyMax == 0 && !m_app.isRunHidden()) {
+        setForegroundWindow(m_window.get());
+    }
+    return true;
 }
 
 std::int64_t MainFrame::onCloseReq(std::uint64_t wParam) {
@@ -765,6 +793,9 @@ std::int64_t MainFrame::onCopyData(const platform::ipc::CopyData& data) {
     case kRefreshStudy:
         return onRefreshStudy(data);
     case kOpenUidList:
+        if (m_document != nullptr) {
+            m_document->openTargetList(copyDataText(data));
+        }
         return 0;
     case kCloseBrowser:
         postCloseRequestIE();
@@ -777,9 +808,10 @@ std::int64_t MainFrame::onCopyData(const platform::ipc::CopyData& data) {
 }
 
 std::int64_t MainFrame::onAcceptRequest(const std::string& text) {
-    m_hasRequest = true;
-    m_requestText = text;
-    if (m_searchBar != nullptr && m_searchBar->applyRequest(text, true)) {
+    // The request is kept even when the bar refuses it.
+    m_requestOption = std::make_unique<RequestOption>(nullptr);
+    m_requestOption->m_text = text;
+    if (m_searchBar != nullptr && m_searchBar->applyRequest(*m_requestOption, true)) {
         m_requestPending = true;
         return kDone;
     }

@@ -16,6 +16,7 @@
 class IniFile;
 class KyClientApp;
 class LogWriter;
+class RequestOption;
 
 /// The client's main window: registered under the client's window class for other programs,
 /// hidden while the client runs for the viewer. It serves the close protocol, the timers and
@@ -124,6 +125,7 @@ public:
     int getMultiStudyMode() const { return m_multiStudyMode; }
     int getReconnectCycle() const { return m_reconnectCycle; }
     bool isRequestPending() const { return m_requestPending; }
+    const RequestOption* getRequestOption() const { return m_requestOption.get(); }
     bool isCloseRequest() const { return m_closeRequest; }
     bool isExitAfterRequest() const { return m_exitAfterRequest; }
     bool isInitialized() const { return m_initialized; }
@@ -159,6 +161,8 @@ private:
     void exportStudies();
     void importStudies();
     void runSearch(bool keepPatient);
+    /// Searches with the request and opens what it found (steps of 0x404); false when a search failed.
+    bool runRequest(std::int64_t& result);
 
     KyClientApp& m_app;
     std::unique_ptr<platform::ipc::Window> m_window;
@@ -180,8 +184,8 @@ private:
     bool m_reclose = false;
     bool m_initialized = false;
     bool m_destroyed = false;
-    bool m_hasRequest = false;
-    std::string m_requestText;
+    /// The last search request another program sent; kept until the next one or a clear.
+    std::unique_ptr<RequestOption> m_requestOption;
     std::string m_lastOpenFolder;
     std::string m_title;
     int m_multiStudyMax = 0;

@@ -1,5 +1,7 @@
 #include "measure/Measure2Angles.h"
 
+#include <atomic>
+
 #include "core/geometry/LineSegment.h"
 #include "measure/MeasureItem.h"
 #include "measure/MeasureLabelFormatter.h"
@@ -8,10 +10,16 @@ namespace {
 
 constexpr double kStraightAngle = 180;
 
+std::atomic<bool> g_defaultObtuse{false};
+
 } // namespace
 
 bool Measure2Angles::getDefaultObtuse() {
-    return false;
+    return g_defaultObtuse;
+}
+
+void Measure2Angles::setDefaultObtuse(bool obtuse) {
+    g_defaultObtuse = obtuse;
 }
 
 bool Measure2Angles::isValid() const {

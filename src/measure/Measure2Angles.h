@@ -13,8 +13,11 @@ class LineSegment;
 /// while either is. The annotation stores the Modality.
 class Measure2Angles : public MeasureResult {
 public:
-    /// The default of the angle annotations' obtuse flags when their stored form has none.
+    /// The default of the angle annotations' obtuse flags when their stored form has none;
+    /// false unless set.
     static bool getDefaultObtuse();
+    /// Nothing in the program changes the default; tests and embedders may.
+    static void setDefaultObtuse(bool obtuse);
 
     /// True when either position is valid.
     bool isValid() const override;
@@ -31,6 +34,8 @@ public:
     virtual platform::gfx::Point getIntersectionPoint(int position) const;
     /// Invalidates one position.
     virtual void invalidateAt(int position);
+    /// Whether one position holds a measured angle.
+    bool isValidAt(int position) const { return isPosition(position) && m_validAt[index(position)]; }
 
     /// The directed angle from the first line to the second (0 to 360), or 180 minus it when
     /// obtuse, at position 0 or 1; false for another position.

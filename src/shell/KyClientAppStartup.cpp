@@ -10,6 +10,7 @@
 
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/AngleKinds.h"
 #include "annotclin/PerfusionAnalysisROItation.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
@@ -288,6 +289,7 @@ void KyClientApp::loadStartupOptions() {
     startGdiplus(true);
     installAnnotationSets();
     installPerfusionRegions();
+    registerAngleAnnotations();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
 }

@@ -34,6 +34,11 @@ TEST(DialogsGallery, WritesEveryDialog) {
     }
     const std::set<std::string> expected = {
         "164-auto-research",
+        "197-request",
+        "201-patient-link",
+        "211-edit-velto",
+        "212-edit-protocol",
+        "238-comment",
         "210-query-from",
         "220-export",
         "223-detail-search",

@@ -41,19 +41,20 @@ public:
     void setAnyPatients(bool on) override { anyPatients = on; }
     bool isSubSeriesMode() const override { return false; }
     void setSubSeriesMode(bool) override {}
+    bool openTargetList(const std::string&) override { return true; }
     int searches = 0, drops = 0;
     bool searchDone = false, anyPatients = false;
 };
 
 class CommandBar : public FrameSearchBar {
 public:
-    bool applyRequest(const std::string&, bool) override { return true; }
+    bool applyRequest(RequestOption&, bool) override { return true; }
     bool search() override {
         ++searches;
         return true;
     }
     void clearConditions(bool keep) override { clears.push_back(keep); }
-    int openRequestedStudies(int, int) override { return 100; }
+    int openRequestedStudies(const RequestOption&, int, int) override { return 100; }
     void setDayRange(int which) override { days.push_back(which); }
     std::string dayButtonText(int which) const override { return which == 1 ? "7 days" : ""; }
     std::string patientId() const override { return patient; }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/RequestOption.h"
 #include "net/QIDOQueryCondition.h"
 #include "net/QueryCondition.h"
 #include "platform/base/MessageBox.h"
@@ -66,8 +68,13 @@ public:
     void setAnyPatients(bool on) override { anyPatients = on; }
     bool isSubSeriesMode() const override { return subSeries; }
     void setSubSeriesMode(bool on) override { subSeries = on; }
+    bool openTargetList(const std::string& path) override {
+        uidLists.push_back(path);
+        return true;
+    }
 
     std::string calls, local, server, dicomUid, qidoAccession, sources;
+    std::vector<std::string> uidLists;
     bool searchDone = false, anyPatients = false, subSeries = false;
 };
 
@@ -86,21 +93,39 @@ public:
 
 class RecordingBar : public FrameSearchBar {
 public:
-    bool applyRequest(const std::string& text, bool) override {
-        return text.find("PID=") != std::string::npos;
+    /// Takes requests naming a patient; fill plays the bar's reading of the request's items.
+    bool applyRequest(RequestOption& request, bool newRequest) override {
+        applied.push_back(newRequest);
+        if (fill) {
+            return fill(request, newRequest);
+        }
+        return request.m_text.find("PID=") != std::string::npos;
     }
     bool search() override {
         ++searches;
         return searchOk;
     }
     void clearConditions(bool) override { ++clears; }
-    int openRequestedStudies(int, int) override { return 100; }
+    /// The next of the prepared answers (100 when none is left).
+    int openRequestedStudies(const RequestOption&, int max, int) override {
+        opened.push_back(max);
+        if (openAnswers.empty()) {
+            return 100;
+        }
+        const int answer = openAnswers.front();
+        openAnswers.erase(openAnswers.begin());
+        return answer;
+    }
     void setDayRange(int which) override { days.push_back(which); }
     std::string dayButtonText(int which) const override { return which == 1 ? "7 days" : ""; }
     std::string patientId() const override { return patient; }
+    std::function<bool(RequestOption&, bool)> fill;
     bool searchOk = true;
     int clears = 0;
     int searches = 0;
+    std::vector<bool> applied;
+    std::vector<int> opened;
+    std::vector<int> openAnswers;
     std::vector<int> days;
     std::string patient;
 };
@@ -227,13 +252,12 @@ TEST_F(MainFrameTest, AnswersEachMessageAsTheProtocolSays) {
     EXPECT_TRUE(frame->isRequestPending());
     EXPECT_EQ(send(WM_USER + 2), 0);
     EXPECT_EQ(bar.clears, 0);
-    bar.searchOk = false;
-    EXPECT_EQ(send(WM_USER + 4), 111);
-    EXPECT_TRUE(frame->isRequestPending());
-    bar.searchOk = true;
     EXPECT_EQ(send(WM_USER + 4), 100);
     EXPECT_FALSE(frame->isRequestPending());
+    // A refused request is kept all the same.
     EXPECT_EQ(copy(1027, std::string("nothing") + '\0'), 111);
+    ASSERT_NE(frame->getRequestOption(), nullptr);
+    EXPECT_EQ(frame->getRequestOption()->m_text, "nothing");
 
     EXPECT_EQ(copy(1037, ""), 107);
     std::string refresh(65, '\0');
@@ -271,6 +295,123 @@ TEST_F(MainFrameTest, SearchesOneStudyByUidOrAccession) {
     }
     EXPECT_EQ(document.server, " AND BaseInfo.Accession_Number='A''1'");
     EXPECT_EQ(document.qidoAccession, "A'1");
+}
+
+TEST_F(MainFrameTest, RunsARequestAsItsFlagsAsk) {
+    const struct {
+        const char* description;
+        const char* local;
+        bool noSearch, openFound, reapply, widens;
+        std::vector<int> openAnswers;
+        std::int64_t reply;
+        int searches;
+        std::vector<int> opened;
+    } cases[] = {
+        {"no limit: searched, nothing opened", "", false, false, false, false, {}, 100, 1, {}},
+        {"opened without a limit", "", false, true, false, false, {111}, 111, 1, {0}},
+        {"a limit opens",
+         "[RECV_REQUEST]\nMULTISTUDYMAX=2\n",
+         false,
+         false,
+         false,
+         false,
+         {202},
+         202,
+         1,
+         {2}},
+        {"widened and searched again",
+         "[RECV_REQUEST]\nMULTISTUDYMAX=2\n",
+         false,
+         false,
+         true,
+         true,
+         {111, 100},
+         100,
+         2,
+         {2, 2}},
+        {"nothing to widen",
+         "[RECV_REQUEST]\nMULTISTUDYMAX=2\n",
+         false,
+         false,
+         true,
+         false,
+         {111},
+         111,
+         1,
+         {2}},
+        {"applied only", "[RECV_REQUEST]\nMULTISTUDYMAX=2\n", true, false, false, false, {}, 100, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        start(c.local);
+        bar = RecordingBar();
+        bar.openAnswers = c.openAnswers;
+        bar.fill = [&c](RequestOption& request, bool newRequest) {
+            request.m_noSearch = c.noSearch;
+            request.m_openFound = c.openFound;
+            request.m_reapply = c.reapply;
+            return newRequest || c.widens;
+        };
+        EXPECT_EQ(copy(1027, std::string("ID|1") + '\0'), 100);
+        EXPECT_EQ(send(WM_USER + 4), c.reply);
+        EXPECT_EQ(bar.searches, c.searches);
+        EXPECT_EQ(bar.opened, c.opened);
+        EXPECT_FALSE(frame->isRequestPending());
+        frame.reset();
+    }
+}
+
+TEST_F(MainFrameTest, AFailedRequestSearchNoLongerHoldsOffAClear) {
+    start();
+    EXPECT_EQ(copy(1027, std::string("PID=1") + '\0'), 100);
+    bar.searchOk = false;
+    EXPECT_EQ(send(WM_USER + 4), 111);
+    EXPECT_EQ(timers.running.count(MainFrame::kCloseBrowserTimer), 0u) << "no browser close";
+    EXPECT_FALSE(frame->isRequestPending());
+    ASSERT_NE(frame->getRequestOption(), nullptr) << "the request stays stored";
+    send(WM_USER + 2);
+    EXPECT_EQ(bar.clears, 1);
+    EXPECT_EQ(frame->getRequestOption(), nullptr);
+}
+
+TEST_F(MainFrameTest, HandsSubSeriesRequestsToTheViewer) {
+    start("[RECV_REQUEST]\nMULTISTUDYMAX=1\n");
+    auto standIn = viewer(R"(, "replies": [{"dwData": 1043, "reply": 100}])");
+    const struct {
+        const char* openMode;
+        const char* series;
+        const char* image;
+        bool handed;
+    } cases[] = {
+        {"", "1.2", "", false},        {"", "1.2", "3.4", true},  {"sub", "", "", true},
+        {"sub_only", "5.6", "", true}, {"SUB", "7.8", "", false},
+    };
+    int handed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.openMode) + "/" + c.series + "/" + c.image);
+        bar.fill = [&c](RequestOption& request, bool) {
+            request.m_openMode = c.openMode;
+            request.m_series = c.series;
+            request.m_image = c.image;
+            request.m_option = "op";
+            return true;
+        };
+        EXPECT_EQ(copy(1027, std::string("ID|1") + '\0'), 100);
+        EXPECT_EQ(send(WM_USER + 4), 100);
+        handed += c.handed ? 1 : 0;
+        int logged = 0;
+        for (const std::string& line : standIn->logLines()) {
+            logged += line.find("\"dwData\":1043") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(logged, handed);
+    }
+    EXPECT_TRUE(standIn->waitForLog({"\"dwData\":1043", "\"text\":\"5.6\""}));
+}
+
+TEST_F(MainFrameTest, OpensAUidListFileItIsSent) {
+    start();
+    EXPECT_EQ(copy(1044, std::string("/tmp/studies.uidl") + '\0'), 0);
+    EXPECT_EQ(document.uidLists, std::vector<std::string>{"/tmp/studies.uidl"});
 }
 
 TEST_F(MainFrameTest, HandsTheViewerTextOfAFoundStudyOver) {

@@ -24,6 +24,9 @@
 
 namespace gfx = platform::gfx;
 
+/// The angle and index kinds' sheet (AngleSheet.cpp).
+bool saveAngleSheet(const std::string& path);
+
 namespace {
 
 constexpr int kCell = 80;
@@ -323,6 +326,7 @@ int main(int argc, char** argv) {
     bool ok = save(sheet(shapeFigures()), out + "/shapes.png");
     ok = save(sheet(textFigures()), out + "/text.png") && ok;
     ok = save(shutters(), out + "/shutters.png") && ok;
+    ok = saveAngleSheet(out + "/angles.png") && ok;
     installAnnotationSets();
     ok = save(annotationSheet(lineSections()), out + "/lines.png") && ok;
     ok = save(annotationSheet(pointSections()), out + "/points.png") && ok;

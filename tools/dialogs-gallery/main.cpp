@@ -14,17 +14,27 @@
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileMap.h"
 #include "dialogs/AutoReSearchDlg.h"
+#include "dialogs/CommentDlg.h"
 #include "dialogs/DetailSearchDlg.h"
 #include "dialogs/DialogContext.h"
 #include "dialogs/DialogWidget.h"
+#include "dialogs/EditProtocolDlg.h"
+#include "dialogs/EditVeltoDlg.h"
 #include "dialogs/ExportDBDlg.h"
 #include "dialogs/MessageBoxCustom.h"
+#include "dialogs/PIDRefDlg.h"
 #include "dialogs/QueryFromDlg.h"
+#include "dialogs/RequestDlg.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
 #include "net/SCPInfoList.h"
+#include "platform/base/MessageBox.h"
 #include "platform/ui/Application.h"
+#include "records/columns/SeriesColumn.h"
 #include "records/conditions/StudyCondition.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "server/ZubRequester.h"
 
 namespace {
@@ -71,6 +81,42 @@ struct Fixture {
     dialogs::DialogContext context;
 };
 
+/// The studies the study dialogs open on: one of the image server with a comment and a
+/// reading request, one of the local database with a series and a judgement cycle.
+struct Studies {
+    explicit Studies(Fixture& f) {
+        f.user.setValue("COMMENT", "MEMO", "経過観察<BR>要再検");
+        f.user.setValue("READREQUEST", "PHYSICIANS", "山田医師<BR>佐藤医師");
+        f.local.setValue("PROTOCOL", "1", "Chest routine");
+        f.local.setValue("VELTO_CYCLE", "1", "Cycle 1");
+        server.setRequester(&f.primary);
+        server.setValue(StudyColumn::Comment1, "前回比較");
+        server.setValue(StudyColumn::RequestStatusCode, "2");
+        server.setValue(StudyColumn::RequestPhysician, "山田医師");
+        selection.push_back(&server);
+        local.setValue(StudyColumn::StudyDateReceived, "20240105");
+        local.setValue(StudyColumn::StudyTimeReceived, "093000");
+        local.setValue(StudyColumn::VeltoVisit, "2");
+        local.setValue(StudyColumn::VeltoMarker, "Above");
+        local.deriveDateTime();
+        series = new SeriesInfo(&local, false);
+        series->setValue(SeriesColumn::SeriesNumber, "3");
+        series->setValue(SeriesColumn::ProtocolName, "Abdomen");
+        local.addChild(series);
+        server.setValue(StudyColumn::PatientId, "P1");
+        server.setValue(StudyColumn::Name, "山田^太郎");
+        // The link dialog searches at once; without a server its list stays empty.
+        linkContext = f.context;
+        linkContext.primaryServer = nullptr;
+        linkContext.furtherServers.clear();
+    }
+    StudyInfo server{kSourceImageServer};
+    StudyInfo local{kSourceLocalDatabase};
+    StudyInfoList selection{false};
+    SeriesInfo* series = nullptr;
+    dialogs::DialogContext linkContext;
+};
+
 struct Shot {
     std::string name;
     std::function<std::unique_ptr<dialogs::Dialog>(Fixture&)> make;
@@ -89,6 +135,7 @@ int main(int argc, char** argv) {
     platform::ui::Application app(argc, argv);
     util::loadMessageTable("ja");
     Fixture fixture;
+    Studies studies(fixture);
 
     std::vector<Shot> shots = {
         {"164-auto-research",
@@ -107,6 +154,26 @@ int main(int argc, char** argv) {
          }},
         {"223-detail-search",
          [](Fixture& f) { return std::make_unique<dialogs::DetailSearchDlg>(f.context, nullptr); }},
+        {"238-comment",
+         [&studies](Fixture& f) {
+             return std::make_unique<dialogs::CommentDlg>(f.context, studies.selection);
+         }},
+        {"197-request",
+         [&studies](Fixture& f) {
+             return std::make_unique<dialogs::RequestDlg>(f.context, studies.selection);
+         }},
+        {"212-edit-protocol",
+         [&studies](Fixture& f) {
+             return std::make_unique<dialogs::EditProtocolDlg>(f.context, studies.series);
+         }},
+        {"201-patient-link",
+         [&studies](Fixture&) {
+             return std::make_unique<dialogs::PIDRefDlg>(studies.linkContext, &studies.server);
+         }},
+        {"211-edit-velto",
+         [&studies](Fixture& f) {
+             return std::make_unique<dialogs::EditVeltoDlg>(f.context, &studies.local);
+         }},
     };
     const std::pair<const char*, unsigned> boxes[] = {
         {"ok", 0x40},           {"okcancel", 0x131}, {"abortretryignore", 0x12},
@@ -120,8 +187,13 @@ int main(int argc, char** argv) {
                          }});
     }
 
-    if (!out.isEmpty())
+    if (!out.isEmpty()) {
         QDir().mkpath(out);
+        // Pictures only: a message a dialog shows while it opens is answered at once.
+        platform::setMessageBoxHandler([](const std::string&, const std::string&, unsigned style) {
+            return platform::messageBoxButtons(style).front();
+        });
+    }
     int failed = 0;
     for (const Shot& shot : shots) {
         const std::unique_ptr<dialogs::Dialog> dialog = shot.make(fixture);

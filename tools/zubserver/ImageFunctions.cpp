@@ -90,6 +90,8 @@ public:
         function("getAnyPath", &ImageFunctions::withAnyPath, &ImageFunctions::whole);
         function("getAnyDicomTag", &ImageFunctions::withAnyPath, &ImageFunctions::header);
         function("getAnyDicomRaw", &ImageFunctions::withAnyPath, &ImageFunctions::raw);
+        // DICOM files put into the data folder show in every study query from then on.
+        server.addBeforeTemplates([self] { self->m_store.refresh(); });
         for (const char* file : {"SelectSeriesImage19.sql", "SelectSeriesImage19a.sql"})
             server.addTemplate(
                 file, [self](const FormRequest& r, RecordStreamWriter& w) { self->seriesImages(r, w); });

@@ -26,6 +26,7 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
     registerDatabaseTemplates(*this);
     registerCommonTemplates(*this);
     registerPatientTemplates(*this);
+    registerWriteTemplates(*this);
     registerUserFunctions(*this);
     registerClientFileFunctions(*this);
     registerImagePathFunction(*this);
@@ -76,6 +77,8 @@ Answer ZubServer::runSqlTemplate(const FormRequest& request) {
         return {200, "application/octet-stream",
                 std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
     }
+    for (const auto& hook : m_beforeTemplates)
+        hook();
     return recordAnswer([&](RecordStreamWriter& writer) {
         const std::string file = request.get("file");
         const auto it = m_templates.find(file);

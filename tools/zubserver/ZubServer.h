@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "Database.h"
 #include "FormRequest.h"
@@ -45,6 +46,8 @@ public:
 
     void addFunction(const std::string& name, Function function);
     void addTemplate(const std::string& file, Template sqlTemplate);
+    /// Runs before every SQL template, so that the tables hold what the data folder holds.
+    void addBeforeTemplates(std::function<void()> hook) { m_beforeTemplates.push_back(std::move(hook)); }
 
     const ServerOptions& options() const { return m_options; }
     const TextCodec& codec() const { return m_codec; }
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<Database> m_database;
     std::map<std::string, Function> m_functions;
     std::map<std::string, Template> m_templates;
+    std::vector<std::function<void()>> m_beforeTemplates;
     std::mutex m_lock;
 };
 
@@ -88,6 +92,8 @@ void registerStudyTemplates(ZubServer& server);
 void registerDatabaseTemplates(ZubServer& server);
 void registerCommonTemplates(ZubServer& server);
 void registerPatientTemplates(ZubServer& server);
+/// SaveComment, SaveRequest, SavePIDRef and DeletePIDRef over the study and link tables.
+void registerWriteTemplates(ZubServer& server);
 void registerUserFunctions(ZubServer& server);
 void registerClientFileFunctions(ZubServer& server);
 

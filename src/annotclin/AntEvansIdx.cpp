@@ -1,0 +1,144 @@
+#include "annotclin/AntEvansIdx.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "annot/AntKindSupport.h"
+#include "annot/DrawPrimitives.h"
+#include "core/geometry/Geometry.h"
+#include "core/geometry/GeometryMath.h"
+#include "core/settings/IniFile.h"
+#include "core/streams/ZubStream.h"
+#include "measure/MeasureEvansIdx.h"
+#include "measure/MeasureLabelFormatter.h"
+#include "records/study/ImageInfo.h"
+
+namespace gfx = platform::gfx;
+using namespace annot;
+
+namespace {
+
+constexpr const char* kCentreStart = "CENTER_START";
+constexpr const char* kCentreEnd = "CENTER_END";
+/// The marker keys of inner left, inner right, outer left and outer right.
+constexpr const char* const kMarkerKeys[4][2] = {{"ILEFT_START", "ILEFT_END"},
+                                                 {"IRIGHT_START", "IRIGHT_END"},
+                                                 {"OLEFT_START", "OLEFT_END"},
+                                                 {"ORIGHT_START", "ORIGHT_END"}};
+constexpr const char* const kMarkerNames[4] = {"inner1", "inner2", "outer1", "outer2"};
+
+} // namespace
+
+AntEvansIdx::AntEvansIdx() = default;
+AntEvansIdx::~AntEvansIdx() = default;
+
+std::unique_ptr<AntObject> AntEvansIdx::clone() const {
+    auto copied = std::make_unique<AntEvansIdx>();
+    copied->copy(*this, 0, 0, 0);
+    return copied;
+}
+
+MeasureResult* AntEvansIdx::currentResult() const {
+    return m_result.get();
+}
+
+void AntEvansIdx::saveIni(IniFile& ini, const std::string& section) const {
+    AntObject::saveIni(ini, section);
+    ini.setPoint(section, kCentreStart, m_centre.firstEnd());
+    ini.setPoint(section, kCentreEnd, m_centre.secondEnd());
+    saveMarkers(ini, section, kMarkerKeys);
+}
+
+bool AntEvansIdx::loadIni(IniFile& ini, const std::string& section) {
+    if (!AntObject::loadIni(ini, section)) {
+        return false;
+    }
+    m_centre =
+        LineSegment(ini.getPoint(section, kCentreStart, {0, 0}), ini.getPoint(section, kCentreEnd, {0, 0}));
+    loadMarkers(ini, section, kMarkerKeys);
+    return true;
+}
+
+void AntEvansIdx::writeXml(ZubStream& stream) const {
+    AntObject::writeXml(stream);
+    writeXmlMarkers(stream, kMarkerNames);
+}
+
+LineSegment AntEvansIdx::midlineThroughInner(ImageInfo* image) const {
+    if (!image) {
+        return m_centre;
+    }
+    const int h = geometry::roundToInt(image->getImageSize(false).cy * getScaleRate());
+    const int k = (m_first.x2 - m_first.x1) / 2;
+    const DoublePoint about{(double(m_first.x1) + m_first.x2) / 2, (double(m_first.y1) + m_first.y2) / 2};
+    const double turn = image->isMirrored() ? 360 + image->getRotation() : 360 - image->getRotation();
+    const DoublePoint top = rotateDoublePoint({double(m_first.x1) + k, 0}, about, turn);
+    const DoublePoint bottom = rotateDoublePoint({double(m_first.x2) - k, double(h)}, about, turn);
+    return LineSegment(geometry::truncateToInt(top.x), geometry::truncateToInt(top.y),
+                       geometry::truncateToInt(bottom.x), geometry::truncateToInt(bottom.y));
+}
+
+void AntEvansIdx::beginCreate(ImageInfo* image, gfx::Point point, int, int step) {
+    if (step == 0) {
+        m_centre = getDefaultCenterLine(image);
+        m_first = LineSegment(point, point);
+    } else if (step == 1) {
+        m_second = LineSegment(point, point);
+    }
+}
+
+int AntEvansIdx::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
+    dragCreate(image, point, step);
+    if (step == 0) {
+        m_centre = midlineThroughInner(image);
+        return isTooShort(m_first) ? 0 : 1;
+    }
+    if (step == 1 && isTooShort(m_second)) {
+        return 0;
+    }
+    centreOnCentreLine();
+    return 2;
+}
+
+MeasureResult* AntEvansIdx::getMeasureResult(ImageInfo* image, int) {
+    return measuredResult(m_result, [&](MeasureEvansIdx& result) {
+        if (image) {
+            result.measure(*image, getSegment(int(kCentrePart)), getSegment(int(kFirstPairPart)),
+                           getSegment(int(kSecondPairPart)), getScaleRate());
+        }
+    });
+}
+
+void AntEvansIdx::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter, int,
+                       bool handles, int resultMode, int step) {
+    if (!dc) {
+        return;
+    }
+    std::vector<gfx::Point> handleList;
+    int angle = 0;
+    gfx::Point centre;
+    const LineSegment centreLine = getSegment(int(kCentrePart));
+    bool outerDrawn = false;
+    gfx::Point anchor;
+    if (centreLine.isValid()) {
+        const LineSegment viewCentre = toView(centreLine, image, angle, centre);
+        drawDottedCentre(dc, image, viewCentre, handles, handleList);
+        const LineSegment inner = getSegment(int(kFirstPairPart));
+        if (inner.isValid()) {
+            drawTickPair(antiAlias, dc, image, viewCentre, inner, m_color, getContrastColor(), handleList);
+        }
+        const LineSegment outer = getSegment(int(kSecondPairPart));
+        if (step != 0 && outer.isValid()) {
+            // Below the lower of the two widths, at the outer width's middle.
+            anchor = {outer.getCenter().x, std::max({inner.y1, inner.y2, outer.y1, outer.y2})};
+            drawTickPair(antiAlias, dc, image, viewCentre, outer, m_color, getContrastColor(), handleList);
+            outerDrawn = true;
+        }
+    }
+    if (handles) {
+        drawHandles(dc, handleList, angle, centre);
+    }
+    if (outerDrawn) {
+        drawResultForPoint(dc, image, resultMode, formatter, anchor, handles, true, kPlainResult);
+    }
+}

@@ -1,0 +1,209 @@
+#include "app/ClientSearch.h"
+
+#include "core/files/LogWriter.h"
+#include "core/settings/IniFile.h"
+#include "lists/RequestedStudies.h"
+#include "mainframe/KyClientDoc.h"
+#include "mainframe/SearchBar.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
+#include "shell/KyClientApp.h"
+
+namespace {
+
+/// A source's names as the viewer's option takes them: " /Dicom \"A,B\"", nothing when none.
+std::string namedSource(const char* option, const std::string& names) {
+    return names.empty() ? std::string() : std::string(" /") + option + " \"" + names + "\"";
+}
+
+} // namespace
+
+/// The document's studies in its order, as the rows a request opens when no study pane lists
+/// them: nothing to select or scroll, the viewer gets the studies all the same.
+class ClientSearch::DocumentRows : public RequestedStudyList {
+public:
+    DocumentRows(KyClientDoc& document, KyClientApp& app) : m_document(document), m_app(app) {}
+
+    int rowCount() const override { return static_cast<int>(m_document.getStudies().size()); }
+    const StudyInfo& rowStudy(int row) const override { return *m_document.getStudies().at(row); }
+    void setRowState(int, bool, bool) override {}
+    void showImage(const StudyInfo& study, bool following, const RequestOption& request) override {
+        m_document.showImage(const_cast<StudyInfo*>(&study), nullptr, nullptr, following, &request, true);
+    }
+    void updateRow(int) override {}
+    void selectStudyAt(int row) override {
+        StudyInfo* study = m_document.getStudies().at(row);
+        m_document.selectStudy(study);
+        m_document.showImage(study, nullptr, nullptr, false, nullptr, true);
+    }
+    void bringMainWindowToFront() override {}
+    void requestActivation() override {}
+    std::string exceptionModalities() const override {
+        const IniFile* local = m_app.getIniFile(1);
+        return local != nullptr ? local->getString("RECV_REQUEST", "EXCEPTION_MODALITY", "") : std::string();
+    }
+
+private:
+    KyClientDoc& m_document;
+    KyClientApp& m_app;
+};
+
+ClientSearch::ClientSearch(KyClientApp& app)
+    : m_document(std::make_unique<KyClientDoc>(&app)), m_bar(std::make_unique<SearchBar>()) {
+    m_bar->setClientApp(&app);
+    m_bar->setView(m_document.get());
+}
+
+ClientSearch::~ClientSearch() = default;
+
+bool ClientSearch::createBar(QWidget* parent, std::function<void(int)> commands) {
+    m_bar->setCommandTarget(std::move(commands));
+    return m_bar->create(parent);
+}
+
+void ClientSearch::loadSearchSettings() {
+    m_document->loadSearchSettings();
+}
+
+void ClientSearch::saveSearchSettings() {
+    m_document->saveSearchSettings();
+}
+
+void ClientSearch::clearConditions() {
+    m_document->clearConditions();
+}
+
+void ClientSearch::setLocalCondition(const std::string& where) {
+    m_document->setLocalCondition(where);
+}
+
+void ClientSearch::setServerConditionForAll(const std::string& where) {
+    m_document->setServerConditionForAll(where);
+}
+
+void ClientSearch::setDicomCondition(const QueryCondition& condition) {
+    m_document->setDicomCondition(condition);
+}
+
+void ClientSearch::setQidoCondition(const QIDOQueryCondition& condition) {
+    m_document->setQidoCondition(condition);
+}
+
+bool ClientSearch::doSearch() {
+    const bool found = m_document->doSearch();
+    logSourceCounts(found);
+    return found;
+}
+
+void ClientSearch::logSourceCounts(bool found) const {
+    LogWriter* log = m_document->getApp()->getLogger();
+    if (log == nullptr) {
+        return;
+    }
+    int counts[4] = {};
+    for (const StudyInfo* study : m_document->getStudies()) {
+        switch (study->getSourceKind()) {
+        case kSourceImageServer:
+            ++counts[0];
+            break;
+        case kSourceLocalDatabase:
+            ++counts[1];
+            break;
+        case kSourceDicomPeer:
+            ++counts[2];
+            break;
+        case kSourceDicomWeb:
+            ++counts[3];
+            break;
+        default:
+            break;
+        }
+    }
+    log->writeFormat(LOG_MESSAGE,
+                     "Search %s: %d studies; image server %d, local database %d, DICOM peers %d, DICOMweb %d",
+                     found ? "done" : "failed", static_cast<int>(m_document->getStudies().size()), counts[0],
+                     counts[1], counts[2], counts[3]);
+}
+
+bool ClientSearch::showSeriesByUID(const std::string& seriesUid, const std::string& sopUid) {
+    return m_document->showSeriesByUID(seriesUid, sopUid);
+}
+
+std::string ClientSearch::sourceOptions() const {
+    std::string options;
+    if (m_document->isLocalQuery()) {
+        options += " /Local";
+    }
+    if (m_document->isServerQuery()) {
+        options += " /Server";
+    }
+    options += namedSource("History", m_document->getHistoryServerNames());
+    options += namedSource("Dicom", m_document->getDicomServerNames());
+    options += namedSource("Qido", m_document->getQidoServerNames());
+    if (!options.empty() && m_document->isSubSeriesMode()) {
+        options += " /SubSeries";
+    }
+    return options;
+}
+
+bool ClientSearch::isSearchDone() const {
+    return m_document->isSearchDone();
+}
+
+void ClientSearch::clearSelection() {
+    m_document->clearSelection(true);
+}
+
+bool ClientSearch::isAnyPatients() const {
+    return m_document->isAnyPatients();
+}
+
+void ClientSearch::setAnyPatients(bool on) {
+    m_document->setAnyPatients(on);
+}
+
+bool ClientSearch::isSubSeriesMode() const {
+    return m_document->isSubSeriesMode();
+}
+
+void ClientSearch::setSubSeriesMode(bool on) {
+    m_document->setSubSeriesMode(on);
+}
+
+bool ClientSearch::openTargetList(const std::string& path) {
+    return m_document->openTargetList(path, false);
+}
+
+bool ClientSearch::applyRequest(RequestOption& request, bool newRequest) {
+    return m_bar->applyRequest(request, newRequest);
+}
+
+bool ClientSearch::search() {
+    const bool found = m_bar->search();
+    logSourceCounts(found);
+    return found;
+}
+
+void ClientSearch::clearConditions(bool keepPatient) {
+    m_bar->clearConditions(keepPatient);
+}
+
+int ClientSearch::openRequestedStudies(const RequestOption& request, int multiStudyMax, int multiStudyMode) {
+    if (m_requestOpener) {
+        return m_requestOpener(request, multiStudyMax, multiStudyMode);
+    }
+    DocumentRows rows(*m_document, *m_document->getApp());
+    return requested::openRequestedStudies(rows, request, multiStudyMax, multiStudyMode);
+}
+
+void ClientSearch::setDayRange(int which) {
+    m_bar->setDayRange(which);
+}
+
+std::string ClientSearch::dayButtonText(int which) const {
+    return m_bar->getItemText(which == 1 ? SearchBar::kDay1 : SearchBar::kDay2);
+}
+
+std::string ClientSearch::patientId() const {
+    return m_bar->getPatientIdText();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "mainframe/FrameParts.h"
+
+class KyClientApp;
+class KyClientDoc;
+class QWidget;
+class SearchBar;
+
+/// The running client's search controller (the document) and search bar, as the main window
+/// reaches them. The studies a request found are opened by the study pane when one is installed;
+/// until then straight from the document's list, which the hidden client has without panes.
+class ClientSearch : public FrameDocument, public FrameSearchBar {
+public:
+    /// Opens the found studies that answer a request: 100, 111 or the study list's code.
+    using RequestOpener = std::function<int(const RequestOption& request, int maxOpen, int mode)>;
+
+    explicit ClientSearch(KyClientApp& app);
+    ~ClientSearch() override;
+    ClientSearch(const ClientSearch&) = delete;
+    ClientSearch& operator=(const ClientSearch&) = delete;
+
+    KyClientDoc& document() { return *m_document; }
+    SearchBar& bar() { return *m_bar; }
+    /// Builds the bar's controls in the parent; its buttons run the main window's commands.
+    bool createBar(QWidget* parent, std::function<void(int)> commands);
+    /// The study pane's way of opening requested studies; empty: the document's list.
+    void setRequestOpener(RequestOpener opener) { m_requestOpener = std::move(opener); }
+
+    // ---- FrameDocument ----
+    void loadSearchSettings() override;
+    void saveSearchSettings() override;
+    void clearConditions() override;
+    void setLocalCondition(const std::string& where) override;
+    void setServerConditionForAll(const std::string& where) override;
+    void setDicomCondition(const QueryCondition& condition) override;
+    void setQidoCondition(const QIDOQueryCondition& condition) override;
+    bool doSearch() override;
+    bool showSeriesByUID(const std::string& seriesUid, const std::string& sopUid) override;
+    std::string sourceOptions() const override;
+    bool isSearchDone() const override;
+    void clearSelection() override;
+    bool isAnyPatients() const override;
+    void setAnyPatients(bool on) override;
+    bool isSubSeriesMode() const override;
+    void setSubSeriesMode(bool on) override;
+    bool openTargetList(const std::string& path) override;
+
+    // ---- FrameSearchBar ----
+    bool applyRequest(RequestOption& request, bool newRequest) override;
+    bool search() override;
+    void clearConditions(bool keepPatient) override;
+    int openRequestedStudies(const RequestOption& request, int multiStudyMax, int multiStudyMode) override;
+    void setDayRange(int which) override;
+    std::string dayButtonText(int which) const override;
+    std::string patientId() const override;
+
+private:
+    class DocumentRows;
+    /// One line of how many studies of the list each kind of source gave.
+    void logSourceCounts(bool found) const;
+
+    std::unique_ptr<KyClientDoc> m_document;
+    std::unique_ptr<SearchBar> m_bar;
+    RequestOpener m_requestOpener;
+};
