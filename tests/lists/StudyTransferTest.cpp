@@ -299,10 +299,12 @@ TEST_F(StudyTransferTest, CompressedImagesAreSentDecoded) {
         ASSERT_LE(std::abs(static_cast<unsigned char>(jpeg[i]) - static_cast<unsigned char>(reference[i])), 1)
             << i;
     // The receiver is told the pixels went through lossy compression.
-    for (const std::string& name : kytest::namesIn(storescp.folder()))
-        if (name.find(jpegUid) != std::string::npos)
+    for (const std::string& name : kytest::namesIn(storescp.folder())) {
+        if (name.find(jpegUid) != std::string::npos) {
             EXPECT_NE(dcmdump::run(storescp.folder() + "/" + name, {}).find("(0028,2110) CS [01]"),
                       std::string::npos);
+        }
+    }
 }
 
 TEST_F(StudyTransferTest, OrthancReceivesTheStudy) {
