@@ -3,8 +3,8 @@
 // sections of 20 keys and one "PT:%d" section of 10,000 keys parsed and written by
 // IniFileManager, against configparser reading, iterating and writing it in a python3 child
 // of the same run (its own time, measured in the child, is reported as manual time); and 1,000
-// line and point annotations of an ".at5" file read through the type factory onto an image
-// record and saved again, against configparser on the same file.
+// line, point and region annotations of an ".at5" file read through the type factory onto an
+// image record and saved again, against configparser on the same file.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "AnnotMix.h"
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
 #include "core/settings/IniFileManager.h"
@@ -237,63 +238,10 @@ void BM_StoreConfigParser(benchmark::State& state) {
 BENCHMARK(BM_StoreOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreConfigParser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-/// An ".at5" file of 1,000 line and point annotations, the kinds in turn, as files hold them.
-const std::string& lineKindsText() {
-    static const std::string text = [] {
-        const auto pt = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y); };
-        const std::vector<std::function<std::string(int, int)>> kinds = {
-            [&](int x, int y) {
-                return "TYPE=line\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 80, y + 40) + "\n";
-            },
-            [&](int x, int y) {
-                return "TYPE=arrow\nARROW=2\nCAPTION=tip\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 80, y + 40) +
-                       "\n";
-            },
-            [&](int x, int y) {
-                return "TYPE=distance\nSPLIT=2\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 90, y + 10) + "\n";
-            },
-            [&](int x, int y) {
-                return "TYPE=multiAxis\n1:1:START=" + pt(x, y) + "\n1:1:END=" + pt(x + 60, y) +
-                       "\n1:2:START=" + pt(x + 30, y - 20) + "\n1:2:END=" + pt(x + 30, y + 20) +
-                       "\n2:MINUS=true\n2:1:START=" + pt(x, y + 40) + "\n2:1:END=" + pt(x + 30, y + 40) +
-                       "\n2:2:START=" + pt(x + 15, y + 30) + "\n2:2:END=" + pt(x + 15, y + 50) + "\n";
-            },
-            [&](int x, int y) {
-                return "TYPE=multiDistance\n1:START=" + pt(x, y) + "\n1:END=" + pt(x + 70, y) +
-                       "\n2:START=" + pt(x, y + 30) + "\n2:END=" + pt(x + 40, y + 30) + "\n";
-            },
-            [&](int x, int y) {
-                return "TYPE=ratio\nSTART1=" + pt(x, y) + "\nEND1=" + pt(x + 30, y) +
-                       "\nSTART2=" + pt(x, y + 20) + "\nEND2=" + pt(x + 60, y + 20) + "\n";
-            },
-            [&](int x, int y) {
-                return "TYPE=split\nSPLIT=3\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 120, y + 40) + "\n";
-            },
-            [&](int x, int y) {
-                return "TYPE=pt2line\nFIRST=" + pt(x, y) + "\nSECOND=" + pt(x + 100, y) +
-                       "\nTHARD=" + pt(x + 150, y + 40) + "\n";
-            },
-            [&](int x, int y) {
-                return "TYPE=parallelDistance\nSTART1=" + pt(x, y) + "\nEND1=" + pt(x + 100, y) +
-                       "\nSTART2=" + pt(x, y + 50) + "\nEND2=" + pt(x + 40, y + 50) + "\n";
-            },
-            [&](int x, int y) { return "TYPE=point\nPOINT=" + pt(x, y) + "\n"; },
-        };
-        std::string t = "[ANNOTATION]\nCOUNT=1000\n";
-        for (int i = 0; i < 1000; ++i) {
-            const int x = 20 + (i * 37) % 1800, y = 20 + (i * 53) % 1800;
-            t += "[ANT:" + std::to_string(i + 1) + "]\nCOLOR=255,220,0\nUSERID=bench\n" +
-                 kinds[static_cast<std::size_t>(i) % kinds.size()](x, y);
-        }
-        return t;
-    }();
-    return text;
-}
-
 /// Parsing, the factory building the 1,000 objects on an image record, and saving them again.
-void BM_LineKindsStore(benchmark::State& state) {
+void BM_KindsStore(benchmark::State& state) {
     installAnnotationSets();
-    const std::string& text = lineKindsText();
+    const std::string& text = annotbench::mixText();
     for (auto _ : state) {
         IniFileManager in;
         in.parseText(text.data(), static_cast<int>(text.size()));
@@ -308,13 +256,13 @@ void BM_LineKindsStore(benchmark::State& state) {
 }
 
 /// configparser reading, iterating and writing the same file in a python3 child; its own time.
-void BM_LineKindsConfigParser(benchmark::State& state) {
-    const std::string path = "/tmp/ky-annot-bench-lines.at5";
-    std::ofstream(path) << lineKindsText();
+void BM_KindsConfigParser(benchmark::State& state) {
+    const std::string path = "/tmp/ky-annot-bench-kinds.at5";
+    std::ofstream(path) << annotbench::mixText();
     runConfigParser(state, path);
 }
 
-BENCHMARK(BM_LineKindsStore)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LineKindsConfigParser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_KindsStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KindsConfigParser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace

@@ -26,10 +26,6 @@ constexpr int kNumberDisplayMode = 4;
 /// The region-statistics text of the circle.
 constexpr int kCircleText = 40;
 
-bool isCorner(int kind) {
-    return kind >= handle::kCornerX1Y1 && kind <= handle::kCornerX2Y2;
-}
-
 DoublePoint toDouble(gfx::Point p) {
     return {double(p.x), double(p.y)};
 }
@@ -72,7 +68,7 @@ gfx::Rect AntCircle::getRect() {
     const int kind = handleKind(m_dragKind);
     if (kind == handle::kBody)
         setCenter((double(box.left) + box.right) / 2, (double(box.top) + box.bottom) / 2);
-    else if (isCorner(kind))
+    else if (isCornerHandle(kind))
         setCenter((double(m_dragSegment.x1) + m_dragSegment.x2) / 2,
                   (double(m_dragSegment.y1) + m_dragSegment.y2) / 2);
     return box;
@@ -144,23 +140,8 @@ bool AntCircle::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
     m_rect = scaleRect(m_rect, getDisplayRate(image));
     if (!AntObject::beginDrag(image, point, handleCode))
         return false;
-    const gfx::Rect& r = m_rect;
-    switch (handleKind(handleCode)) {
-    case handle::kCornerX1Y1:
-        setDragStart(rotatePoint({r.right, r.bottom}, false));
-        break;
-    case handle::kCornerX1Y2:
-        setDragStart(rotatePoint({r.right, r.top}, false));
-        break;
-    case handle::kCornerX2Y1:
-        setDragStart(rotatePoint({r.left, r.bottom}, false));
-        break;
-    case handle::kCornerX2Y2:
-        setDragStart(rotatePoint({r.left, r.top}, false));
-        break;
-    default:
-        break;
-    }
+    if (const int kind = handleKind(handleCode); isCornerHandle(kind))
+        setDragStart(rotatePoint(oppositeCorner(m_rect, kind), false));
     return true;
 }
 
@@ -172,7 +153,7 @@ void AntCircle::drag(ImageInfo* image, gfx::Point point) {
         clearResultText();
         return;
     }
-    if (!isCorner(kind)) {
+    if (!isCornerHandle(kind)) {
         AntObject::drag(image, point);
         return;
     }

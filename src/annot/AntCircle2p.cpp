@@ -213,7 +213,9 @@ void AntCircleShutter::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, Measu
                             bool handles, int resultMode, int) {
     if (!image)
         return;
-    const LineSegment zoomed(toZoomRect(image, getSegment().asRect()));
+    // Each end to the zoom on its own: a mirrored box would swap the centre for the outer point.
+    const LineSegment zoomed(toZoomPoint(image, getSegment().firstEnd()),
+                             toZoomPoint(image, getSegment().secondEnd()));
     drawEllipseShutter(antiAlias, dc, zoomed.getCircleBounds(), handles, m_color, getLineWidth(image),
                        image->getDisplayRect(), m_drawType, m_shutterOn && m_mask, m_color, 0);
     drawEnds(antiAlias, dc, zoomed, handles, resultMode, 0, {0, 0});

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "annot/DrawPrimitives.h"
-#include "core/files/LogWriter.h"
+#include "annot/StraightLine.h"
 #include "core/settings/IniFile.h"
 #include "core/streams/ZubStream.h"
 #include "measure/MeasureAngle.h"
@@ -15,8 +15,6 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr const char* kSplitKey = "SPLIT";
-/// The length of a division tick across the line, in display pixels.
-constexpr int kTickLength = 10;
 /// The screen horizontal the angle is taken against.
 const LineSegment kHorizontal(0, 0, 100, 0);
 
@@ -50,16 +48,7 @@ void AntDistance::saveIni(IniFile& ini, const std::string& section) const {
 bool AntDistance::loadIni(IniFile& ini, const std::string& section) {
     if (!AntLine::loadIni(ini, section))
         return false;
-    const int split = ini.getInt(section, kSplitKey, m_split);
-    // A count outside the click cycle would divide by zero (-1) or draw ticks for ever.
-    setSplit(split);
-    if (split != m_split) {
-        if (LogWriter* log = IniFile::logger())
-            log->write(LOG_WARNING,
-                       "[" + section + "] SPLIT " + std::to_string(split) + " read as " +
-                           std::to_string(m_split),
-                       "AntDistance");
-    }
+    m_split = annot::readSplit(ini, section, m_split, "AntDistance");
     return true;
 }
 
@@ -73,7 +62,7 @@ bool AntDistance::hitResultText(ImageInfo* image, gfx::Point point) {
     const LineSegment line(toZoomRect(image, getLine().asRect()));
     if (line.hitTest(point, kHitTolerance) == 0)
         return AntObject::hitResultText(image, point);
-    m_split = m_split + 1 > kMaxSplit ? 0 : m_split + 1;
+    m_split = annot::nextSplit(m_split);
     clearResultText();
     return true;
 }
@@ -107,22 +96,8 @@ void AntDistance::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLab
                        bool handles, int resultMode, int) {
     drawMeasured(dc, image, formatter, handles, resultMode,
                  [&](const LineSegment& view, int angle, gfx::Point c) {
-                     const int w = getLineWidth(image);
-                     if (m_split == 0) {
-                         drawLine(antiAlias, dc, view, handles, m_color, w, m_drawType, getContrastColor(), 0,
-                                  angle, c);
-                         return;
-                     }
-                     PointList pairs = {view.firstEnd(), view.secondEnd()};
-                     for (int i = 1; i <= m_split; ++i) {
-                         const LineSegment tick =
-                             view.perpendicularOfLength(view.pointAt(i, m_split + 1), kTickLength);
-                         pairs.push_back(tick.firstEnd());
-                         pairs.push_back(tick.secondEnd());
-                     }
-                     drawPolyline(antiAlias, dc, pairs, m_color, w, m_drawType, getContrastColor(), angle, c);
-                     if (handles)
-                         drawSegmentHandles(dc, view, angle, c);
+                     annot::drawDividedLine(antiAlias, dc, view, m_split, handles, m_color,
+                                            getLineWidth(image), m_drawType, getContrastColor(), angle, c);
                  });
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "annot/AntLine.h"
+#include "annot/StraightLine.h"
 
 class MeasureAngle;
 class MeasureDistance;
@@ -15,7 +16,7 @@ public:
     ~AntDistance() override;
 
     /// The most division points a click reaches; a file's value is held to 0..kMaxSplit.
-    static constexpr int kMaxSplit = 5;
+    static constexpr int kMaxSplit = annot::kMaxSplit;
 
     std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "distance"; }

@@ -23,7 +23,6 @@ using geometry::roundToInt;
 namespace {
 
 constexpr int kNumberDisplayMode = 4;
-constexpr int kDashedPresentation = 3;
 /// Traced points closer than this (rounded) to the last one are dropped.
 constexpr int kThinning = 2;
 /// The perimeter's vertices: one per this much of the outline's length.
@@ -35,10 +34,6 @@ constexpr int kFreeDistanceText = -1;
 
 std::string pointKey(std::size_t n) {
     return "PT:" + std::to_string(n);
-}
-
-bool isCorner(int kind) {
-    return kind >= handle::kCornerX1Y1 && kind <= handle::kCornerX2Y2;
 }
 
 DoublePoint toDouble(gfx::Point p) {
@@ -70,19 +65,20 @@ void AntFree::copy(const AntFree& source, double factor, double dx, double dy) {
         if (!m_points.empty())
             setCenter(mx / double(m_points.size()), my / double(m_points.size()));
     }
-    m_analyzed = m_axesValid = false;
+    m_analyzed = false;
+    m_axes.clear();
 }
 
 void AntFree::resetCache() {
     m_outerRect = {};
-    m_analyzed = m_axesValid = false;
-    m_longAxis = m_shortAxis = LineSegment();
+    m_analyzed = false;
+    m_axes.clear();
 }
 
 void AntFree::clearResultText() {
     AntObject::clearResultText();
-    m_analyzed = m_axesValid = false;
-    m_longAxis = m_shortAxis = LineSegment();
+    m_analyzed = false;
+    m_axes.clear();
 }
 
 void AntFree::addPoint(gfx::Point point) {
@@ -138,7 +134,7 @@ std::vector<gfx::Point> AntFree::getPointsInEffect(ImageInfo* image) {
     if (kind == handle::kBody) {
         for (gfx::Point& p : points)
             p = offsetPoint(p, {current.x - start.x, current.y - start.y});
-    } else if (isCorner(kind)) {
+    } else if (isCornerHandle(kind)) {
         const double w = double(m_outerRect.right) - m_outerRect.left,
                      h = double(m_outerRect.bottom) - m_outerRect.top;
         if (w == 0 || h == 0)
@@ -162,29 +158,7 @@ void AntFree::analyzeAxes(ImageInfo*) {
     if (m_analyzed)
         return;
     m_analyzed = true;
-    m_axesValid = false;
-    m_longAxis = m_shortAxis = LineSegment();
-    if (m_points.size() < 3)
-        return;
-    const DoublePoint c = getCenterD();
-    gfx::Point farthest{0, 0};
-    double best = 0;
-    for (const gfx::Point& p : m_points) {
-        const double d = std::hypot(p.x - c.x, p.y - c.y);
-        if (d > best)
-            best = d, farthest = p;
-    }
-    LineSegment longLine(farthest, {roundToInt(c.x), roundToInt(c.y)});
-    longLine.extendToRect(m_outerRect);
-    const double x1 = longLine.x1, y1 = longLine.y1;
-    LineSegment shortLine(geometry::truncateToInt(c.x + c.y - y1), geometry::truncateToInt(c.y - c.x + x1),
-                          geometry::truncateToInt(c.x - c.y + y1), geometry::truncateToInt(c.x + c.y - x1));
-    shortLine.extendToRect(m_outerRect);
-    if (longLine.clipToPolygon(m_points) && shortLine.clipToPolygon(m_points)) {
-        m_longAxis = longLine;
-        m_shortAxis = shortLine;
-        m_axesValid = true;
-    }
+    m_axes.analyze(m_points, getCenterD(), m_outerRect);
 }
 
 bool AntFree::resample(ImageInfo* image, bool byLength, int count) {
@@ -272,19 +246,7 @@ int AntFree::endCreateStep(ImageInfo* image, gfx::Point point, int) {
 }
 
 gfx::Point AntFree::cornerOf(int code) const {
-    const gfx::Rect& r = m_outerRect;
-    switch (code) {
-    case handle::kCornerX1Y1:
-        return rotatePoint({r.right, r.bottom}, false);
-    case handle::kCornerX1Y2:
-        return rotatePoint({r.right, r.top}, false);
-    case handle::kCornerX2Y1:
-        return rotatePoint({r.left, r.bottom}, false);
-    case handle::kCornerX2Y2:
-        return rotatePoint({r.left, r.top}, false);
-    default:
-        return rotatePoint({0, 0}, false);
-    }
+    return rotatePoint(isCornerHandle(code) ? oppositeCorner(m_outerRect, code) : gfx::Point{0, 0}, false);
 }
 
 bool AntFree::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
@@ -303,14 +265,14 @@ void AntFree::drag(ImageInfo*, gfx::Point point) {
     m_dragSegment.x2 = point.x;
     m_dragSegment.y2 = point.y;
     const int kind = handleKind(m_dragKind);
-    if ((kind == handle::kBody && m_closed) || isCorner(kind))
+    if ((kind == handle::kBody && m_closed) || isCornerHandle(kind))
         clearResultText();
 }
 
 bool AntFree::endDrag(ImageInfo* image, gfx::Point point) {
     drag(image, point);
     const int kind = handleKind(m_dragKind);
-    if (kind == handle::kBody || isCorner(kind)) {
+    if (kind == handle::kBody || isCornerHandle(kind)) {
         clearResultText();
         std::vector<gfx::Point> moved = getPointsInEffect(image);
         if (moved.size() >= 3)
@@ -414,20 +376,6 @@ void AntFree::drawOutline(bool antiAlias, gfx::Dc* dc, ImageInfo* image, bool cl
     }
 }
 
-void AntFree::drawAxes(gfx::Dc* dc, ImageInfo* image) {
-    if (!m_axesValid)
-        return;
-    int angle = 0;
-    gfx::Point centre;
-    for (const LineSegment* axis : {&m_longAxis, &m_shortAxis}) {
-        const LineSegment view(rectToView(axis->asRect(), image, angle, centre));
-        if (image && image->getPresentationKind() == kDashedPresentation)
-            drawDashedLine(dc, view, m_color, getLineWidth(image), angle, centre);
-        else
-            drawDottedLine(dc, view, m_color, 1, angle, centre);
-    }
-}
-
 std::unique_ptr<AntObject> AntFreeLine::clone() const {
     auto copied = std::make_unique<AntFreeLine>();
     copied->copy(*this, 0, 0, 0);
@@ -496,10 +444,8 @@ MeasureResult* AntFreeROI::getMeasureResult(ImageInfo* image, int mode) {
         m_result = std::make_unique<MeasureROI>();
     if (!m_result->isValid() && image) {
         std::vector<gfx::Point> points = getPointsInEffect(image);
-        const LineSegment none;
         m_result->measurePolygon(*image, points, getScaleRate() / image->getMagnificationFactor(),
-                                 m_axesValid, m_axesValid ? m_longAxis : none,
-                                 m_axesValid ? m_shortAxis : none);
+                                 m_axes.isValid(), m_axes.longAxis(), m_axes.shortAxis());
     }
     return m_result.get();
 }
@@ -510,7 +456,7 @@ void AntFreeROI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
         ++formatter->labelNumber;
     if (step < 0 && resultMode == 0)
         analyzeAxes(image);
-    drawAxes(dc, image);
+    drawRegionAxes(dc, image, m_axes);
     drawOutline(antiAlias, dc, image, step < 0, handles, true);
     if (formatter && formatter->getDisplayMode(modalityOf(image), getTypeName()) == kNumberDisplayMode) {
         PointList at{getCenterInt()};
@@ -600,7 +546,8 @@ int AntPerimeterROI::endCreateStep(ImageInfo* image, gfx::Point point, int step)
 
 bool AntPerimeterROI::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
     scalePointsUniform(m_points, getDisplayRate(image));
-    m_analyzed = m_axesValid = false;
+    m_analyzed = false;
+    m_axes.clear();
     int code = handleCode;
     if (m_vertexEdit) {
         m_grabbedIndex = -1;
@@ -648,10 +595,8 @@ MeasureResult* AntPerimeterROI::getMeasureResult(ImageInfo* image, int mode) {
             image->doEchoCalibration(roundToInt(at.x), roundToInt(at.y), "Q", nullptr);
         }
         std::vector<gfx::Point> points = outline;
-        const LineSegment none;
         m_result->measurePerimeter(*image, points, outline, getScaleRate() / image->getMagnificationFactor(),
-                                   m_axesValid, m_axesValid ? m_longAxis : none,
-                                   m_axesValid ? m_shortAxis : none);
+                                   m_axes.isValid(), m_axes.longAxis(), m_axes.shortAxis());
     }
     return m_result.get();
 }
@@ -668,7 +613,7 @@ void AntPerimeterROI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, Measur
     }
     if (step < 0 && resultMode == 0)
         analyzeAxes(image);
-    drawAxes(dc, image);
+    drawRegionAxes(dc, image, m_axes);
     drawOutline(antiAlias, dc, image, step < 0, false, false);
     if (m_vertexEdit && handles) {
         PointList view = getPointsInEffect(image);

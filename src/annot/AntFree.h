@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "annot/AntObject.h"
+#include "annot/RegionAxes.h"
 
 class MeasureDistance;
 class MeasureROI;
@@ -51,26 +52,23 @@ public:
     const std::vector<platform::gfx::Point>& getPoints() const { return m_points; }
     void setPoints(std::vector<platform::gfx::Point> points) { m_points = std::move(points); }
     const platform::gfx::Rect& getOuterRect() const { return m_outerRect; }
-    bool areAxesValid() const { return m_axesValid; }
-    const LineSegment& getLongAxis() const { return m_longAxis; }
-    const LineSegment& getShortAxis() const { return m_shortAxis; }
+    bool areAxesValid() const { return m_axes.isValid(); }
+    const LineSegment& getLongAxis() const { return m_axes.longAxis(); }
+    const LineSegment& getShortAxis() const { return m_axes.shortAxis(); }
     bool isClosed() const { return m_closed; }
 
 protected:
     /// The outline in the view and the corner handles.
     void drawOutline(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, bool closedNow, bool handles,
                      bool turned);
-    void drawAxes(platform::gfx::Dc* dc, ImageInfo* image);
     /// The corner of the outer rectangle a corner code names, turned with the object.
     platform::gfx::Point cornerOf(int code) const;
 
     bool m_closed;
     std::vector<platform::gfx::Point> m_points;
     bool m_analyzed = false;
-    bool m_axesValid = false;
     platform::gfx::Rect m_outerRect{};
-    LineSegment m_longAxis;
-    LineSegment m_shortAxis;
+    RegionAxes m_axes;
 };
 
 class AntFreeLine : public AntFree {

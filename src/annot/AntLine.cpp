@@ -6,6 +6,7 @@
 #include "annot/Annotation.h"
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
+#include "annot/internal/LinePairs.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/settings/IniFile.h"
@@ -21,16 +22,8 @@ namespace {
 
 constexpr const char* kStartKey = "START";
 constexpr const char* kEndKey = "END";
-/// Creation kinds an ultrasound set may hold: the M-mode rule, horizontal and vertical lines.
-constexpr int kMModeKind = 'I';
-constexpr int kHorizontalKind = 'J';
-constexpr int kVerticalKind = 'K';
-/// The spatial format of an M-mode ultrasound region.
-constexpr int kMModeFormat = 2;
 /// How far beyond the second end a caption starts, beyond the line width.
 constexpr int kCaptionGap = 3;
-/// The formatter's display mode that shows running numbers instead of results.
-constexpr int kNumberDisplayMode = 4;
 /// The result-text kind of the drawers that shows the result's own label.
 constexpr int kPlainResult = -1;
 
@@ -71,24 +64,8 @@ bool AntLine::setSegment(ImageInfo* image, gfx::Point first, gfx::Point second) 
 }
 
 LineSegment AntLine::getLine() const {
-    LineSegment line = m_segment;
-    const gfx::Point start = m_dragSegment.firstEnd(), current = m_dragSegment.secondEnd();
-    switch (handleKind(m_dragKind)) {
-    case handle::kBody:
-        line.offset(current.x - start.x, current.y - start.y);
-        break;
-    case handle::kFirstEnd:
-        line.x1 = current.x;
-        line.y1 = current.y;
-        break;
-    case handle::kSecondEnd:
-        line.x2 = current.x;
-        line.y2 = current.y;
-        break;
-    default:
-        break;
-    }
-    return line;
+    return annot::internal::applyDrag(m_segment, handleKind(m_dragKind), m_dragSegment.firstEnd(),
+                                      m_dragSegment.secondEnd());
 }
 
 gfx::Point AntLine::getAnchorPoint() const {
@@ -141,25 +118,15 @@ void AntLine::beginCreate(ImageInfo* image, gfx::Point point, int extra, int ste
 }
 
 void AntLine::dragCreate(ImageInfo* image, gfx::Point point, int) {
-    if (image && image->isUltrasound()) {
-        if (const auto* set = dynamic_cast<const Annotation*>(image->getAnnotation(false))) {
-            int kind = set->getCreationKind();
-            if (kind == kMModeKind) {
-                const DoublePoint at = toImagePoint(image, getAnchorPoint().x, getAnchorPoint().y);
-                kind = image->getRegionSpatialFormat({roundToInt(at.x), roundToInt(at.y)}) == kMModeFormat
-                           ? kVerticalKind
-                           : 0;
-            }
-            if (kind == kHorizontalKind || kind == kVerticalKind) {
-                if (kind == kHorizontalKind)
-                    m_segment.x2 = point.x, m_segment.y2 = m_segment.y1;
-                else
-                    m_segment.x2 = m_segment.x1, m_segment.y2 = point.y;
-                setCenterToMiddle();
-                clearResultText();
-                return;
-            }
-        }
+    const DoublePoint at = toImagePoint(image, getAnchorPoint().x, getAnchorPoint().y);
+    if (const int rule = annot::ultrasoundLineRule(image, {roundToInt(at.x), roundToInt(at.y)})) {
+        if (rule == annot::kHorizontalLineRule)
+            m_segment.x2 = point.x, m_segment.y2 = m_segment.y1;
+        else
+            m_segment.x2 = m_segment.x1, m_segment.y2 = point.y;
+        setCenterToMiddle();
+        clearResultText();
+        return;
     }
     const gfx::Point end = platform::desktop::keyState().shiftHeld()
                                ? constrainPointRotated(m_segment.firstEnd(), point, false)
@@ -324,17 +291,5 @@ void AntCenterLine::draw(bool, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormat
 
 void AntLine::drawMeasured(gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter, bool handles,
                            int resultMode, const Figure& figure) {
-    if (formatter)
-        ++formatter->labelNumber;
-    int angle = 0;
-    gfx::Point centre;
-    const LineSegment view = viewLine(image, angle, centre);
-    if (!view.isValid())
-        return;
-    figure(view, angle, centre);
-    const std::string modality = image ? image->getAttribute(ImageAttribute::Modality) : std::string();
-    if (formatter && formatter->getDisplayMode(modality, getTypeName()) == kNumberDisplayMode)
-        drawNumberForLine(dc, image, view, formatter->labelNumber, angle, centre);
-    else
-        drawResultForLine(dc, image, resultMode, formatter, getLine(), handles, true, kPlainResult);
+    drawMeasuredLine(dc, image, formatter, getLine(), handles, resultMode, kPlainResult, figure);
 }

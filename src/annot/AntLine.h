@@ -67,10 +67,8 @@ protected:
     /// Whether the point lies in the caption box placed at the line in effect's second end.
     bool hitsCaption(ImageInfo* image, platform::gfx::Point point) const;
     void setCenterToMiddle();
-    /// The draw of a measured line: the formatter's running number raised, nothing more for a
-    /// degenerate view line, else the figure and beside it the running number (display mode 4)
-    /// or the result text.
-    using Figure = std::function<void(const LineSegment& view, int angle, platform::gfx::Point centre)>;
+    /// drawMeasuredLine on the line in effect with the result's own label.
+    using Figure = LineFigure;
     void drawMeasured(platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter, bool handles,
                       int resultMode, const Figure& figure);
 

@@ -39,10 +39,6 @@ gfx::Rect offsetRect(const gfx::Rect& box, std::int64_t dx, std::int64_t dy) {
             geometry::clampToInt(box.right + dx), geometry::clampToInt(box.bottom + dy)};
 }
 
-bool isCorner(int code) {
-    return code >= handle::kCornerX1Y1 && code <= handle::kCornerX2Y2;
-}
-
 } // namespace
 
 std::unique_ptr<AntObject> AntLineMap::clone() const {
@@ -75,27 +71,10 @@ LineSegment AntLineMap::getLine() const {
 }
 
 gfx::Rect AntLineMap::getGraphRect() const {
-    gfx::Rect box = m_graphRect;
     const gfx::Point start = m_dragSegment.firstEnd(), current = m_dragSegment.secondEnd();
-    switch (m_dragKind) {
-    case kBoxBodyCode:
-        return offsetRect(box, current.x - start.x, current.y - start.y);
-    case handle::kCornerX1Y1:
-        box.left = current.x, box.top = current.y;
-        break;
-    case handle::kCornerX1Y2:
-        box.left = current.x, box.bottom = current.y;
-        break;
-    case handle::kCornerX2Y1:
-        box.right = current.x, box.top = current.y;
-        break;
-    case handle::kCornerX2Y2:
-        box.right = current.x, box.bottom = current.y;
-        break;
-    default:
-        return box;
-    }
-    return box.normalized();
+    if (m_dragKind == kBoxBodyCode)
+        return offsetRect(m_graphRect, current.x - start.x, current.y - start.y);
+    return moveCorner(m_graphRect, m_dragKind, current);
 }
 
 // Persistence.
@@ -207,7 +186,7 @@ int AntLineMap::hitTest(ImageInfo* image, gfx::Point point, int extra, int) {
     m_boxGrabbed = false;
     const gfx::Point q = flipRotatePoint(point, image);
     const gfx::Rect box = getGraphRect();
-    if (const int corner = hitTestCorners(box, q); isCorner(corner)) {
+    if (const int corner = hitTestCorners(box, q); isCornerHandle(corner)) {
         m_boxGrabbed = true;
         return corner;
     }

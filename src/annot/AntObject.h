@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ class ImageInfo;
 class IniFile;
 class MeasureLabelFormatter;
 class MeasureResult;
+class RegionAxes;
 class SFElementSet;
 class ZubStream;
 namespace platform::gfx {
@@ -205,6 +207,8 @@ public:
                       platform::gfx::Point& centre) const;
     platform::gfx::Rect rectToView(const platform::gfx::Rect& box, ImageInfo* image, int& angle,
                                    platform::gfx::Point& centre) const;
+    /// A region's axes, dotted (dashed in the dashed presentation); nothing while it has none.
+    void drawRegionAxes(platform::gfx::Dc* dc, ImageInfo* image, const RegionAxes& axes) const;
     /// The box for drawing under a world turn: moved with its turned centre, the angle the
     /// object's turn plus the image's.
     platform::gfx::Rect rectToViewRotated(const platform::gfx::Rect& box, ImageInfo* image, int& angle,
@@ -254,6 +258,13 @@ public:
                           int number);
     void drawNumberForLine(platform::gfx::Dc* dc, ImageInfo* image, const LineSegment& view, int number,
                            int angle, platform::gfx::Point centre);
+    /// The draw of a measured straight line: the formatter's running number raised, nothing
+    /// more for a degenerate view line, else the figure on the view line and beside it the
+    /// running number (display mode 4) or the result text of the label kind.
+    using LineFigure = std::function<void(const LineSegment& view, int angle, platform::gfx::Point centre)>;
+    void drawMeasuredLine(platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
+                          const LineSegment& line, bool handles, int resultMode, int labelKind,
+                          const LineFigure& figure);
     /// The caption beyond the box's second corner, on the side away from the box.
     void drawCaption(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, const platform::gfx::Rect& box,
                      bool handles);

@@ -4,6 +4,8 @@
 
 #include "annot/AntObject.h"
 #include "annot/HandleCode.h"
+#include "annot/RegionAxes.h"
+#include "annot/internal/LinePairs.h"
 #include "core/geometry/GeometryMath.h"
 #include "platform/desktop/Desktop.h"
 #include "records/study/ImageInfo.h"
@@ -268,6 +270,17 @@ gfx::Rect AntObject::rectToView(const gfx::Rect& box, ImageInfo* image, int& ang
     const gfx::Point q = flipRotatePoint(box.right * a, box.bottom * a, image);
     centre = {roundToInt((double(p.x) + q.x) / 2), roundToInt((double(p.y) + q.y) / 2)};
     return {p.x, p.y, q.x, q.y};
+}
+
+void AntObject::drawRegionAxes(gfx::Dc* dc, ImageInfo* image, const RegionAxes& axes) const {
+    if (!axes.isValid())
+        return;
+    int angle = 0;
+    gfx::Point centre;
+    for (const LineSegment* axis : {&axes.longAxis(), &axes.shortAxis()}) {
+        const LineSegment view(rectToView(axis->asRect(), image, angle, centre));
+        annot::internal::drawGuideLine(dc, image, view, m_color, getLineWidth(image), angle, centre);
+    }
 }
 
 gfx::Rect AntObject::rectToViewRotated(const gfx::Rect& box, ImageInfo* image, int& angle,

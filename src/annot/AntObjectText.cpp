@@ -5,6 +5,7 @@
 #include "annot/AntObject.h"
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
+#include "annot/internal/LinePairs.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/messages/Language.h"
 #include "measure/MeasureDensity.h"
@@ -305,6 +306,23 @@ void AntObject::drawNumberForLine(gfx::Dc* dc, ImageInfo* image, const LineSegme
         put({view.x2, view.y2 + (firstUp ? d : -d)}, firstUp ? kAnchorCentre : kAnchorCentre | kAnchorBottom,
             angle);
     }
+}
+
+void AntObject::drawMeasuredLine(gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
+                                 const LineSegment& line, bool handles, int resultMode, int labelKind,
+                                 const LineFigure& figure) {
+    if (formatter)
+        ++formatter->labelNumber;
+    int angle = 0;
+    gfx::Point centre;
+    const LineSegment view(rectToView(line.asRect(), image, angle, centre));
+    if (!view.isValid())
+        return;
+    figure(view, angle, centre);
+    if (annot::internal::isNumberMode(formatter, image, getTypeName()))
+        drawNumberForLine(dc, image, view, formatter->labelNumber, angle, centre);
+    else
+        drawResultForLine(dc, image, resultMode, formatter, line, handles, true, labelKind);
 }
 
 // Captions.

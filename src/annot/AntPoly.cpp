@@ -32,7 +32,6 @@ constexpr int kNumberDisplayMode = 4;
 constexpr int kJointText = ',';
 constexpr int kPolygonText = '*';
 /// The presentation kind that draws guide lines dashed at the line width.
-constexpr int kDashedPresentation = 3;
 
 std::string pointKey(std::size_t n) {
     return "PT:" + std::to_string(n);
@@ -60,7 +59,8 @@ void AntPoly::copy(const AntPoly& source, double factor, double dx, double dy) {
         for (gfx::Point& p : m_points)
             p = offsetPoint(p, d);
     }
-    m_analyzed = m_axesValid = false;
+    m_analyzed = false;
+    m_axes.clear();
 }
 
 // Vertices in effect.
@@ -106,9 +106,10 @@ void AntPoly::analyzeAxes() {
     if (m_analyzed)
         return;
     m_analyzed = true;
-    m_axesValid = false;
-    if (m_points.empty())
+    if (m_points.empty()) {
+        m_axes.clear();
         return;
+    }
     const std::vector<gfx::Point> points = getPointsInEffect();
     m_bounds = {points[0].x, points[0].y, points[0].x, points[0].y};
     double mx = 0, my = 0;
@@ -122,33 +123,13 @@ void AntPoly::analyzeAxes() {
         my += (p.y - my) / double(i + 1);
     }
     m_centroid = {roundToInt(mx), roundToInt(my)};
-    if (points.size() < 3)
-        return;
-    gfx::Point farthest{0, 0};
-    double best = 0;
-    for (const gfx::Point& p : points) {
-        const double d = plainLength(p, m_centroid);
-        if (d > best) {
-            best = d;
-            farthest = p;
-        }
-    }
-    LineSegment longLine(farthest, m_centroid);
-    longLine.extendToRect(m_bounds);
-    const std::int64_t cx = m_centroid.x, cy = m_centroid.y, x1 = longLine.x1, y1 = longLine.y1;
-    LineSegment shortLine(geometry::clampToInt(cx + cy - y1), geometry::clampToInt(cy - cx + x1),
-                          geometry::clampToInt(cx - cy + y1), geometry::clampToInt(cx + cy - x1));
-    shortLine.extendToRect(m_bounds);
-    if (longLine.clipToPolygon(points) && shortLine.clipToPolygon(points)) {
-        m_longAxis = longLine;
-        m_shortAxis = shortLine;
-        m_axesValid = true;
-    }
+    m_axes.analyze(points, {double(m_centroid.x), double(m_centroid.y)}, m_bounds);
 }
 
 void AntPoly::clearResultText() {
     AntObject::clearResultText();
-    m_analyzed = m_axesValid = false;
+    m_analyzed = false;
+    m_axes.clear();
 }
 
 // Persistence.
@@ -170,7 +151,8 @@ bool AntPoly::loadIni(IniFile& ini, const std::string& section) {
     for (std::size_t n = 1; n <= most && !ini.getString(section, pointKey(n), "").empty(); ++n)
         m_points.push_back(ini.getPoint(section, pointKey(n), {0, 0}));
     limitPointList(m_points, section);
-    m_analyzed = m_axesValid = false;
+    m_analyzed = false;
+    m_axes.clear();
     return true;
 }
 
@@ -235,7 +217,8 @@ bool AntPoly::finishCreate(gfx::Point point) {
 bool AntPoly::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
     const double rate = getDisplayRate(image);
     scalePointsUniform(m_points, rate);
-    m_analyzed = m_axesValid = false;
+    m_analyzed = false;
+    m_axes.clear();
     if (!platform::desktop::keyState().ctrlHeld())
         return AntLine::beginDrag(image, point, handleCode);
     // The vertices now count in the image's zoom: the rest of the object follows them there.
@@ -574,10 +557,8 @@ MeasureResult* AntPolyROI::getMeasureResult(ImageInfo* image, int mode) {
         m_result = std::make_unique<MeasureROI>();
     if (!m_result->isValid() && image) {
         std::vector<gfx::Point> points = getPointsInEffect();
-        const LineSegment none;
         m_result->measurePolygon(*image, points, getScaleRate() / image->getMagnificationFactor(),
-                                 m_axesValid, m_axesValid ? m_longAxis : none,
-                                 m_axesValid ? m_shortAxis : none);
+                                 m_axes.isValid(), m_axes.longAxis(), m_axes.shortAxis());
     }
     return m_result.get();
 }
@@ -595,15 +576,7 @@ void AntPolyROI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
         return;
     int angle = 0;
     gfx::Point centre;
-    if (m_axesValid) {
-        for (const LineSegment* axis : {&m_longAxis, &m_shortAxis}) {
-            const LineSegment view(rectToView(axis->asRect(), image, angle, centre));
-            if (image && image->getPresentationKind() == kDashedPresentation)
-                drawDashedLine(dc, view, m_color, getLineWidth(image), angle, centre);
-            else
-                drawDottedLine(dc, view, m_color, 1, angle, centre);
-        }
-    }
+    drawRegionAxes(dc, image, m_axes);
     PointList view = getPointsInEffect();
     view.resize(shown);
     pointsToView(view, image, angle, centre);

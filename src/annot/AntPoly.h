@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "annot/AntLine.h"
+#include "annot/RegionAxes.h"
 #include "image/ShutterShape.h"
 
 class MeasureDistance;
@@ -65,9 +66,9 @@ public:
     void analyzeAxes();
 
     bool isClosed() const { return m_closed; }
-    bool areAxesValid() const { return m_axesValid; }
-    const LineSegment& getLongAxis() const { return m_longAxis; }
-    const LineSegment& getShortAxis() const { return m_shortAxis; }
+    bool areAxesValid() const { return m_axes.isValid(); }
+    const LineSegment& getLongAxis() const { return m_axes.longAxis(); }
+    const LineSegment& getShortAxis() const { return m_axes.shortAxis(); }
     platform::gfx::Point getCentroid() const { return m_centroid; }
     void setPoints(std::vector<platform::gfx::Point> points) { m_points = std::move(points); }
 
@@ -87,11 +88,9 @@ protected:
     bool m_closed;
     std::vector<platform::gfx::Point> m_points;
     bool m_analyzed = false;
-    bool m_axesValid = false;
     platform::gfx::Rect m_bounds{};
     platform::gfx::Point m_centroid{};
-    LineSegment m_longAxis;
-    LineSegment m_shortAxis;
+    RegionAxes m_axes;
 };
 
 /// A plain polyline or polygon. It saves "polygon" when closed and "polygon_close" when open,

@@ -26,10 +26,6 @@ constexpr int kNumberDisplayMode = 4;
 /// The region-statistics text of the rectangle.
 constexpr int kRectText = '\'';
 
-bool isCorner(int kind) {
-    return kind >= handle::kCornerX1Y1 && kind <= handle::kCornerX2Y2;
-}
-
 } // namespace
 
 AntRect::AntRect(bool filled) : m_filled(filled) {}
@@ -117,23 +113,8 @@ bool AntRect::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
     m_rect = scaleRect(m_rect, getDisplayRate(image));
     if (!AntObject::beginDrag(image, point, handleCode))
         return false;
-    const gfx::Rect& r = m_rect;
-    switch (handleKind(handleCode)) {
-    case handle::kCornerX1Y1:
-        setDragStart(rotatePoint({r.right, r.bottom}, false));
-        break;
-    case handle::kCornerX1Y2:
-        setDragStart(rotatePoint({r.right, r.top}, false));
-        break;
-    case handle::kCornerX2Y1:
-        setDragStart(rotatePoint({r.left, r.bottom}, false));
-        break;
-    case handle::kCornerX2Y2:
-        setDragStart(rotatePoint({r.left, r.top}, false));
-        break;
-    default:
-        break;
-    }
+    if (const int kind = handleKind(handleCode); isCornerHandle(kind))
+        setDragStart(rotatePoint(oppositeCorner(m_rect, kind), false));
     return true;
 }
 
@@ -153,7 +134,7 @@ void AntRect::drag(ImageInfo*, gfx::Point point) {
     m_dragSegment.x2 = current.x;
     m_dragSegment.y2 = current.y;
     const int kind = handleKind(m_dragKind);
-    if (kind == handle::kBody || isCorner(kind))
+    if (kind == handle::kBody || isCornerHandle(kind))
         clearResultText();
     centreOnRectInEffect();
 }

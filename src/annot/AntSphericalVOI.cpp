@@ -29,10 +29,6 @@ constexpr int kNumberDisplayMode = 4;
 /// The result's own full text.
 constexpr int kFullText = -1;
 
-bool isCorner(int kind) {
-    return kind >= handle::kCornerX1Y1 && kind <= handle::kCornerX2Y2;
-}
-
 void setMiddle(AntObject& object, const gfx::Rect& box) {
     object.setCenter((double(box.left) + box.right) / 2, (double(box.top) + box.bottom) / 2);
 }
@@ -111,24 +107,7 @@ gfx::Rect AntSphericalVOI::squareRectInEffect() const {
     if (kind == handle::kBody)
         return offsetRect(m_rect, {current.x - start.x, current.y - start.y}).normalized();
     const gfx::Rect before = m_rect.normalized();
-    gfx::Rect box = before;
-    switch (kind) {
-    case handle::kCornerX1Y1:
-        box.left = current.x, box.top = current.y;
-        break;
-    case handle::kCornerX1Y2:
-        box.left = current.x, box.bottom = current.y;
-        break;
-    case handle::kCornerX2Y1:
-        box.right = current.x, box.top = current.y;
-        break;
-    case handle::kCornerX2Y2:
-        box.right = current.x, box.bottom = current.y;
-        break;
-    default:
-        break;
-    }
-    box = box.normalized();
+    const gfx::Rect box = moveCorner(before, kind, current);
     const std::int64_t w0 = std::int64_t{before.right} - before.left,
                        h0 = std::int64_t{before.bottom} - before.top;
     std::int64_t w = std::int64_t{box.right} - box.left, h = std::int64_t{box.bottom} - box.top;
@@ -189,23 +168,8 @@ bool AntSphericalVOI::beginDrag(ImageInfo* image, gfx::Point point, int handleCo
     m_rect = scaleRect(m_rect, getDisplayRate(image));
     if (!AntObject::beginDrag(image, point, handleCode))
         return false;
-    const gfx::Rect& r = m_rect;
-    switch (handleKind(handleCode)) {
-    case handle::kCornerX1Y1:
-        setDragStart({r.right, r.bottom});
-        break;
-    case handle::kCornerX1Y2:
-        setDragStart({r.right, r.top});
-        break;
-    case handle::kCornerX2Y1:
-        setDragStart({r.left, r.bottom});
-        break;
-    case handle::kCornerX2Y2:
-        setDragStart({r.left, r.top});
-        break;
-    default:
-        break;
-    }
+    if (const int kind = handleKind(handleCode); isCornerHandle(kind))
+        setDragStart(oppositeCorner(m_rect, kind));
     setCenter((double(m_dragSegment.x1) + m_dragSegment.x2) / 2,
               (double(m_dragSegment.y1) + m_dragSegment.y2) / 2);
     return true;
@@ -219,7 +183,7 @@ void AntSphericalVOI::drag(ImageInfo* image, gfx::Point point) {
     if (kind == handle::kBody) {
         detachFromImage(image);
         clearResultText();
-    } else if (isCorner(kind)) {
+    } else if (isCornerHandle(kind)) {
         clearResultText();
     }
     setMiddle(*this, getSquareRect());
@@ -230,7 +194,7 @@ bool AntSphericalVOI::endDrag(ImageInfo* image, gfx::Point point) {
     m_rect = getSquareRect();
     setMiddle(*this, m_rect);
     // A resize keeps the 3-D centre; a move finds it anew.
-    if (!isCorner(handleKind(m_dragKind)))
+    if (!isCornerHandle(handleKind(m_dragKind)))
         updatePosition(image, m_rect, true);
     return AntObject::endDrag(image, point);
 }

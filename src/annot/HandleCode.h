@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/gfx/Rect.h"
+
 // A handle code names what a hit test found or what a drag moves: the handle kind in the low
 // 16 bits and, for objects of several parts, the part's index in the high 16 bits. Both halves
 // are packed and unpacked unsigned, so that part indices past 32,767 neither turn the code
@@ -34,4 +36,29 @@ constexpr int handleKind(int code) {
 /// The part index of a code (its high 16 bits).
 constexpr unsigned handlePart(int code) {
     return static_cast<std::uint32_t>(code) >> 16;
+}
+
+/// True for the four corner handles of a box.
+constexpr bool isCornerHandle(int kind) {
+    return kind >= handle::kCornerX1Y1 && kind <= handle::kCornerX2Y2;
+}
+
+/// The corner of the box across from a corner handle: the point that stays put while that
+/// corner is dragged. X1/Y1 name the left/top edges, X2/Y2 the right/bottom ones.
+constexpr platform::gfx::Point oppositeCorner(const platform::gfx::Rect& box, int cornerKind) {
+    const bool left = cornerKind == handle::kCornerX1Y1 || cornerKind == handle::kCornerX1Y2;
+    const bool top = cornerKind == handle::kCornerX1Y1 || cornerKind == handle::kCornerX2Y1;
+    return {left ? box.right : box.left, top ? box.bottom : box.top};
+}
+
+/// The box with a corner handle's edges moved to a point, normalised; any other kind gives the
+/// box unchanged.
+constexpr platform::gfx::Rect moveCorner(platform::gfx::Rect box, int cornerKind, platform::gfx::Point to) {
+    if (!isCornerHandle(cornerKind))
+        return box;
+    const bool left = cornerKind == handle::kCornerX1Y1 || cornerKind == handle::kCornerX1Y2;
+    const bool top = cornerKind == handle::kCornerX1Y1 || cornerKind == handle::kCornerX2Y1;
+    (left ? box.left : box.right) = to.x;
+    (top ? box.top : box.bottom) = to.y;
+    return box.normalized();
 }

@@ -24,10 +24,6 @@ constexpr int kNumberDisplayMode = 4;
 /// The result's own text (which begins with the kind name).
 constexpr int kFullText = -1;
 
-bool isCorner(int kind) {
-    return kind >= handle::kCornerX1Y1 && kind <= handle::kCornerX2Y2;
-}
-
 bool shiftHeld() {
     return platform::desktop::keyState().shiftHeld();
 }
@@ -165,26 +161,9 @@ void PerfAnalysROICircle::writeGraphic(SFElementSet& set) const {
 gfx::Rect PerfAnalysROICircle::getRect() const {
     const gfx::Point start = m_dragSegment.firstEnd(), current = m_dragSegment.secondEnd();
     const int kind = handleKind(m_dragKind);
-    gfx::Rect box = m_rect;
     if (kind == handle::kBody)
-        return offsetRect(box, {current.x - start.x, current.y - start.y});
-    switch (kind) {
-    case handle::kCornerX1Y1:
-        box.left = current.x, box.top = current.y;
-        break;
-    case handle::kCornerX1Y2:
-        box.left = current.x, box.bottom = current.y;
-        break;
-    case handle::kCornerX2Y1:
-        box.right = current.x, box.top = current.y;
-        break;
-    case handle::kCornerX2Y2:
-        box.right = current.x, box.bottom = current.y;
-        break;
-    default:
-        return box;
-    }
-    return box.normalized();
+        return offsetRect(m_rect, {current.x - start.x, current.y - start.y});
+    return moveCorner(m_rect, kind, current);
 }
 
 void PerfAnalysROICircle::beginCreate(ImageInfo*, gfx::Point point, int, int) {
@@ -212,30 +191,15 @@ bool PerfAnalysROICircle::beginDrag(ImageInfo* image, gfx::Point point, int hand
     m_rect = scaleRect(m_rect, getDisplayRate(image));
     if (!AntObject::beginDrag(image, point, handleCode))
         return false;
-    const gfx::Rect& r = m_rect;
-    switch (handleKind(handleCode)) {
-    case handle::kCornerX1Y1:
-        setDragStart({r.right, r.bottom});
-        break;
-    case handle::kCornerX1Y2:
-        setDragStart({r.right, r.top});
-        break;
-    case handle::kCornerX2Y1:
-        setDragStart({r.left, r.bottom});
-        break;
-    case handle::kCornerX2Y2:
-        setDragStart({r.left, r.top});
-        break;
-    default:
-        break;
-    }
+    if (const int kind = handleKind(handleCode); isCornerHandle(kind))
+        setDragStart(oppositeCorner(m_rect, kind));
     return true;
 }
 
 void PerfAnalysROICircle::drag(ImageInfo* image, gfx::Point point) {
     AntObject::drag(image, point);
     const int kind = handleKind(m_dragKind);
-    if (kind == handle::kBody || isCorner(kind))
+    if (kind == handle::kBody || isCornerHandle(kind))
         clearResultText();
 }
 
@@ -311,7 +275,7 @@ gfx::Rect PerfAnalysROIEllipse::getRect() const {
     const gfx::Point start = m_dragSegment.firstEnd(), current = m_dragSegment.secondEnd();
     if (kind == handle::kBody)
         return offsetRect(m_rect, {current.x - start.x, current.y - start.y});
-    if (!isCorner(kind))
+    if (!isCornerHandle(kind))
         return m_rect;
     const gfx::Point c = middleOf(m_rect);
     std::int64_t bx = std::abs(std::int64_t{current.x} - c.x), by = std::abs(std::int64_t{current.y} - c.y);
@@ -361,7 +325,7 @@ bool PerfAnalysROIEllipse::beginDrag(ImageInfo* image, gfx::Point point, int han
     m_rect = scaleRect(m_rect, getDisplayRate(image));
     if (!AntObject::beginDrag(image, point, handleCode))
         return false;
-    if (isCorner(handleKind(handleCode)))
+    if (isCornerHandle(handleKind(handleCode)))
         setDragStart(middleOf(m_rect));
     return true;
 }

@@ -170,6 +170,10 @@ void ClientSearch::setSubSeriesMode(bool on) {
     m_document->setSubSeriesMode(on);
 }
 
+std::string ClientSearch::searchServerText() const {
+    return m_document->getSearchServerText();
+}
+
 bool ClientSearch::openTargetList(const std::string& path) {
     return m_document->openTargetList(path, false);
 }

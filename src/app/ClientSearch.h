@@ -49,6 +49,7 @@ public:
     bool isSubSeriesMode() const override;
     void setSubSeriesMode(bool on) override;
     bool openTargetList(const std::string& path) override;
+    std::string searchServerText() const override;
 
     // ---- FrameSearchBar ----
     bool applyRequest(RequestOption& request, bool newRequest) override;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QIDOQueryCondition;
 class QueryCondition;
@@ -50,6 +51,8 @@ public:
     virtual void setSubSeriesMode(bool on) = 0;
     /// Fills the study list with the studies of a UID list file; false when it cannot be read.
     virtual bool openTargetList(const std::string& path) = 0;
+    /// The text naming the sources the next search asks; empty where nothing names them.
+    virtual std::string searchServerText() const { return {}; }
 };
 
 /// What the main window asks of the study list pane.
@@ -66,6 +69,33 @@ public:
     virtual int selectPrevStudy() = 0;
     /// Reloads the row of the study from its source; false when no row holds it or it failed.
     virtual bool refreshStudy(const std::string& studyUid) = 0;
+};
+
+/// What the main window asks of its panes beyond the study list's steps: the study view, the
+/// series view and the target list window, which are the command targets of the study commands.
+class FramePanes {
+public:
+    virtual ~FramePanes() = default;
+    /// Runs a command of a pane (the study list's, the series list's, the target list's); false
+    /// when none of them handles it.
+    virtual bool onPaneCommand(unsigned id) = 0;
+    /// The update rule of a pane command; false when it is none of theirs.
+    virtual bool paneCommandState(unsigned id, bool& enabled, bool& checked) = 0;
+    /// The Study Instance UIDs of the selected rows, the focused one first.
+    virtual std::vector<std::string> selectedStudyUids() = 0;
+    /// Selects the studies again after a new search, the first one focused.
+    virtual void reselectStudies(std::vector<std::string> uids) = 0;
+    /// Shows the target list window (made on first use) with its list refilled; toggle hides a
+    /// shown window instead.
+    virtual void showTargetList(bool toggle) = 0;
+    /// The filter bar is made anew (the search bar came or went).
+    virtual void recreateFilterBar() = 0;
+    /// The text naming the search destinations, in the filter bar.
+    virtual void setDestinationText(const std::string& text) = 0;
+    /// The study view becomes active and its list takes the focus.
+    virtual void activateStudyList() = 0;
+    /// The height of the series pane; negative without one.
+    virtual int seriesPaneHeight() const = 0;
 };
 
 /// What the main window asks of the search bar.

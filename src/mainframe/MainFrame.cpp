@@ -223,6 +223,9 @@ std::int64_t MainFrame::windowProc(const platform::ipc::Message& message) {
     case kRequestClose:
         return onRequestClose();
     case kShowTargetList:
+        if (m_panes != nullptr) {
+            m_panes->showTargetList(false);
+        }
         return 0;
     case platform::ipc::WM_COMMAND:
         onCommand(static_cast<unsigned>(message.wParam & 0xffff));
@@ -565,6 +568,9 @@ void MainFrame::writeLayout(IniFile& previous) {
     previous.setBool("KyClient", "SearchBar", m_searchBarVisible);
     previous.setBool("KyClient", "StatusBar", m_statusBarVisible);
     previous.setString("LocalFileLoad", "LastOpenPath", m_lastOpenFolder);
+    if (m_panes != nullptr && m_panes->seriesPaneHeight() >= 0) {
+        m_seriesListHeight = m_panes->seriesPaneHeight();
+    }
     previous.setInt("SERIESLIST", "HEIGHT", m_seriesListHeight);
     previous.setBool("SEARCH", "AUTORESEARCH", m_autoReSearch);
     previous.setInt("SEARCH", "AUTORESEARCH_MINUTE", m_autoReSearchMinutes);
@@ -741,13 +747,25 @@ std::int64_t MainFrame::onActivateFromViewer(std::uint64_t wParam) {
     const bool ignorable = wParam != 0 && (m_app.isViewerLaunched() || m_app.isMinimizeOnShow());
     if (!m_app.isRunHidden() && !ignorable) {
         setForegroundWindow(m_window.get());
+        if (m_panes != nullptr) {
+            m_panes->activateStudyList();
+        }
     }
     return kDone;
 }
 
 std::int64_t MainFrame::onReSearch() {
-    if (m_searchBar != nullptr) {
-        m_searchBar->search();
+    if (m_searchBar == nullptr) {
+        return kDone;
+    }
+    // The studies selected before the search are selected again in the new list.
+    std::vector<std::string> selected;
+    if (m_panes != nullptr && m_document != nullptr && m_document->isSearchDone()) {
+        selected = m_panes->selectedStudyUids();
+    }
+    m_searchBar->search();
+    if (m_panes != nullptr && !selected.empty()) {
+        m_panes->reselectStudies(std::move(selected));
     }
     return kDone;
 }

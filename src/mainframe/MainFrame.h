@@ -57,6 +57,8 @@ public:
     void setDocument(FrameDocument* document) { m_document = document; }
     void setStudyList(FrameStudyList* studyList) { m_studyList = studyList; }
     void setSearchBar(FrameSearchBar* bar) { m_searchBar = bar; }
+    /// The panes: the command targets of the study commands, the target list window.
+    void setPanes(FramePanes* panes) { m_panes = panes; }
     /// The notification-area icon; none when the desktop has no notification area.
     void setTray(FrameTray* tray) { m_tray = tray; }
     /// The timers; the message loop's when none is set.
@@ -115,6 +117,8 @@ public:
     void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
     /// The progress dialogs the take-in shows over the window; unseen without a maker.
     void setProgressParent(ProgressViewMaker parent) { m_progressParent = std::move(parent); }
+    /// The filter bar names the document's search destinations.
+    void updateDestinationText();
     /// Take-in: registers every DICOM file below a chosen folder in the local database.
     void onImport();
     /// The publisher request queue program of the program folder.
@@ -169,6 +173,7 @@ private:
     FrameDocument* m_document = nullptr;
     FrameStudyList* m_studyList = nullptr;
     FrameSearchBar* m_searchBar = nullptr;
+    FramePanes* m_panes = nullptr;
     FrameTray* m_tray = nullptr;
     FrameTimers* m_timers = nullptr;
     std::unique_ptr<FrameTimers> m_loopTimers;

@@ -40,6 +40,8 @@ enum Command : unsigned {
     kResetPrevious = 32988,
     kProjectManagement = 32810,
     kCsvFolder = 32811,
+    kTargetList = 32817,
+    kSearchPanel = 32843,
     kFirstTool = 32963,
     kLastTool = 32982,
     kTodayButton = 2019,
@@ -144,7 +146,15 @@ MainFrame::CommandState MainFrame::updateCommand(unsigned id) const {
         // No window of the program handles them.
         state.enabled = false;
         break;
+    case kSearchPanel:
+        state.enabled = m_searchBar != nullptr;
+        state.checked = m_searchBar != nullptr && m_searchBarVisible;
+        break;
     default:
+        // The study commands are the panes'.
+        if (m_panes != nullptr) {
+            m_panes->paneCommandState(id, state.enabled, state.checked);
+        }
         break;
     }
     return state;
@@ -240,8 +250,33 @@ void MainFrame::onCommand(unsigned id) {
     case kResetPrevious:
         restartWith(2, 0, 1300);
         break;
-    default:
+    case kTargetList:
+        if (m_panes != nullptr) {
+            m_panes->showTargetList(true);
+        }
         break;
+    case kSearchPanel:
+        if (m_searchBar != nullptr) {
+            m_searchBarVisible = !m_searchBarVisible;
+            if (m_panes != nullptr) {
+                m_panes->recreateFilterBar();
+            }
+            updateDestinationText();
+        }
+        break;
+    default:
+        // What the main window does not handle goes to the panes, as MFC routes a command from
+        // the frame to its views.
+        if (m_panes != nullptr) {
+            m_panes->onPaneCommand(id);
+        }
+        break;
+    }
+}
+
+void MainFrame::updateDestinationText() {
+    if (m_panes != nullptr && m_document != nullptr) {
+        m_panes->setDestinationText(m_document->searchServerText());
     }
 }
 

@@ -11,6 +11,8 @@
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
 #include "annotclin/AngleKinds.h"
+#include "annotclin/AntEchoFreeline.h"
+#include "annotclin/AntEchoLine.h"
 #include "annotclin/PerfusionAnalysisROItation.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
@@ -290,6 +292,8 @@ void KyClientApp::loadStartupOptions() {
     installAnnotationSets();
     installPerfusionRegions();
     registerAngleAnnotations();
+    registerEchoLineAnnotations();
+    registerEchoTraceAnnotations();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
 }

@@ -1,7 +1,7 @@
 // The annotation primitives on sheets: every primitive in the four draw types with and
-// without the anti-aliased renderer (shapes, then texts), and the shutters; then the line and
-// point annotations as an image shows them, read from their stored sections. --out DIR writes
-// shapes.png, text.png, shutters.png, lines.png and points.png there.
+// without the anti-aliased renderer (shapes, then texts), and the shutters; then the line,
+// point and region annotations as an image shows them, read from their stored sections. --out DIR writes
+// shapes.png, text.png, shutters.png, lines.png, points.png and regions.png there.
 #include <QImage>
 #include <cstdio>
 #include <cstring>
@@ -254,6 +254,59 @@ std::vector<Section> pointSections() {
     return sections;
 }
 
+std::string pointKeys(int x, int y, std::initializer_list<gfx::Point> list) {
+    std::string keys;
+    int n = 0;
+    for (const gfx::Point& p : list)
+        keys += "PT:" + std::to_string(++n) + "=" + pt(x + p.x, y + p.y) + "\n";
+    return keys;
+}
+
+std::string rectKey(int x, int y, int l, int t, int r, int b) {
+    return "RECT=" + pt(x + l, y + t) + "," + pt(x + r, y + b) + "\n";
+}
+
+/// The region and circle kinds (the shutters, which black out the whole image, are on their
+/// own sheet).
+std::vector<Section> regionSections() {
+    const auto outline = [](const char* type, const char* more) {
+        return [type, more](int x, int y) {
+            return std::string("TYPE=") + type + "\n" + more +
+                   pointKeys(x, y, {{20, 30}, {90, 15}, {140, 60}, {110, 130}, {60, 110}, {25, 140}});
+        };
+    };
+    return {
+        outline("polygon", "CLOSE=true\n"),
+        outline("polygon_close", "CLOSE=false\n"),
+        outline("joint", ""),
+        outline("polygonMeasure", "CLOSE=true\n"),
+        outline("freeline", ""),
+        outline("fill", ""),
+        outline("freelineMeasure", ""),
+        outline("freeDistance", ""),
+        outline("perimeterMeasure", ""),
+        [](int x, int y) { return "TYPE=rect\n" + rectKey(x, y, 20, 30, 140, 120); },
+        [](int x, int y) { return "TYPE=rectMeasure\n" + rectKey(x, y, 20, 30, 140, 120); },
+        [](int x, int y) {
+            return "TYPE=ellipse\n" + segmentKeys("START1", "END1", x + 20, y + 80, x + 140, y + 80) +
+                   segmentKeys("START2", "END2", x + 80, y + 40, x + 80, y + 120);
+        },
+        [](int x, int y) { return "TYPE=circle\n" + rectKey(x, y, 30, 30, 130, 130); },
+        [](int x, int y) { return "TYPE=circle\nFILL=true\n" + rectKey(x, y, 30, 30, 130, 130); },
+        [](int x, int y) { return "TYPE=circleMeasure\n" + rectKey(x, y, 30, 30, 130, 130); },
+        [](int x, int y) {
+            return "TYPE=circle2p\nCENTER=" + pt(x + 80, y + 80) + "\nOUTER=" + pt(x + 130, y + 80) + "\n";
+        },
+        [](int x, int y) {
+            return "TYPE=circle3p\nP0=" + pt(x + 30, y + 80) + "\nP1=" + pt(x + 80, y + 30) +
+                   "\nP2=" + pt(x + 130, y + 80) + "\n";
+        },
+        [](int x, int y) {
+            return "TYPE=precisecircleMeasure\nVALTYPE=0\nVALUE=30\n" + rectKey(x, y, 50, 50, 110, 110);
+        },
+    };
+}
+
 /// An image record of the sheet's size over a 16-bit ramp, shown at zoom 1, for the kinds that
 /// read pixels (the line profile, the density).
 std::unique_ptr<ImageInfo> rampRecord(int width, int height) {
@@ -294,7 +347,7 @@ gfx::Bitmap annotationSheet(const std::vector<Section>& sections) {
     std::unique_ptr<gfx::Dc> dc = gfx::createMemoryDc(bitmap);
     for (std::size_t i = 0; i < sections.size(); ++i) {
         if (AntObject* ant = set.loadAntObject(ini, "ANT:" + std::to_string(i + 1), "gallery")) {
-            ant->draw(true, dc.get(), record.get(), nullptr, 0, false, 1, -1);
+            ant->draw(true, dc.get(), record.get(), nullptr, 0, false, 0, -1);
         }
     }
     dc->flush();
@@ -330,6 +383,7 @@ int main(int argc, char** argv) {
     installAnnotationSets();
     ok = save(annotationSheet(lineSections()), out + "/lines.png") && ok;
     ok = save(annotationSheet(pointSections()), out + "/points.png") && ok;
+    ok = save(annotationSheet(regionSections()), out + "/regions.png") && ok;
     stopGdiplus();
     return ok ? 0 : 1;
 }

@@ -6,38 +6,11 @@
 #include "annot/AntObject.h"
 #include "annot/DrawPrimitives.h"
 #include "core/geometry/GeometryMath.h"
-#include "measure/MeasureLabelFormatter.h"
-#include "records/image/ImageAttribute.h"
 #include "records/study/ImageInfo.h"
 
 namespace annot::internal {
 
 namespace gfx = platform::gfx;
-
-namespace {
-
-/// The presentation kind that dashes guide lines at the line width.
-constexpr int kDashedPresentation = 3;
-
-} // namespace
-
-bool isNumberMode(const MeasureLabelFormatter* formatter, const ImageInfo* image,
-                  const std::string& typeName) {
-    if (!formatter) {
-        return false;
-    }
-    const std::string modality = image ? image->getAttribute(ImageAttribute::Modality) : std::string();
-    return formatter->getDisplayMode(modality, typeName) == kNumberDisplayMode;
-}
-
-void drawGuideLine(gfx::Dc* dc, const ImageInfo* image, const LineSegment& segment, gfx::ColorRef color,
-                   int lineWidth, int angle, gfx::Point centre) {
-    if (image && image->getPresentationKind() == kDashedPresentation) {
-        drawDashedLine(dc, segment, color, lineWidth, angle, centre);
-    } else {
-        drawDottedLine(dc, segment, color, 1, angle, centre);
-    }
-}
 
 void markSize(const ImageInfo* image, int& halfSize, int& width) {
     halfSize = getMarkSize();
@@ -73,23 +46,6 @@ int wholeTurn(double from, double to) {
         d += 360;
     }
     return d;
-}
-
-LineSegment applyDrag(LineSegment s, int kind, gfx::Point start, gfx::Point current) {
-    switch (kind) {
-    case 1:
-        s.offset(current.x - start.x, current.y - start.y);
-        break;
-    case 4:
-        s.x1 = current.x, s.y1 = current.y;
-        break;
-    case 5:
-        s.x2 = current.x, s.y2 = current.y;
-        break;
-    default:
-        break;
-    }
-    return s;
 }
 
 LineSegment swingPartner(const LineSegment& partner, const LineSegment& before, const LineSegment& after,

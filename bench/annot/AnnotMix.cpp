@@ -1,0 +1,87 @@
+// The annotation mix of the set-drawing and store benchmarks.
+#include "AnnotMix.h"
+
+#include <functional>
+#include <vector>
+
+namespace annotbench {
+
+const std::string& mixText() {
+    static const std::string text = [] {
+        const auto pt = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y); };
+        const std::vector<std::function<std::string(int, int)>> kinds = {
+            [&](int x, int y) {
+                return "TYPE=line\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 80, y + 40) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=arrow\nARROW=2\nCAPTION=tip\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 80, y + 40) +
+                       "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=distance\nSPLIT=2\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 90, y + 10) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=multiAxis\n1:1:START=" + pt(x, y) + "\n1:1:END=" + pt(x + 60, y) +
+                       "\n1:2:START=" + pt(x + 30, y - 20) + "\n1:2:END=" + pt(x + 30, y + 20) +
+                       "\n2:MINUS=true\n2:1:START=" + pt(x, y + 40) + "\n2:1:END=" + pt(x + 30, y + 40) +
+                       "\n2:2:START=" + pt(x + 15, y + 30) + "\n2:2:END=" + pt(x + 15, y + 50) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=multiDistance\n1:START=" + pt(x, y) + "\n1:END=" + pt(x + 70, y) +
+                       "\n2:START=" + pt(x, y + 30) + "\n2:END=" + pt(x + 40, y + 30) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=ratio\nSTART1=" + pt(x, y) + "\nEND1=" + pt(x + 30, y) +
+                       "\nSTART2=" + pt(x, y + 20) + "\nEND2=" + pt(x + 60, y + 20) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=split\nSPLIT=3\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 120, y + 40) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=pt2line\nFIRST=" + pt(x, y) + "\nSECOND=" + pt(x + 100, y) +
+                       "\nTHARD=" + pt(x + 150, y + 40) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=parallelDistance\nSTART1=" + pt(x, y) + "\nEND1=" + pt(x + 100, y) +
+                       "\nSTART2=" + pt(x, y + 50) + "\nEND2=" + pt(x + 40, y + 50) + "\n";
+            },
+            [&](int x, int y) { return "TYPE=point\nPOINT=" + pt(x, y) + "\n"; },
+            [&](int x, int y) {
+                return "TYPE=polygonMeasure\nCLOSE=true\nPT:1=" + pt(x, y) + "\nPT:2=" + pt(x + 80, y + 10) +
+                       "\nPT:3=" + pt(x + 60, y + 70) + "\nPT:4=" + pt(x + 10, y + 50) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=freeline\nPT:1=" + pt(x, y) + "\nPT:2=" + pt(x + 20, y + 15) +
+                       "\nPT:3=" + pt(x + 45, y + 20) + "\nPT:4=" + pt(x + 70, y + 5) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=rectMeasure\nRECT=" + pt(x, y) + "," + pt(x + 90, y + 60) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=ellipse\nSTART1=" + pt(x, y + 30) + "\nEND1=" + pt(x + 80, y + 30) +
+                       "\nSTART2=" + pt(x + 40, y) + "\nEND2=" + pt(x + 40, y + 60) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=circleMeasure\nRECT=" + pt(x, y) + "," + pt(x + 60, y + 60) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=circle3p\nP0=" + pt(x, y + 30) + "\nP1=" + pt(x + 30, y) +
+                       "\nP2=" + pt(x + 60, y + 30) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=precisecircleMeasure\nVALTYPE=0\nVALUE=20\nRECT=" + pt(x, y) + "," +
+                       pt(x + 40, y + 40) + "\n";
+            },
+        };
+        std::string t = "[ANNOTATION]\nCOUNT=1000\n";
+        for (int i = 0; i < 1000; ++i) {
+            const int x = 20 + (i * 37) % 1800, y = 20 + (i * 53) % 1800;
+            t += "[ANT:" + std::to_string(i + 1) + "]\nCOLOR=255,220,0\nUSERID=bench\n" +
+                 kinds[static_cast<std::size_t>(i) % kinds.size()](x, y);
+        }
+        return t;
+    }();
+    return text;
+}
+
+} // namespace annotbench

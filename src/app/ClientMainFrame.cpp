@@ -1,0 +1,179 @@
+#include "app/ClientMainFrame.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QToolBar>
+
+#include <filesystem>
+
+#include "lists/StudyView.h"
+#include "mainframe/RequestOption.h"
+#include "mainframe/SearchBar.h"
+#include "mainframe/SearchBarForm.h"
+#include "platform/ipc/MessageLoop.h"
+#include "shell/KyClientApp.h"
+
+namespace {
+
+/// The menus of the main window, as the frame shows them.
+constexpr const char* kMenuTitles[] = {"File", "Search", "Operation", "View", "Help"};
+
+constexpr int kStatusPanes = 3;
+
+} // namespace
+
+/// The form of the main window: menu bar, search bar, the panes, the three status panes and
+/// the title. It exists hidden too (the search bar's fields take other programs' requests) and
+/// shows only when the debug settings ask for it.
+class FrameWidget : public QMainWindow {
+public:
+    explicit FrameWidget(QWidget* panes) {
+        for (const char* menu : kMenuTitles) {
+            menuBar()->addMenu(QString::fromLatin1(menu));
+        }
+        for (int pane = 0; pane < kStatusPanes; ++pane) {
+            m_status[pane] = new QLabel(QStringLiteral(" "), this);
+            if (pane == 0) {
+                statusBar()->addWidget(m_status[pane], 1);
+            } else {
+                m_status[pane]->setMinimumWidth(80);
+                statusBar()->addPermanentWidget(m_status[pane]);
+            }
+        }
+        setCentralWidget(panes);
+        resize(960, 600);
+    }
+    void setStatusText(int pane, const std::string& text) {
+        if (pane >= 0 && pane < kStatusPanes) {
+            m_status[pane]->setText(QString::fromStdString(text));
+        }
+    }
+
+private:
+    QLabel* m_status[kStatusPanes] = {};
+};
+
+namespace {
+
+/// The notification-area icon on Qt; absent where the desktop has no notification area (the
+/// offscreen platform among them).
+class QtTray : public FrameTray {
+public:
+    bool add(const std::string& tip) override {
+        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+            return false;
+        }
+        m_icon = std::make_unique<QSystemTrayIcon>();
+        showNormal(tip);
+        m_icon->show();
+        return true;
+    }
+    void remove() override { m_icon.reset(); }
+    void showNormal(const std::string& tip) override {
+        m_icon->setIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+        m_icon->setToolTip(QString::fromStdString(tip));
+    }
+    void showOffline(const std::string& tip, const std::string& title, const std::string& text) override {
+        m_icon->setIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        m_icon->setToolTip(QString::fromStdString(tip));
+        m_icon->showMessage(QString::fromStdString(title), QString::fromStdString(text),
+                            QSystemTrayIcon::Information, 500);
+    }
+
+private:
+    std::unique_ptr<QSystemTrayIcon> m_icon;
+};
+
+} // namespace
+
+ClientMainFrame::ClientMainFrame(KyClientApp& app, DebugSettings debug)
+    : MainFrame(app), m_debug(std::move(debug)), m_search(app), m_host(app, m_search.document(), *this),
+      m_panes(m_host, m_search.document()), m_tray(std::make_unique<QtTray>()) {
+    setTray(m_tray.get());
+    setDocument(&m_search);
+    setSearchBar(&m_search);
+    setStudyList(&m_panes);
+    setPanes(&m_panes);
+    m_search.document().setMainWindow(handle());
+    // The studies a request found open from the study list, which selects and scrolls to them.
+    m_search.setRequestOpener([this](const RequestOption& request, int maxOpen, int mode) {
+        return m_panes.studyView()->openRequestedStudies(request, maxOpen, mode);
+    });
+    setFolderChooser([this](const std::string& start, const std::string& title, std::string& chosen) {
+        return chooseFolder(start, title, chosen);
+    });
+    m_host.setStatusSink([this](int pane, const std::string& text) {
+        if (m_widget) {
+            m_widget->setStatusText(pane, text);
+        }
+    });
+    m_host.setActivator([this] { m_panes.activateStudyList(); });
+    m_host.setDialogParent([this]() -> QWidget* { return m_widget.get(); });
+    setOnDestroyed([this] {
+        screenshot("close");
+        platform::ipc::MessageLoop::quit(0);
+    });
+}
+
+ClientMainFrame::~ClientMainFrame() {
+    // The panes are the frame widget's central widget while it shows them: they go with the
+    // panes, not with the widget.
+    if (m_widget) {
+        m_panes.adoptArea(m_widget->takeCentralWidget());
+    }
+}
+
+void ClientMainFrame::onInitDocument() {
+    // The bar's fields take the requests of other programs: it exists hidden too.
+    m_widget = std::make_unique<FrameWidget>(m_panes.releaseArea());
+    auto* barHolder = m_widget->addToolBar(QStringLiteral("Search"));
+    barHolder->setMovable(false);
+    if (m_search.createBar(barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
+        barHolder->addWidget(m_search.bar().form());
+    }
+    MainFrame::onInitDocument();
+    m_widget->setWindowTitle(QString::fromStdString(getTitle()));
+    m_panes.createControls(getSeriesListHeight());
+    updateDestinationText();
+}
+
+bool ClientMainFrame::chooseFolder(const std::string& start, const std::string& title, std::string& chosen) {
+    if (!m_debug.folderAnswer.empty()) {
+        chosen = m_debug.folderAnswer;
+        return true;
+    }
+    const QString folder = QFileDialog::getExistingDirectory(m_widget.get(), QString::fromStdString(title),
+                                                             QString::fromStdString(start));
+    chosen = folder.toStdString();
+    return !folder.isEmpty();
+}
+
+void ClientMainFrame::setInitialized(bool initialized) {
+    MainFrame::setInitialized(initialized);
+    if (initialized && m_widget && m_debug.showMainWindow) {
+        m_widget->show();
+    }
+    if (initialized) {
+        screenshot("start");
+    }
+}
+
+QWidget* ClientMainFrame::frameWidget() const {
+    return m_widget.get();
+}
+
+void ClientMainFrame::screenshot(const char* name) {
+    if (!m_widget || m_debug.screenshotDir.empty()) {
+        return;
+    }
+    std::filesystem::create_directories(m_debug.screenshotDir);
+    const std::string path =
+        (std::filesystem::path(m_debug.screenshotDir) / (std::string(name) + ".png")).string();
+    m_widget->grab().save(QString::fromStdString(path), "PNG");
+}

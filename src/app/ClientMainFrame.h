@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+
+#include "app/ClientListHost.h"
+#include "app/ClientPanes.h"
+#include "app/ClientSearch.h"
+#include "app/DebugSettings.h"
+#include "mainframe/KyClientDoc.h"
+#include "mainframe/MainFrame.h"
+
+class FrameWidget;
+
+/// The main window of the running client with its document and search bar, its panes (the
+/// study and series views, the target list window), the host through which the panes reach
+/// them, its visible form and its debug switches. The panes hear the document's update hints.
+class ClientMainFrame : public MainFrame {
+public:
+    ClientMainFrame(KyClientApp& app, DebugSettings debug);
+    ~ClientMainFrame() override;
+
+    void onInitDocument() override;
+    void setInitialized(bool initialized) override;
+
+    KyClientDoc& document() { return m_search.document(); }
+    ClientSearch& search() { return m_search; }
+    ClientPanes& panes() { return m_panes; }
+    ClientListHost& listHost() { return m_host; }
+    /// The visible form; null unless the debug settings ask for one.
+    QWidget* frameWidget() const;
+
+private:
+    void screenshot(const char* name);
+    bool chooseFolder(const std::string& start, const std::string& title, std::string& chosen);
+
+    DebugSettings m_debug;
+    ClientSearch m_search;
+    ClientListHost m_host;
+    ClientPanes m_panes;
+    std::unique_ptr<FrameTray> m_tray;
+    std::unique_ptr<FrameWidget> m_widget;
+};

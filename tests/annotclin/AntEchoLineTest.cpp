@@ -1,0 +1,351 @@
+// The echo line annotations on a real ultrasound record: a file made by xml2dcm with a 2-D
+// region in cm, a Doppler region in s and cm/s, an M-mode region and a region without units,
+// read through readUltrasoundRegions. Values against Python from each region's physical
+// deltas, the drag rules, creation, the stored forms and hostile sections.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "annot/Annotation.h"
+#include "annot/AnnotationSets.h"
+#include "annot/HandleCode.h"
+#include "annotclin/AntEchoLine.h"
+#include "core/settings/IniFileManager.h"
+#include "dicom/DicomFileRef.h"
+#include "dicom/SFDicomFile.h"
+#include "imagerec/ImageDicomConvUtil.h"
+#include "imagerec/ImageRecordDicom.h"
+#include "imagerec/ImageRecordUltrasound.h"
+#include "measure/MeasureDistance.h"
+#include "records/study/ImageInfo.h"
+#include "support/DcmDump.h"
+#include "support/DicomFixtures.h"
+#include "support/RecordingDc.h"
+#include "support/TestSupport.h"
+
+namespace gfx = platform::gfx;
+
+namespace AntEchoLineTest {
+
+struct Region {
+    int x0, y0, x1, y1, format, unitsX, unitsY;
+    double deltaX, deltaY;
+};
+
+// Physical units: 3 cm, 4 s, 7 cm/s.
+const Region kTwoD{10, 20, 300, 400, 1, 3, 3, 0.02, 0.03};
+const Region kDoppler{320, 250, 639, 479, 3, 4, 7, 0.004, -1.5};
+const Region kMMode{320, 0, 639, 240, 2, 4, 3, 0.005, 0.025};
+const Region kNoUnits{0, 420, 300, 479, 1, 0, 0, 9, 9};
+
+std::string regionXml(const Region& r) {
+    const auto us = [](const char* tag, int value) {
+        return std::string("<element tag=\"") + tag + "\" vr=\"US\">" + std::to_string(value) + "</element>";
+    };
+    const auto fd = [](const char* tag, double value) {
+        std::ostringstream text;
+        text << "<element tag=\"" << tag << "\" vr=\"FD\">" << value << "</element>";
+        return text.str();
+    };
+    return "<item>" + us("0018,6012", r.format) + us("0018,6018", r.x0) + us("0018,601a", r.y0) +
+           us("0018,601c", r.x1) + us("0018,601e", r.y1) + us("0018,6024", r.unitsX) +
+           us("0018,6026", r.unitsY) + fd("0018,602c", r.deltaX) + fd("0018,602e", r.deltaY) + "</item>";
+}
+
+/// A 640 × 480 ultrasound image with the four regions, made once by xml2dcm.
+const std::string& echoFile() {
+    static const kytest::TempDir dir;
+    static const std::string path = [] {
+        const std::string xml = dir.file("echo.xml"), dcm = dir.file("echo.dcm");
+        kytest::writeFile(xml, R"(<?xml version="1.0" encoding="UTF-8"?>
+<file-format>
+<meta-header xfer="1.2.840.10008.1.2.1" name="Little Endian Explicit"></meta-header>
+<data-set xfer="1.2.840.10008.1.2.1">
+<element tag="0008,0016" vr="UI">1.2.840.10008.5.1.4.1.1.6.1</element>
+<element tag="0008,0018" vr="UI">1.2.840.7.1</element>
+<element tag="0008,0060" vr="CS">US</element>
+<sequence tag="0018,6011" vr="SQ">)" +
+                                   regionXml(kTwoD) + regionXml(kDoppler) + regionXml(kMMode) +
+                                   regionXml(kNoUnits) +
+                                   R"(</sequence>
+<element tag="0020,000d" vr="UI">1.2.840.7</element>
+<element tag="0020,000e" vr="UI">1.2.840.7.9</element>
+<element tag="0028,0002" vr="US">1</element>
+<element tag="0028,0004" vr="CS">MONOCHROME2</element>
+<element tag="0028,0010" vr="US">480</element>
+<element tag="0028,0011" vr="US">640</element>
+<element tag="0028,0100" vr="US">8</element>
+<element tag="0028,0101" vr="US">8</element>
+<element tag="0028,0102" vr="US">7</element>
+<element tag="0028,0103" vr="US">0</element>
+</data-set>
+</file-format>
+)");
+        return kytest::run({"xml2dcm", "+Fu", xml, dcm}).exitCode == 0 ? dcm : std::string();
+    }();
+    return path;
+}
+
+/// The echo record read from the file, its regions read through readUltrasoundRegions, shown at
+/// zoom 1; the file stays open with the record.
+struct EchoRecord {
+    EchoRecord() : file(std::make_unique<SFDicomFile>(dicomfix::dictionary())) {
+        installAnnotationSets();
+        registerEchoLineAnnotations();
+        if (echoFile().empty() || !file->open(echoFile(), false, nullptr, nullptr, nullptr))
+            return;
+        ImageDicomConvUtil::toImageInfo(*file, nullptr, image, true);
+        imagerec::setDicom(image, file.get());
+        imagerec::readUltrasoundRegions(image);
+        image.setZoom(0, 1.0, true);
+    }
+    DicomFileRef file;
+    ImageInfo image{nullptr, false, 0};
+};
+
+/// A plain (not ultrasound) record of the same size.
+std::unique_ptr<ImageInfo> plainImage() {
+    auto image = std::make_unique<ImageInfo>(nullptr, false, 0);
+    image->setStoredSize(640, 480);
+    image->setZoom(0, 1.0, true);
+    return image;
+}
+
+template <typename Kind> std::unique_ptr<Kind> lineOf(gfx::Point a, gfx::Point b) {
+    auto line = std::make_unique<Kind>();
+    line->setSegment(LineSegment(a, b));
+    return line;
+}
+
+double valueOf(AntEchoLine& line, ImageInfo& image, bool* valid = nullptr) {
+    auto* result = dynamic_cast<MeasureDistance*>(line.getMeasureResult(&image, 0));
+    if (valid)
+        *valid = result && result->isValid();
+    return result ? result->getValue() : std::nan("");
+}
+
+TEST(AntEchoLineValues, EachKindMeasuresWithTheDeltasOfTheRegionUnderItsFirstEnd) {
+    EchoRecord echo;
+    ASSERT_EQ(echo.image.getUltrasoundRegions().size(), 3u) << "xml2dcm or the region reader failed";
+    ASSERT_TRUE(echo.image.isUltrasound());
+    struct Case {
+        const char* what;
+        std::unique_ptr<AntEchoLine> line;
+    };
+    Case cases[] = {
+        {"distance 2-D", lineOf<AntEchoDistance>({50, 60}, {110, 140})},
+        {"time Doppler", lineOf<AntTime>({340, 300}, {460, 300})},
+        {"speed Doppler", lineOf<AntSpeed>({400, 270}, {400, 330})},
+        {"accel Doppler", lineOf<AntAccel>({350, 280}, {430, 340})},
+        {"time M-mode", lineOf<AntTime>({330, 100}, {530, 100})},
+        {"distance outside", lineOf<AntEchoDistance>({305, 410}, {315, 440})},
+        {"speed outside", lineOf<AntSpeed>({305, 405}, {305, 409})},
+    };
+    std::string values;
+    for (Case& c : cases) {
+        bool valid = false;
+        const double v = valueOf(*c.line, echo.image, &valid);
+        EXPECT_TRUE(valid) << c.what;
+        values += std::to_string(v) + " ";
+    }
+    // Each value from the region's deltas alone: cm per pixel in 2-D (shown in mm), s and
+    // cm/s per pixel in the Doppler and M-mode strips, pixels outside every region.
+    const auto expected = kytest::runPython(R"(import math
+twoD = (0.02, 0.03); doppler = (0.004, 1.5); mmode_s = 0.005
+v = [math.hypot(60 * twoD[0], 80 * twoD[1]) * 10,
+     120 * doppler[0],
+     60 * doppler[1],
+     (60 * doppler[1]) / (80 * doppler[0]),
+     200 * mmode_s,
+     math.hypot(10, 30),
+     4]
+print(' '.join('%f' % x for x in v) + ' ')
+)");
+    EXPECT_EQ(values + "\n", expected.out) << expected.err;
+}
+
+TEST(AntEchoLineValues, OutsideEveryRegionTheLabelIsInPixels) {
+    EchoRecord echo;
+    ASSERT_FALSE(echo.image.getUltrasoundRegions().empty());
+    auto line = lineOf<AntEchoDistance>({305, 410}, {315, 440});
+    auto* result = dynamic_cast<MeasureDistance*>(line->getMeasureResult(&echo.image, 0));
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->isCalibrated());
+    EXPECT_NE(result->getEchoDistanceText(nullptr).find(" pixel"), std::string::npos)
+        << result->getEchoDistanceText(nullptr);
+}
+
+TEST(AntEchoLineValues, AnAccelerationWithoutHorizontalExtentHasNoValueAndDrawsItsLineOnly) {
+    EchoRecord echo;
+    auto accel = lineOf<AntAccel>({400, 280}, {400, 340});
+    bool valid = true;
+    valueOf(*accel, echo.image, &valid);
+    EXPECT_FALSE(valid);
+    kytest::RecordingDc dc;
+    accel->draw(false, &dc, &echo.image, nullptr, 0, false, 0, -1);
+    EXPECT_FALSE(dc.callsOf("strokePath").empty());
+    for (const auto& call : dc.callsOf("drawTextAt"))
+        EXPECT_EQ(call.text.find_first_of("0123456789"), std::string::npos) << call.text;
+}
+
+/// Drags an end of the line from where it is to a point and back the drag's result.
+LineSegment dragEnd(AntEchoLine& line, ImageInfo& image, int end, gfx::Point to) {
+    const LineSegment s = line.getSegment();
+    const gfx::Point from = end == handle::kFirstEnd ? s.firstEnd() : s.secondEnd();
+    EXPECT_TRUE(line.beginDrag(&image, from, end));
+    line.drag(&image, {(from.x + to.x) / 2, (from.y + to.y) / 2});
+    line.endDrag(&image, to);
+    return line.getSegment();
+}
+
+TEST(AntEchoLineDrag, OnUltrasoundTimeStaysHorizontalSpeedVerticalAndMModeDistancesVertical) {
+    EchoRecord echo;
+    auto plain = plainImage();
+    struct Case {
+        const char* what;
+        std::unique_ptr<AntEchoLine> line;
+        bool ultrasound;
+        LineSegment expected;
+    };
+    Case cases[] = {
+        {"time", lineOf<AntTime>({340, 300}, {460, 300}), true, LineSegment(340, 300, 500, 300)},
+        {"speed", lineOf<AntSpeed>({400, 270}, {400, 330}), true, LineSegment(400, 270, 400, 360)},
+        {"M-mode distance", lineOf<AntEchoDistance>({400, 50}, {400, 150}), true,
+         LineSegment(400, 50, 400, 200)},
+        {"2-D distance", lineOf<AntEchoDistance>({50, 60}, {110, 140}), true, LineSegment(50, 60, 140, 200)},
+        {"time, plain image", lineOf<AntTime>({340, 300}, {460, 300}), false,
+         LineSegment(340, 300, 500, 320)},
+        {"speed, plain image", lineOf<AntSpeed>({400, 270}, {400, 330}), false,
+         LineSegment(400, 270, 420, 360)},
+    };
+    const gfx::Point targets[] = {{500, 320}, {420, 360}, {450, 200}, {140, 200}, {500, 320}, {420, 360}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Case& c = cases[i];
+        ImageInfo& image = c.ultrasound ? echo.image : *plain;
+        EXPECT_EQ(dragEnd(*c.line, image, handle::kSecondEnd, targets[i]), c.expected) << c.what;
+    }
+}
+
+TEST(AntEchoLineDrag, ABodyDragKeepsTheResultWithinItsRegionAndDropsItInAnother) {
+    EchoRecord echo;
+    auto time = lineOf<AntTime>({340, 300}, {460, 300});
+    const double before = valueOf(*time, echo.image);
+    // Within the Doppler strip: the same value, kept.
+    ASSERT_TRUE(time->beginDrag(&echo.image, {400, 300}, handle::kBody));
+    time->endDrag(&echo.image, {410, 310});
+    auto* kept = dynamic_cast<MeasureDistance*>(time->getMeasureResult(nullptr, 0));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->isValid());
+    EXPECT_DOUBLE_EQ(kept->getValue(), before);
+    // Into the M-mode strip, whose time scale differs: measured again there.
+    ASSERT_TRUE(time->beginDrag(&echo.image, {410, 310}, handle::kBody));
+    time->endDrag(&echo.image, {410, 110});
+    EXPECT_FALSE(time->getMeasureResult(nullptr, 0)->isValid());
+    EXPECT_NEAR(valueOf(*time, echo.image), 120 * 0.005, 1e-9);
+}
+
+TEST(AntEchoLineCreation, ADragUnderThreePixelsIsDiscardedAndSetRulesHoldTheLine) {
+    EchoRecord echo;
+    const struct {
+        gfx::Point from, to;
+        int creationKind;
+        int expected;
+        LineSegment line;
+    } cases[] = {
+        {{50, 60}, {52, 61}, 0, 0, LineSegment(50, 60, 52, 61)},
+        {{50, 60}, {53, 60}, 0, 2, LineSegment(50, 60, 53, 60)},
+        {{340, 300}, {460, 330}, 'J', 2, LineSegment(340, 300, 460, 300)},
+        {{400, 270}, {430, 330}, 'K', 2, LineSegment(400, 270, 400, 330)},
+        {{400, 50}, {430, 150}, 'I', 2, LineSegment(400, 50, 400, 150)},
+        {{50, 60}, {110, 140}, 'I', 2, LineSegment(50, 60, 110, 140)},
+    };
+    for (const auto& c : cases) {
+        auto* set = dynamic_cast<Annotation*>(echo.image.getAnnotation(true));
+        ASSERT_NE(set, nullptr);
+        set->setCreationKind(c.creationKind);
+        AntEchoDistance line;
+        line.beginCreate(&echo.image, c.from, 0, 0);
+        line.dragCreate(&echo.image, c.to, 0);
+        EXPECT_EQ(line.endCreateStep(&echo.image, c.to, 0), c.expected) << c.creationKind;
+        EXPECT_EQ(line.getSegment(), c.line) << c.creationKind;
+    }
+}
+
+TEST(AntEchoLineFiles, KindsRoundTripKeepTheirCentreAndTameHostileSplits) {
+    EchoRecord echo;
+    const std::string text =
+        "[ANNOTATION]\nCOUNT=5\n"
+        "[ANT:1]\nTYPE=echo_distance\nSTART=50,60\nEND=110,140\nOBJ_CENTER=7,9\nSPLIT=2\n"
+        "[ANT:2]\nTYPE=time\nSTART=340,300\nEND=460,300\n"
+        "[ANT:3]\nTYPE=speed\nSTART=400,270\nEND=400,330\nSPLIT=-1\n"
+        "[ANT:4]\nTYPE=accel\nSTART=350,280\nEND=430,340\nSPLIT=2147483647\n"
+        "[ANT:5]\nTYPE=time\nSTART=1,2\nEND=3,4\nSPLIT=-2147483648\n";
+    IniFileManager in;
+    in.parseText(text.data(), static_cast<int>(text.size()));
+    echo.image.loadAnnotations(in);
+    auto* set = dynamic_cast<Annotation*>(echo.image.getAnnotation(false));
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->getCount(), 5);
+    EXPECT_EQ(set->getAt(0)->getCenterInt(), (gfx::Point{7, 9}));
+    kytest::RecordingDc dc;
+    for (int i = 0; i < set->getCount(); ++i) {
+        set->getAt(i)->draw(true, &dc, &echo.image, nullptr, 0, false, 0, -1);
+        set->getAt(i)->getMeasureResult(&echo.image, 0);
+    }
+    IniFileManager out;
+    echo.image.saveAnnotations(out, false, 0, "", nullptr);
+    const std::string once = out.toString();
+    IniFileManager again;
+    again.parseText(once.data(), static_cast<int>(once.size()));
+    EchoRecord second;
+    second.image.loadAnnotations(again);
+    IniFileManager out2;
+    second.image.saveAnnotations(out2, false, 0, "", nullptr);
+    EXPECT_EQ(out2.toString(), once);
+    const auto parsed = kytest::runPython(R"(import configparser, sys
+p = configparser.ConfigParser(interpolation=None, delimiters=('=',), strict=True)
+p.optionxform = str
+p.read_string(sys.stdin.read())
+print(' '.join(p['ANT:%d' % i]['TYPE'] + ':' + p['ANT:%d' % i]['SPLIT'] for i in range(1, 6)),
+      p['ANT:1']['OBJ_CENTER'])
+)",
+                                          once);
+    EXPECT_EQ(parsed.out, "echo_distance:2 time:0 speed:0 accel:5 time:0 7,9\n") << parsed.err;
+
+    SFDicomFile file(dicomfix::dictionary());
+    file.setTransferSyntax(1, 0);
+    set->getAt(0)->writeGraphic(file);
+    const kytest::TempDir dir;
+    const std::string path = dir.file("echo-line.dcm");
+    ASSERT_TRUE(file.save(path, false));
+    const std::string dump = dcmdump::run(path, {"+P", "0070,0023", "+P", "0070,0022"});
+    EXPECT_NE(dump.find("[POLYLINE]"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("50\\60\\110\\140"), std::string::npos) << dump;
+}
+
+TEST(AntEchoLineEdits, SplitClicksCycleCloneKeepsThemAndMirrorReflectsBothEnds) {
+    EchoRecord echo;
+    auto line = lineOf<AntEchoDistance>({50, 60}, {110, 140});
+    for (int expected : {1, 2, 3, 4, 5, 0}) {
+        EXPECT_TRUE(line->hitResultText(&echo.image, {80, 100}));
+        EXPECT_EQ(line->getSplit(), expected);
+    }
+    EXPECT_TRUE(line->hitResultText(&echo.image, {80, 100}));
+    auto copy = line->clone();
+    auto* echoCopy = dynamic_cast<AntEchoDistance*>(copy.get());
+    ASSERT_NE(echoCopy, nullptr);
+    EXPECT_EQ(echoCopy->getSplit(), 1);
+    EXPECT_EQ(echoCopy->getSegment(), line->getSegment());
+    line->mirror(640);
+    EXPECT_EQ(line->getSegment(), LineSegment(590, 60, 530, 140));
+    EXPECT_EQ(line->hitTest(&echo.image, {590, 60}, 0, -1), handle::kFirstEnd);
+    EXPECT_TRUE(line->isInsideRect(&echo.image, {500, 0, 600, 200}));
+    EXPECT_FALSE(line->isInsideRect(&echo.image, {550, 0, 600, 200}));
+    auto crossing = lineOf<AntTime>({500, 100}, {620, 100});
+    EXPECT_TRUE(line->intersects(&echo.image, *crossing));
+}
+
+} // namespace AntEchoLineTest

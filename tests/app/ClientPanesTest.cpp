@@ -1,0 +1,334 @@
+// The panes of the running client over its document: a local SQLite database through ODBC
+// gives the studies, the document's hints reach the study and series views, and the main
+// window's messages and commands reach the panes.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ClientTestSupport.h"
+#include "TestDatabase.h"
+#include "app/ClientMainFrame.h"
+#include "app/ClientMenus.h"
+#include "lists/SearchThumListBox.h"
+#include "lists/SeriesListCtrl.h"
+#include "lists/SeriesView.h"
+#include "lists/StudyCommands.h"
+#include "lists/StudyDialogs.h"
+#include "lists/StudyListCtrl.h"
+#include "lists/StudyView.h"
+#include "lists/TargetListCtrl.h"
+#include "lists/TargetListDlg.h"
+#include "localdb/DBManager.h"
+#include "localdb/LocalDB.h"
+#include "platform/desktop/Menu.h"
+#include "platform/ipc/WindowMessages.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
+
+namespace client_panes_test {
+
+using platform::ipc::WM_USER;
+
+constexpr const char* kFirstStudy = "1.2.392.1";
+constexpr const char* kSecondStudy = "1.2.392.2";
+constexpr const char* kThirdStudy = "1.2.392.3";
+
+/// A search bar that searches the document with the conditions it was given.
+class DocumentBar : public FrameSearchBar {
+public:
+    explicit DocumentBar(KyClientDoc& document) : m_document(document) {}
+    bool applyRequest(RequestOption&, bool) override { return false; }
+    bool search() override {
+        m_document.clearConditions();
+        m_document.setLocalCondition(where);
+        ++searches;
+        return m_document.doSearch();
+    }
+    void clearConditions(bool) override {}
+    int openRequestedStudies(const RequestOption&, int, int) override { return 111; }
+    void setDayRange(int) override {}
+    std::string dayButtonText(int) const override { return {}; }
+    std::string patientId() const override { return {}; }
+
+    std::string where = "Study_Date >= '20240101'";
+    int searches = 0;
+
+private:
+    KyClientDoc& m_document;
+};
+
+/// The protocol editor's calls, answered as the test says.
+class ProtocolDialogs : public StudyDialogs {
+public:
+    bool editComment(QWidget*, StudyInfoList&) override { return false; }
+    bool readingRequest(QWidget*, StudyInfoList&) override { return false; }
+    bool linkPatient(QWidget*, StudyInfo&) override { return false; }
+    bool deletePatientLinks(const std::string&) override { return false; }
+    bool editCycle(QWidget*, StudyInfo&) override { return false; }
+    bool editProtocol(QWidget*, StudyInfo& study, SeriesInfo& series) override {
+        edited.push_back(study.getValue(StudyColumn::StudyIuid) + "/" +
+                         series.getValue(SeriesColumn::SeriesIuid));
+        return answer;
+    }
+    bool writeJudgementCsv(const std::string&, StudyInfo&, bool, const std::string&) override {
+        return false;
+    }
+
+    std::vector<std::string> edited;
+    bool answer = true;
+};
+
+/// The client with the seeded local database and its main window, document template and all.
+struct Client {
+    Client() : client("", "", "") {
+        database.applySchema();
+        database.runScriptFile(kytest::TestDatabase::sourceFile("tests/localdb/fixtures/localdb-seed.sql"));
+        auto manager =
+            std::make_unique<DBManager>(nullptr, client.app().getLogger(), "DB", database.connectString());
+        manager->open();
+        client.app().setLocalDb(std::make_unique<LocalDB>(std::move(manager), client.app().getLogger()));
+        frame = std::make_unique<ClientMainFrame>(client.app(), DebugSettings{});
+        bar = std::make_unique<DocumentBar>(frame->document());
+        frame->setSearchBar(bar.get());
+        frame->onInitDocument();
+        frame->setInitialized(true);
+    }
+    ~Client() { frame.reset(); }
+
+    ClientPanes& panes() { return frame->panes(); }
+    StudyListCtrl& studies() { return *panes().studyView()->listCtrl(); }
+    SeriesListCtrl& series() { return *panes().seriesView()->listCtrl(); }
+    std::int64_t post(std::uint32_t message) {
+        return frame->windowProc({0, message, 0, 0, nullptr, 0, true});
+    }
+    bool search() { return bar->search(); }
+    /// The UID of the study shown in each row.
+    std::vector<std::string> rowUids() {
+        std::vector<std::string> uids;
+        for (int row = 0; row < studies().getItemCount(); ++row)
+            uids.push_back(
+                static_cast<StudyInfo*>(studies().getItemData(row))->getValue(StudyColumn::StudyIuid));
+        return uids;
+    }
+    void select(std::initializer_list<int> rows) {
+        studies().selectionModel()->clearSelection();
+        for (int row : rows)
+            studies().selectionModel()->select(studies().model()->index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QApplication::processEvents();
+    }
+    int rowOf(const std::string& uid) {
+        const auto uids = rowUids();
+        return static_cast<int>(std::find(uids.begin(), uids.end(), uid) - uids.begin());
+    }
+
+    kytest::TestDatabase database{kytest::Backend::SQLite};
+    kytest::ClientApp client;
+    std::unique_ptr<ClientMainFrame> frame;
+    std::unique_ptr<DocumentBar> bar;
+};
+
+TEST(ClientPanes, DocumentHintsFillAndEmptyTheStudyAndSeriesPanes) {
+    Client c;
+    ASSERT_TRUE(c.search());
+    // 101: the study view lists what the local database found.
+    ASSERT_EQ(c.studies().getItemCount(), 3);
+
+    // 102: the selected study becomes current and the series view lists its series.
+    ASSERT_GE(c.panes().selectStudyByUID(kFirstStudy), 0);
+    StudyInfo* current = c.frame->document().getCurrentStudy();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->getValue(StudyColumn::StudyIuid), kFirstStudy);
+    ASSERT_GT(current->getChildCount(), 0u);
+    EXPECT_EQ(c.series().getItemCount(), static_cast<int>(current->getChildCount()));
+
+    // 103: the strip shows the current series, or the study without one.
+    SeriesInfo* second = current->getSeries(1);
+    c.frame->document().selectSeries(second);
+    EXPECT_EQ(c.panes().seriesView()->thumbnailList()->shownItem(), second);
+    c.frame->document().selectSeries(nullptr);
+    EXPECT_EQ(c.panes().seriesView()->thumbnailList()->shownItem(), current);
+
+    // 104 then 101: the cleared result empties both lists and the strip.
+    c.frame->document().clearSelection(true);
+    EXPECT_EQ(c.studies().getItemCount(), 0);
+    EXPECT_EQ(c.series().getItemCount(), 0);
+    EXPECT_EQ(c.panes().seriesView()->thumbnailList()->shownItem(), nullptr);
+}
+
+TEST(ClientPanes, ViewerStepsThroughTheListByTheMainWindow) {
+    Client c;
+    ASSERT_TRUE(c.search());
+    constexpr std::uint32_t kNext = WM_USER + 10;
+    constexpr std::uint32_t kPrevious = WM_USER + 11;
+    EXPECT_EQ(c.post(kNext), 200) << "nothing selected";
+    EXPECT_EQ(c.post(kPrevious), 200);
+    const struct {
+        int selected;
+        std::uint32_t message;
+        std::int64_t answer;
+        int selectedAfter;
+    } cases[] = {
+        {0, kPrevious, 201, 0},
+        {2, kNext, 202, 2},
+        {0, kNext, 100, 1},
+        {2, kPrevious, 100, 1},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.selected);
+        c.select({step.selected});
+        EXPECT_EQ(c.post(step.message), step.answer);
+        EXPECT_EQ(c.studies().getSelectedRows(), std::vector<int>{step.selectedAfter});
+        QApplication::processEvents();
+    }
+}
+
+TEST(ClientPanes, ReSearchSelectsTheSameStudiesAgain) {
+    Client c;
+    ASSERT_TRUE(c.search());
+    c.select({c.rowOf(kFirstStudy), c.rowOf(kThirdStudy)});
+    EXPECT_EQ(c.post(WM_USER + 44), 100);
+    EXPECT_EQ(c.bar->searches, 2);
+    std::vector<std::string> selected = c.panes().selectedStudyUids();
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(selected, (std::vector<std::string>{kFirstStudy, kThirdStudy}));
+
+    // A study the new search no longer finds is left out; the others stay selected.
+    c.bar->where = "Study_Date >= '20240306'";
+    c.frame->onCommand(32853);
+    EXPECT_EQ(c.panes().selectedStudyUids(), std::vector<std::string>{kThirdStudy});
+}
+
+TEST(ClientPanes, MainWindowRoutesTheStudyCommandsAndTheirStatesToThePanes) {
+    Client c;
+    ASSERT_TRUE(c.search());
+    EXPECT_FALSE(c.frame->updateCommand(studycmd::kAddTargetList).enabled) << "no selection";
+    EXPECT_TRUE(c.frame->updateCommand(studycmd::kShow).enabled);
+
+    c.select({c.rowOf(kFirstStudy), c.rowOf(kSecondStudy)});
+    EXPECT_TRUE(c.frame->updateCommand(studycmd::kAddTargetList).enabled);
+    c.frame->onCommand(studycmd::kAddTargetList);
+    EXPECT_EQ(c.frame->document().getTargetStudies().size(), 2u);
+
+    // WM_USER+51 makes the target list window and fills it; 32817 then hides and shows it.
+    EXPECT_EQ(c.post(WM_USER + 51), 0);
+    TargetListDlg* targets = c.panes().targetListDlg();
+    ASSERT_NE(targets, nullptr);
+    EXPECT_TRUE(targets->isVisible());
+    EXPECT_EQ(targets->listCtrl()->getItemCount(), 2);
+    EXPECT_TRUE(c.frame->updateCommand(32817).checked);
+    c.frame->onCommand(32817);
+    EXPECT_FALSE(targets->isVisible());
+    EXPECT_FALSE(c.frame->updateCommand(32817).checked);
+    c.frame->onCommand(32817);
+    EXPECT_TRUE(targets->isVisible());
+
+    // The thumbnail switch belongs to the series view.
+    const bool shown = c.panes().seriesView()->showsThumbnails();
+    EXPECT_EQ(c.frame->updateCommand(studycmd::kShowThumbnails).checked, shown);
+    c.frame->onCommand(studycmd::kShowThumbnails);
+    EXPECT_EQ(c.panes().seriesView()->showsThumbnails(), !shown);
+    EXPECT_EQ(c.frame->updateCommand(studycmd::kShowThumbnails).checked, !shown);
+
+    // Select all is the study view's.
+    c.frame->onCommand(studycmd::kSelectAll);
+    EXPECT_EQ(c.studies().getSelectedRows().size(), 3u);
+}
+
+TEST(ClientPanes, TargetListFileIsReadApartFromThePresentTargets) {
+    Client c;
+    ASSERT_TRUE(c.search());
+    c.select({c.rowOf(kThirdStudy)});
+    c.frame->onCommand(studycmd::kAddTargetList);
+    StudyInfoList& targets = c.frame->document().getTargetStudies();
+    ASSERT_EQ(targets.size(), 1u);
+    StudyInfo* present = targets.front();
+
+    StudyInfoList into(true);
+    EXPECT_FALSE(c.frame->listHost().openTargetList(c.client.folder() + "/missing.uidl", into));
+    EXPECT_TRUE(into.empty());
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets.front(), present);
+
+    const std::string file = c.client.folder() + "/two.uidl";
+    kytest::writeFile(file, std::string(kSecondStudy) + ",2\r\n" + kFirstStudy + "\r\n");
+    EXPECT_TRUE(c.frame->listHost().openTargetList(file, into));
+    std::vector<std::string> read;
+    for (const StudyInfo* study : into)
+        read.push_back(study->getValue(StudyColumn::StudyIuid));
+    EXPECT_EQ(read, (std::vector<std::string>{kSecondStudy, kFirstStudy}));
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets.front(), present);
+}
+
+TEST(ClientPanes, ListPopupsOfTheMenuResource) {
+    Client c;
+    ASSERT_TRUE(c.search());
+    ClientListHost& host = c.frame->listHost();
+    auto seriesMenu = host.loadPopupMenu(clientmenus::kPopupMenuResource, clientmenus::kSeriesListPopup);
+    ASSERT_NE(seriesMenu, nullptr);
+    std::vector<unsigned> ids;
+    for (std::size_t i = 0; i < seriesMenu->count(); ++i)
+        ids.push_back(seriesMenu->at(i).id);
+    EXPECT_EQ(ids, (std::vector<unsigned>{32791, 32932, 0, 32806, 32805}));
+    EXPECT_EQ(host.loadPopupMenu(clientmenus::kPopupMenuResource, 9), nullptr);
+    EXPECT_EQ(host.loadPopupMenu(130, 0), nullptr);
+
+    // Before it shows, the study list's popup takes the main window's update rules.
+    auto studyMenu = host.loadPopupMenu(clientmenus::kPopupMenuResource, clientmenus::kStudyListPopup);
+    ASSERT_NE(studyMenu, nullptr);
+    host.updateMenu(*studyMenu);
+    const auto grayed = [&](unsigned id) {
+        const platform::desktop::MenuItem* item = studyMenu->findCommand(id);
+        return item != nullptr && (item->state & platform::desktop::MFS_GRAYED) != 0;
+    };
+    EXPECT_FALSE(grayed(studycmd::kShow));
+    EXPECT_TRUE(grayed(studycmd::kAddTargetList));
+    c.select({0});
+    host.updateMenu(*studyMenu);
+    EXPECT_FALSE(grayed(studycmd::kAddTargetList));
+}
+
+TEST(ClientPanes, ProtocolEditOfTheSelectedSeriesReloadsTheStudy) {
+    Client c;
+    ProtocolDialogs dialogs;
+    c.panes().setStudyDialogs(&dialogs);
+    ASSERT_TRUE(c.search());
+    ASSERT_GE(c.panes().selectStudyByUID(kFirstStudy), 0);
+    // The study list's own selection notice comes once the loop runs.
+    QApplication::processEvents();
+    StudyInfo* study = c.frame->document().getCurrentStudy();
+    ASSERT_NE(study, nullptr);
+    const unsigned seriesCount = study->getChildCount();
+    ASSERT_GT(seriesCount, 0u);
+    const std::string seriesUid = study->getSeries(0)->getValue(SeriesColumn::SeriesIuid);
+
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        dialogs.answer = stored;
+        dialogs.edited.clear();
+        c.series().selectionModel()->select(c.series().model()->index(0, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QApplication::processEvents();
+        ASSERT_NE(c.frame->document().getCurrentSeries(), nullptr);
+        // The series list's menu made the series view the command target.
+        c.panes().setSeriesActive(true);
+        c.frame->onCommand(studycmd::kEditProtocol);
+        EXPECT_EQ(dialogs.edited, std::vector<std::string>{std::string(kFirstStudy) + "/" + seriesUid});
+        // A stored change reloads the series from the database; the list shows the new ones.
+        EXPECT_EQ(study->getChildCount(), seriesCount);
+        EXPECT_EQ(c.series().getItemCount(), static_cast<int>(seriesCount));
+        if (stored) {
+            EXPECT_EQ(c.frame->document().getCurrentSeries(), nullptr);
+        }
+    }
+}
+
+} // namespace client_panes_test

@@ -1,0 +1,3 @@
+#include "support/UiTestApp.h"
+
+static const bool registered = kytest::registerUiEnvironment();
