@@ -21,8 +21,9 @@ using namespace annot;
 
 namespace {
 
-constexpr const char* kLineKeys[3][2] = {{"START1", "END1"}, {"START2", "END2"}, {"START3", "END3"}};
-constexpr const char* kLineNames[3][2] = {{"start1", "end1"}, {"start2", "end2"}, {"start3", "end3"}};
+/// The keys of line n, from 1.
+constexpr const char* kStartKey = "START%d";
+constexpr const char* kEndKey = "END%d";
 constexpr const char* kResultPointKeys[2] = {"RESULTPOINT1", "RESULTPOINT2"};
 constexpr const char* kObtuseKeys[2] = {"OBTUSE1", "OBTUSE2"};
 /// The obtuse elements of the XML export, spelt as its readers expect them.
@@ -56,15 +57,9 @@ gfx::Point largerY(const LineSegment& s) {
     return s.y2 > s.y1 ? s.secondEnd() : s.firstEnd();
 }
 
-LineSegment mirrored(LineSegment s, int e) {
-    s.x1 = geometry::clampToInt(std::int64_t{e} - s.x1);
-    s.x2 = geometry::clampToInt(std::int64_t{e} - s.x2);
-    return s;
-}
-
 } // namespace
 
-AntAngleAA::AntAngleAA() {
+AntAngleAA::AntAngleAA() : AntLineSet(3, true, false) {
     m_obtuse[0] = m_obtuse[1] = Measure2Angles::getDefaultObtuse();
 }
 
@@ -77,16 +72,7 @@ std::unique_ptr<AntObject> AntAngleAA::clone() const {
 }
 
 void AntAngleAA::copy(const AntAngleAA& source, double factor, double dx, double dy) {
-    copyFrom(source, factor, dx, dy);
-    for (int i = 0; i < 3; ++i) {
-        m_lines[i] = source.m_lines[i];
-    }
-    if (dx != 0 || dy != 0) {
-        const gfx::Point delta = toStoredPoint(dx, dy);
-        for (LineSegment& s : m_lines) {
-            s.offsetBy(delta);
-        }
-    }
+    copyLines(source, factor, dx, dy);
     for (int k = 0; k < 2; ++k) {
         m_resultPoints[k] = source.m_resultPoints[k];
         m_obtuse[k] = source.m_obtuse[k];
@@ -95,19 +81,9 @@ void AntAngleAA::copy(const AntAngleAA& source, double factor, double dx, double
 
 void AntAngleAA::setLines(const LineSegment& reference, const LineSegment& left, const LineSegment& right,
                           double zoom) {
-    m_lines[0] = reference;
-    m_lines[1] = left;
-    m_lines[2] = right;
+    m_lines = {reference, left, right};
     m_rate = zoom;
     updateCenter();
-}
-
-LineSegment AntAngleAA::getSegment(int part) const {
-    const LineSegment& stored = m_lines[part < 0 || part > 2 ? 0 : part];
-    if (m_dragKind == 0 || int(handlePart(m_dragKind)) != part) {
-        return stored;
-    }
-    return applyDrag(stored, handleKind(m_dragKind), m_dragSegment.firstEnd(), m_dragSegment.secondEnd());
 }
 
 void AntAngleAA::updateCenter() {
@@ -119,10 +95,7 @@ void AntAngleAA::updateCenter() {
 
 void AntAngleAA::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
-    for (int i = 0; i < 3; ++i) {
-        ini.setPoint(section, kLineKeys[i][0], m_lines[i].firstEnd());
-        ini.setPoint(section, kLineKeys[i][1], m_lines[i].secondEnd());
-    }
+    saveLines(ini, section, kStartKey, kEndKey);
     for (int k = 0; k < 2; ++k) {
         if (!isZero(m_resultPoints[k])) {
             ini.setPoint(section, kResultPointKeys[k], m_resultPoints[k]);
@@ -137,10 +110,7 @@ bool AntAngleAA::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section)) {
         return false;
     }
-    for (int i = 0; i < 3; ++i) {
-        m_lines[i] = LineSegment(ini.getPoint(section, kLineKeys[i][0], {0, 0}),
-                                 ini.getPoint(section, kLineKeys[i][1], {0, 0}));
-    }
+    loadLines(ini, section, kStartKey, kEndKey);
     for (int k = 0; k < 2; ++k) {
         m_resultPoints[k] = ini.getPoint(section, kResultPointKeys[k], {0, 0});
         m_obtuse[k] = ini.getBool(section, kObtuseKeys[k], Measure2Angles::getDefaultObtuse());
@@ -150,23 +120,12 @@ bool AntAngleAA::loadIni(IniFile& ini, const std::string& section) {
 
 void AntAngleAA::writeXml(ZubStream& stream) const {
     AntObject::writeXml(stream);
-    for (int i = 0; i < 3; ++i) {
-        stream.writeXmlPoint(kLineNames[i][0], m_lines[i].firstEnd());
-        stream.writeXmlPoint(kLineNames[i][1], m_lines[i].secondEnd());
-    }
+    writeXmlLines(stream, "start%d", "end%d");
     for (int k = 0; k < 2; ++k) {
         stream.writeXmlPoint(kResultPointKeys[k], m_resultPoints[k]);
     }
     for (int k = 0; k < 2; ++k) {
         stream.writeXmlBool(kObtuseNames[k], m_obtuse[k]);
-    }
-}
-
-void AntAngleAA::writeGraphic(SFElementSet& set) const {
-    for (const LineSegment& s : m_lines) {
-        if (!addLineGraphic(set, s)) {
-            return;
-        }
     }
 }
 
@@ -205,24 +164,6 @@ int AntAngleAA::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
     return 2;
 }
 
-bool AntAngleAA::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
-    const double a = getDisplayRate(image);
-    for (LineSegment& s : m_lines) {
-        s.scale(a);
-    }
-    if (!AntObject::beginDrag(image, point, handleCode)) {
-        return false;
-    }
-    // An end drag starts from the fixed end, the reference of Shift.
-    const LineSegment& picked = m_lines[handlePart(handleCode) <= 2 ? handlePart(handleCode) : 0];
-    if (handleKind(handleCode) == handle::kFirstEnd) {
-        setDragStart(picked.secondEnd());
-    } else if (handleKind(handleCode) == handle::kSecondEnd) {
-        setDragStart(picked.firstEnd());
-    }
-    return true;
-}
-
 void AntAngleAA::drag(ImageInfo* image, gfx::Point point) {
     AntObject::drag(image, point);
     const int kind = handleKind(m_dragKind);
@@ -252,24 +193,12 @@ bool AntAngleAA::endDrag(ImageInfo* image, gfx::Point point) {
 }
 
 void AntAngleAA::mirror(int width) {
-    const int e = geometry::roundToInt(width * getScaleRate());
-    const LineSegment left = m_lines[1], right = m_lines[2];
-    m_lines[0] = mirrored(m_lines[0], e);
-    m_lines[1] = mirrored(right, e);
-    m_lines[2] = mirrored(left, e);
+    // Mirrored in place, the left line stands on the right: the two change places.
+    mirrorLines(width);
+    std::swap(m_lines[1], m_lines[2]);
     updateCenter();
     clearResultText();
     AntObject::mirror(width);
-}
-
-void AntAngleAA::onZoomChanged(ImageInfo* image) {
-    const double before = m_rate;
-    AntObject::onZoomChanged(image);
-    if (before != 0 && m_rate != before) {
-        for (LineSegment& s : m_lines) {
-            s.scale(m_rate / before);
-        }
-    }
 }
 
 bool AntAngleAA::transform(double angle, double dx, double dy) {
@@ -304,10 +233,8 @@ int AntAngleAA::hitLabel(ImageInfo* image, gfx::Point point) const {
 }
 
 int AntAngleAA::hitTest(ImageInfo* image, gfx::Point point, int extra, int) {
-    for (unsigned part = 0; part < 3; ++part) {
-        if (const int code = hitTestLine(getSegment(int(part)), point, kHitTolerance)) {
-            return makeHandleCode(code, part);
-        }
+    if (const int code = hitTestLines(image, point, getLineCount(), false)) {
+        return code;
     }
     switch (hitLabel(image, point)) {
     case 1:
@@ -326,17 +253,6 @@ bool AntAngleAA::hitResultText(ImageInfo* image, gfx::Point point) {
     }
     m_obtuse[label - 1] = !m_obtuse[label - 1];
     clearAngleResult(label - 1);
-    return true;
-}
-
-bool AntAngleAA::isInside(const gfx::Rect& area) const {
-    const std::vector<gfx::Point> polygon = rectCorners(area.normalized(), false);
-    for (int i = 0; i < 3; ++i) {
-        const LineSegment s = getSegment(i);
-        if (!isInsidePolygon(s.firstEnd(), polygon) || !isInsidePolygon(s.secondEnd(), polygon)) {
-            return false;
-        }
-    }
     return true;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "annot/AntObject.h"
+#include "annotclin/AntLineSet.h"
 
 class Measure2Angles;
 
@@ -13,7 +13,7 @@ class Measure2Angles;
 /// line and the left line, opening towards the reference line's left end; the second between
 /// the right line and the reference line, opening towards its right end. Each angle has its
 /// own obtuse flag, arc and label, whose offset the user can move (handles 15 and 16).
-class AntAngleAA : public AntObject {
+class AntAngleAA : public AntLineSet {
 public:
     /// The handle kinds of the two labels.
     static constexpr int kFirstLabel = 15;
@@ -35,7 +35,6 @@ public:
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
     int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;
-    bool beginDrag(ImageInfo* image, platform::gfx::Point point, int handleCode) override;
     void drag(ImageInfo* image, platform::gfx::Point point) override;
     /// Commits a line, or adds a label's movement to its offset.
     bool endDrag(ImageInfo* image, platform::gfx::Point point) override;
@@ -44,17 +43,13 @@ public:
     /// The reference line in place; the side lines change places, the flags and offsets stay
     /// with the first and second angle.
     void mirror(int width) override;
-    void onZoomChanged(ImageInfo* image) override;
     int hitTest(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
-    bool isInside(const platform::gfx::Rect& area) const override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;
     void clearResultText() override;
     MeasureResult* getMeasureResult(ImageInfo* image, int mode) override;
     std::string getMeasureText(ImageInfo* image, const MeasureLabelFormatter* formatter,
                                double extra) override;
-    /// The reference, left and right lines as line items.
-    void writeGraphic(SFElementSet& set) const override;
 
     virtual bool addGuideLines(platform::gfx::Point meeting, const LineSegment& line, int radius);
     virtual void clearGuideLines();
@@ -63,7 +58,7 @@ public:
     virtual void clearAngleResult(int k);
 
     /// Part 0 (reference), 1 (left) or 2 (right) with the drag under way applied.
-    LineSegment getSegment(int part) const;
+    LineSegment getSegment(int part) const { return getLine(part); }
     /// Measures angle k (0 or 1) unless it is current; the result, made on first use.
     Measure2Angles* measureAngle(int k, ImageInfo* image);
     /// Places the three lines (stored units) at the given zoom.
@@ -91,7 +86,6 @@ private:
     void drawAngle(int k, bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image,
                    MeasureLabelFormatter* formatter, bool handles, bool numbers);
 
-    LineSegment m_lines[3];
     std::unique_ptr<Measure2Angles> m_result;
     /// Rebuilt for each angle while drawing; its storage is kept between draws.
     std::vector<LineSegment> m_guides;

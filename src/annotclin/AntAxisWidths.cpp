@@ -16,6 +16,8 @@ using namespace annot;
 
 namespace {
 
+constexpr const char* kCentreStart = "CENTER_START";
+constexpr const char* kCentreEnd = "CENTER_END";
 /// A creation segment this long or shorter (in pixels) is discarded.
 constexpr double kShortestSegment = 2;
 /// The tick length of a pair drawn as ticks, in stored units at display rate 1.
@@ -114,6 +116,8 @@ void AntAxisWidths::copy(const AntAxisWidths& source, double factor, double dx, 
 
 void AntAxisWidths::saveMarkers(IniFile& ini, const std::string& section,
                                 const char* const (&keys)[4][2]) const {
+    ini.setPoint(section, kCentreStart, m_centre.firstEnd());
+    ini.setPoint(section, kCentreEnd, m_centre.secondEnd());
     const std::vector<gfx::Point> points = getPoints();
     for (std::size_t i = 0; i < points.size(); ++i) {
         const LineSegment marker = markerAt(points[i]);
@@ -123,6 +127,8 @@ void AntAxisWidths::saveMarkers(IniFile& ini, const std::string& section,
 }
 
 void AntAxisWidths::loadMarkers(IniFile& ini, const std::string& section, const char* const (&keys)[4][2]) {
+    m_centre =
+        LineSegment(ini.getPoint(section, kCentreStart, {0, 0}), ini.getPoint(section, kCentreEnd, {0, 0}));
     gfx::Point points[4];
     for (int i = 0; i < 4; ++i) {
         points[i] =

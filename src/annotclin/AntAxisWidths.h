@@ -62,9 +62,9 @@ protected:
     LineSegment& segmentRef(int part);
     /// OBJ_CENTER at the centre line's midpoint.
     void centreOnCentreLine();
-    /// The two marker keys of each point, in getPoints order.
+    /// The centre line's keys, then the two marker keys of each point, in getPoints order.
     void saveMarkers(IniFile& ini, const std::string& section, const char* const (&keys)[4][2]) const;
-    /// Each point from the midpoint of its two marker keys (default 0,0).
+    /// The centre line, and each point from the midpoint of its two marker keys (default 0,0).
     void loadMarkers(IniFile& ini, const std::string& section, const char* const (&keys)[4][2]);
     /// The centre line as "center", then each marker as a group of the name with "start" and "end".
     void writeXmlMarkers(ZubStream& stream, const char* const (&names)[4]) const;

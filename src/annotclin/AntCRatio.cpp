@@ -18,8 +18,6 @@ using namespace annot;
 
 namespace {
 
-constexpr const char* kCentreStart = "CENTER_START";
-constexpr const char* kCentreEnd = "CENTER_END";
 /// The marker keys of heart left, heart right, thorax left and thorax right.
 constexpr const char* const kMarkerKeys[4][2] = {{"HLEFT_START", "HLEFT_END"},
                                                  {"HRIGHT_START", "HRIGHT_END"},
@@ -80,8 +78,6 @@ gfx::Point AntCRatio::getLabelAnchor(ImageInfo* image) const {
 
 void AntCRatio::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
-    ini.setPoint(section, kCentreStart, m_centre.firstEnd());
-    ini.setPoint(section, kCentreEnd, m_centre.secondEnd());
     saveMarkers(ini, section, kMarkerKeys);
     ini.setBool(section, kDrawLineKey, m_shown);
 }
@@ -90,8 +86,6 @@ bool AntCRatio::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section)) {
         return false;
     }
-    m_centre =
-        LineSegment(ini.getPoint(section, kCentreStart, {0, 0}), ini.getPoint(section, kCentreEnd, {0, 0}));
     loadMarkers(ini, section, kMarkerKeys);
     m_shown = ini.getBool(section, kDrawLineKey, true);
     return true;

@@ -18,8 +18,6 @@ using namespace annot;
 
 namespace {
 
-constexpr const char* kCentreStart = "CENTER_START";
-constexpr const char* kCentreEnd = "CENTER_END";
 /// The marker keys of inner left, inner right, outer left and outer right.
 constexpr const char* const kMarkerKeys[4][2] = {{"ILEFT_START", "ILEFT_END"},
                                                  {"IRIGHT_START", "IRIGHT_END"},
@@ -44,8 +42,6 @@ MeasureResult* AntEvansIdx::currentResult() const {
 
 void AntEvansIdx::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
-    ini.setPoint(section, kCentreStart, m_centre.firstEnd());
-    ini.setPoint(section, kCentreEnd, m_centre.secondEnd());
     saveMarkers(ini, section, kMarkerKeys);
 }
 
@@ -53,8 +49,6 @@ bool AntEvansIdx::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section)) {
         return false;
     }
-    m_centre =
-        LineSegment(ini.getPoint(section, kCentreStart, {0, 0}), ini.getPoint(section, kCentreEnd, {0, 0}));
     loadMarkers(ini, section, kMarkerKeys);
     return true;
 }

@@ -22,6 +22,9 @@ using namespace annot;
 namespace {
 
 constexpr const char* kLeftKey = "ISLEFT";
+/// The keys of line n, from 1.
+constexpr const char* kStartKey = "START%d";
+constexpr const char* kEndKey = "END%d";
 /// Below this the axes count as parallel: their crossing would lie beyond any image.
 constexpr double kSmallestDeterminant = 1e-9;
 /// The arc's radius in stored units.
@@ -39,13 +42,9 @@ bool inside(const gfx::Rect& r, double x, double y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
 
-std::string pointKey(const char* name, int n) {
-    return name + std::to_string(n);
-}
-
 } // namespace
 
-AntFTA::AntFTA() = default;
+AntFTA::AntFTA() : AntLineSet(4, true, true) {}
 AntFTA::~AntFTA() = default;
 
 std::unique_ptr<AntObject> AntFTA::clone() const {
@@ -55,20 +54,13 @@ std::unique_ptr<AntObject> AntFTA::clone() const {
 }
 
 void AntFTA::copy(const AntFTA& source, double factor, double dx, double dy) {
-    copyFrom(source, factor, dx, dy);
-    const gfx::Point delta = dx != 0 || dy != 0 ? toStoredPoint(dx, dy) : gfx::Point{0, 0};
-    for (int i = 0; i < 4; ++i) {
-        m_lines[i] = source.m_lines[i];
-        m_lines[i].offsetBy(delta);
-    }
+    copyLines(source, factor, dx, dy);
     m_isLeft = source.m_isLeft;
     m_progress = -1;
 }
 
 void AntFTA::setLines(const LineSegment (&lines)[4], double zoom) {
-    for (int i = 0; i < 4; ++i) {
-        m_lines[i] = lines[i];
-    }
+    m_lines.assign(std::begin(lines), std::end(lines));
     m_rate = zoom;
 }
 
@@ -125,11 +117,7 @@ LineSegment AntFTA::getSegment(int index, ImageInfo* image) const {
         return {};
     }
     if (index < kFemoralAxis) {
-        if (m_dragKind == 0 || int(handlePart(m_dragKind)) != index) {
-            return m_lines[index];
-        }
-        return applyDrag(m_lines[index], handleKind(m_dragKind), m_dragSegment.firstEnd(),
-                         m_dragSegment.secondEnd());
+        return getLine(index);
     }
     // The femoral axis once line 2 is done, the tibial one once the figure is complete.
     if (!image || m_progress > 3 || (m_progress >= 0 && m_progress < 2 * index - 7)) {
@@ -189,10 +177,7 @@ bool AntFTA::computeAngle(ImageInfo* image, double& angle, gfx::Point& x, gfx::P
 void AntFTA::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
     ini.setBool(section, kLeftKey, m_isLeft);
-    for (int n = 1; n <= 4; ++n) {
-        ini.setPoint(section, pointKey("START", n), m_lines[n - 1].firstEnd());
-        ini.setPoint(section, pointKey("END", n), m_lines[n - 1].secondEnd());
-    }
+    saveLines(ini, section, kStartKey, kEndKey);
 }
 
 bool AntFTA::loadIni(IniFile& ini, const std::string& section) {
@@ -200,28 +185,14 @@ bool AntFTA::loadIni(IniFile& ini, const std::string& section) {
         return false;
     }
     m_isLeft = ini.getBool(section, kLeftKey, true);
-    for (int n = 1; n <= 4; ++n) {
-        m_lines[n - 1] = LineSegment(ini.getPoint(section, pointKey("START", n), {0, 0}),
-                                     ini.getPoint(section, pointKey("END", n), {0, 0}));
-    }
+    loadLines(ini, section, kStartKey, kEndKey);
     return true;
 }
 
 void AntFTA::writeXml(ZubStream& stream) const {
     AntObject::writeXml(stream);
     stream.writeXmlBool("isleft", m_isLeft);
-    for (int n = 1; n <= 4; ++n) {
-        stream.writeXmlPoint(pointKey("start", n).c_str(), m_lines[n - 1].firstEnd());
-        stream.writeXmlPoint(pointKey("end", n).c_str(), m_lines[n - 1].secondEnd());
-    }
-}
-
-void AntFTA::writeGraphic(SFElementSet& set) const {
-    for (const LineSegment& s : m_lines) {
-        if (!s.isValid() || !addLineGraphic(set, s)) {
-            return;
-        }
-    }
+    writeXmlLines(stream, "start%d", "end%d");
 }
 
 // Creation and editing.
@@ -230,30 +201,32 @@ void AntFTA::beginCreate(ImageInfo* image, gfx::Point point, int extra, int step
     onZoomChanged(image);
     m_progress = step == 0 ? 0 : step - 1;
     AntObject::beginCreate(image, point, extra, step);
-    if (step >= 0 && step <= 3) {
-        m_lines[step] = LineSegment(point, point);
+    if (LineSegment* line = stepLine(step)) {
+        *line = LineSegment(point, point);
     }
 }
 
 void AntFTA::dragCreate(ImageInfo*, gfx::Point point, int step) {
-    if (step < 0 || step > 3) {
+    LineSegment* line = stepLine(step);
+    if (!line) {
         return;
     }
-    LineSegment& s = m_lines[step];
-    const gfx::Point end =
-        platform::desktop::keyState().shiftHeld() ? constrainPointRotated(s.firstEnd(), point, false) : point;
-    s.x2 = end.x, s.y2 = end.y;
+    const gfx::Point end = platform::desktop::keyState().shiftHeld()
+                               ? constrainPointRotated(line->firstEnd(), point, false)
+                               : point;
+    line->x2 = end.x, line->y2 = end.y;
     if (step == 3) {
         clearResultText();
     }
 }
 
 int AntFTA::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
-    if (step < 0 || step > 3) {
+    LineSegment* line = stepLine(step);
+    if (!line) {
         return 0;
     }
     dragCreate(image, point, step);
-    if (!m_lines[step].isValid()) {
+    if (!line->isValid()) {
         return 0;
     }
     if (step < 3) {
@@ -263,23 +236,6 @@ int AntFTA::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
     m_progress = -1;
     clearResultText();
     return 2;
-}
-
-bool AntFTA::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
-    const double a = getDisplayRate(image);
-    for (LineSegment& s : m_lines) {
-        s.scale(a);
-    }
-    if (!AntObject::beginDrag(image, point, handleCode)) {
-        return false;
-    }
-    const LineSegment& picked = m_lines[handlePart(handleCode) <= 3 ? handlePart(handleCode) : 0];
-    if (handleKind(handleCode) == handle::kFirstEnd) {
-        setDragStart(picked.secondEnd());
-    } else if (handleKind(handleCode) == handle::kSecondEnd) {
-        setDragStart(picked.firstEnd());
-    }
-    return true;
 }
 
 void AntFTA::drag(ImageInfo* image, gfx::Point point) {
@@ -295,7 +251,7 @@ bool AntFTA::endDrag(ImageInfo* image, gfx::Point point) {
     const int kind = handleKind(m_dragKind);
     const unsigned part = handlePart(m_dragKind);
     if (part <= 3) {
-        m_lines[part] = getSegment(int(part), image);
+        m_lines[part] = getLine(int(part));
     }
     if (kind == handle::kBody || kind == handle::kFirstEnd || kind == handle::kSecondEnd) {
         clearResultText();
@@ -318,33 +274,20 @@ bool AntFTA::hitResultText(ImageInfo* image, gfx::Point point) {
 }
 
 void AntFTA::mirror(int width) {
-    const int w = geometry::roundToInt(width * getScaleRate());
-    for (LineSegment& s : m_lines) {
-        s.x1 = geometry::clampToInt(std::int64_t{w} - s.x1);
-        s.x2 = geometry::clampToInt(std::int64_t{w} - s.x2);
-    }
+    mirrorLines(width);
     m_isLeft = !m_isLeft;
     clearResultText();
     AntObject::mirror(width);
 }
 
-void AntFTA::onZoomChanged(ImageInfo* image) {
-    const double before = m_rate;
-    AntObject::onZoomChanged(image);
-    if (before != 0 && m_rate != before) {
-        for (LineSegment& s : m_lines) {
-            s.scale(m_rate / before);
-        }
-    }
-}
-
 bool AntFTA::transform(double angle, double dx, double dy) {
     const gfx::Point delta = moveCenter(toStoredVector(dx, dy));
+    std::vector<LineSegment*> lines;
     for (LineSegment& s : m_lines) {
         s.offsetBy(delta);
+        lines.push_back(&s);
     }
-    rotateSegments({&m_lines[0], &m_lines[1], &m_lines[2], &m_lines[3]}, getCenterInt(),
-                   wholeTurn(getDegree(), angle));
+    rotateSegments(lines, getCenterInt(), wholeTurn(getDegree(), angle));
     setDegree(angle);
     return true;
 }
@@ -352,34 +295,12 @@ bool AntFTA::transform(double angle, double dx, double dy) {
 // Tests.
 
 int AntFTA::hitTest(ImageInfo* image, gfx::Point point, int extra, int step) {
-    const int last = step < 0 || step > 3 ? 3 : step;
-    for (int i = 0; i <= last; ++i) {
-        if (const int code = hitTestLine(getSegment(i, image), point, kHitTolerance)) {
-            return makeHandleCode(code, unsigned(i));
-        }
+    // The lines made so far: all four once the figure is complete.
+    const int count = step < 0 || step > 3 ? getLineCount() : step + 1;
+    if (const int code = hitTestLines(image, point, count, false)) {
+        return code;
     }
     return AntObject::hitTest(image, point, extra, -1);
-}
-
-bool AntFTA::isInside(const gfx::Rect& area) const {
-    const std::vector<gfx::Point> polygon = rectCorners(area.normalized(), false);
-    for (int i = 0; i < 4; ++i) {
-        const LineSegment s = getSegment(i, nullptr);
-        if (!isInsidePolygon(s.firstEnd(), polygon) || !isInsidePolygon(s.secondEnd(), polygon)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool AntFTA::isInRect(ImageInfo* image, const gfx::Rect& rect) const {
-    for (int i = 0; i < 4; ++i) {
-        const LineSegment zoomed(toZoomRect(image, getSegment(i, image).asRect()));
-        if (!rect.contains(zoomed.firstEnd()) || !rect.contains(zoomed.secondEnd())) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Measuring and drawing.

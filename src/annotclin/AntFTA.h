@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "annot/AntObject.h"
+#include "annotclin/AntLineSet.h"
 
 class MeasureFTA;
 
@@ -12,7 +12,7 @@ class MeasureFTA;
 /// two lines, across the whole image; the angle is read where the axes meet, between the
 /// femoral axis towards the image top and the tibial axis towards its bottom, on the side the
 /// ISLEFT flag chooses.
-class AntFTA : public AntObject {
+class AntFTA : public AntLineSet {
 public:
     /// The indices of the axes in getSegment.
     static constexpr int kFemoralAxis = 4;
@@ -31,25 +31,19 @@ public:
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
     int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;
-    bool beginDrag(ImageInfo* image, platform::gfx::Point point, int handleCode) override;
     void drag(ImageInfo* image, platform::gfx::Point point) override;
     bool endDrag(ImageInfo* image, platform::gfx::Point point) override;
     /// A click on the label reads the angle on the other side.
     bool hitResultText(ImageInfo* image, platform::gfx::Point point) override;
     /// The lines mirrored; a left leg becomes a right leg.
     void mirror(int width) override;
-    void onZoomChanged(ImageInfo* image) override;
     int hitTest(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
-    bool isInside(const platform::gfx::Rect& area) const override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;
     void clearResultText() override;
     MeasureResult* getMeasureResult(ImageInfo* image, int mode) override;
-    /// The four lines as line items; stops at a line without length.
-    void writeGraphic(SFElementSet& set) const override;
 
     virtual void copy(const AntFTA& source, double factor, double dx, double dy);
-    virtual bool isInRect(ImageInfo* image, const platform::gfx::Rect& rect) const;
 
     /// Lines 0 to 3 with the drag under way applied; 4 the femoral and 5 the tibial axis across
     /// the image (zero until creation has made them, or without an image); zero beyond.
@@ -74,7 +68,6 @@ public:
 
 private:
     int m_progress = -1;
-    LineSegment m_lines[4];
     std::unique_ptr<MeasureFTA> m_result;
     bool m_isLeft = true;
 };

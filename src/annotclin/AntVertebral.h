@@ -3,20 +3,21 @@
 #include <memory>
 #include <string>
 
-#include "annot/AntObject.h"
+#include "annotclin/AntLineSet.h"
 
 class MeasureVertebral;
 
 /// Three heights of one vertebral body, each a line the user draws: anterior ("A"), central
 /// ("C") and posterior ("P"). Only the lines and, with a formatter, a tag of the letter and
 /// the running number are drawn; the heights are read through the result.
-class AntVertebral : public AntObject {
+class AntVertebral : public AntLineSet {
 public:
     AntVertebral();
     ~AntVertebral() override;
 
     std::unique_ptr<AntObject> clone() const override;
-    /// A vertebral figure does not turn: false, unchanged.
+    /// A vertebral figure does not turn: false, unchanged. Its lines mirror in place, so that
+    /// A, C and P keep their lines.
     bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "vertebral"; }
     void saveIni(IniFile& ini, const std::string& section) const override;
@@ -25,12 +26,8 @@ public:
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
     int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;
-    bool beginDrag(ImageInfo* image, platform::gfx::Point point, int handleCode) override;
     void drag(ImageInfo* image, platform::gfx::Point point) override;
     bool endDrag(ImageInfo* image, platform::gfx::Point point) override;
-    /// Each line mirrored in place: the A, C and P assignment stays.
-    void mirror(int width) override;
-    void onZoomChanged(ImageInfo* image) override;
     /// Each line in the image's zoom, as 4, 5 or 1 with its part.
     int hitTest(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     bool isInside(const platform::gfx::Rect& area) const override;
@@ -38,19 +35,16 @@ public:
               int drawValue, bool handles, int resultMode, int step) override;
     void clearResultText() override;
     MeasureResult* getMeasureResult(ImageInfo* image, int mode) override;
-    void writeGraphic(SFElementSet& set) const override;
 
     virtual void copy(const AntVertebral& source, double factor, double dx, double dy);
-    virtual bool isInRect(ImageInfo* image, const platform::gfx::Rect& rect) const;
 
     /// Part 0 (anterior), 1 (central) or 2 (posterior) with the drag under way applied.
-    LineSegment getSegment(int part) const;
+    LineSegment getSegment(int part) const { return getLine(part); }
     void setLines(const LineSegment& anterior, const LineSegment& central, const LineSegment& posterior,
                   double zoom);
     /// The tag drawn beside line i with the running number.
     static std::string tagOf(int part, int number);
 
 private:
-    LineSegment m_lines[3];
     std::unique_ptr<MeasureVertebral> m_result;
 };

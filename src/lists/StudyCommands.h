@@ -3,6 +3,8 @@
 /// Command ids of the study and series panes, as the menus, the toolbar and the lists post them.
 namespace studycmd {
 
+/// The main window's command that saves the search result as CSV.
+constexpr int kSaveSearchResult = 32789;
 constexpr int kShow = 32791;
 constexpr int kDicomSave = 32795;
 constexpr int kDicomTransfer = 32796;

@@ -160,6 +160,16 @@ int StudyView::firstSelectedRow() const {
     return rows.empty() ? -1 : rows.front();
 }
 
+std::vector<StudyInfo*> StudyView::selectedStudies() const {
+    std::vector<StudyInfo*> studies;
+    if (m_list) {
+        for (int row : m_list->getSelectedRows()) {
+            studies.push_back(studyAt(row));
+        }
+    }
+    return studies;
+}
+
 // Selection ----------------------------------------------------------------------------------
 
 void StudyView::selectionChanged() {
@@ -349,7 +359,51 @@ bool StudyView::onCommand(int command) {
     case studycmd::kEditStudyInfo:
         // Routed here so that the command's enabling applies; editing has no handler.
         return true;
+    case studycmd::kDicomSave:
+        onDicomSave(false);
+        return true;
+    case studycmd::kDownloadSave:
+        onDicomSave(true);
+        return true;
+    case studycmd::kDelete:
+        onDeleteStudies();
+        return true;
+    case studycmd::kLoadAnnotations:
+        onLoadAnnotations();
+        return true;
+    case studycmd::kDeleteAnnotations:
+        onDeleteAnnotations();
+        return true;
+    case studycmd::kEditCycle:
+        onEditCycle();
+        return true;
+    case studycmd::kDeleteJudgeResults:
+        onDeleteJudgeResults();
+        return true;
+    case studycmd::kJudgeResultsCsv:
+        onJudgeCsv();
+        return true;
+    case studycmd::kEditComment:
+        onComment();
+        return true;
+    case studycmd::kReadingRequest:
+        onReadingRequest();
+        return true;
+    case studycmd::kPatientLink:
+        onLinkPatient();
+        return true;
+    case studycmd::kOpenFolder:
+        onOpenFolder();
+        return true;
+    case studycmd::kSaveSearchResult:
+        saveCsv();
+        return true;
     default:
+        if (command >= studycmd::kFirstReadJudge &&
+            command < studycmd::kFirstReadJudge + studycmd::kReadJudgeCount) {
+            onReadJudge(command);
+            return true;
+        }
         return false;
     }
 }

@@ -86,6 +86,31 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
+    // The study commands on the selected studies.
+    /// The DICOM save tool: download false is command 32795, true command 32909.
+    void onDicomSave(bool download);
+    void onDeleteStudies();
+    /// The reading judgement of commands 32918 to 32922.
+    void onReadJudge(int command);
+    /// A viewer state file's annotations into the selected local study's annotation files,
+    /// and their deletion.
+    void onLoadAnnotations();
+    void onDeleteAnnotations();
+    /// The tumour-response judgement: the cycle dialog, deleting and exporting the results.
+    void onEditCycle();
+    void onDeleteJudgeResults();
+    void onJudgeCsv();
+    /// The comment and reading request dialogs on image-server studies.
+    void onComment();
+    void onReadingRequest();
+    /// Links the selected patient to another patient ID, or removes its links.
+    void onLinkPatient();
+    /// Opens the local store folder of each selected study on the desktop.
+    void onOpenFolder();
+    /// Writes the list as shown into a CSV file the user chooses (the main window's command
+    /// 32789).
+    void saveCsv();
+
 private:
     class RequestedRows;
 
@@ -105,6 +130,13 @@ private:
     /// Selects and focuses only that row (-1: none) and scrolls it into view.
     void selectOnly(int row);
     int firstSelectedRow() const;
+    /// The studies of the selected rows in list order.
+    std::vector<StudyInfo*> selectedStudies() const;
+    /// The single selected study when it comes from the local database, its series loaded;
+    /// null (after message 2896 for a study of another source) otherwise.
+    StudyInfo* selectedLocalStudy();
+    /// The dialogs for image-server studies only: the studies, or false after the message.
+    bool serverStudiesOnly(std::vector<StudyInfo*>& studies, unsigned message) const;
     StudyInfo* studyAt(int row) const;
 
     StudyListHost& m_host;

@@ -153,4 +153,11 @@ std::string countText(int messageId, int count) {
     return text.replace(at, 2, std::to_string(count));
 }
 
+std::string twoLines(const std::string& first, const std::string& second) {
+    std::string text;
+    text.reserve(first.size() + 1 + second.size());
+    text.append(first).append(1, '\n').append(second);
+    return text;
+}
+
 } // namespace studyview

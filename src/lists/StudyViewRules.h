@@ -69,4 +69,7 @@ Reselection reselect(const std::vector<std::string>& rowUIDs, std::vector<std::s
 /// A count message ("%d Study") with the number in place of its "%d".
 std::string countText(int messageId, int count);
 
+/// A message of two lines: the first, a line feed, the second.
+std::string twoLines(const std::string& first, const std::string& second);
+
 } // namespace studyview

@@ -98,13 +98,12 @@ bool startProgram(const std::vector<std::string>& argv, const std::string& folde
     return true;
 }
 
-/// Hands a document or web address to the desktop's opener as one argument.
+} // namespace
+
 bool openWithDesktop(const std::string& target) {
     const std::string opener = platform::findProgramOnPath("xdg-open");
     return !opener.empty() && startProgram({opener, target}, "", kSwShowNormal, false);
 }
-
-} // namespace
 
 void ToolInfoList::load(const IniFile& settings, const std::string& section, bool loadIcons, int iconSize) {
     const std::string root = util::getModuleFolder();

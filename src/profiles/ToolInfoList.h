@@ -15,6 +15,10 @@ namespace platform::desktop {
 class Menu;
 }
 
+/// Hands a document, folder or web address to the desktop's opener ("xdg-open") as one
+/// argument, never through a shell; false when there is no opener or it cannot start.
+bool openWithDesktop(const std::string& target);
+
 /// The external tools of one menu ("FINDPROGRAM" or "TRAYPROGRAM" of the local settings), in
 /// the order of the list, with their launch.
 class ToolInfoList : public std::vector<std::unique_ptr<ToolInfo>> {

@@ -80,11 +80,16 @@ void registerLinkTemplates(ZubServer& server) {
     // The link table's own condition names its columns bare.
     auto links = std::make_shared<const Columns>(Columns{{"Patient_ID", "PatientRefInfo.Patient_ID"},
                                                          {"Hospital_Code", "PatientRefInfo.Hospital_Code"}});
-    server.addTemplate("SelectPatientRefInfo.sql",
-                       [&server, links](const FormRequest& request, RecordStreamWriter& writer) {
-                           writeWhereRows(server, *links, "SELECT Patient_ID, Group_ID FROM PatientRefInfo",
-                                          request.get("where"), " ORDER BY rowid", writer);
-                       });
+    // The links of a patient: every link row of the groups the condition's rows belong to, at
+    // the same hospital, so that a patient's linked patients come back with it.
+    server.addTemplate(
+        "SelectPatientRefInfo.sql", [&server, links](const FormRequest& request, RecordStreamWriter& writer) {
+            writeWhereRows(server, *links,
+                           "SELECT Member.Patient_ID, Member.Group_ID FROM PatientRefInfo Member"
+                           " JOIN PatientRefInfo ON PatientRefInfo.Group_ID = Member.Group_ID"
+                           " AND PatientRefInfo.Hospital_Code IS Member.Hospital_Code",
+                           request.get("where"), " GROUP BY Member.rowid ORDER BY Member.rowid", writer);
+        });
     server.addTemplate("SelectPatientRefInfoAll.sql", [&server](const FormRequest&,
                                                                 RecordStreamWriter& writer) {
         writeBoundRows(server, "SELECT Patient_ID, Group_ID FROM PatientRefInfo ORDER BY rowid", {}, writer);

@@ -23,6 +23,7 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
     registerBasicFunctions(*this);
     registerProfileFunctions(*this);
     registerStudyTemplates(*this);
+    registerStudyWriteTemplates(*this);
     registerDatabaseTemplates(*this);
     registerCommonTemplates(*this);
     registerPatientTemplates(*this);

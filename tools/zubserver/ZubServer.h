@@ -89,6 +89,8 @@ void writePatientRows(ZubServer& server, const std::string& where, class RecordS
 void registerBasicFunctions(ZubServer& server);
 void registerProfileFunctions(ZubServer& server);
 void registerStudyTemplates(ZubServer& server);
+/// deleteStudy.sql and SaveReadJudge.sql.
+void registerStudyWriteTemplates(ZubServer& server);
 void registerDatabaseTemplates(ZubServer& server);
 void registerCommonTemplates(ZubServer& server);
 void registerPatientTemplates(ZubServer& server);
