@@ -408,15 +408,6 @@ bool StudyView::onCommand(int command) {
     }
 }
 
-std::vector<StudyInfo*> StudyView::selectedStudies() const {
-    std::vector<StudyInfo*> studies;
-    if (m_list)
-        for (int row : m_list->getSelectedRows())
-            if (StudyInfo* study = studyAt(row))
-                studies.push_back(study);
-    return studies;
-}
-
 void StudyView::onShow() {
     if (!m_list) {
         return;

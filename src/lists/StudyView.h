@@ -122,8 +122,6 @@ private:
     void onClearFilter();
     void onCopyItem();
     void onAddTargetList();
-    /// The selected studies, in list order.
-    std::vector<StudyInfo*> selectedStudies() const;
     /// The current study follows the selection: the study of a single selected row, else none.
     void updateCurrentStudy();
     void selectionChanged();
