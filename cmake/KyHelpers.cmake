@@ -36,8 +36,11 @@ function(ky_test_suite name)
         # fixture of the anonymous namespace could be defined twice; each source is included once.
         target_compile_options(test_${name} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
     endif()
+    # The registry hive and the desktop's settings of programs under test live in the build tree,
+    # never in the user's own ~/.config.
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "KY_SOURCE_DIR=${PROJECT_SOURCE_DIR};KY_BINARY_DIR=${PROJECT_BINARY_DIR}")
+        PROPERTIES ENVIRONMENT
+        "KY_SOURCE_DIR=${PROJECT_SOURCE_DIR};KY_BINARY_DIR=${PROJECT_BINARY_DIR};XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config")
 endfunction()
 
 # ky_benchmark(<name> SOURCES <files...> LIBS <targets...>)

@@ -21,11 +21,15 @@
 #include "AnnotMix.h"
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/AntEchoFreeline.h"
+#include "annotclin/AntEchoLine.h"
 #include "core/settings/IniFileManager.h"
+#include "dicom/Uids.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/PainterDc.h"
+#include "records/image/ImageAttribute.h"
 #include "records/study/ImageInfo.h"
 
 namespace gfx = platform::gfx;
@@ -238,15 +242,27 @@ void BM_StoreConfigParser(benchmark::State& state) {
 BENCHMARK(BM_StoreOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreConfigParser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-/// Parsing, the factory building the 1,000 objects on an image record, and saving them again.
+/// The store's text of a scene: 0 the line, point and region kinds, 1 the echo kinds.
+const std::string& kindsText(std::int64_t which) {
+    return which == 0 ? annotbench::mixText() : annotbench::echoText();
+}
+
+/// Parsing, the factory building the objects on an image record (an ultrasound one for the echo
+/// kinds), and saving them again.
 void BM_KindsStore(benchmark::State& state) {
     installAnnotationSets();
-    const std::string& text = annotbench::mixText();
+    registerEchoLineAnnotations();
+    registerEchoTraceAnnotations();
+    const std::string& text = kindsText(state.range(0));
     for (auto _ : state) {
         IniFileManager in;
         in.parseText(text.data(), static_cast<int>(text.size()));
         ImageInfo image(nullptr, false, 0);
         image.setStoredSize(2048, 2048);
+        if (state.range(0) == 1) {
+            image.setAttribute(ImageAttribute::SopClassUid, uids::kUltrasoundImageStorage);
+            image.setUltrasoundRegions(annotbench::echoRegions());
+        }
         image.loadAnnotations(in);
         IniFileManager out;
         image.saveAnnotations(out, false, 0, "", nullptr);
@@ -257,12 +273,17 @@ void BM_KindsStore(benchmark::State& state) {
 
 /// configparser reading, iterating and writing the same file in a python3 child; its own time.
 void BM_KindsConfigParser(benchmark::State& state) {
-    const std::string path = "/tmp/ky-annot-bench-kinds.at5";
-    std::ofstream(path) << annotbench::mixText();
+    const std::string path = "/tmp/ky-annot-bench-kinds-" + std::to_string(state.range(0)) + ".at5";
+    std::ofstream(path) << kindsText(state.range(0));
     runConfigParser(state, path);
 }
 
-BENCHMARK(BM_KindsStore)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KindsConfigParser)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_KindsStore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KindsConfigParser)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace

@@ -84,4 +84,51 @@ const std::string& mixText() {
     return text;
 }
 
+const std::string& echoText() {
+    static const std::string text = [] {
+        const auto pt = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y); };
+        std::string t = "[ANNOTATION]\nCOUNT=100\n";
+        for (int i = 0; i < 100; ++i) {
+            // The 2-D region is the left half, the M-mode strip the top right, Doppler below it.
+            const int x = 40 + (i * 97) % 900, y = 40 + (i * 61) % 900;
+            std::string keys;
+            switch (i % 5) {
+            case 0:
+                keys =
+                    "TYPE=echo_distance\nSPLIT=1\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 90, y + 60) + "\n";
+                break;
+            case 1:
+                keys =
+                    "TYPE=time\nSTART=" + pt(1100 + x / 2, y / 2) + "\nEND=" + pt(1200 + x / 2, y / 2) + "\n";
+                break;
+            case 2:
+                keys = "TYPE=speed\nSTART=" + pt(1100 + x / 2, 1100 + y / 2) +
+                       "\nEND=" + pt(1100 + x / 2, 1180 + y / 2) + "\n";
+                break;
+            case 3:
+                keys = "TYPE=accel\nSTART=" + pt(1100 + x / 2, 1100 + y / 2) +
+                       "\nEND=" + pt(1160 + x / 2, 1190 + y / 2) + "\n";
+                break;
+            default: {
+                keys = "TYPE=doppler\n";
+                const int bx = 1100 + x / 2, by = 1500 + y / 2;
+                for (int k = 0; k < 12; ++k)
+                    keys += "PT:" + std::to_string(k + 1) + "=" +
+                            pt(bx + 8 * k, by - (k < 6 ? 12 * k : 12 * (11 - k))) + "\n";
+                break;
+            }
+            }
+            t += "[ANT:" + std::to_string(i + 1) + "]\nCOLOR=255,220,0\nUSERID=bench\n" + keys;
+        }
+        return t;
+    }();
+    return text;
+}
+
+std::vector<UltrasoundRegion> echoRegions() {
+    return {{0.02, 0.02, 0, 0, 1, 0, 0, 1024, 2048},
+            {0.025, 0.025, 0.005, 0, 2, 1024, 0, 2048, 1024},
+            {0, 0, 0.004, 1.5, 3, 1024, 1024, 2048, 2048}};
+}
+
 } // namespace annotbench

@@ -1,5 +1,6 @@
 // The set drawing: 1,000 annotations of the line, point and region kinds, with captions and
-// result texts, drawn by Annotation::draw onto a 2048 × 2048 RGB32 picture, smoothed and plain.
+// result texts, and an ultrasound image's 100 echo lines and Doppler traces, drawn by
+// Annotation::draw onto a 2048 × 2048 RGB32 picture, smoothed and plain.
 // The peer: the same draw's Dc calls, recorded once by a Dc that forwards them to the real one
 // (so that text is measured and placed as ours is), turned into QPainter operations and
 // replayed directly by QPainter on a picture of the same size in the same run. The counters
@@ -21,14 +22,18 @@
 #include "annot/Annotation.h"
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/AntEchoFreeline.h"
+#include "annotclin/AntEchoLine.h"
 #include "core/settings/IniFileManager.h"
 #include "core/system/BufferPtr.h"
+#include "dicom/Uids.h"
 #include "image/ZubImage.h"
 #include "measure/MeasureLabelFormatter.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/PainterDc.h"
+#include "records/image/ImageAttribute.h"
 #include "records/study/ImageInfo.h"
 
 namespace gfx = platform::gfx;
@@ -372,12 +377,17 @@ std::unique_ptr<ZubImage> rampPixels() {
 
 /// The image record the set is drawn for, at zoom 1 over the whole picture, with the mix read.
 struct Scene {
-    Scene() : image(nullptr, false, 0) {
+    Scene(const std::string& text, bool ultrasound) : image(nullptr, false, 0) {
         installAnnotationSets();
+        registerEchoLineAnnotations();
+        registerEchoTraceAnnotations();
         image.setStoredSize(kSide, kSide);
         image.setZoom(0, 1.0, true);
         image.setPixelImage(rampPixels());
-        const std::string& text = annotbench::mixText();
+        if (ultrasound) {
+            image.setAttribute(ImageAttribute::SopClassUid, uids::kUltrasoundImageStorage);
+            image.setUltrasoundRegions(annotbench::echoRegions());
+        }
         IniFileManager ini;
         ini.parseText(text.data(), static_cast<int>(text.size()));
         image.loadAnnotations(ini);
@@ -392,15 +402,17 @@ struct Scene {
     MeasureLabelFormatter formatter;
 };
 
-Scene& scene() {
-    static Scene s;
-    return s;
+/// Scene 0: the mix of the line, point and region kinds; 1: the ultrasound image's echo kinds.
+Scene& scene(std::int64_t which) {
+    static Scene mix(annotbench::mixText(), false);
+    static Scene echo(annotbench::echoText(), true);
+    return which == 0 ? mix : echo;
 }
 
 void BM_SetDraw(benchmark::State& state) {
     const bool aa = state.range(0) != 0;
     startGdiplus(true);
-    Scene& s = scene();
+    Scene& s = scene(state.range(1));
     gfx::Bitmap surface(kSide, kSide, kBackground);
     auto dc = gfx::createMemoryDc(surface);
     // The first draw measures the results; the timed ones draw what the objects keep.
@@ -420,7 +432,7 @@ void BM_SetDraw(benchmark::State& state) {
 void BM_SetDrawQPainterReplay(benchmark::State& state) {
     const bool aa = state.range(0) != 0;
     startGdiplus(true);
-    Scene& s = scene();
+    Scene& s = scene(state.range(1));
     // Ours once, recorded on the way.
     gfx::Bitmap ours(kSide, kSide, kBackground);
     std::vector<Op> ops;
@@ -454,7 +466,14 @@ void BM_SetDrawQPainterReplay(benchmark::State& state) {
     state.counters["differing_pixels"] = double(differing);
 }
 
-BENCHMARK(BM_SetDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SetDrawQPainterReplay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+/// Plain and smoothed, on each scene.
+void scenes(benchmark::internal::Benchmark* b) {
+    for (int which = 0; which < 2; ++which)
+        for (int aa = 0; aa < 2; ++aa)
+            b->Args({aa, which});
+}
+
+BENCHMARK(BM_SetDraw)->Apply(scenes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetDrawQPainterReplay)->Apply(scenes)->Unit(benchmark::kMillisecond);
 
 } // namespace

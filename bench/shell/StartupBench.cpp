@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
     ::setenv("KY_HOME", (root / "home").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     benchmark::Initialize(&argc, argv);

@@ -197,7 +197,9 @@ bool AntEchoLine::endDrag(ImageInfo* image, gfx::Point point) {
 }
 
 bool AntEchoLine::hitResultText(ImageInfo* image, gfx::Point point) {
-    const LineSegment line(toZoomRect(image, getLine().asRect()));
+    // Each end on its own: on a mirrored image a mapped box would reflect the line's slope.
+    const LineSegment inEffect = getLine();
+    const LineSegment line(toZoomPoint(image, inEffect.firstEnd()), toZoomPoint(image, inEffect.secondEnd()));
     if (line.hitTest(point, kHitTolerance) == 0)
         return AntObject::hitResultText(image, point);
     m_split = annot::nextSplit(m_split);

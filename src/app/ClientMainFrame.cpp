@@ -11,13 +11,16 @@
 #include <QToolBar>
 
 #include <filesystem>
+#include <system_error>
 
+#include "controls/FileDialogUtil.h"
 #include "lists/StudyView.h"
 #include "mainframe/RequestOption.h"
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarForm.h"
 #include "platform/ipc/MessageLoop.h"
 #include "shell/KyClientApp.h"
+#include "shell/ProgressDlgWidget.h"
 
 namespace {
 
@@ -90,23 +93,42 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };
 
+constexpr int kCommonSettings = 0;
+constexpr int kLocalSettings = 1;
+constexpr int kPreviousValues = 2;
+/// The folder picker's answer when a folder was chosen.
+constexpr int kFolderChosen = 1;
+
+/// The program the file associations start: this one, where it is installed.
+std::string installedProgram() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("kyclient") : self.string();
+}
+
 } // namespace
 
 ClientMainFrame::ClientMainFrame(KyClientApp& app, DebugSettings debug)
-    : MainFrame(app), m_debug(std::move(debug)), m_search(app), m_host(app, m_search.document(), *this),
-      m_panes(m_host, m_search.document()), m_tray(std::make_unique<QtTray>()) {
+    : MainFrame(app), m_client(app), m_debug(std::move(debug)), m_search(app),
+      m_host(app, m_search.document(), *this), m_panes(m_host, m_search.document()),
+      m_tray(std::make_unique<QtTray>()) {
     setTray(m_tray.get());
     setDocument(&m_search);
     setSearchBar(&m_search);
     setStudyList(&m_panes);
     setPanes(&m_panes);
     m_search.document().setMainWindow(handle());
+    m_dialogs = std::make_unique<dialogs::ClientDialogs>(m_dialogContext, installedProgram());
+    setDialogs(m_dialogs.get());
     // The studies a request found open from the study list, which selects and scrolls to them.
     m_search.setRequestOpener([this](const RequestOption& request, int maxOpen, int mode) {
         return m_panes.studyView()->openRequestedStudies(request, maxOpen, mode);
     });
     setFolderChooser([this](const std::string& start, const std::string& title, std::string& chosen) {
         return chooseFolder(start, title, chosen);
+    });
+    setProgressParent([this]() -> std::unique_ptr<ProgressView> {
+        return std::make_unique<ProgressDlgWidget>(m_widget.get());
     });
     m_host.setStatusSink([this](int pane, const std::string& text) {
         if (m_widget) {
@@ -135,12 +157,54 @@ void ClientMainFrame::onInitDocument() {
     auto* barHolder = m_widget->addToolBar(QStringLiteral("Search"));
     barHolder->setMovable(false);
     if (m_search.createBar(barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
-        barHolder->addWidget(m_search.bar().form());
+        // The form places its controls itself: the tool bar keeps the size it has.
+        QWidget* form = m_search.bar().form();
+        form->setMinimumSize(form->size());
+        barHolder->addWidget(form);
     }
     MainFrame::onInitDocument();
     m_widget->setWindowTitle(QString::fromStdString(getTitle()));
     m_panes.createControls(getSeriesListHeight());
+    fillDialogContext();
     updateDestinationText();
+}
+
+void ClientMainFrame::fillDialogContext() {
+    dialogs::DialogContext& context = m_dialogContext;
+    context.commonIni = m_client.getIniFile(kCommonSettings);
+    context.localIni = m_client.getIniFile(kLocalSettings);
+    context.previousIni = m_client.getIniFile(kPreviousValues);
+    context.userIni = m_client.getUserIni();
+    // Nobody logged in has no login record to show; asking for one would make one.
+    context.login = m_client.isLoggedIn() ? m_client.getLoginInfo() : nullptr;
+    context.primaryServer = m_client.getRequester();
+    context.furtherServers.clear();
+    for (const auto& server : m_client.getSubServers()) {
+        context.furtherServers.push_back(server.get());
+    }
+    context.localDb = m_client.getLocalDb();
+    context.dicomPeers = m_client.getDicomServers();
+    context.dicomWebServers.clear();
+    if (const DicomWebList* servers = m_client.getQidoServers()) {
+        for (const auto& server : *servers) {
+            context.dicomWebServers.push_back(server.get());
+        }
+    }
+    context.edition = m_client.getEdition();
+    context.log = m_client.getLogger();
+    context.putActionLog = [this](const TreeItem* study, const std::string& exam, const std::string& action,
+                                  const std::string& note, ZubRequester* server) {
+        return m_client.putActionLog(study, exam, action, note, server);
+    };
+    context.mainWindow = m_widget.get();
+    context.chooseFolder = [](const std::string& start, const std::string& title, std::string& chosen) {
+        FolderDialogUtil picker;
+        if (picker.doModal(start, title) != kFolderChosen) {
+            return false;
+        }
+        chosen = picker.getPath();
+        return true;
+    };
 }
 
 bool ClientMainFrame::chooseFolder(const std::string& start, const std::string& title, std::string& chosen) {

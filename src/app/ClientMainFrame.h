@@ -6,6 +6,8 @@
 #include "app/ClientPanes.h"
 #include "app/ClientSearch.h"
 #include "app/DebugSettings.h"
+#include "dialogs/ClientDialogs.h"
+#include "dialogs/DialogContext.h"
 #include "mainframe/KyClientDoc.h"
 #include "mainframe/MainFrame.h"
 
@@ -26,17 +28,25 @@ public:
     ClientSearch& search() { return m_search; }
     ClientPanes& panes() { return m_panes; }
     ClientListHost& listHost() { return m_host; }
+    /// The dialogs the main window's commands open.
+    dialogs::ClientDialogs& dialogs() { return *m_dialogs; }
+    const dialogs::DialogContext& dialogContext() const { return m_dialogContext; }
     /// The visible form; null unless the debug settings ask for one.
     QWidget* frameWidget() const;
 
 private:
     void screenshot(const char* name);
+    /// What the dialogs use of the application, as the start-up left it.
+    void fillDialogContext();
     bool chooseFolder(const std::string& start, const std::string& title, std::string& chosen);
 
+    KyClientApp& m_client;
     DebugSettings m_debug;
     ClientSearch m_search;
     ClientListHost m_host;
     ClientPanes m_panes;
     std::unique_ptr<FrameTray> m_tray;
     std::unique_ptr<FrameWidget> m_widget;
+    dialogs::DialogContext m_dialogContext;
+    std::unique_ptr<dialogs::ClientDialogs> m_dialogs;
 };

@@ -209,8 +209,22 @@ void ClientPanes::recreateFilterBar() {
 
 void ClientPanes::setDestinationText(const std::string& text) {
     if (FilterWnd* bar = m_studyView->filterBar()) {
+        bar->updateToolButtons();
         bar->setDestinationText(text);
     }
+}
+
+bool ClientPanes::destinationButtonCorner(int& x, int& y) {
+    const FilterWnd* bar = m_studyView->filterBar();
+    const QWidget* button = bar != nullptr ? bar->findToolItem(FilterWnd::kSearchDestinations) : nullptr;
+    if (button == nullptr) {
+        return false;
+    }
+    // The left and bottom of the button's window rectangle.
+    const QPoint corner = button->mapToGlobal(QPoint(0, button->height()));
+    x = corner.x();
+    y = corner.y();
+    return true;
 }
 
 void ClientPanes::activateStudyList() {

@@ -62,6 +62,7 @@ public:
     void setDestinationText(const std::string& text) override;
     void activateStudyList() override;
     int seriesPaneHeight() const override;
+    bool destinationButtonCorner(int& x, int& y) override;
 
     /// The series pane is the command target (its menu was the last one opened); otherwise
     /// the study pane is, unless the keyboard focus is in the series pane.

@@ -57,8 +57,18 @@ ClientSearch::ClientSearch(KyClientApp& app)
 ClientSearch::~ClientSearch() = default;
 
 bool ClientSearch::createBar(QWidget* parent, std::function<void(int)> commands) {
+    m_barMaker = nullptr;
     m_bar->setCommandTarget(std::move(commands));
     return m_bar->create(parent);
+}
+
+SearchBar& ClientSearch::readyBar() const {
+    if (m_barMaker) {
+        const std::function<void()> maker = std::move(m_barMaker);
+        m_barMaker = nullptr;
+        maker();
+    }
+    return *m_bar;
 }
 
 void ClientSearch::loadSearchSettings() {
@@ -174,22 +184,38 @@ std::string ClientSearch::searchServerText() const {
     return m_document->getSearchServerText();
 }
 
+SearchDocument* ClientSearch::searchDocument() {
+    return m_document.get();
+}
+
+MainDialogs::SearchSourceChoice ClientSearch::searchSources() const {
+    return {m_document->isLocalQuery(), m_document->isServerQuery(), m_document->getHistoryServerNames(),
+            m_document->getDicomServerNames(), m_document->getQidoServerNames()};
+}
+
+void ClientSearch::setSearchSources(const MainDialogs::SearchSourceChoice& choice) {
+    m_document->setLocalQuery(choice.local);
+    m_document->setServerQuery(choice.server, choice.history);
+    m_document->setDicomServers(choice.dicom);
+    m_document->setQidoServers(choice.qido);
+}
+
 bool ClientSearch::openTargetList(const std::string& path) {
     return m_document->openTargetList(path, false);
 }
 
 bool ClientSearch::applyRequest(RequestOption& request, bool newRequest) {
-    return m_bar->applyRequest(request, newRequest);
+    return readyBar().applyRequest(request, newRequest);
 }
 
 bool ClientSearch::search() {
-    const bool found = m_bar->search();
+    const bool found = readyBar().search();
     logSourceCounts(found);
     return found;
 }
 
 void ClientSearch::clearConditions(bool keepPatient) {
-    m_bar->clearConditions(keepPatient);
+    readyBar().clearConditions(keepPatient);
 }
 
 int ClientSearch::openRequestedStudies(const RequestOption& request, int multiStudyMax, int multiStudyMode) {
@@ -201,13 +227,13 @@ int ClientSearch::openRequestedStudies(const RequestOption& request, int multiSt
 }
 
 void ClientSearch::setDayRange(int which) {
-    m_bar->setDayRange(which);
+    readyBar().setDayRange(which);
 }
 
 std::string ClientSearch::dayButtonText(int which) const {
-    return m_bar->getItemText(which == 1 ? SearchBar::kDay1 : SearchBar::kDay2);
+    return readyBar().getItemText(which == 1 ? SearchBar::kDay1 : SearchBar::kDay2);
 }
 
 std::string ClientSearch::patientId() const {
-    return m_bar->getPatientIdText();
+    return readyBar().getPatientIdText();
 }

@@ -30,6 +30,9 @@ public:
     bool createBar(QWidget* parent, std::function<void(int)> commands);
     /// The study pane's way of opening requested studies; empty: the document's list.
     void setRequestOpener(RequestOpener opener) { m_requestOpener = std::move(opener); }
+    /// Makes the bar's controls (createBar) the first time the bar is needed: drawing them loads
+    /// fonts and styles, which a start-up that nobody looks at does without.
+    void setBarMaker(std::function<void()> maker) { m_barMaker = std::move(maker); }
 
     // ---- FrameDocument ----
     void loadSearchSettings() override;
@@ -50,6 +53,9 @@ public:
     void setSubSeriesMode(bool on) override;
     bool openTargetList(const std::string& path) override;
     std::string searchServerText() const override;
+    SearchDocument* searchDocument() override;
+    MainDialogs::SearchSourceChoice searchSources() const override;
+    void setSearchSources(const MainDialogs::SearchSourceChoice& choice) override;
 
     // ---- FrameSearchBar ----
     bool applyRequest(RequestOption& request, bool newRequest) override;
@@ -66,6 +72,10 @@ private:
     void logSourceCounts(bool found) const;
 
     std::unique_ptr<KyClientDoc> m_document;
+    /// The bar, its controls made first.
+    SearchBar& readyBar() const;
+
     std::unique_ptr<SearchBar> m_bar;
     RequestOpener m_requestOpener;
+    mutable std::function<void()> m_barMaker;
 };

@@ -8,6 +8,7 @@
 
 #include "app/ClientFrames.h"
 #include "platform/base/MessageBox.h"
+#include "platform/desktop/ShellNotify.h"
 #include "platform/ipc/MessageLoop.h"
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
             // its default button answers, as without a user interface.
             platform::setMessageBoxHandler({});
         }
+        // The desktop learns of changed file associations through the exporter.
+        platform::shell::setChangeHook([](long) { platform::shell::exportAssociations(); });
         KyClientApp app;
         app.setRawCommandLine(argumentsOf(platform::ownCommandLine(argc, argv)));
         app.setFrameFactory(std::make_unique<ClientFrames>());

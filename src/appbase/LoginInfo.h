@@ -108,7 +108,7 @@ public:
                          const std::string& type, const std::string& segment,
                          const std::string& suffix) const;
     /// Writes the twelve DICOM-save defaults into the server's four default files; false when a
-    /// file could not be read.
+    /// file could not be read or written.
     bool putDicomSaveSettings(LogWriter* logger, ZubRequester* requester) const;
     /// Saves ID, name and password on the server when the record is modified.
     bool editUserInfo(LogWriter* logger, ZubRequester* requester, const std::string& editorId) const;

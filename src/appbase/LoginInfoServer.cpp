@@ -116,6 +116,7 @@ bool LoginInfo::putDicomSaveSettings(LogWriter* logger, ZubRequester* requester)
         } catch (const std::exception& e) {
             if (logger)
                 logger->writeFormat(LOG_DEBUG, "failed to update user information\n%s", e.what());
+            allRead = false;
         }
     }
     return allRead;

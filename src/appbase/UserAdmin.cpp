@@ -21,6 +21,7 @@ namespace {
 
 const std::string kAuthorizeFile = "KyAuthorize.ini";
 std::atomic<bool> g_passwordWarned{false};
+std::atomic<bool> g_unencryptedWarned{false};
 
 struct FeatureFlag {
     const char* section;
@@ -167,8 +168,23 @@ void warnPasswordInClear(LogWriter* logger, const ZubRequester& requester) {
                                "network path can read them; use an https address ([SERVER] OPTION)");
 }
 
+void warnPasswordsUnencrypted(LogWriter* logger) {
+    if (!logger || g_unencryptedWarned.exchange(true))
+        return;
+    logger->write(LOG_WARNING, "this site keeps user passwords unencrypted on the image server "
+                               "([OPTION] CRYPT is not TOLVARN)");
+}
+
+void wipePassword(std::string& text) {
+    volatile char* bytes = text.data();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        bytes[i] = 0;
+    text.clear();
+}
+
 void resetPasswordWarningForTest() {
     g_passwordWarned = false;
+    g_unencryptedWarned = false;
 }
 
 bool getUserInfo(ZubRequester* requester, std::vector<LoginInfo*>& list, bool listOnly) {
@@ -197,6 +213,16 @@ bool getUserInfo(ZubRequester* requester, std::vector<LoginInfo*>& list, bool li
         ++i;
     }
     return true;
+}
+
+bool loadUserSettings(ZubRequester* requester, LoginInfo& record) {
+    if (!requester)
+        return false;
+    const auto defaults = readDicomSaveDefaults(*requester);
+    IniFileMap authorize;
+    const bool read = getAuthorizeProfile(requester, authorize);
+    completeRecord(record, authorize, defaults);
+    return read;
 }
 
 bool getAuthorizeProfile(ZubRequester* requester, IniFile& store) {
@@ -262,6 +288,7 @@ bool deleteUserInfo(LogWriter* logger, ZubRequester* requester, const std::strin
 bool getEncryptedPassword(LogWriter* logger, ZubRequester* requester, const std::string& plain,
                           const std::string& type, std::string& result) {
     if (type != "TOLVARN") {
+        warnPasswordsUnencrypted(logger);
         result = plain;
         return true;
     }

@@ -20,6 +20,10 @@ inline constexpr int kDicomSaveFileCount = 4;
 /// are completed from the DICOM-save default files and "KyAuthorize.ini". False when the user
 /// list or the rights file cannot be read.
 bool getUserInfo(ZubRequester* requester, std::vector<LoginInfo*>& list, bool listOnly);
+/// Completes one record as getUserInfo completes the listed ones: its entries of
+/// "KyAuthorize.ini" (or the level's defaults) and the shared DICOM-save defaults. False when
+/// the rights file cannot be read (the record then has the defaults).
+bool loadUserSettings(ZubRequester* requester, LoginInfo& record);
 /// Reads "KyAuthorize.ini" into the store.
 bool getAuthorizeProfile(ZubRequester* requester, IniFile& store);
 /// Uploads the store's text as "KyAuthorize.ini".
@@ -42,5 +46,10 @@ std::string dicomSaveFileParams(int n);
 std::string sqlValue(const std::string& text);
 /// Passwords over plain HTTP can be read on the wire: one WARNING per run says so.
 void warnPasswordInClear(LogWriter* logger, const ZubRequester& requester);
-/// Lets a test see the warning again.
+/// A site whose [OPTION] CRYPT is not "TOLVARN" keeps passwords as typed: one WARNING per run
+/// says so (never the password).
+void warnPasswordsUnencrypted(LogWriter* logger);
+/// Overwrites a buffer that held a password, then empties it.
+void wipePassword(std::string& text);
+/// Lets a test see the warnings again.
 void resetPasswordWarningForTest();

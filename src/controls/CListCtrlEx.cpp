@@ -8,10 +8,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "controls/ControlBitmaps.h"
 #include "controls/ListRowModel.h"
 #include "controls/SortMarkHeader.h"
-#include "core/desktop/CBitmapEx.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
 #include "platform/gfx/Dc.h"
@@ -114,27 +112,7 @@ void CListCtrlEx::changeEvent(QEvent* event) {
 }
 
 bool CListCtrlEx::setHeaderImageList(int bitmapId, int imageWidth, gfx::ColorRef maskColor) {
-    registerControlBitmaps();
-    CBitmapEx strip;
-    if (imageWidth <= 0 || !strip.loadBitmap(bitmapId)) {
-        return false;
-    }
-    const gfx::Bitmap& pixels = strip.bitmap();
-    const std::uint32_t mask = gfx::toPixel(maskColor);
-    std::vector<QImage> marks;
-    for (int left = 0; left + imageWidth <= pixels.width(); left += imageWidth) {
-        QImage mark(imageWidth, pixels.height(), QImage::Format_ARGB32);
-        for (int y = 0; y < pixels.height(); ++y) {
-            auto* line = reinterpret_cast<std::uint32_t*>(mark.scanLine(y));
-            for (int x = 0; x < imageWidth; ++x) {
-                const std::uint32_t p = pixels.row(y)[left + x] | 0xFF000000u;
-                line[x] = p == mask ? 0u : p;
-            }
-        }
-        marks.push_back(std::move(mark));
-    }
-    m_header->setMarks(std::move(marks), kHeaderBitmapMargin);
-    return true;
+    return m_header->loadMarks(bitmapId, imageWidth, maskColor, kHeaderBitmapMargin);
 }
 
 // Columns and settings -----------------------------------------------------------------------

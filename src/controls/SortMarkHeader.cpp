@@ -4,6 +4,11 @@
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <algorithm>
+#include <cstdint>
+
+#include "controls/ControlBitmaps.h"
+#include "core/desktop/CBitmapEx.h"
+#include "platform/gfx/Bitmap.h"
 
 SortMarkHeader::SortMarkHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(true);
@@ -15,6 +20,29 @@ void SortMarkHeader::setMarks(std::vector<QImage> marks, int margin) {
     m_marks = std::move(marks);
     m_margin = margin;
     viewport()->update();
+}
+
+bool SortMarkHeader::loadMarks(int bitmapId, int imageWidth, platform::gfx::ColorRef maskColor, int margin) {
+    registerControlBitmaps();
+    CBitmapEx strip;
+    if (imageWidth <= 0 || !strip.loadBitmap(bitmapId))
+        return false;
+    const platform::gfx::Bitmap& pixels = strip.bitmap();
+    const std::uint32_t mask = platform::gfx::toPixel(maskColor);
+    std::vector<QImage> marks;
+    for (int left = 0; left + imageWidth <= pixels.width(); left += imageWidth) {
+        QImage mark(imageWidth, pixels.height(), QImage::Format_ARGB32);
+        for (int y = 0; y < pixels.height(); ++y) {
+            auto* line = reinterpret_cast<std::uint32_t*>(mark.scanLine(y));
+            for (int x = 0; x < imageWidth; ++x) {
+                const std::uint32_t p = pixels.row(y)[left + x] | 0xFF000000u;
+                line[x] = p == mask ? 0u : p;
+            }
+        }
+        marks.push_back(std::move(mark));
+    }
+    setMarks(std::move(marks), margin);
+    return true;
 }
 
 void SortMarkHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {

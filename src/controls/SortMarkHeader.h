@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/gfx/Color.h"
+
 /// The horizontal header of a record list: it shows a sort mark right of the title of every
 /// column that carries a sort key, and remembers the keyboard modifiers of the last click so
 /// that a Shift-click can add a key.
@@ -14,6 +16,9 @@ public:
 
     /// The mark images (index as the list's sortMarkOf gives) and the margin around them.
     void setMarks(std::vector<QImage> marks, int margin);
+    /// The marks cut from a bitmap resource into images of that width, the mask colour
+    /// transparent; false when the bitmap cannot be loaded.
+    bool loadMarks(int bitmapId, int imageWidth, platform::gfx::ColorRef maskColor, int margin);
     /// Where the header learns which mark a column shows (-1 none).
     void setMarkOf(std::function<int(int)> markOf) { m_markOf = std::move(markOf); }
     Qt::KeyboardModifiers clickModifiers() const { return m_clickModifiers; }

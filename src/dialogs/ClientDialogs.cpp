@@ -1,11 +1,14 @@
 #include "dialogs/ClientDialogs.h"
 
+#include "dialogs/AuthorizeDlg.h"
 #include "dialogs/AutoReSearchDlg.h"
 #include "dialogs/DetailSearchDlg.h"
 #include "dialogs/DialogWidget.h"
 #include "dialogs/ExportDBDlg.h"
 #include "dialogs/FileTypeDlg.h"
+#include "dialogs/LogViewDlg.h"
 #include "dialogs/MessageBoxCustom.h"
+#include "dialogs/PasswordDlg.h"
 #include "dialogs/QueryFromDlg.h"
 #include "platform/base/MessageBox.h"
 
@@ -53,6 +56,20 @@ bool ClientDialogs::exportChoices(std::string& folder, int& target, int& content
 
 void ClientDialogs::fileTypes() {
     FileTypeDlg dialog(m_programPath);
+    run(dialog);
+}
+
+bool ClientDialogs::manageUsers(bool userEdit) {
+    AuthorizeDlg dialog(m_context, userEdit);
+    return run(dialog) == platform::kIdOk;
+}
+
+bool ClientDialogs::changePassword() {
+    return changeOwnPassword(m_context, run);
+}
+
+void ClientDialogs::showOperationLog() {
+    LogViewDlg dialog(m_context);
     run(dialog);
 }
 

@@ -24,6 +24,14 @@ public:
     void fileTypes() override;
     int messageBox(const std::string& text, unsigned style, const platform::gfx::RECT& area) override;
 
+    /// The administration commands of the main window (not on its menus in this edition).
+    /// 32773: the user management; userEdit is the server option USEREDIT.
+    bool manageUsers(bool userEdit);
+    /// 32774: the logged-in user's password, saved at once.
+    bool changePassword();
+    /// 32776: the operation log viewer.
+    void showOperationLog();
+
     /// Runs a dialog and gives its result; modally over the main window unless replaced.
     std::function<int(Dialog& dialog)> run;
 

@@ -83,13 +83,25 @@ void Dialog::click(int id) {
     ControlState* state = controls.find(id);
     if (state == nullptr || !state->enabled || !state->visible)
         return;
-    if (state->kind == ControlKind::Check) {
+    if (state->kind == ControlKind::Check && state->threeState) {
+        // An automatic three-state box goes unchecked, checked, undecided, unchecked.
+        const bool wasChecked = state->checked;
+        state->checked = !wasChecked && !state->indeterminate;
+        state->indeterminate = wasChecked;
+    } else if (state->kind == ControlKind::Check) {
         state->checked = !state->checked;
     } else if (state->kind == ControlKind::Radio) {
         for (int other : radioGroupOf(id))
             controls.setChecked(other, other == id);
     }
     command(id);
+}
+
+bool Dialog::type(int id, const std::string& text) {
+    if (!controls.isEnabled(id) || !controls.typeText(id, text))
+        return false;
+    onEditChange(id);
+    return true;
 }
 
 void Dialog::choose(int id, int index) {

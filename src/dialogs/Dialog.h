@@ -40,6 +40,9 @@ public:
     /// What the user's click does to the control's state first (a check box toggles, a radio
     /// button is checked and the others of its run cleared), then the command.
     void click(int id);
+    /// The user typed into an edit: the text as the edit takes it (typeText), then the change
+    /// notification. False when the edit refused the text.
+    bool type(int id, const std::string& text);
     /// The user chose a row of a list or combo.
     void choose(int id, int index);
     /// The user ticked or unticked a check list's row.
@@ -82,6 +85,8 @@ protected:
     virtual void onCancel() { endDialog(2); }
     virtual void onCommand(int) {}
     virtual void onSelChange(int) {}
+    /// An edit's text changed by the user (EN_CHANGE).
+    virtual void onEditChange(int) {}
     virtual void onSize(int, int) {}
     virtual void onDestroy() {}
 

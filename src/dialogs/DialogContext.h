@@ -51,6 +51,11 @@ struct DialogContext {
     /// widget layer installs the real one; without one nothing can be chosen.
     std::function<bool(const std::string& startFolder, const std::string& title, std::string& chosen)>
         chooseFolder;
+    /// The file picker: kind 1 open, 2 save; the filter in MFC's form. True with the chosen
+    /// path. The widget layer installs the real one; without one nothing can be chosen.
+    std::function<bool(int kind, const std::string& title, const std::string& filter,
+                       const std::string& initialPath, std::string& chosen)>
+        chooseFile;
 
     /// The settings store of a kind (0 common, 1 local, 2 previous values); null otherwise.
     IniFile* store(int kind) const {

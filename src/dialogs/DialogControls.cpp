@@ -22,6 +22,7 @@ DialogControls::DialogControls(const DialogTemplate& dialogTemplate) {
         state.kind = def.kind;
         state.format = def.format;
         state.maxLength = def.maxLength;
+        state.style = def.style;
         if (def.kind != ControlKind::Edit && def.kind != ControlKind::Combo)
             state.text = def.caption;
         state.visible = def.kind != ControlKind::Place;

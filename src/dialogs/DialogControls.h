@@ -12,8 +12,10 @@ namespace dialogs {
 /// What one control shows and how; the fields a kind does not use stay at their defaults.
 struct ControlState {
     ControlKind kind = ControlKind::Label;
-    std::string text;     ///< window text: an edit's text, a caption, a combo's edit field
-    bool checked = false; ///< check box and radio button
+    std::string text;           ///< window text: an edit's text, a caption, a combo's edit field
+    bool checked = false;       ///< check box and radio button
+    bool threeState = false;    ///< a check box that can show undecided
+    bool indeterminate = false; ///< a three-state box showing undecided (checked is then false)
     bool enabled = true;
     bool visible = true;
     std::vector<std::string> items; ///< the rows of a list or combo
@@ -25,6 +27,7 @@ struct ControlState {
     platform::gfx::RECT rect;       ///< pixels in the dialog's client area
     std::string format;             ///< an edit's input format
     int maxLength = -1;             ///< an edit's length limit
+    unsigned style = 0;             ///< an edit's kEdit... bits
 };
 
 /// The state of a dialog's controls by control id: the plain dialog reads and changes it, the

@@ -23,6 +23,10 @@ enum class ControlKind {
     TimePicker,    ///< time picker with a check box for holding no time
 };
 
+/// Edit styles of a control (ControlDef::style).
+inline constexpr unsigned kEditPassword = 0x1;  ///< shows masking characters only (ES_PASSWORD)
+inline constexpr unsigned kEditMultiLine = 0x2; ///< several lines, read-only (a detail box)
+
 /// One control of a template, placed in dialog units. Controls that nobody addresses carry
 /// the id -1; the others are found (and named in the widget) by their id.
 struct ControlDef {
@@ -35,6 +39,7 @@ struct ControlDef {
     /// Radios of one group share a number; radios without one group by adjacency (a run of
     /// radios in template order).
     int radioGroup = 0;
+    unsigned style = 0; ///< kEdit... bits of an edit
 };
 
 /// A dialog resource: its id, caption, size in dialog units and its controls in tab order.

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -90,6 +91,24 @@ private:
     bool m_timeOnly;
 };
 
+/// A check box whose three states follow the Windows order: unchecked, checked, undecided.
+class CheckBox : public QCheckBox {
+public:
+    CheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {}
+
+protected:
+    void nextCheckState() override {
+        if (!isTristate()) {
+            QCheckBox::nextCheckState();
+            return;
+        }
+        const Qt::CheckState now = checkState();
+        setCheckState(now == Qt::Unchecked ? Qt::Checked
+                      : now == Qt::Checked ? Qt::PartiallyChecked
+                                           : Qt::Unchecked);
+    }
+};
+
 /// The style's picture of a standard icon (ids as Windows numbers them), scaled to the label.
 void showIcon(QLabel& label, int icon) {
     QStyle::StandardPixmap picture = QStyle::SP_MessageBoxQuestion;
@@ -158,7 +177,15 @@ void DialogWidget::build() {
             made = new QGroupBox(qt(def.caption), this);
             break;
         case ControlKind::Edit: {
+            if ((def.style & kEditMultiLine) != 0) {
+                auto* box = new QPlainTextEdit(this);
+                box->setReadOnly(true);
+                made = box;
+                break;
+            }
             auto* edit = new CEditEx(this);
+            if ((def.style & kEditPassword) != 0)
+                edit->setEchoMode(QLineEdit::Password);
             edit->setFormat(def.format.c_str(), def.maxLength);
             made = edit;
             break;
@@ -172,7 +199,7 @@ void DialogWidget::build() {
             break;
         }
         case ControlKind::Check:
-            made = new QCheckBox(qt(def.caption), this);
+            made = new CheckBox(qt(def.caption), this);
             break;
         case ControlKind::Radio: {
             auto* radio = new QRadioButton(qt(def.caption), this);
@@ -233,6 +260,10 @@ template <typename Handler> void DialogWidget::run(Handler handler) {
     finishIfEnded();
 }
 
+void DialogWidget::perform(const std::function<void()>& handler) {
+    run(handler);
+}
+
 void DialogWidget::connectControl(int id, QWidget* widget) {
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         connect(button, &QAbstractButton::clicked, this,
@@ -242,6 +273,9 @@ void DialogWidget::connectControl(int id, QWidget* widget) {
                 [this, id](int index) { run([this, id, index] { m_dialog.choose(id, index); }); });
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         connect(list, &QListWidget::itemChanged, this, [this] { run([] {}); });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, id] { run([this, id] { m_dialog.type(id, m_dialog.controls.text(id)); }); });
     }
 }
 
@@ -255,8 +289,13 @@ void DialogWidget::pull() {
         } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             state.selection = combo->currentIndex();
             state.text = std8(combo->currentText());
+        } else if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            state.checked = box->checkState() == Qt::Checked;
+            state.indeterminate = box->checkState() == Qt::PartiallyChecked;
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             state.checked = button->isChecked();
+        } else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) {
+            state.text = std8(lines->toPlainText());
         } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
             state.selection = list->currentRow();
             for (int row = 0; row < list->count() && static_cast<std::size_t>(row) < state.itemChecks.size();
@@ -303,10 +342,19 @@ void DialogWidget::push() {
             combo->setCurrentIndex(state.selection);
             if (combo->isEditable())
                 combo->setEditText(qt(state.text));
+        } else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) {
+            if (std8(lines->toPlainText()) != state.text)
+                lines->setPlainText(qt(state.text));
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             button->setText(qt(state.text));
-            if (button->isCheckable())
+            if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+                box->setTristate(state.threeState);
+                box->setCheckState(state.indeterminate ? Qt::PartiallyChecked
+                                   : state.checked     ? Qt::Checked
+                                                       : Qt::Unchecked);
+            } else if (button->isCheckable()) {
                 button->setChecked(state.checked);
+            }
             if (auto* push = qobject_cast<QPushButton*>(widget); push && m_dialog.controls.defaultButton != 0)
                 push->setDefault(id == m_dialog.controls.defaultButton);
         } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
@@ -432,6 +480,15 @@ bool chooseFolderWithQt(QWidget* parent, const std::string& startFolder, const s
     if (picker.doModal(startFolder, title) != 1)
         return false;
     chosen = picker.getPath();
+    return true;
+}
+
+bool chooseFileWithQt(QWidget* parent, int kind, const std::string& title, const std::string& filter,
+                      const std::string& initialPath, std::string& chosen) {
+    FileDialogUtil picker(parent);
+    if (picker.doModal(kind == 2 ? FileDialogUtil::Save : 0, title, filter, 1, initialPath, "") != 1)
+        return false;
+    chosen = picker.getPathName(0);
     return true;
 }
 

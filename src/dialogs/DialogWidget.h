@@ -30,6 +30,10 @@ public:
     void pull();
     /// Makes the controls show the dialog's state.
     void push();
+    /// Runs a handler of the dialog as a control's event does: the controls' state taken in
+    /// first, shown again after, the dialog closed when the handler ended it. For controls the
+    /// dialog makes itself (lists), whose events do not pass through the template's controls.
+    void perform(const std::function<void()>& handler);
     /// Runs the dialog's initialisation now (done by the first show otherwise).
     void initialise();
 
@@ -64,5 +68,9 @@ int runModal(Dialog& dialog, QWidget* parent);
 /// The folder picker of the Qt user interface, for DialogContext::chooseFolder.
 bool chooseFolderWithQt(QWidget* parent, const std::string& startFolder, const std::string& title,
                         std::string& chosen);
+
+/// The file picker of the Qt user interface, for DialogContext::chooseFile.
+bool chooseFileWithQt(QWidget* parent, int kind, const std::string& title, const std::string& filter,
+                      const std::string& initialPath, std::string& chosen);
 
 } // namespace dialogs

@@ -1,10 +1,8 @@
 #include "dialogs/QueryFromDlg.h"
 
-#include <algorithm>
-
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
-#include "core/text/TextUtil.h"
+#include "dialogs/SourceRows.h"
 #include "net/DicomWeb.h"
 #include "net/SCPInfoList.h"
 #include "platform/base/MessageBox.h"
@@ -22,33 +20,6 @@ constexpr const char* kRectKey = "QUERYFROM:RECT";
 /// SizingDlgUtil: grow wider and taller; move with the right edge.
 constexpr int kGrow = 4 | 8;
 constexpr int kMoveRight = 1;
-
-std::string fill(const std::string& pattern, const std::vector<std::string>& values) {
-    std::string out;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern.compare(i, 2, "%s") == 0 && next < values.size()) {
-            out += values[next++];
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
-}
-
-bool listed(const std::string& list, const std::string& name) {
-    std::vector<std::string> names;
-    if (!list.empty())
-        util::split(names, list, ",");
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-void append(std::string& list, const std::string& name) {
-    if (!list.empty())
-        list += ",";
-    list += name;
-}
 
 } // namespace
 
@@ -88,40 +59,37 @@ bool QueryFromDlg::onInitDialog() {
                                      ? m_context.localIni->getValue("LOCALDB", "NAME", "")
                                      : std::string();
         addRow(Source::Local, {},
-               name.empty() ? util::getMessage(kMsgLocal) : fill(util::getMessage(kMsgLocalNamed), {name}),
+               name.empty() ? util::getMessage(kMsgLocal)
+                            : fillPattern(util::getMessage(kMsgLocalNamed), {name}),
                localQuery);
     }
     if (const ZubRequester* primary = m_context.primaryServer) {
         const std::string name =
             primary->getName().empty() ? util::getMessage(kMsgWebServer) : primary->getName();
-        addRow(Source::Primary, {}, fill(" %s <%s>", {name, primary->getHost()}), serverQuery);
+        addRow(Source::Primary, {}, fillPattern(" %s <%s>", {name, primary->getHost()}), serverQuery);
         for (const ZubRequester* further : m_context.furtherServers)
             addRow(Source::History, further->getName(),
-                   fill(" %s <%s>", {further->getName(), further->getHost()}),
-                   listed(historyServers, further->getName()));
+                   fillPattern(" %s <%s>", {further->getName(), further->getHost()}),
+                   nameListed(historyServers, further->getName()));
     }
     if (const SCPInfoList* peers = m_context.dicomPeers) {
         for (std::size_t i = 0; i < peers->size(); ++i) {
             const SCPInfo& peer = *peers->at(i);
             if (peer.query)
-                addRow(Source::Dicom, peer.name, fill(" %s <%s AE:%s>", {peer.name, peer.host, peer.aeTitle}),
-                       listed(dicomServers, peer.name));
+                addRow(Source::Dicom, peer.name,
+                       fillPattern(" %s <%s AE:%s>", {peer.name, peer.host, peer.aeTitle}),
+                       nameListed(dicomServers, peer.name));
         }
     }
     for (const DicomWeb* server : m_context.dicomWebServers) {
         if (server->isQueryEnabled()) {
             const std::string label = server->getQidoLabel();
-            addRow(Source::Qido, label, fill(" %s <DICOMWeb>", {label}), listed(qidoServers, label));
+            addRow(Source::Qido, label, fillPattern(" %s <DICOMWeb>", {label}),
+                   nameListed(qidoServers, label));
         }
     }
     // The remembered size, placed with its top-left corner on the position.
-    platform::gfx::RECT rect = windowRect;
-    if (m_context.previousIni != nullptr) {
-        const platform::gfx::Rect saved = m_context.previousIni->getRect("PALETTE", kRectKey, {});
-        if (saved.left != 0 || saved.top != 0 || saved.right != 0 || saved.bottom != 0)
-            rect = {saved.left, saved.top, saved.right, saved.bottom};
-    }
-    placement = platform::gfx::RECT{m_x, m_y, m_x + rect.right - rect.left, m_y + rect.bottom - rect.top};
+    placement = placedRect(m_context.previousIni, kRectKey, windowRect, m_x, m_y);
     return true;
 }
 
@@ -143,13 +111,13 @@ void QueryFromDlg::onOK() {
             serverQuery = true;
             break;
         case Source::History:
-            append(historyServers, row.name);
+            appendName(historyServers, row.name);
             break;
         case Source::Dicom:
-            append(dicomServers, row.name);
+            appendName(dicomServers, row.name);
             break;
         case Source::Qido:
-            append(qidoServers, row.name);
+            appendName(qidoServers, row.name);
             break;
         }
     }

@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "mainframe/MainDialogs.h"
+
 class QIDOQueryCondition;
 class QueryCondition;
+class SearchDocument;
 class RequestOption;
 
 /// The window timers of the main window: the message loop's in the running client, a clock of
@@ -53,6 +56,12 @@ public:
     virtual bool openTargetList(const std::string& path) = 0;
     /// The text naming the sources the next search asks; empty where nothing names them.
     virtual std::string searchServerText() const { return {}; }
+    /// The search controller the detailed search fills and runs; null where there is none.
+    virtual SearchDocument* searchDocument() { return nullptr; }
+    /// The sources the next search asks.
+    virtual MainDialogs::SearchSourceChoice searchSources() const { return {}; }
+    /// Takes a new choice of the sources for the next searches.
+    virtual void setSearchSources(const MainDialogs::SearchSourceChoice& choice) { (void)choice; }
 };
 
 /// What the main window asks of the study list pane.
@@ -96,6 +105,9 @@ public:
     virtual void activateStudyList() = 0;
     /// The height of the series pane; negative without one.
     virtual int seriesPaneHeight() const = 0;
+    /// The lower left corner (screen coordinates) of the filter bar's search-destination
+    /// button, under which the destination choice opens; false without the bar or the button.
+    virtual bool destinationButtonCorner(int& x, int& y) = 0;
 };
 
 /// What the main window asks of the search bar.

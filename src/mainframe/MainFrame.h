@@ -59,6 +59,9 @@ public:
     void setSearchBar(FrameSearchBar* bar) { m_searchBar = bar; }
     /// The panes: the command targets of the study commands, the target list window.
     void setPanes(FramePanes* panes) { m_panes = panes; }
+    /// The dialogs the commands open; without them those commands do nothing (the restart
+    /// confirmations fall back to the platform's message box).
+    void setDialogs(MainDialogs* dialogs) { m_dialogs = dialogs; }
     /// The notification-area icon; none when the desktop has no notification area.
     void setTray(FrameTray* tray) { m_tray = tray; }
     /// The timers; the message loop's when none is set.
@@ -119,6 +122,13 @@ public:
     void setProgressParent(ProgressViewMaker parent) { m_progressParent = std::move(parent); }
     /// The filter bar names the document's search destinations.
     void updateDestinationText();
+    /// The automatic re-search switch and interval (command 32777): the timer stops, the
+    /// dialog opens with the present values and, after OK or Cancel, the timer runs again
+    /// when the search is on with minutes above 0.
+    void onAutoReSearch();
+    /// The search destinations (command 32930), chosen under the filter bar's button; a new
+    /// choice searches again.
+    void onQueryFrom();
     /// Take-in: registers every DICOM file below a chosen folder in the local database.
     void onImport();
     /// The publisher request queue program of the program folder.
@@ -174,6 +184,7 @@ private:
     FrameStudyList* m_studyList = nullptr;
     FrameSearchBar* m_searchBar = nullptr;
     FramePanes* m_panes = nullptr;
+    MainDialogs* m_dialogs = nullptr;
     FrameTray* m_tray = nullptr;
     FrameTimers* m_timers = nullptr;
     std::unique_ptr<FrameTimers> m_loopTimers;

@@ -12,6 +12,7 @@
 #include "localdb/LocalDB.h"
 #include "mainframe/MainFrame.h"
 #include "platform/base/MessageBox.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/Files.h"
@@ -27,6 +28,7 @@ enum Command : unsigned {
     kAnyPatients = 32790,
     kSubSeries = 32806,
     kTakeIn = 32783,
+    kAbout = 57664,
     kImport = 32935,
     kExport = 32936,
     kSaveResult = 32789,
@@ -41,6 +43,11 @@ enum Command : unsigned {
     kProjectManagement = 32810,
     kCsvFolder = 32811,
     kTargetList = 32817,
+    kFileTypes = 32775,
+    kAutoReSearch = 32777,
+    kQueryFrom = 32930,
+    kDetailSearch = 32952,
+    kDetailButton = 2032,
     kSearchPanel = 32843,
     kFirstTool = 32963,
     kLastTool = 32982,
@@ -195,6 +202,9 @@ void MainFrame::onCommand(unsigned id) {
     case kTakeIn:
         onImport();
         break;
+    case kAbout:
+        m_app.onAppAbout();
+        break;
     case kToday:
     case kTodayButton:
     case kDayRange1:
@@ -255,6 +265,26 @@ void MainFrame::onCommand(unsigned id) {
             m_panes->showTargetList(true);
         }
         break;
+    case kDetailSearch:
+    case kDetailButton:
+        // The dialog searches by itself; its result changes nothing here.
+        if (m_dialogs != nullptr && m_document != nullptr) {
+            if (SearchDocument* view = m_document->searchDocument()) {
+                m_dialogs->detailSearch(*view);
+            }
+        }
+        break;
+    case kQueryFrom:
+        onQueryFrom();
+        break;
+    case kAutoReSearch:
+        onAutoReSearch();
+        break;
+    case kFileTypes:
+        if (m_dialogs != nullptr) {
+            m_dialogs->fileTypes();
+        }
+        break;
     case kSearchPanel:
         if (m_searchBar != nullptr) {
             m_searchBarVisible = !m_searchBarVisible;
@@ -280,6 +310,42 @@ void MainFrame::updateDestinationText() {
     }
 }
 
+void MainFrame::onQueryFrom() {
+    int x = 0;
+    int y = 0;
+    if (m_dialogs == nullptr || m_document == nullptr || m_panes == nullptr ||
+        !m_panes->destinationButtonCorner(x, y)) {
+        return;
+    }
+    MainDialogs::SearchSourceChoice choice = m_document->searchSources();
+    if (!m_dialogs->chooseSearchSources(x, y, choice)) {
+        return;
+    }
+    m_document->setSearchSources(choice);
+    updateDestinationText();
+    onCommand(kRefresh);
+}
+
+void MainFrame::onAutoReSearch() {
+    if (m_dialogs == nullptr) {
+        return;
+    }
+    stopTimer(kReSearchTimer);
+    bool enabled = m_autoReSearch;
+    int minutes = m_autoReSearchMinutes;
+    if (m_dialogs->autoReSearch(enabled, minutes)) {
+        m_autoReSearch = enabled;
+        m_autoReSearchMinutes = minutes;
+    }
+    if (m_autoReSearch && m_autoReSearchMinutes > 0) {
+        startReSearchTimer();
+        if (LogWriter* log = logger()) {
+            log->writeFormat(LOG_DEBUG, "%s(%d) SetTimer = %d", __func__, __LINE__, int(kReSearchTimer));
+        }
+    }
+    updateDestinationText();
+}
+
 void MainFrame::runSearch(bool keepPatient) {
     m_searchBar->clearConditions(keepPatient);
     m_searchBar->search();
@@ -293,7 +359,13 @@ void MainFrame::startProgram(const std::string& name, bool waitForIdle) {
 }
 
 void MainFrame::restartWith(int viewerWParam, int clientWParam, unsigned messageId) {
-    if (platform::messageBox(util::getMessage(messageId), {}, kRestartStyle) != platform::kIdOk) {
+    // The program's own box, centred on the primary monitor.
+    const std::string text = util::getMessage(messageId);
+    const std::vector<platform::gfx::RECT> monitors = platform::desktop::display().monitors();
+    const platform::gfx::RECT area = monitors.empty() ? platform::gfx::RECT{} : monitors.front();
+    const int answer = m_dialogs != nullptr ? m_dialogs->messageBox(text, kRestartStyle, area)
+                                            : platform::messageBox(text, {}, kRestartStyle);
+    if (answer != platform::kIdOk) {
         return;
     }
     sendMessage(viewerClass(), kCloseReq, viewerWParam, 0, true, 100, logger(), std::chrono::seconds(30));

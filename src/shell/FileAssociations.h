@@ -2,12 +2,20 @@
 
 #include <string>
 
-/// Associates one file type with the program in HKEY_CLASSES_ROOT: the extension names the
-/// ProgID, which carries the description, the icon ("path,index"), the verb "open" and its
-/// command; then the desktop is told. False at the first key or value that cannot be written.
-/// Serves the start-up associations and the file association dialog alike.
+/// Writes one file type's association in HKEY_CLASSES_ROOT: the extension names the ProgID,
+/// which carries the description, the icon ("path,index"), the verb "open" and its command.
+/// Every one of the five keys is tried, also after one failed; false when any failed. The
+/// desktop is not told.
+bool writeFileType(const std::string& extension, const std::string& progId, const std::string& description,
+                   const std::string& command, const std::string& icon);
+/// writeFileType, then the desktop is told (the file association dialog's form).
 bool registerFileType(const std::string& extension, const std::string& progId, const std::string& description,
                       const std::string& command, const std::string& icon);
+/// True when the extension names the ProgID and the ProgID's open command is the command, each
+/// compared byte for byte (texts of at most 260 bytes with their zero); the description and
+/// the icon are not looked at.
+bool isFileTypeRegistered(const std::string& extension, const std::string& progId,
+                          const std::string& command);
 /// Removes the extension's association when it names exactly this ProgID (the ProgID's own
 /// keys stay); false when it was not associated with it.
 bool unregisterFileType(const std::string& extension, const std::string& progId);

@@ -10,6 +10,7 @@
 #include "appbase/KyApp.h"
 
 class CBitmapEx;
+class CAboutDlg;
 class ClientFrame;
 class ClientFrameFactory;
 class DicomWeb;
@@ -120,6 +121,26 @@ public:
     bool publishBootPath(LogWriter* logger);
     bool hasDicomServer() const;
     bool hasQidoServer() const;
+
+    // ---- file associations ------------------------------------------------------------------
+
+    /// Writes one association's keys (extension, ProgID, description, open command, icon).
+    using FileTypeWriter = std::function<bool(const std::string&, const std::string&, const std::string&,
+                                              const std::string&, const std::string&)>;
+    /// Associates the client's own file types (and ".ivp" with the volume viewer beside it) with
+    /// the program, each only when it is not associated already, then tells the desktop. False,
+    /// with an ERROR line and without telling the desktop, at the first that fails.
+    bool registerFileTypes(const FileTypeWriter& write = {});
+
+    // ---- the about command ------------------------------------------------------------------
+
+    /// Shows the about box (the plain dialog; the runner shows it on screen).
+    using AboutRunner = std::function<void(CAboutDlg&)>;
+    /// The about command: the product plug-in's dialog when the program folder's "GMP/" holds
+    /// it, else the client's own about box.
+    void onAppAbout();
+    /// How the about box is shown; by default modally on screen.
+    void setAboutRunner(AboutRunner runner) { m_aboutRunner = std::move(runner); }
 
     /// The local study database; null when absent.
     LocalDB* getLocalDb() const { return m_localDb.get(); }
@@ -262,6 +283,7 @@ private:
     std::unique_ptr<CBitmapEx> m_sopClassBitmaps[12];
 
     bool m_startFailed = false;
+    AboutRunner m_aboutRunner;
     bool m_isWow64 = false;
     bool m_viewerLaunched = false;
     bool m_runHidden = false;

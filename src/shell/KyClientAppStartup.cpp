@@ -253,6 +253,9 @@ void KyClientApp::loadStartupOptions() {
     if (getRequester() != nullptr && common.getBool("OPTION", "USE_USAGEINFO", true)) {
         reportUsage(getRequester(), "LOGIN");
     }
+    if (local.getBool("MODE", "REGIST_FILETYPE", true)) {
+        registerFileTypes();
+    }
     loadAuditSettings();
     elapsed("loadSysLogger PID[%d] exit time == %d\n", 28);
 

@@ -89,6 +89,18 @@ TEST(AntDistanceSplit, ClicksOnTheLineCycleItAndTheResultShowsOnePart) {
     EXPECT_EQ(distance.getSplit(), 1);
 }
 
+TEST(AntDistanceSplit, OnAMirroredImageTheClickIsTestedAgainstTheLineAsShown) {
+    // Shown mirrored about the 200-pixel width: (190, 10)-(90, 60). A fifth of the way along
+    // it lies (170, 20); the line with its box mirrored instead would pass (170, 50).
+    const auto image = annottest::imageAt(1.0, 1.0, 0, true);
+    AntDistance distance;
+    distance.setSegment(image.get(), {10, 10}, {110, 60});
+    ASSERT_TRUE(distance.hitResultText(image.get(), {170, 20}));
+    EXPECT_EQ(distance.getSplit(), 1);
+    EXPECT_FALSE(distance.hitResultText(image.get(), {170, 50}));
+    EXPECT_EQ(distance.getSplit(), 1);
+}
+
 TEST(AntDistanceSplit, TwoShowsTicksAtTheThirds) {
     AntDistance distance;
     distance.setSegment(nullptr, {0, 0}, {90, 0});

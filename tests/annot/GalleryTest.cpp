@@ -14,7 +14,7 @@ TEST(AnnotGallery, SheetsAreDrawnAndTheShapesMatchTheGolden) {
     kytest::TempDir dir;
     const auto result = kytest::run({kytest::toolPath("annot-gallery"), "--out", dir.path()});
     ASSERT_EQ(result.exitCode, 0) << result.err;
-    for (const char* name : {"shapes", "text", "shutters", "lines", "points", "regions"}) {
+    for (const char* name : {"shapes", "text", "shutters", "lines", "points", "regions", "echo"}) {
         QImage sheet(QString::fromStdString(dir.file(std::string(name) + ".png")));
         ASSERT_FALSE(sheet.isNull()) << name;
         std::set<QRgb> colours;

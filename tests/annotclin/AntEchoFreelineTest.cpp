@@ -159,6 +159,23 @@ TEST(AntFreeDopplerFiles, PointsStopAtTheFirstEmptyKeyAndSaveBackWithoutADraw) {
     EXPECT_LT(loaded.getPoints().size(), 30u);
 }
 
+TEST(AntFreeDopplerFiles, A70000PointTraceIsCutToWhatHandleCodesAddressAndDrawsOnce) {
+    std::string text = "[S]\n";
+    for (int i = 1; i <= 70000; ++i)
+        text += "PT:" + std::to_string(i) + "=" + std::to_string(i % 500) + "," +
+                std::to_string(100 + i % 7) + "\n";
+    IniFileManager ini;
+    ini.parseText(text.data(), static_cast<int>(text.size()));
+    AntFreeDoppler trace;
+    ASSERT_TRUE(trace.loadIni(ini, "S"));
+    EXPECT_EQ(trace.getPoints().size(), std::size_t{handle::kMaxPart} + 1);
+    auto image = imageOf(600, 200);
+    kytest::RecordingDc dc;
+    trace.draw(false, &dc, image.get(), nullptr, 0, true, 0, -1);
+    EXPECT_TRUE(trace.isResampled());
+    EXPECT_FALSE(dc.callsOf("strokePath").empty());
+}
+
 TEST(AntFreeDopplerMeasure, IntegralPeakAndMeanAgreeWithNumpyOnASyntheticTrace) {
     auto image = imageOf(300, 300);
     // A trace up from a baseline at y 200 and back, as the thinned points of an envelope.

@@ -33,7 +33,12 @@ TEST(DialogsGallery, WritesEveryDialog) {
         EXPECT_GE(colours.size(), 3u) << name << " looks blank";
     }
     const std::set<std::string> expected = {
+        "161-user-management",
+        "162-user-edit",
+        "163-new-user",
         "164-auto-research",
+        "171-log-view",
+        "173-password",
         "197-request",
         "201-patient-link",
         "211-edit-velto",
@@ -42,6 +47,7 @@ TEST(DialogsGallery, WritesEveryDialog) {
         "210-query-from",
         "220-export",
         "223-detail-search",
+        "233-log-query-from",
         "232-message-box-ok",
         "232-message-box-okcancel",
         "232-message-box-abortretryignore",

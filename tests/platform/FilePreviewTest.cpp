@@ -106,3 +106,21 @@ TEST(FilePreviewTest, OtherFilesGiveNoPreview) {
 }
 
 } // namespace
+
+// The renderers' libraries load with the first preview, not with the program: the program
+// itself needs neither poppler nor FFmpeg's libraries.
+TEST(FilePreviewTest, TheRenderersLibrariesLoadOnlyForAPreview) {
+    const auto mapped = [](const std::string& library) {
+        return kytest::readFile("/proc/self/maps").find(library) != std::string::npos;
+    };
+    const kytest::RunResult needed = kytest::run({"readelf", "-d", "/proc/self/exe"});
+    ASSERT_EQ(needed.exitCode, 0) << needed.err;
+    for (const char* library : {"libpoppler", "libavformat", "libavcodec", "libswscale"}) {
+        EXPECT_EQ(needed.out.find(library), std::string::npos) << library;
+    }
+    kytest::TempDir dir;
+    const std::string text = dir.file("not-a-video.txt");
+    kytest::writeFile(text, "plain text");
+    EXPECT_FALSE(preview::renderFilePreview(text, 64, 64).has_value());
+    EXPECT_TRUE(mapped("libavformat")) << "the module is in after the first preview";
+}

@@ -131,6 +131,24 @@ TEST_F(RunningClientTest, StartsTheViewerHiddenAndClosesOnRequest) {
     EXPECT_EQ(read.out, "true true 220 false\n") << read.err;
 }
 
+TEST_F(RunningClientTest, AHiddenClientTakesARequestThroughItsSearchBar) {
+    installViewer();
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(kytest::waitUntil(
+        [&] { return kytest::readFile(viewerLog()).find("sharedMemoryRead") != std::string::npos; }));
+    const auto request = [](const std::string& text) {
+        return platform::ipc::sendCopyData(platform::ipc::findWindow(kClientClass), 1027, text.c_str(),
+                                           static_cast<std::uint32_t>(text.size() + 1))
+            .result;
+    };
+    // The bar's controls are made for the first request; its fields take the patient.
+    EXPECT_EQ(request("ID|P1"), 100);
+    EXPECT_EQ(send(kClientClass, WM_USER + 4), 100);
+    EXPECT_EQ(request("nothing"), 111);
+    EXPECT_EQ(closeClient(*client), 0) << "the client's traces:\n" << traces();
+}
+
 TEST_F(RunningClientTest, FirstStartCommandsThatNeedARunningClientEnd) {
     for (const char* command : {"/Cclear", "/Cnext", "/Kbd=x"}) {
         SCOPED_TRACE(command);

@@ -1,7 +1,8 @@
 // The annotation primitives on sheets: every primitive in the four draw types with and
-// without the anti-aliased renderer (shapes, then texts), and the shutters; then the line,
-// point and region annotations as an image shows them, read from their stored sections. --out DIR writes
-// shapes.png, text.png, shutters.png, lines.png, points.png and regions.png there.
+// without the anti-aliased renderer (shapes, then texts), and the shutters; then the angle,
+// line, point, region and echo annotations as an image shows them, read from their stored
+// sections. --out DIR writes shapes.png, text.png, shutters.png, angles.png, lines.png,
+// points.png, regions.png and echo.png there.
 #include <QImage>
 #include <cstdio>
 #include <cstring>
@@ -13,13 +14,18 @@
 #include "annot/AnnotationSets.h"
 #include "annot/AntObject.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/AntEchoFreeline.h"
+#include "annotclin/AntEchoLine.h"
 #include "core/settings/IniFileManager.h"
 #include "core/system/BufferPtr.h"
+#include "dicom/Uids.h"
 #include "image/ZubImage.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/PainterDc.h"
+#include "records/image/ImageAttribute.h"
+#include "records/image/UltrasoundRegion.h"
 #include "records/study/ImageInfo.h"
 
 namespace gfx = platform::gfx;
@@ -33,6 +39,7 @@ constexpr int kCell = 80;
 constexpr ColorRef kBackground = gfx::makeRgb(96, 96, 96);
 constexpr ColorRef kColor = gfx::makeRgb(255, 220, 0);
 constexpr ColorRef kSecond = gfx::makeRgb(0, 0, 160);
+constexpr ColorRef kRegionOutline = gfx::makeRgb(120, 200, 255);
 
 /// One primitive drawn in a cell whose top-left corner is (x, y).
 using Figure = std::function<void(gfx::Dc*, bool antiAlias, int drawType, int x, int y)>;
@@ -330,6 +337,27 @@ std::unique_ptr<ImageInfo> rampRecord(int width, int height) {
 }
 
 /// The sections read into one set, one a cell, and each drawn as a finished object would be.
+/// The objects of an ".at5" text ("ANT:1" to "ANT:count") drawn as finished objects on a
+/// record, over what under paints first.
+gfx::Bitmap drawnObjects(const std::string& text, int count, ImageInfo& record, int width, int height,
+                         const std::function<void(gfx::Dc*)>& under = {}) {
+    IniFileManager ini;
+    ini.parseText(text.data(), static_cast<int>(text.size()));
+    Annotation set;
+    gfx::Bitmap bitmap(width, height, kBackground);
+    std::unique_ptr<gfx::Dc> dc = gfx::createMemoryDc(bitmap);
+    if (under)
+        under(dc.get());
+    for (int i = 1; i <= count; ++i) {
+        if (AntObject* ant = set.loadAntObject(ini, "ANT:" + std::to_string(i), "gallery")) {
+            ant->draw(true, dc.get(), &record, nullptr, 0, false, 0, -1);
+        }
+    }
+    dc->flush();
+    return bitmap;
+}
+
+/// The sections read into one set, one a cell, and each drawn as a finished object would be.
 gfx::Bitmap annotationSheet(const std::vector<Section>& sections) {
     const int rows = (static_cast<int>(sections.size()) + kAntColumns - 1) / kAntColumns;
     const int width = kAntColumns * kAntCell, height = rows * kAntCell;
@@ -339,19 +367,39 @@ gfx::Bitmap annotationSheet(const std::vector<Section>& sections) {
                   y = static_cast<int>(i) / kAntColumns * kAntCell;
         text += "[ANT:" + std::to_string(i + 1) + "]\n" + sections[i](x, y) + "COLOR=255,220,0\n";
     }
-    IniFileManager ini;
-    ini.parseText(text.data(), static_cast<int>(text.size()));
     auto record = rampRecord(width, height);
-    Annotation set;
-    gfx::Bitmap bitmap(width, height, kBackground);
-    std::unique_ptr<gfx::Dc> dc = gfx::createMemoryDc(bitmap);
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-        if (AntObject* ant = set.loadAntObject(ini, "ANT:" + std::to_string(i + 1), "gallery")) {
-            ant->draw(true, dc.get(), record.get(), nullptr, 0, false, 0, -1);
-        }
-    }
-    dc->flush();
-    return bitmap;
+    return drawnObjects(text, static_cast<int>(sections.size()), *record, width, height);
+}
+
+/// The echo kinds on a synthetic ultrasound image of three calibrated regions (2-D in cm, an
+/// M-mode strip in s and cm, a Doppler strip in s and cm/s), each region outlined.
+gfx::Bitmap echoSheet() {
+    constexpr int kWidth = 960, kHeight = 480;
+    auto record = rampRecord(kWidth, kHeight);
+    record->setAttribute(ImageAttribute::SopClassUid, uids::kUltrasoundImageStorage);
+    std::vector<UltrasoundRegion> regions(3);
+    regions[0] = {0.02, 0.02, 0, 0, 1, 10, 10, 470, 470};
+    regions[1] = {0.025, 0.025, 0.005, 0, 2, 480, 10, 950, 230};
+    regions[2] = {0, 0, 0.004, 1.5, 3, 480, 240, 950, 470};
+    record->setUltrasoundRegions(regions);
+    const std::vector<std::string> sections = {
+        "TYPE=echo_distance\nSTART=60,80\nEND=200,220\nSPLIT=2\n",
+        "TYPE=echo_distance\nSTART=240,300\nEND=420,380\n",
+        "TYPE=echo_distance\nSTART=600,40\nEND=600,200\n",
+        "TYPE=time\nSTART=640,120\nEND=820,120\n",
+        "TYPE=time\nSTART=520,280\nEND=700,280\n",
+        "TYPE=speed\nSTART=760,260\nEND=760,420\n",
+        "TYPE=accel\nSTART=820,300\nEND=920,420\n",
+        "TYPE=doppler\nPT:1=500,450\nPT:2=520,380\nPT:3=540,330\nPT:4=560,320\nPT:5=590,360\n"
+        "PT:6=620,400\nPT:7=650,420\nPT:8=680,440\nPT:9=700,450\n",
+    };
+    std::string text;
+    for (std::size_t i = 0; i < sections.size(); ++i)
+        text += "[ANT:" + std::to_string(i + 1) + "]\n" + sections[i] + "COLOR=255,220,0\n";
+    return drawnObjects(text, static_cast<int>(sections.size()), *record, kWidth, kHeight, [&](gfx::Dc* dc) {
+        for (const UltrasoundRegion& r : regions)
+            drawDottedFrame(dc, {r.x0, r.y0, r.x1, r.y1}, kRegionOutline, 0, {});
+    });
 }
 
 bool save(const gfx::Bitmap& bitmap, const std::string& path) {
@@ -384,6 +432,9 @@ int main(int argc, char** argv) {
     ok = save(annotationSheet(lineSections()), out + "/lines.png") && ok;
     ok = save(annotationSheet(pointSections()), out + "/points.png") && ok;
     ok = save(annotationSheet(regionSections()), out + "/regions.png") && ok;
+    registerEchoLineAnnotations();
+    registerEchoTraceAnnotations();
+    ok = save(echoSheet(), out + "/echo.png") && ok;
     stopGdiplus();
     return ok ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // Every dialog of the dialogs library as a user sees it, with Japanese captions: the automatic
 // re-search interval, the export choices, the search destinations, the detailed search with
-// four rows, and the own message box with each button set.
+// four rows, the own message box with each button set, the user administration (password,
+// new user, user edit, user list) and the operation log viewer with its source choice.
 #include <QApplication>
 #include <QDir>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -11,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "appbase/LoginInfo.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileMap.h"
+#include "dialogs/AuthorizeDlg.h"
+#include "dialogs/AuthorizeEditDlg.h"
+#include "dialogs/AuthorizeNewDlg.h"
 #include "dialogs/AutoReSearchDlg.h"
 #include "dialogs/CommentDlg.h"
 #include "dialogs/DetailSearchDlg.h"
@@ -21,8 +27,12 @@
 #include "dialogs/EditProtocolDlg.h"
 #include "dialogs/EditVeltoDlg.h"
 #include "dialogs/ExportDBDlg.h"
+#include "dialogs/LogData.h"
+#include "dialogs/LogQueryFromDlg.h"
+#include "dialogs/LogViewDlg.h"
 #include "dialogs/MessageBoxCustom.h"
 #include "dialogs/PIDRefDlg.h"
+#include "dialogs/PasswordDlg.h"
 #include "dialogs/QueryFromDlg.h"
 #include "dialogs/RequestDlg.h"
 #include "localdb/DBManager.h"
@@ -72,13 +82,61 @@ struct Fixture {
         context.furtherServers = {&history};
         context.dicomPeers = &peers;
         context.appTitle = "kyclient";
+        offline = context;
+        offline.primaryServer = nullptr;
+        common.setValue("REPORT_GROUP", "GROUP:rad", "放射線科");
+        for (const char* key : {"MAILSEND", "ROUND", "USE_ANTDB", "USE_STUDY_COMMENT"})
+            common.setValue("OPTION", key, "true");
+        local.setValue("SERVER", "THINSLICE", "true");
+        local.setValue("SERVER", "THINSLICE_URL", "http://thin.example/ZubServer/ZubServer.dll");
+        const struct {
+            const char* id;
+            const char* name;
+            std::int32_t role;
+            std::uint32_t rights;
+        } people[] = {{"yamada", "山田 太郎", kRoleAdmin, 0x4030bff},
+                      {"suzuki", "鈴木 花子", kRoleGeneral, 0x20030a01},
+                      {"tanaka", "田中 一郎", kRoleStudent, 0x20030800}};
+        for (const auto& person : people) {
+            auto user = std::make_unique<LoginInfo>(nullptr, nullptr);
+            user->userId = person.id;
+            user->userName = person.name;
+            user->role = person.role;
+            user->rights = person.rights;
+            user->report = "rad";
+            users.push_back(std::move(user));
+        }
+    }
+    /// Operation log rows as a search would list them.
+    static std::vector<dialogs::LogData*> logRows() {
+        const char* rows[][10] = {
+            {"2024/03/01 09:12:05", "0001234", "山田^太郎", "2024/02/28", "CT", "suzuki", "WS-READ01",
+             "login", "", "本院"},
+            {"2024/03/01 09:13:40", "0001234", "山田^太郎", "2024/02/28", "CT", "suzuki", "WS-READ01", "view",
+             "series 3, 120 images", "本院"},
+            {"2024/03/01 09:20:11", "0005678", "佐藤^次郎", "2024/03/01", "MR", "yamada", "WS-READ02",
+             "dicomsave", "exported to CD", "旧サーバー"},
+            {"2024/03/01 10:02:37", "", "", "", "", "tanaka", "WS-TEACH", "logout", "", "本院"},
+        };
+        std::vector<dialogs::LogData*> made;
+        for (const auto& row : rows) {
+            auto* data = new dialogs::LogData();
+            for (int column = 0; column < 10; ++column)
+                data->setValue(column, row[column]);
+            data->detail = row[dialogs::LogData::kNote];
+            made.push_back(data);
+        }
+        return made;
     }
     IniFileMap common, local, previous, user;
     LocalDB localDb{nullptr, nullptr};
     ZubRequester primary{nullptr};
     ZubRequester history{nullptr};
     SCPInfoList peers;
+    std::vector<std::unique_ptr<LoginInfo>> users;
     dialogs::DialogContext context;
+    /// The same without an image server to ask, for dialogs shown with fixture rows.
+    dialogs::DialogContext offline;
 };
 
 /// The studies the study dialogs open on: one of the image server with a comment and a
@@ -154,6 +212,50 @@ int main(int argc, char** argv) {
          }},
         {"223-detail-search",
          [](Fixture& f) { return std::make_unique<dialogs::DetailSearchDlg>(f.context, nullptr); }},
+        {"173-password",
+         [](Fixture& f) {
+             auto dlg = std::make_unique<dialogs::PasswordDlg>(f.context, f.users[1].get());
+             dlg->controls.setText(dialogs::PasswordDlg::kNew, "secret");
+             return dlg;
+         }},
+        {"163-new-user",
+         [](Fixture& f) {
+             auto dlg = std::make_unique<dialogs::AuthorizeNewDlg>(f.context, f.users[2].get(), nullptr);
+             return dlg;
+         }},
+        {"162-user-edit",
+         [](Fixture& f) {
+             auto dlg = std::make_unique<dialogs::AuthorizeEditDlg>(f.context);
+             dlg->setUsers({f.users[1].get()});
+             return dlg;
+         }},
+        {"161-user-management",
+         [](Fixture& f) {
+             auto dlg = std::make_unique<dialogs::AuthorizeDlg>(f.offline, true);
+             std::vector<std::unique_ptr<LoginInfo>> copies;
+             for (const auto& user : f.users) {
+                 auto copy = std::make_unique<LoginInfo>(nullptr, nullptr);
+                 copy->userId = user->userId;
+                 copy->userName = user->userName;
+                 copy->role = user->role;
+                 copy->rights = user->rights;
+                 copy->report = user->report;
+                 copies.push_back(std::move(copy));
+             }
+             dlg->takeUsers(std::move(copies));
+             return dlg;
+         }},
+        {"233-log-query-from",
+         [](Fixture& f) {
+             return std::make_unique<dialogs::LogQueryFromDlg>(f.context, 100, 100, true, "旧サーバー",
+                                                               false);
+         }},
+        {"171-log-view",
+         [](Fixture& f) {
+             auto dlg = std::make_unique<dialogs::LogViewDlg>(f.context);
+             dlg->showRows(Fixture::logRows());
+             return dlg;
+         }},
         {"238-comment",
          [&studies](Fixture& f) {
              return std::make_unique<dialogs::CommentDlg>(f.context, studies.selection);

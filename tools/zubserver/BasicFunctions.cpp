@@ -33,12 +33,13 @@ void registerBasicFunctions(ZubServer& server) {
         return server.line(value);
     });
     server.addFunction("KyputLog", [&server](const FormRequest& request) {
+        // The terminal comes as PLACE when a client names it.
         server.database().run("INSERT INTO OperationLog (UserName, Exam_ID, Action, Note, Patient_ID, "
-                              "Patient_Name, Study_Date, Modality)"
-                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                              "Patient_Name, Study_Date, Modality, Place)"
+                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                               {request.get("USER"), request.get("EXAM"), request.get("ACTION"),
                                request.get("NOTE"), request.get("PATIENTID"), request.get("NAME"),
-                               request.get("STUDYDATE"), request.get("MODALITY")});
+                               request.get("STUDYDATE"), request.get("MODALITY"), request.get("PLACE")});
         return server.line("y");
     });
 }

@@ -42,6 +42,10 @@ void registerCommonTemplates(ZubServer& server) {
                                                            RecordStreamWriter& writer) {
         writePatientRows(server, where, writer);
     };
+    (*templates)["SelectKyLogTraditionalCommon.sql"] = [&server](const std::string& where,
+                                                                 RecordStreamWriter& writer) {
+        writeLogRows(server, "common", where, writer);
+    };
     // Other templates (user edits and the like) run as under "sqlminus".
     server.addFunction("sqlminus_common", [&server, templates](const FormRequest& request) {
         const auto it = templates->find(request.get("file"));

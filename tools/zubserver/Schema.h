@@ -44,9 +44,10 @@ CREATE TABLE IF NOT EXISTS FatResult (
 CREATE TABLE IF NOT EXISTS BodyPartCodeMaster (Code INTEGER, Name TEXT);
 CREATE TABLE IF NOT EXISTS OperationLog (
     Entry TEXT DEFAULT CURRENT_TIMESTAMP, UserName TEXT, Exam_ID TEXT, Action TEXT, Note TEXT,
-    Patient_ID TEXT, Patient_Name TEXT, Study_Date TEXT, Modality TEXT);
+    Patient_ID TEXT, Patient_Name TEXT, Study_Date TEXT, Modality TEXT, Place TEXT);
 CREATE TABLE IF NOT EXISTS UserInfo (
     User_ID TEXT PRIMARY KEY, Password TEXT, User_Name TEXT, Create_ID TEXT, Update_ID TEXT);
+CREATE TABLE IF NOT EXISTS RoundUser (User_ID TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS UsageInfo (
     Entry TEXT DEFAULT CURRENT_TIMESTAMP, IP TEXT, Host_Name TEXT, Version TEXT, Type TEXT);
 )SQL";

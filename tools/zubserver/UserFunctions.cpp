@@ -61,6 +61,30 @@ std::string literal(const FormRequest& request, const std::string& name) {
     return value;
 }
 
+/// A value the client made the body of an SQL Server string literal (escapeSQLString): doubled
+/// quotes and the '+CHAR(n)+' pieces it writes for | _ [ ] ^ undone.
+std::string literalBody(const FormRequest& request, const std::string& name) {
+    const std::string text = request.get(name);
+    static const std::string open = "'+CHAR(";
+    static const std::string close = ")+'";
+    std::string value;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, open.size(), open) == 0) {
+            const std::size_t end = text.find(close, i + open.size());
+            if (end == std::string::npos)
+                throw std::runtime_error("bad CHAR piece");
+            value += static_cast<char>(std::stoi(text.substr(i + open.size(), end - i - open.size())));
+            i = end + close.size();
+        } else if (text.compare(i, 2, "''") == 0) {
+            value += '\'';
+            i += 2;
+        } else {
+            value += text[i++];
+        }
+    }
+    return value;
+}
+
 void emptyResult(RecordStreamWriter& writer) {
     writer.resultBegin();
     writer.resultEnd();
@@ -119,6 +143,15 @@ void registerUserFunctions(ZubServer& server) {
                            db.run("DELETE FROM UserInfo WHERE User_ID = ?", {literal(request, "id")});
                            emptyResult(writer);
                        });
+    // Round membership: one row per user who may do rounds.
+    server.addTemplate("addRoundUser.sql", [&db](const FormRequest& request, RecordStreamWriter& writer) {
+        db.run("INSERT OR IGNORE INTO RoundUser (User_ID) VALUES (?)", {literalBody(request, "id")});
+        emptyResult(writer);
+    });
+    server.addTemplate("delRoundUser.sql", [&db](const FormRequest& request, RecordStreamWriter& writer) {
+        db.run("DELETE FROM RoundUser WHERE User_ID = ?", {literalBody(request, "id")});
+        emptyResult(writer);
+    });
     server.addTemplate("SetUsageInfo.sql", [&db](const FormRequest& request, RecordStreamWriter& writer) {
         db.run("INSERT INTO UsageInfo (IP, Host_Name, Version, Type) VALUES (?, ?, ?, ?)",
                {literal(request, "ip"), literal(request, "hostName"), literal(request, "version"),

@@ -29,6 +29,7 @@ ZubServer::ZubServer(ServerOptions options) : m_options(std::move(options)), m_c
     registerPatientTemplates(*this);
     registerWriteTemplates(*this);
     registerUserFunctions(*this);
+    registerLogTemplates(*this);
     registerClientFileFunctions(*this);
     registerImagePathFunction(*this);
     registerImageFunctions(*this);

@@ -97,6 +97,11 @@ void registerPatientTemplates(ZubServer& server);
 /// SaveComment, SaveRequest, SavePIDRef and DeletePIDRef over the study and link tables.
 void registerWriteTemplates(ZubServer& server);
 void registerUserFunctions(ZubServer& server);
+void registerLogTemplates(ZubServer& server);
+/// The operation log rows for a WHERE text of one form: "new" (KyLog02), "old" (KyLog with the
+/// patient table) or "common" (KyLog with CP.).
+void writeLogRows(ZubServer& server, const std::string& form, const std::string& where,
+                  class RecordStreamWriter& writer);
 void registerClientFileFunctions(ZubServer& server);
 
 /// The value of a key of <data>/options.ini, "false" when absent.

@@ -80,14 +80,28 @@ struct Association {
     std::string command;
 };
 
-void removeFile(const std::string& path) {
+/// True when the file was there and is gone.
+bool removeFile(const std::string& path) {
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    return std::filesystem::remove(path, ignored);
+}
+
+/// Writes the text unless the file holds it already; true when it wrote.
+bool writeChanged(const std::string& path, const std::string& text, unsigned mode) {
+    std::ifstream in(path, std::ios::binary);
+    if (in) {
+        std::ostringstream held;
+        held << in.rdbuf();
+        if (held.str() == text)
+            return false;
+    }
+    saveFile(path, text, mode);
+    return true;
 }
 
 /// Sets our defaults in mimeapps.list and drops the ones of ours no longer associated; other
 /// lines stay as they are.
-void writeDefaults(const std::string& path, const std::vector<Association>& ours,
+bool writeDefaults(const std::string& path, const std::vector<Association>& ours,
                    const std::string& desktopFile) {
     std::vector<std::string> lines;
     {
@@ -129,7 +143,7 @@ void writeDefaults(const std::string& path, const std::vector<Association>& ours
     std::string text;
     for (const std::string& line : out)
         text += line + "\n";
-    saveFile(path, text, kPublicFileMode);
+    return writeChanged(path, text, kPublicFileMode);
 }
 
 void runIfPresent(const std::string& program, const std::string& folder) {
@@ -212,6 +226,9 @@ bool exportAssociations(const std::string& progIdPrefix, const std::string& desk
     const std::string packagePath = dataHome + "/mime/packages/" + desktopName + ".xml";
     const std::string desktopFile = desktopName + ".desktop";
     const std::string desktopPath = dataHome + "/applications/" + desktopFile;
+    // The desktop's databases are rebuilt only when a file of ours changed: a start that finds
+    // every association in place spawns nothing.
+    bool changed = false;
     try {
         std::filesystem::create_directories(dataHome + "/mime/packages");
         std::filesystem::create_directories(dataHome + "/applications");
@@ -230,25 +247,28 @@ bool exportAssociations(const std::string& progIdPrefix, const std::string& desk
             package += "  </mime-type>\n";
         }
         if (package.empty()) {
-            removeFile(packagePath);
+            changed = removeFile(packagePath) || changed;
         } else {
-            saveFile(packagePath,
-                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                     "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
-                         package + "</mime-info>\n",
-                     kPublicFileMode);
+            changed =
+                writeChanged(packagePath,
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
+                                 package + "</mime-info>\n",
+                             kPublicFileMode) ||
+                changed;
         }
         if (ours.empty()) {
-            removeFile(desktopPath);
+            changed = removeFile(desktopPath) || changed;
         } else {
             std::string types;
             for (const auto& [type, members] : byType)
                 types += type + ";";
-            saveFile(desktopPath,
-                     "[Desktop Entry]\nType=Application\nName=" + desktopName +
-                         "\nExec=" + desktopExec(ours.front().command) + "\nMimeType=" + types +
-                         "\nNoDisplay=true\nTerminal=false\n",
-                     kPublicFileMode);
+            changed = writeChanged(desktopPath,
+                                   "[Desktop Entry]\nType=Application\nName=" + desktopName +
+                                       "\nExec=" + desktopExec(ours.front().command) + "\nMimeType=" + types +
+                                       "\nNoDisplay=true\nTerminal=false\n",
+                                   kPublicFileMode) ||
+                      changed;
         }
         std::vector<Association> defaults;
         std::map<std::string, bool> seen;
@@ -257,12 +277,14 @@ bool exportAssociations(const std::string& progIdPrefix, const std::string& desk
                 seen[a.mimeType] = true;
                 defaults.push_back(a);
             }
-        writeDefaults(configHome + "/mimeapps.list", defaults, desktopFile);
+        changed = writeDefaults(configHome + "/mimeapps.list", defaults, desktopFile) || changed;
     } catch (const std::exception&) {
         return false;
     }
-    runIfPresent("update-mime-database", dataHome + "/mime");
-    runIfPresent("update-desktop-database", dataHome + "/applications");
+    if (changed) {
+        runIfPresent("update-mime-database", dataHome + "/mime");
+        runIfPresent("update-desktop-database", dataHome + "/applications");
+    }
     return true;
 }
 

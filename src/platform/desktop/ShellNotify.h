@@ -20,8 +20,8 @@ ChangeHook setChangeHook(ChangeHook hook);
 /// prefix: a shared-mime-info package for the own types ("application/x-" and the ProgID in
 /// lower case with "-" for "."; ".dcm" keeps the existing "application/dicom"), a .desktop
 /// file that runs the ProgID's open command with %f, the defaults in mimeapps.list, then
-/// update-mime-database and update-desktop-database when present. Only our entries are
-/// written or removed. False when a file cannot be written.
+/// update-mime-database and update-desktop-database when present and a file of ours changed.
+/// Only our entries are written or removed. False when a file cannot be written.
 bool exportAssociations(const std::string& progIdPrefix = "KyClient.",
                         const std::string& desktopName = "kyclient");
 

@@ -1,22 +1,12 @@
 #include "platform/preview/FilePreview.h"
 
-#include <algorithm>
-#include <cmath>
 #include <fstream>
+#include <mutex>
+
+#include "platform/os/DynamicLibrary.h"
+#include "platform/preview/module/PreviewRenderers.h"
 
 namespace platform::preview {
-
-void fitIntoBox(int width, int height, int boxWidth, int boxHeight, int& outWidth, int& outHeight) {
-    outWidth = 0;
-    outHeight = 0;
-    if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0) {
-        return;
-    }
-    const double scale =
-        std::min(static_cast<double>(boxWidth) / width, static_cast<double>(boxHeight) / height);
-    outWidth = std::clamp(static_cast<int>(std::lround(width * scale)), 1, boxWidth);
-    outHeight = std::clamp(static_cast<int>(std::lround(height * scale)), 1, boxHeight);
-}
 
 namespace {
 
@@ -27,7 +17,29 @@ bool hasPdfSignature(const std::string& path) {
     return in.gcount() == 5 && std::string(head, 5) == "%PDF-";
 }
 
+/// The preview module's table, loaded once on first use; null when the module cannot be loaded
+/// (then no file has a preview). It stays loaded until the program ends.
+const PreviewRenderers* renderers() {
+    static const PreviewRenderers* table = [] {
+        void* module = loadPrivateLibrary(KY_PREVIEW_MODULE);
+        using Entry = const PreviewRenderers* (*)();
+        auto entry = reinterpret_cast<Entry>(libraryEntry(module, kRenderersEntry));
+        return entry != nullptr ? entry() : nullptr;
+    }();
+    return table;
+}
+
 } // namespace
+
+std::optional<gfx::Bitmap> renderPdfPreview(const std::string& path, int boxWidth, int boxHeight) {
+    const PreviewRenderers* table = renderers();
+    return table != nullptr ? table->pdf(path, boxWidth, boxHeight) : std::nullopt;
+}
+
+std::optional<gfx::Bitmap> renderVideoPreview(const std::string& path, int boxWidth, int boxHeight) {
+    const PreviewRenderers* table = renderers();
+    return table != nullptr ? table->video(path, boxWidth, boxHeight) : std::nullopt;
+}
 
 std::optional<gfx::Bitmap> renderFilePreview(const std::string& path, int boxWidth, int boxHeight) {
     if (boxWidth <= 0 || boxHeight <= 0) {

@@ -1,6 +1,7 @@
 // The first page of a PDF document through poppler-cpp.
 
 #include "platform/preview/FilePreview.h"
+#include "platform/preview/module/PreviewRenderers.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -46,7 +47,7 @@ std::optional<gfx::Bitmap> toBitmap(const poppler::image& image) {
 
 } // namespace
 
-std::optional<gfx::Bitmap> renderPdfPreview(const std::string& path, int boxWidth, int boxHeight) {
+std::optional<gfx::Bitmap> module::renderPdf(const std::string& path, int boxWidth, int boxHeight) {
     quietPoppler();
     std::unique_ptr<poppler::document> document(poppler::document::load_from_file(path));
     if (!document || document->is_locked() || document->pages() < 1) {

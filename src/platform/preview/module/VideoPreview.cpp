@@ -1,6 +1,7 @@
 // The first decodable frame of a video through libavformat, libavcodec and libswscale.
 
 #include "platform/preview/FilePreview.h"
+#include "platform/preview/module/PreviewRenderers.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -115,7 +116,7 @@ std::optional<gfx::Bitmap> scaled(const AVFrame& frame, int boxWidth, int boxHei
 
 } // namespace
 
-std::optional<gfx::Bitmap> renderVideoPreview(const std::string& path, int boxWidth, int boxHeight) {
+std::optional<gfx::Bitmap> module::renderVideo(const std::string& path, int boxWidth, int boxHeight) {
     quietLibraries();
     // The file comes from outside: it may be read as a video container only, never as a
     // playlist or list that makes the library open other files or network addresses.

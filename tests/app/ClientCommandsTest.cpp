@@ -1,0 +1,205 @@
+// The main window's dialog commands in the running client: the detailed search over the
+// document against a local database (SQLite and PostgreSQL through ODBC), and what the other
+// commands hand to the dialogs and take back from them.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ClientTestSupport.h"
+#include "app/ClientMainFrame.h"
+#include "core/messages/Messages.h"
+#include "dialogs/DetailSearchDlg.h"
+#include "dialogs/DialogControls.h"
+#include "lists/StudyListCtrl.h"
+#include "lists/StudyView.h"
+#include "localdb/DBManager.h"
+#include "localdb/LocalDB.h"
+#include "localdb/TestDatabase.h"
+#include "platform/ipc/Messaging.h"
+#include "records/conditions/StudyCondition.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
+
+namespace client_commands_test {
+
+using kytest::Backend;
+
+/// What the commands hand over to the dialogs, answered as the test says.
+class RecordingDialogs : public MainDialogs {
+public:
+    bool detailSearch(SearchDocument&) override { return ++detailSearches, false; }
+    bool chooseSearchSources(int x, int y, SearchSourceChoice& choice) override {
+        corner = {x, y};
+        offered = choice;
+        choice = chosen;
+        return choose;
+    }
+    bool autoReSearch(bool& enabled, int& minutes) override {
+        offeredInterval = {enabled, minutes};
+        enabled = newEnabled;
+        minutes = newMinutes;
+        return takeInterval;
+    }
+    bool exportChoices(std::string&, int&, int&) override { return false; }
+    void fileTypes() override { ++fileTypeRuns; }
+    int messageBox(const std::string& text, unsigned style, const platform::gfx::RECT&) override {
+        boxes.push_back(text);
+        styles.push_back(style);
+        return boxAnswer;
+    }
+
+    int detailSearches = 0;
+    std::pair<int, int> corner{-1, -1};
+    SearchSourceChoice offered;
+    SearchSourceChoice chosen;
+    bool choose = true;
+    std::pair<bool, int> offeredInterval;
+    bool newEnabled = true;
+    int newMinutes = 999999;
+    bool takeInterval = true;
+    int fileTypeRuns = 0;
+    std::vector<std::string> boxes;
+    std::vector<unsigned> styles;
+    int boxAnswer = 2;
+};
+
+/// The main window's timers, kept as the frame armed them.
+class RecordingTimers : public FrameTimers {
+public:
+    bool setTimer(std::uintptr_t id, std::chrono::milliseconds interval) override {
+        armed.push_back({id, interval});
+        return true;
+    }
+    void killTimer(std::uintptr_t id) override { killed.push_back(id); }
+    std::vector<std::pair<std::uintptr_t, std::chrono::milliseconds>> armed;
+    std::vector<std::uintptr_t> killed;
+};
+
+/// The client on a local database of the backend with the seeded studies and two of its own.
+struct Client {
+    explicit Client(Backend backend) : database(backend) {
+        database.applySchema();
+        database.runScriptFile(kytest::TestDatabase::sourceFile("tests/localdb/fixtures/localdb-seed.sql"));
+        database.shellQuery("INSERT INTO LocalStudy (Study_Instance_UID, Patient_ID, Study_Date) VALUES "
+                            "('1.2.392.7', 'O''Brien', '20240501'), "
+                            "('1.2.392.8', '''; DROP TABLE LocalStudy; --', '20240502')");
+        auto manager =
+            std::make_unique<DBManager>(nullptr, client.app().getLogger(), "DB", database.connectString());
+        manager->open();
+        client.app().setLocalDb(std::make_unique<LocalDB>(std::move(manager), client.app().getLogger()));
+        frame = std::make_unique<ClientMainFrame>(client.app(), DebugSettings{});
+        frame->onInitDocument();
+        frame->setInitialized(true);
+    }
+    ~Client() { frame.reset(); }
+
+    std::vector<std::string> listedPatients() {
+        StudyListCtrl& list = *frame->panes().studyView()->listCtrl();
+        std::vector<std::string> ids;
+        for (int row = 0; row < list.getItemCount(); ++row)
+            ids.push_back(static_cast<StudyInfo*>(list.getItemData(row))->getValue(StudyColumn::PatientId));
+        return ids;
+    }
+
+    kytest::TestDatabase database;
+    kytest::ClientApp client;
+    std::unique_ptr<ClientMainFrame> frame;
+};
+
+class ClientCommands : public testing::TestWithParam<Backend> {};
+
+TEST_P(ClientCommands, DetailSearchFindsHostileValuesAsTypedInTheLocalDatabase) {
+    Client c(GetParam());
+    const StudyConditionField* patientId = StudyCondition::findField("PATIENT_ID");
+    ASSERT_NE(patientId, nullptr);
+    const auto fields = dialogs::DetailSearchDlg::offeredFields(c.frame->dialogContext().edition, false);
+    const int fieldIndex =
+        static_cast<int>(std::find(fields.begin(), fields.end(), patientId) - fields.begin());
+    ASSERT_LT(fieldIndex, static_cast<int>(fields.size()));
+    std::string typed;
+    std::vector<int> opened;
+    // The user types the patient ID into the first row and presses OK.
+    c.frame->dialogs().run = [&](dialogs::Dialog& dialog) {
+        opened.push_back(dialog.dialogTemplate().id);
+        dialog.init();
+        const auto row = dialogs::DetailSearchDlg::rowIds(0);
+        dialog.click(dialogs::DetailSearchDlg::kAllDates);
+        dialog.choose(row.field, fieldIndex + 1);
+        dialog.controls.setText(row.value, typed);
+        dialog.choose(row.op, StudyCondition::kEqual + 1);
+        dialog.command(1);
+        return dialog.result();
+    };
+    const struct {
+        unsigned command;
+        std::string patientId;
+    } cases[] = {
+        {32952, "O'Brien"},
+        {2032, "'; DROP TABLE LocalStudy; --"},
+        {32952, "P002"},
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.patientId);
+        typed = step.patientId;
+        c.frame->onCommand(step.command);
+        EXPECT_EQ(c.listedPatients(), std::vector<std::string>{step.patientId});
+    }
+    EXPECT_EQ(opened, std::vector<int>(3, dialogs::DetailSearchDlg::kTemplate));
+    EXPECT_EQ(c.database.shellQuery("SELECT COUNT(*) FROM LocalStudy"), "5\n") << "the table is intact";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ClientCommands, testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         kytest::backendParamName);
+
+TEST(ClientDialogCommands, DestinationsAutomaticSearchFileTypesAndRestartConfirmations) {
+    Client c(Backend::SQLite);
+    RecordingDialogs dialogs;
+    RecordingTimers timers;
+    c.frame->setDialogs(&dialogs);
+    c.frame->setTimers(&timers);
+
+    // Search destinations: offered the document's choice under the filter bar's button; the new
+    // choice is the document's and the list is searched again with it.
+    c.frame->document().setLocalCondition("Study_Date >= '20240101'");
+    ASSERT_TRUE(c.frame->document().doSearch());
+    ASSERT_EQ(c.listedPatients().size(), 5u);
+    dialogs.chosen = {false, false, "", "", ""};
+    c.frame->onCommand(32930);
+    EXPECT_NE(dialogs.corner, std::make_pair(-1, -1));
+    EXPECT_TRUE(dialogs.offered.local);
+    EXPECT_FALSE(c.frame->document().isLocalQuery());
+
+    // Automatic re-search: 999,999 minutes are kept exactly, armed in pieces a timer holds.
+    c.frame->onCommand(32777);
+    EXPECT_EQ(dialogs.offeredInterval, std::make_pair(false, 5));
+    EXPECT_TRUE(c.frame->isAutoReSearch());
+    EXPECT_EQ(c.frame->getAutoReSearchMinutes(), 999999);
+    ASSERT_FALSE(timers.armed.empty());
+    EXPECT_EQ(timers.armed.back().first, MainFrame::kReSearchTimer);
+    EXPECT_EQ(timers.armed.back().second, std::chrono::milliseconds(0x7FFFFFFF));
+    EXPECT_TRUE(c.frame->updateCommand(32777).checked);
+    // Cancel keeps the values and runs the timer again.
+    dialogs.takeInterval = false;
+    timers.armed.clear();
+    c.frame->onCommand(32777);
+    EXPECT_EQ(c.frame->getAutoReSearchMinutes(), 999999);
+    EXPECT_EQ(timers.armed.size(), 1u);
+
+    c.frame->onCommand(32775);
+    EXPECT_EQ(dialogs.fileTypeRuns, 1);
+
+    // The restart commands ask with the program's own box; Cancel goes no further.
+    for (unsigned command : {32987u, 32988u})
+        c.frame->onCommand(command);
+    EXPECT_EQ(dialogs.boxes, (std::vector<std::string>{util::getMessage(1299), util::getMessage(1300)}));
+    EXPECT_EQ(dialogs.styles, (std::vector<unsigned>{305, 305}));
+    EXPECT_NE(platform::ipc::findWindow(c.client.app().getClientWindowName()), 0u) << "still running";
+}
+
+} // namespace client_commands_test

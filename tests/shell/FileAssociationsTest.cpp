@@ -1,0 +1,200 @@
+// The client's start-up file associations in a temporary program folder, XDG_DATA_HOME and
+// XDG_CONFIG_HOME (never the user's): the hive read back by Python, what is left alone, a
+// failing write, the volume viewer, and the desktop's own tools reading the exported files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/files/LogWriter.h"
+#include "core/messages/Messages.h"
+#include "core/system/SystemHelpers.h"
+#include "platform/desktop/Registry.h"
+#include "platform/desktop/ShellNotify.h"
+#include "shell/FileAssociations.h"
+#include "shell/KyClientApp.h"
+#include "support/TestSupport.h"
+
+namespace file_associations_test {
+
+namespace reg = platform::registry;
+
+/// The hive as Python reads it: "key=value" lines, one per key with a default value, the value's
+/// quotes and escapes undone.
+constexpr const char* kHiveReader = R"(
+import configparser, json, sys
+text = open(sys.stdin.read(), encoding='utf-8').read()
+c = configparser.RawConfigParser(strict=False, delimiters=('=',), interpolation=None)
+c.optionxform = str
+c.read_string(text.split('\n', 1)[1])
+for section in c.sections():
+    if '@' in c[section]:
+        print(section.split('\\', 1)[1] + '=' + json.loads(c[section]['@']))
+)";
+
+const char* const kOwnTypes[][2] = {
+    {".prs", "KyClient.presentation"}, {".prsa", "KyClient.presentationA"},
+    {".pr1", "KyClient.stackstate"},   {".pr1a", "KyClient.stackstateA"},
+    {".uidl", "KyClient.uidlist"},     {".prx", "KyClient.presentationX"},
+};
+
+class FileAssociationsTest : public testing::Test {
+protected:
+    FileAssociationsTest()
+        : m_home("KY_HOME", m_dir.path()), m_data("XDG_DATA_HOME", m_dir.file("data")),
+          m_config("XDG_CONFIG_HOME", m_dir.file("config")),
+          m_hook(platform::shell::setChangeHook([this](long) { ++notices; })) {
+        util::loadMessageTable("en");
+        kytest::writeFile(m_dir.file("KyLocal.ini"), "[LOG]\nEXIST=true\nLOG_OUTPUT_LEVEL=0\n");
+        EXPECT_TRUE(app.KyApp::InitInstance());
+    }
+    ~FileAssociationsTest() override { platform::shell::setChangeHook(m_hook); }
+
+    /// Every key with a default value, as Python reads the hive's file.
+    std::map<std::string, std::string> hive() const {
+        std::map<std::string, std::string> keys;
+        if (!std::filesystem::exists(reg::ClassesRoot::hivePath()))
+            return keys;
+        const kytest::RunResult read = kytest::runPython(kHiveReader, reg::ClassesRoot::hivePath());
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+        std::size_t begin = 0;
+        while (begin < read.out.size()) {
+            const std::size_t end = read.out.find('\n', begin);
+            const std::string line = read.out.substr(begin, end - begin);
+            const std::size_t equals = line.find('=');
+            if (equals != std::string::npos)
+                keys[line.substr(0, equals)] = line.substr(equals + 1);
+            begin = end == std::string::npos ? read.out.size() : end + 1;
+        }
+        return keys;
+    }
+    /// The open command the hive holds for an extension's ProgID; empty when none.
+    std::string command(const std::map<std::string, std::string>& keys, const std::string& extension) const {
+        const auto progId = keys.find(extension);
+        if (progId == keys.end())
+            return {};
+        const auto open = keys.find(progId->second + "\\Shell\\open\\command");
+        return open == keys.end() ? std::string() : open->second;
+    }
+    std::string log() const {
+        std::string all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.path()))
+            if (entry.path().extension() == ".log")
+                all += kytest::readFile(entry.path().string());
+        return all;
+    }
+
+    kytest::TempDir m_dir;
+    kytest::ScopedEnv m_home;
+    kytest::ScopedEnv m_data;
+    kytest::ScopedEnv m_config;
+    kytest::RuntimeDir m_runtime;
+    platform::shell::ChangeHook m_hook;
+    KyClientApp app;
+    int notices = 0;
+    const std::string ownCommand = associationCommand(util::getModuleFilePath());
+};
+
+TEST_F(FileAssociationsTest, WritesTheSixOwnTypesOnceAndTellsTheDesktopEachTime) {
+    ASSERT_TRUE(app.registerFileTypes());
+    EXPECT_EQ(notices, 1);
+    const auto keys = hive();
+    for (const auto& [extension, progId] : kOwnTypes) {
+        SCOPED_TRACE(extension);
+        EXPECT_EQ(keys.at(extension), progId);
+        EXPECT_EQ(command(keys, extension), ownCommand);
+    }
+    EXPECT_EQ(keys.at("KyClient.uidlist"), "Ky Morvel Study list");
+    EXPECT_EQ(keys.at("KyClient.presentationA\\DefaultIcon"), util::getModuleFilePath() + ",5");
+    EXPECT_EQ(keys.at("KyClient.stackstate\\Shell"), "open");
+    EXPECT_EQ(keys.count(".ivp"), 0u) << "no volume viewer in the program folder";
+
+    // All in place: nothing is written, the desktop is told all the same.
+    const auto written = std::filesystem::last_write_time(reg::ClassesRoot::hivePath());
+    int writes = 0;
+    ASSERT_TRUE(app.registerFileTypes([&](auto&&...) { return ++writes > 0; }));
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(std::filesystem::last_write_time(reg::ClassesRoot::hivePath()), written);
+    EXPECT_EQ(notices, 2);
+}
+
+TEST_F(FileAssociationsTest, TakesOverMovedAndForeignAssociationsButNotDescriptionsOrIcons) {
+    // A moved program, another program's ".prs", and a changed description and icon of ".uidl".
+    for (const auto& [extension, progId] : kOwnTypes)
+        ASSERT_TRUE(
+            writeFileType(extension, progId, "old", associationCommand("/old/kyclient"), "/old/kyclient,1"));
+    ASSERT_TRUE(writeFileType(".prs", "Other.state", "other", "\"/usr/bin/other\" \"%1\"", "other,0"));
+    ASSERT_TRUE(app.registerFileTypes());
+    auto keys = hive();
+    for (const auto& [extension, progId] : kOwnTypes) {
+        SCOPED_TRACE(extension);
+        EXPECT_EQ(keys.at(extension), progId);
+        EXPECT_EQ(command(keys, extension), ownCommand);
+    }
+    EXPECT_EQ(keys.at("Other.state\\Shell\\open\\command"), "\"/usr/bin/other\" \"%1\"") << "left alone";
+
+    ASSERT_TRUE(reg::ClassesRoot::setDefault("KyClient.uidlist", "renamed"));
+    ASSERT_TRUE(reg::ClassesRoot::setDefault("KyClient.uidlist\\DefaultIcon", "elsewhere,9"));
+    ASSERT_TRUE(app.registerFileTypes());
+    keys = hive();
+    EXPECT_EQ(keys.at("KyClient.uidlist"), "renamed");
+    EXPECT_EQ(keys.at("KyClient.uidlist\\DefaultIcon"), "elsewhere,9");
+}
+
+TEST_F(FileAssociationsTest, AFailureStopsTheLaterTypesAndTellsTheDesktopNothing) {
+    std::vector<std::string> tried;
+    const bool done = app.registerFileTypes([&](const std::string& extension, const std::string& progId,
+                                                const std::string& description, const std::string& command,
+                                                const std::string& icon) {
+        tried.push_back(extension);
+        return extension != ".pr1" && writeFileType(extension, progId, description, command, icon);
+    });
+    EXPECT_FALSE(done);
+    EXPECT_EQ(tried, (std::vector<std::string>{".prs", ".prsa", ".pr1"}));
+    EXPECT_EQ(notices, 0);
+    const auto keys = hive();
+    EXPECT_EQ(keys.count(".prs"), 1u);
+    EXPECT_EQ(keys.count(".prsa"), 1u);
+    for (const char* untouched : {".pr1", ".pr1a", ".uidl", ".prx"})
+        EXPECT_EQ(keys.count(untouched), 0u) << untouched;
+    EXPECT_NE(log().find("Failed to associate file type *.pr1"), std::string::npos) << log();
+}
+
+TEST_F(FileAssociationsTest, TheVolumeViewerBesideTheProgramOpensItsFiles) {
+    const std::string viewer = m_dir.file("IntageVP.exe");
+    kytest::writeFile(viewer, "");
+    ASSERT_TRUE(app.registerFileTypes());
+    const auto keys = hive();
+    EXPECT_EQ(keys.at(".ivp"), "IntageVolumePlayer.ivp");
+    EXPECT_EQ(keys.at("IntageVolumePlayer.ivp"), "3D Volume Data");
+    EXPECT_EQ(keys.at("IntageVolumePlayer.ivp\\DefaultIcon"), viewer + ",1");
+    EXPECT_EQ(command(keys, ".ivp"), "\"" + viewer + "\" \"%1\"");
+}
+
+TEST_F(FileAssociationsTest, TheDesktopOpensAStudyListWithTheClient) {
+    if (!kytest::haveProgram("update-mime-database") || !kytest::haveProgram("gio"))
+        GTEST_SKIP() << "shared-mime-info and gio are needed";
+    platform::shell::setChangeHook([](long) { platform::shell::exportAssociations(); });
+    ASSERT_TRUE(app.registerFileTypes());
+    const std::string desktopFile = m_dir.file("data/applications/kyclient.desktop");
+    if (kytest::haveProgram("desktop-file-validate")) {
+        const kytest::RunResult valid = kytest::run({"desktop-file-validate", desktopFile});
+        EXPECT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+    }
+    const std::string sample = m_dir.file("studies.uidl");
+    kytest::writeFile(sample, "1.2.3,x\n");
+    const kytest::RunResult info = kytest::run({"gio", "info", "-a", "standard::content-type", sample});
+    EXPECT_NE(info.out.find("application/x-kyclient-uidlist"), std::string::npos) << info.out << info.err;
+    const kytest::RunResult mime = kytest::run({"gio", "mime", "application/x-kyclient-uidlist"});
+    EXPECT_NE(mime.out.find("kyclient.desktop"), std::string::npos) << mime.out << mime.err;
+
+    // A start that finds everything in place rebuilds none of the desktop's databases.
+    const std::string cache = m_dir.file("data/mime/mime.cache");
+    ASSERT_TRUE(std::filesystem::exists(cache));
+    const auto built = std::filesystem::last_write_time(cache);
+    ASSERT_TRUE(app.registerFileTypes());
+    EXPECT_EQ(std::filesystem::last_write_time(cache), built);
+}
+
+} // namespace file_associations_test
