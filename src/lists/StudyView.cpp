@@ -59,7 +59,8 @@ private:
     StudyView& m_view;
 };
 
-StudyView::StudyView(StudyListHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
+StudyView::StudyView(StudyListHost& host, QWidget* parent)
+    : QWidget(parent), m_host(host), m_transferDialogs(TransferDialogs::widgets(this)) {
     setObjectName(QStringLiteral("StudyView"));
 }
 
@@ -348,6 +349,12 @@ bool StudyView::onCommand(int command) {
         return true;
     case studycmd::kAddTargetList:
         onAddTargetList();
+        return true;
+    case studycmd::kDicomTransfer:
+        transferToDicom(m_host, selectedStudies(), m_transferDialogs);
+        return true;
+    case studycmd::kFtpTransfer:
+        transferToFtp(m_host, selectedStudies(), m_transferDialogs);
         return true;
     case studycmd::kEditStudyInfo:
         // Routed here so that the command's enabling applies; editing has no handler.

@@ -13,6 +13,7 @@
 #include "dicom/Tags.h"
 #include "dicom/UIDCreator.h"
 #include "net/DISocket.h"
+#include "platform/net/StopSignal.h"
 #include "platform/os/Files.h"
 
 namespace {
@@ -104,7 +105,10 @@ DIMSE::Context* DIMSE::ContextList::findById(std::uint8_t id) const {
 DIMSE::DIMSE(LogWriter* logger, const CTagDic* dictionary, DISocket* socket)
     : m_socket(socket), m_implementationClassUID(theUIDCreator().getImplementationClassUID()),
       m_implementationVersionName(theUIDCreator().getImplementationVersionName()), m_dictionary(dictionary),
-      m_logger(logger) {}
+      m_logger(logger), m_stop(std::make_unique<platform::net::StopSignal>()) {
+    if (m_socket)
+        m_socket->setStopSignal(m_stop.get());
+}
 
 DIMSE::~DIMSE() {
     close();
@@ -114,9 +118,10 @@ bool DIMSE::connect(const std::string& host, int port, int timeoutMs, bool nonBl
     if (m_socket)
         return false;
     m_socket = std::make_unique<DISocket>();
+    m_socket->setStopSignal(m_stop.get());
     if (m_socket->connect(host, port, timeoutMs, nonBlocking))
         return true;
-    setStatus(kDimseConnectFailed, std::string());
+    setStatus(failureStatus(kDimseConnectFailed), std::string());
     close();
     return false;
 }
@@ -125,9 +130,10 @@ bool DIMSE::attach(int fd) {
     if (m_socket)
         return false;
     m_socket = std::make_unique<DISocket>();
+    m_socket->setStopSignal(m_stop.get());
     if (m_socket->attach(fd))
         return true;
-    setStatus(kDimseConnectFailed, std::string());
+    setStatus(failureStatus(kDimseConnectFailed), std::string());
     close();
     return false;
 }
@@ -190,11 +196,30 @@ bool DIMSE::send(const ExpandBuffer& pdu) {
     if (m_logger)
         m_logger->write(LOG_ERROR, text);
     close();
-    setStatus(kDimseSendFailed, text);
+    if (failureStatus(kDimseSendFailed) == kDimseStopped)
+        setStatus(kDimseStopped, std::string());
+    else
+        setStatus(kDimseSendFailed, text);
     return false;
 }
 
+void DIMSE::stop() {
+    m_stop->raise();
+}
+
+bool DIMSE::isStopRequested() const {
+    return m_stop->isRaised();
+}
+
+int DIMSE::failureStatus(int status) const {
+    return isStopRequested() ? kDimseStopped : status;
+}
+
 bool DIMSE::failReceive(const std::string& text) {
+    if (failureStatus(kDimseReceiveFailed) == kDimseStopped) {
+        setStatus(kDimseStopped, std::string());
+        return false;
+    }
     if (m_logger)
         m_logger->write(LOG_ERROR, text);
     setStatus(kDimseReceiveFailed, text);

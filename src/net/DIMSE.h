@@ -10,6 +10,10 @@
 #include "net/DicomNetSettings.h"
 #include "net/SFCommand.h"
 
+namespace platform::net {
+class StopSignal;
+}
+
 class CTagDic;
 class DISocket;
 class LogWriter;
@@ -35,8 +39,10 @@ enum DimseStatus : int {
 
 /// Command Field values of the messages the service users exchange.
 enum DimseCommand : std::uint16_t {
+    kCStoreRequest = 0x0001,
     kCFindRequest = 0x0020,
     kCMoveRequest = 0x0021,
+    kCStoreResponse = 0x8001,
     kCFindResponse = 0x8020,
     kCMoveResponse = 0x8021,
 };
@@ -98,6 +104,10 @@ public:
     int getAnswerTimeoutMs() const { return m_answerTimeoutMs; }
     /// Sends one complete PDU.
     bool send(const ExpandBuffer& pdu);
+    /// From another thread: ends the association's current and every later wait at once; the
+    /// run then fails with status 0xF003 (stopped by the service user).
+    void stop();
+    bool isStopRequested() const;
 
     virtual std::string getStatusText();
     virtual bool onReleaseRQ();
@@ -141,6 +151,8 @@ protected:
 
 private:
     bool failReceive(const std::string& text);
+    /// The status of a failed wait: 0xF003 once stop() was called, else the given one.
+    int failureStatus(int status) const;
     bool readBody(std::uint32_t length, std::vector<std::uint8_t>& body, int timeoutMs);
     bool dispatch(std::uint8_t type, const std::vector<std::uint8_t>& body);
     bool onPData(const std::vector<std::uint8_t>& body);
@@ -149,6 +161,7 @@ private:
 
     int m_status = kDimseWaiting;
     std::string m_statusText;
+    std::unique_ptr<platform::net::StopSignal> m_stop;
     int m_dumpFd = -1;
     std::string m_dumpPath;
     // Receive state of one association.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/StopSignal.h"
 #include "platform/net/TcpSocket.h"
 
 /// The TCP client of one DICOM association, with time-outs on connect, receive and send.
@@ -32,6 +33,9 @@ public:
     bool send(const void* bytes, std::size_t count);
 
     bool isConnected() const { return m_connected; }
+    /// Every wait (connect, receive, send) ends as failed once the signal is raised; set it
+    /// before connecting. Not owned.
+    void setStopSignal(const platform::net::StopSignal* stop) { m_socket.setStopFd(stop ? stop->fd() : -1); }
     /// Uses an already connected descriptor (one end of a socketpair in tests and fuzzing).
     bool attach(int fd);
 

@@ -23,6 +23,7 @@ public:
     std::size_t size() const { return m_peers.size(); }
     SCPInfo* at(std::size_t index) const { return m_peers[index].get(); }
     void add(std::unique_ptr<SCPInfo> peer) { m_peers.push_back(std::move(peer)); }
+    void insertFront(std::unique_ptr<SCPInfo> peer) { m_peers.insert(m_peers.begin(), std::move(peer)); }
     /// The peers with query set: the search targets.
     std::vector<SCPInfo*> searchPeers() const;
 

@@ -48,10 +48,12 @@ bool writeImage(const std::string& path, const ImageSpec& spec) {
     return file.save(path, false);
 }
 
-StoreScp::StoreScp(bool ignore, const std::string& aeTitle) : m_port(kytest::freeLoopbackPort()) {
+StoreScp::StoreScp(bool ignore, const std::string& aeTitle, const std::vector<std::string>& extraArgs)
+    : m_port(kytest::freeLoopbackPort()) {
     std::vector<std::string> argv{"storescp", "-aet", aeTitle, "-od", m_dir.path()};
     if (ignore)
         argv.push_back("--ignore");
+    argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     argv.push_back(std::to_string(m_port));
     m_process = std::make_unique<kytest::ChildProcess>(argv, m_dir.file("storescp.log"));
     if (!kytest::waitForPort(m_port))

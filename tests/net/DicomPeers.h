@@ -35,8 +35,12 @@ bool writeImage(const std::string& path, const ImageSpec& spec);
 /// storescp receiving into its own folder ("STORESCP" unless told), or discarding with ignore.
 class StoreScp {
 public:
-    explicit StoreScp(bool ignore = false, const std::string& aeTitle = "STORESCP");
+    /// extraArgs go to storescp before the port ("--refuse", "--sleep-during" ...).
+    explicit StoreScp(bool ignore = false, const std::string& aeTitle = "STORESCP",
+                      const std::vector<std::string>& extraArgs = {});
     int port() const { return m_port; }
+    /// The folder the received files land in.
+    const std::string& folder() const { return m_dir.path(); }
     /// The SOP Instance UIDs of the files received so far, sorted (files are "<modality>.<uid>").
     std::vector<std::string> received() const;
     /// Removes the files received so far.

@@ -146,6 +146,25 @@ def move_rsp(status, counts=None, comment=None):
     return command(*elements)
 
 
+def store_rsp(status):
+    return command((0, 0x0002, b"1.2.840.10008.5.1.4.1.1.7\x00"), (0, 0x0100, us(0x8001)), (0, 0x0120, us(1)),
+                   (0, 0x0800, us(0x0101)), (0, 0x0900, us(status)))
+
+
+def store(peer, scenario):
+    """Answers every C-STORE with the scenario's status, or never ("store-silent")."""
+    kind, ctx, _, _ = peer.read_message()
+    if scenario == "store-silent":
+        time.sleep(20)
+        return
+    status = int(scenario.split("-")[1], 16)
+    while kind == 4:
+        peer.send(pdu(4, pdv(ctx, 3, store_rsp(status))))
+        kind, ctx, _, _ = peer.read_message()
+    if kind == 5:
+        peer.send(pdu(6, b"\x00\x00\x00\x00"))
+
+
 def study(uid, name=b"DOE^JOHN"):
     return dataset((0x0008, 0x0052, b"STUDY "), (0x0010, 0x0010, even(name)),
                    (0x0020, 0x000D, even(uid, b"\x00")))
@@ -203,6 +222,9 @@ def run(scenario, peer):
         # The client sends one message of its own; record it and release.
         peer.read_message()
         release(peer)
+        return
+    if scenario.startswith("store-"):
+        store(peer, scenario)
         return
     if scenario in ("no-user-info", "big-endian"):
         peer.read_message()

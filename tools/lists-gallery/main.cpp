@@ -11,23 +11,32 @@
 #include <string>
 #include <vector>
 
+#include "controls/CProgressBarEx.h"
 #include "core/desktop/CBitmapEx.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileMap.h"
 #include "dicom/CTagDic.h"
 #include "dicom/Uids.h"
+#include "lists/CHandlingFTPDlg.h"
+#include "lists/CMovingDlg.h"
+#include "lists/HandlingFtpDlgWidget.h"
+#include "lists/MovingDlgWidget.h"
 #include "lists/SearchThumListBox.h"
 #include "lists/SeriesView.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyListHost.h"
 #include "lists/StudyView.h"
 #include "lists/TargetListDlg.h"
+#include "lists/TransferDlg.h"
+#include "lists/TransferDlgWidget.h"
 #include "mainframe/FilterWnd.h"
+#include "net/SCPInfo.h"
 #include "platform/ui/Application.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
+#include <QLabel>
 
 namespace {
 
@@ -50,6 +59,7 @@ public:
     IniFile& previousValueIni() override { return previous; }
     LogWriter* logger() override { return nullptr; }
     bool hasOwnAeTitle() const override { return false; }
+    KyApp* application() override { return nullptr; }
     bool maySaveLists() const override { return true; }
     void postMainCommand(int) override {}
     void postMainMessage(unsigned) override {}
@@ -212,7 +222,40 @@ int main(int argc, char** argv) {
     series->onUpdate(102);
     series->thumbnailList()->setSelectedIndex(0);
 
+    // The three transfer dialogs as they look mid-run.
+    IniFileMap previous;
+    previous.setString("TRANSFER", "AE", "ARCHIVE");
+    previous.setString("TRANSFER", "IP", "10.20.30.40");
+    previous.setString("TRANSFER", "PIDLength", "8");
+    SCPInfo destination;
+    TransferDlg::Environment choice;
+    choice.local = &host.localIni();
+    choice.previous = &previous;
+    TransferDlg transferDlg(destination, choice);
+    transferDlg.init();
+    auto transfer = std::make_unique<TransferDlgWidget>(nullptr, transferDlg);
+    StudyInfoList sending(false);
+    sending.assign(host.studies.begin(), host.studies.begin() + 3);
+    CMovingDlg movingWork(&sending, &destination, {});
+    auto moving = std::make_unique<MovingDlgWidget>(nullptr, movingWork);
+    moving->progressBar()->setRange(movingWork.progressRange());
+    moving->progressBar()->setPos(140, false);
+    moving->progressBar()->setOwnerDraw();
+    moving->statusText()->setText(QString::fromStdString(util::getMessage(1093)));
+    CHandlingFTPDlg ftpWork;
+    auto ftp = std::make_unique<HandlingFtpDlgWidget>(nullptr, ftpWork);
+    const int ftpPositions[][2] = {
+        {CHandlingFTPDlg::kFetchBar, 8}, {CHandlingFTPDlg::kPackBar, 6}, {CHandlingFTPDlg::kUploadBar, 3}};
+    for (const auto& [id, position] : ftpPositions) {
+        ftp->bar(id)->setRange(12);
+        ftp->bar(id)->setPos(position, false);
+        ftp->bar(id)->setOwnerDraw();
+    }
+
     if (out.isEmpty()) {
+        transfer->show();
+        moving->show();
+        ftp->show();
         view->show();
         targets->show();
         series->show();
@@ -221,7 +264,8 @@ int main(int argc, char** argv) {
     QDir().mkpath(out);
     int failed = 0;
     const std::pair<const char*, QWidget*> shots[] = {
-        {"studyview", view.get()}, {"targetlist", targets.get()}, {"seriesview", series.get()}};
+        {"studyview", view.get()},       {"targetlist", targets.get()}, {"seriesview", series.get()},
+        {"transferdlg", transfer.get()}, {"movingdlg", moving.get()},   {"ftpdlg", ftp.get()}};
     for (const auto& [name, widget] : shots) {
         widget->show();
         QApplication::processEvents();

@@ -41,6 +41,11 @@ size_t collectReply(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
+/// libcurl's progress report: a non-zero answer ends the transfer.
+int checkCancel(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 } // namespace
 
 struct FtpConnection::Impl {
@@ -50,6 +55,8 @@ struct FtpConnection::Impl {
     std::string user;
     std::string password;
     bool passive = false;
+    Tls tls = Tls::Off;
+    const std::atomic<bool>* cancel = nullptr;
     bool connected = false;
     std::string folder;
     std::string lastError;
@@ -112,9 +119,21 @@ struct FtpConnection::Impl {
         if (!passive) {
             curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
         }
+        if (tls != Tls::Off) {
+            curl_easy_setopt(curl, CURLOPT_USE_SSL, tls == Tls::Require ? CURLUSESSL_ALL : CURLUSESSL_TRY);
+        }
+        if (cancel != nullptr) {
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancel);
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        }
     }
 
     bool perform() {
+        if (cancel != nullptr && cancel->load()) {
+            lastError = "cancelled";
+            return false;
+        }
         const CURLcode rc = curl_easy_perform(curl);
         if (rc == CURLE_OK) {
             lastError.clear();
@@ -186,6 +205,14 @@ bool FtpConnection::connect(const std::string& host, int port, const std::string
     curl_easy_setopt(d.curl, CURLOPT_NOBODY, 1L);
     d.connected = d.perform();
     return d.connected;
+}
+
+void FtpConnection::setTls(Tls mode) {
+    m_impl->tls = mode;
+}
+
+void FtpConnection::setCancelFlag(const std::atomic<bool>* flag) {
+    m_impl->cancel = flag;
 }
 
 bool FtpConnection::isConnected() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,15 @@ public:
     ~FtpConnection();
     FtpConnection(const FtpConnection&) = delete;
     FtpConnection& operator=(const FtpConnection&) = delete;
+
+    /// Whether the session asks the server for TLS (AUTH TLS, then protected data): never, when
+    /// the server offers it, or always (the login fails without it). The server's certificate
+    /// is verified against the system's store. Set before connect.
+    enum class Tls { Off, Try, Require };
+    void setTls(Tls mode);
+    /// Once the flag turns true, a transfer under way ends at its next progress report and
+    /// every later request fails at once; null for none. Not owned.
+    void setCancelFlag(const std::atomic<bool>* flag);
 
     /// Logs in to host:port. Active mode (the server connects back) unless passive is set.
     bool connect(const std::string& host, int port, const std::string& user, const std::string& password,

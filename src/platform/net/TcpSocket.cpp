@@ -74,11 +74,14 @@ void TcpSocket::close() {
 TcpSocket::Wait TcpSocket::waitFor(short events, int timeoutMs) const {
     if (m_fd < 0)
         return Wait::Failed;
-    pollfd entry{m_fd, events, 0};
+    pollfd entries[2] = {{m_fd, events, 0}, {m_stopFd, POLLIN, 0}};
+    const nfds_t count = m_stopFd >= 0 ? 2 : 1;
     for (;;) {
-        const int ready = ::poll(&entry, 1, timeoutMs);
+        const int ready = ::poll(entries, count, timeoutMs);
+        if (ready > 0 && count == 2 && entries[1].revents != 0)
+            return Wait::Failed;
         if (ready > 0)
-            return (entry.revents & (events | POLLHUP | POLLERR)) ? Wait::Ready : Wait::Failed;
+            return (entries[0].revents & (events | POLLHUP | POLLERR)) ? Wait::Ready : Wait::Failed;
         if (ready == 0)
             return Wait::TimedOut;
         if (errno != EINTR)

@@ -24,6 +24,9 @@ public:
     bool adopt(int fd);
     /// Shuts down both directions and closes; safe to call twice.
     void close();
+    /// A descriptor whose readability ends every wait at once as failed (a StopSignal's);
+    /// -1 for none.
+    void setStopFd(int fd) { m_stopFd = fd; }
     bool isOpen() const { return m_fd >= 0; }
 
     /// Result of waiting for one direction.
@@ -45,6 +48,7 @@ public:
 private:
     Wait waitFor(short events, int timeoutMs) const;
     int m_fd = -1;
+    int m_stopFd = -1;
 };
 
 /// True when text is a dotted IPv4 address of four decimal numbers up to 255; the address

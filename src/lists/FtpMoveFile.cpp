@@ -1,0 +1,67 @@
+#include "lists/FtpMoveFile.h"
+
+#include <exception>
+
+#include "core/files/LogWriter.h"
+#include "core/messages/Messages.h"
+#include "core/transfer/FileTransfer.h"
+#include "lists/DataReadException.h"
+#include "lists/MessageText.h"
+#include "platform/net/Url.h"
+
+namespace {
+
+constexpr unsigned kMsgStartMoving = 557;
+constexpr unsigned kMsgFinishMoving = 558;
+constexpr unsigned kMsgMoveFailed = 559;
+constexpr unsigned kMsgBadHostName = 560;
+constexpr unsigned kMsgNotFtp = 561;
+constexpr unsigned kMsgFolderFailed = 562;
+constexpr const char* kTempExtension = ".tmp";
+
+void logMessage(LogWriter* logger, const std::string& text) {
+    if (logger)
+        logger->write(LOG_MESSAGE, text);
+}
+
+/// The host text as a URL: itself when it is one, else as "ftp://" followed by it.
+platform::net::ParsedUrl parseHost(const std::string& host) {
+    platform::net::ParsedUrl url;
+    if (!platform::net::parseUrl(host, url) && !platform::net::parseUrl("ftp://" + host, url))
+        throw DataReadException(util::getMessage(kMsgBadHostName));
+    if (url.scheme != platform::net::kSchemeFtp)
+        throw DataReadException(util::getMessage(kMsgNotFtp));
+    return url;
+}
+
+[[noreturn]] void failMoving(LogWriter* logger, const std::string& reason) {
+    const std::string text = lists::messageWith(kMsgMoveFailed, {reason});
+    logMessage(logger, text);
+    throw DataReadException(text);
+}
+
+} // namespace
+
+void ftpMoveFile(std::string localFile, std::string host, std::string user, std::string password,
+                 std::string folder, LogWriter* logger, bool failIfExists, const FtpMoveOptions& options) {
+    logMessage(logger, lists::messageWith(kMsgStartMoving, {localFile}));
+    try {
+        const platform::net::ParsedUrl url = parseHost(host);
+        platform::FtpConnection connection;
+        connection.setTls(options.tls);
+        connection.setCancelFlag(options.cancel);
+        if (!connection.connect(url.host, url.port, user, password, false))
+            failMoving(logger, connection.lastError());
+        if (!folder.empty() && !connection.setCurrentDirectory(folder))
+            throw DataReadException(lists::messageWith(kMsgFolderFailed, {folder}) + connection.lastError());
+        FileUtil::moveToFtp(localFile, connection, failIfExists, kTempExtension);
+        logMessage(logger, lists::messageWith(kMsgFinishMoving, {localFile}));
+        connection.close();
+    } catch (const DataReadException&) {
+        throw;
+    } catch (const FileUtil::FileException&) {
+        throw;
+    } catch (const std::exception& e) {
+        failMoving(logger, e.what());
+    }
+}

@@ -1,0 +1,82 @@
+#include "lists/MovingDlgWidget.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controls/CProgressBarEx.h"
+#include "lists/CMovingDlg.h"
+
+namespace {
+
+constexpr int kBarHeight = 18;
+constexpr int kDialogWidth = 320;
+
+} // namespace
+
+MovingDlgWidget::MovingDlgWidget(QWidget* parent, CMovingDlg& work)
+    : TransferProgressWidget(parent), m_work(work) {
+    build();
+}
+
+MovingDlgWidget::~MovingDlgWidget() = default;
+
+void MovingDlgWidget::build() {
+    setObjectName("CMovingDlg");
+    auto* layout = new QVBoxLayout(this);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QString::number(kStatusId));
+    m_bar = new CProgressBarEx(this);
+    m_bar->setObjectName(QString::number(kProgressId));
+    m_bar->setFixedHeight(kBarHeight);
+    m_bar->setBorderStyle(2);
+    m_abort = new QPushButton(QStringLiteral("Abort"), this);
+    m_abort->setObjectName(QString::number(kAbortId));
+    m_abort->setAutoDefault(false);
+    layout->addWidget(m_status);
+    layout->addWidget(m_bar);
+    layout->addWidget(m_abort, 0, Qt::AlignHCenter);
+    setFixedWidth(kDialogWidth);
+    connect(m_abort, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void MovingDlgWidget::placeCentred() {
+    adjustSize();
+    QPoint centre = QCursor::pos();
+    if (parentWidget())
+        centre = parentWidget()->mapToGlobal(parentWidget()->rect().center());
+    move(centre.x() - width() / 2, centre.y() - height() / 2);
+}
+
+int MovingDlgWidget::exec() {
+    setWindowTitle(QString::fromStdString(CMovingDlg::title()));
+    m_status->setText(QString::fromStdString(CMovingDlg::preparingText()));
+    m_bar->setRange(m_work.progressRange());
+    m_bar->setPos(0, false);
+    m_bar->setOwnerDraw();
+    placeCentred();
+    CMovingDlg::Posts posts;
+    // Queued calls only: the worker never waits for this thread.
+    posts.progress = [this](int bar, const std::string& text) {
+        queue([this, bar, text] {
+            m_bar->setPos(bar, true);
+            m_status->setText(QString::fromStdString(text));
+            repaint();
+        });
+    };
+    posts.done = [this](bool allSucceeded) {
+        queue([this, allSucceeded] { finish(m_work.onTransferDone(allSucceeded)); });
+    };
+    m_work.setPosts(posts);
+    startRun();
+    m_work.start();
+    const int result = QDialog::exec();
+    m_work.setPosts({});
+    return result;
+}
+
+int MovingDlgWidget::abortWork() {
+    return m_work.cancelAndWait();
+}
