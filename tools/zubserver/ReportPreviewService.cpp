@@ -4,33 +4,11 @@
 #include <string>
 
 #include "ZubServer.h"
+#include "core/text/TextUtil.h"
 
 namespace zub {
 
 namespace {
-
-std::string htmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 /// A 4 x 2 24-bit BMP: red, green, blue and white on top, black below.
 std::string picture() {
@@ -54,7 +32,7 @@ Answer serveReportPreview(const std::multimap<std::string, std::string>& query) 
     if (query.count("reportPreview") == 0 || number == query.end() || number->second.empty()) {
         return {400, "text/plain", "bad report request"};
     }
-    const std::string shown = htmlEscaped(number->second);
+    const std::string shown = util::xmlEscape(number->second);
     return {200, "text/html; charset=utf-8",
             "<html><head><title>Report " + shown +
                 "</title></head><body>"
