@@ -11,9 +11,11 @@
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
 #include "annotclin/AngleKinds.h"
+#include "annotclin/AntE_A.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
 #include "annotclin/AntFreeQLV.h"
+#include "annotclin/LabelKinds.h"
 #include "annotclin/PerfusionAnalysisROItation.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
@@ -296,9 +298,11 @@ void KyClientApp::loadStartupOptions() {
     installAnnotationSets();
     installPerfusionRegions();
     registerAngleAnnotations();
+    registerLabelAnnotations();
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
     registerVentricleAnnotations();
+    registerEchoEAAnnotations();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
 }
