@@ -1,7 +1,7 @@
-// The stored forms of the ratio, index and angle kinds: one section of each through an image
-// record's save, load and a second save with the same text; unknown ratio variants dropped;
-// the text read by configparser, the XML export queried by xmllint and the presentation-state
-// items shown by dcmdump.
+// The stored forms of the ratio, index and angle kinds: one section of each, built from a table,
+// through an image record's save, load and a second save with the same text; unknown ratio
+// variants dropped; the text read by configparser, the XML export queried by xmllint and the
+// presentation-state items shown by dcmdump.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -36,144 +36,71 @@ struct Registered {
 
 // Stored forms.
 
-const char* const kSections = R"([ANNOTATION]
-COUNT=16
-[ANT:1]
-TYPE=cratio
-CENTER_START=500,100
-CENTER_END=500,900
-HLEFT_START=300,50
-HLEFT_END=300,850
-HRIGHT_START=700,50
-HRIGHT_END=700,850
-BLEFT_START=100,200
-BLEFT_END=100,1000
-BRIGHT_START=900,200
-BRIGHT_END=900,1000
-DRAWLINE=true
-CRATIO_TYPE=0
-[ANT:2]
-TYPE=cratio
-CENTER_START=500,100
-CENTER_END=500,900
-HLEFT_START=300,50
-HLEFT_END=300,850
-HRIGHT_START=700,50
-HRIGHT_END=700,850
-BLEFT_START=100,200
-BLEFT_END=100,1000
-BRIGHT_START=900,200
-BRIGHT_END=900,1000
-DRAWLINE=false
-CRATIO_TYPE=1
-[ANT:3]
-TYPE=cratio
-CENTER_START=500,0
-CENTER_END=500,1000
-HLEFT_START=300,0
-HLEFT_END=300,1000
-HRIGHT_START=700,0
-HRIGHT_END=700,1000
-BLEFT_START=100,100
-BLEFT_END=100,1100
-BRIGHT_START=900,100
-BRIGHT_END=900,1100
-CRATIO_TYPE=2
-[ANT:4]
-TYPE=cratio
-CENTER_START=500,0
-CENTER_END=500,1000
-HLEFT_START=300,0
-HLEFT_END=300,1000
-HRIGHT_START=700,0
-HRIGHT_END=700,1000
-CRATIO_TYPE=3
-[ANT:5]
-TYPE=cratio
-CENTER_START=500,0
-CENTER_END=500,1000
-CRATIO_TYPE=4
-[ANT:6]
-TYPE=cratio
-CENTER_START=500,0
-CENTER_END=500,1000
-CRATIO_TYPE=-1
-[ANT:7]
-TYPE=cratio
-CENTER_START=500,0
-CENTER_END=500,1000
-HLEFT_START=300,0
-HLEFT_END=300,1000
-[ANT:8]
-TYPE=evans_idx
-CENTER_START=500,0
-CENTER_END=500,1000
-ILEFT_START=400,-200
-ILEFT_END=400,800
-IRIGHT_START=600,-200
-IRIGHT_END=600,800
-OLEFT_START=200,-150
-OLEFT_END=200,850
-ORIGHT_START=800,-150
-ORIGHT_END=800,850
-[ANT:9]
-TYPE=line
-START=1,2
-END=30,40
-[ANT:10]
-TYPE=angle_2line
-START1=100,500
-END1=500,500
-START2=300,500
-END2=464,385
-[ANT:11]
-TYPE=angle_2line
-START1=200,300
-END1=400,300
-START2=400,600
-END2=600,527
-OBTUSE=true
-COBB=true
-[ANT:12]
-TYPE=angle_3point
-FIRST=0,0
-SECOND=100,0
-THARD=100,100
-[ANT:13]
-TYPE=angle_CE
-FIRST=100,200
-SECOND=300,200
-THARD=120,150
-[ANT:14]
-TYPE=angle_AA
-START1=100,300
-END1=500,300
-START2=120,200
-END2=200,230
-START3=480,200
-END3=400,230
-RESULTPOINT2=30,40
-OBTUSE1=true
-[ANT:15]
-TYPE=vertebral
-1:START=100,100
-1:END=100,160
-2:START=150,100
-2:END=150,150
-3:START=200,100
-3:END=200,162
-[ANT:16]
-TYPE=fta
-ISLEFT=false
-START1=160,100
-END1=240,100
-START2=160,300
-END2=240,300
-START3=160,500
-END3=240,500
-START4=180,700
-END4=260,700
-)";
+/// A line stored as two point keys.
+std::string ends(const std::string& startKey, const std::string& endKey, int x1, int y1, int x2, int y2) {
+    const auto point = [](int x, int y) { return std::to_string(x) + "," + std::to_string(y); };
+    return startKey + "=" + point(x1, y1) + "\n" + endKey + "=" + point(x2, y2) + "\n";
+}
+
+/// The NAME_START and NAME_END keys of the ratio kinds.
+std::string named(const std::string& name, int x1, int y1, int x2, int y2) {
+    return ends(name + "_START", name + "_END", x1, y1, x2, y2);
+}
+
+/// The STARTn and ENDn keys of the angle kinds.
+std::string numbered(int n, int x1, int y1, int x2, int y2) {
+    return ends("START" + std::to_string(n), "END" + std::to_string(n), x1, y1, x2, y2);
+}
+
+/// The chest of the ratio sections: a centre line, the heart's markers half as far down and
+/// the breast's 100 further down, all of one length.
+std::string chest(int top, int length) {
+    const auto marker = [&](const char* name, int x, int y) { return named(name, x, y, x, y + length); };
+    return marker("CENTER", 500, top) + marker("HLEFT", 300, top / 2) + marker("HRIGHT", 700, top / 2) +
+           marker("BLEFT", 100, top + 100) + marker("BRIGHT", 900, top + 100);
+}
+
+/// One section of each stored form, in order: the ratio variants (4 and -1 unknown, a missing
+/// type the one-drag ratio), the Evans index, a plain line and the angle and index kinds.
+const struct {
+    const char* type;
+    std::string keys;
+} kKinds[] = {
+    {"cratio", chest(100, 800) + "DRAWLINE=true\nCRATIO_TYPE=0\n"},
+    {"cratio", chest(100, 800) + "DRAWLINE=false\nCRATIO_TYPE=1\n"},
+    {"cratio", chest(0, 1000) + "CRATIO_TYPE=2\n"},
+    {"cratio", named("CENTER", 500, 0, 500, 1000) + named("HLEFT", 300, 0, 300, 1000) +
+                   named("HRIGHT", 700, 0, 700, 1000) + "CRATIO_TYPE=3\n"},
+    {"cratio", named("CENTER", 500, 0, 500, 1000) + "CRATIO_TYPE=4\n"},
+    {"cratio", named("CENTER", 500, 0, 500, 1000) + "CRATIO_TYPE=-1\n"},
+    {"cratio", named("CENTER", 500, 0, 500, 1000) + named("HLEFT", 300, 0, 300, 1000)},
+    {"evans_idx", named("CENTER", 500, 0, 500, 1000) + named("ILEFT", 400, -200, 400, 800) +
+                      named("IRIGHT", 600, -200, 600, 800) + named("OLEFT", 200, -150, 200, 850) +
+                      named("ORIGHT", 800, -150, 800, 850)},
+    {"line", ends("START", "END", 1, 2, 30, 40)},
+    {"angle_2line", numbered(1, 100, 500, 500, 500) + numbered(2, 300, 500, 464, 385)},
+    {"angle_2line",
+     numbered(1, 200, 300, 400, 300) + numbered(2, 400, 600, 600, 527) + "OBTUSE=true\nCOBB=true\n"},
+    {"angle_3point", ends("FIRST", "SECOND", 0, 0, 100, 0) + "THARD=100,100\n"},
+    {"angle_CE", ends("FIRST", "SECOND", 100, 200, 300, 200) + "THARD=120,150\n"},
+    {"angle_AA", numbered(1, 100, 300, 500, 300) + numbered(2, 120, 200, 200, 230) +
+                     numbered(3, 480, 200, 400, 230) + "RESULTPOINT2=30,40\nOBTUSE1=true\n"},
+    {"vertebral", ends("1:START", "1:END", 100, 100, 100, 160) +
+                      ends("2:START", "2:END", 150, 100, 150, 150) +
+                      ends("3:START", "3:END", 200, 100, 200, 162)},
+    {"fta", "ISLEFT=false\n" + numbered(1, 160, 100, 240, 100) + numbered(2, 160, 300, 240, 300) +
+                numbered(3, 160, 500, 240, 500) + numbered(4, 180, 700, 260, 700)},
+};
+
+/// The ".at5" text of the sections.
+std::string sectionsText() {
+    std::string text = "[ANNOTATION]\nCOUNT=" + std::to_string(std::size(kKinds)) + "\n";
+    for (std::size_t i = 0; i < std::size(kKinds); ++i)
+        text += "[ANT:" + std::to_string(i + 1) + "]\nTYPE=" + kKinds[i].type + "\n" + kKinds[i].keys;
+    return text;
+}
+
+const std::string kSections = sectionsText();
 
 std::string saved(ImageInfo& image) {
     IniFileManager out;
