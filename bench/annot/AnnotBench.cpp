@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,8 +20,10 @@
 #include <vector>
 
 #include "AnnotMix.h"
+#include "annot/Annotation.h"
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
+#include "annot/HandleCode.h"
 #include "annotclin/AngleKinds.h"
 #include "annotclin/AntE_A.h"
 #include "annotclin/AntEchoFreeline.h"
@@ -28,12 +31,16 @@
 #include "annotclin/AntFreeQLV.h"
 #include "core/settings/IniFileManager.h"
 #include "dicom/Uids.h"
+#include "image/ZubImage.h"
+#include "imagerec/ImageRecordUltrasound.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/PainterDc.h"
 #include "records/image/ImageAttribute.h"
 #include "records/study/ImageInfo.h"
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
 
 namespace gfx = platform::gfx;
 
@@ -263,7 +270,7 @@ void BM_KindsStore(benchmark::State& state) {
     for (auto _ : state) {
         IniFileManager in;
         in.parseText(text.data(), static_cast<int>(text.size()));
-        ImageInfo image(nullptr, false, 0);
+        ImageInfo image(state.range(0) == 1 ? &annotbench::echoStudy() : nullptr, false, 0);
         image.setStoredSize(2048, 2048);
         if (state.range(0) == 1) {
             image.setAttribute(ImageAttribute::SopClassUid, uids::kUltrasoundImageStorage);
@@ -291,5 +298,59 @@ BENCHMARK(BM_KindsConfigParser)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+/// One point drag of a left-ventricle outline on a 512 × 512 ultrasound frame whose series
+/// holds both phases: the end of the drag, the new measurement, the series copy made again and
+/// the partner's copy measured with the new volume.
+void BM_QlvPointDrag(benchmark::State& state) {
+    constexpr int kFrame = 512;
+    installAnnotationSets();
+    StudyInfo study(kSourceRegistered);
+    auto* series = new SeriesInfo(&study, false);
+    study.addChild(series);
+    const auto frame = [&](const char* sop) {
+        auto* image = new ImageInfo(&study, false, 0);
+        image->setAttribute(ImageAttribute::SopInstanceUid, sop);
+        image->setAttribute(ImageAttribute::SopClassUid, uids::kUltrasoundImageStorage);
+        image->setStoredSize(kFrame, kFrame);
+        image->setZoom(0, 1.0, true);
+        image->setPixelImage(ZubImage::create(2, {kFrame, kFrame}, 1, 8, 8, false, false, 0, 0, 1, nullptr, 0,
+                                              nullptr, 8, nullptr, 0, false));
+        image->setUltrasoundRegions({{0.02, 0.02, 0, 0, 1, 0, 0, kFrame, kFrame}});
+        series->addImage(image);
+        return image;
+    };
+    // An outline round from one end of the base to the other, 20 points about 20 apart.
+    const auto outline = [&](ImageInfo* image, const char* phase, int radius) {
+        auto* set = dynamic_cast<Annotation*>(image->getAnnotation(true));
+        auto made = std::make_unique<AntFreeQLV>(phase);
+        std::vector<gfx::Point> points;
+        for (int k = 0; k < 20; ++k) {
+            const double a = 2.0 + 5.1 * k / 19;
+            points.push_back(
+                {256 + static_cast<int>(radius * std::cos(a)), 300 + static_cast<int>(radius * std::sin(a))});
+        }
+        made->setPoints(points);
+        made->resample(true, 0);
+        auto* placed = static_cast<AntFreeQLV*>(set->append(std::move(made)));
+        imagerec::updateSeriesQlv(*image, placed);
+        return placed;
+    };
+    ImageInfo* diastole = frame("1.2.3.1");
+    ImageInfo* systole = frame("1.2.3.2");
+    AntFreeQLV* ed = outline(diastole, "qlv_ed", 150);
+    outline(systole, "qlv_es", 110);
+    const gfx::Point at = ed->getPoints()[3];
+    int side = 1;
+    for (auto _ : state) {
+        const gfx::Point from = ed->getPoints()[3];
+        ed->beginDrag(diastole, from, handle::kBody);
+        ed->endDrag(diastole, {at.x + 3 * side, at.y});
+        side = -side;
+        benchmark::DoNotOptimize(ed->getVolume(diastole));
+    }
+}
+
+BENCHMARK(BM_QlvPointDrag)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <functional>
 #include <vector>
 
+#include "records/study/SeriesInfo.h"
+#include "records/study/StudyInfo.h"
+
 namespace annotbench {
 
 const std::string& mixText() {
@@ -201,6 +204,15 @@ std::vector<UltrasoundRegion> echoRegions() {
     return {{0.02, 0.02, 0, 0, 1, 0, 0, 1024, 2048},
             {0.025, 0.025, 0.005, 0, 2, 1024, 0, 2048, 1024},
             {0, 0, 0.004, 1.5, 3, 1024, 1024, 2048, 2048}};
+}
+
+StudyInfo& echoStudy() {
+    static StudyInfo* study = [] {
+        auto* made = new StudyInfo(kSourceRegistered);
+        made->addChild(new SeriesInfo(made, false));
+        return made;
+    }();
+    return *study;
 }
 
 } // namespace annotbench

@@ -5,6 +5,8 @@
 
 #include "records/image/UltrasoundRegion.h"
 
+class StudyInfo;
+
 namespace annotbench {
 
 /// An ".at5" text of 1,000 annotations of the line, point, region, angle and index kinds in
@@ -16,5 +18,8 @@ const std::string& mixText();
 const std::string& echoText();
 /// The calibrated regions of that image (2-D, M-mode and Doppler strips of a 2048 × 2048 frame).
 std::vector<UltrasoundRegion> echoRegions();
+/// A study of one series: the ultrasound image of the mix belongs to it, so that its
+/// left-ventricle outlines find their series and load.
+StudyInfo& echoStudy();
 
 } // namespace annotbench

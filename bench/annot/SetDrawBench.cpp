@@ -380,7 +380,8 @@ std::unique_ptr<ZubImage> rampPixels() {
 
 /// The image record the set is drawn for, at zoom 1 over the whole picture, with the mix read.
 struct Scene {
-    Scene(const std::string& text, bool ultrasound) : image(nullptr, false, 0) {
+    Scene(const std::string& text, bool ultrasound)
+        : image(ultrasound ? &annotbench::echoStudy() : nullptr, false, 0) {
         installAnnotationSets();
         registerAngleAnnotations();
         registerEchoLineAnnotations();
