@@ -59,7 +59,7 @@ gfx::Point largerY(const LineSegment& s) {
 
 } // namespace
 
-AntAngleAA::AntAngleAA() : AntLineSet(3, true, false) {
+AntAngleAA::AntAngleAA() : AntLineFigure(3, true, false, false) {
     m_obtuse[0] = m_obtuse[1] = Measure2Angles::getDefaultObtuse();
 }
 
@@ -164,23 +164,12 @@ int AntAngleAA::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
     return 2;
 }
 
-void AntAngleAA::drag(ImageInfo* image, gfx::Point point) {
-    AntObject::drag(image, point);
-    const int kind = handleKind(m_dragKind);
-    if (kind == handle::kFirstEnd || kind == handle::kSecondEnd) {
-        clearResultText();
-    }
-}
-
 bool AntAngleAA::endDrag(ImageInfo* image, gfx::Point point) {
     drag(image, point);
     const int kind = handleKind(m_dragKind);
-    const unsigned part = handlePart(m_dragKind);
-    if (part <= 2 && (kind == handle::kBody || kind == handle::kFirstEnd || kind == handle::kSecondEnd)) {
-        m_lines[part] = getSegment(int(part));
-    }
+    const bool changed = commitDraggedLine();
     updateCenter();
-    if (kind == handle::kFirstEnd || kind == handle::kSecondEnd) {
+    if (changed) {
         clearResultText();
     }
     if (kind == kFirstLabel || kind == kSecondLabel) {
@@ -199,16 +188,6 @@ void AntAngleAA::mirror(int width) {
     updateCenter();
     clearResultText();
     AntObject::mirror(width);
-}
-
-bool AntAngleAA::transform(double angle, double dx, double dy) {
-    const gfx::Point delta = moveCenter(toStoredVector(dx, dy));
-    for (LineSegment& s : m_lines) {
-        s.offsetBy(delta);
-    }
-    rotateSegments({&m_lines[0], &m_lines[1], &m_lines[2]}, getCenterInt(), wholeTurn(getDegree(), angle));
-    setDegree(angle);
-    return true;
 }
 
 // Tests.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "annotclin/AntLineSet.h"
+#include "annotclin/AntLineFigure.h"
 
 class Measure2Angles;
 
@@ -13,7 +13,7 @@ class Measure2Angles;
 /// line and the left line, opening towards the reference line's left end; the second between
 /// the right line and the reference line, opening towards its right end. Each angle has its
 /// own obtuse flag, arc and label, whose offset the user can move (handles 15 and 16).
-class AntAngleAA : public AntLineSet {
+class AntAngleAA : public AntLineFigure {
 public:
     /// The handle kinds of the two labels.
     static constexpr int kFirstLabel = 15;
@@ -23,7 +23,6 @@ public:
     ~AntAngleAA() override;
 
     std::unique_ptr<AntObject> clone() const override;
-    bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "angle_AA"; }
     /// The six ends, the label offsets that were moved, and OBTUSE1 and OBTUSE2.
     void saveIni(IniFile& ini, const std::string& section) const override;
@@ -35,7 +34,6 @@ public:
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
     int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;
-    void drag(ImageInfo* image, platform::gfx::Point point) override;
     /// Commits a line, or adds a label's movement to its offset.
     bool endDrag(ImageInfo* image, platform::gfx::Point point) override;
     /// A click on a label switches that angle alone between acute and obtuse.

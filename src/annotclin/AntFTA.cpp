@@ -44,7 +44,7 @@ bool inside(const gfx::Rect& r, double x, double y) {
 
 } // namespace
 
-AntFTA::AntFTA() : AntLineSet(4, true, true) {}
+AntFTA::AntFTA() : AntLineFigure(4, true, true, true) {}
 AntFTA::~AntFTA() = default;
 
 std::unique_ptr<AntObject> AntFTA::clone() const {
@@ -238,22 +238,9 @@ int AntFTA::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
     return 2;
 }
 
-void AntFTA::drag(ImageInfo* image, gfx::Point point) {
-    AntObject::drag(image, point);
-    const int kind = handleKind(m_dragKind);
-    if (kind == handle::kBody || kind == handle::kFirstEnd || kind == handle::kSecondEnd) {
-        clearResultText();
-    }
-}
-
 bool AntFTA::endDrag(ImageInfo* image, gfx::Point point) {
     drag(image, point);
-    const int kind = handleKind(m_dragKind);
-    const unsigned part = handlePart(m_dragKind);
-    if (part <= 3) {
-        m_lines[part] = getLine(int(part));
-    }
-    if (kind == handle::kBody || kind == handle::kFirstEnd || kind == handle::kSecondEnd) {
+    if (commitDraggedLine()) {
         clearResultText();
     }
     return AntObject::endDrag(image, point);
@@ -278,18 +265,6 @@ void AntFTA::mirror(int width) {
     m_isLeft = !m_isLeft;
     clearResultText();
     AntObject::mirror(width);
-}
-
-bool AntFTA::transform(double angle, double dx, double dy) {
-    const gfx::Point delta = moveCenter(toStoredVector(dx, dy));
-    std::vector<LineSegment*> lines;
-    for (LineSegment& s : m_lines) {
-        s.offsetBy(delta);
-        lines.push_back(&s);
-    }
-    rotateSegments(lines, getCenterInt(), wholeTurn(getDegree(), angle));
-    setDegree(angle);
-    return true;
 }
 
 // Tests.

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "annotclin/AntLineSet.h"
+#include "annotclin/AntLineFigure.h"
 
 class MeasureFTA;
 
@@ -12,7 +12,7 @@ class MeasureFTA;
 /// two lines, across the whole image; the angle is read where the axes meet, between the
 /// femoral axis towards the image top and the tibial axis towards its bottom, on the side the
 /// ISLEFT flag chooses.
-class AntFTA : public AntLineSet {
+class AntFTA : public AntLineFigure {
 public:
     /// The indices of the axes in getSegment.
     static constexpr int kFemoralAxis = 4;
@@ -22,7 +22,6 @@ public:
     ~AntFTA() override;
 
     std::unique_ptr<AntObject> clone() const override;
-    bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "fta"; }
     void saveIni(IniFile& ini, const std::string& section) const override;
     /// A missing ISLEFT means a left leg.
@@ -31,7 +30,6 @@ public:
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
     int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;
-    void drag(ImageInfo* image, platform::gfx::Point point) override;
     bool endDrag(ImageInfo* image, platform::gfx::Point point) override;
     /// A click on the label reads the angle on the other side.
     bool hitResultText(ImageInfo* image, platform::gfx::Point point) override;
