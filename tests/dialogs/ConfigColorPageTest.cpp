@@ -179,8 +179,10 @@ TEST(ConfigColorPage, ARowEditedFromNothingGetsASectionAndItsColours) {
     page.click(Page::row(5).back);
     ASSERT_EQ(host.ok(), 1);
     file.finish();
+    // The unit starts at "days ago", which names one day.
     EXPECT_EQ(file.section("LISTCOLOR:6"),
-              (settingsfile::Section{{"StudyDateTerm", "0"}, {"BACK", ""}, {"TEXT", "7,8,9"}}));
+              (settingsfile::Section{
+                  {"StudyDateTerm", "0"}, {"StudyDateOneDay", "true"}, {"BACK", ""}, {"TEXT", "7,8,9"}}));
 }
 
 /// The editor over a condition, as the page opens it.
