@@ -84,7 +84,7 @@ std::string chosenText(const DialogControls& controls, int id) {
     const std::vector<std::string>& items = controls.items(id);
     const int chosen = controls.selection(id);
     return chosen >= 0 && chosen < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(chosen)]
-                                                                   : std::string();
+                                                                  : std::string();
 }
 
 std::vector<std::string> installedFaces() {
@@ -222,9 +222,9 @@ void ConfigListPage::saveList(IniFile& store, const ListSettings& list,
                               const std::vector<std::string>& display, const std::vector<std::string>& sort) {
     const int size = std::atoi(chosenText(controls, list.size).c_str());
     store.setValue(kSearch, list.fontKey,
-                   makeFontDescription(size * 10, chosenText(controls, list.face), controls.isChecked(list.bold),
-                                       controls.isChecked(list.italic) ? 1 : 0, kWrittenCharSet,
-                                       kWrittenPitch));
+                   makeFontDescription(size * 10, chosenText(controls, list.face),
+                                       controls.isChecked(list.bold), controls.isChecked(list.italic) ? 1 : 0,
+                                       kWrittenCharSet, kWrittenPitch));
     store.setInt(kSearch, list.marginKey, controls.getInt(list.margin, 0));
     const bool own = controls.isChecked(list.ownList);
     store.setBool(kSearch, list.ownListKey, own);
