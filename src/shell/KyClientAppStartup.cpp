@@ -13,6 +13,7 @@
 #include "annotclin/AngleKinds.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
+#include "annotclin/LabelKinds.h"
 #include "annotclin/PerfusionAnalysisROItation.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
@@ -295,6 +296,7 @@ void KyClientApp::loadStartupOptions() {
     installAnnotationSets();
     installPerfusionRegions();
     registerAngleAnnotations();
+    registerLabelAnnotations();
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
     DisplayTables::install(&ClientDisplayTables::instance());
