@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
+#include "SeededLocalDb.h"
 #include "app/ClientMainFrame.h"
 #include "core/messages/Messages.h"
 #include "dialogs/AuthorizeDlg.h"

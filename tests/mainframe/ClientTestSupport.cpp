@@ -6,9 +6,6 @@
 
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
-#include "localdb/DBManager.h"
-#include "localdb/LocalDB.h"
-#include "localdb/TestDatabase.h"
 #include "mainframe/SearchBarForm.h"
 #include "platform/base/MessageBox.h"
 #include "records/study/StudyInfo.h"
@@ -101,15 +98,6 @@ std::time_t noonOf(int year, int month, int day) {
     t.tm_hour = 12;
     t.tm_isdst = -1;
     return std::mktime(&t);
-}
-
-void giveSeededLocalDb(ClientApp& client, TestDatabase& database) {
-    database.applySchema();
-    database.runScriptFile(TestDatabase::sourceFile("tests/localdb/fixtures/localdb-seed.sql"));
-    auto manager =
-        std::make_unique<DBManager>(nullptr, client.app().getLogger(), "DB", database.connectString());
-    manager->open();
-    client.app().setLocalDb(std::make_unique<LocalDB>(std::move(manager), client.app().getLogger()));
 }
 
 std::time_t testToday() {

@@ -85,11 +85,6 @@ struct BarWindow {
     std::vector<bool> searched;
 };
 
-class TestDatabase;
-/// Gives the client a local database over the test database, which gets the shipped schema and
-/// the seeded studies.
-void giveSeededLocalDb(ClientApp& client, TestDatabase& database);
-
 /// Noon of a day in local time.
 std::time_t noonOf(int year, int month, int day);
 /// The day the tests' clocks give: 2024-03-10 at noon.

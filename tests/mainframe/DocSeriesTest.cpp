@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
+#include "SeededLocalDb.h"
 #include "dicom/Uids.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
