@@ -24,6 +24,7 @@
 #include "annotclin/AngleKinds.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
+#include "annotclin/LabelKinds.h"
 #include "core/settings/IniFileManager.h"
 #include "dicom/Uids.h"
 #include "platform/gfx/Bitmap.h"
@@ -255,6 +256,7 @@ void BM_KindsStore(benchmark::State& state) {
     registerAngleAnnotations();
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
+    registerLabelAnnotations();
     const std::string& text = kindsText(state.range(0));
     for (auto _ : state) {
         IniFileManager in;

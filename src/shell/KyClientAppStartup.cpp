@@ -13,6 +13,7 @@
 #include "annotclin/AngleKinds.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
+#include "annotclin/LabelKinds.h"
 #include "annotclin/PerfusionAnalysisROItation.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
@@ -297,6 +298,7 @@ void KyClientApp::loadStartupOptions() {
     registerAngleAnnotations();
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
+    registerLabelAnnotations();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
 }

@@ -1,0 +1,28 @@
+#include "annotclin/LabelKinds.h"
+
+#include <memory>
+#include <string>
+
+#include "annot/AntFactory.h"
+#include "annotclin/AntBitmap.h"
+#include "annotclin/AntStamp.h"
+#include "annotclin/AntTemplate.h"
+#include "annotclin/AntText.h"
+
+namespace {
+
+/// A creator that makes the kind whatever the section holds.
+template <typename Kind> AntFactory::Creator creatorOf() {
+    return [](const std::string&, IniFile&, const std::string&) -> std::unique_ptr<AntObject> {
+        return std::make_unique<Kind>();
+    };
+}
+
+} // namespace
+
+void registerLabelAnnotations() {
+    AntFactory::registerCreator("text", creatorOf<AntText>());
+    AntFactory::registerCreator("stamp", creatorOf<AntStamp>());
+    AntFactory::registerCreator("template", creatorOf<AntTemplate>());
+    AntFactory::registerCreator("bitmap", creatorOf<AntBitmap>());
+}

@@ -1,0 +1,72 @@
+// The labelling kinds on a sheet, labels.png: texts, stamps, a template and a bitmap read from
+// their stored sections onto an image record of 1000 × 1000 pixels and drawn as finished
+// objects, in three rows: the image upright, turned by 90 degrees, and mirrored. Each cell
+// shows the record at a quarter of its size. The bitmap's picture is written beside the sheet.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "KindSheet.h"
+#include "annot/AnnotationSets.h"
+#include "annotclin/LabelKinds.h"
+#include "core/desktop/CBitmapEx.h"
+#include "platform/gfx/Bitmap.h"
+
+namespace gfx = platform::gfx;
+
+namespace {
+
+/// A 24 × 24 arrow mark, one bit a pixel, as a stamp section carries it.
+std::string arrowStampBits() {
+    std::string hex;
+    for (int y = 0; y < 24; ++y) {
+        unsigned row = 0;
+        for (int x = 0; x < 24; ++x) {
+            const bool head = y < 12 && x >= 12 - y && x <= 11 + y;
+            const bool shaft = y >= 12 && x >= 8 && x < 16;
+            row = row << 1 | (head || shaft ? 1u : 0u);
+        }
+        char word[9];
+        std::snprintf(word, sizeof word, "%06X00", row);
+        hex += word;
+    }
+    return hex;
+}
+
+/// A picture for the bitmap: a gradient with a frame, saved as a .bmp file.
+bool writeLogo(const std::string& path) {
+    gfx::Bitmap logo(160, 80);
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            const bool frame = x < 4 || y < 4 || x >= 156 || y >= 76;
+            logo.setPixel(x, y, frame ? gfx::makeRgb(255, 255, 255) : gfx::makeRgb(x * 255 / 160, 90, y * 3));
+        }
+    }
+    CBitmapEx picture;
+    return picture.attach(std::move(logo)) && picture.saveBitmap(path);
+}
+
+/// One section of each kind, in stored units of the 1000 × 1000 record at zoom 1.
+std::vector<std::string> kindSections(const std::string& logoPath) {
+    return {
+        "TYPE=text\nCAPTION=Left knee%CR%lateral\nPOINT=150,400\nFONTSIZE=360\n",
+        "TYPE=text\nCAPTION=filled text  \nPOINT=200,600\nFONTSIZE=320\nFILL=true\n",
+        "TYPE=stamp\nRECT=300,300,700,700\nOBJ_DEGREE=20\nCX=24\nCY=24\nSTAMP=" + arrowStampBits() + "\n",
+        "TYPE=template\nOBJ_CENTER=500,500\nDEG=30\nSUB=true\nDESCRIPTION=stem<br>size 3\nSPACING=1\n"
+        "SHAPE:1=-300,-100,300,-100,300,100,-300,100,-300,-100\nSHAPE:2=-200,0,0,-60,200,0\n"
+        "LINE:1=0,-250,0,250\nOUTER=-320,-260,320,260\n",
+        "TYPE=bitmap\nRECT=200,300,800,600\nPATH=" + logoPath + "\n",
+    };
+}
+
+} // namespace
+
+bool saveLabelSheet(const std::string& folder) {
+    installAnnotationSets();
+    registerLabelAnnotations();
+    const std::string logo = folder + "/labels-logo.bmp";
+    if (!writeLogo(logo)) {
+        return false;
+    }
+    return saveKindSheet(kindSections(logo), folder + "/labels.png");
+}
