@@ -5,6 +5,7 @@
 
 #include "annot/AntFactory.h"
 #include "annotclin/AntBitmap.h"
+#include "annotclin/AntSpines.h"
 #include "annotclin/AntStamp.h"
 #include "annotclin/AntTemplate.h"
 #include "annotclin/AntText.h"
@@ -21,6 +22,10 @@ template <typename Kind> AntFactory::Creator creatorOf() {
 } // namespace
 
 void registerLabelAnnotations() {
+    AntFactory::registerCreator("spine", [](const std::string&, IniFile&, const std::string&) {
+        std::unique_ptr<AntObject> made = std::make_unique<AntSpines>("", "", 0);
+        return made;
+    });
     AntFactory::registerCreator("text", creatorOf<AntText>());
     AntFactory::registerCreator("stamp", creatorOf<AntStamp>());
     AntFactory::registerCreator("template", creatorOf<AntTemplate>());

@@ -1,5 +1,5 @@
 #pragma once
 
 /// Puts the creators of the labelling and illustrating kinds in force in the annotation type
-/// factory: "text", "stamp", "template" and "bitmap".
+/// factory: the spine labels "spine", "text", "stamp", "template" and "bitmap".
 void registerLabelAnnotations();

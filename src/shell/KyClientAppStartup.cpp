@@ -296,9 +296,9 @@ void KyClientApp::loadStartupOptions() {
     installAnnotationSets();
     installPerfusionRegions();
     registerAngleAnnotations();
+    registerLabelAnnotations();
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
-    registerLabelAnnotations();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
 }

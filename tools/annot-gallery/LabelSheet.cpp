@@ -1,8 +1,10 @@
-// The labelling kinds on a sheet, labels.png: texts, stamps, a template and a bitmap read from
-// their stored sections onto an image record of 1000 × 1000 pixels and drawn as finished
-// objects, in three rows: the image upright, turned by 90 degrees, and mirrored. Each cell
-// shows the record at a quarter of its size. The bitmap's picture is written beside the sheet.
+// The labelling kinds on a sheet, labels.png: a spine chain, texts, a stamp, a template and a
+// bitmap read from their stored sections onto an image record of 1000 × 1000 pixels and drawn
+// as finished objects, in three rows: the image upright, turned by 90 degrees, and mirrored.
+// Each cell shows the record at a quarter of its size. The bitmap's picture is written beside
+// the sheet.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "annot/AnnotationSets.h"
 #include "annotclin/LabelKinds.h"
 #include "core/desktop/CBitmapEx.h"
+#include "core/messages/Messages.h"
 #include "platform/gfx/Bitmap.h"
 
 namespace gfx = platform::gfx;
@@ -49,6 +52,11 @@ bool writeLogo(const std::string& path) {
 /// One section of each kind, in stored units of the 1000 × 1000 record at zoom 1.
 std::vector<std::string> kindSections(const std::string& logoPath) {
     return {
+        // A lumbar chain of five labelled arrows pointing at the vertebrae.
+        "TYPE=spine\nDIRECTION=Top\nSTART_LABEL=23\nARROW=2\nFONTSIZE=400\n"
+        "PTS:1=420,820\nPTE:1=600,820\nLABEL:1=L5\nPTS:2=420,660\nPTE:2=600,660\nLABEL:2=L4\n"
+        "PTS:3=420,500\nPTE:3=600,500\nLABEL:3=L3\nPTS:4=420,340\nPTE:4=600,340\nLABEL:4=L2\n"
+        "PTS:5=420,180\nPTE:5=600,180\nLABEL:5=L1\n",
         "TYPE=text\nCAPTION=Left knee%CR%lateral\nPOINT=150,400\nFONTSIZE=360\n",
         "TYPE=text\nCAPTION=filled text  \nPOINT=200,600\nFONTSIZE=320\nFILL=true\n",
         "TYPE=stamp\nRECT=300,300,700,700\nOBJ_DEGREE=20\nCX=24\nCY=24\nSTAMP=" + arrowStampBits() + "\n",
@@ -61,12 +69,10 @@ std::vector<std::string> kindSections(const std::string& logoPath) {
 
 } // namespace
 
-bool saveLabelSheet(const std::string& folder) {
+bool saveLabelSheet(const std::string& path) {
+    util::loadMessageTable("en");
     installAnnotationSets();
     registerLabelAnnotations();
-    const std::string logo = folder + "/labels-logo.bmp";
-    if (!writeLogo(logo)) {
-        return false;
-    }
-    return saveKindSheet(kindSections(logo), folder + "/labels.png");
+    const std::string logo = (std::filesystem::path(path).parent_path() / "labels-logo.bmp").string();
+    return writeLogo(logo) && saveKindSheet(kindSections(logo), path);
 }

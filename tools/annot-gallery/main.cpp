@@ -32,8 +32,8 @@ namespace gfx = platform::gfx;
 
 /// The angle and index kinds' sheet (AngleSheet.cpp).
 bool saveAngleSheet(const std::string& path);
-/// The text, stamp, template and bitmap sheet, labels.png in the folder (LabelSheet.cpp).
-bool saveLabelSheet(const std::string& folder);
+/// The labelling kinds' sheet (LabelSheet.cpp).
+bool saveLabelSheet(const std::string& path);
 
 namespace {
 
@@ -437,7 +437,7 @@ int main(int argc, char** argv) {
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
     ok = save(echoSheet(), out + "/echo.png") && ok;
-    ok = saveLabelSheet(out) && ok;
+    ok = saveLabelSheet(out + "/labels.png") && ok;
     stopGdiplus();
     return ok ? 0 : 1;
 }
