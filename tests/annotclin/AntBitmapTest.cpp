@@ -23,13 +23,10 @@
 #include "support/PnmPicture.h"
 #include "support/RecordingDc.h"
 #include "support/TestSupport.h"
-#include "support/UiTestApp.h"
 
 namespace gfx = platform::gfx;
 
 namespace AntBitmapTest {
-
-const bool registered = kytest::registerUiEnvironment();
 
 /// Makes a picture file with ImageMagick: a size, then drawing arguments, then the file in the
 /// format its name gives (or the one asked).

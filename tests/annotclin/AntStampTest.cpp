@@ -13,13 +13,10 @@
 #include "core/geometry/Geometry.h"
 #include "core/settings/IniFileManager.h"
 #include "platform/gfx/Bitmap.h"
-#include "support/UiTestApp.h"
 
 namespace gfx = platform::gfx;
 
 namespace AntStampTest {
-
-const bool registered = kytest::registerUiEnvironment();
 
 constexpr gfx::ColorRef kBlack = gfx::makeRgb(0, 0, 0);
 constexpr gfx::ColorRef kWhite = gfx::makeRgb(255, 255, 255);

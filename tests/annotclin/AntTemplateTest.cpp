@@ -16,13 +16,10 @@
 #include "core/streams/MemZubStream.h"
 #include "platform/desktop/Desktop.h"
 #include "support/RecordingDc.h"
-#include "support/UiTestApp.h"
 
 namespace gfx = platform::gfx;
 
 namespace AntTemplateTest {
-
-const bool registered = kytest::registerUiEnvironment();
 
 std::unique_ptr<IniFileManager> sectionOf(const std::vector<std::pair<std::string, std::string>>& keys) {
     auto ini = std::make_unique<IniFileManager>();

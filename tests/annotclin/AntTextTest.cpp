@@ -10,13 +10,10 @@
 #include "annotclin/AntText.h"
 #include "core/geometry/Geometry.h"
 #include "support/RecordingDc.h"
-#include "support/UiTestApp.h"
 
 namespace gfx = platform::gfx;
 
 namespace AntTextTest {
-
-const bool registered = kytest::registerUiEnvironment();
 
 std::unique_ptr<AntText> textAt(gfx::Point anchor, const std::string& caption) {
     auto text = std::make_unique<AntText>();
