@@ -13,7 +13,8 @@ const std::string& mixText();
 /// The picture file the mix's bitmaps show, written on first use.
 const std::string& pictureFile();
 
-/// The ultrasound image's mix: 100 echo lines and Doppler traces in turn over its regions.
+/// The ultrasound image's mix: 100 echo lines, Doppler traces, ventricle outlines and E/A
+/// measurements in turn over its regions.
 const std::string& echoText();
 /// The calibrated regions of that image (2-D, M-mode and Doppler strips of a 2048 × 2048 frame).
 std::vector<UltrasoundRegion> echoRegions();
