@@ -13,6 +13,7 @@
 #include "annotclin/AngleKinds.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
+#include "annotclin/LabelKinds.h"
 #include "annotclin/PerfusionAnalysisROItation.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
@@ -307,6 +308,7 @@ void KyClientApp::loadStartupOptions() {
     installAnnotationSets();
     installPerfusionRegions();
     registerAngleAnnotations();
+    registerLabelAnnotations();
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
     DisplayTables::install(&ClientDisplayTables::instance());

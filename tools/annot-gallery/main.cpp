@@ -2,7 +2,7 @@
 // without the anti-aliased renderer (shapes, then texts), and the shutters; then the angle,
 // line, point, region and echo annotations as an image shows them, read from their stored
 // sections. --out DIR writes shapes.png, text.png, shutters.png, angles.png, lines.png,
-// points.png, regions.png and echo.png there.
+// points.png, regions.png, echo.png and labels.png there.
 #include <QImage>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +32,8 @@ namespace gfx = platform::gfx;
 
 /// The angle and index kinds' sheet (AngleSheet.cpp).
 bool saveAngleSheet(const std::string& path);
+/// The labelling kinds' sheet (LabelSheet.cpp).
+bool saveLabelSheet(const std::string& path);
 
 namespace {
 
@@ -435,6 +437,7 @@ int main(int argc, char** argv) {
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
     ok = save(echoSheet(), out + "/echo.png") && ok;
+    ok = saveLabelSheet(out + "/labels.png") && ok;
     stopGdiplus();
     return ok ? 0 : 1;
 }

@@ -1,0 +1,5 @@
+#include "annotclin/AntArrowList.h"
+
+#include "annot/AntArrow.h"
+
+AntArrowList::~AntArrowList() = default;
