@@ -29,6 +29,7 @@
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
 #include "annotclin/AntFreeQLV.h"
+#include "annotclin/LabelKinds.h"
 #include "core/settings/IniFileManager.h"
 #include "dicom/Uids.h"
 #include "image/ZubImage.h"
@@ -266,6 +267,7 @@ void BM_KindsStore(benchmark::State& state) {
     registerEchoTraceAnnotations();
     registerVentricleAnnotations();
     registerEchoEAAnnotations();
+    registerLabelAnnotations();
     const std::string& text = kindsText(state.range(0));
     for (auto _ : state) {
         IniFileManager in;

@@ -2,13 +2,59 @@
 #include "AnnotMix.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
+#include "core/desktop/CBitmapEx.h"
+#include "platform/gfx/Bitmap.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 
+namespace gfx = platform::gfx;
+
 namespace annotbench {
+
+namespace {
+
+/// A 24 × 24 arrow mark, one bit a pixel, in the stamp section's hexadecimal form.
+std::string stampBits() {
+    static const std::string hex = [] {
+        std::string out;
+        for (int y = 0; y < 24; ++y) {
+            unsigned row = 0;
+            for (int x = 0; x < 24; ++x) {
+                const bool head = y < 12 && x >= 12 - y && x <= 11 + y;
+                const bool shaft = y >= 12 && x >= 8 && x < 16;
+                row = row << 1 | (head || shaft ? 1u : 0u);
+            }
+            char word[9];
+            std::snprintf(word, sizeof word, "%06X00", row);
+            out += word;
+        }
+        return out;
+    }();
+    return hex;
+}
+
+} // namespace
+
+const std::string& pictureFile() {
+    static const std::string path = [] {
+        const std::string file = "/tmp/ky-annot-bench-logo.bmp";
+        gfx::Bitmap logo(64, 32);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                logo.setPixel(x, y, gfx::makeRgb(x * 4, 255 - y * 8, (x + y) * 2));
+            }
+        }
+        CBitmapEx picture;
+        picture.attach(std::move(logo));
+        picture.saveBitmap(file);
+        return file;
+    }();
+    return path;
+}
 
 const std::string& mixText() {
     static const std::string text = [] {
@@ -124,6 +170,24 @@ const std::string& mixText() {
                        "\nSTART2=" + pt(x, y + 50) + "\nEND2=" + pt(x + 40, y + 50) +
                        "\nSTART3=" + pt(x, y + 90) + "\nEND3=" + pt(x + 40, y + 90) +
                        "\nSTART4=" + pt(x + 10, y + 140) + "\nEND4=" + pt(x + 50, y + 140) + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=text\nCAPTION=lateral%CR%view " + std::to_string(x) + "\nPOINT=" + pt(x, y) +
+                       "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=stamp\nRECT=" + pt(x, y) + "," + pt(x + 48, y + 48) +
+                       "\nOBJ_DEGREE=" + std::to_string(x % 40 - 20) +
+                       "\nCX=24\nCY=24\nSTAMP=" + stampBits() + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=template\nOBJ_CENTER=" + pt(x + 60, y + 60) + "\nDEG=" + std::to_string(y % 90) +
+                       "\nSUB=true\nDESCRIPTION=stem<br>size 2\nSHAPE:1=-50,-20,50,-20,50,20,-50,20,-50,-20\n"
+                       "SHAPE:2=-30,0,0,-15,30,0\nLINE:1=0,-40,0,40\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=bitmap\nRECT=" + pt(x, y) + "," + pt(x + 80, y + 40) +
+                       "\nPATH=" + pictureFile() + "\n";
             },
         };
         std::string t = "[ANNOTATION]\nCOUNT=1000\n";

@@ -9,9 +9,11 @@ class StudyInfo;
 
 namespace annotbench {
 
-/// An ".at5" text of 1,000 annotations of the line, point, region, angle and index kinds in
-/// turn, as files hold them, over a 2048 × 2048 image, with captions and measured kinds.
+/// An ".at5" text of 1,000 annotations of the line, point, region, angle, index and labelling
+/// kinds in turn, as files hold them, over a 2048 × 2048 image, with captions and measured kinds.
 const std::string& mixText();
+/// The picture file the mix's bitmaps show, written on first use.
+const std::string& pictureFile();
 
 /// The ultrasound image's mix: 100 echo lines, Doppler traces, ventricle outlines and E/A
 /// measurements in turn over its regions.

@@ -1,10 +1,10 @@
-// The set drawing: 1,000 annotations of the line, point, region, angle and index kinds, with
-// captions and result texts, and an ultrasound image's 100 echo lines and Doppler traces,
-// drawn by Annotation::draw onto a 2048 × 2048 RGB32 picture, smoothed and plain.
-// The peer: the same draw's Dc calls, recorded once by a Dc that forwards them to the real one
-// (so that text is measured and placed as ours is), turned into QPainter operations and
-// replayed directly by QPainter on a picture of the same size in the same run. The counters
-// give the pixels where the replay differs from ours and our heap blocks per draw.
+// The set drawing: 1,000 annotations of the line, point, region, angle, index and labelling
+// kinds (texts, stamps, templates and bitmaps), with captions and result texts, and an ultrasound image's 100
+// echo lines and Doppler traces, drawn by Annotation::draw onto a 2048 × 2048 RGB32 picture, smoothed and
+// plain. The peer: the same draw's Dc calls, recorded once by a Dc that forwards them to the real one (so
+// that text is measured and placed as ours is), turned into QPainter operations and replayed directly by
+// QPainter on a picture of the same size in the same run. The counters give the pixels where the replay
+// differs from ours and our heap blocks per draw.
 #include <benchmark/benchmark.h>
 
 #include <QFontMetricsF>
@@ -30,6 +30,7 @@
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
 #include "annotclin/AntFreeQLV.h"
+#include "annotclin/LabelKinds.h"
 #include "core/settings/IniFileManager.h"
 #include "core/system/BufferPtr.h"
 #include "dicom/Uids.h"
@@ -87,7 +88,7 @@ Qt::PenJoinStyle qjoin(gfx::LineJoin join) {
 
 /// One QPainter operation of the replay, prepared in full before the timing.
 struct Op {
-    enum Kind { Stroke, Polyline, Polygon, Fill, FillRect, Text, Pixels } kind = Stroke;
+    enum Kind { Stroke, Polyline, Polygon, Fill, FillRect, Text, Pixels, Picture } kind = Stroke;
     bool antiAlias = false;
     QTransform transform;
     QPainterPath path;
@@ -100,6 +101,9 @@ struct Op {
     QString text;
     QFont font;
     QRect clip;
+    QImage picture;
+    bool smooth = false;
+    bool replace = false;
 };
 
 /// A Dc that forwards every call to the real one and writes down, for the drawing calls, the
@@ -116,7 +120,10 @@ public:
     ColorRef setTextColor(ColorRef color) override { return m_real.setTextColor(color); }
     ColorRef setBkColor(ColorRef color) override { return m_real.setBkColor(color); }
     int setBkMode(int mode) override { return m_real.setBkMode(mode); }
-    int setStretchBltMode(int mode) override { return m_real.setStretchBltMode(mode); }
+    int setStretchBltMode(int mode) override {
+        m_stretchMode = mode;
+        return m_real.setStretchBltMode(mode);
+    }
     int setRop2(int rop) override { return m_real.setRop2(rop); }
     void setClipRect(const gfx::Rect& box) override {
         m_clip = QRect(box.left, box.top, box.right - box.left, box.bottom - box.top);
@@ -163,6 +170,13 @@ public:
     }
     gfx::Size textExtent(const std::string& text) override { return m_real.textExtent(text); }
     bool stretchBlt(const gfx::Rect& dest, const gfx::Bitmap& source, const gfx::Rect& sourceBox) override {
+        if (!dest.isEmpty() && !sourceBox.isEmpty() && !source.isNull()) {
+            Op op = picture(dest, source, m_stretchMode == gfx::HALFTONE);
+            op.picture = op.picture.copy(sourceBox.left, sourceBox.top, sourceBox.right - sourceBox.left,
+                                         sourceBox.bottom - sourceBox.top);
+            op.replace = true;
+            ops.push_back(op);
+        }
         return m_real.stretchBlt(dest, source, sourceBox);
     }
     void drawIcon(const gfx::Bitmap& icon, const gfx::Rect& box, bool disabled) override {
@@ -241,12 +255,24 @@ public:
         m_real.drawTextAt(at, text, font, color, alignRight);
     }
     void drawPicture(const gfx::Rect& dest, const gfx::Bitmap& source, bool smooth) override {
+        if (!dest.isEmpty() && !source.isNull()) {
+            ops.push_back(picture(dest, source, smooth));
+        }
         m_real.drawPicture(dest, source, smooth);
     }
     void xorBlit(int x, int y, const gfx::Bitmap& source) override { m_real.xorBlit(x, y, source); }
     gfx::Rect clipBounds() const override { return m_real.clipBounds(); }
 
 private:
+    /// A picture stretched into the box, converted for the painter before the timing.
+    Op picture(const gfx::Rect& dest, const gfx::Bitmap& source, bool smooth) const {
+        Op op = base(Op::Picture);
+        op.rect = QRect(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top);
+        op.picture = platform::ui::wrapBitmap(source).copy();
+        op.smooth = smooth;
+        return op;
+    }
+
     Op base(Op::Kind kind) const {
         Op op;
         op.kind = kind;
@@ -329,6 +355,7 @@ private:
     double m_rotation = 0;
     gfx::PointF m_rotationCentre{};
     QRect m_clip;
+    int m_stretchMode = 0;
 };
 
 /// The replay: every operation straight to QPainter.
@@ -364,6 +391,13 @@ void replay(QPainter& p, const std::vector<Op>& ops) {
             p.setPen(op.pen);
             p.drawPoints(op.points);
             break;
+        case Op::Picture:
+            p.setRenderHint(QPainter::SmoothPixmapTransform, op.smooth);
+            p.setCompositionMode(op.replace ? QPainter::CompositionMode_Source
+                                            : QPainter::CompositionMode_SourceOver);
+            p.drawImage(op.rect, op.picture);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            break;
         case Op::Text:
             p.setRenderHint(QPainter::TextAntialiasing, op.antiAlias);
             p.setFont(op.font);
@@ -398,6 +432,7 @@ struct Scene {
         registerEchoTraceAnnotations();
         registerVentricleAnnotations();
         registerEchoEAAnnotations();
+        registerLabelAnnotations();
         image.setStoredSize(kSide, kSide);
         image.setZoom(0, 1.0, true);
         image.setPixelImage(rampPixels());

@@ -103,6 +103,35 @@ public:
     /// The longest wait for a viewer asked to close to end and drop its running mutex.
     void setViewerCloseWaitLimit(std::chrono::milliseconds limit) { m_viewerCloseWaitLimit = limit; }
 
+    // ---- start-up modes without a search ----------------------------------------------------
+
+    /// The media start-up: reads the DICOMDIR, or the media list (".LST"), and writes the media
+    /// index "index.kyx" (handed to the viewer), or the path list "list.txt" when a study or
+    /// image lacks its identifiers, into the profile folder; true when one was written.
+    bool openDirFile(const std::string& path);
+    /// Reads one DICOMDIR: appends the path of each image file found to paths and, while the
+    /// incomplete flag stays clear, writes its study and image lines into the index. False only
+    /// when the file cannot be read.
+    bool readDicomDir(std::vector<std::string>& paths, IniFile& index, bool& incomplete,
+                      const std::string& dicomDirPath, const std::string& reportId);
+    /// Reads the DICOMDIRs a media list names, and its patient and institution data; false when
+    /// the list cannot be read, names none, or one of them cannot be read.
+    bool readMediaList(std::vector<std::string>& paths, IniFile& index, bool& incomplete,
+                       const std::string& listPath);
+    /// Turns one XML hand-over file into a target file for the viewer; false when the XML
+    /// cannot be read or the target file cannot be saved.
+    bool importPatientXml(const std::string& xmlPath, const std::string& targetPath);
+    /// The start-up's loop over the XML hand-over files: old target files removed, one target
+    /// file per XML file added to the viewer's files, the list emptied.
+    void importPatientXmlFiles();
+    /// The fat-analysis report start-up: looks the result up on the image server and hands its
+    /// report pages to the desktop; false when a precondition fails or a message was shown.
+    bool openFatReport();
+    /// Opens the revision-history or manual page (with the configured browser when the local
+    /// settings ask for it); false only when the page address is empty.
+    bool showHistory(std::uint32_t parentWindow);
+    bool showManual(std::uint32_t parentWindow);
+
     // ---- settings ---------------------------------------------------------------------------
 
     /// Loads the user's settings: the server's per-user file when someone is logged in, else
@@ -121,6 +150,9 @@ public:
     bool publishBootPath(LogWriter* logger);
     bool hasDicomServer() const;
     bool hasQidoServer() const;
+    /// The tumour-response judgement feature: local [VELTO] "USE" (default off). It shows the
+    /// feature's commands and columns and puts the export choices before the export.
+    bool isJudgementFeatureOn() const;
 
     // ---- file associations ------------------------------------------------------------------
 
@@ -192,6 +224,9 @@ public:
     const std::string& getSOption() const { return m_sOption; }
     const std::string& getAnonymousRelease() const { return m_anonymousRelease; }
     const std::string& getUidListFile() const { return m_uidListFile; }
+    const std::string& getMediaPath() const { return m_mediaPath; }
+    const std::string& getFatReportKey() const { return m_fatReportKey; }
+    const std::vector<std::string>& getPatientXmlFiles() const { return m_patientXmlFiles; }
     const std::vector<std::string>& getViewerFiles() const { return m_viewerFiles; }
     bool hasStartupSignal() const { return m_startupSignal != nullptr; }
     /// The command line as the start-up keeps it: the viewer options carry the language.
@@ -208,6 +243,11 @@ public:
     void setRebootViewer(bool reboot) { m_rebootViewer = reboot; }
     const std::string& getManualUrl() const { return m_manualUrl; }
     const std::string& getHistoryUrl() const { return m_historyUrl; }
+    /// The manual and revision-history addresses (the start-up takes them from the settings).
+    void setPageAddresses(const std::string& manualUrl, const std::string& historyUrl) {
+        m_manualUrl = manualUrl;
+        m_historyUrl = historyUrl;
+    }
     ToolInfoList* getFindTools() const { return m_findTools.get(); }
     ToolInfoList* getTrayTools() const { return m_trayTools.get(); }
     SysLogger* getAuditSender() const { return m_auditSender.get(); }
@@ -298,6 +338,8 @@ private:
 
     ClientCommand m_command = ClientCommand::None;
     std::vector<std::string> m_viewerFiles;
+    std::vector<std::string> m_patientXmlFiles;
+    std::string m_mediaPath, m_fatReportKey;
     std::string m_rawCommandLine;
     std::string m_commandLine;
     std::string m_localeOption;

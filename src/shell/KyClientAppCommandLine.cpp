@@ -30,12 +30,13 @@ std::string unquoted(const std::string& value) {
 
 void KyClientApp::resetCommandLineValues() {
     m_command = ClientCommand::None;
-    for (std::string* value :
-         {&m_keyboardCommand, &m_viewerCommand, &m_wakeKey, &m_pathKey, &m_launchKey, &m_studyUid,
-          &m_seriesUid, &m_sopUid, &m_accessionNumber, &m_sOption, &m_anonymousRelease, &m_uidListFile}) {
+    for (std::string* value : {&m_keyboardCommand, &m_viewerCommand, &m_wakeKey, &m_pathKey, &m_launchKey,
+                               &m_studyUid, &m_seriesUid, &m_sopUid, &m_accessionNumber, &m_sOption,
+                               &m_anonymousRelease, &m_uidListFile, &m_mediaPath, &m_fatReportKey}) {
         value->clear();
     }
     m_viewerFiles.clear();
+    m_patientXmlFiles.clear();
 }
 
 bool KyClientApp::readCommandLine() {
@@ -112,6 +113,15 @@ void KyClientApp::readValueOption(const std::string& argument) {
         m_seriesUid = rest(argument, "/Srs:");
     } else if (beginsWith(argument, "/Sop:")) {
         m_sopUid = rest(argument, "/Sop:");
+    } else if (beginsWith(argument, "/Media:")) {
+        m_mediaPath = unquoted(rest(argument, "/Media:"));
+    } else if (beginsWith(argument, "/PatientXml:")) {
+        m_patientXmlFiles.push_back(unquoted(rest(argument, "/PatientXml:")));
+    } else if (beginsWith(argument, "/FatReport:")) {
+        m_fatReportKey = unquoted(rest(argument, "/FatReport:"));
+        if (m_command == ClientCommand::None) {
+            m_command = ClientCommand::FatReport;
+        }
     } else if (beginsWith(argument, "/A:")) {
         m_accessionNumber = rest(argument, "/A:");
     } else if (beginsWith(argument, "/S")) {

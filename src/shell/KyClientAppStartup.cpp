@@ -133,7 +133,15 @@ bool KyClientApp::InitInstance() {
     if (!readCommandLine()) {
         return end();
     }
-    if (!KyApp::InitInstance() || !runStartupSettings()) {
+    if (!KyApp::InitInstance()) {
+        m_startFailed = true;
+        return end();
+    }
+    if (m_command == ClientCommand::FatReport) {
+        openFatReport(); // the whole work of this start
+        return end();
+    }
+    if (!runStartupSettings()) {
         m_startFailed = true;
         return end();
     }
@@ -251,6 +259,10 @@ void KyClientApp::loadStartupOptions() {
     const IniFile& common = *getIniFile(0);
     loadTagDic(kTagDictionaryResource);
     elapsed("loadTagDic PID[%d] exit time == %d\n", 22);
+    if (!m_mediaPath.empty()) {
+        openDirFile(m_mediaPath);
+    }
+    importPatientXmlFiles();
     server::installStudySourceNames();
     loadListLayouts(&common);
     if (getRequester() != nullptr && common.getBool("OPTION", "USE_USAGEINFO", true)) {

@@ -51,7 +51,43 @@ const CommandLineCase kCases[] = {
     {"/Cend /Clean", true, ClientCommand::End, "", "", "", "", "", {}},
 };
 
+/// The options that select the start-up modes without a search.
+struct StartupModeCase {
+    const char* line;
+    ClientCommand command;
+    const char* media;
+    const char* fatKey;
+    std::vector<std::string> xmlFiles;
+    std::vector<std::string> files;
+};
+
+const StartupModeCase kStartupModeCases[] = {
+    {"/Media:D:\\DICOMDIR", ClientCommand::None, "D:\\DICOMDIR", "", {}, {}},
+    {"/Media:\"/m/My Disc/DICOMDIR\"", ClientCommand::None, "/m/My Disc/DICOMDIR", "", {}, {}},
+    {"/Media:a.LST /Media:b.LST", ClientCommand::None, "b.LST", "", {}, {}},
+    {"/PatientXml:a.xml x.dcm /PatientXml:b.xml", ClientCommand::None, "", "", {"a.xml", "b.xml"}, {"x.dcm"}},
+    {"/FatReport:1.2.3", ClientCommand::FatReport, "", "1.2.3", {}, {}},
+    {"/Cend /FatReport:1.2.3", ClientCommand::End, "", "1.2.3", {}, {}},
+    {"/FatReport:1.2.3 /Cend", ClientCommand::FatReport, "", "1.2.3", {}, {}},
+    {"/media:x /patientxml:y /fatreport:z", ClientCommand::None, "", "", {}, {}},
+    {"/Sop:1 /Std:2 /Media:m /A:3", ClientCommand::None, "m", "", {}, {}},
+};
+
 } // namespace
+
+TEST_F(CommandLineTest, SelectsTheStartupModesWithTheirOwnValueOptions) {
+    for (const StartupModeCase& c : kStartupModeCases) {
+        SCOPED_TRACE(c.line);
+        KyClientApp app;
+        app.setRawCommandLine(c.line);
+        ASSERT_TRUE(app.readCommandLine());
+        EXPECT_EQ(app.getCommand(), c.command);
+        EXPECT_EQ(app.getMediaPath(), c.media);
+        EXPECT_EQ(app.getFatReportKey(), c.fatKey);
+        EXPECT_EQ(app.getPatientXmlFiles(), c.xmlFiles);
+        EXPECT_EQ(app.getViewerFiles(), c.files);
+    }
+}
 
 TEST_F(CommandLineTest, ReadsEveryOptionByTheFirstRuleThatMatches) {
     for (const CommandLineCase& c : kCases) {

@@ -1,0 +1,385 @@
+// The media start-up: DICOMDIRs made by DCMTK (dcmmkdir, or dump2dcm for records dcmmkdir
+// never writes) become the media index or the path list; configparser and dcmdump check them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "core/text/TextUtil.h"
+#include "shell/DicomDirReader.h"
+#include "shell/KyClientApp.h"
+#include "shell/StartupModeHome.h"
+#include "support/TestSupport.h"
+
+namespace media_index_test {
+
+using startup_mode_home::ModeHome;
+using startup_mode_home::readIni;
+using startup_mode_home::Record;
+using startup_mode_home::runOk;
+using startup_mode_home::writeDicomDir;
+
+bool haveDcmtk() {
+    return kytest::haveProgram("dump2dcm") && kytest::haveProgram("dcmmkdir") &&
+           kytest::haveProgram("dcmodify");
+}
+
+/// A secondary capture image of two by two pixels written by dump2dcm.
+void writeImage(const std::string& path, const std::string& sop, const std::string& study,
+                const std::string& series, const std::string& extra) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::string dump =
+        "(0002,0001) OB 00\\01\n(0002,0002) UI =SecondaryCaptureImageStorage\n"
+        "(0002,0003) UI [" +
+        sop +
+        "]\n(0002,0010) UI =LittleEndianExplicit\n(0008,0005) CS [ISO_IR 192]\n"
+        "(0008,0016) UI =SecondaryCaptureImageStorage\n(0008,0018) UI [" +
+        sop +
+        "]\n(0008,0020) DA [20190401]\n(0008,0030) TM [101010]\n(0008,0050) SH [ACC1]\n"
+        "(0008,0060) CS [OT]\n(0008,0064) CS [WSD]\n(0010,0010) PN [Yamada^Taro]\n"
+        "(0010,0020) LO [P1]\n(0010,0030) DA [19700101]\n(0010,0040) CS [M]\n"
+        "(0020,000d) UI [" +
+        study + "]\n(0020,000e) UI [" + series +
+        "]\n(0020,0010) SH [S1]\n(0020,0011) IS [3]\n(0020,0013) IS [1]\n" + extra +
+        "(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 2\n(0028,0011) US 2\n"
+        "(0028,0100) US 8\n(0028,0101) US 8\n(0028,0102) US 7\n(0028,0103) US 0\n"
+        "(7fe0,0010) OB 01\\02\\03\\04\n";
+    kytest::writeFile(path + ".dump", dump);
+    runOk({"dump2dcm", path + ".dump", path});
+    std::filesystem::remove(path + ".dump");
+}
+
+/// Media of one patient with two studies (two images, then one) and a DICOMDIR by dcmmkdir,
+/// whose records get by dcmodify what dcmmkdir does not copy into them.
+std::string makeMedia(const std::string& folder) {
+    writeImage(folder + "DICOM/IM000001", "1.2.3.4.1.1", "1.2.3.4", "1.2.3.4.1", "");
+    writeImage(folder + "DICOM/IM000002", "1.2.3.4.1.2", "1.2.3.4", "1.2.3.4.1", "");
+    writeImage(folder + "DICOM/IM000003", "1.2.3.5.1.1", "1.2.3.5", "1.2.3.5.1", "");
+    const std::string dicomDir = folder + "DICOMDIR";
+    runOk({"dcmmkdir", "+r", "+id", folder, "+D", dicomDir, "DICOM"});
+    // Records: 0 patient, 1 study, 2 series, 3 and 4 images, 5 study, 6 series, 7 image.
+    runOk({"dcmodify", "-nb", "-i", "(0004,1220)[1].(0010,4000)=a, b\nc", "-i",
+           "(0004,1220)[1].(0010,0010)=Yamada^Taro=\xe5\xb1\xb1\xe7\x94\xb0^\xe5\xa4\xaa\xe9\x83\x8e", "-i",
+           "(0004,1220)[3].(0028,0008)=0", "-i", "(0004,1220)[4].(0028,0008)=3", dicomDir});
+    return dicomDir;
+}
+
+/// The values dcmdump prints for a tag, in record order.
+std::vector<std::string> dcmdumpValues(const std::string& file, const std::string& tag) {
+    const kytest::RunResult result = kytest::run({"dcmdump", "+P", tag, file});
+    std::vector<std::string> values;
+    std::istringstream lines(result.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t open = line.find('[');
+        const std::size_t close = line.find(']', open);
+        if (open != std::string::npos && close != std::string::npos) {
+            values.push_back(line.substr(open + 1, close - open - 1));
+        }
+    }
+    return values;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> result;
+    util::split(result, line, ",");
+    return result;
+}
+
+/// The value of a key of the INI text configparser printed.
+std::string valueOf(const std::string& ini, const std::string& section, const std::string& key) {
+    const std::size_t at = ini.find("[" + section + "]\n");
+    if (at == std::string::npos) {
+        return {};
+    }
+    std::istringstream lines(ini.substr(at + section.size() + 3));
+    for (std::string line; std::getline(lines, line) && line.front() != '[';) {
+        if (line.compare(0, key.size() + 1, key + "=") == 0) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return {};
+}
+
+/// The INI text with the values left out: sections and keys in file order.
+std::string keysOf(const std::string& ini) {
+    std::string keys;
+    std::istringstream lines(ini);
+    for (std::string line; std::getline(lines, line);) {
+        keys += line.substr(0, line.front() == '[' ? std::string::npos : line.find('=')) + " ";
+    }
+    return keys;
+}
+
+constexpr const char* kStudy = "(0010,0020) LO [P1]\n(0020,000d) UI [1.2.3]\n(0008,0020) DA [20190401]\n";
+constexpr const char* kSeries = "(0020,000e) UI [1.2.3.1]\n";
+constexpr const char* kImage1 = "(0008,0018) UI [1.2.3.1.1]\n";
+constexpr const char* kImage2 = "(0008,0018) UI [1.2.3.1.2]\n";
+
+struct EdgeCase {
+    const char* name;
+    std::vector<Record> records;
+    std::vector<std::string> files; ///< made on disk, relative to the media folder
+    const char* outcome;            ///< "index: <sections and keys>" or "list: <paths>"
+};
+
+const EdgeCase kEdgeCases[] = {
+    {"record types compared exactly, trailing blanks dropped",
+     {{"STUDY", "", kStudy},
+      {"SERIES", "", kSeries},
+      {"image", "A", kImage1},
+      {"IMAGE ", "B", kImage2},
+      {"IMAGES", "A", kImage1}},
+     {"A", "B"},
+     "index: [file] version fullpath [1.2.3] STUDYINFO 1.2.3.1.2 "},
+    {"the patient's file ID is the first folder",
+     {{"PATIENT", "P", ""}, {"STUDY", "S", kStudy}, {"SERIES", "", kSeries}, {"IMAGE", "I", kImage1}},
+     {"P/S/I"},
+     "index: [file] version fullpath [1.2.3] STUDYINFO 1.2.3.1.1 "},
+    {"two studies under one patient: the second is indexed only after its series",
+     {{"PATIENT", "", ""},
+      {"STUDY", "", kStudy},
+      {"SERIES", "", kSeries},
+      {"IMAGE", "A", kImage1},
+      {"STUDY", "", "(0010,0020) LO [P1]\n(0020,000d) UI [1.2.4]\n(0008,0020) DA [20190402]\n"},
+      {"IMAGE", "B", "(0008,0018) UI [1.2.4.1.1]\n"},
+      {"SERIES", "", "(0020,000e) UI [1.2.4.1]\n"},
+      {"IMAGE", "C", "(0008,0018) UI [1.2.4.1.2]\n"}},
+     {"A", "B", "C"},
+     "index: [file] version fullpath [1.2.3] STUDYINFO 1.2.3.1.1 [1.2.4] STUDYINFO 1.2.4.1.2 "},
+    {"an image before any study is listed only",
+     {{"IMAGE", "A", kImage1}, {"STUDY", "", kStudy}, {"SERIES", "", kSeries}, {"IMAGE", "B", kImage2}},
+     {"A", "B"},
+     "index: [file] version fullpath [1.2.3] STUDYINFO 1.2.3.1.2 "},
+    {"a first study without date gives the path list",
+     {{"STUDY", "", "(0010,0020) LO [P1]\n(0020,000d) UI [1.2.3]\n"},
+      {"SERIES", "", kSeries},
+      {"IMAGE", "A", kImage1},
+      {"STUDY", "", "(0010,0020) LO [P1]\n(0020,000d) UI [1.2.4]\n(0008,0020) DA [20190402]\n"},
+      {"SERIES", "", kSeries},
+      {"IMAGE", "B", kImage2}},
+     {"A", "B"},
+     "list: A B "},
+    {"an image without SOP Instance UID gives the path list",
+     {{"STUDY", "", kStudy}, {"SERIES", "", kSeries}, {"IMAGE", "A", kImage1}, {"IMAGE", "B", ""}},
+     {"A", "B"},
+     "list: A B "},
+    {"a study read twice keeps one section",
+     {{"STUDY", "", kStudy},
+      {"SERIES", "", kSeries},
+      {"IMAGE", "A", kImage1},
+      {"STUDY", "", kStudy},
+      {"SERIES", "", kSeries},
+      {"IMAGE", "B", kImage2}},
+     {"A", "B"},
+     "index: [file] version fullpath [1.2.3] STUDYINFO 1.2.3.1.1 1.2.3.1.2 "},
+    {"file IDs that would leave the media are not found",
+     {{"STUDY", "", kStudy},
+      {"SERIES", "", kSeries},
+      {"IMAGE", "..\\OUT", kImage1},
+      {"IMAGE", "\\OUT", kImage1},
+      {"IMAGE", "D\\\\A", kImage1},
+      {"IMAGE", "D\\.\\A", kImage1},
+      {"IMAGE", "D\\A", kImage2}},
+     {"D/A", "../OUT"},
+     "index: [file] version fullpath [1.2.3] STUDYINFO 1.2.3.1.2 "},
+    {"lower-case names on disk are found, missing files skipped",
+     {{"STUDY", "", kStudy},
+      {"SERIES", "", kSeries},
+      {"IMAGE", "DICOM\\IM1", kImage1},
+      {"IMAGE", "DICOM\\IM2", kImage2}},
+     {"dicom/im1"},
+     "index: [file] version fullpath [1.2.3] STUDYINFO 1.2.3.1.1 "},
+    {"a comma in a path gives the path list",
+     {{"STUDY", "", kStudy}, {"SERIES", "", kSeries}, {"IMAGE", "A,B", kImage1}},
+     {"A,B"},
+     "list: A,B "},
+};
+
+/// The outcome of one media start-up in the form of the table above.
+std::string outcome(KyClientApp& app, const std::string& dicomDir, const std::string& media) {
+    const std::string profile = app.getProfilePath("");
+    std::filesystem::remove(profile + "index.kyx");
+    std::filesystem::remove(profile + "list.txt");
+    if (!app.openDirFile(dicomDir)) {
+        return "failed";
+    }
+    if (std::filesystem::exists(profile + "list.txt")) {
+        EXPECT_TRUE(app.getViewerFiles().empty());
+        std::string text = kytest::readFile(profile + "list.txt");
+        std::string paths = "list: ";
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find("\r\n", at);
+            EXPECT_NE(end, std::string::npos) << "every line ends with CR LF";
+            const std::string path = text.substr(at, end - at);
+            paths += (path.compare(0, media.size(), media) == 0 ? path.substr(media.size()) : path) + " ";
+            at = end + 2;
+        }
+        return paths;
+    }
+    EXPECT_EQ(app.getViewerFiles(), std::vector<std::string>{profile + "index.kyx"});
+    return "index: " + keysOf(readIni(profile + "index.kyx"));
+}
+
+TEST(MediaIndex, DcmmkdirMediaBecomeTheIndexWithTheRecordValues) {
+    if (!haveDcmtk()) {
+        GTEST_SKIP() << "DCMTK is not installed";
+    }
+    ModeHome home;
+    KyClientApp app;
+    ASSERT_TRUE(app.KyApp::InitInstance());
+    ASSERT_TRUE(app.loadTagDic(132));
+    const std::string dicomDir = makeMedia(home.file("cd/"));
+    app.setRawCommandLine("/Media:" + dicomDir);
+    ASSERT_TRUE(app.readCommandLine());
+    ASSERT_TRUE(app.openDirFile(app.getMediaPath()));
+
+    const std::string indexPath = app.getProfilePath("") + "index.kyx";
+    ASSERT_EQ(app.getViewerFiles(), std::vector<std::string>{indexPath});
+    // dcmmkdir orders the images of a series by its own rule: the records tell which is which.
+    const std::vector<std::string> sops = dcmdumpValues(dicomDir, "0004,1511");
+    const std::vector<std::string> fileIds = dcmdumpValues(dicomDir, "0004,1500");
+    ASSERT_EQ(sops.size(), 3u);
+    ASSERT_EQ(fileIds.size(), 3u);
+    const std::string ini = readIni(indexPath);
+    EXPECT_EQ(keysOf(ini), "[file] version fullpath [1.2.3.4] STUDYINFO " + sops[0] + " " + sops[1] +
+                               " [1.2.3.5] STUDYINFO " + sops[2] + " ");
+    EXPECT_EQ(valueOf(ini, "file", "version"), "1");
+    EXPECT_EQ(valueOf(ini, "file", "fullpath"), "true");
+
+    const std::vector<std::string> study = fields(valueOf(ini, "1.2.3.4", "STUDYINFO"));
+    ASSERT_EQ(study.size(), 44u);
+    EXPECT_EQ(study[0], dcmdumpValues(dicomDir, "0010,0020").front()) << "the patient record's ID";
+    EXPECT_EQ(study[1], "ACC1");
+    EXPECT_EQ(study[2], "S1");
+    EXPECT_EQ(study[3], "\xe5\xb1\xb1\xe7\x94\xb0^\xe5\xa4\xaa\xe9\x83\x8e") << "the ideographic group";
+    EXPECT_EQ(study[5], "Yamada^Taro") << "the alphabetic group";
+    EXPECT_EQ(study[8], "a^c^ b^n^c") << "the patient comment of the study record";
+    EXPECT_EQ(study[10], "1.2.3.4");
+    EXPECT_EQ(study[11], dcmdumpValues(dicomDir, "0008,0020").front());
+    EXPECT_EQ(study[12], "101010");
+    EXPECT_EQ(study[23], "") << "no report id";
+
+    const std::vector<std::string> image = fields(valueOf(ini, "1.2.3.4", sops[1]));
+    ASSERT_EQ(image.size(), 40u);
+    EXPECT_EQ(image[0], "1.2.3.4.1") << "the series record's UID";
+    EXPECT_EQ(image[1], "3");
+    EXPECT_EQ(image[3], "OT");
+    EXPECT_EQ(image[6], "1");
+    EXPECT_EQ(image[31], "1.2.840.10008.5.1.4.1.1.7");
+    EXPECT_EQ(image[35], "3");
+    std::string fileId = fileIds[1];
+    std::replace(fileId.begin(), fileId.end(), '\\', '/');
+    EXPECT_EQ(image[36], home.file("cd/") + fileId);
+    EXPECT_EQ(fields(valueOf(ini, "1.2.3.4", sops[0]))[35], "") << "Number of Frames 0 counts 1";
+    EXPECT_EQ(fields(valueOf(ini, "1.2.3.5", sops[2]))[35], "") << "no Number of Frames counts 1";
+}
+
+TEST(MediaIndex, TheRecordsEdgeCases) {
+    if (!haveDcmtk()) {
+        GTEST_SKIP() << "DCMTK is not installed";
+    }
+    ModeHome home;
+    KyClientApp app;
+    ASSERT_TRUE(app.KyApp::InitInstance());
+    ASSERT_TRUE(app.loadTagDic(132));
+    int number = 0;
+    for (const EdgeCase& c : kEdgeCases) {
+        SCOPED_TRACE(c.name);
+        const std::string media = home.file("media" + std::to_string(++number) + "/");
+        for (const std::string& file : c.files) {
+            std::filesystem::create_directories(std::filesystem::path(media + file).parent_path());
+            kytest::writeFile(media + file, "");
+        }
+        const std::string dicomDir = writeDicomDir(media + "DICOMDIR", c.records);
+        EXPECT_EQ(outcome(app, dicomDir, media), c.outcome);
+    }
+    const std::string log = home.log(app);
+    EXPECT_NE(log.find("not found image path: " + home.file("media8/") + "..\\OUT"), std::string::npos);
+    EXPECT_NE(log.find("not found image path: " + home.file("media9/") + "DICOM\\IM2"), std::string::npos);
+    EXPECT_NE(log.find("open DICOMDIR: " + home.file("media1/DICOMDIR")), std::string::npos);
+}
+
+TEST(MediaIndex, FileIdsResolveUnderTheMediaFolderOnly) {
+    kytest::TempDir dir;
+    std::filesystem::create_directories(dir.file("Dicom/Sub"));
+    kytest::writeFile(dir.file("Dicom/Sub/im1"), "");
+    kytest::writeFile(dir.file("outside"), "");
+    std::filesystem::create_directories(dir.file("media"));
+    const struct {
+        const char* folder;
+        const char* fileId;
+        const char* found;
+    } cases[] = {
+        {"", "Dicom\\Sub\\im1", "Dicom/Sub/im1"},
+        {"", "DICOM\\SUB\\IM1", "Dicom/Sub/im1"},
+        {"", "DICOM\\SUB", ""},
+        {"media/", "..\\outside", ""},
+        {"", "Dicom/Sub\\im1", ""},
+        {"", "", ""},
+        {"", "Dicom\\Sub\\im1\\", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileId);
+        const std::string found = DicomDirReader::resolveFileId(dir.file(c.folder), c.fileId);
+        EXPECT_EQ(found, *c.found == '\0' ? std::string() : dir.file(c.found));
+    }
+}
+
+TEST(MediaIndex, MediaListsNameSeveralDirectories) {
+    if (!haveDcmtk()) {
+        GTEST_SKIP() << "DCMTK is not installed";
+    }
+    ModeHome home;
+    KyClientApp app;
+    ASSERT_TRUE(app.KyApp::InitInstance());
+    ASSERT_TRUE(app.loadTagDic(132));
+    for (const char* file : {"m1/A", "m2/B", "m3/C"}) {
+        std::filesystem::create_directories(std::filesystem::path(home.file(file)).parent_path());
+        kytest::writeFile(home.file(file), "");
+    }
+    const std::string first = writeDicomDir(
+        home.file("m1/DICOMDIR"), {{"STUDY", "", kStudy}, {"SERIES", "", kSeries}, {"IMAGE", "A", kImage1}});
+    const std::string second = writeDicomDir(home.file("m2/DICOMDIR"),
+                                             {{"STUDY", "", "(0010,0020) LO [P1]\n(0020,000d) UI [1.2.4]\n"},
+                                              {"SERIES", "", kSeries},
+                                              {"IMAGE", "B", kImage2}});
+    const std::string third = writeDicomDir(
+        home.file("m3/DICOMDIR"),
+        {{"STUDY", "", "(0010,0020) LO [P2]\n(0020,000d) UI [1.2.5]\n(0008,0020) DA [20200101]\n"},
+         {"SERIES", "", "(0020,000e) UI [1.2.5.1]\n"},
+         {"IMAGE", "C", "(0008,0018) UI [1.2.5.1.1]\n"}});
+    const std::string information =
+        "[Patient]\nPatientId=P1\nPatientName=Yamada^Taro\nBirthDate=1970/01/02\nSex=M\n"
+        "[Institution]\nName=Hospital\nDepertment=Radiology\nRefDoctor=Dr\n";
+    kytest::writeFile(home.file("gap.LST"), "[Common]\nDICOMDIRSection=3\n[DICOMDIR001]\nDICOMDIR=" + first +
+                                                "\nReportId=R1\n[DICOMDIR003]\nDICOMDIR=" + third + "\n" +
+                                                information);
+    kytest::writeFile(home.file("incomplete.LST"), "[Common]\nDICOMDIRSection=2\n[DICOMDIR001]\nDICOMDIR=" +
+                                                       first + "\n[DICOMDIR002]\nDICOMDIR=" + second + "\n");
+    kytest::writeFile(home.file("lower.lst"),
+                      "[Common]\nDICOMDIRSection=1\n[DICOMDIR001]\nDICOMDIR=" + first + "\n");
+    kytest::writeFile(home.file("none.LST"),
+                      "[Common]\nDICOMDIRSection=0\n[DICOMDIR001]\nDICOMDIR=" + first + "\n");
+    kytest::writeFile(home.file("broken.LST"), "[Common]\nDICOMDIRSection=2\n[DICOMDIR001]\nDICOMDIR=" +
+                                                   home.file("no/DICOMDIR") + "\n");
+
+    EXPECT_EQ(outcome(app, home.file("gap.LST"), home.file("")),
+              "index: [file] version fullpath hasInformation Patient_ID Patient_Name Birth_Date Sex "
+              "Institution_Name "
+              "Department ReferrenceDoctor [1.2.3] STUDYINFO 1.2.3.1.1 [1.2.5] STUDYINFO 1.2.5.1.1 ");
+    const std::string ini = readIni(app.getProfilePath("") + "index.kyx");
+    EXPECT_EQ(valueOf(ini, "file", "Birth_Date"), "19700102");
+    EXPECT_EQ(valueOf(ini, "file", "Department"), "Radiology");
+    EXPECT_EQ(valueOf(ini, "file", "hasInformation"), "true");
+    EXPECT_EQ(fields(valueOf(ini, "1.2.3", "STUDYINFO"))[23], "R1") << "the entry's report id";
+
+    EXPECT_EQ(outcome(app, home.file("incomplete.LST"), home.file("")), "list: m1/A m2/B ");
+    EXPECT_EQ(outcome(app, home.file("lower.lst"), home.file("")), "failed") << "read as a DICOMDIR";
+    EXPECT_EQ(outcome(app, home.file("none.LST"), home.file("")), "failed");
+    EXPECT_EQ(outcome(app, home.file("broken.LST"), home.file("")), "failed");
+    EXPECT_TRUE(app.getViewerFiles().empty());
+}
+
+} // namespace media_index_test

@@ -1,0 +1,160 @@
+// The XML patient hand-over: each XML file becomes a target file for the viewer. The fixtures
+// are checked by xmllint, the target files read by Python's configparser.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/i18n/CharsetSetup.h"
+#include "shell/KyClientApp.h"
+#include "shell/StartupModeHome.h"
+#include "support/TestSupport.h"
+
+namespace patient_xml_test {
+
+using startup_mode_home::ModeHome;
+using startup_mode_home::readIni;
+
+struct XmlCase {
+    const char* name;
+    const char* xml;
+    const char* target; ///< what configparser reads back
+};
+
+const XmlCase kCases[] = {
+    {"a file list alone", "<root><file_list><p>/m/a.dcm</p><p>/m/b.dcm</p></file_list></root>",
+     "[FILELIST]\nPATH:1=/m/a.dcm\nPATH:2=/m/b.dcm\n"},
+    {"an empty first path is not counted",
+     "<root><file_list><path></path><path>a.dcm</path><other>b.dcm</other></file_list></root>",
+     "[FILELIST]\nPATH:1=a.dcm\nPATH:2=b.dcm\n"},
+    {"the patient, both study forms and the file list",
+     "<root><patient><patient_id>P1</patient_id><patient_name><kana>K</kana><kanji>J</kanji>"
+     "<alphabet>A^B</alphabet></patient_name><sex>M</sex><birth_date>19700101</birth_date></patient>"
+     "<studylist><study><uid>1.2.3</uid><study_date>20190401</study_date><modality>CT</modality>"
+     "<file_list><p>s1.dcm</p></file_list></study></studylist>"
+     "<study><study_date>20200101</study_date><modality>MR</modality></study>"
+     "<file_list><p>f.dcm</p></file_list></root>",
+     "[ANNONYM]\nPATIENT_ID=P1\nNAME_KANA=K\nNAME_KANJI=J\nNAME_ALPHABET=A^B\nSEX=M\nBIRTH_DATE=19700101\n"
+     "STUDY_DATE=20200101\nMODALITY=MR\n"
+     "[STUDY:1]\nUID=1.2.3\nDATE=20190401\nMODALITY=CT\nPATH:1=s1.dcm\n"
+     "[FILELIST]\nPATH:1=f.dcm\n"},
+    {"studies under any name, an empty one numbered but without a section",
+     "<root><studylist><study><uid>1.1</uid></study><!-- a note --><exam><other/></exam>"
+     "<series><modality>US</modality><file_list><x></x><x>u.dcm</x></file_list></series></studylist></root>",
+     "[STUDY:1]\nUID=1.1\n[STUDY:3]\nMODALITY=US\nPATH:1=u.dcm\n"},
+    {"a value with a line break is left out",
+     "<root><patient><patient_id>P\n2</patient_id><sex>F</sex></patient></root>", "[ANNONYM]\nSEX=F\n"},
+};
+
+/// Writes the XML and checks it with xmllint as a second reader.
+std::string writeXml(const ModeHome& home, const std::string& name, const std::string& xml) {
+    const std::string path = home.file(name);
+    kytest::writeFile(path, xml);
+    return path;
+}
+
+bool xmllintAccepts(const std::string& path) {
+    return kytest::run({"xmllint", "--noout", path}).exitCode == 0;
+}
+
+TEST(PatientXml, WritesTheTargetFileOfEachForm) {
+    ModeHome home;
+    KyClientApp app;
+    ASSERT_TRUE(app.KyApp::InitInstance());
+    int number = 0;
+    for (const XmlCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string xml = writeXml(home, "case" + std::to_string(++number) + ".xml", c.xml);
+        if (kytest::haveProgram("xmllint")) {
+            EXPECT_TRUE(xmllintAccepts(xml));
+        }
+        const std::string target = home.file("target" + std::to_string(number) + ".tgt");
+        ASSERT_TRUE(app.importPatientXml(xml, target));
+        EXPECT_EQ(readIni(target), c.target);
+    }
+    const std::string log = home.log(app);
+    EXPECT_NE(log.find("notting <patient_id> node.\npath=" + home.file("case1.xml")), std::string::npos);
+    EXPECT_NE(log.find("notting <studylist> node.\n" + home.file("case1.xml")), std::string::npos);
+    EXPECT_NE(log.find("notting <fli_list><path> node.\n" + home.file("case2.xml")), std::string::npos);
+    EXPECT_NE(log.find("notting <study><fli_list><path> node.\n" + home.file("case4.xml")),
+              std::string::npos);
+    EXPECT_NE(log.find("notting <root><file_list> node.\n" + home.file("case5.xml")), std::string::npos);
+    EXPECT_NE(log.find("[ANNONYM] PATIENT_ID holds a line break"), std::string::npos);
+}
+
+TEST(PatientXml, ConvertsValuesToTheInterfaceCodePageButTheUidByteForByte) {
+    ModeHome home;
+    KyClientApp app;
+    i18n::internalLocale.set("Japanese_Japan.932");
+    const std::string name = "\xe5\xb1\xb1\xe7\x94\xb0"; // 山田 in UTF-8
+    const std::string uid = " 1.2\xc3\xa9 ";             // kept as read, blanks and all
+    const std::string xml = writeXml(
+        home, "ja.xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><patient><patient_name><kanji>" + name +
+            "</kanji></patient_name></patient><studylist><s><uid>" + uid + "</uid></s></studylist></root>");
+    const std::string target = home.file("target1.tgt");
+    const bool imported = app.importPatientXml(xml, target);
+    i18n::internalLocale.set("");
+    ASSERT_TRUE(imported);
+    const std::string bytes = kytest::readFile(target);
+    const std::vector<std::string> sjis =
+        kytest::pythonForEach("out = b.decode('utf-8').encode('cp932').hex()", {name});
+    EXPECT_NE(bytes.find("NAME_KANJI=" + kytest::fromHex(sjis.front())), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("UID=" + uid), std::string::npos) << bytes;
+}
+
+TEST(PatientXml, AnUnreadableXmlWritesNothing) {
+    ModeHome home;
+    KyClientApp app;
+    ASSERT_TRUE(app.KyApp::InitInstance());
+    const std::string malformed = writeXml(home, "bad.xml", "<root><patient><sex>M</patient></root>");
+    if (kytest::haveProgram("xmllint")) {
+        EXPECT_FALSE(xmllintAccepts(malformed)) << "the malformed fixture fails there too";
+    }
+    const std::string otherRoot =
+        writeXml(home, "other.xml", "<patients><file_list><p>a</p></file_list></patients>");
+    for (const std::string& xml : {malformed, otherRoot, home.file("missing.xml")}) {
+        SCOPED_TRACE(xml);
+        EXPECT_FALSE(app.importPatientXml(xml, home.file("target1.tgt")));
+        EXPECT_FALSE(std::filesystem::exists(home.file("target1.tgt")));
+        EXPECT_NE(home.log(app).find("xmlfile read error. :"), std::string::npos);
+        EXPECT_NE(home.log(app).find("\npath=" + xml), std::string::npos);
+    }
+    const std::string good = writeXml(home, "good.xml", "<root><file_list><p>a.dcm</p></file_list></root>");
+    // A file where the target's folder would be.
+    EXPECT_FALSE(app.importPatientXml(good, home.file("good.xml/target1.tgt")));
+    EXPECT_NE(home.log(app).find("tgtfile write error. : " + home.file("good.xml/target1.tgt")),
+              std::string::npos);
+}
+
+TEST(PatientXml, TheStartupLoopReplacesOldTargetsAndHandsTheNewOnesOn) {
+    ModeHome home;
+    KyClientApp app;
+    const std::string profile = app.getProfilePath("");
+    std::filesystem::create_directories(profile);
+    for (const char* old : {"target1.tgt", "target12.tgt", "target.tgt", "targetx.tgt", "keep.txt"}) {
+        kytest::writeFile(profile + old, "[OLD]\n");
+    }
+    // A link under a target's name is not followed: what it names stays.
+    kytest::writeFile(home.file("elsewhere.tgt"), "[OLD]\n");
+    std::filesystem::create_symlink(home.file("elsewhere.tgt"), profile + "target7.tgt");
+
+    const std::string first = writeXml(home, "a.xml", "<root><file_list><p>a.dcm</p></file_list></root>");
+    const std::string bad = writeXml(home, "b.xml", "<root>");
+    const std::string third = writeXml(home, "c.xml", "<root><file_list><p>c.dcm</p></file_list></root>");
+    app.setRawCommandLine("x.dcm /PatientXml:" + first + " /PatientXml:" + bad + " /PatientXml:" + third);
+    ASSERT_TRUE(app.readCommandLine());
+    app.importPatientXmlFiles();
+
+    EXPECT_EQ(app.getViewerFiles(),
+              (std::vector<std::string>{"x.dcm", profile + "target1.tgt", profile + "target3.tgt"}));
+    EXPECT_TRUE(app.getPatientXmlFiles().empty());
+    EXPECT_EQ(home.boxes, std::vector<std::string>{"Failed to open XML"});
+    EXPECT_EQ(kytest::namesIn(profile),
+              (std::vector<std::string>{"keep.txt", "target.tgt", "target1.tgt", "target3.tgt", "target7.tgt",
+                                        "targetx.tgt"}));
+    EXPECT_EQ(readIni(profile + "target3.tgt"), "[FILELIST]\nPATH:1=c.dcm\n");
+    EXPECT_TRUE(std::filesystem::exists(home.file("elsewhere.tgt")));
+}
+
+} // namespace patient_xml_test
