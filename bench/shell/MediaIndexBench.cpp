@@ -185,8 +185,8 @@ void BM_Dcmtk_LoadWalkStat(benchmark::State& state) {
         std::size_t found = 0;
         OFString value;
         // getItem(i) walks the list from its head each time: step through it instead.
-        for (DcmObject* next = records != nullptr ? records->nextInContainer(nullptr) : nullptr; next != nullptr;
-             next = records->nextInContainer(next)) {
+        for (DcmObject* next = records != nullptr ? records->nextInContainer(nullptr) : nullptr;
+             next != nullptr; next = records->nextInContainer(next)) {
             auto* record = static_cast<DcmItem*>(next);
             OFString type;
             OFString fileId;
