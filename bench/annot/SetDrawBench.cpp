@@ -26,8 +26,10 @@
 #include "annot/AntObject.h"
 #include "annot/DrawPrimitives.h"
 #include "annotclin/AngleKinds.h"
+#include "annotclin/AntE_A.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
+#include "annotclin/AntFreeQLV.h"
 #include "core/settings/IniFileManager.h"
 #include "core/system/BufferPtr.h"
 #include "dicom/Uids.h"
@@ -430,6 +432,8 @@ struct Scene {
         registerAngleAnnotations();
         registerEchoLineAnnotations();
         registerEchoTraceAnnotations();
+        registerVentricleAnnotations();
+        registerEchoEAAnnotations();
         image.setStoredSize(kSide, kSide);
         image.setZoom(0, 1.0, true);
         image.setPixelImage(rampPixels());
