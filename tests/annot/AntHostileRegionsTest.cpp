@@ -81,9 +81,10 @@ TEST(AntHostileRegions, ExtremeSectionsLoadDrawMeasureAndSave) {
         if (!roi)
             continue;
         EXPECT_TRUE(std::isfinite(roi->getMean())) << sections[static_cast<std::size_t>(i)].substr(0, 40);
-        if (const std::vector<double>* values = roi->getPixelValues())
+        if (const std::vector<double>* values = roi->getPixelValues()) {
             EXPECT_LE(values->size(), std::size_t{kSide} * kSide)
                 << sections[static_cast<std::size_t>(i)].substr(0, 40);
+        }
     }
     // The upright rectangle over the whole range holds every pixel of the image, once.
     auto* whole = dynamic_cast<MeasureROI*>(set->getAt(0)->getMeasureResult(&image, 0));
