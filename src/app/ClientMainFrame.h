@@ -12,6 +12,7 @@
 #include "mainframe/MainFrame.h"
 
 class FrameWidget;
+class QToolBar;
 
 /// The main window of the running client with its document and search bar, its panes (the
 /// study and series views, the target list window), the host through which the panes reach
@@ -34,8 +35,13 @@ public:
     /// The visible form; null unless the debug settings ask for one.
     QWidget* frameWidget() const;
 
+protected:
+    void reapplyUserSettings() override;
+
 private:
     void screenshot(const char* name);
+    /// The search bar's form, made (again) in its tool bar.
+    void createSearchBar();
     /// What the dialogs use of the application, as the start-up left it.
     void fillDialogContext();
     bool chooseFolder(const std::string& start, const std::string& title, std::string& chosen);
@@ -47,6 +53,7 @@ private:
     ClientPanes m_panes;
     std::unique_ptr<FrameTray> m_tray;
     std::unique_ptr<FrameWidget> m_widget;
+    QToolBar* m_barHolder = nullptr;
     dialogs::DialogContext m_dialogContext;
     std::unique_ptr<dialogs::ClientDialogs> m_dialogs;
 };

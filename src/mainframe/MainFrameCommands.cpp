@@ -4,9 +4,11 @@
 #include <filesystem>
 
 #include "appbase/LoginInfo.h"
+#include "core/desktop/CursorStack.h"
 #include "core/desktop/WindowUtil.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
+#include "core/settings/IniFile.h"
 #include "core/system/ProcessUtil.h"
 #include "core/system/SystemHelpers.h"
 #include "localdb/LocalDB.h"
@@ -17,6 +19,7 @@
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/Files.h"
 #include "profiles/ToolInfoList.h"
+#include "records/study/ModalityInfo.h"
 #include "shell/DicomFileImportUtil.h"
 #include "shell/KyClientApp.h"
 
@@ -44,6 +47,7 @@ enum Command : unsigned {
     kCsvFolder = 32811,
     kTargetList = 32817,
     kFileTypes = 32775,
+    kUserSettings = 32772,
     kAutoReSearch = 32777,
     kQueryFrom = 32930,
     kDetailSearch = 32952,
@@ -63,6 +67,8 @@ enum Command : unsigned {
 constexpr const char* kSettingsProgramFile = "VoZadedi.exe";
 constexpr const char* kIndexFile = "index.xml";
 constexpr std::uint32_t kCloseReq = platform::ipc::WM_USER + 8;
+/// The main window repeats its search and keeps the selection.
+constexpr std::uint32_t kReSearchKeepingSelection = platform::ipc::WM_USER + 44;
 constexpr unsigned kRestartStyle = platform::kMbOkCancel | platform::kMbIconWarning | platform::kMbDefButton2;
 
 /// The main menu by its menus (File, Search, Operation, View, Help), before the hidden commands
@@ -280,6 +286,9 @@ void MainFrame::onCommand(unsigned id) {
     case kAutoReSearch:
         onAutoReSearch();
         break;
+    case kUserSettings:
+        onUserSettings();
+        break;
     case kFileTypes:
         if (m_dialogs != nullptr) {
             m_dialogs->fileTypes();
@@ -344,6 +353,27 @@ void MainFrame::onAutoReSearch() {
         }
     }
     updateDestinationText();
+}
+
+void MainFrame::onUserSettings() {
+    if (m_dialogs == nullptr) {
+        return;
+    }
+    bool viewerRestart = false;
+    if (!m_dialogs->userSettings(viewerRestart)) {
+        return;
+    }
+    if (viewerRestart) {
+        m_app.setRebootViewer(true);
+    }
+    const ScopedCursor wait(CursorStack::kWait);
+    m_app.saveUserIni();
+    const IniFile* user = m_app.getUserIni();
+    const bool aliases = user != nullptr && user->getBool("SEARCH", "CONVMODALITY", false);
+    loadModalityNameMap(aliases ? user->getValue("SEARCH", "SEARCH_MODALITY", "") : std::string());
+    reapplyUserSettings();
+    updateDestinationText();
+    platform::ipc::postMessage(handle(), kReSearchKeepingSelection, 0, 0);
 }
 
 void MainFrame::runSearch(bool keepPatient) {
