@@ -14,23 +14,16 @@
 #include "core/streams/ZubStream.h"
 
 namespace gfx = platform::gfx;
-using spinesection::numbered;
+using namespace spinesection;
 
 namespace {
 
-constexpr const char* kDirectionKey = "DIRECTION";
-constexpr const char* kStartLabelKey = "START_LABEL";
-constexpr const char* kArrowKey = "ARROW";
-/// The numbered keys of arrow n, from 1.
+/// The ends of arrow n, from 1.
 constexpr const char* kStartPointKey = "PTS:%d";
 constexpr const char* kEndPointKey = "PTE:%d";
-constexpr const char* kPositionKey = "PTPOS:%d";
-constexpr const char* kLabelKey = "LABEL:%d";
-/// The keys an arrow's reader takes its segment, caption and position from.
+/// The keys an arrow's reader takes its segment from.
 constexpr const char* kArrowStartKey = "START";
 constexpr const char* kArrowEndKey = "END";
-constexpr const char* kArrowTextKey = "TEXT";
-constexpr const char* kArrowPositionKey = "PTPOS";
 
 std::string lowerNumbered(const char* pattern, int n) {
     std::string key = numbered(pattern, n);
@@ -91,8 +84,8 @@ std::shared_ptr<AntArrow> AntSpines::loadArrow(const IniFile& ini, const std::st
     part.setInt(section, kArrowKey, m_arrow);
     part.setPoint(section, kArrowStartKey, ini.getPoint(section, numbered(kStartPointKey, n), {0, 0}));
     part.setPoint(section, kArrowEndKey, ini.getPoint(section, numbered(kEndPointKey, n), {0, 0}));
-    part.setValue(section, kArrowTextKey, label);
-    part.setDPoint(section, kArrowPositionKey, ini.getDPoint(section, numbered(kPositionKey, n), {0, 0, 0}));
+    part.setValue(section, kPartTextKey, label);
+    part.setDPoint(section, kPartPositionKey, ini.getDPoint(section, numbered(kPositionKey, n), {0, 0, 0}));
     auto arrow = std::make_shared<AntArrow>(m_arrow, false, 0);
     arrow->loadIni(part, section);
     return arrow;

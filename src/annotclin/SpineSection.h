@@ -14,6 +14,16 @@ class IniFile;
 /// part.
 namespace spinesection {
 
+// The keys both chains write: their settings, and per part n (from 1) its label and position.
+constexpr const char* kDirectionKey = "DIRECTION";
+constexpr const char* kStartLabelKey = "START_LABEL";
+constexpr const char* kArrowKey = "ARROW";
+constexpr const char* kLabelKey = "LABEL:%d";
+constexpr const char* kPositionKey = "PTPOS:%d";
+/// The keys a part's reader takes its caption and position from.
+constexpr const char* kPartTextKey = "TEXT";
+constexpr const char* kPartPositionKey = "PTPOS";
+
 /// The keys an arrow's reader asks for: the base keys of every annotation, the segment, the
 /// arrow kind and numbering and the patient position.
 const std::vector<std::string>& arrowKeys();

@@ -19,6 +19,7 @@
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarForm.h"
 #include "platform/ipc/MessageLoop.h"
+#include "platform/ipc/Messaging.h"
 #include "shell/KyClientApp.h"
 #include "shell/ProgressDlgWidget.h"
 
@@ -120,6 +121,9 @@ ClientMainFrame::ClientMainFrame(KyClientApp& app, DebugSettings debug)
     m_search.document().setMainWindow(handle());
     m_dialogs = std::make_unique<dialogs::ClientDialogs>(m_dialogContext, installedProgram());
     setDialogs(m_dialogs.get());
+    m_studyDialogs = std::make_unique<dialogs::ClientStudyDialogs>(m_dialogContext);
+    m_studyDialogs->tagDictionary = app.getTagDic();
+    m_panes.setStudyDialogs(m_studyDialogs.get());
     // The studies a request found open from the study list, which selects and scrolls to them.
     m_search.setRequestOpener([this](const RequestOption& request, int maxOpen, int mode) {
         return m_panes.studyView()->openRequestedStudies(request, maxOpen, mode);
@@ -161,6 +165,7 @@ void ClientMainFrame::onInitDocument() {
     m_widget->setWindowTitle(QString::fromStdString(getTitle()));
     m_panes.createControls(getSeriesListHeight());
     fillDialogContext();
+    installStudyCommands();
     updateDestinationText();
 }
 
@@ -203,6 +208,7 @@ void ClientMainFrame::fillDialogContext() {
         }
     }
     context.edition = m_client.getEdition();
+    context.judgement = m_client.isJudgementFeatureOn();
     context.log = m_client.getLogger();
     context.putActionLog = [this](const TreeItem* study, const std::string& exam, const std::string& action,
                                   const std::string& note, ZubRequester* server) {
@@ -217,6 +223,16 @@ void ClientMainFrame::fillDialogContext() {
         chosen = picker.getPath();
         return true;
     };
+}
+
+void ClientMainFrame::installStudyCommands() {
+    // The commands' file dialogs and progress dialogs open over the frame, which exists now.
+    m_studyCommands =
+        std::make_unique<AppStudyCommands>(m_client, document(), m_widget.get(), [this](unsigned message) {
+            platform::ipc::sendMessage(handle(), message, 0, 0);
+        });
+    m_studyCommands->setProgressViews(ProgressDlgWidget::maker(m_widget.get()));
+    m_panes.studyView()->setCommandHost(m_studyCommands.get());
 }
 
 bool ClientMainFrame::chooseFolder(const std::string& start, const std::string& title, std::string& chosen) {

@@ -15,6 +15,7 @@
 #include "platform/os/ProgramFolder.h"
 #include "platform/os/SafeFile.h"
 #include "platform/ui/Application.h"
+#include "shell/ClientFileIcons.h"
 #include "shell/KyClientApp.h"
 
 extern const unsigned char kSampleLocalIni[];
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
             platform::setMessageBoxHandler({});
         }
         // The desktop learns of changed file associations through the exporter.
-        platform::shell::setChangeHook([](long) { platform::shell::exportAssociations(); });
+        platform::shell::setChangeHook([](long) { exportClientAssociations(); });
         KyClientApp app;
         app.setRawCommandLine(argumentsOf(platform::ownCommandLine(argc, argv)));
         app.setFrameFactory(std::make_unique<ClientFrames>());

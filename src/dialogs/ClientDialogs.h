@@ -27,11 +27,11 @@ public:
 
     /// The administration commands of the main window (not on its menus in this edition).
     /// 32773: the user management; userEdit is the server option USEREDIT.
-    bool manageUsers(bool userEdit);
+    bool manageUsers(bool userEdit) override;
     /// 32774: the logged-in user's password, saved at once.
-    bool changePassword();
+    bool changePassword() override;
     /// 32776: the operation log viewer.
-    void showOperationLog();
+    void showOperationLog() override;
 
     /// Runs a dialog and gives its result; modally over the main window unless replaced.
     std::function<int(Dialog& dialog)> run;

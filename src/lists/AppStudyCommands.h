@@ -24,7 +24,6 @@ public:
     LocalDB* localDB() override;
     ZubRequester* mainRequester() override;
     bool callDicomSave(const std::string& arguments, bool withoutSaveMode) override;
-    /// The application shows the judgement-result commands only with the feature on.
     bool judgementFeature() const override;
     std::string loginUserName() const override;
     bool putActionLog(const TreeItem* study, const std::string& exam, const std::string& action,

@@ -181,7 +181,15 @@ private:
     void startProgram(const std::string& name, bool waitForIdle);
     void restartWith(int viewerWParam, int clientWParam, unsigned messageId);
     bool chooseFolder(std::string& folder);
+    /// The file associations, user management, password and operation log commands.
+    void runAdministrationDialog(unsigned id);
     void exportStudies();
+    /// The export after the export choices (the judgement feature): all or the selected
+    /// studies, with their images or only their judgement results.
+    void exportChosenStudies();
+    /// The judgement results of the studies (all for none) into "<folder>judge/" when local
+    /// [VELTO] "ROOT" names their folder; false after the message of a failure.
+    bool exportJudgements(const std::string& folder, const std::vector<std::string>& uids);
     void importStudies();
     void runSearch(bool keepPatient);
     /// Searches with the request and opens what it found (steps of 0x404); false when a search failed.

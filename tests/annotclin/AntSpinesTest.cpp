@@ -12,6 +12,7 @@
 #include "annot/AntArrow.h"
 #include "annot/HandleCode.h"
 #include "annot/TestAnt.h"
+#include "annotclin/AntSpine2.h"
 #include "annotclin/AntSpines.h"
 #include "annotclin/SpineSection.h"
 #include "core/geometry/dPoint.h"
@@ -197,13 +198,21 @@ public:
 };
 
 TEST(AntSpines, TheSelectiveCopyCarriesEveryKeyAnArrowReads) {
-    // Every key the arrow reader asks for is carried over (or set by the chain).
+    // Every key the readers of an arrow and of a spine circle ask for is carried over.
     NotingIni noting;
     AntArrow probe(0, false, 0);
     probe.loadIni(noting, kSection);
     const auto& carried = spinesection::arrowKeys();
     for (const std::string& key : noting.asked) {
         EXPECT_NE(std::find(carried.begin(), carried.end(), key), carried.end()) << key;
+    }
+    NotingIni notingCircle;
+    AntSpine2 circle(0, 20);
+    circle.loadIni(notingCircle, kSection);
+    const auto& circleCarried = spinesection::circleKeys();
+    EXPECT_GT(notingCircle.asked.size(), noting.asked.size());
+    for (const std::string& key : notingCircle.asked) {
+        EXPECT_NE(std::find(circleCarried.begin(), circleCarried.end(), key), circleCarried.end()) << key;
     }
 
     // The chain read through the whole copy of the section, as a reference.

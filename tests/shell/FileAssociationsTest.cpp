@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <filesystem>
 #include <map>
 
@@ -12,6 +13,7 @@
 #include "core/system/SystemHelpers.h"
 #include "platform/desktop/Registry.h"
 #include "platform/desktop/ShellNotify.h"
+#include "shell/ClientFileIcons.h"
 #include "shell/FileAssociations.h"
 #include "shell/KyClientApp.h"
 #include "support/TestSupport.h"
@@ -175,8 +177,15 @@ TEST_F(FileAssociationsTest, TheVolumeViewerBesideTheProgramOpensItsFiles) {
 TEST_F(FileAssociationsTest, TheDesktopOpensAStudyListWithTheClient) {
     if (!kytest::haveProgram("update-mime-database") || !kytest::haveProgram("gio"))
         GTEST_SKIP() << "shared-mime-info and gio are needed";
-    platform::shell::setChangeHook([](long) { platform::shell::exportAssociations(); });
+    platform::shell::setChangeHook([](long) { exportClientAssociations(); });
+    // A picture of ours that no type names any more goes; another program's stays.
+    const std::string icons = m_dir.file("data/icons/hicolor/48x48/mimetypes/");
+    std::filesystem::create_directories(icons);
+    kytest::writeFile(icons + "kyclient-retired.png", "x");
+    kytest::writeFile(icons + "other-type.png", "x");
     ASSERT_TRUE(app.registerFileTypes());
+    EXPECT_FALSE(std::filesystem::exists(icons + "kyclient-retired.png"));
+    EXPECT_TRUE(std::filesystem::exists(icons + "other-type.png"));
     const std::string desktopFile = m_dir.file("data/applications/kyclient.desktop");
     if (kytest::haveProgram("desktop-file-validate")) {
         const kytest::RunResult valid = kytest::run({"desktop-file-validate", desktopFile});
@@ -189,12 +198,68 @@ TEST_F(FileAssociationsTest, TheDesktopOpensAStudyListWithTheClient) {
     const kytest::RunResult mime = kytest::run({"gio", "mime", "application/x-kyclient-uidlist"});
     EXPECT_NE(mime.out.find("kyclient.desktop"), std::string::npos) << mime.out << mime.err;
 
+    // Each type shows the picture of its icon index, installed in the user's hicolor theme.
+    const std::pair<const char*, const char*> pictures[] = {
+        {"a.uidl", "kyclient-studylist"},
+        {"a.prs", "kyclient-presentation"},
+        {"a.prx", "kyclient-presentation"},
+        {"a.pr1", "kyclient-stackstate"},
+        {"a.prsa", "kyclient-presentation-anonymized"},
+        {"a.pr1a", "kyclient-stackstate-anonymized"},
+    };
+    for (const auto& [name, icon] : pictures) {
+        kytest::writeFile(m_dir.file(name), "x");
+        const kytest::RunResult shown =
+            kytest::run({"gio", "info", "-a", "standard::icon", m_dir.file(name)});
+        EXPECT_NE(shown.out.find(std::string(icon) + ","), std::string::npos)
+            << name << shown.out << shown.err;
+        EXPECT_TRUE(std::filesystem::exists(icons + icon + ".png")) << icon;
+    }
+
     // A start that finds everything in place rebuilds none of the desktop's databases.
     const std::string cache = m_dir.file("data/mime/mime.cache");
     ASSERT_TRUE(std::filesystem::exists(cache));
     const auto built = std::filesystem::last_write_time(cache);
     ASSERT_TRUE(app.registerFileTypes());
     EXPECT_EQ(std::filesystem::last_write_time(cache), built);
+}
+
+TEST(ClientFileIconTest, MapsTheProgramsOwnIconIndexes) {
+    const std::string program = util::getModuleFilePath();
+    const struct {
+        std::string defaultIcon;
+        const char* name; // null: no icon
+    } cases[] = {
+        {program + ",1", "kyclient-presentation"},
+        {program + ",3", "kyclient-studylist"},
+        {program + ",4", "kyclient-stackstate"},
+        {program + ",5", "kyclient-presentation-anonymized"},
+        {program + ",6", "kyclient-stackstate-anonymized"},
+        {program + ",0", nullptr},
+        {program + ",2", nullptr},
+        {program + ",01x", nullptr},
+        {program + ",", nullptr},
+        {program, nullptr},
+        {"/opt/IntageVP.exe,1", nullptr},
+        {program + "x,1", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto icon = clientFileIcon(c.defaultIcon);
+        if (c.name == nullptr) {
+            EXPECT_FALSE(icon) << c.defaultIcon;
+            continue;
+        }
+        ASSERT_TRUE(icon) << c.defaultIcon;
+        EXPECT_EQ(icon->name, c.name);
+        // A 48 x 48 PNG with a transparent border and a drawing inside.
+        QImage picture;
+        ASSERT_TRUE(picture.loadFromData(reinterpret_cast<const uchar*>(icon->png.data()),
+                                         static_cast<int>(icon->png.size()), "PNG"));
+        EXPECT_EQ(picture.size(), QSize(48, 48));
+        EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(picture.pixel(24, 24)), 255);
+        EXPECT_NE(picture.pixel(24, 24), picture.pixel(24, 43)) << "glyph and band differ";
+    }
 }
 
 } // namespace file_associations_test

@@ -36,6 +36,11 @@ const std::vector<std::string>& kindSections() {
         "PTS:1=420,820\nPTE:1=600,820\nLABEL:1=L5\nPTS:2=420,660\nPTE:2=600,660\nLABEL:2=L4\n"
         "PTS:3=420,500\nPTE:3=600,500\nLABEL:3=L3\nPTS:4=420,340\nPTE:4=600,340\nLABEL:4=L2\n"
         "PTS:5=420,180\nPTE:5=600,180\nLABEL:5=L1\n",
+        // A thoracic chain of circles with their labelled arrows; only the current circle's
+        // outline shows, and a finished chain has none current.
+        "TYPE=spine2\nDIRECTION=Bottom\nSTART_LABEL=8\nARROW=0\nARROWLENGTH=160\nFONTSIZE=400\n"
+        "LABEL:1=T2\nRECT:1=380,120,480,220\nLABEL:2=T3\nRECT:2=390,300,490,400\n"
+        "LABEL:3=T4\nRECT:3=400,480,500,580\nLABEL:4=T5\nRECT:4=410,660,510,760\n",
     };
     return sections;
 }

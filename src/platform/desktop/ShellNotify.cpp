@@ -78,6 +78,7 @@ struct Association {
     std::string mimeType;
     std::string description;
     std::string command;
+    std::optional<DesktopIcon> icon;
 };
 
 /// True when the file was there and is gone.
@@ -146,6 +147,28 @@ bool writeDefaults(const std::string& path, const std::vector<Association>& ours
     return writeChanged(path, text, kPublicFileMode);
 }
 
+/// Writes the types' icons into the user's hicolor theme and removes the ones of ours no type
+/// names any more.
+void writeIcons(const std::string& folder, const std::vector<Association>& ours,
+                const std::string& ownPrefix) {
+    std::filesystem::create_directories(folder);
+    std::map<std::string, bool> named;
+    for (const Association& a : ours) {
+        if (a.icon && !named[a.icon->name]) {
+            named[a.icon->name] = true;
+            writeChanged(folder + "/" + a.icon->name + ".png", a.icon->png, kPublicFileMode);
+        }
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string file = entry.path().filename().string();
+        const std::string name = entry.path().stem().string();
+        if (file.rfind(ownPrefix, 0) == 0 && entry.path().extension() == ".png" && !named.count(name)) {
+            removeFile(entry.path().string());
+        }
+    }
+}
+
 void runIfPresent(const std::string& program, const std::string& folder) {
     const std::string path = findProgramOnPath(program);
     if (path.empty())
@@ -210,7 +233,8 @@ std::string desktopExec(const std::string& command) {
     return quoted + "\" %f";
 }
 
-bool exportAssociations(const std::string& progIdPrefix, const std::string& desktopName) {
+bool exportAssociations(const std::string& progIdPrefix, const std::string& desktopName,
+                        const IconMapper& icons) {
     std::vector<Association> ours;
     for (const std::string& key : registry::ClassesRoot::keyNames()) {
         if (key.empty() || key.front() != '.')
@@ -218,8 +242,10 @@ bool exportAssociations(const std::string& progIdPrefix, const std::string& desk
         const std::string progId = textOf(key);
         if (progId.rfind(progIdPrefix, 0) != 0)
             continue;
-        ours.push_back(
-            {key, mimeTypeOf(key, progId), textOf(progId), textOf(progId + "\\Shell\\open\\command")});
+        const std::string defaultIcon = textOf(progId + "\\DefaultIcon");
+        ours.push_back({key, mimeTypeOf(key, progId), textOf(progId),
+                        textOf(progId + "\\Shell\\open\\command"),
+                        icons && !defaultIcon.empty() ? icons(defaultIcon) : std::nullopt});
     }
     const std::string dataHome = folderOf("XDG_DATA_HOME", "/.local/share");
     const std::string configHome = folderOf("XDG_CONFIG_HOME", "/.config");
@@ -242,6 +268,11 @@ bool exportAssociations(const std::string& progIdPrefix, const std::string& desk
                 continue;
             package += "  <mime-type type=\"" + xmlEscape(type) + "\">\n";
             package += "    <comment>" + xmlEscape(members.front()->description) + "</comment>\n";
+            for (const Association* a : members)
+                if (a->icon) {
+                    package += "    <icon name=\"" + xmlEscape(a->icon->name) + "\"/>\n";
+                    break;
+                }
             for (const Association* a : members)
                 package += "    <glob pattern=\"*" + xmlEscape(lower(a->extension)) + "\"/>\n";
             package += "  </mime-type>\n";
@@ -270,6 +301,7 @@ bool exportAssociations(const std::string& progIdPrefix, const std::string& desk
                                    kPublicFileMode) ||
                       changed;
         }
+        writeIcons(dataHome + "/icons/hicolor/48x48/mimetypes", ours, desktopName + "-");
         std::vector<Association> defaults;
         std::map<std::string, bool> seen;
         for (const Association& a : ours)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform::shell {
@@ -16,14 +17,25 @@ using ChangeHook = std::function<void(long event)>;
 /// Replaces the hook; returns the previous one.
 ChangeHook setChangeHook(ChangeHook hook);
 
+/// A picture the desktop shows for the files of a type: its icon name and its 48 x 48 PNG.
+struct DesktopIcon {
+    std::string name;
+    std::string png;
+};
+/// The desktop's icon for a ProgID's DefaultIcon value ("path,index"); none leaves the type
+/// with the desktop's generic icon.
+using IconMapper = std::function<std::optional<DesktopIcon>(const std::string& defaultIcon)>;
+
 /// The desktop's view of the associations in HKEY_CLASSES_ROOT whose ProgID begins with the
 /// prefix: a shared-mime-info package for the own types ("application/x-" and the ProgID in
 /// lower case with "-" for "."; ".dcm" keeps the existing "application/dicom"), a .desktop
 /// file that runs the ProgID's open command with %f, the defaults in mimeapps.list, then
 /// update-mime-database and update-desktop-database when present and a file of ours changed.
-/// Only our entries are written or removed. False when a file cannot be written.
+/// The icons the mapper gives go into the user's hicolor theme, named by the types; icons
+/// there whose name begins with the desktop name and "-" and that no type names any more are
+/// removed. Only our entries are written or removed. False when a file cannot be written.
 bool exportAssociations(const std::string& progIdPrefix = "KyClient.",
-                        const std::string& desktopName = "kyclient");
+                        const std::string& desktopName = "kyclient", const IconMapper& icons = {});
 
 /// The MIME type the desktop gets for an extension associated with the ProgID.
 std::string mimeTypeOf(const std::string& extension, const std::string& progId);
