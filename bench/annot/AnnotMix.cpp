@@ -1,6 +1,7 @@
 // The annotation mix of the set-drawing and store benchmarks.
 #include "AnnotMix.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -141,7 +142,7 @@ const std::string& echoText() {
             // The 2-D region is the left half, the M-mode strip the top right, Doppler below it.
             const int x = 40 + (i * 97) % 900, y = 40 + (i * 61) % 900;
             std::string keys;
-            switch (i % 5) {
+            switch (i % 8) {
             case 0:
                 keys =
                     "TYPE=echo_distance\nSPLIT=1\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 90, y + 60) + "\n";
@@ -158,12 +159,34 @@ const std::string& echoText() {
                 keys = "TYPE=accel\nSTART=" + pt(1100 + x / 2, 1100 + y / 2) +
                        "\nEND=" + pt(1160 + x / 2, 1190 + y / 2) + "\n";
                 break;
-            default: {
+            case 4: {
                 keys = "TYPE=doppler\n";
                 const int bx = 1100 + x / 2, by = 1500 + y / 2;
                 for (int k = 0; k < 12; ++k)
                     keys += "PT:" + std::to_string(k + 1) + "=" +
                             pt(bx + 8 * k, by - (k < 6 ? 12 * k : 12 * (11 - k))) + "\n";
+                break;
+            }
+            case 5:
+            case 6: {
+                // A ventricle outline round from one end of the base to the other, in the 2-D region.
+                keys = i % 8 == 5 ? "TYPE=qlv_ed\n" : "TYPE=qlv_es\n";
+                const int r = i % 8 == 5 ? 60 : 45;
+                for (int k = 0; k < 12; ++k) {
+                    const double a = 2.0 + 5.1 * k / 11;
+                    keys += "PT:" + std::to_string(k + 1) + "=" +
+                            pt(x / 2 + 100 + static_cast<int>(r * std::cos(a)),
+                               y / 2 + 1100 + static_cast<int>(r * std::sin(a))) +
+                            "\n";
+                }
+                break;
+            }
+            default: {
+                keys = "TYPE=e_a\n";
+                const int bx = 1100 + x / 2, by = 1500 + y / 2;
+                const int wave[5][2] = {{0, 0}, {10, -60}, {40, 0}, {60, -30}, {80, 0}};
+                for (int k = 0; k < 5; ++k)
+                    keys += "PT:" + std::to_string(k + 1) + "=" + pt(bx + wave[k][0], by + wave[k][1]) + "\n";
                 break;
             }
             }

@@ -11,7 +11,8 @@ namespace annotbench {
 /// turn, as files hold them, over a 2048 × 2048 image, with captions and measured kinds.
 const std::string& mixText();
 
-/// The ultrasound image's mix: 100 echo lines and Doppler traces in turn over its regions.
+/// The ultrasound image's mix: 100 echo lines, Doppler traces, ventricle outlines and E/A
+/// measurements in turn over its regions.
 const std::string& echoText();
 /// The calibrated regions of that image (2-D, M-mode and Doppler strips of a 2048 × 2048 frame).
 std::vector<UltrasoundRegion> echoRegions();

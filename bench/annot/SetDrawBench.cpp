@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -21,10 +23,13 @@
 #include "AnnotMix.h"
 #include "annot/Annotation.h"
 #include "annot/AnnotationSets.h"
+#include "annot/AntObject.h"
 #include "annot/DrawPrimitives.h"
 #include "annotclin/AngleKinds.h"
+#include "annotclin/AntE_A.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
+#include "annotclin/AntFreeQLV.h"
 #include "core/settings/IniFileManager.h"
 #include "core/system/BufferPtr.h"
 #include "dicom/Uids.h"
@@ -181,12 +186,19 @@ public:
         if (!path.empty()) {
             Op op = base(Op::Stroke);
             op.path = toQPath(path);
+            // A one-pixel plain stroke is Qt's cosmetic pen, which leaves out the last pixel
+            // with a flat cap, and dashes in whole pixels.
             const bool thin = !m_antiAlias && pen.width <= 1;
-            op.pen =
-                QPen(qcolor(pen.color), thin ? 0 : pen.width, Qt::SolidLine, qcap(pen.cap), qjoin(pen.join));
+            op.pen = QPen(qcolor(pen.color), thin ? 0 : pen.width, Qt::SolidLine,
+                          thin ? Qt::FlatCap : qcap(pen.cap), qjoin(pen.join));
             if (!pen.dashes.empty() && m_antiAlias) {
                 op.pen.setDashPattern(QList<qreal>(pen.dashes.begin(), pen.dashes.end()));
                 op.pen.setCapStyle(qcap(pen.dashCap));
+            } else if (!pen.dashes.empty() && thin) {
+                QList<qreal> pixels;
+                for (const double d : pen.dashes)
+                    pixels.push_back(std::max(1L, std::lround(d * std::max(pen.width, 1.0))));
+                op.pen.setDashPattern(pixels);
             }
             // Aliased figures are drawn on pixel centres, where GDI puts its lines.
             if (!m_antiAlias)
@@ -383,6 +395,8 @@ struct Scene {
         registerAngleAnnotations();
         registerEchoLineAnnotations();
         registerEchoTraceAnnotations();
+        registerVentricleAnnotations();
+        registerEchoEAAnnotations();
         image.setStoredSize(kSide, kSide);
         image.setZoom(0, 1.0, true);
         image.setPixelImage(rampPixels());
@@ -475,7 +489,36 @@ void scenes(benchmark::internal::Benchmark* b) {
             b->Args({aa, which});
 }
 
+/// A mouse move over the set: each object asked for its hit code from the top one down until one
+/// answers, at 256 places over the picture (most hit nothing, so all 1,000 objects are asked).
+void BM_MouseMove(benchmark::State& state) {
+    startGdiplus(true);
+    Scene& s = scene(0);
+    gfx::Bitmap surface(kSide, kSide, kBackground);
+    s.draw(gfx::createMemoryDc(surface).get(), false);
+    constexpr int kGrid = 16;
+    long hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (int y = 0; y < kGrid; ++y)
+            for (int x = 0; x < kGrid; ++x) {
+                const gfx::Point at{37 + x * kSide / kGrid, 41 + y * kSide / kGrid};
+                for (int i = s.set->getCount() - 1; i >= 0; --i)
+                    if (s.set->getAt(i)->hitTest(&s.image, at, 0, -1) != 0) {
+                        ++hits;
+                        break;
+                    }
+            }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = double(hits);
+    state.counters["time_per_move"] =
+        benchmark::Counter(double(state.iterations()) * kGrid * kGrid,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_SetDraw)->Apply(scenes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetDrawQPainterReplay)->Apply(scenes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MouseMove)->Unit(benchmark::kMillisecond);
 
 } // namespace
