@@ -22,8 +22,11 @@
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
 #include "annotclin/AngleKinds.h"
+#include "annotclin/AntE_A.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
+#include "annotclin/AntFreeQLV.h"
+#include "annotclin/LabelKinds.h"
 #include "core/settings/IniFileManager.h"
 #include "dicom/Uids.h"
 #include "platform/gfx/Bitmap.h"
@@ -255,6 +258,9 @@ void BM_KindsStore(benchmark::State& state) {
     registerAngleAnnotations();
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
+    registerVentricleAnnotations();
+    registerEchoEAAnnotations();
+    registerLabelAnnotations();
     const std::string& text = kindsText(state.range(0));
     for (auto _ : state) {
         IniFileManager in;

@@ -1,10 +1,58 @@
 // The annotation mix of the set-drawing and store benchmarks.
 #include "AnnotMix.h"
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
+#include "core/desktop/CBitmapEx.h"
+#include "platform/gfx/Bitmap.h"
+
+namespace gfx = platform::gfx;
+
 namespace annotbench {
+
+namespace {
+
+/// A 24 × 24 arrow mark, one bit a pixel, in the stamp section's hexadecimal form.
+std::string stampBits() {
+    static const std::string hex = [] {
+        std::string out;
+        for (int y = 0; y < 24; ++y) {
+            unsigned row = 0;
+            for (int x = 0; x < 24; ++x) {
+                const bool head = y < 12 && x >= 12 - y && x <= 11 + y;
+                const bool shaft = y >= 12 && x >= 8 && x < 16;
+                row = row << 1 | (head || shaft ? 1u : 0u);
+            }
+            char word[9];
+            std::snprintf(word, sizeof word, "%06X00", row);
+            out += word;
+        }
+        return out;
+    }();
+    return hex;
+}
+
+} // namespace
+
+const std::string& pictureFile() {
+    static const std::string path = [] {
+        const std::string file = "/tmp/ky-annot-bench-logo.bmp";
+        gfx::Bitmap logo(64, 32);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                logo.setPixel(x, y, gfx::makeRgb(x * 4, 255 - y * 8, (x + y) * 2));
+            }
+        }
+        CBitmapEx picture;
+        picture.attach(std::move(logo));
+        picture.saveBitmap(file);
+        return file;
+    }();
+    return path;
+}
 
 const std::string& mixText() {
     static const std::string text = [] {
@@ -121,6 +169,24 @@ const std::string& mixText() {
                        "\nSTART3=" + pt(x, y + 90) + "\nEND3=" + pt(x + 40, y + 90) +
                        "\nSTART4=" + pt(x + 10, y + 140) + "\nEND4=" + pt(x + 50, y + 140) + "\n";
             },
+            [&](int x, int y) {
+                return "TYPE=text\nCAPTION=lateral%CR%view " + std::to_string(x) + "\nPOINT=" + pt(x, y) +
+                       "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=stamp\nRECT=" + pt(x, y) + "," + pt(x + 48, y + 48) +
+                       "\nOBJ_DEGREE=" + std::to_string(x % 40 - 20) +
+                       "\nCX=24\nCY=24\nSTAMP=" + stampBits() + "\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=template\nOBJ_CENTER=" + pt(x + 60, y + 60) + "\nDEG=" + std::to_string(y % 90) +
+                       "\nSUB=true\nDESCRIPTION=stem<br>size 2\nSHAPE:1=-50,-20,50,-20,50,20,-50,20,-50,-20\n"
+                       "SHAPE:2=-30,0,0,-15,30,0\nLINE:1=0,-40,0,40\n";
+            },
+            [&](int x, int y) {
+                return "TYPE=bitmap\nRECT=" + pt(x, y) + "," + pt(x + 80, y + 40) +
+                       "\nPATH=" + pictureFile() + "\n";
+            },
         };
         std::string t = "[ANNOTATION]\nCOUNT=1000\n";
         for (int i = 0; i < 1000; ++i) {
@@ -141,7 +207,7 @@ const std::string& echoText() {
             // The 2-D region is the left half, the M-mode strip the top right, Doppler below it.
             const int x = 40 + (i * 97) % 900, y = 40 + (i * 61) % 900;
             std::string keys;
-            switch (i % 5) {
+            switch (i % 8) {
             case 0:
                 keys =
                     "TYPE=echo_distance\nSPLIT=1\nSTART=" + pt(x, y) + "\nEND=" + pt(x + 90, y + 60) + "\n";
@@ -158,12 +224,34 @@ const std::string& echoText() {
                 keys = "TYPE=accel\nSTART=" + pt(1100 + x / 2, 1100 + y / 2) +
                        "\nEND=" + pt(1160 + x / 2, 1190 + y / 2) + "\n";
                 break;
-            default: {
+            case 4: {
                 keys = "TYPE=doppler\n";
                 const int bx = 1100 + x / 2, by = 1500 + y / 2;
                 for (int k = 0; k < 12; ++k)
                     keys += "PT:" + std::to_string(k + 1) + "=" +
                             pt(bx + 8 * k, by - (k < 6 ? 12 * k : 12 * (11 - k))) + "\n";
+                break;
+            }
+            case 5:
+            case 6: {
+                // A ventricle outline round from one end of the base to the other, in the 2-D region.
+                keys = i % 8 == 5 ? "TYPE=qlv_ed\n" : "TYPE=qlv_es\n";
+                const int r = i % 8 == 5 ? 60 : 45;
+                for (int k = 0; k < 12; ++k) {
+                    const double a = 2.0 + 5.1 * k / 11;
+                    keys += "PT:" + std::to_string(k + 1) + "=" +
+                            pt(x / 2 + 100 + static_cast<int>(r * std::cos(a)),
+                               y / 2 + 1100 + static_cast<int>(r * std::sin(a))) +
+                            "\n";
+                }
+                break;
+            }
+            default: {
+                keys = "TYPE=e_a\n";
+                const int bx = 1100 + x / 2, by = 1500 + y / 2;
+                const int wave[5][2] = {{0, 0}, {10, -60}, {40, 0}, {60, -30}, {80, 0}};
+                for (int k = 0; k < 5; ++k)
+                    keys += "PT:" + std::to_string(k + 1) + "=" + pt(bx + wave[k][0], by + wave[k][1]) + "\n";
                 break;
             }
             }

@@ -1,17 +1,19 @@
-// The set drawing: 1,000 annotations of the line, point, region, angle and index kinds, with
-// captions and result texts, and an ultrasound image's 100 echo lines and Doppler traces,
-// drawn by Annotation::draw onto a 2048 × 2048 RGB32 picture, smoothed and plain.
-// The peer: the same draw's Dc calls, recorded once by a Dc that forwards them to the real one
-// (so that text is measured and placed as ours is), turned into QPainter operations and
-// replayed directly by QPainter on a picture of the same size in the same run. The counters
-// give the pixels where the replay differs from ours and our heap blocks per draw.
+// The set drawing: 1,000 annotations of the line, point, region, angle, index and labelling
+// kinds (texts, stamps, templates and bitmaps), with captions and result texts, and an ultrasound image's 100
+// echo lines and Doppler traces, drawn by Annotation::draw onto a 2048 × 2048 RGB32 picture, smoothed and
+// plain. The peer: the same draw's Dc calls, recorded once by a Dc that forwards them to the real one (so
+// that text is measured and placed as ours is), turned into QPainter operations and replayed directly by
+// QPainter on a picture of the same size in the same run. The counters give the pixels where the replay
+// differs from ours and our heap blocks per draw.
 #include <benchmark/benchmark.h>
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -21,10 +23,14 @@
 #include "AnnotMix.h"
 #include "annot/Annotation.h"
 #include "annot/AnnotationSets.h"
+#include "annot/AntObject.h"
 #include "annot/DrawPrimitives.h"
 #include "annotclin/AngleKinds.h"
+#include "annotclin/AntE_A.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
+#include "annotclin/AntFreeQLV.h"
+#include "annotclin/LabelKinds.h"
 #include "core/settings/IniFileManager.h"
 #include "core/system/BufferPtr.h"
 #include "dicom/Uids.h"
@@ -82,7 +88,7 @@ Qt::PenJoinStyle qjoin(gfx::LineJoin join) {
 
 /// One QPainter operation of the replay, prepared in full before the timing.
 struct Op {
-    enum Kind { Stroke, Polyline, Polygon, Fill, FillRect, Text, Pixels } kind = Stroke;
+    enum Kind { Stroke, Polyline, Polygon, Fill, FillRect, Text, Pixels, Picture } kind = Stroke;
     bool antiAlias = false;
     QTransform transform;
     QPainterPath path;
@@ -95,6 +101,9 @@ struct Op {
     QString text;
     QFont font;
     QRect clip;
+    QImage picture;
+    bool smooth = false;
+    bool replace = false;
 };
 
 /// A Dc that forwards every call to the real one and writes down, for the drawing calls, the
@@ -111,7 +120,10 @@ public:
     ColorRef setTextColor(ColorRef color) override { return m_real.setTextColor(color); }
     ColorRef setBkColor(ColorRef color) override { return m_real.setBkColor(color); }
     int setBkMode(int mode) override { return m_real.setBkMode(mode); }
-    int setStretchBltMode(int mode) override { return m_real.setStretchBltMode(mode); }
+    int setStretchBltMode(int mode) override {
+        m_stretchMode = mode;
+        return m_real.setStretchBltMode(mode);
+    }
     int setRop2(int rop) override { return m_real.setRop2(rop); }
     void setClipRect(const gfx::Rect& box) override {
         m_clip = QRect(box.left, box.top, box.right - box.left, box.bottom - box.top);
@@ -158,6 +170,13 @@ public:
     }
     gfx::Size textExtent(const std::string& text) override { return m_real.textExtent(text); }
     bool stretchBlt(const gfx::Rect& dest, const gfx::Bitmap& source, const gfx::Rect& sourceBox) override {
+        if (!dest.isEmpty() && !sourceBox.isEmpty() && !source.isNull()) {
+            Op op = picture(dest, source, m_stretchMode == gfx::HALFTONE);
+            op.picture = op.picture.copy(sourceBox.left, sourceBox.top, sourceBox.right - sourceBox.left,
+                                         sourceBox.bottom - sourceBox.top);
+            op.replace = true;
+            ops.push_back(op);
+        }
         return m_real.stretchBlt(dest, source, sourceBox);
     }
     void drawIcon(const gfx::Bitmap& icon, const gfx::Rect& box, bool disabled) override {
@@ -181,12 +200,22 @@ public:
         if (!path.empty()) {
             Op op = base(Op::Stroke);
             op.path = toQPath(path);
+            // A one-pixel plain stroke is Qt's cosmetic pen, which leaves out the last pixel
+            // with a flat cap, and dashes in whole pixels.
             const bool thin = !m_antiAlias && pen.width <= 1;
-            op.pen =
-                QPen(qcolor(pen.color), thin ? 0 : pen.width, Qt::SolidLine, qcap(pen.cap), qjoin(pen.join));
+            op.pen = QPen(qcolor(pen.color), thin ? 0 : pen.width, Qt::SolidLine,
+                          thin ? Qt::FlatCap : qcap(pen.cap), qjoin(pen.join));
             if (!pen.dashes.empty() && m_antiAlias) {
                 op.pen.setDashPattern(QList<qreal>(pen.dashes.begin(), pen.dashes.end()));
                 op.pen.setCapStyle(qcap(pen.dashCap));
+            } else if (!pen.dashes.empty() && thin) {
+                QList<qreal> pixels;
+                for (const double d : pen.dashes)
+                    pixels.push_back(std::max(1L, std::lround(d * std::max(pen.width, 1.0))));
+                op.pen.setDashPattern(pixels);
+                // The cosmetic stroker leaves out a segment's first pixel where ours leaves out
+                // its last: its pattern starts one pixel on.
+                op.pen.setDashOffset(1);
             }
             // Aliased figures are drawn on pixel centres, where GDI puts its lines.
             if (!m_antiAlias)
@@ -229,12 +258,24 @@ public:
         m_real.drawTextAt(at, text, font, color, alignRight);
     }
     void drawPicture(const gfx::Rect& dest, const gfx::Bitmap& source, bool smooth) override {
+        if (!dest.isEmpty() && !source.isNull()) {
+            ops.push_back(picture(dest, source, smooth));
+        }
         m_real.drawPicture(dest, source, smooth);
     }
     void xorBlit(int x, int y, const gfx::Bitmap& source) override { m_real.xorBlit(x, y, source); }
     gfx::Rect clipBounds() const override { return m_real.clipBounds(); }
 
 private:
+    /// A picture stretched into the box, converted for the painter before the timing.
+    Op picture(const gfx::Rect& dest, const gfx::Bitmap& source, bool smooth) const {
+        Op op = base(Op::Picture);
+        op.rect = QRect(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top);
+        op.picture = platform::ui::wrapBitmap(source).copy();
+        op.smooth = smooth;
+        return op;
+    }
+
     Op base(Op::Kind kind) const {
         Op op;
         op.kind = kind;
@@ -317,6 +358,7 @@ private:
     double m_rotation = 0;
     gfx::PointF m_rotationCentre{};
     QRect m_clip;
+    int m_stretchMode = 0;
 };
 
 /// The replay: every operation straight to QPainter.
@@ -352,6 +394,13 @@ void replay(QPainter& p, const std::vector<Op>& ops) {
             p.setPen(op.pen);
             p.drawPoints(op.points);
             break;
+        case Op::Picture:
+            p.setRenderHint(QPainter::SmoothPixmapTransform, op.smooth);
+            p.setCompositionMode(op.replace ? QPainter::CompositionMode_Source
+                                            : QPainter::CompositionMode_SourceOver);
+            p.drawImage(op.rect, op.picture);
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            break;
         case Op::Text:
             p.setRenderHint(QPainter::TextAntialiasing, op.antiAlias);
             p.setFont(op.font);
@@ -360,6 +409,40 @@ void replay(QPainter& p, const std::vector<Op>& ops) {
             break;
         }
     }
+}
+
+/// The pixels within one of a one-pixel plain line of the replay (its cosmetic strokes).
+QImage thinLineNeighbourhood(const std::vector<Op>& ops) {
+    QImage lines(kSide, kSide, QImage::Format_Grayscale8);
+    lines.fill(0);
+    {
+        QPainter p(&lines);
+        for (const Op& op : ops) {
+            const bool thin = !op.antiAlias && op.pen.widthF() == 0 &&
+                              (op.kind == Op::Stroke || op.kind == Op::Polyline || op.kind == Op::Polygon);
+            if (!thin)
+                continue;
+            p.setTransform(op.transform);
+            p.setPen(QPen(Qt::white, 0));
+            p.setBrush(Qt::NoBrush);
+            if (op.kind == Op::Stroke)
+                p.drawPath(op.path);
+            else if (op.kind == Op::Polyline)
+                p.drawPolyline(op.points);
+            else
+                p.drawPolygon(op.points);
+        }
+    }
+    QImage near(kSide, kSide, QImage::Format_Grayscale8);
+    near.fill(0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            if (lines.constScanLine(y)[x])
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (x + dx >= 0 && y + dy >= 0 && x + dx < kSide && y + dy < kSide)
+                            near.scanLine(y + dy)[x + dx] = 255;
+    return near;
 }
 
 /// A 12-bit ramp under the regions, so that they measure.
@@ -383,6 +466,9 @@ struct Scene {
         registerAngleAnnotations();
         registerEchoLineAnnotations();
         registerEchoTraceAnnotations();
+        registerVentricleAnnotations();
+        registerEchoEAAnnotations();
+        registerLabelAnnotations();
         image.setStoredSize(kSide, kSide);
         image.setZoom(0, 1.0, true);
         image.setPixelImage(rampPixels());
@@ -454,10 +540,17 @@ void BM_SetDrawQPainterReplay(benchmark::State& state) {
         QPainter p(&image);
         replay(p, ops);
     }
-    long differing = 0;
+    // Where the two differ, and how much of it lies beside the one-pixel plain lines: Qt's
+    // cosmetic stroker orders a segment by its longer axis and leaves out its lower end (GDI
+    // the last one drawn) and breaks half-pixel ties its own way.
+    const QImage nearThin = thinLineNeighbourhood(ops);
+    long differing = 0, differingElsewhere = 0;
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
-            differing += (ours.row(y)[x] & 0xFFFFFFu) != (theirs.row(y)[x] & 0xFFFFFFu);
+            if ((ours.row(y)[x] & 0xFFFFFFu) != (theirs.row(y)[x] & 0xFFFFFFu)) {
+                ++differing;
+                differingElsewhere += nearThin.constScanLine(y)[x] == 0;
+            }
     QImage image = platform::ui::wrapBitmap(theirs);
     QPainter p(&image);
     for (auto _ : state) {
@@ -466,6 +559,7 @@ void BM_SetDrawQPainterReplay(benchmark::State& state) {
     }
     state.counters["ops"] = double(ops.size());
     state.counters["differing_pixels"] = double(differing);
+    state.counters["differing_off_thin_lines"] = double(differingElsewhere);
 }
 
 /// Plain and smoothed, on each scene.
@@ -475,7 +569,36 @@ void scenes(benchmark::internal::Benchmark* b) {
             b->Args({aa, which});
 }
 
+/// A mouse move over the set: each object asked for its hit code from the top one down until one
+/// answers, at 256 places over the picture (most hit nothing, so all 1,000 objects are asked).
+void BM_MouseMove(benchmark::State& state) {
+    startGdiplus(true);
+    Scene& s = scene(0);
+    gfx::Bitmap surface(kSide, kSide, kBackground);
+    s.draw(gfx::createMemoryDc(surface).get(), false);
+    constexpr int kGrid = 16;
+    long hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (int y = 0; y < kGrid; ++y)
+            for (int x = 0; x < kGrid; ++x) {
+                const gfx::Point at{37 + x * kSide / kGrid, 41 + y * kSide / kGrid};
+                for (int i = s.set->getCount() - 1; i >= 0; --i)
+                    if (s.set->getAt(i)->hitTest(&s.image, at, 0, -1) != 0) {
+                        ++hits;
+                        break;
+                    }
+            }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = double(hits);
+    state.counters["time_per_move"] =
+        benchmark::Counter(double(state.iterations()) * kGrid * kGrid,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_SetDraw)->Apply(scenes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetDrawQPainterReplay)->Apply(scenes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MouseMove)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -278,10 +278,12 @@ MeasureResult* AntCircleROI::getMeasureResult(ImageInfo* image, int mode) {
     if (!m_result)
         m_result = std::make_unique<MeasureROI>();
     if (!m_result->isValid() && image) {
-        // The ellipse is measured as drawn: turned with the object about its centre.
-        const gfx::Point centre{roundToInt(getCenterD().x), roundToInt(getCenterD().y)};
-        m_result->measureEllipse(*image, rectInEffect(), getScaleRate() / image->getMagnificationFactor(),
-                                 mode != 0, roundToInt(m_degree), centre);
+        // The ellipse is measured as drawn: turned with the object about its centre. The walk
+        // takes the rectangle in stored units but the centre as it is, in image pixels.
+        const double rate = getScaleRate() / image->getMagnificationFactor();
+        const gfx::Point centre =
+            ImageInfo::unzoomPoint(rate, {roundToInt(getCenterD().x), roundToInt(getCenterD().y)});
+        m_result->measureEllipse(*image, rectInEffect(), rate, mode != 0, roundToInt(m_degree), centre);
     }
     return m_result.get();
 }

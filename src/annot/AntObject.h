@@ -295,7 +295,8 @@ public:
     /// The first corner code (7, 8, 9, 10) within 10 units of the point, else 0.
     static int hitTestCorners(const platform::gfx::Rect& box, platform::gfx::Point point);
     static bool isNearPoint(platform::gfx::Point a, platform::gfx::Point b, double tolerance);
-    /// By the winding angle: inside when the edges' signed angles sum to ±360 degrees.
+    /// By the winding angle: inside when the edges' signed angles sum to ±360 degrees (the
+    /// outline wound once about the point); a point on the outline is inside.
     static bool isInsidePolygon(platform::gfx::Point point, const std::vector<platform::gfx::Point>& polygon);
     /// Adds the delta to `center`; the whole-pixel movement that made, without a drag.
     platform::gfx::Point moveCenter(const DoublePoint& delta);

@@ -1,6 +1,8 @@
 // Creation, picking, dragging and moving of the base object, and the transforms that carry
 // stored coordinates into the view with the image's zoom, mirror and rotation.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "annot/AntObject.h"
 #include "annot/HandleCode.h"
@@ -136,16 +138,33 @@ bool AntObject::isInsidePolygon(gfx::Point point, const std::vector<gfx::Point>&
     if (polygon.size() < 3) {
         return false;
     }
-    double sum = 0;
-    for (std::size_t i = 0; i < polygon.size(); ++i) {
-        const gfx::Point& a = polygon[i];
-        const gfx::Point& b = polygon[(i + 1) % polygon.size()];
-        const double ax = double(a.x) - point.x, ay = double(a.y) - point.y;
-        const double bx = double(b.x) - point.x, by = double(b.y) - point.y;
-        sum += std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+    // The angle sum counted as whole turns: an edge crossing the point's row upwards with the
+    // point on its left adds one, downwards with the point on its right takes one away. The
+    // turns are exact (64-bit differences, 128-bit products), with no trigonometry per edge.
+    const std::int64_t px = point.x, py = point.y;
+    int winding = 0;
+    gfx::Point a = polygon.back();
+    for (const gfx::Point& b : polygon) {
+        if (b.x == point.x && b.y == point.y) {
+            return true; // on a corner
+        }
+        const std::int64_t ay = a.y, by = b.y;
+        if ((ay <= py) != (by <= py)) {
+            const __int128 side =
+                __int128{b.x - std::int64_t{a.x}} * (py - ay) - __int128{by - ay} * (px - std::int64_t{a.x});
+            if (side == 0) {
+                return true; // on the edge
+            }
+            if ((side > 0) == (by > ay)) {
+                winding += by > ay ? 1 : -1;
+            }
+        } else if (ay == py && by == py && std::min(a.x, b.x) <= point.x && point.x <= std::max(a.x, b.x)) {
+            return true; // on a level edge
+        }
+        a = b;
     }
-    const int degrees = roundToInt(sum * 180.0 / geometry::kPi);
-    return degrees == 360 || degrees == -360;
+    // The sum of the angles is ±360 degrees for one turn; a region wound twice sums to 720.
+    return winding == 1 || winding == -1;
 }
 
 // Dragging and moving.

@@ -226,14 +226,21 @@ bool AntPoly::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
         m_segment.scale(rate);
         rebase(image);
     }
+    if (editVertex(m_points, handleCode, point, m_closed))
+        clearResultText();
+    return false;
+}
+
+bool AntPoly::editVertex(std::vector<gfx::Point>& points, int handleCode, gfx::Point point, bool closed) {
     const std::size_t index = handlePart(handleCode);
-    if (handleKind(handleCode) == handle::kBody && index <= m_points.size()) {
-        m_points.insert(m_points.begin() + static_cast<std::ptrdiff_t>(index), point);
-        clearResultText();
-    } else if (handleKind(handleCode) == kVertexHandle && index < m_points.size() &&
-               m_points.size() > 2u + (m_closed ? 1u : 0u)) {
-        m_points.erase(m_points.begin() + static_cast<std::ptrdiff_t>(index));
-        clearResultText();
+    if (handleKind(handleCode) == handle::kBody && index <= points.size()) {
+        points.insert(points.begin() + static_cast<std::ptrdiff_t>(index), point);
+        return true;
+    }
+    if (handleKind(handleCode) == kVertexHandle && index < points.size() &&
+        points.size() > 2u + (closed ? 1u : 0u)) {
+        points.erase(points.begin() + static_cast<std::ptrdiff_t>(index));
+        return true;
     }
     return false;
 }
@@ -250,14 +257,7 @@ void AntPoly::drag(ImageInfo*, gfx::Point point) {
 
 bool AntPoly::endDrag(ImageInfo* image, gfx::Point point) {
     drag(image, point);
-    const int kind = handleKind(m_dragKind);
-    if (kind == handle::kBody) {
-        m_points = getPointsInEffect();
-    } else if (kind == kVertexHandle) {
-        const std::size_t index = handlePart(m_dragKind);
-        if (index < m_points.size())
-            m_points[index] = getPointInEffect(index);
-    }
+    commitDrag(m_points, m_dragKind, [this](std::size_t i) { return getPointInEffect(i); });
     updateCenter();
     return AntLine::endDrag(image, point);
 }

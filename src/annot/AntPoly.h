@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "annot/AntLine.h"
+#include "annot/HandleCode.h"
 #include "annot/RegionAxes.h"
 #include "image/ShutterShape.h"
 
@@ -74,6 +75,24 @@ public:
 
     /// The handle kind of a vertex; its index rides in the code's high half.
     static constexpr int kVertexHandle = 6;
+    /// A Ctrl-click's edit of a vertex list: on the body, the point inserted at the code's part
+    /// index (appended at the end); on a vertex, that vertex deleted while more than two (three
+    /// when closed) remain. True when the list changed.
+    static bool editVertex(std::vector<platform::gfx::Point>& points, int handleCode,
+                           platform::gfx::Point point, bool closed);
+    /// The end of a drag of a vertex list: after a body drag every point takes its place in
+    /// effect, after a vertex drag the dragged one (inEffect(index) gives a point's place).
+    template <typename InEffect>
+    static void commitDrag(std::vector<platform::gfx::Point>& points, int dragKind, InEffect inEffect) {
+        const int kind = handleKind(dragKind);
+        if (kind == handle::kBody) {
+            for (std::size_t i = 0; i < points.size(); ++i)
+                points[i] = inEffect(i);
+        } else if (const std::size_t index = handlePart(dragKind);
+                   kind == kVertexHandle && index < points.size()) {
+            points[index] = inEffect(index);
+        }
+    }
 
 protected:
     /// The polygon in the view with the drawing angle and centre.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/geometry/LineSegment.h"
+#include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 
 class DIBBuffer;
@@ -133,6 +134,13 @@ void fillGradientRect(platform::gfx::Dc* dc, const DcRect& box, ColorRef first, 
 /// renderer only.
 void drawBitmap(platform::gfx::Dc* dc, DIBBuffer* bitmap, const DcRect& box, int angle, const DcPoint* centre,
                 bool handles, ColorRef color, int quality);
+/// The pixels of a DIB as a 32-bit picture: 1-bit rows (most significant bit leftmost) through
+/// the two-entry palette, 8-bit rows through the colour table (grey without one), 24 and 32-bit
+/// rows as they are; a null picture without rows.
+platform::gfx::Bitmap pictureOfDib(DIBBuffer& bitmap);
+/// drawBitmap of a picture made once by pictureOfDib, for bitmaps drawn again and again.
+void drawBitmapPicture(platform::gfx::Dc* dc, const platform::gfx::Bitmap& picture, const DcRect& box,
+                       int angle, const DcPoint* centre, bool handles, int quality);
 void drawRectShutter(bool antiAlias, platform::gfx::Dc* dc, const DcRect& inner, bool editing, ColorRef color,
                      int width, const DcRect& imageBox, int drawType);
 void drawEllipseShutter(bool antiAlias, platform::gfx::Dc* dc, const DcRect& box, bool editing,

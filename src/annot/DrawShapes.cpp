@@ -373,35 +373,6 @@ void fillGradientRect(gfx::Dc* dc, const DcRect& box, ColorRef first, ColorRef s
 
 namespace {
 
-/// The pixels of a DIB as a 32-bit picture: 24 and 32-bit rows as they are, 8-bit rows
-/// through the colour table (grey without one).
-gfx::Bitmap toPicture(DIBBuffer& dib) {
-    const std::uint8_t* rows = dib.getBitmap();
-    gfx::Bitmap out(dib.width(), dib.height());
-    if (!rows || out.isNull()) {
-        return {};
-    }
-    const int bytes = dib.samplesPerPixel() * std::max(dib.bitsPerSample(), 8) / 8;
-    const gfx::BITMAPINFO* info = dib.bitmapInfo();
-    for (int y = 0; y < dib.height(); ++y) {
-        const std::uint8_t* row = rows + static_cast<std::size_t>(y) * dib.stride();
-        for (int x = 0; x < dib.width(); ++x) {
-            const std::uint8_t* px = row + static_cast<std::size_t>(x) * bytes;
-            ColorRef c = 0;
-            if (bytes >= 3) {
-                c = gfx::makeRgb(px[2], px[1], px[0]);
-            } else if (info && info->bmiHeader.biClrUsed > 0) {
-                const gfx::RGBQUAD& q = info->bmiColors[px[0]];
-                c = gfx::makeRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
-            } else {
-                c = gfx::makeRgb(px[0], px[0], px[0]);
-            }
-            out.setPixel(x, y, c);
-        }
-    }
-    return out;
-}
-
 /// The interpolation of a quality key: key k selects the surface's mode k − 1, of which only
 /// nearest neighbour (key 6) takes the nearest pixels; key 0 keeps the surface's default,
 /// which smooths.
@@ -412,13 +383,52 @@ bool smoothFor(int quality) {
 
 } // namespace
 
-void drawBitmap(gfx::Dc* dc, DIBBuffer* bitmap, const DcRect& box, int angle, const DcPoint* centre,
-                bool handles, ColorRef, int quality) {
-    if (!dc || !bitmap || !isGdiplusRunning()) {
+gfx::Bitmap pictureOfDib(DIBBuffer& dib) {
+    const std::uint8_t* rows = dib.getBitmap();
+    gfx::Bitmap out(dib.width(), dib.height());
+    if (!rows || out.isNull()) {
+        return {};
+    }
+    const gfx::BITMAPINFO* info = dib.bitmapInfo();
+    const auto paletteColour = [info](int index) {
+        const gfx::RGBQUAD& q = info->bmiColors[index];
+        return gfx::makeRgb(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    };
+    if (dib.bitsPerSample() == 1) {
+        const ColorRef clear = paletteColour(0), set = paletteColour(1);
+        for (int y = 0; y < dib.height(); ++y) {
+            const std::uint8_t* row = rows + static_cast<std::size_t>(y) * dib.stride();
+            for (int x = 0; x < dib.width(); ++x) {
+                out.setPixel(x, y, (row[x >> 3] & (0x80 >> (x & 7))) ? set : clear);
+            }
+        }
+        return out;
+    }
+    const int bytes = dib.samplesPerPixel() * std::max(dib.bitsPerSample(), 8) / 8;
+    for (int y = 0; y < dib.height(); ++y) {
+        const std::uint8_t* row = rows + static_cast<std::size_t>(y) * dib.stride();
+        for (int x = 0; x < dib.width(); ++x) {
+            const std::uint8_t* px = row + static_cast<std::size_t>(x) * bytes;
+            ColorRef c = 0;
+            if (bytes >= 3) {
+                c = gfx::makeRgb(px[2], px[1], px[0]);
+            } else if (info && info->bmiHeader.biClrUsed > 0) {
+                c = paletteColour(px[0]);
+            } else {
+                c = gfx::makeRgb(px[0], px[0], px[0]);
+            }
+            out.setPixel(x, y, c);
+        }
+    }
+    return out;
+}
+
+void drawBitmapPicture(gfx::Dc* dc, const gfx::Bitmap& picture, const DcRect& box, int angle,
+                       const DcPoint* centre, bool handles, int quality) {
+    if (!dc || !isGdiplusRunning()) {
         return;
     }
     const DcPoint about = centre ? *centre : DcPoint{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
-    const gfx::Bitmap picture = toPicture(*bitmap);
     if (!picture.isNull()) {
         ScopedAntiAlias aa(*dc, true);
         ScopedRotation turn(*dc, angle, toF(about));
@@ -427,6 +437,14 @@ void drawBitmap(gfx::Dc* dc, DIBBuffer* bitmap, const DcRect& box, int angle, co
     if (handles) {
         drawBoxHandles(dc, box, angle, about);
     }
+}
+
+void drawBitmap(gfx::Dc* dc, DIBBuffer* bitmap, const DcRect& box, int angle, const DcPoint* centre,
+                bool handles, ColorRef, int quality) {
+    if (!dc || !bitmap || !isGdiplusRunning()) {
+        return;
+    }
+    drawBitmapPicture(dc, pictureOfDib(*bitmap), box, angle, centre, handles, quality);
 }
 
 namespace {

@@ -57,6 +57,9 @@ void AntEchoFreeline::copy(const AntEchoFreeline& source, double factor, double 
             p = {p.x + d.x, p.y + d.y};
     }
     m_analyzed = false;
+    // A copy is thinned again at its first draw and has no point in hand.
+    m_resampled = false;
+    m_grabbedIndex = -1;
 }
 
 void AntEchoFreeline::setPoints(std::vector<gfx::Point> points) {
@@ -67,9 +70,12 @@ void AntEchoFreeline::setPoints(std::vector<gfx::Point> points) {
 
 gfx::Point AntEchoFreeline::getPoint(std::size_t index) const {
     gfx::Point p = m_points[index];
-    if (handleKind(m_dragKind) == handle::kBody) {
+    const int kind = handleKind(m_dragKind);
+    if (kind == handle::kBody) {
         p.x += m_dragSegment.x2 - m_dragSegment.x1;
         p.y += m_dragSegment.y2 - m_dragSegment.y1;
+    } else if (kind == kVertexHandle && handlePart(m_dragKind) == index) {
+        p = m_dragSegment.secondEnd();
     }
     return p;
 }
@@ -101,13 +107,13 @@ void AntEchoFreeline::addPoint(gfx::Point point) {
         clearResultText();
 }
 
-void AntEchoFreeline::analyzeDopplerTrace() {
+bool AntEchoFreeline::beginAnalysis() {
     if (m_analyzed)
-        return;
+        return false;
     m_analyzed = true;
     m_geometryValid = false;
     if (m_points.empty())
-        return;
+        return false;
     const std::vector<gfx::Point> points = getPointsInEffect();
     m_bounds = {points[0].x, points[0].y, points[0].x, points[0].y};
     double sx = 0, sy = 0;
@@ -120,8 +126,13 @@ void AntEchoFreeline::analyzeDopplerTrace() {
     }
     const double n = static_cast<double>(points.size());
     m_centroid = {roundToInt(sx / n), roundToInt(sy / n)};
-    if (points.size() < 3)
+    return points.size() >= 3;
+}
+
+void AntEchoFreeline::analyzeDopplerTrace() {
+    if (!beginAnalysis())
         return;
+    const std::vector<gfx::Point> points = getPointsInEffect();
     const gfx::Point first = points.front();
     m_baseLine = LineSegment(first.x, first.y, points.back().x, first.y);
     std::int64_t best = 0;
@@ -132,6 +143,42 @@ void AntEchoFreeline::analyzeDopplerTrace() {
             m_axis = LineSegment(p.x, first.y, p.x, p.y);
         }
     m_geometryValid = true;
+}
+
+void AntEchoFreeline::analyzeVentricle() {
+    if (!beginAnalysis())
+        return;
+    const std::vector<gfx::Point> points = getPointsInEffect();
+    const gfx::Point first = points.front(), last = points.back();
+    m_baseLine = LineSegment(first, last);
+    // The middle of the base, each half truncated towards zero.
+    const gfx::Point middle{static_cast<int>((double(first.x) + last.x) * 0.5),
+                            static_cast<int>((double(first.y) + last.y) * 0.5)};
+    gfx::Point apex = first;
+    double farthest = -1;
+    for (const gfx::Point& p : points)
+        if (const double d = pixelLength(p, middle); d > farthest) {
+            farthest = d;
+            apex = p;
+        }
+    m_axis = LineSegment(apex, middle);
+    m_geometryValid = true;
+}
+
+int AntEchoFreeline::thinningCount(bool byLength, int count) const {
+    if (m_points.size() < 2)
+        return 0;
+    if (byLength) {
+        double length = 0;
+        for (std::size_t i = 1; i < m_points.size(); ++i)
+            length += pixelLength(m_points[i - 1], m_points[i]);
+        count = static_cast<int>(length / kThinningStep);
+    }
+    return count <= 1 ? 0 : count;
+}
+
+std::size_t AntEchoFreeline::thinnedIndex(int i, int count) const {
+    return static_cast<std::size_t>(std::llround(double(m_points.size() - 1) * i / (count - 1)));
 }
 
 // Persistence.
@@ -181,7 +228,7 @@ void AntEchoFreeline::mirror(int width) {
     AntObject::mirror(width);
 }
 
-int AntEchoFreeline::hitTest(ImageInfo* image, gfx::Point point, int extra, int step) {
+int AntEchoFreeline::hitTrace(ImageInfo* image, gfx::Point point) const {
     if (m_points.size() < 3)
         return handle::kNone;
     const std::vector<gfx::Point> view = viewPoints(image);
@@ -196,7 +243,14 @@ int AntEchoFreeline::hitTest(ImageInfo* image, gfx::Point point, int extra, int 
                std::max(box.bottom, p.y)};
     if (const int corner = hitTestCorners(box, point))
         return corner;
-    return onTrace ? handle::kBody : AntObject::hitTest(image, point, extra, step);
+    return onTrace ? handle::kBody : handle::kNone;
+}
+
+int AntEchoFreeline::hitTest(ImageInfo* image, gfx::Point point, int extra, int step) {
+    if (m_points.size() < 3)
+        return handle::kNone;
+    const int hit = hitTrace(image, point);
+    return hit != handle::kNone ? hit : AntObject::hitTest(image, point, extra, step);
 }
 
 bool AntEchoFreeline::snapPoint(gfx::Point& point) const {
@@ -228,72 +282,16 @@ bool AntEchoFreeline::isInsideRect(ImageInfo* image, const gfx::Rect& box) const
     return true;
 }
 
-// The Doppler trace.
+// Tracing.
 
-AntFreeDoppler::AntFreeDoppler() : AntEchoFreeline(true) {}
-
-AntFreeDoppler::~AntFreeDoppler() = default;
-
-std::unique_ptr<AntObject> AntFreeDoppler::clone() const {
-    auto copied = std::make_unique<AntFreeDoppler>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
-void AntFreeDoppler::copy(const AntEchoFreeline& source, double factor, double dx, double dy) {
-    AntEchoFreeline::copy(source, factor, dx, dy);
-    // A copy is thinned again at its first draw and has no point in hand.
-    m_resampled = false;
-    m_grabbedIndex = -1;
-}
-
-bool AntFreeDoppler::resample(bool byLength, int count) {
-    const std::size_t n = m_points.size();
-    if (n < 2)
-        return false;
-    if (byLength) {
-        double length = 0;
-        for (std::size_t i = 1; i < n; ++i)
-            length += pixelLength(m_points[i - 1], m_points[i]);
-        count = static_cast<int>(length / kThinningStep);
-    }
-    if (count <= 1)
-        return false;
-    // The peak of the envelope, counted from the second point on.
-    const int y0 = m_points[0].y;
-    long long peak = -1;
-    std::int64_t best = 0;
-    for (std::size_t i = 1; i < n; ++i)
-        if (heightOf(m_points[i], y0) > best) {
-            best = heightOf(m_points[i], y0);
-            peak = static_cast<long long>(i);
-        }
-    std::vector<gfx::Point> thinned;
-    thinned.reserve(static_cast<std::size_t>(count) + 1);
-    for (int i = 0; i < count; ++i) {
-        const long long k = std::llround(double(n - 1) * i / (count - 1));
-        if (peak == k)
-            peak = -1;
-        else if (peak > 0 && peak < k) {
-            thinned.push_back(m_points[static_cast<std::size_t>(peak)]);
-            peak = -1;
-        }
-        thinned.push_back(m_points[static_cast<std::size_t>(k)]);
-    }
-    m_points = std::move(thinned);
-    m_resampled = true;
-    m_analyzed = false;
-    return true;
-}
-
-void AntFreeDoppler::beginCreate(ImageInfo*, gfx::Point point, int, int) {
+void AntEchoFreeline::beginCreate(ImageInfo*, gfx::Point point, int, int) {
     m_points.clear();
     m_resampled = false;
     m_grabbedIndex = -1;
     addPoint(point);
 }
 
-int AntFreeDoppler::endCreateStep(ImageInfo*, gfx::Point point, int) {
+int AntEchoFreeline::endCreateStep(ImageInfo*, gfx::Point point, int) {
     if (m_points.size() < 2)
         return 0;
     if (pixelLength(m_points.back(), point) < kMinStep)
@@ -306,47 +304,152 @@ int AntFreeDoppler::endCreateStep(ImageInfo*, gfx::Point point, int) {
     return 2;
 }
 
-bool AntFreeDoppler::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
+bool AntEchoFreeline::resample(bool, int) {
+    return false;
+}
+
+AntEchoFreeline::Geometry AntEchoFreeline::measuringGeometry(const ImageInfo& image) const {
+    Geometry g;
+    if (m_geometryValid) {
+        g.axis = m_axis;
+        g.base = m_baseLine;
+    }
+    g.rate = getScaleRate() / image.getMagnificationFactor();
+    return g;
+}
+
+void AntEchoFreeline::clearResultText() {
+    AntObject::clearResultText();
+    m_analyzed = false;
+}
+
+void AntEchoFreeline::keepThinned(std::vector<gfx::Point> thinned) {
+    m_points = std::move(thinned);
+    m_resampled = true;
+    m_analyzed = false;
+}
+
+std::vector<gfx::Point> AntEchoFreeline::calibratedPoints(ImageInfo* image, const char* kind) const {
+    std::vector<gfx::Point> points = getPointsInEffect();
+    if (image && image->isUltrasound() && !points.empty()) {
+        const DoublePoint at = toImagePoint(image, points.front().x, points.front().y);
+        image->doEchoCalibration(roundToInt(at.x), roundToInt(at.y), kind, nullptr);
+    }
+    return points;
+}
+
+// Point drags of a thinned trace.
+
+bool AntEchoFreeline::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
+    return AntObject::beginDrag(image, point, grabPoint(image, point, handleCode));
+}
+
+void AntEchoFreeline::drag(ImageInfo* image, gfx::Point point) {
+    moveGrabbed(image, point);
+}
+
+int AntEchoFreeline::grabPoint(ImageInfo* image, gfx::Point point, int handleCode) {
     const double rate = getDisplayRate(image);
     for (gfx::Point& p : m_points)
         p = scalePoint(p, rate);
     m_analyzed = false;
     m_grabbedIndex = -1;
-    if (m_resampled) {
-        for (std::size_t i = 0; i < m_points.size(); ++i)
-            if (isNearPoint(toZoomPoint(image, m_points[i]), point, kHitTolerance)) {
-                m_grabbedIndex = static_cast<int>(i);
-                handleCode = handle::kBody;
-                break;
-            }
-    }
-    return AntObject::beginDrag(image, point, handleCode);
+    if (!m_resampled)
+        return handleCode;
+    for (std::size_t i = 0; i < m_points.size(); ++i)
+        if (isNearPoint(toZoomPoint(image, m_points[i]), point, kHitTolerance)) {
+            m_grabbedIndex = static_cast<int>(i);
+            return handle::kBody;
+        }
+    return handleCode;
 }
 
-void AntFreeDoppler::drag(ImageInfo* image, gfx::Point point) {
+void AntEchoFreeline::moveGrabbed(ImageInfo* image, gfx::Point point) {
     // Only the label and a grabbed point move: the drag offset stays 0 for the trace.
     if (handleKind(m_dragKind) == handle::kResultText)
         AntObject::drag(image, point);
-    if (m_grabbedIndex >= 0) {
+    if (m_grabbedIndex >= 0 && static_cast<std::size_t>(m_grabbedIndex) < m_points.size())
         m_points[static_cast<std::size_t>(m_grabbedIndex)] = point;
-        if (handleKind(m_dragKind) == handle::kBody)
-            clearResultText();
+}
+
+bool AntEchoFreeline::releaseGrabbed(ImageInfo* image, gfx::Point point) {
+    moveGrabbed(image, point);
+    m_grabbedIndex = -1;
+    if (handleKind(m_dragKind) != handle::kBody)
+        return false;
+    m_points = getPointsInEffect();
+    return true;
+}
+
+void AntEchoFreeline::drawConnector(gfx::Dc* dc, ImageInfo* image, const LineSegment& stored,
+                                    gfx::ColorRef color) {
+    int angle = 0;
+    gfx::Point centre;
+    annot::drawGuideLine(dc, image, LineSegment(rectToView(stored.asRect(), image, angle, centre)), color,
+                         getLineWidth(image), angle, centre);
+}
+
+void AntEchoFreeline::drawAxes(gfx::Dc* dc, ImageInfo* image, gfx::ColorRef color) {
+    drawConnector(dc, image, m_axis, color);
+    drawConnector(dc, image, m_baseLine, color);
+}
+
+// The Doppler trace.
+
+AntFreeDoppler::AntFreeDoppler() : AntEchoFreeline(true) {}
+
+AntFreeDoppler::~AntFreeDoppler() = default;
+
+std::unique_ptr<AntObject> AntFreeDoppler::clone() const {
+    auto copied = std::make_unique<AntFreeDoppler>();
+    copied->copy(*this, 0, 0, 0);
+    return copied;
+}
+
+bool AntFreeDoppler::resample(bool byLength, int count) {
+    count = thinningCount(byLength, count);
+    if (count == 0)
+        return false;
+    const std::size_t n = m_points.size();
+    // The peak of the envelope, counted from the second point on.
+    const int y0 = m_points[0].y;
+    long long peak = -1;
+    std::int64_t best = 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if (heightOf(m_points[i], y0) > best) {
+            best = heightOf(m_points[i], y0);
+            peak = static_cast<long long>(i);
+        }
+    std::vector<gfx::Point> thinned;
+    thinned.reserve(static_cast<std::size_t>(count) + 1);
+    for (int i = 0; i < count; ++i) {
+        const auto k = static_cast<long long>(thinnedIndex(i, count));
+        if (peak == k)
+            peak = -1;
+        else if (peak > 0 && peak < k) {
+            thinned.push_back(m_points[static_cast<std::size_t>(peak)]);
+            peak = -1;
+        }
+        thinned.push_back(m_points[static_cast<std::size_t>(k)]);
     }
+    keepThinned(std::move(thinned));
+    return true;
+}
+
+void AntFreeDoppler::drag(ImageInfo* image, gfx::Point point) {
+    moveGrabbed(image, point);
+    if (m_grabbedIndex >= 0 && handleKind(m_dragKind) == handle::kBody)
+        clearResultText();
 }
 
 bool AntFreeDoppler::endDrag(ImageInfo* image, gfx::Point point) {
-    drag(image, point);
-    if (handleKind(m_dragKind) == handle::kBody) {
-        m_points = getPointsInEffect();
+    if (releaseGrabbed(image, point))
         clearResultText();
-    }
-    m_grabbedIndex = -1;
     return AntObject::endDrag(image, point);
 }
 
 void AntFreeDoppler::clearResultText() {
-    AntObject::clearResultText();
-    m_analyzed = false;
+    AntEchoFreeline::clearResultText();
     annot::invalidateResult(m_result);
 }
 
@@ -357,15 +460,9 @@ MeasureResult* AntFreeDoppler::getMeasureResult(ImageInfo* image, int mode) {
         if (!image)
             return;
         analyzeDopplerTrace();
-        std::vector<gfx::Point> points = getPointsInEffect();
-        if (image->isUltrasound() && !points.empty()) {
-            const DoublePoint at = toImagePoint(image, points.front().x, points.front().y);
-            image->doEchoCalibration(roundToInt(at.x), roundToInt(at.y), kDopplerCalibration, nullptr);
-        }
-        const LineSegment none;
-        result.measureDoppler(*image, points, m_points, getScaleRate() / image->getMagnificationFactor(),
-                              m_geometryValid, m_geometryValid ? m_axis : none,
-                              m_geometryValid ? m_baseLine : none);
+        std::vector<gfx::Point> points = calibratedPoints(image, kDopplerCalibration);
+        const Geometry g = measuringGeometry(*image);
+        result.measureDoppler(*image, points, m_points, g.rate, m_geometryValid, g.axis, g.base);
     });
 }
 
@@ -383,18 +480,12 @@ void AntFreeDoppler::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, Measure
     if (!creating)
         analyzeDopplerTrace();
     const int width = getLineWidth(image);
-    int angle = 0;
-    gfx::Point centre;
-    const auto guide = [&](const LineSegment& stored) {
-        annot::drawGuideLine(dc, image, LineSegment(rectToView(stored.asRect(), image, angle, centre)),
-                             m_color, width, angle, centre);
-    };
     if (m_geometryValid) {
-        guide(m_axis);
-        guide(m_baseLine);
+        drawAxes(dc, image, m_color);
     } else {
         const gfx::Point first = getPoint(0);
-        guide(LineSegment(first.x, first.y, getPoint(m_points.size() - 1).x, first.y));
+        drawConnector(dc, image, LineSegment(first.x, first.y, getPoint(m_points.size() - 1).x, first.y),
+                      m_color);
     }
     drawCurve(antiAlias, dc, view, false, false, m_color, width, m_drawType, getContrastColor(), 0, 0, {});
     if (m_resampled && handles)

@@ -4,12 +4,25 @@
 #include <string>
 
 #include "annot/AntFactory.h"
+#include "annotclin/AntBitmap.h"
 #include "annotclin/AntSpines.h"
 #include "annotclin/AntSpines2.h"
+#include "annotclin/AntStamp.h"
+#include "annotclin/AntTemplate.h"
+#include "annotclin/AntText.h"
 
 namespace {
+
 /// The diameter in millimetres of a spine circle placed by a click, until a file says another.
 constexpr int kClickDiameter = 20;
+
+/// A creator that makes the kind whatever the section holds.
+template <typename Kind> AntFactory::Creator creatorOf() {
+    return [](const std::string&, IniFile&, const std::string&) -> std::unique_ptr<AntObject> {
+        return std::make_unique<Kind>();
+    };
+}
+
 } // namespace
 
 void registerLabelAnnotations() {
@@ -21,4 +34,8 @@ void registerLabelAnnotations() {
         std::unique_ptr<AntObject> made = std::make_unique<AntSpines2>("", "", 0, kClickDiameter);
         return made;
     });
+    AntFactory::registerCreator("text", creatorOf<AntText>());
+    AntFactory::registerCreator("stamp", creatorOf<AntStamp>());
+    AntFactory::registerCreator("template", creatorOf<AntTemplate>());
+    AntFactory::registerCreator("bitmap", creatorOf<AntBitmap>());
 }

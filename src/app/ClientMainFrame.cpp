@@ -19,6 +19,7 @@
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarForm.h"
 #include "platform/ipc/MessageLoop.h"
+#include "platform/ipc/Messaging.h"
 #include "shell/KyClientApp.h"
 #include "shell/ProgressDlgWidget.h"
 
@@ -120,6 +121,9 @@ ClientMainFrame::ClientMainFrame(KyClientApp& app, DebugSettings debug)
     m_search.document().setMainWindow(handle());
     m_dialogs = std::make_unique<dialogs::ClientDialogs>(m_dialogContext, installedProgram());
     setDialogs(m_dialogs.get());
+    m_studyDialogs = std::make_unique<dialogs::ClientStudyDialogs>(m_dialogContext);
+    m_studyDialogs->tagDictionary = app.getTagDic();
+    m_panes.setStudyDialogs(m_studyDialogs.get());
     // The studies a request found open from the study list, which selects and scrolls to them.
     m_search.setRequestOpener([this](const RequestOption& request, int maxOpen, int mode) {
         return m_panes.studyView()->openRequestedStudies(request, maxOpen, mode);
@@ -154,19 +158,32 @@ ClientMainFrame::~ClientMainFrame() {
 void ClientMainFrame::onInitDocument() {
     // The bar's fields take the requests of other programs: it exists hidden too.
     m_widget = std::make_unique<FrameWidget>(m_panes.releaseArea());
-    auto* barHolder = m_widget->addToolBar(QStringLiteral("Search"));
-    barHolder->setMovable(false);
-    if (m_search.createBar(barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
-        // The form places its controls itself: the tool bar keeps the size it has.
-        QWidget* form = m_search.bar().form();
-        form->setMinimumSize(form->size());
-        barHolder->addWidget(form);
-    }
+    m_barHolder = m_widget->addToolBar(QStringLiteral("Search"));
+    m_barHolder->setMovable(false);
+    createSearchBar();
     MainFrame::onInitDocument();
     m_widget->setWindowTitle(QString::fromStdString(getTitle()));
     m_panes.createControls(getSeriesListHeight());
     fillDialogContext();
+    installStudyCommands();
     updateDestinationText();
+}
+
+void ClientMainFrame::createSearchBar() {
+    if (m_search.createBar(m_barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
+        // The form places its controls itself: the tool bar keeps the size it has.
+        QWidget* form = m_search.bar().form();
+        form->setMinimumSize(form->size());
+        m_barHolder->addWidget(form);
+    }
+}
+
+void ClientMainFrame::reapplyUserSettings() {
+    // The bar and the lists read the user settings when they are made.
+    if (m_barHolder != nullptr) {
+        createSearchBar();
+    }
+    m_panes.createControls(getSeriesListHeight());
 }
 
 void ClientMainFrame::fillDialogContext() {
@@ -191,6 +208,7 @@ void ClientMainFrame::fillDialogContext() {
         }
     }
     context.edition = m_client.getEdition();
+    context.judgement = m_client.isJudgementFeatureOn();
     context.log = m_client.getLogger();
     context.putActionLog = [this](const TreeItem* study, const std::string& exam, const std::string& action,
                                   const std::string& note, ZubRequester* server) {
@@ -205,6 +223,16 @@ void ClientMainFrame::fillDialogContext() {
         chosen = picker.getPath();
         return true;
     };
+}
+
+void ClientMainFrame::installStudyCommands() {
+    // The commands' file dialogs and progress dialogs open over the frame, which exists now.
+    m_studyCommands =
+        std::make_unique<AppStudyCommands>(m_client, document(), m_widget.get(), [this](unsigned message) {
+            platform::ipc::sendMessage(handle(), message, 0, 0);
+        });
+    m_studyCommands->setProgressViews(ProgressDlgWidget::maker(m_widget.get()));
+    m_panes.studyView()->setCommandHost(m_studyCommands.get());
 }
 
 bool ClientMainFrame::chooseFolder(const std::string& start, const std::string& title, std::string& chosen) {

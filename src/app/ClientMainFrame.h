@@ -7,11 +7,14 @@
 #include "app/ClientSearch.h"
 #include "app/DebugSettings.h"
 #include "dialogs/ClientDialogs.h"
+#include "dialogs/ClientStudyDialogs.h"
 #include "dialogs/DialogContext.h"
+#include "lists/AppStudyCommands.h"
 #include "mainframe/KyClientDoc.h"
 #include "mainframe/MainFrame.h"
 
 class FrameWidget;
+class QToolBar;
 
 /// The main window of the running client with its document and search bar, its panes (the
 /// study and series views, the target list window), the host through which the panes reach
@@ -30,14 +33,25 @@ public:
     ClientListHost& listHost() { return m_host; }
     /// The dialogs the main window's commands open.
     dialogs::ClientDialogs& dialogs() { return *m_dialogs; }
+    /// The dialogs the study and series commands open.
+    dialogs::ClientStudyDialogs& studyDialogs() { return *m_studyDialogs; }
+    /// What the study commands use of the application; null before the document is set up.
+    AppStudyCommands* studyCommands() { return m_studyCommands.get(); }
     const dialogs::DialogContext& dialogContext() const { return m_dialogContext; }
     /// The visible form; null unless the debug settings ask for one.
     QWidget* frameWidget() const;
 
+protected:
+    void reapplyUserSettings() override;
+
 private:
     void screenshot(const char* name);
+    /// The search bar's form, made (again) in its tool bar.
+    void createSearchBar();
     /// What the dialogs use of the application, as the start-up left it.
     void fillDialogContext();
+    /// The study list's commands reach the application, the document and this window.
+    void installStudyCommands();
     bool chooseFolder(const std::string& start, const std::string& title, std::string& chosen);
 
     KyClientApp& m_client;
@@ -47,6 +61,9 @@ private:
     ClientPanes m_panes;
     std::unique_ptr<FrameTray> m_tray;
     std::unique_ptr<FrameWidget> m_widget;
+    QToolBar* m_barHolder = nullptr;
     dialogs::DialogContext m_dialogContext;
     std::unique_ptr<dialogs::ClientDialogs> m_dialogs;
+    std::unique_ptr<dialogs::ClientStudyDialogs> m_studyDialogs;
+    std::unique_ptr<AppStudyCommands> m_studyCommands;
 };

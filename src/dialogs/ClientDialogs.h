@@ -22,15 +22,16 @@ public:
     bool autoReSearch(bool& enabled, int& minutes) override;
     bool exportChoices(std::string& folder, int& target, int& content) override;
     void fileTypes() override;
+    bool userSettings(bool& viewerRestart) override;
     int messageBox(const std::string& text, unsigned style, const platform::gfx::RECT& area) override;
 
     /// The administration commands of the main window (not on its menus in this edition).
     /// 32773: the user management; userEdit is the server option USEREDIT.
-    bool manageUsers(bool userEdit);
+    bool manageUsers(bool userEdit) override;
     /// 32774: the logged-in user's password, saved at once.
-    bool changePassword();
+    bool changePassword() override;
     /// 32776: the operation log viewer.
-    void showOperationLog();
+    void showOperationLog() override;
 
     /// Runs a dialog and gives its result; modally over the main window unless replaced.
     std::function<int(Dialog& dialog)> run;

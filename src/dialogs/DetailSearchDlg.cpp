@@ -6,6 +6,7 @@
 
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
+#include "dialogs/ConditionCombos.h"
 #include "mainframe/CivilDay.h"
 #include "mainframe/ModalityCheckBoxList.h"
 #include "mainframe/SearchDocument.h"
@@ -22,10 +23,6 @@ constexpr unsigned kMsgOr = 1105;
 constexpr unsigned kMsgFirstOperator = 1106;
 constexpr unsigned kMsgNoField = 1120;
 constexpr unsigned kMsgNoOperator = 1121;
-/// The edition value of the full product; every other edition offers availability bit 2.
-constexpr int kFullEditionMask = 1;
-constexpr int kEditionMask = 2;
-constexpr int kJudgementMask = 16;
 /// Rows past the twelfth of the template (for longer stored sections) take ids from here.
 constexpr int kFirstExtraRowId = 3100;
 constexpr int kRowHeight = 15;
@@ -71,11 +68,10 @@ DetailSearchDlg::RowIds DetailSearchDlg::rowIds(int row) {
 }
 
 std::vector<const StudyConditionField*> DetailSearchDlg::offeredFields(int edition, bool judgement) {
-    const int mask = (edition == 0 ? kFullEditionMask : kEditionMask) | (judgement ? kJudgementMask : 0);
     std::vector<const StudyConditionField*> fields;
-    for (const StudyConditionField* field = StudyCondition::getFieldTable(); field->key != nullptr; ++field) {
+    for (const StudyConditionField* field : fieldsForMask(conditionFieldMask(edition, judgement))) {
         const bool searchable = !field->serverExpression.empty() || field->localColumn != nullptr;
-        if (searchable && (field->modes & mask) != 0)
+        if (searchable)
             fields.push_back(field);
     }
     return fields;
@@ -135,31 +131,15 @@ DetailSearchDlg::DetailSearchDlg(const DialogContext& context, SearchDocument* v
 DetailSearchDlg::~DetailSearchDlg() = default;
 
 void DetailSearchDlg::fillJoinCombo(int id, int orFlag) {
-    controls.clearItems(id);
-    controls.addItem(id, "");
-    controls.addItem(id, util::getMessage(kMsgAnd));
-    controls.addItem(id, util::getMessage(kMsgOr));
-    controls.select(id, orFlag + 1 < static_cast<int>(controls.items(id).size()) ? orFlag + 1 : 0);
+    dialogs::fillJoinCombo(controls, id, orFlag, kMsgAnd, kMsgOr);
 }
 
 void DetailSearchDlg::fillOperatorCombo(int id, int op) {
-    controls.clearItems(id);
-    controls.addItem(id, "");
-    for (int code = 0; code < StudyCondition::kOperatorCount; ++code)
-        controls.addItem(id, util::getMessage(kMsgFirstOperator + static_cast<unsigned>(code)));
-    controls.select(id, op + 1 < static_cast<int>(controls.items(id).size()) ? op + 1 : 0);
+    dialogs::fillOperatorCombo(controls, id, op, kMsgFirstOperator);
 }
 
 void DetailSearchDlg::fillFieldCombo(int id, int column) {
-    controls.clearItems(id);
-    controls.addItem(id, "");
-    int chosen = 0;
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        controls.addItem(id, m_fields[i]->label);
-        if (m_fields[i]->column == column && chosen == 0)
-            chosen = static_cast<int>(i) + 1;
-    }
-    controls.select(id, chosen);
+    dialogs::fillFieldCombo(controls, id, m_fields, column);
 }
 
 void DetailSearchDlg::setPickerDate(int id, const std::string& text) {

@@ -111,8 +111,10 @@ void Dialog::choose(int id, int index) {
 }
 
 void Dialog::tick(int id, int index, bool checked) {
-    if (controls.isEnabled(id))
-        controls.setItemChecked(id, index, checked);
+    if (!controls.isEnabled(id) || controls.isItemChecked(id, index) == checked)
+        return;
+    if (controls.setItemChecked(id, index, checked))
+        onItemCheck(id, index);
 }
 
 void Dialog::endDialog(int result) {

@@ -8,6 +8,7 @@
 
 #include "dialogs/DialogControls.h"
 #include "dialogs/DialogTemplate.h"
+#include "platform/gfx/Dc.h"
 #include "platform/gfx/WinTypes.h"
 
 class QWidget;
@@ -45,11 +46,15 @@ public:
     bool type(int id, const std::string& text);
     /// The user chose a row of a list or combo.
     void choose(int id, int index);
-    /// The user ticked or unticked a check list's row.
+    /// The user ticked or unticked a check list's row; onItemCheck hears of a change.
     void tick(int id, int index, bool checked);
+    /// The user double-clicked the chosen row of a list.
+    void doubleClick(int id) { onDoubleClick(id); }
     void sized(int clientWidth, int clientHeight) { onSize(clientWidth, clientHeight); }
     /// The window is going away; its rectangle (screen pixels) is the last one it had.
     void destroyed() { onDestroy(); }
+    /// Paints the whole client area, as WM_PAINT would; false leaves it to the widget's style.
+    bool paint(platform::gfx::Dc& dc) { return onPaint(dc); }
 
     /// The radios of the group a radio belongs to (ControlDef::radioGroup); empty for another
     /// control.
@@ -87,8 +92,12 @@ protected:
     virtual void onSelChange(int) {}
     /// An edit's text changed by the user (EN_CHANGE).
     virtual void onEditChange(int) {}
+    /// A row's tick of a check list or report list changed by the user.
+    virtual void onItemCheck(int, int) {}
+    virtual void onDoubleClick(int) {}
     virtual void onSize(int, int) {}
     virtual void onDestroy() {}
+    virtual bool onPaint(platform::gfx::Dc&) { return false; }
 
     void endDialog(int result);
     /// A message box with the message of that id in the current language.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dialogs/DialogTemplate.h"
+#include "platform/gfx/Color.h"
 #include "platform/gfx/WinTypes.h"
 
 namespace dialogs {
@@ -18,16 +19,18 @@ struct ControlState {
     bool indeterminate = false; ///< a three-state box showing undecided (checked is then false)
     bool enabled = true;
     bool visible = true;
-    std::vector<std::string> items; ///< the rows of a list or combo
-    std::vector<bool> itemChecks;   ///< the ticks of a check list's rows
-    int selection = -1;             ///< the chosen row, -1 none
-    int date = 0;                   ///< a date picker's day as YYYYMMDD, 0 no date
-    int time = -1;                  ///< a time picker's time as HHMMSS, -1 no time
-    int icon = 0;                   ///< an icon control's standard icon (Windows id), 0 none
-    platform::gfx::RECT rect;       ///< pixels in the dialog's client area
-    std::string format;             ///< an edit's input format
-    int maxLength = -1;             ///< an edit's length limit
-    unsigned style = 0;             ///< an edit's kEdit... bits
+    std::vector<std::string> items;    ///< the rows of a list or combo
+    std::vector<bool> itemChecks;      ///< the ticks of a check list's rows
+    int selection = -1;                ///< the chosen row, -1 none
+    int date = 0;                      ///< a date picker's day as YYYYMMDD, 0 no date
+    int time = -1;                     ///< a time picker's time as HHMMSS, -1 no time
+    int icon = 0;                      ///< an icon control's standard icon (Windows id), 0 none
+    platform::gfx::RECT rect;          ///< pixels in the dialog's client area
+    std::string format;                ///< an edit's input format
+    int maxLength = -1;                ///< an edit's length limit
+    unsigned style = 0;                ///< an edit's kEdit... bits
+    platform::gfx::ColorRef color = 0; ///< a colour button's colour (checked: a colour is set)
+    std::vector<std::string> columns;  ///< a report list's column titles; its rows' cells "\t"-joined
 };
 
 /// The state of a dialog's controls by control id: the plain dialog reads and changes it, the

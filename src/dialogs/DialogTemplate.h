@@ -21,11 +21,16 @@ enum class ControlKind {
     CheckList,     ///< list box whose rows carry check boxes
     DatePicker,    ///< date picker with a check box for holding no date
     TimePicker,    ///< time picker with a check box for holding no time
+    FaceButton,    ///< owner-drawn push button over the application's tab face image
+    ColorButton,   ///< colour swatch button (ColorSelBtn), crossed out without a colour
+    ReportList,    ///< report list with check boxes, one column per ControlState::columns
+    ListBox,       ///< plain list box
 };
 
 /// Edit styles of a control (ControlDef::style).
 inline constexpr unsigned kEditPassword = 0x1;  ///< shows masking characters only (ES_PASSWORD)
 inline constexpr unsigned kEditMultiLine = 0x2; ///< several lines, read-only (a detail box)
+inline constexpr unsigned kEditLines = 0x4;     ///< several lines typed by the user, Enter a new line
 
 /// One control of a template, placed in dialog units. Controls that nobody addresses carry
 /// the id -1; the others are found (and named in the widget) by their id.

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,12 +18,17 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QTime>
+#include <QTreeWidget>
 
+#include "controls/CButtonEx.h"
 #include "controls/CComboEx.h"
 #include "controls/CEditEx.h"
 #include "controls/FileDialogUtil.h"
 #include "controls/SizingDlgUtil.h"
+#include "core/desktop/BmpDC.h"
 #include "dialogs/Dialog.h"
+#include "dialogs/SettingsPictures.h"
+#include "platform/ui/PainterDc.h"
 
 namespace dialogs {
 
@@ -34,6 +40,11 @@ QString qt(const std::string& text) {
 
 std::string std8(const QString& text) {
     return text.toStdString();
+}
+
+/// A typed multi-line text as a Windows edit gives it: lines ended by CR LF.
+std::string windowsLines(QString text) {
+    return std8(text.replace('\n', QStringLiteral("\r\n")));
 }
 
 /// A drop-down keeps the height of its edit field; the list height of the template is the
@@ -109,6 +120,60 @@ protected:
     }
 };
 
+/// An owner-drawn button of the template (a tab face or a colour swatch): its click runs the
+/// dialog's command instead of posting one.
+template <typename Base> class CommandButton : public Base {
+public:
+    CommandButton(QWidget* parent, std::function<void()> clicked)
+        : Base(parent), m_clicked(std::move(clicked)) {}
+    void notifyClick() override {
+        if (m_clicked)
+            m_clicked();
+    }
+
+private:
+    std::function<void()> m_clicked;
+};
+
+/// Shows a colour button's colour and whether it has one; repaints only on a change.
+void showColor(ColorSelBtn& button, const ControlState& state) {
+    if (button.color() == state.color && button.isValid() == state.checked)
+        return;
+    button.setColor(state.color, false);
+    button.setValid(state.checked, true);
+}
+
+/// Shows a report list's columns and rows; rows are rebuilt only when their texts changed.
+void showReport(QTreeWidget& list, const ControlState& state) {
+    QStringList titles;
+    for (const std::string& column : state.columns)
+        titles << qt(column);
+    if (list.columnCount() != titles.size())
+        list.setColumnCount(static_cast<int>(titles.size()));
+    list.setHeaderLabels(titles);
+    bool same = list.topLevelItemCount() == static_cast<int>(state.items.size());
+    for (int row = 0; same && row < list.topLevelItemCount(); ++row) {
+        const QStringList cells = qt(state.items[static_cast<std::size_t>(row)]).split('\t');
+        for (int column = 0; same && column < list.columnCount(); ++column)
+            same = list.topLevelItem(row)->text(column) == cells.value(column);
+    }
+    if (!same) {
+        list.clear();
+        for (const std::string& item : state.items) {
+            auto* row = new QTreeWidgetItem(&list, qt(item).split('\t'));
+            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        }
+    }
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        const bool ticked = static_cast<std::size_t>(row) < state.itemChecks.size() &&
+                            state.itemChecks[static_cast<std::size_t>(row)];
+        list.topLevelItem(row)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+    }
+    list.setCurrentItem(state.selection >= 0 ? list.topLevelItem(state.selection) : nullptr);
+    if (state.selection < 0)
+        list.clearSelection();
+}
+
 /// The style's picture of a standard icon (ids as Windows numbers them), scaled to the label.
 void showIcon(QLabel& label, int icon) {
     QStyle::StandardPixmap picture = QStyle::SP_MessageBoxQuestion;
@@ -177,9 +242,9 @@ void DialogWidget::build() {
             made = new QGroupBox(qt(def.caption), this);
             break;
         case ControlKind::Edit: {
-            if ((def.style & kEditMultiLine) != 0) {
+            if ((def.style & (kEditMultiLine | kEditLines)) != 0) {
                 auto* box = new QPlainTextEdit(this);
-                box->setReadOnly(true);
+                box->setReadOnly((def.style & kEditLines) == 0);
                 made = box;
                 break;
             }
@@ -223,8 +288,32 @@ void DialogWidget::build() {
             break;
         }
         case ControlKind::CheckList:
+        case ControlKind::ListBox:
             made = new QListWidget(this);
             break;
+        case ControlKind::ReportList: {
+            auto* list = new QTreeWidget(this);
+            list->setRootIsDecorated(false);
+            list->setAllColumnsShowFocus(true);
+            made = list;
+            break;
+        }
+        case ControlKind::FaceButton: {
+            auto* button = new CommandButton<CButtonEx>(
+                this, [this, id = def.id] { run([this, id] { m_dialog.command(id); }); });
+            button->setControlId(def.id);
+            button->setWindowTitle(qt(def.caption));
+            button->setBitmap(&tabFaceImage(), 0, false, 1.0);
+            made = button;
+            break;
+        }
+        case ControlKind::ColorButton: {
+            auto* button = new CommandButton<ColorSelBtn>(
+                this, [this, id = def.id] { run([this, id] { m_dialog.command(id); }); });
+            button->setControlId(def.id);
+            made = button;
+            break;
+        }
         case ControlKind::DatePicker:
         case ControlKind::TimePicker:
             made = new DatePicker(this, def.kind == ControlKind::TimePicker);
@@ -273,6 +362,19 @@ void DialogWidget::connectControl(int id, QWidget* widget) {
                 [this, id](int index) { run([this, id, index] { m_dialog.choose(id, index); }); });
     } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
         connect(list, &QListWidget::itemChanged, this, [this] { run([] {}); });
+        connect(list, &QListWidget::itemDoubleClicked, this,
+                [this, id] { run([this, id] { m_dialog.doubleClick(id); }); });
+    } else if (auto* report = qobject_cast<QTreeWidget*>(widget)) {
+        connect(report, &QTreeWidget::itemChanged, this, [this, id, report](QTreeWidgetItem* item) {
+            const int row = report->indexOfTopLevelItem(item);
+            const bool ticked = item->checkState(0) == Qt::Checked;
+            run([this, id, row, ticked] { m_dialog.tick(id, row, ticked); });
+        });
+        connect(report, &QTreeWidget::itemDoubleClicked, this,
+                [this, id] { run([this, id] { m_dialog.doubleClick(id); }); });
+    } else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) {
+        connect(lines, &QPlainTextEdit::textChanged, this,
+                [this, id] { run([this, id] { m_dialog.type(id, m_dialog.controls.text(id)); }); });
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         connect(edit, &QLineEdit::textEdited, this,
                 [this, id] { run([this, id] { m_dialog.type(id, m_dialog.controls.text(id)); }); });
@@ -295,13 +397,17 @@ void DialogWidget::pull() {
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             state.checked = button->isChecked();
         } else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) {
-            state.text = std8(lines->toPlainText());
+            state.text = (state.style & kEditLines) != 0 ? windowsLines(lines->toPlainText())
+                                                         : std8(lines->toPlainText());
         } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
             state.selection = list->currentRow();
             for (int row = 0; row < list->count() && static_cast<std::size_t>(row) < state.itemChecks.size();
                  ++row)
                 state.itemChecks[static_cast<std::size_t>(row)] =
                     list->item(row)->checkState() == Qt::Checked;
+        } else if (auto* report = qobject_cast<QTreeWidget*>(widget)) {
+            // Ticks reach the dialog through tick(), which hears of the change.
+            state.selection = report->indexOfTopLevelItem(report->currentItem());
         } else if (auto* picker = dynamic_cast<DatePicker*>(widget)) {
             if (picker->isTime())
                 state.time = picker->time();
@@ -328,6 +434,16 @@ void DialogWidget::push() {
         if (auto* edit = dynamic_cast<CEditEx*>(widget)) {
             if (std8(edit->text()) != state.text)
                 edit->QLineEdit::setText(qt(state.text));
+        } else if (auto* swatch = dynamic_cast<ColorSelBtn*>(widget)) {
+            showColor(*swatch, state);
+        } else if (auto* face = dynamic_cast<CButtonEx*>(widget)) {
+            if (face->windowTitle() != qt(state.text)) {
+                face->setWindowTitle(qt(state.text));
+                face->redraw();
+            }
+            face->setChecked(state.checked);
+        } else if (auto* report = qobject_cast<QTreeWidget*>(widget)) {
+            showReport(*report, state);
         } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             QStringList items;
             for (const std::string& item : state.items)
@@ -343,8 +459,10 @@ void DialogWidget::push() {
             if (combo->isEditable())
                 combo->setEditText(qt(state.text));
         } else if (auto* lines = qobject_cast<QPlainTextEdit*>(widget)) {
-            if (std8(lines->toPlainText()) != state.text)
-                lines->setPlainText(qt(state.text));
+            const bool typed = (state.style & kEditLines) != 0;
+            const std::string shown = typed ? windowsLines(lines->toPlainText()) : std8(lines->toPlainText());
+            if (shown != state.text)
+                lines->setPlainText(typed ? qt(state.text).remove('\r') : qt(state.text));
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             button->setText(qt(state.text));
             if (auto* box = qobject_cast<QCheckBox*>(widget)) {
@@ -358,17 +476,20 @@ void DialogWidget::push() {
             if (auto* push = qobject_cast<QPushButton*>(widget); push && m_dialog.controls.defaultButton != 0)
                 push->setDefault(id == m_dialog.controls.defaultButton);
         } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+            const bool checks = state.kind == ControlKind::CheckList;
             if (list->count() != static_cast<int>(state.items.size())) {
                 list->clear();
                 for (const std::string& item : state.items) {
                     auto* row = new QListWidgetItem(qt(item), list);
-                    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+                    if (checks)
+                        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
                 }
             }
             for (int row = 0; row < list->count(); ++row) {
                 list->item(row)->setText(qt(state.items[static_cast<std::size_t>(row)]));
-                list->item(row)->setCheckState(
-                    state.itemChecks[static_cast<std::size_t>(row)] ? Qt::Checked : Qt::Unchecked);
+                if (checks)
+                    list->item(row)->setCheckState(
+                        state.itemChecks[static_cast<std::size_t>(row)] ? Qt::Checked : Qt::Unchecked);
             }
             list->setCurrentRow(state.selection);
         } else if (auto* picker = dynamic_cast<DatePicker*>(widget)) {
@@ -444,6 +565,16 @@ void DialogWidget::resizeEvent(QResizeEvent* event) {
     if (m_sizing)
         m_sizing->resize(true);
     run([this, event] { m_dialog.sized(event->size().width(), event->size().height()); });
+}
+
+void DialogWidget::paintEvent(QPaintEvent* event) {
+    BmpDC surface;
+    if (surface.create(width(), height()) && m_dialog.paint(*surface.getDC())) {
+        QPainter painter(this);
+        painter.drawImage(0, 0, platform::ui::wrapBitmap(surface.bitmap()));
+        return;
+    }
+    QDialog::paintEvent(event);
 }
 
 void DialogWidget::accept() {

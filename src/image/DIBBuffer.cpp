@@ -23,8 +23,13 @@ DIBBuffer::DIBBuffer(int width, int height, int bitsPerSample, int samplesPerPix
         m_samplesPerPixel = m_bitsPerSample / 8;
         m_bitsPerSample = 8;
     }
-    m_stride = m_bitsPerSample <= 8 ? (m_width * m_samplesPerPixel + 3) / 4 * 4
-                                    : (m_width * m_samplesPerPixel + 1) / 2 * 4;
+    if (m_bitsPerSample == 1) {
+        // Eight pixels a byte, most significant bit leftmost, rows in whole 32-bit words.
+        m_stride = static_cast<int>((std::int64_t{std::max(m_width, 0)} + 31) / 32 * 4);
+    } else {
+        m_stride = m_bitsPerSample <= 8 ? (m_width * m_samplesPerPixel + 3) / 4 * 4
+                                        : (m_width * m_samplesPerPixel + 1) / 2 * 4;
+    }
     m_info = createBitmapInfo(m_width, m_height, m_bitsPerSample, m_samplesPerPixel, colourTable, false);
 }
 

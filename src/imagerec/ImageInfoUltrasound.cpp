@@ -143,6 +143,23 @@ void updateSeriesQlv(ImageInfo& image, ImageAnnotationObject* annotation) {
     annotation->clearResultText();
 }
 
+void moveQlvLabel(const ImageInfo& image, ImageAnnotationObject* outline, int x, int y, double rate) {
+    SeriesInfo* series = image.findOwnSeries();
+    ImageQlvTrace* trace = outline ? outline->asQlvTrace() : nullptr;
+    if (!series || !trace)
+        return;
+    const std::string type = outline->getTypeName();
+    ImageAnnotationObject* partner = nullptr;
+    if (trace->isSeriesCopy()) {
+        if (ImageInfo* traced = linkedImage(*series, *trace))
+            partner = firstOfType(*traced, type);
+    } else {
+        partner = series->getPhaseAnnotation(type);
+    }
+    if (ImageQlvTrace* partnerTrace = partner && partner != outline ? partner->asQlvTrace() : nullptr)
+        partnerTrace->setPoint(x, y, rate);
+}
+
 void setQlvPoint(const ImageInfo& image, ImageAnnotationObject* annotation, int x, int y, double value) {
     SeriesInfo* series = image.findOwnSeries();
     ImageQlvTrace* trace = annotation ? annotation->asQlvTrace() : nullptr;

@@ -16,5 +16,9 @@ void updateSeriesQlv(ImageInfo& image, ImageAnnotationObject* annotation);
 /// Hands a point and a value to the outline of the annotation's phase: on its linked image,
 /// else the series' entry.
 void setQlvPoint(const ImageInfo& image, ImageAnnotationObject* annotation, int x, int y, double value);
+/// Gives the partner of a phase outline the same label place: for the series' copy, the
+/// outline of its phase on the image it was made from; for an outline on an image, the
+/// series' copy of its phase. The offset (x, y) is taken at the rate.
+void moveQlvLabel(const ImageInfo& image, ImageAnnotationObject* outline, int x, int y, double rate);
 
 } // namespace imagerec

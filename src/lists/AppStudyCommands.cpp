@@ -3,7 +3,6 @@
 #include "appbase/LoginInfo.h"
 #include "controls/FileDialogUtil.h"
 #include "core/system/SystemHelpers.h"
-#include "lists/StudyCommands.h"
 #include "mainframe/KyClientDoc.h"
 #include "shell/KyClientApp.h"
 
@@ -31,7 +30,7 @@ bool AppStudyCommands::callDicomSave(const std::string& arguments, bool withoutS
 }
 
 bool AppStudyCommands::judgementFeature() const {
-    return !m_app.isHiddenCommand(studycmd::kDeleteJudgeResults, nullptr);
+    return m_app.isJudgementFeatureOn();
 }
 
 std::string AppStudyCommands::loginUserName() const {
@@ -46,6 +45,14 @@ bool AppStudyCommands::putActionLog(const TreeItem* study, const std::string& ex
 
 std::string AppStudyCommands::programFolder() const {
     return util::getModuleFolder();
+}
+
+int AppStudyCommands::edition() const {
+    return m_app.getEdition();
+}
+
+std::string AppStudyCommands::profileFolder() const {
+    return m_app.getProfilePath("");
 }
 
 bool AppStudyCommands::localSearch() const {

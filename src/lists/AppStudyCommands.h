@@ -24,12 +24,13 @@ public:
     LocalDB* localDB() override;
     ZubRequester* mainRequester() override;
     bool callDicomSave(const std::string& arguments, bool withoutSaveMode) override;
-    /// The application shows the judgement-result commands only with the feature on.
     bool judgementFeature() const override;
     std::string loginUserName() const override;
     bool putActionLog(const TreeItem* study, const std::string& exam, const std::string& action,
                       const std::string& note, ZubRequester* requester) override;
     std::string programFolder() const override;
+    int edition() const override;
+    std::string profileFolder() const override;
     bool localSearch() const override;
     bool serverSearch() const override;
     std::string historyServerNames() const override;

@@ -132,6 +132,8 @@ public:
     /// The complete file of all studies at path (and their folders beside it); nothing is left
     /// at path when it fails.
     bool exportAllStudiesXml(const std::string& path);
+    /// The same file of the studies of those UIDs alone (all for none).
+    bool exportStudiesXml(const std::string& path, const std::vector<std::string>& uids);
     /// Copies each study's folder from "<folder of path>dicom/<uid>/" into the store, then
     /// inserts (or, for a key already there, updates) its LocalStudy and LocalImage rows in
     /// one transaction per study. False at the first failure; earlier studies stay.

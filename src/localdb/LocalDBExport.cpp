@@ -97,12 +97,20 @@ bool LocalDB::exportStudy(StudyXmlFile& file, const std::string& folder, const R
 }
 
 bool LocalDB::exportAllStudiesXml(const std::string& path) {
+    return exportStudiesXml(path, {});
+}
+
+bool LocalDB::exportStudiesXml(const std::string& path, const std::vector<std::string>& uids) {
     try {
         StudyXmlFile file(path);
         file.writeLine(StudyXmlFile::kDeclaration);
         file.writeLine("<doc>");
-        if (!exportStudyXml(file, FileUtil::getFolder(path), "")) {
-            return false; // the unfinished file is dropped
+        const std::string folder = FileUtil::getFolder(path);
+        const std::vector<std::string> all = {""};
+        for (const std::string& uid : uids.empty() ? all : uids) {
+            if (!exportStudyXml(file, folder, uid)) {
+                return false; // the unfinished file is dropped
+            }
         }
         file.writeLine("</doc>");
         file.commit();

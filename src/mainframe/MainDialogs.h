@@ -31,6 +31,16 @@ public:
     virtual bool exportChoices(std::string& folder, int& target, int& content) = 0;
     /// The file associations.
     virtual void fileTypes() = 0;
+    /// The user settings; true when OK saved changed pages into the user store, with
+    /// viewerRestart set when a saved page asked that the viewer start again.
+    virtual bool userSettings(bool& viewerRestart) = 0;
+    /// The user management; userEdit: the image server's USEREDIT option (users may be made,
+    /// deleted and given passwords). True after OK.
+    virtual bool manageUsers(bool userEdit) = 0;
+    /// The logged-in user's new password, saved on the image server; true when it was saved.
+    virtual bool changePassword() = 0;
+    /// The operation log viewer.
+    virtual void showOperationLog() = 0;
     /// The own message box centred on the screen area; the button that closed it, 2 without a
     /// main window.
     virtual int messageBox(const std::string& text, unsigned style, const platform::gfx::RECT& area) = 0;

@@ -126,6 +126,10 @@ public:
     /// dialog opens with the present values and, after OK or Cancel, the timer runs again
     /// when the search is on with minutes above 0.
     void onAutoReSearch();
+    /// The user settings (command 32772); after OK the user store is saved and re-applied:
+    /// modality display names, the search bar and lists (reapplyUserSettings), the destination
+    /// text, and the search repeated keeping the selection.
+    void onUserSettings();
     /// The search destinations (command 32930), chosen under the filter bar's button; a new
     /// choice searches again.
     void onQueryFrom();
@@ -153,6 +157,11 @@ public:
     int getAutoReSearchMinutes() const { return m_autoReSearchMinutes; }
     const std::string& getLastOpenFolder() const { return m_lastOpenFolder; }
 
+protected:
+    /// Builds again what reads the user settings when it is made: the program's search bar and
+    /// the controls of its lists. Nothing without them.
+    virtual void reapplyUserSettings() {}
+
 private:
     bool viewerBusy(bool showNotice);
     void startTimer(std::uintptr_t id, int milliseconds);
@@ -172,7 +181,15 @@ private:
     void startProgram(const std::string& name, bool waitForIdle);
     void restartWith(int viewerWParam, int clientWParam, unsigned messageId);
     bool chooseFolder(std::string& folder);
+    /// The file associations, user management, password and operation log commands.
+    void runAdministrationDialog(unsigned id);
     void exportStudies();
+    /// The export after the export choices (the judgement feature): all or the selected
+    /// studies, with their images or only their judgement results.
+    void exportChosenStudies();
+    /// The judgement results of the studies (all for none) into "<folder>judge/" when local
+    /// [VELTO] "ROOT" names their folder; false after the message of a failure.
+    bool exportJudgements(const std::string& folder, const std::vector<std::string>& uids);
     void importStudies();
     void runSearch(bool keepPatient);
     /// Searches with the request and opens what it found (steps of 0x404); false when a search failed.

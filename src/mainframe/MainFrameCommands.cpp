@@ -4,9 +4,11 @@
 #include <filesystem>
 
 #include "appbase/LoginInfo.h"
+#include "core/desktop/CursorStack.h"
 #include "core/desktop/WindowUtil.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
+#include "core/settings/IniFile.h"
 #include "core/system/ProcessUtil.h"
 #include "core/system/SystemHelpers.h"
 #include "localdb/LocalDB.h"
@@ -17,6 +19,7 @@
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/Files.h"
 #include "profiles/ToolInfoList.h"
+#include "records/study/ModalityInfo.h"
 #include "shell/DicomFileImportUtil.h"
 #include "shell/KyClientApp.h"
 
@@ -43,7 +46,11 @@ enum Command : unsigned {
     kProjectManagement = 32810,
     kCsvFolder = 32811,
     kTargetList = 32817,
+    kManageUsers = 32773,
+    kChangePassword = 32774,
     kFileTypes = 32775,
+    kUserSettings = 32772,
+    kOperationLog = 32776,
     kAutoReSearch = 32777,
     kQueryFrom = 32930,
     kDetailSearch = 32952,
@@ -62,7 +69,15 @@ enum Command : unsigned {
 
 constexpr const char* kSettingsProgramFile = "VoZadedi.exe";
 constexpr const char* kIndexFile = "index.xml";
+constexpr const char* kJudgeFolder = "judge/";
+/// The export choices: all or the selected studies; images with the judgement results or
+/// the results alone.
+constexpr int kExportAll = 0;
+constexpr int kExportSelected = 1;
+constexpr int kImagesAndResults = 0;
 constexpr std::uint32_t kCloseReq = platform::ipc::WM_USER + 8;
+/// The main window repeats its search and keeps the selection.
+constexpr std::uint32_t kReSearchKeepingSelection = platform::ipc::WM_USER + 44;
 constexpr unsigned kRestartStyle = platform::kMbOkCancel | platform::kMbIconWarning | platform::kMbDefButton2;
 
 /// The main menu by its menus (File, Search, Operation, View, Help), before the hidden commands
@@ -280,10 +295,14 @@ void MainFrame::onCommand(unsigned id) {
     case kAutoReSearch:
         onAutoReSearch();
         break;
+    case kUserSettings:
+        onUserSettings();
+        break;
     case kFileTypes:
-        if (m_dialogs != nullptr) {
-            m_dialogs->fileTypes();
-        }
+    case kManageUsers:
+    case kChangePassword:
+    case kOperationLog:
+        runAdministrationDialog(id);
         break;
     case kSearchPanel:
         if (m_searchBar != nullptr) {
@@ -326,6 +345,29 @@ void MainFrame::onQueryFrom() {
     onCommand(kRefresh);
 }
 
+void MainFrame::runAdministrationDialog(unsigned id) {
+    // Their results change nothing in the main window.
+    if (m_dialogs == nullptr) {
+        return;
+    }
+    switch (id) {
+    case kFileTypes:
+        m_dialogs->fileTypes();
+        break;
+    case kManageUsers:
+        m_dialogs->manageUsers(m_app.getServerOptions().userEdit);
+        break;
+    case kChangePassword:
+        m_dialogs->changePassword();
+        break;
+    case kOperationLog:
+        m_dialogs->showOperationLog();
+        break;
+    default:
+        break;
+    }
+}
+
 void MainFrame::onAutoReSearch() {
     if (m_dialogs == nullptr) {
         return;
@@ -344,6 +386,27 @@ void MainFrame::onAutoReSearch() {
         }
     }
     updateDestinationText();
+}
+
+void MainFrame::onUserSettings() {
+    if (m_dialogs == nullptr) {
+        return;
+    }
+    bool viewerRestart = false;
+    if (!m_dialogs->userSettings(viewerRestart)) {
+        return;
+    }
+    if (viewerRestart) {
+        m_app.setRebootViewer(true);
+    }
+    const ScopedCursor wait(CursorStack::kWait);
+    m_app.saveUserIni();
+    const IniFile* user = m_app.getUserIni();
+    const bool aliases = user != nullptr && user->getBool("SEARCH", "CONVMODALITY", false);
+    loadModalityNameMap(aliases ? user->getValue("SEARCH", "SEARCH_MODALITY", "") : std::string());
+    reapplyUserSettings();
+    updateDestinationText();
+    platform::ipc::postMessage(handle(), kReSearchKeepingSelection, 0, 0);
 }
 
 void MainFrame::runSearch(bool keepPatient) {
@@ -403,6 +466,10 @@ void MainFrame::onImport() {
 }
 
 void MainFrame::exportStudies() {
+    if (m_app.isJudgementFeatureOn() && m_dialogs != nullptr && m_app.getLocalDb() != nullptr) {
+        exportChosenStudies();
+        return;
+    }
     std::string folder;
     if (!chooseFolder(folder)) {
         return;
@@ -421,6 +488,65 @@ void MainFrame::exportStudies() {
     }
     m_lastOpenFolder = folder;
     platform::messageBox(util::getMessage(1291), {}, platform::kMbOk);
+}
+
+void MainFrame::exportChosenStudies() {
+    std::string folder = m_lastOpenFolder;
+    int target = kExportAll;
+    int content = kImagesAndResults;
+    if (!m_dialogs->exportChoices(folder, target, content)) {
+        return;
+    }
+    std::vector<std::string> uids;
+    if (target == kExportSelected) {
+        uids = m_panes != nullptr ? m_panes->selectedStudyUids() : std::vector<std::string>{};
+        if (uids.empty()) {
+            platform::messageBox(util::getMessage(1286), {}, platform::kMbOk);
+            return;
+        }
+    }
+    // An empty folder would be the working folder, wherever that is.
+    if (folder.empty()) {
+        platform::messageBox(util::getMessage(1290), {}, platform::kMbOk);
+        return;
+    }
+    folder = withSlash(folder);
+    if (content == kImagesAndResults && !m_app.getLocalDb()->exportStudiesXml(folder + kIndexFile, uids)) {
+        platform::messageBox(util::getMessage(1290), {}, platform::kMbOk);
+        return;
+    }
+    if (!exportJudgements(folder, uids)) {
+        return;
+    }
+    m_lastOpenFolder = folder;
+    platform::messageBox(util::getMessage(1291), {}, platform::kMbOk);
+}
+
+bool MainFrame::exportJudgements(const std::string& folder, const std::vector<std::string>& uids) {
+    const IniFile* local = m_app.getIniFile(1);
+    const std::string root = local != nullptr ? local->getString("VELTO", "ROOT", "") : "";
+    if (root.empty()) {
+        return true;
+    }
+    const std::string csv = local->getString("VELTO", "CSV", "");
+    // The messages of a selection and of all studies differ by number only.
+    const bool all = uids.empty();
+    const std::string judgeFolder = folder + kJudgeFolder;
+    std::error_code error;
+    std::filesystem::create_directories(judgeFolder, error);
+    if (error || !std::filesystem::is_directory(judgeFolder, error)) {
+        platform::messageBox(util::getMessage(all ? 1284 : 1288), {}, platform::kMbOk);
+        return false;
+    }
+    const std::vector<std::string> each = all ? std::vector<std::string>{""} : uids;
+    for (const std::string& uid : each) {
+        if (!m_app.getLocalDb()->exportJudgement(judgeFolder, withSlash(root),
+                                                 csv.empty() ? csv : withSlash(csv), uid)) {
+            platform::messageBox(util::getMessage(all ? 1285 : 1289), {}, platform::kMbOk);
+            return false;
+        }
+    }
+    return true;
 }
 
 void MainFrame::importStudies() {

@@ -1,29 +1,41 @@
 #include "server/AnalysisResultHandlers.h"
 
-#include "core/text/Numbers.h"
-#include "server/ServerMessages.h"
+#include "core/streams/ZubStream.h"
 
 namespace {
-constexpr int kLastValidityField = 4;
+/// Columns 3 and 4 are read and ignored; a sixth column is refused.
+constexpr int kColumnLimit = 5;
+enum Column { kImageUid = 0, kFrameNumber = 1, kValidity = 2 };
 } // namespace
 
 void AnnotationVaridResultHandler::onRowBegin() {
-    m_column = 0;
-    for (std::string& field : m_fields)
-        field.clear();
+    m_columnIndex = 0;
 }
 
 void AnnotationVaridResultHandler::onField(ZubStream& stream, std::int32_t length) {
-    if (m_column > kLastValidityField)
-        throwServerMessage(kMsgTooManyColumns);
-    std::string text = readText(stream, length);
-    text.erase(text.find_last_not_of(' ') + 1);
-    if (m_column < 3)
-        m_fields[m_column] = std::move(text);
-    ++m_column;
+    // Refused before anything is read or sized by what the server claims.
+    if (m_columnIndex >= kColumnLimit || length > kMaxColumnLength)
+        throw ZubReadException("");
+    m_text = readText(stream, length);
+    m_text.erase(m_text.find_last_not_of(' ') + 1);
+    switch (m_columnIndex) {
+    case kImageUid:
+        m_imageUid = m_text;
+        break;
+    case kFrameNumber:
+        m_frameNumber = m_text;
+        break;
+    case kValidity:
+        m_valid = m_text != "0";
+        break;
+    default:
+        break;
+    }
+    ++m_columnIndex;
 }
 
 void AnnotationVaridResultHandler::onRowEnd() {
-    if (util::readLeadingNumber<int>(m_fields[2]) != 0)
-        m_target.push_back(m_fields[0] + "," + m_fields[1]);
+    if (m_valid)
+        m_output.push_back(m_imageUid + "," + m_frameNumber);
+    ++m_rowCount;
 }

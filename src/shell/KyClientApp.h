@@ -150,6 +150,9 @@ public:
     bool publishBootPath(LogWriter* logger);
     bool hasDicomServer() const;
     bool hasQidoServer() const;
+    /// The tumour-response judgement feature: local [VELTO] "USE" (default off). It shows the
+    /// feature's commands and columns and puts the export choices before the export.
+    bool isJudgementFeatureOn() const;
 
     // ---- file associations ------------------------------------------------------------------
 

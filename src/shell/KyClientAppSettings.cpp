@@ -161,9 +161,12 @@ void KyClientApp::loadAuditSettings() {
 }
 
 bool KyClientApp::isHiddenCommand(unsigned id, void* /*context*/) {
-    if (anyOf(id, {32839, 32772, 32773, 32774, 32775, 32776, 32912, 32810, 32811, 32790, 32852,
-                   32884, 32813, 32918, 32919, 32920, 32921, 32922, 32939, 32946, 32950})) {
+    if (anyOf(id, {32839, 32772, 32773, 32774, 32775, 32776, 32912, 32810, 32811, 32790, 32852, 32884, 32813,
+                   32918, 32919, 32920, 32921, 32922})) {
         return true;
+    }
+    if (anyOf(id, {32939, 32946, 32950})) {
+        return !isJudgementFeatureOn();
     }
     if (anyOf(id, {32783, 32935, 32936, 32799, 32938, 32941, 32932})) {
         return m_localDb == nullptr;
@@ -196,6 +199,11 @@ bool KyClientApp::isHiddenCommand(unsigned id, void* /*context*/) {
     default:
         return false;
     }
+}
+
+bool KyClientApp::isJudgementFeatureOn() const {
+    const IniFile* local = getIniFile(1);
+    return local != nullptr && local->getBool("VELTO", "USE", false);
 }
 
 bool KyClientApp::publishBootPath(LogWriter* logger) {

@@ -11,8 +11,10 @@
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
 #include "annotclin/AngleKinds.h"
+#include "annotclin/AntE_A.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
+#include "annotclin/AntFreeQLV.h"
 #include "annotclin/LabelKinds.h"
 #include "annotclin/PerfusionAnalysisROItation.h"
 #include "appbase/LoginInfo.h"
@@ -311,6 +313,8 @@ void KyClientApp::loadStartupOptions() {
     registerLabelAnnotations();
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
+    registerVentricleAnnotations();
+    registerEchoEAAnnotations();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
 }

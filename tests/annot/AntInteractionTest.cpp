@@ -245,4 +245,39 @@ for line in sys.stdin:
     EXPECT_FALSE(AntObject::isInsidePolygon({30, 30}, ell));
 }
 
+TEST(AntGeometry, InsidePolygonCountsOneTurnAndTheOutlineItself) {
+    const std::vector<gfx::Point> square = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const std::vector<gfx::Point> turned(square.rbegin(), square.rend());
+    // A pentagram: its centre is wound twice, its points once.
+    const std::vector<gfx::Point> star = {{50, 0}, {79, 90}, {2, 35}, {98, 35}, {21, 90}};
+    constexpr int kBig = 2147483647;
+    const std::vector<gfx::Point> huge = {{-kBig - 1, -kBig - 1}, {kBig, -kBig - 1}, {kBig, kBig}};
+    const struct {
+        const char* name;
+        const std::vector<gfx::Point>* polygon;
+        gfx::Point point;
+        bool inside;
+    } cases[] = {
+        {"inside", &square, {5, 5}, true},
+        {"inside, other orientation", &turned, {5, 5}, true},
+        {"outside on a corner's row", &square, {11, 10}, false},
+        {"outside on a corner's column", &square, {0, 11}, false},
+        {"on a corner", &square, {10, 10}, true},
+        {"on a corner, other orientation", &turned, {0, 0}, true},
+        {"on a level edge", &square, {4, 0}, true},
+        {"on a level edge, other orientation", &turned, {4, 10}, true},
+        {"on an upright edge", &turned, {10, 3}, true},
+        {"past a level edge's end", &square, {-1, 0}, false},
+        {"star's point", &star, {50, 10}, true},
+        {"star's centre, wound twice", &star, {50, 50}, false},
+        {"outside the star", &star, {5, 80}, false},
+        {"huge triangle, inside", &huge, {kBig - 2, -kBig}, true},
+        {"huge triangle, just outside", &huge, {-kBig, kBig - 1}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AntObject::isInsidePolygon(c.point, *c.polygon), c.inside) << c.name;
+    }
+    EXPECT_FALSE(AntObject::isInsidePolygon({0, 0}, {{0, 0}, {10, 0}})) << "two points are no outline";
+}
+
 } // namespace

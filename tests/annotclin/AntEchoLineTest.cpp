@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "EchoImages.h"
 #include "annot/Annotation.h"
 #include "annot/AnnotationSets.h"
 #include "annot/HandleCode.h"
@@ -30,80 +31,9 @@ namespace gfx = platform::gfx;
 
 namespace AntEchoLineTest {
 
-struct Region {
-    int x0, y0, x1, y1, format, unitsX, unitsY;
-    double deltaX, deltaY;
-};
-
-// Physical units: 3 cm, 4 s, 7 cm/s.
-const Region kTwoD{10, 20, 300, 400, 1, 3, 3, 0.02, 0.03};
-const Region kDoppler{320, 250, 639, 479, 3, 4, 7, 0.004, -1.5};
-const Region kMMode{320, 0, 639, 240, 2, 4, 3, 0.005, 0.025};
-const Region kNoUnits{0, 420, 300, 479, 1, 0, 0, 9, 9};
-
-std::string regionXml(const Region& r) {
-    const auto us = [](const char* tag, int value) {
-        return std::string("<element tag=\"") + tag + "\" vr=\"US\">" + std::to_string(value) + "</element>";
-    };
-    const auto fd = [](const char* tag, double value) {
-        std::ostringstream text;
-        text << "<element tag=\"" << tag << "\" vr=\"FD\">" << value << "</element>";
-        return text.str();
-    };
-    return "<item>" + us("0018,6012", r.format) + us("0018,6018", r.x0) + us("0018,601a", r.y0) +
-           us("0018,601c", r.x1) + us("0018,601e", r.y1) + us("0018,6024", r.unitsX) +
-           us("0018,6026", r.unitsY) + fd("0018,602c", r.deltaX) + fd("0018,602e", r.deltaY) + "</item>";
-}
-
-/// A 640 × 480 ultrasound image with the four regions, made once by xml2dcm.
-const std::string& echoFile() {
-    static const kytest::TempDir dir;
-    static const std::string path = [] {
-        const std::string xml = dir.file("echo.xml"), dcm = dir.file("echo.dcm");
-        kytest::writeFile(xml, R"(<?xml version="1.0" encoding="UTF-8"?>
-<file-format>
-<meta-header xfer="1.2.840.10008.1.2.1" name="Little Endian Explicit"></meta-header>
-<data-set xfer="1.2.840.10008.1.2.1">
-<element tag="0008,0016" vr="UI">1.2.840.10008.5.1.4.1.1.6.1</element>
-<element tag="0008,0018" vr="UI">1.2.840.7.1</element>
-<element tag="0008,0060" vr="CS">US</element>
-<sequence tag="0018,6011" vr="SQ">)" +
-                                   regionXml(kTwoD) + regionXml(kDoppler) + regionXml(kMMode) +
-                                   regionXml(kNoUnits) +
-                                   R"(</sequence>
-<element tag="0020,000d" vr="UI">1.2.840.7</element>
-<element tag="0020,000e" vr="UI">1.2.840.7.9</element>
-<element tag="0028,0002" vr="US">1</element>
-<element tag="0028,0004" vr="CS">MONOCHROME2</element>
-<element tag="0028,0010" vr="US">480</element>
-<element tag="0028,0011" vr="US">640</element>
-<element tag="0028,0100" vr="US">8</element>
-<element tag="0028,0101" vr="US">8</element>
-<element tag="0028,0102" vr="US">7</element>
-<element tag="0028,0103" vr="US">0</element>
-</data-set>
-</file-format>
-)");
-        return kytest::run({"xml2dcm", "+Fu", xml, dcm}).exitCode == 0 ? dcm : std::string();
-    }();
-    return path;
-}
-
-/// The echo record read from the file, its regions read through readUltrasoundRegions, shown at
-/// zoom 1; the file stays open with the record.
-struct EchoRecord {
-    EchoRecord() : file(std::make_unique<SFDicomFile>(dicomfix::dictionary())) {
-        installAnnotationSets();
-        registerEchoLineAnnotations();
-        if (echoFile().empty() || !file->open(echoFile(), false, nullptr, nullptr, nullptr))
-            return;
-        ImageDicomConvUtil::toImageInfo(*file, nullptr, image, true);
-        imagerec::setDicom(image, file.get());
-        imagerec::readUltrasoundRegions(image);
-        image.setZoom(0, 1.0, true);
-    }
-    DicomFileRef file;
-    ImageInfo image{nullptr, false, 0};
+/// An echo record with the echo line kinds registered.
+struct EchoRecord : EchoImages::EchoRecord {
+    EchoRecord() { registerEchoLineAnnotations(); }
 };
 
 /// A plain (not ultrasound) record of the same size.

@@ -1,5 +1,6 @@
 // The gallery's sheet of the labelling kinds: it loads, and every kind draws something on
-// every view (upright, turned, mirrored), so that no kind is left out of a stored section.
+// every view (upright, turned, mirrored), so that no kind is left out of a stored section;
+// the bitmap, its last kind, does not turn with the image.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -15,6 +16,16 @@ constexpr int kViews = 3;
 /// The background of a cell where nothing is drawn.
 constexpr QRgb kBackground = 0xff282828;
 
+int drawnIn(const QImage& sheet, int row, int column) {
+    int drawn = 0;
+    for (int y = row * kCell; y < (row + 1) * kCell; ++y) {
+        for (int x = column * kCell; x < (column + 1) * kCell; ++x) {
+            drawn += sheet.pixel(x, y) != kBackground ? 1 : 0;
+        }
+    }
+    return drawn;
+}
+
 TEST(LabelGallery, EveryKindDrawsOnEveryView) {
     kytest::TempDir dir;
     const auto result = kytest::run({kytest::toolPath("annot-gallery"), "--out", dir.path()});
@@ -27,15 +38,11 @@ TEST(LabelGallery, EveryKindDrawsOnEveryView) {
     ASSERT_GE(kinds, 1);
     for (int row = 0; row < kViews; ++row) {
         for (int column = 0; column < kinds; ++column) {
-            int drawn = 0;
-            for (int y = row * kCell; y < (row + 1) * kCell; ++y) {
-                for (int x = column * kCell; x < (column + 1) * kCell; ++x) {
-                    drawn += sheet.pixel(x, y) != kBackground ? 1 : 0;
-                }
-            }
-            EXPECT_GT(drawn, 200) << "kind " << column << ", view " << row;
+            EXPECT_GT(drawnIn(sheet, row, column), 200) << "kind " << column << ", view " << row;
         }
     }
+    // The bitmap covers as many pixels upright as on the turned image: it stays upright.
+    EXPECT_EQ(drawnIn(sheet, 0, kinds - 1), drawnIn(sheet, 1, kinds - 1));
 }
 
 } // namespace LabelGalleryTest

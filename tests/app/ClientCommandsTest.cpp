@@ -12,10 +12,16 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
+#include "SeededLocalDb.h"
 #include "app/ClientMainFrame.h"
 #include "core/messages/Messages.h"
+#include "core/settings/IniFile.h"
+#include "dialogs/AuthorizeDlg.h"
+#include "dialogs/ConfigDlg.h"
+#include "dialogs/ConfigListPage.h"
 #include "dialogs/DetailSearchDlg.h"
 #include "dialogs/DialogControls.h"
+#include "dialogs/LogViewDlg.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyView.h"
 #include "localdb/DBManager.h"
@@ -23,8 +29,10 @@
 #include "localdb/TestDatabase.h"
 #include "platform/ipc/Messaging.h"
 #include "records/conditions/StudyCondition.h"
+#include "records/study/ModalityInfo.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
+#include "support/ZubServerProcess.h"
 
 namespace client_commands_test {
 
@@ -48,6 +56,14 @@ public:
     }
     bool exportChoices(std::string&, int&, int&) override { return false; }
     void fileTypes() override { ++fileTypeRuns; }
+    bool userSettings(bool& viewerRestart) override {
+        ++settingsRuns;
+        viewerRestart = true;
+        return false;
+    }
+    bool manageUsers(bool userEdit) override { return administration.push_back(userEdit ? 1 : 0), false; }
+    bool changePassword() override { return administration.push_back(2), false; }
+    void showOperationLog() override { administration.push_back(3); }
     int messageBox(const std::string& text, unsigned style, const platform::gfx::RECT&) override {
         boxes.push_back(text);
         styles.push_back(style);
@@ -64,6 +80,10 @@ public:
     int newMinutes = 999999;
     bool takeInterval = true;
     int fileTypeRuns = 0;
+    int settingsRuns = 0;
+    /// The administration dialogs asked for: user management with USEREDIT off (0) or on (1),
+    /// the password (2), the operation log (3).
+    std::vector<int> administration;
     std::vector<std::string> boxes;
     std::vector<unsigned> styles;
     int boxAnswer = 2;
@@ -84,15 +104,10 @@ public:
 /// The client on a local database of the backend with the seeded studies and two of its own.
 struct Client {
     explicit Client(Backend backend) : database(backend) {
-        database.applySchema();
-        database.runScriptFile(kytest::TestDatabase::sourceFile("tests/localdb/fixtures/localdb-seed.sql"));
+        kytest::giveSeededLocalDb(client, database);
         database.shellQuery("INSERT INTO LocalStudy (Study_Instance_UID, Patient_ID, Study_Date) VALUES "
                             "('1.2.392.7', 'O''Brien', '20240501'), "
                             "('1.2.392.8', '''; DROP TABLE LocalStudy; --', '20240502')");
-        auto manager =
-            std::make_unique<DBManager>(nullptr, client.app().getLogger(), "DB", database.connectString());
-        manager->open();
-        client.app().setLocalDb(std::make_unique<LocalDB>(std::move(manager), client.app().getLogger()));
         frame = std::make_unique<ClientMainFrame>(client.app(), DebugSettings{});
         frame->onInitDocument();
         frame->setInitialized(true);
@@ -154,6 +169,36 @@ TEST_P(ClientCommands, DetailSearchFindsHostileValuesAsTypedInTheLocalDatabase) 
     EXPECT_EQ(c.database.shellQuery("SELECT COUNT(*) FROM LocalStudy"), "5\n") << "the table is intact";
 }
 
+TEST(ClientDialogCommands, UserSettingsAreSavedAndReappliedAfterOk) {
+    Client c(Backend::SQLite);
+    IniFile* user = c.client.app().getUserIni();
+    ASSERT_NE(user, nullptr);
+    user->setValue("SEARCH", "SEARCH_MODALITY", "[胸部|CR-CHEST]/MR");
+    bool save = false;
+    // The user shows modalities by their aliases on the list page and presses OK (or Cancel).
+    c.frame->dialogs().run = [&save](dialogs::Dialog& dialog) {
+        auto& settings = static_cast<dialogs::ConfigDlg&>(dialog);
+        settings.init();
+        settings.click(dialogs::ConfigDlg::kListTab);
+        settings.page(dialogs::ConfigDlg::kListTab)->click(dialogs::ConfigListPage::kModalityAlias);
+        settings.command(save ? 1 : 2);
+        return settings.result();
+    };
+    const std::size_t boxes = c.client.messageBoxes.size();
+    c.frame->onCommand(32772);
+    ASSERT_EQ(c.client.messageBoxes.size(), boxes + 1);
+    EXPECT_EQ(c.client.messageBoxes.back(), util::getMessage(1103));
+    EXPECT_FALSE(c.client.app().isRebootViewer());
+    EXPECT_FALSE(user->getBool("SEARCH", "CONVMODALITY", false));
+    save = true;
+    c.frame->onCommand(32772);
+    EXPECT_TRUE(c.client.app().isRebootViewer());
+    EXPECT_TRUE(user->getBool("SEARCH", "CONVMODALITY", false));
+    EXPECT_EQ(getModalityDisplayName("CR", "CHEST"), "胸部");
+    EXPECT_NE(c.frame->search().bar().form(), nullptr) << "the search bar is made again";
+    loadModalityNameMap("");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ClientCommands, testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          kytest::backendParamName);
 
@@ -194,12 +239,46 @@ TEST(ClientDialogCommands, DestinationsAutomaticSearchFileTypesAndRestartConfirm
     c.frame->onCommand(32775);
     EXPECT_EQ(dialogs.fileTypeRuns, 1);
 
+    // User settings closed without saving: nothing is applied, whatever the dialog says.
+    c.frame->onCommand(32772);
+    EXPECT_EQ(dialogs.settingsRuns, 1);
+    EXPECT_FALSE(c.client.app().isRebootViewer());
+
     // The restart commands ask with the program's own box; Cancel goes no further.
     for (unsigned command : {32987u, 32988u})
         c.frame->onCommand(command);
     EXPECT_EQ(dialogs.boxes, (std::vector<std::string>{util::getMessage(1299), util::getMessage(1300)}));
     EXPECT_EQ(dialogs.styles, (std::vector<unsigned>{305, 305}));
     EXPECT_NE(platform::ipc::findWindow(c.client.app().getClientWindowName()), 0u) << "still running";
+}
+
+TEST(ClientDialogCommands, AdministrationCommandsOpenTheirDialogs) {
+    // The image server answers USEREDIT with "true": the user management may edit users.
+    kytest::ZubServerProcess server;
+    kytest::writeFile(server.dataFolder() + "options.ini", "USERLOGIN=false\nUSEREDIT=true\n");
+    kytest::ClientApp client("[SERVER]\nOPTION=" + server.url() + "\n");
+    ASSERT_TRUE(client.app().setUpServer(false, false));
+    ASSERT_TRUE(client.app().getServerOptions().userEdit);
+    ClientMainFrame frame(client.app(), DebugSettings{});
+    frame.onInitDocument();
+    frame.setInitialized(true);
+
+    // The application's dialogs: each command opens its own.
+    std::vector<int> opened;
+    frame.dialogs().run = [&](dialogs::Dialog& dialog) {
+        opened.push_back(dialog.dialogTemplate().id);
+        return 2;
+    };
+    for (unsigned command : {32773u, 32776u, 32774u})
+        frame.onCommand(command);
+    // Nobody is logged in: there is no password to change.
+    EXPECT_EQ(opened, (std::vector<int>{dialogs::AuthorizeDlg::kTemplate, dialogs::LogViewDlg::kTemplate}));
+
+    RecordingDialogs recording;
+    frame.setDialogs(&recording);
+    for (unsigned command : {32773u, 32774u, 32776u})
+        frame.onCommand(command);
+    EXPECT_EQ(recording.administration, (std::vector<int>{1, 2, 3}));
 }
 
 } // namespace client_commands_test

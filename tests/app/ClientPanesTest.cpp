@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
+#include "SeededLocalDb.h"
 #include "TestDatabase.h"
 #include "app/ClientMainFrame.h"
 #include "app/ClientMenus.h"
@@ -80,6 +81,9 @@ public:
     bool writeJudgementCsv(const std::string&, StudyInfo&, bool, const std::string&) override {
         return false;
     }
+    bool chooseTransferDestination(QWidget*, TransferDlg&) override { return false; }
+    int runDicomTransfer(QWidget*, CMovingDlg&) override { return 2; }
+    int runFtpTransfer(QWidget*, CHandlingFTPDlg&) override { return 2; }
 
     std::vector<std::string> edited;
     bool answer = true;
@@ -88,12 +92,7 @@ public:
 /// The client with the seeded local database and its main window, document template and all.
 struct Client {
     Client() : client("", "", "") {
-        database.applySchema();
-        database.runScriptFile(kytest::TestDatabase::sourceFile("tests/localdb/fixtures/localdb-seed.sql"));
-        auto manager =
-            std::make_unique<DBManager>(nullptr, client.app().getLogger(), "DB", database.connectString());
-        manager->open();
-        client.app().setLocalDb(std::make_unique<LocalDB>(std::move(manager), client.app().getLogger()));
+        kytest::giveSeededLocalDb(client, database);
         frame = std::make_unique<ClientMainFrame>(client.app(), DebugSettings{});
         bar = std::make_unique<DocumentBar>(frame->document());
         frame->setSearchBar(bar.get());

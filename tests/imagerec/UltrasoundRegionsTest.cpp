@@ -21,65 +21,24 @@
 #include "support/DcmDump.h"
 #include "support/TestAnnotationSets.h"
 #include "support/TestSupport.h"
+#include "support/UltrasoundRegionXml.h"
 
 namespace {
 
-struct Region {
-    int x0, y0, x1, y1, format, unitsX, unitsY;
-    const char* deltaX;
-    const char* deltaY;
-};
-
-const Region kRegions[] = {
+const kytest::UltrasoundRegionText kRegions[] = {
     {10, 20, 300, 400, 1, 3, 3, "0.02", "0.03"},  // a 2-D region in cm
     {0, 0, 50, 60, 1, 3, 3, "0", "-0.03"},        // delta X 0: spacing x takes delta Y
     {0, 410, 639, 479, 3, 4, 7, "0.004", "-1.5"}, // a Doppler strip: seconds and cm/s
     {5, 5, 6, 6, 0, 0, 0, "9", "9"},              // no units: not listed
 };
 
-std::string regionXml(const Region& r) {
-    auto us = [](const char* tag, int value) {
-        return std::string("<element tag=\"") + tag + "\" vr=\"US\">" + std::to_string(value) + "</element>";
-    };
-    auto fd = [](const char* tag, const char* value) {
-        return std::string("<element tag=\"") + tag + "\" vr=\"FD\">" + value + "</element>";
-    };
-    return "<item>" + us("0018,6012", r.format) + us("0018,6018", r.x0) + us("0018,601a", r.y0) +
-           us("0018,601c", r.x1) + us("0018,601e", r.y1) + us("0018,6024", r.unitsX) +
-           us("0018,6026", r.unitsY) + fd("0018,602c", r.deltaX) + fd("0018,602e", r.deltaY) + "</item>";
-}
-
 /// An echo image of series 1.2.840.5 (number 3) with the regions above.
 std::string echoXml(const std::string& sop) {
     std::string regions;
     for (const auto& r : kRegions)
-        regions += regionXml(r);
-    return R"(<?xml version="1.0" encoding="UTF-8"?>
-<file-format>
-<meta-header xfer="1.2.840.10008.1.2.1" name="Little Endian Explicit"></meta-header>
-<data-set xfer="1.2.840.10008.1.2.1">
-<element tag="0008,0016" vr="UI">1.2.840.10008.5.1.4.1.1.6.1</element>
-<element tag="0008,0018" vr="UI">)" +
-           sop + R"(</element>
-<element tag="0008,0060" vr="CS">US</element>
-<sequence tag="0018,6011" vr="SQ">)" +
-           regions + R"(</sequence>
-<element tag="0020,000d" vr="UI">1.2.840.4</element>
-<element tag="0020,000e" vr="UI">1.2.840.5</element>
-<element tag="0020,0011" vr="IS">3</element>
-<element tag="0020,0013" vr="IS">1</element>
-<element tag="0028,0002" vr="US">1</element>
-<element tag="0028,0004" vr="CS">MONOCHROME2</element>
-<element tag="0028,0010" vr="US">4</element>
-<element tag="0028,0011" vr="US">4</element>
-<element tag="0028,0100" vr="US">8</element>
-<element tag="0028,0101" vr="US">8</element>
-<element tag="0028,0102" vr="US">7</element>
-<element tag="0028,0103" vr="US">0</element>
-<element tag="7fe0,0010" vr="OB" binary="base64">AAECAwQFBgcICQoLDA0ODw==</element>
-</data-set>
-</file-format>
-)";
+        regions += kytest::ultrasoundRegionXml(r);
+    return kytest::ultrasoundImageXml({sop, "1.2.840.4", "1.2.840.5", "3", 4, 4, "AAECAwQFBgcICQoLDA0ODw=="},
+                                      regions);
 }
 
 struct EchoFiles {

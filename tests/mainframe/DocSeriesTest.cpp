@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
+#include "SeededLocalDb.h"
 #include "dicom/Uids.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
@@ -181,12 +182,7 @@ TEST(DocSeries, LocalDatabaseStudyLosesItsExcludedImages) {
         SCOPED_TRACE(excluding);
         kytest::TestDatabase database(kytest::Backend::SQLite);
         kytest::ClientApp client(kCaptureClass, excluding ? kExcludeCaptures : "");
-        database.applySchema();
-        database.runScriptFile(kytest::TestDatabase::sourceFile("tests/localdb/fixtures/localdb-seed.sql"));
-        auto manager =
-            std::make_unique<DBManager>(nullptr, client.app().getLogger(), "DB", database.connectString());
-        manager->open();
-        client.app().setLocalDb(std::make_unique<LocalDB>(std::move(manager), client.app().getLogger()));
+        kytest::giveSeededLocalDb(client, database);
         KyClientDoc document(&client.app());
         document.loadSearchSettings();
         StudyInfoList found(true);

@@ -56,6 +56,36 @@ TEST(PainterDcTest, ThinLinesLeaveOutTheLastPointAndHonourTheRasterOperation) {
     EXPECT_EQ(rowMarks(b, 0, kBlue), "..##..");
 }
 
+TEST(PainterDcTest, ThinStrokesFarBeyondTheSurfaceDrawTheirVisiblePart) {
+    gfx::Bitmap b(8, 8, kWhite);
+    auto dc = gfx::createMemoryDc(b);
+    constexpr double kFar = 2147483647.0;
+    // Rows 1 and 2 across four thousand million columns, a diagonal of two thousand million
+    // pixels and a segment wholly outside: each walks only what lies near the surface.
+    gfx::Path across;
+    across.moveTo({-kFar - 1, 1});
+    across.lineTo({kFar, 1});
+    across.moveTo({kFar, 2});
+    across.lineTo({-kFar - 1, 2});
+    across.moveTo({-1e9, -1e9});
+    across.lineTo({1e9, 1e9});
+    across.moveTo({-kFar, -kFar});
+    across.lineTo({-kFar, kFar});
+    gfx::Pen pen;
+    pen.color = kRed;
+    pen.width = 1;
+    dc->strokePath(across, pen);
+    EXPECT_EQ(rowMarks(b, 1, kRed), "########");
+    EXPECT_EQ(rowMarks(b, 2, kRed), "########");
+    EXPECT_EQ(rowMarks(b, 5, kRed), ".....#..");
+    EXPECT_EQ(rowMarks(b, 7, kRed), ".......#");
+    // The same through the integer polyline, and a point list that leaves the surface.
+    gfx::Bitmap c(8, 8, kWhite);
+    auto pdc = gfx::createMemoryDc(c);
+    pdc->polyline({{-2147483647 - 1, 3}, {2147483647, 3}, {2147483647, -2147483647 - 1}}, kBlue, 1);
+    EXPECT_EQ(rowMarks(c, 3, kBlue), "########");
+}
+
 TEST(PainterDcTest, EdgesUseTheSystemColours) {
     struct Case {
         unsigned edge;

@@ -28,7 +28,8 @@ protected:
         server.seed(
             "INSERT INTO AnnotationValid VALUES"
             " ('E1', '1.2.3', '1.2.3.1', '0', 1, 'u', ''), ('E1', '1.2.3', '1.2.3.2', '2', 0, 'u', ''),"
-            " ('E1', '1.2.3', '1.2.3.3 ', '1 ', 3, 'u', ''), ('E2', '1.2.3', '1.2.3.9', '0', 1, 'u', '');"
+            " ('E1', '1.2.3', '1.2.3.3 ', '1 ', 3, 'u', ''), ('E2', '1.2.3', '1.2.3.9', '0', 1, 'u', ''),"
+            " ('E''1', '1.2.3', '1.2.3.7', '2', 1, 'u', ''), ('E''1', '1.2.3', '1.2.3.8', '0', 0, 'u', '');"
             "INSERT INTO FatResult VALUES ('1.2.3.1', '20240131', 'R1', '', '', '', '', '', '', '', '', '',"
             " ''), ('1.2.3.1', '2024', 'R2', '', '', '', '', '', '', '', '', '', ''),"
             " ('1.2.3.2', '20240101', 'R3', '', '', '', '', '', '', '', '', '', '');");
@@ -61,9 +62,9 @@ TEST_F(AnalysisQueriesTest, ValidAnnotationsOfTheStudy) {
     EXPECT_FALSE(selectValidAnnotations(study("E1", "1.2' OR '1'='1").get(), valid));
     EXPECT_EQ(server.requestLog().size(), before);
     // A quote in the exam ID is doubled and stays inside the value.
-    std::vector<std::string> none;
-    EXPECT_TRUE(selectValidAnnotations(study("E'1", "1.2.3").get(), none));
-    EXPECT_TRUE(none.empty());
+    std::vector<std::string> quoted;
+    EXPECT_TRUE(selectValidAnnotations(study("E'1", "1.2.3").get(), quoted));
+    EXPECT_EQ(quoted, std::vector<std::string>{"1.2.3.7,2"});
 }
 
 TEST_F(AnalysisQueriesTest, FatResultsWithDisplayDates) {
@@ -113,6 +114,70 @@ TEST(AnalysisHandlers, RowLimits) {
         for (FatInfo* f : fats)
             delete f;
     }
+}
+
+TEST(AnalysisHandlers, ValidityRowsBecomeImageKeys) {
+    util::loadMessageTable("en");
+    using Rows = std::vector<std::vector<std::string>>;
+    const std::string longUid(AnnotationVaridResultHandler::kMaxColumnLength + 1, '1');
+    const struct {
+        const char* name;
+        Rows rows;
+        std::vector<std::string> keys;
+        bool refused;
+    } cases[] = {
+        {"the validity 0 adds nothing",
+         {{"1.2.1", "0", "0"}, {"1.2.2", "3", "1", "x", "y"}},
+         {"1.2.2,3"},
+         false},
+        {"any other validity adds",
+         {{"1.2.1", "1", "00"}, {"1.2.2", "1", ""}},
+         {"1.2.1,1", "1.2.2,1"},
+         false},
+        {"trailing blanks go, leading ones stay",
+         {{" 1.2.3  ", " 2 ", "0  "}, {" 1.2.4 ", "5", "1 "}},
+         {" 1.2.4,5"},
+         false},
+        {"the validity lasts into a shorter row",
+         {{"1.2.1", "1", "7"}, {"1.2.2", "4"}, {"1.2.3"}},
+         {"1.2.1,1", "1.2.2,4", "1.2.3,4"},
+         false},
+        {"a sixth column ends the reading, the keys stay",
+         {{"1.2.1", "0", "1"}, {"1.2.2", "0", "1", "", "", ""}},
+         {"1.2.1,0"},
+         true},
+        {"a column longer than the limit ends it too",
+         {{"1.2.1", "0", "1"}, {longUid, "0", "1"}},
+         {"1.2.1,0"},
+         true},
+        {"the longest column is taken", {{longUid.substr(1), "0", "1"}}, {longUid.substr(1) + ",0"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> keys;
+        AnnotationVaridResultHandler handler(keys);
+        const std::string bytes = kytest::resultOfRows(c.rows);
+        if (c.refused) {
+            try {
+                kytest::parseAnswer(handler, bytes);
+                ADD_FAILURE() << c.name;
+            } catch (const ZubReadException& e) {
+                EXPECT_STREQ(e.what(), "") << c.name;
+            }
+        } else {
+            EXPECT_NO_THROW(kytest::parseAnswer(handler, bytes)) << c.name;
+            EXPECT_EQ(handler.getRowCount(), static_cast<int>(c.rows.size())) << c.name;
+        }
+        EXPECT_EQ(keys, c.keys) << c.name;
+    }
+
+    // A claimed length of 10 MB is refused before a byte is read or a buffer sized by it.
+    std::vector<std::string> keys;
+    AnnotationVaridResultHandler handler(keys);
+    const std::string few = "1.2.3";
+    MemZubStream stream;
+    stream.attach(few.data(), few.size());
+    EXPECT_THROW(handler.onField(stream, 10 * 1000 * 1000), ZubReadException);
+    EXPECT_EQ(stream.getPosition(), 0u);
 }
 
 } // namespace

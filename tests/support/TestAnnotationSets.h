@@ -52,6 +52,7 @@ public:
     void clearPairVolume() override { pairVolume = 0; }
     void setPoint(int px, int py, double value) override;
     void setSeriesCopy(bool copy) override { seriesCopy = copy; }
+    bool isSeriesCopy() const override { return seriesCopy; }
 
     /// The types the test factory makes.
     static bool isKnownType(const std::string& type);

@@ -2,30 +2,14 @@
 // onto an image record of 1000 × 1000 pixels and drawn as a finished object, in three rows:
 // the image upright, turned by 90 degrees, and mirrored. Each cell shows the record at a
 // quarter of its size.
-#include <QImage>
-#include <QPainter>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "annot/Annotation.h"
+#include "KindSheet.h"
 #include "annot/AnnotationSets.h"
-#include "annot/AntObject.h"
 #include "annotclin/AngleKinds.h"
-#include "core/settings/IniFileManager.h"
-#include "platform/gfx/Bitmap.h"
-#include "platform/gfx/Dc.h"
-#include "platform/ui/PainterDc.h"
-#include "records/study/ImageInfo.h"
-
-namespace gfx = platform::gfx;
 
 namespace {
-
-constexpr int kImageSize = 1000;
-constexpr double kZoom = 0.25;
-constexpr int kCell = 250;
-constexpr gfx::ColorRef kBackground = gfx::makeRgb(40, 40, 40);
 
 /// One section of each kind, in image pixels of the 1000 × 1000 record.
 const std::vector<std::string>& kindSections() {
@@ -59,54 +43,10 @@ const std::vector<std::string>& kindSections() {
     return sections;
 }
 
-/// The views of the rows: rotation and mirror.
-struct View {
-    int rotation;
-    bool mirrored;
-};
-constexpr View kViews[] = {{0, false}, {90, false}, {0, true}};
-
-std::unique_ptr<ImageInfo> recordFor(const View& view) {
-    auto record = std::make_unique<ImageInfo>(nullptr, false, 0);
-    record->setStoredSize(kImageSize, kImageSize);
-    record->setZoom(0, kZoom, true);
-    record->setRotation(view.rotation, view.mirrored);
-    return record;
-}
-
-/// One kind drawn on one view, in a cell of its own.
-QImage cellOf(const std::string& section, const View& view) {
-    const std::string text = "[ANT:1]\nCOLOR=255,220,0\nLINEWIDTH=2\n" + section;
-    IniFileManager ini;
-    ini.parseText(text.data(), static_cast<int>(text.size()));
-    auto record = recordFor(view);
-    Annotation set;
-    gfx::Bitmap bitmap(kCell, kCell, kBackground);
-    std::unique_ptr<gfx::Dc> dc = gfx::createMemoryDc(bitmap);
-    if (AntObject* ant = set.loadAntObject(ini, "ANT:1", "gallery")) {
-        ant->draw(true, dc.get(), record.get(), nullptr, 0, false, 1, -1);
-    }
-    dc->flush();
-    return platform::ui::wrapBitmap(bitmap).copy();
-}
-
 } // namespace
 
 bool saveAngleSheet(const std::string& path) {
     installAnnotationSets();
     registerAngleAnnotations();
-    const std::vector<std::string>& sections = kindSections();
-    QImage sheet(static_cast<int>(sections.size()) * kCell, static_cast<int>(std::size(kViews)) * kCell,
-                 QImage::Format_RGB32);
-    sheet.fill(Qt::black);
-    {
-        QPainter painter(&sheet);
-        for (std::size_t row = 0; row < std::size(kViews); ++row) {
-            for (std::size_t column = 0; column < sections.size(); ++column) {
-                painter.drawImage(static_cast<int>(column) * kCell, static_cast<int>(row) * kCell,
-                                  cellOf(sections[column], kViews[row]));
-            }
-        }
-    }
-    return sheet.save(QString::fromStdString(path));
+    return saveKindSheet(kindSections(), path);
 }

@@ -1,36 +1,57 @@
-// The labelling kinds on a sheet, labels.png: every kind read from its stored section onto an
-// image record of 1000 × 1000 pixels and drawn as a finished object, in three rows: the image
-// upright, turned by 90 degrees, and mirrored. Each cell shows the record at a quarter of its
-// size.
-#include <QImage>
-#include <QPainter>
-#include <memory>
+// The labelling kinds on a sheet, labels.png: a spine chain, texts, a stamp, a template and a
+// bitmap read from their stored sections onto an image record of 1000 × 1000 pixels and drawn
+// as finished objects, in three rows: the image upright, turned by 90 degrees, and mirrored.
+// Each cell shows the record at a quarter of its size. The bitmap's picture is written beside
+// the sheet.
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "annot/Annotation.h"
+#include "KindSheet.h"
 #include "annot/AnnotationSets.h"
-#include "annot/AntObject.h"
 #include "annotclin/LabelKinds.h"
+#include "core/desktop/CBitmapEx.h"
 #include "core/messages/Messages.h"
-#include "core/settings/IniFileManager.h"
 #include "platform/gfx/Bitmap.h"
-#include "platform/gfx/Dc.h"
-#include "platform/ui/PainterDc.h"
-#include "records/study/ImageInfo.h"
 
 namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr int kImageSize = 1000;
-constexpr double kZoom = 0.25;
-constexpr int kCell = 250;
-constexpr gfx::ColorRef kBackground = gfx::makeRgb(40, 40, 40);
+/// A 24 × 24 arrow mark, one bit a pixel, as a stamp section carries it.
+std::string arrowStampBits() {
+    std::string hex;
+    for (int y = 0; y < 24; ++y) {
+        unsigned row = 0;
+        for (int x = 0; x < 24; ++x) {
+            const bool head = y < 12 && x >= 12 - y && x <= 11 + y;
+            const bool shaft = y >= 12 && x >= 8 && x < 16;
+            row = row << 1 | (head || shaft ? 1u : 0u);
+        }
+        char word[9];
+        std::snprintf(word, sizeof word, "%06X00", row);
+        hex += word;
+    }
+    return hex;
+}
 
-/// One section of each kind, in image pixels of the 1000 × 1000 record.
-const std::vector<std::string>& kindSections() {
-    static const std::vector<std::string> sections = {
+/// A picture for the bitmap: a gradient with a frame, saved as a .bmp file.
+bool writeLogo(const std::string& path) {
+    gfx::Bitmap logo(160, 80);
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            const bool frame = x < 4 || y < 4 || x >= 156 || y >= 76;
+            logo.setPixel(x, y, frame ? gfx::makeRgb(255, 255, 255) : gfx::makeRgb(x * 255 / 160, 90, y * 3));
+        }
+    }
+    CBitmapEx picture;
+    return picture.attach(std::move(logo)) && picture.saveBitmap(path);
+}
+
+/// One section of each kind, in stored units of the 1000 × 1000 record at zoom 1.
+std::vector<std::string> kindSections(const std::string& logoPath) {
+    return {
         // A lumbar chain of five labelled arrows pointing at the vertebrae.
         "TYPE=spine\nDIRECTION=Top\nSTART_LABEL=23\nARROW=2\nFONTSIZE=400\n"
         "PTS:1=420,820\nPTE:1=600,820\nLABEL:1=L5\nPTS:2=420,660\nPTE:2=600,660\nLABEL:2=L4\n"
@@ -41,39 +62,14 @@ const std::vector<std::string>& kindSections() {
         "TYPE=spine2\nDIRECTION=Bottom\nSTART_LABEL=8\nARROW=0\nARROWLENGTH=160\nFONTSIZE=400\n"
         "LABEL:1=T2\nRECT:1=380,120,480,220\nLABEL:2=T3\nRECT:2=390,300,490,400\n"
         "LABEL:3=T4\nRECT:3=400,480,500,580\nLABEL:4=T5\nRECT:4=410,660,510,760\n",
+        "TYPE=text\nCAPTION=Left knee%CR%lateral\nPOINT=150,400\nFONTSIZE=360\n",
+        "TYPE=text\nCAPTION=filled text  \nPOINT=200,600\nFONTSIZE=320\nFILL=true\n",
+        "TYPE=stamp\nRECT=300,300,700,700\nOBJ_DEGREE=20\nCX=24\nCY=24\nSTAMP=" + arrowStampBits() + "\n",
+        "TYPE=template\nOBJ_CENTER=500,500\nDEG=30\nSUB=true\nDESCRIPTION=stem<br>size 3\nSPACING=1\n"
+        "SHAPE:1=-300,-100,300,-100,300,100,-300,100,-300,-100\nSHAPE:2=-200,0,0,-60,200,0\n"
+        "LINE:1=0,-250,0,250\nOUTER=-320,-260,320,260\n",
+        "TYPE=bitmap\nRECT=200,300,800,600\nPATH=" + logoPath + "\n",
     };
-    return sections;
-}
-
-/// The views of the rows: rotation and mirror.
-struct View {
-    int rotation;
-    bool mirrored;
-};
-constexpr View kViews[] = {{0, false}, {90, false}, {0, true}};
-
-std::unique_ptr<ImageInfo> recordFor(const View& view) {
-    auto record = std::make_unique<ImageInfo>(nullptr, false, 0);
-    record->setStoredSize(kImageSize, kImageSize);
-    record->setZoom(0, kZoom, true);
-    record->setRotation(view.rotation, view.mirrored);
-    return record;
-}
-
-/// One kind drawn on one view, in a cell of its own.
-QImage cellOf(const std::string& section, const View& view) {
-    const std::string text = "[ANT:1]\nCOLOR=255,220,0\nLINEWIDTH=2\n" + section;
-    IniFileManager ini;
-    ini.parseText(text.data(), static_cast<int>(text.size()));
-    auto record = recordFor(view);
-    Annotation set;
-    gfx::Bitmap bitmap(kCell, kCell, kBackground);
-    std::unique_ptr<gfx::Dc> dc = gfx::createMemoryDc(bitmap);
-    if (AntObject* ant = set.loadAntObject(ini, "ANT:1", "gallery")) {
-        ant->draw(true, dc.get(), record.get(), nullptr, 0, false, 1, -1);
-    }
-    dc->flush();
-    return platform::ui::wrapBitmap(bitmap).copy();
 }
 
 } // namespace
@@ -82,18 +78,6 @@ bool saveLabelSheet(const std::string& path) {
     util::loadMessageTable("en");
     installAnnotationSets();
     registerLabelAnnotations();
-    const std::vector<std::string>& sections = kindSections();
-    QImage sheet(static_cast<int>(sections.size()) * kCell, static_cast<int>(std::size(kViews)) * kCell,
-                 QImage::Format_RGB32);
-    sheet.fill(Qt::black);
-    {
-        QPainter painter(&sheet);
-        for (std::size_t row = 0; row < std::size(kViews); ++row) {
-            for (std::size_t column = 0; column < sections.size(); ++column) {
-                painter.drawImage(static_cast<int>(column) * kCell, static_cast<int>(row) * kCell,
-                                  cellOf(sections[column], kViews[row]));
-            }
-        }
-    }
-    return sheet.save(QString::fromStdString(path));
+    const std::string logo = (std::filesystem::path(path).parent_path() / "labels-logo.bmp").string();
+    return writeLogo(logo) && saveKindSheet(kindSections(logo), path);
 }

@@ -14,8 +14,10 @@
 #include "annot/AnnotationSets.h"
 #include "annot/AntObject.h"
 #include "annot/DrawPrimitives.h"
+#include "annotclin/AntE_A.h"
 #include "annotclin/AntEchoFreeline.h"
 #include "annotclin/AntEchoLine.h"
+#include "annotclin/AntFreeQLV.h"
 #include "core/settings/IniFileManager.h"
 #include "core/system/BufferPtr.h"
 #include "dicom/Uids.h"
@@ -373,16 +375,18 @@ gfx::Bitmap annotationSheet(const std::vector<Section>& sections) {
     return drawnObjects(text, static_cast<int>(sections.size()), *record, width, height);
 }
 
-/// The echo kinds on a synthetic ultrasound image of three calibrated regions (2-D in cm, an
-/// M-mode strip in s and cm, a Doppler strip in s and cm/s), each region outlined.
+/// The echo kinds on a synthetic ultrasound image of five calibrated regions (2-D in cm twice,
+/// an M-mode strip in s and cm, a Doppler strip in s and cm/s twice), each region outlined.
 gfx::Bitmap echoSheet() {
-    constexpr int kWidth = 960, kHeight = 480;
+    constexpr int kWidth = 960, kHeight = 720;
     auto record = rampRecord(kWidth, kHeight);
     record->setAttribute(ImageAttribute::SopClassUid, uids::kUltrasoundImageStorage);
-    std::vector<UltrasoundRegion> regions(3);
+    std::vector<UltrasoundRegion> regions(5);
     regions[0] = {0.02, 0.02, 0, 0, 1, 10, 10, 470, 470};
     regions[1] = {0.025, 0.025, 0.005, 0, 2, 480, 10, 950, 230};
     regions[2] = {0, 0, 0.004, 1.5, 3, 480, 240, 950, 470};
+    regions[3] = {0.02, 0.02, 0, 0, 1, 10, 480, 470, 710};
+    regions[4] = {0, 0, 0.004, 1.5, 3, 480, 480, 950, 710};
     record->setUltrasoundRegions(regions);
     const std::vector<std::string> sections = {
         "TYPE=echo_distance\nSTART=60,80\nEND=200,220\nSPLIT=2\n",
@@ -394,6 +398,11 @@ gfx::Bitmap echoSheet() {
         "TYPE=accel\nSTART=820,300\nEND=920,420\n",
         "TYPE=doppler\nPT:1=500,450\nPT:2=520,380\nPT:3=540,330\nPT:4=560,320\nPT:5=590,360\n"
         "PT:6=620,400\nPT:7=650,420\nPT:8=680,440\nPT:9=700,450\n",
+        "TYPE=qlv_ed\nPT:1=80,690\nPT:2=60,640\nPT:3=62,590\nPT:4=80,545\nPT:5=115,520\nPT:6=150,525\n"
+        "PT:7=180,555\nPT:8=195,600\nPT:9=192,650\nPT:10=170,695\n",
+        "TYPE=qlv_es\nPT:1=280,690\nPT:2=265,650\nPT:3=270,610\nPT:4=290,580\nPT:5=320,570\n"
+        "PT:6=350,585\nPT:7=365,620\nPT:8=360,660\nPT:9=345,695\n",
+        "TYPE=e_a\nPT:1=520,580\nPT:2=560,500\nPT:3=640,580\nPT:4=700,540\nPT:5=760,580\n",
     };
     std::string text;
     for (std::size_t i = 0; i < sections.size(); ++i)
@@ -436,6 +445,8 @@ int main(int argc, char** argv) {
     ok = save(annotationSheet(regionSections()), out + "/regions.png") && ok;
     registerEchoLineAnnotations();
     registerEchoTraceAnnotations();
+    registerVentricleAnnotations();
+    registerEchoEAAnnotations();
     ok = save(echoSheet(), out + "/echo.png") && ok;
     ok = saveLabelSheet(out + "/labels.png") && ok;
     stopGdiplus();

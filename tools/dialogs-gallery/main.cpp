@@ -1,5 +1,6 @@
 // Every dialog of the dialogs library as a user sees it, with Japanese captions: the automatic
-// re-search interval, the export choices, the search destinations, the detailed search with
+// re-search interval, the user settings on each of its five pages with the modality, colour
+// condition and column editors, the export choices, the search destinations, the detailed search with
 // four rows, the own message box with each button set, the user administration (password,
 // new user, user edit, user list) and the operation log viewer with its source choice.
 #include <QApplication>
@@ -21,9 +22,13 @@
 #include "dialogs/AuthorizeNewDlg.h"
 #include "dialogs/AutoReSearchDlg.h"
 #include "dialogs/CommentDlg.h"
+#include "dialogs/ConfigDlg.h"
 #include "dialogs/DetailSearchDlg.h"
 #include "dialogs/DialogContext.h"
 #include "dialogs/DialogWidget.h"
+#include "dialogs/EditListCondDlg.h"
+#include "dialogs/EditListDataDlg.h"
+#include "dialogs/EditModalityDlg.h"
 #include "dialogs/EditProtocolDlg.h"
 #include "dialogs/EditVeltoDlg.h"
 #include "dialogs/ExportDBDlg.h"
@@ -41,7 +46,9 @@
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Application.h"
 #include "records/columns/SeriesColumn.h"
+#include "records/conditions/StudyColorCondition.h"
 #include "records/conditions/StudyCondition.h"
+#include "records/study/ModalityInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
@@ -175,10 +182,61 @@ struct Studies {
     dialogs::DialogContext linkContext;
 };
 
+/// The user's settings as the settings dialog and its editors show them: fonts, colours and
+/// colour conditions, modalities with thumbnails, the user's own study columns and the
+/// ready-made texts of the comment and reading request dialogs.
+struct Settings {
+    explicit Settings(Fixture& f) {
+        f.user.setValue("SEARCH", "SEARCH_MODALITY", "[CT-HEAD,XA]/MR/[胸部|CR-CHEST]/[エコー|US]");
+        f.user.setValue("SEARCH", "FILTER_MODALITY", "胸部");
+        f.user.setValue("SEARCH", "SEARCH_CHECK_COUNT", "true");
+        f.user.setValue("SEARCH", "STUDYLISTFONT", "100,400,0,128,50,MS UI Gothic");
+        f.user.setValue("SEARCH", "USER_STUDYLIST", "true");
+        f.user.setValue("TOPIMAGE", "CT|HEAD", "center|2");
+        f.user.setValue("STUDYLIST", "LIST",
+                        "Study.PATIENT_ID,Study.NAME,Study.STUDY_DATETIME,Study.MODALITY");
+        f.user.setValue("STUDYLIST", "SORT", "-Study.STUDY_DATETIME,Study.PATIENT_ID");
+        f.user.setValue("LISTCOLOR:1", "StudyDateTerm", "0");
+        f.user.setValue("LISTCOLOR:1", "BACK", "255,230,230");
+        f.user.setValue("LISTCOLOR:2", "Cond1", "MODALITY,=,CT");
+        f.user.setValue("LISTCOLOR:2", "Cond2", "|MODALITY,=,MR");
+        f.user.setValue("LISTCOLOR:2", "TEXT", "0,0,160");
+        f.user.setValue("READREQUEST", "DESCRIPTION", "至急<BR>前回比較");
+        login.useStudyComment = true;
+        context = f.context;
+        context.login = &login;
+        modality.parse("[CT-HEAD,XA]");
+        modality.imageRuleMode = 2;
+        modality.imageRuleOffset = 2;
+        condition.dateTerm = 3;
+        condition.oneDay = true;
+        condition.push_back(new StudyCondition(27, 0, "CT", false));
+        condition.push_back(new StudyCondition(1, 10, "P0", true));
+        displayKeys = {"Study.PATIENT_ID", "Study.NAME", "Study.STUDY_DATETIME", "Study.MODALITY"};
+        sortKeys = {"-Study.STUDY_DATETIME", "Study.PATIENT_ID"};
+    }
+    LoginInfo login{nullptr, nullptr};
+    dialogs::DialogContext context;
+    ModalityInfo modality;
+    StudyColorCondition condition;
+    std::vector<std::string> displayKeys, sortKeys;
+};
+
 struct Shot {
     std::string name;
     std::function<std::unique_ptr<dialogs::Dialog>(Fixture&)> make;
+    /// What happens once the dialog is shown (a tab chosen); none for most.
+    std::function<void(dialogs::Dialog&, dialogs::DialogWidget&)> shown = {};
 };
+
+/// The settings dialog shown on one of its pages.
+Shot settingsShot(const std::string& name, Settings& settings, int tab) {
+    return {name, [&settings](Fixture&) { return std::make_unique<dialogs::ConfigDlg>(settings.context); },
+            [tab](dialogs::Dialog& dialog, dialogs::DialogWidget& widget) {
+                auto& settingsDialog = static_cast<dialogs::ConfigDlg&>(dialog);
+                widget.perform([&settingsDialog, tab] { settingsDialog.selectPage(tab); });
+            }};
+}
 
 } // namespace
 
@@ -194,6 +252,7 @@ int main(int argc, char** argv) {
     util::loadMessageTable("ja");
     Fixture fixture;
     Studies studies(fixture);
+    Settings settings(fixture);
 
     std::vector<Shot> shots = {
         {"164-auto-research",
@@ -276,6 +335,24 @@ int main(int argc, char** argv) {
          [&studies](Fixture& f) {
              return std::make_unique<dialogs::EditVeltoDlg>(f.context, &studies.local);
          }},
+        settingsShot("192-settings-condition", settings, dialogs::ConfigDlg::kConditionTab),
+        settingsShot("192-settings-list", settings, dialogs::ConfigDlg::kListTab),
+        settingsShot("192-settings-color", settings, dialogs::ConfigDlg::kColorTab),
+        settingsShot("192-settings-request", settings, dialogs::ConfigDlg::kRequestTab),
+        settingsShot("192-settings-comment", settings, dialogs::ConfigDlg::kCommentTab),
+        {"186-edit-modality",
+         [&settings](Fixture&) {
+             return std::make_unique<dialogs::EditModalityDlg>(&settings.modality, true);
+         }},
+        {"195-edit-list-cond",
+         [&settings](Fixture& f) {
+             return std::make_unique<dialogs::EditListCondDlg>(f.context, settings.condition);
+         }},
+        {"187-edit-list-data",
+         [&settings](Fixture&) {
+             return std::make_unique<dialogs::EditListDataDlg>(StudyInfo::getColumnTable(), 2, "Study.",
+                                                               settings.displayKeys, settings.sortKeys);
+         }},
     };
     const std::pair<const char*, unsigned> boxes[] = {
         {"ok", 0x40},           {"okcancel", 0x131}, {"abortretryignore", 0x12},
@@ -306,6 +383,10 @@ int main(int argc, char** argv) {
         }
         widget.show();
         QApplication::processEvents();
+        if (shot.shown) {
+            shot.shown(*dialog, widget);
+            QApplication::processEvents();
+        }
         const QString path = out + "/" + QString::fromStdString(shot.name) + ".png";
         const QPixmap picture = widget.grab();
         if (!picture.save(path)) {

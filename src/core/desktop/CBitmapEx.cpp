@@ -7,15 +7,13 @@
 #include "core/streams/ZubStream.h"
 #include "platform/gfx/BmpFile.h"
 #include "platform/gfx/PictureDecoder.h"
+#include "platform/os/RegularFile.h"
 #include "platform/os/SafeFile.h"
 #include "platform/preview/FilePreview.h"
 
 namespace gfx = platform::gfx;
 
 namespace {
-
-// Larger picture files than this are not read: no control shows one.
-constexpr std::uint64_t kMaxFileBytes = 256u << 20;
 
 std::span<const std::uint8_t> bytesOf(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -67,10 +65,11 @@ bool CBitmapEx::loadBitmapFile(const std::string& path, int frames, int leftMarg
     throw std::runtime_error("load bitmap error! path=" + path + " : " + why);
 }
 
-bool CBitmapEx::loadImageFile(const std::string& path, int frames, int leftMargin, int rightMargin) {
+bool CBitmapEx::loadImageFile(const std::string& path, int frames, int leftMargin, int rightMargin,
+                              std::uint64_t maxBytes) {
     std::string file;
     try {
-        file = platform::loadFile(path);
+        file = platform::loadRegularFile(path, maxBytes);
     } catch (const std::exception&) {
         return false;
     }

@@ -25,9 +25,15 @@ public:
     /// A .bmp file; throws std::runtime_error "load bitmap error! path=... : ..." when it
     /// cannot be loaded.
     bool loadBitmapFile(const std::string& path, int frames = 1, int leftMargin = 0, int rightMargin = 0);
+    /// The most a picture file may hold unless a caller gives its own bound: no control shows
+    /// a larger one.
+    static constexpr std::uint64_t kMaxFileBytes = 256u << 20;
+
     /// Any picture file (BMP by our own reader, others by the picture decoder); false when it
-    /// cannot be opened or read.
-    bool loadImageFile(const std::string& path, int frames = 1, int leftMargin = 0, int rightMargin = 0);
+    /// cannot be opened or read, is not a regular file (a FIFO or a device would block) or
+    /// holds more than maxBytes.
+    bool loadImageFile(const std::string& path, int frames = 1, int leftMargin = 0, int rightMargin = 0,
+                       std::uint64_t maxBytes = kMaxFileBytes);
     /// The rest of a stream as a picture file, as loadImageFile.
     bool loadFromStream(ZubStream& stream, int frames = 1, int leftMargin = 0, int rightMargin = 0);
     /// A thumbnail of a picture file: the picture fitted into width × height with its aspect

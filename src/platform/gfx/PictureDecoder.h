@@ -15,6 +15,12 @@ namespace platform::gfx {
 using PictureDecoder =
     std::function<std::optional<Bitmap>(std::span<const std::uint8_t> bytes, std::optional<Size> size)>;
 
+/// The most memory, in MiB, one decoded picture may take (32-bit pixels): a file that claims
+/// a larger size is refused before anything is allocated.
+constexpr int kPictureAllocationLimitMiB = 256;
+/// The most pixels of a decoded picture under that limit.
+constexpr long long kMaxPicturePixels = (static_cast<long long>(kPictureAllocationLimitMiB) << 20) / 4;
+
 /// Installs the decoder (an empty one removes it); returns the previous one.
 PictureDecoder setPictureDecoder(PictureDecoder decoder);
 

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 
+#include "platform/os/RegularFile.h"
 #include "platform/os/internal/FileDescriptor.h"
 
 namespace platform {
@@ -129,20 +131,7 @@ std::string loadFile(const std::string& path) {
     if (!fd.valid()) {
         throw FileError(lastError(), "cannot open", path);
     }
-    std::string bytes;
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got == 0) {
-            return bytes;
-        }
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileError(lastError(), "cannot read", path);
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
+    return readToEnd(fd.get(), std::numeric_limits<std::uint64_t>::max(), path);
 }
 
 } // namespace platform

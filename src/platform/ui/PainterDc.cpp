@@ -126,6 +126,17 @@ void PainterDc::setFont(const gfx::LOGFONT& font) {
     if (m_fontValid && std::memcmp(&font, &m_logFont, sizeof font) == 0) {
         return;
     }
+    // The one set before comes back as it was: its Qt font keeps the engine it looked up.
+    if (m_previousFont && std::memcmp(&font, &m_previousFont->logFont, sizeof font) == 0) {
+        std::swap(m_logFont, m_previousFont->logFont);
+        std::swap(m_font, m_previousFont->font);
+        std::swap(m_metrics, m_previousFont->metrics);
+        m_painter.setFont(m_font);
+        return;
+    }
+    if (m_fontValid) {
+        m_previousFont = PreviousFont{m_logFont, m_font, m_metrics};
+    }
     m_fontValid = true;
     m_logFont = font;
     m_font = toQFont(font);
@@ -240,17 +251,15 @@ void PainterDc::plotColor(int x, int y, std::uint32_t pixel) {
     }
 }
 
-void PainterDc::thinLine(gfx::Point a, gfx::Point b, std::uint32_t pixel) {
-    walkLine(a, b, [&](int x, int y) { plot(x, y, pixel); });
-}
-
 void PainterDc::polyline(const std::vector<gfx::Point>& points, gfx::ColorRef color, int width) {
     if (points.size() < 2) {
         return;
     }
     if (width <= 1) {
+        ThinDashes solid;
         for (std::size_t i = 1; i < points.size(); ++i) {
-            thinLine(points[i - 1], points[i], gfx::toPixel(color));
+            thinSegment(QPointF(points[i - 1].x, points[i - 1].y), QPointF(points[i].x, points[i].y),
+                        gfx::toPixel(color), solid);
         }
         return;
     }

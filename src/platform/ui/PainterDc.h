@@ -8,7 +8,9 @@
 #include <QPainterPath>
 #include <QTransform>
 #include <QVarLengthArray>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/gfx/Dc.h"
 
@@ -97,13 +99,46 @@ private:
     QPainterPath transformed(const QPainterPath& path) const;
     /// The QFont of a font description, kept for the next call in the same font.
     const QFont& fontFor(const gfx::LOGFONT& font);
+    /// The dash pattern of a one-pixel stroke in pixels, walked on over the whole figure as a
+    /// cosmetic pen does; none for a solid pen.
+    class ThinDashes {
+    public:
+        ThinDashes() = default;
+        explicit ThinDashes(const gfx::Pen& pen);
+        bool empty() const { return m_pattern.empty(); }
+        /// Steps over pixels that are not drawn.
+        void skip(std::int64_t pixels);
+        /// Whether the next pixel is drawn.
+        bool next() {
+            const bool on = m_dash % 2 == 0;
+            if (--m_left == 0) {
+                m_dash = (m_dash + 1) % static_cast<std::size_t>(m_pattern.size());
+                m_left = m_pattern[static_cast<qsizetype>(m_dash)];
+            }
+            return on;
+        }
+
+    private:
+        QVarLengthArray<int, 8> m_pattern;
+        std::size_t m_dash = 0;
+        int m_left = 0;
+    };
     /// A one-pixel stroke as a cosmetic GDI pen draws it, dashes walked over the figure.
     void thinStroke(const QPainterPath& path, const gfx::Pen& pen);
+    /// The same for a path of straight figures only, read from its points; false for others.
+    bool thinFigures(const gfx::Path& path, const gfx::Pen& pen);
+    /// One segment of a one-pixel stroke, the last pixel left out; a segment far longer than
+    /// the surface or far outside it is walked over its part near the surface only.
+    void thinSegment(QPointF from, QPointF to, std::uint32_t pixel, ThinDashes& dashes);
+    /// The walk of a segment; inside says it lies wholly within the clip box.
+    void walkThin(gfx::Point a, gfx::Point b, std::uint32_t pixel, ThinDashes& dashes, bool inside);
+    static gfx::Point pixelOf(QPointF p);
+    /// Coordinates beyond this are cut before a walk (its steps stay in int).
+    static constexpr double kWalkLimit = 1 << 28;
     bool insideClip(int x, int y) const;
     void plot(int x, int y, std::uint32_t pixel);
     /// Stores a pixel word (0xFFRRGGBB) in the surface, whatever its format.
     void plotColor(int x, int y, std::uint32_t pixel);
-    void thinLine(gfx::Point a, gfx::Point b, std::uint32_t pixel);
 
     /// The 32-bit picture painted into, null over DIB rows (reached through m_image).
     gfx::Bitmap* m_surface;
@@ -112,6 +147,13 @@ private:
     gfx::LOGFONT m_logFont{};
     QFont m_font;
     QFontMetrics m_metrics{QFont()};
+    /// The font set before the present one, as it was made.
+    struct PreviousFont {
+        gfx::LOGFONT logFont;
+        QFont font;
+        QFontMetrics metrics;
+    };
+    std::optional<PreviousFont> m_previousFont;
     gfx::ColorRef m_textColor = 0;
     gfx::ColorRef m_bkColor = 0xFFFFFF;
     int m_bkMode = gfx::OPAQUE;

@@ -174,7 +174,9 @@ void PainterDc::strokePath(const gfx::Path& path, const gfx::Pen& pen) {
         return;
     }
     if (!m_antiAlias && pen.width <= 1) {
-        thinStroke(transformed(toQPath(path)), pen);
+        if (!thinFigures(path, pen)) {
+            thinStroke(transformed(toQPath(path)), pen);
+        }
         return;
     }
     QPen qpen(qcolor(pen.color), pen.width, Qt::SolidLine, qcap(pen.cap), qjoin(pen.join));
@@ -209,44 +211,162 @@ void PainterDc::strokePath(const gfx::Path& path, const gfx::Pen& pen) {
     }
 }
 
+PainterDc::ThinDashes::ThinDashes(const gfx::Pen& pen) {
+    for (const double d : pen.dashes) {
+        m_pattern.push_back(std::max(1, static_cast<int>(std::lround(d * std::max(pen.width, 1.0)))));
+    }
+    m_left = m_pattern.empty() ? 0 : m_pattern[0];
+}
+
+void PainterDc::ThinDashes::skip(std::int64_t pixels) {
+    if (m_pattern.empty() || pixels <= 0) {
+        return;
+    }
+    std::int64_t period = 0;
+    for (const int d : m_pattern) {
+        period += d;
+    }
+    for (std::int64_t n = pixels % period; n > 0; --n) {
+        next();
+    }
+}
+
 void PainterDc::thinStroke(const QPainterPath& path, const gfx::Pen& pen) {
     const std::uint32_t pixel = gfx::toPixel(pen.color);
-    // The dash pattern in pixels, walked on over the whole figure as a cosmetic pen does.
-    std::vector<int> pattern;
-    for (const double d : pen.dashes) {
-        pattern.push_back(std::max(1, static_cast<int>(std::lround(d * std::max(pen.width, 1.0)))));
-    }
-    std::size_t dash = 0;
-    int left = pattern.empty() ? 0 : pattern[0];
-    const auto draws = [&]() {
-        if (pattern.empty()) {
-            return true;
-        }
-        const bool on = dash % 2 == 0;
-        if (--left == 0) {
-            dash = (dash + 1) % pattern.size();
-            left = pattern[dash];
-        }
-        return on;
-    };
+    ThinDashes dashes(pen);
     for (const QPolygonF& figure : path.toSubpathPolygons()) {
-        if (figure.size() < 2) {
-            continue;
-        }
-        const bool closed = figure.isClosed();
         for (int i = 1; i < figure.size(); ++i) {
-            gfx::Point a{static_cast<int>(std::floor(figure[i - 1].x() + 0.5)),
-                         static_cast<int>(std::floor(figure[i - 1].y() + 0.5))};
-            const gfx::Point b{static_cast<int>(std::floor(figure[i].x() + 0.5)),
-                               static_cast<int>(std::floor(figure[i].y() + 0.5))};
+            thinSegment(figure[i - 1], figure[i], pixel, dashes);
+        }
+    }
+}
+
+bool PainterDc::thinFigures(const gfx::Path& path, const gfx::Pen& pen) {
+    using Kind = gfx::Path::Element::Kind;
+    const std::vector<gfx::Path::Element>& elements = path.elements();
+    for (const gfx::Path::Element& e : elements) {
+        if (e.kind != Kind::Move && e.kind != Kind::Line && e.kind != Kind::Close) {
+            return false;
+        }
+    }
+    // Straight figures are walked from their own points: no path is built and flattened.
+    const QTransform t = vectorTransform();
+    const bool moved = !t.isIdentity();
+    const auto at = [&](const gfx::Path::Element& e) {
+        const QPointF p(e.points[0].x, e.points[0].y);
+        return moved ? t.map(p) : p;
+    };
+    const std::uint32_t pixel = gfx::toPixel(pen.color);
+    ThinDashes dashes(pen);
+    bool open = false;
+    QPointF first, last;
+    for (const gfx::Path::Element& e : elements) {
+        if (e.kind == Kind::Close) {
+            if (open) {
+                thinSegment(last, first, pixel, dashes);
+            }
+            open = false;
+        } else if (e.kind == Kind::Move || !open) {
+            first = last = at(e);
+            open = true;
+        } else {
+            const QPointF p = at(e);
+            thinSegment(last, p, pixel, dashes);
+            last = p;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+/// The pixel whose centre is nearest, halves up.
+double pixelCoordinate(double v) {
+    return std::floor(v + 0.5);
+}
+
+/// Cuts the segment a + t (b − a), 0 ≤ t ≤ 1, to the box (Liang and Barsky); false when
+/// none of it lies inside.
+bool clipParameters(QPointF a, QPointF b, const QRectF& box, double& t0, double& t1) {
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - box.left(), box.right() - a.x(), a.y() - box.top(), box.bottom() - a.y()};
+    t0 = 0;
+    t1 = 1;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) {
+                return false;
+            }
+        } else if (p[i] < 0) {
+            t0 = std::max(t0, q[i] / p[i]);
+        } else {
+            t1 = std::min(t1, q[i] / p[i]);
+        }
+    }
+    return t0 <= t1;
+}
+
+} // namespace
+
+void PainterDc::thinSegment(QPointF from, QPointF to, std::uint32_t pixel, ThinDashes& dashes) {
+    const gfx::Rect box = clipBounds();
+    const double ax = pixelCoordinate(from.x()), ay = pixelCoordinate(from.y());
+    const double bx = pixelCoordinate(to.x()), by = pixelCoordinate(to.y());
+    if (!std::isfinite(ax + ay + bx + by)) {
+        return;
+    }
+    // The walk takes one step per pixel of the longer extent.
+    const double steps = std::min(std::max(std::fabs(bx - ax), std::fabs(by - ay)), 1e18);
+    const double reach = 4.0 * ((box.right - box.left) + (box.bottom - box.top)) + 16;
+    if (!(steps <= reach) || !(std::max(std::fabs(ax), std::fabs(bx)) < kWalkLimit) ||
+        !(std::max(std::fabs(ay), std::fabs(by)) < kWalkLimit)) {
+        // Far longer than the surface or far beyond it (geometry from a file): only the part
+        // near the surface is walked, the dashes stepped on over the rest.
+        const QRectF near(box.left - 2, box.top - 2, box.right - box.left + 3, box.bottom - box.top + 3);
+        double t0 = 0, t1 = 0;
+        if (!clipParameters(from, to, near, t0, t1)) {
+            dashes.skip(static_cast<std::int64_t>(steps));
+            return;
+        }
+        dashes.skip(static_cast<std::int64_t>(t0 * steps));
+        const QPointF d = to - from;
+        walkThin(pixelOf(from + d * t0), pixelOf(from + d * t1), pixel, dashes, false);
+        dashes.skip(static_cast<std::int64_t>((1 - t1) * steps));
+        return;
+    }
+    const gfx::Point a{static_cast<int>(ax), static_cast<int>(ay)},
+        b{static_cast<int>(bx), static_cast<int>(by)};
+    const bool inside = std::min(a.x, b.x) >= box.left && std::max(a.x, b.x) < box.right &&
+                        std::min(a.y, b.y) >= box.top && std::max(a.y, b.y) < box.bottom;
+    walkThin(a, b, pixel, dashes, inside);
+}
+
+gfx::Point PainterDc::pixelOf(QPointF p) {
+    return {static_cast<int>(pixelCoordinate(p.x())), static_cast<int>(pixelCoordinate(p.y()))};
+}
+
+void PainterDc::walkThin(gfx::Point a, gfx::Point b, std::uint32_t pixel, ThinDashes& dashes, bool inside) {
+    if (inside && m_surface && m_rop == gfx::R2_COPYPEN) {
+        // The whole segment shows and is copied: its pixels are stored directly.
+        std::uint32_t* const base = m_surface->data();
+        const std::size_t width = static_cast<std::size_t>(m_surface->width());
+        if (dashes.empty()) {
+            walkLine(a, b, [&](int x, int y) { base[static_cast<std::size_t>(y) * width + x] = pixel; });
+        } else {
             walkLine(a, b, [&](int x, int y) {
-                if (draws()) {
-                    plot(x, y, pixel);
+                if (dashes.next()) {
+                    base[static_cast<std::size_t>(y) * width + x] = pixel;
                 }
             });
         }
-        (void)closed; // a closed figure ends on its first point, which was drawn first
+        return;
     }
+    walkLine(a, b, [&](int x, int y) {
+        if (dashes.empty() || dashes.next()) {
+            plot(x, y, pixel);
+        }
+    });
 }
 
 void PainterDc::fillPath(const gfx::Path& path, const gfx::Brush& brush, gfx::FillRule rule) {

@@ -217,6 +217,11 @@ std::optional<gfx::Bitmap> decodeWithQt(std::span<const std::uint8_t> bytes, std
         (natural.width() > gfx::Bitmap::kMaxSide || natural.height() > gfx::Bitmap::kMaxSide)) {
         return std::nullopt;
     }
+    // Decoded at its own size, the picture must fit the allocation limit.
+    if (natural.isValid() && !size &&
+        static_cast<long long>(natural.width()) * natural.height() > gfx::kMaxPicturePixels) {
+        return std::nullopt;
+    }
     if (size && size->cx > 0 && size->cy > 0) {
         reader.setScaledSize(QSize(size->cx, size->cy));
     }
@@ -237,6 +242,8 @@ void installQtServices() {
     gfx::setSystemColors(std::make_shared<PaletteColors>());
     gfx::setMemoryDcFactory([](gfx::Bitmap& surface) { return std::make_unique<PainterDc>(surface); });
     gfx::setDibDcFactory([](const gfx::DibSurface& surface) { return std::make_unique<PainterDc>(surface); });
+    // The decoder's own bound too, for formats whose size is only known while decoding.
+    QImageReader::setAllocationLimit(gfx::kPictureAllocationLimitMiB);
     gfx::setPictureDecoder(decodeWithQt);
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         setMessageBoxHandler(showMessageBox);

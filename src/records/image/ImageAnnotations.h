@@ -63,6 +63,7 @@ public:
     virtual void setPoint(int x, int y, double value) = 0;
     /// Marks the copy that a series keeps of its phase.
     virtual void setSeriesCopy(bool copy) = 0;
+    virtual bool isSeriesCopy() const = 0;
 };
 
 /// The annotation set of one image as the image record holds it. The annotation framework's

@@ -1,0 +1,204 @@
+// The stored forms of the text, stamp, template and bitmap kinds: their sections through an
+// image record's save, load and a second save with the same text; the text read by
+// configparser (stamp bits and template points included), the XML queried by xmllint and the
+// text's presentation-state item shown by dcmdump.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "annot/Annotation.h"
+#include "annot/AnnotationSets.h"
+#include "annot/TestAnt.h"
+#include "annotclin/AntBitmap.h"
+#include "annotclin/AntStamp.h"
+#include "annotclin/AntTemplate.h"
+#include "annotclin/AntText.h"
+#include "annotclin/LabelKinds.h"
+#include "core/settings/IniFileManager.h"
+#include "core/streams/MemZubStream.h"
+#include "core/streams/XMLGroup.h"
+#include "dicom/SFDicomFile.h"
+#include "support/DcmDump.h"
+#include "support/DicomFixtures.h"
+#include "support/TestSupport.h"
+
+namespace LabelKindFilesTest {
+
+struct Registered {
+    Registered() {
+        installAnnotationSets();
+        registerLabelAnnotations();
+    }
+    ~Registered() { AnnotationSetFactory::install(nullptr); }
+};
+
+const char* const kSections = R"([ANNOTATION]
+COUNT=8
+[ANT:1]
+TYPE=text
+CAPTION=first line%CR%second & <third>
+POINT=120,80
+[ANT:2]
+TYPE=stamp
+RECT=10,20,30,30
+CX=10
+CY=3
+STAMP=C04000FF8080FFFF0A1B2C3D
+[ANT:3]
+TYPE=stamp
+RECT=0,0,10,10
+CX=0
+CY=3
+STAMP=C04000FF8080FFFF0A1B2C3D
+[ANT:4]
+TYPE=template
+OBJ_CENTER=400,300
+DEG=-30
+SUB=true
+DESCRIPTION=stem<br>size 3
+SPACING=0.5
+SHAPE:1=0,0,10,0,10,20,0,0
+SHAPE:2=-5,-5,5,5
+LINE:1=0,-40,0,40
+[ANT:5]
+TYPE=template
+DESCRIPTION=no figure
+[ANT:6]
+TYPE=bitmap
+RECT=100,100,300,200
+PATH=/srv/pictures/logo.png
+[ANT:7]
+TYPE=stamp
+RECT=0,0,10,10
+CX=65536
+CY=65536
+STAMP=00
+[ANT:8]
+TYPE=bitmap
+RECT=5,5,6,6
+)";
+
+std::string saved(ImageInfo& image) {
+    IniFileManager out;
+    image.saveAnnotations(out, false, 0, "", nullptr);
+    return out.toString();
+}
+
+std::unique_ptr<ImageInfo> loaded(const std::string& text) {
+    IniFileManager in;
+    in.parseText(text.data(), static_cast<int>(text.size()));
+    auto image = annottest::imageAt(1.0, 1.0, 0, false, 1000, 1000);
+    image->loadAnnotations(in);
+    return image;
+}
+
+Annotation& setOf(ImageInfo& image) {
+    return *dynamic_cast<Annotation*>(image.getAnnotation(false));
+}
+
+TEST(LabelKindFiles, SectionsRoundTripAndBadOnesAreDropped) {
+    Registered registered;
+    auto first = loaded(kSections);
+    Annotation& set = setOf(*first);
+    // A stamp of width 0 or 65,536 and a template without a figure do not load.
+    ASSERT_EQ(set.getCount(), 5);
+    const char* const kinds[] = {"text", "stamp", "template", "bitmap", "bitmap"};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(set.getAt(i)->getTypeName(), kinds[i]);
+    }
+    EXPECT_EQ(set.getAt(0)->getCaption(), "first line\nsecond & <third>");
+    auto* stamp = dynamic_cast<AntStamp*>(set.getAt(1));
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_EQ(stamp->getItem()->toHexText(), "C04000FF8080FFFF0A1B2C3D");
+    auto* figure = dynamic_cast<AntTemplate*>(set.getAt(2));
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(figure->getDeg(), -30);
+    EXPECT_EQ(figure->getResultText(), "stem\r\nsize 3");
+
+    const std::string once = saved(*first);
+    EXPECT_EQ(once, saved(*loaded(once)));
+
+    const auto parsed = kytest::runPython(R"(import configparser, sys
+p = configparser.ConfigParser(interpolation=None, delimiters=('=',), strict=True)
+p.optionxform = str
+p.read_string(sys.stdin.read())
+n = int(p['ANNOTATION']['COUNT'])
+print(n, ' '.join(p['ANT:%d' % i]['TYPE'] for i in range(1, n + 1)))
+t = p['ANT:1']
+print(t['POINT'], t['CAPTION'])
+s = p['ANT:2']
+bits = bytes.fromhex(s['STAMP'])
+print(s['RECT'], s['CX'], s['CY'], len(bits), bits[3], bits[4] >> 7)
+f = p['ANT:3']
+shapes = [[int(v) for v in f['SHAPE:%d' % k].split(',')] for k in (1, 2)]
+print(f['DEG'], f['SUB'], f['SPACING'], f['DESCRIPTION'], shapes, f['LINE:1'], f['OUTER'], 'SHAPE:3' in f, 'POS' in f)
+b = p['ANT:4']
+print(b['RECT'], b['PATH'], repr(p['ANT:5']['PATH']))
+)",
+                                          once);
+    EXPECT_EQ(parsed.out,
+              "5 text stamp template bitmap bitmap\n"
+              "120,80 first line%CR%second & <third>\n"
+              "10,20,30,30 10 3 12 255 1\n"
+              "-30 true 0.5 stem<BR>size 3 [[0, 0, 10, 0, 10, 20, 0, 0], [-5, -5, 5, 5]] 0,-40,0,40 "
+              "-5,-5,10,20 False False\n"
+              "100,100,300,200 /srv/pictures/logo.png ''\n")
+        << parsed.err;
+}
+
+TEST(LabelKindFiles, XmlAndTheTextItemAsXmllintAndDcmdumpFindThem) {
+    Registered registered;
+    auto image = loaded(kSections);
+    Annotation& set = setOf(*image);
+    MemZubStream stream;
+    {
+        XMLGroup root(&stream, "annotations");
+        for (int i = 0; i < set.getCount(); ++i) {
+            XMLGroup one(&stream, set.getAt(i)->getTypeName() + std::to_string(i + 1));
+            set.getAt(i)->writeXml(stream);
+        }
+        AntTemplate figureless;
+        XMLGroup one(&stream, "template9");
+        figureless.writeXml(stream);
+    }
+    kytest::TempDir folder;
+    const std::string path = folder.file("labels.xml");
+    kytest::writeFile(
+        path, std::string(reinterpret_cast<const char*>(stream.getData()), stream.getWritePosition()));
+    const struct {
+        const char* xpath;
+        const char* value;
+    } cases[] = {
+        {"string(//text1/point)", "120,80"},
+        {"string(//stamp2/rect)", "10,20,30,30"},
+        {"string(//stamp2/cx)", "10"},
+        {"string(//stamp2/cy)", "3"},
+        {"string(//stamp2/stamp)", "C04000FF8080FFFF0A1B2C3D"},
+        {"string(//template3/degree)", "-30"},
+        {"string(//template3/subline)", "true"},
+        {"count(//template3/*[starts-with(name(), 'shape')])", "0"},
+        {"count(//template9/*)", "0"},
+        {"string(//bitmap4/rect)", "100,100,300,200"},
+        {"string(//bitmap4/path)", "/srv/pictures/logo.png"},
+    };
+    for (const auto& c : cases) {
+        const auto r = kytest::run({"xmllint", "--xpath", c.xpath, path});
+        EXPECT_EQ(r.out, std::string(c.value) + "\n") << c.xpath << ": " << r.err;
+    }
+
+    // Only the text exports an item: a text object anchored at its point, justified "LEFT".
+    for (int i = 0; i < set.getCount(); ++i) {
+        SFDicomFile file(dicomfix::dictionary());
+        file.setTransferSyntax(1, 0);
+        set.getAt(i)->writeGraphic(file);
+        const std::string dcm = folder.file("kind.dcm");
+        ASSERT_TRUE(file.save(dcm, false));
+        const std::string dump = dcmdump::run(dcm, {});
+        const bool isText = set.getAt(i)->getTypeName() == "text";
+        EXPECT_EQ(dump.find("[LEFT]") != std::string::npos, isText) << set.getAt(i)->getTypeName() << "\n"
+                                                                    << dump;
+        EXPECT_EQ(dump.find("second & <third>") != std::string::npos, isText) << dump;
+    }
+}
+
+} // namespace LabelKindFilesTest
