@@ -213,6 +213,9 @@ public:
                 for (const double d : pen.dashes)
                     pixels.push_back(std::max(1L, std::lround(d * std::max(pen.width, 1.0))));
                 op.pen.setDashPattern(pixels);
+                // The cosmetic stroker leaves out a segment's first pixel where ours leaves out
+                // its last: its pattern starts one pixel on.
+                op.pen.setDashOffset(1);
             }
             // Aliased figures are drawn on pixel centres, where GDI puts its lines.
             if (!m_antiAlias)
@@ -408,6 +411,40 @@ void replay(QPainter& p, const std::vector<Op>& ops) {
     }
 }
 
+/// The pixels within one of a one-pixel plain line of the replay (its cosmetic strokes).
+QImage thinLineNeighbourhood(const std::vector<Op>& ops) {
+    QImage lines(kSide, kSide, QImage::Format_Grayscale8);
+    lines.fill(0);
+    {
+        QPainter p(&lines);
+        for (const Op& op : ops) {
+            const bool thin = !op.antiAlias && op.pen.widthF() == 0 &&
+                              (op.kind == Op::Stroke || op.kind == Op::Polyline || op.kind == Op::Polygon);
+            if (!thin)
+                continue;
+            p.setTransform(op.transform);
+            p.setPen(QPen(Qt::white, 0));
+            p.setBrush(Qt::NoBrush);
+            if (op.kind == Op::Stroke)
+                p.drawPath(op.path);
+            else if (op.kind == Op::Polyline)
+                p.drawPolyline(op.points);
+            else
+                p.drawPolygon(op.points);
+        }
+    }
+    QImage near(kSide, kSide, QImage::Format_Grayscale8);
+    near.fill(0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            if (lines.constScanLine(y)[x])
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (x + dx >= 0 && y + dy >= 0 && x + dx < kSide && y + dy < kSide)
+                            near.scanLine(y + dy)[x + dx] = 255;
+    return near;
+}
+
 /// A 12-bit ramp under the regions, so that they measure.
 std::unique_ptr<ZubImage> rampPixels() {
     auto pixels = ZubImage::create(2, {kSide, kSide}, 1, 12, 16, false, false, 0, 0, 1, nullptr, 0, nullptr,
@@ -504,10 +541,17 @@ void BM_SetDrawQPainterReplay(benchmark::State& state) {
         QPainter p(&image);
         replay(p, ops);
     }
-    long differing = 0;
+    // Where the two differ, and how much of it lies beside the one-pixel plain lines: Qt's
+    // cosmetic stroker orders a segment by its longer axis and leaves out its lower end (GDI
+    // the last one drawn) and breaks half-pixel ties its own way.
+    const QImage nearThin = thinLineNeighbourhood(ops);
+    long differing = 0, differingElsewhere = 0;
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
-            differing += (ours.row(y)[x] & 0xFFFFFFu) != (theirs.row(y)[x] & 0xFFFFFFu);
+            if ((ours.row(y)[x] & 0xFFFFFFu) != (theirs.row(y)[x] & 0xFFFFFFu)) {
+                ++differing;
+                differingElsewhere += nearThin.constScanLine(y)[x] == 0;
+            }
     QImage image = platform::ui::wrapBitmap(theirs);
     QPainter p(&image);
     for (auto _ : state) {
@@ -516,6 +560,7 @@ void BM_SetDrawQPainterReplay(benchmark::State& state) {
     }
     state.counters["ops"] = double(ops.size());
     state.counters["differing_pixels"] = double(differing);
+    state.counters["differing_off_thin_lines"] = double(differingElsewhere);
 }
 
 /// Plain and smoothed, on each scene.

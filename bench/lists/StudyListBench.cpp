@@ -127,7 +127,6 @@ public:
     bool openTargetList(const std::string&, StudyInfoList&) override { return false; }
     bool maySaveLists() const override { return true; }
     bool hasOwnAeTitle() const override { return false; }
-    KyApp* application() override { return nullptr; }
     void postMainMessage(unsigned) override {}
     bool hasMainWindow() const override { return false; }
     void setStatusText(int, const std::string&) override {}

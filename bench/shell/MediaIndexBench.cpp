@@ -184,8 +184,10 @@ void BM_Dcmtk_LoadWalkStat(benchmark::State& state) {
         file.getDataset()->findAndGetSequence(DCM_DirectoryRecordSequence, records);
         std::size_t found = 0;
         OFString value;
-        for (unsigned long i = 0; records != nullptr && i < records->card(); ++i) {
-            DcmItem* record = records->getItem(i);
+        // getItem(i) walks the list from its head each time: step through it instead.
+        for (DcmObject* next = records != nullptr ? records->nextInContainer(nullptr) : nullptr;
+             next != nullptr; next = records->nextInContainer(next)) {
+            auto* record = static_cast<DcmItem*>(next);
             OFString type;
             OFString fileId;
             record->findAndGetOFStringArray(DCM_DirectoryRecordType, type);

@@ -142,10 +142,6 @@ LogWriter* ClientListHost::logger() {
     return m_app.getLogger();
 }
 
-KyApp* ClientListHost::application() {
-    return &m_app;
-}
-
 bool ClientListHost::hasOwnAeTitle() const {
     return m_ownAeTitle;
 }

@@ -58,7 +58,6 @@ public:
     CBitmapEx* sopClassBitmap(const std::string& sopClassUid) override;
     LogWriter* logger() override;
     bool hasOwnAeTitle() const override;
-    KyApp* application() override;
     bool maySaveLists() const override;
 
     // ---- the main window ----

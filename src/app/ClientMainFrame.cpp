@@ -158,20 +158,32 @@ ClientMainFrame::~ClientMainFrame() {
 void ClientMainFrame::onInitDocument() {
     // The bar's fields take the requests of other programs: it exists hidden too.
     m_widget = std::make_unique<FrameWidget>(m_panes.releaseArea());
-    auto* barHolder = m_widget->addToolBar(QStringLiteral("Search"));
-    barHolder->setMovable(false);
-    if (m_search.createBar(barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
-        // The form places its controls itself: the tool bar keeps the size it has.
-        QWidget* form = m_search.bar().form();
-        form->setMinimumSize(form->size());
-        barHolder->addWidget(form);
-    }
+    m_barHolder = m_widget->addToolBar(QStringLiteral("Search"));
+    m_barHolder->setMovable(false);
+    createSearchBar();
     MainFrame::onInitDocument();
     m_widget->setWindowTitle(QString::fromStdString(getTitle()));
     m_panes.createControls(getSeriesListHeight());
     fillDialogContext();
     installStudyCommands();
     updateDestinationText();
+}
+
+void ClientMainFrame::createSearchBar() {
+    if (m_search.createBar(m_barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
+        // The form places its controls itself: the tool bar keeps the size it has.
+        QWidget* form = m_search.bar().form();
+        form->setMinimumSize(form->size());
+        m_barHolder->addWidget(form);
+    }
+}
+
+void ClientMainFrame::reapplyUserSettings() {
+    // The bar and the lists read the user settings when they are made.
+    if (m_barHolder != nullptr) {
+        createSearchBar();
+    }
+    m_panes.createControls(getSeriesListHeight());
 }
 
 void ClientMainFrame::fillDialogContext() {

@@ -14,6 +14,7 @@
 #include "mainframe/MainFrame.h"
 
 class FrameWidget;
+class QToolBar;
 
 /// The main window of the running client with its document and search bar, its panes (the
 /// study and series views, the target list window), the host through which the panes reach
@@ -40,8 +41,13 @@ public:
     /// The visible form; null unless the debug settings ask for one.
     QWidget* frameWidget() const;
 
+protected:
+    void reapplyUserSettings() override;
+
 private:
     void screenshot(const char* name);
+    /// The search bar's form, made (again) in its tool bar.
+    void createSearchBar();
     /// What the dialogs use of the application, as the start-up left it.
     void fillDialogContext();
     /// The study list's commands reach the application, the document and this window.
@@ -55,6 +61,7 @@ private:
     ClientPanes m_panes;
     std::unique_ptr<FrameTray> m_tray;
     std::unique_ptr<FrameWidget> m_widget;
+    QToolBar* m_barHolder = nullptr;
     dialogs::DialogContext m_dialogContext;
     std::unique_ptr<dialogs::ClientDialogs> m_dialogs;
     std::unique_ptr<dialogs::ClientStudyDialogs> m_studyDialogs;

@@ -2,6 +2,7 @@
 
 #include "dialogs/AuthorizeDlg.h"
 #include "dialogs/AutoReSearchDlg.h"
+#include "dialogs/ConfigDlg.h"
 #include "dialogs/DetailSearchDlg.h"
 #include "dialogs/DialogWidget.h"
 #include "dialogs/ExportDBDlg.h"
@@ -57,6 +58,13 @@ bool ClientDialogs::exportChoices(std::string& folder, int& target, int& content
 void ClientDialogs::fileTypes() {
     FileTypeDlg dialog(m_programPath);
     run(dialog);
+}
+
+bool ClientDialogs::userSettings(bool& viewerRestart) {
+    ConfigDlg dialog(m_context);
+    const bool saved = run(dialog) == platform::kIdOk;
+    viewerRestart = dialog.raisedViewerRestart();
+    return saved;
 }
 
 bool ClientDialogs::manageUsers(bool userEdit) {

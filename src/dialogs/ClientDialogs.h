@@ -22,6 +22,7 @@ public:
     bool autoReSearch(bool& enabled, int& minutes) override;
     bool exportChoices(std::string& folder, int& target, int& content) override;
     void fileTypes() override;
+    bool userSettings(bool& viewerRestart) override;
     int messageBox(const std::string& text, unsigned style, const platform::gfx::RECT& area) override;
 
     /// The administration commands of the main window (not on its menus in this edition).

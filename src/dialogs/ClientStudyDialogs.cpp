@@ -7,6 +7,9 @@
 #include "dialogs/PIDRefDlg.h"
 #include "dialogs/RequestDlg.h"
 #include "dialogs/VeltoJudgeData.h"
+#include "lists/HandlingFtpDlgWidget.h"
+#include "lists/MovingDlgWidget.h"
+#include "lists/TransferDlgWidget.h"
 #include "platform/base/MessageBox.h"
 #include "records/study/StudyInfo.h"
 
@@ -56,6 +59,23 @@ bool ClientStudyDialogs::writeJudgementCsv(const std::string& judgementFile, Stu
     if (remeasure)
         judgement.recalculate(study);
     return judgement.writeCsv(csvPath, study);
+}
+
+// The transfer dialogs keep widgets of their own in the lists library.
+
+bool ClientStudyDialogs::chooseTransferDestination(QWidget* parent, TransferDlg& dialog) {
+    TransferDlgWidget widget(parent ? parent : m_context.mainWindow, dialog);
+    return widget.exec() == QDialog::Accepted;
+}
+
+int ClientStudyDialogs::runDicomTransfer(QWidget* parent, CMovingDlg& dialog) {
+    MovingDlgWidget widget(parent ? parent : m_context.mainWindow, dialog);
+    return widget.exec();
+}
+
+int ClientStudyDialogs::runFtpTransfer(QWidget* parent, CHandlingFTPDlg& dialog) {
+    HandlingFtpDlgWidget widget(parent ? parent : m_context.mainWindow, dialog);
+    return widget.exec();
 }
 
 } // namespace dialogs

@@ -26,6 +26,9 @@ public:
     bool editProtocol(QWidget* parent, StudyInfo& study, SeriesInfo& series) override;
     bool writeJudgementCsv(const std::string& judgementFile, StudyInfo& study, bool remeasure,
                            const std::string& csvPath) override;
+    bool chooseTransferDestination(QWidget* parent, TransferDlg& dialog) override;
+    int runDicomTransfer(QWidget* parent, CMovingDlg& dialog) override;
+    int runFtpTransfer(QWidget* parent, CHandlingFTPDlg& dialog) override;
 
     /// Runs a dialog over a parent and gives its result; modally unless replaced.
     std::function<int(Dialog& dialog, QWidget* parent)> run;

@@ -47,6 +47,14 @@ std::string AppStudyCommands::programFolder() const {
     return util::getModuleFolder();
 }
 
+int AppStudyCommands::edition() const {
+    return m_app.getEdition();
+}
+
+std::string AppStudyCommands::profileFolder() const {
+    return m_app.getProfilePath("");
+}
+
 bool AppStudyCommands::localSearch() const {
     return m_document.isLocalQuery();
 }

@@ -29,6 +29,8 @@ public:
     bool putActionLog(const TreeItem* study, const std::string& exam, const std::string& action,
                       const std::string& note, ZubRequester* requester) override;
     std::string programFolder() const override;
+    int edition() const override;
+    std::string profileFolder() const override;
     bool localSearch() const override;
     bool serverSearch() const override;
     std::string historyServerNames() const override;

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "appbase/KyApp.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "lists/CMoveSCUC.h"
 #include "lists/CStoreSCUC.h"
 #include "lists/MessageText.h"
+#include "lists/StudyCommandHost.h"
 #include "localdb/LocalDB.h"
 #include "net/SCPInfo.h"
 #include "records/study/ImageInfo.h"
@@ -197,12 +197,12 @@ bool CMovingDlg::loadCopy(StudyInfo& copy, int sourceKind) {
 }
 
 void CMovingDlg::recordForward(StudyInfo& copy, const StudyInfo& original) {
-    if (!m_env.app)
+    if (!m_env.commands)
         return;
     const std::string note =
         util::getMessage(kMsgSendTo) + m_destination->aeTitle + "/IP=" + m_destination->host;
-    m_env.app->putActionLog(&copy, copy.getValue(StudyColumn::ExamId), "forward", note,
-                            original.getRequester());
+    m_env.commands->putActionLog(&copy, copy.getValue(StudyColumn::ExamId), "forward", note,
+                                 original.getRequester());
 }
 
 void CMovingDlg::runTransfer() {

@@ -11,7 +11,7 @@
 
 class CTagDic;
 class DIMSE;
-class KyApp;
+class StudyCommandHost;
 class LogWriter;
 class SCPInfo;
 class StudyInfo;
@@ -34,7 +34,7 @@ public:
         /// The client's own AE title, maximum PDU length and dump switch.
         DicomNetSettings own;
         /// Records the forward of image-server studies; null records nothing.
-        KyApp* app = nullptr;
+        StudyCommandHost* commands = nullptr;
     };
 
     /// The worker's reports, called on the worker thread.

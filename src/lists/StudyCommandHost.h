@@ -9,7 +9,7 @@ class StudyInfo;
 class TreeItem;
 class ZubRequester;
 
-/// What the study commands (save, delete, judgements, annotations, links, exports) need of the
+/// What the study commands (save, delete, judgements, annotations, links, exports, transfers) need of the
 /// application, the search controller and the desktop beyond what the list host gives. The
 /// application implements it over KyClientApp and the search controller; tests implement it
 /// over their fixtures (a local database, a stand-in server, a recorded desktop).
@@ -33,6 +33,11 @@ public:
                               const std::string& note, ZubRequester* requester) = 0;
     /// The program's folder, ending with a separator: the save tool's list file lies there.
     virtual std::string programFolder() const = 0;
+    /// The application's edition (KyApp::getEdition).
+    virtual int edition() const = 0;
+    /// The profile folder of the family's programs (KyApp::getProfilePath), where the FTP
+    /// transfer keeps its archives.
+    virtual std::string profileFolder() const = 0;
 
     // The search controller.
     /// The local database and the main image server are searched.

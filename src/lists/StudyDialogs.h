@@ -2,14 +2,18 @@
 
 #include <string>
 
+class CHandlingFTPDlg;
+class CMovingDlg;
 class QWidget;
 class SeriesInfo;
 class StudyInfo;
 class StudyInfoList;
+class TransferDlg;
 
 /// The study dialogs and judgement services that the study and series commands open: the
 /// comment, reading request, patient link, judgement cycle and protocol dialogs, the link
-/// removal and the judgement record's CSV output. The application installs one built on its
+/// removal, the judgement record's CSV output and the transfers' destination and progress
+/// dialogs. The application installs one built on its
 /// dialogs; tests install a recording one. Each dialog runs modally over the parent window and
 /// answers true when it ended with OK.
 class StudyDialogs {
@@ -35,4 +39,10 @@ public:
     /// be written.
     virtual bool writeJudgementCsv(const std::string& judgementFile, StudyInfo& study, bool remeasure,
                                    const std::string& csvPath) = 0;
+    /// The DICOM transfer's destination dialog; true when the user chose one.
+    virtual bool chooseTransferDestination(QWidget* parent, TransferDlg& dialog) = 0;
+    /// The DICOM transfer's progress dialog: IDOK, or IDCANCEL when it failed or was cancelled.
+    virtual int runDicomTransfer(QWidget* parent, CMovingDlg& dialog) = 0;
+    /// The FTP transfer's progress dialog: IDOK or IDCANCEL.
+    virtual int runFtpTransfer(QWidget* parent, CHandlingFTPDlg& dialog) = 0;
 };

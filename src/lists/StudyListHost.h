@@ -7,7 +7,6 @@
 
 class CBitmapEx;
 class CTagDic;
-class KyApp;
 class ImageInfo;
 class IniFile;
 class LogWriter;
@@ -80,9 +79,6 @@ public:
     virtual LogWriter* logger() = 0;
     /// The client's own DICOM AE title is set (DICOM transfers need it).
     virtual bool hasOwnAeTitle() const = 0;
-    /// The application (its edition, image server, action log and profile folder for the
-    /// transfers); null without one.
-    virtual KyApp* application() = 0;
     /// False for a user whose rights forbid saving lists.
     virtual bool maySaveLists() const = 0;
 

@@ -2,16 +2,14 @@
 
 #include <memory>
 
-#include "appbase/KyApp.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "lists/CHandlingFTPDlg.h"
 #include "lists/CMovingDlg.h"
-#include "lists/HandlingFtpDlgWidget.h"
-#include "lists/MovingDlgWidget.h"
+#include "lists/StudyCommandHost.h"
+#include "lists/StudyDialogs.h"
 #include "lists/StudyListHost.h"
 #include "lists/TransferDlg.h"
-#include "lists/TransferDlgWidget.h"
 #include "localdb/LocalDB.h"
 #include "net/SCPInfo.h"
 #include "platform/base/MessageBox.h"
@@ -21,50 +19,31 @@
 #include "records/study/StudyInfoList.h"
 #include "server/SeriesImageQuery.h"
 
-TransferDialogs TransferDialogs::widgets(QWidget* parent) {
-    TransferDialogs dialogs;
-    dialogs.chooseDestination = [parent](TransferDlg& dialog) {
-        TransferDlgWidget widget(parent, dialog);
-        return widget.exec() == QDialog::Accepted;
-    };
-    dialogs.runMoving = [parent](CMovingDlg& dialog) {
-        MovingDlgWidget widget(parent, dialog);
-        return widget.exec();
-    };
-    dialogs.runFtp = [parent](CHandlingFTPDlg& dialog) {
-        HandlingFtpDlgWidget widget(parent, dialog);
-        return widget.exec();
-    };
-    dialogs.showError = [](const std::string& text) { platform::messageBox(text); };
-    return dialogs;
-}
-
-void transferToDicom(StudyListHost& host, const std::vector<StudyInfo*>& studies,
-                     const TransferDialogs& dialogs) {
+void transferToDicom(StudyListHost& host, StudyCommandHost& commands, StudyDialogs& dialogs, QWidget* parent,
+                     const std::vector<StudyInfo*>& studies) {
     if (studies.empty())
         return;
     StudyInfoList list(false);
     list.assign(studies.begin(), studies.end());
-    KyApp* app = host.application();
     SCPInfo destination;
     TransferDlg::Environment choice;
     choice.local = &host.localIni();
     choice.previous = &host.previousValueIni();
-    choice.edition = app ? app->getEdition() : 1;
-    choice.requester = app ? app->getRequester() : nullptr;
+    choice.edition = commands.edition();
+    choice.requester = commands.mainRequester();
     choice.logger = host.logger();
-    choice.showMessage = [&dialogs](unsigned id) { dialogs.showError(util::getMessage(id)); };
+    choice.showMessage = [](unsigned id) { platform::messageBox(util::getMessage(id)); };
     TransferDlg destinationDlg(destination, choice);
-    if (!dialogs.chooseDestination(destinationDlg))
+    if (!dialogs.chooseTransferDestination(parent, destinationDlg))
         return;
     CMovingDlg::Environment environment;
     environment.logger = host.logger();
     environment.dictionary = host.tagDictionary();
     environment.own = DicomNetSettings::load(host.localIni(), host.logger());
-    environment.app = app;
+    environment.commands = &commands;
     CMovingDlg moving(&list, &destination, environment);
-    if (dialogs.runMoving(moving) != CMovingDlg::kIdOk)
-        dialogs.showError(moving.errorText());
+    if (dialogs.runDicomTransfer(parent, moving) != CMovingDlg::kIdOk)
+        platform::messageBox(moving.errorText());
 }
 
 namespace {
@@ -91,8 +70,8 @@ std::unique_ptr<StudyInfo> loadedCopy(StudyListHost& host, const StudyInfo& stud
 
 } // namespace
 
-void transferToFtp(StudyListHost& host, const std::vector<StudyInfo*>& studies,
-                   const TransferDialogs& dialogs) {
+void transferToFtp(StudyListHost& host, StudyCommandHost& commands, StudyDialogs& dialogs, QWidget* parent,
+                   const std::vector<StudyInfo*>& studies) {
     StudyInfoList copies(true);
     ImageInfoList images(false);
     for (const StudyInfo* study : studies) {
@@ -114,12 +93,11 @@ void transferToFtp(StudyListHost& host, const std::vector<StudyInfo*>& studies,
     }
     CHandlingFTPDlg ftp;
     ftp.setTask(images, host.logger(), &host.localIni());
-    if (KyApp* app = host.application())
-        ftp.setProfileFolder(app->getProfilePath(""));
-    if (dialogs.runFtp(ftp) == CHandlingFTPDlg::kIdOk)
+    ftp.setProfileFolder(commands.profileFolder());
+    if (dialogs.runFtpTransfer(parent, ftp) == CHandlingFTPDlg::kIdOk)
         return;
     std::string text;
     for (const std::string& error : ftp.errors())
         text += error + "\n";
-    dialogs.showError(text);
+    platform::messageBox(text);
 }

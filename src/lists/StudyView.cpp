@@ -11,6 +11,7 @@
 #include "lists/StudyCommands.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyListHost.h"
+#include "lists/StudyTransfers.h"
 #include "mainframe/FilterWnd.h"
 #include "platform/desktop/Menu.h"
 #include "platform/ipc/WindowMessages.h"
@@ -59,8 +60,7 @@ private:
     StudyView& m_view;
 };
 
-StudyView::StudyView(StudyListHost& host, QWidget* parent)
-    : QWidget(parent), m_host(host), m_transferDialogs(TransferDialogs::widgets(this)) {
+StudyView::StudyView(StudyListHost& host, QWidget* parent) : QWidget(parent), m_host(host) {
     setObjectName(QStringLiteral("StudyView"));
 }
 
@@ -351,10 +351,12 @@ bool StudyView::onCommand(int command) {
         onAddTargetList();
         return true;
     case studycmd::kDicomTransfer:
-        transferToDicom(m_host, selectedStudies(), m_transferDialogs);
+        if (m_commands != nullptr && m_dialogs != nullptr)
+            transferToDicom(m_host, *m_commands, *m_dialogs, this, selectedStudies());
         return true;
     case studycmd::kFtpTransfer:
-        transferToFtp(m_host, selectedStudies(), m_transferDialogs);
+        if (m_commands != nullptr && m_dialogs != nullptr)
+            transferToFtp(m_host, *m_commands, *m_dialogs, this, selectedStudies());
         return true;
     case studycmd::kEditStudyInfo:
         // Routed here so that the command's enabling applies; editing has no handler.

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "lists/StudyTransfers.h"
 #include "lists/StudyViewRules.h"
 
 class FilterWnd;
@@ -77,8 +76,6 @@ public:
     void setCommandHost(StudyCommandHost* host) { m_commands = host; }
 
     StudyListCtrl* listCtrl() const { return m_list.get(); }
-    /// Puts other dialogs in place of the transfer commands' widgets.
-    void setTransferDialogs(TransferDialogs dialogs) { m_transferDialogs = std::move(dialogs); }
     FilterWnd* filterBar() const { return m_filterBar.get(); }
     /// A step to the viewer is waiting to open.
     bool isShowPending() const { return m_showPending; }
@@ -146,5 +143,4 @@ private:
     int m_clickedColumn = -1;
     bool m_selectionPending = false;
     bool m_showPending = false;
-    TransferDialogs m_transferDialogs;
 };

@@ -31,6 +31,9 @@ public:
     virtual bool exportChoices(std::string& folder, int& target, int& content) = 0;
     /// The file associations.
     virtual void fileTypes() = 0;
+    /// The user settings; true when OK saved changed pages into the user store, with
+    /// viewerRestart set when a saved page asked that the viewer start again.
+    virtual bool userSettings(bool& viewerRestart) = 0;
     /// The user management; userEdit: the image server's USEREDIT option (users may be made,
     /// deleted and given passwords). True after OK.
     virtual bool manageUsers(bool userEdit) = 0;

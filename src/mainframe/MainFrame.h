@@ -126,6 +126,10 @@ public:
     /// dialog opens with the present values and, after OK or Cancel, the timer runs again
     /// when the search is on with minutes above 0.
     void onAutoReSearch();
+    /// The user settings (command 32772); after OK the user store is saved and re-applied:
+    /// modality display names, the search bar and lists (reapplyUserSettings), the destination
+    /// text, and the search repeated keeping the selection.
+    void onUserSettings();
     /// The search destinations (command 32930), chosen under the filter bar's button; a new
     /// choice searches again.
     void onQueryFrom();
@@ -152,6 +156,11 @@ public:
     bool isAutoReSearch() const { return m_autoReSearch; }
     int getAutoReSearchMinutes() const { return m_autoReSearchMinutes; }
     const std::string& getLastOpenFolder() const { return m_lastOpenFolder; }
+
+protected:
+    /// Builds again what reads the user settings when it is made: the program's search bar and
+    /// the controls of its lists. Nothing without them.
+    virtual void reapplyUserSettings() {}
 
 private:
     bool viewerBusy(bool showNotice);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "appbase/LoginInfo.h"
+#include "core/desktop/CursorStack.h"
 #include "core/desktop/WindowUtil.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
@@ -18,6 +19,7 @@
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/Files.h"
 #include "profiles/ToolInfoList.h"
+#include "records/study/ModalityInfo.h"
 #include "shell/DicomFileImportUtil.h"
 #include "shell/KyClientApp.h"
 
@@ -47,6 +49,7 @@ enum Command : unsigned {
     kManageUsers = 32773,
     kChangePassword = 32774,
     kFileTypes = 32775,
+    kUserSettings = 32772,
     kOperationLog = 32776,
     kAutoReSearch = 32777,
     kQueryFrom = 32930,
@@ -73,6 +76,8 @@ constexpr int kExportAll = 0;
 constexpr int kExportSelected = 1;
 constexpr int kImagesAndResults = 0;
 constexpr std::uint32_t kCloseReq = platform::ipc::WM_USER + 8;
+/// The main window repeats its search and keeps the selection.
+constexpr std::uint32_t kReSearchKeepingSelection = platform::ipc::WM_USER + 44;
 constexpr unsigned kRestartStyle = platform::kMbOkCancel | platform::kMbIconWarning | platform::kMbDefButton2;
 
 /// The main menu by its menus (File, Search, Operation, View, Help), before the hidden commands
@@ -290,6 +295,9 @@ void MainFrame::onCommand(unsigned id) {
     case kAutoReSearch:
         onAutoReSearch();
         break;
+    case kUserSettings:
+        onUserSettings();
+        break;
     case kFileTypes:
     case kManageUsers:
     case kChangePassword:
@@ -378,6 +386,27 @@ void MainFrame::onAutoReSearch() {
         }
     }
     updateDestinationText();
+}
+
+void MainFrame::onUserSettings() {
+    if (m_dialogs == nullptr) {
+        return;
+    }
+    bool viewerRestart = false;
+    if (!m_dialogs->userSettings(viewerRestart)) {
+        return;
+    }
+    if (viewerRestart) {
+        m_app.setRebootViewer(true);
+    }
+    const ScopedCursor wait(CursorStack::kWait);
+    m_app.saveUserIni();
+    const IniFile* user = m_app.getUserIni();
+    const bool aliases = user != nullptr && user->getBool("SEARCH", "CONVMODALITY", false);
+    loadModalityNameMap(aliases ? user->getValue("SEARCH", "SEARCH_MODALITY", "") : std::string());
+    reapplyUserSettings();
+    updateDestinationText();
+    platform::ipc::postMessage(handle(), kReSearchKeepingSelection, 0, 0);
 }
 
 void MainFrame::runSearch(bool keepPatient) {

@@ -25,12 +25,44 @@ constexpr double kEpsilon = 2.220446049250313e-16;
 constexpr double kPi = 3.141592653589793;
 /// The plane index that asks a plane-info provider for the plane the record shows.
 constexpr int kShownPlane = INT_MIN;
+/// Images and their joined members lie within this many pixels of the origin.
+constexpr double kImageReach = 1 << 26;
 
 /// Which spacing pair a measurement reads.
 enum SpacingKind { kPixelSpacing, kAltSpacing, kPerimeterSpacing };
 
 Rect offsetRect(Rect r, Point by) {
     return {r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y};
+}
+
+/// A rectangle from a file can reach far past any image, beyond the coordinates the pixel walk
+/// takes. It is cut to the box that the image reach, turned back about the centre, spans:
+/// every image pixel inside the turned rectangle stays inside, and the sides that cross
+/// images are the same lines. A centre beyond the reach leaves it as it is.
+Rect withinImageReach(Rect rect, int angle, Point centre) {
+    if (std::max({std::abs(double(rect.left)), std::abs(double(rect.top)), std::abs(double(rect.right)),
+                  std::abs(double(rect.bottom))}) < kImageReach)
+        return rect;
+    if (std::max(std::abs(double(centre.x)), std::abs(double(centre.y))) >= kImageReach)
+        return rect;
+    const double a = -angle * kPi / 180, c = std::cos(a), s = std::sin(a);
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool first = true;
+    for (const double x : {-kImageReach, kImageReach}) {
+        for (const double y : {-kImageReach, kImageReach}) {
+            const double tx = centre.x + (x - centre.x) * c - (y - centre.y) * s;
+            const double ty = centre.y + (x - centre.x) * s + (y - centre.y) * c;
+            left = first ? tx : std::min(left, tx);
+            right = first ? tx : std::max(right, tx);
+            top = first ? ty : std::min(top, ty);
+            bottom = first ? ty : std::max(bottom, ty);
+            first = false;
+        }
+    }
+    return {std::max(rect.left, static_cast<int>(std::floor(left))),
+            std::max(rect.top, static_cast<int>(std::floor(top))),
+            std::min(rect.right, static_cast<int>(std::ceil(right))),
+            std::min(rect.bottom, static_cast<int>(std::ceil(bottom)))};
 }
 
 } // namespace
@@ -310,8 +342,9 @@ bool MeasureROI::ellipseOrRect(const ImageInfo& image, Rect rect, double rate, b
                    start.peakHalf, start.peakFull);
 
     rect = normalised(rect);
-    const int w = rect.right - rect.left;
-    const int h = rect.bottom - rect.top;
+    // Sides of a rectangle from a file can span the whole 32-bit range.
+    const double w = double(rect.right) - rect.left;
+    const double h = double(rect.bottom) - rect.top;
     if (w <= 0 || h <= 0)
         return finish(measured);
     // The axes ordered by their length: with unequal spacings the wider pixel extent can be the
@@ -328,8 +361,8 @@ bool MeasureROI::ellipseOrRect(const ImageInfo& image, Rect rect, double rate, b
     Walk walk = statisticsWalk(start);
     if (rectangle) {
         walk.shape = Walk::kRectangle;
-        walk.rect = ImageInfo::unzoomRect(rate, rect);
         walk.centre = ImageInfo::unzoomPoint(rate, centre);
+        walk.rect = withinImageReach(ImageInfo::unzoomRect(rate, rect), angle, walk.centre);
     } else {
         walk.shape = Walk::kEllipse;
         walk.rect = {geometry::roundToInt(rect.left / rate), geometry::roundToInt(rect.top / rate),

@@ -15,7 +15,10 @@
 #include "SeededLocalDb.h"
 #include "app/ClientMainFrame.h"
 #include "core/messages/Messages.h"
+#include "core/settings/IniFile.h"
 #include "dialogs/AuthorizeDlg.h"
+#include "dialogs/ConfigDlg.h"
+#include "dialogs/ConfigListPage.h"
 #include "dialogs/DetailSearchDlg.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/LogViewDlg.h"
@@ -26,6 +29,7 @@
 #include "localdb/TestDatabase.h"
 #include "platform/ipc/Messaging.h"
 #include "records/conditions/StudyCondition.h"
+#include "records/study/ModalityInfo.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "support/ZubServerProcess.h"
@@ -52,6 +56,11 @@ public:
     }
     bool exportChoices(std::string&, int&, int&) override { return false; }
     void fileTypes() override { ++fileTypeRuns; }
+    bool userSettings(bool& viewerRestart) override {
+        ++settingsRuns;
+        viewerRestart = true;
+        return false;
+    }
     bool manageUsers(bool userEdit) override { return administration.push_back(userEdit ? 1 : 0), false; }
     bool changePassword() override { return administration.push_back(2), false; }
     void showOperationLog() override { administration.push_back(3); }
@@ -71,6 +80,7 @@ public:
     int newMinutes = 999999;
     bool takeInterval = true;
     int fileTypeRuns = 0;
+    int settingsRuns = 0;
     /// The administration dialogs asked for: user management with USEREDIT off (0) or on (1),
     /// the password (2), the operation log (3).
     std::vector<int> administration;
@@ -159,6 +169,36 @@ TEST_P(ClientCommands, DetailSearchFindsHostileValuesAsTypedInTheLocalDatabase) 
     EXPECT_EQ(c.database.shellQuery("SELECT COUNT(*) FROM LocalStudy"), "5\n") << "the table is intact";
 }
 
+TEST(ClientDialogCommands, UserSettingsAreSavedAndReappliedAfterOk) {
+    Client c(Backend::SQLite);
+    IniFile* user = c.client.app().getUserIni();
+    ASSERT_NE(user, nullptr);
+    user->setValue("SEARCH", "SEARCH_MODALITY", "[胸部|CR-CHEST]/MR");
+    bool save = false;
+    // The user shows modalities by their aliases on the list page and presses OK (or Cancel).
+    c.frame->dialogs().run = [&save](dialogs::Dialog& dialog) {
+        auto& settings = static_cast<dialogs::ConfigDlg&>(dialog);
+        settings.init();
+        settings.click(dialogs::ConfigDlg::kListTab);
+        settings.page(dialogs::ConfigDlg::kListTab)->click(dialogs::ConfigListPage::kModalityAlias);
+        settings.command(save ? 1 : 2);
+        return settings.result();
+    };
+    const std::size_t boxes = c.client.messageBoxes.size();
+    c.frame->onCommand(32772);
+    ASSERT_EQ(c.client.messageBoxes.size(), boxes + 1);
+    EXPECT_EQ(c.client.messageBoxes.back(), util::getMessage(1103));
+    EXPECT_FALSE(c.client.app().isRebootViewer());
+    EXPECT_FALSE(user->getBool("SEARCH", "CONVMODALITY", false));
+    save = true;
+    c.frame->onCommand(32772);
+    EXPECT_TRUE(c.client.app().isRebootViewer());
+    EXPECT_TRUE(user->getBool("SEARCH", "CONVMODALITY", false));
+    EXPECT_EQ(getModalityDisplayName("CR", "CHEST"), "胸部");
+    EXPECT_NE(c.frame->search().bar().form(), nullptr) << "the search bar is made again";
+    loadModalityNameMap("");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ClientCommands, testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          kytest::backendParamName);
 
@@ -198,6 +238,11 @@ TEST(ClientDialogCommands, DestinationsAutomaticSearchFileTypesAndRestartConfirm
 
     c.frame->onCommand(32775);
     EXPECT_EQ(dialogs.fileTypeRuns, 1);
+
+    // User settings closed without saving: nothing is applied, whatever the dialog says.
+    c.frame->onCommand(32772);
+    EXPECT_EQ(dialogs.settingsRuns, 1);
+    EXPECT_FALSE(c.client.app().isRebootViewer());
 
     // The restart commands ask with the program's own box; Cancel goes no further.
     for (unsigned command : {32987u, 32988u})

@@ -81,6 +81,9 @@ public:
     bool writeJudgementCsv(const std::string&, StudyInfo&, bool, const std::string&) override {
         return false;
     }
+    bool chooseTransferDestination(QWidget*, TransferDlg&) override { return false; }
+    int runDicomTransfer(QWidget*, CMovingDlg&) override { return 2; }
+    int runFtpTransfer(QWidget*, CHandlingFTPDlg&) override { return 2; }
 
     std::vector<std::string> edited;
     bool answer = true;

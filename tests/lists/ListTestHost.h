@@ -63,7 +63,6 @@ public:
     }
     bool maySaveLists() const override { return saveAllowed; }
     bool hasOwnAeTitle() const override { return !aeTitle.empty(); }
-    KyApp* application() override { return nullptr; }
     void postMainMessage(unsigned message) override { mainMessages.push_back(message); }
     bool hasMainWindow() const override { return mainWindowExists; }
     void setStatusText(int pane, const std::string& text) override { status[pane] = text; }

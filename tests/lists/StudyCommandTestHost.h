@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "core/messages/Messages.h"
+#include "lists/CHandlingFTPDlg.h"
+#include "lists/CMovingDlg.h"
 #include "lists/ListTestHost.h"
 #include "lists/StudyCommandHost.h"
 #include "lists/StudyDialogs.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyView.h"
+#include "lists/TransferDlg.h"
 #include "platform/base/MessageBox.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
@@ -53,6 +56,8 @@ public:
         return actionLog ? actionLog(study, exam, action, note, server) : true;
     }
     std::string programFolder() const override { return folder; }
+    int edition() const override { return 1; }
+    std::string profileFolder() const override { return profile; }
     bool localSearch() const override { return searchLocal; }
     bool serverSearch() const override { return searchServer; }
     std::string historyServerNames() const override { return historyNames; }
@@ -88,6 +93,7 @@ public:
                        ZubRequester*)>
         actionLog;
     std::string folder = "/nonexistent/";
+    std::string profile;
     bool searchLocal = true;
     bool searchServer = true;
     std::string historyNames;
@@ -142,6 +148,20 @@ public:
         csvWrites.push_back({judgementFile, &study, remeasure, csvPath});
         return writeCsv ? writeCsv(judgementFile, study, remeasure, csvPath) : true;
     }
+    /// The transfer dialogs do their work unseen; the destination is destinationAe.
+    bool chooseTransferDestination(QWidget*, TransferDlg& dialog) override {
+        dialog.init();
+        dialog.aeTitle = destinationAe;
+        return answer && dialog.onOK();
+    }
+    int runDicomTransfer(QWidget*, CMovingDlg& dialog) override {
+        ++dicomTransfers;
+        return dialog.doModal();
+    }
+    int runFtpTransfer(QWidget*, CHandlingFTPDlg& dialog) override {
+        ftpImages = dialog.imageCount();
+        return dialog.doModal();
+    }
 
     struct Call {
         std::string dialog;
@@ -159,6 +179,10 @@ public:
     std::function<bool(const std::string&, StudyInfo&, bool, const std::string&)> writeCsv;
     /// What every dialog answers (true: OK).
     bool answer = true;
+    std::string destinationAe = "DEST";
+    int dicomTransfers = 0;
+    /// The images the FTP dialog was given; -1 before it ran.
+    int ftpImages = -1;
 
 private:
     bool record(const char* dialog, const std::vector<StudyInfo*>& studies) {

@@ -17,9 +17,11 @@
 #include "platform/os/NamedEvent.h"
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemory.h"
+#include "shell/StartupModeHome.h"
 #include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 #include "support/XSession.h"
+#include "support/ZubServerProcess.h"
 
 namespace {
 
@@ -289,4 +291,59 @@ TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
     ASSERT_EQ(kytest::run({"convert", dump, png}).exitCode, 0);
     EXPECT_GT(spread(png), 0.0);
     EXPECT_EQ(closeClient(*client), 0);
+}
+
+TEST_F(RunningClientTest, MediaAndXmlStartsHandTheViewerTheirFiles) {
+    if (!kytest::haveProgram("dump2dcm")) {
+        GTEST_SKIP() << "DCMTK is not installed";
+    }
+    installViewer();
+    std::filesystem::create_directories(m_dir.path() + "/cd");
+    kytest::writeFile(m_dir.path() + "/cd/IM1", "");
+    const std::string dicomDir = startup_mode_home::writeDicomDir(
+        m_dir.path() + "/cd/DICOMDIR",
+        {{"STUDY", "", "(0010,0020) LO [P1]\n(0020,000d) UI [1.2.3]\n(0008,0020) DA [20190401]\n"},
+         {"SERIES", "", "(0020,000e) UI [1.2.3.1]\n"},
+         {"IMAGE", "IM1", "(0008,0018) UI [1.2.3.1.1]\n"}});
+    auto client = start({"PathKey=K1", "/Media:" + dicomDir});
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(kytest::waitUntil(
+        [&] { return kytest::readFile(viewerLog()).find("\"argv\"") != std::string::npos; }));
+    std::string log = kytest::readFile(viewerLog());
+    EXPECT_NE(log.find("/File"), std::string::npos) << log;
+    EXPECT_NE(log.find("index.kyx"), std::string::npos) << log;
+    EXPECT_EQ(closeClient(*client), 0) << "the client's traces:\n" << traces();
+
+    std::filesystem::remove(viewerLog());
+    kytest::writeFile(m_dir.path() + "/a.xml", "<root><file_list><p>a.dcm</p></file_list></root>");
+    client = start({"PathKey=K2", "/PatientXml:" + m_dir.path() + "/a.xml"});
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(kytest::waitUntil(
+        [&] { return kytest::readFile(viewerLog()).find("\"argv\"") != std::string::npos; }));
+    log = kytest::readFile(viewerLog());
+    EXPECT_NE(log.find("target1.tgt"), std::string::npos) << log;
+    EXPECT_EQ(closeClient(*client), 0) << "the client's traces:\n" << traces();
+}
+
+TEST_F(RunningClientTest, AFatReportStartOpensTheReportAndEnds) {
+    kytest::ZubServerProcess server;
+    server.seed("INSERT INTO FatResult VALUES ('1.2.3.1', '20190401', 'P1', '', '', '', '', '', '', '', '', "
+                "'', '');");
+    const std::string root = m_dir.path() + "/fat/";
+    std::filesystem::create_directories(root + "2019.04/01/P1");
+    kytest::writeFile(root + "2019.04/01/P1/1.2.3.1.html", "<html></html>");
+    std::filesystem::create_directories(m_dir.path() + "/bin");
+    kytest::writeFile(m_dir.path() + "/bin/xdg-open",
+                      "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + m_dir.path() + "/opened.log'\n");
+    std::filesystem::permissions(m_dir.path() + "/bin/xdg-open", std::filesystem::perms::owner_all);
+    kytest::ScopedEnv path("PATH", m_dir.path() + "/bin:" + std::getenv("PATH"));
+    installViewer();
+    local("[SERVER]\nOPTION=" + server.url() + "\n[HPH]\nFAT_ROOT=" + root + "\nFAT_OPEN_DDE=open\n");
+    auto client = start({"/FatReport:1.2.3.1"});
+    EXPECT_EQ(client->wait(std::chrono::seconds(30)), 0);
+    EXPECT_TRUE(kytest::waitUntil([&] {
+        return kytest::readFile(m_dir.path() + "/opened.log") == root + "2019.04/01/P1/1.2.3.1.html\n";
+    })) << kytest::readFile(m_dir.path() + "/opened.log");
+    EXPECT_EQ(platform::ipc::findWindow(kClientClass), 0u) << "no window";
+    EXPECT_EQ(kytest::readFile(viewerLog()).find("\"argv\""), std::string::npos) << "no viewer started";
 }

@@ -59,7 +59,6 @@ public:
     IniFile& previousValueIni() override { return previous; }
     LogWriter* logger() override { return nullptr; }
     bool hasOwnAeTitle() const override { return false; }
-    KyApp* application() override { return nullptr; }
     bool maySaveLists() const override { return true; }
     void postMainCommand(int) override {}
     void postMainMessage(unsigned) override {}

@@ -508,6 +508,13 @@ bool LineSegment::clipToRect(const Rect& box) {
     return crossed;
 }
 
+namespace {
+
+/// Up to this many crossings the longest pair is found among all pairs.
+constexpr std::size_t kPairedCrossings = 64;
+
+} // namespace
+
 bool LineSegment::clipToPolygon(const std::vector<Point>& polygon) {
     std::vector<Point> crossings;
     for (std::size_t i = 0; i < polygon.size(); ++i) {
@@ -537,6 +544,21 @@ bool LineSegment::clipToPolygon(const std::vector<Point>& polygon) {
     std::size_t from = 0;
     std::size_t to = 1;
     double longest = -1;
+    if (crossings.size() > kPairedCrossings) {
+        // Every crossing lies on this line: the two farthest apart are the first and the last
+        // along it (an outline of many thousand points would take billions of pairs).
+        const double ux = static_cast<double>(dx()), uy = static_cast<double>(dy());
+        double low = 0, high = 0;
+        for (std::size_t i = 0; i < crossings.size(); ++i) {
+            const double along = crossings[i].x * ux + crossings[i].y * uy;
+            if (i == 0 || along < low)
+                low = along, from = i;
+            if (i == 0 || along > high)
+                high = along, to = i;
+        }
+        *this = {crossings[from], crossings[to]};
+        return true;
+    }
     for (std::size_t i = 0; i < crossings.size(); ++i) {
         for (std::size_t j = i + 1; j < crossings.size(); ++j) {
             const double squared = LineSegment(crossings[i], crossings[j]).lengthSquared();
