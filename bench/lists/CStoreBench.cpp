@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench/support/SyntheticCt.h"
 #include "core/messages/Messages.h"
-#include "dicom/SFDicomFile.h"
-#include "dicom/Tags.h"
 #include "dicom/Uids.h"
 #include "lists/CMovingDlg.h"
 #include "net/DicomPeers.h"
@@ -19,7 +18,6 @@
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "support/DicomFixtures.h"
-#include "support/PhantomImage.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -29,63 +27,16 @@ namespace fs = std::filesystem;
 constexpr int kImages = 1000;
 constexpr int kSize = 512;
 constexpr const char* kCtImageStorage = uids::kCTImageStorage;
-constexpr const char* kStudyUid = "1.2.826.0.1.3680043.9.7003.1";
 
 const kytest::TempDir& folder() {
     static const kytest::TempDir dir;
     return dir;
 }
 
-std::string sopUid(int index) {
-    return std::string(kStudyUid) + ".1." + std::to_string(index + 1);
-}
-
-/// The study's files, written once per run.
+/// The study's files, written once per run by the synthetic CT writer the benchmarks share.
 const std::vector<std::string>& files() {
-    static const std::vector<std::string> paths = [] {
-        std::vector<std::string> out;
-        fs::create_directories(folder().file("study"));
-        for (int i = 0; i < kImages; ++i) {
-            SFDicomFile file(dicomfix::dictionary());
-            file.setTransferSyntax(1, 0);
-            file.setString(tags::kImageType, "ORIGINAL\\PRIMARY\\AXIAL");
-            file.setString(tags::kSOPClassUID, kCtImageStorage);
-            file.setString(tags::kSOPInstanceUID, sopUid(i));
-            file.setString(tags::kStudyDate, "20240102");
-            file.setString(tags::kStudyTime, "101500");
-            file.setString(tags::kModality, "CT");
-            file.setString(tags::kPatientName, "PHANTOM^CT");
-            file.setString(tags::kPatientID, "PID7003");
-            file.setString(tags::kSliceThickness, "1");
-            file.setString(tags::kKVP, "120");
-            file.setString(tags::kStudyInstanceUID, kStudyUid);
-            file.setString(tags::kSeriesInstanceUID, std::string(kStudyUid) + ".1");
-            file.setString(tags::kStudyID, "1");
-            file.setString(tags::kSeriesNumber, "1");
-            file.setString(tags::kInstanceNumber, std::to_string(i + 1));
-            file.setString(tags::kImagePositionPatient, "0\\0\\" + std::to_string(i));
-            file.setString(tags::kImageOrientationPatient, "1\\0\\0\\0\\1\\0");
-            file.setString(tags::kFrameOfReferenceUID, std::string(kStudyUid) + ".9");
-            file.setUShort(tags::kSamplesPerPixel, 1);
-            file.setString(tags::kPhotometricInterpretation, "MONOCHROME2");
-            file.setUShort(tags::kRows, kSize);
-            file.setUShort(tags::kColumns, kSize);
-            file.setString(tags::kPixelSpacing, "0.5\\0.5");
-            file.setUShort(tags::kBitsAllocated, 16);
-            file.setUShort(tags::kBitsStored, 12);
-            file.setUShort(tags::kHighBit, 11);
-            file.setUShort(tags::kPixelRepresentation, 0);
-            file.setString(tags::kRescaleIntercept, "-1024");
-            file.setString(tags::kRescaleSlope, "1");
-            const std::string pixels = kytest::ctPhantomSlice(i, kSize);
-            file.setValue(tags::kPixelData, pixels.data(), static_cast<std::uint32_t>(pixels.size()));
-            const std::string path = folder().file("study/" + sopUid(i) + ".dcm");
-            if (!file.save(path, false))
-                throw std::runtime_error("cannot write " + path);
-            out.push_back(path);
-        }
-        return out;
-    }();
+    static const std::vector<std::string> paths =
+        kybench::writeSyntheticCtSeries(folder().file("study/"), kImages, kSize);
     return paths;
 }
 
@@ -116,7 +67,7 @@ void BM_CStoreOurs(benchmark::State& state) {
     study.addChild(series);
     for (int i = 0; i < kImages; ++i) {
         auto* image = new ImageInfo(&study, false, 0);
-        image->setAttribute(ImageAttribute::SopInstanceUid, sopUid(i));
+        image->setAttribute(ImageAttribute::SopInstanceUid, kybench::syntheticCtSopUid(i));
         image->setAttribute(ImageAttribute::SopClassUid, kCtImageStorage);
         image->setDicomPath(files()[static_cast<std::size_t>(i)]);
         series->addImage(image);

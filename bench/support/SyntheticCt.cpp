@@ -14,6 +14,10 @@
 
 namespace kybench {
 
+std::string syntheticCtSopUid(int index) {
+    return "2.25.1000" + std::to_string(index);
+}
+
 namespace {
 
 constexpr int kSliceStepMm = 5;
@@ -51,7 +55,7 @@ void fillSeries(SFDicomFile& f) {
 }
 
 void fillInstance(SFDicomFile& f, int index) {
-    const std::string uid = "2.25.1000" + std::to_string(index);
+    const std::string uid = syntheticCtSopUid(index);
     const std::string height = std::to_string(index * kSliceStepMm);
     f.setString(tags::kImageType, "ORIGINAL\\PRIMARY\\AXIAL");
     f.setString(tags::kSOPClassUID, uids::kCTImageStorage);
@@ -134,7 +138,8 @@ std::vector<std::string> writeSyntheticCtSeries(const std::string& folder, int c
         SFDicomFile f(dictionary());
         fillSyntheticCt(f, i, side);
         paths.push_back(folder + std::to_string(i) + ".dcm");
-        f.save(paths.back(), false);
+        if (!f.save(paths.back(), false))
+            throw std::runtime_error("cannot write " + paths.back());
     }
     return paths;
 }

@@ -32,7 +32,11 @@ private:
 /// 12-bit image, the slice 5 mm above the one before.
 void fillSyntheticCt(SFDicomFile& file, int index, int side);
 
+/// The SOP instance UID of slice `index`.
+std::string syntheticCtSopUid(int index);
+
 /// Writes slices 0 to count - 1 of side x side into `folder` as "<index>.dcm"; the paths in order.
+/// Throws std::runtime_error when a file cannot be written.
 std::vector<std::string> writeSyntheticCtSeries(const std::string& folder, int count, int side);
 
 } // namespace kybench

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the settings dialog's pictures as 24-bit .bmp files: gen_settings.py OUTDIR.
+"""Draws the application's shared pictures as 24-bit .bmp files: gen_settings.py OUTDIR.
 
-TabFace.bmp (resource 148): five 104 x 26 frames stacked top to bottom, the looks of a tab button in
+TabFace.bmp (resource 148): five 104 x 26 frames stacked top to bottom, the looks of a tab or face
+button (the settings tabs, the dialogs' face buttons, the about box's Close button) in
 the order normal, pushed, disabled, hot and checked: a rounded face with a 4 pixel edge at
 each end (the margins the stretching keeps), light grey raised, darker pressed, pale grey
 disabled, light blue under the mouse and white with a blue edge when it is the chosen tab.

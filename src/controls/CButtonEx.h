@@ -27,6 +27,7 @@ public:
     /// The face bitmap (not owned, may be shared), all caption colours, and with resize the
     /// button's size from the bitmap's frame size times the scale.
     void setBitmap(const CBitmapEx* bitmap, platform::gfx::ColorRef captionColor, bool resize, double scale);
+    const CBitmapEx* bitmap() const { return m_bitmap; }
     void setChecked(bool checked);
     /// Where clicks go: WM_COMMAND with the command id to that window. Without a target the
     /// click goes to the top-level window's registration with the control id.

@@ -1,6 +1,7 @@
 #include "dialogs/ConfigDlg.h"
 
 #include "appbase/LoginInfo.h"
+#include "controls/SharedPictures.h"
 #include "core/desktop/CBitmapEx.h"
 #include "core/settings/IniFile.h"
 #include "dialogs/ConfigColorPage.h"
@@ -9,7 +10,6 @@
 #include "dialogs/ConfigListPage.h"
 #include "dialogs/ConfigRequestPage.h"
 #include "dialogs/DialogWidget.h"
-#include "dialogs/SettingsPictures.h"
 #include "platform/base/MessageBox.h"
 
 namespace dialogs {

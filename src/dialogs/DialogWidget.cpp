@@ -24,10 +24,10 @@
 #include "controls/CComboEx.h"
 #include "controls/CEditEx.h"
 #include "controls/FileDialogUtil.h"
+#include "controls/SharedPictures.h"
 #include "controls/SizingDlgUtil.h"
 #include "core/desktop/BmpDC.h"
 #include "dialogs/Dialog.h"
-#include "dialogs/SettingsPictures.h"
 #include "platform/ui/PainterDc.h"
 
 namespace dialogs {

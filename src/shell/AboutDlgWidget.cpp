@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "controls/CButtonEx.h"
+#include "controls/SharedPictures.h"
 #include "core/desktop/BitmapResources.h"
 #include "core/desktop/CBitmapEx.h"
 #include "core/messages/Messages.h"
@@ -14,7 +15,6 @@ namespace {
 
 /// The Close button's caption in the template.
 constexpr const char* kCloseCaption = "閉じる";
-constexpr int kButtonFrames = 4;
 
 QRect toQt(const platform::gfx::Rect& r) {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -54,11 +54,7 @@ AboutDlgWidget::AboutDlgWidget(CAboutDlg& dialog, QWidget* parent) : QDialog(par
     const QRect place = toQt(m_dialog.toPixels(CAboutDlg::kCloseUnits));
     close->create(this, 1, place.topLeft(), QString::fromUtf8(kCloseCaption));
     close->resize(place.size());
-    auto face = std::make_unique<CBitmapEx>();
-    if (face->loadBitmap(CAboutDlg::kButtonResource, kButtonFrames)) {
-        close->setBitmap(face.get(), 0, false, 1.0);
-        m_buttonFace = std::move(face);
-    }
+    close->setBitmap(&tabFaceImage(), 0, false, 1.0);
     close->setFocus();
 }
 

@@ -2,10 +2,8 @@
 
 #include <QDialog>
 #include <QImage>
-#include <memory>
 
 class CAboutDlg;
-class CBitmapEx;
 
 /// The about box on screen: the picture stretched into its place, the version text centred
 /// below it in the box's font, an etched line and the Close button, on light grey. A press on
@@ -29,8 +27,6 @@ protected:
 private:
     CAboutDlg& m_dialog;
     QImage m_picture;
-    /// The Close button's face (the application's shared button bitmap), when there is one.
-    std::unique_ptr<CBitmapEx> m_buttonFace;
     bool m_dragging = false;
     QPoint m_grab;
 };

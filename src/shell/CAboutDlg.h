@@ -16,7 +16,6 @@ public:
     static constexpr int kPictureId = 2001;
     static constexpr int kVersionId = 2008;
     static constexpr int kPictureResource = 151;
-    static constexpr int kButtonResource = 148;
     /// The message that names the box's font face in the current language.
     static constexpr unsigned kFontFaceMessage = 946;
     static constexpr int kFontPoints = 10;

@@ -15,13 +15,13 @@
 
 #include "DialogTestSupport.h"
 #include "appbase/LoginInfo.h"
+#include "controls/SharedPictures.h"
 #include "core/desktop/CBitmapEx.h"
 #include "dialogs/ConfigColorPage.h"
 #include "dialogs/ConfigCommentPage.h"
 #include "dialogs/ConfigDlg.h"
 #include "dialogs/ConfigRequestPage.h"
 #include "dialogs/DialogWidget.h"
-#include "dialogs/SettingsPictures.h"
 
 namespace config_dlg_test {
 
@@ -222,11 +222,11 @@ TEST(ConfigDlg, EnterAndEscapeInAPageActOnTheDialog) {
 }
 
 TEST(ConfigDlg, TabsStandOneFaceHeightAndTwoPixelsApart) {
-    EXPECT_EQ(dialogs::tabPitch(26), 28);
+    EXPECT_EQ(tabPitch(26), 28);
     Settings s;
     ConfigDlg dlg(s.stores.context);
     dlg.init();
-    const CBitmapEx& face = dialogs::tabFaceImage();
+    const CBitmapEx& face = tabFaceImage();
     ASSERT_FALSE(face.isNull());
     EXPECT_EQ(face.frameCount(), 5);
     const int tabs[] = {ConfigDlg::kConditionTab, ConfigDlg::kListTab, ConfigDlg::kColorTab,
@@ -234,7 +234,7 @@ TEST(ConfigDlg, TabsStandOneFaceHeightAndTwoPixelsApart) {
     const int top = dlg.controls.rect(tabs[0]).top;
     for (int i = 0; i < 5; ++i) {
         const platform::gfx::RECT rect = dlg.controls.rect(tabs[i]);
-        EXPECT_EQ(rect.top, top + i * dialogs::tabPitch(face.frameHeight())) << i;
+        EXPECT_EQ(rect.top, top + i * tabPitch(face.frameHeight())) << i;
         EXPECT_EQ(rect.bottom - rect.top, face.frameHeight());
         EXPECT_EQ(rect.right - rect.left, face.width());
     }

@@ -15,7 +15,9 @@
 #include <set>
 #include <thread>
 
+#include "controls/CButtonEx.h"
 #include "controls/CProgressBarEx.h"
+#include "controls/SharedPictures.h"
 #include "core/messages/Messages.h"
 #include "core/system/VersionInfo.h"
 #include "platform/ui/Application.h"
@@ -138,8 +140,10 @@ TEST(AboutBox, DrawnInJapaneseAndEnglishAndDraggedByItsPicture) {
         abouttest::pressAndDrag(box, QPoint(20, 20), QPoint(30, 20));
         EXPECT_EQ(box.pos(), start + QPoint(30, 20));
 
-        auto* close = box.findChild<QWidget*>(QStringLiteral("1"));
+        auto* close = box.findChild<CButtonEx*>(QStringLiteral("1"));
         ASSERT_NE(close, nullptr);
+        // The Close button wears the application's shared face, the one the settings tabs use.
+        EXPECT_EQ(close->bitmap(), &tabFaceImage());
         QTest::mouseClick(close, Qt::LeftButton);
         EXPECT_TRUE(dialog.isEnded());
     }

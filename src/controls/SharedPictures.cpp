@@ -1,4 +1,4 @@
-#include "dialogs/SettingsPictures.h"
+#include "controls/SharedPictures.h"
 
 #include <cstdint>
 #include <span>
@@ -10,8 +10,6 @@ extern const unsigned char kTabFaceBmp[];
 extern const unsigned long kTabFaceBmpSize;
 extern const unsigned char kFooterBmp[];
 extern const unsigned long kFooterBmpSize;
-
-namespace dialogs {
 
 namespace {
 
@@ -39,5 +37,3 @@ const CBitmapEx& footerImage() {
     static const CBitmapEx footer = loadPicture(kFooterBitmap, kFooterBmp, kFooterBmpSize, 1, kFooterMargin);
     return footer;
 }
-
-} // namespace dialogs
