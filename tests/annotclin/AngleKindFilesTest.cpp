@@ -114,11 +114,7 @@ TEST(AngleKindFiles, SectionsRoundTripAndKeepTheirNamesAndNumbers) {
 
     // configparser reads the text: the markers are the centre line moved onto each point, the
     // variants end with their own number, the Evans section has neither DRAWLINE nor a type.
-    const auto parsed = kytest::runPython(R"(import configparser, sys
-p = configparser.ConfigParser(interpolation=None, delimiters=('=',), strict=True)
-p.optionxform = str
-p.read_string(sys.stdin.read())
-n = int(p['ANNOTATION']['COUNT'])
+    const auto parsed = readByConfigparser(R"(n = int(p['ANNOTATION']['COUNT'])
 print(n, ' '.join(p['ANT:%d' % i]['TYPE'] for i in range(1, n + 1)))
 print(' '.join(p['ANT:%d' % i]['CRATIO_TYPE'] for i in range(1, 6)))
 print(p['ANT:1']['HLEFT_START'], p['ANT:1']['HLEFT_END'], p['ANT:2']['DRAWLINE'], p['ANT:3']['DRAWLINE'])
@@ -128,7 +124,7 @@ print('COBB' in p['ANT:8'], p['ANT:9']['COBB'], p['ANT:8']['OBTUSE'], p['ANT:10'
 a = p['ANT:12']
 print('RESULTPOINT1' in a, a['RESULTPOINT2'], a['OBTUSE1'], a['OBTUSE2'], p['ANT:13']['3:END'], p['ANT:14']['ISLEFT'], p['ANT:14']['END4'])
 )",
-                                          once);
+                                           once);
     EXPECT_EQ(parsed.out, "14 cratio cratio cratio cratio cratio evans_idx line angle_2line angle_2line "
                           "angle_3point angle_CE angle_AA vertebral fta\n"
                           "0 1 2 3 0\n"
@@ -147,10 +143,7 @@ TEST(AngleKindFiles, XmlAndPresentationStateItemsAsXmllintAndDcmdumpFindThem) {
     MemZubStream stream;
     {
         XMLGroup root(&stream, "annotations");
-        for (int i = 0; i < set.getCount(); ++i) {
-            XMLGroup one(&stream, set.getAt(i)->getTypeName() + std::to_string(i + 1));
-            set.getAt(i)->writeXml(stream);
-        }
+        writeObjectsXml(stream, set);
     }
     kytest::TempDir folder;
     const std::string path = folder.file("ratios.xml");

@@ -5,10 +5,10 @@
 #include "annot/AnnotationSets.h"
 #include "annot/TestAnt.h"
 #include "core/settings/IniFileManager.h"
+#include "core/streams/XMLGroup.h"
 #include "dicom/SFDicomFile.h"
 #include "support/DcmDump.h"
 #include "support/DicomFixtures.h"
-#include "support/TestSupport.h"
 
 namespace KindFiles {
 
@@ -44,6 +44,23 @@ std::string saved(ImageInfo& image) {
 
 Annotation& setOf(ImageInfo& image) {
     return *dynamic_cast<Annotation*>(image.getAnnotation(false));
+}
+
+kytest::RunResult readByConfigparser(const std::string& script, const std::string& text) {
+    return kytest::runPython(
+        "import configparser, sys\n"
+        "p = configparser.ConfigParser(interpolation=None, delimiters=('=',), strict=True)\n"
+        "p.optionxform = str\n"
+        "p.read_string(sys.stdin.read())\n" +
+            script,
+        text);
+}
+
+void writeObjectsXml(MemZubStream& stream, Annotation& set) {
+    for (int i = 0; i < set.getCount(); ++i) {
+        XMLGroup one(&stream, set.getAt(i)->getTypeName() + std::to_string(i + 1));
+        set.getAt(i)->writeXml(stream);
+    }
 }
 
 void writeStream(const std::string& path, MemZubStream& stream) {

@@ -12,6 +12,7 @@
 #include "annot/AntObject.h"
 #include "core/streams/MemZubStream.h"
 #include "records/study/ImageInfo.h"
+#include "support/TestSupport.h"
 
 namespace KindFiles {
 
@@ -36,6 +37,12 @@ std::unique_ptr<ImageInfo> loaded(const std::string& text);
 /// The ".at5" text the record saves.
 std::string saved(ImageInfo& image);
 Annotation& setOf(ImageInfo& image);
+
+/// What a Python script prints with the text read by configparser as p (keys kept as written).
+kytest::RunResult readByConfigparser(const std::string& script, const std::string& text);
+
+/// Each object of the set as a group named by its type and place ("cratio1", "evans_idx6").
+void writeObjectsXml(MemZubStream& stream, Annotation& set);
 
 /// The stream's bytes written to a file.
 void writeStream(const std::string& path, MemZubStream& stream);

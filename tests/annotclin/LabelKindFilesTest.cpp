@@ -63,11 +63,7 @@ TEST(LabelKindFiles, SectionsRoundTripAndBadOnesAreDropped) {
     const std::string once = saved(*first);
     EXPECT_EQ(once, saved(*loaded(once)));
 
-    const auto parsed = kytest::runPython(R"(import configparser, sys
-p = configparser.ConfigParser(interpolation=None, delimiters=('=',), strict=True)
-p.optionxform = str
-p.read_string(sys.stdin.read())
-n = int(p['ANNOTATION']['COUNT'])
+    const auto parsed = readByConfigparser(R"(n = int(p['ANNOTATION']['COUNT'])
 print(n, ' '.join(p['ANT:%d' % i]['TYPE'] for i in range(1, n + 1)))
 t = p['ANT:1']
 print(t['POINT'], t['CAPTION'])
@@ -80,7 +76,7 @@ print(f['DEG'], f['SUB'], f['SPACING'], f['DESCRIPTION'], shapes, f['LINE:1'], f
 b = p['ANT:4']
 print(b['RECT'], b['PATH'], repr(p['ANT:5']['PATH']))
 )",
-                                          once);
+                                           once);
     EXPECT_EQ(parsed.out,
               "5 text stamp template bitmap bitmap\n"
               "120,80 first line%CR%second & <third>\n"
@@ -98,10 +94,7 @@ TEST(LabelKindFiles, XmlAndTheTextItemAsXmllintAndDcmdumpFindThem) {
     MemZubStream stream;
     {
         XMLGroup root(&stream, "annotations");
-        for (int i = 0; i < set.getCount(); ++i) {
-            XMLGroup one(&stream, set.getAt(i)->getTypeName() + std::to_string(i + 1));
-            set.getAt(i)->writeXml(stream);
-        }
+        writeObjectsXml(stream, set);
         AntTemplate figureless;
         XMLGroup one(&stream, "template9");
         figureless.writeXml(stream);

@@ -54,11 +54,7 @@ TEST(SpineFiles, SectionsRoundTripAndConfigparserReadsThem) {
     const std::string once = saved(*first);
     EXPECT_EQ(once, saved(*loaded(once)));
 
-    const auto parsed = kytest::runPython(R"(import configparser, sys
-p = configparser.ConfigParser(interpolation=None, delimiters=('=',), strict=True)
-p.optionxform = str
-p.read_string(sys.stdin.read())
-s = p['ANT:1']
+    const auto parsed = readByConfigparser(R"(s = p['ANT:1']
 print(p['ANNOTATION']['COUNT'], s['TYPE'], s['DIRECTION'], s['START_LABEL'], s['ARROW'])
 print(s['PTS:1'], s['PTE:1'], [float(v) for v in s['PTPOS:1'].split(',')], s['LABEL:1'], s['LABEL:2'])
 print([float(v) for v in s['PTPOS:2'].split(',')], 'LABEL:3' in s, p['ANT:2']['DIRECTION'], 'LABEL:1' in p['ANT:2'])
@@ -66,7 +62,7 @@ c = p['ANT:3']
 print(c['TYPE'], c['START_LABEL'], c['DIAMETER'], c['ARROWLENGTH'], c['LABEL:1'], c['RECT:1'], c['LABEL:2'], c['RECT:2'])
 print([float(v) for v in c['PTPOS:1'].split(',')], [float(v) for v in c['PTPOS:2'].split(',')], 'RECT' in c, 'TEXT' in c)
 )",
-                                          once);
+                                           once);
     EXPECT_EQ(parsed.out, "3 spine Top 21 2\n"
                           "300,200 360,200 [-12.5, 40.25, 1003.0] L3 L2\n"
                           "[0.0, 0.0, 0.0] False Bottom False\n"
