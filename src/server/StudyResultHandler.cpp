@@ -61,10 +61,7 @@ void StudyResultHandler::storeUnicodeName(std::string_view bytes) {
 }
 
 void StudyResultHandler::storeText(int column, std::string_view bytes) {
-    if (isPlainAscii(bytes))
-        m_current->setValue(column, std::string(bytes));
-    else
-        m_current->setValue(column, util::ansiToUtf8(std::string(bytes), getServerCodePage()));
+    m_current->setValue(column, textFromCodePage(bytes, m_converted));
 }
 
 void StudyResultHandler::onFieldBytes(std::string_view bytes) {

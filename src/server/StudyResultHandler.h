@@ -44,6 +44,8 @@ private:
     StudyInfoList* m_targetList = nullptr;
     StudyInfo* m_targetStudy = nullptr;
     ZubRequester* m_requester;
+    /// The last converted field, its room kept for the next.
+    std::string m_converted;
 };
 
 /// Reads the count of a study count answer: one field per row, the last row's count kept.

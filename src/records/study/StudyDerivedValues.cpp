@@ -17,6 +17,23 @@ std::string blanksForCarets(std::string name) {
     return name;
 }
 
+/// Today's local date as YYYYMMDD. A search derives the age of every study it reads within the
+/// same second, so the text is kept for the second it was made in.
+const std::string& todayText() {
+    thread_local std::time_t madeAt = -1;
+    thread_local std::string today;
+    const std::time_t now = std::time(nullptr);
+    if (now != madeAt) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        char text[16] = "";
+        std::strftime(text, sizeof text, "%Y%m%d", &local);
+        today = text;
+        madeAt = now;
+    }
+    return today;
+}
+
 } // namespace
 
 void StudyInfo::deriveDateTime() {
@@ -49,12 +66,7 @@ void StudyInfo::deriveAge() {
 }
 
 std::string StudyInfo::getAgeToday() const {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char today[16] = "";
-    std::strftime(today, sizeof today, "%Y%m%d", &local);
-    return util::calcAge(today, getValue(StudyColumn::BirthDateReceived));
+    return util::calcAge(todayText(), getValue(StudyColumn::BirthDateReceived));
 }
 
 void StudyInfo::deriveBodyMeasures() {
