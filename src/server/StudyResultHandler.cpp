@@ -80,7 +80,9 @@ void StudyResultHandler::storeUnicodeName(std::string_view bytes) {
 }
 
 void StudyResultHandler::storeText(int column, std::string_view bytes) {
-    if (m_joinTexts && !isPlainAscii(bytes))
+    if (isPlainAscii(bytes))
+        m_current->setValue(column, bytes);
+    else if (m_joinTexts)
         m_texts.add(column, bytes);
     else
         m_current->setValue(column, textFromCodePage(bytes, m_converted));
