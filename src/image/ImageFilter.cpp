@@ -90,8 +90,11 @@ void medianRow3(const MedianWindow<T>& w, std::size_t row, T* out, std::size_t f
 /// and the largest cannot be the median of all n; both leave, the next sample comes in, until
 /// three are left, whose median is the window's.
 /// The radius is a constant, so that the selection unrolls and the kept samples stay in registers.
+/// Kept out of line: inlined, its unrolled body made the compiler give up inlining the radius-1
+/// row beside it (0.13 ms to 0.21 ms a 512 x 512 image).
 template <int Radius, typename T>
-void medianRowAny(const MedianWindow<T>& w, std::size_t row, T* out, std::size_t from, std::size_t to) {
+[[gnu::noinline]] void medianRowAny(const MedianWindow<T>& w, std::size_t row, T* out, std::size_t from,
+                                    std::size_t to) {
     constexpr std::size_t n = (2 * Radius + 1) * (2 * Radius + 1);
     static_assert(n / 2 + 2 <= kMaxKept);
     const T* centre = w.src + row * w.pitch;
