@@ -3,14 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "core/text/TextUtil.h"
 #include "shell/DicomDirReader.h"
 #include "shell/KyClientApp.h"
+#include "shell/MediaFileFinder.h"
 #include "shell/StartupModeHome.h"
 #include "support/TestSupport.h"
 
@@ -361,8 +365,12 @@ TEST_F(MediaIndex, TheRecordsEdgeCases) {
 
 TEST(MediaIndexFileIds, ResolveUnderTheMediaFolderOnly) {
     kytest::TempDir dir;
-    makeEmptyFiles(dir.file(""), {"Dicom/Sub/im1", "outside"});
+    makeEmptyFiles(dir.file(""), {"Dicom/Sub/im1", "Dicom/Sub/im2", "Dicom/Sub/IM2", "outside"});
     std::filesystem::create_directories(dir.file("media"));
+    std::filesystem::create_symlink("im1", dir.file("Dicom/Sub/linked"));
+    std::filesystem::create_symlink("gone", dir.file("Dicom/Sub/dangling"));
+    std::filesystem::create_directory_symlink("Dicom", dir.file("Linked"));
+    ASSERT_EQ(::mkfifo(dir.file("Dicom/Sub/fifo").c_str(), 0600), 0);
     const struct {
         const char* folder;
         const char* fileId;
@@ -370,16 +378,26 @@ TEST(MediaIndexFileIds, ResolveUnderTheMediaFolderOnly) {
     } cases[] = {
         {"", "Dicom\\Sub\\im1", "Dicom/Sub/im1"},
         {"", "DICOM\\SUB\\IM1", "Dicom/Sub/im1"},
+        {"", "Dicom\\Sub\\IM2", "Dicom/Sub/IM2"},
+        {"", "dicom\\sub\\iM2", "Dicom/Sub/IM2"}, // the smallest of the names equal ignoring case
+        {"", "Dicom\\Sub\\linked", "Dicom/Sub/linked"},
+        {"", "LINKED\\Sub\\im1", "Linked/Sub/im1"},
+        {"", "Dicom\\Sub\\dangling", ""},
+        {"", "Dicom\\Sub\\fifo", ""},
         {"", "DICOM\\SUB", ""},
         {"media/", "..\\outside", ""},
         {"", "Dicom/Sub\\im1", ""},
         {"", "", ""},
         {"", "Dicom\\Sub\\im1\\", ""},
     };
+    // Each ID on its own, and all through one finder per folder as a walk shares its listings.
+    std::map<std::string, MediaFileFinder> finders;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileId);
-        const std::string found = DicomDirReader::resolveFileId(dir.file(c.folder), c.fileId);
-        EXPECT_EQ(found, *c.found == '\0' ? std::string() : dir.file(c.found));
+        const std::string expected = *c.found == '\0' ? std::string() : dir.file(c.found);
+        EXPECT_EQ(DicomDirReader::resolveFileId(dir.file(c.folder), c.fileId), expected);
+        MediaFileFinder& shared = finders.try_emplace(c.folder, dir.file(c.folder)).first->second;
+        EXPECT_EQ(shared.find(c.fileId), expected);
     }
 }
 
