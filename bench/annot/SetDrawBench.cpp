@@ -1,10 +1,13 @@
-// The set drawing: 1,000 annotations of the line, point, region, angle, index and labelling
-// kinds (texts, stamps, templates and bitmaps), with captions and result texts, and an ultrasound image's 100
-// echo lines and Doppler traces, drawn by Annotation::draw onto a 2048 × 2048 RGB32 picture, smoothed and
-// plain. The peer: the same draw's Dc calls, recorded once by a Dc that forwards them to the real one (so
-// that text is measured and placed as ours is), turned into QPainter operations and replayed directly by
-// QPainter on a picture of the same size in the same run. The counters give the pixels where the replay
-// differs from ours and our heap blocks per draw.
+// The set drawing: 1,000 annotations of the line, point, region, angle, index and labelling kinds (texts,
+// stamps, templates and bitmaps), with captions and result texts, and an ultrasound image's 100 echo lines,
+// Doppler traces, ventricle outlines and E/A measurements, drawn by Annotation::draw onto a 2048 × 2048 RGB32
+// picture, smoothed and plain. The result texts are those of a label formatter that shows every value on one
+// line. The ultrasound image belongs to a series, so that its outlines load and the series' copy of the
+// other phase is drawn with each end-diastolic outline. The peer: the same draw's Dc calls, recorded once by
+// a Dc that forwards them to the real one (so that text is measured and placed as ours is), turned into
+// QPainter operations and replayed directly by QPainter on a picture of the same size in the same run. The
+// counters give the pixels where the replay differs from ours, the replayed operations and texts, and our
+// heap blocks per draw.
 #include <benchmark/benchmark.h>
 
 #include <QFontMetricsF>
@@ -36,6 +39,7 @@
 #include "dicom/Uids.h"
 #include "image/ZubImage.h"
 #include "measure/MeasureLabelFormatter.h"
+#include "measure/TestFormatter.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Dc.h"
 #include "platform/ui/Fonts.h"
@@ -481,6 +485,9 @@ struct Scene {
         ini.parseText(text.data(), static_cast<int>(text.size()));
         image.loadAnnotations(ini);
         set = dynamic_cast<Annotation*>(image.getAnnotation(false));
+        // The measured kinds show their values on one line, as a viewer showing labels sets it.
+        formatter = measuretest::makeFormatter();
+        formatter.displayMode = 1;
     }
     void draw(gfx::Dc* dc, bool antiAlias) {
         set->draw(antiAlias, dc, &image, &formatter, true, false, nullptr);
@@ -559,6 +566,8 @@ void BM_SetDrawQPainterReplay(benchmark::State& state) {
         benchmark::DoNotOptimize(theirs.data());
     }
     state.counters["ops"] = double(ops.size());
+    state.counters["texts"] =
+        double(std::count_if(ops.begin(), ops.end(), [](const Op& op) { return op.kind == Op::Text; }));
     state.counters["differing_pixels"] = double(differing);
     state.counters["differing_off_thin_lines"] = double(differingElsewhere);
 }

@@ -1,6 +1,9 @@
 // The hot paths from pixels to picture against real peers in the same run:
-// - windowing a 3000×3000 12-bit image to 8 bits through renderToDIB (table path), against a
-//   memcpy of the same input bytes and against DCMTK's DicomImage::setWindow + getOutputData(8);
+// - windowing a 3000×3000 12-bit image to 8 bits through renderToDIB (the ramp in registers
+//   where the machine has AVX2, else the table), against a memcpy of the input's 18 MB (read
+//   18 MB, write 18 MB, where the render reads 18 MB and writes 9 MB; both count the input bytes,
+//   so bytes_per_second of ours over memcpy's is the share of memcpy bandwidth) and against
+//   DCMTK's DicomImage::setWindow + getOutputData(8);
 // - area resampling 3000² → 128², against OpenCV's cv::resize with INTER_AREA;
 // - the median of a 512² image, radius 1 and 2 against cv::medianBlur with a 3 × 3 and 5 × 5
 //   window, every radius against a per-pixel partial sort.

@@ -1,5 +1,6 @@
-// The local study search on a SQLite database of 100,000 studies and 500,000 image rows made
-// from the shipped schema, searched by a one-month date range and a patient name ("in" SATO):
+// The local study search on SQLite databases of 100,000 and 10,000 studies with five image rows
+// each, made from the shipped schema, searched by a one-month date range and a patient name
+// ("in" SATO):
 // LocalDB::searchStudy end to end (translation, ODBC fetch, study reader, derived values)
 // against the same translated statement through sqlite3's C API (prepare, step, every column
 // read as text), in one run. The engine's work is the same on both sides; the ratio is ours.
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,7 @@
 namespace {
 
 constexpr int kStudies = 100000;
+constexpr int kFewStudies = 10000;
 constexpr int kImagesPerStudy = 5;
 
 const char* const kNames[] = {"SATO",    "SUZUKI",   "TAKAHASHI", "TANAKA",    "WATANABE",
@@ -58,7 +61,7 @@ std::string dateAfter(int days) {
     return text;
 }
 
-// The database, made once per run in a temporary folder.
+// The database of a number of studies, made once per run in a temporary folder.
 struct Fixture {
     std::string folder;
     std::string file;
@@ -67,18 +70,19 @@ struct Fixture {
     std::unique_ptr<LocalDB> localDb;
     std::string translated;
 
-    Fixture() {
+    explicit Fixture(int studies) {
         char pattern[] = "/tmp/ky-bench-localdb-XXXXXX";
         folder = mkdtemp(pattern);
         file = folder + "/localdb.sqlite3";
-        // KY_BENCH_LOCALDB names a database an earlier run kept, so that repeated runs skip the fill.
+        // KY_BENCH_LOCALDB names a database an earlier run kept, so that repeated runs skip the
+        // fill; the smaller one is kept beside it with the number of studies appended.
         const char* kept = std::getenv("KY_BENCH_LOCALDB");
         if (kept != nullptr && *kept != '\0') {
-            keptFile = kept;
+            keptFile = studies == kStudies ? kept : std::string(kept) + "." + std::to_string(studies);
         }
         if (keptFile.empty() || !std::ifstream(keptFile)) {
             benchdb::createSchema(file);
-            benchdb::fillStudies(file, studyFill());
+            benchdb::fillStudies(file, studyFill(studies));
             if (!keptFile.empty() && std::rename(file.c_str(), keptFile.c_str()) != 0) {
                 keptFile.clear(); // another file system: this run uses its own copy
             }
@@ -109,9 +113,9 @@ struct Fixture {
         std::remove(folder.c_str());
     }
 
-    static benchdb::StudyFill studyFill() {
+    static benchdb::StudyFill studyFill(int studies) {
         benchdb::StudyFill fill;
-        fill.studies = kStudies;
+        fill.studies = studies;
         fill.imagesPerStudy = kImagesPerStudy;
         fill.studyInsert = "INSERT INTO LocalStudy(Study_Instance_UID,Patient_ID,Patient_Name,Patient_Kana,"
                            "Patient_Alphabet,Patient_Sex,Study_Date,Study_Time,Modality,Study_Description,"
@@ -142,23 +146,27 @@ struct Fixture {
     static std::string studyUid(int i) { return "1.2.392.200036.9116." + std::to_string(i); }
 };
 
-Fixture& fixture() {
-    static Fixture instance;
-    return instance;
+Fixture& fixture(int studies) {
+    static std::map<int, std::unique_ptr<Fixture>> made;
+    auto& instance = made[studies];
+    if (!instance) {
+        instance = std::make_unique<Fixture>(studies);
+    }
+    return *instance;
 }
 
-void printPlanOnce() {
+void printPlanOnce(const Fixture& f) {
     static bool printed = false;
     if (printed) {
         return;
     }
     printed = true;
     sqlite3* db = nullptr;
-    sqlite3_open_v2(fixture().file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(f.file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* plan = nullptr;
-    const std::string sql = "EXPLAIN QUERY PLAN " + fixture().translated;
+    const std::string sql = "EXPLAIN QUERY PLAN " + f.translated;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &plan, nullptr) == SQLITE_OK) {
-        std::fprintf(stderr, "WHERE %s\nEXPLAIN QUERY PLAN:\n", fixture().where.c_str());
+        std::fprintf(stderr, "WHERE %s\nEXPLAIN QUERY PLAN:\n", f.where.c_str());
         while (sqlite3_step(plan) == SQLITE_ROW) {
             std::fprintf(stderr, "  %s\n", reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
         }
@@ -168,8 +176,8 @@ void printPlanOnce() {
 }
 
 void BM_LocalDBSearchStudy(benchmark::State& state) {
-    Fixture& f = fixture();
-    printPlanOnce();
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    printPlanOnce(f);
     size_t rows = 0;
     for (auto _ : state) {
         StudyInfoList list(true);
@@ -182,10 +190,10 @@ void BM_LocalDBSearchStudy(benchmark::State& state) {
     }
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_LocalDBSearchStudy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalDBSearchStudy)->Arg(kStudies)->Arg(kFewStudies)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteCApiSameStatement(benchmark::State& state) {
-    Fixture& f = fixture();
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
     sqlite3* db = nullptr;
     sqlite3_open_v2(f.file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     size_t rows = 0;
@@ -211,7 +219,7 @@ void BM_SqliteCApiSameStatement(benchmark::State& state) {
     sqlite3_close(db);
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_SqliteCApiSameStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteCApiSameStatement)->Arg(kStudies)->Arg(kFewStudies)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

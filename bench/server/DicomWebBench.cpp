@@ -190,8 +190,14 @@ void BM_MemmemScan(benchmark::State& state) {
                             static_cast<std::int64_t>(s.body.size()));
 }
 
-BENCHMARK(BM_RetrieveThroughRequester)->Arg(0)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RetrievePlainCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The requester reads on a worker thread: the CPU column counts every thread of the process.
+BENCHMARK(BM_RetrieveThroughRequester)
+    ->Arg(0)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_RetrievePlainCurl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RetrieveHttpConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RetrieveHttpFetch)->Arg(0)->Arg(512 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplitMultipart)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/streams/MemZubStream.h"
@@ -165,27 +166,35 @@ void BM_SortByDateEachComparison(benchmark::State& state) {
     runSort(state, sortByDateEachComparison);
 }
 
+/// Walks the records of an answer as the plain scan does, handing each record's tag and payload
+/// (empty for the records without one) to the visitor.
+template <typename Visitor> void walkRecords(const std::string& bytes, Visitor visit) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto tag = static_cast<unsigned char>(bytes[i++]);
+        if (tag == 0x02)
+            break;
+        std::uint32_t length = 0;
+        unsigned char byte = 0;
+        do {
+            byte = static_cast<unsigned char>(bytes[i++]);
+            length = length * 128 + (byte & 0x7F);
+        } while (byte & 0x80);
+        if (tag != 0x05) {
+            visit(tag, std::string_view());
+            continue;
+        }
+        visit(tag, std::string_view(bytes.data() + i, length));
+        i += length;
+    }
+}
+
 /// The floor: every tag and length decoded and every payload stepped over, in memory.
 void BM_PlainScan(benchmark::State& state) {
     const std::string& bytes = studyAnswer();
     for (auto _ : state) {
         std::size_t rows = 0;
-        std::size_t i = 0;
-        while (i < bytes.size()) {
-            const auto tag = static_cast<unsigned char>(bytes[i++]);
-            if (tag == 0x02)
-                break;
-            std::uint32_t length = 0;
-            unsigned char byte = 0;
-            do {
-                byte = static_cast<unsigned char>(bytes[i++]);
-                length = length * 128 + (byte & 0x7F);
-            } while (byte & 0x80);
-            if (tag == 0x03)
-                ++rows;
-            if (tag == 0x05)
-                i += length;
-        }
+        walkRecords(bytes, [&rows](unsigned char tag, std::string_view) { rows += tag == 0x03; });
         benchmark::DoNotOptimize(rows);
     }
     state.SetItemsProcessed(state.iterations() * kStudies);
@@ -201,25 +210,37 @@ void BM_CopyFieldsOnce(benchmark::State& state) {
     for (auto _ : state) {
         block.clear();
         offsets.clear();
-        std::size_t i = 0;
-        while (i < bytes.size()) {
-            const auto tag = static_cast<unsigned char>(bytes[i++]);
-            if (tag == 0x02)
-                break;
-            std::uint32_t length = 0;
-            unsigned char byte = 0;
-            do {
-                byte = static_cast<unsigned char>(bytes[i++]);
-                length = length * 128 + (byte & 0x7F);
-            } while (byte & 0x80);
+        walkRecords(bytes, [&](unsigned char tag, std::string_view payload) {
             if (tag == 0x05) {
                 offsets.push_back(static_cast<std::uint32_t>(block.size()));
-                block.append(bytes, i, length);
-                i += length;
+                block.append(payload);
             }
-        }
+        });
         benchmark::DoNotOptimize(block.data());
         benchmark::DoNotOptimize(offsets.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kStudies);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+
+/// The least a parse into study records does: each field's bytes copied once into the column
+/// storage of a new record (no conversion, no derived value), the records then freed with their
+/// list. What the parse costs beyond this is conversion and the derived columns.
+void BM_FieldsIntoRecordsOnce(benchmark::State& state) {
+    const std::string& bytes = studyAnswer();
+    for (auto _ : state) {
+        StudyInfoList list(true);
+        int column = 0;
+        walkRecords(bytes, [&](unsigned char tag, std::string_view payload) {
+            if (tag == 0x03) {
+                list.push_back(new StudyInfo(kSourceImageServer));
+                column = 0;
+            } else if (tag == 0x05) {
+                list.back()->setValue(column++, payload);
+            }
+        });
+        if (list.size() != kStudies)
+            state.SkipWithError("wrong row count");
     }
     state.SetItemsProcessed(state.iterations() * kStudies);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
@@ -333,6 +354,7 @@ BENCHMARK(BM_PlainCurlTwoPosts)->Unit(benchmark::kMillisecond)->Iterations(5)->U
 BENCHMARK(BM_SelectStudyTwoServersMergeSort)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFieldsOnce)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldsIntoRecordsOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStudyAnswerFieldByField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStudyAnswer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByDate)->Unit(benchmark::kMillisecond);

@@ -391,14 +391,19 @@ gfx::Rect AntObject::calcResultRect(ImageInfo* image, const gfx::Rect& box, gfx:
         const double zoom = storedZoom(*image);
         const gfx::Point mappedA = image->mapPointToZoom(zoom, anchor);
         const gfx::Point mappedQ = image->mapPointToZoom(zoom, q);
-        q = {mappedQ.x + shown.x - mappedA.x, mappedQ.y + shown.y - mappedA.y};
+        // Places from a file may lie at the ends of the range: the sums are held there.
+        q = {geometry::clampToInt(std::int64_t{mappedQ.x} + shown.x - mappedA.x),
+             geometry::clampToInt(std::int64_t{mappedQ.y} + shown.y - mappedA.y)};
         a = shown;
     } else {
         const double s = getScaleRate();
         a = {roundToInt(anchor.x / s), roundToInt(anchor.y / s)};
         q = {roundToInt(q.x / s), roundToInt(q.y / s)};
     }
-    const gfx::Rect r{q.x + extent.left, q.y + extent.top, q.x + extent.right, q.y + extent.bottom};
+    const gfx::Rect r{geometry::clampToInt(std::int64_t{q.x} + extent.left),
+                      geometry::clampToInt(std::int64_t{q.y} + extent.top),
+                      geometry::clampToInt(std::int64_t{q.x} + extent.right),
+                      geometry::clampToInt(std::int64_t{q.y} + extent.bottom)};
     leader = LineSegment();
     if (leaderWanted && !r.contains(a)) {
         leader = leaderTo(r, a);

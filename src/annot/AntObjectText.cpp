@@ -1,6 +1,7 @@
 // The texts an annotation draws beside its figure: the measurement result with its placement
 // and leader, the running number, and the caption.
 #include <cmath>
+#include <cstdint>
 
 #include "annot/AntObject.h"
 #include "annot/DrawPrimitives.h"
@@ -197,7 +198,8 @@ void AntObject::drawResultForPoint(gfx::Dc* dc, ImageInfo* image, int mode, Meas
     if (!prepareResultText(image, mode, formatter, kind)) {
         return;
     }
-    const gfx::Point automatic{point.x, point.y + 2 * getMarkSize()};
+    // A point from a file may lie at the end of the range: the place below it is held there.
+    const gfx::Point automatic{point.x, geometry::clampToInt(std::int64_t{point.y} + 2 * getMarkSize())};
     placeAndDrawResult(dc, image, point, automatic, kAnchorCentre, kAnchorCentre, false, handles, leader);
 }
 
@@ -208,7 +210,8 @@ void AntObject::drawResultForRect(gfx::Dc* dc, ImageInfo* image, int mode, Measu
     }
     const double cx = (double(box.left) + box.right) / 2, cy = (double(box.top) + box.bottom) / 2;
     const gfx::Point anchor{roundToInt(cx), roundToInt(cy)};
-    const gfx::Point automatic{roundToInt(cx), box.bottom + getMarkSize()};
+    const gfx::Point automatic{roundToInt(cx),
+                               geometry::clampToInt(std::int64_t{box.bottom} + getMarkSize())};
     placeAndDrawResult(dc, image, anchor, automatic, kAnchorCentre, kAnchorCentre, false, handles, leader);
 }
 

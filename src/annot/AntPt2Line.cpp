@@ -18,20 +18,13 @@ using namespace annot::internal;
 
 namespace {
 
-constexpr const char* kFirstKey = "FIRST";
-constexpr const char* kSecondKey = "SECOND";
-/// The stored form's key of the free point, spelt as files have it.
-constexpr const char* kPointKey = "THARD";
+/// The free point's index among the three.
+constexpr int kFreePoint = 2;
 /// The perpendicular: the body of part 1.
 constexpr int kPerpendicularCode = makeHandleCode(handle::kBody, 1);
 /// Which side of the segment the foot lies: before the first end or past the second.
 constexpr int kBeforeFirst = 1;
 constexpr int kPastSecond = 2;
-
-gfx::Point offsetPoint(gfx::Point p, gfx::Point delta) {
-    return {geometry::clampToInt(std::int64_t{p.x} + delta.x),
-            geometry::clampToInt(std::int64_t{p.y} + delta.y)};
-}
 
 } // namespace
 
@@ -46,103 +39,81 @@ std::unique_ptr<AntObject> AntPt2Line::clone() const {
 
 void AntPt2Line::copy(const AntPt2Line& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
-    m_line = source.m_line;
-    m_point = source.m_point;
-    if (dx != 0 || dy != 0) {
-        const gfx::Point delta = toStoredPoint(dx, dy);
-        m_line.offsetBy(delta);
-        m_point = offsetPoint(m_point, delta);
-    }
+    copyPoints(source, dx, dy);
+}
+
+void AntPt2Line::setStoredLine(const LineSegment& line) {
+    m_points[0] = line.firstEnd();
+    m_points[1] = line.secondEnd();
 }
 
 void AntPt2Line::setGeometry(const LineSegment& line, gfx::Point point, double zoom) {
-    m_line = line;
-    m_point = point;
+    setStoredLine(line);
+    m_points[kFreePoint] = point;
     m_rate = zoom;
-    updateCenter();
+    recentre();
 }
 
-void AntPt2Line::updateCenter() {
-    setCenter(meanPoint({m_line.firstEnd(), m_line.secondEnd(), m_point}));
+void AntPt2Line::recentre() {
+    setCenter(meanPoint({m_points[0], m_points[1], m_points[kFreePoint]}));
 }
 
 LineSegment AntPt2Line::getLineInEffect() const {
-    return applyDrag(m_line, handleKind(m_dragKind), m_dragSegment.firstEnd(), m_dragSegment.secondEnd());
+    return applyDrag(storedLine(), handleKind(m_dragKind), m_dragSegment.firstEnd(),
+                     m_dragSegment.secondEnd());
 }
 
 gfx::Point AntPt2Line::getPoint() const {
     const gfx::Point start = m_dragSegment.firstEnd(), current = m_dragSegment.secondEnd();
+    const gfx::Point stored = m_points[kFreePoint];
     if (m_dragKind == kPerpendicularCode) {
-        return offsetPoint(m_point, {current.x - start.x, current.y - start.y});
+        return offsetPoint(stored, std::int64_t{current.x} - start.x, std::int64_t{current.y} - start.y);
     }
-    return handleKind(m_dragKind) == kVertexHandle ? current : m_point;
+    return handleKind(m_dragKind) == kVertexHandle ? current : stored;
+}
+
+gfx::Point AntPt2Line::pointInEffect(int index) const {
+    if (index == kFreePoint) {
+        return getPoint();
+    }
+    const LineSegment line = getLineInEffect();
+    return index == 0 ? line.firstEnd() : line.secondEnd();
 }
 
 // Persistence.
 
-void AntPt2Line::saveIni(IniFile& ini, const std::string& section) const {
-    AntObject::saveIni(ini, section);
-    ini.setPoint(section, kFirstKey, m_line.firstEnd());
-    ini.setPoint(section, kSecondKey, m_line.secondEnd());
-    ini.setPoint(section, kPointKey, m_point);
-}
-
-bool AntPt2Line::loadIni(IniFile& ini, const std::string& section) {
-    if (!AntObject::loadIni(ini, section)) {
-        return false;
-    }
-    m_line = LineSegment(ini.getPoint(section, kFirstKey, {0, 0}), ini.getPoint(section, kSecondKey, {0, 0}));
-    m_point = ini.getPoint(section, kPointKey, {0, 0});
-    return true;
-}
-
-void AntPt2Line::writeXml(ZubStream& stream) const {
-    AntObject::writeXml(stream);
-    stream.writeXmlPoint("first", m_line.firstEnd());
-    stream.writeXmlPoint("second", m_line.secondEnd());
-    stream.writeXmlPoint("thard", m_point);
-}
-
 void AntPt2Line::writeGraphic(SFElementSet& set) const {
-    addLineGraphic(set, m_line);
-    addPointGraphic(set, m_point.x, m_point.y);
+    addLineGraphic(set, storedLine());
+    addPointGraphic(set, m_points[kFreePoint].x, m_points[kFreePoint].y);
 }
 
 // Creation and dragging.
 
 void AntPt2Line::beginCreate(ImageInfo*, gfx::Point point, int, int step) {
     if (step == 0) {
-        m_line = LineSegment(point, point);
+        m_points[0] = m_points[1] = point;
     } else if (step == 1) {
-        m_point = point;
+        m_points[kFreePoint] = point;
     }
 }
 
 void AntPt2Line::dragCreate(ImageInfo*, gfx::Point point, int step) {
     if (step == 0) {
-        m_line.x2 = point.x;
-        m_line.y2 = point.y;
+        m_points[1] = point;
     } else if (step == 1) {
-        m_point = point;
+        m_points[kFreePoint] = point;
         clearResultText();
     }
 }
 
 int AntPt2Line::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
     dragCreate(image, point, step);
-    updateCenter();
+    recentre();
     if (step != 0) {
         clearResultText();
         return 2;
     }
-    return divideByRate(m_line.firstEnd()) == divideByRate(m_line.secondEnd()) ? 0 : 1;
-}
-
-bool AntPt2Line::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
-    const double a = getDisplayRate(image);
-    m_line.scale(a);
-    m_point = scalePoint(m_point, a);
-    return AntObject::beginDrag(image, point, handleCode);
+    return divideByRate(m_points[0]) == divideByRate(m_points[1]) ? 0 : 1;
 }
 
 void AntPt2Line::drag(ImageInfo* image, gfx::Point point) {
@@ -163,39 +134,22 @@ bool AntPt2Line::endDrag(ImageInfo* image, gfx::Point point) {
     drag(image, point);
     const LineSegment line = getLineInEffect();
     const gfx::Point p = getPoint();
-    m_line = line;
-    m_point = p;
-    updateCenter();
+    setStoredLine(line);
+    m_points[kFreePoint] = p;
+    recentre();
     return AntObject::endDrag(image, point);
-}
-
-void AntPt2Line::mirror(int width) {
-    const int w = geometry::roundToInt(getScaleRate() * width);
-    m_line.x1 = w - m_line.x1;
-    m_line.x2 = w - m_line.x2;
-    m_point.x = geometry::clampToInt(std::int64_t{w} - m_point.x);
-    updateCenter();
-    clearResultText();
-    AntObject::mirror(width);
-}
-
-void AntPt2Line::onZoomChanged(ImageInfo* image) {
-    const double before = m_rate;
-    AntObject::onZoomChanged(image);
-    if (before != 0 && m_rate != before) {
-        m_line.scale(m_rate / before);
-        m_point = scalePoint(m_point, m_rate / before);
-    }
 }
 
 bool AntPt2Line::transform(double angle, double dx, double dy) {
     const gfx::Point delta = moveCenter(toStoredVector(dx, dy));
-    m_line.offsetBy(delta);
-    m_point = offsetPoint(m_point, delta);
-    const gfx::Point about = meanPoint({m_line.firstEnd(), m_line.secondEnd(), m_point});
+    for (gfx::Point& p : m_points) {
+        p = offsetPoint(p, delta.x, delta.y);
+    }
+    const gfx::Point about = meanPoint({m_points[0], m_points[1], m_points[kFreePoint]});
     const int turn = wholeTurn(getDegree(), angle);
-    rotateSegments({&m_line}, about, turn);
-    m_point = ::rotatePoint(m_point, about, turn);
+    for (gfx::Point& p : m_points) {
+        p = ::rotatePoint(p, about, turn);
+    }
     setDegree(angle);
     return true;
 }
@@ -219,13 +173,6 @@ int AntPt2Line::hitTest(ImageInfo* image, gfx::Point point, int extra, int step)
         }
     }
     return AntObject::hitTest(image, point, extra, -1);
-}
-
-bool AntPt2Line::isInside(const gfx::Rect& area) const {
-    const std::vector<gfx::Point> polygon = rectCorners(area.normalized(), false);
-    const LineSegment line = getLineInEffect();
-    return isInsidePolygon(line.firstEnd(), polygon) && isInsidePolygon(line.secondEnd(), polygon) &&
-           isInsidePolygon(getPoint(), polygon);
 }
 
 // Measuring and drawing.

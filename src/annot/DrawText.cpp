@@ -1,6 +1,7 @@
 // Text anchored at a point or placed in a box, the measured box of a text, and the balloon.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "annot/DrawPrimitives.h"
 #include "annot/internal/DrawFrame.h"
@@ -42,10 +43,12 @@ gfx::Size textSize(gfx::Dc& dc, bool smooth, const gfx::LOGFONT& font, const std
 /// The box of a text of the size at the anchor by the flags (centre wins over right, middle
 /// over bottom).
 DcRect anchoredBox(DcPoint at, gfx::Size size, int flags) {
-    DcRect box{at.x, at.y, at.x + size.cx, at.y + size.cy};
     const int dy = (flags & kAnchorMiddle) ? size.cy / 2 : (flags & kAnchorBottom) ? size.cy : 0;
     const int dx = (flags & kAnchorCentre) ? size.cx / 2 : (flags & kAnchorRight) ? size.cx : 0;
-    return {box.left - dx, box.top - dy, box.right - dx, box.bottom - dy};
+    // An anchor near the end of the range (a place from a file) holds the box at that end.
+    const std::int64_t left = std::int64_t{at.x} - dx, top = std::int64_t{at.y} - dy;
+    return {geometry::clampToInt(left), geometry::clampToInt(top), geometry::clampToInt(left + size.cx),
+            geometry::clampToInt(top + size.cy)};
 }
 
 /// The text once at the box's top-left corner (top-right with alignRight), in the draw type's

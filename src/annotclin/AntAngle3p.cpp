@@ -20,14 +20,8 @@ using namespace annot;
 
 namespace {
 
-constexpr const char* kKeys[3] = {"FIRST", "SECOND", "THARD"};
-constexpr const char* kXmlNames[3] = {"first", "second", "thard"};
 /// The arc's radius in display units.
 constexpr int kArcRadius = 30;
-
-gfx::Point offsetPoint(gfx::Point p, std::int64_t dx, std::int64_t dy) {
-    return {geometry::clampToInt(p.x + dx), geometry::clampToInt(p.y + dy)};
-}
 
 } // namespace
 
@@ -42,16 +36,12 @@ std::unique_ptr<AntObject> AntAngle3p::clone() const {
 
 void AntAngle3p::copy(const AntAngle3p& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
-    for (int i = 0; i < 3; ++i) {
-        m_points[i] = source.m_points[i];
-    }
     m_degree = source.m_degree;
-    if (dx != 0 || dy != 0) {
-        const gfx::Point delta = toStoredPoint(dx, dy);
-        for (gfx::Point& p : m_points) {
-            p = offsetPoint(p, delta.x, delta.y);
-        }
-    }
+    copyPoints(source, dx, dy);
+}
+
+void AntAngle3p::recentre() {
+    setCenter(m_points[kVertexPart]);
 }
 
 void AntAngle3p::setPoints(gfx::Point first, gfx::Point vertex, gfx::Point last, double zoom) {
@@ -80,30 +70,6 @@ gfx::Point AntAngle3p::getPoint(int part) const {
 }
 
 // Stored forms.
-
-void AntAngle3p::saveIni(IniFile& ini, const std::string& section) const {
-    AntObject::saveIni(ini, section);
-    for (int i = 0; i < 3; ++i) {
-        ini.setPoint(section, kKeys[i], m_points[i]);
-    }
-}
-
-bool AntAngle3p::loadIni(IniFile& ini, const std::string& section) {
-    if (!AntObject::loadIni(ini, section)) {
-        return false;
-    }
-    for (int i = 0; i < 3; ++i) {
-        m_points[i] = ini.getPoint(section, kKeys[i], {0, 0});
-    }
-    return true;
-}
-
-void AntAngle3p::writeXml(ZubStream& stream) const {
-    AntObject::writeXml(stream);
-    for (int i = 0; i < 3; ++i) {
-        stream.writeXmlPoint(kXmlNames[i], m_points[i]);
-    }
-}
 
 void AntAngle3p::writeGraphic(SFElementSet& set) const {
     addPolylineGraphic(set, {m_points[0], m_points[1], m_points[2]}, false);
@@ -149,14 +115,6 @@ int AntAngle3p::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
     return 2;
 }
 
-bool AntAngle3p::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
-    const double a = getDisplayRate(image);
-    for (gfx::Point& p : m_points) {
-        p = scalePoint(p, a);
-    }
-    return AntObject::beginDrag(image, point, handleCode);
-}
-
 void AntAngle3p::drag(ImageInfo* image, gfx::Point point) {
     AntObject::drag(image, point);
     if (handleKind(m_dragKind) == kVertexHandle) {
@@ -177,26 +135,6 @@ bool AntAngle3p::endDrag(ImageInfo* image, gfx::Point point) {
     }
     setCenter(m_points[kVertexPart]);
     return AntObject::endDrag(image, point);
-}
-
-void AntAngle3p::mirror(int width) {
-    const int w = geometry::roundToInt(width * getScaleRate());
-    for (gfx::Point& p : m_points) {
-        p.x = geometry::clampToInt(std::int64_t{w} - p.x);
-    }
-    setCenter(m_points[kVertexPart]);
-    clearResultText();
-    AntObject::mirror(width);
-}
-
-void AntAngle3p::onZoomChanged(ImageInfo* image) {
-    const double before = m_rate;
-    AntObject::onZoomChanged(image);
-    if (before != 0 && m_rate != before) {
-        for (gfx::Point& p : m_points) {
-            p = scalePoint(p, m_rate / before);
-        }
-    }
 }
 
 bool AntAngle3p::transform(double angle, double dx, double dy) {
@@ -241,16 +179,6 @@ int AntAngle3p::hitTest(ImageInfo* image, gfx::Point point, int extra, int step)
         return makeHandleCode(kVertexHandle, kFirstPart);
     }
     return AntObject::hitTest(image, point, extra, -1);
-}
-
-bool AntAngle3p::isInside(const gfx::Rect& area) const {
-    const std::vector<gfx::Point> polygon = rectCorners(area.normalized(), false);
-    for (int i = 0; i < 3; ++i) {
-        if (!isInsidePolygon(getPoint(i), polygon)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool AntAngle3p::isInRect(ImageInfo* image, const gfx::Rect& rect) const {

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "annot/AntObject.h"
+#include "annot/AntThreePoints.h"
 
 class MeasureAngle;
 
 /// The angle at a vertex: a first point, the vertex and a last point, clicked in that order;
 /// 0 to 180 degrees between the two legs, drawn as an open polyline with an arc at the vertex.
-class AntAngle3p : public AntObject {
+class AntAngle3p : public AntThreePoints {
 public:
     /// The parts in handle codes: the first point, the vertex, the last point.
     static constexpr unsigned kFirstPart = 0;
@@ -23,21 +23,14 @@ public:
     /// Moves by image pixels, then turns about the moved vertex.
     bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "angle_3point"; }
-    void saveIni(IniFile& ini, const std::string& section) const override;
-    bool loadIni(IniFile& ini, const std::string& section) override;
-    void writeXml(ZubStream& stream) const override;
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
     /// 0 when the vertex falls on the first point, or the last point on either (in image pixels).
     int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;
-    bool beginDrag(ImageInfo* image, platform::gfx::Point point, int handleCode) override;
     void drag(ImageInfo* image, platform::gfx::Point point) override;
     bool endDrag(ImageInfo* image, platform::gfx::Point point) override;
-    void mirror(int width) override;
-    void onZoomChanged(ImageInfo* image) override;
     /// The points as kind 6 with their part, a leg's body as 1.
     int hitTest(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
-    bool isInside(const platform::gfx::Rect& area) const override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;
     void clearResultText() override;
@@ -55,9 +48,13 @@ public:
     void setPoints(platform::gfx::Point first, platform::gfx::Point vertex, platform::gfx::Point last,
                    double zoom);
 
+protected:
+    platform::gfx::Point pointInEffect(int index) const override { return getPoint(index); }
+    /// The centre on the vertex.
+    void recentre() override;
+
 private:
     platform::gfx::Point& pointRef(int part);
 
-    platform::gfx::Point m_points[3]{};
     std::unique_ptr<MeasureAngle> m_result;
 };

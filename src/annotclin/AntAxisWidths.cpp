@@ -165,6 +165,27 @@ void AntAxisWidths::writeGraphic(SFElementSet& set) const {
 
 // Creation and editing.
 
+void AntAxisWidths::beginPairStep(ImageInfo* image, gfx::Point point, int step) {
+    if (step == 0) {
+        m_centre = getDefaultCenterLine(image);
+        m_first = LineSegment(point, point);
+    } else if (step == 1) {
+        m_second = LineSegment(point, point);
+    }
+}
+
+int AntAxisWidths::endPairStep(ImageInfo* image, gfx::Point point, int step) {
+    dragCreate(image, point, step);
+    if (step == 0) {
+        return isTooShort(m_first) ? 0 : 1;
+    }
+    if (step == 1 && isTooShort(m_second)) {
+        return 0;
+    }
+    centreOnCentreLine();
+    return 2;
+}
+
 void AntAxisWidths::dragCreate(ImageInfo*, gfx::Point point, int step) {
     if (step == 0) {
         m_first.x2 = point.x, m_first.y2 = point.y;
@@ -292,4 +313,27 @@ void AntAxisWidths::drawTickPair(bool antiAlias, gfx::Dc* dc, ImageInfo* image, 
     for (const LineSegment& tick : {left, right}) {
         drawLine(antiAlias, dc, tick, false, color, width, m_drawType, contrast, 0, angle, centre);
     }
+}
+
+AntAxisWidths::TickPairs AntAxisWidths::drawTickPairs(bool antiAlias, gfx::Dc* dc, ImageInfo* image,
+                                                      bool handles, int step, const PairColors& colors) {
+    TickPairs drawn;
+    const LineSegment centreLine = getSegment(int(kCentrePart));
+    if (!centreLine.isValid()) {
+        return drawn;
+    }
+    const LineSegment viewCentre = toView(centreLine, image, drawn.angle, drawn.centre);
+    drawDottedCentre(dc, image, viewCentre, handles, drawn.handles);
+    const LineSegment first = getSegment(int(kFirstPairPart));
+    if (first.isValid()) {
+        drawTickPair(antiAlias, dc, image, viewCentre, first, colors.first, colors.firstContrast,
+                     drawn.handles);
+    }
+    const LineSegment second = getSegment(int(kSecondPairPart));
+    if (step != 0 && second.isValid()) {
+        drawTickPair(antiAlias, dc, image, viewCentre, second, colors.second, colors.secondContrast,
+                     drawn.handles);
+        drawn.secondDrawn = true;
+    }
+    return drawn;
 }

@@ -5,6 +5,7 @@
 
 #include "annot/AntObject.h"
 #include "core/geometry/LineSegment.h"
+#include "platform/gfx/Color.h"
 
 /// What the annotations of two widths measured across a centre line share (the
 /// cardiothoracic ratio and the Evans index): the centre line with a first and a second pair
@@ -18,6 +19,11 @@ public:
     static constexpr unsigned kCentrePart = 0;
     static constexpr unsigned kFirstPairPart = 1;
     static constexpr unsigned kSecondPairPart = 2;
+
+    /// The colours of the two pairs and their contrast colours.
+    struct PairColors {
+        platform::gfx::ColorRef first, firstContrast, second, secondContrast;
+    };
 
     AntAxisWidths();
     ~AntAxisWidths() override;
@@ -82,6 +88,27 @@ protected:
                           bool handles, std::vector<platform::gfx::Point>& handleList);
     /// The segment is 2 pixels long or shorter (creation steps discard it).
     static bool isTooShort(const LineSegment& segment);
+
+    // The creation in two drags about an automatic centre line.
+    /// Step 0 puts the centre line upright through the image and starts the first pair; step 1
+    /// starts the second pair.
+    void beginPairStep(ImageInfo* image, platform::gfx::Point point, int step);
+    /// The pair of the step follows the mouse; 0 for a pair of 2 pixels or less, 1 after the
+    /// first pair, 2 (centred on the centre line) after the second.
+    int endPairStep(ImageInfo* image, platform::gfx::Point point, int step);
+
+    /// What drawTickPairs drew: the handle points, the drawing angle and centre of the centre
+    /// line, and whether the second pair was drawn.
+    struct TickPairs {
+        std::vector<platform::gfx::Point> handles;
+        int angle = 0;
+        platform::gfx::Point centre{};
+        bool secondDrawn = false;
+    };
+    /// The dotted centre line in effect and the pairs in effect as ticks, the second from
+    /// creation step 1 on; nothing without a centre line.
+    TickPairs drawTickPairs(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, bool handles, int step,
+                            const PairColors& colors);
 
     LineSegment m_centre;
     LineSegment m_first;

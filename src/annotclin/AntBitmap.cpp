@@ -11,23 +11,16 @@
 #include "annotclin/AspectBox.h"
 #include "core/desktop/CBitmapEx.h"
 #include "core/files/LogWriter.h"
-#include "core/geometry/GeometryMath.h"
 #include "core/settings/IniFile.h"
 #include "core/streams/ZubStream.h"
 #include "platform/gfx/Dc.h"
 #include "platform/os/Files.h"
 
 namespace gfx = platform::gfx;
-using geometry::roundToInt;
 
 namespace {
 
-constexpr const char* kRectKey = "RECT";
 constexpr const char* kPathKey = "PATH";
-
-gfx::Rect shifted(const gfx::Rect& r, int dx, int dy) {
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
 
 /// Warns once per path in the process: a file set drawn again and again logs it once.
 void warnForeignPathOnce(const std::string& path) {
@@ -58,15 +51,10 @@ std::unique_ptr<AntObject> AntBitmap::clone() const {
 }
 
 void AntBitmap::copy(const AntBitmap& source, double factor, double dx, double dy) {
-    copyFrom(source, factor, dx, dy);
-    m_rect = source.m_rect;
+    copyBox(source, factor, dx, dy);
     m_path = source.m_path;
     m_initialSize = source.m_initialSize;
     dropPicture();
-    if (dx != 0 || dy != 0) {
-        const gfx::Point d = toStoredPoint(dx, dy);
-        m_rect = shifted(m_rect, d.x, d.y);
-    }
 }
 
 bool AntBitmap::isForeignPath(const std::string& path) {
@@ -116,36 +104,29 @@ bool AntBitmap::ensurePicture() {
     return true;
 }
 
+gfx::Size AntBitmap::pictureSize() const {
+    return m_picture ? gfx::Size{m_picture->width(), m_picture->frameHeight()} : gfx::Size{};
+}
+
 gfx::Rect AntBitmap::getRect() const {
-    const int kind = handleKind(m_dragKind);
-    const gfx::Point c = m_dragSegment.secondEnd();
-    if (kind == handle::kBody) {
-        return shifted(m_rect, c.x - m_dragSegment.x1, c.y - m_dragSegment.y1);
-    }
-    if (kind == kAspectCorner && m_picture && m_picture->width() > 0 && m_picture->frameHeight() > 0) {
-        return annotclin::resizeKeepingAspect(m_rect, c, m_picture->width(), m_picture->frameHeight());
-    }
-    return m_rect;
+    return rectInEffect();
 }
 
 void AntBitmap::saveIni(IniFile& ini, const std::string& section) const {
-    AntObject::saveIni(ini, section);
-    ini.setRect(section, kRectKey, m_rect);
+    AntPictureBox::saveIni(ini, section);
     ini.setValue(section, kPathKey, m_path);
 }
 
 bool AntBitmap::loadIni(IniFile& ini, const std::string& section) {
-    if (!AntObject::loadIni(ini, section)) {
+    if (!AntPictureBox::loadIni(ini, section)) {
         return false;
     }
-    m_rect = ini.getRect(section, kRectKey, {0, 0, 0, 0});
     setPath(ini.getString(section, kPathKey, ""));
     return true;
 }
 
 void AntBitmap::writeXml(ZubStream& stream) const {
-    AntObject::writeXml(stream);
-    stream.writeXmlRect("rect", m_rect);
+    AntPictureBox::writeXml(stream);
     stream.writeXmlString("path", m_path);
 }
 
@@ -153,34 +134,15 @@ void AntBitmap::beginCreate(ImageInfo*, gfx::Point point, int, int) {
     if (m_path.empty() || !ensurePicture()) {
         return;
     }
-    const int w = m_picture->width(), h = m_picture->frameHeight();
-    m_rect = {point.x - w / 2, point.y - h / 2, point.x - w / 2 + w, point.y + h - h / 2};
+    placeBox(point, m_picture->width(), m_picture->frameHeight());
 }
 
 void AntBitmap::dragCreate(ImageInfo*, gfx::Point point, int) {
     if (!m_picture) {
         return;
     }
-    const int w = m_rect.right - m_rect.left, h = m_rect.bottom - m_rect.top;
-    m_rect.left = point.x - w / 2;
-    m_rect.right = m_rect.left + w;
-    m_rect.top = point.y - h / 2;
-    m_rect.bottom = point.y + h - h / 2;
+    centreBoxOn(point);
     clearResultText();
-}
-
-int AntBitmap::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
-    if (!m_picture) {
-        return 0;
-    }
-    dragCreate(image, point, step);
-    m_rect = m_rect.normalized();
-    return 2;
-}
-
-bool AntBitmap::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
-    m_rect = scaleRect(m_rect, getDisplayRate(image));
-    return AntObject::beginDrag(image, point, handleCode);
 }
 
 bool AntBitmap::endDrag(ImageInfo* image, gfx::Point point) {
@@ -190,10 +152,7 @@ bool AntBitmap::endDrag(ImageInfo* image, gfx::Point point) {
 }
 
 void AntBitmap::mirror(int width) {
-    const int w = roundToInt(getScaleRate() * width);
-    const int left = w - m_rect.right, right = w - m_rect.left;
-    m_rect.left = left;
-    m_rect.right = right;
+    mirrorBox(width);
     AntObject::mirror(width);
 }
 
@@ -226,5 +185,3 @@ void AntBitmap::draw(bool, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter*
         drawBoxHandles(dc, r, 0, {});
     }
 }
-
-void AntBitmap::writeGraphic(SFElementSet&) const {}

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "annot/AntObject.h"
+#include "annotclin/AntPictureBox.h"
 #include "platform/os/RegularFile.h"
 
 class CBitmapEx;
@@ -18,10 +18,8 @@ class CBitmapEx;
 /// kMaxPictureBytes, decoded within the picture decoder's allocation limit; Windows drive and
 /// UNC paths are not read, with one WARNING line per path. A file that could not be read is
 /// tried again at a later draw once it has changed.
-class AntBitmap : public AntObject {
+class AntBitmap : public AntPictureBox {
 public:
-    /// The handle of a corner: resizes about the centre keeping the aspect ratio.
-    static constexpr int kAspectCorner = 12;
     /// The largest picture file read.
     static constexpr std::uint64_t kMaxPictureBytes = 64u << 20;
 
@@ -31,29 +29,24 @@ public:
 
     std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "bitmap"; }
+    /// The box's keys and PATH.
     void saveIni(IniFile& ini, const std::string& section) const override;
     /// Never fails for a missing file: the picture is read at the next draw.
     bool loadIni(IniFile& ini, const std::string& section) override;
     void writeXml(ZubStream& stream) const override;
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
-    /// 0 without a picture (discard), else 2.
-    int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;
-    bool beginDrag(ImageInfo* image, platform::gfx::Point point, int handleCode) override;
     bool endDrag(ImageInfo* image, platform::gfx::Point point) override;
     void mirror(int width) override;
     int hitTest(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;
-    /// Exports nothing.
-    void writeGraphic(SFElementSet& set) const override;
     virtual void copy(const AntBitmap& source, double factor, double dx, double dy);
     /// Whether both corners of the rectangle in effect, in the view, lie inside the box.
     virtual bool isInsideRect(ImageInfo* image, const platform::gfx::Rect& box) const;
 
     /// The rectangle with the drag in progress applied.
     platform::gfx::Rect getRect() const;
-    const platform::gfx::Rect& getStoredRect() const { return m_rect; }
     void setRect(const platform::gfx::Rect& rect) { m_rect = rect; }
     const std::string& getPath() const { return m_path; }
     /// A new path; its picture is read at the next draw.
@@ -65,10 +58,13 @@ public:
     /// True for a path of another system's file names: a drive ("C:\") or a UNC share ("\\host").
     static bool isForeignPath(const std::string& path);
 
+protected:
+    bool hasPicture() const override { return m_picture != nullptr; }
+    platform::gfx::Size pictureSize() const override;
+
 private:
     void dropPicture();
 
-    platform::gfx::Rect m_rect{};
     std::string m_path;
     std::unique_ptr<CBitmapEx> m_picture;
     int m_initialSize = -1;

@@ -241,8 +241,8 @@ void AntCRatio0::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
         const PairColors colors = getPairColors();
         const LineSegment pairs[2] = {getSegment(int(kFirstPairPart)), getSegment(int(kSecondPairPart))};
         for (int i = 0; i < 2; ++i) {
-            const gfx::ColorRef color = i == 0 ? colors.heart : colors.thorax;
-            const gfx::ColorRef contrast = i == 0 ? colors.heartContrast : colors.thoraxContrast;
+            const gfx::ColorRef color = i == 0 ? colors.first : colors.second;
+            const gfx::ColorRef contrast = i == 0 ? colors.firstContrast : colors.secondContrast;
             for (const gfx::Point p : {pairs[i].firstEnd(), pairs[i].secondEnd()}) {
                 int markerAngle = 0;
                 gfx::Point markerCentre;
@@ -342,8 +342,8 @@ void AntCRatio1::drawAcross(bool antiAlias, gfx::Dc* dc, ImageInfo* image, Measu
             unsigned part;
             int fromStep;
             gfx::ColorRef color, contrast;
-        } pairs[] = {{kFirstPairPart, style.heartFromStep, colors.heart, colors.heartContrast},
-                     {kSecondPairPart, style.thoraxFromStep, colors.thorax, colors.thoraxContrast}};
+        } pairs[] = {{kFirstPairPart, style.heartFromStep, colors.first, colors.firstContrast},
+                     {kSecondPairPart, style.thoraxFromStep, colors.second, colors.secondContrast}};
         for (const auto& pair : pairs) {
             const LineSegment points = getSegment(int(pair.part));
             if (!reached(pair.fromStep) || !points.isValid()) {
@@ -381,12 +381,7 @@ std::unique_ptr<AntObject> AntCRatio2::clone() const {
 }
 
 void AntCRatio2::beginCreate(ImageInfo* image, gfx::Point point, int, int step) {
-    if (step == 0) {
-        m_centre = getDefaultCenterLine(image);
-        m_first = LineSegment(point, point);
-    } else if (step == 1) {
-        m_second = LineSegment(point, point);
-    }
+    beginPairStep(image, point, step);
 }
 
 void AntCRatio2::dragCreate(ImageInfo* image, gfx::Point point, int step) {
@@ -394,15 +389,7 @@ void AntCRatio2::dragCreate(ImageInfo* image, gfx::Point point, int step) {
 }
 
 int AntCRatio2::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
-    dragCreate(image, point, step);
-    if (step == 0) {
-        return isTooShort(m_first) ? 0 : 1;
-    }
-    if (step == 1 && isTooShort(m_second)) {
-        return 0;
-    }
-    centreOnCentreLine();
-    return 2;
+    return endPairStep(image, point, step);
 }
 
 void AntCRatio2::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter, int,
@@ -410,27 +397,11 @@ void AntCRatio2::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
     if (!dc) {
         return;
     }
-    std::vector<gfx::Point> handleList;
-    int angle = 0;
-    gfx::Point centre;
-    const LineSegment centreLine = getSegment(int(kCentrePart));
-    if (m_shown && centreLine.isValid()) {
-        const LineSegment viewCentre = toView(centreLine, image, angle, centre);
-        drawDottedCentre(dc, image, viewCentre, handles, handleList);
-        const PairColors colors = getPairColors();
-        const LineSegment heart = getSegment(int(kFirstPairPart));
-        if (heart.isValid()) {
-            drawTickPair(antiAlias, dc, image, viewCentre, heart, colors.heart, colors.heartContrast,
-                         handleList);
+    if (m_shown) {
+        const TickPairs drawn = drawTickPairs(antiAlias, dc, image, handles, step, getPairColors());
+        if (handles) {
+            drawHandles(dc, drawn.handles, drawn.angle, drawn.centre);
         }
-        const LineSegment thorax = getSegment(int(kSecondPairPart));
-        if (step != 0 && thorax.isValid()) {
-            drawTickPair(antiAlias, dc, image, viewCentre, thorax, colors.thorax, colors.thoraxContrast,
-                         handleList);
-        }
-    }
-    if (m_shown && handles) {
-        drawHandles(dc, handleList, angle, centre);
     }
     drawResultForPoint(dc, image, resultMode, formatter, getLabelAnchor(image), handles, false, kPlainResult);
 }

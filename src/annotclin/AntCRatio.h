@@ -28,11 +28,6 @@ public:
     };
     static Settings& settings();
 
-    /// The pair colours and their contrast colours.
-    struct PairColors {
-        platform::gfx::ColorRef heart, heartContrast, thorax, thoraxContrast;
-    };
-
     AntCRatio();
     ~AntCRatio() override;
 
@@ -49,6 +44,7 @@ public:
 
     /// The variant number stored as CRATIO_TYPE.
     virtual int getCRatioType() const = 0;
+    /// The heart pair's colours first, the thorax pair's second.
     PairColors getPairColors() const;
     /// Where the label stands: the middle of the image's width, a tenth of its height down.
     platform::gfx::Point getLabelAnchor(ImageInfo* image) const;

@@ -73,25 +73,15 @@ LineSegment AntEvansIdx::midlineThroughInner(ImageInfo* image) const {
 }
 
 void AntEvansIdx::beginCreate(ImageInfo* image, gfx::Point point, int, int step) {
-    if (step == 0) {
-        m_centre = getDefaultCenterLine(image);
-        m_first = LineSegment(point, point);
-    } else if (step == 1) {
-        m_second = LineSegment(point, point);
-    }
+    beginPairStep(image, point, step);
 }
 
 int AntEvansIdx::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
-    dragCreate(image, point, step);
+    const int result = endPairStep(image, point, step);
     if (step == 0) {
         m_centre = midlineThroughInner(image);
-        return isTooShort(m_first) ? 0 : 1;
     }
-    if (step == 1 && isTooShort(m_second)) {
-        return 0;
-    }
-    centreOnCentreLine();
-    return 2;
+    return result;
 }
 
 MeasureResult* AntEvansIdx::getMeasureResult(ImageInfo* image, int) {
@@ -108,31 +98,17 @@ void AntEvansIdx::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLab
     if (!dc) {
         return;
     }
-    std::vector<gfx::Point> handleList;
-    int angle = 0;
-    gfx::Point centre;
-    const LineSegment centreLine = getSegment(int(kCentrePart));
-    bool outerDrawn = false;
-    gfx::Point anchor;
-    if (centreLine.isValid()) {
-        const LineSegment viewCentre = toView(centreLine, image, angle, centre);
-        drawDottedCentre(dc, image, viewCentre, handles, handleList);
-        const LineSegment inner = getSegment(int(kFirstPairPart));
-        if (inner.isValid()) {
-            drawTickPair(antiAlias, dc, image, viewCentre, inner, m_color, getContrastColor(), handleList);
-        }
-        const LineSegment outer = getSegment(int(kSecondPairPart));
-        if (step != 0 && outer.isValid()) {
-            // Below the lower of the two widths, at the outer width's middle.
-            anchor = {outer.getCenter().x, std::max({inner.y1, inner.y2, outer.y1, outer.y2})};
-            drawTickPair(antiAlias, dc, image, viewCentre, outer, m_color, getContrastColor(), handleList);
-            outerDrawn = true;
-        }
-    }
+    const gfx::ColorRef contrast = getContrastColor();
+    const TickPairs drawn =
+        drawTickPairs(antiAlias, dc, image, handles, step, {m_color, contrast, m_color, contrast});
     if (handles) {
-        drawHandles(dc, handleList, angle, centre);
+        drawHandles(dc, drawn.handles, drawn.angle, drawn.centre);
     }
-    if (outerDrawn) {
+    if (drawn.secondDrawn) {
+        // Below the lower of the two widths, at the outer width's middle.
+        const LineSegment inner = getSegment(int(kFirstPairPart));
+        const LineSegment outer = getSegment(int(kSecondPairPart));
+        const gfx::Point anchor{outer.getCenter().x, std::max({inner.y1, inner.y2, outer.y1, outer.y2})};
         drawResultForPoint(dc, image, resultMode, formatter, anchor, handles, true, kPlainResult);
     }
 }

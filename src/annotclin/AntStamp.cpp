@@ -1,29 +1,21 @@
 #include "annotclin/AntStamp.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <vector>
 
 #include "annot/HandleCode.h"
 #include "annotclin/AspectBox.h"
 #include "core/files/LogWriter.h"
 #include "core/geometry/Geometry.h"
-#include "core/geometry/GeometryMath.h"
 #include "core/settings/IniFile.h"
 #include "core/streams/ZubStream.h"
 
 namespace gfx = platform::gfx;
-using geometry::roundToInt;
 
 namespace {
 
-constexpr const char* kRectKey = "RECT";
 constexpr const char* kWidthKey = "CX";
 constexpr const char* kHeightKey = "CY";
 constexpr const char* kBitsKey = "STAMP";
-
-gfx::Rect shifted(const gfx::Rect& r, int dx, int dy) {
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
 
 } // namespace
 
@@ -37,13 +29,8 @@ std::unique_ptr<AntObject> AntStamp::clone() const {
 }
 
 void AntStamp::copy(const AntStamp& source, double factor, double dx, double dy) {
-    copyFrom(source, factor, dx, dy);
-    m_rect = source.m_rect;
+    copyBox(source, factor, dx, dy);
     m_item = source.m_item ? source.m_item->clone() : nullptr;
-    if (dx != 0 || dy != 0) {
-        const gfx::Point d = toStoredPoint(dx, dy);
-        m_rect = shifted(m_rect, d.x, d.y);
-    }
     centreOnRect(m_rect);
 }
 
@@ -56,16 +43,12 @@ void AntStamp::centreOnRect(const gfx::Rect& rect) {
     setCenter(gfx::Point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
 }
 
+gfx::Size AntStamp::pictureSize() const {
+    return m_item ? gfx::Size{m_item->width(), m_item->height()} : gfx::Size{};
+}
+
 gfx::Rect AntStamp::getRect() const {
-    gfx::Rect r = m_rect;
-    const int kind = handleKind(m_dragKind);
-    const gfx::Point c = m_dragSegment.secondEnd();
-    if (kind == handle::kBody) {
-        r = shifted(r, c.x - m_dragSegment.x1, c.y - m_dragSegment.y1);
-    } else if (kind == kAspectCorner && m_item && m_item->width() > 0 && m_item->height() > 0) {
-        r = annotclin::resizeKeepingAspect(r, c, m_item->width(), m_item->height());
-    }
-    return r.normalized();
+    return rectInEffect().normalized();
 }
 
 bool AntStamp::transform(double angle, double dx, double dy) {
@@ -77,8 +60,7 @@ bool AntStamp::transform(double angle, double dx, double dy) {
 }
 
 void AntStamp::saveIni(IniFile& ini, const std::string& section) const {
-    AntObject::saveIni(ini, section);
-    ini.setRect(section, kRectKey, m_rect);
+    AntPictureBox::saveIni(ini, section);
     // A stamp without a picture keeps its place only: a size and bits need one.
     if (m_item && !m_item->bits().empty()) {
         ini.setInt(section, kWidthKey, m_item->width());
@@ -88,10 +70,10 @@ void AntStamp::saveIni(IniFile& ini, const std::string& section) const {
 }
 
 bool AntStamp::loadIni(IniFile& ini, const std::string& section) {
-    if (!AntObject::loadIni(ini, section)) {
+    if (!AntPictureBox::loadIni(ini, section)) {
         return false;
     }
-    setRect(ini.getRect(section, kRectKey, {0, 0, 0, 0}));
+    centreOnRect(m_rect);
     const int width = ini.getInt(section, kWidthKey, 0);
     const int height = ini.getInt(section, kHeightKey, 0);
     if (width <= 0 || height <= 0) {
@@ -113,8 +95,7 @@ bool AntStamp::loadIni(IniFile& ini, const std::string& section) {
 }
 
 void AntStamp::writeXml(ZubStream& stream) const {
-    AntObject::writeXml(stream);
-    stream.writeXmlRect("rect", m_rect);
+    AntPictureBox::writeXml(stream);
     if (m_item) {
         stream.writeXmlInt("cx", m_item->width());
         stream.writeXmlInt("cy", m_item->height());
@@ -127,36 +108,17 @@ void AntStamp::beginCreate(ImageInfo* image, gfx::Point point, int extra, int st
         return;
     }
     AntObject::beginCreate(image, point, extra, step);
-    const int w = m_item->width(), h = m_item->height();
-    const int left = point.x - w / 2, top = point.y - h / 2;
-    m_rect = {left, top, left + w, top + h};
+    placeBox(point, m_item->width(), m_item->height());
 }
 
 void AntStamp::dragCreate(ImageInfo*, gfx::Point point, int) {
     if (!m_item) {
         return;
     }
-    const int w = m_rect.right - m_rect.left, h = m_rect.bottom - m_rect.top;
-    m_rect.left = point.x - w / 2;
-    m_rect.right = point.x + w - w / 2;
-    m_rect.top = point.y - h / 2;
-    m_rect.bottom = m_rect.top + h;
+    const int w = m_rect.right - m_rect.left;
+    centreBoxOn(point);
     setCenter(gfx::Point{(w % 2 + 2 * point.x) / 2, (m_rect.top + m_rect.bottom) / 2});
     clearResultText();
-}
-
-int AntStamp::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
-    if (!m_item) {
-        return 0;
-    }
-    dragCreate(image, point, step);
-    m_rect = m_rect.normalized();
-    return 2;
-}
-
-bool AntStamp::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
-    m_rect = scaleRect(m_rect, getDisplayRate(image));
-    return AntObject::beginDrag(image, point, handleCode);
 }
 
 void AntStamp::drag(ImageInfo* image, gfx::Point point) {
@@ -174,10 +136,7 @@ bool AntStamp::endDrag(ImageInfo* image, gfx::Point point) {
 }
 
 void AntStamp::mirror(int width) {
-    const int w = roundToInt(getScaleRate() * width);
-    const int left = w - m_rect.right, right = w - m_rect.left;
-    m_rect.left = left;
-    m_rect.right = right;
+    mirrorBox(width);
     setDegree(360 - getDegree());
     centreOnRect(m_rect);
     AntObject::mirror(width);
@@ -211,5 +170,3 @@ void AntStamp::draw(bool, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter*,
     const gfx::Rect view = rectToViewRotated(getRect(), image, angle, centre);
     m_item->draw(dc, view, angle, centre, m_color, handles);
 }
-
-void AntStamp::writeGraphic(SFElementSet&) const {}

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "annot/AntObject.h"
+#include "annotclin/AntPictureBox.h"
 #include "annotclin/StampItem.h"
 
 /// A stamp placed on an image: a small two-colour picture carried inside the annotation,
@@ -12,11 +12,8 @@
 ///
 /// The rectangle in effect is the stored one moved by a whole-object drag, or resized about
 /// its centre with the picture's aspect ratio by a corner drag (handle 12).
-class AntStamp : public AntObject {
+class AntStamp : public AntPictureBox {
 public:
-    /// The handle of a corner: resizes about the centre keeping the aspect ratio.
-    static constexpr int kAspectCorner = 12;
-
     AntStamp();
     ~AntStamp() override;
 
@@ -24,15 +21,13 @@ public:
     bool transform(double angle, double dx, double dy) override;
     bool isStamp() const override { return true; }
     std::string getTypeName() const override { return "stamp"; }
+    /// The box's keys, then the picture's size and bits when it has some.
     void saveIni(IniFile& ini, const std::string& section) const override;
     /// Fails for a size outside 1..StampItem::kMaxSide or too few hexadecimal digits.
     bool loadIni(IniFile& ini, const std::string& section) override;
     void writeXml(ZubStream& stream) const override;
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
-    /// 0 without a picture (discard), else 2: one click places a stamp.
-    int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;
-    bool beginDrag(ImageInfo* image, platform::gfx::Point point, int handleCode) override;
     void drag(ImageInfo* image, platform::gfx::Point point) override;
     bool endDrag(ImageInfo* image, platform::gfx::Point point) override;
     void mirror(int width) override;
@@ -40,21 +35,21 @@ public:
     bool isInside(const platform::gfx::Rect& area) const override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;
-    /// Exports nothing.
-    void writeGraphic(SFElementSet& set) const override;
     virtual void copy(const AntStamp& source, double factor, double dx, double dy);
 
     /// The rectangle with the drag in progress applied, normalised.
     platform::gfx::Rect getRect() const;
-    const platform::gfx::Rect& getStoredRect() const { return m_rect; }
     void setRect(const platform::gfx::Rect& rect);
     StampItem* getItem() const { return m_item.get(); }
     void setItem(std::unique_ptr<StampItem> item) { m_item = std::move(item); }
+
+protected:
+    bool hasPicture() const override { return m_item != nullptr; }
+    platform::gfx::Size pictureSize() const override;
 
 private:
     /// setCenter at the middle of the rectangle, in integer halves.
     void centreOnRect(const platform::gfx::Rect& rect);
 
-    platform::gfx::Rect m_rect{};
     std::unique_ptr<StampItem> m_item;
 };

@@ -156,17 +156,39 @@ ClientMainFrame::~ClientMainFrame() {
 }
 
 void ClientMainFrame::onInitDocument() {
+    MainFrame::onInitDocument();
+    fillDialogContext();
+    m_documentReady = true;
+    if (m_panes.isMade()) {
+        // Something needed the panes before: they go into the form now, as they always did.
+        form();
+        return;
+    }
+    // The height the unmade series pane reports (the layout saved at close).
+    m_panes.createControls(getSeriesListHeight());
+    // The form is made at its first need: a request, a hint of the document, a command, a show.
+    // A hidden client that nobody asks anything never loads the fonts and styles it draws with.
+    m_panes.setFirstUse([this] { form(); });
+    m_search.setBarMaker([this] { form(); });
+}
+
+QWidget* ClientMainFrame::form() {
+    if (m_widget || !m_documentReady) {
+        return m_widget.get();
+    }
+    m_panes.setFirstUse(nullptr);
+    m_search.setBarMaker(nullptr);
     // The bar's fields take the requests of other programs: it exists hidden too.
     m_widget = std::make_unique<FrameWidget>(m_panes.releaseArea());
     m_barHolder = m_widget->addToolBar(QStringLiteral("Search"));
     m_barHolder->setMovable(false);
     createSearchBar();
-    MainFrame::onInitDocument();
     m_widget->setWindowTitle(QString::fromStdString(getTitle()));
     m_panes.createControls(getSeriesListHeight());
-    fillDialogContext();
+    m_dialogContext.mainWindow = m_widget.get();
     installStudyCommands();
     updateDestinationText();
+    return m_widget.get();
 }
 
 void ClientMainFrame::createSearchBar() {
@@ -214,6 +236,7 @@ void ClientMainFrame::fillDialogContext() {
                                   const std::string& note, ZubRequester* server) {
         return m_client.putActionLog(study, exam, action, note, server);
     };
+    // Until the form is made the dialogs open without an owner.
     context.mainWindow = m_widget.get();
     context.chooseFolder = [](const std::string& start, const std::string& title, std::string& chosen) {
         FolderDialogUtil picker;
@@ -248,7 +271,7 @@ bool ClientMainFrame::chooseFolder(const std::string& start, const std::string& 
 
 void ClientMainFrame::setInitialized(bool initialized) {
     MainFrame::setInitialized(initialized);
-    if (initialized && m_widget && m_debug.showMainWindow) {
+    if (initialized && m_debug.showMainWindow && form() != nullptr) {
         m_widget->show();
     }
     if (initialized) {
@@ -256,12 +279,8 @@ void ClientMainFrame::setInitialized(bool initialized) {
     }
 }
 
-QWidget* ClientMainFrame::frameWidget() const {
-    return m_widget.get();
-}
-
 void ClientMainFrame::screenshot(const char* name) {
-    if (!m_widget || m_debug.screenshotDir.empty()) {
+    if (m_debug.screenshotDir.empty() || form() == nullptr) {
         return;
     }
     std::filesystem::create_directories(m_debug.screenshotDir);

@@ -36,13 +36,19 @@ public:
     /// The dialogs the study and series commands open.
     dialogs::ClientStudyDialogs& studyDialogs() { return *m_studyDialogs; }
     /// What the study commands use of the application; null before the document is set up.
-    AppStudyCommands* studyCommands() { return m_studyCommands.get(); }
+    AppStudyCommands* studyCommands() {
+        form();
+        return m_studyCommands.get();
+    }
     const dialogs::DialogContext& dialogContext() const { return m_dialogContext; }
-    /// The visible form; null unless the debug settings ask for one.
-    QWidget* frameWidget() const;
+    /// The form of the window (menu bar, search bar, panes, status panes), hidden unless the
+    /// debug settings show it: the one way to it, made at its first need once the document is
+    /// set up. Null before that.
+    QWidget* form();
 
 protected:
     void reapplyUserSettings() override;
+    void prepareForCommand() override { form(); }
 
 private:
     void screenshot(const char* name);
@@ -66,4 +72,6 @@ private:
     std::unique_ptr<dialogs::ClientDialogs> m_dialogs;
     std::unique_ptr<dialogs::ClientStudyDialogs> m_studyDialogs;
     std::unique_ptr<AppStudyCommands> m_studyCommands;
+    /// onInitDocument has run: the form can be made.
+    bool m_documentReady = false;
 };

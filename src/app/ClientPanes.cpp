@@ -32,8 +32,12 @@ bool isDocumentHint(std::intptr_t hint) {
 
 } // namespace
 
-ClientPanes::ClientPanes(ClientListHost& host, KyClientDoc& document)
-    : m_host(host), m_document(document), m_area(std::make_unique<QWidget>()) {
+ClientPanes::ClientPanes(ClientListHost& host, KyClientDoc& document) : m_host(host), m_document(document) {
+    m_document.observers.push_back(this);
+}
+
+void ClientPanes::make() {
+    m_area = std::make_unique<QWidget>();
     m_area->setObjectName(QStringLiteral("ClientPanes"));
     auto* layout = new QVBoxLayout(m_area.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -44,7 +48,46 @@ ClientPanes::ClientPanes(ClientListHost& host, KyClientDoc& document)
     m_splitter->create(m_area.get(), kPaneId);
     m_splitter->createViews();
     layout->addWidget(m_splitter);
-    m_document.observers.push_back(this);
+    if (m_studyDialogs != nullptr) {
+        setStudyDialogs(m_studyDialogs);
+    }
+}
+
+void ClientPanes::ready() {
+    if (m_firstUse) {
+        const std::function<void()> firstUse = std::move(m_firstUse);
+        m_firstUse = nullptr;
+        firstUse();
+    }
+    if (!isMade()) {
+        make();
+    }
+    if (m_controlsWanted) {
+        createControls(m_seriesHeight);
+    }
+}
+
+QWidget* ClientPanes::area() {
+    ready();
+    return m_area.get();
+}
+
+QWidget* ClientPanes::releaseArea() {
+    // The form that takes the area makes the controls once it holds it.
+    if (!isMade()) {
+        make();
+    }
+    return m_area.release();
+}
+
+StudyView* ClientPanes::studyView() {
+    ready();
+    return m_studyView;
+}
+
+SeriesView* ClientPanes::seriesView() {
+    ready();
+    return m_seriesView;
 }
 
 ClientPanes::~ClientPanes() {
@@ -54,11 +97,19 @@ ClientPanes::~ClientPanes() {
 }
 
 void ClientPanes::setStudyDialogs(StudyDialogs* dialogs) {
-    m_studyView->setDialogs(dialogs);
+    m_studyDialogs = dialogs;
     m_host.setStudyDialogs(dialogs);
+    if (isMade()) {
+        m_studyView->setDialogs(dialogs);
+    }
 }
 
 void ClientPanes::createControls(int seriesHeight) {
+    m_seriesHeight = seriesHeight;
+    m_controlsWanted = !isMade();
+    if (m_controlsWanted) {
+        return;
+    }
     m_studyView->createControls();
     m_seriesView->createControls();
     m_document.setListControls(m_studyView->listCtrl(), m_seriesView->listCtrl());
@@ -72,6 +123,7 @@ void ClientPanes::update(Subject*, std::intptr_t parameter, int) {
         return;
     }
     const int hint = static_cast<int>(parameter);
+    ready();
     m_studyView->onUpdate(hint);
     m_seriesView->onUpdate(hint);
 }
@@ -79,10 +131,12 @@ void ClientPanes::update(Subject*, std::intptr_t parameter, int) {
 // ---- the study list for the main window ----------------------------------------------------
 
 int ClientPanes::selectStudyByUID(const std::string& studyUid) {
+    ready();
     return m_studyView->selectStudyByUID(studyUid);
 }
 
 int ClientPanes::selectStudyByAccession(const std::string& accessionNumber) {
+    ready();
     const StudyListCtrl* list = m_studyView->listCtrl();
     if (list == nullptr || accessionNumber.empty()) {
         return -1;
@@ -97,10 +151,12 @@ int ClientPanes::selectStudyByAccession(const std::string& accessionNumber) {
 }
 
 int ClientPanes::selectNextStudy() {
+    ready();
     return m_studyView->selectNextStudy();
 }
 
 int ClientPanes::selectPrevStudy() {
+    ready();
     return m_studyView->selectPrevStudy();
 }
 
@@ -116,6 +172,7 @@ int ClientPanes::rowOfStudy(const std::string& studyUid) const {
 }
 
 bool ClientPanes::refreshStudy(const std::string& studyUid) {
+    ready();
     const int row = rowOfStudy(studyUid);
     if (row < 0) {
         return false;
@@ -138,6 +195,7 @@ bool ClientPanes::seriesIsActive() const {
 }
 
 bool ClientPanes::onPaneCommand(unsigned id) {
+    ready();
     const int command = static_cast<int>(id);
     if (command == studycmd::kShowThumbnails) {
         m_seriesView->setShowThumbnails(!m_seriesView->showsThumbnails());
@@ -151,6 +209,7 @@ bool ClientPanes::onPaneCommand(unsigned id) {
 }
 
 bool ClientPanes::paneCommandState(unsigned id, bool& enabled, bool& checked) {
+    ready();
     const int command = static_cast<int>(id);
     if (command == studycmd::kShowThumbnails) {
         enabled = true;
@@ -178,16 +237,19 @@ bool ClientPanes::paneCommandState(unsigned id, bool& enabled, bool& checked) {
 }
 
 std::vector<std::string> ClientPanes::selectedStudyUids() {
+    ready();
     std::vector<std::string> uids;
     m_studyView->getSelectedStudyUIDs(uids);
     return uids;
 }
 
 void ClientPanes::reselectStudies(std::vector<std::string> uids) {
+    ready();
     m_studyView->selectStudiesByUID(uids);
 }
 
 void ClientPanes::showTargetList(bool toggle) {
+    ready();
     if (!m_targetList) {
         m_targetList = std::make_unique<TargetListDlg>(nullptr, m_host);
         if (!m_targetList->create()) {
@@ -203,11 +265,19 @@ void ClientPanes::showTargetList(bool toggle) {
 }
 
 void ClientPanes::recreateFilterBar() {
+    // Unmade panes get the bar and its text when they are made.
+    if (!isMade()) {
+        return;
+    }
     m_studyView->recreateFilterWnd();
     m_studyView->layoutControls();
 }
 
 void ClientPanes::setDestinationText(const std::string& text) {
+    // Unmade panes get the bar and its text when they are made.
+    if (!isMade()) {
+        return;
+    }
     if (FilterWnd* bar = m_studyView->filterBar()) {
         bar->updateToolButtons();
         bar->setDestinationText(text);
@@ -215,6 +285,7 @@ void ClientPanes::setDestinationText(const std::string& text) {
 }
 
 bool ClientPanes::destinationButtonCorner(int& x, int& y) {
+    ready();
     const FilterWnd* bar = m_studyView->filterBar();
     const QWidget* button = bar != nullptr ? bar->findToolItem(FilterWnd::kSearchDestinations) : nullptr;
     if (button == nullptr) {
@@ -228,6 +299,7 @@ bool ClientPanes::destinationButtonCorner(int& x, int& y) {
 }
 
 void ClientPanes::activateStudyList() {
+    ready();
     m_studyView->activateWindow();
     if (StudyListCtrl* list = m_studyView->listCtrl()) {
         list->setFocus();
@@ -235,6 +307,9 @@ void ClientPanes::activateStudyList() {
 }
 
 int ClientPanes::seriesPaneHeight() const {
+    if (!isMade()) {
+        return m_controlsWanted ? std::max(m_seriesHeight, kLeastSeriesHeight) : kFirstSeriesHeight;
+    }
     // A pane never shown (the client runs hidden) was never laid out: its height is the one
     // the splitter remembers.
     return m_seriesView->isVisible() ? m_seriesView->height() : m_splitter->paneSize();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ class TargetListDlg;
 /// document: they hear its update hints (101 a new study list, 102 another current study, 103
 /// another current series, 104 the selection cleared). For the main window they are the study
 /// list (selection by UID, next and previous) and the command targets of the study commands.
+/// Their widgets are made at their first need (a hint, a request, a command, a view asked for),
+/// not at start-up: a hidden client that nobody asks anything never draws a list.
 class ClientPanes : public SubjectObserver, public FrameStudyList, public FramePanes {
 public:
     /// The splitter's control id, the frame's first pane.
@@ -29,17 +32,24 @@ public:
     ClientPanes(ClientListHost& host, KyClientDoc& document);
     ~ClientPanes() override;
 
+    /// Runs once at the first need of the panes, before they are made: the main window makes
+    /// its form there, which takes the panes' area.
+    void setFirstUse(std::function<void()> firstUse) { m_firstUse = std::move(firstUse); }
+    /// Whether the widgets have been made.
+    bool isMade() const { return m_splitter != nullptr; }
+
     /// The widget holding both panes; the visible frame may take it as its central widget.
-    QWidget* area() const { return m_area.get(); }
+    QWidget* area();
     /// Hands the area over to a new owner (a frame's central widget).
-    QWidget* releaseArea() { return m_area.release(); }
+    QWidget* releaseArea();
     /// Takes the area back before its owner goes.
     void adoptArea(QWidget* area) { m_area.reset(area); }
-    StudyView* studyView() const { return m_studyView; }
-    SeriesView* seriesView() const { return m_seriesView; }
+    StudyView* studyView();
+    SeriesView* seriesView();
     TargetListDlg* targetListDlg() const { return m_targetList.get(); }
 
     /// The panes build their controls; the series pane takes the height (at least 2 pixels).
+    /// Before the panes are made only the height is kept, for when they are.
     void createControls(int seriesHeight);
 
     // ---- the document's hints ----
@@ -71,6 +81,10 @@ public:
     void setStudyDialogs(StudyDialogs* dialogs);
 
 private:
+    /// The one way to the widgets: runs the first-use hook, then makes them when still unmade.
+    void ready();
+    /// Makes the splitter with both views, their controls and the document's list controls.
+    void make();
     bool seriesIsActive() const;
     /// The row showing the study of that UID; -1 when none.
     int rowOfStudy(const std::string& studyUid) const;
@@ -83,4 +97,10 @@ private:
     SeriesView* m_seriesView = nullptr;
     std::unique_ptr<TargetListDlg> m_targetList;
     bool m_seriesActive = false;
+    std::function<void()> m_firstUse;
+    StudyDialogs* m_studyDialogs = nullptr;
+    /// The series pane's height, as createControls last gave it, and whether the controls wait
+    /// for the panes to be made.
+    int m_seriesHeight = 0;
+    bool m_controlsWanted = false;
 };

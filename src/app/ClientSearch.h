@@ -25,7 +25,8 @@ public:
     ClientSearch& operator=(const ClientSearch&) = delete;
 
     KyClientDoc& document() { return *m_document; }
-    SearchBar& bar() { return *m_bar; }
+    /// The bar, its controls made first (see setBarMaker).
+    SearchBar& bar() { return readyBar(); }
     /// Builds the bar's controls in the parent; its buttons run the main window's commands.
     bool createBar(QWidget* parent, std::function<void(int)> commands);
     /// The study pane's way of opening requested studies; empty: the document's list.

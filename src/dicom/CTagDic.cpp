@@ -1,5 +1,6 @@
 #include "dicom/CTagDic.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -20,9 +21,27 @@ std::uint16_t twoChars(const char* p) {
                                       static_cast<std::uint8_t>(p[1]));
 }
 
-// Dictionary texts are in the Windows Japanese code page; names are kept in UTF-8.
+// Dictionary texts are in the Windows Japanese code page; names are kept in UTF-8. The code
+// page's first 128 codes are ASCII, so a text without a higher byte (every line of the built-in
+// dictionary) is its own UTF-8.
 std::string fromCp932(const std::string& text) {
-    return util::ansiToUtf8(text, "CP932");
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? text : util::ansiToUtf8(text, "CP932");
+}
+
+/// The whole rest of the stream, read in large pieces.
+std::string readRest(ZubStream& stream) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string all;
+    std::size_t got = 0;
+    do {
+        const std::size_t at = all.size();
+        all.resize(at + kPiece);
+        got = stream.read(all.data() + at, kPiece);
+        all.resize(at + got);
+    } while (got > 0);
+    return all;
 }
 
 } // namespace
@@ -62,24 +81,26 @@ void CTagDic::addLine(const char* head, const std::string& text) {
 }
 
 bool CTagDic::loadStream(ZubStream& stream) {
-    char head[16];
+    // Each entry is a 16-byte head (tag, VR, VM) and a text up to the LF.
+    const std::string text = readRest(stream);
+    constexpr std::size_t kHead = 16;
     std::string line;
-    while (stream.read(head, 16) == 16) {
-        line.clear();
-        bool ended = false;
-        char c;
-        while (stream.read(&c, 1) == 1) {
-            if (c == '\n') {
-                ended = true;
-                break;
-            }
-            line.push_back(c);
-        }
-        // The byte before the LF is the CR; a last line without LF has no text.
-        if (ended && !line.empty()) {
-            line.pop_back();
-        } else if (!ended) {
+    std::size_t at = 0;
+    while (text.size() - at >= kHead) {
+        const char* head = text.data() + at;
+        at += kHead;
+        const std::size_t feed = text.find('\n', at);
+        if (feed == std::string::npos) {
+            // A last line without LF has no text.
             line.clear();
+            at = text.size();
+        } else {
+            // The byte before the LF is the CR.
+            line.assign(text, at, feed - at);
+            if (!line.empty()) {
+                line.pop_back();
+            }
+            at = feed + 1;
         }
         addLine(head, line);
     }

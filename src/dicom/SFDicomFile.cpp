@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -21,10 +22,21 @@ using dicom_internal::message;
 
 namespace {
 
-// Files up to this size are read with one call and parsed from memory, wherever they lie: the
-// parse reads every value anyway, and a header scan over thousands of small files then costs
-// the system calls of a plain read.
+// Files up to this size are read whole and parsed from memory, wherever they lie: the parse
+// reads every value anyway, and reading in one go spares the calls of a buffered stream.
 constexpr std::uint64_t kWholeReadLimit = 4 << 20;
+
+// The first read of a file asks for this much. A smaller file is then whole after one call, so
+// a header scan over thousands of small files costs open, read and close per file, and no call
+// to learn the length.
+constexpr std::size_t kFirstBlockSize = 64 << 10;
+
+// The block of the first read, one per thread: the parse copies every value out of it, so it is
+// free again when the read returns, and no file costs an allocation of its size.
+std::uint8_t* firstBlock() {
+    thread_local const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kFirstBlockSize);
+    return block.get();
+}
 
 } // namespace
 
@@ -130,10 +142,9 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
     // cut it short, so it only ends the group before a big-endian data set, whose first bytes may
     // read as group 0002 in little endian.
     std::uint64_t end = 0;
+    bool bigEndianDataSet = false; // looked up once per transfer syntax element, not per element
     auto pastBigEndianGroupLength = [&] {
-        const SyntaxInfo* syntax =
-            m_dictionary && end != 0 ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
-        return syntax && syntax->encoding == kExplicitBig && stream.getPosition() >= end;
+        return bigEndianDataSet && end != 0 && stream.getPosition() >= end;
     };
     while (stream.getRemaining() >= 4 && !pastBigEndianGroupLength()) {
         std::uint64_t start = stream.getPosition();
@@ -148,6 +159,10 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
         }
         element->setStreamRange(start, stream.getPosition());
         takeMetaText(number, dicom_internal::trim(element->toString(nullptr, 0, false)));
+        if (number == 0x0010) {
+            const SyntaxInfo* syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
+            bigEndianDataSet = syntax && syntax->encoding == kExplicitBig;
+        }
         if (number == 0x0000 && element->vr() == vr::UL && element->getLength(0) == 4) {
             end = stream.getPosition() + element->getULong(0);
         }
@@ -265,18 +280,28 @@ bool SFDicomFile::read(LogWriter* log, ZubStream& stream, bool deferPixels, cons
     return read(stream, stream.getLength(), deferPixels, defaultSyntax, log, nullptr);
 }
 
-bool SFDicomFile::readWhole(ZubLocalFile& file, std::uint64_t length, const char* defaultSyntax,
-                            LogWriter* log, SFErrorList* errors) {
-    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length));
-    if (file.read(bytes.get(), static_cast<std::size_t>(length)) != length) {
+bool SFDicomFile::readMemory(const std::uint8_t* bytes, std::uint64_t length, const char* defaultSyntax,
+                             LogWriter* log, SFErrorList* errors) {
+    MemZubStream memory;
+    memory.attach(bytes, length);
+    return read(memory, length, false, defaultSyntax, log, errors);
+}
+
+bool SFDicomFile::readWhole(ZubLocalFile& file, const std::uint8_t* prefix, std::size_t prefixLength,
+                            std::uint64_t length, const char* defaultSyntax, LogWriter* log,
+                            SFErrorList* errors) {
+    // A file that shrank since its first block was read is parsed as far as it was read.
+    const std::uint64_t total = std::max<std::uint64_t>(length, prefixLength);
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(total));
+    std::memcpy(bytes.get(), prefix, prefixLength);
+    const auto rest = static_cast<std::size_t>(total - prefixLength);
+    if (file.read(bytes.get() + prefixLength, rest) != rest) {
         if (log) {
             log->write(LOG_ERROR, "DICOM Stream Clone Error!");
         }
         return fail(log, message(kMsgOpenFailed));
     }
-    MemZubStream memory;
-    memory.attach(bytes.get(), length);
-    return read(memory, length, false, defaultSyntax, log, errors);
+    return readMemory(bytes.get(), total, defaultSyntax, log, errors);
 }
 
 bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const char* defaultSyntax,
@@ -288,10 +313,16 @@ bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const 
         return fail(log, message(kMsgOpenFailed));
     }
     if (!readInPlace) {
+        std::uint8_t* block = firstBlock();
+        const std::size_t got = file->readOnce(block, kFirstBlockSize);
+        if (got < kFirstBlockSize) {
+            return readMemory(block, got, defaultSyntax, log, errors);
+        }
         const std::uint64_t length = file->getLength();
         if (length <= kWholeReadLimit) {
-            return readWhole(*file, length, defaultSyntax, log, errors);
+            return readWhole(*file, block, got, length, defaultSyntax, log, errors);
         }
+        file->seek(0, 0);
     }
     FileZubStream stream(file.get(), true, false);
     const std::uint64_t length = stream.getLength();

@@ -125,9 +125,13 @@ private:
     void checkSOPClassRules(SFErrorList* errors);
     bool readFromFile(const std::string& path, bool readInPlace, const char* defaultSyntax, LogWriter* log,
                       SFErrorList* errors);
-    /// Reads the whole open file with one call and parses it from memory.
-    bool readWhole(ZubLocalFile& file, std::uint64_t length, const char* defaultSyntax, LogWriter* log,
-                   SFErrorList* errors);
+    /// Reads the rest of an open file of length bytes whose first prefixLength bytes are read
+    /// already (into prefix), and parses the whole from memory.
+    bool readWhole(ZubLocalFile& file, const std::uint8_t* prefix, std::size_t prefixLength,
+                   std::uint64_t length, const char* defaultSyntax, LogWriter* log, SFErrorList* errors);
+    /// Parses length bytes in memory, pixel data included (the bytes need not outlive the call).
+    bool readMemory(const std::uint8_t* bytes, std::uint64_t length, const char* defaultSyntax,
+                    LogWriter* log, SFErrorList* errors);
     void buildMetaHeader(SFElementSet& meta) const;
 
     const CTagDic* m_dictionary;

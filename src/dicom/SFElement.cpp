@@ -35,8 +35,7 @@ void SFElement::setValue(const void* bytes, std::uint32_t length) {
     m_value.reset();
     m_length = 0;
     if (bytes && length > 0) {
-        m_value = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(length) + 1);
-        std::memcpy(m_value.get(), bytes, length);
+        std::memcpy(m_value.allocate(static_cast<std::size_t>(length) + 1), bytes, length);
         m_value[length] = 0;
         m_length = length;
     }
@@ -246,8 +245,7 @@ bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_
         return true;
     }
     m_length = static_cast<std::uint32_t>(length);
-    m_value = std::make_unique_for_overwrite<std::uint8_t[]>(length + 1);
-    stream.readExact(m_value.get(), m_length);
+    stream.readExact(m_value.allocate(static_cast<std::size_t>(length) + 1), m_length);
     m_value[m_length] = 0;
     int unit = vr::swapUnit(m_vr);
     if (stream.getSwap() && unit > 0) {

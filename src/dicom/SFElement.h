@@ -41,6 +41,37 @@ private:
     std::uint32_t valueCount() const;
     template <typename T> T valueAt(int index) const;
 
-    std::unique_ptr<std::uint8_t[]> m_value; // length + 1 bytes, the last a NUL
+    /// Value bytes: a short value (most values of a header) is kept inside the element and a
+    /// longer one on the heap, so that reading an element costs one allocation, not two.
+    class ValueBytes {
+    public:
+        ValueBytes() = default;
+        ~ValueBytes() { reset(); }
+        ValueBytes(const ValueBytes&) = delete;
+        ValueBytes& operator=(const ValueBytes&) = delete;
+
+        /// Room for n bytes, uninitialised; the old value is dropped.
+        std::uint8_t* allocate(std::size_t n) {
+            reset();
+            m_data = n <= sizeof m_inline ? m_inline : new std::uint8_t[n];
+            return m_data;
+        }
+        void reset() {
+            if (m_data != m_inline) {
+                delete[] m_data;
+            }
+            m_data = nullptr;
+        }
+        std::uint8_t* get() const { return m_data; }
+        explicit operator bool() const { return m_data != nullptr; }
+        std::uint8_t& operator[](std::size_t i) const { return m_data[i]; }
+
+    private:
+        std::uint8_t* m_data = nullptr;
+        // Sized so that the element fills a 96-byte heap block.
+        std::uint8_t m_inline[36];
+    };
+
     std::uint32_t m_length = 0;
+    ValueBytes m_value; // length + 1 bytes, the last a NUL
 };

@@ -46,6 +46,12 @@ std::unique_ptr<SFElementBase> SFElementGroup::createElementByDictionary(std::ui
 SFElementBase* SFElementGroup::addElement(std::unique_ptr<SFElementBase> e, const ReadContext& context) {
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();
+    if (m_elements.empty()) {
+        // A parsed group rarely stays below this: growing one by one would cost an allocation at
+        // each doubling.
+        constexpr std::size_t kFirstCapacity = 8;
+        m_elements.reserve(kFirstCapacity);
+    }
     if (m_elements.empty() || n > m_lastElement) {
         m_elements.push_back(std::move(e));
         m_lastElement = n;

@@ -89,21 +89,30 @@ void medianRow3(const MedianWindow<T>& w, std::size_t row, T* out, std::size_t f
 /// Any radius over one row, by forgetful selection: of the first n / 2 + 2 samples the smallest
 /// and the largest cannot be the median of all n; both leave, the next sample comes in, until
 /// three are left, whose median is the window's.
-template <typename T>
-void medianRowAny(const MedianWindow<T>& w, std::size_t row, T* out, std::size_t from, std::size_t to) {
+/// The radius is a constant, so that the selection unrolls and the kept samples stay in registers.
+/// Kept out of line: inlined, its unrolled body made the compiler give up inlining the radius-1
+/// row beside it (0.13 ms to 0.21 ms a 512 x 512 image).
+template <int Radius, typename T>
+[[gnu::noinline]] void medianRowAny(const MedianWindow<T>& w, std::size_t row, T* out, std::size_t from,
+                                    std::size_t to) {
+    constexpr std::size_t n = (2 * Radius + 1) * (2 * Radius + 1);
+    static_assert(n / 2 + 2 <= kMaxKept);
     const T* centre = w.src + row * w.pitch;
-    const std::size_t n = w.offsets.size();
     forEachBlock<T>(from, to, [&](auto lanes, std::size_t i) {
         using L = decltype(lanes);
-        typename L::V kept[kMaxKept];
+        typename L::V kept[n / 2 + 2];
         const T* at = centre + i;
-        std::size_t first = 0;
-        std::size_t last = n / 2 + 1;
-        for (std::size_t k = first; k <= last; ++k)
+        constexpr std::size_t last = n / 2 + 1;
+#pragma GCC unroll 32
+        for (std::size_t k = 0; k <= last; ++k)
             kept[k] = L::load(at + w.offsets[k]);
+        std::size_t first = 0;
+#pragma GCC unroll 32
         for (std::size_t next = last + 1; next < n; ++next, ++first) {
+#pragma GCC unroll 32
             for (std::size_t k = first + 1; k <= last; ++k)
                 order<L>(kept[first], kept[k]);
+#pragma GCC unroll 32
             for (std::size_t k = first + 1; k < last; ++k)
                 order<L>(kept[k], kept[last]);
             // The largest makes room for the next sample; the smallest leaves with ++first.
@@ -134,8 +143,10 @@ bool medianFilter(int width, int height, int samples, const T* src, T* dst, int 
         if (radius == 1)
             medianRow3(window, row, out, from, to, columns.data(), columns.data() + pitch,
                        columns.data() + 2 * pitch);
+        else if (radius == 2)
+            medianRowAny<2>(window, row, out, from, to);
         else
-            medianRowAny(window, row, out, from, to);
+            medianRowAny<3>(window, row, out, from, to);
         if (edge)
             for (std::size_t i = from; i < to; ++i)
                 out[i] = clampToKind<T>(2 * std::int64_t{src[row * pitch + i]} - out[i]);

@@ -30,6 +30,9 @@ class Dc;
 namespace util {
 class SyncDataBuffer;
 } // namespace util
+namespace image_internal {
+struct LinearWindow;
+} // namespace image_internal
 
 /// One frame of pixel data in memory with everything that decides how it is shown. Three kinds
 /// implement it on their sample type (`ZubImage8`, `ZubImage16`, `ZubImage16u`). Pixel rows run
@@ -367,8 +370,9 @@ protected:
     bool voiInputIsModality() const;
     /// The VOI LUT's output for a stored value.
     int voiValue(std::int32_t stored) const;
-    /// Writes every entry of the windowing table for the window.
-    void fillWindowingTable(const RenderWindow& window);
+    /// Writes every entry of the windowing table for the window; returns the straight window the
+    /// table holds, of width 0 when it holds another curve (SIGMOID or an output LUT).
+    image_internal::LinearWindow fillWindowingTable(const RenderWindow& window);
     template <typename E>
     void burnOverlayPlanes(E* rows, int stride, int samples, const platform::gfx::RECT& clip, int angle,
                            bool mirror, double scaleX, double scaleY) const;

@@ -13,6 +13,7 @@
 #include "image/OpacityData.h"
 #include "image/PaletteTable.h"
 #include "image/ZubImageT.h"
+#include "image/internal/WindowRamp.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int ZubImage::voiValue(std::int32_t s) const {
     return m_voiLut->lookup16(static_cast<std::uint16_t>(s), m_bitsStored);
 }
 
-void ZubImage::fillWindowingTable(const RenderWindow& window) {
+image_internal::LinearWindow ZubImage::fillWindowingTable(const RenderWindow& window) {
     const int bits = std::clamp(m_bitsStored, 1, 16);
     const std::size_t count = std::size_t{1} << bits;
     if (!m_windowingTable)
@@ -125,6 +126,9 @@ void ZubImage::fillWindowingTable(const RenderWindow& window) {
             gray = m_outputLut->lookup8(static_cast<std::uint8_t>(gray));
         table[i] = static_cast<std::uint8_t>(inverted ? 255 - gray : gray);
     }
+    if (m_windowFunction == 1 || m_outputLut)
+        return {};
+    return {low, high, window.w, inverted};
 }
 
 const platform::gfx::RGBQUAD* ZubImage::getPaletteTable() const {
@@ -305,8 +309,9 @@ bool ZubImageT<T>::renderToDIB(util::SyncDataBuffer& target, bool fromSecondary,
     const std::int64_t samples = std::int64_t{m_height} * m_width * (eightBit ? spp : 1);
     const int bits = std::clamp(m_bitsStored, 1, 16);
     const bool useTable = samples > (std::int64_t{1} << bits);
+    image_internal::LinearWindow tableWindow;
     if (useTable)
-        fillWindowingTable(window);
+        tableWindow = fillWindowingTable(window);
     const std::uint8_t* table = useTable ? m_windowingTable->table.data() : nullptr;
     const std::size_t tableCount = useTable ? m_windowingTable->table.size() : 0;
     const std::int32_t tableOffset = std::is_same_v<T, std::int16_t> ? std::int32_t{1} << (bits - 1) : 0;
@@ -336,8 +341,14 @@ bool ZubImageT<T>::renderToDIB(util::SyncDataBuffer& target, bool fromSecondary,
 
     const bool plain = outSamples == 1 && spp == 1 && !blanking.any() && !m_voiLut && table;
     using Raw = std::make_unsigned_t<T>;
+    // A straight window of a 16-bit kind is computed in registers when the ramp gives every
+    // entry of the table; other tables are read per pixel.
+    image_internal::WindowRamp ramp;
+    const bool ramped = plain && sizeof(T) == 2 &&
+                        ramp.fit(m_windowingTable->table, tableWindow,
+                                 image_internal::TableKeys{std::is_same_v<T, std::int16_t>, tableCount});
     const std::uint8_t* byStored = nullptr;
-    if (plain) {
+    if (plain && !ramped) {
         std::vector<std::uint8_t>& spread = m_windowingTable->byStored;
         spread.resize(std::size_t{1} << (8 * sizeof(T)));
         for (std::size_t u = 0; u < spread.size(); ++u)
@@ -347,8 +358,14 @@ bool ZubImageT<T>::renderToDIB(util::SyncDataBuffer& target, bool fromSecondary,
     for (int y = box.top; y < box.bottom; ++y) {
         const T* line = src + static_cast<std::size_t>(y) * srcStride;
         std::uint8_t* outLine = out + static_cast<std::int64_t>(y) * outStride;
+        if (ramped) {
+            const auto width = static_cast<std::size_t>(box.right - box.left);
+            ramp.renderRow(reinterpret_cast<const std::uint16_t*>(line + box.left), width,
+                           outLine + (mirror ? ws - box.right : box.left), mirror);
+            continue;
+        }
         if (plain) {
-            // The hot path: one table entry per pixel.
+            // One table entry per pixel.
             if (!mirror) {
                 for (int x = box.left; x < box.right; ++x)
                     outLine[x] = byStored[static_cast<Raw>(line[x])];

@@ -17,6 +17,7 @@ constexpr int kEmpty = -1;
 constexpr int kFrameCount = -2;
 constexpr int kGivenText = -3;
 constexpr std::size_t kMaxUidLength = 64;
+constexpr std::size_t kLineReserve = 256; // a line of the usual values and path in one piece
 
 /// What fills each field: an attribute index, or one of the three markers above.
 constexpr std::array<int, 40> kFields = {
@@ -26,11 +27,13 @@ constexpr std::array<int, 40> kFields = {
     16,     1,      22, kEmpty, 10,     kFrameCount, kGivenText, 35,     36, 37,
 };
 
-/// The text with every comma written as "^c^" and every line break (CR LF, LF or CR) as "^n^",
-/// so that it stays one field of one line.
-std::string escapeField(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
+/// Appends the text with every comma written as "^c^" and every line break (CR LF, LF or CR)
+/// as "^n^", so that it stays one field of one line.
+void appendEscaped(std::string& out, const std::string& text) {
+    if (text.find_first_of(",\r\n") == std::string::npos) {
+        out += text;
+        return;
+    }
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == ',') {
@@ -43,7 +46,6 @@ std::string escapeField(const std::string& text) {
             out += c;
         }
     }
-    return out;
 }
 
 bool isUidText(const std::string& text) {
@@ -56,10 +58,16 @@ bool breaksSectionLine(const std::string& name) {
     return name.find_first_of("\r\n") != std::string::npos;
 }
 
+std::string escaped(const std::string& text) {
+    std::string out;
+    appendEscaped(out, text);
+    return out;
+}
+
 void logRefusal(const char* what, const std::string& value) {
     if (LogWriter* log = IniFile::logger())
         log->writeFormat(LOG_WARNING, "%s(%d) media index line refused: %s \"%s\"", "writeMediaIndexLine", 1,
-                         what, escapeField(value).c_str());
+                         what, escaped(value).c_str());
 }
 
 } // namespace
@@ -81,6 +89,7 @@ bool writeMediaIndexLine(const ImageInfo& image, IniFile& ini, const std::string
         return false;
     }
     std::string line;
+    line.reserve(kLineReserve);
     for (std::size_t i = 0; i < kFields.size(); ++i) {
         if (i > 0)
             line += ',';
@@ -89,9 +98,9 @@ bool writeMediaIndexLine(const ImageInfo& image, IniFile& ini, const std::string
             if (image.getFrameCount() > 1)
                 line += std::to_string(image.getFrameCount());
         } else if (field == kGivenText) {
-            line += escapeField(text);
+            appendEscaped(line, text);
         } else if (field != kEmpty) {
-            line += escapeField(image.getAttribute(field));
+            appendEscaped(line, image.getAttribute(field));
         }
     }
     return ini.setValue(section, key, line);

@@ -62,6 +62,21 @@ DBException toException(const platform::db::Error& error, int code) {
     return DBException(shortMessage(error.message()).c_str(), code);
 }
 
+// The type a column is fetched as: long binary data as such, for the reader's bytes; wide text
+// as 8-bit (UTF-8) text; a text without a declared size read whole.
+int fetchType(const platform::db::ColumnInfo& column) {
+    namespace sqltype = platform::db::sqltype;
+    const int type = column.sqlType;
+    if (type == sqltype::LongVarBinary || (type == sqltype::VarBinary && column.size == 0)) {
+        return sqltype::LongVarBinary;
+    }
+    if (type == sqltype::WVarChar || type == sqltype::WLongVarChar ||
+        (type == sqltype::VarChar && column.size == 0)) {
+        return sqltype::LongVarChar;
+    }
+    return type;
+}
+
 bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
@@ -228,7 +243,6 @@ void DBManager::select(const char* sql, const std::vector<std::string>& params, 
 
 void DBManager::readRows(const std::string& sql, const std::vector<std::string>& params,
                          DBResultReader* reader) {
-    namespace sqltype = platform::db::sqltype;
     using platform::db::DBVariant;
     auto result = m_connection->query(sql, params);
     reader->onResultBegin();
@@ -237,6 +251,12 @@ void DBManager::readRows(const std::string& sql, const std::vector<std::string>&
     for (int i = 0; i < count; ++i) {
         columns.push_back(result->describe(i));
     }
+    // The types the values are fetched as, declared once so that the rows can come in blocks.
+    std::vector<platform::db::ColumnInfo> fetched = columns;
+    for (auto& column : fetched) {
+        column.sqlType = fetchType(column);
+    }
+    result->bindColumns(fetched);
     int rows = 0;
     // One value for the whole result: its text keeps its room from value to value.
     DBVariant value;
@@ -245,26 +265,12 @@ void DBManager::readRows(const std::string& sql, const std::vector<std::string>&
         reader->onRowBegin(count);
         for (int i = 0; i < count; ++i) {
             const auto& column = columns[static_cast<size_t>(i)];
-            int type = column.sqlType;
-            const bool longBinary =
-                type == sqltype::LongVarBinary || (type == sqltype::VarBinary && column.size == 0);
-            if (longBinary) {
-                result->fetch(i, sqltype::LongVarBinary, value);
-                if (value.kind == DBVariant::Binary) {
-                    reader->onNamedColumn(column.name, i, value.binary.data(),
-                                          static_cast<int>(value.binary.size()));
-                } else {
-                    reader->onColumn(column.name, i, formatDBValue(value));
-                }
-                continue;
-            }
-            // Wide text comes as 8-bit (UTF-8) text; a text without a declared size is read whole.
-            if (type == sqltype::WVarChar || type == sqltype::WLongVarChar ||
-                (type == sqltype::VarChar && column.size == 0)) {
-                type = sqltype::LongVarChar;
-            }
+            const int type = fetched[static_cast<size_t>(i)].sqlType;
             result->fetch(i, type, value);
-            if (value.kind == DBVariant::String) {
+            if (type == platform::db::sqltype::LongVarBinary && value.kind == DBVariant::Binary) {
+                reader->onNamedColumn(column.name, i, value.binary.data(),
+                                      static_cast<int>(value.binary.size()));
+            } else if (value.kind == DBVariant::String) {
                 reader->onColumn(column.name, i, value.text);
             } else {
                 formatted = formatDBValue(value);

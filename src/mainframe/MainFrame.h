@@ -161,6 +161,8 @@ protected:
     /// Builds again what reads the user settings when it is made: the program's search bar and
     /// the controls of its lists. Nothing without them.
     virtual void reapplyUserSettings() {}
+    /// Makes what a command may open over or act on (the program's form) before it runs.
+    virtual void prepareForCommand() {}
 
 private:
     bool viewerBusy(bool showNotice);

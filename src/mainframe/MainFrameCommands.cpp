@@ -183,6 +183,7 @@ MainFrame::CommandState MainFrame::updateCommand(unsigned id) const {
 }
 
 void MainFrame::onCommand(unsigned id) {
+    prepareForCommand();
     if (id >= kFirstTool && id <= kLastTool) {
         if (ToolInfoList* tools = m_app.getTrayTools()) {
             tools->execute(id - kFirstTool, m_app.getLoginInfo(), m_app.getProfilePath("Temp"));

@@ -1,6 +1,9 @@
 #include "server/ServerText.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
 
 #include "core/text/TextUtil.h"
 
@@ -65,6 +68,34 @@ std::string textFromServer(const std::string& bytes, const std::string& codePage
 }
 
 bool isPlainAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
+    // Eight bytes at a time: every field of an answer passes here.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & kHighBits)
+            return false;
+    }
+    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool joinsTextsWithZeroBytes(const std::string& codePage) {
+    std::string name;
+    for (char c : codePage)
+        if (c != '-' && c != '_')
+            name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const char* const kNames[] = {"UTF8",   "CP932",   "SHIFTJIS", "SJIS",    "EUCJP", "CP936",
+                                         "GBK",    "GB18030", "CP949",    "EUCKR",   "CP950", "BIG5",
+                                         "TIS620", "CP874",   "ASCII",    "USASCII", "LATIN1"};
+    if (std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames))
+        return true;
+    const auto numbered = [&name](const char* prefix) {
+        const std::size_t length = std::char_traits<char>::length(prefix);
+        return name.size() > length && name.compare(0, length, prefix) == 0 &&
+               std::all_of(name.begin() + static_cast<std::ptrdiff_t>(length), name.end(),
+                           [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+    };
+    return numbered("CP125") || numbered("WINDOWS125") || numbered("ISO8859");
 }

@@ -20,3 +20,10 @@ std::string textFromServer(const std::string& bytes, const std::string& codePage
 
 /// True when every byte is ASCII, which reads the same in the server's code page and in UTF-8.
 bool isPlainAscii(std::string_view bytes);
+
+/// True for the code pages in which a zero byte is always the character NUL and never part of
+/// another character, and which keep no shift state from one character to the next (the
+/// Japanese, Chinese, Korean and Thai double-byte and EUC pages, the single-byte Windows and ISO
+/// 8859 pages, UTF-8): texts joined with zero bytes convert there as each would alone. False for
+/// every other page (ISO-2022, UTF-16, EBCDIC, ...).
+bool joinsTextsWithZeroBytes(const std::string& codePage);

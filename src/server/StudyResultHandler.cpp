@@ -10,6 +10,7 @@
 #include "records/study/StudyInfoList.h"
 #include "server/CommonDB.h"
 #include "server/ServerMessages.h"
+#include "server/ServerText.h"
 #include "server/ZubRequester.h"
 
 namespace {
@@ -30,7 +31,25 @@ StudyResultHandler::~StudyResultHandler() {
     dropUnfinished();
 }
 
+void StudyResultHandler::parse(ZubStream& stream) {
+    m_joinTexts = joinsTextsWithZeroBytes(getServerCodePage());
+    try {
+        ZubHandler::parse(stream);
+    } catch (...) {
+        settleTexts();
+        throw;
+    }
+}
+
+void StudyResultHandler::settleTexts() {
+    if (m_current && m_current == m_targetStudy)
+        m_texts.convertInto(*this, *m_current);
+    else
+        m_texts.clear();
+}
+
 void StudyResultHandler::dropUnfinished() {
+    settleTexts();
     if (m_current != m_targetStudy)
         delete m_current;
     m_current = nullptr;
@@ -62,9 +81,11 @@ void StudyResultHandler::storeUnicodeName(std::string_view bytes) {
 
 void StudyResultHandler::storeText(int column, std::string_view bytes) {
     if (isPlainAscii(bytes))
-        m_current->setValue(column, std::string(bytes));
+        m_current->setValue(column, bytes);
+    else if (m_joinTexts)
+        m_texts.add(column, bytes);
     else
-        m_current->setValue(column, util::ansiToUtf8(std::string(bytes), getServerCodePage()));
+        m_current->setValue(column, textFromCodePage(bytes, m_converted));
 }
 
 void StudyResultHandler::onFieldBytes(std::string_view bytes) {
@@ -91,6 +112,7 @@ void StudyResultHandler::onFieldBytes(std::string_view bytes) {
 void StudyResultHandler::onRowEnd() {
     if (!m_current)
         return;
+    m_texts.convertInto(*this, *m_current);
     if (m_requester && m_requester->isSubServer())
         m_current->setValue(StudyColumn::ServerName, m_requester->getName());
     m_current->buildDerivedValues();

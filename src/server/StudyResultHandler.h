@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "server/FieldTextBatch.h"
 #include "server/ZubHandler.h"
 
 class StudyInfo;
@@ -20,10 +21,14 @@ public:
     StudyResultHandler(ZubRequester* requester, StudyInfo* target);
     ~StudyResultHandler() override;
 
+    /// A row left unfinished by a failure keeps in the target study what it wrote, as a finished
+    /// one does.
+    void parse(ZubStream& stream) override;
     void onResultBegin() override;
     void onRowBegin() override { m_column = 0; }
     void onFieldBytes(std::string_view bytes) override;
     void onRowEnd() override;
+    void onResultEnd() override { settleTexts(); }
 
     /// Rows completed.
     int getStudiesRead() const { return m_studiesRead; }
@@ -34,8 +39,12 @@ public:
 private:
     void startRow();
     void storeUnicodeName(std::string_view bytes);
-    /// A field's text into its column: ASCII as it is, other texts converted on the way.
+    /// A field's text into its column: ASCII as it is, other texts converted, with those of the
+    /// whole row in one pass where the code page allows it (at the row end).
     void storeText(int column, std::string_view bytes);
+    /// The texts still gathered go into the target study of refresh mode; any other row is
+    /// dropped with them.
+    void settleTexts();
     void dropUnfinished();
 
     int m_column = 0;
@@ -44,6 +53,11 @@ private:
     StudyInfoList* m_targetList = nullptr;
     StudyInfo* m_targetStudy = nullptr;
     ZubRequester* m_requester;
+    /// The last converted field, its room kept for the next.
+    std::string m_converted;
+    /// Whether the texts of a row are converted together (set by parse from the code page).
+    bool m_joinTexts = false;
+    FieldTextBatch m_texts;
 };
 
 /// Reads the count of a study count answer: one field per row, the last row's count kept.

@@ -102,7 +102,25 @@ std::string ZubHandler::readText(ZubStream& stream, std::int32_t length) const {
 }
 
 std::string ZubHandler::textOf(std::string_view bytes) const {
-    return textFromServer(std::string(bytes.substr(0, bytes.find('\0'))), m_codePage);
+    std::string converted;
+    const std::string_view text = textFromCodePage(bytes.substr(0, bytes.find('\0')), converted);
+    if (text.data() == converted.data())
+        return converted;
+    return std::string(text);
+}
+
+std::string_view ZubHandler::textFromCodePage(std::string_view bytes, std::string& out) const {
+    if (isPlainAscii(bytes))
+        return bytes;
+    // As util::ansiToUtf8: no code page means the internal one, an unknown one gives nothing.
+    static const std::string internal = platform::kInternalCodePage;
+    const std::string& from = m_codePage.empty() ? internal : m_codePage;
+    if (!m_converter || m_converterCodePage != from) {
+        m_converter = std::make_unique<platform::CodePageConverter>(from, platform::kInternalCodePage);
+        m_converterCodePage = from;
+    }
+    m_converter->convert(bytes, out);
+    return out;
 }
 
 void ZubHandler::dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint32_t length) {

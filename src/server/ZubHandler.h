@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/streams/ZubStream.h"
+#include "platform/os/CodePage.h"
 #include "server/ServerText.h"
 
 namespace platform::net {
@@ -45,6 +47,10 @@ public:
     std::string readText(ZubStream& stream, std::int32_t length) const;
     /// The same for bytes in hand: up to the first zero byte, converted from the code page.
     std::string textOf(std::string_view bytes) const;
+    /// The bytes (cut at a zero byte by the caller) as UTF-8: ASCII as it is, other texts
+    /// converted from the code page into out, whose room is reused. The view stays valid until
+    /// the next call.
+    std::string_view textFromCodePage(std::string_view bytes, std::string& out) const;
 
     /// A failure the handler noted instead of throwing; the requester raises it after parsing.
     const std::string& getErrorText() const { return m_errorText; }
@@ -68,6 +74,10 @@ private:
     std::string m_fieldPieces;
 
     std::string m_codePage = kDefaultServerCodePage;
+    /// The converter from m_codePage, made when a text first needs it: a lookup per field costs
+    /// more than converting the field.
+    mutable std::unique_ptr<platform::CodePageConverter> m_converter;
+    mutable std::string m_converterCodePage;
 };
 
 /// Handler of SQL statements that change data: an answer that begins with an error record

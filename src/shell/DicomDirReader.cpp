@@ -2,9 +2,6 @@
 
 #include "shell/DicomDirReader.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cstdlib>
 
@@ -20,6 +17,7 @@
 #include "imagerec/ImageRecordSeries.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/StudyInfo.h"
+#include "shell/MediaFileFinder.h"
 
 namespace {
 
@@ -97,52 +95,6 @@ const ImageSource kImageSources[] = {
     {ImageAttribute::StudyDescription, tags::kStudyDescription, kImage, true},
 };
 
-bool isRegularFile(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool equalsIgnoringAsciiCase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return i == a.size() && b[i] == '\0';
-}
-
-/// The entry of the folder whose name equals the component ignoring ASCII case; the smallest
-/// such name when several do, so that the answer does not depend on the directory's order.
-std::string findIgnoringCase(const std::string& folder, const std::string& component) {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) {
-        return {};
-    }
-    std::string found;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (equalsIgnoringAsciiCase(component, entry->d_name) && (found.empty() || found > entry->d_name)) {
-            found = entry->d_name;
-        }
-    }
-    ::closedir(dir);
-    return found;
-}
-
-/// The components of a Referenced File ID; empty when one could leave the media's folder.
-std::vector<std::string> fileIdComponents(const std::string& fileId) {
-    std::vector<std::string> components;
-    util::split(components, fileId, std::string(1, kFileIdSeparator));
-    for (const std::string& component : components) {
-        if (component.empty() || component == "." || component == ".." ||
-            component.find('/') != std::string::npos || component.find('\0') != std::string::npos) {
-            return {};
-        }
-    }
-    return components;
-}
-
 /// The number of frames of an image record; 1 for 0, a negative number or no number.
 int frameCount(const SFElementSet& record) {
     const std::string text = record.getTrimmedString(tags::kNumberOfFrames);
@@ -160,32 +112,7 @@ DicomDirReader::DicomDirReader(std::vector<std::string>& paths, IniFile& index, 
 DicomDirReader::~DicomDirReader() = default;
 
 std::string DicomDirReader::resolveFileId(const std::string& folder, const std::string& fileId) {
-    const std::vector<std::string> components = fileIdComponents(fileId);
-    if (components.empty()) {
-        return {};
-    }
-    std::string exact = folder;
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        exact += (i == 0 ? "" : "/") + components[i];
-    }
-    if (isRegularFile(exact)) {
-        return exact; // the usual case: one look-up
-    }
-    // Media are often mounted with lower-case names: match each component on its own.
-    std::string path = folder;
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        std::string candidate = path + components[i];
-        struct stat status {};
-        if (::stat(candidate.c_str(), &status) != 0) {
-            const std::string name = findIgnoringCase(path, components[i]);
-            if (name.empty()) {
-                return {};
-            }
-            candidate = path + name;
-        }
-        path = i + 1 < components.size() ? candidate + "/" : candidate;
-    }
-    return isRegularFile(path) ? path : std::string();
+    return MediaFileFinder(folder).find(fileId);
 }
 
 bool DicomDirReader::read(const CTagDic* dictionary, const std::string& dicomDirPath,
@@ -205,6 +132,7 @@ bool DicomDirReader::read(const CTagDic* dictionary, const std::string& dicomDir
         m_charset = &plainText;
     }
     m_folder = FileUtil::getFolder(dicomDirPath);
+    m_finder = std::make_unique<MediaFileFinder>(m_folder);
     m_reportId = reportId;
     m_searchMs = 0;
     startPatient(nullptr, {});
@@ -228,6 +156,7 @@ bool DicomDirReader::read(const CTagDic* dictionary, const std::string& dicomDir
         }
     }
     m_currentStudy.reset();
+    m_finder.reset();
     m_file = nullptr;
     m_charset = nullptr;
     if (m_logger != nullptr) {
@@ -263,7 +192,7 @@ void DicomDirReader::readImage(const SFElementSet& record, const std::string& fi
     relative += fileId;
 
     const Clock::time_point start = Clock::now();
-    std::string path = resolveFileId(m_folder, relative);
+    std::string path = m_finder->find(relative);
     // A path with a line break fits neither the index nor the path list.
     if (path.find_first_of("\r\n") != std::string::npos) {
         path.clear();

@@ -8,6 +8,7 @@
 class CTagDic;
 class IniFile;
 class LogWriter;
+class MediaFileFinder;
 class MultibyteCtrl;
 class SFDicomFile;
 class SFElementSet;
@@ -56,5 +57,6 @@ private:
     const SFElementSet* m_series = nullptr;
     std::string m_patientPrefix, m_studyPrefix, m_seriesPrefix;
     std::unique_ptr<StudyInfo> m_currentStudy;
+    std::unique_ptr<MediaFileFinder> m_finder; ///< the folders of the media listed during a walk
     std::int64_t m_searchMs = 0;
 };

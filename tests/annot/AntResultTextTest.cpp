@@ -2,6 +2,7 @@
 // left-ventricle outlines, on measured phantoms and the recording device context.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,34 @@ TEST_F(AntResultText, TheKindCodeChoosesTheTextOfTheResultsClass) {
     }
     EXPECT_NE(doppler.getDopplerText(f).find("PkV:"), std::string::npos) << "a text of its own";
     EXPECT_NE(density.getText(f, image.get()), "");
+}
+
+TEST_F(AntResultText, LabelsBelowABoxOrPointAtTheRangesEndStayBelowIt) {
+    // A region from a file may end at the largest coordinate: the label's place below it is
+    // held there, not wrapped round to the top of the range.
+    auto image = echoAt(1.0);
+    MeasureDensity density;
+    ASSERT_TRUE(density.measure(*image, {5, 5}));
+    constexpr int kMax = std::numeric_limits<int>::max();
+    const struct {
+        const char* name;
+        gfx::Rect box;
+    } cases[] = {
+        {"box", {0, kMax - 10, 40, kMax}},
+        {"whole range", {std::numeric_limits<int>::min(), std::numeric_limits<int>::min(), kMax, kMax}},
+        {"point", {40, kMax - 1, 40, kMax - 1}}};
+    for (const auto& c : cases) {
+        HeldResult ant(&density);
+        kytest::RecordingDc dc;
+        if (c.box.left == c.box.right)
+            ant.drawResultForPoint(&dc, image.get(), 0, &formatter, {c.box.left, c.box.top}, false, false,
+                                   27);
+        else
+            ant.drawResultForRect(&dc, image.get(), 0, &formatter, c.box, false, false, 27);
+        ASSERT_FALSE(ant.getResultText().empty()) << c.name;
+        EXPECT_GE(ant.getResultRect().top, c.box.bottom - 1) << c.name;
+        EXPECT_GE(ant.getResultRect().bottom, ant.getResultRect().top) << c.name;
+    }
 }
 
 TEST_F(AntResultText, VolumeLabelSitsOutsideTheOutlineOnTheSideOfTheImagesMiddle) {

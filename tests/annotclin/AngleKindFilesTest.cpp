@@ -8,31 +8,20 @@
 #include <memory>
 #include <string>
 
+#include "KindFiles.h"
 #include "annot/Annotation.h"
-#include "annot/AnnotationSets.h"
-#include "annot/TestAnt.h"
 #include "annotclin/AngleKinds.h"
 #include "annotclin/AntAngle2l.h"
 #include "annotclin/AntAngleAA.h"
 #include "annotclin/AntCRatio.h"
 #include "annotclin/AntEvansIdx.h"
-#include "core/settings/IniFileManager.h"
 #include "core/streams/MemZubStream.h"
 #include "core/streams/XMLGroup.h"
-#include "dicom/SFDicomFile.h"
-#include "support/DcmDump.h"
-#include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 
 namespace AngleKindFilesTest {
 
-struct Registered {
-    Registered() {
-        installAnnotationSets();
-        registerAngleAnnotations();
-    }
-    ~Registered() { AnnotationSetFactory::install(nullptr); }
-};
+using namespace KindFiles;
 
 // Stored forms.
 
@@ -62,10 +51,7 @@ std::string chest(int top, int length) {
 
 /// One section of each stored form, in order: the ratio variants (4 and -1 unknown, a missing
 /// type the one-drag ratio), the Evans index, a plain line and the angle and index kinds.
-const struct {
-    const char* type;
-    std::string keys;
-} kKinds[] = {
+const std::vector<Section> kKinds = {
     {"cratio", chest(100, 800) + "DRAWLINE=true\nCRATIO_TYPE=0\n"},
     {"cratio", chest(100, 800) + "DRAWLINE=false\nCRATIO_TYPE=1\n"},
     {"cratio", chest(0, 1000) + "CRATIO_TYPE=2\n"},
@@ -92,36 +78,10 @@ const struct {
                 numbered(3, 160, 500, 240, 500) + numbered(4, 180, 700, 260, 700)},
 };
 
-/// The ".at5" text of the sections.
-std::string sectionsText() {
-    std::string text = "[ANNOTATION]\nCOUNT=" + std::to_string(std::size(kKinds)) + "\n";
-    for (std::size_t i = 0; i < std::size(kKinds); ++i)
-        text += "[ANT:" + std::to_string(i + 1) + "]\nTYPE=" + kKinds[i].type + "\n" + kKinds[i].keys;
-    return text;
-}
-
-const std::string kSections = sectionsText();
-
-std::string saved(ImageInfo& image) {
-    IniFileManager out;
-    image.saveAnnotations(out, false, 0, "", nullptr);
-    return out.toString();
-}
-
-std::unique_ptr<ImageInfo> loaded(const std::string& text) {
-    IniFileManager in;
-    in.parseText(text.data(), static_cast<int>(text.size()));
-    auto image = annottest::imageAt(1.0, 1.0, 0, false, 1000, 1000);
-    image->loadAnnotations(in);
-    return image;
-}
-
-Annotation& setOf(ImageInfo& image) {
-    return *dynamic_cast<Annotation*>(image.getAnnotation(false));
-}
+const std::string kSections = sectionsText(kKinds);
 
 TEST(AngleKindFiles, SectionsRoundTripAndKeepTheirNamesAndNumbers) {
-    Registered registered;
+    Registered registered(registerAngleAnnotations);
     auto first = loaded(kSections);
     Annotation& set = setOf(*first);
     // Types 4 and -1 load nothing; a missing type is the one-drag ratio.
@@ -154,11 +114,7 @@ TEST(AngleKindFiles, SectionsRoundTripAndKeepTheirNamesAndNumbers) {
 
     // configparser reads the text: the markers are the centre line moved onto each point, the
     // variants end with their own number, the Evans section has neither DRAWLINE nor a type.
-    const auto parsed = kytest::runPython(R"(import configparser, sys
-p = configparser.ConfigParser(interpolation=None, delimiters=('=',), strict=True)
-p.optionxform = str
-p.read_string(sys.stdin.read())
-n = int(p['ANNOTATION']['COUNT'])
+    const auto parsed = readByConfigparser(R"(n = int(p['ANNOTATION']['COUNT'])
 print(n, ' '.join(p['ANT:%d' % i]['TYPE'] for i in range(1, n + 1)))
 print(' '.join(p['ANT:%d' % i]['CRATIO_TYPE'] for i in range(1, 6)))
 print(p['ANT:1']['HLEFT_START'], p['ANT:1']['HLEFT_END'], p['ANT:2']['DRAWLINE'], p['ANT:3']['DRAWLINE'])
@@ -168,7 +124,7 @@ print('COBB' in p['ANT:8'], p['ANT:9']['COBB'], p['ANT:8']['OBTUSE'], p['ANT:10'
 a = p['ANT:12']
 print('RESULTPOINT1' in a, a['RESULTPOINT2'], a['OBTUSE1'], a['OBTUSE2'], p['ANT:13']['3:END'], p['ANT:14']['ISLEFT'], p['ANT:14']['END4'])
 )",
-                                          once);
+                                           once);
     EXPECT_EQ(parsed.out, "14 cratio cratio cratio cratio cratio evans_idx line angle_2line angle_2line "
                           "angle_3point angle_CE angle_AA vertebral fta\n"
                           "0 1 2 3 0\n"
@@ -181,36 +137,31 @@ print('RESULTPOINT1' in a, a['RESULTPOINT2'], a['OBTUSE1'], a['OBTUSE2'], p['ANT
 }
 
 TEST(AngleKindFiles, XmlAndPresentationStateItemsAsXmllintAndDcmdumpFindThem) {
-    Registered registered;
+    Registered registered(registerAngleAnnotations);
     auto image = loaded(kSections);
     Annotation& set = setOf(*image);
     MemZubStream stream;
     {
         XMLGroup root(&stream, "annotations");
-        for (int i = 0; i < set.getCount(); ++i) {
-            XMLGroup one(&stream, set.getAt(i)->getTypeName() + std::to_string(i + 1));
-            set.getAt(i)->writeXml(stream);
-        }
+        writeObjectsXml(stream, set);
     }
     kytest::TempDir folder;
     const std::string path = folder.file("ratios.xml");
-    kytest::writeFile(
-        path, std::string(reinterpret_cast<const char*>(stream.getData()), stream.getWritePosition()));
-    const struct {
-        const char* xpath;
-        const char* value;
-    } cases[] = {
-        {"string(//cratio1/hart1/start)", "300,50"},    {"string(//cratio1/breast2/end)", "900,1000"},
-        {"string(//cratio1/center/end)", "500,900"},    {"count(//cratio1/cratiotype)", "1"},
-        {"string(//cratio2/drawline)", "false"},        {"count(//cratio3/cratiotype)", "2"},
-        {"string(//cratio3/cratiotype[1])", "1"},       {"string(//cratio3/cratiotype[2])", "2"},
-        {"string(//cratio4/cratiotype[2])", "3"},       {"string(//evans_idx6/inner1/start)", "400,-200"},
-        {"string(//evans_idx6/outer2/end)", "800,850"}, {"count(//evans_idx6/drawline)", "0"},
-    };
-    for (const auto& c : cases) {
-        const auto r = kytest::run({"xmllint", "--xpath", c.xpath, path});
-        EXPECT_EQ(r.out, std::string(c.value) + "\n") << c.xpath << ": " << r.err;
-    }
+    writeStream(path, stream);
+    expectXPaths(path, {
+                           {"string(//cratio1/hart1/start)", "300,50"},
+                           {"string(//cratio1/breast2/end)", "900,1000"},
+                           {"string(//cratio1/center/end)", "500,900"},
+                           {"count(//cratio1/cratiotype)", "1"},
+                           {"string(//cratio2/drawline)", "false"},
+                           {"count(//cratio3/cratiotype)", "2"},
+                           {"string(//cratio3/cratiotype[1])", "1"},
+                           {"string(//cratio3/cratiotype[2])", "2"},
+                           {"string(//cratio4/cratiotype[2])", "3"},
+                           {"string(//evans_idx6/inner1/start)", "400,-200"},
+                           {"string(//evans_idx6/outer2/end)", "800,850"},
+                           {"count(//evans_idx6/drawline)", "0"},
+                       });
 
     // The graphic items of each kind: its lines (the ratio's and the index's centre line and
     // four markers), the three-point angle's polyline, the centre-edge baseline and edge point.
@@ -229,19 +180,9 @@ TEST(AngleKindFiles, XmlAndPresentationStateItemsAsXmllintAndDcmdumpFindThem) {
         if (expected == items.end()) {
             continue;
         }
-        SFDicomFile file(dicomfix::dictionary());
-        file.setTransferSyntax(1, 0);
-        ant.writeGraphic(file);
-        const std::string dcm = folder.file("kind.dcm");
-        ASSERT_TRUE(file.save(dcm, false));
-        const std::string dump = dcmdump::run(dcm, {});
+        const std::string dump = graphicDump(ant, folder.file("kind.dcm"));
         for (const auto& [type, count] : expected->second) {
-            int found = 0;
-            for (std::size_t at = dump.find("[" + type); at != std::string::npos;
-                 at = dump.find("[" + type, at + 1)) {
-                ++found;
-            }
-            EXPECT_EQ(found, count) << ant.getTypeName() << " " << type << "\n" << dump;
+            EXPECT_EQ(countItems(dump, type), count) << ant.getTypeName() << " " << type << "\n" << dump;
         }
     }
 }

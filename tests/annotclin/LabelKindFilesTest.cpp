@@ -5,99 +5,44 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "KindFiles.h"
 #include "annot/Annotation.h"
-#include "annot/AnnotationSets.h"
-#include "annot/TestAnt.h"
 #include "annotclin/AntBitmap.h"
 #include "annotclin/AntStamp.h"
 #include "annotclin/AntTemplate.h"
 #include "annotclin/AntText.h"
 #include "annotclin/LabelKinds.h"
-#include "core/settings/IniFileManager.h"
 #include "core/streams/MemZubStream.h"
 #include "core/streams/XMLGroup.h"
-#include "dicom/SFDicomFile.h"
-#include "support/DcmDump.h"
-#include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 
 namespace LabelKindFilesTest {
 
-struct Registered {
-    Registered() {
-        installAnnotationSets();
-        registerLabelAnnotations();
-    }
-    ~Registered() { AnnotationSetFactory::install(nullptr); }
+using namespace KindFiles;
+
+/// The picture of the stamps: 10 × 3 bits, padded to whole bytes per row.
+const std::string kStampBits = "STAMP=C04000FF8080FFFF0A1B2C3D\n";
+
+/// One section of each stored form, in order: a text, a stamp, a stamp of width 0, a template,
+/// one without a figure, a bitmap, a stamp of 65,536 square and a bitmap without a path.
+const std::vector<Section> kKinds = {
+    {"text", "CAPTION=first line%CR%second & <third>\nPOINT=120,80\n"},
+    {"stamp", "RECT=10,20,30,30\nCX=10\nCY=3\n" + kStampBits},
+    {"stamp", "RECT=0,0,10,10\nCX=0\nCY=3\n" + kStampBits},
+    {"template", "OBJ_CENTER=400,300\nDEG=-30\nSUB=true\nDESCRIPTION=stem<br>size 3\nSPACING=0.5\n"
+                 "SHAPE:1=0,0,10,0,10,20,0,0\nSHAPE:2=-5,-5,5,5\nLINE:1=0,-40,0,40\n"},
+    {"template", "DESCRIPTION=no figure\n"},
+    {"bitmap", "RECT=100,100,300,200\nPATH=/srv/pictures/logo.png\n"},
+    {"stamp", "RECT=0,0,10,10\nCX=65536\nCY=65536\nSTAMP=00\n"},
+    {"bitmap", "RECT=5,5,6,6\n"},
 };
 
-const char* const kSections = R"([ANNOTATION]
-COUNT=8
-[ANT:1]
-TYPE=text
-CAPTION=first line%CR%second & <third>
-POINT=120,80
-[ANT:2]
-TYPE=stamp
-RECT=10,20,30,30
-CX=10
-CY=3
-STAMP=C04000FF8080FFFF0A1B2C3D
-[ANT:3]
-TYPE=stamp
-RECT=0,0,10,10
-CX=0
-CY=3
-STAMP=C04000FF8080FFFF0A1B2C3D
-[ANT:4]
-TYPE=template
-OBJ_CENTER=400,300
-DEG=-30
-SUB=true
-DESCRIPTION=stem<br>size 3
-SPACING=0.5
-SHAPE:1=0,0,10,0,10,20,0,0
-SHAPE:2=-5,-5,5,5
-LINE:1=0,-40,0,40
-[ANT:5]
-TYPE=template
-DESCRIPTION=no figure
-[ANT:6]
-TYPE=bitmap
-RECT=100,100,300,200
-PATH=/srv/pictures/logo.png
-[ANT:7]
-TYPE=stamp
-RECT=0,0,10,10
-CX=65536
-CY=65536
-STAMP=00
-[ANT:8]
-TYPE=bitmap
-RECT=5,5,6,6
-)";
-
-std::string saved(ImageInfo& image) {
-    IniFileManager out;
-    image.saveAnnotations(out, false, 0, "", nullptr);
-    return out.toString();
-}
-
-std::unique_ptr<ImageInfo> loaded(const std::string& text) {
-    IniFileManager in;
-    in.parseText(text.data(), static_cast<int>(text.size()));
-    auto image = annottest::imageAt(1.0, 1.0, 0, false, 1000, 1000);
-    image->loadAnnotations(in);
-    return image;
-}
-
-Annotation& setOf(ImageInfo& image) {
-    return *dynamic_cast<Annotation*>(image.getAnnotation(false));
-}
+const std::string kSections = sectionsText(kKinds);
 
 TEST(LabelKindFiles, SectionsRoundTripAndBadOnesAreDropped) {
-    Registered registered;
+    Registered registered(registerLabelAnnotations);
     auto first = loaded(kSections);
     Annotation& set = setOf(*first);
     // A stamp of width 0 or 65,536 and a template without a figure do not load.
@@ -118,11 +63,7 @@ TEST(LabelKindFiles, SectionsRoundTripAndBadOnesAreDropped) {
     const std::string once = saved(*first);
     EXPECT_EQ(once, saved(*loaded(once)));
 
-    const auto parsed = kytest::runPython(R"(import configparser, sys
-p = configparser.ConfigParser(interpolation=None, delimiters=('=',), strict=True)
-p.optionxform = str
-p.read_string(sys.stdin.read())
-n = int(p['ANNOTATION']['COUNT'])
+    const auto parsed = readByConfigparser(R"(n = int(p['ANNOTATION']['COUNT'])
 print(n, ' '.join(p['ANT:%d' % i]['TYPE'] for i in range(1, n + 1)))
 t = p['ANT:1']
 print(t['POINT'], t['CAPTION'])
@@ -135,7 +76,7 @@ print(f['DEG'], f['SUB'], f['SPACING'], f['DESCRIPTION'], shapes, f['LINE:1'], f
 b = p['ANT:4']
 print(b['RECT'], b['PATH'], repr(p['ANT:5']['PATH']))
 )",
-                                          once);
+                                           once);
     EXPECT_EQ(parsed.out,
               "5 text stamp template bitmap bitmap\n"
               "120,80 first line%CR%second & <third>\n"
@@ -147,53 +88,37 @@ print(b['RECT'], b['PATH'], repr(p['ANT:5']['PATH']))
 }
 
 TEST(LabelKindFiles, XmlAndTheTextItemAsXmllintAndDcmdumpFindThem) {
-    Registered registered;
+    Registered registered(registerLabelAnnotations);
     auto image = loaded(kSections);
     Annotation& set = setOf(*image);
     MemZubStream stream;
     {
         XMLGroup root(&stream, "annotations");
-        for (int i = 0; i < set.getCount(); ++i) {
-            XMLGroup one(&stream, set.getAt(i)->getTypeName() + std::to_string(i + 1));
-            set.getAt(i)->writeXml(stream);
-        }
+        writeObjectsXml(stream, set);
         AntTemplate figureless;
         XMLGroup one(&stream, "template9");
         figureless.writeXml(stream);
     }
     kytest::TempDir folder;
     const std::string path = folder.file("labels.xml");
-    kytest::writeFile(
-        path, std::string(reinterpret_cast<const char*>(stream.getData()), stream.getWritePosition()));
-    const struct {
-        const char* xpath;
-        const char* value;
-    } cases[] = {
-        {"string(//text1/point)", "120,80"},
-        {"string(//stamp2/rect)", "10,20,30,30"},
-        {"string(//stamp2/cx)", "10"},
-        {"string(//stamp2/cy)", "3"},
-        {"string(//stamp2/stamp)", "C04000FF8080FFFF0A1B2C3D"},
-        {"string(//template3/degree)", "-30"},
-        {"string(//template3/subline)", "true"},
-        {"count(//template3/*[starts-with(name(), 'shape')])", "0"},
-        {"count(//template9/*)", "0"},
-        {"string(//bitmap4/rect)", "100,100,300,200"},
-        {"string(//bitmap4/path)", "/srv/pictures/logo.png"},
-    };
-    for (const auto& c : cases) {
-        const auto r = kytest::run({"xmllint", "--xpath", c.xpath, path});
-        EXPECT_EQ(r.out, std::string(c.value) + "\n") << c.xpath << ": " << r.err;
-    }
+    writeStream(path, stream);
+    expectXPaths(path, {
+                           {"string(//text1/point)", "120,80"},
+                           {"string(//stamp2/rect)", "10,20,30,30"},
+                           {"string(//stamp2/cx)", "10"},
+                           {"string(//stamp2/cy)", "3"},
+                           {"string(//stamp2/stamp)", "C04000FF8080FFFF0A1B2C3D"},
+                           {"string(//template3/degree)", "-30"},
+                           {"string(//template3/subline)", "true"},
+                           {"count(//template3/*[starts-with(name(), 'shape')])", "0"},
+                           {"count(//template9/*)", "0"},
+                           {"string(//bitmap4/rect)", "100,100,300,200"},
+                           {"string(//bitmap4/path)", "/srv/pictures/logo.png"},
+                       });
 
     // Only the text exports an item: a text object anchored at its point, justified "LEFT".
     for (int i = 0; i < set.getCount(); ++i) {
-        SFDicomFile file(dicomfix::dictionary());
-        file.setTransferSyntax(1, 0);
-        set.getAt(i)->writeGraphic(file);
-        const std::string dcm = folder.file("kind.dcm");
-        ASSERT_TRUE(file.save(dcm, false));
-        const std::string dump = dcmdump::run(dcm, {});
+        const std::string dump = graphicDump(*set.getAt(i), folder.file("kind.dcm"));
         const bool isText = set.getAt(i)->getTypeName() == "text";
         EXPECT_EQ(dump.find("[LEFT]") != std::string::npos, isText) << set.getAt(i)->getTypeName() << "\n"
                                                                     << dump;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/settings/IniFileMap.h"
+#include "core/text/TextUtil.h"
 
 #include "support/TestSupport.h"
 
@@ -293,6 +294,27 @@ TEST_F(DateUtilTest, SmallConversions) {
                                          "02\xE6\x97\xA5"),
               "20200102");
     EXPECT_EQ(util::removeDateSeparators("2020-01/02.x"), "20200102x");
+}
+
+// The separators go character by character as cutting at them and joining the pieces did: a
+// mark cut short, a stray byte or another multibyte character stays.
+TEST_F(DateUtilTest, RemovesSeparatorsAsCuttingAndJoiningDid) {
+    const std::string marks = "/.\xE5\xB9\xB4\xE6\x9C\x88\xE6\x97\xA5-";
+    const std::string texts[] = {"",
+                                 "20200102",
+                                 "2020/01/02 10:00",
+                                 "--..//",
+                                 "2020\xE5\xB9\xB4\xE5\xB9\xB4"
+                                 "01",
+                                 "2020\xE5\xB9",
+                                 "\xE5\xB9/\xB4",
+                                 "a\xFF-b\x80",
+                                 "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.1",
+                                 "12\xE6\x97\xA5\xE6\x97"};
+    for (const std::string& text : texts) {
+        EXPECT_EQ(util::removeDateSeparators(text), util::join(util::tokenizeNoEmpty(text, marks), ""))
+            << text;
+    }
 }
 
 TEST_F(DateUtilTest, MapsDateFormatSettings) {

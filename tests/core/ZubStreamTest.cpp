@@ -87,6 +87,49 @@ TEST(MemZubStreamTest, AttachedViewIsReadAndDetachShowsTheBufferAgain) {
     EXPECT_EQ(bytesOf(s), "own!");
 }
 
+// The fixed-width readers take bytes straight from the memory: the position must follow them
+// through writes that move the buffer, a view, and a position past the end.
+TEST(MemZubStreamTest, PositionHoldsAcrossGrowthViewsAndThePastTheEnd) {
+    MemZubStream s;
+    fill(s, "ab");
+    EXPECT_EQ(s.readVR(), 0x6261);
+    EXPECT_EQ(s.getRemaining(), 0u);
+    std::string more(1000, '\0');
+    for (std::size_t i = 0; i < more.size(); ++i) {
+        more[i] = static_cast<char>(i);
+    }
+    fill(s, more);
+    EXPECT_EQ(s.getPosition(), 2u);
+    EXPECT_EQ(s.getRemaining(), 1000u);
+    EXPECT_EQ(s.readULong(), 0x03020100u);
+    char c;
+    EXPECT_EQ(s.read(&c, 1), 1u);
+    EXPECT_EQ(c, 4);
+    EXPECT_EQ(s.readByte(), 5);
+
+    s.setPosition(1500);
+    EXPECT_EQ(s.getPosition(), 1500u);
+    EXPECT_EQ(s.getRemaining(), 0u);
+    EXPECT_THROW(s.readByte(), ZubReadException);
+    fill(s, more); // the stream grows past the position, which then reads again
+    EXPECT_EQ(s.getPosition(), 1500u);
+    EXPECT_EQ(s.getRemaining(), 502u);
+    EXPECT_EQ(s.readByte(), static_cast<std::uint8_t>(1500 - 1002));
+
+    s.setPosition(3);
+    const char view[] = "0123456789";
+    s.attach(view, 10);
+    EXPECT_EQ(s.getPosition(), 3u);
+    EXPECT_EQ(s.readByte(), '3');
+    EXPECT_EQ(s.getRemaining(), 6u);
+    s.detach();
+    EXPECT_EQ(s.getPosition(), 4u);
+    EXPECT_EQ(s.readByte(), 2);
+    EXPECT_TRUE(s.seek(2, 2));
+    EXPECT_EQ(s.getPosition(), 2000u);
+    EXPECT_EQ(s.readUShort(), static_cast<std::uint16_t>((999 & 0xFF) << 8 | (998 & 0xFF)));
+}
+
 TEST(MemZubStreamTest, LoadFromStreamReportsShortSources) {
     MemZubStream source;
     fill(source, "abc");

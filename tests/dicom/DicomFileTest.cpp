@@ -314,6 +314,31 @@ TEST_F(DicomFileTest, FilesReadWholeAsInPlace) {
     }
 }
 
+// Reading a file whole starts with one block of 64 KiB and measures only a file that fills it;
+// above 4 MiB the file is read through its stream. Files around both sizes read completely.
+TEST_F(DicomFileTest, FilesAroundTheReadBlockSizesReadWhole) {
+    const std::string meta = Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").str();
+    const std::string head = part10(meta, explicitDataSet());
+    constexpr std::size_t kElementHeader = 12;
+    kytest::TempDir dir;
+    for (const std::size_t size :
+         {std::size_t{65534}, std::size_t{65536}, std::size_t{65538}, std::size_t{(4u << 20) + 2}}) {
+        std::string value(size - head.size() - kElementHeader, '\x11');
+        value.back() = '\x7F'; // the last byte of the file
+        const std::string path = dir.file("big.dcm");
+        kytest::writeFile(path, head + Builder().longElement(0x7FE0, 0x0010, "OB", value).str());
+        SFDicomFile f(dic);
+        ASSERT_TRUE(f.open(path, false, "", nullptr, nullptr)) << size << " " << f.getLastError();
+        EXPECT_EQ(f.getString(tags::kPatientName), "DOE^JANE") << size;
+        const auto* pixels = f.getElement(tags::kPixelData);
+        ASSERT_TRUE(pixels && pixels->getValue(0)) << size;
+        ASSERT_EQ(pixels->getLength(0), value.size()) << size;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(pixels->getValue(0)), value.size()), value)
+            << size;
+        EXPECT_EQ(pixels->endPosition(), size) << size;
+    }
+}
+
 TEST_F(DicomFileTest, FailedSaveLeavesTheOldFile) {
     kytest::TempDir dir;
     SFDicomFile f(dic);

@@ -168,6 +168,29 @@ TEST(PlainElementTest, BigEndianValuesRoundTrip) {
     EXPECT_EQ(written(us, true, true), bytes);
 }
 
+// Short values live inside the element and long ones on the heap: values around the border,
+// replaced by one another, read, set and copied, keep their bytes and the closing NUL.
+TEST(PlainElementTest, ValuesAroundTheInlineSizeKeepTheirBytes) {
+    const std::size_t lengths[] = {1, 34, 35, 36, 37, 300, 2, 36};
+    SFElement e(0x0010, 0x0010, vr::LO);
+    for (const std::size_t n : lengths) {
+        const std::string value(n, static_cast<char>('a' + n % 26));
+        e.setValue(value.data(), static_cast<std::uint32_t>(n));
+        ASSERT_EQ(e.getLength(0), n);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.getValue(0))), value) << n;
+        EXPECT_EQ(e.clone(false)->toString(nullptr, 0, false), value) << n;
+        MemZubStream s;
+        const std::string bytes = Builder().u16(static_cast<std::uint16_t>(n)).raw(value).str();
+        dicombytes::view(s, bytes);
+        SFElement readBack(0x0010, 0x0010, vr::LO);
+        ASSERT_TRUE(readBack.read(s, ReadContext{.encoding = kExplicitLittle}, 0)) << n;
+        EXPECT_EQ(readBack.text(), value) << n;
+    }
+    e.setValue(nullptr, 0);
+    EXPECT_TRUE(e.isEmpty());
+    EXPECT_EQ(e.getValue(0), nullptr);
+}
+
 TEST(PlainElementTest, ValueLongerThanTheStreamFailsWithCode6) {
     std::string bytes = Builder().tag(0x0010, 0x0010).raw("LO").u16(10).raw("abc").str();
     MemZubStream s;

@@ -84,12 +84,16 @@ TEST_P(DBManagerBackendTest, AFailedStatementInATransactionTakesBackOnlyItself) 
 
 // A data source name hides the driver from the connection string; the pin still holds, found
 // from the open connection, even where the data source asks psqlODBC to take back the whole
-// transaction. The data source lives in an odbc.ini of the test's own folder.
+// transaction. The data source lives in an odbc.ini of the test's own folder, under a name of
+// its database's own: unixODBC keeps what it read of an odbc.ini for a few seconds, whatever
+// file ODBCINI names, so one name would find the other database's driver.
 TEST_P(DBManagerBackendTest, AFailedStatementTakesBackOnlyItselfThroughADataSourceName) {
     kytest::TempDir folder;
-    kytest::writeFile(folder.file("odbc.ini"), "[kytest]\n" + database.dataSourceEntry("Protocol=7.4-1\n"));
+    const std::string name = std::string("kytest_") + kytest::backendName(GetParam());
+    kytest::writeFile(folder.file("odbc.ini"),
+                      "[" + name + "]\n" + database.dataSourceEntry("Protocol=7.4-1\n"));
     kytest::ScopedEnv odbcIni("ODBCINI", folder.file("odbc.ini"));
-    DBManager db(nullptr, nullptr, "DB", "DSN=kytest;");
+    DBManager db(nullptr, nullptr, "DB", "DSN=" + name + ";");
     ASSERT_TRUE(db.open());
     expectStatementRollback(db);
 }
@@ -115,6 +119,39 @@ TEST_P(DBManagerBackendTest, FormatsValuesByTheirType) {
     EXPECT_EQ(got[0][5], std::string("bytes:\0\xff"
                                      "A",
                                      9));
+}
+
+// Rows come in blocks through bound buffers; a text longer than its buffer, in any row of a
+// block, is read again whole, and the numbers and NULLs around it keep their values. The rows
+// are checked against what the database's own shell prints.
+TEST_P(DBManagerBackendTest, ReadsTextsLongerThanTheirBufferInAnyRow) {
+    auto db = connect();
+    db->execute("CREATE TABLE Notes (k int NOT NULL, note varchar(2000) NULL, name varchar(8) NULL, "
+                "n int NULL)",
+                0, 0);
+    const std::string wide = "\xe5\xb1\xb1"; // three bytes of UTF-8 for one character
+    std::string longNote;
+    for (int i = 0; i < 1500; ++i) {
+        longNote += i % 2 == 0 ? wide : "x";
+    }
+    Rows expected;
+    for (int k = 0; k < 150; ++k) {
+        const bool isLong = k % 7 == 3;
+        const std::string note = isLong ? longNote + std::to_string(k) : "short " + std::to_string(k);
+        const std::string n = k % 5 == 0 ? "" : std::to_string(k * 3);
+        const std::string insert = "INSERT INTO Notes(k, note, name, n) VALUES (" + std::to_string(k) +
+                                   ", ?, ?, " + (n.empty() ? "NULL" : n) + ")";
+        db->execute(insert.c_str(), {note, k % 4 == 0 ? "" : "N" + std::to_string(k)}, 0, 0);
+        expected.push_back({std::to_string(k), note, k % 4 == 0 ? "" : "N" + std::to_string(k), n});
+    }
+    const Rows got = rows(*db, "SELECT k, note, name, n FROM Notes ORDER BY k");
+    EXPECT_EQ(got, expected);
+    const std::string shell = database.shellQuery("SELECT k, note, name, n FROM Notes ORDER BY k");
+    std::string printed;
+    for (const auto& row : got) {
+        printed += row[0] + "|" + row[1] + "|" + row[2] + "|" + row[3] + "\n";
+    }
+    EXPECT_EQ(printed, shell);
 }
 
 TEST_P(DBManagerBackendTest, TranslatesTheDialectTheLocalDatabaseWrites) {

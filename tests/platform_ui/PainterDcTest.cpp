@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/gfx/Dc.h"
 #include "platform/gfx/SystemColors.h"
@@ -170,6 +172,43 @@ TEST(PainterDcTest, TextIsMeasuredAndDrawnInsideItsBox) {
     ASSERT_GE(maxX, 0) << "the text left marks";
     EXPECT_GE(minX, 100);
     EXPECT_NEAR((minX + maxX) / 2.0, 150, 3);
+}
+
+TEST(PainterDcTest, TextsMeasuredAgainInAnyFontOrOrderGiveTheFirstMeasure) {
+    const auto font = [](int height, bool bold) {
+        gfx::LOGFONT lf{};
+        lf.lfHeight = -height;
+        lf.lfWeight = bold ? 700 : 400;
+        std::strcpy(lf.lfFaceName, "DejaVu Sans");
+        return lf;
+    };
+    const gfx::LOGFONT fonts[] = {font(12, false), font(24, false), font(12, true)};
+    const char* const texts[] = {"D:10.82 mm", "EDA:4.1 cm2 EDV:6.7 ml", "W", "line one\nline two"};
+    // What a Dc that measured nothing before finds for each font and text.
+    std::vector<gfx::PointF> fresh;
+    for (const gfx::LOGFONT& lf : fonts)
+        for (const char* text : texts) {
+            gfx::Bitmap b(4, 4);
+            fresh.push_back(gfx::createMemoryDc(b)->measureTextF(text, lf));
+        }
+    EXPECT_GT(fresh[1].x, fresh[0].x);
+    EXPECT_GT(fresh[4].y, fresh[0].y) << "a larger font";
+    EXPECT_GT(fresh[8].x, fresh[0].x) << "bold";
+    EXPECT_GT(fresh[3].y, fresh[2].y) << "two lines";
+    // One Dc measures them in turn, backwards, and after more texts than it keeps.
+    gfx::Bitmap b(4, 4);
+    auto dc = gfx::createMemoryDc(b);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (std::size_t k = 0; k < fresh.size(); ++k) {
+            const std::size_t i = pass == 1 ? fresh.size() - 1 - k : k;
+            const gfx::PointF e = dc->measureTextF(texts[i % 4], fonts[i / 4]);
+            EXPECT_EQ(e.x, fresh[i].x) << pass << " " << i;
+            EXPECT_EQ(e.y, fresh[i].y) << pass << " " << i;
+        }
+        if (pass == 1)
+            for (int n = 0; n < 5000; ++n)
+                dc->measureTextF(std::to_string(n), fonts[0]);
+    }
 }
 
 TEST(PainterDcTest, WithoutTheFactoryNoMemoryDcIsMade) {

@@ -6,6 +6,7 @@
 #include "core/messages/Messages.h"
 #include "core/streams/MemZubStream.h"
 #include "core/system/SystemHelpers.h"
+#include "core/text/TextUtil.h"
 #include "platform/base/MessageBox.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
@@ -278,6 +279,57 @@ TEST(StudyResultHandlerTest, FieldTextsAreConvertedAndCutAtTheirZeroByte) {
     EXPECT_EQ(study.getValue(1), "テスト"); // CP932, the server's code page
     EXPECT_EQ(study.getValue(2), "plain");
     EXPECT_EQ(study.getValue(3), "");
+}
+
+// The texts of a row go through the converter together; each column must hold what converting
+// its field alone gives, bad and cut-short characters included.
+TEST(StudyResultHandlerTest, TextsOfARowConvertAsEachAlone) {
+    const std::vector<std::string> fields = {
+        "\x83\x65\x83\x58\x83\x67",   // テスト in CP932
+        "\x83",                       // a lead byte cut short at the end
+        "A\x83",                      // the same after ASCII
+        "\xFF\xFE\x80",               // bytes no page maps alike
+        "\xA4\xA2\xA4\xA4",           // あい in EUC-JP
+        "\xE3\x81\x82\xE3",           // あ and a cut UTF-8 character
+        "\xC0\xB0mixed\xE9",          // Latin letters or broken sequences
+        std::string("\x8E\0tail", 6), // cut at the zero byte after an SS2
+        "\xB0\xA1\x81\x30\x81\x30",   // GB18030 two- and four-byte characters
+    };
+    for (const char* page : {"CP932", "EUC-JP", "UTF-8", "ISO-8859-1", "TIS-620", "GB18030", "BIG5"}) {
+        SCOPED_TRACE(page);
+        std::vector<std::string> row = {"E1"};
+        row.insert(row.end(), fields.begin(), fields.end());
+        StudyInfo study(kSourceImageServer);
+        StudyResultHandler handler(nullptr, &study);
+        handler.setServerCodePage(page);
+        kytest::parseAnswer(handler, kytest::resultOfRows({row}));
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::string bytes = fields[i].substr(0, fields[i].find('\0'));
+            const int column = static_cast<int>(i) + 1;
+            if (column == 7)
+                continue; // the UTF-16LE name
+            EXPECT_EQ(study.getValue(column), util::ansiToUtf8(bytes, page)) << i;
+        }
+    }
+}
+
+// A refresh that fails inside a row leaves in the study what the row had written, converted
+// texts included.
+TEST(StudyResultHandlerTest, AFailedRefreshKeepsTheTextsItsRowWrote) {
+    util::loadMessageTable("en");
+    const std::string row = kytest::record(0x01, "") + kytest::record(0x03, "") + kytest::record(0x05, "E1") +
+                            kytest::record(0x05, "\x83\x65\x83\x58\x83\x67") + kytest::record(0x05, "plain");
+    std::vector<std::string> tooLong(StudyResultHandler::kLastColumn + 2, "\x83\x65");
+    const std::string answers[] = {row, row + kytest::record(0xFF, "failed"),
+                                   kytest::resultOfRows({tooLong})};
+    for (const std::string& answer : answers) {
+        StudyInfo study(kSourceImageServer);
+        StudyResultHandler handler(nullptr, &study);
+        EXPECT_THROW(kytest::parseAnswer(handler, answer), ZubReadException);
+        EXPECT_EQ(study.getValue(1),
+                  answer == answers[2] ? "\xE3\x83\x86" : "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88");
+        EXPECT_EQ(study.getValue(80), answer == answers[2] ? "\xE3\x83\x86" : "");
+    }
 }
 
 TEST(StudyResultHandlerTest, CountAndUidHandlers) {

@@ -392,4 +392,18 @@ TEST(FormText, KeepsTheShapeOfEachCharacter) {
     }
 }
 
+// Words of eight bytes are tested at once: a high byte anywhere, inside a word or in the tail
+// after the last whole word, makes the text other than ASCII.
+TEST(FormText, AsciiIsFoundAtEveryPosition) {
+    for (std::size_t length = 0; length <= 19; ++length) {
+        std::string text(length, 'a');
+        EXPECT_TRUE(isPlainAscii(text)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            text[at] = '\x80';
+            EXPECT_FALSE(isPlainAscii(text)) << length << " " << at;
+            text[at] = '\x7F';
+        }
+    }
+}
+
 } // namespace

@@ -121,6 +121,25 @@ TEST_F(FileAssociationsTest, WritesTheSixOwnTypesOnceAndTellsTheDesktopEachTime)
     EXPECT_EQ(notices, 2);
 }
 
+TEST_F(FileAssociationsTest, SeesWhatAnotherProgramChangedInTheHive) {
+    // The hive is read once while nobody changes it; a change by another program is read anew.
+    ASSERT_TRUE(app.registerFileTypes());
+    ASSERT_TRUE(isFileTypeRegistered(".uidl", "KyClient.uidlist", ownCommand));
+    const kytest::RunResult edit =
+        kytest::runPython("import sys\npath = sys.stdin.read()\ntext = open(path, encoding='utf-8').read()\n"
+                          "open(path, 'w', encoding='utf-8').write(text.replace('@=\"KyClient.uidlist\"', "
+                          "'@=\"Other.list\"'))\n",
+                          reg::ClassesRoot::hivePath());
+    ASSERT_EQ(edit.exitCode, 0) << edit.err;
+    EXPECT_FALSE(isFileTypeRegistered(".uidl", "KyClient.uidlist", ownCommand));
+    const auto value = reg::ClassesRoot::queryDefault(".uidl");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->bytes, std::string("Other.list") + '\0');
+    // The start-up takes the type back; the next start finds it in place.
+    ASSERT_TRUE(app.registerFileTypes());
+    EXPECT_TRUE(isFileTypeRegistered(".uidl", "KyClient.uidlist", ownCommand));
+}
+
 TEST_F(FileAssociationsTest, TakesOverMovedAndForeignAssociationsButNotDescriptionsOrIcons) {
     // A moved program, another program's ".prs", and a changed description and icon of ".uidl".
     for (const auto& [extension, progId] : kOwnTypes)

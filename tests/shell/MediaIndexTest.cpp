@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "core/text/TextUtil.h"
 #include "shell/DicomDirReader.h"
 #include "shell/KyClientApp.h"
+#include "shell/MediaFileFinder.h"
 #include "shell/StartupModeHome.h"
 #include "support/TestSupport.h"
 
@@ -26,9 +31,71 @@ bool haveDcmtk() {
            kytest::haveProgram("dcmodify");
 }
 
+/// "index.kyx" of makeMedia's DICOMDIR, the media folder written as "<media>/".
+constexpr const char* kIndexBytes =
+    "[file]\r\n"
+    "version=1\r\n"
+    "fullpath=true\r\n"
+    "[1.2.3.4]\r\n"
+    "STUDYINFO=P1,ACC1,S1,\xe5\xb1\xb1\xe7\x94\xb0^\xe5\xa4\xaa\xe9\x83\x8e,,Yamada^Taro,,,a^c^ "
+    "b^n^c,,1.2.3.4,20190401,101010,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\n"
+    "1.2.3.4.1.1=1.2.3.4.1,3,,OT,,,1,,,,,,,,,,,,,,,,,,,,,,,,,1.2.840.10008.5.1.4.1.1.7,,,,,<media>/DICOM/"
+    "IM000001,,,\r\n"
+    "1.2.3.4.1.2=1.2.3.4.1,3,,OT,,,2,,,,,,,,,,,,,,,,,,,,,,,,,1.2.840.10008.5.1.4.1.1.7,,,,3,<media>/DICOM/"
+    "IM000002,,,\r\n"
+    "[1.2.3.5]\r\n"
+    "STUDYINFO=P1,ACC1,S1,,,,,,,,1.2.3.5,20190401,101010,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,\r\n"
+    "1.2.3.5.1.1=1.2.3.5.1,3,,OT,,,1,,,,,,,,,,,,,,,,,,,,,,,,,1.2.840.10008.5.1.4.1.1.7,,,,,<media>/DICOM/"
+    "IM000003,,,\r\n";
+
+/// The client in a program folder of its own, with the dictionary the media reader uses.
+class MediaIndex : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveDcmtk()) {
+            GTEST_SKIP() << "DCMTK is not installed";
+        }
+        ASSERT_TRUE(app.KyApp::InitInstance());
+        ASSERT_TRUE(app.loadTagDic(132));
+    }
+
+    ModeHome home;
+    KyClientApp app;
+};
+
+/// Empty files at the paths given relative to the folder, with their folders.
+void makeEmptyFiles(const std::string& folder, const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        std::filesystem::create_directories(std::filesystem::path(folder + file).parent_path());
+        kytest::writeFile(folder + file, "");
+    }
+}
+
+/// A media list entry: its section number, DICOMDIR and report id ("" writes none).
+struct ListEntry {
+    int number;
+    std::string dicomDir;
+    std::string reportId;
+};
+
+/// A media list with "DICOMDIRSection" count, the entries and further sections.
+void writeMediaList(const std::string& path, int count, const std::vector<ListEntry>& entries,
+                    const std::string& more = {}) {
+    std::string text = "[Common]\nDICOMDIRSection=" + std::to_string(count) + "\n";
+    for (const ListEntry& entry : entries) {
+        char section[32];
+        std::snprintf(section, sizeof section, "[DICOMDIR%03d]\n", entry.number);
+        text += section + ("DICOMDIR=" + entry.dicomDir + "\n");
+        if (!entry.reportId.empty()) {
+            text += "ReportId=" + entry.reportId + "\n";
+        }
+    }
+    kytest::writeFile(path, text + more);
+}
+
 /// A secondary capture image of two by two pixels written by dump2dcm.
 void writeImage(const std::string& path, const std::string& sop, const std::string& study,
-                const std::string& series, const std::string& extra) {
+                const std::string& series, const std::string& instance) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     const std::string dump =
         "(0002,0001) OB 00\\01\n(0002,0002) UI =SecondaryCaptureImageStorage\n"
@@ -42,7 +109,7 @@ void writeImage(const std::string& path, const std::string& sop, const std::stri
         "(0010,0020) LO [P1]\n(0010,0030) DA [19700101]\n(0010,0040) CS [M]\n"
         "(0020,000d) UI [" +
         study + "]\n(0020,000e) UI [" + series +
-        "]\n(0020,0010) SH [S1]\n(0020,0011) IS [3]\n(0020,0013) IS [1]\n" + extra +
+        "]\n(0020,0010) SH [S1]\n(0020,0011) IS [3]\n(0020,0013) IS [" + instance + "]\n" +
         "(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 2\n(0028,0011) US 2\n"
         "(0028,0100) US 8\n(0028,0101) US 8\n(0028,0102) US 7\n(0028,0103) US 0\n"
         "(7fe0,0010) OB 01\\02\\03\\04\n";
@@ -52,11 +119,12 @@ void writeImage(const std::string& path, const std::string& sop, const std::stri
 }
 
 /// Media of one patient with two studies (two images, then one) and a DICOMDIR by dcmmkdir,
-/// whose records get by dcmodify what dcmmkdir does not copy into them.
+/// whose records get by dcmodify what dcmmkdir does not copy into them. dcmmkdir orders the
+/// images of a series by instance number.
 std::string makeMedia(const std::string& folder) {
-    writeImage(folder + "DICOM/IM000001", "1.2.3.4.1.1", "1.2.3.4", "1.2.3.4.1", "");
-    writeImage(folder + "DICOM/IM000002", "1.2.3.4.1.2", "1.2.3.4", "1.2.3.4.1", "");
-    writeImage(folder + "DICOM/IM000003", "1.2.3.5.1.1", "1.2.3.5", "1.2.3.5.1", "");
+    writeImage(folder + "DICOM/IM000001", "1.2.3.4.1.1", "1.2.3.4", "1.2.3.4.1", "1");
+    writeImage(folder + "DICOM/IM000002", "1.2.3.4.1.2", "1.2.3.4", "1.2.3.4.1", "2");
+    writeImage(folder + "DICOM/IM000003", "1.2.3.5.1.1", "1.2.3.5", "1.2.3.5.1", "1");
     const std::string dicomDir = folder + "DICOMDIR";
     runOk({"dcmmkdir", "+r", "+id", folder, "+D", dicomDir, "DICOM"});
     // Records: 0 patient, 1 study, 2 series, 3 and 4 images, 5 study, 6 series, 7 image.
@@ -222,14 +290,7 @@ std::string outcome(KyClientApp& app, const std::string& dicomDir, const std::st
     return "index: " + keysOf(readIni(profile + "index.kyx"));
 }
 
-TEST(MediaIndex, DcmmkdirMediaBecomeTheIndexWithTheRecordValues) {
-    if (!haveDcmtk()) {
-        GTEST_SKIP() << "DCMTK is not installed";
-    }
-    ModeHome home;
-    KyClientApp app;
-    ASSERT_TRUE(app.KyApp::InitInstance());
-    ASSERT_TRUE(app.loadTagDic(132));
+TEST_F(MediaIndex, DcmmkdirMediaBecomeTheIndexWithTheRecordValues) {
     const std::string dicomDir = makeMedia(home.file("cd/"));
     app.setRawCommandLine("/Media:" + dicomDir);
     ASSERT_TRUE(app.readCommandLine());
@@ -237,7 +298,7 @@ TEST(MediaIndex, DcmmkdirMediaBecomeTheIndexWithTheRecordValues) {
 
     const std::string indexPath = app.getProfilePath("") + "index.kyx";
     ASSERT_EQ(app.getViewerFiles(), std::vector<std::string>{indexPath});
-    // dcmmkdir orders the images of a series by its own rule: the records tell which is which.
+    // The records tell which image is which.
     const std::vector<std::string> sops = dcmdumpValues(dicomDir, "0004,1511");
     const std::vector<std::string> fileIds = dcmdumpValues(dicomDir, "0004,1500");
     ASSERT_EQ(sops.size(), 3u);
@@ -266,7 +327,7 @@ TEST(MediaIndex, DcmmkdirMediaBecomeTheIndexWithTheRecordValues) {
     EXPECT_EQ(image[0], "1.2.3.4.1") << "the series record's UID";
     EXPECT_EQ(image[1], "3");
     EXPECT_EQ(image[3], "OT");
-    EXPECT_EQ(image[6], "1");
+    EXPECT_EQ(image[6], "2");
     EXPECT_EQ(image[31], "1.2.840.10008.5.1.4.1.1.7");
     EXPECT_EQ(image[35], "3");
     std::string fileId = fileIds[1];
@@ -276,22 +337,23 @@ TEST(MediaIndex, DcmmkdirMediaBecomeTheIndexWithTheRecordValues) {
     EXPECT_EQ(fields(valueOf(ini, "1.2.3.5", sops[2]))[35], "") << "no Number of Frames counts 1";
 }
 
-TEST(MediaIndex, TheRecordsEdgeCases) {
-    if (!haveDcmtk()) {
-        GTEST_SKIP() << "DCMTK is not installed";
+TEST_F(MediaIndex, TheIndexFileKeepsItsBytes) {
+    // The viewer reads the index as it always was written: every byte, line ends included.
+    const std::string media = home.file("cd/");
+    ASSERT_TRUE(app.openDirFile(makeMedia(media)));
+    std::string index = kytest::readFile(app.getProfilePath("") + "index.kyx");
+    for (std::size_t at = index.find(media); at != std::string::npos; at = index.find(media, at)) {
+        index.replace(at, media.size(), "<media>/");
     }
-    ModeHome home;
-    KyClientApp app;
-    ASSERT_TRUE(app.KyApp::InitInstance());
-    ASSERT_TRUE(app.loadTagDic(132));
+    EXPECT_EQ(index, kIndexBytes);
+}
+
+TEST_F(MediaIndex, TheRecordsEdgeCases) {
     int number = 0;
     for (const EdgeCase& c : kEdgeCases) {
         SCOPED_TRACE(c.name);
         const std::string media = home.file("media" + std::to_string(++number) + "/");
-        for (const std::string& file : c.files) {
-            std::filesystem::create_directories(std::filesystem::path(media + file).parent_path());
-            kytest::writeFile(media + file, "");
-        }
+        makeEmptyFiles(media, c.files);
         const std::string dicomDir = writeDicomDir(media + "DICOMDIR", c.records);
         EXPECT_EQ(outcome(app, dicomDir, media), c.outcome);
     }
@@ -301,12 +363,14 @@ TEST(MediaIndex, TheRecordsEdgeCases) {
     EXPECT_NE(log.find("open DICOMDIR: " + home.file("media1/DICOMDIR")), std::string::npos);
 }
 
-TEST(MediaIndex, FileIdsResolveUnderTheMediaFolderOnly) {
+TEST(MediaIndexFileIds, ResolveUnderTheMediaFolderOnly) {
     kytest::TempDir dir;
-    std::filesystem::create_directories(dir.file("Dicom/Sub"));
-    kytest::writeFile(dir.file("Dicom/Sub/im1"), "");
-    kytest::writeFile(dir.file("outside"), "");
+    makeEmptyFiles(dir.file(""), {"Dicom/Sub/im1", "Dicom/Sub/im2", "Dicom/Sub/IM2", "outside"});
     std::filesystem::create_directories(dir.file("media"));
+    std::filesystem::create_symlink("im1", dir.file("Dicom/Sub/linked"));
+    std::filesystem::create_symlink("gone", dir.file("Dicom/Sub/dangling"));
+    std::filesystem::create_directory_symlink("Dicom", dir.file("Linked"));
+    ASSERT_EQ(::mkfifo(dir.file("Dicom/Sub/fifo").c_str(), 0600), 0);
     const struct {
         const char* folder;
         const char* fileId;
@@ -314,31 +378,31 @@ TEST(MediaIndex, FileIdsResolveUnderTheMediaFolderOnly) {
     } cases[] = {
         {"", "Dicom\\Sub\\im1", "Dicom/Sub/im1"},
         {"", "DICOM\\SUB\\IM1", "Dicom/Sub/im1"},
+        {"", "Dicom\\Sub\\IM2", "Dicom/Sub/IM2"},
+        {"", "dicom\\sub\\iM2", "Dicom/Sub/IM2"}, // the smallest of the names equal ignoring case
+        {"", "Dicom\\Sub\\linked", "Dicom/Sub/linked"},
+        {"", "LINKED\\Sub\\im1", "Linked/Sub/im1"},
+        {"", "Dicom\\Sub\\dangling", ""},
+        {"", "Dicom\\Sub\\fifo", ""},
         {"", "DICOM\\SUB", ""},
         {"media/", "..\\outside", ""},
         {"", "Dicom/Sub\\im1", ""},
         {"", "", ""},
         {"", "Dicom\\Sub\\im1\\", ""},
     };
+    // Each ID on its own, and all through one finder per folder as a walk shares its listings.
+    std::map<std::string, MediaFileFinder> finders;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileId);
-        const std::string found = DicomDirReader::resolveFileId(dir.file(c.folder), c.fileId);
-        EXPECT_EQ(found, *c.found == '\0' ? std::string() : dir.file(c.found));
+        const std::string expected = *c.found == '\0' ? std::string() : dir.file(c.found);
+        EXPECT_EQ(DicomDirReader::resolveFileId(dir.file(c.folder), c.fileId), expected);
+        MediaFileFinder& shared = finders.try_emplace(c.folder, dir.file(c.folder)).first->second;
+        EXPECT_EQ(shared.find(c.fileId), expected);
     }
 }
 
-TEST(MediaIndex, MediaListsNameSeveralDirectories) {
-    if (!haveDcmtk()) {
-        GTEST_SKIP() << "DCMTK is not installed";
-    }
-    ModeHome home;
-    KyClientApp app;
-    ASSERT_TRUE(app.KyApp::InitInstance());
-    ASSERT_TRUE(app.loadTagDic(132));
-    for (const char* file : {"m1/A", "m2/B", "m3/C"}) {
-        std::filesystem::create_directories(std::filesystem::path(home.file(file)).parent_path());
-        kytest::writeFile(home.file(file), "");
-    }
+TEST_F(MediaIndex, MediaListsNameSeveralDirectories) {
+    makeEmptyFiles(home.file(""), {"m1/A", "m2/B", "m3/C"});
     const std::string first = writeDicomDir(
         home.file("m1/DICOMDIR"), {{"STUDY", "", kStudy}, {"SERIES", "", kSeries}, {"IMAGE", "A", kImage1}});
     const std::string second = writeDicomDir(home.file("m2/DICOMDIR"),
@@ -350,21 +414,9 @@ TEST(MediaIndex, MediaListsNameSeveralDirectories) {
         {{"STUDY", "", "(0010,0020) LO [P2]\n(0020,000d) UI [1.2.5]\n(0008,0020) DA [20200101]\n"},
          {"SERIES", "", "(0020,000e) UI [1.2.5.1]\n"},
          {"IMAGE", "C", "(0008,0018) UI [1.2.5.1.1]\n"}});
-    const std::string information =
-        "[Patient]\nPatientId=P1\nPatientName=Yamada^Taro\nBirthDate=1970/01/02\nSex=M\n"
-        "[Institution]\nName=Hospital\nDepertment=Radiology\nRefDoctor=Dr\n";
-    kytest::writeFile(home.file("gap.LST"), "[Common]\nDICOMDIRSection=3\n[DICOMDIR001]\nDICOMDIR=" + first +
-                                                "\nReportId=R1\n[DICOMDIR003]\nDICOMDIR=" + third + "\n" +
-                                                information);
-    kytest::writeFile(home.file("incomplete.LST"), "[Common]\nDICOMDIRSection=2\n[DICOMDIR001]\nDICOMDIR=" +
-                                                       first + "\n[DICOMDIR002]\nDICOMDIR=" + second + "\n");
-    kytest::writeFile(home.file("lower.lst"),
-                      "[Common]\nDICOMDIRSection=1\n[DICOMDIR001]\nDICOMDIR=" + first + "\n");
-    kytest::writeFile(home.file("none.LST"),
-                      "[Common]\nDICOMDIRSection=0\n[DICOMDIR001]\nDICOMDIR=" + first + "\n");
-    kytest::writeFile(home.file("broken.LST"), "[Common]\nDICOMDIRSection=2\n[DICOMDIR001]\nDICOMDIR=" +
-                                                   home.file("no/DICOMDIR") + "\n");
-
+    writeMediaList(home.file("gap.LST"), 3, {{1, first, "R1"}, {3, third, ""}},
+                   "[Patient]\nPatientId=P1\nPatientName=Yamada^Taro\nBirthDate=1970/01/02\nSex=M\n"
+                   "[Institution]\nName=Hospital\nDepertment=Radiology\nRefDoctor=Dr\n");
     EXPECT_EQ(outcome(app, home.file("gap.LST"), home.file("")),
               "index: [file] version fullpath hasInformation Patient_ID Patient_Name Birth_Date Sex "
               "Institution_Name "
@@ -375,10 +427,22 @@ TEST(MediaIndex, MediaListsNameSeveralDirectories) {
     EXPECT_EQ(valueOf(ini, "file", "hasInformation"), "true");
     EXPECT_EQ(fields(valueOf(ini, "1.2.3", "STUDYINFO"))[23], "R1") << "the entry's report id";
 
-    EXPECT_EQ(outcome(app, home.file("incomplete.LST"), home.file("")), "list: m1/A m2/B ");
-    EXPECT_EQ(outcome(app, home.file("lower.lst"), home.file("")), "failed") << "read as a DICOMDIR";
-    EXPECT_EQ(outcome(app, home.file("none.LST"), home.file("")), "failed");
-    EXPECT_EQ(outcome(app, home.file("broken.LST"), home.file("")), "failed");
+    const struct {
+        const char* name;
+        int count;
+        std::vector<ListEntry> entries;
+        const char* outcome;
+    } lists[] = {
+        {"incomplete.LST", 2, {{1, first, ""}, {2, second, ""}}, "list: m1/A m2/B "},
+        {"lower.lst", 1, {{1, first, ""}}, "failed"}, // read as a DICOMDIR
+        {"none.LST", 0, {{1, first, ""}}, "failed"},
+        {"broken.LST", 2, {{1, home.file("no/DICOMDIR"), ""}}, "failed"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.name);
+        writeMediaList(home.file(list.name), list.count, list.entries);
+        EXPECT_EQ(outcome(app, home.file(list.name), home.file("")), list.outcome);
+    }
     EXPECT_TRUE(app.getViewerFiles().empty());
 }
 

@@ -133,6 +133,22 @@ TEST_F(RunningClientTest, StartsTheViewerHiddenAndClosesOnRequest) {
     EXPECT_EQ(read.out, "true true 220 false\n") << read.err;
 }
 
+TEST_F(RunningClientTest, AStartedClientMapsNeitherLibcurlNorDcmtk) {
+    // libcurl and DCMTK's decoders are opened at the first transfer and the first frame that
+    // needs them: a start that made neither has not mapped them (nor the libraries under them).
+    installViewer();
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(kytest::waitUntil(
+        [&] { return kytest::readFile(viewerLog()).find("sharedMemoryRead") != std::string::npos; }));
+    const std::string maps = kytest::readFile("/proc/" + std::to_string(client->pid()) + "/maps");
+    ASSERT_NE(maps.find("libQt6Core"), std::string::npos) << "the maps of the running client";
+    for (const char* library : {"libcurl", "libdcmjpeg", "libdcmdata", "libijg", "kydcmtkjpeg"}) {
+        EXPECT_EQ(maps.find(library), std::string::npos) << library << " is mapped at start";
+    }
+    EXPECT_EQ(closeClient(*client), 0) << "the client's traces:\n" << traces();
+}
+
 TEST_F(RunningClientTest, AHiddenClientTakesARequestThroughItsSearchBar) {
     installViewer();
     auto client = start();

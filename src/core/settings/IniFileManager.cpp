@@ -81,8 +81,11 @@ std::string unquoted(const std::string& value) {
 
 // A value as written: CR removed, each LF followed by a TAB so that it reads back as
 // continuation lines.
-std::string writtenValue(const std::string& value) {
-    std::string out;
+void appendValue(std::string& out, const std::string& value) {
+    if (value.find_first_of("\r\n") == std::string::npos) {
+        out += value;
+        return;
+    }
     for (char c : value) {
         if (c == '\r') {
             continue;
@@ -92,7 +95,6 @@ std::string writtenValue(const std::string& value) {
             out += '\t';
         }
     }
-    return out;
 }
 
 } // namespace
@@ -289,12 +291,29 @@ bool IniFileManager::parseText(const char* bytes, int length) {
 }
 
 std::string IniFileManager::toString() const {
-    std::string out;
+    // Sized first: a media index holds tens of thousands of lines.
+    std::size_t size = m_trailingText.size();
     for (const auto& section : m_sections) {
-        out += section->leadingText + "[" + section->name + "]\n";
+        size += section->leadingText.size() + section->name.size() + 3;
         for (const auto& k : section->keys) {
-            out += k->leadingText + k->key + "=" + writtenValue(k->value) + "\n";
+            size += k->leadingText.size() + k->key.size() + k->value.size() + 2;
         }
     }
-    return out + m_trailingText;
+    std::string out;
+    out.reserve(size);
+    for (const auto& section : m_sections) {
+        out += section->leadingText;
+        out += '[';
+        out += section->name;
+        out += "]\n";
+        for (const auto& k : section->keys) {
+            out += k->leadingText;
+            out += k->key;
+            out += '=';
+            appendValue(out, k->value);
+            out += '\n';
+        }
+    }
+    out += m_trailingText;
+    return out;
 }

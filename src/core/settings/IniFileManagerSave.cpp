@@ -14,6 +14,7 @@
 #include "platform/os/Files.h"
 #include "platform/os/SafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -109,13 +110,16 @@ void show(unsigned message) {
 
 // The store's text as written in text mode: every LF becomes CR LF.
 std::string withCrLf(const std::string& text) {
+    const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n') {
-            out += '\r';
+    out.reserve(text.size() + lines);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        out.append(text, at, end - at);
+        if (end < text.size()) {
+            out += "\r\n";
         }
-        out += c;
+        at = end + 1;
     }
     return out;
 }

@@ -3,14 +3,35 @@
 #include <algorithm>
 #include <cstring>
 
+void MemZubStream::place(std::uint64_t position) {
+    const std::uint64_t length = getLength();
+    const std::uint8_t* base = bytes();
+    if (base && position <= length) {
+        setReadWindow(base + position, base + length);
+    } else {
+        setReadWindow(nullptr, nullptr);
+    }
+    m_position = position;
+}
+
+std::uint64_t MemZubStream::getPosition() {
+    const std::uint8_t* next = readWindowNext();
+    return next ? static_cast<std::uint64_t>(next - bytes()) : m_position;
+}
+
+void MemZubStream::setPosition(std::uint64_t position) {
+    place(position);
+}
+
 std::size_t MemZubStream::read(void* buffer, std::size_t count) {
-    std::uint64_t length = getLength();
-    if (count == 0 || m_position >= length) {
+    const std::uint64_t length = getLength();
+    const std::uint64_t position = getPosition();
+    if (count == 0 || position >= length) {
         return 0;
     }
-    std::uint64_t n = std::min<std::uint64_t>(count, length - m_position);
-    std::memcpy(buffer, bytes() + m_position, n);
-    m_position += n;
+    std::uint64_t n = std::min<std::uint64_t>(count, length - position);
+    std::memcpy(buffer, bytes() + position, n);
+    place(position + n);
     return static_cast<std::size_t>(n);
 }
 
@@ -18,8 +39,10 @@ void MemZubStream::write(const void* buffer, std::size_t count) {
     if (count == 0) {
         return;
     }
+    const std::uint64_t position = getPosition();
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     m_buffer.insert(m_buffer.end(), p, p + count);
+    place(position); // the buffer may have moved and grown
 }
 
 std::uint64_t MemZubStream::getLength() {
@@ -28,26 +51,26 @@ std::uint64_t MemZubStream::getLength() {
 
 bool MemZubStream::seek(std::int64_t offset, int origin) {
     auto length = static_cast<std::int64_t>(getLength());
-    auto position = static_cast<std::int64_t>(m_position);
+    auto position = static_cast<std::int64_t>(getPosition());
     switch (origin) {
     case 0:
         if (offset < 0 || offset > length) {
             return false;
         }
-        m_position = static_cast<std::uint64_t>(offset);
+        place(static_cast<std::uint64_t>(offset));
         return true;
     case 1:
         if (offset >= 0 ? position + offset > length : position < -offset) {
             return false;
         }
-        m_position = static_cast<std::uint64_t>(position + offset);
+        place(static_cast<std::uint64_t>(position + offset));
         return true;
     case 2:
         // Counts backwards from the end.
         if (offset < 0 || offset > length) {
             return false;
         }
-        m_position = static_cast<std::uint64_t>(length - offset);
+        place(static_cast<std::uint64_t>(length - offset));
         return true;
     default:
         return false;
@@ -55,17 +78,23 @@ bool MemZubStream::seek(std::int64_t offset, int origin) {
 }
 
 void MemZubStream::attach(const void* data, std::uint64_t length) {
+    const std::uint64_t position = getPosition();
     m_view = static_cast<const std::uint8_t*>(data);
     m_viewLength = m_view ? length : 0;
+    place(position);
 }
 
 void MemZubStream::detach() {
+    const std::uint64_t position = getPosition();
     m_view = nullptr;
     m_viewLength = 0;
+    place(position);
 }
 
 bool MemZubStream::loadFromStream(ZubStream& source, std::uint64_t n) {
+    const std::uint64_t position = getPosition();
     m_buffer.assign(static_cast<std::size_t>(n), 0);
+    place(position);
     std::size_t got = n > 0 ? source.read(m_buffer.data(), static_cast<std::size_t>(n)) : 0;
     if (got != n) {
         return false;

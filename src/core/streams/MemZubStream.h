@@ -11,13 +11,15 @@ class MemZubStream : public ZubStream {
 public:
     explicit MemZubStream(bool swap = false) : ZubStream(swap) {}
 
+    // The readers of the base class take the bytes from the read window without calling these,
+    // so they are final: an override would not see every read.
     bool isReadOnly() const override { return m_readOnly; }
-    std::size_t read(void* buffer, std::size_t count) override;
+    std::size_t read(void* buffer, std::size_t count) final;
     void write(const void* buffer, std::size_t count) override;
-    std::uint64_t getLength() override;
-    bool seek(std::int64_t offset, int origin) override;
-    std::uint64_t getPosition() override { return m_position; }
-    void setPosition(std::uint64_t position) override { m_position = position; }
+    std::uint64_t getLength() final;
+    bool seek(std::int64_t offset, int origin) final;
+    std::uint64_t getPosition() final;
+    void setPosition(std::uint64_t position) final;
     /// Writes append to the owned buffer, whatever the read position.
     std::uint64_t getWritePosition() override { return m_buffer.size(); }
 
@@ -34,10 +36,13 @@ public:
 
 private:
     const std::uint8_t* bytes() const { return m_view ? m_view : m_buffer.data(); }
+    /// Moves to position: through the read window while it lies within the bytes, else in
+    /// m_position (a position past the end, or a stream without bytes).
+    void place(std::uint64_t position);
 
     std::vector<std::uint8_t> m_buffer;
     const std::uint8_t* m_view = nullptr;
     std::uint64_t m_viewLength = 0;
-    std::uint64_t m_position = 0;
+    std::uint64_t m_position = 0; // the position while there is no read window
     bool m_readOnly = false;
 };

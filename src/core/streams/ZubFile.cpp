@@ -25,21 +25,27 @@ void ZubLocalFile::fail(const char* what) const {
     throw ZubFileException(std::string(what) + " " + m_path + ": " + std::strerror(errno));
 }
 
+std::size_t ZubLocalFile::readOnce(void* buffer, std::size_t count) {
+    while (true) {
+        ssize_t n = ::read(m_fd, buffer, count);
+        if (n >= 0) {
+            return static_cast<std::size_t>(n);
+        }
+        if (errno != EINTR) {
+            fail("read");
+        }
+    }
+}
+
 std::size_t ZubLocalFile::read(void* buffer, std::size_t count) {
     auto* p = static_cast<char*>(buffer);
     std::size_t total = 0;
     while (total < count) {
-        ssize_t n = ::read(m_fd, p + total, count - total);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("read");
-        }
+        std::size_t n = readOnce(p + total, count - total);
         if (n == 0) {
             break;
         }
-        total += static_cast<std::size_t>(n);
+        total += n;
     }
     return total;
 }

@@ -37,6 +37,10 @@ public:
     ZubLocalFile& operator=(const ZubLocalFile&) = delete;
 
     std::size_t read(void* buffer, std::size_t count) override;
+    /// Up to count bytes with one system call (repeated only when a signal interrupts it). A
+    /// regular file gives fewer only at its end, so a reader of small files learns their length
+    /// from the count without asking for it.
+    std::size_t readOnce(void* buffer, std::size_t count);
     void write(const void* buffer, std::size_t count) override;
     std::uint64_t getLength() override;
     std::uint64_t getPosition() override;

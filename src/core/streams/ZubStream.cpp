@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-void ZubStream::readExact(void* buffer, std::size_t count) {
+void ZubStream::readExactFromSource(void* buffer, std::size_t count) {
     if (count == 0) {
         return;
     }
@@ -15,30 +15,6 @@ void ZubStream::readExact(void* buffer, std::size_t count) {
         throw ZubReadException("read past the end of the stream: wanted " + std::to_string(count) +
                                " bytes, got " + std::to_string(got));
     }
-}
-
-std::uint8_t ZubStream::readByte() {
-    std::uint8_t b;
-    readExact(&b, 1);
-    return b;
-}
-
-std::uint16_t ZubStream::readUShort() {
-    std::uint16_t v;
-    readExact(&v, 2);
-    return m_swap ? zubswap::swap16(v) : v;
-}
-
-std::uint16_t ZubStream::readVR() {
-    std::uint16_t v;
-    readExact(&v, 2);
-    return v;
-}
-
-std::uint32_t ZubStream::readULong() {
-    std::uint32_t v;
-    readExact(&v, 4);
-    return m_swap ? zubswap::swap32(v) : v;
 }
 
 std::string ZubStream::readLine() {
@@ -58,7 +34,7 @@ std::string ZubStream::readLine() {
     return line;
 }
 
-std::uint64_t ZubStream::getRemaining() {
+std::uint64_t ZubStream::remainingFromSource() {
     std::uint64_t length = getLength();
     std::uint64_t position = getPosition();
     return position < length ? length - position : 0;

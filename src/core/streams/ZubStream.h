@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/system/TAppException.h"
@@ -11,6 +12,21 @@ namespace platform::gfx {
 struct Point;
 struct Rect;
 } // namespace platform::gfx
+
+/// Byte reversal helpers shared by the stream and the DICOM value conversions.
+namespace zubswap {
+inline std::uint16_t swap16(std::uint16_t v) {
+    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
+}
+inline std::uint32_t swap32(std::uint32_t v) {
+    return __builtin_bswap32(v);
+}
+inline std::uint64_t swap64(std::uint64_t v) {
+    return __builtin_bswap64(v);
+}
+/// Reverses each unit of unitSize bytes (2, 4 or 8) in place; a trailing partial unit stays.
+void swapUnits(void* data, std::size_t length, std::size_t unitSize);
+} // namespace zubswap
 
 /// Raised when a fixed-width read runs past the end of a stream: the caller gets a clear
 /// failure instead of a value made of whatever bytes happened to be there.
@@ -48,17 +64,32 @@ public:
     void setSwap(bool swap) { m_swap = swap; }
 
     /// Reads exactly count bytes or throws ZubReadException (nothing is left half-defined).
-    void readExact(void* buffer, std::size_t count);
-    std::uint8_t readByte();
-    std::uint16_t readUShort();
+    void readExact(void* buffer, std::size_t count) {
+        if (count != 0 && count <= windowSize()) {
+            std::memcpy(buffer, m_windowNext, count);
+            m_windowNext += count;
+            return;
+        }
+        readExactFromSource(buffer, count);
+    }
+    std::uint8_t readByte() {
+        std::uint8_t b;
+        readExact(&b, 1);
+        return b;
+    }
+    std::uint16_t readUShort() { return readNumber<std::uint16_t>(); }
     /// The two bytes as stored, never swapped: the letters of a DICOM VR.
-    std::uint16_t readVR();
-    std::uint32_t readULong();
+    std::uint16_t readVR() {
+        std::uint16_t v;
+        readExact(&v, 2);
+        return v;
+    }
+    std::uint32_t readULong() { return readNumber<std::uint32_t>(); }
     /// A line ended by CR LF, with the run of CRs and LFs at its end removed; at the end of the
     /// stream whatever was collected, uncut.
     std::string readLine();
     /// Length minus position (0 when the position lies beyond the end).
-    std::uint64_t getRemaining();
+    std::uint64_t getRemaining() { return m_windowNext ? windowSize() : remainingFromSource(); }
 
     void writeByte(std::uint8_t value);
     void writeUShort(std::uint16_t value);
@@ -92,24 +123,39 @@ public:
     /// "true" or "false".
     void writeXmlBool(const char* name, bool value);
 
-private:
-    bool m_swap;
-};
+protected:
+    /// A stream whose bytes lie in memory shows them as a read window, [next, end): the fixed-width
+    /// readers above then copy straight from it instead of calling read for every field, which
+    /// is most of the cost of parsing from memory. end must be the end of the stream; the
+    /// readers advance next, which is then the position. Null for both (the default) sends every
+    /// read through read.
+    void setReadWindow(const std::uint8_t* next, const std::uint8_t* end) {
+        m_windowNext = next;
+        m_windowEnd = end;
+    }
+    const std::uint8_t* readWindowNext() const { return m_windowNext; }
 
-/// Byte reversal helpers shared by the stream and the DICOM value conversions.
-namespace zubswap {
-inline std::uint16_t swap16(std::uint16_t v) {
-    return static_cast<std::uint16_t>((v >> 8) | (v << 8));
-}
-inline std::uint32_t swap32(std::uint32_t v) {
-    return __builtin_bswap32(v);
-}
-inline std::uint64_t swap64(std::uint64_t v) {
-    return __builtin_bswap64(v);
-}
-/// Reverses each unit of unitSize bytes (2, 4 or 8) in place; a trailing partial unit stays.
-void swapUnits(void* data, std::size_t length, std::size_t unitSize);
-} // namespace zubswap
+private:
+    template <typename T> T readNumber() {
+        T v;
+        readExact(&v, sizeof v);
+        if (!m_swap) {
+            return v;
+        }
+        if constexpr (sizeof v == 2) {
+            return zubswap::swap16(v);
+        } else {
+            return zubswap::swap32(v);
+        }
+    }
+    std::size_t windowSize() const { return static_cast<std::size_t>(m_windowEnd - m_windowNext); }
+    void readExactFromSource(void* buffer, std::size_t count);
+    std::uint64_t remainingFromSource();
+
+    bool m_swap;
+    const std::uint8_t* m_windowNext = nullptr;
+    const std::uint8_t* m_windowEnd = nullptr;
+};
 
 /// False when a file should be copied into memory before parsing instead of being read in place:
 /// a UNC-style path ("\\\\host\\share"), or a file on removable optical media or a network file

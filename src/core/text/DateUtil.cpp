@@ -12,6 +12,7 @@
 
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
+#include "platform/os/Utf8.h"
 
 namespace util {
 namespace {
@@ -66,10 +67,20 @@ std::string compactTime(int hour, int minute, int second) {
     return buffer;
 }
 
+// "%03lld" and the unit letter, as printf would write them; each study derives two ages.
 std::string ageText(long long count, char unit) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%03lld%c", count, unit);
-    return buffer;
+    if (count < 0) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%03lld%c", count, unit);
+        return buffer;
+    }
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+    const std::size_t length = static_cast<std::size_t>(end - digits);
+    std::string text(length < 3 ? 3 - length : 0, '0');
+    text.append(digits, length);
+    text += unit;
+    return text;
 }
 
 bool endsWithAmPm(const std::string& text) {
@@ -257,7 +268,27 @@ std::string convertDate(const std::string& text, bool toDisplay) {
 }
 
 std::string removeDateSeparators(const std::string& text) {
-    return join(tokenizeNoEmpty(text, "/." + kYearMark + kMonthMark + kDayMark + "-"), "");
+    // Every separator is '/', '.', '-' or a multibyte mark: a text without those bytes (a
+    // stored date) comes back as it is, without walking it character by character.
+    const auto isSeparatorByte = [](char c) {
+        return c == '/' || c == '.' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
+    };
+    if (std::none_of(text.begin(), text.end(), isSeparatorByte)) {
+        return text;
+    }
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = platform::utf8CharLength(text, pos);
+        const std::string_view character(text.data() + pos, std::min(length, text.size() - pos));
+        const bool separator = character == "/" || character == "." || character == "-" ||
+                               character == kYearMark || character == kMonthMark || character == kDayMark;
+        if (!separator) {
+            kept.append(character);
+        }
+        pos += length;
+    }
+    return kept;
 }
 
 std::string monthNumberToName(const std::string& month) {

@@ -1,30 +1,44 @@
-// 12-bit and lossless JPEG through DCMTK's IJG libraries (8, 12 and 16 bits per sample).
-#include <memory>
+// 12-bit and lossless JPEG through DCMTK's IJG libraries (8, 12 and 16 bits per sample), which
+// a module of their own brings in at the first such frame.
+#include <string>
 #include <vector>
-
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmjpeg/djcparam.h>
-#include <dcmtk/dcmjpeg/djdijg12.h>
-#include <dcmtk/dcmjpeg/djdijg16.h>
-#include <dcmtk/dcmjpeg/djdijg8.h>
 
 #include "platform/codec/JpegFrameHeader.h"
 #include "platform/codec/internal/CodecEntryPoints.h"
+#include "platform/codec/module/DcmtkJpegDecoders.h"
+#include "platform/os/DebugOutput.h"
+#include "platform/os/DynamicLibrary.h"
+#include "platform/os/System.h"
 
 namespace platform::codec::internal {
 
 namespace {
 
-/// Lossy streams are converted from YCbCr as the library sees fit; lossless ones come out as
-/// stored, so that the loader converts them once by their photometric interpretation.
-const DJCodecParameter& decodingParameters() {
-    static const DJCodecParameter parameters(ECC_lossyYCbCr, EDC_lossyOnly, EUC_never, EPC_default);
-    return parameters;
+/// The module's table: beside the program where it is installed, else where the build made it.
+/// Loaded once, it stays until the program ends; null (and said once) when it cannot be loaded.
+const DcmtkJpegDecoders* decoders() {
+    static const DcmtkJpegDecoders* table = [] {
+        const std::string program = modulePath(nullptr);
+        const std::string beside = program.substr(0, program.rfind('/') + 1) + kDcmtkJpegModuleName;
+        std::string refusal;
+        void* module = loadPrivateLibrary(beside, &refusal);
+        if (module == nullptr) {
+            module = loadPrivateLibrary(KY_DCMTKJPEG_MODULE, &refusal);
+        }
+        using Entry = const DcmtkJpegDecoders* (*)();
+        auto entry = reinterpret_cast<Entry>(libraryEntry(module, kDcmtkJpegEntry));
+        if (entry == nullptr) {
+            debugOutput(std::string("The JPEG decoders of ") + kDcmtkJpegModuleName + " could not be loaded" +
+                        (refusal.empty() ? std::string() : ": " + refusal) + "\n");
+            return static_cast<const DcmtkJpegDecoders*>(nullptr);
+        }
+        return entry();
+    }();
+    return table;
 }
 
-template <typename Decoder>
-int decodeWith(const std::uint8_t* data, std::size_t length, RawTarget& target, bool lossless, int minBits,
-               int maxBits) {
+int decodeWith(int bits, const std::uint8_t* data, std::size_t length, RawTarget& target, bool lossless,
+               int minBits, int maxBits) {
     JpegFrameHeader header;
     if (const int refused = header.check(data, length, target, lossless, minBits, maxBits);
         refused != kCodecOk) {
@@ -43,15 +57,13 @@ int decodeWith(const std::uint8_t* data, std::size_t length, RawTarget& target, 
         staging.resize(packedBytes);
         out = staging.data();
     }
-    Decoder decoder(decodingParameters(), OFFalse);
-    if (decoder.init().bad()) {
+    const DcmtkJpegDecoders* library = decoders();
+    if (library == nullptr) {
         return kCodecDecodeFailed;
     }
-    const OFCondition status =
-        decoder.decode(const_cast<Uint8*>(data), static_cast<Uint32>(length), out,
-                       static_cast<Uint32>(packedBytes), target.isSigned ? OFTrue : OFFalse);
-    if (status.bad()) {
-        return status.code() != 0 ? static_cast<int>(status.code()) : kCodecDecodeFailed;
+    if (const int status = library->decode(bits, data, length, out, packedBytes, target.isSigned);
+        status != kCodecOk) {
+        return status;
     }
     target.colourConverted = !lossless && target.samplesPerPixel == 3;
     if (!staging.empty()) {
@@ -81,21 +93,21 @@ int decodeJpeg12(const std::uint8_t* data, std::size_t length, RawTarget& target
     if (target.sampleBytes() != 2) {
         return kCodecMismatch;
     }
-    return decodeWith<DJDecompressIJG12Bit>(data, length, target, false, 9, 12);
+    return decodeWith(12, data, length, target, false, 9, 12);
 }
 
 int decodeLossless8(const std::uint8_t* data, std::size_t length, RawTarget& target) {
     if (target.sampleBytes() != 1) {
         return kCodecMismatch;
     }
-    return decodeWith<DJDecompressIJG8Bit>(data, length, target, true, 2, 8);
+    return decodeWith(8, data, length, target, true, 2, 8);
 }
 
 int decodeLossless16(const std::uint8_t* data, std::size_t length, RawTarget& target) {
     if (target.sampleBytes() != 2) {
         return kCodecMismatch;
     }
-    return decodeWith<DJDecompressIJG16Bit>(data, length, target, true, 2, 16);
+    return decodeWith(16, data, length, target, true, 2, 16);
 }
 
 int losslessSizeInfo8(const std::uint8_t* data, std::size_t length, FrameInfo& info) {

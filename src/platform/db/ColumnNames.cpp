@@ -28,6 +28,18 @@ std::map<std::string, std::string>& registry() {
     return names;
 }
 
+// Whether "AS" stands anywhere in the text as a word of its own, in any case.
+bool mentionsAs(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if ((text[i] == 'a' || text[i] == 'A') && (text[i + 1] == 's' || text[i + 1] == 'S') &&
+            (i == 0 || !internal::isWordChar(text[i - 1])) &&
+            (i + 2 == text.size() || !internal::isWordChar(text[i + 2]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void registerColumnNames(const std::vector<std::string>& names) {
@@ -37,37 +49,49 @@ void registerColumnNames(const std::vector<std::string>& names) {
     }
 }
 
-std::string spelledColumnName(const std::string& reported, const std::string& statement) {
-    const std::string key = lowerAscii(reported);
-    for (const auto& token : internal::tokenizeSql(statement)) {
-        if (token.kind == internal::SqlToken::Word && lowerAscii(token.text) == key) {
-            return token.text;
+void StatementNames::read() {
+    using internal::SqlToken;
+    m_read = true;
+    bool afterAs = false;
+    for (const auto& token : internal::tokenizeSql(m_statement)) {
+        if (token.kind == SqlToken::Space || token.kind == SqlToken::Comment) {
+            continue;
         }
+        if (token.kind == SqlToken::Word) {
+            m_words.emplace(lowerAscii(token.text), token.text);
+        }
+        if (afterAs && (token.kind == SqlToken::Word || token.kind == SqlToken::Bracketed ||
+                        token.kind == SqlToken::DoubleQuoted)) {
+            m_aliases.insert(
+                lowerAscii(token.kind == SqlToken::Word ? token.text : internal::quotedNameValue(token)));
+        }
+        afterAs = internal::isWord(token, "AS");
+    }
+}
+
+std::string StatementNames::spelled(const std::string& reported) {
+    if (!m_read) {
+        read();
+    }
+    const std::string key = lowerAscii(reported);
+    if (const auto word = m_words.find(key); word != m_words.end()) {
+        return word->second;
     }
     std::lock_guard<std::mutex> guard(registryLock());
     const auto found = registry().find(key);
     return found != registry().end() ? found->second : reported;
 }
 
-bool isAliasIn(const std::string& reported, const std::string& statement) {
-    const std::string key = lowerAscii(reported);
-    bool afterAs = false;
-    for (const auto& token : internal::tokenizeSql(statement)) {
-        if (token.kind == internal::SqlToken::Space || token.kind == internal::SqlToken::Comment) {
-            continue;
-        }
-        if (afterAs &&
-            (token.kind == internal::SqlToken::Word || token.kind == internal::SqlToken::Bracketed ||
-             token.kind == internal::SqlToken::DoubleQuoted)) {
-            const std::string name =
-                token.kind == internal::SqlToken::Word ? token.text : internal::quotedNameValue(token);
-            if (lowerAscii(name) == key) {
-                return true;
-            }
-        }
-        afterAs = internal::isWord(token, "AS");
+bool StatementNames::isAlias(const std::string& reported) {
+    // Most statements name no alias: without the word AS anywhere in the text there is none to
+    // find, and the statement need not be read.
+    if (!m_read && !mentionsAs(m_statement)) {
+        return false;
     }
-    return false;
+    if (!m_read) {
+        read();
+    }
+    return m_aliases.count(lowerAscii(reported)) != 0;
 }
 
 } // namespace platform::db

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform::db {
@@ -11,11 +14,25 @@ namespace platform::db {
 /// name agree on every database.
 void registerColumnNames(const std::vector<std::string>& names);
 
-/// The spelling of a reported name: a word of the statement equal to it regardless of case,
-/// else a registered name, else the name as reported.
-std::string spelledColumnName(const std::string& reported, const std::string& statement);
+/// The names a statement writes, read once (and only when asked) for all the columns of its
+/// result.
+class StatementNames {
+public:
+    explicit StatementNames(std::string statement) : m_statement(std::move(statement)) {}
 
-/// Whether the statement gives the reported name as an alias ("AS name").
-bool isAliasIn(const std::string& reported, const std::string& statement);
+    /// The spelling of a reported name: a word of the statement equal to it regardless of
+    /// case, else a registered name, else the name as reported.
+    std::string spelled(const std::string& reported);
+    /// Whether the statement gives the reported name as an alias ("AS name").
+    bool isAlias(const std::string& reported);
+
+private:
+    void read();
+
+    std::string m_statement;
+    bool m_read = false;
+    std::unordered_map<std::string, std::string> m_words; ///< lower case to the first spelling
+    std::unordered_set<std::string> m_aliases;            ///< in lower case
+};
 
 } // namespace platform::db

@@ -91,6 +91,11 @@ public:
     /// value's text and bytes keep their room, so a caller that passes the same value for every
     /// column of every row reads without an allocation per value.
     virtual void fetch(int column, int sqlType, DBVariant& value) = 0;
+    /// Declares, before the first next(), the SQL type each column will be fetched as (with its
+    /// declared size). A result that can then reads its rows in blocks through buffers bound to
+    /// the columns, and fetch takes the values from there; fetch must then be called with these
+    /// types. Ignoring it is a valid answer.
+    virtual void bindColumns(const std::vector<ColumnInfo>& columns) { (void)columns; }
     DBVariant fetch(int column, int sqlType) {
         DBVariant value;
         fetch(column, sqlType, value);

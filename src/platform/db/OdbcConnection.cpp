@@ -1,19 +1,27 @@
 // The ODBC connection: unixODBC's driver manager with the narrow (8-bit) calls. Texts travel
 // as UTF-8 bytes both ways; the wide calls would go through the locale's character set.
 #include "platform/db/ColumnNames.h"
+#include "platform/db/ConnectString.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DriverErrors.h"
 #include "platform/db/TsqlTranslator.h"
+#include "platform/db/internal/BoundRows.h"
 #include "platform/db/internal/SqliteFile.h"
 
 #include <sql.h>
 #include <sqlext.h>
+
+#include <strings.h>
+
+#include <cstring>
 
 namespace platform::db {
 
 namespace {
 
 constexpr size_t kChunk = 8192;
+// Rows fetched at once when the driver lets a value of any row of a block be read again.
+constexpr size_t kMaxBlockRows = 64;
 
 SQLHENV environment() {
     static SQLHENV env = [] {
@@ -109,9 +117,11 @@ private:
 
 class OdbcResultSet : public ResultSet {
 public:
-    /// tsql: the statement as the caller wrote it, before its translation.
-    OdbcResultSet(std::unique_ptr<Statement> statement, std::string tsql)
-        : m_statement(std::move(statement)), m_tsql(std::move(tsql)) {}
+    /// tsql: the statement as the caller wrote it, before its translation; getDataExtensions:
+    /// the driver's SQL_GETDATA_EXTENSIONS.
+    OdbcResultSet(std::unique_ptr<Statement> statement, std::string tsql, SQLUINTEGER getDataExtensions)
+        : m_statement(std::move(statement)), m_tsql(std::move(tsql)), m_getDataExtensions(getDataExtensions) {
+    }
 
     int columnCount() override {
         SQLSMALLINT count = 0;
@@ -140,7 +150,25 @@ public:
                 static_cast<std::size_t>(size)};
     }
 
+    // A text cut by its room is read again whole with SQLGetData, on a bound column and, in a
+    // block of several rows, on the row positioned to: without the driver's leave to do so the
+    // result is read value by value.
+    void bindColumns(const std::vector<ColumnInfo>& columns) override {
+        const SQLUINTEGER reread = SQL_GD_BOUND | SQL_GD_ANY_COLUMN;
+        if ((m_getDataExtensions & reread) != reread) {
+            return;
+        }
+        auto rows = std::make_unique<internal::BoundRows>();
+        const size_t maxRows = (m_getDataExtensions & SQL_GD_BLOCK) != 0 ? kMaxBlockRows : 1;
+        if (rows->plan(columns) && rows->bind(h(), maxRows)) {
+            m_bound = std::move(rows);
+        }
+    }
+
     bool next() override {
+        if (m_bound) {
+            return nextBound();
+        }
         const SQLRETURN rc = SQLFetch(h());
         if (rc == SQL_NO_DATA) {
             return false;
@@ -158,6 +186,10 @@ public:
         v.kind = DBVariant::Null;
         v.text.clear();
         v.binary.clear();
+        if (m_bound) {
+            fetchBound(column, v);
+            return;
+        }
         switch (sqlType) {
         case sqltype::Bit: {
             unsigned char b = 0;
@@ -205,6 +237,95 @@ public:
 private:
     SQLHSTMT h() const { return m_statement->handle(); }
 
+    // The next row of the block, fetching the next block after the last. A row the driver could
+    // not deliver fails when it is reached, after the rows before it.
+    bool nextBound() {
+        if (++m_row >= m_bound->rowCount()) {
+            m_row = 0;
+            const SQLRETURN rc = m_bound->fetchBlock(h());
+            if (rc == SQL_NO_DATA) {
+                return false;
+            }
+            if (!SQL_SUCCEEDED(rc)) {
+                m_statement->fail("cannot fetch a row");
+            }
+            m_rowError.reset();
+            for (size_t row = 0; row < m_bound->rowCount(); ++row) {
+                if (m_bound->isErrorRow(row)) {
+                    m_rowError = std::make_unique<Error>(
+                        "cannot fetch a row", diagnostics(SQL_HANDLE_STMT, h(), m_statement->dialect()));
+                    break;
+                }
+            }
+            if (m_bound->rowCount() == 0) {
+                return false;
+            }
+        }
+        if (m_rowError && m_bound->isErrorRow(m_row)) {
+            throw *m_rowError;
+        }
+        return true;
+    }
+
+    // A value from the buffers of the current row, converted as fetch converts it unbound.
+    void fetchBound(int column, DBVariant& v) {
+        const internal::BoundRows& rows = *m_bound;
+        if (rows.indicator(m_row, column) == SQL_NULL_DATA) {
+            return;
+        }
+        const char* data = rows.value(m_row, column);
+        switch (rows.cType(column)) {
+        case SQL_C_BIT:
+            v.kind = DBVariant::Bool;
+            v.boolValue = *reinterpret_cast<const unsigned char*>(data) != 0;
+            return;
+        case SQL_C_UTINYINT:
+            boundAs(data, v.ucharValue, DBVariant::UChar, v);
+            return;
+        case SQL_C_SSHORT:
+            boundAs(data, v.shortValue, DBVariant::Short, v);
+            return;
+        case SQL_C_SLONG:
+            boundAs(data, v.longValue, DBVariant::Long, v);
+            return;
+        case SQL_C_FLOAT:
+            boundAs(data, v.singleValue, DBVariant::Single, v);
+            return;
+        case SQL_C_DOUBLE:
+            boundAs(data, v.doubleValue, DBVariant::Double, v);
+            return;
+        case SQL_C_TYPE_TIMESTAMP: {
+            SQL_TIMESTAMP_STRUCT ts;
+            std::memcpy(&ts, data, sizeof ts);
+            v.kind = DBVariant::Date;
+            v.date = {ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction};
+            return;
+        }
+        default:
+            boundText(column, data, v);
+            return;
+        }
+    }
+
+    template <typename T>
+    static void boundAs(const char* data, T& target, DBVariant::Kind kind, DBVariant& v) {
+        std::memcpy(&target, data, sizeof target);
+        v.kind = kind;
+    }
+
+    void boundText(int column, const char* data, DBVariant& v) {
+        if (!m_bound->isCut(m_row, column)) {
+            v.text.assign(data, static_cast<size_t>(m_bound->indicator(m_row, column)));
+            v.kind = DBVariant::String;
+            return;
+        }
+        if (m_bound->blockRows() > 1 && !SQL_SUCCEEDED(SQLSetPos(h(), static_cast<SQLSETPOSIROW>(m_row + 1),
+                                                                 SQL_POSITION, SQL_LOCK_NO_CHANGE))) {
+            m_statement->fail("cannot read a column");
+        }
+        chunked(static_cast<SQLUSMALLINT>(column + 1), SQL_C_CHAR, v);
+    }
+
     // SQL Server names a table column as the schema spells it and leaves an expression without a
     // name; SQLite names an expression by its text and PostgreSQL folds names to lower case and
     // calls expressions "count", "?column?" and the like. The other databases' names are brought
@@ -221,10 +342,18 @@ private:
                 SQLColAttribute(h(), col, SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &length, nullptr))) {
             table[0] = '\0';
         }
-        if (table[0] == '\0' && !isAliasIn(name, m_tsql)) {
+        if (table[0] == '\0' && !statementNames().isAlias(name)) {
             return {};
         }
-        return dialect == Dialect::PostgreSQL ? spelledColumnName(name, m_tsql) : name;
+        return dialect == Dialect::PostgreSQL ? statementNames().spelled(name) : name;
+    }
+
+    // The statement's names, read on the first column that needs them.
+    StatementNames& statementNames() {
+        if (!m_names) {
+            m_names = std::make_unique<StatementNames>(m_tsql);
+        }
+        return *m_names;
     }
 
     // A fixed-size value; false for NULL.
@@ -290,8 +419,28 @@ private:
 
     std::unique_ptr<Statement> m_statement;
     std::string m_tsql;
+    SQLUINTEGER m_getDataExtensions;
+    std::unique_ptr<StatementNames> m_names;
     std::vector<char> m_buffer = std::vector<char>(kChunk);
+    std::unique_ptr<internal::BoundRows> m_bound; ///< null while read value by value
+    size_t m_row = 0;                             ///< the current row of the bound block
+    std::unique_ptr<Error> m_rowError;            ///< the failure of a row of the block
 };
+
+// SQLite's driver runs a query to its end and keeps every row in memory before the first fetch
+// unless it is told to step through the rows as they are fetched; a setting given is kept.
+std::string withSteppedRows(const std::string& connectString) {
+    const std::string driver = connectAttribute(connectString, "Driver");
+    if (::strcasestr(driver.c_str(), "sqlite") == nullptr) {
+        return connectString;
+    }
+    for (const ConnectAttribute& attribute : connectAttributes(connectString)) {
+        if (::strcasecmp(attribute.name.c_str(), "StepAPI") == 0) {
+            return connectString;
+        }
+    }
+    return withConnectAttribute(connectString, "StepAPI", "1");
+}
 
 Dialect dialectOf(const std::string& dbmsName) {
     if (dbmsName.find("SQLite") != std::string::npos) {
@@ -317,7 +466,7 @@ public:
             throwDriverError("cannot allocate a connection", SQL_HANDLE_ENV, environment(), Dialect::Other);
         }
         internal::createPrivateSqliteFile(connectString);
-        std::string text = connectString;
+        std::string text = withSteppedRows(connectString);
         const SQLRETURN rc =
             SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                              static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
@@ -332,6 +481,8 @@ public:
         if (SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, sizeof name, &length))) {
             m_dialect = dialectOf(name);
         }
+        m_getDataExtensions = 0;
+        SQLGetInfo(m_dbc, SQL_GETDATA_EXTENSIONS, &m_getDataExtensions, sizeof m_getDataExtensions, nullptr);
         if (m_dialect == Dialect::PostgreSQL) {
             requireStandardStrings();
         }
@@ -358,7 +509,7 @@ public:
                                      const std::vector<std::string>& params) override {
         auto statement = std::make_unique<Statement>(connected(), m_dialect);
         statement->execute(translateTsql(sql, m_dialect), params);
-        return std::make_unique<OdbcResultSet>(std::move(statement), sql);
+        return std::make_unique<OdbcResultSet>(std::move(statement), sql, m_getDataExtensions);
     }
 
     void setAutoCommit(bool on) override {
@@ -406,6 +557,7 @@ private:
 
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     Dialect m_dialect = Dialect::Other;
+    SQLUINTEGER m_getDataExtensions = 0;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "platform/os/FileLock.h"
@@ -80,7 +81,7 @@ std::optional<Value> parseValue(const std::string& data) {
     return value;
 }
 
-Hive readHive(const std::string& path) {
+Hive parseHive(const std::string& path) {
     Hive hive;
     std::ifstream in(path, std::ios::binary);
     std::string line;
@@ -100,6 +101,55 @@ Hive readHive(const std::string& path) {
         }
     }
     return hive;
+}
+
+/// What tells one version of the hive's file from another: every change writes a new file and
+/// renames it over the old one, so the file's identity changes with its contents.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+
+    bool operator==(const FileStamp& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+/// The hive as last read, with the stamp of the file it came from: a start-up asks the hive
+/// dozens of times, and reads the file once while nobody changes it.
+struct CachedHive {
+    std::mutex lock;
+    std::string path;
+    std::optional<FileStamp> stamp;
+    Hive hive;
+};
+
+CachedHive& cachedHive() {
+    static CachedHive cache;
+    return cache;
+}
+
+/// The hive of the file; called under the hive's file lock, so that the file does not change
+/// between the stamp and the read.
+Hive readHive(const std::string& path) {
+    const std::optional<FileStamp> stamp = stampOf(path);
+    CachedHive& cache = cachedHive();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (!stamp || cache.path != path || cache.stamp != stamp) {
+        cache.hive = parseHive(path);
+        cache.path = path;
+        cache.stamp = stamp;
+    }
+    return cache.hive;
 }
 
 void writeHive(const std::string& path, const Hive& hive) {

@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/net/internal/CurlInit.h"
+#include "platform/net/internal/CurlLibrary.h"
 #include "platform/os/Files.h"
 
 namespace platform {
 namespace {
+
+using net::libcurl;
 
 constexpr long kConnectTimeoutMs = 30000;
 constexpr long kAcceptTimeoutMs = 30000; // active mode: the server's data connection
@@ -21,8 +23,8 @@ bool hasControlCharacter(const std::string& name) {
 
 struct SList {
     curl_slist* list = nullptr;
-    ~SList() { curl_slist_free_all(list); }
-    void add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+    ~SList() { libcurl().slist_free_all(list); }
+    void add(const std::string& line) { list = libcurl().slist_append(list, line.c_str()); }
 };
 
 size_t collectBody(char* data, size_t size, size_t count, void* target) {
@@ -65,13 +67,13 @@ struct FtpConnection::Impl {
 
     ~Impl() {
         if (curl != nullptr)
-            curl_easy_cleanup(curl);
+            libcurl().easy_cleanup(curl);
     }
 
     std::string escape(const std::string& part) const {
-        char* escaped = curl_easy_escape(curl, part.c_str(), static_cast<int>(part.size()));
+        char* escaped = libcurl().easy_escape(curl, part.c_str(), static_cast<int>(part.size()));
         std::string out = escaped != nullptr ? escaped : "";
-        curl_free(escaped);
+        libcurl().free(escaped);
         return out;
     }
 
@@ -101,31 +103,32 @@ struct FtpConnection::Impl {
 
     // Fresh options for one request on the kept session (reset keeps the live connection).
     void prepare(const std::string& target) {
-        curl_easy_reset(curl);
+        libcurl().easy_reset(curl);
         errorBuffer[0] = '\0';
         lastReply.clear();
-        curl_easy_setopt(curl, CURLOPT_URL, target.c_str());
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectReply);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &lastReply);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-        curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kAcceptTimeoutMs);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        libcurl().easy_setopt(curl, CURLOPT_URL, target.c_str());
+        libcurl().easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+        libcurl().easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+        libcurl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        libcurl().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+        libcurl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectReply);
+        libcurl().easy_setopt(curl, CURLOPT_HEADERDATA, &lastReply);
+        libcurl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+        libcurl().easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kAcceptTimeoutMs);
+        libcurl().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        libcurl().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+        libcurl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
         if (!passive) {
-            curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
+            libcurl().easy_setopt(curl, CURLOPT_FTPPORT, "-");
         }
         if (tls != Tls::Off) {
-            curl_easy_setopt(curl, CURLOPT_USE_SSL, tls == Tls::Require ? CURLUSESSL_ALL : CURLUSESSL_TRY);
+            libcurl().easy_setopt(curl, CURLOPT_USE_SSL,
+                                  tls == Tls::Require ? CURLUSESSL_ALL : CURLUSESSL_TRY);
         }
         if (cancel != nullptr) {
-            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
-            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, cancel);
-            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+            libcurl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkCancel);
+            libcurl().easy_setopt(curl, CURLOPT_XFERINFODATA, cancel);
+            libcurl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         }
     }
 
@@ -134,12 +137,12 @@ struct FtpConnection::Impl {
             lastError = "cancelled";
             return false;
         }
-        const CURLcode rc = curl_easy_perform(curl);
+        const CURLcode rc = libcurl().easy_perform(curl);
         if (rc == CURLE_OK) {
             lastError.clear();
             return true;
         }
-        lastError = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(rc);
+        lastError = errorBuffer[0] != '\0' ? errorBuffer : libcurl().easy_strerror(rc);
         if (!lastReply.empty() && lastError.find(lastReply) == std::string::npos) {
             lastError += " (" + lastReply + ")";
         }
@@ -160,8 +163,8 @@ struct FtpConnection::Impl {
         for (const auto& line : lines)
             commands.add(line);
         prepare(url(folder));
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, commands.list);
+        libcurl().easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        libcurl().easy_setopt(curl, CURLOPT_POSTQUOTE, commands.list);
         return perform();
     }
 
@@ -186,10 +189,13 @@ FtpConnection::~FtpConnection() = default;
 
 bool FtpConnection::connect(const std::string& host, int port, const std::string& user,
                             const std::string& password, bool passive) {
-    net::initCurlOnce();
     close();
     Impl& d = *m_impl;
-    d.curl = curl_easy_init();
+    if (!net::curlLoadError().empty()) {
+        d.lastError = net::curlLoadError();
+        return false;
+    }
+    d.curl = libcurl().easy_init();
     if (d.curl == nullptr) {
         d.lastError = "cannot start an FTP session";
         return false;
@@ -202,7 +208,7 @@ bool FtpConnection::connect(const std::string& host, int port, const std::string
     d.folder.clear();
     // Logging in and reading the login folder is the whole request: no listing, no transfer.
     d.prepare(d.url(""));
-    curl_easy_setopt(d.curl, CURLOPT_NOBODY, 1L);
+    libcurl().easy_setopt(d.curl, CURLOPT_NOBODY, 1L);
     d.connected = d.perform();
     return d.connected;
 }
@@ -222,7 +228,7 @@ bool FtpConnection::isConnected() const {
 void FtpConnection::close() {
     Impl& d = *m_impl;
     if (d.curl != nullptr) {
-        curl_easy_cleanup(d.curl);
+        libcurl().easy_cleanup(d.curl);
         d.curl = nullptr;
     }
     d.connected = false;
@@ -240,7 +246,7 @@ bool FtpConnection::setCurrentDirectory(const std::string& folder) {
     const std::string next =
         (folder.empty() || folder[0] == '/' || d.folder.empty()) ? folder : d.folder + "/" + folder;
     d.prepare(d.url(next));
-    curl_easy_setopt(d.curl, CURLOPT_NOBODY, 1L);
+    libcurl().easy_setopt(d.curl, CURLOPT_NOBODY, 1L);
     if (!d.perform()) {
         return false;
     }
@@ -258,9 +264,9 @@ std::optional<std::vector<std::string>> FtpConnection::listNames() {
         return std::nullopt;
     std::string body;
     d.prepare(d.url(d.folder));
-    curl_easy_setopt(d.curl, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(d.curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(d.curl, CURLOPT_WRITEDATA, &body);
+    libcurl().easy_setopt(d.curl, CURLOPT_DIRLISTONLY, 1L);
+    libcurl().easy_setopt(d.curl, CURLOPT_WRITEFUNCTION, collectBody);
+    libcurl().easy_setopt(d.curl, CURLOPT_WRITEDATA, &body);
     if (!d.perform()) {
         return std::nullopt;
     }
@@ -308,9 +314,9 @@ bool FtpConnection::putFile(const std::string& localFile, const std::string& rem
     const long size = std::ftell(in);
     std::fseek(in, 0, SEEK_SET);
     d.prepare(d.url(d.folder, remoteName));
-    curl_easy_setopt(d.curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(d.curl, CURLOPT_READDATA, in);
-    curl_easy_setopt(d.curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    libcurl().easy_setopt(d.curl, CURLOPT_UPLOAD, 1L);
+    libcurl().easy_setopt(d.curl, CURLOPT_READDATA, in);
+    libcurl().easy_setopt(d.curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     const bool ok = d.perform();
     std::fclose(in);
     return ok;

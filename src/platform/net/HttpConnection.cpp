@@ -1,5 +1,5 @@
 #include "platform/net/HttpConnection.h"
-#include "platform/net/internal/CurlInit.h"
+#include "platform/net/internal/CurlLibrary.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -115,14 +115,14 @@ void unlockShare(CURL*, curl_lock_data data, void*) {
 
 CURLSH* connectionPool() {
     static CURLSH* const pool = [] {
-        CURLSH* share = curl_share_init();
+        CURLSH* share = libcurl().share_init();
         if (!share)
             return share;
-        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &lockShare);
-        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &unlockShare);
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        libcurl().share_setopt(share, CURLSHOPT_LOCKFUNC, &lockShare);
+        libcurl().share_setopt(share, CURLSHOPT_UNLOCKFUNC, &unlockShare);
+        libcurl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        libcurl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        libcurl().share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
         return share;
     }();
     return pool;
@@ -144,12 +144,12 @@ CURL* takeSharedHandle() {
             return easy;
         }
     }
-    return curl_easy_init();
+    return libcurl().easy_init();
 }
 
 void giveBackSharedHandle(CURL* easy) {
     // Nothing of the last request (callbacks, header list, error buffer) may outlive it.
-    curl_easy_reset(easy);
+    libcurl().easy_reset(easy);
     {
         std::lock_guard<std::mutex> guard(g_idleLock);
         if (g_idleShared.size() < kMaxIdleSharedHandles) {
@@ -157,7 +157,7 @@ void giveBackSharedHandle(CURL* easy) {
             return;
         }
     }
-    curl_easy_cleanup(easy);
+    libcurl().easy_cleanup(easy);
 }
 
 std::string lower(std::string text) {
@@ -202,7 +202,7 @@ struct HttpConnection::Impl {
     CURL* handleFor(bool shared) {
         CURL*& slot = shared ? sharedEasy : ownEasy;
         if (!slot)
-            slot = shared ? takeSharedHandle() : curl_easy_init();
+            slot = shared ? takeSharedHandle() : libcurl().easy_init();
         return slot;
     }
 };
@@ -235,21 +235,21 @@ struct HttpResponse::Impl {
 
     void detach() {
         if (attached && connection) {
-            curl_multi_remove_handle(connection->multi, connection->easy);
+            libcurl().multi_remove_handle(connection->multi, connection->easy);
             connection->active = nullptr;
         }
         attached = false;
         if (headerList)
-            curl_slist_free_all(headerList);
+            libcurl().slist_free_all(headerList);
         headerList = nullptr;
     }
 
     /// Lets curl move what the sockets have; notes the end of the transfer.
     void pump() {
         int running = 0;
-        curl_multi_perform(connection->multi, &running);
+        libcurl().multi_perform(connection->multi, &running);
         int pending = 0;
-        while (CURLMsg* msg = curl_multi_info_read(connection->multi, &pending)) {
+        while (CURLMsg* msg = libcurl().multi_info_read(connection->multi, &pending)) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == connection->easy) {
                 done = true;
                 result = msg->data.result;
@@ -258,7 +258,7 @@ struct HttpResponse::Impl {
         if (!done)
             return;
         long code = 0;
-        curl_easy_getinfo(connection->easy, CURLINFO_RESPONSE_CODE, &code);
+        libcurl().easy_getinfo(connection->easy, CURLINFO_RESPONSE_CODE, &code);
         if (code != 0)
             status = code;
         headersDone = true;
@@ -277,7 +277,7 @@ struct HttpResponse::Impl {
             pump();
             if (condition() || done)
                 return;
-            curl_multi_poll(connection->multi, nullptr, 0, 200, nullptr);
+            libcurl().multi_poll(connection->multi, nullptr, 0, 200, nullptr);
         }
     }
 
@@ -288,7 +288,8 @@ struct HttpResponse::Impl {
 
     void announceLength() const {
         curl_off_t length = -1;
-        if (curl_easy_getinfo(connection->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        if (libcurl().easy_getinfo(connection->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                CURLE_OK &&
             length > 0)
             onAnnouncedLength(static_cast<std::uint64_t>(length));
     }
@@ -298,7 +299,7 @@ struct HttpResponse::Impl {
             return;
         const ErrorText error = classify(result);
         std::string text = error.text;
-        const char* detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
+        const char* detail = errorBuffer[0] ? errorBuffer : libcurl().easy_strerror(result);
         text += " (";
         text += detail;
         text += ")";
@@ -358,7 +359,7 @@ struct HttpResponse::Impl {
             self->headers.clear();
         } else if (line == "\r\n" || line == "\n") {
             long code = 0;
-            curl_easy_getinfo(self->connection->easy, CURLINFO_RESPONSE_CODE, &code);
+            libcurl().easy_getinfo(self->connection->easy, CURLINFO_RESPONSE_CODE, &code);
             if (code >= 200) {
                 self->status = code;
                 self->headersDone = true;
@@ -438,7 +439,6 @@ void HttpResponse::close() {
 HttpConnection::HttpConnection(const std::string& host, std::uint16_t port, bool secure,
                                const std::string& agent)
     : m_impl(std::make_unique<Impl>()) {
-    initCurlOnce();
     const bool ipv6 = host.find(':') != std::string::npos;
     m_impl->baseUrl = std::string(secure ? "https://" : "http://") + (ipv6 ? "[" + host + "]" : host);
     if (port != 0)
@@ -453,9 +453,9 @@ HttpConnection::~HttpConnection() {
         m_impl->active->connection = nullptr;
     }
     if (m_impl->multi)
-        curl_multi_cleanup(m_impl->multi);
+        libcurl().multi_cleanup(m_impl->multi);
     if (m_impl->ownEasy)
-        curl_easy_cleanup(m_impl->ownEasy);
+        libcurl().easy_cleanup(m_impl->ownEasy);
     if (m_impl->sharedEasy)
         giveBackSharedHandle(m_impl->sharedEasy);
 }
@@ -475,13 +475,13 @@ std::unique_ptr<HttpResponse> HttpConnection::runWhole(std::unique_ptr<HttpRespo
                                                        const BodySink& sink) {
     CURL* easy = m_impl->easy;
     impl->sink = &sink;
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponse::Impl::onSinkBody);
+    libcurl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponse::Impl::onSinkBody);
     impl->lastProgress = std::chrono::steady_clock::now();
-    impl->result = curl_easy_perform(easy);
+    impl->result = libcurl().easy_perform(easy);
     impl->done = true;
     impl->headersDone = true;
     long code = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    libcurl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     if (code != 0)
         impl->status = code;
     if (impl->sinkError)
@@ -501,6 +501,8 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
                                                    const HttpRequestOptions& options, const BodySink* sink) {
     if (options.readBufferSize < 0)
         throw std::invalid_argument("The parameter is incorrect.");
+    if (!curlLoadError().empty())
+        throw HttpError(kHttpInternalError, "An internal error occurred (" + curlLoadError() + ")");
     if (m_impl->active) {
         m_impl->active->detach();
         m_impl->active->done = true;
@@ -512,7 +514,7 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
     if (!easy)
         throw HttpError(kHttpInternalError, "An internal error occurred");
     m_impl->easy = easy;
-    curl_easy_reset(easy);
+    libcurl().easy_reset(easy);
     auto impl = std::make_unique<HttpResponse::Impl>();
     impl->connection = m_impl.get();
 
@@ -525,51 +527,51 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
             end = headerText.size();
         const std::string line = headerText.substr(start, end - start);
         if (!line.empty())
-            impl->headerList = curl_slist_append(impl->headerList, line.c_str());
+            impl->headerList = libcurl().slist_append(impl->headerList, line.c_str());
         start = end + 2;
     }
-    impl->headerList = curl_slist_append(impl->headerList, "Content-Type:");
-    impl->headerList = curl_slist_append(impl->headerList, "Expect:");
+    impl->headerList = libcurl().slist_append(impl->headerList, "Content-Type:");
+    impl->headerList = libcurl().slist_append(impl->headerList, "Expect:");
 
     const std::string url = m_impl->baseUrl + (object.empty() ? "/" : object);
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, m_impl->agent.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, impl->headerList);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    libcurl().easy_setopt(easy, CURLOPT_URL, url.c_str());
+    libcurl().easy_setopt(easy, CURLOPT_USERAGENT, m_impl->agent.c_str());
+    libcurl().easy_setopt(easy, CURLOPT_HTTPHEADER, impl->headerList);
+    libcurl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // Proxies come from the environment, but never stand between the client and this host.
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, impl->errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponse::Impl::onBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, impl.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpResponse::Impl::onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, impl.get());
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+    libcurl().easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    libcurl().easy_setopt(easy, CURLOPT_ERRORBUFFER, impl->errorBuffer);
+    libcurl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpResponse::Impl::onBody);
+    libcurl().easy_setopt(easy, CURLOPT_WRITEDATA, impl.get());
+    libcurl().easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpResponse::Impl::onHeader);
+    libcurl().easy_setopt(easy, CURLOPT_HEADERDATA, impl.get());
+    libcurl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
     impl->stallMs = std::max(1L, options.stallTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpResponse::Impl::onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, impl.get());
+    libcurl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    libcurl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpResponse::Impl::onProgress);
+    libcurl().easy_setopt(easy, CURLOPT_XFERINFODATA, impl.get());
     if (options.readBufferSize > 0)
-        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, options.readBufferSize);
+        libcurl().easy_setopt(easy, CURLOPT_BUFFERSIZE, options.readBufferSize);
     if (post) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.data());
+        libcurl().easy_setopt(easy, CURLOPT_POST, 1L);
+        libcurl().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        libcurl().easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.data());
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        libcurl().easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    libcurl().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    libcurl().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options.caFile.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
+        libcurl().easy_setopt(easy, CURLOPT_CAINFO, options.caFile.c_str());
     if (options.acceptOwnCertificate)
-        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &installForgivingCheck);
+        libcurl().easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &installForgivingCheck);
     if (shared) {
-        curl_easy_setopt(easy, CURLOPT_SHARE, connectionPool());
+        libcurl().easy_setopt(easy, CURLOPT_SHARE, connectionPool());
     } else {
         // The own handle keeps its connections: one opened under the other certificate rule
         // must not be reused.
         if (m_impl->used && m_impl->lastAcceptOwn != options.acceptOwnCertificate)
-            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+            libcurl().easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         m_impl->used = true;
         m_impl->lastAcceptOwn = options.acceptOwnCertificate;
     }
@@ -579,8 +581,8 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
         return runWhole(std::move(impl), *sink);
     }
     if (!m_impl->multi)
-        m_impl->multi = curl_multi_init();
-    if (!m_impl->multi || curl_multi_add_handle(m_impl->multi, easy) != CURLM_OK)
+        m_impl->multi = libcurl().multi_init();
+    if (!m_impl->multi || libcurl().multi_add_handle(m_impl->multi, easy) != CURLM_OK)
         throw HttpError(kHttpInternalError, "An internal error occurred");
     impl->attached = true;
     m_impl->active = impl.get();

@@ -1,5 +1,8 @@
 # libcurl carries the layer's FTP, HTTP and HTTPS traffic; OpenSSL (under curl) gets the
 # certificate check of "accept own certificate", and carries the TLS audit messages itself.
+# libcurl is opened at the first transfer (internal/CurlLibrary), not linked: the program's
+# start then maps neither it nor the libraries under it. Only its headers are used here.
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
-target_link_libraries(ky_platform PRIVATE CURL::libcurl OpenSSL::SSL OpenSSL::Crypto)
+target_include_directories(ky_platform PRIVATE $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(ky_platform PRIVATE OpenSSL::SSL OpenSSL::Crypto)

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "platform/gfx/Dc.h"
 
@@ -172,6 +174,11 @@ private:
     /// is looked up again in Qt's font database, so both are made once per font.
     QFont m_vectorFontDrawn[2];
     QFontMetricsF m_vectorMetrics{QFont()};
+    /// The extents measureTextF found, by font and text: annotation labels are measured again
+    /// (twice) at every draw of a set, and laying a text out costs as much as drawing it.
+    std::unordered_map<std::string, gfx::PointF> m_measured;
+    /// The cache is emptied when it grows past this many texts.
+    static constexpr std::size_t kMaxMeasured = 4096;
 };
 
 } // namespace platform::ui

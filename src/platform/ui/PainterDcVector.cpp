@@ -429,11 +429,22 @@ gfx::PointF PainterDc::measureTextF(const std::string& text, const gfx::LOGFONT&
     if (text.empty()) {
         return {0, 0};
     }
+    // The extent depends on the font and the text alone (the metrics are the screen's, not
+    // the surface's).
+    std::string key(reinterpret_cast<const char*>(&font), sizeof font);
+    key += text;
+    if (const auto found = m_measured.find(key); found != m_measured.end()) {
+        return found->second;
+    }
     fontFor(font);
-    const QFontMetricsF& metrics = m_vectorMetrics;
-    const QRectF box = metrics.boundingRect(
+    const QRectF box = m_vectorMetrics.boundingRect(
         QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, QString::fromStdString(text));
-    return {box.width(), box.height()};
+    if (m_measured.size() >= kMaxMeasured) {
+        m_measured.clear();
+    }
+    const gfx::PointF extent{box.width(), box.height()};
+    m_measured.emplace(std::move(key), extent);
+    return extent;
 }
 
 void PainterDc::drawTextAt(gfx::PointF at, const std::string& text, const gfx::LOGFONT& font,

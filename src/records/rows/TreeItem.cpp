@@ -102,6 +102,14 @@ void TreeItem::setValue(int column, const char* text) {
     ColumnChunkPool::release(replaced);
 }
 
+void TreeItem::setValue(int column, std::string_view text) {
+    if (text.empty() && isUnwritten(column))
+        return;
+    ColumnChunk* replaced = nullptr;
+    writableText(column, replaced).assign(text.data(), text.size());
+    ColumnChunkPool::release(replaced);
+}
+
 void TreeItem::copyValues(const TreeItem& other) {
     if (other.m_columnCount != m_columnCount) {
         for (unsigned i = 0; i < m_columnCount; ++i)

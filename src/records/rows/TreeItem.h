@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "records/columns/ColumnChunk.h"
 
@@ -53,6 +54,9 @@ public:
     void setValue(int column, const std::string& text);
     void setValue(int column, std::string&& text);
     void setValue(int column, const char* text);
+    /// The bytes copied straight into the column's own room (a reader of a stream stores each
+    /// field this way, without a text of its own first).
+    void setValue(int column, std::string_view text);
     /// Copies every column of this row from the same column of the other row (a row of the
     /// same width shares its chunks).
     void copyValues(const TreeItem& other);

@@ -1,6 +1,8 @@
 // The display columns and numbers a study derives from the columns its source filled.
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "core/text/DateUtil.h"
 #include "core/text/Numbers.h"
@@ -10,11 +12,32 @@
 
 namespace {
 
-std::string blanksForCarets(std::string name) {
-    for (char& c : name)
-        if (c == '^')
-            c = ' ';
-    return name;
+const std::string s_emptyName;
+
+/// The name with blanks for its carets, in a text kept for the next name: the caller copies it
+/// into a column at once.
+std::string_view blanksForCarets(const std::string& name) {
+    thread_local std::string blanked;
+    blanked.assign(name);
+    std::replace(blanked.begin(), blanked.end(), '^', ' ');
+    return blanked;
+}
+
+/// Today's local date as YYYYMMDD. A search derives the age of every study it reads within the
+/// same second, so the text is kept for the second it was made in.
+const std::string& todayText() {
+    thread_local std::time_t madeAt = -1;
+    thread_local std::string today;
+    const std::time_t now = std::time(nullptr);
+    if (now != madeAt) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        char text[16] = "";
+        std::strftime(text, sizeof text, "%Y%m%d", &local);
+        today = text;
+        madeAt = now;
+    }
+    return today;
 }
 
 } // namespace
@@ -49,12 +72,7 @@ void StudyInfo::deriveAge() {
 }
 
 std::string StudyInfo::getAgeToday() const {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char today[16] = "";
-    std::strftime(today, sizeof today, "%Y%m%d", &local);
-    return util::calcAge(today, getValue(StudyColumn::BirthDateReceived));
+    return util::calcAge(todayText(), getValue(StudyColumn::BirthDateReceived));
 }
 
 void StudyInfo::deriveBodyMeasures() {
@@ -106,20 +124,22 @@ void StudyInfo::deriveRadiopharmaceuticalValues() {
 }
 
 void StudyInfo::deriveDisplayNames() {
-    const std::string ideographic = blanksForCarets(getValue(StudyColumn::Name));
-    const std::string phonetic = blanksForCarets(getValue(StudyColumn::Kana));
-    const std::string alphabetic = blanksForCarets(getValue(StudyColumn::Alphabet));
-    const std::string unicode = blanksForCarets(getValue(StudyColumn::NameUnicode));
-    std::string primary = unicode.empty() ? ideographic : unicode;
-    std::string secondary;
-    if (!primary.empty()) {
-        secondary = phonetic.empty() ? alphabetic : phonetic;
+    // Carets never make a name empty, so the names are chosen first and only the two chosen
+    // are copied, with blanks for their carets.
+    const std::string& ideographic = getValue(StudyColumn::Name);
+    const std::string& phonetic = getValue(StudyColumn::Kana);
+    const std::string& alphabetic = getValue(StudyColumn::Alphabet);
+    const std::string& unicode = getValue(StudyColumn::NameUnicode);
+    const std::string* primary = unicode.empty() ? &ideographic : &unicode;
+    const std::string* secondary = &s_emptyName;
+    if (!primary->empty()) {
+        secondary = phonetic.empty() ? &alphabetic : &phonetic;
     } else if (!phonetic.empty()) {
-        primary = phonetic;
-        secondary = alphabetic;
+        primary = &phonetic;
+        secondary = &alphabetic;
     } else {
-        primary = alphabetic;
+        primary = &alphabetic;
     }
-    setValue(StudyColumn::ViewName, primary);
-    setValue(StudyColumn::SecondViewName, secondary);
+    setValue(StudyColumn::ViewName, blanksForCarets(*primary));
+    setValue(StudyColumn::SecondViewName, blanksForCarets(*secondary));
 }

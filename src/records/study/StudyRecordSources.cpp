@@ -1,4 +1,5 @@
 // Where a study came from, and the display columns every source derives from the raw ones.
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -34,10 +35,14 @@ std::string joinNonEmpty(const StudyInfo& study, StudyColumn first, StudyColumn 
     return joined;
 }
 
-std::string twoDigits(const char* format, int a, int b, int c) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    return text;
+/// The value in decimal, zero-padded to width digits (values here are never negative).
+void appendPadded(std::string& text, int value, int width) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const int length = static_cast<int>(end - digits);
+    if (length < width)
+        text.append(static_cast<std::size_t>(width - length), '0');
+    text.append(digits, end);
 }
 
 /// The local civil time now, kept in the same seconds as the dates read from the sources.
@@ -162,12 +167,17 @@ void StudyInfo::setEntryDate(const std::string& text) {
     const sys_days day = floor<days>(when);
     const year_month_day date{day};
     const hh_mm_ss<seconds> time{when - day};
-    const std::string dateText = twoDigits("%04d%02d%02d", static_cast<int>(date.year()),
-                                           static_cast<int>(static_cast<unsigned>(date.month())),
-                                           static_cast<int>(static_cast<unsigned>(date.day())));
-    const std::string timeText =
-        twoDigits("%02d:%02d:%02d", static_cast<int>(time.hours().count()),
-                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
+    // Every study read carries an entry date: built without a format call each.
+    std::string dateText;
+    appendPadded(dateText, static_cast<int>(date.year()), 4);
+    appendPadded(dateText, static_cast<int>(static_cast<unsigned>(date.month())), 2);
+    appendPadded(dateText, static_cast<int>(static_cast<unsigned>(date.day())), 2);
+    std::string timeText;
+    appendPadded(timeText, static_cast<int>(time.hours().count()), 2);
+    timeText += ':';
+    appendPadded(timeText, static_cast<int>(time.minutes().count()), 2);
+    timeText += ':';
+    appendPadded(timeText, static_cast<int>(time.seconds().count()), 2);
     setValue(StudyColumn::Entry, util::convertDate(dateText, true) + " " + util::convertTime(timeText, true));
 }
 

@@ -12,11 +12,6 @@ bool isSpace(char c) {
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
-bool isWordChar(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || c == '@' ||
-           c == '#' || c == '$' || u >= 0x80;
-}
 
 // End of a quoted piece that starts at pos with the opening character; a doubled closing
 // character stays inside.
@@ -154,6 +149,12 @@ std::string makeStringLiteral(const std::string& value) {
         }
     }
     return out + "'";
+}
+
+bool isWordChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || c == '@' ||
+           c == '#' || c == '$' || u >= 0x80;
 }
 
 bool isWord(const SqlToken& token, const char* keyword) {

@@ -33,6 +33,9 @@ std::string quotedNameValue(const SqlToken& token);
 /// A '...' literal holding value.
 std::string makeStringLiteral(const std::string& value);
 
+/// Whether the byte may belong to a Word token.
+bool isWordChar(char c);
+
 /// Case-insensitive ASCII comparison of a word token with a keyword written in capitals.
 bool isWord(const SqlToken& token, const char* keyword);
 

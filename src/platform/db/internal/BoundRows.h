@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstddef>
+#include <vector>
+
+namespace platform::db::internal {
+
+/// Buffers bound to every column of a result, row by row, so that one fetch call brings a block
+/// of rows with all their values instead of one driver call per value. A text longer than its
+/// room arrives cut; the caller reads it again whole through SQLGetData.
+class BoundRows {
+public:
+    /// Lays out one row: each column gets the C type of the SQL type it is fetched as and room
+    /// for its declared size. False when a column cannot be bound (binary data), and then the
+    /// result is read value by value.
+    bool plan(const std::vector<ColumnInfo>& columns);
+    /// Binds the buffers to the statement for blocks of at most maxRows rows (fewer when the
+    /// row is wide or the driver takes fewer). False when the driver refuses a binding; the
+    /// statement then has none left.
+    bool bind(SQLHSTMT statement, std::size_t maxRows);
+
+    /// Fetches the next block; the driver's return code. After it, rowCount() rows are valid.
+    SQLRETURN fetchBlock(SQLHSTMT statement);
+    std::size_t rowCount() const { return m_fetched; }
+    /// Whether the driver could not deliver that row of the block.
+    bool isErrorRow(std::size_t row) const { return m_status[row] == SQL_ROW_ERROR; }
+    std::size_t blockRows() const { return m_status.size(); }
+
+    SQLSMALLINT cType(int column) const { return m_columns[static_cast<std::size_t>(column)].cType; }
+    /// The length or SQL_NULL_DATA the driver gave for the value.
+    SQLLEN indicator(std::size_t row, int column) const;
+    const char* value(std::size_t row, int column) const;
+    /// Whether a text value did not fit its room (its length unknown or too large).
+    bool isCut(std::size_t row, int column) const;
+
+private:
+    struct Slot {
+        SQLSMALLINT cType = SQL_C_CHAR;
+        std::size_t offset = 0;    ///< of the value in the row
+        std::size_t indicator = 0; ///< offset of its length in the row
+        std::size_t room = 0;      ///< bytes of the value, a text's terminator included
+    };
+
+    const char* rowStart(std::size_t row) const { return m_buffer.data() + row * m_rowBytes; }
+
+    std::vector<Slot> m_columns;
+    std::size_t m_rowBytes = 0;
+    std::vector<char> m_buffer;
+    std::vector<SQLUSMALLINT> m_status;
+    SQLULEN m_fetched = 0;
+};
+
+} // namespace platform::db::internal
