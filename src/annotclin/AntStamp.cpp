@@ -1,6 +1,7 @@
 #include "annotclin/AntStamp.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "annot/HandleCode.h"
@@ -22,7 +23,9 @@ constexpr const char* kHeightKey = "CY";
 constexpr const char* kBitsKey = "STAMP";
 
 gfx::Rect shifted(const gfx::Rect& r, int dx, int dy) {
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    return {geometry::clampToInt(std::int64_t{r.left} + dx), geometry::clampToInt(std::int64_t{r.top} + dy),
+            geometry::clampToInt(std::int64_t{r.right} + dx),
+            geometry::clampToInt(std::int64_t{r.bottom} + dy)};
 }
 
 } // namespace
@@ -53,7 +56,8 @@ void AntStamp::setRect(const gfx::Rect& rect) {
 }
 
 void AntStamp::centreOnRect(const gfx::Rect& rect) {
-    setCenter(gfx::Point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    setCenter(gfx::Point{static_cast<int>((std::int64_t{rect.left} + rect.right) / 2),
+                         static_cast<int>((std::int64_t{rect.top} + rect.bottom) / 2)});
 }
 
 gfx::Rect AntStamp::getRect() const {
@@ -71,7 +75,7 @@ gfx::Rect AntStamp::getRect() const {
 bool AntStamp::transform(double angle, double dx, double dy) {
     const gfx::Point d = toStoredPoint(dx, dy);
     m_rect = shifted(m_rect, d.x, d.y);
-    setCenter((m_rect.left + m_rect.right) * 0.5, (m_rect.top + m_rect.bottom) * 0.5);
+    setCenter((double(m_rect.left) + m_rect.right) * 0.5, (double(m_rect.top) + m_rect.bottom) * 0.5);
     setDegree(angle);
     return true;
 }
@@ -175,7 +179,8 @@ bool AntStamp::endDrag(ImageInfo* image, gfx::Point point) {
 
 void AntStamp::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
-    const int left = w - m_rect.right, right = w - m_rect.left;
+    const int left = geometry::clampToInt(std::int64_t{w} - m_rect.right),
+              right = geometry::clampToInt(std::int64_t{w} - m_rect.left);
     m_rect.left = left;
     m_rect.right = right;
     setDegree(360 - getDegree());
