@@ -331,7 +331,10 @@ gfx::Rect AntObject::rectToViewRotated(const gfx::Rect& box, ImageInfo* image, i
     const int dx = roundToInt(x - cx), dy = roundToInt(y - cy);
     angle = roundToInt(turnAngle);
     centre = {roundToInt(x), roundToInt(y)};
-    return {roundToInt(l) + dx, roundToInt(t) + dy, roundToInt(r) + dx, roundToInt(b) + dy};
+    return {geometry::clampToInt(std::int64_t{roundToInt(l)} + dx),
+            geometry::clampToInt(std::int64_t{roundToInt(t)} + dy),
+            geometry::clampToInt(std::int64_t{roundToInt(r)} + dx),
+            geometry::clampToInt(std::int64_t{roundToInt(b)} + dy)};
 }
 
 gfx::Rect AntObject::arcToView(const gfx::Rect& box, gfx::Point& first, gfx::Point& second, ImageInfo* image,

@@ -172,11 +172,11 @@ gfx::Point AntObject::automaticLinePlace(ImageInfo* image, const LineSegment& se
     } else if (mapped.getWidth() > mapped.getHeight()) {
         const int s = image && image->isMirrored() ? -d : d;
         const bool firstLeft = mapped.x1 < mapped.x2;
-        p.x += firstLeft ? -s : s;
+        p.x = geometry::clampToInt(std::int64_t{p.x} + (firstLeft ? -s : s));
         flags = firstLeft ? (kAnchorRight | kAnchorMiddle) : kAnchorMiddle;
     } else {
         const bool firstAbove = mapped.y1 < mapped.y2;
-        p.y += firstAbove ? -d : d;
+        p.y = geometry::clampToInt(std::int64_t{p.y} + (firstAbove ? -d : d));
         flags = firstAbove ? (kAnchorCentre | kAnchorBottom) : kAnchorCentre;
     }
     return p;

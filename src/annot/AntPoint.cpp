@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
@@ -79,7 +80,8 @@ gfx::Point AntPoint::pointInEffect() const {
 
 bool AntPoint::transform(double angle, double dx, double dy) {
     const gfx::Point d = toStoredPoint(dx, dy);
-    setPoint({m_point.x + d.x, m_point.y + d.y});
+    setPoint({geometry::clampToInt(std::int64_t{m_point.x} + d.x),
+              geometry::clampToInt(std::int64_t{m_point.y} + d.y)});
     setDegree(angle);
     return true;
 }
@@ -143,7 +145,7 @@ bool AntPoint::endDrag(ImageInfo* image, gfx::Point point) {
 }
 
 void AntPoint::mirror(int width) {
-    setPoint({roundToInt(getScaleRate() * width) - m_point.x, m_point.y});
+    setPoint({geometry::clampToInt(std::int64_t{roundToInt(getScaleRate() * width)} - m_point.x), m_point.y});
     clearResultText();
     AntObject::mirror(width);
 }

@@ -128,7 +128,10 @@ void drawText(bool antiAlias, gfx::Dc* dc, DcPoint anchor, const gfx::LOGFONT* f
         paintText(*dc, smooth, at, lf, text, right, color, drawType, secondColor, angle, centre);
     }
     if (!smooth) {
-        box = {box.left - 2, box.top - 2, box.right + 2, box.bottom + 2};
+        box = {geometry::clampToInt(std::int64_t{box.left} - 2),
+               geometry::clampToInt(std::int64_t{box.top} - 2),
+               geometry::clampToInt(std::int64_t{box.right} + 2),
+               geometry::clampToInt(std::int64_t{box.bottom} + 2)};
     }
     if (frame) {
         drawDottedFrame(dc, box, color, angle, centre);

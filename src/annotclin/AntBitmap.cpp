@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -11,6 +12,7 @@
 #include "annotclin/AspectBox.h"
 #include "core/desktop/CBitmapEx.h"
 #include "core/files/LogWriter.h"
+#include "core/geometry/GeometryMath.h"
 #include "core/settings/IniFile.h"
 #include "core/streams/ZubStream.h"
 #include "platform/gfx/Dc.h"
@@ -179,7 +181,8 @@ void AntBitmap::draw(bool, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter*
     }
     const gfx::Rect r = toZoomBox(image, getRect());
     const int oldMode = dc->setStretchBltMode(gfx::HALFTONE);
-    m_picture->drawStretch(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, 0);
+    m_picture->drawStretch(dc, r.left, r.top, geometry::clampToInt(std::int64_t{r.right} - r.left),
+                           geometry::clampToInt(std::int64_t{r.bottom} - r.top), 0);
     dc->setStretchBltMode(oldMode);
     if (handles) {
         drawBoxHandles(dc, r, 0, {});

@@ -1,5 +1,7 @@
 #include "annotclin/AntPictureBox.h"
 
+#include <cstdint>
+
 #include "annot/HandleCode.h"
 #include "annotclin/AspectBox.h"
 #include "core/geometry/GeometryMath.h"
@@ -15,7 +17,10 @@ constexpr const char* kRectKey = "RECT";
 } // namespace
 
 gfx::Rect AntPictureBox::shifted(const gfx::Rect& r, int dx, int dy) {
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    // Boxes read from a file may sit at the ends of the coordinate range: held there.
+    return {geometry::clampToInt(std::int64_t{r.left} + dx), geometry::clampToInt(std::int64_t{r.top} + dy),
+            geometry::clampToInt(std::int64_t{r.right} + dx),
+            geometry::clampToInt(std::int64_t{r.bottom} + dy)};
 }
 
 void AntPictureBox::copyBox(const AntPictureBox& source, double factor, double dx, double dy) {
@@ -51,7 +56,8 @@ void AntPictureBox::centreBoxOn(gfx::Point point) {
 
 void AntPictureBox::mirrorBox(int width) {
     const int w = geometry::roundToInt(getScaleRate() * width);
-    const int left = w - m_rect.right, right = w - m_rect.left;
+    const int left = geometry::clampToInt(std::int64_t{w} - m_rect.right),
+              right = geometry::clampToInt(std::int64_t{w} - m_rect.left);
     m_rect.left = left;
     m_rect.right = right;
 }

@@ -1,5 +1,8 @@
 #include "annotclin/AntStamp.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "annot/HandleCode.h"
@@ -40,7 +43,8 @@ void AntStamp::setRect(const gfx::Rect& rect) {
 }
 
 void AntStamp::centreOnRect(const gfx::Rect& rect) {
-    setCenter(gfx::Point{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    setCenter(gfx::Point{static_cast<int>((std::int64_t{rect.left} + rect.right) / 2),
+                         static_cast<int>((std::int64_t{rect.top} + rect.bottom) / 2)});
 }
 
 gfx::Size AntStamp::pictureSize() const {
@@ -54,7 +58,7 @@ gfx::Rect AntStamp::getRect() const {
 bool AntStamp::transform(double angle, double dx, double dy) {
     const gfx::Point d = toStoredPoint(dx, dy);
     m_rect = shifted(m_rect, d.x, d.y);
-    setCenter((m_rect.left + m_rect.right) * 0.5, (m_rect.top + m_rect.bottom) * 0.5);
+    setCenter((double(m_rect.left) + m_rect.right) * 0.5, (double(m_rect.top) + m_rect.bottom) * 0.5);
     setDegree(angle);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "annot/AntKindSupport.h"
 #include "annot/DrawPrimitives.h"
@@ -90,7 +91,8 @@ int AntTemplate::getRotation(int extra, ImageInfo* image) const {
 bool AntTemplate::transform(double angle, double dx, double dy) {
     const gfx::Point c = getCenterInt();
     const gfx::Point d = toStoredPoint(dx, dy);
-    setCenter(gfx::Point{c.x + d.x, c.y + d.y});
+    setCenter(gfx::Point{geometry::clampToInt(std::int64_t{c.x} + d.x),
+                         geometry::clampToInt(std::int64_t{c.y} + d.y)});
     setDegree(angle);
     return true;
 }
@@ -166,7 +168,7 @@ bool AntTemplate::endDrag(ImageInfo* image, gfx::Point point) {
 
 void AntTemplate::mirror(int width) {
     gfx::Point c = getCenterInt();
-    c.x = roundToInt(getScaleRate() * width) - c.x;
+    c.x = geometry::clampToInt(std::int64_t{roundToInt(getScaleRate() * width)} - c.x);
     m_deg = kFullTurn - getRotation(0, nullptr);
     setDegree(kFullTurn - getDegree());
     setCenter(c);

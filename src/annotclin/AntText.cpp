@@ -1,10 +1,12 @@
 #include "annotclin/AntText.h"
 
+#include <cstdint>
 #include <string_view>
 
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
 #include "core/geometry/Geometry.h"
+#include "core/geometry/GeometryMath.h"
 #include "platform/gfx/Dc.h"
 
 namespace gfx = platform::gfx;
@@ -125,8 +127,9 @@ void AntText::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFo
                  topLeft);
     }
     const gfx::Rect stored = scaleRect(box, 1 / getDisplayRate(image));
-    m_captionRect = {anchor.x, anchor.y, anchor.x + stored.right - stored.left,
-                     anchor.y + stored.bottom - stored.top};
+    m_captionRect = {anchor.x, anchor.y,
+                     geometry::clampToInt(std::int64_t{anchor.x} + stored.right - stored.left),
+                     geometry::clampToInt(std::int64_t{anchor.y} + stored.bottom - stored.top)};
 }
 
 void AntText::writeGraphic(SFElementSet& set) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -164,16 +165,16 @@ std::unique_ptr<TemplateItem> TemplateItem::clone() const {
 void TemplateItem::mirror() {
     for (auto& shape : m_shapes) {
         for (gfx::Point& p : shape) {
-            p.x = -p.x;
+            p.x = geometry::clampToInt(-std::int64_t{p.x});
         }
     }
     for (LineSegment& s : m_subLines) {
-        s.x1 = -s.x1;
-        s.x2 = -s.x2;
+        s.x1 = geometry::clampToInt(-std::int64_t{s.x1});
+        s.x2 = geometry::clampToInt(-std::int64_t{s.x2});
     }
     const int left = m_outer.left;
-    m_outer.left = -m_outer.right;
-    m_outer.right = -left;
+    m_outer.left = geometry::clampToInt(-std::int64_t{m_outer.right});
+    m_outer.right = geometry::clampToInt(-std::int64_t{left});
 }
 
 gfx::Point TemplateItem::mapPoint(gfx::Point point, gfx::Point centre, ImageInfo* image, double scale,

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "EchoImages.h"
 #include "annot/Annotation.h"
@@ -276,6 +278,51 @@ TEST(AntEchoLineEdits, SplitClicksCycleCloneKeepsThemAndMirrorReflectsBothEnds) 
     EXPECT_FALSE(line->isInsideRect(&echo.image, {550, 0, 600, 200}));
     auto crossing = lineOf<AntTime>({500, 100}, {620, 100});
     EXPECT_TRUE(line->intersects(&echo.image, *crossing));
+}
+
+TEST(AntEchoLineFiles, EveryKindHoldsAnyStoredSplitToTheCycleEvenOnLinesShorterThanItsTicks) {
+    // What a file may hold; an unreadable value keeps the default of 0. The lines run in the
+    // Doppler region, along it, across it, and with fewer pixels than split points.
+    const struct {
+        const char* stored;
+        int split;
+    } splits[] = {{"-1", 0},          {"6", 5},           {"5", 5},   {"2147483647", 5},
+                  {"-2147483648", 0}, {"99999999999", 0}, {"abc", 0}, {"", 0}};
+    const char* const kinds[] = {"echo_distance", "time", "speed", "accel"};
+    const char* const lines[] = {"START=340,300\nEND=460,380\n", "START=400,300\nEND=400,300\n",
+                                 "START=400,300\nEND=401,300\n", "START=400,300\nEND=400,302\n"};
+    std::vector<std::string> cases;
+    for (const char* kind : kinds)
+        for (const char* line : lines)
+            for (const auto& s : splits)
+                cases.push_back(std::string("TYPE=") + kind + "\n" + line + "SPLIT=" + s.stored + "\n");
+    std::string text = "[ANNOTATION]\nCOUNT=" + std::to_string(cases.size()) + "\n";
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        text += "[ANT:" + std::to_string(i + 1) + "]\n" + cases[i];
+    EchoRecord echo;
+    IniFileManager in;
+    in.parseText(text.data(), static_cast<int>(text.size()));
+    echo.image.loadAnnotations(in);
+    auto* set = dynamic_cast<Annotation*>(echo.image.getAnnotation(false));
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->getCount(), static_cast<int>(cases.size()));
+    IniFileManager out;
+    for (int i = 0; i < set->getCount(); ++i) {
+        const std::string& where = cases[static_cast<std::size_t>(i)];
+        const int split = splits[static_cast<std::size_t>(i) % std::size(splits)].split;
+        auto* loaded = dynamic_cast<AntEchoLine*>(set->getAt(i));
+        ASSERT_NE(loaded, nullptr) << where;
+        EXPECT_EQ(loaded->getSplit(), split) << where;
+        bool valid = false;
+        const double value = valueOf(*loaded, echo.image, &valid);
+        EXPECT_TRUE(!valid || std::isfinite(value)) << where;
+        kytest::RecordingDc dc;
+        loaded->draw(true, &dc, &echo.image, nullptr, 0, true, 0, -1);
+        loaded->draw(false, &dc, &echo.image, nullptr, 0, false, 0, -1);
+        loaded->hitTest(&echo.image, {400, 300}, 0, -1);
+        loaded->saveIni(out, "S");
+        EXPECT_EQ(out.getValue("S", "SPLIT", ""), std::to_string(split)) << where;
+    }
 }
 
 } // namespace AntEchoLineTest
