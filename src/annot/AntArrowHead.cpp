@@ -20,7 +20,7 @@ namespace {
 /// A body-drag step shorter than this carries the head without turning it.
 constexpr double kFollowStep = 3;
 constexpr int kHeadHalfAngle = 15;
-constexpr int kExportHeadLength = 20;
+constexpr int kAntArrowHeadExportHeadLength = 20;
 
 std::string trailKey(std::size_t n) {
     return "PT:" + std::to_string(n);
@@ -120,7 +120,7 @@ void AntArrowHead::writeGraphic(SFElementSet& set) const {
     if (m_trail.empty())
         return;
     const LineSegment head = headSegment();
-    const LineSegment barbs = head.arrowHead(true, kExportHeadLength, kHeadHalfAngle);
+    const LineSegment barbs = head.arrowHead(true, kAntArrowHeadExportHeadLength, kHeadHalfAngle);
     addPolylineGraphic(set, {barbs.firstEnd(), head.firstEnd(), barbs.secondEnd()}, false);
 }
 

@@ -120,7 +120,7 @@ bool AntCircle2p::endDrag(ImageInfo* image, gfx::Point point) {
 bool AntCircle2p::transform(double angle, double dx, double dy) {
     m_segment.offsetBy(moveCenter(toStoredVector(dx, dy)));
     const gfx::Point outer =
-        ::rotatePoint(m_segment.secondEnd(), m_segment.firstEnd(), wholeTurn(angle, getDegree()));
+        ::rotatePoint(m_segment.secondEnd(), m_segment.firstEnd(), turnFromDegree(angle, getDegree()));
     m_segment.x2 = outer.x;
     m_segment.y2 = outer.y;
     setDegree(angle);

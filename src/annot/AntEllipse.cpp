@@ -22,7 +22,7 @@ using geometry::truncateToInt;
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr int kNumberDisplayMode = 4;
+constexpr int kAntEllipseNumberDisplayMode = 4;
 constexpr int kEllipseText = '(';
 /// An axis shorter than this many image pixels ends creation with 0.
 constexpr double kMinAxis = 4;
@@ -55,7 +55,7 @@ double direction(const LineSegment& s) {
     return std::atan2(double(s.y2) - s.y1, double(s.x2) - s.x1);
 }
 
-LineSegment rounded(double x1, double y1, double x2, double y2) {
+LineSegment antEllipseRounded(double x1, double y1, double x2, double y2) {
     return {roundToInt(x1), roundToInt(y1), roundToInt(x2), roundToInt(y2)};
 }
 
@@ -109,8 +109,8 @@ double AntEllipse::getAxisAngle(int index) const {
 LineSegment AntEllipse::perpendicularAxis(gfx::Point centre) const {
     const double phi = normalizeRadians(m_dragAngle + kPi / 2);
     const double h = m_otherAxisLength / 2;
-    return rounded(centre.x + h * std::cos(phi), centre.y + h * std::sin(phi), centre.x - h * std::cos(phi),
-                   centre.y - h * std::sin(phi));
+    return antEllipseRounded(centre.x + h * std::cos(phi), centre.y + h * std::sin(phi),
+                             centre.x - h * std::cos(phi), centre.y - h * std::sin(phi));
 }
 
 LineSegment AntEllipse::slideAxisEnd(const LineSegment& axisIn, double angle, gfx::Point point,
@@ -125,8 +125,8 @@ LineSegment AntEllipse::slideAxisEnd(const LineSegment& axisIn, double angle, gf
         u = std::sin(angle) * t / std::cos(angle);
     }
     if (code == handle::kFirstEnd)
-        return rounded(c.x + t, c.y + u, c.x - t, c.y - u);
-    return rounded(c.x - t, c.y - u, c.x + t, c.y + u);
+        return antEllipseRounded(c.x + t, c.y + u, c.x - t, c.y - u);
+    return antEllipseRounded(c.x - t, c.y - u, c.x + t, c.y + u);
 }
 
 void AntEllipse::makePerpendicular() {
@@ -410,7 +410,7 @@ void AntEllipse::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
         drawHandles(dc, corners, cornerAngle, cornerCentre);
     }
     const std::string modality = image ? image->getAttribute(ImageAttribute::Modality) : std::string();
-    if (formatter && formatter->getDisplayMode(modality, getTypeName()) == kNumberDisplayMode) {
+    if (formatter && formatter->getDisplayMode(modality, getTypeName()) == kAntEllipseNumberDisplayMode) {
         drawNumberForLine(dc, image, v1, formatter->labelNumber, angle, centre);
         drawNumberForLine(dc, image, v2, formatter->labelNumber, angle, centre);
     } else {

@@ -22,7 +22,7 @@ using geometry::roundToInt;
 
 namespace {
 
-constexpr int kNumberDisplayMode = 4;
+constexpr int kAntFreeNumberDisplayMode = 4;
 /// Traced points closer than this (rounded) to the last one are dropped.
 constexpr int kThinning = 2;
 /// The perimeter's vertices: one per this much of the outline's length.
@@ -36,7 +36,7 @@ std::string pointKey(std::size_t n) {
     return "PT:" + std::to_string(n);
 }
 
-DoublePoint toDouble(gfx::Point p) {
+DoublePoint antFreeToDouble(gfx::Point p) {
     return {double(p.x), double(p.y)};
 }
 
@@ -141,11 +141,11 @@ std::vector<gfx::Point> AntFree::getPointsInEffect(ImageInfo* image) {
             return points;
         const int ox = kind == handle::kCornerX1Y1 || kind == handle::kCornerX1Y2 ? -1 : 1;
         const int oy = kind == handle::kCornerX1Y1 || kind == handle::kCornerX2Y1 ? -1 : 1;
-        const DoublePoint a = toDouble(start);
-        const DoublePoint cTurned = rotateDoublePoint(toDouble(current), a, -m_degree);
+        const DoublePoint a = antFreeToDouble(start);
+        const DoublePoint cTurned = rotateDoublePoint(antFreeToDouble(current), a, -m_degree);
         const double sx = (cTurned.x - a.x) * ox / w, sy = (cTurned.y - a.y) * oy / h;
         for (gfx::Point& p : points) {
-            const DoublePoint q = rotateDoublePoint(toDouble(p), a, -m_degree);
+            const DoublePoint q = rotateDoublePoint(antFreeToDouble(p), a, -m_degree);
             const DoublePoint scaled{a.x + (q.x - a.x) * sx, a.y + (q.y - a.y) * sy};
             const DoublePoint back = rotateDoublePoint(scaled, a, m_degree);
             p = {roundToInt(back.x), roundToInt(back.y)};
@@ -289,7 +289,7 @@ bool AntFree::transform(double angle, double dx, double dy) {
     const gfx::Point d = moveCenter(toStoredVector(dx, dy));
     for (gfx::Point& p : m_points)
         p = offsetPoint(p, d);
-    const int turn = wholeTurn(angle, m_degree);
+    const int turn = turnFromDegree(angle, m_degree);
     const gfx::Point about = getCenterInt();
     for (gfx::Point& p : m_points)
         p = ::rotatePoint(p, about, turn);
@@ -458,7 +458,8 @@ void AntFreeROI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
         analyzeAxes(image);
     drawRegionAxes(dc, image, m_axes);
     drawOutline(antiAlias, dc, image, step < 0, handles, true);
-    if (formatter && formatter->getDisplayMode(modalityOf(image), getTypeName()) == kNumberDisplayMode) {
+    if (formatter &&
+        formatter->getDisplayMode(modalityOf(image), getTypeName()) == kAntFreeNumberDisplayMode) {
         PointList at{getCenterInt()};
         int angle = 0;
         gfx::Point centre;
@@ -502,7 +503,8 @@ void AntFreeDistance::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, Measur
     const std::vector<gfx::Point> points = getPointsInEffect(image);
     if (points.empty())
         return;
-    if (formatter && formatter->getDisplayMode(modalityOf(image), getTypeName()) == kNumberDisplayMode) {
+    if (formatter &&
+        formatter->getDisplayMode(modalityOf(image), getTypeName()) == kAntFreeNumberDisplayMode) {
         int angle = 0;
         gfx::Point centre;
         const LineSegment view(
@@ -622,7 +624,8 @@ void AntPerimeterROI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, Measur
         pointsToView(view, image, angle, centre);
         drawHandles(dc, view, 0, {0, 0});
     }
-    if (formatter && formatter->getDisplayMode(modalityOf(image), getTypeName()) == kNumberDisplayMode) {
+    if (formatter &&
+        formatter->getDisplayMode(modalityOf(image), getTypeName()) == kAntFreeNumberDisplayMode) {
         PointList at{getCenterInt()};
         int angle = 0;
         gfx::Point centre;

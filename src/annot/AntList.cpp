@@ -7,7 +7,7 @@
 
 namespace {
 
-void destroy(AntObject* object) {
+void antListDestroy(AntObject* object) {
     std::unique_ptr<AntObject> owned(object);
 }
 
@@ -39,7 +39,7 @@ bool AntList::remove(AntObject* object) {
 void AntList::deleteAll() {
     std::vector<AntObject*> doomed;
     doomed.swap(m_items);
-    std::for_each(doomed.begin(), doomed.end(), destroy);
+    std::for_each(doomed.begin(), doomed.end(), antListDestroy);
 }
 
 void AntList::cloneFrom(const AntList& other) {

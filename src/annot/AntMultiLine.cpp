@@ -13,9 +13,9 @@ using namespace annot::internal;
 
 namespace {
 
-constexpr const char* kMinusKey = "MINUS";
-constexpr const char* kStartKey = "START";
-constexpr const char* kEndKey = "END";
+constexpr const char* kAntMultiLineMinusKey = "MINUS";
+constexpr const char* kAntMultiLineStartKey = "START";
+constexpr const char* kAntMultiLineEndKey = "END";
 
 } // namespace
 
@@ -35,10 +35,10 @@ void AntMultiLine::saveIni(IniFile& ini, const std::string& section) const {
     for (const Item& item : m_items) {
         ++n;
         if (item.minus) {
-            ini.setBool(section, itemKey(n, kMinusKey), true);
+            ini.setBool(section, itemKey(n, kAntMultiLineMinusKey), true);
         }
-        ini.setPoint(section, itemKey(n, kStartKey), item.segments[0].firstEnd());
-        ini.setPoint(section, itemKey(n, kEndKey), item.segments[0].secondEnd());
+        ini.setPoint(section, itemKey(n, kAntMultiLineStartKey), item.segments[0].firstEnd());
+        ini.setPoint(section, itemKey(n, kAntMultiLineEndKey), item.segments[0].secondEnd());
     }
 }
 
@@ -48,19 +48,19 @@ bool AntMultiLine::loadIni(IniFile& ini, const std::string& section) {
     }
     m_items.clear();
     // Files of the single-line form hold their one segment unnumbered.
-    if (!ini.getValue(section, kStartKey, "").empty()) {
+    if (!ini.getValue(section, kAntMultiLineStartKey, "").empty()) {
         Item legacy;
-        legacy.segments[0] =
-            LineSegment(ini.getPoint(section, kStartKey, {0, 0}), ini.getPoint(section, kEndKey, {0, 0}));
+        legacy.segments[0] = LineSegment(ini.getPoint(section, kAntMultiLineStartKey, {0, 0}),
+                                         ini.getPoint(section, kAntMultiLineEndKey, {0, 0}));
         m_items.push_back(legacy);
     }
     readItems(section, [&](int n, Item& item) {
-        if (ini.getValue(section, itemKey(n, kStartKey), "").empty()) {
+        if (ini.getValue(section, itemKey(n, kAntMultiLineStartKey), "").empty()) {
             return false;
         }
-        item.minus = ini.getBool(section, itemKey(n, kMinusKey), false);
-        item.segments[0] = LineSegment(ini.getPoint(section, itemKey(n, kStartKey), {0, 0}),
-                                       ini.getPoint(section, itemKey(n, kEndKey), {0, 0}));
+        item.minus = ini.getBool(section, itemKey(n, kAntMultiLineMinusKey), false);
+        item.segments[0] = LineSegment(ini.getPoint(section, itemKey(n, kAntMultiLineStartKey), {0, 0}),
+                                       ini.getPoint(section, itemKey(n, kAntMultiLineEndKey), {0, 0}));
         return true;
     });
     return true;

@@ -36,7 +36,7 @@ DoublePoint turn(const DoublePoint& p, const DoublePoint& centre, double degrees
     return {x, y};
 }
 
-gfx::Point rounded(const DoublePoint& p) {
+gfx::Point antObjectInteractionRounded(const DoublePoint& p) {
     return {roundToInt(p.x), roundToInt(p.y)};
 }
 
@@ -272,7 +272,7 @@ void AntObject::pointsToView(std::vector<gfx::Point>& points, ImageInfo* image, 
         p = flipRotatePoint(roundToInt(p.x * a), roundToInt(p.y * a), image);
     }
     angle = 0;
-    centre = image ? rounded(viewCentre(*image)) : gfx::Point{0, 0};
+    centre = image ? antObjectInteractionRounded(viewCentre(*image)) : gfx::Point{0, 0};
 }
 
 gfx::Rect AntObject::rectToView(const gfx::Rect& box, ImageInfo* image, int& angle,
@@ -356,7 +356,8 @@ std::vector<gfx::Point> AntObject::getViewCorners(ImageInfo* image, gfx::Point c
     const int rotation = image ? image->getRotation() : 0;
     const bool mirrored = image && image->isMirrored();
     for (gfx::Point& p : corners) {
-        p = rounded(turn({double(p.x), double(p.y)}, {double(centre.x), double(centre.y)}, -rotation));
+        p = antObjectInteractionRounded(
+            turn({double(p.x), double(p.y)}, {double(centre.x), double(centre.y)}, -rotation));
         if (mirrored) {
             p.x = 2 * centre.x - p.x;
         }
@@ -423,7 +424,7 @@ LineSegment AntObject::leaderTo(const gfx::Rect& box, gfx::Point target) {
 // The object's frame.
 
 gfx::Point AntObject::rotatePoint(gfx::Point point, bool inverse) const {
-    return rounded(
+    return antObjectInteractionRounded(
         rotateDoublePoint({double(point.x), double(point.y)}, m_center, inverse ? -m_degree : m_degree));
 }
 

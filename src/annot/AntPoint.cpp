@@ -22,11 +22,11 @@ using geometry::roundToInt;
 namespace {
 
 constexpr const char* kPointKey = "POINT";
-constexpr const char* kNumberKey = "NO";
+constexpr const char* kAntPointNumberKey = "NO";
 constexpr const char* kWayKey = "WAY";
 /// How far below the mark a caption starts.
 constexpr int kCaptionDrop = 14;
-constexpr int kNumberDisplayMode = 4;
+constexpr int kAntPointNumberDisplayMode = 4;
 /// The result-text kind of the density drawer.
 constexpr int kDensityResult = 27;
 /// The point arrow: its tail offsets by way, its head and the half side of its hit box.
@@ -229,7 +229,7 @@ void AntDensity::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
     int halfSize = 0;
     const gfx::Point view = drawMark(antiAlias, dc, image, handles, halfSize);
     const std::string modality = image ? image->getAttribute(ImageAttribute::Modality) : std::string();
-    if (formatter && formatter->getDisplayMode(modality, getTypeName()) == kNumberDisplayMode)
+    if (formatter && formatter->getDisplayMode(modality, getTypeName()) == kAntPointNumberDisplayMode)
         drawNumber(dc, image, {view.x, view.y + halfSize}, formatter->labelNumber);
     else
         drawResultForPoint(dc, image, resultMode, formatter, pointInEffect(), handles, true, kDensityResult);
@@ -250,13 +250,13 @@ bool AntNumber::setNumber(int number) {
 
 void AntNumber::saveIni(IniFile& ini, const std::string& section) const {
     AntPoint::saveIni(ini, section);
-    ini.setInt(section, kNumberKey, m_number);
+    ini.setInt(section, kAntPointNumberKey, m_number);
 }
 
 bool AntNumber::loadIni(IniFile& ini, const std::string& section) {
     if (!AntPoint::loadIni(ini, section))
         return false;
-    m_number = ini.getInt(section, kNumberKey, 0);
+    m_number = ini.getInt(section, kAntPointNumberKey, 0);
     return true;
 }
 

@@ -27,13 +27,13 @@ constexpr double kMinEdge = 3;
 /// The region of interest: a click inside this box about a vertex adds nothing.
 constexpr int kClickBox = 3;
 /// The formatter's display mode that shows running numbers instead of results.
-constexpr int kNumberDisplayMode = 4;
+constexpr int kAntPolyNumberDisplayMode = 4;
 /// The result-text kinds of the polyline length and the polygon statistics.
 constexpr int kJointText = ',';
 constexpr int kPolygonText = '*';
 /// The presentation kind that draws guide lines dashed at the line width.
 
-std::string pointKey(std::size_t n) {
+std::string antPolyPointKey(std::size_t n) {
     return "PT:" + std::to_string(n);
 }
 
@@ -138,7 +138,7 @@ void AntPoly::saveIni(IniFile& ini, const std::string& section) const {
     AntLine::saveIni(ini, section);
     ini.setBool(section, kCloseKey, m_closed);
     for (std::size_t i = 0; i < m_points.size(); ++i)
-        ini.setPoint(section, pointKey(i + 1), m_points[i]);
+        ini.setPoint(section, antPolyPointKey(i + 1), m_points[i]);
 }
 
 bool AntPoly::loadIni(IniFile& ini, const std::string& section) {
@@ -148,8 +148,8 @@ bool AntPoly::loadIni(IniFile& ini, const std::string& section) {
     m_points.clear();
     // One past the most a handle code can address is enough to see that the list is cut.
     const std::size_t most = std::size_t{handle::kMaxPart} + 2;
-    for (std::size_t n = 1; n <= most && !ini.getString(section, pointKey(n), "").empty(); ++n)
-        m_points.push_back(ini.getPoint(section, pointKey(n), {0, 0}));
+    for (std::size_t n = 1; n <= most && !ini.getString(section, antPolyPointKey(n), "").empty(); ++n)
+        m_points.push_back(ini.getPoint(section, antPolyPointKey(n), {0, 0}));
     limitPointList(m_points, section);
     m_analyzed = false;
     m_axes.clear();
@@ -268,7 +268,7 @@ bool AntPoly::transform(double angle, double dx, double dy) {
     const gfx::Point delta = moveCenter(toStoredVector(dx, dy));
     for (gfx::Point& p : m_points)
         p = offsetPoint(p, delta);
-    const int turn = wholeTurn(angle, getDegree());
+    const int turn = turnFromDegree(angle, getDegree());
     const gfx::Point about = getCenterInt();
     for (gfx::Point& p : m_points)
         p = ::rotatePoint(p, about, turn);
@@ -450,7 +450,7 @@ void AntJoint::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelF
         view.push_back(pointToView(getPointInEffect(i), image, angle, centre));
     drawPolygon(antiAlias, dc, view, false, handles, m_color, getLineWidth(image), m_drawType,
                 getContrastColor(), 0, 0, {0, 0});
-    if (formatter && formatter->getDisplayMode(modalityOf(image), getTypeName()) == kNumberDisplayMode)
+    if (formatter && formatter->getDisplayMode(modalityOf(image), getTypeName()) == kAntPolyNumberDisplayMode)
         drawNumberInColor(dc, image, view.front(), formatter->labelNumber, m_color);
     else
         drawResultForLine(dc, image, resultMode, formatter,
@@ -589,7 +589,8 @@ void AntPolyROI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
         drawLineBetween(antiAlias, dc, view.back(), band.front(), false, m_color, width, m_drawType,
                         getContrastColor(), 0, angle, centre);
     }
-    if (formatter && formatter->getDisplayMode(modalityOf(image), getTypeName()) == kNumberDisplayMode) {
+    if (formatter &&
+        formatter->getDisplayMode(modalityOf(image), getTypeName()) == kAntPolyNumberDisplayMode) {
         PointList at{m_centroid};
         pointsToView(at, image, angle, centre);
         drawNumber(dc, image, at.front(), formatter->labelNumber);

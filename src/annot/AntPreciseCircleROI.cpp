@@ -19,20 +19,20 @@ using geometry::roundToInt;
 
 namespace {
 
-constexpr const char* kRectKey = "RECT";
+constexpr const char* kAntPreciseCircleROIRectKey = "RECT";
 constexpr const char* kValueTypeKey = "VALTYPE";
 constexpr const char* kValueKey = "VALUE";
-constexpr int kNumberDisplayMode = 4;
+constexpr int kAntPreciseCircleROINumberDisplayMode = 4;
 /// The region-statistics text of the precise circle.
 constexpr int kPreciseText = 41;
-constexpr double kPi = 3.141592653589793;
+constexpr double kAntPreciseCircleROIPi = 3.141592653589793;
 constexpr double kInversePi = 0.3183098861837907;
 
 bool movesTheCircle(int kind) {
     return kind == handle::kBody || (kind >= handle::kCornerX1Y1 && kind <= handle::kCornerX2Y2);
 }
 
-bool shiftHeld() {
+bool antPreciseCircleROIShiftHeld() {
     return platform::desktop::keyState().shiftHeld();
 }
 
@@ -104,7 +104,7 @@ double AntPreciseCircleROI::nominalDiameter() const {
 }
 
 double AntPreciseCircleROI::nominalArea() const {
-    return m_valueType == 1 ? m_value : m_value * m_value * kPi * 0.25;
+    return m_valueType == 1 ? m_value : m_value * m_value * kAntPreciseCircleROIPi * 0.25;
 }
 
 gfx::Rect AntPreciseCircleROI::makeRect(gfx::Point centre, const ImageInfo* image) const {
@@ -128,11 +128,11 @@ void AntPreciseCircleROI::setValueFromDrag(gfx::Point delta, const ImageInfo* im
     const double sx = image ? image->getPixelSpacingX(true) : 1,
                  sy = image ? image->getPixelSpacingY(true) : 1;
     const double d = pixelSize(sx, sy) * 2 * r;
-    m_value = m_valueType == 1 ? d * d * kPi * 0.25 : d;
+    m_value = m_valueType == 1 ? d * d * kAntPreciseCircleROIPi * 0.25 : d;
 }
 
 bool AntPreciseCircleROI::resizing() const {
-    return movesTheCircle(handleKind(m_dragKind)) && (m_resizeMode || shiftHeld());
+    return movesTheCircle(handleKind(m_dragKind)) && (m_resizeMode || antPreciseCircleROIShiftHeld());
 }
 
 gfx::Rect AntPreciseCircleROI::rectInEffect() const {
@@ -140,11 +140,11 @@ gfx::Rect AntPreciseCircleROI::rectInEffect() const {
         return m_rect;
     const gfx::Point start = m_dragSegment.firstEnd(), current = m_dragSegment.secondEnd();
     const gfx::Point delta{current.x - start.x, current.y - start.y};
-    return shiftHeld() ? squareAbout(start, delta) : offsetRect(m_rect, delta);
+    return antPreciseCircleROIShiftHeld() ? squareAbout(start, delta) : offsetRect(m_rect, delta);
 }
 
 gfx::Rect AntPreciseCircleROI::getRect(const ImageInfo* image) {
-    if (movesTheCircle(handleKind(m_dragKind)) && shiftHeld()) {
+    if (movesTheCircle(handleKind(m_dragKind)) && antPreciseCircleROIShiftHeld()) {
         const gfx::Point start = m_dragSegment.firstEnd(), current = m_dragSegment.secondEnd();
         setValueFromDrag({current.x - start.x, current.y - start.y}, image);
     }
@@ -155,7 +155,7 @@ gfx::Rect AntPreciseCircleROI::getRect(const ImageInfo* image) {
 
 void AntPreciseCircleROI::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
-    ini.setRect(section, kRectKey, m_rect);
+    ini.setRect(section, kAntPreciseCircleROIRectKey, m_rect);
     ini.setInt(section, kValueTypeKey, m_valueType);
     ini.setDouble(section, kValueKey, m_value);
 }
@@ -163,7 +163,7 @@ void AntPreciseCircleROI::saveIni(IniFile& ini, const std::string& section) cons
 bool AntPreciseCircleROI::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section))
         return false;
-    m_rect = ini.getRect(section, kRectKey, {0, 0, 0, 0});
+    m_rect = ini.getRect(section, kAntPreciseCircleROIRectKey, {0, 0, 0, 0});
     m_valueType = ini.getInt(section, kValueTypeKey, 0, 0, 0);
     m_value = ini.getDouble(section, kValueKey, 0, 0, 0);
     // A size below 0 or not a number would reach a square root and an integer conversion.
@@ -204,7 +204,7 @@ bool AntPreciseCircleROI::beginDrag(ImageInfo* image, gfx::Point point, int hand
     m_resizeMode = false;
     if (!AntObject::beginDrag(image, point, handleCode))
         return false;
-    if (movesTheCircle(handleKind(handleCode)) && shiftHeld()) {
+    if (movesTheCircle(handleKind(handleCode)) && antPreciseCircleROIShiftHeld()) {
         m_resizeMode = true;
         setDragStart(middleOf(m_rect));
     }
@@ -332,7 +332,8 @@ void AntPreciseCircleROI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image,
     drawEllipse(antiAlias, dc, view, handles, m_color, getLineWidth(image), m_drawType, false,
                 getContrastColor(), 0, angle, centre);
     const std::string modality = image ? image->getAttribute(ImageAttribute::Modality) : std::string();
-    if (formatter && formatter->getDisplayMode(modality, getTypeName()) == kNumberDisplayMode)
+    if (formatter &&
+        formatter->getDisplayMode(modality, getTypeName()) == kAntPreciseCircleROINumberDisplayMode)
         drawNumberInRect(dc, image, view, formatter->labelNumber);
     else
         drawResultForRect(dc, image, resultMode, formatter, box, handles, true, kPreciseText);

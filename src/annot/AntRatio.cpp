@@ -18,7 +18,7 @@ namespace {
 /// The shortest first axis, in image pixels, that makes a cross.
 constexpr double kMinAxisLength = 3.0;
 
-bool shiftHeld() {
+bool antRatioShiftHeld() {
     return platform::desktop::keyState().shiftHeld();
 }
 
@@ -59,7 +59,7 @@ void AntRatio::dragCreate(ImageInfo*, gfx::Point point, int step) {
         return;
     }
     LineSegment& s = m_segments[i];
-    const gfx::Point end = shiftHeld() ? constrainPointRotated(s.firstEnd(), point, false) : point;
+    const gfx::Point end = antRatioShiftHeld() ? constrainPointRotated(s.firstEnd(), point, false) : point;
     s.x2 = end.x;
     s.y2 = end.y;
     if (i > 0) {
@@ -156,7 +156,8 @@ void AntAxis::beginCreate(ImageInfo* image, gfx::Point point, int extra, int ste
 
 void AntAxis::dragCreate(ImageInfo*, gfx::Point point, int) {
     LineSegment& first = m_segments[0];
-    const gfx::Point end = shiftHeld() ? constrainPointRotated(first.firstEnd(), point, false) : point;
+    const gfx::Point end =
+        antRatioShiftHeld() ? constrainPointRotated(first.firstEnd(), point, false) : point;
     first.x2 = end.x;
     first.y2 = end.y;
     m_segments[1] = first.perpendicularAt(first.getCenter());

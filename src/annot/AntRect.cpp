@@ -20,9 +20,9 @@ using geometry::roundToInt;
 
 namespace {
 
-constexpr const char* kRectKey = "RECT";
-constexpr const char* kFillKey = "FILL";
-constexpr int kNumberDisplayMode = 4;
+constexpr const char* kAntRectRectKey = "RECT";
+constexpr const char* kAntRectFillKey = "FILL";
+constexpr int kAntRectNumberDisplayMode = 4;
 /// The region-statistics text of the rectangle.
 constexpr int kRectText = '\'';
 
@@ -62,16 +62,16 @@ void AntRect::centreOnRectInEffect() {
 
 void AntRect::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
-    ini.setRect(section, kRectKey, m_rect);
+    ini.setRect(section, kAntRectRectKey, m_rect);
     if (m_filled)
-        ini.setBool(section, kFillKey, true);
+        ini.setBool(section, kAntRectFillKey, true);
 }
 
 bool AntRect::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section))
         return false;
-    m_rect = ini.getRect(section, kRectKey, {0, 0, 0, 0});
-    m_filled = ini.getBool(section, kFillKey, false);
+    m_rect = ini.getRect(section, kAntRectRectKey, {0, 0, 0, 0});
+    m_filled = ini.getBool(section, kAntRectFillKey, false);
     return true;
 }
 
@@ -256,7 +256,7 @@ void AntRectROI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
     drawRect(antiAlias, dc, view, handles, m_color, getLineWidth(image), m_drawType, m_filled,
              m_filled ? m_color : getContrastColor(), angle, centre);
     const std::string modality = image ? image->getAttribute(ImageAttribute::Modality) : std::string();
-    if (formatter && formatter->getDisplayMode(modality, getTypeName()) == kNumberDisplayMode)
+    if (formatter && formatter->getDisplayMode(modality, getTypeName()) == kAntRectNumberDisplayMode)
         drawNumberInRect(dc, image, view, formatter->labelNumber);
     else
         drawResultForRect(dc, image, resultMode, formatter, getRectInEffect(), handles, true, kRectText);

@@ -18,8 +18,8 @@ namespace {
 /// The shortest first segment, in image pixels, a drag adds.
 constexpr double kMinItemLength = 3.0;
 /// Pen styles of the items: a minus item is dotted.
-constexpr int kSolidPen = 0;
-constexpr int kDottedPen = 2;
+constexpr int kAntSegmentListSolidPen = 0;
+constexpr int kAntSegmentListDottedPen = 2;
 
 } // namespace
 
@@ -251,7 +251,7 @@ void AntSegmentList::drawItems(bool antiAlias, gfx::Dc* dc, ImageInfo* image,
     const auto drawOne = [&](const LineSegment& stored, bool minus, bool withHandles) {
         const LineSegment view(toZoomRect(image, stored.asRect()));
         drawLine(antiAlias, dc, view, withHandles, m_color, width, m_drawType, getContrastColor(),
-                 minus ? kDottedPen : kSolidPen, 0, {});
+                 minus ? kAntSegmentListDottedPen : kAntSegmentListSolidPen, 0, {});
         return view;
     };
     if (m_pending) {

@@ -15,7 +15,7 @@ using annot::internal::meanPoint;
 
 namespace {
 
-constexpr const char* kPointKeys[2][2] = {{"START1", "END1"}, {"START2", "END2"}};
+constexpr const char* kAntSegmentPairPointKeys[2][2] = {{"START1", "END1"}, {"START2", "END2"}};
 constexpr const char* kXmlNames[2][2] = {{"start1", "end1"}, {"start2", "end2"}};
 /// The part index of the second segment in hit codes and drag kinds.
 constexpr unsigned kSecondPart = 1;
@@ -25,8 +25,8 @@ constexpr unsigned kSecondPart = 1;
 void AntSegmentPair::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
     for (int i = 0; i < 2; ++i) {
-        ini.setPoint(section, kPointKeys[i][0], m_segments[i].firstEnd());
-        ini.setPoint(section, kPointKeys[i][1], m_segments[i].secondEnd());
+        ini.setPoint(section, kAntSegmentPairPointKeys[i][0], m_segments[i].firstEnd());
+        ini.setPoint(section, kAntSegmentPairPointKeys[i][1], m_segments[i].secondEnd());
     }
 }
 
@@ -35,8 +35,8 @@ bool AntSegmentPair::loadIni(IniFile& ini, const std::string& section) {
         return false;
     }
     for (int i = 0; i < 2; ++i) {
-        m_segments[i] = LineSegment(ini.getPoint(section, kPointKeys[i][0], {0, 0}),
-                                    ini.getPoint(section, kPointKeys[i][1], {0, 0}));
+        m_segments[i] = LineSegment(ini.getPoint(section, kAntSegmentPairPointKeys[i][0], {0, 0}),
+                                    ini.getPoint(section, kAntSegmentPairPointKeys[i][1], {0, 0}));
     }
     return true;
 }

@@ -19,17 +19,17 @@ using geometry::roundToInt;
 
 namespace {
 
-constexpr const char* kRectKey = "RECT";
-constexpr const char* kFillKey = "FILL";
+constexpr const char* kAntSphericalVOIRectKey = "RECT";
+constexpr const char* kAntSphericalVOIFillKey = "FILL";
 constexpr const char* kGuidKey = "GUID";
 constexpr const char* kSizeKey = "SIZE";
 constexpr const char* kColoringKey = "VOI_MTV_ThresholdColoring";
 constexpr const char* kColorKey = "VOI_MTV_ThresholdColor";
-constexpr int kNumberDisplayMode = 4;
+constexpr int kAntSphericalVOINumberDisplayMode = 4;
 /// The result's own full text.
 constexpr int kFullText = -1;
 
-void setMiddle(AntObject& object, const gfx::Rect& box) {
+void antSphericalVOISetMiddle(AntObject& object, const gfx::Rect& box) {
     object.setCenter((double(box.left) + box.right) / 2, (double(box.top) + box.bottom) / 2);
 }
 
@@ -130,7 +130,7 @@ gfx::Rect AntSphericalVOI::squareRectInEffect() const {
 gfx::Rect AntSphericalVOI::getSquareRect() {
     const gfx::Rect box = squareRectInEffect();
     if (handleKind(m_dragKind) == handle::kBody)
-        setMiddle(*this, box);
+        antSphericalVOISetMiddle(*this, box);
     return box;
 }
 
@@ -186,13 +186,13 @@ void AntSphericalVOI::drag(ImageInfo* image, gfx::Point point) {
     } else if (isCornerHandle(kind)) {
         clearResultText();
     }
-    setMiddle(*this, getSquareRect());
+    antSphericalVOISetMiddle(*this, getSquareRect());
 }
 
 bool AntSphericalVOI::endDrag(ImageInfo* image, gfx::Point point) {
     drag(image, point);
     m_rect = getSquareRect();
-    setMiddle(*this, m_rect);
+    antSphericalVOISetMiddle(*this, m_rect);
     // A resize keeps the 3-D centre; a move finds it anew.
     if (!isCornerHandle(handleKind(m_dragKind)))
         updatePosition(image, m_rect, true);
@@ -318,7 +318,7 @@ void AntSphericalVOI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, Measur
                     getLineWidth(image), shadow, false, getContrastColor(), 0, angle, centre);
     }
     const std::string modality = image->getAttribute(ImageAttribute::Modality);
-    if (formatter && formatter->getDisplayMode(modality, getTypeName()) == kNumberDisplayMode)
+    if (formatter && formatter->getDisplayMode(modality, getTypeName()) == kAntSphericalVOINumberDisplayMode)
         drawNumberInRect(dc, image, viewBox(image, outline, angle, centre), formatter->labelNumber);
     else
         drawResultForRect(dc, image, resultMode, formatter, outline, handles, true, kFullText);

@@ -18,9 +18,9 @@ using annot::internal::kVertexHandle;
 
 namespace {
 
-constexpr const char* kStartKey = "START";
-constexpr const char* kEndKey = "END";
-constexpr const char* kSplitKey = "SPLIT";
+constexpr const char* kAntSplitStartKey = "START";
+constexpr const char* kAntSplitEndKey = "END";
+constexpr const char* kAntSplitSplitKey = "SPLIT";
 /// How near the first point a click hits while the second is not placed yet.
 constexpr double kFirstPointReach = 1.0;
 
@@ -80,18 +80,18 @@ gfx::Point AntSplit::getPoint(int index) const {
 
 void AntSplit::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
-    ini.setPoint(section, kStartKey, m_points[0]);
-    ini.setPoint(section, kEndKey, m_points[1]);
-    ini.setInt(section, kSplitKey, m_split);
+    ini.setPoint(section, kAntSplitStartKey, m_points[0]);
+    ini.setPoint(section, kAntSplitEndKey, m_points[1]);
+    ini.setInt(section, kAntSplitSplitKey, m_split);
 }
 
 bool AntSplit::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section)) {
         return false;
     }
-    m_points[0] = ini.getPoint(section, kStartKey, {0, 0});
-    m_points[1] = ini.getPoint(section, kEndKey, {0, 0});
-    const int split = ini.getInt(section, kSplitKey, 1);
+    m_points[0] = ini.getPoint(section, kAntSplitStartKey, {0, 0});
+    m_points[1] = ini.getPoint(section, kAntSplitEndKey, {0, 0});
+    const int split = ini.getInt(section, kAntSplitSplitKey, 1);
     setSplit(split);
     if (split != m_split) {
         if (LogWriter* log = IniFile::logger()) {

@@ -12,7 +12,7 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr const char* kKeys[3] = {"FIRST", "SECOND", "THARD"};
-constexpr const char* kXmlNames[3] = {"first", "second", "thard"};
+constexpr const char* kAntThreePointsXmlNames[3] = {"first", "second", "thard"};
 
 } // namespace
 
@@ -52,7 +52,7 @@ bool AntThreePoints::loadIni(IniFile& ini, const std::string& section) {
 void AntThreePoints::writeXml(ZubStream& stream) const {
     AntObject::writeXml(stream);
     for (int i = 0; i < kPointCount; ++i) {
-        stream.writeXmlPoint(kXmlNames[i], m_points[i]);
+        stream.writeXmlPoint(kAntThreePointsXmlNames[i], m_points[i]);
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 std::atomic<bool> g_gdiplusRunning{false};
 
 constexpr int kHandleHalf = 6;
-constexpr ColorRef kWhite = gfx::makeRgb(255, 255, 255);
+constexpr ColorRef kDrawPrimitivesWhite = gfx::makeRgb(255, 255, 255);
 
 bool coincide(const LineSegment& s) {
     return s.x1 == s.x2 && s.y1 == s.y2;
@@ -81,7 +81,7 @@ bool isGdiplusRunning() {
 
 ColorRef contrastColor(ColorRef color) {
     const unsigned sum = gfx::redOf(color) + gfx::greenOf(color) + gfx::blueOf(color);
-    return sum < 255 ? kWhite : 0;
+    return sum < 255 ? kDrawPrimitivesWhite : 0;
 }
 
 void drawLine(bool antiAlias, gfx::Dc* dc, const LineSegment& segment, bool handles, ColorRef color,
@@ -266,7 +266,7 @@ void drawHandles(gfx::Dc* dc, const PointList& points, int angle, DcPoint centre
         const double r = p.x + kHandleHalf, b = p.y + kHandleHalf;
         gfx::Path square;
         square.addPolygon({{l, t}, {r + 1, t}, {r + 1, b + 1}, {l, b + 1}});
-        dc->fillPath(square, gfx::Brush::solid(kWhite), gfx::FillRule::Alternate);
+        dc->fillPath(square, gfx::Brush::solid(kDrawPrimitivesWhite), gfx::FillRule::Alternate);
         dc->strokePath(polylinePath({{l, t}, {r, t}, {r, b}, {l, b}}, true), frame);
     }
 }
@@ -291,6 +291,7 @@ void drawInvertedOutline(gfx::Dc* dc, const PointList& points) {
     }
     ScopedRop rop(*dc, inverted);
     const int oldMode = dc->setBkMode(gfx::TRANSPARENT);
-    strokeFigure(*dc, false, polylinePath(toF(points), false), plainPen(kWhite, 1, gfx::PS_DOT), 0, {});
+    strokeFigure(*dc, false, polylinePath(toF(points), false), plainPen(kDrawPrimitivesWhite, 1, gfx::PS_DOT),
+                 0, {});
     dc->setBkMode(oldMode);
 }

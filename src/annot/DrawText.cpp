@@ -13,8 +13,8 @@ using namespace annot::internal;
 
 namespace {
 
-constexpr double kDegrees = 180.0 / 3.141592653589793;
-constexpr ColorRef kWhite = gfx::makeRgb(255, 255, 255);
+constexpr double kDrawTextDegrees = 180.0 / 3.141592653589793;
+constexpr ColorRef kDrawTextWhite = gfx::makeRgb(255, 255, 255);
 
 gfx::LOGFONT fontOf(gfx::Dc& dc, const gfx::LOGFONT* font, bool smooth) {
     gfx::LOGFONT lf = font ? *font : dc.font();
@@ -61,7 +61,7 @@ void paintText(gfx::Dc& dc, bool smooth, gfx::PointF at, const gfx::LOGFONT& fon
     ScopedRotation turn(dc, smooth ? angle : 0, toF(centre));
     const int oldMode = dc.setBkMode(gfx::TRANSPARENT);
     if (drawType == shadow) {
-        const double a = (smooth ? angle : 0) / kDegrees;
+        const double a = (smooth ? angle : 0) / kDrawTextDegrees;
         WindowOriginShift shift(dc, std::cos(a) - std::sin(a), std::cos(a) + std::sin(a));
         dc.drawTextAt(at, text, font, secondColor, alignRight);
     }
@@ -159,7 +159,7 @@ void invertedTextInRect(bool antiAlias, gfx::Dc& dc, const DcRect& box, const gf
     maskDc->setFont(dc.font());
     const int dx = b.left - visible.left, dy = b.top - visible.top;
     drawTextInRect(antiAlias, maskDc, {dx, dy, dx + (b.right - b.left), dy + (b.bottom - b.top)}, font, text,
-                   anchorFlags, false, kWhite, plain, 0, 0, {});
+                   anchorFlags, false, kDrawTextWhite, plain, 0, 0, {});
     maskDc->flush();
     dc.xorBlit(visible.left, visible.top, mask.bitmap());
 }

@@ -73,7 +73,7 @@ bool snapToEllipse(gfx::Point& point, const gfx::Rect& box, int w) {
     return true;
 }
 
-int wholeTurn(double angle, double degree) {
+int turnFromDegree(double angle, double degree) {
     int d = geometry::roundToInt(angle - degree) % 360;
     if (d > 180)
         d -= 360;

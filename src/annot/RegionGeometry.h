@@ -28,7 +28,7 @@ bool ptInEllipse(platform::gfx::Point point, const platform::gfx::Rect& box);
 bool snapToEllipse(platform::gfx::Point& point, const platform::gfx::Rect& box, int w);
 
 /// The turn a transform to angle makes from degree: whole degrees brought into -179 .. 180.
-int wholeTurn(double angle, double degree);
+int turnFromDegree(double angle, double degree);
 /// p + d, each coordinate held to the 32-bit range.
 platform::gfx::Point offsetPoint(platform::gfx::Point p, platform::gfx::Point d);
 /// The box moved by d, each coordinate held to the 32-bit range.

@@ -18,7 +18,7 @@
 namespace {
 
 /// A creator that makes the kind whatever the section holds.
-template <typename Kind, typename... Args> AntFactory::Creator creatorOf(Args... args) {
+template <typename Kind, typename... Args> AntFactory::Creator regionKindsCreatorOf(Args... args) {
     return [args...](const std::string&, IniFile&, const std::string&) -> std::unique_ptr<AntObject> {
         return std::make_unique<Kind>(args...);
     };
@@ -28,25 +28,25 @@ template <typename Kind, typename... Args> AntFactory::Creator creatorOf(Args...
 
 void registerRegionAnnotations() {
     // The factory builds "polygon" open and "polygon_close" closed; CLOSE then decides.
-    AntFactory::registerCreator("polygon", creatorOf<AntPolyLine>(false));
-    AntFactory::registerCreator("polygon_close", creatorOf<AntPolyLine>(true));
-    AntFactory::registerCreator("joint", creatorOf<AntJoint>());
-    AntFactory::registerCreator("polygonMeasure", creatorOf<AntPolyROI>());
-    AntFactory::registerCreator("polygon_shutter", creatorOf<AntPolyLineShutter>(true));
-    AntFactory::registerCreator("freeline", creatorOf<AntFreeLine>());
-    AntFactory::registerCreator("fill", creatorOf<AntFreeArea>());
-    AntFactory::registerCreator("freelineMeasure", creatorOf<AntFreeROI>());
-    AntFactory::registerCreator("freeDistance", creatorOf<AntFreeDistance>());
-    AntFactory::registerCreator("perimeterMeasure", creatorOf<AntPerimeterROI>());
-    AntFactory::registerCreator("rect", creatorOf<AntRect>(false));
-    AntFactory::registerCreator("rectMeasure", creatorOf<AntRectROI>());
-    AntFactory::registerCreator("rect_shutter", creatorOf<AntRectShutter>(true));
-    AntFactory::registerCreator("ellipse", creatorOf<AntEllipse>());
-    AntFactory::registerCreator("circle", creatorOf<AntCircle>(false, false));
-    AntFactory::registerCreator("circleMeasure", creatorOf<AntCircleROI>());
-    AntFactory::registerCreator("precisecircleMeasure", creatorOf<AntPreciseCircleROI>());
-    AntFactory::registerCreator("voi_sphere", creatorOf<AntSphericalVOI>());
-    AntFactory::registerCreator("circle2p", creatorOf<AntCircle2p>());
-    AntFactory::registerCreator("circle_shutter", creatorOf<AntCircleShutter>(true));
-    AntFactory::registerCreator("circle3p", creatorOf<AntCircle3p>());
+    AntFactory::registerCreator("polygon", regionKindsCreatorOf<AntPolyLine>(false));
+    AntFactory::registerCreator("polygon_close", regionKindsCreatorOf<AntPolyLine>(true));
+    AntFactory::registerCreator("joint", regionKindsCreatorOf<AntJoint>());
+    AntFactory::registerCreator("polygonMeasure", regionKindsCreatorOf<AntPolyROI>());
+    AntFactory::registerCreator("polygon_shutter", regionKindsCreatorOf<AntPolyLineShutter>(true));
+    AntFactory::registerCreator("freeline", regionKindsCreatorOf<AntFreeLine>());
+    AntFactory::registerCreator("fill", regionKindsCreatorOf<AntFreeArea>());
+    AntFactory::registerCreator("freelineMeasure", regionKindsCreatorOf<AntFreeROI>());
+    AntFactory::registerCreator("freeDistance", regionKindsCreatorOf<AntFreeDistance>());
+    AntFactory::registerCreator("perimeterMeasure", regionKindsCreatorOf<AntPerimeterROI>());
+    AntFactory::registerCreator("rect", regionKindsCreatorOf<AntRect>(false));
+    AntFactory::registerCreator("rectMeasure", regionKindsCreatorOf<AntRectROI>());
+    AntFactory::registerCreator("rect_shutter", regionKindsCreatorOf<AntRectShutter>(true));
+    AntFactory::registerCreator("ellipse", regionKindsCreatorOf<AntEllipse>());
+    AntFactory::registerCreator("circle", regionKindsCreatorOf<AntCircle>(false, false));
+    AntFactory::registerCreator("circleMeasure", regionKindsCreatorOf<AntCircleROI>());
+    AntFactory::registerCreator("precisecircleMeasure", regionKindsCreatorOf<AntPreciseCircleROI>());
+    AntFactory::registerCreator("voi_sphere", regionKindsCreatorOf<AntSphericalVOI>());
+    AntFactory::registerCreator("circle2p", regionKindsCreatorOf<AntCircle2p>());
+    AntFactory::registerCreator("circle_shutter", regionKindsCreatorOf<AntCircleShutter>(true));
+    AntFactory::registerCreator("circle3p", regionKindsCreatorOf<AntCircle3p>());
 }

@@ -20,7 +20,7 @@ using namespace annot;
 namespace {
 
 constexpr const char* kObtuseKey = "OBTUSE";
-constexpr const char* kCobbKey = "COBB";
+constexpr const char* kAntAngle2lCobbKey = "COBB";
 /// How near the meeting point must lie to a line to count as on it.
 constexpr double kOnLineTolerance = 1.5;
 /// A guide piece shorter than this is not drawn.
@@ -303,7 +303,7 @@ std::unique_ptr<AntObject> AntAngleCobb::clone() const {
 
 void AntAngleCobb::saveIni(IniFile& ini, const std::string& section) const {
     AntAngle2l::saveIni(ini, section);
-    ini.setBool(section, kCobbKey, true);
+    ini.setBool(section, kAntAngle2lCobbKey, true);
 }
 
 void AntAngleCobb::writeXml(ZubStream& stream) const {

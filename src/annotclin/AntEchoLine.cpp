@@ -15,8 +15,8 @@ using geometry::roundToInt;
 
 namespace {
 
-constexpr const char* kStartKey = "START";
-constexpr const char* kEndKey = "END";
+constexpr const char* kAntEchoLineStartKey = "START";
+constexpr const char* kAntEchoLineEndKey = "END";
 constexpr const char* kSplitKey = "SPLIT";
 // The calibration kinds of the four classes.
 constexpr char kEchoDistanceKind = 'I';
@@ -42,7 +42,7 @@ gfx::Point rounded(const DoublePoint& p) {
     return {roundToInt(p.x), roundToInt(p.y)};
 }
 
-template <typename Kind> AntFactory::Creator creatorOf() {
+template <typename Kind> AntFactory::Creator antEchoLineCreatorOf() {
     return [](const std::string&, IniFile&, const std::string&) -> std::unique_ptr<AntObject> {
         return std::make_unique<Kind>();
     };
@@ -99,15 +99,16 @@ bool AntEchoLine::inMModeRegion(ImageInfo* image) const {
 
 void AntEchoLine::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
-    ini.setPoint(section, kStartKey, m_segment.firstEnd());
-    ini.setPoint(section, kEndKey, m_segment.secondEnd());
+    ini.setPoint(section, kAntEchoLineStartKey, m_segment.firstEnd());
+    ini.setPoint(section, kAntEchoLineEndKey, m_segment.secondEnd());
     ini.setInt(section, kSplitKey, m_split);
 }
 
 bool AntEchoLine::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section))
         return false;
-    m_segment = LineSegment(ini.getPoint(section, kStartKey, {0, 0}), ini.getPoint(section, kEndKey, {0, 0}));
+    m_segment = LineSegment(ini.getPoint(section, kAntEchoLineStartKey, {0, 0}),
+                            ini.getPoint(section, kAntEchoLineEndKey, {0, 0}));
     m_split = annot::readSplit(ini, section, m_split, "AntEchoLine");
     return true;
 }
@@ -300,8 +301,8 @@ std::unique_ptr<AntObject> AntAccel::clone() const {
 }
 
 void registerEchoLineAnnotations() {
-    AntFactory::registerCreator("echo_distance", creatorOf<AntEchoDistance>());
-    AntFactory::registerCreator("time", creatorOf<AntTime>());
-    AntFactory::registerCreator("speed", creatorOf<AntSpeed>());
-    AntFactory::registerCreator("accel", creatorOf<AntAccel>());
+    AntFactory::registerCreator("echo_distance", antEchoLineCreatorOf<AntEchoDistance>());
+    AntFactory::registerCreator("time", antEchoLineCreatorOf<AntTime>());
+    AntFactory::registerCreator("speed", antEchoLineCreatorOf<AntSpeed>());
+    AntFactory::registerCreator("accel", antEchoLineCreatorOf<AntAccel>());
 }

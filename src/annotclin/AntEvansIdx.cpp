@@ -19,11 +19,11 @@ using namespace annot;
 namespace {
 
 /// The marker keys of inner left, inner right, outer left and outer right.
-constexpr const char* const kMarkerKeys[4][2] = {{"ILEFT_START", "ILEFT_END"},
-                                                 {"IRIGHT_START", "IRIGHT_END"},
-                                                 {"OLEFT_START", "OLEFT_END"},
-                                                 {"ORIGHT_START", "ORIGHT_END"}};
-constexpr const char* const kMarkerNames[4] = {"inner1", "inner2", "outer1", "outer2"};
+constexpr const char* const kAntEvansIdxMarkerKeys[4][2] = {{"ILEFT_START", "ILEFT_END"},
+                                                            {"IRIGHT_START", "IRIGHT_END"},
+                                                            {"OLEFT_START", "OLEFT_END"},
+                                                            {"ORIGHT_START", "ORIGHT_END"}};
+constexpr const char* const kAntEvansIdxMarkerNames[4] = {"inner1", "inner2", "outer1", "outer2"};
 
 } // namespace
 
@@ -42,20 +42,20 @@ MeasureResult* AntEvansIdx::currentResult() const {
 
 void AntEvansIdx::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
-    saveMarkers(ini, section, kMarkerKeys);
+    saveMarkers(ini, section, kAntEvansIdxMarkerKeys);
 }
 
 bool AntEvansIdx::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section)) {
         return false;
     }
-    loadMarkers(ini, section, kMarkerKeys);
+    loadMarkers(ini, section, kAntEvansIdxMarkerKeys);
     return true;
 }
 
 void AntEvansIdx::writeXml(ZubStream& stream) const {
     AntObject::writeXml(stream);
-    writeXmlMarkers(stream, kMarkerNames);
+    writeXmlMarkers(stream, kAntEvansIdxMarkerNames);
 }
 
 LineSegment AntEvansIdx::midlineThroughInner(ImageInfo* image) const {

@@ -23,14 +23,14 @@ namespace {
 
 constexpr const char* kLeftKey = "ISLEFT";
 /// The keys of line n, from 1.
-constexpr const char* kStartKey = "START%d";
-constexpr const char* kEndKey = "END%d";
+constexpr const char* kAntFTAStartKey = "START%d";
+constexpr const char* kAntFTAEndKey = "END%d";
 /// Below this the axes count as parallel: their crossing would lie beyond any image.
 constexpr double kSmallestDeterminant = 1e-9;
 /// The arc's radius in stored units.
-constexpr int kArcRadius = 30;
+constexpr int kAntFTAArcRadius = 30;
 /// The label hit test takes the label centred both ways.
-constexpr int kLabelTestAlign = kAnchorCentre | kAnchorMiddle;
+constexpr int kAntFTALabelTestAlign = kAnchorCentre | kAnchorMiddle;
 
 /// Rounds as the stored crossings were: plus 0.5, truncated, kept a double until it is known to
 /// lie inside the image.
@@ -177,7 +177,7 @@ bool AntFTA::computeAngle(ImageInfo* image, double& angle, gfx::Point& x, gfx::P
 void AntFTA::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
     ini.setBool(section, kLeftKey, m_isLeft);
-    saveLines(ini, section, kStartKey, kEndKey);
+    saveLines(ini, section, kAntFTAStartKey, kAntFTAEndKey);
 }
 
 bool AntFTA::loadIni(IniFile& ini, const std::string& section) {
@@ -185,7 +185,7 @@ bool AntFTA::loadIni(IniFile& ini, const std::string& section) {
         return false;
     }
     m_isLeft = ini.getBool(section, kLeftKey, true);
-    loadLines(ini, section, kStartKey, kEndKey);
+    loadLines(ini, section, kAntFTAStartKey, kAntFTAEndKey);
     return true;
 }
 
@@ -250,7 +250,7 @@ bool AntFTA::hitResultText(ImageInfo* image, gfx::Point point) {
     if (!m_resultRect.isEmpty()) {
         LineSegment leader;
         const gfx::Rect box =
-            calcResultRect(image, m_resultRect, m_resultAnchor, kLabelTestAlign, false, leader);
+            calcResultRect(image, m_resultRect, m_resultAnchor, kAntFTALabelTestAlign, false, leader);
         if (box.contains(flipRotatePoint(point, image))) {
             m_isLeft = !m_isLeft;
             clearResultText();
@@ -336,7 +336,8 @@ void AntFTA::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFor
         return;
     }
     setCenter(x);
-    const gfx::Rect box{x.x - kArcRadius, x.y - kArcRadius, x.x + kArcRadius, x.y + kArcRadius};
+    const gfx::Rect box{x.x - kAntFTAArcRadius, x.y - kAntFTAArcRadius, x.x + kAntFTAArcRadius,
+                        x.y + kAntFTAArcRadius};
     int angle = 0;
     gfx::Point centre;
     const gfx::Rect view = arcToView(box, p, q, image, angle, centre);

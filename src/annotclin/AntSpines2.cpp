@@ -18,9 +18,9 @@ using namespace spinesection;
 namespace {
 
 constexpr const char* kDiameterKey = "DIAMETER";
-constexpr const char* kArrowLengthKey = "ARROWLENGTH";
+constexpr const char* kAntSpines2ArrowLengthKey = "ARROWLENGTH";
 /// The rectangle of circle n, from 1, and the key its reader takes it from.
-constexpr const char* kRectKey = "RECT:%d";
+constexpr const char* kAntSpines2RectKey = "RECT:%d";
 constexpr const char* kCircleRectKey = "RECT";
 /// Creation answers: more circles wanted, the chain complete.
 constexpr int kMoreWanted = 1;
@@ -107,12 +107,12 @@ void AntSpines2::saveIni(IniFile& ini, const std::string& section) const {
     ini.setInt(section, kStartLabelKey, m_startLabel);
     ini.setInt(section, kArrowKey, m_arrow);
     ini.setInt(section, kDiameterKey, m_diameter);
-    ini.setInt(section, kArrowLengthKey, m_arrowLength);
+    ini.setInt(section, kAntSpines2ArrowLengthKey, m_arrowLength);
     int n = 1;
     for (const auto& circle : m_circles) {
         ini.setDPoint(section, numbered(kPositionKey, n), circle->getPatientPosition());
         ini.setValue(section, numbered(kLabelKey, n), circle->getCaption());
-        ini.setRect(section, numbered(kRectKey, n), circle->getStoredRect());
+        ini.setRect(section, numbered(kAntSpines2RectKey, n), circle->getStoredRect());
         ++n;
     }
 }
@@ -124,7 +124,7 @@ bool AntSpines2::loadIni(IniFile& ini, const std::string& section) {
     // The chain indexes the label list with it: a value from a file is held inside the list.
     m_startLabel = vertebra::clampIndex(ini.getInt(section, kStartLabelKey, 0));
     m_arrow = ini.getInt(section, kArrowKey, 0);
-    m_arrowLength = ini.getInt(section, kArrowLengthKey, 0);
+    m_arrowLength = ini.getInt(section, kAntSpines2ArrowLengthKey, 0);
     m_diameter = ini.getInt(section, kDiameterKey, 0);
     for (int n = 1;; ++n) {
         const std::string label = ini.getValue(section, numbered(kLabelKey, n), "");
@@ -135,8 +135,9 @@ bool AntSpines2::loadIni(IniFile& ini, const std::string& section) {
         part.setValue(section, kPartTextKey, label);
         part.setDPoint(section, kPartPositionKey,
                        ini.getDPoint(section, numbered(kPositionKey, n), {0, 0, 0}));
-        part.setRect(section, kCircleRectKey, ini.getRect(section, numbered(kRectKey, n), {0, 0, 0, 0}));
-        part.setInt(section, kArrowLengthKey, m_arrowLength);
+        part.setRect(section, kCircleRectKey,
+                     ini.getRect(section, numbered(kAntSpines2RectKey, n), {0, 0, 0, 0}));
+        part.setInt(section, kAntSpines2ArrowLengthKey, m_arrowLength);
         auto circle = std::make_shared<AntSpine2>(m_arrow, m_diameter);
         circle->loadIni(part, section);
         m_circles.push_back(circle);

@@ -19,7 +19,7 @@ using geometry::roundToInt;
 
 namespace {
 
-constexpr const char* kPositionKey = "POS";
+constexpr const char* kAntTemplatePositionKey = "POS";
 constexpr const char* kDegreeKey = "DEG";
 constexpr const char* kSubLineKey = "SUB";
 constexpr int kFullTurn = 360;
@@ -111,7 +111,7 @@ bool AntTemplate::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section)) {
         return false;
     }
-    const gfx::Point position = ini.getPoint(section, kPositionKey, {0, 0});
+    const gfx::Point position = ini.getPoint(section, kAntTemplatePositionKey, {0, 0});
     if (position.x != 0 || position.y != 0) {
         setCenter(position);
     }

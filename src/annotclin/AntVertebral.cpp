@@ -20,8 +20,8 @@ using namespace annot;
 namespace {
 
 /// The keys of line n, from 1, and its XML elements.
-constexpr const char* kStartKey = "%d:START";
-constexpr const char* kEndKey = "%d:END";
+constexpr const char* kAntVertebralStartKey = "%d:START";
+constexpr const char* kAntVertebralEndKey = "%d:END";
 constexpr const char* kStartElement = "s%d";
 constexpr const char* kEndElement = "e%d";
 constexpr const char kLetters[3] = {'A', 'C', 'P'};
@@ -67,14 +67,14 @@ bool AntVertebral::isInside(const gfx::Rect&) const {
 
 void AntVertebral::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
-    saveLines(ini, section, kStartKey, kEndKey);
+    saveLines(ini, section, kAntVertebralStartKey, kAntVertebralEndKey);
 }
 
 bool AntVertebral::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section)) {
         return false;
     }
-    loadLines(ini, section, kStartKey, kEndKey);
+    loadLines(ini, section, kAntVertebralStartKey, kAntVertebralEndKey);
     return true;
 }
 

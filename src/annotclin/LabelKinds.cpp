@@ -17,7 +17,7 @@ namespace {
 constexpr int kClickDiameter = 20;
 
 /// A creator that makes the kind whatever the section holds.
-template <typename Kind> AntFactory::Creator creatorOf() {
+template <typename Kind> AntFactory::Creator labelKindsCreatorOf() {
     return [](const std::string&, IniFile&, const std::string&) -> std::unique_ptr<AntObject> {
         return std::make_unique<Kind>();
     };
@@ -34,8 +34,8 @@ void registerLabelAnnotations() {
         std::unique_ptr<AntObject> made = std::make_unique<AntSpines2>("", "", 0, kClickDiameter);
         return made;
     });
-    AntFactory::registerCreator("text", creatorOf<AntText>());
-    AntFactory::registerCreator("stamp", creatorOf<AntStamp>());
-    AntFactory::registerCreator("template", creatorOf<AntTemplate>());
-    AntFactory::registerCreator("bitmap", creatorOf<AntBitmap>());
+    AntFactory::registerCreator("text", labelKindsCreatorOf<AntText>());
+    AntFactory::registerCreator("stamp", labelKindsCreatorOf<AntStamp>());
+    AntFactory::registerCreator("template", labelKindsCreatorOf<AntTemplate>());
+    AntFactory::registerCreator("bitmap", labelKindsCreatorOf<AntBitmap>());
 }

@@ -24,7 +24,7 @@ constexpr int kNumberDisplayMode = 4;
 /// The result's own text (which begins with the kind name).
 constexpr int kFullText = -1;
 
-bool shiftHeld() {
+bool perfAnalysROIObjectShiftHeld() {
     return platform::desktop::keyState().shiftHeld();
 }
 
@@ -171,7 +171,8 @@ void PerfAnalysROICircle::beginCreate(ImageInfo*, gfx::Point point, int, int) {
 }
 
 void PerfAnalysROICircle::dragCreate(ImageInfo*, gfx::Point point, int) {
-    const gfx::Point end = shiftHeld() ? constrainPoint({m_rect.left, m_rect.top}, point, true) : point;
+    const gfx::Point end =
+        perfAnalysROIObjectShiftHeld() ? constrainPoint({m_rect.left, m_rect.top}, point, true) : point;
     m_rect.right = end.x;
     m_rect.bottom = end.y;
     clearResultText();
@@ -279,7 +280,7 @@ gfx::Rect PerfAnalysROIEllipse::getRect() const {
         return m_rect;
     const gfx::Point c = middleOf(m_rect);
     std::int64_t bx = std::abs(std::int64_t{current.x} - c.x), by = std::abs(std::int64_t{current.y} - c.y);
-    if (shiftHeld())
+    if (perfAnalysROIObjectShiftHeld())
         bx = by = std::max(bx, by);
     return boxAbout(c, bx, by);
 }
@@ -296,7 +297,7 @@ void PerfAnalysROIEllipse::beginCreate(ImageInfo* image, gfx::Point point, int, 
 void PerfAnalysROIEllipse::dragCreate(ImageInfo*, gfx::Point point, int) {
     const gfx::Point c = middleOf(m_rect);
     const std::int64_t dx = std::int64_t{point.x} - c.x, dy = std::int64_t{point.y} - c.y;
-    if (shiftHeld()) {
+    if (perfAnalysROIObjectShiftHeld()) {
         const std::int64_t v = std::abs(dx) >= std::abs(dy) ? dx : dy;
         m_rect = boxAbout(c, v, v);
     } else if (dx == 0 && dy == 0) {
@@ -332,7 +333,7 @@ bool PerfAnalysROIEllipse::beginDrag(ImageInfo* image, gfx::Point point, int han
 
 void PerfAnalysROIEllipse::drag(ImageInfo* image, gfx::Point point) {
     PerfAnalysROICircle::drag(image, point);
-    if (shiftHeld()) {
+    if (perfAnalysROIObjectShiftHeld()) {
         m_dragSegment.x2 = point.x;
         m_dragSegment.y2 = point.y;
     }

@@ -94,9 +94,9 @@ private:
     std::unique_ptr<QSystemTrayIcon> m_icon;
 };
 
-constexpr int kCommonSettings = 0;
-constexpr int kLocalSettings = 1;
-constexpr int kPreviousValues = 2;
+constexpr int kClientMainFrameCommonSettings = 0;
+constexpr int kClientMainFrameLocalSettings = 1;
+constexpr int kClientMainFramePreviousValues = 2;
 /// The folder picker's answer when a folder was chosen.
 constexpr int kFolderChosen = 1;
 
@@ -210,9 +210,9 @@ void ClientMainFrame::reapplyUserSettings() {
 
 void ClientMainFrame::fillDialogContext() {
     dialogs::DialogContext& context = m_dialogContext;
-    context.commonIni = m_client.getIniFile(kCommonSettings);
-    context.localIni = m_client.getIniFile(kLocalSettings);
-    context.previousIni = m_client.getIniFile(kPreviousValues);
+    context.commonIni = m_client.getIniFile(kClientMainFrameCommonSettings);
+    context.localIni = m_client.getIniFile(kClientMainFrameLocalSettings);
+    context.previousIni = m_client.getIniFile(kClientMainFramePreviousValues);
     context.userIni = m_client.getUserIni();
     // Nobody logged in has no login record to show; asking for one would make one.
     context.login = m_client.isLoggedIn() ? m_client.getLoginInfo() : nullptr;

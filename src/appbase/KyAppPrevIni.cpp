@@ -33,7 +33,7 @@ std::string safeName(const std::string& text) {
     return FileUtil::toValidFileName(text, '_');
 }
 
-int maintenanceNumber(const IniFile& ini) {
+int kyAppPrevIniMaintenanceNumber(const IniFile& ini) {
     return ini.getInt("file", "mente", 0);
 }
 
@@ -213,7 +213,7 @@ void KyApp::mergePrevIniFromServer() {
         merge.setNoSaveOnDestroy();
         m_requester->requestIni("getProfile", "NAME=" + util::urlEncode(m_prevIniName + "_local_All.ini"),
                                 merge);
-        if (maintenanceNumber(merge) > maintenanceNumber(*m_prevIni)) {
+        if (kyAppPrevIniMaintenanceNumber(merge) > kyAppPrevIniMaintenanceNumber(*m_prevIni)) {
             merge.copyTo(m_prevIni.get());
         }
     } catch (const std::exception&) {

@@ -29,7 +29,7 @@ std::string fileParams(const std::string& type, const std::string& segment, cons
            "&NAME=" + util::urlEncode(name);
 }
 
-int maintenanceNumber(const IniFile& ini) {
+int loginInfoServerMaintenanceNumber(const IniFile& ini) {
     return ini.getInt("file", "mente", 0);
 }
 
@@ -44,7 +44,7 @@ void overlayAllFile(ZubRequester& requester, const std::string& type, IniFileMan
     try {
         auto all = unsavedStore();
         requester.requestIni("getProfile", "NAME=" + util::urlEncode(type + "All.ini"), *all);
-        if (maintenanceNumber(*all) > maintenanceNumber(store))
+        if (loginInfoServerMaintenanceNumber(*all) > loginInfoServerMaintenanceNumber(store))
             all->copyTo(&store);
     } catch (const std::exception&) {
         // A failing All file never costs the user's own settings.

@@ -56,7 +56,7 @@ std::string field(const std::string& value) {
     return value.empty() ? "-" : value;
 }
 
-std::string textOf(const char* text) {
+std::string sysLoggerTextOf(const char* text) {
     return text != nullptr ? text : "";
 }
 
@@ -165,7 +165,7 @@ std::string SysLogger::makeHeader(const char* facility, const char* severity, in
 
 std::string SysLogger::makeBody(const char* tag, const char* text) const {
     if (!m_xmlFormat) {
-        return textOf(tag) + ": " + textOf(text);
+        return sysLoggerTextOf(tag) + ": " + sysLoggerTextOf(text);
     }
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<AuditMessage xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "

@@ -15,7 +15,7 @@ namespace {
 
 using Self = AuthorizeEditDlg;
 
-constexpr unsigned kMsgNoGroup = 1076;
+constexpr unsigned kAuthorizeEditDlgMsgNoGroup = 1076;
 constexpr unsigned kMsgNoName = 1077;
 constexpr unsigned kMsgNoMail = 1078;
 constexpr unsigned kMsgNoNameNew = 1079;
@@ -27,7 +27,7 @@ constexpr std::uint32_t kShortcutBit = 0x4000000;
 constexpr std::uint32_t kLocalFirstBit = 0x8000000;
 constexpr std::uint32_t kOffSendDicom = 0x20000000;
 constexpr std::uint32_t kOnSendDicom = 0x40000000;
-constexpr std::uint32_t kNoListOutput = 0x80000000;
+constexpr std::uint32_t kAuthorizeEditDlgNoListOutput = 0x80000000;
 constexpr int kNeverShown1 = 2211;
 constexpr int kNeverShown2 = 2333;
 constexpr int kPublisher = 2;
@@ -256,7 +256,7 @@ void AuthorizeEditDlg::fillReportGroups() {
         controls.show(kReportLabel, false);
         return;
     }
-    controls.addItem(kReportGroup, util::getMessage(kMsgNoGroup));
+    controls.addItem(kReportGroup, util::getMessage(kAuthorizeEditDlgMsgNoGroup));
     for (const std::string& key : keys) {
         controls.addItem(kReportGroup, common->getValue("REPORT_GROUP", key, ""));
         m_groups.push_back(key.substr(std::string("GROUP:").size()));
@@ -334,7 +334,7 @@ void AuthorizeEditDlg::showFirstUsers() {
     controls.select(kSaveMode, same(saveModes) ? saveModeItem(first.dicomSaveMode) : -1);
     std::vector<bool> listOutput;
     for (const LoginInfo* user : m_users)
-        listOutput.push_back((user->rights & kNoListOutput) == 0);
+        listOutput.push_back((user->rights & kAuthorizeEditDlgNoListOutput) == 0);
     setFlag(kListOutput, listOutput);
     if (!m_groups.empty()) {
         const auto found = std::find(m_groups.begin(), m_groups.end(), first.report);
@@ -544,7 +544,7 @@ void AuthorizeEditDlg::store(LoginInfo& user, int level, std::int32_t reportItem
     for (const RightsBox& box : rightsBoxes())
         apply(tri(box.id), box.bit, true);
     apply(tri(kSendDicom), kOffSendDicom, false);
-    apply(tri(kListOutput), kNoListOutput, false);
+    apply(tri(kListOutput), kAuthorizeEditDlgNoListOutput, false);
     user.setRights(role, mask);
 
     const int autoSave = controls.radioIndex({kAutoSave, kManualSave});

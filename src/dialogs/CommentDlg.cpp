@@ -18,7 +18,7 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kMsgSaveFailed = 3944;
+constexpr unsigned kCommentDlgMsgSaveFailed = 3944;
 constexpr const char* kLineBreak = "<BR>";
 /// String resource 32992, the caption when the comment has no title.
 constexpr const char* kCaptionPattern = "コメント%d";
@@ -131,7 +131,7 @@ void CommentDlg::onOK() {
     } catch (const std::exception& e) {
         if (m_context.log)
             m_context.log->writeFormat(LOG_ERROR, "Failed to save comments\n%s", e.what());
-        platform::messageBox(serverMessage(kMsgSaveFailed, e.what()), {},
+        platform::messageBox(serverMessage(kCommentDlgMsgSaveFailed, e.what()), {},
                              platform::kMbOk | platform::kMbIconWarning);
         return;
     }

@@ -7,7 +7,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr char kSection[] = "COMMENT";
+constexpr char kConfigCommentPageSection[] = "COMMENT";
 constexpr char kKey[] = "MEMO";
 
 } // namespace
@@ -29,14 +29,15 @@ const DialogTemplate& ConfigCommentPage::resource() {
 ConfigCommentPage::ConfigCommentPage(ConfigDlg& host, int tabId) : ConfigPage(resource(), host, tabId) {}
 
 bool ConfigCommentPage::load(IniFile* store) {
-    const std::string stored = store != nullptr ? store->getValue(kSection, kKey, "") : std::string();
+    const std::string stored =
+        store != nullptr ? store->getValue(kConfigCommentPageSection, kKey, "") : std::string();
     controls.setText(kMemo, editTextOfLines(stored));
     return ConfigPage::load(store);
 }
 
 bool ConfigCommentPage::save(IniFile* store) {
     if (store != nullptr)
-        store->setValue(kSection, kKey, linesOfEditText(controls.text(kMemo)));
+        store->setValue(kConfigCommentPageSection, kKey, linesOfEditText(controls.text(kMemo)));
     return ConfigPage::save(store);
 }
 

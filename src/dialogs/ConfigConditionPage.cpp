@@ -16,7 +16,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr char kSearch[] = "SEARCH";
+constexpr char kConfigConditionPageSearch[] = "SEARCH";
 constexpr char kTopImage[] = "TOPIMAGE";
 constexpr char kModalityKey[] = "SEARCH_MODALITY";
 constexpr char kFilterKey[] = "FILTER_MODALITY";
@@ -160,21 +160,22 @@ bool ConfigConditionPage::load(IniFile* store) {
     if (store == nullptr)
         return ConfigPage::load(store);
     for (const auto& check : kSwitches)
-        controls.setChecked(check.id, store->getBool(kSearch, check.key, check.byDefault));
-    controls.setChecked(kSeriesSearch, store->getBool(kSearch, kSeriesKey, false));
-    controls.setChecked(kLimit, store->getBool(kSearch, kLimitKey, false));
+        controls.setChecked(check.id, store->getBool(kConfigConditionPageSearch, check.key, check.byDefault));
+    controls.setChecked(kSeriesSearch, store->getBool(kConfigConditionPageSearch, kSeriesKey, false));
+    controls.setChecked(kLimit, store->getBool(kConfigConditionPageSearch, kLimitKey, false));
     // As CEditEx::setInt: a number the edit's format refuses leaves the edit as it was.
-    controls.typeText(kLimitCount,
-                      std::to_string(store->getInt(kSearch, kLimitCountKey, kLimitCountDefault)));
+    controls.typeText(kLimitCount, std::to_string(store->getInt(kConfigConditionPageSearch, kLimitCountKey,
+                                                                kLimitCountDefault)));
     for (const auto& button : kDateButtons) {
-        controls.typeText(button.days,
-                          std::to_string(store->getInt(kSearch, button.daysKey, button.byDefault)));
-        controls.select(button.unit, store->getBool(kSearch, button.unitKey, false) ? 1 : 0);
+        controls.typeText(button.days, std::to_string(store->getInt(kConfigConditionPageSearch,
+                                                                    button.daysKey, button.byDefault)));
+        controls.select(button.unit,
+                        store->getBool(kConfigConditionPageSearch, button.unitKey, false) ? 1 : 0);
     }
     m_modalities = std::make_unique<ModalityInfoList>();
-    m_modalities->parse(store->getValue(kSearch, kModalityKey, ""));
+    m_modalities->parse(store->getValue(kConfigConditionPageSearch, kModalityKey, ""));
     std::vector<std::string> filters;
-    util::split(filters, store->getValue(kSearch, kFilterKey, ""), ",");
+    util::split(filters, store->getValue(kConfigConditionPageSearch, kFilterKey, ""), ",");
     controls.clearItems(kModalities);
     m_filters.clear();
     for (ModalityInfo* modality : *m_modalities) {
@@ -191,14 +192,14 @@ bool ConfigConditionPage::save(IniFile* store) {
     if (store == nullptr)
         return ConfigPage::save(store);
     for (const auto& check : kSwitches)
-        store->setBool(kSearch, check.key, controls.isChecked(check.id));
+        store->setBool(kConfigConditionPageSearch, check.key, controls.isChecked(check.id));
     for (const auto& button : kDateButtons) {
-        store->setInt(kSearch, button.daysKey, controls.getInt(button.days, 0));
-        store->setBool(kSearch, button.unitKey, controls.selection(button.unit) == 1);
+        store->setInt(kConfigConditionPageSearch, button.daysKey, controls.getInt(button.days, 0));
+        store->setBool(kConfigConditionPageSearch, button.unitKey, controls.selection(button.unit) == 1);
     }
-    store->setBool(kSearch, kSeriesKey, controls.isChecked(kSeriesSearch));
-    store->setBool(kSearch, kLimitKey, controls.isChecked(kLimit));
-    store->setInt(kSearch, kLimitCountKey, controls.getInt(kLimitCount, 0));
+    store->setBool(kConfigConditionPageSearch, kSeriesKey, controls.isChecked(kSeriesSearch));
+    store->setBool(kConfigConditionPageSearch, kLimitKey, controls.isChecked(kLimit));
+    store->setInt(kConfigConditionPageSearch, kLimitCountKey, controls.getInt(kLimitCount, 0));
     std::string filters;
     for (std::size_t row = 0; row < m_modalities->size(); ++row) {
         ModalityInfo& modality = *(*m_modalities)[row];
@@ -207,8 +208,8 @@ bool ConfigConditionPage::save(IniFile* store) {
             filters += (filters.empty() ? "" : ",") + filterName(modality);
         store->setValue(kTopImage, thumbnailKey(modality), thumbnailValue(modality));
     }
-    store->setValue(kSearch, kModalityKey, m_modalities->toString());
-    store->setValue(kSearch, kFilterKey, filters);
+    store->setValue(kConfigConditionPageSearch, kModalityKey, m_modalities->toString());
+    store->setValue(kConfigConditionPageSearch, kFilterKey, filters);
     return ConfigPage::save(store);
 }
 

@@ -8,13 +8,13 @@ namespace dialogs {
 
 namespace {
 
-constexpr char kLineBreak[] = "<BR>";
+constexpr char kConfigLinesLineBreak[] = "<BR>";
 
 } // namespace
 
 std::string editTextOfLines(const std::string& stored) {
     std::vector<std::string> lines;
-    util::split(lines, stored, kLineBreak);
+    util::split(lines, stored, kConfigLinesLineBreak);
     std::string text;
     for (const std::string& line : lines)
         if (!line.empty())
@@ -26,7 +26,7 @@ std::string linesOfEditText(const std::string& text) {
     std::string stored;
     for (char c : text) {
         if (c == '\n')
-            stored += kLineBreak;
+            stored += kConfigLinesLineBreak;
         else if (c != '\r')
             stored += c;
     }

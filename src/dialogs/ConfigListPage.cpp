@@ -20,7 +20,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr char kSearch[] = "SEARCH";
+constexpr char kConfigListPageSearch[] = "SEARCH";
 constexpr char kCsvSection[] = "SAVECSV";
 constexpr char kCsvKey[] = "USE_EQUAL_AS_DELIM";
 constexpr char kExclusionSection[] = "EXCLUSION_SOP_CLASS";
@@ -190,14 +190,16 @@ bool ConfigListPage::onInitDialog() {
 void ConfigListPage::loadList(const IniFile& store, const ListSettings& list,
                               std::vector<std::string>& display, std::vector<std::string>& sort) {
     platform::gfx::LOGFONT font;
-    parseFontDescription(font, store.getValue(kSearch, list.fontKey, util::getMessage(kMsgDefaultFont)));
+    parseFontDescription(
+        font, store.getValue(kConfigListPageSearch, list.fontKey, util::getMessage(kMsgDefaultFont)));
     controls.select(list.face, chooseFace(controls, list.face, font.lfFaceName));
     controls.select(list.size, chooseSize(controls, list.size, font.lfHeight / 10));
     controls.setChecked(list.bold, font.lfWeight >= kBoldFrom);
     controls.setChecked(list.italic, font.lfItalic != 0);
     controls.setText(list.margin, "");
-    controls.typeText(list.margin, std::to_string(store.getInt(kSearch, list.marginKey, kDefaultMargin)));
-    const bool own = store.getBool(kSearch, list.ownListKey, false);
+    controls.typeText(list.margin,
+                      std::to_string(store.getInt(kConfigListPageSearch, list.marginKey, kDefaultMargin)));
+    const bool own = store.getBool(kConfigListPageSearch, list.ownListKey, false);
     controls.setChecked(list.ownList, own);
     const IniFile* source = own ? &store : host().context().commonIni;
     display = splitKeys(source != nullptr ? source->getValue(list.section, "LIST", list.defaultList)
@@ -212,7 +214,7 @@ bool ConfigListPage::load(IniFile* store) {
         return ConfigPage::load(store);
     loadList(*store, kStudy, studyDisplayKeys, studySortKeys);
     loadList(*store, kSeries, seriesDisplayKeys, seriesSortKeys);
-    controls.setChecked(kModalityAlias, store->getBool(kSearch, kModalityAliasKey, false));
+    controls.setChecked(kModalityAlias, store->getBool(kConfigListPageSearch, kModalityAliasKey, false));
     controls.setChecked(kNoEqualInCsv, !store->getBool(kCsvSection, kCsvKey, true));
     controls.setChecked(kExclusion, store->getBool(kExclusionSection, kExclusionKey, false));
     return ConfigPage::load(store);
@@ -221,13 +223,13 @@ bool ConfigListPage::load(IniFile* store) {
 void ConfigListPage::saveList(IniFile& store, const ListSettings& list,
                               const std::vector<std::string>& display, const std::vector<std::string>& sort) {
     const int size = std::atoi(chosenText(controls, list.size).c_str());
-    store.setValue(kSearch, list.fontKey,
+    store.setValue(kConfigListPageSearch, list.fontKey,
                    makeFontDescription(size * 10, chosenText(controls, list.face),
                                        controls.isChecked(list.bold), controls.isChecked(list.italic) ? 1 : 0,
                                        kWrittenCharSet, kWrittenPitch));
-    store.setInt(kSearch, list.marginKey, controls.getInt(list.margin, 0));
+    store.setInt(kConfigListPageSearch, list.marginKey, controls.getInt(list.margin, 0));
     const bool own = controls.isChecked(list.ownList);
-    store.setBool(kSearch, list.ownListKey, own);
+    store.setBool(kConfigListPageSearch, list.ownListKey, own);
     if (own) {
         store.setValue(list.section, "LIST", util::join(display, ","));
         store.setValue(list.section, "SORT", util::join(sort, ","));
@@ -239,7 +241,7 @@ bool ConfigListPage::save(IniFile* store) {
         return ConfigPage::save(store);
     saveList(*store, kStudy, studyDisplayKeys, studySortKeys);
     saveList(*store, kSeries, seriesDisplayKeys, seriesSortKeys);
-    store->setBool(kSearch, kModalityAliasKey, controls.isChecked(kModalityAlias));
+    store->setBool(kConfigListPageSearch, kModalityAliasKey, controls.isChecked(kModalityAlias));
     store->setBool(kCsvSection, kCsvKey, !controls.isChecked(kNoEqualInCsv));
     store->setBool(kExclusionSection, kExclusionKey, controls.isChecked(kExclusion));
     return ConfigPage::save(store);

@@ -7,7 +7,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr char kSection[] = "READREQUEST";
+constexpr char kConfigRequestPageSection[] = "READREQUEST";
 
 /// The two lists: their edit and their key.
 constexpr struct {
@@ -39,7 +39,8 @@ ConfigRequestPage::ConfigRequestPage(ConfigDlg& host, int tabId) : ConfigPage(re
 
 bool ConfigRequestPage::load(IniFile* store) {
     for (const auto& list : kLists) {
-        const std::string stored = store != nullptr ? store->getValue(kSection, list.key, "") : std::string();
+        const std::string stored =
+            store != nullptr ? store->getValue(kConfigRequestPageSection, list.key, "") : std::string();
         controls.setText(list.edit, editTextOfLines(stored));
     }
     return ConfigPage::load(store);
@@ -48,7 +49,7 @@ bool ConfigRequestPage::load(IniFile* store) {
 bool ConfigRequestPage::save(IniFile* store) {
     if (store != nullptr)
         for (const auto& list : kLists)
-            store->setValue(kSection, list.key, linesOfEditText(controls.text(list.edit)));
+            store->setValue(kConfigRequestPageSection, list.key, linesOfEditText(controls.text(list.edit)));
     return ConfigPage::save(store);
 }
 

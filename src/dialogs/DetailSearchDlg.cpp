@@ -17,7 +17,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr const char* kSection = "DetailSearch";
+constexpr const char* kDetailSearchDlgSection = "DetailSearch";
 constexpr unsigned kMsgAnd = 1104;
 constexpr unsigned kMsgOr = 1105;
 constexpr unsigned kMsgFirstOperator = 1106;
@@ -29,7 +29,7 @@ constexpr int kRowHeight = 15;
 /// The date mode radios, split by the day count's edit.
 constexpr int kDateGroup = 1;
 
-const DetailSearchDlg::RowIds kRowTable[DetailSearchDlg::kRows] = {
+const DetailSearchDlg::RowIds kDetailSearchDlgRowTable[DetailSearchDlg::kRows] = {
     {0, 2247, 2248, 2249},    {2250, 2267, 2268, 2269}, {2270, 2271, 2272, 2273}, {2274, 2275, 2276, 2277},
     {2278, 2279, 2280, 2281}, {2282, 2283, 2284, 2285}, {2286, 2287, 2288, 2289}, {2290, 2291, 2292, 2293},
     {2294, 2295, 2296, 2297}, {2298, 2299, 2300, 2301}, {2310, 2304, 2305, 2306}, {2311, 2307, 2308, 2309},
@@ -62,7 +62,7 @@ void andTerm(std::string& text, const std::string& term) {
 
 DetailSearchDlg::RowIds DetailSearchDlg::rowIds(int row) {
     if (row < kRows)
-        return kRowTable[row];
+        return kDetailSearchDlgRowTable[row];
     const int base = kFirstExtraRowId + 4 * (row - kRows);
     return {base, base + 1, base + 2, base + 3};
 }
@@ -118,7 +118,7 @@ int storedRows(const DialogContext& context) {
     if (context.previousIni == nullptr)
         return DetailSearchDlg::kRows;
     StudyConditionList stored;
-    stored.loadIni(*context.previousIni, kSection);
+    stored.loadIni(*context.previousIni, kDetailSearchDlgSection);
     return std::max<int>(DetailSearchDlg::kRows, static_cast<int>(stored.size()));
 }
 
@@ -187,11 +187,11 @@ bool DetailSearchDlg::onInitDialog() {
     loaded.dayCount = 0;
     const IniFile* previous = m_context.previousIni;
     if (previous != nullptr) {
-        loaded.StudyConditionList::loadIni(*previous, kSection);
-        loaded.loadIni(*previous, kSection);
+        loaded.StudyConditionList::loadIni(*previous, kDetailSearchDlgSection);
+        loaded.loadIni(*previous, kDetailSearchDlgSection);
     }
     const auto stored = [previous](const char* key) {
-        return previous != nullptr ? previous->getValue(kSection, key, "") : std::string();
+        return previous != nullptr ? previous->getValue(kDetailSearchDlgSection, key, "") : std::string();
     };
     if (loaded.dayCount < 0) {
         controls.setText(kDayCount, "0");
@@ -338,15 +338,15 @@ void DetailSearchDlg::onOK() {
     const std::string modalities = m_modalityBoxes ? m_modalityBoxes->getCheckedModalities() : "";
 
     if (IniFile* previous = m_context.previousIni) {
-        previous->removeSection(kSection, false);
-        conditions.StudyConditionList::saveIni(*previous, kSection);
-        conditions.saveIni(*previous, kSection);
+        previous->removeSection(kDetailSearchDlgSection, false);
+        conditions.StudyConditionList::saveIni(*previous, kDetailSearchDlgSection);
+        conditions.saveIni(*previous, kDetailSearchDlgSection);
         if (!begin.empty())
-            previous->setValue(kSection, "StudyDate:Begin", begin);
+            previous->setValue(kDetailSearchDlgSection, "StudyDate:Begin", begin);
         if (!end.empty())
-            previous->setValue(kSection, "StudyDate:End", end);
+            previous->setValue(kDetailSearchDlgSection, "StudyDate:End", end);
         if (!modalities.empty())
-            previous->setValue(kSection, "Modality", modalities);
+            previous->setValue(kDetailSearchDlgSection, "Modality", modalities);
     }
     const bool seriesSearch =
         m_context.userIni != nullptr && m_context.userIni->getBool("SEARCH", "SERIES_SEARCH", false);

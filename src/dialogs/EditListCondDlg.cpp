@@ -11,11 +11,11 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kMsgAnd = 1125;
-constexpr unsigned kMsgOr = 1126;
-constexpr unsigned kMsgFirstOperator = 1127;
+constexpr unsigned kEditListCondDlgMsgAnd = 1125;
+constexpr unsigned kEditListCondDlgMsgOr = 1126;
+constexpr unsigned kEditListCondDlgMsgFirstOperator = 1127;
 constexpr int kRowTop = 28;
-constexpr int kRowHeight = 17;
+constexpr int kEditListCondDlgRowHeight = 17;
 
 int rowsFor(const StudyColorCondition& condition) {
     return std::max<int>(EditListCondDlg::kRows, static_cast<int>(condition.size()));
@@ -33,7 +33,7 @@ DialogTemplate EditListCondDlg::resource(int rows) {
     };
     for (int row = 0; row < rows; ++row) {
         const RowIds ids = rowIds(row);
-        const int y = kRowTop + row * kRowHeight;
+        const int y = kRowTop + row * kEditListCondDlgRowHeight;
         if (row > 0)
             made.controls.push_back({ids.join, ControlKind::DropList, "", 8, y, 40, 60});
         made.controls.push_back({ids.field, ControlKind::DropList, "", 52, y, 110, 160});
@@ -41,7 +41,7 @@ DialogTemplate EditListCondDlg::resource(int rows) {
         made.controls.push_back({ids.value, ControlKind::Edit, "", 178, y, 100, 12});
         made.controls.push_back({ids.op, ControlKind::DropList, "", 282, y, 82, 160});
     }
-    const int buttons = kRowTop + rows * kRowHeight + 8;
+    const int buttons = kRowTop + rows * kEditListCondDlgRowHeight + 8;
     made.controls.push_back({kClear, ControlKind::Button, "クリア", 8, buttons, 50, 14});
     made.controls.push_back({1, ControlKind::DefaultButton, "ＯＫ", 256, buttons, 50, 14});
     made.controls.push_back({2, ControlKind::Button, "キャンセル", 312, buttons, 50, 14});
@@ -75,10 +75,12 @@ bool EditListCondDlg::onInitDialog() {
                                          ? m_condition[static_cast<std::size_t>(row)]
                                          : nullptr;
         if (row > 0)
-            fillJoinCombo(controls, ids.join, item != nullptr ? (item->isOr() ? 1 : 0) : -1, kMsgAnd, kMsgOr);
+            fillJoinCombo(controls, ids.join, item != nullptr ? (item->isOr() ? 1 : 0) : -1,
+                          kEditListCondDlgMsgAnd, kEditListCondDlgMsgOr);
         fillFieldCombo(controls, ids.field, m_fields, item != nullptr ? item->getColumn() : -1);
         controls.setText(ids.value, item != nullptr ? item->getValue() : std::string());
-        fillOperatorCombo(controls, ids.op, item != nullptr ? item->getOperator() : -1, kMsgFirstOperator);
+        fillOperatorCombo(controls, ids.op, item != nullptr ? item->getOperator() : -1,
+                          kEditListCondDlgMsgFirstOperator);
     }
     onDateCheck();
     updateRowStates();

@@ -8,9 +8,9 @@ namespace dialogs {
 
 namespace {
 
-constexpr int kStart = 0;
-constexpr int kEnd = 1;
-constexpr int kMiddle = 2;
+constexpr int kEditModalityDlgStart = 0;
+constexpr int kEditModalityDlgEnd = 1;
+constexpr int kEditModalityDlgMiddle = 2;
 
 } // namespace
 
@@ -62,9 +62,9 @@ ModalityInfo* EditModalityDlg::takeCreated() {
 
 int EditModalityDlg::indexOfPosition(int position) {
     switch (position) {
-    case kMiddle:
+    case kEditModalityDlgMiddle:
         return 1;
-    case kEnd:
+    case kEditModalityDlgEnd:
         return 2;
     default:
         return 0;
@@ -74,11 +74,11 @@ int EditModalityDlg::indexOfPosition(int position) {
 int EditModalityDlg::positionOfIndex(int index) {
     switch (index) {
     case 1:
-        return kMiddle;
+        return kEditModalityDlgMiddle;
     case 2:
-        return kEnd;
+        return kEditModalityDlgEnd;
     default:
-        return kStart;
+        return kEditModalityDlgStart;
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr unsigned kMsgNoStudy = 1149;
 constexpr unsigned kMsgNoDatabase = 1150;
-constexpr unsigned kMsgSaveFailed = 1151;
+constexpr unsigned kEditProtocolDlgMsgSaveFailed = 1151;
 constexpr const char* kPreparedSection = "PROTOCOL";
 
 } // namespace
@@ -108,14 +108,14 @@ void EditProtocolDlg::onOK() {
             return;
         }
         if (!study->getLocalDB()->copySeries(study, series, seriesNumber, protocol)) {
-            message(kMsgSaveFailed, platform::kMbOk);
+            message(kEditProtocolDlgMsgSaveFailed, platform::kMbOk);
             return;
         }
     } else {
         series->setValue(SeriesColumn::ProtocolName, protocol);
         LocalDB* db = study ? study->getLocalDB() : nullptr;
         if (!db || !db->updateProtocolName(series)) {
-            message(kMsgSaveFailed, platform::kMbOk);
+            message(kEditProtocolDlgMsgSaveFailed, platform::kMbOk);
             return;
         }
     }

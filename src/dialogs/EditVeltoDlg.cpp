@@ -15,7 +15,7 @@ namespace {
 using enum StudyColumn;
 
 constexpr unsigned kMsgNoDate = 1123;
-constexpr unsigned kMsgSaveFailed = 1124;
+constexpr unsigned kEditVeltoDlgMsgSaveFailed = 1124;
 constexpr const char* kCycleSection = "VELTO_CYCLE";
 constexpr const char* kAboveText = "Above";
 constexpr const char* kBelowText = "Below";
@@ -113,7 +113,7 @@ void EditVeltoDlg::onOK() {
     study->setValue(VeltoMarker, marker == 1 ? kBelowText : kAboveText);
     LocalDB* db = study->getLocalDB();
     if (!db || !db->updateStudyJudge(study)) {
-        message(kMsgSaveFailed, platform::kMbOk);
+        message(kEditVeltoDlgMsgSaveFailed, platform::kMbOk);
         return;
     }
     endDialog(platform::kIdOk);

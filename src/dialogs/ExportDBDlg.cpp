@@ -11,7 +11,7 @@ namespace {
 
 constexpr unsigned kMsgChooseFolder = 522;
 constexpr int kMaxPath = 260;
-constexpr const char* kSection = "ExportDB";
+constexpr const char* kExportDBDlgSection = "ExportDB";
 const std::vector<int> kTargetGroup = {ExportDBDlg::kAll, ExportDBDlg::kSelected};
 const std::vector<int> kContentGroup = {ExportDBDlg::kImagesAndResults, ExportDBDlg::kResultsOnly};
 
@@ -56,8 +56,8 @@ void ExportDBDlg::updateData(bool save) {
 bool ExportDBDlg::onInitDialog() {
     controls.typeText(kFolder, folder);
     if (const IniFile* previous = m_context.previousIni) {
-        target = previous->getInt(kSection, "Target", 0, 0, 0);
-        content = previous->getInt(kSection, "Image", 0, 0, 0);
+        target = previous->getInt(kExportDBDlgSection, "Target", 0, 0, 0);
+        content = previous->getInt(kExportDBDlgSection, "Image", 0, 0, 0);
     }
     updateData(false);
     return true;
@@ -75,8 +75,8 @@ void ExportDBDlg::onOK() {
     updateData(true);
     folder = util::trimRight(controls.text(kFolder));
     if (IniFile* previous = m_context.previousIni) {
-        previous->setInt(kSection, "Target", target);
-        previous->setInt(kSection, "Image", content);
+        previous->setInt(kExportDBDlgSection, "Target", target);
+        previous->setInt(kExportDBDlgSection, "Image", content);
     }
     endDialog(platform::kIdOk);
 }

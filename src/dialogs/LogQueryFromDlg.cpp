@@ -17,8 +17,8 @@ constexpr const char* kRectKey = "LOGQUERYFROM:RECT";
 constexpr int kDefaultReadBuffer = 131072;
 constexpr int kDefaultSendPiece = 2048;
 /// SizingDlgUtil: grow wider and taller; move with the right edge.
-constexpr int kGrow = 4 | 8;
-constexpr int kMoveRight = 1;
+constexpr int kLogQueryFromDlgGrow = 4 | 8;
+constexpr int kLogQueryFromDlgMoveRight = 1;
 
 } // namespace
 
@@ -42,8 +42,11 @@ LogQueryFromDlg::LogQueryFromDlg(const DialogContext& context, int x, int y, boo
                                  std::string historyServers, bool thinSlice)
     : Dialog(resource()), serverLog(serverLog), historyServers(std::move(historyServers)),
       thinSlice(thinSlice), m_context(context), m_x(x), m_y(y) {
-    sizing = {
-        {kList, kGrow}, {1, kMoveRight}, {2, kMoveRight}, {kSelectAll, kMoveRight}, {kClear, kMoveRight}};
+    sizing = {{kList, kLogQueryFromDlgGrow},
+              {1, kLogQueryFromDlgMoveRight},
+              {2, kLogQueryFromDlgMoveRight},
+              {kSelectAll, kLogQueryFromDlgMoveRight},
+              {kClear, kLogQueryFromDlgMoveRight}};
 }
 
 void LogQueryFromDlg::addRow(Source source, const std::string& name, const std::string& text, bool ticked) {

@@ -29,20 +29,20 @@ namespace dialogs {
 namespace {
 
 constexpr unsigned kMsgNoServer = 948;
-constexpr unsigned kMsgSaveTitle = 1251;
+constexpr unsigned kLogViewDlgMsgSaveTitle = 1251;
 constexpr unsigned kMsgCsvFilter = 1252;
-constexpr unsigned kMsgThinSlice = 1253;
+constexpr unsigned kLogViewDlgMsgThinSlice = 1253;
 constexpr unsigned kMsgSearchFailed = 1254;
-constexpr unsigned kMsgCsvFailed = 2726;
-constexpr const char* kSection = "LOGVIEW";
+constexpr unsigned kLogViewDlgMsgCsvFailed = 2726;
+constexpr const char* kLogViewDlgSection = "LOGVIEW";
 constexpr const char* kDefaultColumns =
     "DATETIME,PATIENTID,PATIENTNAME,STUDYDATE,MODALITY,USER,PLACE,ACTION,NOTE,SERVER_NAME";
 constexpr const char* kDefaultSort = "-DATETIME";
 constexpr const char* kNewTemplate = "file=SelectKyLog02.sql&where=";
 constexpr const char* kOldTemplate = "file=SelectKyLogTraditional.sql&where=";
-constexpr int kDefaultReadBuffer = 131072;
-constexpr int kDefaultSendPiece = 2048;
-constexpr std::uint32_t kNoListOutput = 0x80000000;
+constexpr int kLogViewDlgDefaultReadBuffer = 131072;
+constexpr int kLogViewDlgDefaultSendPiece = 2048;
+constexpr std::uint32_t kLogViewDlgNoListOutput = 0x80000000;
 constexpr int kHeaderTitleLimit = 127;
 constexpr const char* kCsvCodePage = "CP932";
 
@@ -208,7 +208,7 @@ const ColumnDef* LogViewDlg::getColumnTable(const IniFile* previous) {
         std::vector<ColumnDef> built = buildListColumns(kColumnSources);
         for (ColumnDef& column : built)
             if (column.key != nullptr && previous != nullptr)
-                column.width = previous->getInt(kSection, column.key, column.width);
+                column.width = previous->getInt(kLogViewDlgSection, column.key, column.width);
         return built;
     }();
     return table.data();
@@ -263,23 +263,23 @@ bool LogViewDlg::onInitDialog() {
     imageSaveRule();
     const IniFile* previous = m_context.previousIni;
     if (m_context.primaryServer != nullptr && previous != nullptr) {
-        serverLog = previous->getBool(kSection, "ServerLogQuery", true);
+        serverLog = previous->getBool(kLogViewDlgSection, "ServerLogQuery", true);
         historyServers.clear();
-        const std::string names = previous->getValue(kSection, "LOG_HISTORY_SERVER", "");
+        const std::string names = previous->getValue(kLogViewDlgSection, "LOG_HISTORY_SERVER", "");
         if (!names.empty())
             util::split(historyServers, names, ",");
     } else if (m_context.primaryServer == nullptr) {
         serverLog = false;
         historyServers.clear();
     }
-    thinSliceLog = previous == nullptr || previous->getBool(kSection, "ThinSliceLogQuery", true);
+    thinSliceLog = previous == nullptr || previous->getBool(kLogViewDlgSection, "ThinSliceLogQuery", true);
     m_list->setHeaderImages();
     const IniFileMap none;
     m_list->loadColumns(previous != nullptr ? *previous : static_cast<const IniFile&>(none), "", "LISTDATA",
                         kDefaultColumns, "SORTDATA", kDefaultSort, std::vector<std::string>{});
     m_list->enableSort(true, false);
     m_list->allowSorting();
-    if (m_context.login != nullptr && (m_context.login->rights & kNoListOutput) != 0)
+    if (m_context.login != nullptr && (m_context.login->rights & kLogViewDlgNoListOutput) != 0)
         controls.show(kCsv, false);
     if (!m_rows.empty())
         m_list->refill(m_rows);
@@ -370,10 +370,12 @@ void LogViewDlg::search() {
     updateData(true);
     deleteRows();
     const IniFile* local = m_context.localIni;
-    const int readBuffer =
-        local != nullptr ? local->getInt("SERVER", "READBUFSIZE", kDefaultReadBuffer) : kDefaultReadBuffer;
-    const int sendPiece =
-        local != nullptr ? local->getInt("SERVER", "SENDBUFSIZE", kDefaultSendPiece) : kDefaultSendPiece;
+    const int readBuffer = local != nullptr
+                               ? local->getInt("SERVER", "READBUFSIZE", kLogViewDlgDefaultReadBuffer)
+                               : kLogViewDlgDefaultReadBuffer;
+    const int sendPiece = local != nullptr
+                              ? local->getInt("SERVER", "SENDBUFSIZE", kLogViewDlgDefaultSendPiece)
+                              : kLogViewDlgDefaultSendPiece;
     ZubRequester* primary = m_context.primaryServer;
     const bool missingFurther = std::find(m_context.furtherServers.begin(), m_context.furtherServers.end(),
                                           nullptr) != m_context.furtherServers.end();
@@ -384,7 +386,7 @@ void LogViewDlg::search() {
     const bool thinSliceOn = local != nullptr && local->getBool("SERVER", "THINSLICE", false);
     ZubRequester thinSlice(m_context.log);
     thinSlice.setServerUrl(local != nullptr ? local->getValue("SERVER", "THINSLICE_URL", "") : "", "");
-    thinSlice.setName(util::getMessage(kMsgThinSlice));
+    thinSlice.setName(util::getMessage(kLogViewDlgMsgThinSlice));
     thinSlice.setBufferSize(readBuffer, sendPiece);
     if (thinSliceOn && !m_thinSliceProbed) {
         thinSlice.echo();
@@ -504,8 +506,8 @@ void LogViewDlg::exportCsv() {
     if (m_list->getItemCount() == 0)
         return;
     std::string path;
-    if (!m_context.chooseFile ||
-        !m_context.chooseFile(2, util::getMessage(kMsgSaveTitle), util::getMessage(kMsgCsvFilter), "", path))
+    if (!m_context.chooseFile || !m_context.chooseFile(2, util::getMessage(kLogViewDlgMsgSaveTitle),
+                                                       util::getMessage(kMsgCsvFilter), "", path))
         return;
     const int shown = static_cast<int>(m_list->columns().size());
     std::vector<std::string> header;
@@ -522,7 +524,7 @@ void LogViewDlg::exportCsv() {
         text += util::join(cells, ",") + "\r\n";
     }
     if (!writeFileReplacing(path, util::utf8ToAnsi(text, kCsvCodePage)))
-        message(kMsgCsvFailed, platform::kMbOk | platform::kMbIconError);
+        message(kLogViewDlgMsgCsvFailed, platform::kMbOk | platform::kMbIconError);
 }
 
 void LogViewDlg::onDestroy() {
@@ -532,13 +534,13 @@ void LogViewDlg::onDestroy() {
     const ColumnDef* table = getColumnTable(previous);
     for (int i = 0; i < static_cast<int>(LogData::kColumns) && table[i].key != nullptr; ++i)
         if (i < static_cast<int>(m_list->columns().size()))
-            previous->setInt(kSection, table[i].key, m_list->columnWidth(i));
+            previous->setInt(kLogViewDlgSection, table[i].key, m_list->columnWidth(i));
     if (m_context.primaryServer != nullptr) {
-        previous->setBool(kSection, "ServerLogQuery", serverLog);
+        previous->setBool(kLogViewDlgSection, "ServerLogQuery", serverLog);
         if (!m_context.furtherServers.empty())
-            previous->setValue(kSection, "LOG_HISTORY_SERVER", util::join(historyServers, ","));
+            previous->setValue(kLogViewDlgSection, "LOG_HISTORY_SERVER", util::join(historyServers, ","));
     }
-    previous->setBool(kSection, "ThinSliceLogQuery", thinSliceLog);
+    previous->setBool(kLogViewDlgSection, "ThinSliceLogQuery", thinSliceLog);
 }
 
 } // namespace dialogs

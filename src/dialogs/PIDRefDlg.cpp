@@ -23,15 +23,15 @@ using enum StudyColumn;
 
 constexpr unsigned kMsgNoCondition = 1310;
 constexpr unsigned kMsgNoSelection = 1311;
-constexpr unsigned kMsgNoServer = 1312;
+constexpr unsigned kPIDRefDlgMsgNoServer = 1312;
 constexpr unsigned kMsgRegisterFailed = 1314;
 constexpr unsigned kMsgPartlySaved = 1315;
 constexpr unsigned kMsgPartlySavedLog = 1316;
 constexpr unsigned kMsgRelatedIds = 1317;
 constexpr unsigned kMsgDeleteNoServer = 1318;
 constexpr unsigned kMsgDeleteFailed = 1319;
-constexpr const char* kSection = "PatientRef";
-constexpr const char* kDefaultColumns = "PATIENT_ID,NAME,SEX,BIRTHDAY,STUDY_DATE,COUNT,COMMENT";
+constexpr const char* kPIDRefDlgSection = "PatientRef";
+constexpr const char* kPIDRefDlgDefaultColumns = "PATIENT_ID,NAME,SEX,BIRTHDAY,STUDY_DATE,COUNT,COMMENT";
 constexpr const char* kGroupKey = "GROUP";
 constexpr const char* kAction = "reference";
 /// The patient ID of a candidate.
@@ -107,10 +107,10 @@ bool PIDRefDlg::onInitDialog() {
                        kPatientList, false, true);
     }
     if (m_context.commonIni)
-        m_list->loadColumns(*m_context.commonIni, kSection, "LISTDATA", kDefaultColumns, "SORTDATA", "",
-                            std::vector<std::string>{});
+        m_list->loadColumns(*m_context.commonIni, kPIDRefDlgSection, "LISTDATA", kPIDRefDlgDefaultColumns,
+                            "SORTDATA", "", std::vector<std::string>{});
     if (m_context.previousIni)
-        m_list->loadColumnWidths(*m_context.previousIni, kSection);
+        m_list->loadColumnWidths(*m_context.previousIni, kPIDRefDlgSection);
     matchName = matchBirthDate = matchSex = true;
     updateData(false);
     onSearch();
@@ -198,7 +198,7 @@ void PIDRefDlg::onOK() {
     for (const int row : rows)
         chosen.push_back(static_cast<const PatientInfo*>(m_list->getItemData(row)));
     if (!m_context.primaryServer) {
-        message(kMsgNoServer, platform::kMbOk);
+        message(kPIDRefDlgMsgNoServer, platform::kMbOk);
         return;
     }
     std::string group = study->getValue(GroupId);
@@ -241,7 +241,7 @@ void PIDRefDlg::onOK() {
 
 void PIDRefDlg::onDestroy() {
     if (m_context.previousIni)
-        m_list->saveColumnWidths(*m_context.previousIni, kSection);
+        m_list->saveColumnWidths(*m_context.previousIni, kPIDRefDlgSection);
 }
 
 bool deletePIDRef(const DialogContext& context, const std::string& patientId) {

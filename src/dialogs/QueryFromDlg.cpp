@@ -14,12 +14,12 @@ namespace {
 
 constexpr unsigned kMsgLocalNamed = 1341;
 constexpr unsigned kMsgLocal = 1342;
-constexpr unsigned kMsgWebServer = 1343;
-constexpr unsigned kMsgNothingChosen = 1344;
-constexpr const char* kRectKey = "QUERYFROM:RECT";
+constexpr unsigned kQueryFromDlgMsgWebServer = 1343;
+constexpr unsigned kQueryFromDlgMsgNothingChosen = 1344;
+constexpr const char* kQueryFromDlgRectKey = "QUERYFROM:RECT";
 /// SizingDlgUtil: grow wider and taller; move with the right edge.
-constexpr int kGrow = 4 | 8;
-constexpr int kMoveRight = 1;
+constexpr int kQueryFromDlgGrow = 4 | 8;
+constexpr int kQueryFromDlgMoveRight = 1;
 
 } // namespace
 
@@ -42,7 +42,7 @@ QueryFromDlg::QueryFromDlg(const DialogContext& context, int x, int y, bool loca
     : Dialog(resource()), localQuery(localQuery), serverQuery(serverQuery),
       historyServers(std::move(historyServers)), dicomServers(std::move(dicomServers)),
       qidoServers(std::move(qidoServers)), m_context(context), m_x(x), m_y(y) {
-    sizing = {{kList, kGrow}, {1, kMoveRight}, {2, kMoveRight}};
+    sizing = {{kList, kQueryFromDlgGrow}, {1, kQueryFromDlgMoveRight}, {2, kQueryFromDlgMoveRight}};
 }
 
 void QueryFromDlg::addRow(Source source, const std::string& name, const std::string& text, bool ticked) {
@@ -65,7 +65,7 @@ bool QueryFromDlg::onInitDialog() {
     }
     if (const ZubRequester* primary = m_context.primaryServer) {
         const std::string name =
-            primary->getName().empty() ? util::getMessage(kMsgWebServer) : primary->getName();
+            primary->getName().empty() ? util::getMessage(kQueryFromDlgMsgWebServer) : primary->getName();
         addRow(Source::Primary, {}, fillPattern(" %s <%s>", {name, primary->getHost()}), serverQuery);
         for (const ZubRequester* further : m_context.furtherServers)
             addRow(Source::History, further->getName(),
@@ -89,7 +89,7 @@ bool QueryFromDlg::onInitDialog() {
         }
     }
     // The remembered size, placed with its top-left corner on the position.
-    placement = placedRect(m_context.previousIni, kRectKey, windowRect, m_x, m_y);
+    placement = placedRect(m_context.previousIni, kQueryFromDlgRectKey, windowRect, m_x, m_y);
     return true;
 }
 
@@ -123,7 +123,7 @@ void QueryFromDlg::onOK() {
     }
     if (!localQuery && !serverQuery && historyServers.empty() && dicomServers.empty() &&
         qidoServers.empty()) {
-        message(kMsgNothingChosen, platform::kMbOk);
+        message(kQueryFromDlgMsgNothingChosen, platform::kMbOk);
         return;
     }
     endDialog(platform::kIdOk);
@@ -132,7 +132,8 @@ void QueryFromDlg::onOK() {
 void QueryFromDlg::onDestroy() {
     if (m_context.previousIni != nullptr)
         m_context.previousIni->setRect(
-            "PALETTE", kRectKey, {windowRect.left, windowRect.top, windowRect.right, windowRect.bottom});
+            "PALETTE", kQueryFromDlgRectKey,
+            {windowRect.left, windowRect.top, windowRect.right, windowRect.bottom});
 }
 
 } // namespace dialogs

@@ -18,9 +18,9 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kMsgSaveFailed = 1345;
-constexpr const char* kSection = "READREQUEST";
-constexpr const char* kLineBreak = "<BR>";
+constexpr unsigned kRequestDlgMsgSaveFailed = 1345;
+constexpr const char* kRequestDlgSection = "READREQUEST";
+constexpr const char* kRequestDlgLineBreak = "<BR>";
 constexpr int kMixed = -1;
 /// The radio group in the order of the priority numbers.
 const std::vector<int> kPriorityGroup = {RequestDlg::kNone, RequestDlg::kNormal, RequestDlg::kSemiUrgent,
@@ -77,7 +77,8 @@ bool RequestDlg::onInitDialog() {
         controls.addItem(id, "");
         std::vector<std::string> choices;
         if (m_context.userIni)
-            util::split(choices, m_context.userIni->getValue(kSection, key, ""), kLineBreak);
+            util::split(choices, m_context.userIni->getValue(kRequestDlgSection, key, ""),
+                        kRequestDlgLineBreak);
         for (const std::string& choice : choices)
             if (!choice.empty())
                 controls.addItem(id, choice);
@@ -168,7 +169,7 @@ void RequestDlg::onOK() {
     } catch (const std::exception& e) {
         if (m_context.log)
             m_context.log->writeFormat(LOG_ERROR, "Failed to save the request\n%s", e.what());
-        platform::messageBox(serverMessage(kMsgSaveFailed, e.what()), {},
+        platform::messageBox(serverMessage(kRequestDlgMsgSaveFailed, e.what()), {},
                              platform::kMbOk | platform::kMbIconWarning);
         return;
     }

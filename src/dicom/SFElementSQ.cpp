@@ -8,7 +8,7 @@
 using dicom_internal::message;
 
 namespace {
-constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
+constexpr std::uint32_t kUndefinedSequenceLength = 0xFFFFFFFF;
 
 // An item of an explicit little-endian stream written in big-endian order shows a length that
 // only fits once reversed; the swapped retry of readItem reads it.
@@ -88,7 +88,8 @@ bool SFElementSQ::readItem(ZubStream& stream, const ReadContext& context, std::u
         } else if (!ok && !stream.getSwap()) {
             // Some writers put an item of an explicit little-endian file in big-endian order.
             stream.setSwap(true);
-            std::uint32_t swapped = itemLength == kUndefined ? kUndefined : zubswap::swap32(itemLength);
+            std::uint32_t swapped = itemLength == kUndefinedSequenceLength ? kUndefinedSequenceLength
+                                                                           : zubswap::swap32(itemLength);
             ok = retry(kExplicitLittle, swapped);
             if (ok) {
                 stream.setSwap(false);
@@ -110,7 +111,7 @@ bool SFElementSQ::read(ZubStream& stream, const ReadContext& context, std::uint6
     if (length == 0) {
         return true;
     }
-    const bool undefined = length == kUndefined;
+    const bool undefined = length == kUndefinedSequenceLength;
     const std::uint64_t itemsBegin = stream.getPosition();
     auto here = [&] { return static_cast<std::int64_t>(stream.getPosition()); };
     // The items were cut off by the end of the stream: the parse stops, and says why.
@@ -143,7 +144,7 @@ bool SFElementSQ::read(ZubStream& stream, const ReadContext& context, std::uint6
             return true;
         }
         if (number != 0xE00D) {
-            if (itemLength != kUndefined && itemLength > stream.getRemaining() &&
+            if (itemLength != kUndefinedSequenceLength && itemLength > stream.getRemaining() &&
                 !mayBeSwappedItem(stream, encoding, itemLength)) {
                 return pastTheEnd();
             }
@@ -189,7 +190,7 @@ void SFElementSQ::write(ZubStream& stream, bool explicitVR, bool groupLength, bo
 void SFElementSQ::writeDirectoryItems(ZubStream& stream, bool explicitVR, bool groupLength,
                                       bool encapsulate) const {
     int encoding = explicitVR ? kExplicitLittle : kImplicitLittle;
-    stream.writeULong(kUndefined);
+    stream.writeULong(kUndefinedSequenceLength);
     std::vector<std::uint64_t> lengths;
     for (SFElementSet* item : m_items) {
         lengths.push_back(item->getEncodedLength(encoding, groupLength, encapsulate));

@@ -9,7 +9,7 @@ using dicom_internal::message;
 
 namespace {
 
-constexpr std::uint64_t kUndefined = 0xFFFFFFFF;
+constexpr std::uint64_t kUndefinedItemLength = 0xFFFFFFFF;
 
 /// Bytes of one native frame, or 0 when frames do not start on byte boundaries (then the pixel
 /// data is not split into frames).
@@ -56,7 +56,7 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
     const int encoding = context.encoding;
     m_modified = false;
     const std::uint64_t start = stream.getPosition();
-    const bool undefined = length == kUndefined;
+    const bool undefined = length == kUndefinedItemLength;
     std::uint16_t highest = 0;
     SFElementGroup* current = nullptr;
     std::uint64_t rows = 0, columns = 0, samples = 0, frameLength = 0;

@@ -17,13 +17,13 @@ namespace {
 constexpr long long kMaxExpandedSide = 65535;
 
 /// Rounds half away from zero.
-long long roundHalfAway(double v) {
+long long roundGeometryHalfAway(double v) {
     return std::llround(v);
 }
 
 /// p0 + round((p1 - p0) × t): always between the two.
 template <typename T> T interpolate(T p0, T p1, double t) {
-    return static_cast<T>(p0 + roundHalfAway((static_cast<double>(p1) - p0) * t));
+    return static_cast<T>(p0 + roundGeometryHalfAway((static_cast<double>(p1) - p0) * t));
 }
 
 /// One axis of the extraction region: clipped when it has an extent, else the whole axis.
@@ -54,7 +54,7 @@ template <typename T> void ZubImageT<T>::expandToSquarePixels(double pixelWidth,
     const int spp = m_samplesPerPixel;
     const bool wider = pixelWidth > pixelHeight;
     const double ratio = wider ? pixelWidth / pixelHeight : pixelHeight / pixelWidth;
-    const long long grown = roundHalfAway((wider ? m_width : m_height) * ratio);
+    const long long grown = roundGeometryHalfAway((wider ? m_width : m_height) * ratio);
     // A ratio that would make the image absurdly large leaves it as it is.
     if (grown <= 0 || grown > kMaxExpandedSide)
         return;

@@ -49,7 +49,7 @@ template <std::size_t N> bool isOneOf(const std::string& text, const char* const
     return std::find(std::begin(list), std::end(list), text) != std::end(list);
 }
 
-std::string upper(std::string text) {
+std::string upperText(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
@@ -185,7 +185,7 @@ void readToothMasks(ImageInfo& record, const SFElementSet& set) {
             const SFElementSet* item = sequence->getItemAt(i);
             int mask = 0;
             std::uint16_t bit = 0;
-            if (item && toothBit(upper(readText(*item, tags::kCodeValue)), mask, bit))
+            if (item && toothBit(upperText(readText(*item, tags::kCodeValue)), mask, bit))
                 masks[static_cast<std::size_t>(mask)] |= bit;
         }
     }
@@ -203,22 +203,22 @@ void applyMammoParam(ImageInfo& record, std::unique_ptr<MammoParam> param) {
 }
 
 void readLateralityAndView(ImageInfo& record, const SFElementSet& set, const MultibyteCtrl* charset) {
-    std::string laterality = upper(readText(set, tags::kImageLaterality));
+    std::string laterality = upperText(readText(set, tags::kImageLaterality));
     if (laterality.empty())
-        laterality = upper(readText(set, tags::kLaterality));
+        laterality = upperText(readText(set, tags::kLaterality));
     if (laterality.empty())
-        laterality = upper(
+        laterality = upperText(
             groupValue(set, record.getFrameNumber(), tags::kFrameAnatomySequence, tags::kFrameLaterality));
     record.setAttribute(ImageAttribute::Laterality, laterality);
 
     if (!isMammographyImage(&record) && !isTomosynthesisImage(&record)) {
-        record.setAttribute(ImageAttribute::ViewPosition, upper(readText(set, tags::kViewPosition)));
+        record.setAttribute(ImageAttribute::ViewPosition, upperText(readText(set, tags::kViewPosition)));
         return;
     }
     std::string code;
     std::string modifiers;
     if (const SFElementSet* view = set.getSequenceItem(tags::kViewCodeSequence, 0)) {
-        code = upper(readText(*view, tags::kCodeValue));
+        code = upperText(readText(*view, tags::kCodeValue));
         if (!code.empty()) {
             const SFElementSQ* sequence = view->getSequence(tags::kViewModifierCodeSequence);
             const int count = sequence ? static_cast<int>(sequence->getItemCount()) : 0;
@@ -227,14 +227,14 @@ void readLateralityAndView(ImageInfo& record, const SFElementSet& set, const Mul
                 if (i > 0)
                     modifiers += ",";
                 if (item)
-                    modifiers += upper(readText(*item, tags::kCodeValue));
+                    modifiers += upperText(readText(*item, tags::kCodeValue));
             }
         }
     }
     if (code.empty())
-        code = upper(readText(set, tags::kViewPosition));
+        code = upperText(readText(set, tags::kViewPosition));
     if (code.empty())
-        code = upper(readText(set, tags::kAcquisitionDeviceProcessingDescription, charset));
+        code = upperText(readText(set, tags::kAcquisitionDeviceProcessingDescription, charset));
     if (!code.empty()) {
         record.setAttribute(ImageAttribute::ViewPosition, code);
         record.setAttribute(ImageAttribute::ViewModifier, modifiers);

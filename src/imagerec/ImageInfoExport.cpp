@@ -20,7 +20,7 @@
 
 namespace {
 
-void logLine(LogWriter* log, int level, int number, const std::string& text) {
+void imageInfoExportLogLine(LogWriter* log, int level, int number, const std::string& text) {
     if (log)
         log->writeFormat(level, "%s(%d) %s", "exportToDicom", number, text.c_str());
 }
@@ -28,7 +28,8 @@ void logLine(LogWriter* log, int level, int number, const std::string& text) {
 /// Loads the record's pixels (and those of its frame records that have none) through the
 /// current image source in its header mode: DICOM pixels for the file header, the server's
 /// rendition for the attribute header. False with the failure's text.
-bool loadPixels(LogWriter* log, const CTagDic& dictionary, ImageInfo& record, std::string& error) {
+bool imageInfoExportLoadPixels(LogWriter* log, const CTagDic& dictionary, ImageInfo& record,
+                               std::string& error) {
     const bool rendered = record.getHeaderMode() == ImageInfo::kAttributeHeaderMode;
     try {
         ImageSource::current()->loadImage(
@@ -55,9 +56,9 @@ bool canRetry(const ImageInfo& image, bool retry) {
 bool loadWorkingRecord(LogWriter* log, const CTagDic& dictionary, ImageInfo& image, ImageInfo& working,
                        bool retry) {
     std::string error;
-    if (loadPixels(log, dictionary, working, error))
+    if (imageInfoExportLoadPixels(log, dictionary, working, error))
         return true;
-    logLine(log, LOG_ERROR, 1, error);
+    imageInfoExportLogLine(log, LOG_ERROR, 1, error);
     image.setError(1, error);
     if (!canRetry(image, retry))
         return false;
@@ -66,8 +67,8 @@ bool loadWorkingRecord(LogWriter* log, const CTagDic& dictionary, ImageInfo& ima
     for (ImageInfo* frame : working.getFrames())
         if (frame && !frame->hasImage())
             frame->setHeaderMode(ImageInfo::kAttributeHeaderMode);
-    if (!loadPixels(log, dictionary, working, error)) {
-        logLine(log, LOG_ERROR, 2, error);
+    if (!imageInfoExportLoadPixels(log, dictionary, working, error)) {
+        imageInfoExportLogLine(log, LOG_ERROR, 2, error);
         image.setError(1, error);
         return false;
     }
@@ -95,7 +96,7 @@ bool retrieveFromDicomWeb(LogWriter* log, const CTagDic& dictionary, const Image
         return false;
     retrieved = source->retrieveFrames(working, log);
     if (!retrieved)
-        logLine(log, LOG_ERROR, 3, "frame retrieval failed");
+        imageInfoExportLogLine(log, LOG_ERROR, 3, "frame retrieval failed");
     return true;
 }
 

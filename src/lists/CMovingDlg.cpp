@@ -18,14 +18,14 @@
 
 namespace {
 
-constexpr unsigned kMsgDiscontinued = 438;
+constexpr unsigned kCMovingDlgMsgDiscontinued = 438;
 constexpr unsigned kMsgSearchFailed = 953;
 constexpr unsigned kMsgSendTo = 1096;
 constexpr unsigned kMsgTitle = 1094;
 constexpr unsigned kMsgPreparing = 1095;
 constexpr unsigned kMsgWrongSettings = 1097;
 constexpr unsigned kMsgFailedToCommunicate = 1098;
-constexpr unsigned kMsgNoData = 1237;
+constexpr unsigned kCMovingDlgMsgNoData = 1237;
 constexpr int kBarPerStudy = 100;
 
 /// True when a record of the list is a whole image (not a further frame of one).
@@ -106,7 +106,7 @@ int CMovingDlg::cancelAndWait() {
         m_worker.join();
     // The caller shows the error text: an abort between two studies would leave it empty.
     if (m_errorText.empty())
-        m_errorText = util::getMessage(kMsgDiscontinued);
+        m_errorText = util::getMessage(kCMovingDlgMsgDiscontinued);
     return kIdCancel;
 }
 
@@ -139,7 +139,7 @@ bool CMovingDlg::storeStudy(StudyInfo& study) {
     study.getAllImages(images, false);
     // An association that sends nothing would count as a stored study.
     if (!hasWholeImage(images)) {
-        failWith(util::getMessage(kMsgNoData));
+        failWith(util::getMessage(kCMovingDlgMsgNoData));
         return false;
     }
     CStoreSCUC scu(m_env.logger, m_env.dictionary, m_env.own.aeTitle, m_destination->aeTitle,

@@ -18,7 +18,7 @@ constexpr unsigned kMsgDeleteOne = 2911;
 constexpr unsigned kMsgDeleteMany = 2912;
 constexpr unsigned kMsgRecalculate = 2916;
 constexpr unsigned kMsgChooseFolder = 522;
-constexpr const char* kSection = "VELTO";
+constexpr const char* kJudgementResultsSection = "VELTO";
 constexpr char kNameReplacement = '_';
 
 } // namespace
@@ -28,7 +28,8 @@ JudgementResults::JudgementResults(StudyCommandHost& host, StudyDialogs* dialogs
     : m_host(host), m_dialogs(dialogs), m_local(local), m_previous(previous), m_log(log) {}
 
 std::string JudgementResults::judgementFolder() const {
-    return FileUtil::addBackslash(m_local.getValue(kSection, "ROOT", m_host.programFolder() + "velto/"));
+    return FileUtil::addBackslash(
+        m_local.getValue(kJudgementResultsSection, "ROOT", m_host.programFolder() + "velto/"));
 }
 
 std::string JudgementResults::judgementFile(const std::string& folder, const StudyInfo& study) const {
@@ -88,11 +89,11 @@ bool JudgementResults::writeCsv(QWidget* parent, const std::vector<StudyInfo*>& 
         return false;
     }
     std::string chosen;
-    if (!m_host.chooseFolder(m_previous.getValue(kSection, "CSVPATH", ""), util::getMessage(kMsgChooseFolder),
-                             chosen)) {
+    if (!m_host.chooseFolder(m_previous.getValue(kJudgementResultsSection, "CSVPATH", ""),
+                             util::getMessage(kMsgChooseFolder), chosen)) {
         return false;
     }
-    m_previous.setString(kSection, "CSVPATH", chosen);
+    m_previous.setString(kJudgementResultsSection, "CSVPATH", chosen);
     const std::string csvFolder = FileUtil::addBackslash(chosen);
     const std::string folder = judgementFolder();
     const int answer = platform::messageBox(util::getMessage(kMsgRecalculate), {}, platform::kMbYesNoCancel);

@@ -14,7 +14,7 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-constexpr char kSection[] = "SEARCH";
+constexpr char kListLookSection[] = "SEARCH";
 constexpr int kMsgDefaultListFont = 1828;
 constexpr int kMaxColorPart = 255;
 
@@ -37,15 +37,15 @@ bool hasPartAboveRange(const std::string& text) {
 }
 
 gfx::ColorRef readColor(const IniFile& ini, const char* key, gfx::ColorRef def, LogWriter* log) {
-    const std::string text = ini.getString(kSection, key, "");
+    const std::string text = ini.getString(kListLookSection, key, "");
     if (hasPartAboveRange(text)) {
         if (log) {
-            log->write(LOG_WARNING, std::string("List colour out of range, default used: ") + kSection + " " +
-                                        key + "=" + text);
+            log->write(LOG_WARNING, std::string("List colour out of range, default used: ") +
+                                        kListLookSection + " " + key + "=" + text);
         }
         return def;
     }
-    return ini.getColor(kSection, key, def);
+    return ini.getColor(kListLookSection, key, def);
 }
 
 } // namespace
@@ -61,7 +61,8 @@ void ListLook::load(const IniFile& user, LogWriter* log) {
 
 void ListLook::applyTo(CListCtrlEx& list, const IniFile& user, const char* fontKey) const {
     Font made{};
-    const std::string description = user.getString(kSection, fontKey, util::getMessage(kMsgDefaultListFont));
+    const std::string description =
+        user.getString(kListLookSection, fontKey, util::getMessage(kMsgDefaultListFont));
     if (createFont(made, description)) {
         list.setFont(platform::ui::toQFont(made.logFont));
     }

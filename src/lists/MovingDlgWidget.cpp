@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int kBarHeight = 18;
-constexpr int kDialogWidth = 320;
+constexpr int kMovingDlgWidgetBarHeight = 18;
+constexpr int kMovingDlgWidgetDialogWidth = 320;
 
 } // namespace
 
@@ -30,7 +30,7 @@ void MovingDlgWidget::build() {
     m_status->setObjectName(QString::number(kStatusId));
     m_bar = new CProgressBarEx(this);
     m_bar->setObjectName(QString::number(kProgressId));
-    m_bar->setFixedHeight(kBarHeight);
+    m_bar->setFixedHeight(kMovingDlgWidgetBarHeight);
     m_bar->setBorderStyle(2);
     m_abort = new QPushButton(QStringLiteral("Abort"), this);
     m_abort->setObjectName(QString::number(kAbortId));
@@ -38,7 +38,7 @@ void MovingDlgWidget::build() {
     layout->addWidget(m_status);
     layout->addWidget(m_bar);
     layout->addWidget(m_abort, 0, Qt::AlignHCenter);
-    setFixedWidth(kDialogWidth);
+    setFixedWidth(kMovingDlgWidgetDialogWidth);
     connect(m_abort, &QPushButton::clicked, this, [this] { reject(); });
 }
 

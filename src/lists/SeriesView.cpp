@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr char kListSection[] = "SERIESLIST";
+constexpr char kSeriesViewListSection[] = "SERIESLIST";
 constexpr char kMonitorSection[] = "MONITOR";
 constexpr int kMsgSeriesCount = 2895;
 constexpr int kMsgOnlyLocalEditable = 2896;
@@ -67,8 +67,8 @@ SeriesView::SeriesView(StudyListHost& host, QWidget* parent) : QWidget(parent), 
 SeriesView::~SeriesView() {
     if (m_thumbnailList) {
         IniFile& previous = m_host.previousValueIni();
-        previous.setBool(kListSection, "SHOW_THUM", m_showThumbnails);
-        previous.setInt(kListSection, "THUMSIZE", m_thumbnailSize);
+        previous.setBool(kSeriesViewListSection, "SHOW_THUM", m_showThumbnails);
+        previous.setInt(kSeriesViewListSection, "THUMSIZE", m_thumbnailSize);
     }
     m_seriesList.reset();
     if (m_thumbnailList) {
@@ -79,8 +79,8 @@ SeriesView::~SeriesView() {
 
 bool SeriesView::createControls() {
     const IniFile& previous = m_host.previousValueIni();
-    m_showThumbnails = previous.getBool(kListSection, "SHOW_THUM", true);
-    m_thumbnailSize = previous.getInt(kListSection, "THUMSIZE", kDefaultThumbnailSize);
+    m_showThumbnails = previous.getBool(kSeriesViewListSection, "SHOW_THUM", true);
+    m_thumbnailSize = previous.getInt(kSeriesViewListSection, "THUMSIZE", kDefaultThumbnailSize);
     if (m_thumbnailSize <= 0) {
         m_thumbnailSize = kDefaultThumbnailSize;
     }

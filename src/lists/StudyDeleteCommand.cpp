@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr unsigned kMsgPeerStudy = 2908;
+constexpr unsigned kStudyDeleteCommandMsgPeerStudy = 2908;
 constexpr unsigned kMsgOneStudy = 2909;
 constexpr unsigned kMsgStudies = 2910;
 constexpr unsigned kMsgDeleting = 2913;
@@ -31,7 +31,7 @@ StudyDeleteCommand::StudyDeleteCommand(StudyCommandHost& host, LogWriter* log) :
 bool StudyDeleteCommand::run(const std::vector<StudyInfo*>& studies) {
     if (std::any_of(studies.begin(), studies.end(),
                     [](const StudyInfo* study) { return study->getSourceKind() == kSourceDicomPeer; })) {
-        platform::messageBox(util::getMessage(kMsgPeerStudy), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(kStudyDeleteCommandMsgPeerStudy), {}, platform::kMbOk);
         return false;
     }
     const int count = static_cast<int>(studies.size());

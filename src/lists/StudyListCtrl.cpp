@@ -24,18 +24,18 @@ namespace {
 constexpr int kMsgCombined = 1247;
 constexpr int kMsgStudyDateFilter = 2897;
 
-constexpr char kSearchSection[] = "SEARCH";
-constexpr char kListSection[] = "STUDYLIST";
+constexpr char kStudyListCtrlSearchSection[] = "SEARCH";
+constexpr char kStudyListCtrlListSection[] = "STUDYLIST";
 constexpr char kTitleSection[] = "STUDYLIST_EX";
 constexpr char kColorBase[] = "LISTCOLOR";
-constexpr char kDefaultColumns[] =
+constexpr char kStudyListCtrlDefaultColumns[] =
     "PATIENT_ID,VIEW_NAME,SEX,BIRTHDAY,AGE,STUDY_DATETIME,IMAGE_COUNT,MODALITY,BUI";
-constexpr char kDefaultSort[] = "PATIENT_ID,STUDY_DATETIME";
+constexpr char kStudyListCtrlDefaultSort[] = "PATIENT_ID,STUDY_DATETIME";
 constexpr char kIndexKey[] = "Index";
 constexpr char kUnifyKey[] = "Unify";
-constexpr int kDefaultHeightPlus = 2;
-constexpr int kSortMarkBitmap = 147;
-constexpr int kSortMarkWidth = 12;
+constexpr int kStudyListCtrlDefaultHeightPlus = 2;
+constexpr int kStudyListCtrlSortMarkBitmap = 147;
+constexpr int kStudyListCtrlSortMarkWidth = 12;
 constexpr int kFixedCellRightMargin = 4;
 
 const StudyInfo* studyOf(const TreeItem* item) {
@@ -58,29 +58,33 @@ StudyListCtrl::StudyListCtrl(StudyListHost& owner, QWidget* parent)
 
 StudyListCtrl::~StudyListCtrl() {
     if (m_created) {
-        saveColumnWidths(m_owner.previousValueIni(), kListSection);
+        saveColumnWidths(m_owner.previousValueIni(), kStudyListCtrlListSection);
     }
 }
 
 bool StudyListCtrl::create(QWidget* parent, const QRect& rect, int controlId) {
     IniFile& user = m_owner.userIni();
     IniFile& common = m_owner.commonIni();
-    setHeightPlus(user.getInt(kSearchSection, "STUDYLIST_HEIGHTPLUS", kDefaultHeightPlus));
+    setHeightPlus(
+        user.getInt(kStudyListCtrlSearchSection, "STUDYLIST_HEIGHTPLUS", kStudyListCtrlDefaultHeightPlus));
     if (!CListCtrlEx::create(parent, rect, controlId, true, true)) {
         return false;
     }
     m_look.load(user, m_owner.logger());
     m_look.applyTo(*this, user);
 
-    setHeaderImageList(kSortMarkBitmap, kSortMarkWidth, gfx::makeRgb(192, 192, 192));
+    setHeaderImageList(kStudyListCtrlSortMarkBitmap, kStudyListCtrlSortMarkWidth,
+                       gfx::makeRgb(192, 192, 192));
     loadColumnEx(common, kTitleSection);
-    const IniFile& columnSource = user.getBool(kSearchSection, "USER_STUDYLIST", false) ? user : common;
+    const IniFile& columnSource =
+        user.getBool(kStudyListCtrlSearchSection, "USER_STUDYLIST", false) ? user : common;
     std::vector<std::string> fixed{std::string("Study.") + kIndexKey};
     if (common.getBool("STUDY_UNIFY", "USE", false)) {
         fixed.push_back(std::string("Study.") + kUnifyKey);
     }
-    loadColumns(columnSource, kListSection, "LIST", kDefaultColumns, "SORT", kDefaultSort, fixed);
-    loadColumnWidths(m_owner.previousValueIni(), kListSection);
+    loadColumns(columnSource, kStudyListCtrlListSection, "LIST", kStudyListCtrlDefaultColumns, "SORT",
+                kStudyListCtrlDefaultSort, fixed);
+    loadColumnWidths(m_owner.previousValueIni(), kStudyListCtrlListSection);
 
     m_colorConditions = std::make_unique<StudyColorConditionList>();
     m_colorConditions->loadIni(false, user, kColorBase, kMaxColorConditions);

@@ -33,7 +33,7 @@ namespace {
 /// The main window searches again and selects the previously selected studies.
 constexpr unsigned kSearchAgain = platform::ipc::WM_USER + 44;
 
-constexpr unsigned kMsgOnlyLocalEditable = 2896;
+constexpr unsigned kStudyViewCommandsMsgOnlyLocalEditable = 2896;
 constexpr unsigned kMsgServerStudiesOnly = 2904;
 constexpr unsigned kMsgLinkServerStudiesOnly = 2905;
 constexpr unsigned kMsgSeveralPatients = 2906;
@@ -85,7 +85,7 @@ StudyInfo* StudyView::selectedLocalStudy() {
     }
     StudyInfo* study = studies.front();
     if (study->getSourceKind() != kSourceLocalDatabase) {
-        platform::messageBox(util::getMessage(kMsgOnlyLocalEditable), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(kStudyViewCommandsMsgOnlyLocalEditable), {}, platform::kMbOk);
         return nullptr;
     }
     if (study->getChildCount() == 0) {
@@ -120,7 +120,7 @@ void StudyView::onEditCycle() {
         return;
     }
     if (studies.front()->getSourceKind() != kSourceLocalDatabase) {
-        platform::messageBox(util::getMessage(kMsgOnlyLocalEditable), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(kStudyViewCommandsMsgOnlyLocalEditable), {}, platform::kMbOk);
         return;
     }
     if (m_dialogs->editCycle(this, *studies.front())) {

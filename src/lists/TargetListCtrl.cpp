@@ -7,10 +7,10 @@
 namespace {
 
 constexpr char kWidthSection[] = "TargetList";
-constexpr char kDefaultColumns[] =
+constexpr char kTargetListCtrlDefaultColumns[] =
     "PATIENT_ID,VIEW_NAME,SEX,BIRTHDAY,AGE,STUDY_DATETIME,IMAGE_COUNT,MODALITY,BUI";
-constexpr int kSortMarkBitmap = 147;
-constexpr int kSortMarkWidth = 12;
+constexpr int kTargetListCtrlSortMarkBitmap = 147;
+constexpr int kTargetListCtrlSortMarkWidth = 12;
 
 } // namespace
 
@@ -32,10 +32,11 @@ bool TargetListCtrl::setup() {
     look.load(user, m_host.logger());
     look.applyTo(*this, user);
     setLook(look);
-    setHeaderImageList(kSortMarkBitmap, kSortMarkWidth, platform::gfx::makeRgb(192, 192, 192));
+    setHeaderImageList(kTargetListCtrlSortMarkBitmap, kTargetListCtrlSortMarkWidth,
+                       platform::gfx::makeRgb(192, 192, 192));
     loadColumnEx(common, "STUDYLIST_EX");
     // The common file always; no sort keys, so sorting starts off.
-    loadColumns(common, "STUDYLIST", "LIST", kDefaultColumns, "", "", "Study.Index");
+    loadColumns(common, "STUDYLIST", "LIST", kTargetListCtrlDefaultColumns, "", "", "Study.Index");
     loadColumnWidths(m_host.previousValueIni(), kWidthSection);
     m_prepared = true;
     return true;

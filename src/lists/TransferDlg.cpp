@@ -18,7 +18,7 @@ constexpr int kMaxPort = 65535;
 constexpr const char* kZubServerName = "ZubServer";
 
 /// The number of a digits field; 0 when it is no number.
-int numberOf(const std::string& text) {
+int transferDlgNumberOf(const std::string& text) {
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (end == text.c_str() || value > 1000000000L || value < -1000000000L)
@@ -99,7 +99,7 @@ void TransferDlg::fillFromSettings() {
     connectTimeout = text("ConnectionTimeOut", std::to_string(kDefaultConnectTimeout));
     sendTimeout = text("CStoreTimeOut", std::to_string(kDefaultStoreTimeout));
     digits = text("PIDLength", "0");
-    padPatientId = numberOf(digits) != 0;
+    padPatientId = transferDlgNumberOf(digits) != 0;
     removeJapanese = ini && ini->getBool(kSection, "RemoveJapaneese", false);
     digitsEnabled = padPatientId;
 }
@@ -157,11 +157,11 @@ bool TransferDlg::onOK() {
     const std::string host = getIpAddressText(address);
     if (host.empty())
         return fail(kMsgNoAddress);
-    const int portNumber = numberOf(port);
+    const int portNumber = transferDlgNumberOf(port);
     if (portNumber <= 0 || portNumber > kMaxPort)
         return fail(kMsgNoPort);
-    int connect = numberOf(connectTimeout);
-    int send = numberOf(sendTimeout);
+    int connect = transferDlgNumberOf(connectTimeout);
+    int send = transferDlgNumberOf(sendTimeout);
     // A time-out of 0 would wait without end: the defaults stand in.
     if (connect <= 0)
         connect = kDefaultConnectTimeout;
@@ -169,7 +169,7 @@ bool TransferDlg::onOK() {
         send = kDefaultStoreTimeout;
     int digitCount = 0;
     if (padPatientId) {
-        digitCount = numberOf(digits);
+        digitCount = transferDlgNumberOf(digits);
         if (digitCount <= 0)
             return fail(kMsgNoDigits);
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kMaxAeTitle = 16;
+constexpr int kTransferDlgWidgetMaxAeTitle = 16;
 constexpr int kMaxPortDigits = 5;
 constexpr int kMaxDigitCount = 2;
 
@@ -58,7 +58,7 @@ void TransferDlgWidget::build() {
     };
     m_destination = new QComboBox(this);
     m_aeTitle = new QLineEdit(this);
-    m_aeTitle->setMaxLength(kMaxAeTitle);
+    m_aeTitle->setMaxLength(kTransferDlgWidgetMaxAeTitle);
     m_aeTitle->setValidator(new AeTitleValidator(m_aeTitle));
     m_address = new QLineEdit(this);
     m_address->setValidator(addressValidator(m_address));

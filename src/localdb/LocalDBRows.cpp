@@ -56,7 +56,7 @@ std::string readingPhysicians(const StudyInfo& study) {
 }
 
 // The LocalStudy row, in column order.
-const StudyColumns& studyColumns() {
+const StudyColumns& localDBRowsStudyColumns() {
     static const StudyColumns columns = {
         studyText("Study_Instance_UID", StudyColumn::StudyIuid, 64),
         studyText("Patient_ID", StudyColumn::PatientId, 128),
@@ -210,9 +210,9 @@ BoundValues bindRow(const Record& record, const std::vector<RowColumn<Record>>& 
 } // namespace
 
 bool LocalDB::insertStudy(StudyInfo* study) {
-    static const std::string head = insertHead("LocalStudy", studyColumns());
+    static const std::string head = insertHead("LocalStudy", localDBRowsStudyColumns());
     // A study that is already there keeps its row.
-    return insertRow(head, bindRow(*study, studyColumns()), true);
+    return insertRow(head, bindRow(*study, localDBRowsStudyColumns()), true);
 }
 
 bool LocalDB::insertImage(ImageInfo* image, bool failOnDuplicate) {

@@ -20,7 +20,7 @@ using platform::gfx::makeRgb;
 constexpr int kLastYear = 2999;
 /// The lowest point a click is taken at: past the sixth row, where no day of the month lies.
 constexpr int kHitBottom = 208;
-constexpr int kMonths = 12;
+constexpr int kCalenderWndMonths = 12;
 constexpr ColorRef kOtherMonthText = makeRgb(150, 150, 150);
 constexpr ColorRef kSundayText = makeRgb(255, 0, 0);
 constexpr ColorRef kSaturdayText = makeRgb(0, 0, 255);
@@ -83,7 +83,8 @@ ConditionDate CalenderWnd::dateOf(int number) {
 }
 
 bool CalenderWnd::isMonthShown() const {
-    return m_shownYear >= 1 && m_shownYear <= kLastYear && m_shownMonth >= 1 && m_shownMonth <= kMonths;
+    return m_shownYear >= 1 && m_shownYear <= kLastYear && m_shownMonth >= 1 &&
+           m_shownMonth <= kCalenderWndMonths;
 }
 
 int CalenderWnd::firstWeekday() const {

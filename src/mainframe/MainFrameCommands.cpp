@@ -75,7 +75,7 @@ constexpr const char* kJudgeFolder = "judge/";
 constexpr int kExportAll = 0;
 constexpr int kExportSelected = 1;
 constexpr int kImagesAndResults = 0;
-constexpr std::uint32_t kCloseReq = platform::ipc::WM_USER + 8;
+constexpr std::uint32_t kMainFrameCommandsCloseReq = platform::ipc::WM_USER + 8;
 /// The main window repeats its search and keeps the selection.
 constexpr std::uint32_t kReSearchKeepingSelection = platform::ipc::WM_USER + 44;
 constexpr unsigned kRestartStyle = platform::kMbOkCancel | platform::kMbIconWarning | platform::kMbDefButton2;
@@ -432,8 +432,9 @@ void MainFrame::restartWith(int viewerWParam, int clientWParam, unsigned message
     if (answer != platform::kIdOk) {
         return;
     }
-    sendMessage(viewerClass(), kCloseReq, viewerWParam, 0, true, 100, logger(), std::chrono::seconds(30));
-    postMessage(m_app.getClientWindowName(), kCloseReq, clientWParam, 0);
+    sendMessage(viewerClass(), kMainFrameCommandsCloseReq, viewerWParam, 0, true, 100, logger(),
+                std::chrono::seconds(30));
+    postMessage(m_app.getClientWindowName(), kMainFrameCommandsCloseReq, clientWParam, 0);
 }
 
 bool MainFrame::chooseFolder(std::string& folder) {

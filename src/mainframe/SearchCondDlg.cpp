@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr unsigned kMsgNoCondition = 1352;
-constexpr int kDateListDays = 31;
-constexpr int kMargin = 8;
+constexpr unsigned kSearchCondDlgMsgNoCondition = 1352;
+constexpr int kSearchCondDlgDateListDays = 31;
+constexpr int kSearchCondDlgMargin = 8;
 constexpr int kRow = 26;
 constexpr int kLabelWidth = 90;
 constexpr int kFieldWidth = 160;
@@ -31,7 +31,7 @@ constexpr int kDateWidth = 104;
 constexpr int kDialogWidth = 460;
 constexpr int kModalityHeight = 44;
 
-const char* const kDateKinds[] = {"検査日付", "更新日付"};
+const char* const kSearchCondDlgDateKinds[] = {"検査日付", "更新日付"};
 
 std::string withoutSlashes(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '/'), text.end());
@@ -66,7 +66,7 @@ QWidget* SearchCondDlg::control(int id) const {
 }
 
 void SearchCondDlg::build() {
-    int y = kMargin;
+    int y = kSearchCondDlgMargin;
     const auto place = [this](QWidget* made, int id, int x, int top, int width) {
         made->setObjectName(QString::number(id));
         made->setGeometry(x, top, width, kRow - 4);
@@ -74,8 +74,8 @@ void SearchCondDlg::build() {
     };
     const auto labelled = [&](const char* label, QWidget* made, int id) {
         auto* caption = new QLabel(QString::fromUtf8(label), this);
-        caption->setGeometry(kMargin, y, kLabelWidth, kRow - 4);
-        place(made, id, kMargin + kLabelWidth, y, kFieldWidth);
+        caption->setGeometry(kSearchCondDlgMargin, y, kLabelWidth, kRow - 4);
+        place(made, id, kSearchCondDlgMargin + kLabelWidth, y, kFieldWidth);
         y += kRow;
     };
     const auto textEdit = [this] {
@@ -87,41 +87,42 @@ void SearchCondDlg::build() {
     labelled("患者名", textEdit(), kPatientName);
     labelled("受付No", textEdit(), kAccessionNo);
     auto* dateKind = new QComboBox(this);
-    for (const char* kind : kDateKinds)
+    for (const char* kind : kSearchCondDlgDateKinds)
         dateKind->addItem(QString::fromUtf8(kind));
     labelled("日付", dateKind, kDateKind);
     for (const int id : {kDateFrom, kDateTo}) {
         auto* box = new CComboEx(this);
         box->setEditable(true);
         box->applyFormat();
-        place(box, id, kMargin + kLabelWidth + (id == kDateTo ? kDateWidth + 4 : 0), y, kDateWidth);
+        place(box, id, kSearchCondDlgMargin + kLabelWidth + (id == kDateTo ? kDateWidth + 4 : 0), y,
+              kDateWidth);
     }
     auto* calendar = new QPushButton(QString::fromUtf8("カレンダー"), this);
     calendar->setAutoDefault(false);
-    place(calendar, kCalendar, kMargin + kLabelWidth + 2 * kDateWidth + 8, y, 80);
+    place(calendar, kCalendar, kSearchCondDlgMargin + kLabelWidth + 2 * kDateWidth + 8, y, 80);
     connect(calendar, &QPushButton::clicked, this, [this] { onCalendar(); });
     y += kRow;
     for (const auto& [key, value] :
          {std::pair{kExtraKey1, kExtraValue1}, std::pair{kExtraKey2, kExtraValue2}}) {
-        place(new QComboBox(this), key, kMargin, y, kLabelWidth + 40);
-        place(textEdit(), value, kMargin + kLabelWidth + 44, y, kFieldWidth);
+        place(new QComboBox(this), key, kSearchCondDlgMargin, y, kLabelWidth + 40);
+        place(textEdit(), value, kSearchCondDlgMargin + kLabelWidth + 44, y, kFieldWidth);
         y += kRow;
     }
     auto* area = new QLabel(this);
-    area->setGeometry(kMargin, y, kDialogWidth - 2 * kMargin, kModalityHeight);
+    area->setGeometry(kSearchCondDlgMargin, y, kDialogWidth - 2 * kSearchCondDlgMargin, kModalityHeight);
     area->setObjectName(QString::number(kModalityPlace));
     area->hide();
     m_controls[kModalityPlace] = area;
     y += kModalityHeight + 4;
     auto* clear = new QPushButton(QString::fromUtf8("クリア"), this);
     clear->setAutoDefault(false);
-    place(clear, kClear, kMargin, y, 80);
+    place(clear, kClear, kSearchCondDlgMargin, y, 80);
     connect(clear, &QPushButton::clicked, this, [this] { onClear(); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setGeometry(kDialogWidth - kMargin - 200, y, 200, kRow);
+    buttons->setGeometry(kDialogWidth - kSearchCondDlgMargin - 200, y, 200, kRow);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    setFixedSize(kDialogWidth, y + kRow + kMargin);
+    setFixedSize(kDialogWidth, y + kRow + kSearchCondDlgMargin);
 }
 
 void SearchCondDlg::fill() {
@@ -142,7 +143,7 @@ void SearchCondDlg::fill() {
     for (const int id : {kDateFrom, kDateTo}) {
         auto* box = static_cast<QComboBox*>(control(id));
         box->addItem(QString());
-        for (int day = 0; day < kDateListDays; ++day)
+        for (int day = 0; day < kSearchCondDlgDateListDays; ++day)
             box->addItem(QString::fromStdString(util::convertDate(
                 civil::format(std::chrono::year_month_day{today - std::chrono::days{day}}, "/"), true)));
     }
@@ -238,7 +239,7 @@ void SearchCondDlg::accept() {
     const IniFile* user = m_app != nullptr ? m_app->getUserIni() : nullptr;
     const bool findAll = user != nullptr && user->getBool("SEARCH", "FINDALL", false);
     if (!findAll && entered.isEmpty(true)) {
-        platform::messageBox(util::getMessage(kMsgNoCondition), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(kSearchCondDlgMsgNoCondition), {}, platform::kMbOk);
         return;
     }
     if (m_record != nullptr) {

@@ -28,15 +28,15 @@ constexpr int kOfferedToLocalDatabase = 16;
 constexpr int kJoinAnd = 1;
 constexpr int kJoinOr = 2;
 
-constexpr int kMargin = 8;
-constexpr int kRow = 24;
+constexpr int kSearchPresetDlgMargin = 8;
+constexpr int kSearchPresetDlgRow = 24;
 constexpr int kRadioWidth = 110;
-constexpr int kLabelWidth = 80;
-constexpr int kFieldWidth = 150;
+constexpr int kSearchPresetDlgLabelWidth = 80;
+constexpr int kSearchPresetDlgFieldWidth = 150;
 
 const char* const kDaysKinds[] = {"日前", "日間"};
 
-QString qt(const std::string& text) {
+QString searchPresetDlgQt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
@@ -99,7 +99,7 @@ SearchPresetDlg::SearchPresetDlg(QWidget* parent, KyClientApp* app) : QDialog(pa
             preset(index).load(*user, index, m_app->getLogger());
     }
     for (int index = 0; index < SearchPreset::kCount; ++index)
-        m_radios.at(static_cast<std::size_t>(index))->setText(qt(radioCaption(index)));
+        m_radios.at(static_cast<std::size_t>(index))->setText(searchPresetDlgQt(radioCaption(index)));
     m_selectedIndex = 0;
     m_radios[0]->setChecked(true);
     showSelected();
@@ -122,7 +122,8 @@ void SearchPresetDlg::build() {
     for (int index = 0; index < SearchPreset::kCount; ++index) {
         auto* radio = new QRadioButton(this);
         radio->setObjectName(QString::number(kFirstRadio + index));
-        radio->setGeometry(kMargin, kMargin + index * kRow, kRadioWidth, kRow - 2);
+        radio->setGeometry(kSearchPresetDlgMargin, kSearchPresetDlgMargin + index * kSearchPresetDlgRow,
+                           kRadioWidth, kSearchPresetDlgRow - 2);
         m_controls[kFirstRadio + index] = radio;
         m_radios.at(static_cast<std::size_t>(index)) = radio;
         connect(radio, &QRadioButton::toggled, this, [this, index](bool on) {
@@ -130,11 +131,11 @@ void SearchPresetDlg::build() {
                 onRadio(index);
         });
     }
-    const int left = kMargin + kRadioWidth + kMargin;
-    int y = kMargin;
+    const int left = kSearchPresetDlgMargin + kRadioWidth + kSearchPresetDlgMargin;
+    int y = kSearchPresetDlgMargin;
     const auto place = [this](QWidget* made, int id, int x, int top, int width) {
         made->setObjectName(QString::number(id));
-        made->setGeometry(x, top, width, kRow - 2);
+        made->setGeometry(x, top, width, kSearchPresetDlgRow - 2);
         m_controls[id] = made;
         return made;
     };
@@ -144,11 +145,11 @@ void SearchPresetDlg::build() {
     };
     const auto edit = [&](const char* label, int id, const char* format) {
         auto* caption = new QLabel(QString::fromUtf8(label), this);
-        caption->setGeometry(left, y, kLabelWidth, kRow - 2);
+        caption->setGeometry(left, y, kSearchPresetDlgLabelWidth, kSearchPresetDlgRow - 2);
         auto* made = new CEditEx(this);
         made->setFormat(format, 0);
-        place(made, id, left + kLabelWidth, y, kFieldWidth);
-        y += kRow;
+        place(made, id, left + kSearchPresetDlgLabelWidth, y, kSearchPresetDlgFieldWidth);
+        y += kSearchPresetDlgRow;
         return made;
     };
     connect(edit("名前", kName, "T"), &QLineEdit::textChanged, this, [this] { onNameChanged(); });
@@ -156,67 +157,71 @@ void SearchPresetDlg::build() {
                                     std::pair{"受付No", kAccessionNo}})
         connect(edit(label, id, "T"), &QLineEdit::textChanged, this, markModified);
     auto* days = edit("日付", kDays, "D");
-    days->setFixedWidth(kFieldWidth / 2);
+    days->setFixedWidth(kSearchPresetDlgFieldWidth / 2);
     connect(days, &QLineEdit::textChanged, this, markModified);
     auto* daysKind = new QComboBox(this);
     for (const char* kind : kDaysKinds)
         daysKind->addItem(QString::fromUtf8(kind));
-    place(daysKind, kDaysKind, left + kLabelWidth + kFieldWidth / 2 + 4, y - kRow, kFieldWidth / 2 - 4);
+    place(daysKind, kDaysKind, left + kSearchPresetDlgLabelWidth + kSearchPresetDlgFieldWidth / 2 + 4,
+          y - kSearchPresetDlgRow, kSearchPresetDlgFieldWidth / 2 - 4);
     connect(daysKind, &QComboBox::currentIndexChanged, this, markModified);
     for (const auto& [key, value] :
          {std::pair{kExtraKey1, kExtraValue1}, std::pair{kExtraKey2, kExtraValue2}}) {
-        auto* keys = static_cast<QComboBox*>(place(new QComboBox(this), key, left, y, kLabelWidth + 40));
+        auto* keys = static_cast<QComboBox*>(
+            place(new QComboBox(this), key, left, y, kSearchPresetDlgLabelWidth + 40));
         auto* text = new CEditEx(this);
         text->setFormat("T", 0);
-        place(text, value, left + kLabelWidth + 44, y, kFieldWidth - 44);
+        place(text, value, left + kSearchPresetDlgLabelWidth + 44, y, kSearchPresetDlgFieldWidth - 44);
         connect(keys, &QComboBox::currentIndexChanged, this, markModified);
         connect(text, &QLineEdit::textChanged, this, markModified);
-        y += kRow;
+        y += kSearchPresetDlgRow;
     }
     connect(edit("モダリティ", kModalities, "T"), &QLineEdit::textChanged, this, markModified);
     buildDetailRows(y + 4);
-    const int bottom = std::max(kMargin + SearchPreset::kCount * kRow, y + 4 + kDetailRows * kRow) + 4;
+    const int bottom = std::max(kSearchPresetDlgMargin + SearchPreset::kCount * kSearchPresetDlgRow,
+                                y + 4 + kDetailRows * kSearchPresetDlgRow) +
+                       4;
     auto* clear = new QPushButton(QString::fromUtf8("クリア"), this);
     clear->setAutoDefault(false);
     place(clear, kClear, left, bottom, 80);
     connect(clear, &QPushButton::clicked, this, [this] { onClear(); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    const int width = left + 4 * kFieldWidth + 40;
-    buttons->setGeometry(width - 200 - kMargin, bottom, 200, kRow + 2);
+    const int width = left + 4 * kSearchPresetDlgFieldWidth + 40;
+    buttons->setGeometry(width - 200 - kSearchPresetDlgMargin, bottom, 200, kSearchPresetDlgRow + 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    setFixedSize(width, bottom + kRow + 2 * kMargin);
+    setFixedSize(width, bottom + kSearchPresetDlgRow + 2 * kSearchPresetDlgMargin);
 }
 
 void SearchPresetDlg::buildDetailRows(int top) {
-    const int left = kMargin + kRadioWidth + kMargin;
+    const int left = kSearchPresetDlgMargin + kRadioWidth + kSearchPresetDlgMargin;
     for (std::size_t row = 0; row < kDetailRows; ++row) {
         const DetailRowIds& ids = kRowIds[row];
-        const int y = top + static_cast<int>(row) * kRow;
+        const int y = top + static_cast<int>(row) * kSearchPresetDlgRow;
         const auto place = [this, y](QWidget* made, int id, int x, int width) {
             made->setObjectName(QString::number(id));
-            made->setGeometry(x, y, width, kRow - 2);
+            made->setGeometry(x, y, width, kSearchPresetDlgRow - 2);
             m_controls[id] = made;
         };
         if (ids.join != 0) {
             auto* join = new QComboBox(this);
             join->addItem(QString());
-            join->addItem(qt(util::getMessage(kMsgAnd)));
-            join->addItem(qt(util::getMessage(kMsgOr)));
+            join->addItem(searchPresetDlgQt(util::getMessage(kMsgAnd)));
+            join->addItem(searchPresetDlgQt(util::getMessage(kMsgOr)));
             place(join, ids.join, left, 60);
             connect(join, &QComboBox::currentIndexChanged, this, [this] { applyRowEnabling(); });
         }
         auto* field = new QComboBox(this);
-        place(field, ids.field, left + 64, kFieldWidth);
+        place(field, ids.field, left + 64, kSearchPresetDlgFieldWidth);
         fillFieldList(*field, -1);
         auto* value = new CEditEx(this);
         value->setFormat("T", 0);
-        place(value, ids.value, left + 68 + kFieldWidth, kFieldWidth);
+        place(value, ids.value, left + 68 + kSearchPresetDlgFieldWidth, kSearchPresetDlgFieldWidth);
         auto* op = new QComboBox(this);
         op->addItem(QString());
         for (int n = 0; n < StudyCondition::kOperatorCount; ++n)
-            op->addItem(qt(util::getMessage(kMsgFirstOperator + static_cast<unsigned>(n))));
-        place(op, ids.op, left + 72 + 2 * kFieldWidth, kFieldWidth);
+            op->addItem(searchPresetDlgQt(util::getMessage(kMsgFirstOperator + static_cast<unsigned>(n))));
+        place(op, ids.op, left + 72 + 2 * kSearchPresetDlgFieldWidth, kSearchPresetDlgFieldWidth);
     }
 }
 
@@ -226,7 +231,7 @@ void SearchPresetDlg::fillFieldList(QComboBox& list, int column) {
     const bool localDb = m_app != nullptr && m_app->getLocalDb() != nullptr;
     const StudyConditionField* table = StudyCondition::getFieldTable();
     for (const StudyConditionField* field : offeredFields(localDb)) {
-        list.addItem(qt(field->label), static_cast<int>(field - table));
+        list.addItem(searchPresetDlgQt(field->label), static_cast<int>(field - table));
         if (field->column == column)
             list.setCurrentIndex(list.count() - 1);
     }
@@ -348,7 +353,8 @@ void SearchPresetDlg::onNameChanged() {
     if (m_currentIndex >= 0 && m_currentIndex < SearchPreset::kCount) {
         const std::string name = static_cast<CEditEx*>(control(kName))->getTextStd(true);
         m_radios.at(static_cast<std::size_t>(m_currentIndex))
-            ->setText(qt(name.empty() ? presetCaption(kMsgPresetRenamed, m_currentIndex) : name));
+            ->setText(
+                searchPresetDlgQt(name.empty() ? presetCaption(kMsgPresetRenamed, m_currentIndex) : name));
     }
     m_modified = true;
 }

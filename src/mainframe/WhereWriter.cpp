@@ -39,7 +39,7 @@ std::vector<std::string> blankPieces(const std::string& text) {
     return pieces;
 }
 
-std::string doubledQuotes(const std::string& text) {
+std::string whereWriterDoubledQuotes(const std::string& text) {
     std::string quoted;
     for (const char c : text) {
         quoted += c;
@@ -70,10 +70,11 @@ std::string modalityTerms(const std::vector<std::vector<std::string>>& modalitie
             if (entry.empty())
                 continue;
             const auto [code, bodyPart] = splitModalityEntry(entry);
-            terms.push_back(bodyPart.empty() ? (boost::format(forms.codeOnly) % doubledQuotes(code)).str()
-                                             : (boost::format(forms.withBodyPart) % doubledQuotes(code) %
-                                                doubledQuotes(bodyPart))
-                                                   .str());
+            terms.push_back(bodyPart.empty()
+                                ? (boost::format(forms.codeOnly) % whereWriterDoubledQuotes(code)).str()
+                                : (boost::format(forms.withBodyPart) % whereWriterDoubledQuotes(code) %
+                                   whereWriterDoubledQuotes(bodyPart))
+                                      .str());
         }
     }
     return util::join(terms, " OR ");

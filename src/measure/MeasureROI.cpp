@@ -21,10 +21,10 @@ using platform::gfx::Rect;
 
 namespace {
 
-constexpr double kEpsilon = 2.220446049250313e-16;
+constexpr double kMeasureROIEpsilon = 2.220446049250313e-16;
 constexpr double kPi = 3.141592653589793;
 /// The plane index that asks a plane-info provider for the plane the record shows.
-constexpr int kShownPlane = INT_MIN;
+constexpr int kMeasureROIShownPlane = INT_MIN;
 /// Images and their joined members lie within this many pixels of the origin.
 constexpr double kImageReach = 1 << 26;
 
@@ -153,10 +153,11 @@ bool MeasureROI::begin(const ImageInfo& image, double rate, bool areaOnly, Start
     m_suvType = 0;
     m_valid = false;
     m_areaOnly = areaOnly;
-    if (std::fabs(rate) < kEpsilon)
+    if (std::fabs(rate) < kMeasureROIEpsilon)
         return false;
     start.measured = &image;
-    start.mapped = image.getPlaneInfo(start.mapping, kShownPlane) && start.mapping.source != nullptr;
+    start.mapped =
+        image.getPlaneInfo(start.mapping, kMeasureROIShownPlane) && start.mapping.source != nullptr;
     if (start.mapped) {
         if (!start.mapping.shown)
             start.mapping.shown = &image;
@@ -499,7 +500,7 @@ bool MeasureROI::measureQlv(const ImageInfo& image, std::vector<Point>& points, 
         return false;
     m_area = count * start.sx * start.sy;
     // The single-plane area-length rule.
-    if (std::fabs(m_longAxis) >= kEpsilon)
+    if (std::fabs(m_longAxis) >= kMeasureROIEpsilon)
         m_volume = 0.85 * m_area * m_area / m_longAxis;
     return finish(measured);
 }
@@ -639,7 +640,7 @@ std::string MeasureROI::getStatisticsText(const MeasureLabelFormatter* formatter
         return text;
     const ImageInfo* shown = &image;
     PlaneMapping mapping;
-    if (image.getPlaneInfo(mapping, kShownPlane) && mapping.source)
+    if (image.getPlaneInfo(mapping, kMeasureROIShownPlane) && mapping.source)
         shown = mapping.source;
     const std::string unit = getSuvUnitText();
     if (!shown->isSuvEnabled() || unit.empty())

@@ -32,7 +32,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 /// 3 / (4 pi): a sphere's volume times it is its radius cubed.
 constexpr double kRadiusCubedPerVolume = 0.238732414637843;
 constexpr unsigned kProcessingMessage = 3788;
-constexpr int kShownPlane = INT_MIN;
+constexpr int kMeasureVOIShownPlane = INT_MIN;
 
 bool nearlyZero(double v) {
     return std::fabs(v) < kTolerance;
@@ -140,7 +140,7 @@ bool MeasureVOI::measure(const ImageInfo& image, Rect rect, double rate, bool ar
 
     const ImageInfo* checked = &image;
     PlaneMapping mapping;
-    if (image.getPlaneInfo(mapping, kShownPlane) && mapping.source)
+    if (image.getPlaneInfo(mapping, kMeasureVOIShownPlane) && mapping.source)
         checked = mapping.source;
     m_suvFlag = checked->isSuvEnabled() ? 1 : 0;
     double factor = 1.0;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kTolerance = 2.220446049250313e-16;
+constexpr double kSphereMeansTolerance = 2.220446049250313e-16;
 /// Rows whose sums are made together: a sphere reaches a band of rows, not the whole plane.
 constexpr int kBand = 32;
 /// How far (pixels) a sphere's circle may sit from the shape's circle moved by whole pixels
@@ -25,12 +25,12 @@ constexpr double kRowMargin = 1e-4;
 /// Wider ellipses than this (in the ratio of their axes) are not moved.
 constexpr double kMovableAspect = 20;
 
-double dot(const dPoint& a, const dPoint& b) {
+double sphereMeansDot(const dPoint& a, const dPoint& b) {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
 double length(const dPoint& a) {
-    return std::sqrt(dot(a, a));
+    return std::sqrt(sphereMeansDot(a, a));
 }
 
 /// Distance from v to the nearest whole number.
@@ -55,7 +55,7 @@ struct SphereMeans::Plane {
 
     /// v minus its parts along the row and column directions: the walk's centre-to-foot vector.
     dPoint offPlane(const dPoint& v) const {
-        const double u = dot(v, row), w = dot(v, column);
+        const double u = sphereMeansDot(v, row), w = sphereMeansDot(v, column);
         return {v.x - u * row.x - w * column.x, v.y - u * row.y - w * column.y,
                 v.z - u * row.z - w * column.z};
     }
@@ -122,14 +122,15 @@ void SphereMeans::beginSample(const dPoint& foot, const dPoint& row, const dPoin
 int SphereMeans::circleOn(const Plane& plane, const dPoint& centre, double radius, Circle& circle) {
     // The walk of MeasureVOI::analyze, step for step, so that the same pixels are taken.
     const dPoint d = centre - plane.origin;
-    const double u = dot(d, plane.row), v = dot(d, plane.column);
+    const double u = sphereMeansDot(d, plane.row), v = sphereMeansDot(d, plane.column);
     const dPoint foot{plane.origin.x + u * plane.row.x + v * plane.column.x,
                       plane.origin.y + u * plane.row.y + v * plane.column.y,
                       plane.origin.z + u * plane.row.z + v * plane.column.z};
     const double distance = foot.distanceTo(centre);
-    if (compareDouble(distance, radius, kTolerance) == 1)
+    if (compareDouble(distance, radius, kSphereMeansTolerance) == 1)
         return 0;
-    if (std::fabs(plane.sx) < kTolerance || std::fabs(plane.sy) < kTolerance || !plane.image->hasImage())
+    if (std::fabs(plane.sx) < kSphereMeansTolerance || std::fabs(plane.sy) < kSphereMeansTolerance ||
+        !plane.image->hasImage())
         return -1;
     const double r = std::sqrt(std::max(0.0, radius * radius - distance * distance));
     circle.left = (u - r) / plane.sx;

@@ -5,19 +5,19 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kVOIAnalysisResultNaN = std::numeric_limits<double>::quiet_NaN();
 
 } // namespace
 
-VOIAnalysisResult::VOIAnalysisResult() : maximum(kNaN), m_peak(kNaN) {}
+VOIAnalysisResult::VOIAnalysisResult() : maximum(kVOIAnalysisResultNaN), m_peak(kVOIAnalysisResultNaN) {}
 
 void VOIAnalysisResult::reset() {
     const std::lock_guard<std::mutex> lock(m_lock);
     values = nullptr;
     count = 0;
     sum = 0;
-    m_peak = kNaN;
-    maximum = kNaN;
+    m_peak = kVOIAnalysisResultNaN;
+    maximum = kVOIAnalysisResultNaN;
     planes = nullptr;
     suvDecided = suvType = suvApplied = 0;
     suvFactor = 0;

@@ -7,7 +7,7 @@
 namespace {
 
 /// The text of a PEAK that is still being computed.
-constexpr unsigned kProcessingMessage = 3788;
+constexpr unsigned kVoiLabelSettingsProcessingMessage = 3788;
 
 const char* unitOf(int item) {
     switch (item) {
@@ -35,7 +35,8 @@ std::string VoiLabelSettings::itemText(int item, bool calibrated, const Values& 
     const ItemSetting& setting = items[static_cast<std::size_t>(item)];
     const bool significant = item == Volume || item == Mtv;
     const int rounding = significant ? MeasureLabelFormatter::kSignificantDigits : setting.rounding;
-    const std::string processing = item == Peak ? util::getMessage(kProcessingMessage) : std::string();
+    const std::string processing =
+        item == Peak ? util::getMessage(kVoiLabelSettingsProcessingMessage) : std::string();
     return MeasureLabelFormatter::formatValue(
         setting.precision, rounding, values[static_cast<std::size_t>(item)], setting.label,
         calibrated ? unitOf(item) : "", item == Peak ? &processing : nullptr);

@@ -15,7 +15,7 @@ std::uint16_t bigEndian16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
 }
 
-std::uint32_t bigEndian32(const std::uint8_t* p) {
+std::uint32_t dimsescuBigEndian32(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
@@ -225,7 +225,7 @@ bool DIMSESCU::parseUserInformation(const std::uint8_t* value, std::size_t lengt
         if (subLength > length - offset - 4)
             return failBadPdu("user information sub-item " + std::to_string(type) + " past its item");
         if (type == 0x51 && subLength >= 4)
-            m_peerMaxPduLength = bigEndian32(sub) & ~1u;
+            m_peerMaxPduLength = dimsescuBigEndian32(sub) & ~1u;
         else if (type == 0x52)
             m_peerImplementationClassUID = pduText(sub, subLength);
         else if (type == 0x55)

@@ -118,7 +118,7 @@ void readXmlStudy(StudyInfo& study, const ptree& model) {
 }
 
 /// The top-level elements of an XML document: its own elements, not comments or declarations.
-bool isElement(const std::string& key) {
+bool qidoStudySearchIsElement(const std::string& key) {
     return !key.empty() && key.front() != '<';
 }
 
@@ -170,7 +170,7 @@ int QIDOClient::readStudiesXml(const std::vector<QIDOAnswerPart>& parts, ZubRequ
         ptree document;
         boost::property_tree::read_xml(stream, document);
         for (const auto& [key, model] : document) {
-            if (!isElement(key))
+            if (!qidoStudySearchIsElement(key))
                 continue;
             auto study = std::make_unique<StudyInfo>(kSourceDicomWeb);
             study->setRequester(requester);

@@ -26,7 +26,8 @@ constexpr std::pair<const char*, const char*> kBuiltInModifiers[] = {
     {"R-102D6", "Mag"}, {"R-102D7", "Spot"}, {"R-102C2", "TAN"}, {"R-102CA", "RI"}, {"R-102C9", "RS"},
     {"R-40AB3", "NP"},  {"P2-00161", "AC"},  {"R-40ABE", "IMF"}, {"R-40AB2", "AX"}};
 
-std::vector<std::string> slashList(const IniFile& settings, const char* key, const std::string& def) {
+std::vector<std::string> mammographySettingsSlashList(const IniFile& settings, const char* key,
+                                                      const std::string& def) {
     std::vector<std::string> list;
     util::split(list, settings.getString("MAMMOGRAPH", key, def), "/");
     return list;
@@ -116,15 +117,16 @@ void MammographySettings::load(const IniFile& settings, LogWriter* log) {
     if (m_modifiers.empty())
         for (const auto& [code, abbreviation] : kBuiltInModifiers)
             m_modifiers[code] = abbreviation;
-    m_mgSopClasses =
-        slashList(settings, "MG_SOP_CLASS_UID", std::string(kMgClasses[0]) + "/" + kMgClasses[1]);
-    m_btSopClasses = slashList(settings, "BT_SOP_CLASS_UID", uids::kBreastTomosynthesisImageStorage);
-    m_btModalities = slashList(settings, "BT_MODALITY", "");
-    m_crMammoSopClasses =
-        slashList(settings, "CRMAMMO_SOP_CLASS_UID",
-                  std::string(kCrMammoClasses[0]) + "/" + kCrMammoClasses[1] + "/" + kCrMammoClasses[2]);
-    m_bodyParts = slashList(settings, "PARTOF_CRMAMMO", "");
-    m_bodyPartConditions = slashList(settings, "PARTOF_CRMAMMO_COND", "");
+    m_mgSopClasses = mammographySettingsSlashList(settings, "MG_SOP_CLASS_UID",
+                                                  std::string(kMgClasses[0]) + "/" + kMgClasses[1]);
+    m_btSopClasses =
+        mammographySettingsSlashList(settings, "BT_SOP_CLASS_UID", uids::kBreastTomosynthesisImageStorage);
+    m_btModalities = mammographySettingsSlashList(settings, "BT_MODALITY", "");
+    m_crMammoSopClasses = mammographySettingsSlashList(settings, "CRMAMMO_SOP_CLASS_UID",
+                                                       std::string(kCrMammoClasses[0]) + "/" +
+                                                           kCrMammoClasses[1] + "/" + kCrMammoClasses[2]);
+    m_bodyParts = mammographySettingsSlashList(settings, "PARTOF_CRMAMMO", "");
+    m_bodyPartConditions = mammographySettingsSlashList(settings, "PARTOF_CRMAMMO_COND", "");
     // The judge appends what it reads; a second load replaces the rules like the other tables.
     for (CustomMgJudge::RuleList* rules :
          {&m_customJudge.mloRules, &m_customJudge.ccRules, &m_customJudge.rightRules,

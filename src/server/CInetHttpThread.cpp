@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kAgent = "WYN Requester";
+constexpr const char* kCInetHttpThreadAgent = "WYN Requester";
 constexpr std::size_t kDefaultReadSize = 131070;
 // The most memory an announced length reserves ahead: a peer that announces more than it sends
 // costs at most this much address space (its pages are only touched as bytes arrive).
@@ -219,7 +219,7 @@ bool CInetHttpThread::run(const ZubRequesterAsync& requester, Method method, con
     }
     try {
         platform::net::HttpConnection connection(requester.getHost(), requester.getPort(),
-                                                 requester.isSecure(), kAgent);
+                                                 requester.isSecure(), kCInetHttpThreadAgent);
         const bool post = method == Method::Post;
         const std::string body = post ? "MfcISAPICommand=" + function + "&" + params + "\r\n" : std::string();
         const auto response =

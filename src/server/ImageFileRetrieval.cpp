@@ -38,9 +38,9 @@ bool fromServer(const StudyInfo& study, const ImageInfo& image) {
 }
 
 /// The header through the server's header request; null (logged) on failure.
-std::unique_ptr<SFDicomFile> serverHeader(LogWriter* logger, const CTagDic* dictionary,
-                                          ZubRequester& requester, const StudyInfo& study,
-                                          const ImageInfo& image) {
+std::unique_ptr<SFDicomFile> imageFileRetrievalServerHeader(LogWriter* logger, const CTagDic* dictionary,
+                                                            ZubRequester& requester, const StudyInfo& study,
+                                                            const ImageInfo& image) {
     auto file = std::make_unique<SFDicomFile>(dictionary);
     try {
         DicomFileResultHandler handler(logger, file.get(), true);
@@ -80,7 +80,8 @@ const char* syntaxOf(int codecKind, int compression) {
 std::unique_ptr<SFDicomFile> fromJpegFrames(LogWriter* logger, const CTagDic* dictionary,
                                             ZubRequester& requester, const StudyInfo& study,
                                             ImageInfo& image) {
-    std::unique_ptr<SFDicomFile> file = serverHeader(logger, dictionary, requester, study, image);
+    std::unique_ptr<SFDicomFile> file =
+        imageFileRetrievalServerHeader(logger, dictionary, requester, study, image);
     if (!file)
         return nullptr;
     file->removeElement(tags::kPixelData);
@@ -183,7 +184,7 @@ std::unique_ptr<SFDicomFile> getDicomFile(LogWriter* logger, const CTagDic* dict
     try {
         switch (type) {
         case kDicomHeaderOnly:
-            return serverHeader(logger, dictionary, *requester, *study, image);
+            return imageFileRetrievalServerHeader(logger, dictionary, *requester, *study, image);
         case kDicomFromJpegFrames:
             return fromJpegFrames(logger, dictionary, *requester, *study, image);
         default:

@@ -17,7 +17,7 @@
 namespace {
 
 /// Pieces in which a payload is read: the buffer never runs ahead of the bytes received.
-constexpr std::size_t kReadPiece = 1 << 20;
+constexpr std::size_t kImageResultHandlerReadPiece = 1 << 20;
 
 /// A new DICOM object read from the stream; null on failure. The hold is released once the
 /// object was handed on.
@@ -36,7 +36,7 @@ std::vector<std::uint8_t> readPayload(ZubStream& stream, std::int32_t length) {
     std::vector<std::uint8_t> bytes;
     const auto total = static_cast<std::size_t>(length < 0 ? 0 : length);
     while (bytes.size() < total) {
-        const std::size_t piece = std::min(kReadPiece, total - bytes.size());
+        const std::size_t piece = std::min(kImageResultHandlerReadPiece, total - bytes.size());
         const std::size_t start = bytes.size();
         bytes.resize(start + piece);
         if (stream.read(bytes.data() + start, piece) != piece)

@@ -20,7 +20,7 @@ bool quietQuery(ZubRequester& requester, const std::string& params, ZubHandler& 
     return serverquery::requestQuietly(requester, kSqlFunction, params, handler);
 }
 
-std::string quoted(const std::string& value) {
+std::string sqlQuoted(const std::string& value) {
     return "'" + escapeSQLQuotes(value) + "'";
 }
 
@@ -41,9 +41,9 @@ bool selectPatientRefInfo(ZubRequester* requester, std::vector<PatientRefInfo*>&
     target.clear();
     if (!requester)
         return false;
-    std::string condition = "Patient_ID = " + quoted(patientId);
+    std::string condition = "Patient_ID = " + sqlQuoted(patientId);
     if (!hospitalCode.empty())
-        condition += " AND Hospital_Code = " + quoted(hospitalCode);
+        condition += " AND Hospital_Code = " + sqlQuoted(hospitalCode);
     PatientRefInfoAllHandler handler(target);
     return quietQuery(*requester, "file=SelectPatientRefInfo.sql&where=" + util::urlEncode(condition),
                       handler);
@@ -85,7 +85,7 @@ bool selectRefPatientIDWithPatientIDList(ZubRequester* requester, const std::vec
         return false;
     std::string condition;
     for (const std::string& id : patientIds)
-        condition += (condition.empty() ? "" : " OR ") + ("PatientRefInfo.Patient_ID = " + quoted(id));
+        condition += (condition.empty() ? "" : " OR ") + ("PatientRefInfo.Patient_ID = " + sqlQuoted(id));
     condition = "(" + condition + ")" + extraWhere;
     PatientRefHandler handler(target);
     return quietQuery(*requester,
@@ -109,7 +109,7 @@ bool searchRefPatientStudies(ZubRequester* linkRequester, ZubRequester* searchRe
         return true;
     std::string list = "PatientInfo.Patient_ID IN (";
     for (std::size_t i = 0; i < ids.size(); ++i)
-        list += (i ? ", " : "") + quoted(ids[i]);
+        list += (i ? ", " : "") + sqlQuoted(ids[i]);
     StudyInfoList studies(true);
     if (selectStudy(searchRequester, &studies, where + "AND " + list + ")", leadingCondition) && target)
         target->mergeTaking(studies);

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kStudyTemplate = "file=SelectStudy26.sql&where=";
 constexpr const char* kCountTemplate = "file=SelectStudy20Count.sql&where=";
 constexpr const char* kUidTemplate = "file=SelectStudyUID.sql&where=";
-constexpr const char* kSqlFunction = "sqlminus";
+constexpr const char* kStudySearchSqlFunction = "sqlminus";
 
 /// Template, leading condition and WHERE text, each converted and URL-encoded.
 std::string searchParams(const ZubRequester& requester, const char* sqlTemplate, const std::string& where,
@@ -35,7 +35,7 @@ std::string rawStudyParams(const ZubRequester& requester, const std::string& con
 }
 
 std::string studyFunction(const ZubRequester& requester) {
-    return getSqlFunctionName(kSqlFunction, requester.isMainServer());
+    return getSqlFunctionName(kStudySearchSqlFunction, requester.isMainServer());
 }
 
 /// Asks the ThinSlice server, when there is one, which studies of the list it holds.
@@ -44,7 +44,8 @@ bool markThinSliceStudies(ZubRequester& requester, StudyInfoList& list, const st
     if (!thinSlice)
         return true;
     StudyUIDResultHandler handler(list);
-    return serverquery::requestOrReport(*thinSlice, kSqlFunction, kUidTemplate + condition, handler);
+    return serverquery::requestOrReport(*thinSlice, kStudySearchSqlFunction, kUidTemplate + condition,
+                                        handler);
 }
 
 std::string uidCondition(const std::string& uid) {

@@ -22,7 +22,7 @@ using platform::net::HttpConnection;
 using platform::net::HttpError;
 using platform::net::HttpResponse;
 
-constexpr const char* kHeaderText = "Accept: User-Agent: HttpRequester\r\n";
+constexpr const char* kZubRequesterHeaderText = "Accept: User-Agent: HttpRequester\r\n";
 constexpr int kLockedTries = 10;
 constexpr int kMinimumChunkSize = 256;
 /// Windows' text for a refused parameter, which the buffer-size messages carry.
@@ -207,7 +207,7 @@ std::unique_ptr<HttpResponse> ZubRequester::postRequest(HttpConnection& connecti
     }
     const std::string body =
         recodeFormText("MfcISAPICommand=" + function + "&" + params + "\r\n", sendCodePage());
-    auto response = connection.post(m_object, kHeaderText, body, options);
+    auto response = connection.post(m_object, kZubRequesterHeaderText, body, options);
     const int status = response->status();
     if (status != 200) {
         if (m_logger && status != 999)
@@ -321,7 +321,7 @@ void ZubRequester::putChunk(HttpConnection& connection, const std::string& prefi
     for (int attempt = 1;; ++attempt) {
         if (options.readBufferSize <= 0)
             throw ZubReadException(serverMessage(kMsgInvalidBufferSize, std::string(kInvalidParameter)));
-        auto response = connection.post(m_object, kHeaderText, body, options);
+        auto response = connection.post(m_object, kZubRequesterHeaderText, body, options);
         if (response->status() != 200)
             throw ZubReadException(serverMessage(kMsgBadHttpStatus, response->status()));
         if (firstLine(*response) != "locked")

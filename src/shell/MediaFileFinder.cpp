@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kFileIdSeparator = '\\';
+constexpr char kMediaFileFinderFileIdSeparator = '\\';
 
 bool isRegularFile(const std::string& path) {
     struct stat status {};
@@ -35,7 +35,7 @@ bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
 /// The components of a Referenced File ID; empty when one could leave the media's folder.
 std::vector<std::string> fileIdComponents(const std::string& fileId) {
     std::vector<std::string> components;
-    util::split(components, fileId, std::string(1, kFileIdSeparator));
+    util::split(components, fileId, std::string(1, kMediaFileFinderFileIdSeparator));
     for (const std::string& component : components) {
         if (component.empty() || component == "." || component == ".." ||
             component.find('/') != std::string::npos || component.find('\0') != std::string::npos) {

@@ -50,7 +50,7 @@ bool writeLogo(const std::string& path) {
 }
 
 /// One section of each kind, in stored units of the 1000 × 1000 record at zoom 1.
-std::vector<std::string> kindSections(const std::string& logoPath) {
+std::vector<std::string> labelSheetKindSections(const std::string& logoPath) {
     return {
         // A lumbar chain of five labelled arrows pointing at the vertebrae.
         "TYPE=spine\nDIRECTION=Top\nSTART_LABEL=23\nARROW=2\nFONTSIZE=400\n"
@@ -79,5 +79,5 @@ bool saveLabelSheet(const std::string& path) {
     installAnnotationSets();
     registerLabelAnnotations();
     const std::string logo = (std::filesystem::path(path).parent_path() / "labels-logo.bmp").string();
-    return writeLogo(logo) && saveKindSheet(kindSections(logo), path);
+    return writeLogo(logo) && saveKindSheet(labelSheetKindSections(logo), path);
 }

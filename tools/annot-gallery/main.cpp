@@ -39,8 +39,8 @@ bool saveLabelSheet(const std::string& path);
 
 namespace {
 
-constexpr int kCell = 80;
-constexpr ColorRef kBackground = gfx::makeRgb(96, 96, 96);
+constexpr int kMainCell = 80;
+constexpr ColorRef kMainBackground = gfx::makeRgb(96, 96, 96);
 constexpr ColorRef kColor = gfx::makeRgb(255, 220, 0);
 constexpr ColorRef kSecond = gfx::makeRgb(0, 0, 160);
 constexpr ColorRef kRegionOutline = gfx::makeRgb(120, 200, 255);
@@ -143,11 +143,12 @@ const std::vector<Figure>& textFigures() {
 /// A sheet of the figures in rows, the columns the four draw types without and then with the
 /// anti-aliased renderer.
 gfx::Bitmap sheet(const std::vector<Figure>& figures) {
-    gfx::Bitmap bitmap(8 * kCell, static_cast<int>(figures.size()) * kCell, kBackground);
+    gfx::Bitmap bitmap(8 * kMainCell, static_cast<int>(figures.size()) * kMainCell, kMainBackground);
     std::unique_ptr<gfx::Dc> dc = gfx::createMemoryDc(bitmap);
     for (std::size_t row = 0; row < figures.size(); ++row) {
         for (int column = 0; column < 8; ++column) {
-            figures[row](dc.get(), column >= 4, column % 4, column * kCell, static_cast<int>(row) * kCell);
+            figures[row](dc.get(), column >= 4, column % 4, column * kMainCell,
+                         static_cast<int>(row) * kMainCell);
         }
     }
     dc->flush();
@@ -155,7 +156,7 @@ gfx::Bitmap sheet(const std::vector<Figure>& figures) {
 }
 
 gfx::Bitmap shutters() {
-    gfx::Bitmap bitmap(3 * 120, 120, kBackground);
+    gfx::Bitmap bitmap(3 * 120, 120, kMainBackground);
     std::unique_ptr<gfx::Dc> dc = gfx::createMemoryDc(bitmap);
     drawRectShutter(false, dc.get(), {30, 30, 130, 90}, true, kColor, 1, {10, 10, 110, 110}, plain);
     drawEllipseShutter(true, dc.get(), {150, 20, 230, 100}, true, kColor, 2, {130, 10, 230, 110}, plain, true,
@@ -348,7 +349,7 @@ gfx::Bitmap drawnObjects(const std::string& text, int count, ImageInfo& record, 
     IniFileManager ini;
     ini.parseText(text.data(), static_cast<int>(text.size()));
     Annotation set;
-    gfx::Bitmap bitmap(width, height, kBackground);
+    gfx::Bitmap bitmap(width, height, kMainBackground);
     std::unique_ptr<gfx::Dc> dc = gfx::createMemoryDc(bitmap);
     if (under)
         under(dc.get());

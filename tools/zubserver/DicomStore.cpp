@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readWhole(const std::string& path) {
+std::string dicomStoreReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
@@ -192,7 +192,7 @@ std::vector<StoredImage> DicomStore::studyImages(const std::string& studyUid) {
 }
 
 std::string DicomStore::wholeFile(const StoredImage& image) const {
-    return readWhole(image.path);
+    return dicomStoreReadWhole(image.path);
 }
 
 std::string DicomStore::header(const StoredImage& image) {
@@ -208,7 +208,7 @@ std::string DicomStore::header(const StoredImage& image) {
         if (file.saveFile(cached.c_str(), syntax).bad())
             throw std::runtime_error("cannot write the header of " + image.sopUid);
     }
-    return readWhole(cached);
+    return dicomStoreReadWhole(cached);
 }
 
 std::string DicomStore::rawFrame(const StoredImage& image, int frame) const {
@@ -269,7 +269,7 @@ std::string DicomStore::rendition(const StoredImage& image, int frame, bool thum
                 m_dataFolder + "j2k/" + image.sopUid + "." + std::to_string(frame) + ".j2k";
             std::error_code error;
             if (fs::exists(j2k, error))
-                return readWhole(j2k);
+                return dicomStoreReadWhole(j2k);
         }
         StoredImage compressed = image;
         compressed.path = image.compression == "1" ? compressedCopy(image, "dcmcjpeg", "+ee")
@@ -291,7 +291,7 @@ std::string DicomStore::rendition(const StoredImage& image, int frame, bool thum
         if (!runProgram(argv))
             throw std::runtime_error("no rendition of " + image.sopUid);
     }
-    return readWhole(target);
+    return dicomStoreReadWhole(target);
 }
 
 std::vector<std::string> DicomStore::seriesImageRow(const StoredImage& image) const {

@@ -14,10 +14,10 @@ namespace zub {
 
 namespace {
 
-using Columns = std::map<std::string, std::string>;
+using PatientTemplatesColumns = std::map<std::string, std::string>;
 
 /// Runs "<sql> WHERE 1=1 <translated where> <tail>" and answers its rows as text fields.
-void writeWhereRows(ZubServer& server, const Columns& columns, const std::string& sql,
+void writeWhereRows(ZubServer& server, const PatientTemplatesColumns& columns, const std::string& sql,
                     const std::string& where, const std::string& tail, RecordStreamWriter& writer) {
     std::vector<SqlValue> values;
     const std::string condition = WhereClause(columns).translate(where, values);
@@ -63,8 +63,8 @@ constexpr const char* kPatientSql =
     "  WHERE PatientRefInfo.Patient_ID = PatientInfo.Patient_ID)"
     " FROM PatientInfo";
 
-Columns patientColumns(Database& database) {
-    Columns columns;
+PatientTemplatesColumns patientColumns(Database& database) {
+    PatientTemplatesColumns columns;
     for (const auto& [expression, column] : WhereClause::studyColumns(database))
         if (column.rfind("PatientInfo.", 0) == 0)
             columns.emplace(expression, column);
@@ -78,8 +78,8 @@ void registerLinkTemplates(ZubServer& server) {
                        });
 
     // The link table's own condition names its columns bare.
-    auto links = std::make_shared<const Columns>(Columns{{"Patient_ID", "PatientRefInfo.Patient_ID"},
-                                                         {"Hospital_Code", "PatientRefInfo.Hospital_Code"}});
+    auto links = std::make_shared<const PatientTemplatesColumns>(PatientTemplatesColumns{
+        {"Patient_ID", "PatientRefInfo.Patient_ID"}, {"Hospital_Code", "PatientRefInfo.Hospital_Code"}});
     // The links of a patient: every link row of the groups the condition's rows belong to, at
     // the same hospital, so that a patient's linked patients come back with it.
     server.addTemplate(
@@ -108,9 +108,9 @@ void registerLinkTemplates(ZubServer& server) {
                        });
     // The group IDs of the listed patients' link rows; the client's clause may name the rows'
     // hospital code.
-    auto listed = std::make_shared<const Columns>(
-        Columns{{"PatientRefInfo.Patient_ID", "PatientRefInfo.Patient_ID"},
-                {"PatientRefInfo.Hospital_Code", "PatientRefInfo.Hospital_Code"}});
+    auto listed = std::make_shared<const PatientTemplatesColumns>(
+        PatientTemplatesColumns{{"PatientRefInfo.Patient_ID", "PatientRefInfo.Patient_ID"},
+                                {"PatientRefInfo.Hospital_Code", "PatientRefInfo.Hospital_Code"}});
     server.addTemplate(
         "SelectRefPatientIDWithPatientIDList.sql",
         [&server, listed](const FormRequest& request, RecordStreamWriter& writer) {
@@ -129,8 +129,8 @@ void registerResultTemplates(ZubServer& server) {
                 " WHERE Exam_ID = ? AND Study_Instance_UID = ? ORDER BY rowid",
                 {quotedValue(request.get("examID")), quotedValue(request.get("studyID"))}, writer);
         });
-    auto fat =
-        std::make_shared<const Columns>(Columns{{"FatInfo.SOP_Instance_UID", "FatResult.SOP_Instance_UID"}});
+    auto fat = std::make_shared<const PatientTemplatesColumns>(
+        PatientTemplatesColumns{{"FatInfo.SOP_Instance_UID", "FatResult.SOP_Instance_UID"}});
     server.addTemplate(
         "SelectFatInfo2.sql", [&server, fat](const FormRequest& request, RecordStreamWriter& writer) {
             writeWhereRows(
@@ -144,7 +144,7 @@ void registerResultTemplates(ZubServer& server) {
 } // namespace
 
 void writePatientRows(ZubServer& server, const std::string& where, RecordStreamWriter& writer) {
-    static const Columns columns = patientColumns(server.database());
+    static const PatientTemplatesColumns columns = patientColumns(server.database());
     writeWhereRows(server, columns, kPatientSql, where, " ORDER BY PatientInfo.rowid", writer);
 }
 

@@ -60,7 +60,7 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-std::string readWhole(const std::string& path) {
+std::string profileFunctionsReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
@@ -80,18 +80,18 @@ void registerProfileFunctions(ZubServer& server) {
         if (path.empty())
             return Answer{400, "text/plain", "bad name\n"};
         if (exists(path))
-            return Answer::text(readWhole(path));
+            return Answer::text(profileFunctionsReadWhole(path));
         // The per-user file falls back to the server's default file; a missing file is answered
         // with one line that names it.
         const std::string fallback = profilePath(server.options(), request, request.get("DEF"));
         if (!fallback.empty() && exists(fallback))
-            return Answer::text(readWhole(fallback));
+            return Answer::text(profileFunctionsReadWhole(fallback));
         return server.line("file not found : " + request.get("NAME"));
     });
 
     server.addFunction("getZubServerSetting", [&server](const FormRequest&) {
         const std::string path = server.options().dataFolder + "ZubServerSetting.ini";
-        return Answer::text(exists(path) ? readWhole(path) : std::string());
+        return Answer::text(exists(path) ? profileFunctionsReadWhole(path) : std::string());
     });
 
     // Uploads in progress, by target path: the bytes received so far.

@@ -17,7 +17,7 @@ constexpr int kLastComment = 10;
 
 /// A value as the server's SQL text would read it between quotes: every doubled quote one
 /// quote; a lone quote would end the literal, so it is refused.
-std::string literalBody(const std::string& value) {
+std::string writeTemplatesLiteralBody(const std::string& value) {
     std::string body;
     for (std::size_t i = 0; i < value.size(); ++i) {
         body += value[i];
@@ -33,7 +33,7 @@ std::string literalBody(const std::string& value) {
 std::string value(const FormRequest& request, const std::string& name) {
     if (!request.has(name))
         throw std::runtime_error("missing parameter " + name);
-    return literalBody(request.get(name));
+    return writeTemplatesLiteralBody(request.get(name));
 }
 
 void refuseListed(ZubServer& server, const std::string& key) {

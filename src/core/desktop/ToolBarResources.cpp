@@ -5,8 +5,8 @@
 
 namespace {
 
-std::mutex g_lock;
-std::map<int, ToolBarResource>& table() {
+std::mutex g_toolBarLock;
+std::map<int, ToolBarResource>& toolBarTable() {
     static std::map<int, ToolBarResource> t;
     return t;
 }
@@ -14,14 +14,14 @@ std::map<int, ToolBarResource>& table() {
 } // namespace
 
 void registerToolBarResource(int id, ToolBarResource toolbar) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    table()[id] = std::move(toolbar);
+    std::lock_guard<std::mutex> lock(g_toolBarLock);
+    toolBarTable()[id] = std::move(toolbar);
 }
 
 bool findToolBarResource(int id, ToolBarResource& toolbar) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    const auto it = table().find(id);
-    if (it == table().end()) {
+    std::lock_guard<std::mutex> lock(g_toolBarLock);
+    const auto it = toolBarTable().find(id);
+    if (it == toolBarTable().end()) {
         return false;
     }
     toolbar = it->second;

@@ -14,7 +14,7 @@ constexpr std::uint64_t bit(int index) {
     return std::uint64_t{1} << index;
 }
 
-const std::string kShiftJis = "CP932";
+const std::string kManagerShiftJis = "CP932";
 const std::string kAscii = "US-ASCII";
 
 bool isJisTerm(const TermDef& term) {
@@ -27,7 +27,7 @@ bool isDefaultRepertoire(const TermDef& term) {
     return term.index == kIsoIr6 || term.index == kIso2022Ir6;
 }
 
-std::string_view trimBlanks(std::string_view text) {
+std::string_view trimSpaceTab(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
@@ -79,7 +79,7 @@ NameGroups splitNameGroups(std::string_view value, bool escapeAware, bool escape
     bool escape = false;
     const auto close = [&](std::size_t end) {
         const std::string_view group = value.substr(start, end - start);
-        out.text[out.cuts] = trimBlanks(group);
+        out.text[out.cuts] = trimSpaceTab(group);
         out.plain[out.cuts] = isAscii(group) && !(escape && escapesMatter);
         escape = false;
     };
@@ -224,7 +224,7 @@ bool CManager::decodeWithTerm(std::string_view text, const TermDef& term, std::s
     if (isJisTerm(term)) {
         thread_local std::string sjis;
         const bool wellFormed = decodeIso2022Jp(text, sjis);
-        return toInternal(sjis, kShiftJis, out) && wellFormed;
+        return toInternal(sjis, kManagerShiftJis, out) && wellFormed;
     }
     if (term.codec == TermCodec::Utf8) {
         return utf8ToInternal(text, out);
@@ -319,7 +319,7 @@ bool CManager::decodeGroups(std::string_view value, const std::array<std::string
         for (std::size_t g = 0; g < 3; ++g) {
             const std::size_t cut = g < 2 ? rest.find('=') : std::string_view::npos;
             if (targets[g] != nullptr) {
-                targets[g]->assign(trimBlanks(rest.substr(0, cut)));
+                targets[g]->assign(trimSpaceTab(rest.substr(0, cut)));
             }
             rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
         }
@@ -356,7 +356,7 @@ const TermDef& CManager::encodingTerm() const {
 bool CManager::encodeWithTerm(std::string_view text, const TermDef& term, std::string& out) const {
     if (isJisTerm(term)) {
         thread_local std::string sjis;
-        const bool held = fromInternal(text, kShiftJis, sjis);
+        const bool held = fromInternal(text, kManagerShiftJis, sjis);
         return encodeIso2022Jp(sjis, out) && held;
     }
     if (term.codec == TermCodec::Utf8) {

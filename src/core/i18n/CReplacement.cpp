@@ -9,12 +9,12 @@
 namespace i18n {
 namespace {
 
-bool isBlank(char c) {
+bool isReplacementBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
 std::size_t skipBlanks(std::string_view text, std::size_t pos) {
-    while (pos < text.size() && isBlank(text[pos])) {
+    while (pos < text.size() && isReplacementBlank(text[pos])) {
         ++pos;
     }
     return pos;
@@ -64,7 +64,7 @@ std::size_t findHeader(std::string_view text, std::string_view header, const Loc
 
 std::string_view trimLineEnd(std::string_view text, bool blanksToo) {
     while (!text.empty() &&
-           (text.back() == '\r' || text.back() == '\n' || (blanksToo && isBlank(text.back())))) {
+           (text.back() == '\r' || text.back() == '\n' || (blanksToo && isReplacementBlank(text.back())))) {
         text.remove_suffix(1);
     }
     return text;

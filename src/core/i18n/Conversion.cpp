@@ -13,7 +13,7 @@ namespace i18n {
 namespace {
 
 const std::string kInternal = platform::kInternalCodePage;
-const std::string kShiftJis = "CP932";
+const std::string kConversionShiftJis = "CP932";
 
 // Code page 932 to internal text by table: the JIS routines hand every kanji value through
 // code page 932, and a lookup is several times faster than the system conversion. The table is
@@ -21,7 +21,7 @@ const std::string kShiftJis = "CP932";
 class ShiftJisTable {
 public:
     ShiftJisTable() {
-        platform::CodePageConverter converter(kShiftJis, kInternal);
+        platform::CodePageConverter converter(kConversionShiftJis, kInternal);
         std::string utf8;
         for (int lead = 0x81; lead <= 0xFC; ++lead) {
             if (lead >= 0xA0 && lead < 0xE0) {
@@ -129,7 +129,7 @@ bool toInternal(std::string_view bytes, const std::string& encoding, std::string
         out.assign(bytes);
         return true;
     }
-    if (encoding == kShiftJis && shiftJisTable().convert(bytes, out)) {
+    if (encoding == kConversionShiftJis && shiftJisTable().convert(bytes, out)) {
         return true;
     }
     if (const SingleByteTable* table = SingleByteTable::find(encoding); table && table->decode(bytes, out)) {

@@ -14,7 +14,7 @@ namespace {
 
 using i18n::valueNamesIr;
 
-const std::string kShiftJis = "CP932";
+const std::string kMultibyteShiftJis = "CP932";
 constexpr int kKanjiIr = 87;
 constexpr int kKatakanaIr = 13;
 constexpr int kThaiIr = 166;
@@ -122,7 +122,7 @@ bool encodeJis(std::string_view text, std::string& out) {
         return true;
     }
     thread_local std::string sjis;
-    const bool held = i18n::fromInternal(text, kShiftJis, sjis);
+    const bool held = i18n::fromInternal(text, kMultibyteShiftJis, sjis);
     return i18n::encodeIso2022Jp(sjis, out) && held;
 }
 
@@ -316,7 +316,7 @@ std::string MultibyteCtrl::decode(std::string_view value, bool* ok) const {
     } else if (m_kanji || m_katakana) {
         thread_local std::string sjis;
         const bool wellFormed = i18n::decodeJisBuiltIn(value, sjis);
-        clean = i18n::toInternal(sjis, kShiftJis, out) && wellFormed;
+        clean = i18n::toInternal(sjis, kMultibyteShiftJis, out) && wellFormed;
     } else {
         // Bytes that no usable character set explains are read in the internal locale.
         clean = i18n::toInternal(value, i18n::internalLocale.locale().encoding(), out);

@@ -35,7 +35,7 @@ constexpr std::array<TermDef, kTermCount> kTerms = {{
     {20, "ISO 2022 IR 166", 166, {3, "\x1b-T", {}}, TermLocale::Thai, TermCodec::Charset, "TIS-620"},
 }};
 
-bool isBlank(char c) {
+bool isTermBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
@@ -84,7 +84,7 @@ const TermDef& defaultTerm() {
 }
 
 int irNumberOf(std::string_view term) {
-    while (!term.empty() && isBlank(term.back())) {
+    while (!term.empty() && isTermBlank(term.back())) {
         term.remove_suffix(1);
     }
     const std::size_t ir = term.rfind("IR");
@@ -92,11 +92,11 @@ int irNumberOf(std::string_view term) {
         return -1;
     }
     // "IR" must start a word: at the start of the term, or after a blank or an underscore.
-    if (ir > 0 && !isBlank(term[ir - 1]) && term[ir - 1] != '_') {
+    if (ir > 0 && !isTermBlank(term[ir - 1]) && term[ir - 1] != '_') {
         return -1;
     }
     std::size_t pos = ir + 2;
-    while (pos < term.size() && (isBlank(term[pos]) || term[pos] == '_')) {
+    while (pos < term.size() && (isTermBlank(term[pos]) || term[pos] == '_')) {
         ++pos;
     }
     if (pos == term.size()) {

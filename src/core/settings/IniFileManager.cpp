@@ -4,7 +4,7 @@
 
 namespace {
 
-bool isBlank(char c) {
+bool iniFileManagerIsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
@@ -33,12 +33,12 @@ bool fileKeyLine(const std::string& line, std::string& key, std::string& value) 
         return false;
     }
     size_t start = 0;
-    while (start < eq && isBlank(line[start])) {
+    while (start < eq && iniFileManagerIsBlank(line[start])) {
         ++start;
     }
     key = line.substr(start, eq - start);
     size_t v = eq + 1;
-    while (v < line.size() && isBlank(line[v])) {
+    while (v < line.size() && iniFileManagerIsBlank(line[v])) {
         ++v;
     }
     value = line.substr(v);
@@ -49,22 +49,22 @@ bool fileKeyLine(const std::string& line, std::string& key, std::string& value) 
 // a key part with inner blanks makes the line no key line.
 bool textKeyLine(const std::string& line, std::string& key, std::string& value) {
     size_t pos = 0;
-    while (pos < line.size() && isBlank(line[pos])) {
+    while (pos < line.size() && iniFileManagerIsBlank(line[pos])) {
         ++pos;
     }
     const size_t keyStart = pos;
-    while (pos < line.size() && !isBlank(line[pos]) && line[pos] != '=') {
+    while (pos < line.size() && !iniFileManagerIsBlank(line[pos]) && line[pos] != '=') {
         ++pos;
     }
     key = line.substr(keyStart, pos - keyStart);
-    while (pos < line.size() && isBlank(line[pos])) {
+    while (pos < line.size() && iniFileManagerIsBlank(line[pos])) {
         ++pos;
     }
     if (pos >= line.size() || line[pos] != '=') {
         return false;
     }
     ++pos;
-    while (pos < line.size() && isBlank(line[pos])) {
+    while (pos < line.size() && iniFileManagerIsBlank(line[pos])) {
         ++pos;
     }
     value = line.substr(pos);

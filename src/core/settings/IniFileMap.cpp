@@ -6,21 +6,21 @@
 
 namespace {
 
-bool isBlank(char c) {
+bool isMapSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-bool beginsWith(const std::string& name, const std::string& prefix) {
+bool mapNameBegins(const std::string& name, const std::string& prefix) {
     return name.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::string trimmed(const std::string& text) {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && isBlank(text[begin])) {
+    while (begin < end && isMapSpace(text[begin])) {
         ++begin;
     }
-    while (end > begin && isBlank(text[end - 1])) {
+    while (end > begin && isMapSpace(text[end - 1])) {
         --end;
     }
     return text.substr(begin, end - begin);
@@ -85,7 +85,7 @@ bool IniFileMap::removeSection(const std::string& section, bool keepSection) {
 bool IniFileMap::getSectionNames(std::vector<std::string>& names, const std::string& prefix) const {
     names.clear();
     for (const auto& [name, keys] : m_sections) {
-        if (beginsWith(name, prefix)) {
+        if (mapNameBegins(name, prefix)) {
             names.push_back(name);
         }
     }
@@ -100,7 +100,7 @@ bool IniFileMap::getKeyNames(std::vector<std::string>& names, const std::string&
         return false;
     }
     for (const auto& [key, value] : s->second) {
-        if (beginsWith(key, prefix)) {
+        if (mapNameBegins(key, prefix)) {
             names.push_back(key);
         }
     }
@@ -138,7 +138,7 @@ bool IniFileMap::parse(std::istream& file) {
             continue;
         }
         size_t start = 0;
-        while (start < eq && isBlank(line[start])) {
+        while (start < eq && isMapSpace(line[start])) {
             ++start;
         }
         lastKey = line.substr(start, eq - start);

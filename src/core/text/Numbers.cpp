@@ -9,11 +9,11 @@
 namespace util {
 namespace {
 
-bool isBlank(char c) {
+bool numbersIsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool isDigit(char c) {
+bool numbersIsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -25,7 +25,7 @@ long long magnitudeOf(std::string_view number) {
     bool seenPoint = false;
     bool seenSignificant = false;
     std::size_t i = 0;
-    for (; i < number.size() && (isDigit(number[i]) || number[i] == '.'); ++i) {
+    for (; i < number.size() && (numbersIsDigit(number[i]) || number[i] == '.'); ++i) {
         if (number[i] == '.') {
             seenPoint = true;
         } else if (number[i] != '0' || seenSignificant) {
@@ -66,7 +66,7 @@ template <typename T> bool readWholeNumber(std::string_view text, T& value) {
 
 template <typename T> T readLeadingNumber(std::string_view text) {
     std::size_t pos = 0;
-    while (pos < text.size() && isBlank(text[pos])) {
+    while (pos < text.size() && numbersIsBlank(text[pos])) {
         ++pos;
     }
     const bool negative = pos < text.size() && text[pos] == '-';
@@ -90,11 +90,11 @@ template <typename T> T readLeadingNumber(std::string_view text) {
         // Accumulated as a negative number, so that the lowest value of the type is reachable.
         constexpr T lowest = std::numeric_limits<T>::lowest();
         T value{};
-        for (std::size_t i = 0; i < number.size() && isDigit(number[i]); ++i) {
+        for (std::size_t i = 0; i < number.size() && numbersIsDigit(number[i]); ++i) {
             const T digit = static_cast<T>(number[i] - '0');
             if (value < (lowest + digit) / 10) {
                 value = lowest;
-                while (i < number.size() && isDigit(number[i])) {
+                while (i < number.size() && numbersIsDigit(number[i])) {
                     ++i;
                 }
                 break;

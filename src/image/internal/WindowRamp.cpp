@@ -120,7 +120,7 @@ bool hasVectorUnit() {
 
 /// The float no smaller than 255 / width: an entry whose exact gray is a whole number then never
 /// truncates to the one below.
-float scaleOf(double width) {
+float windowRampScaleOf(double width) {
     const double exact = 255.0 / width;
     float scale = static_cast<float>(exact);
     if (static_cast<double>(scale) < exact)
@@ -165,7 +165,7 @@ bool WindowRamp::fit(const std::vector<std::uint8_t>& table, const LinearWindow&
     terms.low = static_cast<std::uint16_t>(low);
     terms.before = static_cast<std::uint16_t>(std::min(window.high - 1, kTop));
     terms.bias = kMantissaBase - static_cast<float>(distance);
-    terms.scale = scaleOf(window.width);
+    terms.scale = windowRampScaleOf(window.width);
     terms.invert = window.inverted ? 0xFF : 0;
     if (!reproduces(terms, table))
         return false;

@@ -63,7 +63,8 @@ int readRows(jpeg_decompress_struct& info, const std::uint8_t* data, std::size_t
     return kCodecOk;
 }
 
-int sizeInfo(const std::uint8_t* data, std::size_t length, FrameInfo& out, int minBits, int maxBits) {
+int jpegTurboCodecSizeInfo(const std::uint8_t* data, std::size_t length, FrameInfo& out, int minBits,
+                           int maxBits) {
     JpegFrameHeader header;
     if (!header.read(data, length)) {
         return kCodecBadStream;
@@ -81,11 +82,11 @@ int sizeInfo(const std::uint8_t* data, std::size_t length, FrameInfo& out, int m
 } // namespace
 
 int jpegSizeInfo8(const std::uint8_t* data, std::size_t length, FrameInfo& info) {
-    return sizeInfo(data, length, info, 8, 8);
+    return jpegTurboCodecSizeInfo(data, length, info, 8, 8);
 }
 
 int jpegSizeInfo12(const std::uint8_t* data, std::size_t length, FrameInfo& info) {
-    return sizeInfo(data, length, info, 9, 12);
+    return jpegTurboCodecSizeInfo(data, length, info, 9, 12);
 }
 
 int decodeJpeg8(const std::uint8_t* data, std::size_t length, RawTarget& target) {

@@ -4,14 +4,13 @@
 
 #include <memory>
 
+#include "platform/crypto/internal/EvpContext.h"
+
 namespace platform {
 namespace {
 
 struct KeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
 constexpr std::size_t kSignatureSize = 64;
@@ -23,7 +22,7 @@ bool verifyEd25519(const Ed25519PublicKey& key, const std::string& message, cons
         return false;
     std::unique_ptr<EVP_PKEY, KeyFree> publicKey(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
-    std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
+    internal::EvpContext context(EVP_MD_CTX_new());
     if (!publicKey || !context ||
         EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1)
         return false;

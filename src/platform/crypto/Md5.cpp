@@ -3,16 +3,13 @@
 #include <openssl/evp.h>
 
 #include <atomic>
-#include <memory>
+
+#include "platform/crypto/internal/EvpContext.h"
 
 namespace platform {
 namespace {
 
 std::atomic<bool> g_fail{false};
-
-struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 } // namespace
 
@@ -20,7 +17,7 @@ std::optional<std::array<unsigned char, 16>> md5(const void* data, std::size_t s
     if (g_fail.load()) {
         return std::nullopt;
     }
-    std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
+    internal::EvpContext context(EVP_MD_CTX_new());
     std::array<unsigned char, 16> digest{};
     unsigned int length = 0;
     if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1 ||

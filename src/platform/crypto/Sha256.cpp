@@ -5,13 +5,12 @@
 
 #include <memory>
 
+#include "platform/crypto/internal/EvpContext.h"
+
 namespace platform {
 namespace {
 
-struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
+using Context = internal::EvpContext;
 
 Context newContext() {
     Context context(EVP_MD_CTX_new());

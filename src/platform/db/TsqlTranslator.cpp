@@ -59,7 +59,7 @@ std::string join(const Tokens& tokens, size_t begin, size_t end) {
     return out;
 }
 
-std::string trimmed(const std::string& s) {
+std::string tsqlTranslatorTrimmed(const std::string& s) {
     const size_t b = s.find_first_not_of(" \t\r\n\v\f");
     if (b == std::string::npos) {
         return {};
@@ -254,7 +254,7 @@ void callProcedure(Tokens& tokens, Dialect dialect) {
         --argsEnd;
     }
     const std::string name = join(tokens, nameBegin, nameEnd);
-    const std::string args = trimmed(join(tokens, nameEnd, argsEnd));
+    const std::string args = tsqlTranslatorTrimmed(join(tokens, nameEnd, argsEnd));
     std::string call;
     if (dialect == Dialect::PostgreSQL) {
         call = "CALL " + name + "(" + args + ")";
@@ -281,7 +281,7 @@ std::vector<std::string> arguments(const Tokens& tokens, size_t open, size_t clo
         args.back() += tokens[i].text;
     }
     for (auto& a : args) {
-        a = trimmed(a);
+        a = tsqlTranslatorTrimmed(a);
     }
     return args;
 }
@@ -476,7 +476,7 @@ void topToLimit(Tokens& tokens) {
     }
 }
 
-std::string lowerAscii(std::string s) {
+std::string tsqlTranslatorLowerAscii(std::string s) {
     for (char& c : s) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
@@ -592,7 +592,7 @@ void bracketedNames(Tokens& tokens, Dialect dialect) {
         }
         std::string name = internal::quotedNameValue(t);
         if (dialect == Dialect::PostgreSQL) {
-            name = lowerAscii(name);
+            name = tsqlTranslatorLowerAscii(name);
         }
         std::string quoted = "\"";
         for (char c : name) {

@@ -7,9 +7,9 @@
 namespace platform::desktop {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_beepLock;
 std::atomic<int> g_beeps{0};
-BeepHandler g_handler;
+BeepHandler g_beepHandler;
 
 } // namespace
 
@@ -17,8 +17,8 @@ void beep(int frequency, int durationMs) {
     ++g_beeps;
     BeepHandler handler;
     {
-        std::lock_guard<std::mutex> lock(g_lock);
-        handler = g_handler;
+        std::lock_guard<std::mutex> lock(g_beepLock);
+        handler = g_beepHandler;
     }
     if (handler) {
         handler(frequency, durationMs);
@@ -30,8 +30,8 @@ int beepCount() {
 }
 
 BeepHandler setBeepHandler(BeepHandler handler) {
-    std::lock_guard<std::mutex> lock(g_lock);
-    std::swap(g_handler, handler);
+    std::lock_guard<std::mutex> lock(g_beepLock);
+    std::swap(g_beepHandler, handler);
     return handler;
 }
 

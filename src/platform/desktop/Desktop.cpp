@@ -49,7 +49,7 @@ private:
     std::atomic<bool> m_ctrl{false};
 };
 
-std::mutex g_lock;
+std::mutex g_desktopLock;
 const std::shared_ptr<HeadlessKeys> g_headlessKeys = std::make_shared<HeadlessKeys>();
 std::shared_ptr<KeyState> g_keys = g_headlessKeys;
 std::shared_ptr<Display> g_display = std::make_shared<NoDisplay>();
@@ -60,32 +60,32 @@ UpdateTarget* g_locked = nullptr;
 } // namespace
 
 Display& display() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_desktopLock);
     return *g_display;
 }
 
 void setDisplay(std::shared_ptr<Display> display) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_desktopLock);
     g_display = display ? std::move(display) : std::make_shared<NoDisplay>();
 }
 
 Clipboard& clipboard() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_desktopLock);
     return *g_clipboard;
 }
 
 void setClipboard(std::shared_ptr<Clipboard> clipboard) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_desktopLock);
     g_clipboard = clipboard ? std::move(clipboard) : std::make_shared<ProcessClipboard>();
 }
 
 KeyState& keyState() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_desktopLock);
     return *g_keys;
 }
 
 void setKeyState(std::shared_ptr<KeyState> keys) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_desktopLock);
     g_keys = keys ? std::move(keys) : g_headlessKeys;
 }
 
@@ -94,12 +94,12 @@ void setHeldKeys(bool shift, bool ctrl) {
 }
 
 Cursors* cursors() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_desktopLock);
     return g_cursors.get();
 }
 
 void setCursors(std::shared_ptr<Cursors> cursors) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_desktopLock);
     g_cursors = std::move(cursors);
 }
 
@@ -119,7 +119,7 @@ gfx::RECT virtualScreen() {
 }
 
 bool lockWindowUpdate(UpdateTarget* window) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_desktopLock);
     if (window == nullptr) {
         if (g_locked == nullptr) {
             return false;

@@ -17,7 +17,7 @@ namespace platform::shell {
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_shellNotifyLock;
 ChangeHook g_hook;
 
 /// The only type of ours that the desktop already knows.
@@ -27,7 +27,7 @@ constexpr const char* kDefaultsSection = "[Default Applications]";
 /// A shared file: readable by the desktop's tools.
 constexpr unsigned kPublicFileMode = 0644;
 
-std::string lower(std::string text) {
+std::string shellNotifyLower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -183,7 +183,7 @@ void runIfPresent(const std::string& program, const std::string& folder) {
 void changeNotify(long event, unsigned /*flags*/) {
     ChangeHook hook;
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        std::lock_guard<std::mutex> guard(g_shellNotifyLock);
         hook = g_hook;
     }
     if (hook)
@@ -191,16 +191,16 @@ void changeNotify(long event, unsigned /*flags*/) {
 }
 
 ChangeHook setChangeHook(ChangeHook hook) {
-    std::lock_guard<std::mutex> guard(g_lock);
+    std::lock_guard<std::mutex> guard(g_shellNotifyLock);
     ChangeHook previous = std::move(g_hook);
     g_hook = std::move(hook);
     return previous;
 }
 
 std::string mimeTypeOf(const std::string& extension, const std::string& progId) {
-    if (lower(extension) == kDicomExtension)
+    if (shellNotifyLower(extension) == kDicomExtension)
         return kDicomType;
-    std::string name = lower(progId);
+    std::string name = shellNotifyLower(progId);
     for (char& c : name)
         if (c == '.')
             c = '-';
@@ -274,7 +274,7 @@ bool exportAssociations(const std::string& progIdPrefix, const std::string& desk
                     break;
                 }
             for (const Association* a : members)
-                package += "    <glob pattern=\"*" + xmlEscape(lower(a->extension)) + "\"/>\n";
+                package += "    <glob pattern=\"*" + xmlEscape(shellNotifyLower(a->extension)) + "\"/>\n";
             package += "  </mime-type>\n";
         }
         if (package.empty()) {

@@ -7,7 +7,7 @@
 namespace platform::gfx {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_dcLock;
 MemoryDcFactory& factory() {
     static MemoryDcFactory f;
     return f;
@@ -79,7 +79,7 @@ bool Dc::bitBlt(int x, int y, const Bitmap& source, const Rect& sourceBox) {
 }
 
 MemoryDcFactory setMemoryDcFactory(MemoryDcFactory f) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_dcLock);
     std::swap(factory(), f);
     return f;
 }
@@ -87,7 +87,7 @@ MemoryDcFactory setMemoryDcFactory(MemoryDcFactory f) {
 std::unique_ptr<Dc> createMemoryDc(Bitmap& surface) {
     MemoryDcFactory f;
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        std::lock_guard<std::mutex> lock(g_dcLock);
         f = factory();
     }
     if (!f || surface.isNull()) {
@@ -106,7 +106,7 @@ DibDcFactory& dibFactory() {
 } // namespace
 
 DibDcFactory setDibDcFactory(DibDcFactory f) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_dcLock);
     std::swap(dibFactory(), f);
     return f;
 }
@@ -114,7 +114,7 @@ DibDcFactory setDibDcFactory(DibDcFactory f) {
 std::unique_ptr<Dc> createDibDc(const DibSurface& surface) {
     DibDcFactory f;
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        std::lock_guard<std::mutex> lock(g_dcLock);
         f = dibFactory();
     }
     if (!f || surface.bits == nullptr || surface.width <= 0 || surface.height <= 0 ||

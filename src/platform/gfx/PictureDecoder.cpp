@@ -7,7 +7,7 @@
 namespace platform::gfx {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_decoderLock;
 PictureDecoder& decoder() {
     static PictureDecoder d;
     return d;
@@ -16,7 +16,7 @@ PictureDecoder& decoder() {
 } // namespace
 
 PictureDecoder setPictureDecoder(PictureDecoder d) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_decoderLock);
     std::swap(decoder(), d);
     return d;
 }
@@ -27,7 +27,7 @@ std::optional<Bitmap> decodePicture(std::span<const std::uint8_t> bytes, std::op
     }
     PictureDecoder d;
     {
-        std::lock_guard<std::mutex> lock(g_lock);
+        std::lock_guard<std::mutex> lock(g_decoderLock);
         d = decoder();
     }
     if (!d) {

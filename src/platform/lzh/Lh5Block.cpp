@@ -8,7 +8,6 @@
 namespace platform::lzh {
 namespace {
 
-constexpr int kLiteralCount = 256;
 constexpr int kBlockSizeBits = 16;
 constexpr int kLengthCodes = HuffmanCode::kMaxLength + 3; // three zero-run codes, then 1-16
 constexpr int kLengthCountBits = 5;
@@ -126,7 +125,7 @@ void writeCodes(BitWriter& bits, const Lh5BlockData& block, const HuffmanCode& c
     auto offset = block.offsets.begin();
     for (std::uint16_t code : block.codes) {
         bits.put(chars.length(code), chars.code(code));
-        if (code < kLiteralCount) {
+        if (code < kLh5Literals) {
             continue;
         }
         const unsigned value = *offset++;

@@ -24,7 +24,8 @@ struct Lh5BlockData {
 /// The position code of a match offset (distance - 1): 0 for 0, else its bit width.
 int lh5PositionCode(unsigned offset);
 
-/// Sizes of the two alphabets.
+/// Sizes of the two alphabets; the character alphabet's codes below kLh5Literals are bytes.
+constexpr int kLh5Literals = 256;
 constexpr int kLh5CharCodes = 510;
 constexpr int kLh5PositionCodes = 14;
 

@@ -22,7 +22,6 @@ constexpr int kNiceLength = 128;
 constexpr int kMaxLazy = 16;
 // A three-byte match this far back costs more bits than three literals.
 constexpr int kTooFar = 4096;
-constexpr int kLiteralCount = 256;
 constexpr int kEndPaddingBits = 7;
 
 std::uint32_t hashOf(const std::uint8_t* bytes) {
@@ -187,7 +186,7 @@ void Lh5Encoder::emitLiteral(std::uint8_t byte) {
 }
 
 void Lh5Encoder::emitMatch(const Match& match) {
-    const auto code = static_cast<std::uint16_t>(kLiteralCount + match.length - kMinMatch);
+    const auto code = static_cast<std::uint16_t>(kLh5Literals + match.length - kMinMatch);
     const auto offset = static_cast<std::uint16_t>(match.distance - 1);
     m_codes.push_back(code);
     m_distances.push_back(offset);

@@ -18,14 +18,14 @@ constexpr std::uint8_t kCommonHeaderType = 0x00;
 constexpr std::uint8_t kFileNameHeaderType = 0x01;
 constexpr std::size_t kHeaderCrcOffset = kFixedSize + 1;
 
-void put16(std::string& out, std::size_t value) {
+void lzhHeaderPut16(std::string& out, std::size_t value) {
     out.push_back(static_cast<char>(value & 0xFFU));
     out.push_back(static_cast<char>((value >> 8) & 0xFFU));
 }
 
-void put32(std::string& out, std::uint32_t value) {
-    put16(out, value & 0xFFFFU);
-    put16(out, value >> 16);
+void lzhHeaderPut32(std::string& out, std::uint32_t value) {
+    lzhHeaderPut16(out, value & 0xFFFFU);
+    lzhHeaderPut16(out, value >> 16);
 }
 
 void checkName(const std::string& name, std::size_t headerSize) {
@@ -46,22 +46,22 @@ std::string makeLevelTwoHeader(const LzhEntryInfo& entry) {
     size += padded ? 1 : 0;
     std::string header;
     header.reserve(size);
-    put16(header, size);
+    lzhHeaderPut16(header, size);
     header += entry.method;
-    put32(header, entry.packedSize);
-    put32(header, entry.originalSize);
-    put32(header, entry.modified);
+    lzhHeaderPut32(header, entry.packedSize);
+    lzhHeaderPut32(header, entry.originalSize);
+    lzhHeaderPut32(header, entry.modified);
     header.push_back(static_cast<char>(kReservedAttribute));
     header.push_back(static_cast<char>(kLevelTwo));
-    put16(header, entry.crc);
+    lzhHeaderPut16(header, entry.crc);
     header.push_back(kOsUnix);
-    put16(header, kCrcHeaderSize);
+    lzhHeaderPut16(header, kCrcHeaderSize);
     header.push_back(static_cast<char>(kCommonHeaderType));
-    put16(header, 0); // the header CRC, filled in below
-    put16(header, kNameHeaderFixed + entry.name.size());
+    lzhHeaderPut16(header, 0); // the header CRC, filled in below
+    lzhHeaderPut16(header, kNameHeaderFixed + entry.name.size());
     header.push_back(static_cast<char>(kFileNameHeaderType));
     header += entry.name;
-    put16(header, 0); // no more extended headers
+    lzhHeaderPut16(header, 0); // no more extended headers
     if (padded) {
         header.push_back('\0');
     }

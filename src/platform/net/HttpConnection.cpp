@@ -160,7 +160,7 @@ void giveBackSharedHandle(CURL* easy) {
     libcurl().easy_cleanup(easy);
 }
 
-std::string lower(std::string text) {
+std::string httpConnectionLower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
@@ -367,7 +367,7 @@ struct HttpResponse::Impl {
         } else {
             const auto colon = line.find(':');
             if (colon != std::string::npos)
-                self->headers.emplace_back(lower(trimSpace(line.substr(0, colon))),
+                self->headers.emplace_back(httpConnectionLower(trimSpace(line.substr(0, colon))),
                                            trimSpace(line.substr(colon + 1)));
         }
         return size * count;
@@ -383,7 +383,7 @@ int HttpResponse::status() const {
 }
 
 std::string HttpResponse::header(const std::string& name) const {
-    const std::string key = lower(name);
+    const std::string key = httpConnectionLower(name);
     for (const auto& [headerName, value] : m_impl->headers)
         if (headerName == key)
             return value;

@@ -12,7 +12,7 @@
 namespace platform {
 namespace {
 
-std::string lower(std::string s) {
+std::string dynamicLibraryLower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
 }
@@ -25,7 +25,7 @@ std::vector<std::string> candidates(const std::string& given) {
     const size_t dot = name.rfind('.');
     const size_t slash = name.rfind('/');
     const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    const std::string ext = hasExt ? lower(name.substr(dot)) : "";
+    const std::string ext = hasExt ? dynamicLibraryLower(name.substr(dot)) : "";
     const std::string stem = (ext == ".dll" || ext == ".ocx") ? name.substr(0, dot) : (hasExt ? "" : name);
     if (!stem.empty()) {
         names.push_back(stem + ".so");

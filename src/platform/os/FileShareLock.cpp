@@ -6,13 +6,13 @@
 
 #include <cerrno>
 
+#include "platform/os/internal/FileDescriptor.h"
+
 namespace platform {
 
 namespace {
 
-std::error_code lastError() {
-    return {errno, std::generic_category()};
-}
+using internal::lastError;
 
 std::error_code lockError() {
     return errno == EWOULDBLOCK ? std::make_error_code(std::errc::resource_unavailable_try_again)

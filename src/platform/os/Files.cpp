@@ -20,7 +20,7 @@ std::error_code resultOf(int rc) {
     return rc == 0 ? std::error_code() : lastError();
 }
 
-char lowerAscii(char c) {
+char filesLowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
@@ -58,7 +58,7 @@ std::error_code openSource(const std::string& from, internal::FileDescriptor& in
 }
 
 // The path of the entry itself: a trailing "/" would make the system look through a link.
-std::string entryPath(const std::string& path) {
+std::string filesEntryPath(const std::string& path) {
     std::string native = nativePath(path);
     while (native.size() > 1 && native.back() == '/') {
         native.pop_back();
@@ -103,7 +103,7 @@ bool entryExists(const std::string& path) {
 }
 
 bool isSymbolicLink(const std::string& path) {
-    const std::string native = entryPath(path);
+    const std::string native = filesEntryPath(path);
     struct stat st {};
     return ::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
@@ -134,7 +134,7 @@ std::error_code removeFolder(const std::string& path) {
 }
 
 std::error_code removeFile(const std::string& path) {
-    const std::string native = entryPath(path);
+    const std::string native = filesEntryPath(path);
     struct stat st {};
     if (::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         return std::make_error_code(std::errc::is_a_directory);
@@ -305,7 +305,7 @@ bool matchesWildcard(std::string_view name, std::string_view mask) {
         } else if (m < mask.size() && mask[m] == '?') {
             ++m;
             n += utf8CharLength(name, n);
-        } else if (m < mask.size() && lowerAscii(mask[m]) == lowerAscii(name[n])) {
+        } else if (m < mask.size() && filesLowerAscii(mask[m]) == filesLowerAscii(name[n])) {
             ++m;
             ++n;
         } else if (starMask != std::string_view::npos) {

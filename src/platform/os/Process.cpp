@@ -46,7 +46,7 @@ int pollOne(int fd, int timeoutMs) {
     return rc;
 }
 
-int msLeft(std::optional<std::chrono::steady_clock::time_point> end) {
+int processMsLeft(std::optional<std::chrono::steady_clock::time_point> end) {
     if (!end) {
         return -1;
     }
@@ -326,7 +326,7 @@ bool Process::waitForInputIdle(std::optional<std::chrono::milliseconds> timeout)
     pollfd fds[2] = {{m_idleFd, POLLIN, 0}, {m_pidFd, POLLIN, 0}};
     const nfds_t count = m_pidFd >= 0 ? 2 : 1;
     for (;;) {
-        const int rc = ::poll(fds, count, msLeft(end));
+        const int rc = ::poll(fds, count, processMsLeft(end));
         if (rc < 0 && errno == EINTR) {
             continue;
         }
@@ -344,7 +344,7 @@ bool Process::waitForExit(std::optional<std::chrono::milliseconds> timeout) {
     if (m_exited) {
         return true;
     }
-    if (m_pidFd >= 0 && pollOne(m_pidFd, msLeft(deadline(timeout))) <= 0) {
+    if (m_pidFd >= 0 && pollOne(m_pidFd, processMsLeft(deadline(timeout))) <= 0) {
         return false;
     }
     int status = 0;
@@ -384,7 +384,7 @@ std::unique_ptr<ProcessWatch> ProcessWatch::open(pid_t pid) {
 bool ProcessWatch::wait(std::optional<std::chrono::milliseconds> timeout) {
     const auto end = deadline(timeout);
     if (m_fd >= 0) {
-        return pollOne(m_fd, msLeft(end)) > 0;
+        return pollOne(m_fd, processMsLeft(end)) > 0;
     }
     while (isProcessAlive(m_pid, m_start)) {
         if (end && std::chrono::steady_clock::now() >= *end) {

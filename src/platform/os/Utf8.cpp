@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD"; // U+FFFD
 
 bool inRange(unsigned char byte, unsigned char low, unsigned char high) {
     return byte >= low && byte <= high;
@@ -111,7 +111,7 @@ bool isValidUtf8(std::string_view text) {
 }
 
 std::string sanitizeUtf8(std::string_view text) {
-    return sanitizeUtf8(text, kReplacement);
+    return sanitizeUtf8(text, kUtf8Replacement);
 }
 
 std::string sanitizeUtf8(std::string_view text, std::string_view substitute) {

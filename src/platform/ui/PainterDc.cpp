@@ -12,10 +12,6 @@
 namespace platform::ui {
 namespace {
 
-QColor qcolor(gfx::ColorRef c) {
-    return QColor(gfx::redOf(c), gfx::greenOf(c), gfx::blueOf(c));
-}
-
 QRect qrect(const gfx::Rect& r) {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -17,6 +18,11 @@
 #include "platform/gfx/Dc.h"
 
 namespace platform::ui {
+
+/// A colour reference as a Qt colour of the given opacity.
+inline QColor qcolor(gfx::ColorRef c, int alpha = 255) {
+    return QColor(gfx::redOf(c), gfx::greenOf(c), gfx::blueOf(c), alpha);
+}
 
 /// A QImage over a Bitmap's pixels, without a copy (the Bitmap must outlive it).
 QImage wrapBitmap(gfx::Bitmap& bitmap);

@@ -14,10 +14,6 @@
 namespace platform::ui {
 namespace {
 
-QColor qcolor(gfx::ColorRef c, int alpha = 255) {
-    return QColor(gfx::redOf(c), gfx::greenOf(c), gfx::blueOf(c), alpha);
-}
-
 Qt::PenCapStyle qcap(gfx::LineCap cap) {
     switch (cap) {
     case gfx::LineCap::Round:

@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr unsigned kAndMessage = 186;
-constexpr unsigned kOrMessage = 187;
+constexpr unsigned kListAndMessage = 186;
+constexpr unsigned kListOrMessage = 187;
 
 std::string condKey(int n) {
     return "Cond" + std::to_string(n);
@@ -74,7 +74,7 @@ std::string StudyConditionList::getDisplayText() const {
     std::string text;
     for (const StudyCondition* condition : *this) {
         if (!text.empty()) {
-            text += util::getMessage(condition->isOr() ? kOrMessage : kAndMessage);
+            text += util::getMessage(condition->isOr() ? kListOrMessage : kListAndMessage);
         }
         text += condition->getDisplayText();
     }

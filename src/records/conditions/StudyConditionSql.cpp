@@ -13,7 +13,7 @@
 
 namespace {
 
-using F = StudyConditionField;
+using StudyConditionSqlF = StudyConditionField;
 using C = StudyCondition;
 
 std::string lit(const std::string& text) {
@@ -43,10 +43,10 @@ std::string decText(const std::string& text) {
 
 // A date or time value in its stored form.
 std::string storedForm(const std::string& value, int type) {
-    if (type == F::kDate) {
+    if (type == StudyConditionSqlF::kDate) {
         return util::parseDisplayDateTime(value);
     }
-    if (type == F::kTime) {
+    if (type == StudyConditionSqlF::kTime) {
         return util::parseDisplayTime(value);
     }
     return value;
@@ -54,10 +54,10 @@ std::string storedForm(const std::string& value, int type) {
 
 // The value as it stands after a comparison operator: quoted for texts, dates and times.
 std::string operand(const std::string& value, int type) {
-    if (type == F::kInteger) {
+    if (type == StudyConditionSqlF::kInteger) {
         return intText(value);
     }
-    if (type == F::kDecimal) {
+    if (type == StudyConditionSqlF::kDecimal) {
         return decText(value);
     }
     return "'" + lit(storedForm(value, type)) + "'";
@@ -107,7 +107,7 @@ const char* comparison(int op) {
 std::string StudyCondition::predicate(const StudyConditionField& field, const std::string& target) const {
     const std::string& v = m_value;
     const int type = field.type;
-    const bool number = type == F::kInteger || type == F::kDecimal;
+    const bool number = type == StudyConditionSqlF::kInteger || type == StudyConditionSqlF::kDecimal;
     switch (m_operator) {
     case kEqual:
     case kNotEqual: {
@@ -116,7 +116,7 @@ std::string StudyCondition::predicate(const StudyConditionField& field, const st
             return target + (equal ? " IS NULL" : " IS NOT NULL");
         }
         std::string cmp;
-        if (type == F::kText && hasWildcard(v)) {
+        if (type == StudyConditionSqlF::kText && hasWildcard(v)) {
             cmp = target + (equal ? " Like '" : " Not Like '") + pat(v) + "'";
         } else {
             cmp = target + (equal ? "=" : "!=") + operand(v, type);
@@ -177,8 +177,8 @@ std::string StudyCondition::makeSQL(bool local) const {
     util::split(alternatives, local ? std::string(field->localColumn) : field->serverExpression, "|");
     std::string result;
     for (const auto& target : alternatives) {
-        const std::string p =
-            predicate(*field, local && field->type == F::kDecimal ? localNumber(target) : target);
+        const std::string p = predicate(
+            *field, local && field->type == StudyConditionSqlF::kDecimal ? localNumber(target) : target);
         if (p.empty()) {
             return {}; // the same operator and type hold for every alternative
         }

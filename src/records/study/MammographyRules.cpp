@@ -7,8 +7,8 @@
 
 namespace {
 
-const MammographyRules kNone;
-std::atomic<const MammographyRules*> g_rules{&kNone};
+const MammographyRules kNoMammographyRules;
+std::atomic<const MammographyRules*> g_mammographyRules{&kNoMammographyRules};
 
 } // namespace
 
@@ -26,9 +26,9 @@ bool MammographyRules::belongsWithFirst(const ImageInfo&, const ImageInfo&) cons
 void MammographyRules::classifyView(ImageInfo&, const ImageInfo*) const {}
 
 const MammographyRules& MammographyRules::current() {
-    return *g_rules.load();
+    return *g_mammographyRules.load();
 }
 
 void MammographyRules::install(const MammographyRules* rules) {
-    g_rules.store(rules ? rules : &kNone);
+    g_mammographyRules.store(rules ? rules : &kNoMammographyRules);
 }

@@ -3,6 +3,9 @@
 #include "records/study/SeriesInfo.h"
 
 namespace {
+// The series enumerators stay in a namespace of their own: a batch of the records library also
+// holds the study tables, whose columns have the same names.
+namespace series_columns {
 
 using enum SeriesColumn;
 
@@ -42,6 +45,9 @@ constexpr ListColumnSource kCompactSeriesColumns[] = {
 };
 // clang-format on
 
+} // namespace series_columns
+using series_columns::kCompactSeriesColumns;
+using series_columns::kSeriesColumns;
 } // namespace
 
 ListColumn* SeriesInfo::getColumnTable() {

@@ -40,7 +40,7 @@ void takeLinks(StudyInfo& entry, const StudyInfo& added) {
     }
 }
 
-int compareText(const StudyInfo& a, const StudyInfo& b, int column) {
+int studyInfoListCompareText(const StudyInfo& a, const StudyInfo& b, int column) {
     return TreeItem::compareBytes(a.getValue(column), b.getValue(column));
 }
 
@@ -56,27 +56,29 @@ template <typename... Keys> bool sortsBefore(const Keys&... keys) {
 }
 
 bool studyListBefore(const StudyInfo* a, const StudyInfo* b) {
-    return sortsBefore([&] { return compareText(*a, *b, 1); },
+    return sortsBefore([&] { return studyInfoListCompareText(*a, *b, 1); },
                        [&] { return -compareNumber(a->getStudyDateNumber(), b->getStudyDateNumber()); },
                        [&] { return -compareNumber(a->getStudyTimeNumber(), b->getStudyTimeNumber()); },
-                       [&] { return -compareText(*a, *b, 12); });
+                       [&] { return -studyInfoListCompareText(*a, *b, 12); });
 }
 
 bool unifyByDateBefore(const StudyInfo* a, const StudyInfo* b) {
     return sortsBefore([&] { return a->getSourceKind() - b->getSourceKind(); },
-                       [&] { return compareText(*a, *b, 40); }, [&] { return compareText(*a, *b, 1); },
+                       [&] { return studyInfoListCompareText(*a, *b, 40); },
+                       [&] { return studyInfoListCompareText(*a, *b, 1); },
                        [&] { return compareNumber(a->getStudyDateNumber(), b->getStudyDateNumber()); },
                        [&] { return compareNumber(a->getStudyTimeNumber(), b->getStudyTimeNumber()); },
-                       [&] { return -compareText(*a, *b, 12); });
+                       [&] { return -studyInfoListCompareText(*a, *b, 12); });
 }
 
 bool unifyByAccessionBefore(const StudyInfo* a, const StudyInfo* b) {
     return sortsBefore([&] { return a->getSourceKind() - b->getSourceKind(); },
-                       [&] { return compareText(*a, *b, 40); }, [&] { return compareText(*a, *b, 1); },
-                       [&] { return compareText(*a, *b, 2); },
+                       [&] { return studyInfoListCompareText(*a, *b, 40); },
+                       [&] { return studyInfoListCompareText(*a, *b, 1); },
+                       [&] { return studyInfoListCompareText(*a, *b, 2); },
                        [&] { return -compareNumber(a->getStudyDateNumber(), b->getStudyDateNumber()); },
                        [&] { return -compareNumber(a->getStudyTimeNumber(), b->getStudyTimeNumber()); },
-                       [&] { return -compareText(*a, *b, 12); });
+                       [&] { return -studyInfoListCompareText(*a, *b, 12); });
 }
 
 bool sameSourceAndPatient(const StudyInfo& r, const StudyInfo& s) {

@@ -16,7 +16,7 @@ void removeChild(std::vector<TreeItem*>& children, const TreeItem* child) {
     children.erase(std::remove(children.begin(), children.end(), child), children.end());
 }
 
-std::string number(double value) {
+std::string studySubseriesNumber(double value) {
     return util::formatDouble(value);
 }
 
@@ -62,8 +62,8 @@ bool StudyInfo::regroupByImageKey() {
     return regrouped;
 }
 
-std::string StudyInfo::formatSubSeriesNumber(const std::string& number, int subNumber) {
-    return number + "-" + std::to_string(subNumber);
+std::string StudyInfo::formatSubSeriesNumber(const std::string& studySubseriesNumber, int subNumber) {
+    return studySubseriesNumber + "-" + std::to_string(subNumber);
 }
 
 int StudyInfo::findSeriesIndexBySubNumber(const std::string& seriesUid,
@@ -120,11 +120,12 @@ bool StudyInfo::isDirectionBreak(int axis1, double component1, int axis2, double
         log->writeFormat(
             LOG_DEBUG,
             "Split into subseries:[ ImNo:%s(%s, %s, %s) - ImNo:%s(%s, %s, %s) = Vector(%s, %s, %s) ]",
-            image1->getAttribute(ImageAttribute::InstanceNumber).c_str(), number(p1[0]).c_str(),
-            number(p1[1]).c_str(), number(p1[2]).c_str(),
-            image2->getAttribute(ImageAttribute::InstanceNumber).c_str(), number(p2[0]).c_str(),
-            number(p2[1]).c_str(), number(p2[2]).c_str(), number(p1[0] - p2[0]).c_str(),
-            number(p1[1] - p2[1]).c_str(), number(p1[2] - p2[2]).c_str());
+            image1->getAttribute(ImageAttribute::InstanceNumber).c_str(), studySubseriesNumber(p1[0]).c_str(),
+            studySubseriesNumber(p1[1]).c_str(), studySubseriesNumber(p1[2]).c_str(),
+            image2->getAttribute(ImageAttribute::InstanceNumber).c_str(), studySubseriesNumber(p2[0]).c_str(),
+            studySubseriesNumber(p2[1]).c_str(), studySubseriesNumber(p2[2]).c_str(),
+            studySubseriesNumber(p1[0] - p2[0]).c_str(), studySubseriesNumber(p1[1] - p2[1]).c_str(),
+            studySubseriesNumber(p1[2] - p2[2]).c_str());
     }
     return true;
 }

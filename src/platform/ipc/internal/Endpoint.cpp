@@ -193,14 +193,14 @@ private:
     std::thread m_thread;
 };
 
-std::mutex g_lock;
+std::mutex g_endpointLock;
 int g_users = 0;
 Receiver* g_receiver = nullptr;
 
 } // namespace
 
 bool Endpoint::retain() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_endpointLock);
     if (g_users == 0) {
         g_receiver = Receiver::open();
         if (g_receiver == nullptr) {
@@ -212,7 +212,7 @@ bool Endpoint::retain() {
 }
 
 void Endpoint::release() {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_endpointLock);
     if (g_users > 0 && --g_users == 0) {
         delete g_receiver;
         g_receiver = nullptr;

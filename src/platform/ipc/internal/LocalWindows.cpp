@@ -10,7 +10,7 @@
 namespace platform::ipc::detail {
 namespace {
 
-std::mutex g_lock;
+std::mutex g_windowsLock;
 std::map<WindowHandle, std::shared_ptr<Window::State>>& table() {
     static auto* windows = new std::map<WindowHandle, std::shared_ptr<Window::State>>();
     return *windows;
@@ -88,7 +88,7 @@ void answer(Pending& pending, SendStatus status, std::int64_t result) {
 
 WindowHandle LocalWindows::add(const std::shared_ptr<Window::State>& state) {
     // Held across the registry write, so that a message arriving for the new handle finds it.
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_windowsLock);
     WindowInfo info;
     {
         std::lock_guard<std::mutex> stateLock(state->lock);
@@ -107,13 +107,13 @@ WindowHandle LocalWindows::add(const std::shared_ptr<Window::State>& state) {
 }
 
 void LocalWindows::remove(WindowHandle handle) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_windowsLock);
     table().erase(handle);
     Registry::remove(handle);
 }
 
 std::shared_ptr<Window::State> LocalWindows::find(WindowHandle handle) {
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::lock_guard<std::mutex> lock(g_windowsLock);
     auto it = table().find(handle);
     return it == table().end() ? nullptr : it->second;
 }

@@ -18,7 +18,7 @@
 namespace platform::ipc::detail {
 namespace {
 
-std::string escape(const std::string& value) {
+std::string registryEscape(const std::string& value) {
     std::string out;
     for (char c : value) {
         if (c == '%' || c == '\n' || c == '\r') {
@@ -78,7 +78,7 @@ std::uint64_t nowNs() {
                                           .count());
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
+bool registryWriteFile(const std::string& path, const std::string& text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         return false;
@@ -148,8 +148,8 @@ std::string Registry::format(const WindowInfo& info, unsigned long long startTim
         << "visible=" << (info.visible ? 1 : 0) << "\n"
         << "enabled=" << (info.enabled ? 1 : 0) << "\n"
         << "minimized=" << (info.minimized ? 1 : 0) << "\n"
-        << "class=" << escape(info.className) << "\n"
-        << "title=" << escape(info.title) << "\n"
+        << "class=" << registryEscape(info.className) << "\n"
+        << "title=" << registryEscape(info.title) << "\n"
         << "end=1\n";
     return out.str();
 }
@@ -216,7 +216,7 @@ WindowHandle Registry::add(WindowInfo info) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         info.handle = pick(random);
         const std::string temp = tempPath();
-        if (!writeFile(temp, format(info, start))) {
+        if (!registryWriteFile(temp, format(info, start))) {
             return 0;
         }
         // link() fails when the name is taken, so a handle is never given out twice.
@@ -235,7 +235,7 @@ WindowHandle Registry::add(WindowInfo info) {
 
 bool Registry::update(const WindowInfo& info) {
     const std::string temp = tempPath();
-    if (!writeFile(temp, format(info, processStartTime(info.pid)))) {
+    if (!registryWriteFile(temp, format(info, processStartTime(info.pid)))) {
         return false;
     }
     if (::rename(temp.c_str(), entryPath(info.handle).c_str()) != 0) {

@@ -28,7 +28,7 @@ int flockRetry(int fd, int op) {
 }
 
 // True when path still names the file open as fd (nobody replaced or removed it meanwhile).
-bool sameFile(int fd, const std::string& path) {
+bool namedFileSameFile(int fd, const std::string& path) {
     struct stat a {
     }, b{};
     return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
@@ -137,7 +137,7 @@ void NamedFile::release() {
     }
     {
         GateLock gate;
-        if (flockRetry(m_fd, LOCK_EX | LOCK_NB) == 0 && sameFile(m_fd, m_path)) {
+        if (flockRetry(m_fd, LOCK_EX | LOCK_NB) == 0 && namedFileSameFile(m_fd, m_path)) {
             ::unlink(m_path.c_str());
         }
         ::close(m_fd);
