@@ -177,7 +177,7 @@ bool AntCircle3p::transform(double angle, double dx, double dy) {
     for (gfx::Point& p : m_points)
         p = offsetPoint(p, delta);
     recentre();
-    const int turn = wholeTurn(angle, getDegree());
+    const int turn = turnFromDegree(angle, getDegree());
     const gfx::Point about = getCenterInt();
     for (gfx::Point& p : m_points)
         p = ::rotatePoint(p, about, turn);
