@@ -24,7 +24,7 @@ constexpr char kTimeKind = 'J';
 constexpr char kSpeedKind = 'K';
 constexpr char kAccelKind = 'L';
 /// The result-text kind that shows the result's own label (an echo distance off ultrasound).
-constexpr int kPlainResult = -1;
+constexpr int kAntEchoLinePlainResult = -1;
 /// The spatial format of an M-mode ultrasound region.
 constexpr int kMModeFormat = 2;
 /// Lines shorter than this, in image pixels, are discarded at creation.
@@ -265,7 +265,7 @@ MeasureResult* AntEchoLine::getMeasureResult(ImageInfo* image, int) {
 
 void AntEchoLine::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter, int,
                        bool handles, int resultMode, int) {
-    const int label = m_calibration == kEchoDistanceKind && !isUltrasound(image) ? kPlainResult : m_label;
+    const int label = m_calibration == kEchoDistanceKind && !isUltrasound(image) ? kAntEchoLinePlainResult : m_label;
     drawMeasuredLine(dc, image, formatter, getLine(), handles, resultMode, label,
                      [&](const LineSegment& view, int angle, gfx::Point centre) {
                          annot::drawDividedLine(antiAlias, dc, view, m_split, handles, m_color,

@@ -14,7 +14,7 @@ namespace gfx = platform::gfx;
 
 namespace {
 
-std::string numbered(const char* format, int n) {
+std::string antLineSetNumbered(const char* format, int n) {
     char key[32];
     std::snprintf(key, sizeof key, format, n);
     return key;
@@ -57,23 +57,23 @@ void AntLineSet::copyLines(const AntLineSet& source, double factor, double dx, d
 void AntLineSet::saveLines(IniFile& ini, const std::string& section, const char* startFormat,
                            const char* endFormat) const {
     for (int n = 1; n <= getLineCount(); ++n) {
-        ini.setPoint(section, numbered(startFormat, n), m_lines[n - 1].firstEnd());
-        ini.setPoint(section, numbered(endFormat, n), m_lines[n - 1].secondEnd());
+        ini.setPoint(section, antLineSetNumbered(startFormat, n), m_lines[n - 1].firstEnd());
+        ini.setPoint(section, antLineSetNumbered(endFormat, n), m_lines[n - 1].secondEnd());
     }
 }
 
 void AntLineSet::loadLines(IniFile& ini, const std::string& section, const char* startFormat,
                            const char* endFormat) {
     for (int n = 1; n <= getLineCount(); ++n) {
-        m_lines[n - 1] = LineSegment(ini.getPoint(section, numbered(startFormat, n), {0, 0}),
-                                     ini.getPoint(section, numbered(endFormat, n), {0, 0}));
+        m_lines[n - 1] = LineSegment(ini.getPoint(section, antLineSetNumbered(startFormat, n), {0, 0}),
+                                     ini.getPoint(section, antLineSetNumbered(endFormat, n), {0, 0}));
     }
 }
 
 void AntLineSet::writeXmlLines(ZubStream& stream, const char* startFormat, const char* endFormat) const {
     for (int n = 1; n <= getLineCount(); ++n) {
-        stream.writeXmlPoint(numbered(startFormat, n).c_str(), m_lines[n - 1].firstEnd());
-        stream.writeXmlPoint(numbered(endFormat, n).c_str(), m_lines[n - 1].secondEnd());
+        stream.writeXmlPoint(antLineSetNumbered(startFormat, n).c_str(), m_lines[n - 1].firstEnd());
+        stream.writeXmlPoint(antLineSetNumbered(endFormat, n).c_str(), m_lines[n - 1].secondEnd());
     }
 }
 

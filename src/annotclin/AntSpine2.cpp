@@ -18,7 +18,7 @@ using geometry::truncateToInt;
 
 namespace {
 
-constexpr const char* kPositionKey = "PTPOS";
+constexpr const char* kAntSpine2PositionKey = "PTPOS";
 constexpr const char* kArrowLengthKey = "ARROWLENGTH";
 /// A release closer than this to the press, in stored units either way, is a click.
 constexpr double kClickMovement = 5.0;
@@ -94,7 +94,7 @@ int AntSpine2::arrowLength() const {
 bool AntSpine2::loadIni(IniFile& ini, const std::string& section) {
     if (!AntCircle::loadIni(ini, section))
         return false;
-    m_position = ini.getDPoint(section, kPositionKey, {0, 0, 0});
+    m_position = ini.getDPoint(section, kAntSpine2PositionKey, {0, 0, 0});
     const int length = ini.getInt(section, kArrowLengthKey, 0);
     m_arrow = std::make_shared<AntArrow>(m_arrowKind, false, 0);
     m_arrow->loadIni(ini, section);

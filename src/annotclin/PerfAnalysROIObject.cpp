@@ -20,7 +20,7 @@ using geometry::roundToInt;
 
 namespace {
 
-constexpr int kNumberDisplayMode = 4;
+constexpr int kPerfAnalysROIObjectNumberDisplayMode = 4;
 /// The result's own text (which begins with the kind name).
 constexpr int kFullText = -1;
 
@@ -378,7 +378,7 @@ void PerfMeasuredROI<Shape>::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image,
     this->drawShape(antiAlias, dc, image, handles, false);
     const gfx::Rect box = this->toZoomBox(image, this->getRect());
     const std::string modality = image ? image->getAttribute(ImageAttribute::Modality) : std::string();
-    if (formatter && formatter->getDisplayMode(modality, this->getTypeName()) == kNumberDisplayMode)
+    if (formatter && formatter->getDisplayMode(modality, this->getTypeName()) == kPerfAnalysROIObjectNumberDisplayMode)
         this->drawNumberInRect(dc, image, box, formatter->labelNumber);
     else
         this->drawResultForRect(dc, image, resultMode, formatter, box, handles, true, kFullText);
