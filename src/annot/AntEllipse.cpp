@@ -317,7 +317,8 @@ bool AntEllipse::transform(double angle, double dx, double dy) {
     const gfx::Point d = moveCenter(toStoredVector(dx, dy));
     m_firstAxis.offsetBy(d);
     m_secondAxis.offsetBy(d);
-    rotateSegments({&m_firstAxis, &m_secondAxis}, m_firstAxis.getCenter(), turnFromDegree(angle, getDegree()));
+    rotateSegments({&m_firstAxis, &m_secondAxis}, m_firstAxis.getCenter(),
+                   turnFromDegree(angle, getDegree()));
     setDegree(angle);
     clearResultText();
     return true;

@@ -265,7 +265,8 @@ MeasureResult* AntEchoLine::getMeasureResult(ImageInfo* image, int) {
 
 void AntEchoLine::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter, int,
                        bool handles, int resultMode, int) {
-    const int label = m_calibration == kEchoDistanceKind && !isUltrasound(image) ? kAntEchoLinePlainResult : m_label;
+    const int label =
+        m_calibration == kEchoDistanceKind && !isUltrasound(image) ? kAntEchoLinePlainResult : m_label;
     drawMeasuredLine(dc, image, formatter, getLine(), handles, resultMode, label,
                      [&](const LineSegment& view, int angle, gfx::Point centre) {
                          annot::drawDividedLine(antiAlias, dc, view, m_split, handles, m_color,

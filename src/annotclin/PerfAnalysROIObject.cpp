@@ -378,7 +378,8 @@ void PerfMeasuredROI<Shape>::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image,
     this->drawShape(antiAlias, dc, image, handles, false);
     const gfx::Rect box = this->toZoomBox(image, this->getRect());
     const std::string modality = image ? image->getAttribute(ImageAttribute::Modality) : std::string();
-    if (formatter && formatter->getDisplayMode(modality, this->getTypeName()) == kPerfAnalysROIObjectNumberDisplayMode)
+    if (formatter &&
+        formatter->getDisplayMode(modality, this->getTypeName()) == kPerfAnalysROIObjectNumberDisplayMode)
         this->drawNumberInRect(dc, image, box, formatter->labelNumber);
     else
         this->drawResultForRect(dc, image, resultMode, formatter, box, handles, true, kFullText);
