@@ -4,9 +4,9 @@
 #include "platform/db/ConnectString.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DriverErrors.h"
-#include "platform/db/TsqlTranslator.h"
 #include "platform/db/internal/BoundRows.h"
 #include "platform/db/internal/SqliteFile.h"
+#include "platform/db/internal/TranslatedStatements.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -14,12 +14,14 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace platform::db {
 
 namespace {
 
 constexpr size_t kChunk = 8192;
+constexpr SQLSMALLINT kNameRoom = 256;
 // Rows fetched at once when the driver lets a value of any row of a block be read again.
 constexpr size_t kMaxBlockRows = 64;
 
@@ -117,11 +119,12 @@ private:
 
 class OdbcResultSet : public ResultSet {
 public:
-    /// tsql: the statement as the caller wrote it, before its translation; getDataExtensions:
-    /// the driver's SQL_GETDATA_EXTENSIONS.
-    OdbcResultSet(std::unique_ptr<Statement> statement, std::string tsql, SQLUINTEGER getDataExtensions)
-        : m_statement(std::move(statement)), m_tsql(std::move(tsql)), m_getDataExtensions(getDataExtensions) {
-    }
+    /// names: those of the statement as the caller wrote it, before its translation;
+    /// getDataExtensions: the driver's SQL_GETDATA_EXTENSIONS.
+    OdbcResultSet(std::unique_ptr<Statement> statement, std::shared_ptr<StatementNames> names,
+                  SQLUINTEGER getDataExtensions)
+        : m_statement(std::move(statement)), m_names(std::move(names)),
+          m_getDataExtensions(getDataExtensions) {}
 
     int columnCount() override {
         SQLSMALLINT count = 0;
@@ -132,22 +135,25 @@ public:
     }
 
     ColumnInfo describe(int column) override {
-        std::vector<SQLCHAR> name(256);
+        // Names fit the room on the stack; a longer one is asked for again with its length.
+        SQLCHAR room[kNameRoom];
+        std::vector<SQLCHAR> longName;
+        SQLCHAR* name = room;
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
         const auto col = static_cast<SQLUSMALLINT>(column + 1);
-        SQLRETURN rc = SQLDescribeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()),
-                                      &nameLength, &type, &size, &digits, &nullable);
-        if (SQL_SUCCEEDED(rc) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
-            name.resize(static_cast<size_t>(nameLength) + 1);
-            rc = SQLDescribeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
-                                &type, &size, &digits, &nullable);
+        SQLRETURN rc =
+            SQLDescribeCol(h(), col, name, kNameRoom, &nameLength, &type, &size, &digits, &nullable);
+        if (SQL_SUCCEEDED(rc) && nameLength >= kNameRoom) {
+            longName.resize(static_cast<size_t>(nameLength) + 1);
+            name = longName.data();
+            rc = SQLDescribeCol(h(), col, name, static_cast<SQLSMALLINT>(longName.size()), &nameLength, &type,
+                                &size, &digits, &nullable);
         }
         if (!SQL_SUCCEEDED(rc)) {
             m_statement->fail("cannot describe a result column");
         }
-        return {reportedName(col, reinterpret_cast<const char*>(name.data())), type,
-                static_cast<std::size_t>(size)};
+        return {reportedName(col, reinterpret_cast<const char*>(name)), type, static_cast<std::size_t>(size)};
     }
 
     // A text cut by its room is read again whole with SQLGetData, on a bound column and, in a
@@ -176,6 +182,22 @@ public:
         if (!SQL_SUCCEEDED(rc)) {
             m_statement->fail("cannot fetch a row");
         }
+        return true;
+    }
+
+    bool boundText(int column, std::string_view& text) override {
+        if (!m_bound || m_bound->cType(column) != SQL_C_CHAR) {
+            return false;
+        }
+        const SQLLEN length = m_bound->indicator(m_row, column);
+        if (length == SQL_NULL_DATA) {
+            text = {};
+            return true;
+        }
+        if (m_bound->isCut(m_row, column)) {
+            return false;
+        }
+        text = std::string_view(m_bound->value(m_row, column), static_cast<size_t>(length));
         return true;
     }
 
@@ -342,18 +364,10 @@ private:
                 SQLColAttribute(h(), col, SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &length, nullptr))) {
             table[0] = '\0';
         }
-        if (table[0] == '\0' && !statementNames().isAlias(name)) {
+        if (table[0] == '\0' && !m_names->isAlias(name)) {
             return {};
         }
-        return dialect == Dialect::PostgreSQL ? statementNames().spelled(name) : name;
-    }
-
-    // The statement's names, read on the first column that needs them.
-    StatementNames& statementNames() {
-        if (!m_names) {
-            m_names = std::make_unique<StatementNames>(m_tsql);
-        }
-        return *m_names;
+        return dialect == Dialect::PostgreSQL ? m_names->spelled(name) : name;
     }
 
     // A fixed-size value; false for NULL.
@@ -418,9 +432,8 @@ private:
     }
 
     std::unique_ptr<Statement> m_statement;
-    std::string m_tsql;
+    std::shared_ptr<StatementNames> m_names; ///< read on the first column that needs them
     SQLUINTEGER m_getDataExtensions;
-    std::unique_ptr<StatementNames> m_names;
     std::vector<char> m_buffer = std::vector<char>(kChunk);
     std::unique_ptr<internal::BoundRows> m_bound; ///< null while read value by value
     size_t m_row = 0;                             ///< the current row of the bound block
@@ -502,14 +515,15 @@ public:
 
     void execute(const std::string& sql, const std::vector<std::string>& params) override {
         Statement statement(connected(), m_dialect);
-        statement.execute(translateTsql(sql, m_dialect), params);
+        statement.execute(m_statements.get(sql, m_dialect)->text, params);
     }
 
     std::unique_ptr<ResultSet> query(const std::string& sql,
                                      const std::vector<std::string>& params) override {
         auto statement = std::make_unique<Statement>(connected(), m_dialect);
-        statement->execute(translateTsql(sql, m_dialect), params);
-        return std::make_unique<OdbcResultSet>(std::move(statement), sql, m_getDataExtensions);
+        const auto translated = m_statements.get(sql, m_dialect);
+        statement->execute(translated->text, params);
+        return std::make_unique<OdbcResultSet>(std::move(statement), translated->names, m_getDataExtensions);
     }
 
     void setAutoCommit(bool on) override {
@@ -558,6 +572,7 @@ private:
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     Dialect m_dialect = Dialect::Other;
     SQLUINTEGER m_getDataExtensions = 0;
+    internal::TranslatedStatements m_statements;
 };
 
 } // namespace
