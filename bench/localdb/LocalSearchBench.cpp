@@ -6,7 +6,8 @@
 // read as text), in one run. The engine's work is the same on both sides; the ratio is ours.
 // A second peer runs the statement through the ODBC driver alone (execute, every column bound
 // as text row-wise, blocks of rows fetched): what the driver costs above the C API, which no
-// client of it can avoid.
+// client of it can avoid. A third prepares it once and runs it again each time: SQLite's driver
+// prepares again on every run, so keeping prepared statements would save nothing here.
 #include <benchmark/benchmark.h>
 
 #include <sql.h>
