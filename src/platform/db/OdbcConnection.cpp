@@ -21,7 +21,6 @@ namespace platform::db {
 namespace {
 
 constexpr size_t kChunk = 8192;
-constexpr SQLSMALLINT kNameRoom = 256;
 // Rows fetched at once when the driver lets a value of any row of a block be read again.
 constexpr size_t kMaxBlockRows = 64;
 
@@ -135,25 +134,22 @@ public:
     }
 
     ColumnInfo describe(int column) override {
-        // Names fit the room on the stack; a longer one is asked for again with its length.
-        SQLCHAR room[kNameRoom];
-        std::vector<SQLCHAR> longName;
-        SQLCHAR* name = room;
+        std::vector<SQLCHAR> name(256);
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
         const auto col = static_cast<SQLUSMALLINT>(column + 1);
-        SQLRETURN rc =
-            SQLDescribeCol(h(), col, name, kNameRoom, &nameLength, &type, &size, &digits, &nullable);
-        if (SQL_SUCCEEDED(rc) && nameLength >= kNameRoom) {
-            longName.resize(static_cast<size_t>(nameLength) + 1);
-            name = longName.data();
-            rc = SQLDescribeCol(h(), col, name, static_cast<SQLSMALLINT>(longName.size()), &nameLength, &type,
-                                &size, &digits, &nullable);
+        SQLRETURN rc = SQLDescribeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                      &nameLength, &type, &size, &digits, &nullable);
+        if (SQL_SUCCEEDED(rc) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
+            name.resize(static_cast<size_t>(nameLength) + 1);
+            rc = SQLDescribeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
+                                &type, &size, &digits, &nullable);
         }
         if (!SQL_SUCCEEDED(rc)) {
             m_statement->fail("cannot describe a result column");
         }
-        return {reportedName(col, reinterpret_cast<const char*>(name)), type, static_cast<std::size_t>(size)};
+        return {reportedName(col, reinterpret_cast<const char*>(name.data())), type,
+                static_cast<std::size_t>(size)};
     }
 
     // A text cut by its room is read again whole with SQLGetData, on a bound column and, in a
