@@ -4,8 +4,14 @@
 // LocalDB::searchStudy end to end (translation, ODBC fetch, study reader, derived values)
 // against the same translated statement through sqlite3's C API (prepare, step, every column
 // read as text), in one run. The engine's work is the same on both sides; the ratio is ours.
+// A second peer runs the statement through the ODBC driver alone (execute, every column bound
+// as text row-wise, blocks of rows fetched): what the driver costs above the C API, which no
+// client of it can avoid. A third prepares it once and runs it again each time: SQLite's driver
+// prepares again on every run, so keeping prepared statements would save nothing here.
 #include <benchmark/benchmark.h>
 
+#include <sql.h>
+#include <sqlext.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -13,7 +19,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "BenchDatabase.h"
 
@@ -220,6 +228,125 @@ void BM_SqliteCApiSameStatement(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_SqliteCApiSameStatement)->Arg(kStudies)->Arg(kFewStudies)->Unit(benchmark::kMillisecond);
+
+// Texts of at most this many bytes; the statement's columns are all shorter.
+constexpr SQLLEN kOdbcRoom = 256;
+constexpr SQLULEN kOdbcBlockRows = 64;
+
+/// One column of a row-wise bound block: the value's room and its length.
+struct OdbcValue {
+    SQLLEN length;
+    char text[kOdbcRoom];
+};
+
+/// A connection of the ODBC driver alone, freed at the end of the scope.
+struct OdbcPeer {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    explicit OdbcPeer(const std::string& file) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        // Stepped rows, as the client connects (see OdbcConnection.cpp).
+        std::string text = "DRIVER=SQLite3;Database=" + file + ";StepAPI=1;";
+        if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
+                                            static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
+                                            SQL_DRIVER_NOPROMPT))) {
+            throw std::runtime_error("the ODBC peer cannot connect");
+        }
+    }
+    ~OdbcPeer() {
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+    OdbcPeer(const OdbcPeer&) = delete;
+    OdbcPeer& operator=(const OdbcPeer&) = delete;
+
+    /// Runs the statement and reads every value of every row; the rows, or -1 on failure.
+    long long run(std::string sql, std::vector<OdbcValue>& block, size_t& bytes) const {
+        SQLHSTMT statement = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &statement);
+        long long rows = -1;
+        if (SQL_SUCCEEDED(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(sql.data()),
+                                        static_cast<SQLINTEGER>(sql.size())))) {
+            rows = fetchAll(statement, block, bytes);
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, statement);
+        return rows;
+    }
+
+    static long long fetchAll(SQLHSTMT statement, std::vector<OdbcValue>& block, size_t& bytes) {
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(statement, &columns);
+        const auto width = static_cast<size_t>(columns);
+        block.resize(width * kOdbcBlockRows);
+        SQLULEN fetched = 0;
+        SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE,
+                       reinterpret_cast<SQLPOINTER>(width * sizeof(OdbcValue)), 0);
+        SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kOdbcBlockRows), 0);
+        SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+        for (size_t c = 0; c < width; ++c) {
+            SQLBindCol(statement, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, block[c].text, kOdbcRoom,
+                       &block[c].length);
+        }
+        long long rows = 0;
+        while (SQL_SUCCEEDED(SQLFetchScroll(statement, SQL_FETCH_NEXT, 0))) {
+            for (size_t v = 0; v < fetched * width; ++v) {
+                bytes += block[v].length > 0 ? static_cast<size_t>(block[v].length) : 0;
+            }
+            rows += static_cast<long long>(fetched);
+        }
+        return rows;
+    }
+};
+
+void BM_OdbcDriverSameStatement(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    const OdbcPeer peer(f.file);
+    std::vector<OdbcValue> block;
+    long long rows = 0;
+    for (auto _ : state) {
+        size_t bytes = 0;
+        rows = peer.run(f.translated, block, bytes);
+        if (rows < 0) {
+            state.SkipWithError("the ODBC peer's statement failed");
+            break;
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_OdbcDriverSameStatement)->Arg(kStudies)->Arg(kFewStudies)->Unit(benchmark::kMillisecond);
+
+// The driver alone with the statement prepared once and run again: what a client that keeps its
+// prepared statements saves over preparing each search.
+void BM_OdbcDriverPreparedOnce(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    const OdbcPeer peer(f.file);
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, peer.dbc, &statement);
+    std::string sql = f.translated;
+    if (!SQL_SUCCEEDED(SQLPrepare(statement, reinterpret_cast<SQLCHAR*>(sql.data()),
+                                  static_cast<SQLINTEGER>(sql.size())))) {
+        state.SkipWithError("the ODBC peer cannot prepare");
+    }
+    std::vector<OdbcValue> block;
+    long long rows = 0;
+    for (auto _ : state) {
+        size_t bytes = 0;
+        if (!SQL_SUCCEEDED(SQLExecute(statement))) {
+            state.SkipWithError("the ODBC peer's statement failed");
+            break;
+        }
+        rows = OdbcPeer::fetchAll(statement, block, bytes);
+        SQLFreeStmt(statement, SQL_CLOSE);
+        benchmark::DoNotOptimize(bytes);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_OdbcDriverPreparedOnce)->Arg(kStudies)->Arg(kFewStudies)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string_view>
 
 #include <chrono>
 #include <thread>
@@ -261,10 +262,17 @@ void DBManager::readRows(const std::string& sql, const std::vector<std::string>&
     // One value for the whole result: its text keeps its room from value to value.
     DBVariant value;
     std::string formatted;
+    const bool views = reader->takesTextViews();
+    std::string_view text;
     while (result->next()) {
         reader->onRowBegin(count);
         for (int i = 0; i < count; ++i) {
             const auto& column = columns[static_cast<size_t>(i)];
+            // A text held whole in the fetch buffers goes to the reader from there.
+            if (views && result->boundText(i, text)) {
+                reader->setColumnText(i, text);
+                continue;
+            }
             const int type = fetched[static_cast<size_t>(i)].sqlType;
             result->fetch(i, type, value);
             if (type == platform::db::sqltype::LongVarBinary && value.kind == DBVariant::Binary) {

@@ -80,6 +80,10 @@ int StudyListReader::studyColumnAt(int position) {
 }
 
 void StudyListReader::setColumn(int index, const std::string& value) {
+    setColumnText(index, value);
+}
+
+void StudyListReader::setColumnText(int index, std::string_view value) {
     if (index == 0) {
         m_study = std::make_unique<StudyInfo>(kSourceLocalDatabase);
         m_study->setLocalDB(m_owner);
@@ -88,7 +92,7 @@ void StudyListReader::setColumn(int index, const std::string& value) {
         return; // a value without a record is dropped
     }
     if (index == kEntryDatePosition) {
-        m_study->setEntryDate(value);
+        m_study->setEntryDate(std::string(value));
         return;
     }
     const int column = studyColumnAt(index);

@@ -3,6 +3,8 @@
 #include "core/db/DBResultReader.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 class LocalDB;
 class StudyInfo;
@@ -21,6 +23,8 @@ public:
     void onRowBegin(int) override {}
     void onRowEnd() override;
     void setColumn(int index, const std::string& value) override;
+    bool takesTextViews() const override { return true; }
+    void setColumnText(int index, std::string_view value) override;
 
     /// The study column that select position n fills; -1 for the positions read otherwise
     /// (34, the entry date) or not at all (51).

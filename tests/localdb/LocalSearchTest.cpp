@@ -127,6 +127,25 @@ TEST_P(LocalSearchTest, StudiesAgreeWithTheDatabaseShell) {
     }
 }
 
+// A comment longer than the room its column is fetched through is read again whole, in the
+// middle of a row whose other texts come straight from the fetch buffers.
+TEST_P(LocalSearchTest, ACommentLongerThanItsFetchRoomArrivesWhole) {
+    std::string comment;
+    for (int i = 0; i < 300; ++i) {
+        comment += "コメント" + std::to_string(i);
+    }
+    database.shellQuery(
+        "INSERT INTO LocalStudy (Study_Instance_UID, Patient_ID, Patient_Comment, Study_Date) "
+        "VALUES ('1.2.392.9', 'PLONG', '" +
+        comment + "', '20240309')");
+    StudyInfoList list(true);
+    ASSERT_TRUE(db->searchStudy(&list, "Patient_ID='PLONG'", false)) << logText();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->getValue(StudyColumn::PatientComment), comment);
+    EXPECT_EQ(list[0]->getValue(StudyColumn::StudyIuid), "1.2.392.9");
+    EXPECT_EQ(list[0]->getValue(StudyColumn::StudyDateReceived), "20240309");
+}
+
 // Height and weight stay the texts registration writes; their conditions compare the numbers those
 // texts hold, and a text that holds none counts as no value instead of failing the search.
 TEST_P(LocalSearchTest, HeightAndWeightCompareAsNumbers) {

@@ -52,6 +52,14 @@ std::string describe(const StudyInfoList& list) {
     return text;
 }
 
+/// "status:server UID" of each entry in list order: what a matched record leaves on its entry.
+std::string describeLinks(const StudyInfoList& list) {
+    std::string text;
+    for (const StudyInfo* study : list)
+        text += std::to_string(study->getStatus()) + ":" + study->getServerStudyUID(false) + " ";
+    return text;
+}
+
 struct MergeCase {
     const char* name;
     std::vector<Row> first;
@@ -81,6 +89,8 @@ TEST_P(StudyListMerge, KeepsTheFirstEntryOfEachStudyAsAWalkFindsIt) {
     list.merge(other);
     EXPECT_EQ(describe(list), c.expected) << c.name;
     EXPECT_EQ(describe(walked), c.expected) << c.name;
+    // The entry a record matched took its links: the indexed merge must pick the walk's entry.
+    EXPECT_EQ(describeLinks(list), describeLinks(walked)) << c.name;
 
     // Taking the records over gives the same list and leaves the other empty.
     StudyInfoList taking(true);
@@ -126,6 +136,10 @@ const MergeCase kMergeCases[] = {
      "X@5 L@4 X@1"},
     {"registration before a server entry of the same UID", {{4, "R", "X"}, {1, "X"}}, {{1, "X"}}, "R@4 X@1"},
     {"registration matching an earlier registration", {{4, "R", "X"}}, {{4, "R", "Z"}}, "R@4"},
+    {"registration passes another kind for the server entry",
+     {{5, "X"}, {1, "X"}},
+     {{4, "L", "X"}},
+     "X@5 X@1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, StudyListMerge, ::testing::ValuesIn(kMergeCases),

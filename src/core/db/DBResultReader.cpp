@@ -14,6 +14,14 @@ void DBResultReader::onColumn(const std::string&, int index, const std::string& 
 
 void DBResultReader::setColumn(int, const std::string&) {}
 
+bool DBResultReader::takesTextViews() const {
+    return false;
+}
+
+void DBResultReader::setColumnText(int index, std::string_view value) {
+    setColumn(index, std::string(value));
+}
+
 void DBResultReader::onGroupListBegin(const DBGroupDefinition&) {}
 
 void DBResultReader::onGroupListEnd(const DBGroupDefinition&) {}

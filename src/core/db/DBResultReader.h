@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// A grouping of result rows by key columns, for the grouped form of a query: the group's name
@@ -29,6 +30,12 @@ public:
     /// unnamed expression); passes index and value to setColumn.
     virtual void onColumn(const std::string& name, int index, const std::string& value);
     virtual void setColumn(int index, const std::string& value);
+    /// Whether the reader takes texts through setColumnText, as views of the fetch buffers that
+    /// stay valid only during the call, so that a value is copied once, into the reader's own
+    /// storage. Readers that do not get onColumn.
+    virtual bool takesTextViews() const;
+    /// A value as text, for a reader that takesTextViews, in place of onColumn.
+    virtual void setColumnText(int index, std::string_view value);
     /// Calls of the grouped form of a query around a list of groups and around each group;
     /// they do nothing unless a reader needs the grouping.
     virtual void onGroupListBegin(const DBGroupDefinition& group);

@@ -85,8 +85,14 @@ std::string StatementNames::spelled(const std::string& reported) {
 bool StatementNames::isAlias(const std::string& reported) {
     // Most statements name no alias: without the word AS anywhere in the text there is none to
     // find, and the statement need not be read.
-    if (!m_read && !mentionsAs(m_statement)) {
-        return false;
+    // The answer is kept: a result asks once per unnamed column.
+    if (!m_read) {
+        if (!m_mentionsAs) {
+            m_mentionsAs = mentionsAs(m_statement);
+        }
+        if (!*m_mentionsAs) {
+            return false;
+        }
     }
     if (!m_read) {
         read();

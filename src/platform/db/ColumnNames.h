@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -31,6 +32,7 @@ private:
 
     std::string m_statement;
     bool m_read = false;
+    std::optional<bool> m_mentionsAs; ///< whether the word AS stands in the text, once looked at
     std::unordered_map<std::string, std::string> m_words; ///< lower case to the first spelling
     std::unordered_set<std::string> m_aliases;            ///< in lower case
 };

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform::db {
@@ -96,6 +97,14 @@ public:
     /// the columns, and fetch takes the values from there; fetch must then be called with these
     /// types. Ignoring it is a valid answer.
     virtual void bindColumns(const std::vector<ColumnInfo>& columns) { (void)columns; }
+    /// When the column is bound as text and the current row holds its value whole, points text
+    /// at it ("" for NULL), valid until next(), and answers true; the column then needs no
+    /// fetch. Otherwise false, and the caller fetches.
+    virtual bool boundText(int column, std::string_view& text) {
+        (void)column;
+        (void)text;
+        return false;
+    }
     DBVariant fetch(int column, int sqlType) {
         DBVariant value;
         fetch(column, sqlType, value);

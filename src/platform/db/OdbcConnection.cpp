@@ -4,9 +4,9 @@
 #include "platform/db/ConnectString.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DriverErrors.h"
-#include "platform/db/TsqlTranslator.h"
 #include "platform/db/internal/BoundRows.h"
 #include "platform/db/internal/SqliteFile.h"
+#include "platform/db/internal/TranslatedStatements.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -14,6 +14,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace platform::db {
 
@@ -117,11 +118,12 @@ private:
 
 class OdbcResultSet : public ResultSet {
 public:
-    /// tsql: the statement as the caller wrote it, before its translation; getDataExtensions:
-    /// the driver's SQL_GETDATA_EXTENSIONS.
-    OdbcResultSet(std::unique_ptr<Statement> statement, std::string tsql, SQLUINTEGER getDataExtensions)
-        : m_statement(std::move(statement)), m_tsql(std::move(tsql)), m_getDataExtensions(getDataExtensions) {
-    }
+    /// names: those of the statement as the caller wrote it, before its translation;
+    /// getDataExtensions: the driver's SQL_GETDATA_EXTENSIONS.
+    OdbcResultSet(std::unique_ptr<Statement> statement, std::shared_ptr<StatementNames> names,
+                  SQLUINTEGER getDataExtensions)
+        : m_statement(std::move(statement)), m_names(std::move(names)),
+          m_getDataExtensions(getDataExtensions) {}
 
     int columnCount() override {
         SQLSMALLINT count = 0;
@@ -176,6 +178,22 @@ public:
         if (!SQL_SUCCEEDED(rc)) {
             m_statement->fail("cannot fetch a row");
         }
+        return true;
+    }
+
+    bool boundText(int column, std::string_view& text) override {
+        if (!m_bound || m_bound->cType(column) != SQL_C_CHAR) {
+            return false;
+        }
+        const SQLLEN length = m_bound->indicator(m_row, column);
+        if (length == SQL_NULL_DATA) {
+            text = {};
+            return true;
+        }
+        if (m_bound->isCut(m_row, column)) {
+            return false;
+        }
+        text = std::string_view(m_bound->value(m_row, column), static_cast<size_t>(length));
         return true;
     }
 
@@ -342,18 +360,10 @@ private:
                 SQLColAttribute(h(), col, SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &length, nullptr))) {
             table[0] = '\0';
         }
-        if (table[0] == '\0' && !statementNames().isAlias(name)) {
+        if (table[0] == '\0' && !m_names->isAlias(name)) {
             return {};
         }
-        return dialect == Dialect::PostgreSQL ? statementNames().spelled(name) : name;
-    }
-
-    // The statement's names, read on the first column that needs them.
-    StatementNames& statementNames() {
-        if (!m_names) {
-            m_names = std::make_unique<StatementNames>(m_tsql);
-        }
-        return *m_names;
+        return dialect == Dialect::PostgreSQL ? m_names->spelled(name) : name;
     }
 
     // A fixed-size value; false for NULL.
@@ -418,9 +428,8 @@ private:
     }
 
     std::unique_ptr<Statement> m_statement;
-    std::string m_tsql;
+    std::shared_ptr<StatementNames> m_names; ///< read on the first column that needs them
     SQLUINTEGER m_getDataExtensions;
-    std::unique_ptr<StatementNames> m_names;
     std::vector<char> m_buffer = std::vector<char>(kChunk);
     std::unique_ptr<internal::BoundRows> m_bound; ///< null while read value by value
     size_t m_row = 0;                             ///< the current row of the bound block
@@ -502,14 +511,15 @@ public:
 
     void execute(const std::string& sql, const std::vector<std::string>& params) override {
         Statement statement(connected(), m_dialect);
-        statement.execute(translateTsql(sql, m_dialect), params);
+        statement.execute(m_statements.get(sql, m_dialect)->text, params);
     }
 
     std::unique_ptr<ResultSet> query(const std::string& sql,
                                      const std::vector<std::string>& params) override {
         auto statement = std::make_unique<Statement>(connected(), m_dialect);
-        statement->execute(translateTsql(sql, m_dialect), params);
-        return std::make_unique<OdbcResultSet>(std::move(statement), sql, m_getDataExtensions);
+        const auto translated = m_statements.get(sql, m_dialect);
+        statement->execute(translated->text, params);
+        return std::make_unique<OdbcResultSet>(std::move(statement), translated->names, m_getDataExtensions);
     }
 
     void setAutoCommit(bool on) override {
@@ -558,6 +568,7 @@ private:
     SQLHDBC m_dbc = SQL_NULL_HDBC;
     Dialect m_dialect = Dialect::Other;
     SQLUINTEGER m_getDataExtensions = 0;
+    internal::TranslatedStatements m_statements;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "records/study/StudyInfoList.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -89,9 +90,10 @@ bool sameSourceAndPatient(const StudyInfo& r, const StudyInfo& s) {
 
 } // namespace
 
-/// The positions of the entries by column 12, and of the local registrations by their
-/// server-side UID, so that a record finds its first matching entry without walking the list.
-/// Positions are appended in list order, so each bucket runs ascending.
+/// The first entry of each kind class (image server, local registration, any other) by column
+/// 12, and the first local registration by its server-side UID, so that a record finds its first
+/// matching entry without walking the list. Positions are added in list order, so the first one
+/// a key gets stays its first; the kinds a record looks for are unions of these classes.
 class StudyInfoList::UidIndex {
 public:
     explicit UidIndex(const StudyInfoList& list) : m_list(list) {
@@ -102,9 +104,10 @@ public:
 
     void add(std::size_t position) {
         const StudyInfo& entry = *m_list[position];
-        m_byUid[entry.getValue(StudyColumn::StudyIuid)].push_back(position);
-        if (entry.getSourceKind() == kSourceRegistered)
-            m_registeredByServerUid[effectiveUid(entry)].push_back(position);
+        const int kind = entry.getSourceKind();
+        m_byUid[entry.getValue(StudyColumn::StudyIuid)].keep(classOf(kind), position);
+        if (kind == kSourceRegistered)
+            m_registeredByServerUid.try_emplace(effectiveUid(entry), position);
     }
 
     /// The first entry matching the record, as a walk from the front finds it; null when none.
@@ -113,39 +116,49 @@ public:
         const std::string& uid = added.getValue(StudyColumn::StudyIuid);
         switch (added.getSourceKind()) {
         case kSourceImageServer:
-            first = firstIn(m_byUid, uid, [](int kind) { return kind != kSourceRegistered; });
-            first = std::min(first, firstIn(m_registeredByServerUid, uid, [](int) { return true; }));
+            first = firstOf(uid, {kImageServer, kOther});
+            if (const auto found = m_registeredByServerUid.find(uid); found != m_registeredByServerUid.end())
+                first = std::min(first, found->second);
             break;
         case kSourceRegistered:
             first =
-                firstIn(m_byUid, effectiveUid(added), [](int kind) { return kind == kSourceImageServer; });
-            first =
-                std::min(first, firstIn(m_byUid, uid, [](int kind) { return kind != kSourceImageServer; }));
+                std::min(firstOf(effectiveUid(added), {kImageServer}), firstOf(uid, {kRegistered, kOther}));
             break;
         default:
-            first = firstIn(m_byUid, uid, [](int) { return true; });
+            first = firstOf(uid, {kImageServer, kRegistered, kOther});
         }
         return first == kNone ? nullptr : m_list[first];
     }
 
 private:
     static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-    using Buckets = std::unordered_map<std::string, std::vector<std::size_t>>;
+    enum KindClass { kImageServer, kRegistered, kOther, kClasses };
 
-    template <typename KindTest>
-    std::size_t firstIn(const Buckets& buckets, const std::string& key, KindTest accepts) const {
-        const auto found = buckets.find(key);
-        if (found == buckets.end())
+    /// The first position of each kind class under one key.
+    struct Firsts {
+        std::size_t position[kClasses] = {kNone, kNone, kNone};
+        void keep(KindClass kindClass, std::size_t at) {
+            position[kindClass] = std::min(position[kindClass], at);
+        }
+    };
+
+    static KindClass classOf(int kind) {
+        return kind == kSourceImageServer ? kImageServer : (kind == kSourceRegistered ? kRegistered : kOther);
+    }
+
+    std::size_t firstOf(const std::string& key, std::initializer_list<KindClass> classes) const {
+        const auto found = m_byUid.find(key);
+        if (found == m_byUid.end())
             return kNone;
-        for (const std::size_t position : found->second)
-            if (accepts(m_list[position]->getSourceKind()))
-                return position;
-        return kNone;
+        std::size_t first = kNone;
+        for (const KindClass kindClass : classes)
+            first = std::min(first, found->second.position[kindClass]);
+        return first;
     }
 
     const StudyInfoList& m_list;
-    Buckets m_byUid;
-    Buckets m_registeredByServerUid;
+    std::unordered_map<std::string, Firsts> m_byUid;
+    std::unordered_map<std::string, std::size_t> m_registeredByServerUid;
 };
 
 StudyInfoList::~StudyInfoList() {

@@ -146,22 +146,4 @@ SQLRETURN BoundRows::fetchBlock(SQLHSTMT statement) {
     return rc;
 }
 
-SQLLEN BoundRows::indicator(std::size_t row, int column) const {
-    const Slot& slot = m_columns[static_cast<std::size_t>(column)];
-    return *reinterpret_cast<const SQLLEN*>(rowStart(row) + slot.indicator);
-}
-
-const char* BoundRows::value(std::size_t row, int column) const {
-    return rowStart(row) + m_columns[static_cast<std::size_t>(column)].offset;
-}
-
-bool BoundRows::isCut(std::size_t row, int column) const {
-    const SQLLEN length = indicator(row, column);
-    if (length == SQL_NULL_DATA) {
-        return false;
-    }
-    const Slot& slot = m_columns[static_cast<std::size_t>(column)];
-    return length == SQL_NO_TOTAL || length < 0 || static_cast<std::size_t>(length) >= slot.room;
-}
-
 } // namespace platform::db::internal

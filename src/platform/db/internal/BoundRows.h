@@ -6,6 +6,7 @@
 #include <sqlext.h>
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace platform::db::internal {
@@ -32,11 +33,22 @@ public:
     std::size_t blockRows() const { return m_status.size(); }
 
     SQLSMALLINT cType(int column) const { return m_columns[static_cast<std::size_t>(column)].cType; }
+    // The accessors run once per value of every row: kept here, where callers inline them.
     /// The length or SQL_NULL_DATA the driver gave for the value.
-    SQLLEN indicator(std::size_t row, int column) const;
-    const char* value(std::size_t row, int column) const;
+    SQLLEN indicator(std::size_t row, int column) const {
+        SQLLEN length;
+        std::memcpy(&length, rowStart(row) + slot(column).indicator, sizeof length);
+        return length;
+    }
+    const char* value(std::size_t row, int column) const { return rowStart(row) + slot(column).offset; }
     /// Whether a text value did not fit its room (its length unknown or too large).
-    bool isCut(std::size_t row, int column) const;
+    bool isCut(std::size_t row, int column) const {
+        const SQLLEN length = indicator(row, column);
+        if (length == SQL_NULL_DATA) {
+            return false;
+        }
+        return length == SQL_NO_TOTAL || length < 0 || static_cast<std::size_t>(length) >= slot(column).room;
+    }
 
 private:
     struct Slot {
@@ -47,6 +59,7 @@ private:
     };
 
     const char* rowStart(std::size_t row) const { return m_buffer.data() + row * m_rowBytes; }
+    const Slot& slot(int column) const { return m_columns[static_cast<std::size_t>(column)]; }
 
     std::vector<Slot> m_columns;
     std::size_t m_rowBytes = 0;
