@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "image/ZubImage.h"
 #include "records/study/ImageInfo.h"
 
@@ -108,6 +110,11 @@ TEST(ImageGeometryTest, MappingRoundsHalfAwayAndMirrors) {
     record.image.mapOffsetToZoom(2.0, dx, dy);
     EXPECT_EQ(dx, -2);
     EXPECT_EQ(dy, -2);
+    // The far end of the range mirrors onto the other end instead of overflowing.
+    dx = std::numeric_limits<int>::min();
+    dy = 0;
+    record.image.mapOffsetToZoom(1.0, dx, dy);
+    EXPECT_EQ(dx, std::numeric_limits<int>::max());
     // Mirrored across the width at the from-zoom, then scaled.
     EXPECT_EQ(record.image.mapPointToZoom(1.0, Point{10, 20}), (Point{90, 20}));
     EXPECT_EQ(record.image.mapPointToZoom(2.0, Point{10, 20}), (Point{95, 10}));

@@ -410,10 +410,11 @@ platform::gfx::Rect ImageInfo::mapRectToZoom(double fromZoom, const platform::gf
 
 void ImageInfo::mapOffsetToZoom(double fromZoom, int& dx, int& dy) const {
     const double scale = fromZoom > 0 ? getZoom(false) / fromZoom : 1.0;
-    dx = geometry::roundToInt(dx * scale);
+    // Mirrored before rounding: rounding is symmetric, and negating the clamped int could
+    // overflow at the bottom of the range.
+    const double mirror = m_view.mirrored ? -1.0 : 1.0;
+    dx = geometry::roundToInt(dx * scale * mirror);
     dy = geometry::roundToInt(dy * scale);
-    if (m_view.mirrored)
-        dx = -dx;
 }
 
 platform::gfx::Point ImageInfo::unzoomPoint(double zoom, platform::gfx::Point point) {
