@@ -184,6 +184,9 @@ public:
 
     /// The length of a record, as readLength reads it.
     std::uint32_t length() {
+        // Most lengths are one byte that lies in the read-ahead.
+        if (m_at != m_end && (*m_at & 0x80) == 0)
+            return *m_at++;
         std::uint32_t value = 0;
         for (int i = 0; i < kMaxLengthBytes; ++i) {
             const std::uint8_t byte = nextByte();
@@ -202,6 +205,19 @@ public:
             m_at += count;
             return view;
         }
+        return gathered(count, pieces);
+    }
+
+private:
+    static constexpr int kMaxLengthBytes = 5;
+    /// Below the block a buffered file stream reads at once, so that a read returns what one
+    /// arrival brought instead of waiting for a whole block.
+    static constexpr std::size_t kReadAhead = 32768;
+
+    std::size_t held() const { return static_cast<std::size_t>(m_end - m_at); }
+
+    /// bytes for a field that runs past the read-ahead.
+    std::string_view gathered(std::uint32_t count, std::string& pieces) {
         pieces.assign(reinterpret_cast<const char*>(m_at), held());
         m_at = m_end;
         char buffer[8192];
@@ -213,14 +229,6 @@ public:
         }
         return pieces;
     }
-
-private:
-    static constexpr int kMaxLengthBytes = 5;
-    /// Below the block a buffered file stream reads at once, so that a read returns what one
-    /// arrival brought instead of waiting for a whole block.
-    static constexpr std::size_t kReadAhead = 32768;
-
-    std::size_t held() const { return static_cast<std::size_t>(m_end - m_at); }
 
     bool fill() {
         const std::size_t n = m_source.read(m_buffer, sizeof m_buffer);

@@ -231,6 +231,10 @@ TEST_F(DateUtilTest, ComputesAges) {
         {"20210228", "20200229", true, true, false, true, "011M"},
         {"20210301", "20200229", true, true, false, true, "001Y"},
         {"99991231", "01000101", true, true, false, true, "9899Y"},
+        // Not all digits: each part read as a leading number.
+        {"202001 2", "20191225", true, true, false, true, "008D"},
+        {"2020011x", "20191225", true, true, false, true, "007D"},
+        {"2020+1+2", "20191225", true, true, false, true, "008D"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(util::calcAgeWith(c.later, c.birth, c.year, c.month, c.week, c.day), c.age)

@@ -58,6 +58,8 @@ TEST(ModalityNames, BodyPartEntriesWinAndPiecesMapAlone) {
     EXPECT_EQ(getModalityDisplayName("MR,CT", ""), "Magnetic,CT");
     EXPECT_EQ(getModalityDisplayName("CT,,MR", ""), "CT,,Magnetic");
     EXPECT_EQ(getModalityDisplayName("", "CHEST"), "");
+    EXPECT_EQ(getModalityDisplayName("MR", "HEAD"), "Magnetic");
+    EXPECT_EQ(getModalityDisplayName("US", "CHEST"), "US");
     loadModalityNameMap("");
     EXPECT_EQ(getModalityDisplayName("MR", ""), "MR");
 }

@@ -107,6 +107,17 @@ bool readCompactDate(std::string_view text, std::chrono::year_month_day& date) {
         return false;
     }
     bool ok = false;
+    const auto digits = [&text](std::size_t at, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = at; i < at + count; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    // A stored date is eight digits, read as they are; anything else as leading numbers.
+    if (std::all_of(text.begin(), text.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) {
+        date = calendarDate(digits(0, 4), digits(4, 2), digits(6, 2), ok);
+        return ok;
+    }
     date = calendarDate(readLeadingNumber<int>(text.substr(0, 4)), readLeadingNumber<int>(text.substr(4, 2)),
                         readLeadingNumber<int>(text.substr(6, 2)), ok);
     return ok;

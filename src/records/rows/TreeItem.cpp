@@ -41,7 +41,10 @@ TreeItem::TreeItem(unsigned columnCount, TreeItem* parent)
 
 TreeItem::~TreeItem() {
     m_parent = nullptr;
-    for (unsigned i = 0; i < chunkCount(); ++i)
+    // Last chunk first: the pool hands back the last chunk returned, so the next record, which
+    // fills its columns from the first, gets each chunk for the columns it held before, with
+    // the room that suits their texts.
+    for (unsigned i = chunkCount(); i-- > 0;)
         ColumnChunkPool::release(m_chunks[i]);
     if (m_chunks != m_inlineChunks)
         delete[] m_chunks;

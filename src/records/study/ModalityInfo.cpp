@@ -150,8 +150,15 @@ std::string getModalityDisplayName(const std::string& modality, const std::strin
         if (it != names.end())
             return it->second;
     }
+    if (modality.empty())
+        return std::string();
+    // Most studies name one modality: looked up without cutting the text into pieces.
+    if (modality.find(',') == std::string::npos) {
+        const auto it = names.find(modality);
+        return it != names.end() ? it->second : modality;
+    }
     std::string text;
-    // An empty text has no pieces at all; empty pieces between commas are kept.
+    // Empty pieces between commas are kept.
     const std::vector<std::string> pieces = util::tokenize(modality, ",");
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i)

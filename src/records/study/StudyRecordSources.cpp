@@ -1,12 +1,14 @@
 // Where a study came from, and the display columns every source derives from the raw ones.
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <string_view>
 
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/messages/Messages.h"
 #include "core/text/DateUtil.h"
+#include "core/text/Numbers.h"
 #include "records/columns/RecordText.h"
 #include "records/study/ModalityInfo.h"
 #include "records/study/StudyInfo.h"
@@ -35,14 +37,12 @@ std::string joinNonEmpty(const StudyInfo& study, StudyColumn first, StudyColumn 
     return joined;
 }
 
-/// The value in decimal, zero-padded to width digits (values here are never negative).
-void appendPadded(std::string& text, int value, int width) {
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const int length = static_cast<int>(end - digits);
-    if (length < width)
-        text.append(static_cast<std::size_t>(width - length), '0');
-    text.append(digits, end);
+/// The value in exactly width decimal digits, zero-padded (values here are never negative and
+/// always fit).
+char* putDigits(char* at, int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        at[i] = static_cast<char>('0' + value % 10);
+    return at + width;
 }
 
 /// The local civil time now, kept in the same seconds as the dates read from the sources.
@@ -152,7 +152,8 @@ void StudyInfo::setEntryDate(const std::string& text) {
         setEntryDateTime(sys_days{year{1899} / December / 30}, true);
     } else {
         const auto field = [&text](std::size_t at, std::size_t length) {
-            return static_cast<int>(records::lenientInt(text.substr(at, length)));
+            return static_cast<int>(
+                util::readLeadingNumber<long long>(std::string_view(text).substr(at, length)));
         };
         sys_seconds when{};
         const bool valid =
@@ -167,18 +168,20 @@ void StudyInfo::setEntryDate(const std::string& text) {
     const sys_days day = floor<days>(when);
     const year_month_day date{day};
     const hh_mm_ss<seconds> time{when - day};
-    // Every study read carries an entry date: built without a format call each.
-    std::string dateText;
-    appendPadded(dateText, static_cast<int>(date.year()), 4);
-    appendPadded(dateText, static_cast<int>(static_cast<unsigned>(date.month())), 2);
-    appendPadded(dateText, static_cast<int>(static_cast<unsigned>(date.day())), 2);
-    std::string timeText;
-    appendPadded(timeText, static_cast<int>(time.hours().count()), 2);
-    timeText += ':';
-    appendPadded(timeText, static_cast<int>(time.minutes().count()), 2);
-    timeText += ':';
-    appendPadded(timeText, static_cast<int>(time.seconds().count()), 2);
-    setValue(StudyColumn::Entry, util::convertDate(dateText, true) + " " + util::convertTime(timeText, true));
+    // Every study read carries an entry date: built without a format call each. The year of a
+    // valid date time has at most four digits.
+    char dateDigits[8];
+    char* end = putDigits(dateDigits, static_cast<int>(date.year()), 4);
+    end = putDigits(end, static_cast<int>(static_cast<unsigned>(date.month())), 2);
+    putDigits(end, static_cast<int>(static_cast<unsigned>(date.day())), 2);
+    char timeDigits[8] = {0, 0, ':', 0, 0, ':', 0, 0};
+    putDigits(timeDigits, static_cast<int>(time.hours().count()), 2);
+    putDigits(timeDigits + 3, static_cast<int>(time.minutes().count()), 2);
+    putDigits(timeDigits + 6, static_cast<int>(time.seconds().count()), 2);
+    std::string shown = util::convertDate(std::string(dateDigits, sizeof dateDigits), true);
+    shown += ' ';
+    shown += util::convertTime(std::string(timeDigits, sizeof timeDigits), true);
+    setValue(StudyColumn::Entry, std::move(shown));
 }
 
 void StudyInfo::buildDerivedValues() {
