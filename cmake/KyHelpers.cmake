@@ -47,9 +47,15 @@ endfunction()
 # ky_register_gtest_suites(<target> [PER_CASE <suite regexes...>] [ENVIRONMENT <VAR=value...>])
 # After each build of the GoogleTest program <target>, cmake/KyGTestSuites.cmake lists its cases
 # and writes the CTest tests (one per suite) into a file that this folder's CTestTestfile reads.
+# KY_TESTS_PER_CASE registers every case on its own, as when bisecting a case that leans on
+# what an earlier case of its suite left behind.
+option(KY_TESTS_PER_CASE "Run every GoogleTest case in a process of its own" OFF)
 set(KY_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KyGTestSuites.cmake)
 function(ky_register_gtest_suites target)
     cmake_parse_arguments(ARG "" "" "PER_CASE;ENVIRONMENT" ${ARGN})
+    if(KY_TESTS_PER_CASE)
+        set(ARG_PER_CASE ".*")
+    endif()
     set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
     set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
     add_custom_command(TARGET ${target} POST_BUILD
