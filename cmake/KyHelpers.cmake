@@ -119,9 +119,10 @@ function(ky_unity_library target)
     endif()
 endfunction()
 
-# ky_test_suite(<name> LIBS <targets...>)
-# One GoogleTest program test_<name> from every *.cpp in the calling folder, each test
-# registered with CTest so that ctest -j runs them in parallel.
+# ky_test_suite(<name> LIBS <targets...> [PER_CASE <suite regexes...>])
+# One GoogleTest program test_<name> from every *.cpp in the calling folder, each GoogleTest
+# suite registered as a CTest test so that ctest -j runs them in parallel (PER_CASE: the
+# suites matching these regular expressions register each case, for slow cases).
 # With KY_UNITY_TESTS the suite compiles in batches of KY_UNITY_BATCH sources: every test source
 # parses GoogleTest and most of the standard library and instantiates the same templates, which a
 # batch does once. A test file keeps its helpers in a namespace named after the file, so that two
@@ -129,7 +130,7 @@ endfunction()
 option(KY_UNITY_TESTS "Compile each test suite in batches of sources" ON)
 set(KY_UNITY_BATCH 8 CACHE STRING "Sources per batch of a test suite")
 function(ky_test_suite name)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LIBS;PER_CASE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(test_${name} ${sources})
     target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -141,9 +142,39 @@ function(ky_test_suite name)
     endif()
     # The registry hive and the desktop's settings of programs under test live in the build tree,
     # never in the user's own ~/.config.
-    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT
-        "KY_SOURCE_DIR=${PROJECT_SOURCE_DIR};KY_BINARY_DIR=${PROJECT_BINARY_DIR};XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config")
+    ky_register_gtest_suites(test_${name} PER_CASE ${ARG_PER_CASE} ENVIRONMENT
+        "KY_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "KY_BINARY_DIR=${PROJECT_BINARY_DIR}"
+        "XDG_CONFIG_HOME=${PROJECT_BINARY_DIR}/test-config")
+endfunction()
+
+# ky_register_gtest_suites(<target> [PER_CASE <suite regexes...>] [ENVIRONMENT <VAR=value...>])
+# After each build of the GoogleTest program <target>, cmake/KyGTestSuites.cmake lists its cases
+# and writes the CTest tests (one per suite) into a file that this folder's CTestTestfile reads.
+# KY_TESTS_PER_CASE registers every case on its own, as when bisecting a case that leans on
+# what an earlier case of its suite left behind.
+option(KY_TESTS_PER_CASE "Run every GoogleTest case in a process of its own" OFF)
+set(KY_GTEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KyGTestSuites.cmake)
+function(ky_register_gtest_suites target)
+    cmake_parse_arguments(ARG "" "" "PER_CASE;ENVIRONMENT" ${ARGN})
+    if(KY_TESTS_PER_CASE)
+        set(ARG_PER_CASE ".*")
+    endif()
+    set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+    add_custom_command(TARGET ${target} POST_BUILD
+        BYPRODUCTS "${tests_file}"
+        COMMAND "${CMAKE_COMMAND}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+                -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "TEST_ENVIRONMENT=${ARG_ENVIRONMENT}"
+                -D "PER_CASE_SUITES=${ARG_PER_CASE}" -D "CTEST_FILE=${tests_file}"
+                -D "TEST_DISCOVERY_TIMEOUT=60" -P "${KY_GTEST_SUITES_SCRIPT}"
+        VERBATIM)
+    file(WRITE "${include_file}"
+        "if(EXISTS \"${tests_file}\")\n"
+        "    include(\"${tests_file}\")\n"
+        "else()\n"
+        "    add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # ky_benchmark(<name> SOURCES <files...> LIBS <targets...>)

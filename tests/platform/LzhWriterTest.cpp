@@ -69,18 +69,26 @@ bool makeCtFile(const kytest::TempDir& dir, const std::string& path) {
            kytest::run({"dump2dcm", dir.file("ct.dump"), path}).exitCode == 0;
 }
 
+// The table is built at the start of every process of the program, whichever cases it runs:
+// large contents are made when their case runs.
 std::vector<Sample> samples() {
     auto bytes = [](std::string content) {
         return
             [content](const kytest::TempDir&, const std::string& path) { return writeBytes(path, content); };
     };
+    auto madeBytes = [](std::string (*content)()) {
+        return [content](const kytest::TempDir&, const std::string& path) {
+            return writeBytes(path, content());
+        };
+    };
     return {
         {"empty", bytes(""), "-lh0-"},
         {"one byte", bytes("x"), "-lh0-"},
-        {"long runs", bytes(std::string(70000, 'a') + std::string(300, 'b') + std::string(70000, 'a')),
+        {"long runs",
+         madeBytes([] { return std::string(70000, 'a') + std::string(300, 'b') + std::string(70000, 'a'); }),
          "-lh5-"},
-        {"random 1 MiB", bytes(randomBytes(1U << 20)), "-lh0-"},
-        {"text over 64 KiB", bytes(textOver64k()), "-lh5-"},
+        {"random 1 MiB", madeBytes([] { return randomBytes(1U << 20); }), "-lh0-"},
+        {"text over 64 KiB", madeBytes(textOver64k), "-lh5-"},
         {"DICOM CT slice", makeCtFile, "-lh5-"},
         {"100 MB of CT slices",
          [](const kytest::TempDir&, const std::string& path) {

@@ -1,5 +1,7 @@
 #include "support/OrthancServer.h"
 
+#include <signal.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -47,18 +49,23 @@ OrthancServer::OrthancServer(bool logRequests)
     if (logRequests)
         argv.push_back("--verbose");
     m_process = std::make_unique<ChildProcess>(argv, m_dir.file("orthanc.log"));
-    const bool up = waitUntil(
-        [this] {
-            return run({"curl", "-s", "-o", "/dev/null", "-f", url("/system")}).exitCode == 0;
-        },
-        std::chrono::seconds(30));
+    // The port opens late in Orthanc's start; a connect costs far less than a curl run.
+    const bool up = waitForPort(m_httpPort, std::chrono::seconds(30)) &&
+                    waitUntil(
+                        [this] {
+                            return run({"curl", "-s", "-o", "/dev/null", "-f", url("/system")}).exitCode == 0;
+                        },
+                        std::chrono::seconds(30));
     if (!up)
         throw std::runtime_error("Orthanc did not start: " + readFile(m_dir.file("orthanc.log")));
 }
 
 OrthancServer::~OrthancServer() {
-    if (m_process)
+    // Orthanc takes about three seconds to end after SIGTERM; its folder goes with it anyway.
+    if (m_process) {
+        ::kill(m_process->pid(), SIGKILL);
         m_process->stop();
+    }
 }
 
 std::string OrthancServer::url(const std::string& path) const {

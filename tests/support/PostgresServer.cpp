@@ -15,17 +15,20 @@ namespace kytest {
 namespace {
 
 // The newest installed server, as Debian lays them out: /usr/lib/postgresql/<major>/bin.
-std::string serverBin() {
+struct ServerPrograms {
+    std::string bin;
+    int major = -1;
+};
+
+ServerPrograms serverPrograms() {
     std::error_code ec;
-    std::string best;
-    int bestMajor = -1;
+    ServerPrograms best;
     for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
         const std::string bin = entry.path().string() + "/bin";
         const int major = std::atoi(entry.path().filename().c_str());
-        if (major > bestMajor && ::access((bin + "/postgres").c_str(), X_OK) == 0 &&
+        if (major > best.major && ::access((bin + "/postgres").c_str(), X_OK) == 0 &&
             ::access((bin + "/initdb").c_str(), X_OK) == 0) {
-            best = bin;
-            bestMajor = major;
+            best = {bin, major};
         }
     }
     return best;
@@ -39,6 +42,72 @@ std::vector<std::string> unprivileged(std::vector<std::string> argv) {
     std::vector<std::string> out = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
     out.insert(out.end(), argv.begin(), argv.end());
     return out;
+}
+
+// A folder of our own for the server: as root it belongs to "nobody", who runs the server.
+std::string privateFolder(const std::string& templ) {
+    std::string path = templ;
+    if (::mkdtemp(path.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path += "/";
+    if (::geteuid() == 0) {
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr || ::chown(path.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+            throw std::runtime_error("cannot hand " + path + " to nobody");
+        }
+    }
+    return path;
+}
+
+// A new cluster in dataDir, whose parent the server's user may write.
+bool initCluster(const std::string& bin, const std::string& dataDir, std::string& error) {
+    const RunResult init = run(unprivileged({bin + "/initdb", "-D", dataDir, "-U", "ky", "--auth=trust", "-E",
+                                             "UTF8", "--locale=C.UTF-8", "--no-sync"}));
+    error = init.out + init.err;
+    return init.exitCode == 0;
+}
+
+// cp -a keeps the owner and modes the server insists on for its data folder.
+bool copyCluster(const std::string& from, const std::string& to, std::string& error) {
+    const RunResult copy = run({"cp", "-a", from, to});
+    error = copy.err;
+    return copy.exitCode == 0;
+}
+
+// A fresh cluster as made/data. initdb needs a folder the server's user owns, which the build
+// tree is not: it runs in a scratch folder, copied when done.
+bool makeClusterTemplate(const std::string& bin, const std::string& made) {
+    std::string scratch;
+    try {
+        scratch = privateFolder("/tmp/kypg-init-XXXXXX");
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    std::string error;
+    const bool ok =
+        initCluster(bin, scratch + "data", error) && copyCluster(scratch + "data", made + "/data", error);
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    return ok;
+}
+
+// initdb costs about two seconds of CPU, starting the server a tenth of that: a build tree
+// keeps one fresh cluster per server version (and version of this file, which sets initdb's
+// options), made once, which every server copies. Empty outside a build tree (KY_BINARY_DIR
+// unset) or when it cannot be made.
+std::string clusterTemplate(const ServerPrograms& programs) {
+    const char* binary = std::getenv("KY_BINARY_DIR");
+    if (binary == nullptr || *binary == '\0') {
+        return {};
+    }
+    const std::string dir =
+        sharedFixtureDir("postgres-cluster-" + std::to_string(programs.major),
+                         {KY_SOURCE_DIR "/tests/support/PostgresServer.cpp"},
+                         [&](const std::string& made) { return makeClusterTemplate(programs.bin, made); });
+    return dir.empty() ? dir : dir + "/data";
 }
 
 // True once the server's own log says it accepts connections; false when it exits first (its
@@ -62,28 +131,22 @@ bool waitUntilReady(pid_t pid, const std::string& logFile) {
 } // namespace
 
 bool PostgresServer::available() {
-    return !serverBin().empty();
+    return !serverPrograms().bin.empty();
 }
 
-PostgresServer::PostgresServer() : m_bin(serverBin()) {
-    if (m_bin.empty()) {
+PostgresServer::PostgresServer() {
+    const ServerPrograms programs = serverPrograms();
+    if (programs.bin.empty()) {
         throw std::runtime_error("PostgreSQL server programs not found");
     }
-    std::string templ = "/tmp/kypg-XXXXXX";
-    if (::mkdtemp(templ.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    m_folder = templ + "/";
-    if (::geteuid() == 0) {
-        const passwd* nobody = ::getpwnam("nobody");
-        if (nobody == nullptr || ::chown(m_folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
-            throw std::runtime_error("cannot hand " + m_folder + " to nobody");
-        }
-    }
-    const RunResult init = run(unprivileged({m_bin + "/initdb", "-D", m_folder + "data", "-U", "ky",
-                                             "--auth=trust", "-E", "UTF8", "--locale=C.UTF-8", "--no-sync"}));
-    if (init.exitCode != 0) {
-        throw std::runtime_error("initdb failed: " + init.out + init.err);
+    m_bin = programs.bin;
+    m_folder = privateFolder("/tmp/kypg-XXXXXX");
+    const std::string templ = clusterTemplate(programs);
+    std::string error;
+    if (templ.empty() ? !initCluster(m_bin, m_folder + "data", error)
+                      : !copyCluster(templ, m_folder + "data", error)) {
+        removeFolder();
+        throw std::runtime_error("cannot make a cluster: " + error);
     }
     // A port that was free a moment ago may be taken by another test's server before ours binds
     // it: then ours exits, and another port is tried.
@@ -102,11 +165,16 @@ PostgresServer::PostgresServer() : m_bin(serverBin()) {
         log += readFile(logFile);
         stop();
     }
+    removeFolder();
     throw std::runtime_error("PostgreSQL did not start: " + log);
 }
 
 PostgresServer::~PostgresServer() {
     stop();
+    removeFolder();
+}
+
+void PostgresServer::removeFolder() {
     std::error_code ec;
     std::filesystem::remove_all(m_folder, ec);
 }

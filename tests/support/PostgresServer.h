@@ -1,8 +1,8 @@
 #pragma once
 
-// A PostgreSQL server for one test: a fresh cluster in a temporary folder, listening on a free
-// loopback port, stopped and removed on destruction. PostgreSQL refuses to run as root, so as
-// root the server runs as the user "nobody".
+// A PostgreSQL server for one test: a fresh cluster in a temporary folder (a copy of one made
+// once per build tree), listening on a free loopback port, stopped and removed on destruction.
+// PostgreSQL refuses to run as root, so as root the server runs as the user "nobody".
 
 #include "support/TestSupport.h"
 
@@ -30,6 +30,8 @@ public:
     void stop();
 
 private:
+    void removeFolder();
+
     std::string m_folder;
     std::string m_bin;
     int m_port = 0;
