@@ -26,6 +26,9 @@ struct SpareBlock {
 };
 std::mutex g_spareLock;
 SpareBlock g_spare;
+// A block above this goes back at once: the spare is for the studies of every day, not for the
+// rare answer of a gigabyte.
+constexpr std::size_t kMaxSpare = std::size_t{512} << 20;
 
 // A spare serves a request of at least half its size, so that a small body does not hold a
 // block kept for a large one.
@@ -39,6 +42,10 @@ std::uint8_t* takeSpare(std::size_t& bytes) {
 
 // Keeps the larger of the block and the spare; frees the other.
 void keepSpare(std::uint8_t* block, std::size_t bytes) {
+    if (bytes > kMaxSpare) {
+        std::free(block);
+        return;
+    }
     ::madvise(block, bytes, MADV_FREE);
     SpareBlock other{block, bytes};
     {
