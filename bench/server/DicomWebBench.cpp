@@ -1,7 +1,9 @@
 // A WADO-RS retrieve of a whole study (400 CT slices of 512 x 512, about 200 MB, made by DCMTK
 // and uploaded to Orthanc once) through ZubRequesterDicomWeb, against a plain libcurl GET of the
-// same URL and Accept header that throws the bytes away; and the multipart split alone against a
-// memmem scan for the same delimiters. KY_BENCH_SLICES sets the number of slices.
+// same URL and Accept header that throws the bytes away, and against the same GET keeping the bytes
+// in one buffer sized from Content-Length (what any client that keeps the study does); and the
+// multipart split alone against a memmem scan for the same delimiters. KY_BENCH_SLICES sets the
+// number of slices.
 #include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
@@ -121,6 +123,43 @@ void BM_RetrievePlainCurl(benchmark::State& state) {
                             static_cast<std::int64_t>(s.body.size()));
 }
 
+struct Kept {
+    CURL* easy = nullptr;
+    std::string bytes;
+};
+
+std::size_t keep(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* kept = static_cast<Kept*>(user);
+    if (kept->bytes.empty()) {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(kept->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length > 0)
+            kept->bytes.reserve(static_cast<std::size_t>(length));
+    }
+    kept->bytes.append(data, size * count);
+    return size * count;
+}
+
+void BM_RetrievePlainCurlKept(benchmark::State& state) {
+    Study& s = study();
+    for (auto _ : state) {
+        Kept kept;
+        kept.easy = curl_easy_init();
+        curl_slist* headers =
+            curl_slist_append(nullptr, "accept: multipart/related;type=\"application/dicom\"");
+        curl_easy_setopt(kept.easy, CURLOPT_URL, s.url.c_str());
+        curl_easy_setopt(kept.easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(kept.easy, CURLOPT_WRITEFUNCTION, &keep);
+        curl_easy_setopt(kept.easy, CURLOPT_WRITEDATA, &kept);
+        if (curl_easy_perform(kept.easy) != CURLE_OK || kept.bytes.size() != s.body.size())
+            state.SkipWithError("curl failed");
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(kept.easy);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(s.body.size()));
+}
+
 void BM_RetrieveHttpConnection(benchmark::State& state) {
     Study& s = study();
     platform::net::ParsedUrl url;
@@ -198,6 +237,7 @@ BENCHMARK(BM_RetrieveThroughRequester)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_RetrievePlainCurl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RetrievePlainCurlKept)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RetrieveHttpConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RetrieveHttpFetch)->Arg(0)->Arg(512 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplitMultipart)->Unit(benchmark::kMillisecond);

@@ -76,6 +76,44 @@ TEST(ExpandBuffer, ReserveMakesOneBlockForTheWholeBody) {
     EXPECT_EQ(buffer.getData()[4 + kBody - 1], static_cast<std::uint8_t>((kBody - 1) % 251));
 }
 
+// The last large block freed serves the next large body: the bytes there are the new body's
+// alone, a body of at most half its size leaves it, and of two freed blocks the larger stays.
+TEST(ExpandBuffer, AFreedLargeBlockServesTheNextLargeBody) {
+    constexpr std::size_t kMiB = 1048576;
+    ExpandBuffer::dropSpare();
+    const std::uint8_t* kept = nullptr;
+    std::size_t keptBytes = 0;
+    {
+        ExpandBuffer first(false, 4096);
+        first.reserve(6 * kMiB);
+        const std::string old(6 * kMiB, 'o');
+        first.write(old.data(), old.size());
+        kept = first.getData();
+        keptBytes = first.capacity();
+    }
+    EXPECT_EQ(ExpandBuffer::spareBytes(), keptBytes);
+    {
+        ExpandBuffer small(false, 4096);
+        small.reserve(2 * kMiB);
+        EXPECT_NE(small.getData(), kept);
+        EXPECT_EQ(ExpandBuffer::spareBytes(), keptBytes);
+    } // the smaller block freed here does not replace the spare
+    EXPECT_EQ(ExpandBuffer::spareBytes(), keptBytes);
+    ExpandBuffer next(false, 4096);
+    next.reserve(5 * kMiB);
+    EXPECT_EQ(next.getData(), kept);
+    EXPECT_EQ(next.capacity(), keptBytes);
+    EXPECT_EQ(ExpandBuffer::spareBytes(), 0u);
+    const std::string body(5 * kMiB + 3, 'n');
+    next.write(body.data(), body.size());
+    EXPECT_EQ(next.size(), body.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(next.getData()), next.size()), body);
+    next.release();
+    EXPECT_EQ(ExpandBuffer::spareBytes(), keptBytes);
+    ExpandBuffer::dropSpare();
+    EXPECT_EQ(ExpandBuffer::spareBytes(), 0u);
+}
+
 TEST(ExpandBuffer, ResetKeepsStorageReleaseFreesIt) {
     ExpandBuffer buffer(true, 16);
     buffer.writeUShort(0x0102);

@@ -5,13 +5,56 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
 // Blocks from this size on are aligned to, and a whole number of, transparent huge pages.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// The last large block freed, kept for the next one. A client fetches study after study: each
+// fresh block costs a page fault and a zeroed page per 2 MiB (per 4 KiB without huge pages), and
+// on a virtual machine that has handed freed memory back to its host, a fault there as well;
+// at 200 MB a study that was most of the retrieve's CPU. Its pages are freed lazily, so memory
+// pressure still takes them back.
+struct SpareBlock {
+    std::uint8_t* block = nullptr;
+    std::size_t bytes = 0;
+};
+std::mutex g_spareLock;
+SpareBlock g_spare;
+// A block above this goes back at once: the spare is for the studies of every day, not for the
+// rare answer of a gigabyte.
+constexpr std::size_t kMaxSpare = std::size_t{512} << 20;
+
+// A spare serves a request of at least half its size, so that a small body does not hold a
+// block kept for a large one.
+std::uint8_t* takeSpare(std::size_t& bytes) {
+    std::lock_guard<std::mutex> guard(g_spareLock);
+    if (g_spare.block == nullptr || g_spare.bytes < bytes || g_spare.bytes / 2 > bytes)
+        return nullptr;
+    bytes = g_spare.bytes;
+    return std::exchange(g_spare, SpareBlock{}).block;
+}
+
+// Keeps the larger of the block and the spare; frees the other.
+void keepSpare(std::uint8_t* block, std::size_t bytes) {
+    if (bytes > kMaxSpare) {
+        std::free(block);
+        return;
+    }
+    ::madvise(block, bytes, MADV_FREE);
+    SpareBlock other{block, bytes};
+    {
+        std::lock_guard<std::mutex> guard(g_spareLock);
+        if (g_spare.block == nullptr || g_spare.bytes < bytes)
+            std::swap(g_spare, other);
+    }
+    std::free(other.block);
+}
 
 } // namespace
 
@@ -41,8 +84,29 @@ void ExpandBuffer::reserve(std::size_t bytes) {
         moveTo(bytes);
 }
 
+ExpandBuffer::FreeStorage::FreeStorage() noexcept : bytes(0) {}
+
+ExpandBuffer::FreeStorage::FreeStorage(std::size_t size) noexcept : bytes(size) {}
+
 void ExpandBuffer::FreeStorage::operator()(std::uint8_t* p) const {
-    std::free(p);
+    if (bytes >= kHugePage)
+        keepSpare(p, bytes);
+    else
+        std::free(p);
+}
+
+std::size_t ExpandBuffer::spareBytes() {
+    std::lock_guard<std::mutex> guard(g_spareLock);
+    return g_spare.bytes;
+}
+
+void ExpandBuffer::dropSpare() {
+    SpareBlock spare;
+    {
+        std::lock_guard<std::mutex> guard(g_spareLock);
+        std::swap(spare, g_spare);
+    }
+    std::free(spare.block);
 }
 
 ExpandBuffer::Storage ExpandBuffer::allocate(std::size_t& bytes) {
@@ -50,14 +114,16 @@ ExpandBuffer::Storage ExpandBuffer::allocate(std::size_t& bytes) {
         auto* p = static_cast<std::uint8_t*>(std::malloc(bytes));
         if (p == nullptr)
             throw std::bad_alloc();
-        return Storage(p);
+        return Storage(p, FreeStorage{bytes});
     }
     bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (std::uint8_t* spare = takeSpare(bytes))
+        return Storage(spare, FreeStorage{bytes});
     auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(kHugePage, bytes));
     if (p == nullptr)
         throw std::bad_alloc();
     ::madvise(p, bytes, MADV_HUGEPAGE); // a hint: without huge pages the block still works
-    return Storage(p);
+    return Storage(p, FreeStorage{bytes});
 }
 
 void ExpandBuffer::moveTo(std::size_t capacity) {

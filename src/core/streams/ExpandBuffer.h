@@ -45,15 +45,26 @@ public:
 
     /// The largest size the buffer holds.
     static constexpr std::size_t kMaxSize = 0x7FFFFFFF;
+    /// The size of the spare large block the process holds (0: none). Its pages are given to the
+    /// system lazily: they go back under memory pressure, and are reused at no cost otherwise.
+    static std::size_t spareBytes();
+    /// Unmaps the spare block now.
+    static void dropSpare();
 
 private:
+    /// Frees a block of the given size; a large one is kept as the spare (see allocate).
     struct FreeStorage {
+        FreeStorage() noexcept;
+        explicit FreeStorage(std::size_t size) noexcept;
+        std::size_t bytes;
         void operator()(std::uint8_t* p) const;
     };
     using Storage = std::unique_ptr<std::uint8_t[], FreeStorage>;
 
     /// A block of at least bytes; a large one in huge pages where the system offers them, so
     /// that filling a body of hundreds of megabytes costs hundreds of page faults, not 100,000.
+    /// A large block is the process's spare when it fits: the last large block freed, whose
+    /// pages are still mapped, so that the next study does not fault in and zero them again.
     static Storage allocate(std::size_t& bytes);
     /// Moves the written bytes into a block of at least capacity bytes.
     void moveTo(std::size_t capacity);
