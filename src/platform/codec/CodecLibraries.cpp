@@ -13,7 +13,7 @@ constexpr const char* kJpegLibraryName = "libjpeg.so.62";
 constexpr const char* kOpenJpegLibraryName = "libopenjp2.so.7";
 constexpr const char* kCharlsLibraryName = "libcharls.so.2";
 
-void fill(LibraryEntries& entries, JpegLibrary& t) {
+void fillCodecEntries(LibraryEntries& entries, JpegLibrary& t) {
     entries.entry("jpeg_std_error", t.std_error)
         .entry("jpeg_CreateDecompress", t.CreateDecompress)
         .entry("jpeg_CreateCompress", t.CreateCompress)
@@ -32,7 +32,7 @@ void fill(LibraryEntries& entries, JpegLibrary& t) {
         .entry("jpeg_finish_compress", t.finish_compress);
 }
 
-void fill(LibraryEntries& entries, OpenJpegLibrary& t) {
+void fillCodecEntries(LibraryEntries& entries, OpenJpegLibrary& t) {
     entries.entry("opj_create_decompress", t.create_decompress)
         .entry("opj_destroy_codec", t.destroy_codec)
         .entry("opj_set_default_decoder_parameters", t.set_default_decoder_parameters)
@@ -55,7 +55,7 @@ void fill(LibraryEntries& entries, OpenJpegLibrary& t) {
         .entry("opj_destroy_cstr_info", t.destroy_cstr_info);
 }
 
-void fill(LibraryEntries& entries, CharlsLibrary& t) {
+void fillCodecEntries(LibraryEntries& entries, CharlsLibrary& t) {
     entries.entry("charls_jpegls_decoder_create", t.decoder_create)
         .entry("charls_jpegls_decoder_destroy", t.decoder_destroy)
         .entry("charls_jpegls_decoder_set_source_buffer", t.decoder_set_source_buffer)
@@ -66,34 +66,34 @@ void fill(LibraryEntries& entries, CharlsLibrary& t) {
 }
 
 /// Opens the library and fills its table; says why when either fails.
-template <typename Table> bool open(const char* fileName, Table& table) {
+template <typename Table> bool openCodecLibrary(const char* fileName, Table& table) {
     std::string reason;
     const bool loaded = openEntryTable(
-        fileName, table, [](LibraryEntries& e, Table& t) { fill(e, t); }, reason);
+        fileName, table, [](LibraryEntries& e, Table& t) { fillCodecEntries(e, t); }, reason);
     if (!loaded) {
         debugOutput(std::string("The codec library ") + fileName + " could not be loaded: " + reason + "\n");
     }
     return loaded;
 }
 
-template <typename Table> const Table* opened(const char* fileName) {
+template <typename Table> const Table* openedCodecLibrary(const char* fileName) {
     static Table table{};
-    static const bool loaded = open(fileName, table);
+    static const bool loaded = openCodecLibrary(fileName, table);
     return loaded ? &table : nullptr;
 }
 
 } // namespace
 
 const JpegLibrary* jpegLibrary() {
-    return opened<JpegLibrary>(kJpegLibraryName);
+    return openedCodecLibrary<JpegLibrary>(kJpegLibraryName);
 }
 
 const OpenJpegLibrary* openJpegLibrary() {
-    return opened<OpenJpegLibrary>(kOpenJpegLibraryName);
+    return openedCodecLibrary<OpenJpegLibrary>(kOpenJpegLibraryName);
 }
 
 const CharlsLibrary* charlsLibrary() {
-    return opened<CharlsLibrary>(kCharlsLibraryName);
+    return openedCodecLibrary<CharlsLibrary>(kCharlsLibraryName);
 }
 
 } // namespace platform::codec::internal

@@ -12,12 +12,12 @@ namespace {
 
 std::atomic<bool> g_fail{false};
 
-constexpr std::size_t kBlockSize = 64;
-constexpr std::size_t kLengthOffset = kBlockSize - 8;
-constexpr unsigned char kPadStart = 0x80;
+constexpr std::size_t kMd5BlockSize = 64;
+constexpr std::size_t kMd5LengthOffset = kMd5BlockSize - 8;
+constexpr unsigned char kMd5PadStart = 0x80;
 
 // The per-step additive constants: floor(abs(sin(i + 1)) * 2^32).
-constexpr std::uint32_t kSines[64] = {
+constexpr std::uint32_t kMd5Sines[64] = {
     0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
     0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
     0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
@@ -28,23 +28,23 @@ constexpr std::uint32_t kSines[64] = {
     0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
 
 // Left-rotation amounts, four per round.
-constexpr unsigned kShifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+constexpr unsigned kMd5Shifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-constexpr std::uint32_t kInitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+constexpr std::uint32_t kMd5InitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 
-std::uint32_t rotateLeft(std::uint32_t value, unsigned count) {
+std::uint32_t md5RotateLeft(std::uint32_t value, unsigned count) {
     return (value << count) | (value >> (32 - count));
 }
 
-std::uint32_t littleEndianWord(const unsigned char* bytes) {
+std::uint32_t md5LittleEndianWord(const unsigned char* bytes) {
     return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
            std::uint32_t(bytes[3]) << 24;
 }
 
-void compress(std::uint32_t state[4], const unsigned char* block) {
+void md5Compress(std::uint32_t state[4], const unsigned char* block) {
     std::uint32_t words[16];
     for (int i = 0; i < 16; ++i) {
-        words[i] = littleEndianWord(block + 4 * i);
+        words[i] = md5LittleEndianWord(block + 4 * i);
     }
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (unsigned step = 0; step < 64; ++step) {
@@ -70,7 +70,7 @@ void compress(std::uint32_t state[4], const unsigned char* block) {
             break;
         }
         const std::uint32_t next =
-            b + rotateLeft(a + mix + kSines[step] + words[word], kShifts[round][step % 4]);
+            b + md5RotateLeft(a + mix + kMd5Sines[step] + words[word], kMd5Shifts[round][step % 4]);
         a = d;
         d = c;
         c = b;
@@ -88,27 +88,28 @@ std::optional<std::array<unsigned char, 16>> md5(const void* data, std::size_t s
     if (g_fail.load()) {
         return std::nullopt;
     }
-    std::uint32_t state[4] = {kInitialState[0], kInitialState[1], kInitialState[2], kInitialState[3]};
+    std::uint32_t state[4] = {kMd5InitialState[0], kMd5InitialState[1], kMd5InitialState[2],
+                              kMd5InitialState[3]};
     const auto* bytes = static_cast<const unsigned char*>(data);
-    const std::size_t whole = size - size % kBlockSize;
-    for (std::size_t at = 0; at < whole; at += kBlockSize) {
-        compress(state, bytes + at);
+    const std::size_t whole = size - size % kMd5BlockSize;
+    for (std::size_t at = 0; at < whole; at += kMd5BlockSize) {
+        md5Compress(state, bytes + at);
     }
     // The tail, the 0x80 marker and the bit length fill one block, or two when the tail leaves
     // no room for the length.
-    unsigned char tail[2 * kBlockSize] = {};
+    unsigned char tail[2 * kMd5BlockSize] = {};
     const std::size_t rest = size - whole;
     if (rest != 0) {
         std::memcpy(tail, bytes + whole, rest);
     }
-    tail[rest] = kPadStart;
-    const std::size_t tailSize = rest < kLengthOffset ? kBlockSize : 2 * kBlockSize;
+    tail[rest] = kMd5PadStart;
+    const std::size_t tailSize = rest < kMd5LengthOffset ? kMd5BlockSize : 2 * kMd5BlockSize;
     const std::uint64_t bits = std::uint64_t(size) * 8;
     for (int i = 0; i < 8; ++i) {
         tail[tailSize - 8 + i] = static_cast<unsigned char>(bits >> (8 * i));
     }
-    for (std::size_t at = 0; at < tailSize; at += kBlockSize) {
-        compress(state, tail + at);
+    for (std::size_t at = 0; at < tailSize; at += kMd5BlockSize) {
+        md5Compress(state, tail + at);
     }
     std::array<unsigned char, 16> digest{};
     for (int i = 0; i < 16; ++i) {

@@ -12,7 +12,7 @@ constexpr const char* kSslLibraryName = "libssl.so.3";
 std::string g_cryptoError;
 std::string g_sslError;
 
-void fill(LibraryEntries& e, CryptoLibrary& t) {
+void fillOpenSslEntries(LibraryEntries& e, CryptoLibrary& t) {
     e.entry("EVP_MD_CTX_new", t.EVP_MD_CTX_new)
         .entry("EVP_MD_CTX_free", t.EVP_MD_CTX_free)
         .entry("EVP_sha256", t.EVP_sha256)
@@ -32,7 +32,7 @@ void fill(LibraryEntries& e, CryptoLibrary& t) {
         .entry("X509_STORE_CTX_set_error", t.X509_STORE_CTX_set_error);
 }
 
-void fill(LibraryEntries& e, SslLibrary& t) {
+void fillOpenSslEntries(LibraryEntries& e, SslLibrary& t) {
     e.entry("TLS_client_method", t.TLS_client_method)
         .entry("SSL_CTX_new", t.SSL_CTX_new)
         .entry("SSL_CTX_free", t.SSL_CTX_free)
@@ -52,9 +52,9 @@ void fill(LibraryEntries& e, SslLibrary& t) {
         .entry("SSL_shutdown", t.SSL_shutdown);
 }
 
-template <typename Table> bool open(const char* fileName, Table& table, std::string& error) {
+template <typename Table> bool openOpenSslLibrary(const char* fileName, Table& table, std::string& error) {
     const bool loaded = openEntryTable(
-        fileName, table, [](LibraryEntries& e, Table& t) { fill(e, t); }, error);
+        fileName, table, [](LibraryEntries& e, Table& t) { fillOpenSslEntries(e, t); }, error);
     if (!loaded) {
         error = std::string("OpenSSL could not be loaded: ") + error;
     }
@@ -65,13 +65,13 @@ template <typename Table> bool open(const char* fileName, Table& table, std::str
 
 const CryptoLibrary* cryptoLibrary() {
     static CryptoLibrary table{};
-    static const bool loaded = open(kCryptoLibraryName, table, g_cryptoError);
+    static const bool loaded = openOpenSslLibrary(kCryptoLibraryName, table, g_cryptoError);
     return loaded ? &table : nullptr;
 }
 
 const SslLibrary* sslLibrary() {
     static SslLibrary table{};
-    static const bool loaded = open(kSslLibraryName, table, g_sslError);
+    static const bool loaded = openOpenSslLibrary(kSslLibraryName, table, g_sslError);
     return loaded ? &table : nullptr;
 }
 

@@ -8,9 +8,9 @@ namespace {
 
 constexpr const char* kOdbcLibraryName = "libodbc.so.2";
 
-std::string g_loadError;
+std::string g_odbcLoadError;
 
-void fill(LibraryEntries& table, OdbcLibrary& entries) {
+void fillOdbcEntries(LibraryEntries& table, OdbcLibrary& entries) {
     table.entry("SQLAllocHandle", entries.allocHandle)
         .entry("SQLBindCol", entries.bindCol)
         .entry("SQLBindParameter", entries.bindParameter)
@@ -35,9 +35,9 @@ void fill(LibraryEntries& table, OdbcLibrary& entries) {
         .entry("SQLSetStmtAttr", entries.setStmtAttr);
 }
 
-bool open(OdbcLibrary& entries) {
-    if (!openEntryTable(kOdbcLibraryName, entries, fill, g_loadError)) {
-        g_loadError = "the ODBC driver manager could not be loaded: " + g_loadError;
+bool openOdbcLibrary(OdbcLibrary& entries) {
+    if (!openEntryTable(kOdbcLibraryName, entries, fillOdbcEntries, g_odbcLoadError)) {
+        g_odbcLoadError = "the ODBC driver manager could not be loaded: " + g_odbcLoadError;
         return false;
     }
     return true;
@@ -47,13 +47,13 @@ bool open(OdbcLibrary& entries) {
 
 const OdbcLibrary* odbcLibrary() {
     static OdbcLibrary entries{};
-    static const bool loaded = open(entries);
+    static const bool loaded = openOdbcLibrary(entries);
     return loaded ? &entries : nullptr;
 }
 
 const std::string& odbcLoadError() {
     odbcLibrary();
-    return g_loadError;
+    return g_odbcLoadError;
 }
 
 } // namespace platform::db::internal
