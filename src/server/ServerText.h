@@ -20,6 +20,9 @@ std::string textFromServer(const std::string& bytes, const std::string& codePage
 
 /// True when every byte is ASCII, which reads the same in the server's code page and in UTF-8.
 bool isPlainAscii(std::string_view bytes);
+/// The bytes up to the first zero byte (all when there is none), with ascii telling whether
+/// those are plain ASCII: one pass for both, as every field of an answer needs them.
+std::string_view textBeforeZero(std::string_view bytes, bool& ascii);
 
 /// True for the code pages in which a zero byte is always the character NUL and never part of
 /// another character, and which keep no shift state from one character to the next (the

@@ -79,8 +79,8 @@ void StudyResultHandler::storeUnicodeName(std::string_view bytes) {
         m_current->setValue(kUnicodeNameField, utf8->substr(0, utf8->find('\0')));
 }
 
-void StudyResultHandler::storeText(int column, std::string_view bytes) {
-    if (isPlainAscii(bytes))
+void StudyResultHandler::storeText(int column, std::string_view bytes, bool ascii) {
+    if (ascii)
         m_current->setValue(column, bytes);
     else if (m_joinTexts)
         m_texts.add(column, bytes);
@@ -96,16 +96,17 @@ void StudyResultHandler::onFieldBytes(std::string_view bytes) {
         startRow();
     if (!m_current)
         return;
-    const std::string_view text = bytes.substr(0, bytes.find('\0'));
+    bool ascii = false;
+    const std::string_view text = textBeforeZero(bytes, ascii);
     if (n == kUnicodeNameField && m_requester && isCommonDBRequest(m_requester->isMainServer())) {
         // This mode has no field 7: the later fields land one column on.
-        storeText(m_column++, text);
+        storeText(m_column++, text, ascii);
     } else if (n == kUnicodeNameField) {
         storeUnicodeName(bytes);
     } else if (n == kAnnotationCountField) {
         m_current->setValue(n, text.empty() ? std::string() : util::getMessage(kMsgMarker));
     } else {
-        storeText(n, text);
+        storeText(n, text, ascii);
     }
 }
 

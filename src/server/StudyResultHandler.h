@@ -39,9 +39,10 @@ public:
 private:
     void startRow();
     void storeUnicodeName(std::string_view bytes);
-    /// A field's text into its column: ASCII as it is, other texts converted, with those of the
-    /// whole row in one pass where the code page allows it (at the row end).
-    void storeText(int column, std::string_view bytes);
+    /// A field's text (ascii: all of it plain ASCII) into its column: ASCII as it is, other
+    /// texts converted, with those of the whole row in one pass where the code page allows it
+    /// (at the row end).
+    void storeText(int column, std::string_view bytes, bool ascii);
     /// The texts still gathered go into the target study of refresh mode; any other row is
     /// dropped with them.
     void settleTexts();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/settings/IniFileManager.h"
@@ -148,6 +150,26 @@ TEST(TreeItem, MaskingNeverChangesOrder) {
     a.setValue(2, "a");
     b.setValue(2, "b");
     EXPECT_EQ(a.compare(b, kCompareText, 2, false), -1);
+}
+
+// A column written from bytes copies them into its own room; a view of the column's own text
+// (a part of it kept, a long text whose room is on the heap) must still come out whole.
+TEST(TreeItem, ColumnWrittenFromAViewOfItsOwnText) {
+    const std::string longText = "1.2.392.200036.9116.2.5.1.37.2418725";
+    struct Case {
+        std::string text;
+        std::size_t from;
+        std::size_t count;
+    };
+    for (const Case& c : {Case{"short", 0, 3}, Case{"short", 2, 3}, Case{longText, 0, 20},
+                          Case{longText, 9, 27}, Case{longText, 0, longText.size()}}) {
+        Row row;
+        row.setValue(0, c.text);
+        row.setValue(0, std::string_view(row.getValue(0)).substr(c.from, c.count));
+        EXPECT_EQ(row.getValue(0), c.text.substr(c.from, c.count)) << c.text << " " << c.from;
+        row.setValue(1, std::string_view(c.text).substr(c.from, c.count));
+        EXPECT_EQ(row.getValue(1), c.text.substr(c.from, c.count));
+    }
 }
 
 TEST(BranchTreeItem, ChildrenAreOwnedUnlessKeptOrBorrowed) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <future>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "core/files/LogWriter.h"
@@ -402,6 +404,38 @@ TEST(FormText, AsciiIsFoundAtEveryPosition) {
             text[at] = '\x80';
             EXPECT_FALSE(isPlainAscii(text)) << length << " " << at;
             text[at] = '\x7F';
+        }
+    }
+}
+
+// A field is cut at its first zero byte and checked for ASCII in one pass of eight-byte words:
+// the cut and the answer must be those of a byte-by-byte walk wherever the zero byte and a high
+// byte fall (inside a word, at its edges, in the tail; a 0x01 or 0x80 beside the zero, which
+// the word test could mistake for one).
+TEST(FormText, TextBeforeZeroCutsAndChecksAtEveryPosition) {
+    const auto expected = [](const std::string& bytes, bool& ascii) {
+        const std::string_view text = std::string_view(bytes).substr(0, bytes.find('\0'));
+        ascii = isPlainAscii(text);
+        return text.size();
+    };
+    for (std::size_t length = 0; length <= 19; ++length) {
+        for (std::size_t zero = 0; zero <= length; ++zero) {
+            for (std::size_t high = 0; high <= length; ++high) {
+                for (const char beside : {'\x01', '\x80', 'a'}) {
+                    std::string bytes(length, 'a');
+                    if (zero + 1 < length)
+                        bytes[zero + 1] = beside;
+                    if (high < length)
+                        bytes[high] = '\xE3';
+                    if (zero < length)
+                        bytes[zero] = '\0';
+                    bool ascii = false;
+                    bool wanted = false;
+                    const std::size_t cut = textBeforeZero(bytes, ascii).size();
+                    ASSERT_EQ(cut, expected(bytes, wanted)) << length << " " << zero << " " << high;
+                    ASSERT_EQ(ascii, wanted) << length << " " << zero << " " << high;
+                }
+            }
         }
     }
 }

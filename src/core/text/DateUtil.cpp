@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "core/text/Numbers.h"
@@ -101,14 +102,27 @@ std::chrono::year_month_day calendarDate(int year, int month, int day, bool& ok)
 }
 
 // Reads YYYYMMDD from the first eight characters of a date text without separators.
-bool readCompactDate(const std::string& text, std::chrono::year_month_day& date) {
+bool readCompactDate(std::string_view text, std::chrono::year_month_day& date) {
     if (text.size() < 8) {
         return false;
     }
     bool ok = false;
-    date = calendarDate(leadingInt(text.substr(0, 4)), leadingInt(text.substr(4, 2)),
-                        leadingInt(text.substr(6, 2)), ok);
+    date = calendarDate(readLeadingNumber<int>(text.substr(0, 4)), readLeadingNumber<int>(text.substr(4, 2)),
+                        readLeadingNumber<int>(text.substr(6, 2)), ok);
     return ok;
+}
+
+bool isDateSeparatorByte(char c) {
+    return c == '/' || c == '.' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// readCompactDate of the text freed of its separators; a stored date, which has none, is read
+// where it lies.
+bool readDateWithoutSeparators(const std::string& text, std::chrono::year_month_day& date) {
+    if (std::none_of(text.begin(), text.end(), isDateSeparatorByte)) {
+        return readCompactDate(text, date);
+    }
+    return readCompactDate(removeDateSeparators(text), date);
 }
 
 // Finds "dddd-dd-dd dd:dd:dd" anywhere in the text; pos receives where it starts.
@@ -270,10 +284,7 @@ std::string convertDate(const std::string& text, bool toDisplay) {
 std::string removeDateSeparators(const std::string& text) {
     // Every separator is '/', '.', '-' or a multibyte mark: a text without those bytes (a
     // stored date) comes back as it is, without walking it character by character.
-    const auto isSeparatorByte = [](char c) {
-        return c == '/' || c == '.' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
-    };
-    if (std::none_of(text.begin(), text.end(), isSeparatorByte)) {
+    if (std::none_of(text.begin(), text.end(), isDateSeparatorByte)) {
         return text;
     }
     std::string kept;
@@ -469,8 +480,7 @@ std::string calcAgeWith(const std::string& laterDate, const std::string& birthDa
                         bool week, bool day) {
     std::chrono::year_month_day a;
     std::chrono::year_month_day b;
-    if (!readCompactDate(removeDateSeparators(laterDate), a) ||
-        !readCompactDate(removeDateSeparators(birthDate), b) || !(a > b)) {
+    if (!readDateWithoutSeparators(laterDate, a) || !readDateWithoutSeparators(birthDate, b) || !(a > b)) {
         return std::string();
     }
     const int yearsApart = static_cast<int>(a.year()) - static_cast<int>(b.year());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,8 @@ struct ColumnChunk {
     std::atomic<unsigned> sharers{1};
     /// A bit per text that was written since the chunk left the pool; the others are empty.
     std::uint16_t written = 0;
+    /// The bytes the chunk held when it last went back to a pool (itself and its texts' room).
+    std::size_t pooledBytes = 0;
     std::string texts[kWidth];
 
     bool isShared() const { return sharers.load(std::memory_order_acquire) != 1; }

@@ -21,14 +21,17 @@ Pool::~Pool() {
         delete chunk;
 }
 
+// The room of a text that lives inside the string itself.
+const std::size_t kInsideRoom = std::string().capacity();
+
 // The heap room of a text; a short text lives inside the string itself.
 std::size_t heapRoom(const std::string& text) {
-    static const std::size_t inside = std::string().capacity();
-    return text.capacity() > inside ? text.capacity() : 0;
+    return text.capacity() > kInsideRoom ? text.capacity() : 0;
 }
 
-// Empties the written texts and gives the bytes the chunk then keeps.
-std::size_t emptied(ColumnChunk& chunk) {
+// Empties the written texts and notes in the chunk the bytes it then keeps, for take to
+// subtract without walking the texts again.
+void empty(ColumnChunk& chunk) {
     std::size_t bytes = sizeof(ColumnChunk);
     for (unsigned slot = 0; slot < ColumnChunk::kWidth; ++slot) {
         std::string& text = chunk.texts[slot];
@@ -42,7 +45,7 @@ std::size_t emptied(ColumnChunk& chunk) {
     }
     chunk.written = 0;
     chunk.sharers.store(1, std::memory_order_relaxed);
-    return bytes;
+    chunk.pooledBytes = bytes;
 }
 
 } // namespace
@@ -52,9 +55,7 @@ ColumnChunk* ColumnChunkPool::take() {
         return new ColumnChunk;
     ColumnChunk* chunk = t_pool.chunks.back();
     t_pool.chunks.pop_back();
-    t_pool.bytes -= sizeof(ColumnChunk);
-    for (const std::string& text : chunk->texts)
-        t_pool.bytes -= heapRoom(text);
+    t_pool.bytes -= chunk->pooledBytes;
     return chunk;
 }
 
@@ -65,13 +66,13 @@ void ColumnChunkPool::share(ColumnChunk* chunk) {
 void ColumnChunkPool::release(ColumnChunk* chunk) {
     if (chunk == nullptr || chunk->sharers.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    const std::size_t bytes = emptied(*chunk);
-    if (t_poolGone || t_pool.bytes + bytes > kMaxBytes) {
+    empty(*chunk);
+    if (t_poolGone || t_pool.bytes + chunk->pooledBytes > kMaxBytes) {
         delete chunk;
         return;
     }
     t_pool.chunks.push_back(chunk);
-    t_pool.bytes += bytes;
+    t_pool.bytes += chunk->pooledBytes;
 }
 
 ColumnChunk* ColumnChunkPool::copyOf(const ColumnChunk& shared) {

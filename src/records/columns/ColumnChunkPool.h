@@ -20,8 +20,10 @@ public:
     /// A private chunk with the texts of a shared one; the caller still holds its share.
     static ColumnChunk* copyOf(const ColumnChunk& shared);
 
-    /// Bytes a thread keeps at most, chunks and the room of their texts together.
-    static constexpr std::size_t kMaxBytes = 4u << 20;
+    /// Bytes a thread keeps at most, chunks and the room of their texts together: enough for
+    /// the records of a 10,000-study answer (nine chunks each), so that the next search of that
+    /// size refills them instead of allocating, faulting in and freeing them all again.
+    static constexpr std::size_t kMaxBytes = 64u << 20;
     /// A text whose room is larger than this gives it back instead of keeping it.
     static constexpr std::size_t kMaxKeptText = 64;
 };

@@ -106,7 +106,16 @@ void TreeItem::setValue(int column, std::string_view text) {
     if (text.empty() && isUnwritten(column))
         return;
     ColumnChunk* replaced = nullptr;
-    writableText(column, replaced).assign(text.data(), text.size());
+    std::string& target = writableText(column, replaced);
+    // A stream's bytes lie outside the column: the plain append copies them without the overlap
+    // handling of assign, which only a view of the column's own text needs.
+    const bool own = text.data() >= target.data() && text.data() <= target.data() + target.size();
+    if (own) {
+        target.assign(text.data(), text.size());
+    } else {
+        target.clear();
+        target.append(text.data(), text.size());
+    }
     ColumnChunkPool::release(replaced);
 }
 
