@@ -81,6 +81,11 @@ void CTagDic::addLine(const char* head, const std::string& text) {
 }
 
 bool CTagDic::loadStream(ZubStream& stream) {
+    loadPending();
+    return parse(stream);
+}
+
+bool CTagDic::parse(ZubStream& stream) {
     // Each entry is a 16-byte head (tag, VR, VM) and a text up to the LF.
     const std::string text = readRest(stream);
     constexpr std::size_t kHead = 16;
@@ -124,12 +129,43 @@ bool CTagDic::loadResource(int id) {
     if (id != kBuiltInId) {
         return false;
     }
+    loadPending();
     MemZubStream stream;
     stream.attach(kTagDicText, kTagDicTextSize);
-    return loadStream(stream);
+    return parse(stream);
+}
+
+bool CTagDic::loadResourceOnFirstUse(int id) {
+    if (id != kBuiltInId) {
+        return false;
+    }
+    m_builtInPending.store(true, std::memory_order_release);
+    return true;
+}
+
+void CTagDic::loadPending() const {
+    if (!m_builtInPending.load(std::memory_order_acquire)) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(m_pendingLock);
+    if (!m_builtInPending.load(std::memory_order_relaxed)) {
+        return;
+    }
+    // The entries are filled once, before any reader is let through: a reader only ever finds
+    // the dictionary whole.
+    MemZubStream stream;
+    stream.attach(kTagDicText, kTagDicTextSize);
+    const_cast<CTagDic*>(this)->parse(stream);
+    m_builtInPending.store(false, std::memory_order_release);
+}
+
+std::size_t CTagDic::itemCount() const {
+    loadPending();
+    return m_index.size();
 }
 
 const CTagDicItem* CTagDic::findItem(std::uint16_t group, std::uint16_t element) const {
+    loadPending();
     if ((group & 0xFF00) == 0x5000 || (group & 0xFF00) == 0x6000) {
         group &= 0xFF00;
     }
@@ -138,6 +174,7 @@ const CTagDicItem* CTagDic::findItem(std::uint16_t group, std::uint16_t element)
 }
 
 const CTagDicGroup* CTagDic::findGroup(std::uint16_t group) const {
+    loadPending();
     auto it = m_groups.find(group);
     return it == m_groups.end() ? nullptr : it->second.get();
 }
@@ -150,7 +187,7 @@ std::unique_ptr<CTagDic> loadTagDictionary(const std::string& programFolder, Log
     if (std::filesystem::exists(path, ec)) {
         loaded = dic->loadFile(path.string(), log) || dic->loadResource(resourceId);
     } else {
-        loaded = dic->loadResource(resourceId);
+        loaded = dic->loadResourceOnFirstUse(resourceId);
     }
     if (!loaded) {
         return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -34,7 +35,8 @@ struct CTagDicGroup {
 };
 
 /// The DICOM data dictionary: VR, VM, name and display format by tag. Loaded once at start-up
-/// (from "TagDic.dic" in the program folder or the built-in copy) and only read afterwards.
+/// (from "TagDic.dic" in the program folder, or the built-in copy, which is read at the first
+/// lookup) and only read afterwards.
 class CTagDic {
 public:
     CTagDic();
@@ -48,6 +50,9 @@ public:
     bool loadFile(const std::string& path, LogWriter* log = nullptr);
     /// Adds the built-in dictionary text (id 132); false for any other id.
     bool loadResource(int id);
+    /// As loadResource, but the text is read at the first lookup (or load) instead of now: a
+    /// program start that looks nothing up does not pay for it. False for any other id.
+    bool loadResourceOnFirstUse(int id);
     /// Adds the lines of a dictionary text held in a stream; true when its end was reached.
     bool loadStream(ZubStream& stream);
 
@@ -57,7 +62,7 @@ public:
     /// The group as loaded (not folded), or null.
     const CTagDicGroup* findGroup(std::uint16_t group) const;
     /// Number of entries.
-    std::size_t itemCount() const { return m_index.size(); }
+    std::size_t itemCount() const;
 
     static constexpr int kBuiltInId = 132;
 
@@ -80,10 +85,17 @@ public:
 
 private:
     void addLine(const char* head, const std::string& text);
+    bool parse(ZubStream& stream);
+    /// Reads a text left for its first use; every reader and loader calls it first.
+    void loadPending() const;
 
     std::map<std::uint16_t, std::unique_ptr<CTagDicGroup>> m_groups;
     // Flat index over the groups' entries, so that the parser's per-element lookup is one probe.
     std::unordered_map<std::uint32_t, const CTagDicItem*> m_index;
+    // The built-in text left for the first use (loadResourceOnFirstUse), read once from any
+    // thread.
+    mutable std::atomic<bool> m_builtInPending{false};
+    mutable std::mutex m_pendingLock;
     // The tables are filled on first use from any thread; the lock makes that filling safe.
     mutable std::mutex m_tableLock;
     mutable SyntaxTable m_syntaxes;
@@ -92,6 +104,7 @@ private:
 
 /// The start-up load: "TagDic.dic" of the program folder when it exists and reads, else the
 /// built-in dictionary; null when the chosen loads all fail. A present file replaces the built-in
-/// dictionary entirely. resourceId names the built-in text to fall back on.
+/// dictionary entirely. resourceId names the built-in text to fall back on; without a file it is
+/// read at the dictionary's first lookup.
 std::unique_ptr<CTagDic> loadTagDictionary(const std::string& programFolder, LogWriter* log = nullptr,
                                            int resourceId = CTagDic::kBuiltInId);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
 #include "dicom/VR.h"
 #include "support/TestSupport.h"
@@ -67,6 +72,45 @@ TEST(TagDicTest, FileFormatRules) {
     auto builtIn = loadTagDictionary(empty.path());
     ASSERT_NE(builtIn, nullptr);
     EXPECT_GT(builtIn->itemCount(), 4000u);
+}
+
+// The built-in text left for the first use must read as the eager load does: whole for the
+// first readers, even when they come at once from several threads, and before any text loaded
+// after it, so that its lines still win.
+TEST(TagDicTest, BuiltInTextReadAtFirstUseMatchesTheEagerLoad) {
+    CTagDic eager;
+    ASSERT_TRUE(eager.loadResource(CTagDic::kBuiltInId));
+    EXPECT_FALSE(CTagDic().loadResourceOnFirstUse(7));
+
+    CTagDic deferred;
+    ASSERT_TRUE(deferred.loadResourceOnFirstUse(CTagDic::kBuiltInId));
+    constexpr int kReaders = 8;
+    std::atomic<int> whole{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i) {
+        readers.emplace_back([&] {
+            const CTagDicItem* item = deferred.findItem(0x0028, 0x0004);
+            if (item != nullptr && item->name == "Photometric Interpretation" &&
+                deferred.itemCount() == eager.itemCount()) {
+                ++whole;
+            }
+        });
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(whole.load(), kReaders);
+
+    CTagDic later;
+    ASSERT_TRUE(later.loadResourceOnFirstUse(CTagDic::kBuiltInId));
+    const std::string extra = "0010 0010 LO 1  Loaded later\r\n"
+                              "7777 0001 LO 1  Only here\r\n";
+    MemZubStream stream;
+    stream.attach(reinterpret_cast<const unsigned char*>(extra.data()), extra.size());
+    ASSERT_TRUE(later.loadStream(stream));
+    EXPECT_EQ(later.findItem(0x0010, 0x0010)->name, eager.findItem(0x0010, 0x0010)->name);
+    ASSERT_NE(later.findItem(0x7777, 0x0001), nullptr);
+    EXPECT_EQ(later.itemCount(), eager.itemCount() + 1);
 }
 
 } // namespace

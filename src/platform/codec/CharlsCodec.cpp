@@ -3,16 +3,15 @@
 #include <memory>
 #include <vector>
 
-#include <charls/charls.h>
-
 #include "platform/codec/internal/CodecEntryPoints.h"
+#include "platform/codec/internal/CodecLibraries.h"
 
 namespace platform::codec::internal {
 
 namespace {
 
 struct DecoderDeleter {
-    void operator()(charls_jpegls_decoder* decoder) const { charls_jpegls_decoder_destroy(decoder); }
+    void operator()(charls_jpegls_decoder* decoder) const { libcharls().decoder_destroy(decoder); }
 };
 
 /// Puts planes (one per component, as a stream without interleaving decodes) into pixel order.
@@ -27,9 +26,9 @@ template <typename T> void interleavePlanes(const T* planes, T* out, std::size_t
 
 int checkFrame(charls_jpegls_decoder* decoder, const RawTarget& target, charls_interleave_mode& mode) {
     charls_frame_info frame{};
-    if (charls_jpegls_decoder_read_header(decoder) != charls::jpegls_errc::success ||
-        charls_jpegls_decoder_get_frame_info(decoder, &frame) != charls::jpegls_errc::success ||
-        charls_jpegls_decoder_get_interleave_mode(decoder, &mode) != charls::jpegls_errc::success) {
+    if (libcharls().decoder_read_header(decoder) != charls::jpegls_errc::success ||
+        libcharls().decoder_get_frame_info(decoder, &frame) != charls::jpegls_errc::success ||
+        libcharls().decoder_get_interleave_mode(decoder, &mode) != charls::jpegls_errc::success) {
         return kCodecBadStream;
     }
     if (static_cast<int>(frame.width) != target.width || static_cast<int>(frame.height) != target.height ||
@@ -43,10 +42,12 @@ int checkFrame(charls_jpegls_decoder* decoder, const RawTarget& target, charls_i
 } // namespace
 
 int decodeJpegLs(const std::uint8_t* data, std::size_t length, RawTarget& target) {
-    std::unique_ptr<charls_jpegls_decoder, DecoderDeleter> decoder(charls_jpegls_decoder_create());
+    if (charlsLibrary() == nullptr) {
+        return kCodecDecodeFailed;
+    }
+    std::unique_ptr<charls_jpegls_decoder, DecoderDeleter> decoder(libcharls().decoder_create());
     if (!decoder || data == nullptr ||
-        charls_jpegls_decoder_set_source_buffer(decoder.get(), data, length) !=
-            charls::jpegls_errc::success) {
+        libcharls().decoder_set_source_buffer(decoder.get(), data, length) != charls::jpegls_errc::success) {
         return kCodecBadStream;
     }
     charls_interleave_mode mode{};
@@ -63,7 +64,7 @@ int decodeJpegLs(const std::uint8_t* data, std::size_t length, RawTarget& target
         out = staging.data();
     }
     const charls_jpegls_errc status =
-        charls_jpegls_decoder_decode_to_buffer(decoder.get(), out, packedBytes, 0);
+        libcharls().decoder_decode_to_buffer(decoder.get(), out, packedBytes, 0);
     if (status != charls::jpegls_errc::success) {
         return static_cast<int>(status);
     }

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "platform/codec/JpegFrameHeader.h"
 #include "platform/codec/internal/CodecEntryPoints.h"
+#include "platform/codec/internal/CodecLibraries.h"
 
 namespace platform::codec::internal {
 
@@ -26,7 +25,7 @@ void jumpOnError(j_common_ptr info) {
 void keepQuiet(j_common_ptr, int) {}
 
 void installErrors(jpeg_decompress_struct& info, JumpingErrors& errors) {
-    info.err = jpeg_std_error(&errors.manager);
+    info.err = libjpeg().std_error(&errors.manager);
     errors.manager.error_exit = &jumpOnError;
     errors.manager.emit_message = &keepQuiet;
 }
@@ -34,8 +33,8 @@ void installErrors(jpeg_decompress_struct& info, JumpingErrors& errors) {
 /// The decoding steps between the setjmp and the clean-up, kept free of C++ objects with
 /// destructors because a library error jumps out of them.
 int readRows(jpeg_decompress_struct& info, const std::uint8_t* data, std::size_t length, RawTarget& target) {
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    libjpeg().mem_src(&info, data, static_cast<unsigned long>(length));
+    if (libjpeg().read_header(&info, TRUE) != JPEG_HEADER_OK) {
         return kCodecBadStream;
     }
     if (static_cast<int>(info.image_width) != target.width ||
@@ -48,7 +47,7 @@ int readRows(jpeg_decompress_struct& info, const std::uint8_t* data, std::size_t
     } else {
         info.out_color_space = JCS_GRAYSCALE;
     }
-    jpeg_start_decompress(&info);
+    libjpeg().start_decompress(&info);
     if (static_cast<int>(info.output_width) != target.width ||
         static_cast<int>(info.output_height) != target.height ||
         info.output_components != target.samplesPerPixel) {
@@ -57,9 +56,9 @@ int readRows(jpeg_decompress_struct& info, const std::uint8_t* data, std::size_t
     auto* out = static_cast<JSAMPLE*>(target.data);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = out + static_cast<std::size_t>(info.output_scanline) * target.rowSamples;
-        jpeg_read_scanlines(&info, &row, 1);
+        libjpeg().read_scanlines(&info, &row, 1);
     }
-    jpeg_finish_decompress(&info);
+    libjpeg().finish_decompress(&info);
     return kCodecOk;
 }
 
@@ -97,15 +96,18 @@ int decodeJpeg8(const std::uint8_t* data, std::size_t length, RawTarget& target)
     if (target.sampleBytes() != 1 || (target.samplesPerPixel != 1 && target.samplesPerPixel != 3)) {
         return kCodecMismatch;
     }
+    if (jpegLibrary() == nullptr) {
+        return kCodecDecodeFailed;
+    }
     jpeg_decompress_struct info{};
     JumpingErrors errors;
     installErrors(info, errors);
-    jpeg_create_decompress(&info);
+    libjpeg().CreateDecompress(&info, JPEG_LIB_VERSION, sizeof info);
     int result = kCodecDecodeFailed;
     if (setjmp(errors.jump) == 0) {
         result = readRows(info, data, length, target);
     }
-    jpeg_destroy_decompress(&info);
+    libjpeg().destroy_decompress(&info);
     // The library always hands out RGB (or grey): YCbCr streams are converted on the way.
     target.colourConverted = true;
     return result;
@@ -115,20 +117,20 @@ namespace {
 
 int writeFile(jpeg_compress_struct& info, std::FILE* file, const std::uint8_t* pixels, int width, int height,
               int quality, int samplesPerPixel) {
-    jpeg_stdio_dest(&info, file);
+    libjpeg().stdio_dest(&info, file);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = samplesPerPixel;
     info.in_color_space = samplesPerPixel == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
+    libjpeg().set_defaults(&info);
+    libjpeg().set_quality(&info, quality, TRUE);
+    libjpeg().start_compress(&info, TRUE);
     const std::size_t row = static_cast<std::size_t>(width) * static_cast<std::size_t>(samplesPerPixel);
     while (info.next_scanline < info.image_height) {
         auto line = const_cast<JSAMPROW>(pixels + info.next_scanline * row);
-        jpeg_write_scanlines(&info, &line, 1);
+        libjpeg().write_scanlines(&info, &line, 1);
     }
-    jpeg_finish_compress(&info);
+    libjpeg().finish_compress(&info);
     return kCodecOk;
 }
 
@@ -152,6 +154,9 @@ int encodeJpegFile(const char* path, const std::uint8_t* pixels, int width, int 
         (samplesPerPixel != 1 && samplesPerPixel != 3)) {
         return kCodecMismatch;
     }
+    if (jpegLibrary() == nullptr) {
+        return kCodecWriteFailed;
+    }
     // Written beside the path and renamed over it, so that a failure leaves any old file intact.
     const std::string temporary = std::string(path) + ".part";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
@@ -160,12 +165,12 @@ int encodeJpegFile(const char* path, const std::uint8_t* pixels, int width, int 
     }
     jpeg_compress_struct info{};
     JumpingErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
+    info.err = libjpeg().std_error(&errors.manager);
     errors.manager.error_exit = &jumpOnError;
     errors.manager.emit_message = &keepQuiet;
-    jpeg_create_compress(&info);
+    libjpeg().CreateCompress(&info, JPEG_LIB_VERSION, sizeof info);
     int result = writeFileJumping(info, errors, file, pixels, width, height, quality, samplesPerPixel);
-    jpeg_destroy_compress(&info);
+    libjpeg().destroy_compress(&info);
     if (std::fclose(file) != 0 && result == kCodecOk) {
         result = kCodecWriteFailed;
     }

@@ -4,9 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include <openjpeg.h>
-
 #include "platform/codec/internal/CodecEntryPoints.h"
+#include "platform/codec/internal/CodecLibraries.h"
 
 namespace platform::codec::internal {
 
@@ -58,13 +57,13 @@ OPJ_BOOL seekSource(OPJ_OFF_T position, void* user) {
 void quiet(const char*, void*) {}
 
 struct CodecDeleter {
-    void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
+    void operator()(opj_codec_t* codec) const { libopenjpeg().destroy_codec(codec); }
 };
 struct StreamDeleter {
-    void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
+    void operator()(opj_stream_t* stream) const { libopenjpeg().stream_destroy(stream); }
 };
 struct ImageDeleter {
-    void operator()(opj_image_t* image) const { opj_image_destroy(image); }
+    void operator()(opj_image_t* image) const { libopenjpeg().image_destroy(image); }
 };
 
 bool isJp2File(const std::uint8_t* data, std::size_t length) {
@@ -115,9 +114,9 @@ template <typename T> void packPlanes(const opj_image_t& image, RawTarget& targe
 }
 
 bool usedComponentTransform(opj_codec_t* codec) {
-    opj_codestream_info_v2_t* info = opj_get_cstr_info(codec);
+    opj_codestream_info_v2_t* info = libopenjpeg().get_cstr_info(codec);
     const bool mct = info != nullptr && info->m_default_tile_info.mct != 0;
-    opj_destroy_cstr_info(&info);
+    libopenjpeg().destroy_cstr_info(&info);
     return mct;
 }
 
@@ -127,27 +126,30 @@ int decodeJpeg2000(const std::uint8_t* data, std::size_t length, RawTarget& targ
     if (data == nullptr || length < 2 || !target.fits()) {
         return data == nullptr || length < 2 ? kCodecBadStream : kCodecNoRoom;
     }
+    if (openJpegLibrary() == nullptr) {
+        return kCodecDecodeFailed;
+    }
     std::unique_ptr<opj_codec_t, CodecDeleter> codec(
-        opj_create_decompress(isJp2File(data, length) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+        libopenjpeg().create_decompress(isJp2File(data, length) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     opj_dparameters_t parameters;
-    opj_set_default_decoder_parameters(&parameters);
-    opj_set_error_handler(codec.get(), &quiet, nullptr);
-    opj_set_warning_handler(codec.get(), &quiet, nullptr);
-    opj_set_info_handler(codec.get(), &quiet, nullptr);
-    if (!opj_setup_decoder(codec.get(), &parameters)) {
+    libopenjpeg().set_default_decoder_parameters(&parameters);
+    libopenjpeg().set_error_handler(codec.get(), &quiet, nullptr);
+    libopenjpeg().set_warning_handler(codec.get(), &quiet, nullptr);
+    libopenjpeg().set_info_handler(codec.get(), &quiet, nullptr);
+    if (!libopenjpeg().setup_decoder(codec.get(), &parameters)) {
         return kCodecDecodeFailed;
     }
     MemorySource source{data, length};
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(
-        opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
-    opj_stream_set_user_data(stream.get(), &source, nullptr);
-    opj_stream_set_user_data_length(stream.get(), length);
-    opj_stream_set_read_function(stream.get(), &readSource);
-    opj_stream_set_skip_function(stream.get(), &skipSource);
-    opj_stream_set_seek_function(stream.get(), &seekSource);
+        libopenjpeg().stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    libopenjpeg().stream_set_user_data(stream.get(), &source, nullptr);
+    libopenjpeg().stream_set_user_data_length(stream.get(), length);
+    libopenjpeg().stream_set_read_function(stream.get(), &readSource);
+    libopenjpeg().stream_set_skip_function(stream.get(), &skipSource);
+    libopenjpeg().stream_set_seek_function(stream.get(), &seekSource);
     opj_image_t* raw = nullptr;
-    if (!opj_read_header(stream.get(), codec.get(), &raw)) {
-        opj_image_destroy(raw);
+    if (!libopenjpeg().read_header(stream.get(), codec.get(), &raw)) {
+        libopenjpeg().image_destroy(raw);
         return kCodecBadStream;
     }
     std::unique_ptr<opj_image_t, ImageDeleter> image(raw);
@@ -155,8 +157,8 @@ int decodeJpeg2000(const std::uint8_t* data, std::size_t length, RawTarget& targ
     if (const int refused = checkImage(*image, target); refused != kCodecOk) {
         return refused;
     }
-    if (!opj_decode(codec.get(), stream.get(), image.get()) ||
-        !opj_end_decompress(codec.get(), stream.get())) {
+    if (!libopenjpeg().decode(codec.get(), stream.get(), image.get()) ||
+        !libopenjpeg().end_decompress(codec.get(), stream.get())) {
         return kCodecDecodeFailed;
     }
     if (const int refused = checkImage(*image, target); refused != kCodecOk) {

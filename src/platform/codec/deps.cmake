@@ -5,7 +5,11 @@ find_package(JPEG REQUIRED)
 find_package(DCMTK REQUIRED CONFIG)
 pkg_check_modules(KY_OPENJPEG REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(KY_CHARLS REQUIRED IMPORTED_TARGET charls)
-target_link_libraries(ky_platform PRIVATE JPEG::JPEG PkgConfig::KY_OPENJPEG PkgConfig::KY_CHARLS)
+# Those three are opened at the first frame that needs them (internal/CodecLibraries), not
+# linked: a start then maps none of them. Only their headers are used here.
+foreach(codec_library JPEG::JPEG PkgConfig::KY_OPENJPEG PkgConfig::KY_CHARLS)
+    target_include_directories(ky_platform PRIVATE $<TARGET_PROPERTY:${codec_library},INTERFACE_INCLUDE_DIRECTORIES>)
+endforeach()
 
 # DCMTK's decoders (and the thirty-odd libraries under dcmjpeg) form a module that the program
 # loads at the first frame that needs them (module/DcmtkJpegDecoders.h); a start maps none of it.

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-/// The MD5 digest of the bytes (OpenSSL EVP); nothing when the digest cannot be made.
+/// The MD5 digest of the bytes (RFC 1321, computed here); nothing only under the test seam below.
 std::optional<std::array<unsigned char, 16>> md5(const void* data, std::size_t size);
 
 namespace md5_detail {

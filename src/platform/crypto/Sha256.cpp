@@ -1,6 +1,7 @@
 #include "platform/crypto/Sha256.h"
 
-#include <openssl/evp.h>
+#include "platform/crypto/OpenSslLibrary.h"
+
 #include <unistd.h>
 
 #include <memory>
@@ -13,8 +14,11 @@ namespace {
 using Context = internal::EvpContext;
 
 Context newContext() {
-    Context context(EVP_MD_CTX_new());
-    if (context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    if (crypto::cryptoLibrary() == nullptr)
+        return nullptr;
+    Context context(crypto::libcrypto().EVP_MD_CTX_new());
+    if (context &&
+        crypto::libcrypto().EVP_DigestInit_ex(context.get(), crypto::libcrypto().EVP_sha256(), nullptr) != 1)
         context.reset();
     return context;
 }
@@ -22,7 +26,8 @@ Context newContext() {
 std::optional<Sha256Digest> finish(EVP_MD_CTX* context) {
     Sha256Digest digest{};
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context, digest.data(), &length) != 1 || length != digest.size())
+    if (crypto::libcrypto().EVP_DigestFinal_ex(context, digest.data(), &length) != 1 ||
+        length != digest.size())
         return std::nullopt;
     return digest;
 }
@@ -31,7 +36,7 @@ std::optional<Sha256Digest> finish(EVP_MD_CTX* context) {
 
 std::optional<Sha256Digest> sha256(const void* data, std::size_t size) {
     Context context = newContext();
-    if (!context || EVP_DigestUpdate(context.get(), data, size) != 1)
+    if (!context || crypto::libcrypto().EVP_DigestUpdate(context.get(), data, size) != 1)
         return std::nullopt;
     return finish(context.get());
 }
@@ -47,7 +52,7 @@ std::optional<Sha256Digest> sha256OfOpenFile(int fd) {
             return std::nullopt;
         if (count == 0)
             break;
-        if (EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(count)) != 1)
+        if (crypto::libcrypto().EVP_DigestUpdate(context.get(), buffer, static_cast<std::size_t>(count)) != 1)
             return std::nullopt;
         offset += count;
     }

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DriverErrors.h"
 #include "platform/db/internal/BoundRows.h"
+#include "platform/db/internal/OdbcLibrary.h"
 #include "platform/db/internal/SqliteFile.h"
 #include "platform/db/internal/TranslatedStatements.h"
 
@@ -26,11 +27,14 @@ constexpr size_t kMaxBlockRows = 64;
 
 SQLHENV environment() {
     static SQLHENV env = [] {
+        if (internal::odbcLibrary() == nullptr) {
+            throw Error(internal::odbcLoadError(), {});
+        }
         SQLHENV h = SQL_NULL_HENV;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h))) {
+        if (!SQL_SUCCEEDED(internal::odbc().allocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h))) {
             throw Error("cannot allocate the ODBC environment", {});
         }
-        SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        internal::odbc().setEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
         return h;
     }();
     return env;
@@ -43,12 +47,12 @@ std::vector<Diagnostic> diagnostics(SQLSMALLINT type, SQLHANDLE handle, Dialect 
         SQLINTEGER nativeError = 0;
         SQLSMALLINT length = 0;
         std::vector<SQLCHAR> text(1024);
-        SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &nativeError, text.data(),
-                                     static_cast<SQLSMALLINT>(text.size()), &length);
+        SQLRETURN rc = internal::odbc().getDiagRec(type, handle, i, state, &nativeError, text.data(),
+                                                   static_cast<SQLSMALLINT>(text.size()), &length);
         if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
             text.resize(static_cast<size_t>(length) + 1);
-            rc = SQLGetDiagRec(type, handle, i, state, &nativeError, text.data(),
-                               static_cast<SQLSMALLINT>(text.size()), &length);
+            rc = internal::odbc().getDiagRec(type, handle, i, state, &nativeError, text.data(),
+                                             static_cast<SQLSMALLINT>(text.size()), &length);
         }
         if (!SQL_SUCCEEDED(rc)) {
             break;
@@ -70,13 +74,13 @@ std::vector<Diagnostic> diagnostics(SQLSMALLINT type, SQLHANDLE handle, Dialect 
 class Statement {
 public:
     Statement(SQLHDBC dbc, Dialect dialect) : m_dialect(dialect) {
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &m_handle))) {
+        if (!SQL_SUCCEEDED(internal::odbc().allocHandle(SQL_HANDLE_STMT, dbc, &m_handle))) {
             throwDriverError("cannot allocate a statement", SQL_HANDLE_DBC, dbc, dialect);
         }
     }
     ~Statement() {
         if (m_handle != SQL_NULL_HSTMT) {
-            SQLFreeHandle(SQL_HANDLE_STMT, m_handle);
+            internal::odbc().freeHandle(SQL_HANDLE_STMT, m_handle);
         }
     }
     Statement(const Statement&) = delete;
@@ -95,7 +99,7 @@ public:
         for (size_t i = 0; i < params.size(); ++i) {
             m_lengths[i] = static_cast<SQLLEN>(params[i].size());
             const SQLULEN columnSize = params[i].empty() ? 1 : params[i].size();
-            const SQLRETURN rc = SQLBindParameter(
+            const SQLRETURN rc = internal::odbc().bindParameter(
                 m_handle, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
                 columnSize, 0, const_cast<char*>(params[i].data()), m_lengths[i], &m_lengths[i]);
             if (!SQL_SUCCEEDED(rc)) {
@@ -103,8 +107,8 @@ public:
             }
         }
         std::string text = sql;
-        const SQLRETURN rc = SQLExecDirect(m_handle, reinterpret_cast<SQLCHAR*>(text.data()),
-                                           static_cast<SQLINTEGER>(text.size()));
+        const SQLRETURN rc = internal::odbc().execDirect(m_handle, reinterpret_cast<SQLCHAR*>(text.data()),
+                                                         static_cast<SQLINTEGER>(text.size()));
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
             fail("statement failed");
         }
@@ -127,7 +131,7 @@ public:
 
     int columnCount() override {
         SQLSMALLINT count = 0;
-        if (!SQL_SUCCEEDED(SQLNumResultCols(h(), &count))) {
+        if (!SQL_SUCCEEDED(internal::odbc().numResultCols(h(), &count))) {
             m_statement->fail("cannot count the result columns");
         }
         return count;
@@ -138,12 +142,13 @@ public:
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
         const auto col = static_cast<SQLUSMALLINT>(column + 1);
-        SQLRETURN rc = SQLDescribeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()),
-                                      &nameLength, &type, &size, &digits, &nullable);
+        SQLRETURN rc =
+            internal::odbc().describeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                         &nameLength, &type, &size, &digits, &nullable);
         if (SQL_SUCCEEDED(rc) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
             name.resize(static_cast<size_t>(nameLength) + 1);
-            rc = SQLDescribeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()), &nameLength,
-                                &type, &size, &digits, &nullable);
+            rc = internal::odbc().describeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                              &nameLength, &type, &size, &digits, &nullable);
         }
         if (!SQL_SUCCEEDED(rc)) {
             m_statement->fail("cannot describe a result column");
@@ -171,7 +176,7 @@ public:
         if (m_bound) {
             return nextBound();
         }
-        const SQLRETURN rc = SQLFetch(h());
+        const SQLRETURN rc = internal::odbc().fetch(h());
         if (rc == SQL_NO_DATA) {
             return false;
         }
@@ -337,8 +342,9 @@ private:
             v.kind = DBVariant::String;
             return;
         }
-        if (m_bound->blockRows() > 1 && !SQL_SUCCEEDED(SQLSetPos(h(), static_cast<SQLSETPOSIROW>(m_row + 1),
-                                                                 SQL_POSITION, SQL_LOCK_NO_CHANGE))) {
+        if (m_bound->blockRows() > 1 &&
+            !SQL_SUCCEEDED(internal::odbc().setPos(h(), static_cast<SQLSETPOSIROW>(m_row + 1), SQL_POSITION,
+                                                   SQL_LOCK_NO_CHANGE))) {
             m_statement->fail("cannot read a column");
         }
         chunked(static_cast<SQLUSMALLINT>(column + 1), SQL_C_CHAR, v);
@@ -356,8 +362,8 @@ private:
         // A column of a table has the table's name; an expression has none.
         char table[256] = {};
         SQLSMALLINT length = 0;
-        if (!SQL_SUCCEEDED(
-                SQLColAttribute(h(), col, SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &length, nullptr))) {
+        if (!SQL_SUCCEEDED(internal::odbc().colAttribute(h(), col, SQL_DESC_BASE_TABLE_NAME, table,
+                                                         sizeof table, &length, nullptr))) {
             table[0] = '\0';
         }
         if (table[0] == '\0' && !m_names->isAlias(name)) {
@@ -369,7 +375,7 @@ private:
     // A fixed-size value; false for NULL.
     bool fixed(SQLUSMALLINT col, SQLSMALLINT cType, void* target, SQLLEN size) {
         SQLLEN indicator = 0;
-        if (!SQL_SUCCEEDED(SQLGetData(h(), col, cType, target, size, &indicator))) {
+        if (!SQL_SUCCEEDED(internal::odbc().getData(h(), col, cType, target, size, &indicator))) {
             m_statement->fail("cannot read a column");
         }
         return indicator != SQL_NULL_DATA;
@@ -398,8 +404,8 @@ private:
         const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN rc =
-                SQLGetData(h(), col, cType, buffer.data(), static_cast<SQLLEN>(buffer.size()), &indicator);
+            const SQLRETURN rc = internal::odbc().getData(h(), col, cType, buffer.data(),
+                                                          static_cast<SQLLEN>(buffer.size()), &indicator);
             if (rc == SQL_NO_DATA) {
                 break;
             }
@@ -470,28 +476,31 @@ public:
 
     void open(const std::string& connectString) override {
         close();
+        // The environment first: it opens the driver manager, or says why it cannot.
+        const SQLHENV env = environment();
         SQLHDBC dbc = SQL_NULL_HDBC;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &dbc))) {
-            throwDriverError("cannot allocate a connection", SQL_HANDLE_ENV, environment(), Dialect::Other);
+        if (!SQL_SUCCEEDED(internal::odbc().allocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+            throwDriverError("cannot allocate a connection", SQL_HANDLE_ENV, env, Dialect::Other);
         }
         internal::createPrivateSqliteFile(connectString);
         std::string text = withSteppedRows(connectString);
-        const SQLRETURN rc =
-            SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
-                             static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        const SQLRETURN rc = internal::odbc().driverConnect(
+            dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLSMALLINT>(text.size()),
+            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
         if (!SQL_SUCCEEDED(rc)) {
             Error error("cannot connect", diagnostics(SQL_HANDLE_DBC, dbc, Dialect::Other));
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            internal::odbc().freeHandle(SQL_HANDLE_DBC, dbc);
             throw error;
         }
         m_dbc = dbc;
         char name[256] = {};
         SQLSMALLINT length = 0;
-        if (SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, sizeof name, &length))) {
+        if (SQL_SUCCEEDED(internal::odbc().getInfo(m_dbc, SQL_DBMS_NAME, name, sizeof name, &length))) {
             m_dialect = dialectOf(name);
         }
         m_getDataExtensions = 0;
-        SQLGetInfo(m_dbc, SQL_GETDATA_EXTENSIONS, &m_getDataExtensions, sizeof m_getDataExtensions, nullptr);
+        internal::odbc().getInfo(m_dbc, SQL_GETDATA_EXTENSIONS, &m_getDataExtensions,
+                                 sizeof m_getDataExtensions, nullptr);
         if (m_dialect == Dialect::PostgreSQL) {
             requireStandardStrings();
         }
@@ -501,8 +510,8 @@ public:
         if (m_dbc == SQL_NULL_HDBC) {
             return;
         }
-        SQLDisconnect(m_dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        internal::odbc().disconnect(m_dbc);
+        internal::odbc().freeHandle(SQL_HANDLE_DBC, m_dbc);
         m_dbc = SQL_NULL_HDBC;
     }
 
@@ -524,14 +533,16 @@ public:
 
     void setAutoCommit(bool on) override {
         const auto value = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
-        if (!SQL_SUCCEEDED(SQLSetConnectAttr(connected(), SQL_ATTR_AUTOCOMMIT,
-                                             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(value)), 0))) {
+        if (!SQL_SUCCEEDED(internal::odbc().setConnectAttr(
+                connected(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(value)),
+                0))) {
             throwDriverError("cannot switch automatic commit", SQL_HANDLE_DBC, m_dbc, m_dialect);
         }
     }
 
     void endTransaction(bool commit) override {
-        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, connected(), commit ? SQL_COMMIT : SQL_ROLLBACK))) {
+        if (!SQL_SUCCEEDED(
+                internal::odbc().endTran(SQL_HANDLE_DBC, connected(), commit ? SQL_COMMIT : SQL_ROLLBACK))) {
             throwDriverError(commit ? "commit failed" : "rollback failed", SQL_HANDLE_DBC, m_dbc, m_dialect);
         }
     }

@@ -1,9 +1,8 @@
 #include "platform/net/HttpConnection.h"
+#include "platform/crypto/OpenSslLibrary.h"
 #include "platform/net/internal/CurlLibrary.h"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <cctype>
@@ -82,14 +81,14 @@ ErrorText classify(CURLcode rc) {
 int forgiveUnknownIssuer(int ok, X509_STORE_CTX* store) {
     if (ok)
         return 1;
-    switch (X509_STORE_CTX_get_error(store)) {
+    switch (crypto::libcrypto().X509_STORE_CTX_get_error(store)) {
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
     case X509_V_ERR_CERT_UNTRUSTED:
-        X509_STORE_CTX_set_error(store, X509_V_OK);
+        crypto::libcrypto().X509_STORE_CTX_set_error(store, X509_V_OK);
         return 1;
     default:
         return 0;
@@ -97,7 +96,11 @@ int forgiveUnknownIssuer(int ok, X509_STORE_CTX* store) {
 }
 
 CURLcode installForgivingCheck(CURL*, void* sslContext, void*) {
-    SSL_CTX_set_verify(static_cast<SSL_CTX*>(sslContext), SSL_VERIFY_PEER, forgiveUnknownIssuer);
+    // libcurl's own OpenSSL is loaded by now; these find the same libraries.
+    if (crypto::sslLibrary() == nullptr || crypto::cryptoLibrary() == nullptr)
+        return CURLE_SSL_ENGINE_INITFAILED;
+    crypto::libssl().SSL_CTX_set_verify(static_cast<SSL_CTX*>(sslContext), SSL_VERIFY_PEER,
+                                        forgiveUnknownIssuer);
     return CURLE_OK;
 }
 

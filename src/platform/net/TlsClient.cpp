@@ -1,11 +1,10 @@
 #include "platform/net/TlsClient.h"
 
+#include "platform/crypto/OpenSslLibrary.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -21,10 +20,10 @@ namespace platform::net {
 namespace {
 
 struct ContextFree {
-    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+    void operator()(SSL_CTX* context) const { crypto::libssl().SSL_CTX_free(context); }
 };
 struct SslFree {
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
+    void operator()(SSL* ssl) const { crypto::libssl().SSL_free(ssl); }
 };
 
 class Socket {
@@ -45,14 +44,14 @@ private:
 
 std::string sslErrorText(const char* step) {
     std::string text = step;
-    const unsigned long code = ERR_get_error();
+    const unsigned long code = crypto::libcrypto().ERR_get_error();
     if (code != 0) {
         char buffer[256];
-        ERR_error_string_n(code, buffer, sizeof buffer);
+        crypto::libcrypto().ERR_error_string_n(code, buffer, sizeof buffer);
         text += ": ";
         text += buffer;
     }
-    ERR_clear_error();
+    crypto::libcrypto().ERR_clear_error();
     return text;
 }
 
@@ -117,15 +116,17 @@ int connectTcp(const std::string& host, int port, std::chrono::milliseconds time
 }
 
 std::unique_ptr<SSL_CTX, ContextFree> makeContext(const TlsOptions& options) {
-    std::unique_ptr<SSL_CTX, ContextFree> context(SSL_CTX_new(TLS_client_method()));
+    std::unique_ptr<SSL_CTX, ContextFree> context(
+        crypto::libssl().SSL_CTX_new(crypto::libssl().TLS_client_method()));
     if (!context) {
         throw TlsError(sslErrorText("cannot make a TLS context"));
     }
-    SSL_CTX_set_min_proto_version(context.get(), TLS1_2_VERSION);
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
-    const int loaded = options.caFile.empty()
-                           ? SSL_CTX_set_default_verify_paths(context.get())
-                           : SSL_CTX_load_verify_locations(context.get(), options.caFile.c_str(), nullptr);
+    crypto::libssl().SSL_CTX_ctrl(context.get(), SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
+    crypto::libssl().SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    const int loaded =
+        options.caFile.empty()
+            ? crypto::libssl().SSL_CTX_set_default_verify_paths(context.get())
+            : crypto::libssl().SSL_CTX_load_verify_locations(context.get(), options.caFile.c_str(), nullptr);
     if (loaded != 1) {
         throw TlsError(sslErrorText(("cannot read the trusted certificates " + options.caFile).c_str()));
     }
@@ -135,11 +136,13 @@ std::unique_ptr<SSL_CTX, ContextFree> makeContext(const TlsOptions& options) {
 /// The certificate must name the host: an address as an IP entry, a name as a DNS entry.
 void expectHost(SSL* ssl, const std::string& host) {
     in_addr probe{};
-    X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+    X509_VERIFY_PARAM* param = crypto::libssl().SSL_get0_param(ssl);
     const bool isAddress = ::inet_pton(AF_INET, host.c_str(), &probe) == 1;
-    const int set =
-        isAddress ? X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) : SSL_set1_host(ssl, host.c_str());
-    if (set != 1 || (!isAddress && SSL_set_tlsext_host_name(ssl, host.c_str()) != 1)) {
+    const int set = isAddress ? crypto::libcrypto().X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str())
+                              : crypto::libssl().SSL_set1_host(ssl, host.c_str());
+    if (set != 1 ||
+        (!isAddress && crypto::libssl().SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
+                                                 const_cast<char*>(host.c_str())) != 1)) {
         throw TlsError(sslErrorText("cannot set the expected host"));
     }
 }
@@ -148,7 +151,7 @@ void writeAll(SSL* ssl, const std::string& bytes) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         std::size_t written = 0;
-        if (SSL_write_ex(ssl, bytes.data() + sent, bytes.size() - sent, &written) != 1) {
+        if (crypto::libssl().SSL_write_ex(ssl, bytes.data() + sent, bytes.size() - sent, &written) != 1) {
             throw TlsError(sslErrorText("cannot send"));
         }
         sent += written;
@@ -158,24 +161,28 @@ void writeAll(SSL* ssl, const std::string& bytes) {
 } // namespace
 
 void sendOverTls(const std::string& host, int port, const std::string& bytes, const TlsOptions& options) {
+    if (crypto::sslLibrary() == nullptr || crypto::cryptoLibrary() == nullptr) {
+        throw TlsError(crypto::sslLibrary() == nullptr ? crypto::sslLoadError() : crypto::cryptoLoadError());
+    }
     const SigPipeHold hold;
     const auto context = makeContext(options);
     const Socket socket(connectTcp(host, port, options.timeout));
-    std::unique_ptr<SSL, SslFree> ssl(SSL_new(context.get()));
-    if (!ssl || SSL_set_fd(ssl.get(), socket.fd()) != 1) {
+    std::unique_ptr<SSL, SslFree> ssl(crypto::libssl().SSL_new(context.get()));
+    if (!ssl || crypto::libssl().SSL_set_fd(ssl.get(), socket.fd()) != 1) {
         throw TlsError(sslErrorText("cannot start TLS"));
     }
     expectHost(ssl.get(), host);
-    if (SSL_connect(ssl.get()) != 1) {
-        const long verify = SSL_get_verify_result(ssl.get());
+    if (crypto::libssl().SSL_connect(ssl.get()) != 1) {
+        const long verify = crypto::libssl().SSL_get_verify_result(ssl.get());
         if (verify != X509_V_OK) {
-            ERR_clear_error();
-            throw TlsError(std::string("certificate not accepted: ") + X509_verify_cert_error_string(verify));
+            crypto::libcrypto().ERR_clear_error();
+            throw TlsError(std::string("certificate not accepted: ") +
+                           crypto::libcrypto().X509_verify_cert_error_string(verify));
         }
         throw TlsError(sslErrorText("TLS handshake failed"));
     }
     writeAll(ssl.get(), bytes);
-    SSL_shutdown(ssl.get());
+    crypto::libssl().SSL_shutdown(ssl.get());
 }
 
 } // namespace platform::net

@@ -130,4 +130,14 @@ void* loadPrivateLibrary(const std::string& absolutePath, std::string* refusal) 
     return ::dlopen(absolutePath.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
+void* loadSystemLibrary(const std::string& fileName, std::string& reason) {
+    reason.clear();
+    void* library = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        const char* why = ::dlerror();
+        reason = why != nullptr ? why : fileName + " could not be loaded";
+    }
+    return library;
+}
+
 } // namespace platform

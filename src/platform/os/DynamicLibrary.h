@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -19,4 +20,55 @@ void* findLoadedLibrary(const std::string& name);
 /// and its folder belong to this user or root and neither is writable by group or others.
 /// Null otherwise (refusal then says why) or when it cannot be loaded (refusal stays empty).
 void* loadPrivateLibrary(const std::string& absolutePath, std::string* refusal = nullptr);
+
+/// Opens a library of the system by its file name ("libodbc.so.2") through the loader's own
+/// search only, for a library that the program opens at its first use rather than at its start.
+/// Null when it cannot be loaded; reason then holds the loader's words. It stays loaded.
+void* loadSystemLibrary(const std::string& fileName, std::string& reason);
+
+/// Fills a table of entry points from a loaded library, one call of entry() each. The first
+/// entry that is missing (or a library that is null) leaves the table incomplete and is named in
+/// the reason; later calls then change nothing.
+class LibraryEntries {
+public:
+    LibraryEntries(void* library, std::string libraryName)
+        : m_library(library), m_libraryName(std::move(libraryName)) {
+        if (m_library == nullptr) {
+            m_reason = m_libraryName + " is not loaded";
+        }
+    }
+
+    template <typename Entry> LibraryEntries& entry(const char* name, Entry& out) {
+        if (m_reason.empty()) {
+            out = reinterpret_cast<Entry>(libraryEntry(m_library, name));
+            if (out == nullptr) {
+                m_reason = m_libraryName + " lacks " + name;
+            }
+        }
+        return *this;
+    }
+    bool complete() const { return m_reason.empty(); }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    void* m_library;
+    std::string m_libraryName;
+    std::string m_reason;
+};
+
+/// Opens a library of the system (loadSystemLibrary) and fills a table of its entries through
+/// fill(LibraryEntries&, Table&). True when the table is whole; else reason says why: the
+/// loader's words, or the first entry missing.
+template <typename Table, typename Fill>
+bool openEntryTable(const char* fileName, Table& table, Fill fill, std::string& reason) {
+    void* library = loadSystemLibrary(fileName, reason);
+    if (library == nullptr) {
+        return false;
+    }
+    LibraryEntries entries(library, fileName);
+    fill(entries, table);
+    reason = entries.reason();
+    return entries.complete();
+}
+
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/db/internal/BoundRows.h"
+#include "platform/db/internal/OdbcLibrary.h"
 
 #include <algorithm>
 
@@ -72,12 +73,12 @@ bool succeeded(SQLRETURN rc) {
 }
 
 void unbind(SQLHSTMT statement) {
-    SQLFreeStmt(statement, SQL_UNBIND);
-    SQLSetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0);
-    SQLSetStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
-    SQLSetStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-    SQLSetStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE,
-                   reinterpret_cast<SQLPOINTER>(SQLULEN{SQL_BIND_BY_COLUMN}), 0);
+    odbc().freeStmt(statement, SQL_UNBIND);
+    odbc().setStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0);
+    odbc().setStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+    odbc().setStmtAttr(statement, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    odbc().setStmtAttr(statement, SQL_ATTR_ROW_BIND_TYPE,
+                       reinterpret_cast<SQLPOINTER>(SQLULEN{SQL_BIND_BY_COLUMN}), 0);
 }
 
 } // namespace
@@ -106,7 +107,7 @@ bool BoundRows::bind(SQLHSTMT statement, std::size_t maxRows) {
     std::size_t rows =
         std::clamp<std::size_t>(kBlockBytes / m_rowBytes, 1, std::max<std::size_t>(maxRows, 1));
     const auto set = [statement](SQLINTEGER attribute, SQLPOINTER value) {
-        return succeeded(SQLSetStmtAttr(statement, attribute, value, 0));
+        return succeeded(odbc().setStmtAttr(statement, attribute, value, 0));
     };
     if (!set(SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_rowBytes))) ||
         !set(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rows)))) {
@@ -115,7 +116,7 @@ bool BoundRows::bind(SQLHSTMT statement, std::size_t maxRows) {
     }
     // A driver may take fewer rows than asked (and say so with a warning).
     SQLULEN granted = 0;
-    if (!succeeded(SQLGetStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr)) ||
+    if (!succeeded(odbc().getStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr)) ||
         granted == 0 || granted > rows) {
         unbind(statement);
         return false;
@@ -126,9 +127,9 @@ bool BoundRows::bind(SQLHSTMT statement, std::size_t maxRows) {
     bool bound = set(SQL_ATTR_ROW_STATUS_PTR, m_status.data()) && set(SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched);
     for (std::size_t i = 0; bound && i < m_columns.size(); ++i) {
         const Slot& slot = m_columns[i];
-        bound = succeeded(SQLBindCol(statement, static_cast<SQLUSMALLINT>(i + 1), slot.cType,
-                                     m_buffer.data() + slot.offset, static_cast<SQLLEN>(slot.room),
-                                     reinterpret_cast<SQLLEN*>(m_buffer.data() + slot.indicator)));
+        bound = succeeded(odbc().bindCol(statement, static_cast<SQLUSMALLINT>(i + 1), slot.cType,
+                                         m_buffer.data() + slot.offset, static_cast<SQLLEN>(slot.room),
+                                         reinterpret_cast<SQLLEN*>(m_buffer.data() + slot.indicator)));
     }
     if (!bound) {
         unbind(statement);
@@ -138,7 +139,7 @@ bool BoundRows::bind(SQLHSTMT statement, std::size_t maxRows) {
 
 SQLRETURN BoundRows::fetchBlock(SQLHSTMT statement) {
     m_fetched = 0;
-    const SQLRETURN rc = SQLFetchScroll(statement, SQL_FETCH_NEXT, 0);
+    const SQLRETURN rc = odbc().fetchScroll(statement, SQL_FETCH_NEXT, 0);
     if (!succeeded(rc)) {
         m_fetched = 0;
     }

@@ -1,6 +1,6 @@
 #include "platform/net/internal/CurlLibrary.h"
 
-#include <dlfcn.h>
+#include "platform/os/DynamicLibrary.h"
 
 namespace platform::net {
 
@@ -85,46 +85,38 @@ constexpr CurlLibrary kMissing = {
 
 std::string g_loadError;
 
-template <typename Entry> bool resolve(void* library, const char* name, Entry& entry) {
-    entry = reinterpret_cast<Entry>(::dlsym(library, name));
-    if (entry == nullptr) {
-        g_loadError = std::string(kCurlLibraryName) + " lacks " + name;
-    }
-    return entry != nullptr;
-}
-
 CurlLibrary open() {
-    void* library = ::dlopen(kCurlLibraryName, RTLD_NOW | RTLD_LOCAL);
+    void* library = loadSystemLibrary(kCurlLibraryName, g_loadError);
     if (library == nullptr) {
-        const char* reason = ::dlerror();
-        g_loadError =
-            std::string("libcurl could not be loaded: ") + (reason != nullptr ? reason : kCurlLibraryName);
+        g_loadError = "libcurl could not be loaded: " + g_loadError;
         return kMissing;
     }
     CurlLibrary entries{};
     decltype(&curl_global_init) globalInit = nullptr;
-    const bool resolved = resolve(library, "curl_global_init", globalInit) &&
-                          resolve(library, "curl_easy_init", entries.easy_init) &&
-                          resolve(library, "curl_easy_cleanup", entries.easy_cleanup) &&
-                          resolve(library, "curl_easy_reset", entries.easy_reset) &&
-                          resolve(library, "curl_easy_setopt", entries.easy_setopt) &&
-                          resolve(library, "curl_easy_perform", entries.easy_perform) &&
-                          resolve(library, "curl_easy_getinfo", entries.easy_getinfo) &&
-                          resolve(library, "curl_easy_strerror", entries.easy_strerror) &&
-                          resolve(library, "curl_easy_escape", entries.easy_escape) &&
-                          resolve(library, "curl_free", entries.free) &&
-                          resolve(library, "curl_slist_append", entries.slist_append) &&
-                          resolve(library, "curl_slist_free_all", entries.slist_free_all) &&
-                          resolve(library, "curl_share_init", entries.share_init) &&
-                          resolve(library, "curl_share_setopt", entries.share_setopt) &&
-                          resolve(library, "curl_multi_init", entries.multi_init) &&
-                          resolve(library, "curl_multi_cleanup", entries.multi_cleanup) &&
-                          resolve(library, "curl_multi_add_handle", entries.multi_add_handle) &&
-                          resolve(library, "curl_multi_remove_handle", entries.multi_remove_handle) &&
-                          resolve(library, "curl_multi_perform", entries.multi_perform) &&
-                          resolve(library, "curl_multi_info_read", entries.multi_info_read) &&
-                          resolve(library, "curl_multi_poll", entries.multi_poll);
-    if (!resolved) {
+    LibraryEntries table(library, kCurlLibraryName);
+    table.entry("curl_global_init", globalInit)
+        .entry("curl_easy_init", entries.easy_init)
+        .entry("curl_easy_cleanup", entries.easy_cleanup)
+        .entry("curl_easy_reset", entries.easy_reset)
+        .entry("curl_easy_setopt", entries.easy_setopt)
+        .entry("curl_easy_perform", entries.easy_perform)
+        .entry("curl_easy_getinfo", entries.easy_getinfo)
+        .entry("curl_easy_strerror", entries.easy_strerror)
+        .entry("curl_easy_escape", entries.easy_escape)
+        .entry("curl_free", entries.free)
+        .entry("curl_slist_append", entries.slist_append)
+        .entry("curl_slist_free_all", entries.slist_free_all)
+        .entry("curl_share_init", entries.share_init)
+        .entry("curl_share_setopt", entries.share_setopt)
+        .entry("curl_multi_init", entries.multi_init)
+        .entry("curl_multi_cleanup", entries.multi_cleanup)
+        .entry("curl_multi_add_handle", entries.multi_add_handle)
+        .entry("curl_multi_remove_handle", entries.multi_remove_handle)
+        .entry("curl_multi_perform", entries.multi_perform)
+        .entry("curl_multi_info_read", entries.multi_info_read)
+        .entry("curl_multi_poll", entries.multi_poll);
+    if (!table.complete()) {
+        g_loadError = table.reason();
         return kMissing;
     }
     if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
