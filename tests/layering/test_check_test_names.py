@@ -114,6 +114,23 @@ class CheckTestNamesTest(unittest.TestCase):
                 self.assertEqual(self.batch_compiles(folder), not expected,
                                  "the compiler disagrees with the verdict")
 
+    def test_library_sources_are_checked(self):
+        # The libraries and tools compile in batches as the suites do; the Qt layer and the
+        # loadable modules are libraries of their own.
+        root = pathlib.Path(tempfile.mkdtemp(prefix="ky-names-"))
+        self.addCleanup(shutil.rmtree, root)
+        helper = "namespace {\nint helper() { return 1; }\n} // namespace\n"
+        for source in ["src/demo/First.cpp", "src/demo/inner/Second.cpp", "src/demo/module/Loaded.cpp",
+                       "src/platform/ui/Widget.cpp", "src/platform/Layer.cpp", "tools/gallery/main.cpp",
+                       "tools/gallery/Sheet.cpp"]:
+            (root / source).parent.mkdir(parents=True, exist_ok=True)
+            (root / source).write_text(helper)
+        run = subprocess.run([sys.executable, str(SCRIPT), str(root)], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        clashes = sorted(re.findall(r"defined by (.*): the suite", run.stdout))
+        self.assertEqual(clashes, ["src/demo/First.cpp:2, src/demo/inner/Second.cpp:2",
+                                   "tools/gallery/Sheet.cpp:2, tools/gallery/main.cpp:2"])
+
     def test_places_are_named(self):
         root, _ = self.suite("namespace {\nint a;\n\nint helper() { return 1; }\n}\n",
                              "\n\nint helper() { return 2; }\n")
