@@ -108,18 +108,18 @@ bool Cp932Table::decode(std::string_view bytes, std::string& out) const {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     while (p < end) {
-        // Texts are mostly ASCII: eight bytes at a time while no byte is 0x80 or above.
-        std::uint64_t word = 0;
-        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
-            std::memcpy(next, p, 8);
-            next += 8;
-            p += 8;
-            continue;
-        }
         const unsigned c = *p;
         if (c < 0x80) {
-            *next++ = static_cast<char>(c);
-            ++p;
+            // Texts are mostly ASCII: eight bytes at a time while no byte is 0x80 or above.
+            std::uint64_t word = 0;
+            if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
+                std::memcpy(next, p, 8);
+                next += 8;
+                p += 8;
+            } else {
+                *next++ = static_cast<char>(c);
+                ++p;
+            }
             continue;
         }
         const Entry* entry = &m_upper[c - 0x80];
