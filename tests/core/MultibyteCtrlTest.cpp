@@ -267,6 +267,8 @@ TEST_F(ConversionFaultTest, UnconvertibleTextIsReportedNotEmptied) {
         {false, "\\ISO 2022 IR 87", "①山", "?\x1b$B;3\x1b(B"},
         {false, nullptr, "สม", "??"},
         {true, "ISO_IR 100", "สมชาย", "?????"},
+        {true, "ISO_IR 100", "M\xfcller \xc3", "M?ller ?"},
+        {true, "ISO_IR 166", "ส\xff\xe0\xb8", "\xca??"},
         {true, "ISO_IR 166", "山田 A", "?? A"},
         {true, nullptr, "山田", "??"},
         {true, "\\ISO 2022 IR 87", "😀山", "?\x1b$B;3\x1b(B"},

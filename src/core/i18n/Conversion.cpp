@@ -143,8 +143,11 @@ bool fromInternal(std::string_view text, const std::string& encoding, std::strin
         out.assign(text);
         return true;
     }
-    if (const SingleByteTable* table = SingleByteTable::find(encoding); table && table->encode(text, out)) {
-        return true;
+    if (const SingleByteTable* table = SingleByteTable::find(encoding)) {
+        const SingleByteTable::Encoded encoded = table->encode(text, out);
+        if (encoded != SingleByteTable::Encoded::NotHeld) {
+            return encoded == SingleByteTable::Encoded::Clean;
+        }
     }
     return convert(text, kInternal, encoding, out);
 }
