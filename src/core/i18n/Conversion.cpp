@@ -5,6 +5,7 @@
 
 #include "core/files/LogWriter.h"
 #include "core/i18n/CharsetSetup.h"
+#include "core/i18n/JisCodec.h"
 #include "core/i18n/SingleByteTable.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Utf8.h"
@@ -76,12 +77,15 @@ public:
         return true;
     }
 
-private:
     struct Entry {
         char bytes[3] = {};
-        unsigned char length = 0;
+        unsigned char length = 0; ///< 0: the pair does not convert
     };
 
+    /// The entry of a lead byte (81 to 9F, E0 to FC) and a trail byte (40 to FC).
+    const Entry& at(unsigned char lead, unsigned char trail) const { return m_pairs[index(lead, trail)]; }
+
+private:
     static std::size_t index(unsigned char lead, unsigned char trail) {
         const unsigned row = lead <= 0x9F ? lead - 0x81u : lead - 0xC1u;
         return row * 189 + (trail - 0x40u);
@@ -92,6 +96,45 @@ private:
 
 const ShiftJisTable& shiftJisTable() {
     static const ShiftJisTable table;
+    return table;
+}
+
+constexpr std::size_t kJisBytes = kLastJisByte - kFirstJisByte + 1;
+
+// JIS X 0208 codes straight to internal text: each entry is the code page 932 table's entry
+// for the code's Shift_JIS pair, so both ways give the same characters.
+class JisTable {
+public:
+    explicit JisTable(const ShiftJisTable& sjis) {
+        for (unsigned row = kFirstJisByte; row <= kLastJisByte; ++row) {
+            for (unsigned cell = kFirstJisByte; cell <= kLastJisByte; ++cell) {
+                unsigned char lead = 0;
+                unsigned char trail = 0;
+                jisToSjis(static_cast<unsigned char>(row), static_cast<unsigned char>(cell), lead, trail);
+                const ShiftJisTable::Entry& entry = sjis.at(lead, trail);
+                // A code read as one ASCII byte would read as a separator or an escape: such
+                // codes (there are none) are left to the general way.
+                if (entry.length >= 2) {
+                    m_codes[index(static_cast<unsigned char>(row), static_cast<unsigned char>(cell))] = entry;
+                }
+            }
+        }
+    }
+
+    const ShiftJisTable::Entry& at(unsigned char row, unsigned char cell) const {
+        return m_codes[index(row, cell)];
+    }
+
+private:
+    static std::size_t index(unsigned char row, unsigned char cell) {
+        return (row - kFirstJisByte) * kJisBytes + (cell - kFirstJisByte);
+    }
+
+    ShiftJisTable::Entry m_codes[kJisBytes * kJisBytes];
+};
+
+const JisTable& jisTable() {
+    static const JisTable table(shiftJisTable());
     return table;
 }
 
@@ -150,6 +193,59 @@ bool fromInternal(std::string_view text, const std::string& encoding, std::strin
         }
     }
     return convert(text, kInternal, encoding, out);
+}
+
+bool jisToInternal(std::string_view jis, std::string& out, TextCuts* cuts) {
+    const JisTable& table = jisTable();
+    // A pair of bytes gives at most three. A code's entry is copied whole, three bytes, which
+    // the escape sequence before its run (three bytes giving none) leaves room for.
+    out.resize(jis.size() + jis.size() / 2);
+    char* const first = out.data();
+    char* next = first;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(jis.data());
+    const auto* const end = begin + jis.size();
+    const auto* p = begin;
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c >= 0x80) {
+            return false;
+        }
+        if (c != static_cast<unsigned char>(kEsc)) {
+            if (cuts != nullptr && c == static_cast<unsigned char>(cuts->separator) &&
+                cuts->count < TextCuts::kMax) {
+                cuts->input[cuts->count] = static_cast<std::size_t>(p - begin);
+                cuts->output[cuts->count] = static_cast<std::size_t>(next - first);
+                ++cuts->count;
+            }
+            *next++ = static_cast<char>(c);
+            ++p;
+            continue;
+        }
+        const JisEscape escape = classifyJisEscape(jis, static_cast<std::size_t>(p - begin), false);
+        if (escape == JisEscape::Other) {
+            return false;
+        }
+        if (cuts != nullptr) {
+            cuts->escaped[cuts->count] = true;
+        }
+        p += 3;
+        if (escape != JisEscape::Kanji) {
+            continue;
+        }
+        for (; end - p >= 2 && isJisByte(p[0]) && isJisByte(p[1]); p += 2) {
+            const ShiftJisTable::Entry& entry = table.at(p[0], p[1]);
+            if (entry.length == 0) {
+                return false;
+            }
+            std::memcpy(next, entry.bytes, 3);
+            next += entry.length;
+        }
+        if (p < end && isJisByte(*p)) {
+            return false; // an odd run: the general way reads its last byte otherwise
+        }
+    }
+    out.resize(static_cast<std::size_t>(next - first));
+    return true;
 }
 
 bool utf8ToInternal(std::string_view utf8, std::string& out) {

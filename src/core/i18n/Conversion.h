@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,6 +20,25 @@ bool toInternal(std::string_view bytes, const std::string& encoding, std::string
 
 /// Internal text to an encoding (an iconv name).
 bool fromInternal(std::string_view text, const std::string& encoding, std::string& out);
+
+/// Where a decoding met the first separator bytes outside multi-byte runs: each cut's position
+/// in the input and in the output, and whether an escape sequence came in each stretch before,
+/// between and after them.
+struct TextCuts {
+    static constexpr std::size_t kMax = 2;
+    char separator = '=';
+    std::size_t count = 0;
+    std::array<std::size_t, kMax> input{};
+    std::array<std::size_t, kMax> output{};
+    std::array<bool, kMax + 1> escaped{};
+};
+
+/// ISO 2022 JIS straight into internal text in one pass, giving what decodeIso2022Jp and then
+/// code page 932 give. It takes only what that way reads without a fault: false (out then
+/// unspecified) at a byte of 0x80 or above, an escape sequence other than the JIS ones, a kanji
+/// run of an odd number of bytes or a code that code page 932 does not convert, and the caller
+/// then takes that way. cuts (optional) receives the separators met.
+bool jisToInternal(std::string_view jis, std::string& out, TextCuts* cuts = nullptr);
 
 /// UTF-8 bytes to internal text, and back. Internal text is UTF-8, so both only check that the
 /// text is well-formed.
