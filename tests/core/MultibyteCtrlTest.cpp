@@ -450,6 +450,30 @@ TEST_F(MultibyteCtrlTest, DecodesPersonNameGroups) {
     EXPECT_EQ(phonetic, "kept");
 }
 
+// The built-in JIS decoder, on values read in one pass and on those left to the general way:
+// escape sequences in either case, blanks inside a kanji run, half-width katakana bytes, and
+// the faults (an unassigned code, a control byte or half a code in a run, another set).
+TEST_F(MultibyteCtrlTest, DecodesJisWithTheBuiltInDecoder) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"\x1b$b;3\x1b(bED", "山ED", true},         {"\x1b$B;3 ED\x1b(B=x", "山 田=x", true},
+        {"\xb1\xdf=\x1b$B;3\x1b(B", "ｱﾟ=山", true}, {"\x1b)I\xb1\x1b(J^", "ｱ^", true},
+        {"\x81@\x1b$B;3", "\u3000山", true},        {"\x1b$B/!;3\x1b(B", "\uFFFD@山", false},
+        {"\x1b$B;3\n\x1b(B", "山?", false},         {"\x1b$B;3E", "山?", false},
+        {"\x1b$(D;3", "\x1b$(D;3", false},
+    };
+    MultibyteCtrl ctrl("ISO 2022 IR 13\\ISO 2022 IR 87");
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        EXPECT_EQ(toHex(ctrl.decode(c.bytes, &ok)), toHex(c.text)) << toHex(c.bytes);
+        EXPECT_EQ(ok, c.ok) << toHex(c.bytes);
+    }
+}
+
 // Person names in ISO 2022 JIS through a converter, the values one walk cuts and decodes and
 // those it leaves to the general way alike: "-" is a group the call left alone. Where one term
 // reads every group ("\ISO 2022 IR 87") the decoded groups are trimmed; where the groups have

@@ -242,7 +242,7 @@ const TermDef& CManager::termForGroup(bool allowUtf8, int group) const {
 
 bool CManager::decodeWithTerm(std::string_view text, const TermDef& term, std::string& out) const {
     if (isJisTerm(term)) {
-        if (jisToInternal(text, out)) {
+        if (jisToInternal(text, JisReading::Converter, out)) {
             return true;
         }
         thread_local std::string sjis;
@@ -283,7 +283,7 @@ bool CManager::decodePersonNameGroups(std::string_view value, std::string& alpha
     // A JIS value is cut and decoded in one walk where that reads it as the general way does.
     thread_local std::string decoded;
     TextCuts cuts;
-    const bool walked = m_jisNames && jisToInternal(value, decoded, &cuts);
+    const bool walked = m_jisNames && jisToInternal(value, JisReading::Converter, decoded, &cuts);
     const bool byteSearch = hasUtf8() || !m_charset.hasEscapes();
     const NameGroups split =
         walked ? jisNameGroups(value, cuts) : splitNameGroups(value, !byteSearch, m_charset.hasEscapes());

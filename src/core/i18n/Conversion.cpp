@@ -52,12 +52,8 @@ public:
             if (c < 0x80) {
                 *next++ = static_cast<char>(c);
                 ++p;
-            } else if (c >= 0xA1 && c <= 0xDF) {
-                // Half-width katakana U+FF61 to U+FF9F.
-                const unsigned code = 0xFF61 + (c - 0xA1u);
-                *next++ = static_cast<char>(0xE0 | (code >> 12));
-                *next++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                *next++ = static_cast<char>(0x80 | (code & 0x3F));
+            } else if (isKatakanaByte(c)) {
+                next = putKatakana(c, next);
                 ++p;
             } else {
                 const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
@@ -81,6 +77,15 @@ public:
         char bytes[3] = {};
         unsigned char length = 0; ///< 0: the pair does not convert
     };
+
+    /// Writes the half-width katakana U+FF61 to U+FF9F of a byte A1 to DF; returns the end.
+    static char* putKatakana(unsigned char c, char* next) {
+        const unsigned code = 0xFF61 + (c - 0xA1u);
+        *next++ = static_cast<char>(0xE0 | (code >> 12));
+        *next++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *next++ = static_cast<char>(0x80 | (code & 0x3F));
+        return next;
+    }
 
     /// The entry of a lead byte (81 to 9F, E0 to FC) and a trail byte (40 to FC).
     const Entry& at(unsigned char lead, unsigned char trail) const { return m_pairs[index(lead, trail)]; }
@@ -195,22 +200,67 @@ bool fromInternal(std::string_view text, const std::string& encoding, std::strin
     return convert(text, kInternal, encoding, out);
 }
 
-bool jisToInternal(std::string_view jis, std::string& out, TextCuts* cuts) {
+bool jisToInternal(std::string_view jis, JisReading reading, std::string& out, TextCuts* cuts) {
     const JisTable& table = jisTable();
-    // A pair of bytes gives at most three. A code's entry is copied whole, three bytes, which
-    // the escape sequence before its run (three bytes giving none) leaves room for.
-    out.resize(jis.size() + jis.size() / 2);
+    const bool builtIn = reading == JisReading::BuiltIn;
+    // A katakana byte gives three bytes, a pair of bytes at most three. A code's entry is copied
+    // whole, three bytes, which the escape sequence before its run (three bytes giving none)
+    // leaves room for.
+    out.resize(jis.size() * 3);
     char* const first = out.data();
     char* next = first;
     const auto* const begin = reinterpret_cast<const unsigned char*>(jis.data());
     const auto* const end = begin + jis.size();
     const auto* p = begin;
+    const auto putCode = [&](const unsigned char* code) {
+        const ShiftJisTable::Entry& entry = table.at(code[0], code[1]);
+        std::memcpy(next, entry.bytes, 3);
+        next += entry.length;
+        return entry.length != 0;
+    };
+    bool kanji = false; // the built-in reading stays in a kanji run up to the next escape
     while (p < end) {
         const unsigned char c = *p;
-        if (c >= 0x80) {
-            return false;
-        }
-        if (c != static_cast<unsigned char>(kEsc)) {
+        if (c == static_cast<unsigned char>(kEsc)) {
+            const JisEscape escape = classifyJisEscape(jis, static_cast<std::size_t>(p - begin), builtIn);
+            if (escape == JisEscape::Other) {
+                return false;
+            }
+            if (cuts != nullptr) {
+                cuts->escaped[cuts->count] = true;
+            }
+            p += 3;
+            kanji = builtIn && escape == JisEscape::Kanji;
+            if (builtIn || escape != JisEscape::Kanji) {
+                continue;
+            }
+            // The converter's reading: a run of whole codes up to a byte outside 21 to 7E.
+            for (; end - p >= 2 && isJisByte(p[0]) && isJisByte(p[1]); p += 2) {
+                if (!putCode(p)) {
+                    return false;
+                }
+            }
+            if (p < end && isJisByte(*p)) {
+                return false; // an odd run: the general way reads its last byte otherwise
+            }
+        } else if (kanji) {
+            if (c == ' ') {
+                *next++ = ' ';
+                ++p;
+            } else if (end - p >= 2 && isJisByte(c) && isJisByte(p[1]) && putCode(p)) {
+                p += 2;
+            } else {
+                return false;
+            }
+        } else if (c >= 0x80) {
+            // Half-width katakana stand alone in code page 932; other 8-bit bytes would pair
+            // with what follows them. The converter's reading counts groups plain by 7-bit bytes.
+            if (!builtIn || !isKatakanaByte(c)) {
+                return false;
+            }
+            next = ShiftJisTable::putKatakana(c, next);
+            ++p;
+        } else {
             if (cuts != nullptr && c == static_cast<unsigned char>(cuts->separator) &&
                 cuts->count < TextCuts::kMax) {
                 cuts->input[cuts->count] = static_cast<std::size_t>(p - begin);
@@ -219,29 +269,6 @@ bool jisToInternal(std::string_view jis, std::string& out, TextCuts* cuts) {
             }
             *next++ = static_cast<char>(c);
             ++p;
-            continue;
-        }
-        const JisEscape escape = classifyJisEscape(jis, static_cast<std::size_t>(p - begin), false);
-        if (escape == JisEscape::Other) {
-            return false;
-        }
-        if (cuts != nullptr) {
-            cuts->escaped[cuts->count] = true;
-        }
-        p += 3;
-        if (escape != JisEscape::Kanji) {
-            continue;
-        }
-        for (; end - p >= 2 && isJisByte(p[0]) && isJisByte(p[1]); p += 2) {
-            const ShiftJisTable::Entry& entry = table.at(p[0], p[1]);
-            if (entry.length == 0) {
-                return false;
-            }
-            std::memcpy(next, entry.bytes, 3);
-            next += entry.length;
-        }
-        if (p < end && isJisByte(*p)) {
-            return false; // an odd run: the general way reads its last byte otherwise
         }
     }
     out.resize(static_cast<std::size_t>(next - first));

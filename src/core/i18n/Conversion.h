@@ -33,12 +33,17 @@ struct TextCuts {
     std::array<bool, kMax + 1> escaped{};
 };
 
-/// ISO 2022 JIS straight into internal text in one pass, giving what decodeIso2022Jp and then
-/// code page 932 give. It takes only what that way reads without a fault: false (out then
-/// unspecified) at a byte of 0x80 or above, an escape sequence other than the JIS ones, a kanji
-/// run of an odd number of bytes or a code that code page 932 does not convert, and the caller
-/// then takes that way. cuts (optional) receives the separators met.
-bool jisToInternal(std::string_view jis, std::string& out, TextCuts* cuts = nullptr);
+/// Which JIS decoder a value is read as: the converter's (decodeIso2022Jp) or the built-in one
+/// (decodeJisBuiltIn).
+enum class JisReading { Converter, BuiltIn };
+
+/// ISO 2022 JIS straight into internal text in one pass, giving what the decoder of the reading
+/// and then code page 932 give. It takes only what that way reads without a fault: false (out
+/// then unspecified) at an escape sequence other than the JIS ones, a code that code page 932
+/// does not convert, a kanji run the reading's decoder finds a fault in or (converter) ends
+/// inside a code, and a byte of 0x80 or above (built-in: other than a half-width katakana);
+/// the caller then takes that way. cuts (optional) receives the separators met.
+bool jisToInternal(std::string_view jis, JisReading reading, std::string& out, TextCuts* cuts = nullptr);
 
 /// UTF-8 bytes to internal text, and back. Internal text is UTF-8, so both only check that the
 /// text is well-formed.
