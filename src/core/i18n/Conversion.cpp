@@ -5,6 +5,7 @@
 
 #include "core/files/LogWriter.h"
 #include "core/i18n/CharsetSetup.h"
+#include "core/i18n/Cp932Table.h"
 #include "core/i18n/JisCodec.h"
 #include "core/i18n/SingleByteTable.h"
 #include "platform/os/CodePage.h"
@@ -14,132 +15,56 @@ namespace i18n {
 namespace {
 
 const std::string kInternal = platform::kInternalCodePage;
-const std::string kConversionShiftJis = "CP932";
 
-// Code page 932 to internal text by table: the JIS routines hand every kanji value through
-// code page 932, and a lookup is several times faster than the system conversion. The table is
-// filled from the system conversion itself, once, so both give the same characters.
-class ShiftJisTable {
-public:
-    ShiftJisTable() {
-        platform::CodePageConverter converter(kConversionShiftJis, kInternal);
-        std::string utf8;
-        for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (lead >= 0xA0 && lead < 0xE0) {
-                continue;
-            }
-            for (int trail = 0x40; trail <= 0xFC; ++trail) {
-                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                if (converter.convert(std::string_view(pair, 2), utf8, platform::Unconvertible::Fail) &&
-                    utf8.size() <= 3) {
-                    Entry& entry =
-                        m_pairs[index(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))];
-                    entry.length = static_cast<unsigned char>(utf8.size());
-                    std::memcpy(entry.bytes, utf8.data(), utf8.size());
-                }
-            }
-        }
-    }
-
-    // False at the first byte sequence the table does not hold; out is then incomplete.
-    bool convert(std::string_view sjis, std::string& out) const {
-        out.resize(sjis.size() * 3 + 1); // a katakana byte takes three; a pair at most three
-        char* next = out.data();
-        const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
-        const auto* const end = p + sjis.size();
-        while (p < end) {
-            const unsigned char c = *p;
-            if (c < 0x80) {
-                *next++ = static_cast<char>(c);
-                ++p;
-            } else if (isKatakanaByte(c)) {
-                next = putKatakana(c, next);
-                ++p;
-            } else {
-                const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-                if (!lead || end - p < 2 || p[1] < 0x40 || p[1] > 0xFC) {
-                    return false;
-                }
-                const Entry& entry = m_pairs[index(c, p[1])];
-                if (entry.length == 0) {
-                    return false;
-                }
-                std::memcpy(next, entry.bytes, 3);
-                next += entry.length;
-                p += 2;
-            }
-        }
-        out.resize(static_cast<std::size_t>(next - out.data()));
-        return true;
-    }
-
-    struct Entry {
-        char bytes[3] = {};
-        unsigned char length = 0; ///< 0: the pair does not convert
-    };
-
-    /// Writes the half-width katakana U+FF61 to U+FF9F of a byte A1 to DF; returns the end.
-    static char* putKatakana(unsigned char c, char* next) {
-        const unsigned code = 0xFF61 + (c - 0xA1u);
-        *next++ = static_cast<char>(0xE0 | (code >> 12));
-        *next++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        *next++ = static_cast<char>(0x80 | (code & 0x3F));
-        return next;
-    }
-
-    /// The entry of a lead byte (81 to 9F, E0 to FC) and a trail byte (40 to FC).
-    const Entry& at(unsigned char lead, unsigned char trail) const { return m_pairs[index(lead, trail)]; }
-
-private:
-    static std::size_t index(unsigned char lead, unsigned char trail) {
-        const unsigned row = lead <= 0x9F ? lead - 0x81u : lead - 0xC1u;
-        return row * 189 + (trail - 0x40u);
-    }
-
-    Entry m_pairs[60 * 189];
-};
-
-const ShiftJisTable& shiftJisTable() {
-    static const ShiftJisTable table;
-    return table;
-}
-
+const std::string kJisPage = "CP932";
 constexpr std::size_t kJisBytes = kLastJisByte - kFirstJisByte + 1;
 
-// JIS X 0208 codes straight to internal text: each entry is the code page 932 table's entry
+// JIS X 0208 codes straight to internal text: each entry is what the code page 932 table reads
 // for the code's Shift_JIS pair, so both ways give the same characters.
 class JisTable {
 public:
-    explicit JisTable(const ShiftJisTable& sjis) {
+    struct Entry {
+        char bytes[3] = {};
+        unsigned char length = 0; ///< 0: left to the general way
+    };
+
+    explicit JisTable(const Cp932Table& cp932) : m_cp932(cp932) {
         for (unsigned row = kFirstJisByte; row <= kLastJisByte; ++row) {
             for (unsigned cell = kFirstJisByte; cell <= kLastJisByte; ++cell) {
                 unsigned char lead = 0;
                 unsigned char trail = 0;
                 jisToSjis(static_cast<unsigned char>(row), static_cast<unsigned char>(cell), lead, trail);
-                const ShiftJisTable::Entry& entry = sjis.at(lead, trail);
+                const std::string_view utf8 = cp932.pair(lead, trail);
                 // A code read as one ASCII byte would read as a separator or an escape: such
                 // codes (there are none) are left to the general way.
-                if (entry.length >= 2) {
-                    m_codes[index(static_cast<unsigned char>(row), static_cast<unsigned char>(cell))] = entry;
+                if (utf8.size() >= 2) {
+                    Entry& entry =
+                        m_codes[index(static_cast<unsigned char>(row), static_cast<unsigned char>(cell))];
+                    std::memcpy(entry.bytes, utf8.data(), utf8.size());
+                    entry.length = static_cast<unsigned char>(utf8.size());
                 }
             }
         }
     }
 
-    const ShiftJisTable::Entry& at(unsigned char row, unsigned char cell) const {
-        return m_codes[index(row, cell)];
-    }
+    const Entry& at(unsigned char row, unsigned char cell) const { return m_codes[index(row, cell)]; }
+    const Cp932Table& cp932() const { return m_cp932; }
 
 private:
     static std::size_t index(unsigned char row, unsigned char cell) {
         return (row - kFirstJisByte) * kJisBytes + (cell - kFirstJisByte);
     }
 
-    ShiftJisTable::Entry m_codes[kJisBytes * kJisBytes];
+    const Cp932Table& m_cp932;
+    Entry m_codes[kJisBytes * kJisBytes];
 };
 
-const JisTable& jisTable() {
-    static const JisTable table(shiftJisTable());
+// Null when the system cannot convert code page 932: every value then goes the general way.
+const JisTable* jisTable() {
+    static const JisTable* const table = [] {
+        const Cp932Table* cp932 = Cp932Table::find(kJisPage);
+        return cp932 != nullptr ? new JisTable(*cp932) : nullptr; // never destroyed, as the tables it reads
+    }();
     return table;
 }
 
@@ -172,12 +97,28 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
+bool keepsAscii(platform::CodePageConverter& converter) {
+    if (!converter.isValid()) {
+        return false;
+    }
+    std::string utf8;
+    for (int byte = 0; byte < 0x80; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (!converter.convert(std::string_view(&c, 1), utf8, platform::Unconvertible::Fail) ||
+            utf8 != std::string_view(&c, 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool toInternal(std::string_view bytes, const std::string& encoding, std::string& out) {
     if (isAscii(bytes)) {
         out.assign(bytes);
         return true;
     }
-    if (encoding == kConversionShiftJis && shiftJisTable().convert(bytes, out)) {
+    // The JIS routines hand every kanji value through code page 932.
+    if (const Cp932Table* table = Cp932Table::find(encoding); table && table->decode(bytes, out)) {
         return true;
     }
     if (const SingleByteTable* table = SingleByteTable::find(encoding); table && table->decode(bytes, out)) {
@@ -201,7 +142,11 @@ bool fromInternal(std::string_view text, const std::string& encoding, std::strin
 }
 
 bool jisToInternal(std::string_view jis, JisReading reading, std::string& out, TextCuts* cuts) {
-    const JisTable& table = jisTable();
+    const JisTable* const codes = jisTable();
+    if (codes == nullptr) {
+        return false;
+    }
+    const JisTable& table = *codes;
     const bool builtIn = reading == JisReading::BuiltIn;
     // A katakana byte gives three bytes, a pair of bytes at most three. A code's entry is copied
     // whole, three bytes, which the escape sequence before its run (three bytes giving none)
@@ -213,7 +158,7 @@ bool jisToInternal(std::string_view jis, JisReading reading, std::string& out, T
     const auto* const end = begin + jis.size();
     const auto* p = begin;
     const auto putCode = [&](const unsigned char* code) {
-        const ShiftJisTable::Entry& entry = table.at(code[0], code[1]);
+        const JisTable::Entry& entry = table.at(code[0], code[1]);
         std::memcpy(next, entry.bytes, 3);
         next += entry.length;
         return entry.length != 0;
@@ -253,12 +198,14 @@ bool jisToInternal(std::string_view jis, JisReading reading, std::string& out, T
                 return false;
             }
         } else if (c >= 0x80) {
-            // Half-width katakana stand alone in code page 932; other 8-bit bytes would pair
-            // with what follows them. The converter's reading counts groups plain by 7-bit bytes.
-            if (!builtIn || !isKatakanaByte(c)) {
+            // Only a byte that code page 932 reads alone (a half-width katakana) keeps the pairs
+            // after it whole; the converter's reading counts groups plain by 7-bit bytes.
+            const std::string_view single = builtIn ? table.cp932().single(c) : std::string_view();
+            if (single.empty()) {
                 return false;
             }
-            next = ShiftJisTable::putKatakana(c, next);
+            std::memcpy(next, single.data(), single.size());
+            next += single.size();
             ++p;
         } else {
             if (cuts != nullptr && c == static_cast<unsigned char>(cuts->separator) &&

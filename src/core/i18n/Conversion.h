@@ -10,6 +10,10 @@
 // character the target encoding cannot hold becomes '?', and the result says false so that
 // the caller reports the value.
 
+namespace platform {
+class CodePageConverter;
+}
+
 namespace i18n {
 
 /// True when no byte of the text is 0x80 or above (checked eight bytes at a time).
@@ -41,9 +45,13 @@ enum class JisReading { Converter, BuiltIn };
 /// and then code page 932 give. It takes only what that way reads without a fault: false (out
 /// then unspecified) at an escape sequence other than the JIS ones, a code that code page 932
 /// does not convert, a kanji run the reading's decoder finds a fault in or (converter) ends
-/// inside a code, and a byte of 0x80 or above (built-in: other than a half-width katakana);
+/// inside a code, and a byte of 0x80 or above (built-in: one code page 932 does not read alone);
 /// the caller then takes that way. cuts (optional) receives the separators met.
 bool jisToInternal(std::string_view jis, JisReading reading, std::string& out, TextCuts* cuts = nullptr);
+
+/// True when the converter (a code page into internal text) knows its code page and gives every
+/// byte below 0x80 as it is: the lower half of the page is ASCII, as the lookup tables assume.
+bool keepsAscii(platform::CodePageConverter& converter);
 
 /// UTF-8 bytes to internal text, and back. Internal text is UTF-8, so both only check that the
 /// text is well-formed.

@@ -14,6 +14,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -95,6 +96,7 @@ public:
     // Binds every value as text to the "?" markers in order, then runs the statement. The
     // values must outlive the call, which they do: they are the caller's arguments.
     void execute(const std::string& sql, const std::vector<std::string>& params) {
+        m_paramsBound = !params.empty();
         m_lengths.assign(params.size(), 0);
         for (size_t i = 0; i < params.size(); ++i) {
             m_lengths[i] = static_cast<SQLLEN>(params[i].size());
@@ -114,47 +116,116 @@ public:
         }
     }
 
+    // Closes the cursor and lets go of the parameters, keeping the column buffers bound, so that
+    // the handle can run the next statement. False when the driver refuses.
+    bool closeForReuse() {
+        if (!SQL_SUCCEEDED(internal::odbc().freeStmt(m_handle, SQL_CLOSE))) {
+            return false;
+        }
+        if (m_paramsBound && !SQL_SUCCEEDED(internal::odbc().freeStmt(m_handle, SQL_RESET_PARAMS))) {
+            return false;
+        }
+        m_paramsBound = false;
+        return true;
+    }
+
+    /// Buffers bound to columns of these types for blocks of at most maxRows rows: those of
+    /// the statement's last result when they fit, else bound anew. Null when the driver
+    /// refuses a binding, and then nothing is bound.
+    internal::BoundRows* bindRows(const std::vector<ColumnInfo>& columns, size_t maxRows) {
+        if (!m_rows) {
+            m_rows = std::make_unique<internal::BoundRows>();
+        } else if (m_rows->bindsFor(columns)) {
+            m_rows->reset();
+            return m_rows.get();
+        } else if (m_rows->isBound()) {
+            m_rows->unbind(m_handle);
+        }
+        return m_rows->plan(columns) && m_rows->bind(m_handle, maxRows) ? m_rows.get() : nullptr;
+    }
+    /// Takes an earlier result's buffers off the columns, for a result read value by value.
+    void unbindRows() {
+        if (m_rows && m_rows->isBound()) {
+            m_rows->unbind(m_handle);
+        }
+    }
+
 private:
     SQLHSTMT m_handle = SQL_NULL_HSTMT;
     Dialect m_dialect;
     std::vector<SQLLEN> m_lengths;
+    bool m_paramsBound = false;
+    std::unique_ptr<internal::BoundRows> m_rows;
+};
+
+// The statement handle a finished result leaves for the next query of its connection, its
+// column buffers still bound: a search run again neither allocates a handle nor binds its
+// columns again. Shared by the connection and its results, so that a result that ends after
+// its connection closed frees its handle instead of keeping it.
+class StatementShelf {
+public:
+    /// The kept statement, or null.
+    std::unique_ptr<Statement> take() { return std::move(m_kept); }
+    /// Keeps the statement when the shelf is open and empty and the statement closes cleanly;
+    /// otherwise frees it.
+    void put(std::unique_ptr<Statement> statement) {
+        if (m_open && !m_kept && statement->closeForReuse()) {
+            m_kept = std::move(statement);
+        }
+    }
+    /// Frees the kept statement; from now on every statement put is freed.
+    void close() {
+        m_kept.reset();
+        m_open = false;
+    }
+
+private:
+    std::unique_ptr<Statement> m_kept;
+    bool m_open = true;
 };
 
 class OdbcResultSet : public ResultSet {
 public:
-    /// names: those of the statement as the caller wrote it, before its translation;
-    /// getDataExtensions: the driver's SQL_GETDATA_EXTENSIONS.
-    OdbcResultSet(std::unique_ptr<Statement> statement, std::shared_ptr<StatementNames> names,
-                  SQLUINTEGER getDataExtensions)
-        : m_statement(std::move(statement)), m_names(std::move(names)),
-          m_getDataExtensions(getDataExtensions) {}
+    /// translated: the statement run, which keeps the names the caller wrote and the columns
+    /// described at its first run; getDataExtensions: the driver's SQL_GETDATA_EXTENSIONS;
+    /// shelf: where the statement goes when the result ends.
+    OdbcResultSet(std::unique_ptr<Statement> statement,
+                  std::shared_ptr<internal::TranslatedStatement> translated, SQLUINTEGER getDataExtensions,
+                  std::shared_ptr<StatementShelf> shelf)
+        : m_statement(std::move(statement)), m_translated(std::move(translated)),
+          m_getDataExtensions(getDataExtensions), m_shelf(std::move(shelf)) {}
+    ~OdbcResultSet() override { m_shelf->put(std::move(m_statement)); }
+    OdbcResultSet(const OdbcResultSet&) = delete;
+    OdbcResultSet& operator=(const OdbcResultSet&) = delete;
 
+    // The driver counts the columns on every run; a count that differs from the one described
+    // (a table changed under a kept description) has them described again.
     int columnCount() override {
         SQLSMALLINT count = 0;
         if (!SQL_SUCCEEDED(internal::odbc().numResultCols(h(), &count))) {
             m_statement->fail("cannot count the result columns");
         }
+        auto& described = m_translated->columns;
+        if (described && described->size() != static_cast<size_t>(count)) {
+            described.reset();
+        }
         return count;
     }
 
+    // Every column is described at the first call of a statement's first run, and kept with
+    // the statement for its later runs.
     ColumnInfo describe(int column) override {
-        std::vector<SQLCHAR> name(256);
-        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-        SQLULEN size = 0;
-        const auto col = static_cast<SQLUSMALLINT>(column + 1);
-        SQLRETURN rc =
-            internal::odbc().describeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()),
-                                         &nameLength, &type, &size, &digits, &nullable);
-        if (SQL_SUCCEEDED(rc) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
-            name.resize(static_cast<size_t>(nameLength) + 1);
-            rc = internal::odbc().describeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()),
-                                              &nameLength, &type, &size, &digits, &nullable);
+        auto& described = m_translated->columns;
+        if (!described) {
+            std::vector<ColumnInfo> columns;
+            const int count = columnCount();
+            columns.reserve(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                columns.push_back(describeByDriver(i));
+            }
+            described = std::move(columns);
         }
-        if (!SQL_SUCCEEDED(rc)) {
-            m_statement->fail("cannot describe a result column");
-        }
-        return {reportedName(col, reinterpret_cast<const char*>(name.data())), type,
-                static_cast<std::size_t>(size)};
+        return described->at(static_cast<size_t>(column));
     }
 
     // A text cut by its room is read again whole with SQLGetData, on a bound column and, in a
@@ -165,16 +236,19 @@ public:
         if ((m_getDataExtensions & reread) != reread) {
             return;
         }
-        auto rows = std::make_unique<internal::BoundRows>();
+        m_bindingChosen = true;
         const size_t maxRows = (m_getDataExtensions & SQL_GD_BLOCK) != 0 ? kMaxBlockRows : 1;
-        if (rows->plan(columns) && rows->bind(h(), maxRows)) {
-            m_bound = std::move(rows);
-        }
+        m_bound = m_statement->bindRows(columns, maxRows);
     }
 
     bool next() override {
         if (m_bound) {
             return nextBound();
+        }
+        // A result read value by value on a handle kept from a bound one.
+        if (!m_bindingChosen) {
+            m_bindingChosen = true;
+            m_statement->unbindRows();
         }
         const SQLRETURN rc = internal::odbc().fetch(h());
         if (rc == SQL_NO_DATA) {
@@ -259,6 +333,26 @@ public:
 
 private:
     SQLHSTMT h() const { return m_statement->handle(); }
+
+    ColumnInfo describeByDriver(int column) {
+        std::vector<SQLCHAR> name(256);
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        const auto col = static_cast<SQLUSMALLINT>(column + 1);
+        SQLRETURN rc =
+            internal::odbc().describeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                         &nameLength, &type, &size, &digits, &nullable);
+        if (SQL_SUCCEEDED(rc) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
+            name.resize(static_cast<size_t>(nameLength) + 1);
+            rc = internal::odbc().describeCol(h(), col, name.data(), static_cast<SQLSMALLINT>(name.size()),
+                                              &nameLength, &type, &size, &digits, &nullable);
+        }
+        if (!SQL_SUCCEEDED(rc)) {
+            m_statement->fail("cannot describe a result column");
+        }
+        return {reportedName(col, reinterpret_cast<const char*>(name.data())), type,
+                static_cast<std::size_t>(size)};
+    }
 
     // The next row of the block, fetching the next block after the last. A row the driver could
     // not deliver fails when it is reached, after the rows before it.
@@ -366,10 +460,11 @@ private:
                                                          sizeof table, &length, nullptr))) {
             table[0] = '\0';
         }
-        if (table[0] == '\0' && !m_names->isAlias(name)) {
+        StatementNames& names = *m_translated->names;
+        if (table[0] == '\0' && !names.isAlias(name)) {
             return {};
         }
-        return dialect == Dialect::PostgreSQL ? m_names->spelled(name) : name;
+        return dialect == Dialect::PostgreSQL ? names.spelled(name) : name;
     }
 
     // A fixed-size value; false for NULL.
@@ -434,12 +529,14 @@ private:
     }
 
     std::unique_ptr<Statement> m_statement;
-    std::shared_ptr<StatementNames> m_names; ///< read on the first column that needs them
+    std::shared_ptr<internal::TranslatedStatement> m_translated;
     SQLUINTEGER m_getDataExtensions;
+    std::shared_ptr<StatementShelf> m_shelf;
     std::vector<char> m_buffer = std::vector<char>(kChunk);
-    std::unique_ptr<internal::BoundRows> m_bound; ///< null while read value by value
-    size_t m_row = 0;                             ///< the current row of the bound block
-    std::unique_ptr<Error> m_rowError;            ///< the failure of a row of the block
+    internal::BoundRows* m_bound = nullptr; ///< the statement's; null while read value by value
+    bool m_bindingChosen = false;           ///< whether the columns are bound for this result
+    size_t m_row = 0;                       ///< the current row of the bound block
+    std::unique_ptr<Error> m_rowError;      ///< the failure of a row of the block
 };
 
 // SQLite's driver runs a query to its end and keeps every row in memory before the first fetch
@@ -455,6 +552,24 @@ std::string withSteppedRows(const std::string& connectString) {
         }
     }
     return withConnectAttribute(connectString, "StepAPI", "1");
+}
+
+// Whether a statement only reads or changes rows (SELECT, INSERT, UPDATE, DELETE), and so
+// leaves every table's columns as they are.
+bool changesRowsOnly(const std::string& sql) {
+    const size_t start = sql.find_first_not_of(" \t\r\n(");
+    if (start == std::string::npos) {
+        return true;
+    }
+    const std::string_view text = std::string_view(sql).substr(start);
+    for (const char* verb : {"SELECT", "INSERT", "UPDATE", "DELETE"}) {
+        const size_t length = std::strlen(verb);
+        if (text.size() >= length && ::strncasecmp(text.data(), verb, length) == 0 &&
+            (text.size() == length || std::isalpha(static_cast<unsigned char>(text[length])) == 0)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 Dialect dialectOf(const std::string& dbmsName) {
@@ -510,6 +625,10 @@ public:
         if (m_dbc == SQL_NULL_HDBC) {
             return;
         }
+        // The next connection may reach another database: its own handles, its own columns.
+        m_shelf->close();
+        m_shelf = std::make_shared<StatementShelf>();
+        m_statements.forgetColumns();
         internal::odbc().disconnect(m_dbc);
         internal::odbc().freeHandle(SQL_HANDLE_DBC, m_dbc);
         m_dbc = SQL_NULL_HDBC;
@@ -520,15 +639,25 @@ public:
 
     void execute(const std::string& sql, const std::vector<std::string>& params) override {
         Statement statement(connected(), m_dialect);
+        // A statement other than a row change may change tables (or a setting a result depends
+        // on): the kept result columns go, whether it succeeds or not.
+        if (!changesRowsOnly(sql)) {
+            m_statements.forgetColumns();
+        }
         statement.execute(m_statements.get(sql, m_dialect)->text, params);
     }
 
     std::unique_ptr<ResultSet> query(const std::string& sql,
                                      const std::vector<std::string>& params) override {
-        auto statement = std::make_unique<Statement>(connected(), m_dialect);
-        const auto translated = m_statements.get(sql, m_dialect);
+        const SQLHDBC dbc = connected();
+        std::unique_ptr<Statement> statement = m_shelf->take();
+        if (!statement) {
+            statement = std::make_unique<Statement>(dbc, m_dialect);
+        }
+        auto translated = m_statements.get(sql, m_dialect);
         statement->execute(translated->text, params);
-        return std::make_unique<OdbcResultSet>(std::move(statement), translated->names, m_getDataExtensions);
+        return std::make_unique<OdbcResultSet>(std::move(statement), std::move(translated),
+                                               m_getDataExtensions, m_shelf);
     }
 
     void setAutoCommit(bool on) override {
@@ -580,6 +709,7 @@ private:
     Dialect m_dialect = Dialect::Other;
     SQLUINTEGER m_getDataExtensions = 0;
     internal::TranslatedStatements m_statements;
+    std::shared_ptr<StatementShelf> m_shelf = std::make_shared<StatementShelf>();
 };
 
 } // namespace

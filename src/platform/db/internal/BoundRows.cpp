@@ -72,7 +72,11 @@ bool succeeded(SQLRETURN rc) {
     return SQL_SUCCEEDED(rc);
 }
 
-void unbind(SQLHSTMT statement) {
+} // namespace
+
+void BoundRows::unbind(SQLHSTMT statement) {
+    m_bound = false;
+    m_fetched = 0;
     odbc().freeStmt(statement, SQL_UNBIND);
     odbc().setStmtAttr(statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0);
     odbc().setStmtAttr(statement, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
@@ -81,9 +85,22 @@ void unbind(SQLHSTMT statement) {
                        reinterpret_cast<SQLPOINTER>(SQLULEN{SQL_BIND_BY_COLUMN}), 0);
 }
 
-} // namespace
+bool BoundRows::bindsFor(const std::vector<ColumnInfo>& columns) const {
+    if (!m_bound || columns.size() != m_columns.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const Binding binding = bindingOf(columns[i]);
+        if (binding.cType != m_columns[i].cType || binding.room != m_columns[i].room) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool BoundRows::plan(const std::vector<ColumnInfo>& columns) {
+    m_bound = false;
+    m_fetched = 0;
     m_columns.clear();
     std::size_t offset = 0;
     for (const ColumnInfo& column : columns) {
@@ -122,18 +139,22 @@ bool BoundRows::bind(SQLHSTMT statement, std::size_t maxRows) {
         return false;
     }
     rows = granted;
-    m_buffer.assign(rows * m_rowBytes, 0);
+    if (m_bufferBytes < rows * m_rowBytes) {
+        m_bufferBytes = rows * m_rowBytes;
+        m_buffer = std::make_unique_for_overwrite<char[]>(m_bufferBytes);
+    }
     m_status.assign(rows, SQL_ROW_NOROW);
     bool bound = set(SQL_ATTR_ROW_STATUS_PTR, m_status.data()) && set(SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched);
     for (std::size_t i = 0; bound && i < m_columns.size(); ++i) {
         const Slot& slot = m_columns[i];
         bound = succeeded(odbc().bindCol(statement, static_cast<SQLUSMALLINT>(i + 1), slot.cType,
-                                         m_buffer.data() + slot.offset, static_cast<SQLLEN>(slot.room),
-                                         reinterpret_cast<SQLLEN*>(m_buffer.data() + slot.indicator)));
+                                         m_buffer.get() + slot.offset, static_cast<SQLLEN>(slot.room),
+                                         reinterpret_cast<SQLLEN*>(m_buffer.get() + slot.indicator)));
     }
     if (!bound) {
         unbind(statement);
     }
+    m_bound = bound;
     return bound;
 }
 

@@ -7,13 +7,15 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace platform::db::internal {
 
 /// Buffers bound to every column of a result, row by row, so that one fetch call brings a block
 /// of rows with all their values instead of one driver call per value. A text longer than its
-/// room arrives cut; the caller reads it again whole through SQLGetData.
+/// room arrives cut; the caller reads it again whole through SQLGetData. The binding outlives
+/// the result: a statement handle run again for columns of the same types keeps it.
 class BoundRows {
 public:
     /// Lays out one row: each column gets the C type of the SQL type it is fetched as and room
@@ -24,6 +26,13 @@ public:
     /// row is wide or the driver takes fewer). False when the driver refuses a binding; the
     /// statement then has none left.
     bool bind(SQLHSTMT statement, std::size_t maxRows);
+    bool isBound() const { return m_bound; }
+    /// Whether the buffers are bound for columns of these types and sizes.
+    bool bindsFor(const std::vector<ColumnInfo>& columns) const;
+    /// Takes the binding off the statement; the buffers stay allocated for the next one.
+    void unbind(SQLHSTMT statement);
+    /// Forgets the rows of an earlier result before the first fetch of a new one.
+    void reset() { m_fetched = 0; }
 
     /// Fetches the next block; the driver's return code. After it, rowCount() rows are valid.
     SQLRETURN fetchBlock(SQLHSTMT statement);
@@ -58,12 +67,15 @@ private:
         std::size_t room = 0;      ///< bytes of the value, a text's terminator included
     };
 
-    const char* rowStart(std::size_t row) const { return m_buffer.data() + row * m_rowBytes; }
+    const char* rowStart(std::size_t row) const { return m_buffer.get() + row * m_rowBytes; }
     const Slot& slot(int column) const { return m_columns[static_cast<std::size_t>(column)]; }
 
     std::vector<Slot> m_columns;
     std::size_t m_rowBytes = 0;
-    std::vector<char> m_buffer;
+    bool m_bound = false;
+    /// Not cleared: the driver writes every value and length of the rows it fetches.
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_bufferBytes = 0;
     std::vector<SQLUSMALLINT> m_status;
     SQLULEN m_fetched = 0;
 };

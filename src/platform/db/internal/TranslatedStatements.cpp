@@ -4,8 +4,7 @@
 
 namespace platform::db::internal {
 
-std::shared_ptr<const TranslatedStatement> TranslatedStatements::get(const std::string& tsql,
-                                                                     Dialect dialect) {
+std::shared_ptr<TranslatedStatement> TranslatedStatements::get(const std::string& tsql, Dialect dialect) {
     if (dialect != m_dialect) {
         clear();
         m_dialect = dialect;
@@ -27,6 +26,12 @@ std::shared_ptr<const TranslatedStatement> TranslatedStatements::get(const std::
         m_byText.emplace(tsql, made);
     }
     return made;
+}
+
+void TranslatedStatements::forgetColumns() {
+    for (auto& entry : m_byText) {
+        entry.second->columns.reset();
+    }
 }
 
 void TranslatedStatements::clear() {
