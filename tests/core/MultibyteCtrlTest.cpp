@@ -267,6 +267,8 @@ TEST_F(ConversionFaultTest, UnconvertibleTextIsReportedNotEmptied) {
         {false, "\\ISO 2022 IR 87", "①山", "?\x1b$B;3\x1b(B"},
         {false, nullptr, "สม", "??"},
         {true, "ISO_IR 100", "สมชาย", "?????"},
+        {true, "ISO_IR 100", "M\xfcller \xc3", "M?ller ?"},
+        {true, "ISO_IR 166", "ส\xff\xe0\xb8", "\xca??"},
         {true, "ISO_IR 166", "山田 A", "?? A"},
         {true, nullptr, "山田", "??"},
         {true, "\\ISO 2022 IR 87", "😀山", "?\x1b$B;3\x1b(B"},
@@ -446,6 +448,78 @@ TEST_F(MultibyteCtrlTest, DecodesPersonNameGroups) {
     EXPECT_EQ(alphabetic, "Smith^John");
     EXPECT_EQ(ideographic, "kept");
     EXPECT_EQ(phonetic, "kept");
+}
+
+// The built-in JIS decoder, on values read in one pass and on those left to the general way:
+// escape sequences in either case, blanks inside a kanji run, half-width katakana bytes, and
+// the faults (an unassigned code, a control byte or half a code in a run, another set).
+TEST_F(MultibyteCtrlTest, DecodesJisWithTheBuiltInDecoder) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"\x1b$b;3\x1b(bED", "山ED", true},         {"\x1b$B;3 ED\x1b(B=x", "山 田=x", true},
+        {"\xb1\xdf=\x1b$B;3\x1b(B", "ｱﾟ=山", true}, {"\x1b)I\xb1\x1b(J^", "ｱ^", true},
+        {"\x81@\x1b$B;3", "\u3000山", true},        {"\x1b$B/!;3\x1b(B", "\uFFFD@山", false},
+        {"\x1b$B;3\n\x1b(B", "山?", false},         {"\x1b$B;3E", "山?", false},
+        {"\x1b$(D;3", "\x1b$(D;3", false},
+    };
+    MultibyteCtrl ctrl("ISO 2022 IR 13\\ISO 2022 IR 87");
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        EXPECT_EQ(toHex(ctrl.decode(c.bytes, &ok)), toHex(c.text)) << toHex(c.bytes);
+        EXPECT_EQ(ok, c.ok) << toHex(c.bytes);
+    }
+}
+
+// Person names in ISO 2022 JIS through a converter, the values one walk cuts and decodes and
+// those it leaves to the general way alike: "-" is a group the call left alone. Where one term
+// reads every group ("\ISO 2022 IR 87") the decoded groups are trimmed; where the groups have
+// terms of their own, each is trimmed before decoding, and blanks an escape sequence hides stay.
+TEST_F(MultibyteCtrlTest, DecodesJisPersonNamesThroughAConverter) {
+    struct Case {
+        const char* value;
+        std::string bytes;
+        const char* ideographic;
+        const char* alphabetic;
+        const char* phonetic;
+        bool ok;
+    };
+    const char* const shared = "\\ISO 2022 IR 87";
+    const char* const own = "ISO 2022 IR 13\\ISO 2022 IR 87";
+    const Case cases[] = {
+        {shared, "Yamada^Tarou=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B=\x1b$B$d$^$@\x1b(B", "山田^太郎",
+         "Yamada^Tarou", "やまだ", true},
+        // One group to decode: trimmed before decoding, so the blank before ESC ( B stays.
+        {shared, "Yamada=\x1b$B;3ED\x1b(B \x1b(B", "山田 ", "Yamada", "-", true},
+        {shared, "A=\x1b$B;3ED\x1b(B \x1b(B=\x1b$B$d$^\x1b(B", "山田", "A", "やま", true},
+        {shared, " \x1b$B;3ED\x1b(B =B", "山田", "B", "-", true},
+        {shared, "\x1b(B=\x1b$B;3\x1b(B", "山", "-", "-", true},
+        {shared, "\x1b(B \x1b$B;3\x1b(B=\x1b(JB=C=D", "B", "山", "-", true},
+        {own, "\x1b(B \x1b$B;3\x1b(B=\x1b(JB=C=D", "B", " 山", "-", true},
+        // A kanji run of an odd number of bytes: its last byte ends the run, or is half a code.
+        {shared, "\x1b$B;3E=abc", "山貼痰?", "-", "-", false},
+        {shared, "A=\x1b$B;3E \x1b(B=B", "山E ", "A", "-", true},
+        {shared, "A\x1b$B=\x1b(B=\x1b$B0=\x1b(B", "A==綾", "-", "-", true},
+        // A code that code page 932 does not hold, 8-bit bytes, another set's escape sequence.
+        {shared, "A=\x1b$B/!;3\x1b(B=\x1b$B$d\x1b(B", "\xEF\xBF\xBD@山", "A", "や", false},
+        {shared, "\xB1=\x1b$B;3\x1b(B", "山", "ｱ", "-", true},
+        {shared, "A=\x1b$(D\x22/\x1b(B=\x1b$B;3\x1b(B", "\x1b$(D\x22/", "A", "山", false},
+    };
+    goOverseas();
+    for (const auto& c : cases) {
+        std::string ideographic = "-";
+        std::string alphabetic = "-";
+        std::string phonetic = "-";
+        bool ok = !c.ok;
+        MultibyteCtrl(c.value).decodePersonName(c.bytes, ideographic, alphabetic, phonetic, &ok);
+        EXPECT_EQ(toHex(ideographic), toHex(c.ideographic)) << toHex(c.bytes) << " in " << c.value;
+        EXPECT_EQ(toHex(alphabetic), toHex(c.alphabetic)) << toHex(c.bytes) << " in " << c.value;
+        EXPECT_EQ(toHex(phonetic), toHex(c.phonetic)) << toHex(c.bytes) << " in " << c.value;
+        EXPECT_EQ(ok, c.ok) << toHex(c.bytes) << " in " << c.value;
+    }
 }
 
 TEST_F(MultibyteCtrlTest, EncodesPersonNamesAsTheValueAllows) {

@@ -71,6 +71,17 @@ TEST(SingleByteTableTest, EncodesAsTheSystemDoes) {
         "สมชาย^ใจดี",
         "\xE0\xB8",
         "",
+        // Malformed runs among characters the page holds, cannot hold, and ASCII: each run is
+        // one substitute, and a character the page cannot hold still decides the verdict.
+        "M\xFCller \xFF\xFE",
+        "\xC3\xFF\xBC \xC3\xA9",
+        "cut three \xE4\xB8"
+        "A",
+        "cut four \xF0\x9F\x98",
+        "above \xF4\x90\x80\x80",
+        "\xFF\xC2\xA0\xFF",
+        "\xFF山",
+        "Ж\x80",
     };
     for (const std::string& page : kPages) {
         std::vector<std::string> texts = foreign;

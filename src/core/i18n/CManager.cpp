@@ -115,6 +115,22 @@ NameGroups splitNameGroups(std::string_view value, bool escapeAware, bool escape
     return out;
 }
 
+// The groups of a person name value that one JIS walk cut (jisToInternal), as splitNameGroups
+// cuts them: the walk takes only values whose bytes are all below 0x80 and whose kanji runs
+// both walks end alike, so a group is plain exactly when no escape sequence came in it.
+NameGroups jisNameGroups(std::string_view value, const TextCuts& cuts) {
+    NameGroups out;
+    out.cuts = cuts.count;
+    std::size_t start = 0;
+    for (std::size_t g = 0; g <= cuts.count; ++g) {
+        const std::size_t end = g < cuts.count ? cuts.input[g] : value.size();
+        out.text[g] = trimSpaceTab(value.substr(start, end - start));
+        out.plain[g] = !cuts.escaped[g];
+        start = end + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 std::string stripEscapeSequences(std::string_view text, const TermDef& term) {
@@ -144,6 +160,7 @@ std::string stripEscapeSequences(std::string_view text, const TermDef& term) {
 bool CManager::init(const char* value) {
     m_canDecode = false;
     m_canEncode = false;
+    m_jisNames = false;
     if (!m_charset.parse(value)) {
         return false;
     }
@@ -160,6 +177,9 @@ bool CManager::init(const char* value) {
                 &chooseTermForGroup(utf8 != 0, group);
         }
     }
+    const std::array<const TermDef*, 3>& groupTerms = m_groupTerms[1];
+    m_jisNames = m_charset.hasEscapes() && !hasUtf8() && isJisTerm(*groupTerms[0]) &&
+                 groupTerms[1] == groupTerms[0] && groupTerms[2] == groupTerms[0];
     const std::uint64_t v = m_charset.flags();
     const std::uint64_t internal = internalCharset.flags();
     if (v == 0 || internal == 0) {
@@ -222,6 +242,9 @@ const TermDef& CManager::termForGroup(bool allowUtf8, int group) const {
 
 bool CManager::decodeWithTerm(std::string_view text, const TermDef& term, std::string& out) const {
     if (isJisTerm(term)) {
+        if (jisToInternal(text, JisReading::Converter, out)) {
+            return true;
+        }
         thread_local std::string sjis;
         const bool wellFormed = decodeIso2022Jp(text, sjis);
         return toInternal(sjis, kManagerShiftJis, out) && wellFormed;
@@ -257,8 +280,13 @@ bool CManager::decodePersonNameGroups(std::string_view value, std::string& alpha
     alphabetic.clear();
     ideographic.clear();
     phonetic.clear();
+    // A JIS value is cut and decoded in one walk where that reads it as the general way does.
+    thread_local std::string decoded;
+    TextCuts cuts;
+    const bool walked = m_jisNames && jisToInternal(value, JisReading::Converter, decoded, &cuts);
     const bool byteSearch = hasUtf8() || !m_charset.hasEscapes();
-    const NameGroups split = splitNameGroups(value, !byteSearch, m_charset.hasEscapes());
+    const NameGroups split =
+        walked ? jisNameGroups(value, cuts) : splitNameGroups(value, !byteSearch, m_charset.hasEscapes());
     const std::array<std::string_view, 3>& groups = split.text;
     std::size_t count = split.cuts + 1;
     if (groups[count - 1].empty()) {
@@ -294,11 +322,11 @@ bool CManager::decodePersonNameGroups(std::string_view value, std::string& alpha
     if (count == 3 && !split.plain[2]) {
         targets[2] = &phonetic;
     }
-    return decodeGroups(value, groups, targets);
+    return decodeGroups(value, groups, targets, walked ? &decoded : nullptr);
 }
 
 bool CManager::decodeGroups(std::string_view value, const std::array<std::string_view, 3>& groups,
-                            const std::array<std::string*, 3>& targets) const {
+                            const std::array<std::string*, 3>& targets, const std::string* decoded) const {
     const TermDef* shared = nullptr;
     int count = 0;
     for (int g = 0; g < 3; ++g) {
@@ -314,8 +342,8 @@ bool CManager::decodeGroups(std::string_view value, const std::array<std::string
         // which decoding leaves as the only "=" characters (a conversion costs more than the
         // few bytes of a group).
         thread_local std::string whole;
-        const bool ok = decodeWithTerm(value, *shared, whole);
-        std::string_view rest(whole);
+        const bool ok = decoded != nullptr || decodeWithTerm(value, *shared, whole);
+        std::string_view rest(decoded != nullptr ? *decoded : whole);
         for (std::size_t g = 0; g < 3; ++g) {
             const std::size_t cut = g < 2 ? rest.find('=') : std::string_view::npos;
             if (targets[g] != nullptr) {

@@ -65,9 +65,9 @@ public:
 
 private:
     /// Decodes the groups of a person name value that have a target (groups: the value cut at
-    /// its separators, blanks trimmed).
+    /// its separators, blanks trimmed; decoded: the whole value already decoded, or null).
     bool decodeGroups(std::string_view value, const std::array<std::string_view, 3>& groups,
-                      const std::array<std::string*, 3>& targets) const;
+                      const std::array<std::string*, 3>& targets, const std::string* decoded) const;
     bool decodeWithTerm(std::string_view text, const TermDef& term, std::string& out) const;
     bool encodeWithTerm(std::string_view text, const TermDef& term, std::string& out) const;
     const TermDef& encodingTerm() const;
@@ -79,6 +79,8 @@ private:
         {{&defaultTerm(), &defaultTerm(), &defaultTerm()}, {&defaultTerm(), &defaultTerm(), &defaultTerm()}}};
     bool m_canDecode = false;
     bool m_canEncode = false;
+    /// One JIS term decodes every group of a person name (with code extensions, no UTF-8).
+    bool m_jisNames = false;
 };
 
 /// The text with every ESC ( B and ESC ( J and the term's own escape sequences removed; other

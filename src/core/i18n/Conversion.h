@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,6 +24,30 @@ bool toInternal(std::string_view bytes, const std::string& encoding, std::string
 
 /// Internal text to an encoding (an iconv name).
 bool fromInternal(std::string_view text, const std::string& encoding, std::string& out);
+
+/// Where a decoding met the first separator bytes outside multi-byte runs: each cut's position
+/// in the input and in the output, and whether an escape sequence came in each stretch before,
+/// between and after them.
+struct TextCuts {
+    static constexpr std::size_t kMax = 2;
+    char separator = '=';
+    std::size_t count = 0;
+    std::array<std::size_t, kMax> input{};
+    std::array<std::size_t, kMax> output{};
+    std::array<bool, kMax + 1> escaped{};
+};
+
+/// Which JIS decoder a value is read as: the converter's (decodeIso2022Jp) or the built-in one
+/// (decodeJisBuiltIn).
+enum class JisReading { Converter, BuiltIn };
+
+/// ISO 2022 JIS straight into internal text in one pass, giving what the decoder of the reading
+/// and then code page 932 give. It takes only what that way reads without a fault: false (out
+/// then unspecified) at an escape sequence other than the JIS ones, a code that code page 932
+/// does not convert, a kanji run the reading's decoder finds a fault in or (converter) ends
+/// inside a code, and a byte of 0x80 or above (built-in: one code page 932 does not read alone);
+/// the caller then takes that way. cuts (optional) receives the separators met.
+bool jisToInternal(std::string_view jis, JisReading reading, std::string& out, TextCuts* cuts = nullptr);
 
 /// True when the converter (a code page into internal text) knows its code page and gives every
 /// byte below 0x80 as it is: the lower half of the page is ASCII, as the lookup tables assume.

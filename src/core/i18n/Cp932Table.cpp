@@ -101,6 +101,23 @@ bool Cp932Table::build(const std::string& encoding) {
     return true;
 }
 
+std::string_view Cp932Table::single(unsigned char byte) const {
+    if (byte < 0x80) {
+        return {};
+    }
+    const Entry& entry = m_upper[byte - 0x80u];
+    return {entry.bytes, entry.length};
+}
+
+std::string_view Cp932Table::pair(unsigned char lead, unsigned char trail) const {
+    if (lead < 0x80 || m_upper[lead - 0x80u].length != 0 || m_rows[lead] == kNoRow || trail < kFirstTrail ||
+        trail > kLastTrail) {
+        return {};
+    }
+    const Entry& entry = m_pairs[m_rows[lead] * kTrails + (trail - kFirstTrail)];
+    return {entry.bytes, entry.length};
+}
+
 bool Cp932Table::decode(std::string_view bytes, std::string& out) const {
     // Each byte gives at most three: a single byte one character, a pair one of three bytes.
     out.resize(bytes.size() * 3);

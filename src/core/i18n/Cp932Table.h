@@ -27,6 +27,13 @@ public:
     /// Bytes of code page 932 to UTF-8 (out replaced; incomplete when false).
     bool decode(std::string_view bytes, std::string& out) const;
 
+    /// The UTF-8 that decode gives for a byte of 0x80 or above read alone; empty where decode
+    /// reads the byte as the lead of a pair or refuses it.
+    std::string_view single(unsigned char byte) const;
+    /// The UTF-8 that decode gives for a lead and a trail byte read as one character; empty
+    /// where decode would not read them so (the lead stands alone) or refuses them.
+    std::string_view pair(unsigned char lead, unsigned char trail) const;
+
     /// Fills the table from the system conversion of the encoding; false when the system does
     /// not know it or its single bytes below 0x80 are not ASCII.
     bool build(const std::string& encoding);

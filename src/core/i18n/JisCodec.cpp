@@ -9,10 +9,6 @@ char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool isJisByte(unsigned char c) {
-    return c >= 0x21 && c <= 0x7E;
-}
-
 } // namespace
 
 JisEscape classifyJisEscape(std::string_view text, std::size_t pos, bool anyCase) {

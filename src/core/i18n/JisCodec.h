@@ -19,6 +19,16 @@ inline constexpr char kEsc = '\x1b';
 inline bool isSjisLeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
+
+/// The first and last byte of a JIS X 0208 row or cell.
+inline constexpr unsigned char kFirstJisByte = 0x21;
+inline constexpr unsigned char kLastJisByte = 0x7E;
+
+/// A byte of a JIS X 0208 row or cell: 21 to 7E.
+inline bool isJisByte(unsigned char c) {
+    return c >= kFirstJisByte && c <= kLastJisByte;
+}
+
 /// Half-width katakana in Shift_JIS and in G1 of ISO 2022 JIS: A1 to DF.
 inline bool isKatakanaByte(unsigned char c) {
     return c >= 0xA1 && c <= 0xDF;

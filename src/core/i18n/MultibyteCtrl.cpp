@@ -314,9 +314,11 @@ std::string MultibyteCtrl::decode(std::string_view value, bool* ok) const {
             clean = m_converter->decodeGroup(value, 0, out);
         }
     } else if (m_kanji || m_katakana) {
-        thread_local std::string sjis;
-        const bool wellFormed = i18n::decodeJisBuiltIn(value, sjis);
-        clean = i18n::toInternal(sjis, kMultibyteShiftJis, out) && wellFormed;
+        if (!i18n::jisToInternal(value, i18n::JisReading::BuiltIn, out)) {
+            thread_local std::string sjis;
+            const bool wellFormed = i18n::decodeJisBuiltIn(value, sjis);
+            clean = i18n::toInternal(sjis, kMultibyteShiftJis, out) && wellFormed;
+        }
     } else {
         // Bytes that no usable character set explains are read in the internal locale.
         clean = i18n::toInternal(value, i18n::internalLocale.locale().encoding(), out);

@@ -7,11 +7,13 @@
 
 #include "core/i18n/Conversion.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/Utf8.h"
 
 namespace i18n {
 namespace {
 
 constexpr std::size_t kBasicPlane = 0x10000;
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD"; // U+FFFD
 
 // Pages known to map every byte to at most one character, with no state and no lead bytes.
 // Only these are probed: a multi-byte page can look single-byte one byte at a time.
@@ -76,6 +78,20 @@ bool SingleByteTable::build(const std::string& encoding) {
             m_bytes[code] = static_cast<unsigned char>(byte);
         }
     }
+    return probeSubstitute(encoding);
+}
+
+bool SingleByteTable::probeSubstitute(const std::string& encoding) {
+    platform::CodePageConverter encoder(platform::kInternalCodePage, encoding);
+    std::string bytes;
+    if (!encoder.convert(kReplacementCharacter, bytes, platform::Unconvertible::Fail)) {
+        m_substitute = '?';
+        return encoder.isValid();
+    }
+    if (bytes.size() != 1) {
+        return false; // not a single-byte page after all
+    }
+    m_substitute = bytes.front();
     return true;
 }
 
@@ -128,11 +144,13 @@ bool SingleByteTable::decode(std::string_view bytes, std::string& out) const {
     return true;
 }
 
-bool SingleByteTable::encode(std::string_view utf8, std::string& out) const {
-    out.resize(utf8.size());
+SingleByteTable::Encoded SingleByteTable::encode(std::string_view utf8, std::string& out) const {
+    out.resize(utf8.size()); // a character or a malformed run takes at least the one byte it gives
     char* next = out.data();
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* p = begin;
     const auto* const end = p + utf8.size();
+    bool substituted = false;
     while (p < end) {
         if (*p < 0x80) {
             *next++ = static_cast<char>(*p++);
@@ -140,14 +158,22 @@ bool SingleByteTable::encode(std::string_view utf8, std::string& out) const {
         }
         std::size_t length = 0;
         const unsigned code = decodeUtf8(p, end, length);
-        if (code == 0 || m_bytes[code] == 0) {
-            return false;
+        if (code != 0 && m_bytes[code] != 0) {
+            *next++ = static_cast<char>(m_bytes[code]);
+            p += length;
+            continue;
         }
-        *next++ = static_cast<char>(m_bytes[code]);
-        p += length;
+        const std::size_t malformed =
+            platform::utf8MalformedLength(utf8, static_cast<std::size_t>(p - begin));
+        if (malformed == 0) {
+            return Encoded::NotHeld;
+        }
+        *next++ = m_substitute;
+        p += malformed;
+        substituted = true;
     }
     out.resize(static_cast<std::size_t>(next - out.data()));
-    return true;
+    return substituted ? Encoded::Substituted : Encoded::Clean;
 }
 
 } // namespace i18n

@@ -74,6 +74,12 @@ std::size_t utf8CharLength(std::string_view text, std::size_t pos) {
     return complete ? taken : std::min<std::size_t>(taken, 1);
 }
 
+std::size_t utf8MalformedLength(std::string_view text, std::size_t pos) {
+    bool complete = false;
+    const std::size_t taken = scanSequence(text, pos, complete);
+    return complete ? 0 : taken;
+}
+
 bool isUtf8Multibyte(std::string_view text, std::size_t pos) {
     return utf8CharLength(text, pos) > 1;
 }

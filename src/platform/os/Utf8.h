@@ -16,6 +16,10 @@ std::size_t utf8CharLength(std::string_view text, std::size_t pos);
 /// UTF-8 counterpart of a lead byte with its trail byte).
 bool isUtf8Multibyte(std::string_view text, std::size_t pos);
 
+/// How many bytes at pos make one malformed run, the bytes that sanitizeUtf8 replaces with one
+/// substitute: 0 where a well-formed character (or nothing) starts.
+std::size_t utf8MalformedLength(std::string_view text, std::size_t pos);
+
 /// True when the whole text is well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
 
