@@ -65,21 +65,23 @@ void fillCodecEntries(LibraryEntries& entries, CharlsLibrary& t) {
         .entry("charls_jpegls_decoder_decode_to_buffer", t.decoder_decode_to_buffer);
 }
 
-/// Opens the library and fills its table; says why when either fails.
-template <typename Table> bool openCodecLibrary(const char* fileName, Table& table) {
-    std::string reason;
-    const bool loaded = openEntryTable(
-        fileName, table, [](LibraryEntries& e, Table& t) { fillCodecEntries(e, t); }, reason);
-    if (!loaded) {
-        debugOutput(std::string("The codec library ") + fileName + " could not be loaded: " + reason + "\n");
+/// Logs why a codec library could not be opened; nothing when it was.
+bool logCodecLoadFailure(const std::string& reason) {
+    if (!reason.empty()) {
+        debugOutput(reason + "\n");
     }
-    return loaded;
+    return true;
 }
 
+/// The library's table, opened at the first call; a library that cannot be opened is logged
+/// once, and its codec then fails.
 template <typename Table> const Table* openedCodecLibrary(const char* fileName) {
-    static Table table{};
-    static const bool loaded = openCodecLibrary(fileName, table);
-    return loaded ? &table : nullptr;
+    static const OpenedEntryTable<Table> library(
+        fileName, std::string("The codec library ") + fileName + " could not be loaded: ",
+        [](LibraryEntries& e, Table& t) { fillCodecEntries(e, t); });
+    static const bool logged = logCodecLoadFailure(library.reason());
+    static_cast<void>(logged);
+    return library.table();
 }
 
 } // namespace

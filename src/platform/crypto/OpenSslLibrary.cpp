@@ -9,9 +9,6 @@ namespace {
 constexpr const char* kCryptoLibraryName = "libcrypto.so.3";
 constexpr const char* kSslLibraryName = "libssl.so.3";
 
-std::string g_cryptoError;
-std::string g_sslError;
-
 void fillOpenSslEntries(LibraryEntries& e, CryptoLibrary& t) {
     e.entry("EVP_MD_CTX_new", t.EVP_MD_CTX_new)
         .entry("EVP_MD_CTX_free", t.EVP_MD_CTX_free)
@@ -52,37 +49,29 @@ void fillOpenSslEntries(LibraryEntries& e, SslLibrary& t) {
         .entry("SSL_shutdown", t.SSL_shutdown);
 }
 
-template <typename Table> bool openOpenSslLibrary(const char* fileName, Table& table, std::string& error) {
-    const bool loaded = openEntryTable(
-        fileName, table, [](LibraryEntries& e, Table& t) { fillOpenSslEntries(e, t); }, error);
-    if (!loaded) {
-        error = std::string("OpenSSL could not be loaded: ") + error;
-    }
-    return loaded;
+template <typename Table> const OpenedEntryTable<Table>& openedOpenSslLibrary(const char* fileName) {
+    static const OpenedEntryTable<Table> library(
+        fileName,
+        "OpenSSL could not be loaded: ", [](LibraryEntries& e, Table& t) { fillOpenSslEntries(e, t); });
+    return library;
 }
 
 } // namespace
 
 const CryptoLibrary* cryptoLibrary() {
-    static CryptoLibrary table{};
-    static const bool loaded = openOpenSslLibrary(kCryptoLibraryName, table, g_cryptoError);
-    return loaded ? &table : nullptr;
+    return openedOpenSslLibrary<CryptoLibrary>(kCryptoLibraryName).table();
 }
 
 const SslLibrary* sslLibrary() {
-    static SslLibrary table{};
-    static const bool loaded = openOpenSslLibrary(kSslLibraryName, table, g_sslError);
-    return loaded ? &table : nullptr;
+    return openedOpenSslLibrary<SslLibrary>(kSslLibraryName).table();
 }
 
 const std::string& cryptoLoadError() {
-    cryptoLibrary();
-    return g_cryptoError;
+    return openedOpenSslLibrary<CryptoLibrary>(kCryptoLibraryName).reason();
 }
 
 const std::string& sslLoadError() {
-    sslLibrary();
-    return g_sslError;
+    return openedOpenSslLibrary<SslLibrary>(kSslLibraryName).reason();
 }
 
 } // namespace platform::crypto

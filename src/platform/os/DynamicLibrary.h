@@ -71,4 +71,30 @@ bool openEntryTable(const char* fileName, Table& table, Fill fill, std::string& 
     return entries.complete();
 }
 
+/// A table of entries opened once (openEntryTable), for a function-local static that opens the
+/// library at its first use. When the library or an entry is missing, the table is not handed
+/// out and reason() says why, behind the prefix given.
+template <typename Table> class OpenedEntryTable {
+public:
+    template <typename Fill>
+    OpenedEntryTable(const char* fileName, const std::string& prefix, Fill fill)
+        : m_loaded(openEntryTable(fileName, m_table, fill, m_reason)) {
+        if (!m_loaded) {
+            m_reason.insert(0, prefix);
+        }
+    }
+    OpenedEntryTable(const OpenedEntryTable&) = delete;
+    OpenedEntryTable& operator=(const OpenedEntryTable&) = delete;
+
+    /// The whole table, or null when the library could not be opened.
+    const Table* table() const { return m_loaded ? &m_table : nullptr; }
+    /// Empty when the table is whole.
+    const std::string& reason() const { return m_reason; }
+
+private:
+    Table m_table{};
+    std::string m_reason;
+    bool m_loaded;
+};
+
 } // namespace platform

@@ -8,8 +8,6 @@ namespace {
 
 constexpr const char* kOdbcLibraryName = "libodbc.so.2";
 
-std::string g_odbcLoadError;
-
 void fillOdbcEntries(LibraryEntries& table, OdbcLibrary& entries) {
     table.entry("SQLAllocHandle", entries.allocHandle)
         .entry("SQLBindCol", entries.bindCol)
@@ -35,25 +33,20 @@ void fillOdbcEntries(LibraryEntries& table, OdbcLibrary& entries) {
         .entry("SQLSetStmtAttr", entries.setStmtAttr);
 }
 
-bool openOdbcLibrary(OdbcLibrary& entries) {
-    if (!openEntryTable(kOdbcLibraryName, entries, fillOdbcEntries, g_odbcLoadError)) {
-        g_odbcLoadError = "the ODBC driver manager could not be loaded: " + g_odbcLoadError;
-        return false;
-    }
-    return true;
+const OpenedEntryTable<OdbcLibrary>& openedOdbcLibrary() {
+    static const OpenedEntryTable<OdbcLibrary> library(
+        kOdbcLibraryName, "the ODBC driver manager could not be loaded: ", fillOdbcEntries);
+    return library;
 }
 
 } // namespace
 
 const OdbcLibrary* odbcLibrary() {
-    static OdbcLibrary entries{};
-    static const bool loaded = openOdbcLibrary(entries);
-    return loaded ? &entries : nullptr;
+    return openedOdbcLibrary().table();
 }
 
 const std::string& odbcLoadError() {
-    odbcLibrary();
-    return g_odbcLoadError;
+    return openedOdbcLibrary().reason();
 }
 
 } // namespace platform::db::internal
