@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/i18n/CharsetSetup.h"
+#include "core/i18n/Cp932Table.h"
 #include "core/i18n/MultibyteCtrl.h"
 
 namespace {
@@ -212,11 +213,30 @@ void BM_EncodeBadBytes(benchmark::State& state) {
     iconv_close(cd);
 }
 
+// Code page 932 text (the image server's answers) to internal text: the table against iconv,
+// each giving a new text per value.
+void BM_DecodeCp932Table(benchmark::State& state) {
+    static const std::vector<std::string> texts = convertAll(japaneseNames(), "CP932", "UTF-8");
+    const i18n::Cp932Table* table = i18n::Cp932Table::find("CP932");
+    Iconv converter("UTF-8", "CP932");
+    compare(
+        state, texts,
+        [&](const std::string& text) {
+            std::string out;
+            if (!table->decode(text, out)) {
+                state.SkipWithError("the table refused a text");
+            }
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&](const std::string& text) { benchmark::DoNotOptimize(converter.convert(text)); });
+}
+
 // 0: Japanese names in ISO 2022 JIS; 1: Latin-1; 2: Thai.
 BENCHMARK(BM_Decode)->DenseRange(0, 2)->UseManualTime();
 BENCHMARK(BM_Encode)->DenseRange(0, 2)->UseManualTime();
 BENCHMARK(BM_EncodeBadBytes)->DenseRange(0, 2)->UseManualTime();
 BENCHMARK(BM_DecodePersonName)->DenseRange(0, 1)->UseManualTime();
+BENCHMARK(BM_DecodeCp932Table)->UseManualTime();
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/i18n/Cp932Table.h"
 #include "core/text/TextUtil.h"
 
 namespace {
@@ -64,7 +65,12 @@ std::string recodeFormText(const std::string& text, const std::string& codePage)
 }
 
 std::string textFromServer(const std::string& bytes, const std::string& codePage) {
-    return isPlainAscii(bytes) ? bytes : util::ansiToUtf8(bytes, codePage);
+    if (isPlainAscii(bytes))
+        return bytes;
+    std::string text;
+    if (const i18n::Cp932Table* table = i18n::Cp932Table::find(codePage); table && table->decode(bytes, text))
+        return text;
+    return util::ansiToUtf8(bytes, codePage);
 }
 
 namespace {

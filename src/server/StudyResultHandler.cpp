@@ -32,7 +32,8 @@ StudyResultHandler::~StudyResultHandler() {
 }
 
 void StudyResultHandler::parse(ZubStream& stream) {
-    m_joinTexts = joinsTextsWithZeroBytes(getServerCodePage());
+    // A table converts each text as cheaply as the joined row, without joining and cutting.
+    m_joinTexts = !convertsByTable() && joinsTextsWithZeroBytes(getServerCodePage());
     try {
         ZubHandler::parse(stream);
     } catch (...) {

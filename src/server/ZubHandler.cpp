@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/i18n/Cp932Table.h"
 #include "core/streams/MemZubStream.h"
 #include "server/ServerMessages.h"
 #include "server/ServerText.h"
@@ -118,9 +119,16 @@ std::string_view ZubHandler::textFromCodePage(std::string_view bytes, std::strin
     if (!m_converter || m_converterCodePage != from) {
         m_converter = std::make_unique<platform::CodePageConverter>(from, platform::kInternalCodePage);
         m_converterCodePage = from;
+        m_table = i18n::Cp932Table::find(from);
     }
-    m_converter->convert(bytes, out);
+    // What the table does not hold goes the general way, which substitutes.
+    if (m_table == nullptr || !m_table->decode(bytes, out))
+        m_converter->convert(bytes, out);
     return out;
+}
+
+bool ZubHandler::convertsByTable() const {
+    return i18n::Cp932Table::find(m_codePage) != nullptr;
 }
 
 void ZubHandler::dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint32_t length) {

@@ -9,6 +9,10 @@
 #include "platform/os/CodePage.h"
 #include "server/ServerText.h"
 
+namespace i18n {
+class Cp932Table;
+}
+
 namespace platform::net {
 class HttpResponse;
 }
@@ -51,6 +55,9 @@ public:
     /// converted from the code page into out, whose room is reused. The view stays valid until
     /// the next call.
     std::string_view textFromCodePage(std::string_view bytes, std::string& out) const;
+    /// True when textFromCodePage converts the code page by a lookup table, one pass a text
+    /// without a call into the system conversion.
+    bool convertsByTable() const;
 
     /// A failure the handler noted instead of throwing; the requester raises it after parsing.
     const std::string& getErrorText() const { return m_errorText; }
@@ -78,6 +85,8 @@ private:
     /// more than converting the field.
     mutable std::unique_ptr<platform::CodePageConverter> m_converter;
     mutable std::string m_converterCodePage;
+    /// The lookup table of m_converterCodePage, where there is one.
+    mutable const i18n::Cp932Table* m_table = nullptr;
 };
 
 /// Handler of SQL statements that change data: an answer that begins with an error record

@@ -99,6 +99,12 @@ TEST_F(DateUtilTest, ConvertsTimes) {
         {true, "13:30:00", "01:30:00PM"},
         {true, "0", "0"},
         {false, "", ""},
+        {true, "235959", "11:59:59PM"},
+        {true, "0930", "09:30:00AM"},
+        {true, "1200.5", "12:00:00PM"},
+        {true, "18", "06"},
+        {false, "10:15:30", "10:15:30"},
+        {false, "101530999", "101530999"},
     };
     for (const auto& c : cases) {
         util::setAmPm(c.twelveHour);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -120,6 +122,27 @@ TEST(ColumnChunkPoolTest, ACopyAndItsOriginalWriteOnlyTheirOwnColumns) {
         writer.setValue(c.column, "");
         EXPECT_EQ(writer.getValue(c.column), "");
         expectColumns(reader, "a");
+    }
+}
+
+TEST(ColumnChunkPoolTest, AnEmptyTextEmptiesASharedColumnOnlyWhereItIsWritten) {
+    // Writing an empty text over an empty column is skipped; over a full one, by every overload,
+    // it must still empty the writer's column and leave the sharer's.
+    const std::string empty;
+    const std::function<void(StudyInfo&, int)> writes[] = {
+        [&empty](StudyInfo& s, int column) { s.setValue(column, empty); },
+        [](StudyInfo& s, int column) { s.setValue(column, std::string()); },
+        [](StudyInfo& s, int column) { s.setValue(column, ""); },
+        [](StudyInfo& s, int column) { s.setValue(column, std::string_view()); },
+    };
+    for (const auto& write : writes) {
+        auto original = filledStudy("a");
+        std::unique_ptr<StudyInfo> copy(original->clone(false));
+        write(*copy, 47);
+        write(*copy, 47);
+        EXPECT_EQ(copy->getValue(47), "");
+        expectColumns(*copy, "a", 47);
+        expectColumns(*original, "a");
     }
 }
 

@@ -48,7 +48,45 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"2020-01-02  ", "", "20200102", 20200102, 0, "2020/01/02", "", "2020/01/02"},
                       DateCase{"202001021", "093000", "", 0, 0, "", "09:30:00", ""},
                       // Without a date, no date and time shows even when there is a time.
-                      DateCase{"", "101500.25", "", 0, 0, "", "10:15:00", ""}));
+                      DateCase{"", "101500.25", "", 0, 0, "", "10:15:00", ""},
+                      DateCase{"2020.12.31 ", "2359  ", "20201231", 20201231, 235900, "2020/12/31",
+                               "23:59:00", "2020/12/31 23:59:00"}));
+
+// Shown in 12-hour form, a time still orders by its 24-hour number.
+TEST_F(StudyDerived, TwelveHourTimesKeepTheir24HourNumber) {
+    util::setAmPm(true);
+    struct Case {
+        const char* time;
+        const char* shown;
+        unsigned number;
+    };
+    for (const Case& c : {Case{"133000", "01:30:00PM", 133000}, Case{"0915", "09:15:00AM", 91500},
+                          Case{"000001", "00:00:01AM", 1}, Case{"12", "12", 120000}}) {
+        study.setValue(13, "20200102");
+        study.setValue(14, c.time);
+        study.deriveDateTime();
+        EXPECT_EQ(study.getValue(118), c.shown) << c.time;
+        EXPECT_EQ(study.getStudyTimeNumber(), c.number) << c.time;
+    }
+    util::setAmPm(false);
+}
+
+// A refreshed study derives again: every derived column and number takes the new values, an
+// empty one included.
+TEST_F(StudyDerived, DerivingAgainReplacesTheDateColumns) {
+    study.setValue(13, "20200102");
+    study.setValue(14, "093000");
+    study.deriveDateTime();
+    study.setValue(13, "");
+    study.setValue(14, "1015");
+    study.deriveDateTime();
+    EXPECT_EQ(study.getCompactStudyDate(), "");
+    EXPECT_EQ(study.getStudyDateNumber(), 0u);
+    EXPECT_EQ(study.getStudyTimeNumber(), 0u);
+    EXPECT_EQ(study.getValue(117), "");
+    EXPECT_EQ(study.getValue(118), "10:15:00");
+    EXPECT_EQ(study.getValue(119), "");
+}
 
 TEST_F(StudyDerived, AgeFromStudyDateAndBirthDate) {
     study.setValue(13, "20200102");

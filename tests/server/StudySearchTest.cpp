@@ -295,7 +295,8 @@ TEST(StudyResultHandlerTest, TextsOfARowConvertAsEachAlone) {
         std::string("\x8E\0tail", 6), // cut at the zero byte after an SS2
         "\xB0\xA1\x81\x30\x81\x30",   // GB18030 two- and four-byte characters
     };
-    for (const char* page : {"CP932", "EUC-JP", "UTF-8", "ISO-8859-1", "TIS-620", "GB18030", "BIG5"}) {
+    for (const char* page :
+         {"CP932", "windows-31j", "EUC-JP", "UTF-8", "ISO-8859-1", "TIS-620", "GB18030", "BIG5"}) {
         SCOPED_TRACE(page);
         std::vector<std::string> row = {"E1"};
         row.insert(row.end(), fields.begin(), fields.end());

@@ -394,6 +394,21 @@ TEST(FormText, KeepsTheShapeOfEachCharacter) {
     }
 }
 
+// Texts of the server's code page come out as the system converts them, whether the code
+// page 932 table holds them or they go the general way (a cut pair, bytes the page refuses).
+TEST(FormText, ServerTextsConvertAsTheSystemDoes) {
+    const std::string texts[] = {"plain",
+                                 "\x89\xE6\x91\x9C\x83T\x81[\x83o",
+                                 "\xB1\xB2 kana",
+                                 "cut \x89",
+                                 "\x81\x20 bad trail",
+                                 "\x80\xA0\xFD",
+                                 "\xE3\x81\x82"};
+    for (const char* page : {"CP932", "ms932", "UTF-8", "EUC-JP"})
+        for (const std::string& text : texts)
+            EXPECT_EQ(textFromServer(text, page), util::ansiToUtf8(text, page)) << page << " " << text;
+}
+
 // Words of eight bytes are tested at once: a high byte anywhere, inside a word or in the tail
 // after the last whole word, makes the text other than ASCII.
 TEST(FormText, AsciiIsFoundAtEveryPosition) {

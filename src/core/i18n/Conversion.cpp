@@ -5,6 +5,7 @@
 
 #include "core/files/LogWriter.h"
 #include "core/i18n/CharsetSetup.h"
+#include "core/i18n/Cp932Table.h"
 #include "core/i18n/SingleByteTable.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Utf8.h"
@@ -13,87 +14,6 @@ namespace i18n {
 namespace {
 
 const std::string kInternal = platform::kInternalCodePage;
-const std::string kConversionShiftJis = "CP932";
-
-// Code page 932 to internal text by table: the JIS routines hand every kanji value through
-// code page 932, and a lookup is several times faster than the system conversion. The table is
-// filled from the system conversion itself, once, so both give the same characters.
-class ShiftJisTable {
-public:
-    ShiftJisTable() {
-        platform::CodePageConverter converter(kConversionShiftJis, kInternal);
-        std::string utf8;
-        for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (lead >= 0xA0 && lead < 0xE0) {
-                continue;
-            }
-            for (int trail = 0x40; trail <= 0xFC; ++trail) {
-                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                if (converter.convert(std::string_view(pair, 2), utf8, platform::Unconvertible::Fail) &&
-                    utf8.size() <= 3) {
-                    Entry& entry =
-                        m_pairs[index(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))];
-                    entry.length = static_cast<unsigned char>(utf8.size());
-                    std::memcpy(entry.bytes, utf8.data(), utf8.size());
-                }
-            }
-        }
-    }
-
-    // False at the first byte sequence the table does not hold; out is then incomplete.
-    bool convert(std::string_view sjis, std::string& out) const {
-        out.resize(sjis.size() * 3 + 1); // a katakana byte takes three; a pair at most three
-        char* next = out.data();
-        const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
-        const auto* const end = p + sjis.size();
-        while (p < end) {
-            const unsigned char c = *p;
-            if (c < 0x80) {
-                *next++ = static_cast<char>(c);
-                ++p;
-            } else if (c >= 0xA1 && c <= 0xDF) {
-                // Half-width katakana U+FF61 to U+FF9F.
-                const unsigned code = 0xFF61 + (c - 0xA1u);
-                *next++ = static_cast<char>(0xE0 | (code >> 12));
-                *next++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-                *next++ = static_cast<char>(0x80 | (code & 0x3F));
-                ++p;
-            } else {
-                const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-                if (!lead || end - p < 2 || p[1] < 0x40 || p[1] > 0xFC) {
-                    return false;
-                }
-                const Entry& entry = m_pairs[index(c, p[1])];
-                if (entry.length == 0) {
-                    return false;
-                }
-                std::memcpy(next, entry.bytes, 3);
-                next += entry.length;
-                p += 2;
-            }
-        }
-        out.resize(static_cast<std::size_t>(next - out.data()));
-        return true;
-    }
-
-private:
-    struct Entry {
-        char bytes[3] = {};
-        unsigned char length = 0;
-    };
-
-    static std::size_t index(unsigned char lead, unsigned char trail) {
-        const unsigned row = lead <= 0x9F ? lead - 0x81u : lead - 0xC1u;
-        return row * 189 + (trail - 0x40u);
-    }
-
-    Entry m_pairs[60 * 189];
-};
-
-const ShiftJisTable& shiftJisTable() {
-    static const ShiftJisTable table;
-    return table;
-}
 
 bool convert(std::string_view text, const std::string& from, const std::string& to, std::string& out) {
     if (platform::convertCodePage(text, from, to, out, platform::Unconvertible::Fail)) {
@@ -124,12 +44,28 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
+bool keepsAscii(platform::CodePageConverter& converter) {
+    if (!converter.isValid()) {
+        return false;
+    }
+    std::string utf8;
+    for (int byte = 0; byte < 0x80; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (!converter.convert(std::string_view(&c, 1), utf8, platform::Unconvertible::Fail) ||
+            utf8 != std::string_view(&c, 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool toInternal(std::string_view bytes, const std::string& encoding, std::string& out) {
     if (isAscii(bytes)) {
         out.assign(bytes);
         return true;
     }
-    if (encoding == kConversionShiftJis && shiftJisTable().convert(bytes, out)) {
+    // The JIS routines hand every kanji value through code page 932.
+    if (const Cp932Table* table = Cp932Table::find(encoding); table && table->decode(bytes, out)) {
         return true;
     }
     if (const SingleByteTable* table = SingleByteTable::find(encoding); table && table->decode(bytes, out)) {

@@ -9,6 +9,10 @@
 // character the target encoding cannot hold becomes '?', and the result says false so that
 // the caller reports the value.
 
+namespace platform {
+class CodePageConverter;
+}
+
 namespace i18n {
 
 /// True when no byte of the text is 0x80 or above (checked eight bytes at a time).
@@ -19,6 +23,10 @@ bool toInternal(std::string_view bytes, const std::string& encoding, std::string
 
 /// Internal text to an encoding (an iconv name).
 bool fromInternal(std::string_view text, const std::string& encoding, std::string& out);
+
+/// True when the converter (a code page into internal text) knows its code page and gives every
+/// byte below 0x80 as it is: the lower half of the page is ASCII, as the lookup tables assume.
+bool keepsAscii(platform::CodePageConverter& converter);
 
 /// UTF-8 bytes to internal text, and back. Internal text is UTF-8, so both only check that the
 /// text is well-formed.

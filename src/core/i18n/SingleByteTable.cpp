@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/i18n/Conversion.h"
 #include "platform/os/CodePage.h"
 
 namespace i18n {
@@ -51,17 +52,10 @@ unsigned decodeUtf8(const unsigned char* p, const unsigned char* end, std::size_
 
 bool SingleByteTable::build(const std::string& encoding) {
     platform::CodePageConverter converter(encoding, platform::kInternalCodePage);
-    if (!converter.isValid()) {
+    if (!keepsAscii(converter)) {
         return false;
     }
     std::string utf8;
-    for (int byte = 0; byte < 0x80; ++byte) {
-        const char c = static_cast<char>(byte);
-        if (!converter.convert(std::string_view(&c, 1), utf8, platform::Unconvertible::Fail) ||
-            utf8 != std::string_view(&c, 1)) {
-            return false;
-        }
-    }
     m_bytes = std::make_unique<unsigned char[]>(kBasicPlane);
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
         const char c = static_cast<char>(byte);

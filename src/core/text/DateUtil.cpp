@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -75,13 +76,14 @@ std::string ageText(long long count, char unit) {
         std::snprintf(buffer, sizeof buffer, "%03lld%c", count, unit);
         return buffer;
     }
-    char digits[24];
+    char text[32] = {'0', '0', '0'};
+    char digits[24] = {};
     const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
     const std::size_t length = static_cast<std::size_t>(end - digits);
-    std::string text(length < 3 ? 3 - length : 0, '0');
-    text.append(digits, length);
-    text += unit;
-    return text;
+    const std::size_t padding = length < 3 ? 3 - length : 0;
+    std::memcpy(text + padding, digits, length);
+    text[padding + length] = unit;
+    return std::string(text, padding + length + 1);
 }
 
 bool endsWithAmPm(const std::string& text) {
@@ -127,10 +129,20 @@ bool isDateSeparatorByte(char c) {
     return c == '/' || c == '.' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
 }
 
+// A plain loop: every study reads two or three dates through here.
+bool hasDateSeparator(std::string_view text) {
+    for (const char c : text) {
+        if (isDateSeparatorByte(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // readCompactDate of the text freed of its separators; a stored date, which has none, is read
 // where it lies.
 bool readDateWithoutSeparators(const std::string& text, std::chrono::year_month_day& date) {
-    if (std::none_of(text.begin(), text.end(), isDateSeparatorByte)) {
+    if (!hasDateSeparator(text)) {
         return readCompactDate(text, date);
     }
     return readCompactDate(removeDateSeparators(text), date);
@@ -162,7 +174,10 @@ std::string dateToDisplay(const std::string& text) {
     if (kind == 0 || kind == 1) {
         const char separator = kind == 0 ? '/' : '.';
         if (n == 8) {
-            return text.substr(0, 4) + separator + text.substr(4, 2) + separator + text.substr(6, 2);
+            // Every study shows several dates: put together in place, not piece by piece.
+            const char display[] = {text[0], text[1], text[2],   text[3], separator,
+                                    text[4], text[5], separator, text[6], text[7]};
+            return std::string(display, sizeof display);
         }
         if (n == 10) {
             std::string display = text;
@@ -177,8 +192,11 @@ std::string dateToDisplay(const std::string& text) {
             return text;
         }
         const std::size_t step = n == 10 ? 1 : 0; // YYYY?MM?DD or YYYYMMDD
-        return text.substr(0, 4) + kYearMark + text.substr(4 + step, 2) + kMonthMark +
-               text.substr(6 + 2 * step, 2) + kDayMark;
+        std::string display;
+        display.reserve(8 + kYearMark.size() + kMonthMark.size() + kDayMark.size());
+        display.append(text, 0, 4).append(kYearMark).append(text, 4 + step, 2).append(kMonthMark);
+        display.append(text, 6 + 2 * step, 2).append(kDayMark);
+        return display;
     }
     if (n == 10) {
         return formatEnglishDate(text.substr(0, 4), text.substr(5, 2), text.substr(8, 2), kind);
@@ -205,28 +223,42 @@ std::string dateToStored(const std::string& text) {
 std::string timeToDisplay(const std::string& text) {
     std::string time = text.substr(0, text.find('.'));
     const std::size_t n = time.size();
-    std::string suffix;
+    std::string_view suffix;
     if (n >= 2 && g_amPm.load(std::memory_order_relaxed)) {
         const int hour = leadingInt(time.substr(0, 2));
         suffix = hour < 12 ? "AM" : "PM";
         if (hour > 12) {
             char buffer[16];
             std::snprintf(buffer, sizeof buffer, "%02d", hour - 12);
-            time.replace(0, 2, buffer);
+            time.replace(0, 2, buffer); // two digits for two: the length stays
         }
     }
+    // hh:mm:ss and the suffix, put together in place: every study shows a time or two.
+    char shown[10];
     switch (n) {
     case 4:
-        return time.substr(0, 2) + ":" + time.substr(2, 2) + ":00" + suffix;
+        std::memcpy(shown, time.data(), 2);
+        std::memcpy(shown + 2, ":", 1);
+        std::memcpy(shown + 3, time.data() + 2, 2);
+        std::memcpy(shown + 5, ":00", 3);
+        break;
     case 6:
-        return time.substr(0, 2) + ":" + time.substr(2, 2) + ":" + time.substr(4, 2) + suffix;
+        std::memcpy(shown, time.data(), 2);
+        std::memcpy(shown + 2, ":", 1);
+        std::memcpy(shown + 3, time.data() + 2, 2);
+        std::memcpy(shown + 5, ":", 1);
+        std::memcpy(shown + 6, time.data() + 4, 2);
+        break;
     case 8:
-        time[2] = ':';
-        time[5] = ':';
-        return time + suffix;
+        std::memcpy(shown, time.data(), 8);
+        shown[2] = ':';
+        shown[5] = ':';
+        break;
     default:
         return time;
     }
+    std::memcpy(shown + 8, suffix.data(), suffix.size());
+    return std::string(shown, 8 + suffix.size());
 }
 
 std::string timeToStored(const std::string& text) {
@@ -295,7 +327,7 @@ std::string convertDate(const std::string& text, bool toDisplay) {
 std::string removeDateSeparators(const std::string& text) {
     // Every separator is '/', '.', '-' or a multibyte mark: a text without those bytes (a
     // stored date) comes back as it is, without walking it character by character.
-    if (std::none_of(text.begin(), text.end(), isDateSeparatorByte)) {
+    if (!hasDateSeparator(text)) {
         return text;
     }
     std::string kept;
@@ -356,7 +388,7 @@ std::string convertTime(const std::string& text, bool toDisplay) {
 
 std::string parseDisplayTime(const std::string& text) {
     std::string time;
-    for (const char c : text.substr(0, text.find('.'))) {
+    for (const char c : std::string_view(text).substr(0, text.find('.'))) {
         if (c != ':' && c != ' ') {
             time += c;
         }
@@ -374,10 +406,9 @@ std::string parseDisplayTime(const std::string& text) {
         time.resize(time.size() - 2);
     }
     if (time.size() == 2) {
-        return time + "0000";
-    }
-    if (time.size() == 4) {
-        return time + "00";
+        time += "0000";
+    } else if (time.size() == 4) {
+        time += "00";
     }
     return time;
 }

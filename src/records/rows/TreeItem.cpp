@@ -78,7 +78,7 @@ std::string& TreeItem::writableText(int column, ColumnChunk*& replaced) {
 }
 
 void TreeItem::setValue(int column, const std::string& text) {
-    if (text.empty() && isUnwritten(column))
+    if (text.empty() && isEmpty(column))
         return;
     ColumnChunk* replaced = nullptr;
     std::string& target = writableText(column, replaced);
@@ -88,7 +88,7 @@ void TreeItem::setValue(int column, const std::string& text) {
 }
 
 void TreeItem::setValue(int column, std::string&& text) {
-    if (text.empty() && isUnwritten(column))
+    if (text.empty() && isEmpty(column))
         return;
     ColumnChunk* replaced = nullptr;
     writableText(column, replaced) = std::move(text);
@@ -96,7 +96,7 @@ void TreeItem::setValue(int column, std::string&& text) {
 }
 
 void TreeItem::setValue(int column, const char* text) {
-    if ((text == nullptr || *text == '\0') && isUnwritten(column))
+    if ((text == nullptr || *text == '\0') && isEmpty(column))
         return;
     ColumnChunk* replaced = nullptr;
     std::string& target = writableText(column, replaced);
@@ -106,7 +106,7 @@ void TreeItem::setValue(int column, const char* text) {
 }
 
 void TreeItem::setValue(int column, std::string_view text) {
-    if (text.empty() && isUnwritten(column))
+    if (text.empty() && isEmpty(column))
         return;
     ColumnChunk* replaced = nullptr;
     std::string& target = writableText(column, replaced);

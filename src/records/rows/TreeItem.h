@@ -90,9 +90,9 @@ private:
         const ColumnChunk* chunk = m_chunks[static_cast<unsigned>(column) / ColumnChunk::kWidth];
         return chunk ? chunk->texts[static_cast<unsigned>(column) % ColumnChunk::kWidth] : s_emptyText;
     }
-    bool isUnwritten(int column) const {
-        return m_chunks[static_cast<unsigned>(column) / ColumnChunk::kWidth] == nullptr;
-    }
+    /// Writing an empty text over an empty one changes nothing: such a write is skipped, which
+    /// also keeps a chunk unmade or shared. (Many fields and derived columns are empty.)
+    bool isEmpty(int column) const { return text(column).empty(); }
     /// The column's text for writing: its chunk made, or made private when shared. A shared
     /// chunk left behind goes to replaced, for the caller to release after it has read any
     /// text of it.

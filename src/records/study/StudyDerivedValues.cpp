@@ -23,6 +23,24 @@ std::string_view blanksForCarets(const std::string& name) {
     return blanked;
 }
 
+/// The text without the blanks at its end.
+std::string_view beforeTrailingBlanks(const std::string& text) {
+    const std::size_t last = text.find_last_not_of(' ');
+    return last == std::string::npos ? std::string_view() : std::string_view(text).substr(0, last + 1);
+}
+
+/// hhmmss as a number from a time as shown. The usual 24-hour form hh:mm:ss is read where it
+/// lies; other forms (12-hour, cut short) are read back the general way.
+unsigned timeNumber(const std::string& shown) {
+    const auto digit = [&shown](std::size_t at) { return static_cast<unsigned>(shown[at] - '0'); };
+    const auto isDigit = [&shown](std::size_t at) { return shown[at] >= '0' && shown[at] <= '9'; };
+    if (shown.size() == 8 && shown[2] == ':' && shown[5] == ':' && isDigit(0) && isDigit(1) && isDigit(3) &&
+        isDigit(4) && isDigit(6) && isDigit(7))
+        return digit(0) * 100000 + digit(1) * 10000 + digit(3) * 1000 + digit(4) * 100 + digit(6) * 10 +
+               digit(7);
+    return static_cast<unsigned>(records::lenientInt(util::parseDisplayTime(shown)));
+}
+
 /// Today's local date as YYYYMMDD. A search derives the age of every study it reads within the
 /// same second, so the text is kept for the second it was made in.
 const std::string& todayText() {
@@ -43,27 +61,33 @@ const std::string& todayText() {
 } // namespace
 
 void StudyInfo::deriveDateTime() {
-    const std::string date = util::trimRight(getValue(StudyColumn::StudyDateReceived));
-    if (date.size() == 8)
-        m_compactStudyDate = date;
-    else if (date.size() == 10) // a separator after the year and one after the month
-        m_compactStudyDate = date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
-    else
+    const std::string_view date = beforeTrailingBlanks(getValue(StudyColumn::StudyDateReceived));
+    if (date.size() == 8) {
+        m_compactStudyDate.assign(date);
+    } else if (date.size() == 10) { // a separator after the year and one after the month
+        m_compactStudyDate.assign(date.substr(0, 4));
+        m_compactStudyDate.append(date.substr(5, 2)).append(date.substr(8, 2));
+    } else {
         m_compactStudyDate.clear();
+    }
     m_studyDateNumber = static_cast<unsigned>(records::lenientInt(m_compactStudyDate));
     m_studyTimeNumber = 0;
 
-    setValue(StudyColumn::StudyDate, util::convertDate(m_compactStudyDate, true));
-    setValue(StudyColumn::StudyTime,
-             util::convertTime(util::trimRight(getValue(StudyColumn::StudyTimeReceived)), true));
-    std::string combined = getValue(StudyColumn::StudyDate);
+    std::string shownDate = util::convertDate(m_compactStudyDate, true);
+    std::string shownTime =
+        util::convertTime(util::trimRight(getValue(StudyColumn::StudyTimeReceived)), true);
+    std::string combined;
     // A study without a date shows no date and time, even when it has a time.
-    if (!getValue(StudyColumn::StudyDate).empty() && !getValue(StudyColumn::StudyTime).empty()) {
-        combined += " " + getValue(StudyColumn::StudyTime);
-        m_studyTimeNumber = static_cast<unsigned>(
-            records::lenientInt(util::parseDisplayTime(getValue(StudyColumn::StudyTime))));
+    if (!shownDate.empty() && !shownTime.empty()) {
+        combined.reserve(shownDate.size() + 1 + shownTime.size());
+        combined.append(shownDate).append(1, ' ').append(shownTime);
+        m_studyTimeNumber = timeNumber(shownTime);
+    } else {
+        combined = shownDate;
     }
-    setValue(StudyColumn::StudyDateTime, combined);
+    setValue(StudyColumn::StudyDate, std::move(shownDate));
+    setValue(StudyColumn::StudyTime, std::move(shownTime));
+    setValue(StudyColumn::StudyDateTime, std::move(combined));
 }
 
 void StudyInfo::deriveAge() {

@@ -151,9 +151,17 @@ void StudyInfo::setEntryDate(const std::string& text) {
     } else if (text.size() < 19) {
         setEntryDateTime(sys_days{year{1899} / December / 30}, true);
     } else {
+        // Every study read carries an entry date: plain digits are read as they are, anything
+        // else as a leading number.
         const auto field = [&text](std::size_t at, std::size_t length) {
-            return static_cast<int>(
-                util::readLeadingNumber<long long>(std::string_view(text).substr(at, length)));
+            const std::string_view digits = std::string_view(text).substr(at, length);
+            int value = 0;
+            for (const char c : digits) {
+                if (c < '0' || c > '9')
+                    return static_cast<int>(util::readLeadingNumber<long long>(digits));
+                value = value * 10 + (c - '0');
+            }
+            return value;
         };
         sys_seconds when{};
         const bool valid =

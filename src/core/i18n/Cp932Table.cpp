@@ -1,0 +1,146 @@
+#include "core/i18n/Cp932Table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/i18n/Conversion.h"
+#include "platform/os/CodePage.h"
+
+namespace i18n {
+namespace {
+
+// The system's names for code page 932: in glibc all of them open the one CP932 converter.
+constexpr std::string_view kNames[] = {"CP932",        "MS932",     "WINDOWS-31J",
+                                       "CSWINDOWS31J", "SJIS-OPEN", "SJIS-WIN"};
+constexpr std::string_view kTableSource = kNames[0];
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The system's character for the bytes, when it gives exactly one of at most three UTF-8 bytes.
+bool oneCharacter(platform::CodePageConverter& converter, std::string_view bytes, std::string& utf8) {
+    return converter.convert(bytes, utf8, platform::Unconvertible::Fail) && !utf8.empty() && utf8.size() <= 3;
+}
+
+} // namespace
+
+bool Cp932Table::namesCp932(std::string_view encoding) {
+    for (std::string_view name : kNames) {
+        if (equalIgnoringCase(encoding, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const Cp932Table* Cp932Table::find(std::string_view encoding) {
+    if (!namesCp932(encoding)) {
+        return nullptr;
+    }
+    // Never destroyed: texts may still be converted by destructors that run at exit.
+    static const Cp932Table* const table = [] {
+        auto* built = new Cp932Table;
+        if (!built->build(std::string(kTableSource))) {
+            delete built;
+            return static_cast<Cp932Table*>(nullptr);
+        }
+        return built;
+    }();
+    return table;
+}
+
+bool Cp932Table::build(const std::string& encoding) {
+    platform::CodePageConverter converter(encoding, platform::kInternalCodePage);
+    if (!keepsAscii(converter)) {
+        return false;
+    }
+    std::string utf8;
+    // Bytes the system refuses alone are the lead bytes, where it accepts any pair after them.
+    std::vector<Entry> pairs;
+    m_rows.fill(kNoRow);
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (oneCharacter(converter, std::string_view(&c, 1), utf8)) {
+            Entry& entry = m_upper[static_cast<std::size_t>(byte - 0x80)];
+            std::memcpy(entry.bytes, utf8.data(), utf8.size());
+            entry.length = static_cast<unsigned char>(utf8.size());
+            continue;
+        }
+        std::vector<Entry> row(kTrails);
+        bool any = false;
+        for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
+            const char pair[2] = {c, static_cast<char>(trail)};
+            if (oneCharacter(converter, std::string_view(pair, 2), utf8)) {
+                Entry& entry = row[trail - kFirstTrail];
+                std::memcpy(entry.bytes, utf8.data(), utf8.size());
+                entry.length = static_cast<unsigned char>(utf8.size());
+                any = true;
+            }
+        }
+        if (any) {
+            m_rows[static_cast<std::size_t>(byte)] = static_cast<unsigned char>(pairs.size() / kTrails);
+            pairs.insert(pairs.end(), row.begin(), row.end());
+        }
+    }
+    m_pairs = std::make_unique<Entry[]>(pairs.size());
+    std::copy(pairs.begin(), pairs.end(), m_pairs.get());
+    return true;
+}
+
+bool Cp932Table::decode(std::string_view bytes, std::string& out) const {
+    // Each byte gives at most three: a single byte one character, a pair one of three bytes.
+    out.resize(bytes.size() * 3);
+    char* next = out.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            // Texts are mostly ASCII: eight bytes at a time while no byte is 0x80 or above.
+            std::uint64_t word = 0;
+            if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
+                std::memcpy(next, p, 8);
+                next += 8;
+                p += 8;
+            } else {
+                *next++ = static_cast<char>(c);
+                ++p;
+            }
+            continue;
+        }
+        const Entry* entry = &m_upper[c - 0x80];
+        std::size_t step = 1;
+        if (entry->length == 0) {
+            const unsigned row = m_rows[c];
+            if (row == kNoRow || end - p < 2 || p[1] < kFirstTrail || p[1] > kLastTrail) {
+                return false;
+            }
+            entry = &m_pairs[row * kTrails + (p[1] - kFirstTrail)];
+            if (entry->length == 0) {
+                return false;
+            }
+            step = 2;
+        }
+        std::memcpy(next, entry->bytes, 3);
+        next += entry->length;
+        p += step;
+    }
+    out.resize(static_cast<std::size_t>(next - out.data()));
+    return true;
+}
+
+} // namespace i18n

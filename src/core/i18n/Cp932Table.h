@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace i18n {
+
+/// Code page 932 (Shift_JIS as Windows writes it) to UTF-8 by lookup: every single byte and
+/// every lead and trail byte pair the system conversion accepts, filled once from the system
+/// conversion so that both give the same characters. A text then converts in one pass without
+/// a call into the system conversion.
+///
+/// The decoder handles only what the table holds: it says false at a byte or pair the system
+/// refuses and at a lead byte without its trail, and the caller then converts the text the
+/// general way, which substitutes and reports.
+class Cp932Table {
+public:
+    /// The table when the encoding is code page 932 under one of the system's names for it
+    /// ("CP932", "MS932", "WINDOWS-31J", ..., any case), built on first use; null for any other
+    /// encoding or when the system cannot convert code page 932.
+    static const Cp932Table* find(std::string_view encoding);
+    /// True when the encoding is one of the system's names for code page 932.
+    static bool namesCp932(std::string_view encoding);
+
+    /// Bytes of code page 932 to UTF-8 (out replaced; incomplete when false).
+    bool decode(std::string_view bytes, std::string& out) const;
+
+    /// Fills the table from the system conversion of the encoding; false when the system does
+    /// not know it or its single bytes below 0x80 are not ASCII.
+    bool build(const std::string& encoding);
+
+private:
+    struct Entry {
+        char bytes[3] = {};
+        unsigned char length = 0; ///< 0: not a character
+    };
+
+    static constexpr unsigned kFirstTrail = 0x40;
+    static constexpr unsigned kLastTrail = 0xFC;
+    static constexpr unsigned kTrails = kLastTrail - kFirstTrail + 1;
+    static constexpr unsigned char kNoRow = 0xFF;
+
+    /// The characters of single bytes 0x80 to 0xFF (below is ASCII).
+    std::array<Entry, 128> m_upper{};
+    /// The row of each lead byte in m_pairs, kNoRow for a byte that leads no pair.
+    std::array<unsigned char, 256> m_rows{};
+    /// The characters of the pairs, kTrails a lead byte.
+    std::unique_ptr<Entry[]> m_pairs;
+};
+
+} // namespace i18n

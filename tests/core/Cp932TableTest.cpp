@@ -1,0 +1,154 @@
+#include "core/i18n/Cp932Table.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/i18n/Conversion.h"
+#include "platform/os/CodePage.h"
+#include "support/TestSupport.h"
+
+namespace cp932_table_test {
+namespace {
+
+using kytest::toHex;
+
+const std::string kPage = "CP932";
+
+// The system conversion of clean text, or nothing when it refuses the bytes.
+std::optional<std::string> throughTheSystem(const std::string& bytes, const std::string& page = kPage) {
+    return platform::convertCodePage(bytes, page, "UTF-8", platform::Unconvertible::Fail);
+}
+
+const i18n::Cp932Table& table() {
+    const i18n::Cp932Table* found = i18n::Cp932Table::find(kPage);
+    EXPECT_NE(found, nullptr);
+    static const i18n::Cp932Table empty;
+    return found != nullptr ? *found : empty;
+}
+
+// The table against the system on one text: the same verdict, and the same characters where
+// both accept it.
+void expectAsTheSystem(const std::string& bytes) {
+    const auto expected = throughTheSystem(bytes);
+    std::string out;
+    const bool decoded = table().decode(bytes, out);
+    ASSERT_EQ(decoded, expected.has_value()) << toHex(bytes);
+    if (decoded) {
+        ASSERT_EQ(toHex(out), toHex(*expected)) << toHex(bytes);
+    }
+}
+
+// Every byte alone and every two-byte sequence: the whole lead and trail grid and beyond it.
+TEST(Cp932TableTest, DecodesEveryByteAndPairAsTheSystemDoes) {
+    for (int first = 0; first <= 0xFF; ++first) {
+        expectAsTheSystem(std::string(1, static_cast<char>(first)));
+        for (int second = 0; second <= 0xFF; ++second) {
+            expectAsTheSystem(std::string{static_cast<char>(first), static_cast<char>(second)});
+        }
+    }
+}
+
+// Texts mixing ASCII runs, half-width katakana, pairs and bytes the system refuses, so that
+// pairs fall across the eight-byte steps: the same verdict and characters as the system.
+TEST(Cp932TableTest, DecodesMixedTextsAsTheSystemDoes) {
+    const std::vector<std::string> pieces = {
+        "a",
+        "Yamada^Taro ",
+        "0123456789",
+        "\xB1",
+        "\xDF",
+        "\x8E\x52",
+        "\x93\x63\x92\x86",
+        "\x81\x40",
+        "\xEA\xA4",
+        "\xFA\x40",
+        "\xF0\x40",
+        "\x87\x40",
+        "\x80",
+        "\xA0",
+        "\xFD",
+        "\x81",
+        "\x82\x20",
+        "\x85\x40",
+        std::string(1, '\0'),
+    };
+    std::mt19937 random(932);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> count(0, 12);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        for (int n = count(random); n > 0; --n) {
+            text += pieces[pick(random)];
+        }
+        expectAsTheSystem(text);
+    }
+}
+
+// What the table lacks makes it say false; the conversions that use it then give what the
+// system gives, substitutes included, as before the table.
+TEST(Cp932TableTest, FallsBackWhereTheTableLacksTheText) {
+    const std::vector<std::string> texts = {
+        "\x93\x63",           // alone: no fallback
+        "end \x93",           // a lead byte without its trail
+        "\x93",               // the same, alone
+        "bad \x81\x20 trail", // a trail byte out of range
+        "\x81\x7F",           // the gap in the trail range
+        "\x85\x40",           // a pair the page leaves unassigned
+        "one \x80 byte",      // single bytes the system refuses
+        "\xA0\xFD\xFE\xFF",
+        "\x8E\x52\x93\x63\x80\x91\xBE",
+    };
+    for (const std::string& text : texts) {
+        std::string tableOut;
+        const bool clean = throughTheSystem(text).has_value();
+        EXPECT_EQ(table().decode(text, tableOut), clean) << toHex(text);
+        const std::string substituted =
+            platform::convertCodePage(text, kPage, "UTF-8", platform::Unconvertible::Substitute).value();
+
+        std::string internal;
+        EXPECT_EQ(i18n::toInternal(text, kPage, internal), clean) << toHex(text);
+        EXPECT_EQ(toHex(internal), toHex(substituted)) << toHex(text);
+    }
+}
+
+// The system's names for code page 932 share the table, in any case; other Japanese pages,
+// which map some pairs otherwise, do not get it.
+TEST(Cp932TableTest, ServesTheNamesOfCodePage932Only) {
+    struct Case {
+        const char* encoding;
+        bool table;
+    };
+    const Case cases[] = {
+        {"CP932", true},        {"cp932", true},    {"MS932", true},     {"WINDOWS-31J", true},
+        {"csWindows31J", true}, {"SJIS-WIN", true}, {"SJIS-OPEN", true}, {"SHIFT_JIS", false},
+        {"SJIS", false},        {"EUC-JP", false},  {"IBM943", false},   {"UTF-8", false},
+        {"CP9320", false},      {"CP93", false},    {"", false},
+    };
+    // Every pair the table holds, in one text, against the system under each name.
+    std::string pairs;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+            std::string out;
+            if (table().decode(pair, out)) {
+                pairs += pair;
+            }
+        }
+    }
+    for (const Case& c : cases) {
+        const i18n::Cp932Table* found = i18n::Cp932Table::find(c.encoding);
+        EXPECT_EQ(found != nullptr, c.table) << c.encoding;
+        if (found != nullptr) {
+            std::string out;
+            EXPECT_TRUE(found->decode(pairs, out)) << c.encoding;
+            EXPECT_EQ(out, throughTheSystem(pairs, c.encoding).value_or("refused")) << c.encoding;
+        }
+    }
+}
+
+} // namespace
+} // namespace cp932_table_test
