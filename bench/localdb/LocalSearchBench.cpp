@@ -8,6 +8,8 @@
 // as text row-wise, blocks of rows fetched): what the driver costs above the C API, which no
 // client of it can avoid. A third prepares it once and runs it again each time: SQLite's driver
 // prepares again on every run, so keeping prepared statements would save nothing here.
+// The search as the installed client runs it adds the connection probe (the shipped
+// "ConnectCheck.sql" read and run before every statement).
 #include <benchmark/benchmark.h>
 
 #include <sql.h>
@@ -76,6 +78,7 @@ struct Fixture {
     std::string keptFile;
     std::string where;
     std::unique_ptr<LocalDB> localDb;
+    std::unique_ptr<LocalDB> probedDb; ///< with the shipped script folder, as installed
     std::string translated;
 
     explicit Fixture(int studies) {
@@ -99,11 +102,9 @@ struct Fixture {
             file = keptFile;
         }
 
-        auto manager =
-            std::make_unique<DBManager>(nullptr, nullptr, "DB", "DRIVER=SQLite3;Database=" + file + ";");
-        manager->open();
-        localDb = std::make_unique<LocalDB>(std::move(manager), nullptr);
-        localDb->setStoreRoot(folder + "/store/");
+        localDb = openLocalDb(nullptr);
+        const std::string scripts = std::string(KY_SOURCE_DIR) + "/data/sql/";
+        probedDb = openLocalDb(scripts.c_str());
 
         StudyConditionList conditions;
         conditions.push_back(new StudyCondition(117, StudyCondition::kSameOrOver, "20230301", false));
@@ -115,10 +116,20 @@ struct Fixture {
     }
     ~Fixture() {
         localDb.reset();
+        probedDb.reset();
         if (keptFile.empty()) {
             std::remove(file.c_str());
         }
         std::remove(folder.c_str());
+    }
+
+    std::unique_ptr<LocalDB> openLocalDb(const char* sqlFolder) const {
+        auto manager =
+            std::make_unique<DBManager>(sqlFolder, nullptr, "DB", "DRIVER=SQLite3;Database=" + file + ";");
+        manager->open();
+        auto db = std::make_unique<LocalDB>(std::move(manager), nullptr);
+        db->setStoreRoot(folder + "/store/");
+        return db;
     }
 
     static benchdb::StudyFill studyFill(int studies) {
@@ -183,13 +194,11 @@ void printPlanOnce(const Fixture& f) {
     sqlite3_close(db);
 }
 
-void BM_LocalDBSearchStudy(benchmark::State& state) {
-    Fixture& f = fixture(static_cast<int>(state.range(0)));
-    printPlanOnce(f);
+void searchStudies(benchmark::State& state, LocalDB& db, const std::string& where) {
     size_t rows = 0;
     for (auto _ : state) {
         StudyInfoList list(true);
-        if (!f.localDb->searchStudy(&list, f.where, false)) {
+        if (!db.searchStudy(&list, where, false)) {
             state.SkipWithError("search failed");
             break;
         }
@@ -198,7 +207,19 @@ void BM_LocalDBSearchStudy(benchmark::State& state) {
     }
     state.counters["rows"] = static_cast<double>(rows);
 }
+
+void BM_LocalDBSearchStudy(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    printPlanOnce(f);
+    searchStudies(state, *f.localDb, f.where);
+}
 BENCHMARK(BM_LocalDBSearchStudy)->Arg(kStudies)->Arg(kFewStudies)->Unit(benchmark::kMillisecond);
+
+void BM_LocalDBSearchStudyProbed(benchmark::State& state) {
+    Fixture& f = fixture(static_cast<int>(state.range(0)));
+    searchStudies(state, *f.probedDb, f.where);
+}
+BENCHMARK(BM_LocalDBSearchStudyProbed)->Arg(kStudies)->Arg(kFewStudies)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteCApiSameStatement(benchmark::State& state) {
     Fixture& f = fixture(static_cast<int>(state.range(0)));

@@ -248,16 +248,15 @@ void DBManager::readRows(const std::string& sql, const std::vector<std::string>&
     auto result = m_connection->query(sql, params);
     reader->onResultBegin();
     const int count = result->columnCount();
+    // Each column with the type its values are fetched as (its name is all the rows need of
+    // the rest), declared once so that the rows can come in blocks.
     std::vector<platform::db::ColumnInfo> columns;
+    columns.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         columns.push_back(result->describe(i));
+        columns.back().sqlType = fetchType(columns.back());
     }
-    // The types the values are fetched as, declared once so that the rows can come in blocks.
-    std::vector<platform::db::ColumnInfo> fetched = columns;
-    for (auto& column : fetched) {
-        column.sqlType = fetchType(column);
-    }
-    result->bindColumns(fetched);
+    result->bindColumns(columns);
     int rows = 0;
     // One value for the whole result: its text keeps its room from value to value.
     DBVariant value;
@@ -273,7 +272,7 @@ void DBManager::readRows(const std::string& sql, const std::vector<std::string>&
                 reader->setColumnText(i, text);
                 continue;
             }
-            const int type = fetched[static_cast<size_t>(i)].sqlType;
+            const int type = column.sqlType;
             result->fetch(i, type, value);
             if (type == platform::db::sqltype::LongVarBinary && value.kind == DBVariant::Binary) {
                 reader->onNamedColumn(column.name, i, value.binary.data(),

@@ -637,23 +637,22 @@ public:
     bool isOpen() const override { return m_dbc != SQL_NULL_HDBC; }
     Dialect dialect() const override { return m_dialect; }
 
+    // The statement runs on the kept handle too (a failed one frees it): the connection probe
+    // before every search and the rows a registration writes need no handle of their own.
     void execute(const std::string& sql, const std::vector<std::string>& params) override {
-        Statement statement(connected(), m_dialect);
+        std::unique_ptr<Statement> statement = takeStatement();
         // A statement other than a row change may change tables (or a setting a result depends
         // on): the kept result columns go, whether it succeeds or not.
         if (!changesRowsOnly(sql)) {
             m_statements.forgetColumns();
         }
-        statement.execute(m_statements.get(sql, m_dialect)->text, params);
+        statement->execute(m_statements.get(sql, m_dialect)->text, params);
+        m_shelf->put(std::move(statement));
     }
 
     std::unique_ptr<ResultSet> query(const std::string& sql,
                                      const std::vector<std::string>& params) override {
-        const SQLHDBC dbc = connected();
-        std::unique_ptr<Statement> statement = m_shelf->take();
-        if (!statement) {
-            statement = std::make_unique<Statement>(dbc, m_dialect);
-        }
+        std::unique_ptr<Statement> statement = takeStatement();
         auto translated = m_statements.get(sql, m_dialect);
         statement->execute(translated->text, params);
         return std::make_unique<OdbcResultSet>(std::move(statement), std::move(translated),
@@ -696,6 +695,13 @@ private:
                         {{"08001", 0, "",
                           "standard_conforming_strings is \"" + value + "\"; the client needs it on"}});
         }
+    }
+
+    // The handle a finished statement left, else a new one.
+    std::unique_ptr<Statement> takeStatement() {
+        const SQLHDBC dbc = connected();
+        std::unique_ptr<Statement> statement = m_shelf->take();
+        return statement ? std::move(statement) : std::make_unique<Statement>(dbc, m_dialect);
     }
 
     SQLHDBC connected() const {
