@@ -97,6 +97,11 @@ void StudyResultHandler::onFieldBytes(std::string_view bytes) {
         startRow();
     if (!m_current)
         return;
+    if (bytes.empty() && n != kUnicodeNameField) {
+        // Most fields of an answer are empty: each empties its column, whatever the column.
+        m_current->setValue(n, std::string_view());
+        return;
+    }
     bool ascii = false;
     const std::string_view text = textBeforeZero(bytes, ascii);
     if (n == kUnicodeNameField && m_requester && isCommonDBRequest(m_requester->isMainServer())) {

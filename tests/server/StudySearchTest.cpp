@@ -281,6 +281,24 @@ TEST(StudyResultHandlerTest, FieldTextsAreConvertedAndCutAtTheirZeroByte) {
     EXPECT_EQ(study.getValue(3), "");
 }
 
+// A refreshed study takes every field of its row: an empty field empties the column it lands
+// in, in both layouts, the annotation marker's included; an empty Unicode name keeps its column.
+TEST(StudyResultHandlerTest, EmptyFieldsEmptyTheirColumnsInARefresh) {
+    for (const bool common : {false, true}) {
+        util::setCommonDBFlags(common, false);
+        ZubRequester requester(nullptr);
+        requester.setServerUrl("http://127.0.0.1:1/x", "");
+        StudyInfo study(kSourceImageServer);
+        for (int column = 0; column <= StudyResultHandler::kLastColumn; ++column)
+            study.setValue(column, "old");
+        StudyResultHandler handler(&requester, &study);
+        kytest::parseAnswer(handler, kytest::resultOfRows({std::vector<std::string>(common ? 87 : 88, "")}));
+        for (int column = 0; column <= StudyResultHandler::kLastColumn; ++column)
+            EXPECT_EQ(study.getValue(column), column == 7 ? "old" : "") << common << " " << column;
+    }
+    util::setCommonDBFlags(false, false);
+}
+
 // The texts of a row go through the converter together; each column must hold what converting
 // its field alone gives, bad and cut-short characters included.
 TEST(StudyResultHandlerTest, TextsOfARowConvertAsEachAlone) {
