@@ -158,7 +158,7 @@ SingleByteTable::Encoded SingleByteTable::encode(std::string_view utf8, std::str
         }
         std::size_t length = 0;
         const unsigned code = decodeUtf8(p, end, length);
-        if (code != 0 && m_bytes[code] != 0) {
+        if (code != 0 && m_bytes[code] != 0) [[likely]] {
             *next++ = static_cast<char>(m_bytes[code]);
             p += length;
             continue;
