@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/i18n/Conversion.h"
 #include "core/i18n/Cp932Table.h"
 #include "core/text/TextUtil.h"
 
@@ -81,16 +82,7 @@ constexpr std::uint64_t kLowBits = 0x0101010101010101u;
 } // namespace
 
 bool isPlainAscii(std::string_view bytes) {
-    // Eight bytes at a time: every field of an answer passes here.
-    std::size_t i = 0;
-    for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if (word & kHighBits)
-            return false;
-    }
-    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return i18n::isAscii(bytes);
 }
 
 std::string_view textBeforeZero(std::string_view bytes, bool& ascii) {
