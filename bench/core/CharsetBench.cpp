@@ -10,9 +10,9 @@
 
 #include "core/i18n/CharsetSetup.h"
 #include "core/i18n/Conversion.h"
-#include "core/i18n/Cp932Table.h"
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/text/TextUtil.h"
+#include "platform/os/Cp932Table.h"
 
 namespace {
 
@@ -219,7 +219,7 @@ void BM_EncodeBadBytes(benchmark::State& state) {
 // each giving a new text per value.
 void BM_DecodeCp932Table(benchmark::State& state) {
     static const std::vector<std::string> texts = convertAll(japaneseNames(), "CP932", "UTF-8");
-    const i18n::Cp932Table* table = i18n::Cp932Table::find("CP932");
+    const platform::Cp932Table* table = platform::Cp932Table::find("CP932");
     Iconv converter("UTF-8", "CP932");
     compare(
         state, texts,
