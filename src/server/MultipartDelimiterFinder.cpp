@@ -40,14 +40,17 @@ bool MultipartDelimiterFinder::covers(const std::string& boundary, std::size_t l
 void MultipartDelimiterFinder::findAcross(const char* bytes, std::size_t count) {
     const std::size_t n = m_delimiter.size();
     const std::size_t tailStart = m_fed - m_tail.size();
+    const char* const tail = m_tail.data();
+    const char* const tailEnd = tail + m_tail.size();
     // A delimiter that starts in the tail ends past it (the tail is shorter than a delimiter), so
     // none of these was found before. One that also ends past this piece is found with the next.
-    for (std::size_t at = 0; at < m_tail.size(); ++at) {
-        const std::size_t inTail = m_tail.size() - at;
-        if (m_tail[at] == m_delimiter[0] && n - inTail <= count &&
-            std::memcmp(m_tail.data() + at, m_delimiter.data(), inTail) == 0 &&
+    for (const char* at = tail; (at = static_cast<const char*>(std::memchr(
+                                     at, m_delimiter[0], static_cast<std::size_t>(tailEnd - at))));
+         ++at) {
+        const auto inTail = static_cast<std::size_t>(tailEnd - at);
+        if (n - inTail <= count && std::memcmp(at, m_delimiter.data(), inTail) == 0 &&
             std::memcmp(bytes, m_delimiter.data() + inTail, n - inTail) == 0)
-            m_offsets.push_back(tailStart + at);
+            m_offsets.push_back(tailStart + static_cast<std::size_t>(at - tail));
     }
 }
 
