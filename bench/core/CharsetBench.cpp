@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/i18n/CharsetSetup.h"
-#include "core/i18n/Cp932Table.h"
+#include "core/i18n/Conversion.h"
 #include "core/i18n/MultibyteCtrl.h"
+#include "core/text/TextUtil.h"
+#include "platform/os/Cp932Table.h"
 
 namespace {
 
@@ -217,7 +219,7 @@ void BM_EncodeBadBytes(benchmark::State& state) {
 // each giving a new text per value.
 void BM_DecodeCp932Table(benchmark::State& state) {
     static const std::vector<std::string> texts = convertAll(japaneseNames(), "CP932", "UTF-8");
-    const i18n::Cp932Table* table = i18n::Cp932Table::find("CP932");
+    const platform::Cp932Table* table = platform::Cp932Table::find("CP932");
     Iconv converter("UTF-8", "CP932");
     compare(
         state, texts,
@@ -231,12 +233,35 @@ void BM_DecodeCp932Table(benchmark::State& state) {
         [&](const std::string& text) { benchmark::DoNotOptimize(converter.convert(text)); });
 }
 
+// Code page 932 text to internal text through the callers' ways in (0: the DICOM value
+// conversion, i18n::toInternal; 1: the shared conversion, util::ansiToUtf8, which the local
+// import, the tag dictionary and the XML file use), against iconv.
+void BM_DecodeCp932(benchmark::State& state) {
+    static const std::vector<std::string> texts = convertAll(japaneseNames(), "CP932", "UTF-8");
+    const std::string page = "CP932";
+    Iconv converter("UTF-8", "CP932");
+    const bool shared = state.range(0) != 0;
+    compare(
+        state, texts,
+        [&](const std::string& text) {
+            std::string out;
+            if (shared) {
+                out = util::ansiToUtf8(text, page);
+            } else if (!i18n::toInternal(text, page, out)) {
+                state.SkipWithError("a clean text did not convert cleanly");
+            }
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&](const std::string& text) { benchmark::DoNotOptimize(converter.convert(text)); });
+}
+
 // 0: Japanese names in ISO 2022 JIS; 1: Latin-1; 2: Thai.
 BENCHMARK(BM_Decode)->DenseRange(0, 2)->UseManualTime();
 BENCHMARK(BM_Encode)->DenseRange(0, 2)->UseManualTime();
 BENCHMARK(BM_EncodeBadBytes)->DenseRange(0, 2)->UseManualTime();
 BENCHMARK(BM_DecodePersonName)->DenseRange(0, 1)->UseManualTime();
 BENCHMARK(BM_DecodeCp932Table)->UseManualTime();
+BENCHMARK(BM_DecodeCp932)->DenseRange(0, 1)->UseManualTime();
 
 } // namespace
 

@@ -2,12 +2,14 @@
 // and uploaded to Orthanc once) through ZubRequesterDicomWeb, against a plain libcurl GET of the
 // same URL and Accept header that throws the bytes away, and against the same GET keeping the bytes
 // in one buffer sized from Content-Length (what any client that keeps the study does); and the
-// multipart split alone against a memmem scan for the same delimiters. KY_BENCH_SLICES sets the
-// number of slices.
+// multipart split alone against a memmem scan for the same delimiters. Both retrieves also run
+// against a plain server that only writes the stored answer. KY_BENCH_SLICES sets the number of
+// slices.
 #include <benchmark/benchmark.h>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,12 +19,56 @@
 
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
+#include "server/MultipartDelimiterFinder.h"
 #include "server/ZubRequesterDicomWeb.h"
 #include "support/OrthancServer.h"
+#include "support/TestSupport.h"
 
 namespace {
 
 constexpr const char* kStudyUid = "2.25.90210000000000000000000000000000001";
+
+// Answers every GET with the bytes of one file, handed to the socket by the kernel (sendfile).
+constexpr const char* kPlainServerScript = R"(import os, socket, sys
+port, path, content_type = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+head = ("HTTP/1.1 200 OK\r\nContent-Type: %s\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
+        % (content_type, os.path.getsize(path))).encode()
+server = socket.create_server(("127.0.0.1", port))
+with open(path, "rb") as body:
+    while True:
+        client, _ = server.accept()
+        request = b""
+        while b"\r\n\r\n" not in request:
+            more = client.recv(65536)
+            if not more:
+                break
+            request += more
+        try:
+            client.sendall(head)
+            client.sendfile(body, 0)
+        except OSError:
+            pass
+        client.close()
+)";
+
+/// A process that answers every GET with the study's stored answer and does nothing else: it
+/// costs the same every time, so the client's own cost shows without Orthanc's two speeds, and its
+/// CPU is not this process's.
+class PlainServer {
+public:
+    PlainServer(const std::string& file, const std::string& contentType)
+        : m_port(kytest::freeLoopbackPort()) {
+        m_process = std::make_unique<kytest::ChildProcess>(std::vector<std::string>{
+            "/usr/bin/python3", "-c", kPlainServerScript, std::to_string(m_port), file, contentType});
+        if (!kytest::waitForPort(m_port))
+            throw std::runtime_error("the plain server did not start");
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_port;
+    std::unique_ptr<kytest::ChildProcess> m_process;
+};
 
 struct Study {
     kytest::TempDir dir;
@@ -30,7 +76,14 @@ struct Study {
     std::string url;
     std::string body;
     std::string boundary;
+    std::unique_ptr<PlainServer> plain;
+    std::string plainUrl;
 };
+
+/// Which server a retrieve asks: 0 Orthanc, 1 the plain server.
+const std::string& urlOf(const Study& study, std::int64_t server) {
+    return server == 0 ? study.url : study.plainUrl;
+}
 
 int sliceCount() {
     const char* text = std::getenv("KY_BENCH_SLICES");
@@ -81,6 +134,11 @@ Study& study() {
         const CInetHttpThread* worker = requester.getWorker();
         made->body.assign(reinterpret_cast<const char*>(worker->getBody()), worker->getBodySize());
         made->boundary = worker->getBoundary();
+        const std::string answer = made->dir.file("answer.bin");
+        kytest::writeFile(answer, made->body);
+        made->plain = std::make_unique<PlainServer>(answer, worker->getContentType());
+        made->plainUrl =
+            "http://127.0.0.1:" + std::to_string(made->plain->port()) + "/dicom-web/studies/" + kStudyUid;
         return made;
     }();
     return *s;
@@ -88,11 +146,12 @@ Study& study() {
 
 void BM_RetrieveThroughRequester(benchmark::State& state) {
     Study& s = study();
+    const std::string& url = urlOf(s, state.range(1));
     for (auto _ : state) {
-        ZubRequesterDicomWeb requester(s.url, 600, 10, 600, 600);
+        ZubRequesterDicomWeb requester(url, 600, 10, 600, 600);
         requester.setAcceptType(3);
         requester.setReadBufferSize(static_cast<int>(state.range(0)));
-        requester.request("wado", s.url);
+        requester.request("wado", url);
         requester.wait();
         if (!requester.readResponse() || requester.getPartCount() != sliceCount())
             state.SkipWithError("retrieve failed");
@@ -107,11 +166,12 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
 
 void BM_RetrievePlainCurl(benchmark::State& state) {
     Study& s = study();
+    const std::string& url = urlOf(s, state.range(0));
     for (auto _ : state) {
         CURL* easy = curl_easy_init();
         curl_slist* headers =
             curl_slist_append(nullptr, "accept: multipart/related;type=\"application/dicom\"");
-        curl_easy_setopt(easy, CURLOPT_URL, s.url.c_str());
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &discard);
         if (curl_easy_perform(easy) != CURLE_OK)
@@ -229,19 +289,43 @@ void BM_MemmemScan(benchmark::State& state) {
                             static_cast<std::int64_t>(s.body.size()));
 }
 
+// The delimiters found piece by piece as the worker does while the answer arrives, in pieces of
+// the read size; against BM_MemmemScan, the search it spares the split. Here the pieces come from
+// memory, in the worker from the socket, so this is the scan's cost without the cache advantage.
+void BM_FindDelimitersInPieces(benchmark::State& state) {
+    Study& s = study();
+    const auto piece = static_cast<std::size_t>(state.range(0));
+    MultipartDelimiterFinder finder;
+    for (auto _ : state) {
+        finder.start(s.boundary);
+        for (std::size_t at = 0; at < s.body.size(); at += piece)
+            finder.feed(s.body.data() + at, std::min(piece, s.body.size() - at));
+        if (finder.offsets().size() != static_cast<std::size_t>(sliceCount()))
+            state.SkipWithError("delimiters missed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(s.body.size()));
+}
+
 // The requester reads on a worker thread: the CPU column counts every thread of the process.
+// Arguments: the read size in KB (0: the default), then the server (0 Orthanc, 1 the plain one).
 BENCHMARK(BM_RetrieveThroughRequester)
-    ->Arg(0)
-    ->Arg(512)
+    ->ArgsProduct({{0, 512}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK(BM_RetrievePlainCurl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_RetrievePlainCurl)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_RetrievePlainCurlKept)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_RetrieveHttpConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RetrieveHttpFetch)->Arg(0)->Arg(512 * 1024)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SplitMultipart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindDelimitersInPieces)->Arg(131070)->Arg(512 * 1024)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

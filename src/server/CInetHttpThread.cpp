@@ -122,6 +122,7 @@ void CInetHttpThread::emptyBody() {
         m_body->reset();
     m_bodyFile.reset();
     m_bodyBytes = 0;
+    m_delimiters.reset();
 }
 
 void CInetHttpThread::takeBody(const char* bytes, std::size_t count) {
@@ -140,6 +141,8 @@ void CInetHttpThread::takeBody(const char* bytes, std::size_t count) {
     } else {
         m_body->write(bytes, count);
     }
+    // The piece was just read: finding the delimiters in it now costs no second trip to memory.
+    m_delimiters.feed(bytes, count);
     m_bodyBytes += count;
     m_bytesRead += static_cast<std::uint32_t>(count);
 }
@@ -207,6 +210,7 @@ bool CInetHttpThread::run(const ZubRequesterAsync& requester, Method method, con
     options.caFile = requester.getCaFile();
     options.shareConnections = requester.sharesConnections();
     options.onAnnouncedLength = [this](std::uint64_t length) { reserveBody(length); };
+    options.onContentType = [this](const std::string& type) { m_delimiters.start(parseBoundary(type)); };
     // The body goes straight into the buffer as it arrives; what the peer announces only
     // reserves room, within the bound.
     const platform::net::HttpConnection::BodySink sink = [this](const char* bytes, std::size_t count) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/streams/ExpandBuffer.h"
+#include "server/MultipartDelimiterFinder.h"
 
 class ZubRequesterAsync;
 namespace platform::net {
@@ -76,6 +77,8 @@ public:
     BodyView viewBody() const;
     const std::string& getContentType() const { return m_contentType; }
     const std::string& getBoundary() const { return m_boundary; }
+    /// The part delimiters of a multipart body, found while it arrived.
+    const MultipartDelimiterFinder& getDelimiters() const { return m_delimiters; }
     const std::string& getWarning() const { return m_warning; }
     bool hasWarning() const { return m_hasWarning; }
     bool hasMoreResults() const { return m_hasMoreResults; }
@@ -120,6 +123,7 @@ private:
     ErrorInfo m_error;
     std::string m_contentType;
     std::string m_boundary;
+    MultipartDelimiterFinder m_delimiters;
     bool m_useContentLength = false;
     int m_readBufferSize = 0;
     std::string m_warning;

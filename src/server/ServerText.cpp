@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/i18n/Conversion.h"
-#include "core/i18n/Cp932Table.h"
 #include "core/text/TextUtil.h"
+#include "platform/os/CodePage.h"
 
 namespace {
 
@@ -68,9 +67,6 @@ std::string recodeFormText(const std::string& text, const std::string& codePage)
 std::string textFromServer(const std::string& bytes, const std::string& codePage) {
     if (isPlainAscii(bytes))
         return bytes;
-    std::string text;
-    if (const i18n::Cp932Table* table = i18n::Cp932Table::find(codePage); table && table->decode(bytes, text))
-        return text;
     return util::ansiToUtf8(bytes, codePage);
 }
 
@@ -82,7 +78,7 @@ constexpr std::uint64_t kLowBits = 0x0101010101010101u;
 } // namespace
 
 bool isPlainAscii(std::string_view bytes) {
-    return i18n::isAscii(bytes);
+    return platform::isAscii(bytes);
 }
 
 std::string_view textBeforeZero(std::string_view bytes, bool& ascii) {

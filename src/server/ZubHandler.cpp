@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "core/i18n/Cp932Table.h"
 #include "core/streams/MemZubStream.h"
+#include "platform/os/Cp932Table.h"
 #include "server/ServerMessages.h"
 #include "server/ServerText.h"
 
@@ -117,18 +117,21 @@ std::string_view ZubHandler::textFromCodePage(std::string_view bytes, std::strin
     static const std::string internal = platform::kInternalCodePage;
     const std::string& from = m_codePage.empty() ? internal : m_codePage;
     if (!m_converter || m_converterCodePage != from) {
-        m_converter = std::make_unique<platform::CodePageConverter>(from, platform::kInternalCodePage);
+        m_table = platform::Cp932Table::find(from);
+        // Where the table is tried here, the converter is only the way for what it lacks.
+        m_converter = std::make_unique<platform::CodePageConverter>(from, platform::kInternalCodePage,
+                                                                    m_table ? platform::Lookup::SystemOnly
+                                                                            : platform::Lookup::Table);
         m_converterCodePage = from;
-        m_table = i18n::Cp932Table::find(from);
     }
-    // What the table does not hold goes the general way, which substitutes.
+    // The table itself, per field: cheaper than a converter call, which would find it too.
     if (m_table == nullptr || !m_table->decode(bytes, out))
         m_converter->convert(bytes, out);
     return out;
 }
 
 bool ZubHandler::convertsByTable() const {
-    return i18n::Cp932Table::find(m_codePage) != nullptr;
+    return platform::Cp932Table::find(m_codePage) != nullptr;
 }
 
 void ZubHandler::dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint32_t length) {

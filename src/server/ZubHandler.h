@@ -9,7 +9,7 @@
 #include "platform/os/CodePage.h"
 #include "server/ServerText.h"
 
-namespace i18n {
+namespace platform {
 class Cp932Table;
 }
 
@@ -86,7 +86,7 @@ private:
     mutable std::unique_ptr<platform::CodePageConverter> m_converter;
     mutable std::string m_converterCodePage;
     /// The lookup table of m_converterCodePage, where there is one.
-    mutable const i18n::Cp932Table* m_table = nullptr;
+    mutable const platform::Cp932Table* m_table = nullptr;
 };
 
 /// Handler of SQL statements that change data: an answer that begins with an error record

@@ -45,6 +45,35 @@ std::string acceptText(const AcceptRow& row) {
     return text;
 }
 
+/// The first delimiter at or after from, searched; end when there is none.
+const char* nextSearched(const char* from, const char* end, const std::string& delimiter) {
+    const void* hit = memmem(from, static_cast<std::size_t>(end - from), delimiter.data(), delimiter.size());
+    return hit ? static_cast<const char*>(hit) : end;
+}
+
+/// Delimiter offsets found while the body arrived, taken in order by the split.
+struct KnownDelimiters {
+    const char* body;
+    const std::size_t* next;
+    const std::size_t* last;
+};
+
+/// The first known delimiter at or after from, its bytes checked; end when there is none. A
+/// place whose bytes are not the delimiter means the offsets do not belong to this body: the
+/// body is searched instead, so the parts never depend on them being right.
+const char* nextKnown(KnownDelimiters& known, const char* from, const char* end,
+                      const std::string& delimiter) {
+    const auto offset = static_cast<std::size_t>(from - known.body);
+    known.next = std::lower_bound(known.next, known.last, offset);
+    if (known.next == known.last)
+        return end;
+    const char* at = known.body + *known.next;
+    if (static_cast<std::size_t>(end - at) < delimiter.size() ||
+        std::memcmp(at, delimiter.data(), delimiter.size()) != 0)
+        return nextSearched(from, end, delimiter);
+    return at;
+}
+
 } // namespace
 
 DicomWebPart::DicomWebPart(const std::uint8_t* bytes, std::size_t count)
@@ -131,7 +160,9 @@ bool ZubRequesterDicomWeb::readResponse() {
         m_parts.push_back(std::make_unique<DicomWebPart>(storage, body, length));
         return true;
     }
-    return splitShared(storage, body, length, worker ? worker->getBoundary() : std::string());
+    const std::string boundary = worker ? worker->getBoundary() : std::string();
+    const bool found = worker && worker->getDelimiters().covers(boundary, length);
+    return splitShared(storage, body, length, boundary, found ? &worker->getDelimiters().offsets() : nullptr);
 }
 
 bool ZubRequesterDicomWeb::splitMultipart(const std::uint8_t* body, std::size_t length,
@@ -146,7 +177,8 @@ bool ZubRequesterDicomWeb::splitMultipart(const std::uint8_t* body, std::size_t 
 }
 
 bool ZubRequesterDicomWeb::splitShared(const std::shared_ptr<const void>& storage, const std::uint8_t* body,
-                                       std::size_t length, const std::string& boundary) {
+                                       std::size_t length, const std::string& boundary,
+                                       const std::vector<std::size_t>* delimiters) {
     clearParts();
     m_responseText.clear();
     MemZubStream stream;
@@ -156,6 +188,8 @@ bool ZubRequesterDicomWeb::splitShared(const std::shared_ptr<const void>& storag
     const std::string delimiter = "\r\n--" + boundary;
     const char* const begin = reinterpret_cast<const char*>(body);
     const char* const end = begin + length;
+    KnownDelimiters known{begin, delimiters ? delimiters->data() : nullptr,
+                          delimiters ? delimiters->data() + delimiters->size() : nullptr};
     for (;;) {
         // Header zone: the delimiter line, a preamble and the part's header lines.
         bool closed = false;
@@ -171,9 +205,8 @@ bool ZubRequesterDicomWeb::splitShared(const std::shared_ptr<const void>& storag
             return true;
         // Part data, up to the CR LF before the next delimiter.
         const char* from = begin + stream.getPosition();
-        const void* hit =
-            memmem(from, static_cast<std::size_t>(end - from), delimiter.data(), delimiter.size());
-        const char* found = hit ? static_cast<const char*>(hit) : end;
+        const char* found =
+            delimiters ? nextKnown(known, from, end, delimiter) : nextSearched(from, end, delimiter);
         if (found == end) {
             clearParts();
             return false;

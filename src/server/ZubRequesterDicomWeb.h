@@ -69,9 +69,12 @@ public:
     /// Splits a multipart/related body at "--<boundary>" lines. The close delimiter ends it; a
     /// body that ends after a whole part without it still succeeds.
     bool splitMultipart(const std::uint8_t* body, std::size_t length, const std::string& boundary);
-    /// The same split over a body that storage keeps alive; the parts point into it.
+    /// The same split over a body that storage keeps alive; the parts point into it. delimiters,
+    /// when given, holds the offset of every "\r\n--<boundary>" in the body, ascending (as
+    /// MultipartDelimiterFinder finds them while the body arrives): the split checks those places
+    /// instead of searching the body.
     bool splitShared(const std::shared_ptr<const void>& storage, const std::uint8_t* body, std::size_t length,
-                     const std::string& boundary);
+                     const std::string& boundary, const std::vector<std::size_t>* delimiters = nullptr);
 
 private:
     /// What the worker runs for a GET, with the settings of this moment.

@@ -209,11 +209,12 @@ TEST(JisCodecTest, ShiftJisTableMatchesTheSystemConversion) {
             codes.push_back(std::string{static_cast<char>(lead), static_cast<char>(trail), 'a'});
         }
     }
+    platform::CodePageConverter system("CP932", "UTF-8", platform::Lookup::SystemOnly);
     for (const std::string& code : codes) {
         std::string ours;
         const bool clean = i18n::toInternal(code, "CP932", ours);
-        const auto strict = platform::convertCodePage(code, "CP932", "UTF-8", platform::Unconvertible::Fail);
-        const auto substituted = platform::convertCodePage(code, "CP932", "UTF-8");
+        const auto strict = system.convert(code, platform::Unconvertible::Fail);
+        const auto substituted = system.convert(code);
         ASSERT_EQ(clean, strict.has_value()) << toHex(code);
         ASSERT_EQ(toHex(ours), toHex(*substituted)) << toHex(code);
     }

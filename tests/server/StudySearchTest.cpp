@@ -8,6 +8,7 @@
 #include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
 #include "platform/base/MessageBox.h"
+#include "platform/os/CodePage.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "server/BodyPartCodeMaster.h"
@@ -322,12 +323,13 @@ TEST(StudyResultHandlerTest, TextsOfARowConvertAsEachAlone) {
         StudyResultHandler handler(nullptr, &study);
         handler.setServerCodePage(page);
         kytest::parseAnswer(handler, kytest::resultOfRows({row}));
+        platform::CodePageConverter system(page, "UTF-8", platform::Lookup::SystemOnly);
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const std::string bytes = fields[i].substr(0, fields[i].find('\0'));
             const int column = static_cast<int>(i) + 1;
             if (column == 7)
                 continue; // the UTF-16LE name
-            EXPECT_EQ(study.getValue(column), util::ansiToUtf8(bytes, page)) << i;
+            EXPECT_EQ(study.getValue(column), system.convert(bytes).value_or("<failed>")) << i;
         }
     }
 }

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/messages/Messages.h"
 #include "core/streams/ZubStream.h"
+#include "platform/net/HttpConnection.h"
 #include "server/ZubRequesterDicomWeb.h"
 #include "support/HttpFixture.h"
 #include "support/TestSupport.h"
@@ -315,7 +317,7 @@ TEST(DicomWebRequester, SendsItsAcceptHeaderAndAgentToTheUrlObject) {
 
 TEST(DicomWebMultipart, AgreesWithPythonsEmailPackage) {
     kytest::HttpFixture fixture;
-    for (const char* name : {"two", "quoted", "preamble"}) {
+    for (const char* name : {"two", "quoted", "preamble", "empty"}) {
         auto expected = fetch(fixture.url(std::string("/expected/") + name), 0);
         const auto parts = nlohmann::json::parse(bodyOf(*expected));
         auto requester = fetch(fixture.url(std::string("/multipart/") + name), 3);
@@ -370,6 +372,57 @@ TEST(DicomWebMultipart, ResponseTextAndBrokenBodies) {
     ZubRequesterDicomWeb unknown("http://127.0.0.1:1/x", 1, 1, 1, 1);
     unknown.setAcceptType(11);
     EXPECT_FALSE(unknown.readResponse());
+}
+
+// What the worker sizes its buffer and finds delimiters by must reach it before the body does.
+TEST(DicomWebRequester, TheSinkHearsLengthAndTypeBeforeTheFirstByte) {
+    kytest::HttpFixture fixture;
+    platform::net::HttpConnection connection("127.0.0.1", static_cast<std::uint16_t>(fixture.port()), false,
+                                             "test");
+    std::vector<std::string> events;
+    platform::net::HttpRequestOptions options;
+    options.onAnnouncedLength = [&](std::uint64_t length) {
+        events.push_back("length " + std::to_string(length));
+    };
+    options.onContentType = [&](const std::string& type) { events.push_back("type " + type); };
+    std::size_t received = 0;
+    connection.fetch(false, "/multipart/two", {}, {}, options, [&](const char*, std::size_t count) {
+        if (received == 0)
+            events.emplace_back("body");
+        received += count;
+    });
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "length " + std::to_string(received),
+                          "type multipart/related; type=\"application/dicom\"; boundary=abcXYZ", "body"}));
+}
+
+// The delimiters are found while the answer arrives; a split over those places must give what a
+// search of the whole body gives, delimiters cut across pieces, near misses, a preamble, a
+// missing close delimiter and a cut last part included, in memory and in a folder.
+TEST(DicomWebMultipart, DelimitersFoundInPiecesSplitAsASearchDoes) {
+    kytest::HttpFixture fixture;
+    kytest::TempDir folder;
+    const std::function<void(ZubRequesterDicomWeb&)> keeps[] = {
+        nullptr, [&](ZubRequesterDicomWeb& r) { r.setAnswerFolder(folder.path()); }};
+    for (const char* name : {"two", "quoted", "preamble", "empty", "noclose", "cutlast"})
+        for (int piece : {1, 3, 8, 1000})
+            for (const auto& keep : keeps) {
+                SCOPED_TRACE(std::string(name) + " in pieces of " + std::to_string(piece));
+                auto pieces = fetch(fixture.url("/pieces/" + std::string(name) + "?" + std::to_string(piece)),
+                                    3, 30, false, RunOn::Worker, keep);
+                const CInetHttpThread* worker = pieces->getWorker();
+                ASSERT_TRUE(worker->getDelimiters().covers(worker->getBoundary(), worker->getBodySize()));
+                const bool split = pieces->readResponse();
+                const CInetHttpThread::BodyView view = worker->viewBody();
+                const std::string body(reinterpret_cast<const char*>(view.data), view.size);
+                ZubRequesterDicomWeb searched("http://127.0.0.1:1/x", 1, 1, 1, 1);
+                EXPECT_EQ(split, searched.splitMultipart(reinterpret_cast<const std::uint8_t*>(body.data()),
+                                                         body.size(), worker->getBoundary()));
+                EXPECT_EQ(pieces->getResponseText(), searched.getResponseText());
+                ASSERT_EQ(pieces->getPartCount(), searched.getPartCount());
+                for (int i = 0; i < pieces->getPartCount(); ++i)
+                    EXPECT_EQ(hexOf(*pieces->getPart(i)), hexOf(*searched.getPart(i))) << "part " << i;
+            }
 }
 
 TEST(DicomWebMultipart, PartsKeepTheAnswersBytesAfterTheRequesterIsGone) {

@@ -11,6 +11,7 @@
 #include "core/settings/IniFileMap.h"
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
+#include "platform/os/CodePage.h"
 #include "records/study/StudyInfo.h"
 #include "server/BodyPartCodeMaster.h"
 #include "server/ServerText.h"
@@ -406,7 +407,11 @@ TEST(FormText, ServerTextsConvertAsTheSystemDoes) {
                                  "\xE3\x81\x82"};
     for (const char* page : {"CP932", "ms932", "UTF-8", "EUC-JP"})
         for (const std::string& text : texts)
-            EXPECT_EQ(textFromServer(text, page), util::ansiToUtf8(text, page)) << page << " " << text;
+            EXPECT_EQ(textFromServer(text, page),
+                      platform::CodePageConverter(page, "UTF-8", platform::Lookup::SystemOnly)
+                          .convert(text)
+                          .value_or("<failed>"))
+                << page << " " << text;
 }
 
 // Words of eight bytes are tested at once: a high byte anywhere, inside a word or in the tail

@@ -26,6 +26,9 @@ MULTIPART = {
     "preamble": ('multipart/related; boundary=b1',
                  b"preamble line\r\n--b1\r\nContent-Type: application/octet-stream\r\nX-A: 1\r\n\r\n" + BIN1 +
                  b"\r\n--b1--\r\nepilogue\r\n"),
+    "empty": ('multipart/related; boundary=e1',
+              b"--e1\r\n\r\n\r\n--e1\r\nContent-Type: application/octet-stream\r\n\r\n" + BIN2 +
+              b"\r\n--e1--\r\n"),
     "noclose": ('multipart/related; boundary=b2',
                 b"--b2\r\nContent-Type: application/octet-stream\r\n\r\n" + BIN2 + b"\r\n--b2\r\n"),
     "cutlast": ('multipart/related; boundary=b3',
@@ -105,6 +108,17 @@ class Handler(BaseHTTPRequestHandler):
         elif route == "multipart":
             content_type, body = MULTIPART[parts[1]]
             self.answer(200, body, [("Content-Type", content_type)])
+        elif route == "pieces":
+            # A multipart case in chunks of the query's size: the client gets it piece by piece,
+            # with delimiters cut across pieces.
+            content_type, body = MULTIPART[parts[1]]
+            size = int(query or "1")
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.send_header("Content-Type", content_type)
+            self.end_headers()
+            self.wfile.write(b"".join(b"%x\r\n%s\r\n" % (len(body[at:at + size]), body[at:at + size])
+                                      for at in range(0, len(body), size)) + b"0\r\n\r\n")
         elif route == "expected":
             self.answer(200, json.dumps(expected_parts(parts[1])).encode())
         elif route == "endless":

@@ -6,6 +6,7 @@
 #include "core/i18n/CharsetSetup.h"
 #include "core/i18n/Conversion.h"
 #include "core/i18n/JisCodec.h"
+#include "platform/os/CodePage.h"
 
 namespace i18n {
 namespace {
@@ -80,7 +81,7 @@ NameGroups splitNameGroups(std::string_view value, bool escapeAware, bool escape
     const auto close = [&](std::size_t end) {
         const std::string_view group = value.substr(start, end - start);
         out.text[out.cuts] = trimSpaceTab(group);
-        out.plain[out.cuts] = isAscii(group) && !(escape && escapesMatter);
+        out.plain[out.cuts] = platform::isAscii(group) && !(escape && escapesMatter);
         escape = false;
     };
     std::size_t i = 0;
@@ -196,7 +197,7 @@ bool CManager::init(const char* value) {
 CManager::TextKind CManager::classifyText(std::string_view text) const {
     // Every byte counts, those after a NUL too: a text is handed on unconverted only when it
     // holds no 8-bit byte at all.
-    if (!isAscii(text)) {
+    if (!platform::isAscii(text)) {
         return TextKind::EightBit;
     }
     if (m_charset.hasEscapes() && text.find(kEsc) != std::string_view::npos) {

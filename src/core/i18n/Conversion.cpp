@@ -1,14 +1,13 @@
 #include "core/i18n/Conversion.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "core/files/LogWriter.h"
 #include "core/i18n/CharsetSetup.h"
-#include "core/i18n/Cp932Table.h"
 #include "core/i18n/JisCodec.h"
 #include "core/i18n/SingleByteTable.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/Cp932Table.h"
 #include "platform/os/Utf8.h"
 
 namespace i18n {
@@ -28,7 +27,7 @@ public:
         unsigned char length = 0; ///< 0: left to the general way
     };
 
-    explicit JisTable(const Cp932Table& cp932) : m_cp932(cp932) {
+    explicit JisTable(const platform::Cp932Table& cp932) : m_cp932(cp932) {
         for (unsigned row = kFirstJisByte; row <= kLastJisByte; ++row) {
             for (unsigned cell = kFirstJisByte; cell <= kLastJisByte; ++cell) {
                 unsigned char lead = 0;
@@ -48,21 +47,21 @@ public:
     }
 
     const Entry& at(unsigned char row, unsigned char cell) const { return m_codes[index(row, cell)]; }
-    const Cp932Table& cp932() const { return m_cp932; }
+    const platform::Cp932Table& cp932() const { return m_cp932; }
 
 private:
     static std::size_t index(unsigned char row, unsigned char cell) {
         return (row - kFirstJisByte) * kJisBytes + (cell - kFirstJisByte);
     }
 
-    const Cp932Table& m_cp932;
+    const platform::Cp932Table& m_cp932;
     Entry m_codes[kJisBytes * kJisBytes];
 };
 
 // Null when the system cannot convert code page 932: every value then goes the general way.
 const JisTable* jisTable() {
     static const JisTable* const table = [] {
-        const Cp932Table* cp932 = Cp932Table::find(kJisPage);
+        const platform::Cp932Table* cp932 = platform::Cp932Table::find(kJisPage);
         return cp932 != nullptr ? new JisTable(*cp932) : nullptr; // never destroyed, as the tables it reads
     }();
     return table;
@@ -80,45 +79,9 @@ bool convert(std::string_view text, const std::string& from, const std::string& 
 
 } // namespace
 
-bool isAscii(std::string_view text) {
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, 8);
-        if ((word & 0x8080808080808080ULL) != 0) {
-            return false;
-        }
-    }
-    for (; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0x80) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool keepsAscii(platform::CodePageConverter& converter) {
-    if (!converter.isValid()) {
-        return false;
-    }
-    std::string utf8;
-    for (int byte = 0; byte < 0x80; ++byte) {
-        const char c = static_cast<char>(byte);
-        if (!converter.convert(std::string_view(&c, 1), utf8, platform::Unconvertible::Fail) ||
-            utf8 != std::string_view(&c, 1)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool toInternal(std::string_view bytes, const std::string& encoding, std::string& out) {
-    if (isAscii(bytes)) {
+    if (platform::isAscii(bytes)) {
         out.assign(bytes);
-        return true;
-    }
-    // The JIS routines hand every kanji value through code page 932.
-    if (const Cp932Table* table = Cp932Table::find(encoding); table && table->decode(bytes, out)) {
         return true;
     }
     if (const SingleByteTable* table = SingleByteTable::find(encoding); table && table->decode(bytes, out)) {
@@ -128,7 +91,7 @@ bool toInternal(std::string_view bytes, const std::string& encoding, std::string
 }
 
 bool fromInternal(std::string_view text, const std::string& encoding, std::string& out) {
-    if (isAscii(text)) {
+    if (platform::isAscii(text)) {
         out.assign(text);
         return true;
     }

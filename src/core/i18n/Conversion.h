@@ -10,16 +10,10 @@
 // character the target encoding cannot hold becomes '?', and the result says false so that
 // the caller reports the value.
 
-namespace platform {
-class CodePageConverter;
-}
-
 namespace i18n {
 
-/// True when no byte of the text is 0x80 or above (checked eight bytes at a time).
-bool isAscii(std::string_view text);
-
-/// Bytes of an encoding (an iconv name) to internal text.
+/// Bytes of an encoding (an iconv name) to internal text (code page 932 through its table, as
+/// the shared conversion reads it).
 bool toInternal(std::string_view bytes, const std::string& encoding, std::string& out);
 
 /// Internal text to an encoding (an iconv name).
@@ -48,10 +42,6 @@ enum class JisReading { Converter, BuiltIn };
 /// inside a code, and a byte of 0x80 or above (built-in: one code page 932 does not read alone);
 /// the caller then takes that way. cuts (optional) receives the separators met.
 bool jisToInternal(std::string_view jis, JisReading reading, std::string& out, TextCuts* cuts = nullptr);
-
-/// True when the converter (a code page into internal text) knows its code page and gives every
-/// byte below 0x80 as it is: the lower half of the page is ASCII, as the lookup tables assume.
-bool keepsAscii(platform::CodePageConverter& converter);
 
 /// UTF-8 bytes to internal text, and back. Internal text is UTF-8, so both only check that the
 /// text is well-formed.

@@ -9,6 +9,7 @@
 #include "core/i18n/Conversion.h"
 #include "core/i18n/Utf8Chars.h"
 #include "core/messages/Language.h"
+#include "platform/os/CodePage.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ bool finish(bool clean, std::string_view operation, std::string_view value, std:
 
 // Internal text as ISO 2022 JIS, by way of code page 932.
 bool encodeJis(std::string_view text, std::string& out) {
-    if (i18n::isAscii(text)) {
+    if (platform::isAscii(text)) {
         out.assign(text);
         return true;
     }

@@ -5,7 +5,6 @@
 #include <map>
 #include <mutex>
 
-#include "core/i18n/Conversion.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Utf8.h"
 
@@ -54,7 +53,7 @@ unsigned decodeUtf8(const unsigned char* p, const unsigned char* end, std::size_
 
 bool SingleByteTable::build(const std::string& encoding) {
     platform::CodePageConverter converter(encoding, platform::kInternalCodePage);
-    if (!keepsAscii(converter)) {
+    if (!platform::keepsAscii(converter)) {
         return false;
     }
     std::string utf8;

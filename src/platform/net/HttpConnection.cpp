@@ -217,6 +217,8 @@ struct HttpResponse::Impl {
     std::size_t position = 0;
     std::vector<std::pair<std::string, std::string>> headers;
     bool headersDone = false;
+    /// A byte of the body has reached the sink; the headers end before it, so this is its own flag.
+    bool bodyStarted = false;
     bool attached = false;
     bool done = false;
     CURLcode result = CURLE_OK;
@@ -227,6 +229,7 @@ struct HttpResponse::Impl {
     long stallMs = 0;
     const HttpConnection::BodySink* sink = nullptr;
     std::function<void(std::uint64_t)> onAnnouncedLength;
+    std::function<void(const std::string&)> onContentType;
     std::exception_ptr sinkError;
     curl_off_t lastDown = -1;
     curl_off_t lastUp = -1;
@@ -289,12 +292,25 @@ struct HttpResponse::Impl {
         throwIfFailed();
     }
 
-    void announceLength() const {
+    /// Value of a response header (case-insensitive name); empty when absent.
+    std::string header(const std::string& name) const {
+        const std::string key = httpConnectionLower(name);
+        for (const auto& [headerName, value] : headers)
+            if (headerName == key)
+                return value;
+        return {};
+    }
+
+    /// Tells the sink's hooks what the headers announce, before the first byte of the body.
+    void announceBody() const {
         curl_off_t length = -1;
-        if (libcurl().easy_getinfo(connection->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+        if (onAnnouncedLength &&
+            libcurl().easy_getinfo(connection->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
                 CURLE_OK &&
             length > 0)
             onAnnouncedLength(static_cast<std::uint64_t>(length));
+        if (onContentType)
+            onContentType(header("Content-Type"));
     }
 
     void throwIfFailed() const {
@@ -330,11 +346,12 @@ struct HttpResponse::Impl {
     // is kept for the caller and ends the transfer (returning less than given aborts it).
     static std::size_t onSinkBody(char* bytes, std::size_t size, std::size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
-        const bool first = !self->headersDone;
+        const bool first = !self->bodyStarted;
+        self->bodyStarted = true;
         self->headersDone = true;
         try {
-            if (first && self->onAnnouncedLength)
-                self->announceLength();
+            if (first)
+                self->announceBody();
             (*self->sink)(bytes, size * count);
         } catch (...) {
             self->sinkError = std::current_exception();
@@ -386,11 +403,7 @@ int HttpResponse::status() const {
 }
 
 std::string HttpResponse::header(const std::string& name) const {
-    const std::string key = httpConnectionLower(name);
-    for (const auto& [headerName, value] : m_impl->headers)
-        if (headerName == key)
-            return value;
-    return {};
+    return m_impl->header(name);
 }
 
 std::size_t HttpResponse::read(void* buffer, std::size_t count) {
@@ -581,6 +594,7 @@ std::unique_ptr<HttpResponse> HttpConnection::send(bool post, const std::string&
 
     if (sink) {
         impl->onAnnouncedLength = options.onAnnouncedLength;
+        impl->onContentType = options.onContentType;
         return runWhole(std::move(impl), *sink);
     }
     if (!m_impl->multi)

@@ -57,6 +57,9 @@ struct HttpRequestOptions {
     /// length the server announces (Content-Length), when it announces one. Only a hint: the
     /// body may still end sooner or run longer.
     std::function<void(std::uint64_t)> onAnnouncedLength;
+    /// For a whole transfer into a sink: told the Content-Type value (empty when absent) before
+    /// the first byte reaches the sink, so that the sink can read the body as it arrives.
+    std::function<void(const std::string&)> onContentType;
 };
 
 class HttpConnection;

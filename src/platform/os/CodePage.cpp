@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <list>
 #include <utility>
 
+#include "platform/os/Cp932Table.h"
 #include "platform/os/Utf8.h"
 
 namespace platform {
@@ -79,6 +82,10 @@ private:
 } // namespace
 
 struct CodePageConverter::Impl {
+    /// True when the source encoding is read through the code page 932 table. The table is
+    /// fetched at the first text, so that a converter made only to ask whether the system knows
+    /// an encoding builds none.
+    bool byTable = false;
     // Null on a UTF-8 side: UTF-8 is checked by our own decoder, not by iconv.
     std::unique_ptr<Descriptor> decoder; // source encoding to UTF-8
     std::unique_ptr<Descriptor> encoder; // UTF-8 to target encoding
@@ -96,6 +103,12 @@ struct CodePageConverter::Impl {
 };
 
 bool CodePageConverter::Impl::decode(std::string_view text, std::string& out, Unconvertible policy) {
+    // What the table lacks goes to the system, which substitutes and reports.
+    if (byTable) {
+        if (const Cp932Table* table = Cp932Table::shared(); table != nullptr && table->decode(text, out)) {
+            return true;
+        }
+    }
     out.clear();
     if (!decoder) {
         if (isValidUtf8(text)) {
@@ -144,11 +157,12 @@ bool CodePageConverter::Impl::encode(std::string_view utf8, std::string& out, Un
     return true;
 }
 
-CodePageConverter::CodePageConverter(const std::string& fromCode, const std::string& toCode)
+CodePageConverter::CodePageConverter(const std::string& fromCode, const std::string& toCode, Lookup lookup)
     : m_impl(std::make_unique<Impl>()) {
     if (!isUtf8Name(fromCode)) {
         m_impl->decoder = std::make_unique<Descriptor>("UTF-8", fromCode);
         m_impl->valid = m_impl->decoder->valid();
+        m_impl->byTable = m_impl->valid && lookup == Lookup::Table && Cp932Table::namesCp932(fromCode);
     }
     if (!isUtf8Name(toCode)) {
         m_impl->encoder = std::make_unique<Descriptor>(toCode, "UTF-8");
@@ -200,6 +214,39 @@ bool CodePageConverter::convert(std::string_view text, std::string& out, Unconve
         return false;
     }
     return m_impl->encode(m_impl->between, out, policy);
+}
+
+bool isAscii(std::string_view text) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & kHighBits) != 0) {
+            return false;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0x80) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool keepsAscii(CodePageConverter& converter) {
+    if (!converter.isValid()) {
+        return false;
+    }
+    std::string utf8;
+    for (int byte = 0; byte < 0x80; ++byte) {
+        const char c = static_cast<char>(byte);
+        if (!converter.convert(std::string_view(&c, 1), utf8, Unconvertible::Fail) ||
+            utf8 != std::string_view(&c, 1)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 namespace {

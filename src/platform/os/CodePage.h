@@ -20,14 +20,35 @@ enum class Unconvertible {
     Fail,
 };
 
+/// How a converter reads a code page that has a lookup table here (code page 932, under any of
+/// the system's names for it).
+enum class Lookup {
+    /// The table where it holds the whole text, else the system conversion: the same
+    /// characters and verdict either way, the table in one pass without a call into the system.
+    Table,
+    /// The system conversion alone: what the table is filled from and checked against.
+    SystemOnly,
+};
+
+class CodePageConverter;
+
+/// True when no byte of the text is 0x80 or above (checked eight bytes at a time): such text
+/// reads the same in UTF-8 and in every code page whose lower half is ASCII.
+bool isAscii(std::string_view text);
+
+/// True when the converter (a code page into internal text) knows its code page and gives every
+/// byte below 0x80 as it is: the lower half of the page is ASCII, as the lookup tables assume.
+bool keepsAscii(CodePageConverter& converter);
+
 /// Converts text between two encodings named as iconv names them ("UTF-8", "CP932" for
 /// Shift_JIS as Windows writes it, "CP1252", "ISO-8859-1", "ISO-2022-JP", ...). Conversions
 /// go through UTF-8, so a converter between two code pages behaves as the pair of conversions
-/// into and out of the internal encoding. A converter keeps its iconv descriptors for reuse;
+/// into and out of the internal encoding. Code page 932 is read through its lookup table (see
+/// Lookup), so every caller gets it. A converter keeps its iconv descriptors for reuse;
 /// one object is used by one thread at a time.
 class CodePageConverter {
 public:
-    CodePageConverter(const std::string& fromCode, const std::string& toCode);
+    CodePageConverter(const std::string& fromCode, const std::string& toCode, Lookup lookup = Lookup::Table);
     ~CodePageConverter();
     CodePageConverter(const CodePageConverter&) = delete;
     CodePageConverter& operator=(const CodePageConverter&) = delete;

@@ -1,4 +1,4 @@
-#include "core/i18n/Cp932Table.h"
+#include "platform/os/Cp932Table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/i18n/Conversion.h"
 #include "platform/os/CodePage.h"
 #include "support/TestSupport.h"
 
@@ -18,15 +17,16 @@ using kytest::toHex;
 
 const std::string kPage = "CP932";
 
-// The system conversion of clean text, or nothing when it refuses the bytes.
-std::optional<std::string> throughTheSystem(const std::string& bytes, const std::string& page = kPage) {
-    return platform::convertCodePage(bytes, page, "UTF-8", platform::Unconvertible::Fail);
+// The system conversion alone (iconv), with the policy: what the table is checked against.
+std::optional<std::string> throughTheSystem(const std::string& bytes, const std::string& page = kPage,
+                                            platform::Unconvertible policy = platform::Unconvertible::Fail) {
+    return platform::CodePageConverter(page, "UTF-8", platform::Lookup::SystemOnly).convert(bytes, policy);
 }
 
-const i18n::Cp932Table& table() {
-    const i18n::Cp932Table* found = i18n::Cp932Table::find(kPage);
+const platform::Cp932Table& table() {
+    const platform::Cp932Table* found = platform::Cp932Table::find(kPage);
     EXPECT_NE(found, nullptr);
-    static const i18n::Cp932Table empty;
+    static const platform::Cp932Table empty;
     return found != nullptr ? *found : empty;
 }
 
@@ -88,8 +88,9 @@ TEST(Cp932TableTest, DecodesMixedTextsAsTheSystemDoes) {
     }
 }
 
-// What the table lacks makes it say false; the conversions that use it then give what the
-// system gives, substitutes included, as before the table.
+// What the table lacks makes it say false; the shared conversion, which reads code page 932
+// through the table, then gives what the system gives: the same substitutes and the same
+// verdict, as before the table.
 TEST(Cp932TableTest, FallsBackWhereTheTableLacksTheText) {
     const std::vector<std::string> texts = {
         "\x93\x63",           // alone: no fallback
@@ -102,16 +103,24 @@ TEST(Cp932TableTest, FallsBackWhereTheTableLacksTheText) {
         "\xA0\xFD\xFE\xFF",
         "\x8E\x52\x93\x63\x80\x91\xBE",
     };
+    using platform::Unconvertible;
     for (const std::string& text : texts) {
         std::string tableOut;
-        const bool clean = throughTheSystem(text).has_value();
-        EXPECT_EQ(table().decode(text, tableOut), clean) << toHex(text);
-        const std::string substituted =
-            platform::convertCodePage(text, kPage, "UTF-8", platform::Unconvertible::Substitute).value();
+        const std::optional<std::string> clean = throughTheSystem(text);
+        EXPECT_EQ(table().decode(text, tableOut), clean.has_value()) << toHex(text);
+        const std::string substituted = throughTheSystem(text, kPage, Unconvertible::Substitute).value();
 
-        std::string internal;
-        EXPECT_EQ(i18n::toInternal(text, kPage, internal), clean) << toHex(text);
-        EXPECT_EQ(toHex(internal), toHex(substituted)) << toHex(text);
+        const auto strict = platform::convertCodePage(text, kPage, "UTF-8", Unconvertible::Fail);
+        EXPECT_EQ(strict.has_value(), clean.has_value()) << toHex(text);
+        EXPECT_EQ(toHex(strict.value_or("refused")), toHex(clean.value_or("refused"))) << toHex(text);
+        std::string shared;
+        EXPECT_TRUE(platform::convertCodePage(text, kPage, "UTF-8", shared, Unconvertible::Substitute));
+        EXPECT_EQ(toHex(shared), toHex(substituted)) << toHex(text);
+        // Into another code page the text goes through internal text, the table's way too.
+        platform::CodePageConverter systemToEuc(kPage, "EUC-JP", platform::Lookup::SystemOnly);
+        EXPECT_EQ(toHex(platform::convertCodePage(text, kPage, "EUC-JP").value()),
+                  toHex(systemToEuc.convert(text).value()))
+            << toHex(text);
     }
 }
 
@@ -140,8 +149,13 @@ TEST(Cp932TableTest, ServesTheNamesOfCodePage932Only) {
         }
     }
     for (const Case& c : cases) {
-        const i18n::Cp932Table* found = i18n::Cp932Table::find(c.encoding);
+        const platform::Cp932Table* found = platform::Cp932Table::find(c.encoding);
         EXPECT_EQ(found != nullptr, c.table) << c.encoding;
+        // The shared conversion takes the table under these names only (compared whole: the
+        // text holds every pair).
+        EXPECT_TRUE(platform::convertCodePage(pairs, c.encoding, "UTF-8", platform::Unconvertible::Fail) ==
+                    throughTheSystem(pairs, c.encoding))
+            << c.encoding;
         if (found != nullptr) {
             std::string out;
             EXPECT_TRUE(found->decode(pairs, out)) << c.encoding;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace i18n {
+namespace platform {
 
 /// Code page 932 (Shift_JIS as Windows writes it) to UTF-8 by lookup: every single byte and
 /// every lead and trail byte pair the system conversion accepts, filled once from the system
@@ -14,13 +14,16 @@ namespace i18n {
 ///
 /// The decoder handles only what the table holds: it says false at a byte or pair the system
 /// refuses and at a lead byte without its trail, and the caller then converts the text the
-/// general way, which substitutes and reports.
+/// general way, which substitutes and reports. CodePageConverter does so for every conversion
+/// out of code page 932; callers need the table itself only for its characters one by one.
 class Cp932Table {
 public:
     /// The table when the encoding is code page 932 under one of the system's names for it
     /// ("CP932", "MS932", "WINDOWS-31J", ..., any case), built on first use; null for any other
     /// encoding or when the system cannot convert code page 932.
     static const Cp932Table* find(std::string_view encoding);
+    /// The table, built on first use; null when the system cannot convert code page 932.
+    static const Cp932Table* shared();
     /// True when the encoding is one of the system's names for code page 932.
     static bool namesCp932(std::string_view encoding);
 
@@ -57,4 +60,4 @@ private:
     std::unique_ptr<Entry[]> m_pairs;
 };
 
-} // namespace i18n
+} // namespace platform

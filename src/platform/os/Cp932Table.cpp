@@ -1,4 +1,4 @@
-#include "core/i18n/Cp932Table.h"
+#include "platform/os/Cp932Table.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,10 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/i18n/Conversion.h"
 #include "platform/os/CodePage.h"
 
-namespace i18n {
+namespace platform {
 namespace {
 
 // The system's names for code page 932: in glibc all of them open the one CP932 converter.
@@ -32,8 +31,8 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // The system's character for the bytes, when it gives exactly one of at most three UTF-8 bytes.
-bool oneCharacter(platform::CodePageConverter& converter, std::string_view bytes, std::string& utf8) {
-    return converter.convert(bytes, utf8, platform::Unconvertible::Fail) && !utf8.empty() && utf8.size() <= 3;
+bool oneCharacter(CodePageConverter& converter, std::string_view bytes, std::string& utf8) {
+    return converter.convert(bytes, utf8, Unconvertible::Fail) && !utf8.empty() && utf8.size() <= 3;
 }
 
 } // namespace
@@ -48,9 +47,10 @@ bool Cp932Table::namesCp932(std::string_view encoding) {
 }
 
 const Cp932Table* Cp932Table::find(std::string_view encoding) {
-    if (!namesCp932(encoding)) {
-        return nullptr;
-    }
+    return namesCp932(encoding) ? shared() : nullptr;
+}
+
+const Cp932Table* Cp932Table::shared() {
     // Never destroyed: texts may still be converted by destructors that run at exit.
     static const Cp932Table* const table = [] {
         auto* built = new Cp932Table;
@@ -64,7 +64,8 @@ const Cp932Table* Cp932Table::find(std::string_view encoding) {
 }
 
 bool Cp932Table::build(const std::string& encoding) {
-    platform::CodePageConverter converter(encoding, platform::kInternalCodePage);
+    // The system alone: a converter that read through the table would ask for this one.
+    CodePageConverter converter(encoding, kInternalCodePage, Lookup::SystemOnly);
     if (!keepsAscii(converter)) {
         return false;
     }
@@ -160,4 +161,4 @@ bool Cp932Table::decode(std::string_view bytes, std::string& out) const {
     return true;
 }
 
-} // namespace i18n
+} // namespace platform

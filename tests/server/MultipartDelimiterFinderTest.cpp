@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "server/MultipartDelimiterFinder.h"
+
+namespace multipart_delimiter_finder_test {
+
+/// Every offset where needle starts in body, overlaps included: what the finder must report.
+std::vector<std::size_t> everyPlace(const std::string& body, const std::string& needle) {
+    std::vector<std::size_t> places;
+    for (std::size_t at = body.find(needle); at != std::string::npos; at = body.find(needle, at + 1))
+        places.push_back(at);
+    return places;
+}
+
+std::vector<std::size_t> fedInPieces(const std::string& body, const std::string& boundary,
+                                     std::size_t piece) {
+    MultipartDelimiterFinder finder;
+    finder.start(boundary);
+    for (std::size_t at = 0; at < body.size(); at += piece)
+        finder.feed(body.data() + at, std::min(piece, body.size() - at));
+    EXPECT_TRUE(finder.covers(boundary, body.size()));
+    return finder.offsets();
+}
+
+/// Binary part data with every byte value, long enough for the sixteen-at-a-time scan.
+std::string pixels(std::size_t count) {
+    std::string bytes(count, '\0');
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = static_cast<char>((i * 31 + 7) & 0xFF);
+    return bytes;
+}
+
+TEST(MultipartDelimiterFinder, FindsEveryDelimiterWhereverThePiecesAreCut) {
+    struct Case {
+        const char* name;
+        std::string boundary;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"two parts", "abcXYZ",
+         "--abcXYZ\r\nContent-Type: a\r\n\r\n" + pixels(700) + "\r\n--abcXYZ\r\n\r\n" + pixels(45) +
+             "\r\n--abcXYZ--\r\n"},
+        {"near misses", "b1",
+         "preamble\r\n--b1\r\n\r\n\r\n--b\r\n-b1\r--b1\r\n--B1\n--b1" + pixels(100) + "\r\n--b\r\n--b1--"},
+        {"delimiters back to back", "q", "\r\n--q\r\n--q\r\n--q\r\n--q--" + pixels(40) + "\r\n--q"},
+        {"overlapping delimiters", "\r\n--", "\r\n--\r\n--\r\n--x\r\n--\r\n--" + pixels(33)},
+        {"no delimiter", "zz", pixels(300)},
+        {"body shorter than the delimiter", "long-boundary", "\r\n--long"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::size_t> expected = everyPlace(c.body, "\r\n--" + c.boundary);
+        for (std::size_t piece = 1; piece <= c.body.size(); ++piece)
+            ASSERT_EQ(fedInPieces(c.body, c.boundary, piece), expected) << c.name << ", pieces of " << piece;
+    }
+}
+
+TEST(MultipartDelimiterFinder, CoversOnlyTheWholeAnswerOfItsBoundary) {
+    MultipartDelimiterFinder finder;
+    const std::string body = "--b\r\n\r\nx\r\n--b--";
+    finder.start("b");
+    finder.feed(body.data(), 5);
+    EXPECT_FALSE(finder.covers("b", body.size())) << "part of the answer";
+    finder.feed(body.data() + 5, body.size() - 5);
+    EXPECT_TRUE(finder.covers("b", body.size()));
+    EXPECT_FALSE(finder.covers("c", body.size())) << "another boundary";
+    EXPECT_EQ(finder.offsets(), std::vector<std::size_t>{8});
+
+    finder.start("");
+    finder.feed(body.data(), body.size());
+    EXPECT_FALSE(finder.covers("", body.size())) << "no boundary finds nothing";
+    EXPECT_TRUE(finder.offsets().empty());
+
+    finder.start("b");
+    finder.feed(body.data(), body.size());
+    finder.reset();
+    EXPECT_FALSE(finder.covers("b", body.size()));
+    EXPECT_TRUE(finder.offsets().empty()) << "a new answer forgets the last one's places";
+}
+
+} // namespace multipart_delimiter_finder_test
