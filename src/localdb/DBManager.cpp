@@ -13,6 +13,8 @@
 #include <strings.h>
 
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string_view>
 
 #include <chrono>
@@ -103,6 +105,76 @@ bool pinsStatementRollback(const std::string& connectString) {
 std::string withStatementRollback(const std::string& connectString) {
     return platform::db::withConnectAttribute(platform::db::withoutConnectAttribute(connectString, "A1"),
                                               "Protocol", kStatementRollback);
+}
+
+// The value of a column fetched as text: NULL as "", other kinds as formatDBValue writes them.
+void fetchText(platform::db::ResultSet& result, int column, int sqlType, platform::db::DBVariant& value,
+               std::string& text) {
+    result.fetch(column, sqlType, value);
+    if (value.kind == platform::db::DBVariant::String) {
+        text.swap(value.text); // the value keeps the text's room for the next fetch
+    } else {
+        text = formatDBValue(value);
+    }
+}
+
+// The rows of a reader that takes texts, a row at a time: the texts held whole in the fetch
+// buffers as they lie there, the other values fetched into a text per column kept for the
+// whole result. The row count.
+int readTextRows(platform::db::ResultSet& result, const std::vector<platform::db::ColumnInfo>& columns,
+                 DBResultReader* reader) {
+    const size_t count = columns.size();
+    std::vector<std::string_view> row(count);
+    const auto held = std::make_unique<bool[]>(count);
+    std::vector<std::string> fetched(count);
+    platform::db::DBVariant value;
+    int rows = 0;
+    while (result.next()) {
+        reader->onRowBegin(static_cast<int>(count));
+        result.boundTexts(row, std::span<bool>(held.get(), count));
+        for (size_t i = 0; i < count; ++i) {
+            if (!held[i]) {
+                fetchText(result, static_cast<int>(i), columns[i].sqlType, value, fetched[i]);
+                row[i] = fetched[i];
+            }
+        }
+        reader->setRowTexts(row);
+        reader->onRowEnd();
+        ++rows;
+    }
+    return rows;
+}
+
+// The rows of any reader, value by value through onColumn (or onNamedColumn for long binary
+// data). The row count.
+int readValueRows(platform::db::ResultSet& result, const std::vector<platform::db::ColumnInfo>& columns,
+                  DBResultReader* reader) {
+    using platform::db::DBVariant;
+    const int count = static_cast<int>(columns.size());
+    // One value for the whole result: its text keeps its room from value to value.
+    DBVariant value;
+    std::string formatted;
+    int rows = 0;
+    while (result.next()) {
+        reader->onRowBegin(count);
+        for (int i = 0; i < count; ++i) {
+            const auto& column = columns[static_cast<size_t>(i)];
+            const int type = column.sqlType;
+            result.fetch(i, type, value);
+            if (type == platform::db::sqltype::LongVarBinary && value.kind == DBVariant::Binary) {
+                reader->onNamedColumn(column.name, i, value.binary.data(),
+                                      static_cast<int>(value.binary.size()));
+            } else if (value.kind == DBVariant::String) {
+                reader->onColumn(column.name, i, value.text);
+            } else {
+                formatted = formatDBValue(value);
+                reader->onColumn(column.name, i, formatted);
+            }
+        }
+        reader->onRowEnd();
+        ++rows;
+    }
+    return rows;
 }
 
 } // namespace
@@ -244,7 +316,6 @@ void DBManager::select(const char* sql, const std::vector<std::string>& params, 
 
 void DBManager::readRows(const std::string& sql, const std::vector<std::string>& params,
                          DBResultReader* reader) {
-    using platform::db::DBVariant;
     auto result = m_connection->query(sql, params);
     reader->onResultBegin();
     const int count = result->columnCount();
@@ -252,41 +323,16 @@ void DBManager::readRows(const std::string& sql, const std::vector<std::string>&
     // the rest), declared once so that the rows can come in blocks.
     std::vector<platform::db::ColumnInfo> columns;
     columns.reserve(static_cast<size_t>(count));
+    bool binary = false;
     for (int i = 0; i < count; ++i) {
         columns.push_back(result->describe(i));
         columns.back().sqlType = fetchType(columns.back());
+        binary = binary || columns.back().sqlType == platform::db::sqltype::LongVarBinary;
     }
     result->bindColumns(columns);
-    int rows = 0;
-    // One value for the whole result: its text keeps its room from value to value.
-    DBVariant value;
-    std::string formatted;
-    const bool views = reader->takesTextViews();
-    std::string_view text;
-    while (result->next()) {
-        reader->onRowBegin(count);
-        for (int i = 0; i < count; ++i) {
-            const auto& column = columns[static_cast<size_t>(i)];
-            // A text held whole in the fetch buffers goes to the reader from there.
-            if (views && result->boundText(i, text)) {
-                reader->setColumnText(i, text);
-                continue;
-            }
-            const int type = column.sqlType;
-            result->fetch(i, type, value);
-            if (type == platform::db::sqltype::LongVarBinary && value.kind == DBVariant::Binary) {
-                reader->onNamedColumn(column.name, i, value.binary.data(),
-                                      static_cast<int>(value.binary.size()));
-            } else if (value.kind == DBVariant::String) {
-                reader->onColumn(column.name, i, value.text);
-            } else {
-                formatted = formatDBValue(value);
-                reader->onColumn(column.name, i, formatted);
-            }
-        }
-        reader->onRowEnd();
-        ++rows;
-    }
+    // Long binary values reach a reader only as bytes, value by value.
+    const int rows = reader->takesTextViews() && !binary ? readTextRows(*result, columns, reader)
+                                                         : readValueRows(*result, columns, reader);
     reader->onResultEnd();
     if (logs(LOG_DEBUG)) {
         log(LOG_DEBUG, "DB SELECT COMPLETE (" + std::to_string(rows) + "Record)");

@@ -4,6 +4,9 @@
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace {
 
 using C = StudyColumn;
@@ -66,6 +69,17 @@ constexpr StudyColumn kColumns[] = {
 constexpr int kEntryDatePosition = 34;
 constexpr int kColumnPositions = static_cast<int>(sizeof(kColumns) / sizeof(kColumns[0]));
 
+/// The column index of each select position, -1 where studyColumnAt answers so.
+struct PositionColumns {
+    int index[kColumnPositions];
+    constexpr PositionColumns() : index() {
+        for (int p = 0; p < kColumnPositions; ++p) {
+            index[p] = p == kEntryDatePosition ? -1 : columnIndex(kColumns[p]);
+        }
+    }
+};
+constexpr PositionColumns kPositionColumns;
+
 } // namespace
 
 StudyListReader::StudyListReader(LocalDB* owner, StudyInfoList* target) : m_owner(owner), m_target(target) {}
@@ -73,10 +87,25 @@ StudyListReader::StudyListReader(LocalDB* owner, StudyInfoList* target) : m_owne
 StudyListReader::~StudyListReader() = default;
 
 int StudyListReader::studyColumnAt(int position) {
-    if (position < 0 || position >= kColumnPositions || position == kEntryDatePosition) {
-        return -1;
+    return position < 0 || position >= kColumnPositions ? -1 : kPositionColumns.index[position];
+}
+
+// The whole row in one call: no dispatch per value, and each value goes straight to its column.
+void StudyListReader::setRowTexts(std::span<const std::string_view> values) {
+    if (values.empty()) {
+        return;
     }
-    return columnIndex(kColumns[position]);
+    m_study = std::make_unique<StudyInfo>(kSourceLocalDatabase);
+    m_study->setLocalDB(m_owner);
+    const int count = std::min(static_cast<int>(values.size()), kColumnPositions);
+    for (int p = 0; p < count; ++p) {
+        const int column = kPositionColumns.index[p];
+        if (column >= 0) {
+            m_study->setValue(column, values[static_cast<std::size_t>(p)]);
+        } else {
+            m_study->setEntryDate(values[static_cast<std::size_t>(p)]);
+        }
+    }
 }
 
 void StudyListReader::setColumn(int index, const std::string& value) {
@@ -92,7 +121,7 @@ void StudyListReader::setColumnText(int index, std::string_view value) {
         return; // a value without a record is dropped
     }
     if (index == kEntryDatePosition) {
-        m_study->setEntryDate(std::string(value));
+        m_study->setEntryDate(value);
         return;
     }
     const int column = studyColumnAt(index);

@@ -3,6 +3,7 @@
 #include "core/db/DBResultReader.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@ public:
     void onRowEnd() override;
     void setColumn(int index, const std::string& value) override;
     bool takesTextViews() const override { return true; }
+    void setRowTexts(std::span<const std::string_view> values) override;
     void setColumnText(int index, std::string_view value) override;
 
     /// The study column that select position n fills; -1 for the positions read otherwise

@@ -25,8 +25,8 @@ protected:
         EXPECT_TRUE(db->open());
         return db;
     }
-    std::vector<std::vector<std::string>> rows(DBManager& db, const char* sql) {
-        kytest::RecordingReader reader;
+    std::vector<std::vector<std::string>> rows(DBManager& db, const char* sql, bool views = false) {
+        kytest::RecordingReader reader(views);
         db.select(sql, &reader);
         return reader.rows;
     }
@@ -59,11 +59,16 @@ TEST_P(DBManagerBackendTest, StreamsRowsColumnByColumn) {
                 0, 0);
     db->execute("INSERT INTO Study(uid, n, name) VALUES ('1.2', 7, '山田^太郎')", 0, 0);
     db->execute("INSERT INTO Study(uid, n, name) VALUES (?, NULL, ?)", {"1.3", "O'Brien"}, 0, 0);
-    kytest::RecordingReader reader;
-    db->select("SELECT uid, n, name FROM Study ORDER BY uid", &reader);
-    EXPECT_EQ(reader.calls, (std::vector<std::string>{"begin", "row 3", "rowend", "row 3", "rowend", "end"}));
-    EXPECT_EQ(reader.rows, (Rows{{"1.2", "7", "山田^太郎"}, {"1.3", "", "O'Brien"}}));
-    EXPECT_EQ(reader.names[0], "uid");
+    // Value by value under the column names, and a row of texts at a time.
+    for (const bool views : {false, true}) {
+        SCOPED_TRACE(views);
+        kytest::RecordingReader reader(views);
+        db->select("SELECT uid, n, name FROM Study ORDER BY uid", &reader);
+        EXPECT_EQ(reader.calls,
+                  (std::vector<std::string>{"begin", "row 3", "rowend", "row 3", "rowend", "end"}));
+        EXPECT_EQ(reader.rows, (Rows{{"1.2", "7", "山田^太郎"}, {"1.3", "", "O'Brien"}}));
+        EXPECT_EQ(reader.names.size(), views ? 0u : 6u);
+    }
 
     kytest::RecordingReader empty;
     db->select("SELECT uid FROM Study WHERE uid = ?", {"none"}, &empty);
@@ -122,8 +127,9 @@ TEST_P(DBManagerBackendTest, FormatsValuesByTheirType) {
 }
 
 // Rows come in blocks through bound buffers; a text longer than its buffer, in any row of a
-// block, is read again whole, and the numbers and NULLs around it keep their values. The rows
-// are checked against what the database's own shell prints.
+// block, is read again whole, and the numbers and NULLs around it keep their values, whether
+// read value by value or a row of texts at a time. The rows are checked against what the
+// database's own shell prints.
 TEST_P(DBManagerBackendTest, ReadsTextsLongerThanTheirBufferInAnyRow) {
     auto db = connect();
     db->execute("CREATE TABLE Notes (k int NOT NULL, note varchar(2000) NULL, name varchar(8) NULL, "
@@ -146,6 +152,7 @@ TEST_P(DBManagerBackendTest, ReadsTextsLongerThanTheirBufferInAnyRow) {
     }
     const Rows got = rows(*db, "SELECT k, note, name, n FROM Notes ORDER BY k");
     EXPECT_EQ(got, expected);
+    EXPECT_EQ(rows(*db, "SELECT k, note, name, n FROM Notes ORDER BY k", true), expected);
     const std::string shell = database.shellQuery("SELECT k, note, name, n FROM Notes ORDER BY k");
     std::string printed;
     for (const auto& row : got) {

@@ -18,6 +18,12 @@ bool DBResultReader::takesTextViews() const {
     return false;
 }
 
+void DBResultReader::setRowTexts(std::span<const std::string_view> values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        setColumnText(static_cast<int>(i), values[i]);
+    }
+}
+
 void DBResultReader::setColumnText(int index, std::string_view value) {
     setColumn(index, std::string(value));
 }

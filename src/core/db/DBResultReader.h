@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +31,13 @@ public:
     /// unnamed expression); passes index and value to setColumn.
     virtual void onColumn(const std::string& name, int index, const std::string& value);
     virtual void setColumn(int index, const std::string& value);
-    /// Whether the reader takes texts through setColumnText, as views of the fetch buffers that
-    /// stay valid only during the call, so that a value is copied once, into the reader's own
-    /// storage. Readers that do not get onColumn.
+    /// Whether the reader takes a row's values as texts through setRowTexts, as views of the
+    /// fetch buffers that stay valid only during the call, so that a value is copied once,
+    /// into the reader's own storage. Readers that do not get onColumn.
     virtual bool takesTextViews() const;
-    /// A value as text, for a reader that takesTextViews, in place of onColumn.
+    /// Every value of a row as text ("" for NULL), in select order, for a reader that
+    /// takesTextViews, in place of onColumn; passes each to setColumnText.
+    virtual void setRowTexts(std::span<const std::string_view> values);
     virtual void setColumnText(int index, std::string_view value);
     /// Calls of the grouped form of a query around a list of groups and around each group;
     /// they do nothing unless a reader needs the grouping.

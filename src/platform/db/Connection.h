@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,13 @@ public:
         (void)column;
         (void)text;
         return false;
+    }
+    /// boundText of every column of the current row in one call: held[i] answers for column i
+    /// and texts[i] is its text where it answers true. Both spans have a place per column.
+    virtual void boundTexts(std::span<std::string_view> texts, std::span<bool> held) {
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            held[i] = boundText(static_cast<int>(i), texts[i]);
+        }
     }
     DBVariant fetch(int column, int sqlType) {
         DBVariant value;

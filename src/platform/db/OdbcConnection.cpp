@@ -14,8 +14,10 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace platform::db {
@@ -274,6 +276,14 @@ public:
         }
         text = std::string_view(m_bound->value(m_row, column), static_cast<size_t>(length));
         return true;
+    }
+
+    void boundTexts(std::span<std::string_view> texts, std::span<bool> held) override {
+        if (m_bound) {
+            m_bound->rowTexts(m_row, texts, held);
+        } else {
+            std::fill(held.begin(), held.end(), false);
+        }
     }
 
     using ResultSet::fetch;

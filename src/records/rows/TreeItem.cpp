@@ -105,9 +105,7 @@ void TreeItem::setValue(int column, const char* text) {
     ColumnChunkPool::release(replaced);
 }
 
-void TreeItem::setValue(int column, std::string_view text) {
-    if (text.empty() && isEmpty(column))
-        return;
+void TreeItem::copyIntoColumn(int column, std::string_view text) {
     ColumnChunk* replaced = nullptr;
     std::string& target = writableText(column, replaced);
     // A stream's bytes lie outside the column: the plain append copies them without the overlap
@@ -119,6 +117,27 @@ void TreeItem::setValue(int column, std::string_view text) {
         target.clear();
         target.append(text.data(), text.size());
     }
+    ColumnChunkPool::release(replaced);
+}
+
+void TreeItem::setJoinedValue(int column, std::string_view first, char separator, std::string_view second) {
+    const std::string& current = text(column);
+    const auto inside = [&current](std::string_view part) {
+        return !part.empty() && part.data() >= current.data() &&
+               part.data() <= current.data() + current.size();
+    };
+    if (inside(first) || inside(second)) {
+        // A part read from the column itself is copied out before the column is written.
+        std::string joined;
+        joined.reserve(first.size() + 1 + second.size());
+        joined.append(first).append(1, separator).append(second);
+        setValue(column, std::move(joined));
+        return;
+    }
+    ColumnChunk* replaced = nullptr;
+    std::string& target = writableText(column, replaced);
+    target.clear();
+    target.append(first).append(1, separator).append(second);
     ColumnChunkPool::release(replaced);
 }
 

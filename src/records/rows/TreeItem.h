@@ -55,8 +55,14 @@ public:
     void setValue(int column, std::string&& text);
     void setValue(int column, const char* text);
     /// The bytes copied straight into the column's own room (a reader of a stream stores each
-    /// field this way, without a text of its own first).
-    void setValue(int column, std::string_view text);
+    /// field this way, without a text of its own first). Inline for the many empty fields.
+    void setValue(int column, std::string_view text) {
+        if (!text.empty() || !isEmpty(column))
+            copyIntoColumn(column, text);
+    }
+    /// first, the separator and second, put together in the column's own room (a date and a
+    /// time shown as one value, without a text of their own first).
+    void setJoinedValue(int column, std::string_view first, char separator, std::string_view second);
     /// Copies every column of this row from the same column of the other row (a row of the
     /// same width shares its chunks).
     void copyValues(const TreeItem& other);
@@ -97,6 +103,7 @@ private:
     /// chunk left behind goes to replaced, for the caller to release after it has read any
     /// text of it.
     std::string& writableText(int column, ColumnChunk*& replaced);
+    void copyIntoColumn(int column, std::string_view text);
     unsigned chunkCount() const { return (m_columnCount + ColumnChunk::kWidth - 1) / ColumnChunk::kWidth; }
 
     TreeItem* m_parent;

@@ -41,6 +41,17 @@ unsigned timeNumber(const std::string& shown) {
     return static_cast<unsigned>(records::lenientInt(util::parseDisplayTime(shown)));
 }
 
+/// The number of a compact date: eight digits read as they are, anything else leniently.
+unsigned dateNumber(const std::string& compact) {
+    unsigned number = 0;
+    for (const char c : compact) {
+        if (compact.size() != 8 || c < '0' || c > '9')
+            return static_cast<unsigned>(records::lenientInt(compact));
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    return number;
+}
+
 /// Today's local date as YYYYMMDD. A search derives the age of every study it reads within the
 /// same second, so the text is kept for the second it was made in.
 const std::string& todayText() {
@@ -70,24 +81,21 @@ void StudyInfo::deriveDateTime() {
     } else {
         m_compactStudyDate.clear();
     }
-    m_studyDateNumber = static_cast<unsigned>(records::lenientInt(m_compactStudyDate));
+    m_studyDateNumber = dateNumber(m_compactStudyDate);
     m_studyTimeNumber = 0;
 
     std::string shownDate = util::convertDate(m_compactStudyDate, true);
     std::string shownTime =
         util::convertTime(util::trimRight(getValue(StudyColumn::StudyTimeReceived)), true);
-    std::string combined;
     // A study without a date shows no date and time, even when it has a time.
     if (!shownDate.empty() && !shownTime.empty()) {
-        combined.reserve(shownDate.size() + 1 + shownTime.size());
-        combined.append(shownDate).append(1, ' ').append(shownTime);
+        setJoinedValue(columnIndex(StudyColumn::StudyDateTime), shownDate, ' ', shownTime);
         m_studyTimeNumber = timeNumber(shownTime);
     } else {
-        combined = shownDate;
+        setValue(StudyColumn::StudyDateTime, std::string_view(shownDate));
     }
     setValue(StudyColumn::StudyDate, std::move(shownDate));
     setValue(StudyColumn::StudyTime, std::move(shownTime));
-    setValue(StudyColumn::StudyDateTime, std::move(combined));
 }
 
 void StudyInfo::deriveAge() {

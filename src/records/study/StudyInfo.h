@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -126,7 +127,7 @@ public:
     void setRequestStatusText();
     /// The entry date and time from "YYYY-MM-DD hh:mm:ss" (the separators are not read), and
     /// column 129 from it. An empty text means now, a shorter text the zero date.
-    void setEntryDate(const std::string& text);
+    void setEntryDate(std::string_view text);
 
     /// The study's UID on its server; unless raw, column 12 when that UID is empty or "D".
     std::string getServerStudyUID(bool raw) const;

@@ -66,6 +66,27 @@ bool toDateTime(int y, int mo, int d, int h, int mi, int s, std::chrono::sys_sec
     return true;
 }
 
+/// The fields of an entry date and time as read or made.
+struct EntryFields {
+    int year, month, day, hour, minute, second;
+};
+
+/// Column 129 from a valid entry date and time, built without a format call: every study read
+/// carries one. The year of a valid date has at most four digits.
+void showEntry(StudyInfo& study, const EntryFields& at) {
+    char dateDigits[8];
+    char* end = putDigits(dateDigits, at.year, 4);
+    end = putDigits(end, at.month, 2);
+    putDigits(end, at.day, 2);
+    char timeDigits[8] = {0, 0, ':', 0, 0, ':', 0, 0};
+    putDigits(timeDigits, at.hour, 2);
+    putDigits(timeDigits + 3, at.minute, 2);
+    putDigits(timeDigits + 6, at.second, 2);
+    study.setJoinedValue(columnIndex(StudyColumn::Entry),
+                         util::convertDate(std::string(dateDigits, sizeof dateDigits), true), ' ',
+                         util::convertTime(std::string(timeDigits, sizeof timeDigits), true));
+}
+
 } // namespace
 
 void StudyInfo::setRequester(ZubRequester* requester) {
@@ -144,17 +165,13 @@ void StudyInfo::setRequestStatusText() {
         setValue(StudyColumn::RequestStatus, "");
 }
 
-void StudyInfo::setEntryDate(const std::string& text) {
+void StudyInfo::setEntryDate(std::string_view text) {
     using namespace std::chrono;
-    if (text.empty()) {
-        setEntryDateTime(localNow(), true);
-    } else if (text.size() < 19) {
-        setEntryDateTime(sys_days{year{1899} / December / 30}, true);
-    } else {
+    if (text.size() >= 19) {
         // Every study read carries an entry date: plain digits are read as they are, anything
-        // else as a leading number.
-        const auto field = [&text](std::size_t at, std::size_t length) {
-            const std::string_view digits = std::string_view(text).substr(at, length);
+        // else as a leading number. A valid date shows the fields it was read from.
+        const auto field = [text](std::size_t at, std::size_t length) {
+            const std::string_view digits = text.substr(at, length);
             int value = 0;
             for (const char c : digits) {
                 if (c < '0' || c > '9')
@@ -163,33 +180,28 @@ void StudyInfo::setEntryDate(const std::string& text) {
             }
             return value;
         };
+        const EntryFields read{field(0, 4),  field(5, 2),  field(8, 2),
+                               field(11, 2), field(14, 2), field(17, 2)};
         sys_seconds when{};
         const bool valid =
-            toDateTime(field(0, 4), field(5, 2), field(8, 2), field(11, 2), field(14, 2), field(17, 2), when);
+            toDateTime(read.year, read.month, read.day, read.hour, read.minute, read.second, when);
         setEntryDateTime(when, valid);
-    }
-    sys_seconds when{};
-    if (!getEntryDateTime(when)) {
-        setValue(StudyColumn::Entry, "");
+        if (valid)
+            showEntry(*this, read);
+        else
+            setValue(StudyColumn::Entry, "");
         return;
     }
+    // Empty means now, a shorter text the zero date.
+    const sys_seconds when = text.empty() ? localNow() : sys_seconds{sys_days{year{1899} / December / 30}};
+    setEntryDateTime(when, true);
     const sys_days day = floor<days>(when);
     const year_month_day date{day};
     const hh_mm_ss<seconds> time{when - day};
-    // Every study read carries an entry date: built without a format call each. The year of a
-    // valid date time has at most four digits.
-    char dateDigits[8];
-    char* end = putDigits(dateDigits, static_cast<int>(date.year()), 4);
-    end = putDigits(end, static_cast<int>(static_cast<unsigned>(date.month())), 2);
-    putDigits(end, static_cast<int>(static_cast<unsigned>(date.day())), 2);
-    char timeDigits[8] = {0, 0, ':', 0, 0, ':', 0, 0};
-    putDigits(timeDigits, static_cast<int>(time.hours().count()), 2);
-    putDigits(timeDigits + 3, static_cast<int>(time.minutes().count()), 2);
-    putDigits(timeDigits + 6, static_cast<int>(time.seconds().count()), 2);
-    std::string shown = util::convertDate(std::string(dateDigits, sizeof dateDigits), true);
-    shown += ' ';
-    shown += util::convertTime(std::string(timeDigits, sizeof timeDigits), true);
-    setValue(StudyColumn::Entry, std::move(shown));
+    showEntry(*this,
+              {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+               static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
+               static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())});
 }
 
 void StudyInfo::buildDerivedValues() {

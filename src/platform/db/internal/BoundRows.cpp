@@ -158,6 +158,21 @@ bool BoundRows::bind(SQLHSTMT statement, std::size_t maxRows) {
     return bound;
 }
 
+void BoundRows::rowTexts(std::size_t row, std::span<std::string_view> texts, std::span<bool> held) const {
+    const std::size_t count = std::min({held.size(), texts.size(), m_columns.size()});
+    for (std::size_t i = 0; i < count; ++i) {
+        const int column = static_cast<int>(i);
+        held[i] = m_columns[i].cType == SQL_C_CHAR && !isCut(row, column);
+        if (held[i]) {
+            const SQLLEN length = indicator(row, column);
+            texts[i] = length == SQL_NULL_DATA
+                           ? std::string_view()
+                           : std::string_view(value(row, column), static_cast<std::size_t>(length));
+        }
+    }
+    std::fill(held.begin() + static_cast<std::ptrdiff_t>(count), held.end(), false);
+}
+
 SQLRETURN BoundRows::fetchBlock(SQLHSTMT statement) {
     m_fetched = 0;
     const SQLRETURN rc = odbc().fetchScroll(statement, SQL_FETCH_NEXT, 0);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace platform::db::internal {
@@ -58,6 +60,10 @@ public:
         }
         return length == SQL_NO_TOTAL || length < 0 || static_cast<std::size_t>(length) >= slot(column).room;
     }
+
+    /// For each column of the row: whether it holds its value whole as text (texts[i] then
+    /// views it, "" for NULL), as OdbcResultSet::boundText answers one by one.
+    void rowTexts(std::size_t row, std::span<std::string_view> texts, std::span<bool> held) const;
 
 private:
     struct Slot {
