@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/streams/ExpandBuffer.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
 #include "server/MultipartDelimiterFinder.h"
@@ -307,6 +308,32 @@ void BM_FindDelimitersInPieces(benchmark::State& state) {
                             static_cast<std::int64_t>(s.body.size()));
 }
 
+// What the worker's sink does with the 16 KB pieces libcurl hands it: copy each into the body
+// (/0), or copy it and find the delimiters in the same pass (/1), as the worker does. The
+// difference is what finding costs now; BM_MemmemScan is the pass after the transfer it replaces.
+void BM_SinkPieces(benchmark::State& state) {
+    Study& s = study();
+    constexpr std::size_t kPiece = 16384;
+    const bool find = state.range(0) != 0;
+    ExpandBuffer body(false, 4096);
+    body.reserve(s.body.size());
+    MultipartDelimiterFinder finder;
+    for (auto _ : state) {
+        body.reset();
+        finder.start(s.boundary);
+        for (std::size_t at = 0; at < s.body.size(); at += kPiece) {
+            const std::size_t count = std::min(kPiece, s.body.size() - at);
+            if (find)
+                finder.feed(s.body.data() + at, count, reinterpret_cast<char*>(body.extend(count)));
+            else
+                body.write(s.body.data() + at, count);
+        }
+        benchmark::DoNotOptimize(body.getData());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(s.body.size()));
+}
+
 // The requester reads on a worker thread: the CPU column counts every thread of the process.
 // Arguments: the read size in KB (0: the default), then the server (0 Orthanc, 1 the plain one).
 BENCHMARK(BM_RetrieveThroughRequester)
@@ -326,6 +353,7 @@ BENCHMARK(BM_RetrieveHttpFetch)->Arg(0)->Arg(512 * 1024)->Unit(benchmark::kMilli
 BENCHMARK(BM_SplitMultipart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemmemScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindDelimitersInPieces)->Arg(131070)->Arg(512 * 1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SinkPieces)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

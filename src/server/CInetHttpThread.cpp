@@ -138,11 +138,12 @@ void CInetHttpThread::takeBody(const char* bytes, std::size_t count) {
                 throw std::runtime_error("cannot keep the answer: " + std::system_category().message(errno));
             done += static_cast<std::size_t>(n);
         }
-    } else {
-        m_body->write(bytes, count);
+        m_delimiters.feed(bytes, count);
+    } else if (count > 0) {
+        // One pass over the piece, while it is in the cache, both keeps it and finds the
+        // delimiters in it: the split then needs no second trip through the whole body.
+        m_delimiters.feed(bytes, count, reinterpret_cast<char*>(m_body->extend(count)));
     }
-    // The piece was just read: finding the delimiters in it now costs no second trip to memory.
-    m_delimiters.feed(bytes, count);
     m_bodyBytes += count;
     m_bytesRead += static_cast<std::uint32_t>(count);
 }

@@ -15,8 +15,9 @@ public:
     void start(const std::string& boundary);
     /// Forgets the answer: nothing is found until the next start.
     void reset() { start({}); }
-    /// Scans the next piece of the answer.
-    void feed(const char* bytes, std::size_t count);
+    /// Scans the next piece of the answer; with copyTo, also copies the piece there in the same
+    /// pass (copying it whether or not a boundary was given).
+    void feed(const char* bytes, std::size_t count, char* copyTo = nullptr);
 
     /// True when the places found are those of every delimiter of the answer of this boundary and
     /// length: the whole answer went through feed since start.
@@ -28,16 +29,17 @@ public:
 private:
     /// Delimiters that start in the kept tail and end in the piece.
     void findAcross(const char* bytes, std::size_t count);
-    /// Delimiters that lie wholly inside the piece, which starts at offset base.
-    void findWithin(const char* bytes, std::size_t count, std::size_t base);
+    /// Delimiters that lie wholly inside the piece; returns how many of its first bytes were
+    /// copied to copyTo on the way (none without copyTo).
+    std::size_t findWithin(const char* bytes, std::size_t count, char* copyTo);
     void keepTail(const char* bytes, std::size_t count);
 #if defined(__x86_64__)
-    /// Scans the starts below starts in blocks, 64 (AVX2) or 16 (SSE2) at a time; returns where
-    /// the blocks end, for the byte-wise rest.
-    std::size_t scanWide(const char* bytes, std::size_t starts, std::size_t base);
-    std::size_t scanNarrow(const char* bytes, std::size_t starts, std::size_t base);
+    /// Scans the starts below starts in blocks, 64 (AVX2) or 16 (SSE2) at a time, copying each
+    /// block's bytes when copyTo is given; returns where the blocks end, for the byte-wise rest.
+    std::size_t scanWide(const char* bytes, std::size_t starts, char* copyTo);
+    std::size_t scanNarrow(const char* bytes, std::size_t starts, char* copyTo);
     /// Records the delimiters among the candidate starts (bit i: the start at + i).
-    void confirm(std::uint64_t candidates, const char* bytes, std::size_t at, std::size_t base);
+    void confirm(std::uint64_t candidates, const char* bytes, std::size_t at);
 #endif
 
     std::string m_boundary;

@@ -17,13 +17,19 @@ std::vector<std::size_t> everyPlace(const std::string& body, const std::string& 
     return places;
 }
 
-std::vector<std::size_t> fedInPieces(const std::string& body, const std::string& boundary,
-                                     std::size_t piece) {
+/// The offsets found with the body fed in pieces; copied alongside when copy is set, and then
+/// the copy must be the body.
+std::vector<std::size_t> fedInPieces(const std::string& body, const std::string& boundary, std::size_t piece,
+                                     bool copy) {
     MultipartDelimiterFinder finder;
     finder.start(boundary);
+    std::string copied(body.size(), '\0');
     for (std::size_t at = 0; at < body.size(); at += piece)
-        finder.feed(body.data() + at, std::min(piece, body.size() - at));
+        finder.feed(body.data() + at, std::min(piece, body.size() - at), copy ? copied.data() + at : nullptr);
     EXPECT_TRUE(finder.covers(boundary, body.size()));
+    if (copy) {
+        EXPECT_EQ(copied, body) << "pieces of " << piece;
+    }
     return finder.offsets();
 }
 
@@ -55,7 +61,9 @@ TEST(MultipartDelimiterFinder, FindsEveryDelimiterWhereverThePiecesAreCut) {
     for (const Case& c : cases) {
         const std::vector<std::size_t> expected = everyPlace(c.body, "\r\n--" + c.boundary);
         for (std::size_t piece = 1; piece <= c.body.size(); ++piece)
-            ASSERT_EQ(fedInPieces(c.body, c.boundary, piece), expected) << c.name << ", pieces of " << piece;
+            for (bool copy : {false, true})
+                ASSERT_EQ(fedInPieces(c.body, c.boundary, piece, copy), expected)
+                    << c.name << ", pieces of " << piece << (copy ? ", copied" : "");
     }
 }
 
@@ -71,9 +79,11 @@ TEST(MultipartDelimiterFinder, CoversOnlyTheWholeAnswerOfItsBoundary) {
     EXPECT_EQ(finder.offsets(), std::vector<std::size_t>{8});
 
     finder.start("");
-    finder.feed(body.data(), body.size());
+    std::string copied(body.size(), '\0');
+    finder.feed(body.data(), body.size(), copied.data());
     EXPECT_FALSE(finder.covers("", body.size())) << "no boundary finds nothing";
     EXPECT_TRUE(finder.offsets().empty());
+    EXPECT_EQ(copied, body) << "a piece is copied even when nothing is looked for";
 
     finder.start("b");
     finder.feed(body.data(), body.size());

@@ -53,7 +53,7 @@ unsigned decodeUtf8(const unsigned char* p, const unsigned char* end, std::size_
 
 bool SingleByteTable::build(const std::string& encoding) {
     platform::CodePageConverter converter(encoding, platform::kInternalCodePage);
-    if (!platform::keepsAscii(converter)) {
+    if (!converter.keepsAscii()) {
         return false;
     }
     std::string utf8;

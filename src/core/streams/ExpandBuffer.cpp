@@ -64,12 +64,17 @@ ExpandBuffer::ExpandBuffer(bool swap, std::uint32_t growthStep)
 void ExpandBuffer::write(const void* bytes, std::size_t count) {
     if (count == 0)
         return;
+    std::memcpy(extend(count), bytes, count);
+}
+
+std::uint8_t* ExpandBuffer::extend(std::size_t count) {
     if (count > kMaxSize - m_size)
         throw std::length_error("buffer would grow beyond 2 GiB");
     if (m_size + count > m_capacity)
         grow(m_size + count);
-    std::memcpy(m_data.get() + m_size, bytes, count);
+    std::uint8_t* const at = m_data.get() + m_size;
     m_size += count;
+    return at;
 }
 
 void ExpandBuffer::release() {

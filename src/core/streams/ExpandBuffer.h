@@ -29,6 +29,9 @@ public:
     const std::uint8_t* getData() const { return m_data.get(); }
     std::size_t size() const { return m_size; }
     std::size_t capacity() const { return m_capacity; }
+    /// Makes the buffer count bytes longer and returns where those bytes go, for a writer that
+    /// fills them itself; what they hold until then is undefined.
+    std::uint8_t* extend(std::size_t count);
     /// Size 0; the storage is kept for reuse.
     void reset() { m_size = 0; }
     /// Frees the storage; size and capacity become 0.

@@ -1,7 +1,5 @@
 #include "platform/os/CodePage.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,12 +10,12 @@
 
 #include "platform/os/Cp932Table.h"
 #include "platform/os/Utf8.h"
+#include "platform/os/internal/IconvDescriptor.h"
 
 namespace platform {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
-const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 
 bool isUtf8Name(const std::string& code) {
     std::string name;
@@ -29,56 +27,6 @@ bool isUtf8Name(const std::string& code) {
     return name == "UTF8";
 }
 
-// One iconv descriptor, reset before each use so that a stateful encoding (ISO-2022-JP)
-// starts every text in its initial state.
-class Descriptor {
-public:
-    Descriptor(const std::string& to, const std::string& from) : m_cd(iconv_open(to.c_str(), from.c_str())) {}
-    ~Descriptor() {
-        if (valid()) {
-            iconv_close(m_cd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    bool valid() const { return m_cd != kNoDescriptor; }
-
-    // Converts as much of in as iconv accepts, appending to out. Returns 0 when all input was
-    // taken, else the errno that stopped it (EILSEQ, EINVAL); in points at the offending bytes.
-    int run(std::string_view& in, std::string& out) {
-        char buffer[4096];
-        while (!in.empty()) {
-            char* source = const_cast<char*>(in.data());
-            std::size_t sourceLeft = in.size();
-            char* target = buffer;
-            std::size_t targetLeft = sizeof buffer;
-            const std::size_t result = iconv(m_cd, &source, &sourceLeft, &target, &targetLeft);
-            const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
-            out.append(buffer, target);
-            in.remove_prefix(in.size() - sourceLeft);
-            if (error != 0 && error != E2BIG) {
-                return error;
-            }
-        }
-        return 0;
-    }
-
-    // Writes what a stateful encoding needs to return to its initial state.
-    void finish(std::string& out) {
-        char buffer[64];
-        char* target = buffer;
-        std::size_t targetLeft = sizeof buffer;
-        iconv(m_cd, nullptr, nullptr, &target, &targetLeft);
-        out.append(buffer, target);
-    }
-
-    void reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
-
-private:
-    iconv_t m_cd;
-};
-
 } // namespace
 
 struct CodePageConverter::Impl {
@@ -87,8 +35,8 @@ struct CodePageConverter::Impl {
     /// an encoding builds none.
     bool byTable = false;
     // Null on a UTF-8 side: UTF-8 is checked by our own decoder, not by iconv.
-    std::unique_ptr<Descriptor> decoder; // source encoding to UTF-8
-    std::unique_ptr<Descriptor> encoder; // UTF-8 to target encoding
+    std::unique_ptr<internal::IconvDescriptor> decoder; // source encoding to UTF-8
+    std::unique_ptr<internal::IconvDescriptor> encoder; // UTF-8 to target encoding
     bool valid = true;
     std::string between; // the UTF-8 text between decoder and encoder, kept for its capacity
     /// What a malformed run of internal text becomes on the way to the target: U+FFFD where the
@@ -160,12 +108,12 @@ bool CodePageConverter::Impl::encode(std::string_view utf8, std::string& out, Un
 CodePageConverter::CodePageConverter(const std::string& fromCode, const std::string& toCode, Lookup lookup)
     : m_impl(std::make_unique<Impl>()) {
     if (!isUtf8Name(fromCode)) {
-        m_impl->decoder = std::make_unique<Descriptor>("UTF-8", fromCode);
+        m_impl->decoder = std::make_unique<internal::IconvDescriptor>("UTF-8", fromCode);
         m_impl->valid = m_impl->decoder->valid();
         m_impl->byTable = m_impl->valid && lookup == Lookup::Table && Cp932Table::namesCp932(fromCode);
     }
     if (!isUtf8Name(toCode)) {
-        m_impl->encoder = std::make_unique<Descriptor>(toCode, "UTF-8");
+        m_impl->encoder = std::make_unique<internal::IconvDescriptor>(toCode, "UTF-8");
         m_impl->valid = m_impl->valid && m_impl->encoder->valid();
         if (m_impl->valid) {
             std::string probe;
@@ -179,6 +127,14 @@ CodePageConverter::~CodePageConverter() = default;
 
 bool CodePageConverter::isValid() const {
     return m_impl->valid;
+}
+
+bool CodePageConverter::keepsAscii() {
+    if (!m_impl->valid) {
+        return false;
+    }
+    // A UTF-8 source is ASCII below 0x80 by definition.
+    return !m_impl->decoder || m_impl->decoder->keepsAscii();
 }
 
 std::optional<std::string> CodePageConverter::convert(std::string_view text, Unconvertible policy) {
@@ -228,21 +184,6 @@ bool isAscii(std::string_view text) {
     }
     for (; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0x80) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool keepsAscii(CodePageConverter& converter) {
-    if (!converter.isValid()) {
-        return false;
-    }
-    std::string utf8;
-    for (int byte = 0; byte < 0x80; ++byte) {
-        const char c = static_cast<char>(byte);
-        if (!converter.convert(std::string_view(&c, 1), utf8, Unconvertible::Fail) ||
-            utf8 != std::string_view(&c, 1)) {
             return false;
         }
     }

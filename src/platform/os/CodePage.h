@@ -30,15 +30,9 @@ enum class Lookup {
     SystemOnly,
 };
 
-class CodePageConverter;
-
 /// True when no byte of the text is 0x80 or above (checked eight bytes at a time): such text
 /// reads the same in UTF-8 and in every code page whose lower half is ASCII.
 bool isAscii(std::string_view text);
-
-/// True when the converter (a code page into internal text) knows its code page and gives every
-/// byte below 0x80 as it is: the lower half of the page is ASCII, as the lookup tables assume.
-bool keepsAscii(CodePageConverter& converter);
 
 /// Converts text between two encodings named as iconv names them ("UTF-8", "CP932" for
 /// Shift_JIS as Windows writes it, "CP1252", "ISO-8859-1", "ISO-2022-JP", ...). Conversions
@@ -55,6 +49,10 @@ public:
 
     /// False when either encoding is unknown to the system; every conversion then fails.
     bool isValid() const;
+
+    /// True when the converter is valid and reads every byte below 0x80 of its source page as
+    /// it is: the lower half of the page is ASCII, as the lookup tables assume.
+    bool keepsAscii();
 
     /// The converted text, or nothing when the converter is not valid or, with Fail, when the
     /// input is malformed or holds a character the target cannot hold.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/os/CodePage.h"
+#include "platform/os/internal/IconvDescriptor.h"
 
 namespace platform {
 namespace {
@@ -15,6 +15,8 @@ namespace {
 constexpr std::string_view kNames[] = {"CP932",        "MS932",     "WINDOWS-31J",
                                        "CSWINDOWS31J", "SJIS-OPEN", "SJIS-WIN"};
 constexpr std::string_view kTableSource = kNames[0];
+// What the table holds (the internal encoding, which the converters give).
+const std::string kUtf8 = "UTF-8";
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
@@ -30,9 +32,16 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The system's UTF-8 for the bytes, when it takes them whole.
+bool systemReads(internal::IconvDescriptor& system, std::string_view bytes, std::string& utf8) {
+    system.reset();
+    utf8.clear();
+    return system.run(bytes, utf8) == 0;
+}
+
 // The system's character for the bytes, when it gives exactly one of at most three UTF-8 bytes.
-bool oneCharacter(CodePageConverter& converter, std::string_view bytes, std::string& utf8) {
-    return converter.convert(bytes, utf8, Unconvertible::Fail) && !utf8.empty() && utf8.size() <= 3;
+bool oneCharacter(internal::IconvDescriptor& system, std::string_view bytes, std::string& utf8) {
+    return systemReads(system, bytes, utf8) && !utf8.empty() && utf8.size() <= 3;
 }
 
 } // namespace
@@ -64,9 +73,9 @@ const Cp932Table* Cp932Table::shared() {
 }
 
 bool Cp932Table::build(const std::string& encoding) {
-    // The system alone: a converter that read through the table would ask for this one.
-    CodePageConverter converter(encoding, kInternalCodePage, Lookup::SystemOnly);
-    if (!keepsAscii(converter)) {
+    // The system alone: a converter would read through this very table.
+    internal::IconvDescriptor system(kUtf8, encoding);
+    if (!system.valid() || !system.keepsAscii()) {
         return false;
     }
     std::string utf8;
@@ -75,7 +84,7 @@ bool Cp932Table::build(const std::string& encoding) {
     m_rows.fill(kNoRow);
     for (int byte = 0x80; byte <= 0xFF; ++byte) {
         const char c = static_cast<char>(byte);
-        if (oneCharacter(converter, std::string_view(&c, 1), utf8)) {
+        if (oneCharacter(system, std::string_view(&c, 1), utf8)) {
             Entry& entry = m_upper[static_cast<std::size_t>(byte - 0x80)];
             std::memcpy(entry.bytes, utf8.data(), utf8.size());
             entry.length = static_cast<unsigned char>(utf8.size());
@@ -85,7 +94,7 @@ bool Cp932Table::build(const std::string& encoding) {
         bool any = false;
         for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
             const char pair[2] = {c, static_cast<char>(trail)};
-            if (oneCharacter(converter, std::string_view(pair, 2), utf8)) {
+            if (oneCharacter(system, std::string_view(pair, 2), utf8)) {
                 Entry& entry = row[trail - kFirstTrail];
                 std::memcpy(entry.bytes, utf8.data(), utf8.size());
                 entry.length = static_cast<unsigned char>(utf8.size());
