@@ -44,7 +44,8 @@ void MultipartDelimiterFinder::findAcross(const char* bytes, std::size_t count) 
     // none of these was found before. One that also ends past this piece is found with the next.
     for (std::size_t at = 0; at < m_tail.size(); ++at) {
         const std::size_t inTail = m_tail.size() - at;
-        if (n - inTail <= count && std::memcmp(m_tail.data() + at, m_delimiter.data(), inTail) == 0 &&
+        if (m_tail[at] == m_delimiter[0] && n - inTail <= count &&
+            std::memcmp(m_tail.data() + at, m_delimiter.data(), inTail) == 0 &&
             std::memcmp(bytes, m_delimiter.data() + inTail, n - inTail) == 0)
             m_offsets.push_back(tailStart + at);
     }
