@@ -69,6 +69,19 @@ constexpr StudyColumn kColumns[] = {
 constexpr int kEntryDatePosition = 34;
 constexpr int kColumnPositions = static_cast<int>(sizeof(kColumns) / sizeof(kColumns[0]));
 
+constexpr bool eachPositionHasItsOwnColumn() {
+    for (int p = 0; p < kColumnPositions; ++p) {
+        for (int q = p + 1; q < kColumnPositions; ++q) {
+            if (kColumns[p] == kColumns[q]) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+// StudyListReader::setRowTexts skips empty values on a new record.
+static_assert(eachPositionHasItsOwnColumn(), "a later empty value would not clear an earlier one");
+
 /// The column index of each select position, -1 where studyColumnAt answers so.
 struct PositionColumns {
     int index[kColumnPositions];
@@ -91,6 +104,8 @@ int StudyListReader::studyColumnAt(int position) {
 }
 
 // The whole row in one call: no dispatch per value, and each value goes straight to its column.
+// The record is new and its select columns empty, so an empty value (most of a row) is skipped
+// without asking the column.
 void StudyListReader::setRowTexts(std::span<const std::string_view> values) {
     if (values.empty()) {
         return;
@@ -99,11 +114,12 @@ void StudyListReader::setRowTexts(std::span<const std::string_view> values) {
     m_study->setLocalDB(m_owner);
     const int count = std::min(static_cast<int>(values.size()), kColumnPositions);
     for (int p = 0; p < count; ++p) {
+        const std::string_view value = values[static_cast<std::size_t>(p)];
         const int column = kPositionColumns.index[p];
-        if (column >= 0) {
-            m_study->setValue(column, values[static_cast<std::size_t>(p)]);
-        } else {
-            m_study->setEntryDate(values[static_cast<std::size_t>(p)]);
+        if (column < 0) {
+            m_study->setEntryDate(value);
+        } else if (!value.empty()) {
+            m_study->setValue(column, value);
         }
     }
 }

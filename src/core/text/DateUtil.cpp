@@ -522,7 +522,8 @@ std::string calcAgeWith(const std::string& laterDate, const std::string& birthDa
                         bool week, bool day) {
     std::chrono::year_month_day a;
     std::chrono::year_month_day b;
-    if (!readDateWithoutSeparators(laterDate, a) || !readDateWithoutSeparators(birthDate, b) || !(a > b)) {
+    // The birth date first: it is the one that is often missing.
+    if (!readDateWithoutSeparators(birthDate, b) || !readDateWithoutSeparators(laterDate, a) || !(a > b)) {
         return std::string();
     }
     const int yearsApart = static_cast<int>(a.year()) - static_cast<int>(b.year());
