@@ -110,8 +110,7 @@ void StudyListReader::setRowTexts(std::span<const std::string_view> values) {
     if (values.empty()) {
         return;
     }
-    m_study = std::make_unique<StudyInfo>(kSourceLocalDatabase);
-    m_study->setLocalDB(m_owner);
+    startStudy();
     const int count = std::min(static_cast<int>(values.size()), kColumnPositions);
     for (int p = 0; p < count; ++p) {
         const std::string_view value = values[static_cast<std::size_t>(p)];
@@ -124,14 +123,18 @@ void StudyListReader::setRowTexts(std::span<const std::string_view> values) {
     }
 }
 
+void StudyListReader::startStudy() {
+    m_study = std::make_unique<StudyInfo>(kSourceLocalDatabase);
+    m_study->setLocalDB(m_owner);
+}
+
 void StudyListReader::setColumn(int index, const std::string& value) {
     setColumnText(index, value);
 }
 
 void StudyListReader::setColumnText(int index, std::string_view value) {
     if (index == 0) {
-        m_study = std::make_unique<StudyInfo>(kSourceLocalDatabase);
-        m_study->setLocalDB(m_owner);
+        startStudy();
     }
     if (!m_study) {
         return; // a value without a record is dropped

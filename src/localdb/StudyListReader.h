@@ -33,6 +33,9 @@ public:
     static int studyColumnAt(int position);
 
 private:
+    /// A new record for the row, of this database.
+    void startStudy();
+
     LocalDB* m_owner;
     std::unique_ptr<StudyInfo> m_study;
     StudyInfoList* m_target;

@@ -263,19 +263,7 @@ public:
     }
 
     bool boundText(int column, std::string_view& text) override {
-        if (!m_bound || m_bound->cType(column) != SQL_C_CHAR) {
-            return false;
-        }
-        const SQLLEN length = m_bound->indicator(m_row, column);
-        if (length == SQL_NULL_DATA) {
-            text = {};
-            return true;
-        }
-        if (m_bound->isCut(m_row, column)) {
-            return false;
-        }
-        text = std::string_view(m_bound->value(m_row, column), static_cast<size_t>(length));
-        return true;
+        return m_bound && m_bound->wholeText(m_row, column, text);
     }
 
     void boundTexts(std::span<std::string_view> texts, std::span<bool> held) override {

@@ -33,6 +33,15 @@ double strictDouble(const std::string& text) {
 
 const std::string TreeItem::s_emptyText;
 
+namespace {
+
+/// Whether the view starts inside the text, so that writing the text would change it.
+bool viewsInto(std::string_view part, const std::string& text) {
+    return part.data() >= text.data() && part.data() <= text.data() + text.size();
+}
+
+} // namespace
+
 TreeItem::TreeItem(unsigned columnCount, TreeItem* parent)
     : m_parent(parent), m_columnCount(columnCount), m_chunks(m_inlineChunks) {
     if (chunkCount() > kInlineChunks)
@@ -110,8 +119,7 @@ void TreeItem::copyIntoColumn(int column, std::string_view text) {
     std::string& target = writableText(column, replaced);
     // A stream's bytes lie outside the column: the plain append copies them without the overlap
     // handling of assign, which only a view of the column's own text needs.
-    const bool own = text.data() >= target.data() && text.data() <= target.data() + target.size();
-    if (own) {
+    if (viewsInto(text, target)) {
         target.assign(text.data(), text.size());
     } else {
         target.clear();
@@ -122,11 +130,7 @@ void TreeItem::copyIntoColumn(int column, std::string_view text) {
 
 void TreeItem::setJoinedValue(int column, std::string_view first, char separator, std::string_view second) {
     const std::string& current = text(column);
-    const auto inside = [&current](std::string_view part) {
-        return !part.empty() && part.data() >= current.data() &&
-               part.data() <= current.data() + current.size();
-    };
-    if (inside(first) || inside(second)) {
+    if (viewsInto(first, current) || viewsInto(second, current)) {
         // A part read from the column itself is copied out before the column is written.
         std::string joined;
         joined.reserve(first.size() + 1 + second.size());

@@ -160,23 +160,8 @@ bool BoundRows::bind(SQLHSTMT statement, std::size_t maxRows) {
 
 void BoundRows::rowTexts(std::size_t row, std::span<std::string_view> texts, std::span<bool> held) const {
     const std::size_t count = std::min({held.size(), texts.size(), m_columns.size()});
-    const char* start = rowStart(row);
     for (std::size_t i = 0; i < count; ++i) {
-        const Slot& slot = m_columns[i];
-        SQLLEN length;
-        std::memcpy(&length, start + slot.indicator, sizeof length);
-        if (slot.cType != SQL_C_CHAR) {
-            held[i] = false;
-        } else if (length == SQL_NULL_DATA) {
-            held[i] = true;
-            texts[i] = {};
-        } else {
-            // What isCut answers: SQL_NO_TOTAL and every other negative length, or no room left.
-            held[i] = length >= 0 && static_cast<std::size_t>(length) < slot.room;
-            if (held[i]) {
-                texts[i] = std::string_view(start + slot.offset, static_cast<std::size_t>(length));
-            }
-        }
+        held[i] = wholeText(row, static_cast<int>(i), texts[i]);
     }
     std::fill(held.begin() + static_cast<std::ptrdiff_t>(count), held.end(), false);
 }

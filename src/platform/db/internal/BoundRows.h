@@ -55,14 +55,27 @@ public:
     /// Whether a text value did not fit its room (its length unknown or too large).
     bool isCut(std::size_t row, int column) const {
         const SQLLEN length = indicator(row, column);
-        if (length == SQL_NULL_DATA) {
+        return length != SQL_NULL_DATA && !fits(length, slot(column).room);
+    }
+    /// Whether the value is a text held whole in its room; text then views it ("" for NULL).
+    bool wholeText(std::size_t row, int column, std::string_view& text) const {
+        const Slot& s = slot(column);
+        if (s.cType != SQL_C_CHAR) {
             return false;
         }
-        return length == SQL_NO_TOTAL || length < 0 || static_cast<std::size_t>(length) >= slot(column).room;
+        const SQLLEN length = indicator(row, column);
+        if (length == SQL_NULL_DATA) {
+            text = {};
+            return true;
+        }
+        if (!fits(length, s.room)) {
+            return false;
+        }
+        text = std::string_view(rowStart(row) + s.offset, static_cast<std::size_t>(length));
+        return true;
     }
 
-    /// For each column of the row: whether it holds its value whole as text (texts[i] then
-    /// views it, "" for NULL), as OdbcResultSet::boundText answers one by one.
+    /// wholeText for each column of the row: held[i] tells whether texts[i] views its value.
     void rowTexts(std::size_t row, std::span<std::string_view> texts, std::span<bool> held) const;
 
 private:
@@ -73,6 +86,11 @@ private:
         std::size_t room = 0;      ///< bytes of the value, a text's terminator included
     };
 
+    /// A length that says the text lies whole in room bytes (SQL_NO_TOTAL and the other
+    /// negative lengths do not; the room keeps a byte for the terminator).
+    static bool fits(SQLLEN length, std::size_t room) {
+        return length >= 0 && static_cast<std::size_t>(length) < room;
+    }
     const char* rowStart(std::size_t row) const { return m_buffer.get() + row * m_rowBytes; }
     const Slot& slot(int column) const { return m_columns[static_cast<std::size_t>(column)]; }
 
