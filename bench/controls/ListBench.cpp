@@ -177,7 +177,7 @@ struct PeerList {
         const ListColumn* table = StudyInfo::getColumnTable();
         for (const char* key : {"PATIENT_ID", "VIEW_NAME", "SEX", "BIRTHDAY", "AGE", "STUDY_DATETIME",
                                 "IMAGE_COUNT", "MODALITY", "BUI"}) {
-            row.push_back(QString::fromStdString(study.getValue(findListColumn(table, key)->column)));
+            row.push_back(QString::fromUtf8(study.getValue(findListColumn(table, key)->column)));
         }
         return row;
     }

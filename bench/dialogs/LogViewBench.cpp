@@ -177,7 +177,7 @@ struct PeerList {
         for (const dialogs::LogData* row : rows) {
             std::vector<QString> texts(kColumns);
             for (int column = 0; column < kColumns; ++column)
-                texts[column] = QString::fromStdString(row->getValue(column));
+                texts[column] = QString::fromStdString(row->getValue(column).str());
             model.rows.push_back(std::move(texts));
         }
         proxy.setFilterKeyColumn(-1);

@@ -37,7 +37,7 @@ namespace {
 constexpr int kStudies = 100000;
 constexpr int kColumns = 141;
 constexpr int kWidth = 1280, kHeight = 800;
-/// Columns written in every study besides the shown ones: the first three chunks of a record.
+/// Columns written in every study besides the shown ones (the first 48 of a record).
 constexpr int kFilledColumns = 48;
 const char* const kShown = "PATIENT_ID,VIEW_NAME,SEX,BIRTHDAY,AGE,STUDY_DATETIME,IMAGE_COUNT,MODALITY,BUI";
 const char* const kSort = "-STUDY_DATETIME,PATIENT_ID";
@@ -234,7 +234,7 @@ struct PeerList {
         for (StudyInfo* study : studies()) {
             std::vector<QString> row(kColumns);
             for (int column = 0; column < kColumns; ++column) {
-                row[column] = QString::fromStdString(study->getValue(column));
+                row[column] = QString::fromStdString(study->getValue(column).str());
             }
             model.rows.push_back(std::move(row));
             platform::gfx::DRAWITEMSTRUCT item;

@@ -67,11 +67,10 @@ void sortBy(benchmark::State& state, bool byAccession) {
     static const std::string none;
     // References into the records, as the fold's own comparison reads them.
     const auto key = [byAccession](const StudyInfo* s) {
-        return std::tuple<int, const std::string&, const std::string&, const std::string&, unsigned,
-                          unsigned>(s->getSourceKind(), s->getValue(StudyColumn::ServerName),
-                                    s->getValue(StudyColumn::PatientId),
-                                    byAccession ? s->getValue(StudyColumn::AccessionNo) : none,
-                                    s->getStudyDateNumber(), s->getStudyTimeNumber());
+        return std::tuple<int, std::string_view, std::string_view, std::string_view, unsigned, unsigned>(
+            s->getSourceKind(), s->getValue(StudyColumn::ServerName), s->getValue(StudyColumn::PatientId),
+            byAccession ? s->getValue(StudyColumn::AccessionNo) : ColumnText(none), s->getStudyDateNumber(),
+            s->getStudyTimeNumber());
     };
     for (auto _ : state) {
         state.PauseTiming();

@@ -144,7 +144,7 @@ int ClientPanes::selectStudyByAccession(const std::string& accessionNumber) {
     for (int row = 0; row < list->getItemCount(); ++row) {
         const auto* study = static_cast<const StudyInfo*>(list->getItemData(row));
         if (study != nullptr && study->getValue(StudyColumn::AccessionNo) == accessionNumber) {
-            return m_studyView->selectStudyByUID(study->getValue(StudyColumn::StudyIuid));
+            return m_studyView->selectStudyByUID(study->getValue(StudyColumn::StudyIuid).str());
         }
     }
     return -1;

@@ -304,7 +304,7 @@ std::string CListCtrlEx::getItemText(int row, int column) const {
     const int recordColumn = m_columns[column]->column;
     if (recordColumn >= 0) {
         if (line.item && recordColumn < static_cast<int>(line.item->getColumnCount())) {
-            return line.item->getValue(recordColumn, m_maskingLevel);
+            return line.item->getValue(recordColumn, m_maskingLevel).str();
         }
         return {};
     }

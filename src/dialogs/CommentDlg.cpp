@@ -110,7 +110,7 @@ void CommentDlg::store(StudyInfo& study, const std::string& comment) const {
     // The dialog edits the first comment for a number outside 1 to 10, so that is the one sent.
     const int sentNo = inRange(commentNo) ? commentNo : kFirstComment;
     try {
-        sendExecSql(*requester, "file=SaveComment.sql&id=" + templateValue(study.getValue(ExamId)) +
+        sendExecSql(*requester, "file=SaveComment.sql&id=" + templateValue(study.getValue(ExamId).str()) +
                                     "&no=" + templateValue(std::to_string(sentNo)) + "&comment=" +
                                     templateValue(comment) + "&useex=" + templateValue(extended ? "1" : "0"));
     } catch (...) {

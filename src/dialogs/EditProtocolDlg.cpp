@@ -60,9 +60,9 @@ int EditProtocolDlg::proposedSeriesNumber() const {
         if (!each)
             continue;
         // A sub-series stands for the series it was split from.
-        const std::string& number = each->getOriginalNumber().empty()
-                                        ? each->getValue(SeriesColumn::SeriesNumber)
-                                        : each->getOriginalNumber();
+        const ColumnText number = each->getOriginalNumber().empty()
+                                      ? each->getValue(SeriesColumn::SeriesNumber)
+                                      : ColumnText(each->getOriginalNumber());
         highest = std::max(highest, std::atoi(number.c_str()));
     }
     return highest + 1;
@@ -78,7 +78,7 @@ bool EditProtocolDlg::onInitDialog() {
         }
     }
     if (series)
-        controls.typeText(kProtocol, series->getValue(SeriesColumn::ProtocolName));
+        controls.typeText(kProtocol, series->getValue(SeriesColumn::ProtocolName).str());
     controls.typeText(kSeriesNumber, std::to_string(proposedSeriesNumber()));
     updateData(false);
     updateData(true);

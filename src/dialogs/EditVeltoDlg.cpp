@@ -85,8 +85,8 @@ bool EditVeltoDlg::onInitDialog() {
         }
     }
     // As CEditEx::setText: a text the edit's rule refuses is not shown.
-    controls.typeText(kVisit, study->getValue(VeltoVisit));
-    controls.typeText(kCycle, study->getValue(VeltoCycle));
+    controls.typeText(kVisit, study->getValue(VeltoVisit).str());
+    controls.typeText(kCycle, study->getValue(VeltoCycle).str());
     marker = study->getValue(VeltoMarker) == kAboveText ? 0 : 1;
     updateData(false);
     return true;

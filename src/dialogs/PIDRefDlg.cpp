@@ -126,7 +126,7 @@ std::string PIDRefDlg::buildCondition() const {
     std::string condition;
     if (matchName) {
         for (const StudyColumn column : {Name, Kana, Alphabet}) {
-            const std::string& name = study->getValue(column);
+            const std::string name = study->getValue(column).str();
             if (name.empty())
                 continue;
             condition += condition.empty() ? "(" : " OR ";
@@ -139,10 +139,10 @@ std::string PIDRefDlg::buildCondition() const {
     }
     if (matchBirthDate)
         condition += (condition.empty() ? "" : " AND ") +
-                     comparison("PatientInfo.Patient_Birth_Date", study->getValue(BirthDateReceived));
+                     comparison("PatientInfo.Patient_Birth_Date", study->getValue(BirthDateReceived).str());
     if (matchSex)
-        condition +=
-            (condition.empty() ? "" : " AND ") + comparison("PatientInfo.Patient_Sex", study->getValue(Sex));
+        condition += (condition.empty() ? "" : " AND ") +
+                     comparison("PatientInfo.Patient_Sex", study->getValue(Sex).str());
     return condition;
 }
 
@@ -161,7 +161,7 @@ void PIDRefDlg::onSearch() {
         selectRefPatients(further, &found, condition);
         patients->mergePatients(found);
     }
-    const std::string& ownId = study->getValue(PatientId);
+    const std::string ownId = study->getValue(PatientId).str();
     for (PatientInfo* patient : *patients)
         if (patient->getValue(kPatientIdColumn) != ownId)
             m_list->insertItem(m_list->getItemCount(), patient);
@@ -201,11 +201,11 @@ void PIDRefDlg::onOK() {
         message(kPIDRefDlgMsgNoServer, platform::kMbOk);
         return;
     }
-    std::string group = study->getValue(GroupId);
+    std::string group = study->getValue(GroupId).str();
     if (group.empty()) {
         try {
             group = groupId();
-            sendExecSql(*m_context.primaryServer, linkParameters(study->getValue(PatientId), group));
+            sendExecSql(*m_context.primaryServer, linkParameters(study->getValue(PatientId).str(), group));
         } catch (const std::exception& e) {
             platform::messageBox(serverMessage(kMsgRegisterFailed, e.what()), {}, platform::kMbOk);
             return;
@@ -218,9 +218,9 @@ void PIDRefDlg::onOK() {
             m_context.commonIni->getBool("HOSPITAL_RULE", "SEARCH_PARAMETER_GROUPID", false);
         if (everyServer && study->getValue(GroupId).empty())
             for (ZubRequester* further : m_context.furtherServers)
-                sendExecSql(*further, linkParameters(study->getValue(PatientId), group));
+                sendExecSql(*further, linkParameters(study->getValue(PatientId).str(), group));
         for (const PatientInfo* patient : chosen) {
-            const std::string& id = patient->getValue(kPatientIdColumn);
+            const std::string id = patient->getValue(kPatientIdColumn).str();
             for (ZubRequester* server : allServers(m_context))
                 sendExecSql(*server, linkParameters(id, group));
             joined += (joined.empty() ? "" : "/") + id;
@@ -235,7 +235,7 @@ void PIDRefDlg::onOK() {
     if (m_context.putActionLog) {
         const std::string note = util::getMessage(kMsgRelatedIds) + joined;
         for (ZubRequester* server : allServers(m_context))
-            m_context.putActionLog(study, study->getValue(ExamId), kAction, note, server);
+            m_context.putActionLog(study, study->getValue(ExamId).str(), kAction, note, server);
     }
 }
 

@@ -147,12 +147,12 @@ void RequestDlg::store(StudyInfo& study, const std::string& destination, const s
             return;
     }
     study.setRequestStatusText();
-    const std::string& status = study.getValue(RequestStatusCode);
+    const std::string status = study.getValue(RequestStatusCode).str();
     try {
-        sendExecSql(*requester, "file=SaveRequest.sql&id=" + templateValue(study.getValue(ExamId)) +
+        sendExecSql(*requester, "file=SaveRequest.sql&id=" + templateValue(study.getValue(ExamId).str()) +
                                     "&st=" + templateValue(status.empty() ? "0" : status) +
-                                    "&ds=" + templateValue(study.getValue(RequestDescription)) +
-                                    "&ph=" + templateValue(study.getValue(RequestPhysician)));
+                                    "&ds=" + templateValue(study.getValue(RequestDescription).str()) +
+                                    "&ph=" + templateValue(study.getValue(RequestPhysician).str()));
     } catch (...) {
         before.restore();
         throw;

@@ -16,7 +16,7 @@ constexpr const char* kSqlFunction = "sqlminus";
 StudyColumnSnapshot::StudyColumnSnapshot(StudyInfo& study, std::vector<StudyColumn> columns)
     : m_study(study), m_columns(std::move(columns)) {
     for (const StudyColumn column : m_columns)
-        m_values.push_back(m_study.getValue(column));
+        m_values.push_back(m_study.getValue(column).str());
 }
 
 void StudyColumnSnapshot::restore() const {

@@ -200,9 +200,10 @@ void VeltoJudgeData::recalculate(const StudyInfo& study) {
 
 std::string VeltoJudgeData::csvText(const StudyInfo& study) const {
     std::string text;
-    text += textCell(study.getValue(StudyDate)) + "," + textCell(study.getValue(PatientId)) + "," +
-            textCell(study.getValue(VeltoVisit)) + "," + textCell(study.getValue(VeltoCycle)) + "," +
-            textCell(study.getValue(VeltoMarker)) + "\n";
+    text += textCell(study.getValue(StudyDate).str()) + "," + textCell(study.getValue(PatientId).str()) +
+            "," + textCell(study.getValue(VeltoVisit).str()) + "," +
+            textCell(study.getValue(VeltoCycle).str()) + "," + textCell(study.getValue(VeltoMarker).str()) +
+            "\n";
     text += title + "\n";
     int sum = 0;
     text += fiveFields(recist,
@@ -228,7 +229,7 @@ std::string VeltoJudgeData::csvText(const StudyInfo& study) const {
             (newLesion.exists ? rounded(newLesion.result) : std::string()) + "\n";
     text += overallText(overallJudge1) + "\n";
     text += overallText(overallJudge2) + "\n";
-    text += textCell(study.getValue(VeltoDate)) + "\n";
+    text += textCell(study.getValue(VeltoDate).str()) + "\n";
     text += comment;
     return text;
 }

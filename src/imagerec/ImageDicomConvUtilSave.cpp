@@ -48,9 +48,8 @@ struct SaveContext {
     std::string charset;
 
     std::string encoded(const std::string& text) const { return encodeDicomString(text, charset.c_str()); }
-    const std::string& column(StudyColumn column) const {
-        static const std::string kNone;
-        return study ? study->getValue(column) : kNone;
+    std::string column(StudyColumn column) const {
+        return study ? study->getValue(column).str() : std::string();
     }
     const std::string& attribute(ImageAttribute attribute) const { return image.getAttribute(attribute); }
 };
@@ -106,8 +105,8 @@ void writeUids(SaveContext& c) {
 }
 
 void writePatientName(SaveContext& c) {
-    const std::string first =
-        asNameComponent(c.study ? c.study->getValueOr(StudyColumn::NameUnicode, StudyColumn::Name) : "");
+    const std::string first = asNameComponent(
+        c.study ? c.study->getValueOr(StudyColumn::NameUnicode, StudyColumn::Name).str() : std::string());
     const std::string second = asNameComponent(c.column(StudyColumn::Alphabet));
     const std::string third = asNameComponent(c.column(StudyColumn::Kana));
     if (!third.empty())
@@ -178,13 +177,13 @@ std::string sliceThicknessText(const SaveContext& c, bool newSeries) {
 /// The radiopharmaceutical values of the study, for PET images and image-server studies.
 void writePetValues(SaveContext& c) {
     SFDicomFile& t = c.target;
-    if (const std::string& decay = c.column(StudyColumn::DecayCorrection); !decay.empty())
+    if (const std::string decay = c.column(StudyColumn::DecayCorrection); !decay.empty())
         t.setString(tags::kDecayCorrection, decay);
-    if (const std::string& time = c.column(StudyColumn::Measure61); !time.empty())
+    if (const std::string time = c.column(StudyColumn::Measure61); !time.empty())
         t.setString(tags::kAcquisitionTime, time);
-    const std::string& start = c.column(StudyColumn::RadiopharmaceuticalStartTime);
-    const std::string& dose = c.column(StudyColumn::RadionuclideTotalDose);
-    const std::string& halfLife = c.column(StudyColumn::RadionuclideHalfLife);
+    const std::string start = c.column(StudyColumn::RadiopharmaceuticalStartTime);
+    const std::string dose = c.column(StudyColumn::RadionuclideTotalDose);
+    const std::string halfLife = c.column(StudyColumn::RadionuclideHalfLife);
     if (start.empty() && dose.empty() && halfLife.empty())
         return; // no empty sequence is added to an image that had none
     SFElementSQ* sequence = t.getSequence(tags::kRadiopharmaceuticalInformationSequence);

@@ -83,7 +83,7 @@ bool writeMediaIndexLine(const ImageInfo& image, IniFile& ini, const std::string
         logRefusal("the SOP Instance UID is not a UID:", key);
         return false;
     }
-    const std::string& section = owner->getValue(StudyColumn::ExamId);
+    const std::string section = owner->getValue(StudyColumn::ExamId).str();
     if (breaksSectionLine(section)) {
         logRefusal("the study key holds a line break:", section);
         return false;

@@ -29,18 +29,20 @@ void copySeriesAttributes(ImageInfo& image, const SeriesInfo* series, bool withI
     if (!series)
         return;
     if (withIds) {
-        image.setAttribute(ImageAttribute::SeriesNumber, series->getValue(SeriesColumn::SeriesNumber));
-        image.setAttribute(ImageAttribute::SeriesInstanceUid, series->getValue(SeriesColumn::SeriesIuid));
+        image.setAttribute(ImageAttribute::SeriesNumber, series->getValue(SeriesColumn::SeriesNumber).str());
+        image.setAttribute(ImageAttribute::SeriesInstanceUid,
+                           series->getValue(SeriesColumn::SeriesIuid).str());
     }
-    image.setAttribute(ImageAttribute::BodyPartExamined, series->getValue(SeriesColumn::Bui));
-    image.setAttribute(ImageAttribute::Modality, series->getValue(SeriesColumn::ModalityReceived));
-    image.setAttribute(ImageAttribute::ProtocolName, series->getValue(SeriesColumn::ProtocolName));
-    image.setAttribute(ImageAttribute::SeriesDescription, series->getValue(SeriesColumn::SeriesDescription));
-    image.setAttribute(ImageAttribute::Field61, series->getValue(SeriesColumn::SeriesDescription));
-    image.setAttribute(ImageAttribute::SeriesDate, series->getValue(SeriesColumn::SeriesDate));
-    image.setAttribute(ImageAttribute::SeriesTime, series->getValue(SeriesColumn::SeriesTime));
+    image.setAttribute(ImageAttribute::BodyPartExamined, series->getValue(SeriesColumn::Bui).str());
+    image.setAttribute(ImageAttribute::Modality, series->getValue(SeriesColumn::ModalityReceived).str());
+    image.setAttribute(ImageAttribute::ProtocolName, series->getValue(SeriesColumn::ProtocolName).str());
+    image.setAttribute(ImageAttribute::SeriesDescription,
+                       series->getValue(SeriesColumn::SeriesDescription).str());
+    image.setAttribute(ImageAttribute::Field61, series->getValue(SeriesColumn::SeriesDescription).str());
+    image.setAttribute(ImageAttribute::SeriesDate, series->getValue(SeriesColumn::SeriesDate).str());
+    image.setAttribute(ImageAttribute::SeriesTime, series->getValue(SeriesColumn::SeriesTime).str());
     image.setAttribute(ImageAttribute::SeriesTimeDisplay,
-                       util::convertTime(series->getValue(SeriesColumn::SeriesTime), true));
+                       util::convertTime(series->getValue(SeriesColumn::SeriesTime).str(), true));
 }
 
 bool addImagesToSeries(const ImageInfo& target, const ImageInfoList& images) {

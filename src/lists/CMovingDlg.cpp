@@ -166,8 +166,8 @@ bool CMovingDlg::moveStudy(StudyInfo& study) {
         m_errorText = util::getMessage(kMsgWrongSettings);
         return false;
     }
-    CMoveSCUC scu(m_env.logger, m_env.dictionary, study.getValue(StudyColumn::StudyIuid), m_env.own.aeTitle,
-                  m_destination->aeTitle, source->aeTitle, source->host, source->port);
+    CMoveSCUC scu(m_env.logger, m_env.dictionary, study.getValue(StudyColumn::StudyIuid).str(),
+                  m_env.own.aeTitle, m_destination->aeTitle, source->aeTitle, source->host, source->port);
     scu.progressTarget = this;
     // The peer the study is moved from is the one whose definition says it wants the keys.
     scu.setPatientKeys(source->patientKeys || m_destination->patientKeys);
@@ -201,7 +201,7 @@ void CMovingDlg::recordForward(StudyInfo& copy, const StudyInfo& original) {
         return;
     const std::string note =
         util::getMessage(kMsgSendTo) + m_destination->aeTitle + "/IP=" + m_destination->host;
-    m_env.commands->putActionLog(&copy, copy.getValue(StudyColumn::ExamId), "forward", note,
+    m_env.commands->putActionLog(&copy, copy.getValue(StudyColumn::ExamId).str(), "forward", note,
                                  original.getRequester());
 }
 

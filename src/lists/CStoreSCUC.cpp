@@ -93,7 +93,7 @@ bool CStoreSCUC::sendNext() {
     if (!file)
         return failLocally(kMsgNoDicom);
     const StudyInfo* study = image->getOwner();
-    if (!encodeImage(*file, study ? study->getValue(StudyColumn::PatientId) : std::string()))
+    if (!encodeImage(*file, study ? study->getValue(StudyColumn::PatientId).str() : std::string()))
         return false;
     SFCommand command;
     command.setUShort(tags::kCommandField, kCStoreRequest);

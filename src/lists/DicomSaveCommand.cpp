@@ -125,7 +125,7 @@ bool DicomSaveCommand::saveOne(StudyInfo& study, bool download) {
         platform::messageBox(util::getMessage(kMsgPeerStudy), {}, platform::kMbOk);
         return false;
     }
-    const std::string& patientId = study.getValue(StudyColumn::PatientId);
+    const std::string patientId = study.getValue(StudyColumn::PatientId).str();
     checkValue("patient ID", patientId, true);
     std::string arguments = "\"/P" + patientId + "\" /A" + study.getValue(StudyColumn::StudyIuid);
     arguments += searchTargetItems(download);
@@ -169,7 +169,7 @@ bool DicomSaveCommand::saveSeveral(const std::vector<StudyInfo*>& studies, bool 
         if (download) {
             continue;
         }
-        const std::string& patientId = study->getValue(StudyColumn::PatientId);
+        const std::string patientId = study->getValue(StudyColumn::PatientId).str();
         if (study->getSourceKind() == kSourceDicomWeb) {
             checkLinks = false;
         }
@@ -196,7 +196,7 @@ bool DicomSaveCommand::saveSeveral(const std::vector<StudyInfo*>& studies, bool 
     copies.sortStudies();
     std::string list;
     for (const StudyInfo* study : copies) {
-        const std::string& uid = study->getValue(StudyColumn::StudyIuid);
+        const std::string uid = study->getValue(StudyColumn::StudyIuid).str();
         switch (study->getSourceKind()) {
         case kSourceLocalDatabase:
             list += "L:" + uid + "\r\n";

@@ -33,7 +33,7 @@ std::string JudgementResults::judgementFolder() const {
 }
 
 std::string JudgementResults::judgementFile(const std::string& folder, const StudyInfo& study) const {
-    const std::string& uid = study.getValue(StudyColumn::StudyIuid);
+    const std::string uid = study.getValue(StudyColumn::StudyIuid).str();
     if (!storepaths::isValidUid(uid, true)) {
         return {};
     }
@@ -43,9 +43,9 @@ std::string JudgementResults::judgementFile(const std::string& folder, const Stu
 
 std::string JudgementResults::csvFile(const std::string& folder, const StudyInfo& study) const {
     const std::string patient =
-        FileUtil::toValidFileName(study.getValue(StudyColumn::PatientId), kNameReplacement);
+        FileUtil::toValidFileName(study.getValue(StudyColumn::PatientId).str(), kNameReplacement);
     const std::string visit =
-        FileUtil::toValidFileName(study.getValue(StudyColumn::VeltoVisit), kNameReplacement);
+        FileUtil::toValidFileName(study.getValue(StudyColumn::VeltoVisit).str(), kNameReplacement);
     const std::string path = folder + patient + "_" + visit + ".csv";
     return storepaths::liesUnder(path, folder) ? path : std::string();
 }
@@ -73,7 +73,7 @@ bool JudgementResults::deleteResults(const std::vector<StudyInfo*>& studies) {
         return false;
     }
     for (StudyInfo* study : studies) {
-        m_host.localDB()->clearJudgement(study->getValue(StudyColumn::StudyIuid));
+        m_host.localDB()->clearJudgement(study->getValue(StudyColumn::StudyIuid).str());
         const std::string file = judgementFile(folder, *study);
         if (file.empty()) {
             logSkipped("judgement file", *study);

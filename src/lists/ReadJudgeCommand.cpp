@@ -84,10 +84,10 @@ bool ReadJudgeCommand::run(int command, const std::vector<StudyInfo*>& studies) 
 
 bool ReadJudgeCommand::send(StudyInfo& study, int state) {
     const std::string params =
-        "file=SaveReadJudge.sql&exam=" + templateValue(study.getValue(StudyColumn::ExamId)) +
+        "file=SaveReadJudge.sql&exam=" + templateValue(study.getValue(StudyColumn::ExamId).str()) +
         "&judge=" + std::to_string(state) +
-        "&desc=" + templateValue(study.getValue(StudyColumn::ReadDescription)) +
-        "&user=" + templateValue(study.getValue(StudyColumn::ReadUser));
+        "&desc=" + templateValue(study.getValue(StudyColumn::ReadDescription).str()) +
+        "&user=" + templateValue(study.getValue(StudyColumn::ReadUser).str());
     std::string failure;
     try {
         ExecSQLHandler handler;

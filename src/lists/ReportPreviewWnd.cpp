@@ -102,7 +102,7 @@ std::string ReportPreviewWnd::reportUrlOf(const StudyInfo* study) {
         return {};
     }
     const ZubRequester* requester = study->getRequester();
-    const std::string& number = study->getValue(StudyColumn::ReportNumber);
+    const std::string number = study->getValue(StudyColumn::ReportNumber).str();
     if (requester == nullptr || number.empty()) {
         return {};
     }

@@ -180,7 +180,7 @@ int openLatestStudy(RequestedStudyList& list) {
     unsigned time = 0;
     for (int row = 0; row < list.rowCount(); ++row) {
         const StudyInfo& study = list.rowStudy(row);
-        const std::string& id = study.getValue(StudyColumn::PatientId);
+        const std::string id = study.getValue(StudyColumn::PatientId).str();
         if (patient.empty()) {
             patient = id;
         } else if (id != patient) {

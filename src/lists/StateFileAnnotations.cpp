@@ -210,7 +210,7 @@ int StateFileAnnotations::loadStackAnnotations(StudyInfo& study, IniFile& state,
     // The copies live for this call only; the images keep the originals' file paths.
     std::unique_ptr<StudyInfo> copy;
     std::vector<ImageInfo*> collected;
-    const std::string& studyUid = study.getValue(StudyColumn::StudyIuid);
+    const std::string studyUid = study.getValue(StudyColumn::StudyIuid).str();
     for (int k = 1;; ++k) {
         const std::string uid = state.getString(stack, numbered("STUDY:", k), "");
         if (uid.empty()) {

@@ -88,9 +88,10 @@ bool StudyDeleteCommand::deleteServerStudy(StudyInfo& study) {
     }
     try {
         ExecSQLHandler handler;
-        requester->request(
-            "sqlminus", "file=deleteStudy.sql&exam=" + util::urlEncode(study.getValue(StudyColumn::ExamId)),
-            handler);
+        requester->request("sqlminus",
+                           "file=deleteStudy.sql&exam=" +
+                               util::urlEncode(study.getValue(StudyColumn::ExamId).str()),
+                           handler);
         if (!handler.getErrorText().empty()) {
             noteFailure(study, handler.getErrorText());
             return false;

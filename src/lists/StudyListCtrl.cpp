@@ -130,8 +130,8 @@ bool StudyListCtrl::containsText(const TreeItem& item, const std::string& text) 
     const std::string_view wanted(text);
     const int count = static_cast<int>(item.getColumnCount());
     for (int column = 0; column < count; ++column) {
-        const std::string& value = item.getValue(column, 0);
-        if (value.size() >= wanted.size() && std::string_view(value).find(wanted) != std::string_view::npos) {
+        const ColumnText value = item.getValue(column, 0);
+        if (value.size() >= wanted.size() && value.find(wanted) != std::string_view::npos) {
             return true;
         }
     }

@@ -215,7 +215,7 @@ void StudyView::selectStudiesByUID(std::vector<std::string>& uids) {
     }
     std::vector<std::string> rowUIDs;
     for (int row = 0; row < m_list->getItemCount(); ++row) {
-        rowUIDs.push_back(studyAt(row)->getValue(StudyColumn::StudyIuid));
+        rowUIDs.push_back(studyAt(row)->getValue(StudyColumn::StudyIuid).str());
     }
     const studyview::Reselection plan = studyview::reselect(rowUIDs, uids);
     QItemSelectionModel* selection = m_list->selectionModel();

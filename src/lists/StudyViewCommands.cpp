@@ -192,7 +192,7 @@ void StudyView::onLinkPatient() {
     if (m_dialogs == nullptr || m_commands == nullptr || studies.empty()) {
         return;
     }
-    const std::string& patientId = studies.front()->getValue(StudyColumn::PatientId);
+    const std::string patientId = studies.front()->getValue(StudyColumn::PatientId).str();
     for (const StudyInfo* study : studies) {
         if (study->getSourceKind() != kSourceImageServer) {
             platform::messageBox(util::getMessage(kMsgLinkServerStudiesOnly), {}, platform::kMbOk);
@@ -205,7 +205,7 @@ void StudyView::onLinkPatient() {
     }
     StudyInfo& study = *studies.front();
     if (!study.getValue(StudyColumn::GroupId).empty()) {
-        m_commands->putActionLog(&study, study.getValue(StudyColumn::ExamId), "reference",
+        m_commands->putActionLog(&study, study.getValue(StudyColumn::ExamId).str(), "reference",
                                  util::getMessage(kMsgUnlock), study.getRequester());
         if (!m_dialogs->deletePatientLinks(patientId)) {
             return;
@@ -222,10 +222,10 @@ void StudyView::onOpenFolder() {
         return;
     }
     for (const StudyInfo* study : selectedStudies()) {
-        const std::string& uid = study->getValue(StudyColumn::StudyIuid);
+        const std::string uid = study->getValue(StudyColumn::StudyIuid).str();
         std::string folder;
         if (storepaths::isValidUid(uid, true)) {
-            local->getStudyFolder(folder, uid, study->getValue(StudyColumn::CreateDate), "");
+            local->getStudyFolder(folder, uid, study->getValue(StudyColumn::CreateDate).str(), "");
         }
         if (folder.empty() || !std::filesystem::is_directory(folder)) {
             platform::messageBox(studyview::twoLines(kNoStudyFolderText, uid), {},

@@ -15,11 +15,11 @@ namespace {
 void appendUIDs(const StudyInfo& study, std::vector<std::string>& uids) {
     if (const StudyInfoList* merged = study.getMergedStudies()) {
         for (const StudyInfo* part : *merged) {
-            uids.push_back(part->getValue(StudyColumn::StudyIuid));
+            uids.push_back(part->getValue(StudyColumn::StudyIuid).str());
         }
         return;
     }
-    uids.push_back(study.getValue(StudyColumn::StudyIuid));
+    uids.push_back(study.getValue(StudyColumn::StudyIuid).str());
 }
 
 bool isServerStudy(const StudyInfo* study) {

@@ -36,28 +36,29 @@ bool LocalDB::runEdit(const char* sql, const std::vector<std::string>& params) {
 
 bool LocalDB::updateStudyJudge(StudyInfo* study) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const std::string& uid = study->getValue(StudyColumn::StudyIuid);
+    const ColumnText uid = study->getValue(StudyColumn::StudyIuid);
     const std::vector<std::string> judgement = {
-        uid,
-        study->getValue(StudyColumn::VeltoMarker),
-        std::to_string(util::readLeadingNumber<int>(study->getValue(StudyColumn::VeltoVisit))),
-        study->getValue(StudyColumn::VeltoCycle),
-        study->getValue(StudyColumn::VeltoRecist),
-        study->getValue(StudyColumn::VeltoWho),
-        study->getValue(StudyColumn::VeltoComment),
-        study->getValue(StudyColumn::VeltoDate),
+        uid.str(),
+        study->getValue(StudyColumn::VeltoMarker).str(),
+        std::to_string(util::readLeadingNumber<int>(study->getValue(StudyColumn::VeltoVisit).str())),
+        study->getValue(StudyColumn::VeltoCycle).str(),
+        study->getValue(StudyColumn::VeltoRecist).str(),
+        study->getValue(StudyColumn::VeltoWho).str(),
+        study->getValue(StudyColumn::VeltoComment).str(),
+        study->getValue(StudyColumn::VeltoDate).str(),
     };
     if (!runEdit(kJudgeCall, judgement)) {
         return false;
     }
-    return runEdit(kStudyDateUpdate,
-                   {cutText(util::removeDateSeparators(study->getValue(StudyColumn::StudyDateReceived)), 8),
-                    cutText(study->getValue(StudyColumn::StudyTimeReceived), 16), uid});
+    return runEdit(
+        kStudyDateUpdate,
+        {cutText(util::removeDateSeparators(study->getValue(StudyColumn::StudyDateReceived).str()), 8),
+         cutText(study->getValue(StudyColumn::StudyTimeReceived).str(), 16), uid.str()});
 }
 
 bool LocalDB::updateProtocolName(SeriesInfo* series) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    const std::string protocol = cutText(series->getValue(SeriesColumn::ProtocolName), 128);
+    const std::string protocol = cutText(series->getValue(SeriesColumn::ProtocolName).str(), 128);
     for (const ImageInfo* image : series->getImageList()) {
         // Frame records stand for frames of an image whose own record carries the row.
         if (image->getFrameNumber() >= 1) {

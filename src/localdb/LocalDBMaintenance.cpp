@@ -47,8 +47,8 @@ void copyIfPresent(const std::string& from, const std::string& to) {
 } // namespace
 
 bool LocalDB::deleteStudy(StudyInfo* study) {
-    return study != nullptr && deleteStudyFiles(study->getValue(StudyColumn::StudyIuid),
-                                                study->getValue(StudyColumn::CreateDate));
+    return study != nullptr && deleteStudyFiles(study->getValue(StudyColumn::StudyIuid).str(),
+                                                study->getValue(StudyColumn::CreateDate).str());
 }
 
 bool LocalDB::deleteStudyFiles(const std::string& uid, const std::string& createDate) {
@@ -122,8 +122,8 @@ bool LocalDB::copySeries(StudyInfo* study, SeriesInfo* series, const std::string
     }
     std::lock_guard lock(m_lock);
     std::string folder;
-    if (!studyFolderOf(folder, study->getValue(StudyColumn::StudyIuid),
-                       study->getValue(StudyColumn::CreateDate))) {
+    if (!studyFolderOf(folder, study->getValue(StudyColumn::StudyIuid).str(),
+                       study->getValue(StudyColumn::CreateDate).str())) {
         return false;
     }
     const auto now = UIDCreator::currentLocalTime();

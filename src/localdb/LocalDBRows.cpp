@@ -27,14 +27,14 @@ using ImageColumns = std::vector<RowColumn<ImageInfo>>;
 
 RowColumn<StudyInfo> studyText(const char* name, StudyColumn column, int maxBytes) {
     return {name, [column, maxBytes](const StudyInfo& study, BoundValues& values) {
-                values.text(study.getValue(column), maxBytes);
+                values.text(study.getValue(column).str(), maxBytes);
             }};
 }
 
 /// A date column holds "yyyymmdd" whatever separators the record's text has.
 RowColumn<StudyInfo> studyDate(const char* name, StudyColumn column) {
     return {name, [column](const StudyInfo& study, BoundValues& values) {
-                values.text(util::removeDateSeparators(study.getValue(column)), 8);
+                values.text(util::removeDateSeparators(study.getValue(column).str()), 8);
             }};
 }
 
@@ -43,7 +43,7 @@ std::string readingPhysicians(const StudyInfo& study) {
     std::string joined;
     for (int column = columnIndex(StudyColumn::ReadingPhysician1);
          column <= columnIndex(StudyColumn::ReadingPhysician7); ++column) {
-        const std::string& name = study.getValue(column);
+        const ColumnText name = study.getValue(column);
         if (name.empty()) {
             continue;
         }
@@ -138,7 +138,8 @@ const ImageColumns& imageColumns() {
         {"Study_Instance_UID",
          [](const ImageInfo& image, BoundValues& values) {
              const StudyInfo* owner = image.getOwner();
-             values.text(owner != nullptr ? owner->getValue(StudyColumn::StudyIuid) : std::string(), 64);
+             values.text((owner != nullptr ? owner->getValue(StudyColumn::StudyIuid) : ColumnText()).str(),
+                         64);
          }},
         imageText("Series_Instance_UID", ImageAttribute::SeriesInstanceUid, 64),
         imageText("SOP_Instance_UID", ImageAttribute::SopInstanceUid, 64),

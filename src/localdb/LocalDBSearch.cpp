@@ -128,7 +128,7 @@ bool LocalDB::searchStudiesByUIDs(StudyInfoList* list, std::vector<std::string> 
 
 bool LocalDB::refreshStudy(StudyInfo* study) {
     StudyInfoList found(true);
-    if (!searchStudyByUID(&found, study->getValue(StudyColumn::StudyIuid)) || found.size() != 1) {
+    if (!searchStudyByUID(&found, study->getValue(StudyColumn::StudyIuid).str()) || found.size() != 1) {
         return false;
     }
     study->copyFrom(*found.front(), false);
@@ -138,7 +138,8 @@ bool LocalDB::refreshStudy(StudyInfo* study) {
 std::string LocalDB::makeSeriesImageSQL(const StudyInfo* study, const std::string& seriesUid,
                                         const std::string& sopClassUid) const {
     std::string sql = std::string(kSeriesImageSelect) + "0 FROM LocalImage WHERE ";
-    sql += "Study_Instance_UID='" + escapeSQLString(study->getValue(StudyColumn::StudyIuid), -1, false) + "'";
+    sql += "Study_Instance_UID='" +
+           escapeSQLString(study->getValue(StudyColumn::StudyIuid).str(), -1, false) + "'";
     if (!seriesUid.empty()) {
         sql += " AND Series_Instance_UID='" + escapeSQLString(seriesUid, -1, false) + "'";
     }

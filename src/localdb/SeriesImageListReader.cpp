@@ -142,8 +142,8 @@ void SeriesImageListReader::onRowEnd() {
         }
         m_image->setTileOffsets(m_offsetRow, m_offsetColumn);
         std::string path;
-        m_owner->getStudyFolder(path, m_study->getValue(StudyColumn::StudyIuid),
-                                m_study->getValue(StudyColumn::CreateDate),
+        m_owner->getStudyFolder(path, m_study->getValue(StudyColumn::StudyIuid).str(),
+                                m_study->getValue(StudyColumn::CreateDate).str(),
                                 m_image->getAttribute(A::SopInstanceUid) + ".dcm");
         m_image->setDicomPath(path);
         imagerec::completeAttributes(*m_image);

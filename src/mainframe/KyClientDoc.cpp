@@ -97,7 +97,7 @@ KyClientDoc::~KyClientDoc() {
 bool KyClientDoc::addTargetStudy(const StudyInfo* study) {
     if (study == nullptr)
         return false;
-    const std::string& uid = study->getValue(StudyColumn::StudyIuid);
+    const std::string uid = study->getValue(StudyColumn::StudyIuid).str();
     for (const StudyInfo* target : *m_targetStudies) {
         if (target->getValue(StudyColumn::StudyIuid) == uid)
             return false;
@@ -419,7 +419,7 @@ bool KyClientDoc::setIdenticalPatientColumn() {
     for (const PatientRefInfo* link : links)
         groups[link->groupId].push_back(link->patientId);
     for (StudyInfo* study : *m_studies) {
-        const std::string& group = study->getValue(StudyColumn::GroupId);
+        const std::string group = study->getValue(StudyColumn::GroupId).str();
         if (study->getSourceKind() != kSourceImageServer || group.empty())
             continue;
         std::vector<std::string> ids;

@@ -354,7 +354,7 @@ bool KyClientDoc::filterVisibleStudies() {
     const std::string user = m_app->getLoginInfo()->getUserID(false);
     StudyInfoList& studies = *m_studies;
     for (auto it = studies.begin(); it != studies.end();) {
-        if (listsUser(static_cast<const TreeItem*>(*it)->getValue(column), user)) {
+        if (listsUser(static_cast<const TreeItem*>(*it)->getValue(column).str(), user)) {
             ++it;
             continue;
         }

@@ -100,8 +100,8 @@ void KyClientDoc::chooseTopImages(StudyInfo& study) {
     for (unsigned index = 0; SeriesInfo* series = study.getSeries(index); ++index) {
         if (series->getImageCount() == 0)
             continue;
-        const std::string& modality = series->getValue(SeriesColumn::ModalityReceived);
-        const std::string& bodyPart = series->getValue(SeriesColumn::Bui);
+        const std::string modality = series->getValue(SeriesColumn::ModalityReceived).str();
+        const std::string bodyPart = series->getValue(SeriesColumn::Bui).str();
         const ModalityInfo* chosen = nullptr;
         for (const ModalityInfo* entry : *m_searchModalities) {
             if (entry->code != modality)

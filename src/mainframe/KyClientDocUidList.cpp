@@ -70,7 +70,7 @@ bool canBeUid(const std::string& text) {
 /// missing UIDs.
 void mergeFound(StudyInfoList& answer, std::set<std::string>& found, StudyInfoList& destination) {
     for (const StudyInfo* study : answer)
-        found.insert(study->getValue(StudyColumn::StudyIuid));
+        found.insert(study->getValue(StudyColumn::StudyIuid).str());
     destination.mergeTaking(answer);
 }
 

@@ -53,14 +53,14 @@ std::string KyClientDoc::makeViewerLine(StudyInfo* study, SeriesInfo* series, Im
                                         bool following, const RequestOption* request, bool lastData) {
     if (study == nullptr)
         return {};
-    const std::string& patientId = study->getValue(StudyColumn::PatientId);
+    const std::string patientId = study->getValue(StudyColumn::PatientId).str();
     ViewerLine line;
     if (patientId.empty() || !line.value("/PID", patientId))
         return {};
-    line.value("/Study", study->getValue(StudyColumn::StudyIuid));
+    line.value("/Study", study->getValue(StudyColumn::StudyIuid).str());
     if (series != nullptr) {
-        line.value("/Series", series->getValue(SeriesColumn::SeriesIuid));
-        line.value("/SeriesNo", series->getValue(SeriesColumn::SeriesNumber));
+        line.value("/Series", series->getValue(SeriesColumn::SeriesIuid).str());
+        line.value("/SeriesNo", series->getValue(SeriesColumn::SeriesNumber).str());
     }
     if (image != nullptr) {
         line.value("/SOP", image->getAttribute(ImageAttribute::SopInstanceUid));
@@ -114,8 +114,8 @@ void KyClientDoc::appendHospitalOptions(std::string& text, StudyInfo& study) {
         const std::string clause =
             withHospital ? " AND (PatientRefInfo.Hospital_Code = '" + escapeSQLQuotes(hospitalId) + "')" : "";
         std::vector<std::string> groups;
-        if (selectRefPatientIDWithPatientIDList(mainRequester(), {study.getValue(StudyColumn::PatientId)},
-                                                clause, groups) &&
+        if (selectRefPatientIDWithPatientIDList(
+                mainRequester(), {study.getValue(StudyColumn::PatientId).str()}, clause, groups) &&
             !groups.empty())
             line.value("/GroupID", groups.front());
     }
@@ -134,7 +134,7 @@ bool KyClientDoc::showImage(StudyInfo* study, SeriesInfo* series, ImageInfo* ima
 
 void KyClientDoc::afterShow(StudyInfo& study) {
     if (study.getSourceKind() == kSourceImageServer) {
-        const std::string& exam = study.getValue(StudyColumn::ExamId);
+        const std::string exam = study.getValue(StudyColumn::ExamId).str();
         m_app->putActionLog(&study, exam, "view", exam, study.getRequester());
         const std::string audit = "show image: " + study.getValue(StudyColumn::PatientId) + " " +
                                   study.getValue(StudyColumn::ViewName) + " " +

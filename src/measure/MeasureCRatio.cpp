@@ -173,7 +173,7 @@ bool MeasureCRatio::exportCsv(const ImageInfo& image, const std::string& default
     }
 
     const std::string& studyDate = study->getCompactStudyDate();
-    const std::string& patientId = study->getValue(StudyColumn::PatientId);
+    const std::string patientId = study->getValue(StudyColumn::PatientId).str();
     std::string name = settings->getString(kSection, "FILENAME", "");
     if (name.empty()) {
         name = fileNamePart(studyDate) + fileNamePart(patientId) + ".csv";
@@ -197,19 +197,20 @@ bool MeasureCRatio::exportCsv(const ImageInfo& image, const std::string& default
 
     const std::string ratioText = twoDecimals(ratio());
     const std::string& otherIds = image.getAttribute(ImageAttribute::OtherPatientIds);
-    const std::string& alphabet = study->getValue(StudyColumn::Alphabet);
+    const std::string alphabet = study->getValue(StudyColumn::Alphabet).str();
     std::string line = settings->getString(kSection, "CONTENTS", "");
     if (line.empty()) {
         line = csvField(otherIds) + "," + csvField(alphabet) + "," + ratioText;
     } else {
-        line = substitute(line, {{"PATIENTID", csvField(patientId)},
-                                 {"STUDYDATE", csvField(studyDate)},
-                                 {"STUDYTIME", csvField(study->getValue(StudyColumn::StudyTimeReceived))},
-                                 {"CRATIO", ratioText},
-                                 {"HEART", twoDecimals(m_first)},
-                                 {"BREAST", twoDecimals(m_second)},
-                                 {"OTHERID", csvField(otherIds)},
-                                 {"ALPHABET", csvField(alphabet)}});
+        line =
+            substitute(line, {{"PATIENTID", csvField(patientId)},
+                              {"STUDYDATE", csvField(studyDate)},
+                              {"STUDYTIME", csvField(study->getValue(StudyColumn::StudyTimeReceived).str())},
+                              {"CRATIO", ratioText},
+                              {"HEART", twoDecimals(m_first)},
+                              {"BREAST", twoDecimals(m_second)},
+                              {"OTHERID", csvField(otherIds)},
+                              {"ALPHABET", csvField(alphabet)}});
     }
 
     // Written beside the target and renamed over it, so that a reader never sees half a line.

@@ -518,7 +518,7 @@ bool MeasureROI::getSuvFactor(const ImageInfo& image, double& factor, double bod
         return false;
     factor = 1.0;
     if (settings.suvMode == 1) {
-        const std::string& sex = patient->getValue(StudyColumn::Sex);
+        const ColumnText sex = patient->getValue(StudyColumn::Sex);
         const bool female = sex == "F";
         if (!female && sex != "M")
             return false;

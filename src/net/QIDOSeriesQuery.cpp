@@ -75,7 +75,7 @@ constexpr std::array<SeriesCopy, 6> kSeriesCopies = {{
 
 void copySeriesColumns(ImageInfo& image, const SeriesInfo& series) {
     for (const SeriesCopy& copy : kSeriesCopies)
-        image.setAttribute(copy.attribute, series.getValue(copy.column));
+        image.setAttribute(copy.attribute, series.getValue(copy.column).str());
 }
 
 /// The leading decimal number of a text; 0 when there is none.
@@ -194,7 +194,7 @@ void makePlaceholders(StudyInfo* study, SeriesInfo& series) {
 
 std::string QIDOClient::makeSeriesUrl(const StudyInfo& study, int offset) const {
     std::string url = dw::withoutTrailingSlashes(m_baseUrl) + "/studies/" +
-                      util::urlEncode(study.getValue(StudyColumn::StudyIuid)) + "/series";
+                      util::urlEncode(study.getValue(StudyColumn::StudyIuid).str()) + "/series";
     if (offset != 0)
         url += "?offset=" + std::to_string(offset);
     return url;
@@ -202,8 +202,8 @@ std::string QIDOClient::makeSeriesUrl(const StudyInfo& study, int offset) const 
 
 std::string QIDOClient::makeInstancesUrl(const StudyInfo& study, const SeriesInfo& series, int offset) const {
     std::string url = dw::withoutTrailingSlashes(m_baseUrl) + "/studies/" +
-                      util::urlEncode(study.getValue(StudyColumn::StudyIuid)) + "/series/" +
-                      util::urlEncode(series.getValue(SeriesColumn::SeriesIuid)) + "/instances";
+                      util::urlEncode(study.getValue(StudyColumn::StudyIuid).str()) + "/series/" +
+                      util::urlEncode(series.getValue(SeriesColumn::SeriesIuid).str()) + "/instances";
     if (offset != 0)
         url += "?offset=" + std::to_string(offset);
     if (m_useIncludeFieldAllImage)
@@ -213,7 +213,7 @@ std::string QIDOClient::makeInstancesUrl(const StudyInfo& study, const SeriesInf
 
 std::string QIDOClient::makeThumbnailUrl(const StudyInfo& study, const ImageInfo& image) const {
     return dw::withoutTrailingSlashes(m_baseUrl) + "/studies/" +
-           util::urlEncode(study.getValue(StudyColumn::StudyIuid)) + "/series?SeriesInstanceUID=" +
+           util::urlEncode(study.getValue(StudyColumn::StudyIuid).str()) + "/series?SeriesInstanceUID=" +
            util::urlEncode(image.getAttribute(ImageAttribute::SeriesInstanceUid)) + "&includefield=all";
 }
 

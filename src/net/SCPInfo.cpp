@@ -125,8 +125,8 @@ bool SCPInfo::findSeries(StudyInfo* study, LogWriter* logger, const CTagDic* dic
         return false;
     SFDicomFile identifier(dictionary);
     setEmpty(identifier, kSeriesKeys);
-    identifier.setString(tags::kModality, study->getValue(StudyColumn::ModalityReceived));
-    identifier.setString(tags::kStudyInstanceUID, study->getValue(StudyColumn::StudyIuid));
+    identifier.setString(tags::kModality, study->getValue(StudyColumn::ModalityReceived).str());
+    identifier.setString(tags::kStudyInstanceUID, study->getValue(StudyColumn::StudyIuid).str());
     if (queryLevel == 1) {
         setEmpty(identifier, kSeriesLevelKeys);
         CFindSCUSeries find(logger, dictionary, &identifier, callingAE, aeTitle, host, port, study);

@@ -94,7 +94,7 @@ void WADORSClient::loadSettings(const IniFile* common, const IniFile& local, con
 
 bool WADORSClient::makeSeriesBase(const ImageInfo& image, std::string& url, LogWriter* log) const {
     const StudyInfo* study = image.getOwner();
-    const std::string studyUid = study ? study->getValue(StudyColumn::StudyIuid) : std::string();
+    const std::string studyUid = study ? study->getValue(StudyColumn::StudyIuid).str() : std::string();
     const std::string& seriesUid = image.getAttribute(ImageAttribute::SeriesInstanceUid);
     if (!checkedUid(studyUid, log) || !checkedUid(seriesUid, log))
         return false;

@@ -22,7 +22,7 @@ void WADOURIClient::loadSettings(const IniFile& local, const std::string& sectio
 std::string WADOURIClient::makeUrl(const ImageInfo& image, int thumbnailSize) const {
     const StudyInfo* study = image.getOwner();
     std::string url = m_baseUrl + "?requestType=WADO&studyUID=" +
-                      util::urlEncode(study ? study->getValue(StudyColumn::StudyIuid) : std::string()) +
+                      util::urlEncode(study ? study->getValue(StudyColumn::StudyIuid).str() : std::string()) +
                       "&seriesUID=" + util::urlEncode(image.getAttribute(ImageAttribute::SeriesInstanceUid));
     if (!(m_owner && m_owner->isSeriesThumbnail())) {
         url += "&objectUID=" + util::urlEncode(image.getSopInstanceUID());

@@ -102,7 +102,7 @@ std::unique_ptr<MammoParam> SiteRules::createMammoParam(ImageInfo& image) const 
 
 bool SiteRules::isMovieSeries(const SeriesInfo& series) const {
     return m_movieModalities.empty() ||
-           listed(m_movieModalities, series.getValue(SeriesColumn::ModalityReceived));
+           listed(m_movieModalities, series.getValue(SeriesColumn::ModalityReceived).str());
 }
 
 void loadAEMap(const IniFile& settings) {

@@ -80,8 +80,8 @@ std::vector<const ImageInfo*> listedRecords(const StudyInfo& study) {
 }
 
 std::string imagePathParams(const StudyInfo& study, const ImageInfo& record) {
-    return "createDate=" + util::urlEncode(study.getValue(StudyColumn::CreateDate, 0)) +
-           "&studyIUID=" + util::urlEncode(study.getValue(StudyColumn::StudyIuid, 0)) +
+    return "createDate=" + util::urlEncode(study.getValue(StudyColumn::CreateDate, 0).str()) +
+           "&studyIUID=" + util::urlEncode(study.getValue(StudyColumn::StudyIuid, 0).str()) +
            "&seriesIUID=" + util::urlEncode(record.getAttribute(ImageAttribute::SeriesInstanceUid)) +
            "&sopIUID=" + util::urlEncode(record.getAttribute(ImageAttribute::SopInstanceUid)) +
            "&discNo=" + util::urlEncode(record.getAttribute(ImageAttribute::DiscNumber)) +
@@ -154,7 +154,7 @@ bool ToolInfoList::execute(std::size_t index, const StudyInfo* study, const Logi
         return false;
     ToolPlaceholders values;
     setUserValues(values, login);
-    const std::string& patientId = study->getValue(StudyColumn::PatientId, 0);
+    const std::string patientId = study->getValue(StudyColumn::PatientId, 0).str();
     values.set("PATIENTID:7", fitted(patientId, 7));
     values.set("PATIENTID:10", fitted(patientId, 10));
     const std::string& date = study->getCompactStudyDate();
@@ -173,7 +173,7 @@ bool ToolInfoList::execute(std::size_t index, const StudyInfo* study, const Logi
     }
     for (const ListColumn* row = StudyInfo::getColumnTable(); row && row->key; ++row)
         if (row->column >= 0)
-            values.set(row->key, study->getValue(row->column, 0));
+            values.set(row->key, study->getValue(row->column, 0).str());
     return launch(*tool, values);
 }
 

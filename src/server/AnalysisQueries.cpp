@@ -11,8 +11,8 @@ bool selectValidAnnotations(StudyInfo* study, std::vector<std::string>& target) 
     if (!requester)
         return false;
     // Both values travel unencoded between quotes: each must keep to its own grammar.
-    const std::string& examId = study->getValue(StudyColumn::ExamId);
-    const std::string& studyUid = study->getValue(StudyColumn::StudyIuid);
+    const std::string examId = study->getValue(StudyColumn::ExamId).str();
+    const std::string studyUid = study->getValue(StudyColumn::StudyIuid).str();
     if (!serverquery::isRawValue(examId))
         return serverquery::refuseValue(*requester, "exam ID", examId);
     if (!serverquery::isUid(studyUid))

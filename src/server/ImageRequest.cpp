@@ -39,10 +39,10 @@ char typeLetter(int type) {
 std::string identityBlock(const ZubRequester& requester, const StudyInfo& study, const ImageInfo& image) {
     const bool server = study.getSourceKind() == 1;
     const std::string studyUid =
-        server ? study.getValue(StudyColumn::StudyIuid) : study.getServerStudyUID(false);
+        server ? study.getValue(StudyColumn::StudyIuid).str() : study.getServerStudyUID(false);
     const std::string seriesUid = server ? image.getAttribute(42) : image.getSeriesInstanceUID();
     const std::string sopUid = server ? image.getAttribute(0) : image.getSopInstanceUID();
-    return "createDate=" + raw(requester, "createDate", study.getValue(StudyColumn::CreateDate)) +
+    return "createDate=" + raw(requester, "createDate", study.getValue(StudyColumn::CreateDate).str()) +
            "&studyIUID=" + uid(requester, "studyIUID", studyUid) +
            "&seriesIUID=" + uid(requester, "seriesIUID", seriesUid) +
            "&sopIUID=" + uid(requester, "sopIUID", sopUid);

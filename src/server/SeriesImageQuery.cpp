@@ -127,7 +127,7 @@ bool selectSeriesImage(const CTagDic* dictionary, StudyInfo* study, bool thinSli
         return serverquery::reportNoRequester();
     const std::string uid = study->getSourceKind() == kSourceRegistered
                                 ? study->getServerStudyUID(false)
-                                : study->getValue(StudyColumn::StudyIuid);
+                                : study->getValue(StudyColumn::StudyIuid).str();
     if (uid.empty())
         return false;
     const std::string key = "StudyInfo.Study_Instance_UID='" + escapeSQLQuotes(uid) + "'";

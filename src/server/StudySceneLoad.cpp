@@ -18,8 +18,8 @@ constexpr int kSourceDicomFiles = 7;
 
 bool StudySceneList::load(ZubRequester* requester, const StudyInfo& study) {
     clearScenes();
-    m_patientFolder = util::toSafeFileName(study.getValue(StudyColumn::PatientId), '_');
-    m_studyFolder = util::toSafeFileName(study.getValue(StudyColumn::StudyIuid), '_');
+    m_patientFolder = util::toSafeFileName(study.getValue(StudyColumn::PatientId).str(), '_');
+    m_studyFolder = util::toSafeFileName(study.getValue(StudyColumn::StudyIuid).str(), '_');
     IniFileManager store;
     switch (study.getSourceKind()) {
     case kSourceImageServer:

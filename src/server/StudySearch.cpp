@@ -122,8 +122,8 @@ bool refreshStudy(ZubRequester* requester, StudyInfo* study) {
         return serverquery::reportNoRequester();
     if (!study)
         return false;
-    const std::string& uid = study->getValue(StudyColumn::StudyIuid);
-    const std::string& examId = study->getValue(StudyColumn::ExamId);
+    const std::string uid = study->getValue(StudyColumn::StudyIuid).str();
+    const std::string examId = study->getValue(StudyColumn::ExamId).str();
     std::string condition;
     if (!uid.empty()) {
         if (!serverquery::isUid(uid))

@@ -125,8 +125,8 @@ bool KyClientApp::openFatReport() {
         showMessage(kNoResult);
         return false;
     }
-    const std::string patientId = rows.front()->getValue(1);
-    const std::string date = util::convertDate(rows.front()->getValue(0), false);
+    const std::string patientId = rows.front()->getValue(1).str();
+    const std::string date = util::convertDate(rows.front()->getValue(0).str(), false);
     if (date.size() != kStorageDateLength || !allOf(date, isDigit)) {
         showMessage(kInvalidDate, date);
         return false;

@@ -118,7 +118,8 @@ struct Client {
         StudyListCtrl& list = *frame->panes().studyView()->listCtrl();
         std::vector<std::string> ids;
         for (int row = 0; row < list.getItemCount(); ++row)
-            ids.push_back(static_cast<StudyInfo*>(list.getItemData(row))->getValue(StudyColumn::PatientId));
+            ids.push_back(
+                static_cast<StudyInfo*>(list.getItemData(row))->getValue(StudyColumn::PatientId).str());
         return ids;
     }
 

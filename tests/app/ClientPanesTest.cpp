@@ -113,7 +113,7 @@ struct Client {
         std::vector<std::string> uids;
         for (int row = 0; row < studies().getItemCount(); ++row)
             uids.push_back(
-                static_cast<StudyInfo*>(studies().getItemData(row))->getValue(StudyColumn::StudyIuid));
+                static_cast<StudyInfo*>(studies().getItemData(row))->getValue(StudyColumn::StudyIuid).str());
         return uids;
     }
     void select(std::initializer_list<int> rows) {
@@ -261,7 +261,7 @@ TEST(ClientPanes, TargetListFileIsReadApartFromThePresentTargets) {
     EXPECT_TRUE(c.frame->listHost().openTargetList(file, into));
     std::vector<std::string> read;
     for (const StudyInfo* study : into)
-        read.push_back(study->getValue(StudyColumn::StudyIuid));
+        read.push_back(study->getValue(StudyColumn::StudyIuid).str());
     EXPECT_EQ(read, (std::vector<std::string>{kSecondStudy, kFirstStudy}));
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets.front(), present);
@@ -307,7 +307,7 @@ TEST(ClientPanes, ProtocolEditOfTheSelectedSeriesReloadsTheStudy) {
     ASSERT_NE(study, nullptr);
     const unsigned seriesCount = study->getChildCount();
     ASSERT_GT(seriesCount, 0u);
-    const std::string seriesUid = study->getSeries(0)->getValue(SeriesColumn::SeriesIuid);
+    const std::string seriesUid = study->getSeries(0)->getValue(SeriesColumn::SeriesIuid).str();
 
     for (const bool stored : {false, true}) {
         SCOPED_TRACE(stored);

@@ -54,7 +54,7 @@ struct Client {
         std::vector<std::string> uids;
         for (int row = 0; row < studies().getItemCount(); ++row)
             uids.push_back(
-                static_cast<StudyInfo*>(studies().getItemData(row))->getValue(StudyColumn::StudyIuid));
+                static_cast<StudyInfo*>(studies().getItemData(row))->getValue(StudyColumn::StudyIuid).str());
         std::sort(uids.begin(), uids.end());
         return uids;
     }

@@ -62,7 +62,7 @@ TEST_F(ActionLogTest, SendsTheStudyColumnsEncoded) {
     study.setValue(1, "P&1");
     study.setValue(4, "Yamada Taro & Co=x");
     study.setValue(13, "20240131");
-    ASSERT_TRUE(app.putActionLog(&study, study.getValue(0), "view", study.getValue(0)));
+    ASSERT_TRUE(app.putActionLog(&study, study.getValue(0).str(), "view", study.getValue(0).str()));
     ASSERT_TRUE(app.putActionLog("logout"));
     EXPECT_EQ(bodies(),
               (std::vector<std::string>{

@@ -152,7 +152,7 @@ protected:
         stores.context.putActionLog = [](const TreeItem* item, const std::string& exam,
                                          const std::string& action, const std::string& note,
                                          ZubRequester* server) {
-            return server->putOperationLog("doctor", exam, action, item->getValue(1), "", "", "", note);
+            return server->putOperationLog("doctor", exam, action, item->getValue(1).str(), "", "", "", note);
         };
         stores.local.setValue("UID", "TERMINAL_ID", "T05");
         kytest::writeFile(serials.file("KySerial.ini"), "[SERIAL]\r\nGROUP=6\r\n");
@@ -173,7 +173,7 @@ protected:
     static std::vector<std::string> listed(const PIDRefDlg& dlg) {
         std::vector<std::string> ids;
         for (int row = 0; row < dlg.patientList().getItemCount(); ++row)
-            ids.push_back(dlg.patientList().getItemData(row)->getValue(0));
+            ids.push_back(dlg.patientList().getItemData(row)->getValue(0).str());
         return ids;
     }
 

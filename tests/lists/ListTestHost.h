@@ -41,7 +41,7 @@ public:
     }
     void bringMainWindowToFront() override { ++fronts; }
     bool addTargetStudy(const StudyInfo* study) override {
-        const std::string& uid = study->getValue(StudyColumn::StudyIuid);
+        const std::string uid = study->getValue(StudyColumn::StudyIuid).str();
         return targetUIDs.insert(uid).second;
     }
     StudyInfoList& targetList() override { return targets; }

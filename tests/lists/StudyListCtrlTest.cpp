@@ -53,7 +53,8 @@ struct StudyListFixture {
     std::vector<std::string> patients() const {
         std::vector<std::string> ids;
         for (int row = 0; row < list->getItemCount(); ++row) {
-            ids.push_back(static_cast<StudyInfo*>(list->getItemData(row))->getValue(StudyColumn::PatientId));
+            ids.push_back(
+                static_cast<StudyInfo*>(list->getItemData(row))->getValue(StudyColumn::PatientId).str());
         }
         return ids;
     }

@@ -103,7 +103,7 @@ TEST(TargetList, SavedListReadsBackInPythonAndLoadsNumberedFromOne) {
                      "    print(uid + '|' + rest)\n",
                      *f.chosen});
     ASSERT_EQ(read.exitCode, 0) << read.err;
-    const std::string date1 = f.host.studies[0]->getValue(StudyColumn::StudyDateTime);
+    const std::string date1 = f.host.studies[0]->getValue(StudyColumn::StudyDateTime).str();
     EXPECT_EQ(read.out.substr(0, read.out.find('\n')), "1.2.840.1|P1 YAMADA^TARO " + date1 + " CT");
     EXPECT_EQ(std::count(read.out.begin(), read.out.end(), '\n'), 3);
 

@@ -82,7 +82,7 @@ protected:
             EXPECT_EQ(list[r]->getSourceKind(), kSourceLocalDatabase);
             EXPECT_EQ(list[r]->getLocalDB(), db.get());
             EXPECT_EQ(list[r]->getValue(StudyColumn::ServerName), "Local test");
-            uids.push_back(list[r]->getValue(StudyColumn::StudyIuid));
+            uids.push_back(list[r]->getValue(StudyColumn::StudyIuid).str());
         }
         return uids;
     }
@@ -276,7 +276,7 @@ TEST_P(LocalSearchTest, SeriesAndImagesComeInNumericOrderWithTheirFiles) {
         ASSERT_TRUE(db->searchSeriesImage(&study, true, "", "")) << logText();
         std::vector<std::string> numbers;
         for (unsigned i = 0; i < study.getChildCount(); ++i) {
-            numbers.push_back(series(study, i)->getValue(SeriesColumn::SeriesNumber));
+            numbers.push_back(series(study, i)->getValue(SeriesColumn::SeriesNumber).str());
         }
         // The empty number reads as 0, as SQL Server's CONVERT gives it.
         EXPECT_EQ(numbers, (std::vector<std::string>{"", "1", "2", "10"})) << "intCastKind " << kind;

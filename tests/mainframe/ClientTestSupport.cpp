@@ -107,7 +107,7 @@ std::time_t testToday() {
 std::vector<std::string> sortedUids(const StudyInfoList& studies) {
     std::vector<std::string> uids;
     for (const StudyInfo* study : studies)
-        uids.push_back(study->getValue(StudyColumn::StudyIuid));
+        uids.push_back(study->getValue(StudyColumn::StudyIuid).str());
     std::sort(uids.begin(), uids.end());
     return uids;
 }

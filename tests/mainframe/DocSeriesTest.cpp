@@ -99,7 +99,7 @@ StudyInfo* listStudy(KyClientDoc& document, int source, const std::string& uid =
 std::vector<std::string> seriesUids(const StudyInfo& study) {
     std::vector<std::string> uids;
     for (unsigned i = 0; SeriesInfo* s = study.getSeries(i); ++i)
-        uids.push_back(s->getValue(SeriesColumn::SeriesIuid));
+        uids.push_back(s->getValue(SeriesColumn::SeriesIuid).str());
     return uids;
 }
 

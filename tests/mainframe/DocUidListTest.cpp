@@ -50,7 +50,7 @@ int asked(const kytest::ZubServerProcess& server, const std::string& what) {
 std::vector<std::string> listed(const StudyInfoList& studies) {
     std::vector<std::string> uids;
     for (const StudyInfo* study : studies)
-        uids.push_back(study->getValue(StudyColumn::StudyIuid));
+        uids.push_back(study->getValue(StudyColumn::StudyIuid).str());
     return uids;
 }
 

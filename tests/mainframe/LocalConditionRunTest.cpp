@@ -52,7 +52,7 @@ protected:
         EXPECT_TRUE(db->searchStudy(&list, where, false)) << where;
         std::vector<std::string> uids;
         for (const StudyInfo* study : list)
-            uids.push_back(study->getValue(StudyColumn::StudyIuid));
+            uids.push_back(study->getValue(StudyColumn::StudyIuid).str());
         std::sort(uids.begin(), uids.end());
         return uids;
     }

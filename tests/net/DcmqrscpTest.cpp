@@ -235,7 +235,7 @@ TEST_F(DcmqrscpTest, FindStudyAndSeriesFillTheRecords) {
     for (unsigned i = 0; i < study->getChildCount(); ++i) {
         auto* series = dynamic_cast<SeriesInfo*>(study->getChild(i));
         ASSERT_NE(series, nullptr);
-        images[series->getValue(SeriesColumn::SeriesIuid)] = series->getImageCount();
+        images[series->getValue(SeriesColumn::SeriesIuid).str()] = series->getImageCount();
     }
     // Not every optional key comes back from dcmqrscp; the frame count does not, so the
     // three-frame image stays one record here.

@@ -145,7 +145,7 @@ TEST(FatInfoTest, DateColumnToDisplayFormAndBack) {
     fat.setValue(0, "20240131");
     fat.buildDerivedValues();
     EXPECT_NE(fat.getValue(0), "20240131");
-    EXPECT_EQ(util::parseDisplayDateTime(fat.getValue(0)), "20240131");
+    EXPECT_EQ(util::parseDisplayDateTime(fat.getValue(0).str()), "20240131");
     FatInfo odd;
     odd.setValue(0, "2024");
     odd.buildDerivedValues();

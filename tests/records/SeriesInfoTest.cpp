@@ -105,7 +105,7 @@ TEST_F(SeriesTest, SeriesNumbersCompareByDashParts) {
                      [](SeriesInfo* a, SeriesInfo* b) { return a->compare(*b, kCompareAge, 1, false) < 0; });
     std::vector<std::string> numbers;
     for (SeriesInfo* s : list)
-        numbers.push_back(s->getValue(1));
+        numbers.push_back(s->getValue(1).str());
     EXPECT_EQ(numbers, (std::vector<std::string>{"2", "2-1", "9", "10"}));
     EXPECT_GT(list[0]->compare(*list[3], kCompareAge, 1, true), 0);
 }

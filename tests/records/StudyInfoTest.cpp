@@ -135,6 +135,26 @@ TEST(StudyInfo, NameCompareJoinsPhoneticAndAlphabetic) {
     b.setValue(5, "A");
     b.setValue(6, "be");
     EXPECT_EQ(a.compare(b, kCompareName, 112, false), 0);
+    // Wherever the two names split the joined text, the order is that of the joined texts, byte
+    // by unsigned byte.
+    const struct {
+        const char *kanaA, *alphaA, *kanaB, *alphaB;
+    } splits[] = {{"ab", "c", "a", "bd"},          {"ab", "", "a", "bc"},          {"", "abc", "abc", ""},
+                  {"a", "b", "ab", "a"},           {"\xE3\x81\x82", "", "a", "z"}, {"x", "\xE3", "x", "a"},
+                  {"same", "name", "sam", "ename"}};
+    for (const auto& split : splits) {
+        StudyInfo x(kSourceImageServer), y(kSourceImageServer);
+        x.setValue(5, split.kanaA);
+        x.setValue(6, split.alphaA);
+        y.setValue(5, split.kanaB);
+        y.setValue(6, split.alphaB);
+        const int joined = std::string(split.kanaA)
+                               .append(split.alphaA)
+                               .compare(std::string(split.kanaB).append(split.alphaB));
+        const int expected = joined < 0 ? -1 : (joined > 0 ? 1 : 0);
+        EXPECT_EQ(x.compare(y, kCompareName, 112, false), expected) << split.kanaA << "|" << split.alphaA;
+        EXPECT_EQ(y.compare(x, kCompareName, 112, false), -expected) << split.kanaB << "|" << split.alphaB;
+    }
 }
 
 TEST(StudyInfo, ServerStudyUidFallsBackToColumn12) {

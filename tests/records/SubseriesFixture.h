@@ -58,9 +58,10 @@ public:
         image->setAttribute(ImageAttribute::SopClassUid, spec.sopClass);
         if (spec.instance)
             image->setAttribute(ImageAttribute::InstanceNumber, std::to_string(spec.instance));
-        image->setAttribute(ImageAttribute::SeriesInstanceUid, series.getValue(SeriesColumn::SeriesIuid));
-        image->setAttribute(ImageAttribute::SeriesNumber, series.getValue(SeriesColumn::SeriesNumber));
-        image->setAttribute(ImageAttribute::Modality, series.getValue(SeriesColumn::ModalityReceived));
+        image->setAttribute(ImageAttribute::SeriesInstanceUid,
+                            series.getValue(SeriesColumn::SeriesIuid).str());
+        image->setAttribute(ImageAttribute::SeriesNumber, series.getValue(SeriesColumn::SeriesNumber).str());
+        image->setAttribute(ImageAttribute::Modality, series.getValue(SeriesColumn::ModalityReceived).str());
         if (spec.positioned) {
             image->setAttribute(ImageAttribute::ImagePosition,
                                 number(spec.x) + "\\" + number(spec.y) + "\\" + number(spec.z));

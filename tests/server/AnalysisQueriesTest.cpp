@@ -72,7 +72,7 @@ TEST_F(AnalysisQueriesTest, FatResultsWithDisplayDates) {
     ASSERT_TRUE(selectFatInfo(&requester, results, "1.2.3.1"));
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0]->getValue(0), "2024/01/31");
-    EXPECT_EQ(util::parseDisplayDateTime(results[0]->getValue(0)), "20240131");
+    EXPECT_EQ(util::parseDisplayDateTime(results[0]->getValue(0).str()), "20240131");
     EXPECT_EQ(results[0]->getValue(1), "R1");
     EXPECT_EQ(results[0]->getValue(12), "1.2.3.1"); // the 13th field is accepted
     EXPECT_EQ(results[1]->getValue(0), "2024");

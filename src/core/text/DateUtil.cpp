@@ -86,11 +86,11 @@ std::string ageText(long long count, char unit) {
     return std::string(text, padding + length + 1);
 }
 
-bool endsWithAmPm(const std::string& text) {
+bool endsWithAmPm(std::string_view text) {
     if (text.size() < 2) {
         return false;
     }
-    const std::string suffix = text.substr(text.size() - 2);
+    const std::string_view suffix = text.substr(text.size() - 2);
     return suffix == "AM" || suffix == "am" || suffix == "PM" || suffix == "pm";
 }
 
@@ -141,11 +141,11 @@ bool hasDateSeparator(std::string_view text) {
 
 // readCompactDate of the text freed of its separators; a stored date, which has none, is read
 // where it lies.
-bool readDateWithoutSeparators(const std::string& text, std::chrono::year_month_day& date) {
+bool readDateWithoutSeparators(std::string_view text, std::chrono::year_month_day& date) {
     if (!hasDateSeparator(text)) {
         return readCompactDate(text, date);
     }
-    return readCompactDate(removeDateSeparators(text), date);
+    return readCompactDate(removeDateSeparators(std::string(text)), date);
 }
 
 // Finds "dddd-dd-dd dd:dd:dd" anywhere in the text; pos receives where it starts.
@@ -284,13 +284,17 @@ std::string parseJapaneseDateTime(const std::string& text) {
     return text.size() >= 2 ? parseDisplayTime(text) : text;
 }
 
-std::string parseNumericDateTime(const std::string& text) {
+std::string parseNumericDateTime(std::string_view text) {
     const std::size_t n = text.size() - (endsWithAmPm(text) ? 2 : 0);
     if (n > 9) {
-        const std::string time = n > 10 ? parseDisplayTime(text.substr(11)) : "";
-        return text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2) + time;
+        std::string key;
+        key.reserve(14);
+        key.append(text.substr(0, 4)).append(text.substr(5, 2)).append(text.substr(8, 2));
+        if (n > 10)
+            key += parseDisplayTime(text.substr(11));
+        return key;
     }
-    return n >= 2 ? parseDisplayTime(text) : text;
+    return n >= 2 ? parseDisplayTime(text) : std::string(text);
 }
 
 } // namespace
@@ -386,9 +390,9 @@ std::string convertTime(const std::string& text, bool toDisplay) {
     return toDisplay ? timeToDisplay(text) : timeToStored(text);
 }
 
-std::string parseDisplayTime(const std::string& text) {
+std::string parseDisplayTime(std::string_view text) {
     std::string time;
-    for (const char c : std::string_view(text).substr(0, text.find('.'))) {
+    for (const char c : text.substr(0, text.find('.'))) {
         if (c != ':' && c != ' ') {
             time += c;
         }
@@ -468,15 +472,15 @@ std::string formatDateTime(const char* text) {
     return formatDateTime(std::string(text != nullptr ? text : ""));
 }
 
-std::string parseDisplayDateTime(const std::string& text) {
+std::string parseDisplayDateTime(std::string_view text) {
     if (text.empty()) {
         return std::string();
     }
     const int kind = currentKind();
     if (isEnglishKind(kind)) {
-        return parseEnglishDateTime(text, kind);
+        return parseEnglishDateTime(std::string(text), kind);
     }
-    return kind == 2 ? parseJapaneseDateTime(text) : parseNumericDateTime(text);
+    return kind == 2 ? parseJapaneseDateTime(std::string(text)) : parseNumericDateTime(text);
 }
 
 std::string parseEnglishDateTime(const std::string& text, int kind) {
@@ -512,13 +516,13 @@ std::string parseEnglishDateTime(const std::string& text, int kind) {
     return year + month + day + time;
 }
 
-std::string calcAge(const std::string& laterDate, const std::string& birthDate) {
+std::string calcAge(std::string_view laterDate, std::string_view birthDate) {
     return calcAgeWith(laterDate, birthDate, g_ageYear.load(std::memory_order_relaxed),
                        g_ageMonth.load(std::memory_order_relaxed), g_ageWeek.load(std::memory_order_relaxed),
                        g_ageDay.load(std::memory_order_relaxed));
 }
 
-std::string calcAgeWith(const std::string& laterDate, const std::string& birthDate, bool year, bool month,
+std::string calcAgeWith(std::string_view laterDate, std::string_view birthDate, bool year, bool month,
                         bool week, bool day) {
     std::chrono::year_month_day a;
     std::chrono::year_month_day b;

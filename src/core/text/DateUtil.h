@@ -5,6 +5,7 @@
 // settings are written once at start-up (util::loadDateSettings) and read by every conversion.
 
 #include <string>
+#include <string_view>
 
 namespace util {
 
@@ -39,7 +40,7 @@ std::string formatEnglishDate(const std::string& year, const std::string& month,
 /// H:M:S as HHMMSS; other texts come back unchanged.
 std::string convertTime(const std::string& text, bool toDisplay);
 /// A displayed time, with or without "AM"/"PM" (two-digit hour), as HHMMSS.
-std::string parseDisplayTime(const std::string& text);
+std::string parseDisplayTime(std::string_view text);
 /// The text without ":"; ".0" appended when six characters remain.
 std::string toDicomTime(const std::string& text);
 /// HHMMSS[.fraction] read as a number, given back as HHMMSS with whole seconds; empty for an
@@ -53,16 +54,16 @@ double hhmmssToSeconds(double hhmmss);
 std::string formatDateTime(const std::string& text);
 std::string formatDateTime(const char* text);
 /// A displayed date-time in the current kind as YYYYMMDD followed by HHMMSS.
-std::string parseDisplayDateTime(const std::string& text);
+std::string parseDisplayDateTime(std::string_view text);
 /// The same for the English kinds 3 to 5; an unknown month name gives the text unchanged.
 std::string parseEnglishDateTime(const std::string& text, int kind);
 
 /// The DICOM age string ("%03dY", "M", "W" or "D") of a birth date at a later date, in the
 /// units allowed by the stored settings; empty when a date is not a real one or the later date
 /// is not after the birth date.
-std::string calcAge(const std::string& laterDate, const std::string& birthDate);
+std::string calcAge(std::string_view laterDate, std::string_view birthDate);
 /// The same with the units given.
-std::string calcAgeWith(const std::string& laterDate, const std::string& birthDate, bool year, bool month,
+std::string calcAgeWith(std::string_view laterDate, std::string_view birthDate, bool year, bool month,
                         bool week, bool day);
 
 /// The text from its first character that is neither a blank nor "0"; empty when there is none.

@@ -201,9 +201,9 @@ std::string trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-std::string trimRight(const std::string& text) {
+std::string trimRight(std::string_view text) {
     const std::size_t last = text.find_last_not_of(' ');
-    return last == std::string::npos ? std::string() : text.substr(0, last + 1);
+    return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
 }
 
 std::unique_ptr<char[]> newTrimmedCopy(const char* text) {

@@ -53,7 +53,7 @@ void parseCommandLine(std::vector<std::string>& args, const char* commandLine);
 /// Copies without leading and trailing blanks (0x20 only, never tabs or line ends).
 std::string trim(const std::string& text);
 /// Copy without trailing blanks.
-std::string trimRight(const std::string& text);
+std::string trimRight(std::string_view text);
 /// A new array holding the text without trailing blanks; a null text gives an empty one.
 std::unique_ptr<char[]> newTrimmedCopy(const char* text);
 

@@ -4,11 +4,11 @@
 
 namespace records {
 
-long long lenientInt(const std::string& text) {
+long long lenientInt(std::string_view text) {
     return util::readLeadingNumber<long long>(text);
 }
 
-double lenientDouble(const std::string& text) {
+double lenientDouble(std::string_view text) {
     return util::readLeadingNumber<double>(text);
 }
 

@@ -36,7 +36,7 @@ bool endsWith(const std::string& text, const std::string& tail) {
 } // namespace
 
 bool StudyCondition::matches(const TreeItem& row) const {
-    const std::string r = normalized(row.getValue(m_column, 0));
+    const std::string r = normalized(row.getValue(m_column, 0).str());
     const std::string c = normalized(m_value);
     const double rn = util::readLeadingNumber<double>(r);
     const double cn = util::readLeadingNumber<double>(c);

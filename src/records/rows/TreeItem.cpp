@@ -1,7 +1,5 @@
 #include "records/rows/TreeItem.h"
 
-#include "records/columns/ColumnChunkPool.h"
-
 #include "core/text/Numbers.h"
 
 #include "core/text/BlankSorting.h"
@@ -23,40 +21,36 @@ int flip(int order, bool descending) {
     return descending ? -order : order;
 }
 
-double strictDouble(const std::string& text) {
+double strictDouble(std::string_view text) {
     double value = 0.0;
     util::readWholeNumber(text, value);
     return value;
 }
 
-} // namespace
-
-const std::string TreeItem::s_emptyText;
-
-namespace {
-
-/// Whether the view starts inside the text, so that writing the text would change it.
-bool viewsInto(std::string_view part, const std::string& text) {
-    return part.data() >= text.data() && part.data() <= text.data() + text.size();
+/// compareBytes of the two texts, the shorter first padded with leading zeros to the other's
+/// length.
+int compareZeroPadded(std::string_view a, std::string_view b) {
+    if (a.size() == b.size())
+        return TreeItem::compareBytes(a, b);
+    const bool aShorter = a.size() < b.size();
+    const std::string_view shorter = aShorter ? a : b;
+    const std::string_view longer = aShorter ? b : a;
+    const std::size_t pad = longer.size() - shorter.size();
+    int order = 0;
+    for (std::size_t i = 0; i < pad && order == 0; ++i)
+        order = longer[i] == '0' ? 0 : (static_cast<unsigned char>(longer[i]) > '0' ? -1 : 1);
+    if (order == 0)
+        order = TreeItem::compareBytes(shorter, longer.substr(pad));
+    return aShorter ? order : -order;
 }
 
 } // namespace
 
-TreeItem::TreeItem(unsigned columnCount, TreeItem* parent)
-    : m_parent(parent), m_columnCount(columnCount), m_chunks(m_inlineChunks) {
-    if (chunkCount() > kInlineChunks)
-        m_chunks = new ColumnChunk*[chunkCount()]();
-}
+TreeItem::TreeItem(unsigned columnCount, TreeItem* parent) : m_parent(parent), m_columnCount(columnCount) {}
 
 TreeItem::~TreeItem() {
     m_parent = nullptr;
-    // Last chunk first: the pool hands back the last chunk returned, so the next record, which
-    // fills its columns from the first, gets each chunk for the columns it held before, with
-    // the room that suits their texts.
-    for (unsigned i = chunkCount(); i-- > 0;)
-        ColumnChunkPool::release(m_chunks[i]);
-    if (m_chunks != m_inlineChunks)
-        delete[] m_chunks;
+    ColumnStore::release(m_store);
 }
 
 bool TreeItem::isMasked(int, int) const {
@@ -68,122 +62,68 @@ const std::string& TreeItem::maskedText() {
     return masked;
 }
 
-const std::string& TreeItem::getValueOr(int column, int fallback, int level) const {
-    const std::string& value = getValue(column, level);
+ColumnText TreeItem::getValueOr(int column, int fallback, int level) const {
+    const ColumnText value = getValue(column, level);
     return value.empty() ? getValue(fallback, level) : value;
 }
 
-std::string& TreeItem::writableText(int column, ColumnChunk*& replaced) {
-    ColumnChunk*& chunk = m_chunks[static_cast<unsigned>(column) / ColumnChunk::kWidth];
-    if (chunk == nullptr) {
-        chunk = ColumnChunkPool::take();
-    } else if (chunk->isShared()) {
-        replaced = chunk;
-        chunk = ColumnChunkPool::copyOf(*replaced);
+ColumnStore& TreeItem::writableStore(ColumnStore*& replaced) {
+    if (m_store == nullptr) {
+        m_store = ColumnStore::createLike(m_columnCount);
+    } else if (m_store->isShared()) {
+        replaced = m_store;
+        m_store = replaced->privateCopy();
     }
-    const unsigned slot = static_cast<unsigned>(column) % ColumnChunk::kWidth;
-    chunk->written |= static_cast<std::uint16_t>(1u << slot);
-    return chunk->texts[slot];
-}
-
-void TreeItem::setValue(int column, const std::string& text) {
-    if (text.empty() && isEmpty(column))
-        return;
-    ColumnChunk* replaced = nullptr;
-    std::string& target = writableText(column, replaced);
-    if (&target != &text)
-        target = text;
-    ColumnChunkPool::release(replaced);
-}
-
-void TreeItem::setValue(int column, std::string&& text) {
-    if (text.empty() && isEmpty(column))
-        return;
-    ColumnChunk* replaced = nullptr;
-    writableText(column, replaced) = std::move(text);
-    ColumnChunkPool::release(replaced);
-}
-
-void TreeItem::setValue(int column, const char* text) {
-    if ((text == nullptr || *text == '\0') && isEmpty(column))
-        return;
-    ColumnChunk* replaced = nullptr;
-    std::string& target = writableText(column, replaced);
-    if (target.data() != text)
-        target = text ? text : "";
-    ColumnChunkPool::release(replaced);
+    return *m_store;
 }
 
 void TreeItem::copyIntoColumn(int column, std::string_view text) {
-    ColumnChunk* replaced = nullptr;
-    std::string& target = writableText(column, replaced);
-    // A stream's bytes lie outside the column: the plain append copies them without the overlap
-    // handling of assign, which only a view of the column's own text needs.
-    if (viewsInto(text, target)) {
-        target.assign(text.data(), text.size());
-    } else {
-        target.clear();
-        target.append(text.data(), text.size());
-    }
-    ColumnChunkPool::release(replaced);
+    ColumnStore* replaced = nullptr;
+    writableStore(replaced).write(static_cast<unsigned>(column), text);
+    ColumnStore::release(replaced);
 }
 
 void TreeItem::setJoinedValue(int column, std::string_view first, char separator, std::string_view second) {
-    const std::string& current = text(column);
-    if (viewsInto(first, current) || viewsInto(second, current)) {
-        // A part read from the column itself is copied out before the column is written.
-        std::string joined;
-        joined.reserve(first.size() + 1 + second.size());
-        joined.append(first).append(1, separator).append(second);
-        setValue(column, std::move(joined));
-        return;
-    }
-    ColumnChunk* replaced = nullptr;
-    std::string& target = writableText(column, replaced);
-    target.clear();
-    target.append(first).append(1, separator).append(second);
-    ColumnChunkPool::release(replaced);
+    ColumnStore* replaced = nullptr;
+    writableStore(replaced).writeJoined(static_cast<unsigned>(column), first, separator, second);
+    ColumnStore::release(replaced);
 }
 
 void TreeItem::copyValues(const TreeItem& other) {
     if (other.m_columnCount != m_columnCount) {
         for (unsigned i = 0; i < m_columnCount; ++i)
             setValue(static_cast<int>(i),
-                     i < other.m_columnCount ? other.text(static_cast<int>(i)) : s_emptyText);
+                     i < other.m_columnCount ? other.text(static_cast<int>(i)) : ColumnText());
         return;
     }
-    for (unsigned i = 0; i < chunkCount(); ++i) {
-        ColumnChunk* theirs = other.m_chunks[i];
-        if (theirs == m_chunks[i])
-            continue;
-        if (theirs != nullptr)
-            ColumnChunkPool::share(theirs);
-        ColumnChunkPool::release(m_chunks[i]);
-        m_chunks[i] = theirs;
-    }
+    if (other.m_store == m_store)
+        return;
+    if (other.m_store != nullptr)
+        other.m_store->share();
+    ColumnStore::release(m_store);
+    m_store = other.m_store;
 }
 
-int TreeItem::compareBytes(const std::string& a, const std::string& b) {
+int TreeItem::compareBytes(std::string_view a, std::string_view b) {
     const int order = a.compare(b);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
-int TreeItem::compareText(const std::string& a, const std::string& b, bool descending) {
+int TreeItem::compareText(std::string_view a, std::string_view b, bool descending) {
     if (a.empty() || b.empty())
         return blankOrder(a.empty(), b.empty(), descending);
     return flip(compareBytes(a, b), descending);
 }
 
-int TreeItem::compareInteger(const std::string& a, const std::string& b, bool descending) {
+int TreeItem::compareInteger(std::string_view a, std::string_view b, bool descending) {
     if (a.empty() || b.empty())
         return blankOrder(a.empty(), b.empty(), descending);
     // Digit strings of equal length order as numbers; no sign or number parsing takes place.
-    const int width = static_cast<int>(std::max(a.size(), b.size()));
-    return flip(compareBytes(util::zeroPad(a.c_str(), width), util::zeroPad(b.c_str(), width)), descending);
+    return flip(compareZeroPadded(a, b), descending);
 }
 
-std::string TreeItem::dateTimeSortKey(const std::string& displayText) {
-    return displayText.empty() ? displayText : util::parseDisplayDateTime(displayText);
+std::string TreeItem::dateTimeSortKey(ColumnText displayText) {
+    return displayText.empty() ? std::string() : util::parseDisplayDateTime(displayText);
 }
 
 int TreeItem::compareDateTimeKeys(const std::string& keyA, const std::string& keyB, bool descending) {
@@ -197,11 +137,11 @@ int TreeItem::compareDateTimeKeys(const std::string& keyA, const std::string& ke
     return flip(compareBytes(keyA, keyB), descending);
 }
 
-int TreeItem::compareDateTime(const std::string& a, const std::string& b, bool descending) {
+int TreeItem::compareDateTime(ColumnText a, ColumnText b, bool descending) {
     return compareDateTimeKeys(dateTimeSortKey(a), dateTimeSortKey(b), descending);
 }
 
-int TreeItem::compareDecimal(const std::string& a, const std::string& b, bool descending) {
+int TreeItem::compareDecimal(std::string_view a, std::string_view b, bool descending) {
     if (a.empty() || b.empty())
         return blankOrder(a.empty(), b.empty(), descending);
     const double x = strictDouble(a);
@@ -211,8 +151,8 @@ int TreeItem::compareDecimal(const std::string& a, const std::string& b, bool de
 }
 
 int TreeItem::compare(const TreeItem& other, int compareType, int column, bool descending) const {
-    const std::string& a = getValue(column, 0);
-    const std::string& b = other.getValue(column, 0);
+    const ColumnText a = getValue(column, 0);
+    const ColumnText b = other.getValue(column, 0);
     switch (compareType) {
     case kCompareInteger:
         return compareInteger(a, b, descending);

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "records/columns/ColumnChunk.h"
+#include "records/columns/ColumnStore.h"
+#include "records/columns/ColumnText.h"
 
 /// Record kinds that TreeItem::getKind answers.
 enum RecordKind : int {
@@ -28,8 +29,8 @@ enum CompareType : int {
 
 /// One row of a list: a fixed number of text columns and a link to the row above it. Values are
 /// kept as the texts that arrived and interpreted only when compared or derived. The texts live
-/// in chunks of sixteen that a copy shares until one side writes (ColumnChunk); a chunk nobody
-/// wrote into is never made.
+/// in one store per row (ColumnStore), made at the first write and shared by a copy until one
+/// side writes.
 class TreeItem {
 public:
     TreeItem(unsigned columnCount, TreeItem* parent);
@@ -45,26 +46,28 @@ public:
     virtual int compare(const TreeItem& other, int compareType, int column, bool descending) const;
 
     /// The column's text, or "***" when it is masked at the level. No copy is made; the text
-    /// stays valid until the column is written or the row ends.
-    const std::string& getValue(int column, int level = 0) const {
-        return level > 0 && isMasked(column, level) ? maskedText() : text(column);
+    /// stays valid until the column is written or the row ends (for a row that shares its texts
+    /// with a copy, until the first write into either).
+    ColumnText getValue(int column, int level = 0) const {
+        return level > 0 && isMasked(column, level) ? ColumnText(maskedText()) : text(column);
     }
     /// getValue of the column, or of the fallback column when that text is empty.
-    const std::string& getValueOr(int column, int fallback, int level = 0) const;
-    void setValue(int column, const std::string& text);
-    void setValue(int column, std::string&& text);
-    void setValue(int column, const char* text);
-    /// The bytes copied straight into the column's own room (a reader of a stream stores each
-    /// field this way, without a text of its own first). Inline for the many empty fields.
+    ColumnText getValueOr(int column, int fallback, int level = 0) const;
+    /// The bytes copied into the row's store; the text may be one of the row's own columns.
+    /// Inline for the many empty fields of a new row.
     void setValue(int column, std::string_view text) {
         if (!text.empty() || !isEmpty(column))
             copyIntoColumn(column, text);
+    }
+    void setValue(int column, const std::string& text) { setValue(column, std::string_view(text)); }
+    void setValue(int column, const char* text) {
+        setValue(column, text ? std::string_view(text) : std::string_view());
     }
     /// first, the separator and second, put together in the column's own room (a date and a
     /// time shown as one value, without a text of their own first).
     void setJoinedValue(int column, std::string_view first, char separator, std::string_view second);
     /// Copies every column of this row from the same column of the other row (a row of the
-    /// same width shares its chunks).
+    /// same width shares its store).
     void copyValues(const TreeItem& other);
 
     TreeItem* getParent() const { return m_parent; }
@@ -75,39 +78,31 @@ public:
     static const std::string& maskedText();
 
     /// The comparison rules by compare type, for subclasses that override some of them.
-    static int compareText(const std::string& a, const std::string& b, bool descending);
-    static int compareInteger(const std::string& a, const std::string& b, bool descending);
-    static int compareDateTime(const std::string& a, const std::string& b, bool descending);
-    static int compareDecimal(const std::string& a, const std::string& b, bool descending);
+    static int compareText(std::string_view a, std::string_view b, bool descending);
+    static int compareInteger(std::string_view a, std::string_view b, bool descending);
+    static int compareDateTime(ColumnText a, ColumnText b, bool descending);
+    static int compareDecimal(std::string_view a, std::string_view b, bool descending);
     /// The compact form a date and time value orders by, empty for a blank or unreadable value.
     /// Sorting many rows converts each value once and orders the keys with compareDateTimeKeys,
     /// in the order compareDateTime gives the values.
-    static std::string dateTimeSortKey(const std::string& displayText);
+    static std::string dateTimeSortKey(ColumnText displayText);
     static int compareDateTimeKeys(const std::string& keyA, const std::string& keyB, bool descending);
     /// -1, 0 or 1 for the unsigned byte order of two texts.
-    static int compareBytes(const std::string& a, const std::string& b);
+    static int compareBytes(std::string_view a, std::string_view b);
 
 private:
-    /// Chunk pointers held in the row itself, enough for the widest record (141 columns).
-    static constexpr unsigned kInlineChunks = 9;
-    static const std::string s_emptyText;
-
-    const std::string& text(int column) const {
-        const ColumnChunk* chunk = m_chunks[static_cast<unsigned>(column) / ColumnChunk::kWidth];
-        return chunk ? chunk->texts[static_cast<unsigned>(column) % ColumnChunk::kWidth] : s_emptyText;
+    ColumnText text(int column) const {
+        return m_store ? m_store->text(static_cast<unsigned>(column)) : ColumnText();
     }
     /// Writing an empty text over an empty one changes nothing: such a write is skipped, which
-    /// also keeps a chunk unmade or shared. (Many fields and derived columns are empty.)
+    /// also keeps a store unmade or shared. (Many fields and derived columns are empty.)
     bool isEmpty(int column) const { return text(column).empty(); }
-    /// The column's text for writing: its chunk made, or made private when shared. A shared
-    /// chunk left behind goes to replaced, for the caller to release after it has read any
-    /// text of it.
-    std::string& writableText(int column, ColumnChunk*& replaced);
+    /// The row's store for writing: made, or made its own when shared. A shared store left
+    /// behind goes to replaced, for the caller to release after it has read any text of it.
+    ColumnStore& writableStore(ColumnStore*& replaced);
     void copyIntoColumn(int column, std::string_view text);
-    unsigned chunkCount() const { return (m_columnCount + ColumnChunk::kWidth - 1) / ColumnChunk::kWidth; }
 
     TreeItem* m_parent;
     unsigned m_columnCount;
-    ColumnChunk** m_chunks; ///< m_inlineChunks, or a heap array for a wider row
-    ColumnChunk* m_inlineChunks[kInlineChunks] = {};
+    ColumnStore* m_store = nullptr;
 };

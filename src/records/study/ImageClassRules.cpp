@@ -35,7 +35,7 @@ bool ImageClassRules::isCRMammographyImage(const ImageInfo&) const {
 }
 
 bool ImageClassRules::isMovieSeries(const SeriesInfo& series) const {
-    const std::string& modality = series.getValue(SeriesColumn::ModalityReceived, 0);
+    const ColumnText modality = series.getValue(SeriesColumn::ModalityReceived, 0);
     return modality == "XA" || modality == "US" || modality == "ES";
 }
 

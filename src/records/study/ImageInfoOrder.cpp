@@ -20,7 +20,7 @@ template <typename T> int threeWay(const T& a, const T& b) {
 }
 
 /// Texts byte by byte as unsigned characters, as strcmp compares them.
-int compareText(const std::string& a, const std::string& b) {
+int compareText(std::string_view a, std::string_view b) {
     const int r = a.compare(b);
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
@@ -119,15 +119,14 @@ void ImageInfoList::sortByContentTime(bool descending, std::size_t firstIndex) {
 }
 
 int ImageInfo::compareStudyOrder(const ImageInfo& other) const {
-    static const std::string kNone;
     const StudyInfo* mine = m_owner;
     const StudyInfo* theirs = other.m_owner;
     int r = threeWay(mine ? mine->getStudyDateNumber() : 0u, theirs ? theirs->getStudyDateNumber() : 0u);
     if (r == 0)
         r = threeWay(mine ? mine->getStudyTimeNumber() : 0u, theirs ? theirs->getStudyTimeNumber() : 0u);
     if (r == 0)
-        r = compareText(mine ? mine->getValue(StudyColumn::StudyIuid) : kNone,
-                        theirs ? theirs->getValue(StudyColumn::StudyIuid) : kNone);
+        r = compareText(mine ? mine->getValue(StudyColumn::StudyIuid) : ColumnText(),
+                        theirs ? theirs->getValue(StudyColumn::StudyIuid) : ColumnText());
     return r;
 }
 

@@ -101,7 +101,7 @@ int PatientInfo::compare(const TreeItem& other, int compareType, int column, boo
 
 void PatientInfo::buildDerivedValues() {
     for (int column : {kKana, kAlphabet, kName, kNameUnicode})
-        replaceCarets(getValue(column), *this, column);
+        replaceCarets(getValue(column).str(), *this, column);
     if (!getValue(kName).empty()) {
         setValue(kDisplayName, getValue(kName));
         setValue(kSecondName, getValueOr(kKana, kAlphabet));
@@ -113,8 +113,8 @@ void PatientInfo::buildDerivedValues() {
         setValue(kSecondName, "");
     }
     setValue(kAge, computeAge());
-    setValue(kBirthDateDisplay, util::convertDate(getValue(kBirthDate), true));
-    setValue(kStudyDateDisplay, util::convertDate(getValue(kStudyDate), true));
+    setValue(kBirthDateDisplay, util::convertDate(getValue(kBirthDate).str(), true));
+    setValue(kStudyDateDisplay, util::convertDate(getValue(kStudyDate).str(), true));
 }
 
 std::string PatientInfo::computeAge() const {
@@ -180,9 +180,9 @@ PatientInfoList::~PatientInfoList() {
 void PatientInfoList::mergePatients(PatientInfoList& other) {
     for (std::size_t at = 0; at < other.size();) {
         PatientInfo* patient = other[at];
-        const std::string id = stripLeadingZeros(patient->getValue(0));
+        const std::string id = stripLeadingZeros(patient->getValue(0).str());
         const auto same = std::find_if(begin(), end(), [&](const PatientInfo* mine) {
-            return stripLeadingZeros(mine->getValue(0)) == id;
+            return stripLeadingZeros(mine->getValue(0).str()) == id;
         });
         if (same != end()) {
             (*same)->addStudies(&patient->getStudies());

@@ -84,7 +84,7 @@ int SeriesInfo::parentSourceKind() const {
 int SeriesInfo::compare(const TreeItem& other, int compareType, int column, bool descending) const {
     if (compareType != kCompareAge)
         return TreeItem::compare(other, compareType, column, descending);
-    const int order = util::compareVersion(getValue(column), other.getValue(column), "-");
+    const int order = util::compareVersion(getValue(column).str(), other.getValue(column).str(), "-");
     return descending ? -order : order;
 }
 
@@ -142,8 +142,10 @@ void SeriesInfo::addImage(ImageInfo* image) {
 }
 
 void SeriesInfo::deriveDisplayDate() {
-    setValue(SeriesColumn::SeriesDateDisplay, util::convertDate(getValue(SeriesColumn::SeriesDate), true));
-    setValue(SeriesColumn::SeriesTimeDisplay, util::convertTime(getValue(SeriesColumn::SeriesTime), true));
+    setValue(SeriesColumn::SeriesDateDisplay,
+             util::convertDate(getValue(SeriesColumn::SeriesDate).str(), true));
+    setValue(SeriesColumn::SeriesTimeDisplay,
+             util::convertTime(getValue(SeriesColumn::SeriesTime).str(), true));
     if (!getValue(SeriesColumn::SeriesDateDisplay).empty() &&
         !getValue(SeriesColumn::SeriesTimeDisplay).empty())
         setValue(SeriesColumn::SeriesDateTimeDisplay,
@@ -151,7 +153,7 @@ void SeriesInfo::deriveDisplayDate() {
 }
 
 void SeriesInfo::deriveHasImageText() {
-    const std::string& marker = getValue(SeriesColumn::HasImageMarker);
+    const ColumnText marker = getValue(SeriesColumn::HasImageMarker);
     setValue(SeriesColumn::SopExistsStatus, util::getMessage(marker.empty() || marker == "0" ? 3025 : 3026));
 }
 
@@ -398,10 +400,12 @@ void SeriesInfo::buildDerivedValues() {
         if (first && first->hasSliceThickness())
             setValue(SeriesColumn::SliceThickness, thicknessText(*first));
     }
-    setValue(SeriesColumn::Modality,
-             getModalityDisplayName(getValue(SeriesColumn::ModalityReceived), getValue(SeriesColumn::Bui)));
-    setValue(SeriesColumn::CreateDateTime, util::formatDateTime(getValue(SeriesColumn::CreateDateTime)));
-    setValue(SeriesColumn::UpdateDateTime, util::formatDateTime(getValue(SeriesColumn::UpdateDateTime)));
+    setValue(SeriesColumn::Modality, getModalityDisplayName(getValue(SeriesColumn::ModalityReceived).str(),
+                                                            getValue(SeriesColumn::Bui).str()));
+    setValue(SeriesColumn::CreateDateTime,
+             util::formatDateTime(getValue(SeriesColumn::CreateDateTime).str()));
+    setValue(SeriesColumn::UpdateDateTime,
+             util::formatDateTime(getValue(SeriesColumn::UpdateDateTime).str()));
     deriveHasImageText();
     deriveDisplayDate();
 }
@@ -416,7 +420,7 @@ void SeriesInfo::renumber(const std::string& number, int value) {
 }
 
 std::string SeriesInfo::getSplitKey() const {
-    std::string key = m_numberSaved ? m_originalNumber : getValue(SeriesColumn::SeriesNumber);
+    std::string key = m_numberSaved ? m_originalNumber : getValue(SeriesColumn::SeriesNumber).str();
     if (m_renumberValue > 0)
         key += "-" + std::to_string(m_renumberValue);
     return key;

@@ -29,7 +29,7 @@ public:
     int getKind() const override { return kRecordSeries; }
     using TreeItem::getValue;
     using TreeItem::setValue;
-    const std::string& getValue(SeriesColumn column, int level = 0) const {
+    ColumnText getValue(SeriesColumn column, int level = 0) const {
         return TreeItem::getValue(columnIndex(column), level);
     }
     template <typename Text> void setValue(SeriesColumn column, Text&& text) {

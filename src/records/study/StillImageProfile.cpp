@@ -71,11 +71,13 @@ const ProfileDataForStillImage* selectProfile(const StillImageProfileSet& set, c
     const bool secondary = std::any_of(images.begin(), images.end(),
                                        [](const ImageInfo* image) { return image->isSecondaryCapture(); });
     KeyData data(false, secondary);
-    data.keys = {
-        series.getValue(SeriesColumn::ModalityReceived), series.getValue(SeriesColumn::Bui),
-        study->getValue(StudyColumn::DeviceName),        study->getValue(StudyColumn::AeTitleReceived),
-        series.getValue(SeriesColumn::ProtocolName),     study->getValue(StudyColumn::InstitutionName),
-        series.getValue(SeriesColumn::SeriesDescription)};
+    data.keys = {series.getValue(SeriesColumn::ModalityReceived).str(),
+                 series.getValue(SeriesColumn::Bui).str(),
+                 study->getValue(StudyColumn::DeviceName).str(),
+                 study->getValue(StudyColumn::AeTitleReceived).str(),
+                 series.getValue(SeriesColumn::ProtocolName).str(),
+                 study->getValue(StudyColumn::InstitutionName).str(),
+                 series.getValue(SeriesColumn::SeriesDescription).str()};
     const auto first = [&](bool wantSecondary) -> const ProfileDataForStillImage* {
         for (const auto& profile : set.getProfiles()) {
             const KeyData* rule = profile->getKeyData();

@@ -12,11 +12,9 @@
 
 namespace {
 
-const std::string s_emptyName;
-
 /// The name with blanks for its carets, in a text kept for the next name: the caller copies it
 /// into a column at once.
-std::string_view blanksForCarets(const std::string& name) {
+std::string_view blanksForCarets(std::string_view name) {
     thread_local std::string blanked;
     blanked.assign(name);
     std::replace(blanked.begin(), blanked.end(), '^', ' ');
@@ -24,9 +22,9 @@ std::string_view blanksForCarets(const std::string& name) {
 }
 
 /// The text without the blanks at its end.
-std::string_view beforeTrailingBlanks(const std::string& text) {
+std::string_view beforeTrailingBlanks(std::string_view text) {
     const std::size_t last = text.find_last_not_of(' ');
-    return last == std::string::npos ? std::string_view() : std::string_view(text).substr(0, last + 1);
+    return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
 /// hhmmss as a number from a time as shown. The usual 24-hour form hh:mm:ss is read where it
@@ -149,7 +147,7 @@ void StudyInfo::deriveRadiopharmaceuticalValues() {
         {StudyColumn::RadionuclideHalfLife, kRadionuclideHalfLife, 1.0}};
     for (const Source& source : sources) {
         m_measures[source.measure] = {};
-        const std::string& text = getValue(source.column);
+        const ColumnText text = getValue(source.column);
         if (!text.empty())
             m_measures[source.measure] = {true, records::lenientDouble(text) * source.scale};
     }
@@ -158,20 +156,20 @@ void StudyInfo::deriveRadiopharmaceuticalValues() {
 void StudyInfo::deriveDisplayNames() {
     // Carets never make a name empty, so the names are chosen first and only the two chosen
     // are copied, with blanks for their carets.
-    const std::string& ideographic = getValue(StudyColumn::Name);
-    const std::string& phonetic = getValue(StudyColumn::Kana);
-    const std::string& alphabetic = getValue(StudyColumn::Alphabet);
-    const std::string& unicode = getValue(StudyColumn::NameUnicode);
-    const std::string* primary = unicode.empty() ? &ideographic : &unicode;
-    const std::string* secondary = &s_emptyName;
-    if (!primary->empty()) {
-        secondary = phonetic.empty() ? &alphabetic : &phonetic;
+    const ColumnText ideographic = getValue(StudyColumn::Name);
+    const ColumnText phonetic = getValue(StudyColumn::Kana);
+    const ColumnText alphabetic = getValue(StudyColumn::Alphabet);
+    const ColumnText unicode = getValue(StudyColumn::NameUnicode);
+    std::string_view primary = unicode.empty() ? ideographic : unicode;
+    std::string_view secondary;
+    if (!primary.empty()) {
+        secondary = phonetic.empty() ? alphabetic : phonetic;
     } else if (!phonetic.empty()) {
-        primary = &phonetic;
-        secondary = &alphabetic;
+        primary = phonetic;
+        secondary = alphabetic;
     } else {
-        primary = &alphabetic;
+        primary = alphabetic;
     }
-    setValue(StudyColumn::ViewName, blanksForCarets(*primary));
-    setValue(StudyColumn::SecondViewName, blanksForCarets(*secondary));
+    setValue(StudyColumn::ViewName, blanksForCarets(primary));
+    setValue(StudyColumn::SecondViewName, blanksForCarets(secondary));
 }

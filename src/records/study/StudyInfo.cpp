@@ -81,7 +81,39 @@ bool StudyInfo::isMasked(int column, int level) const {
     return level >= 2 && maskedFromLevel2(column);
 }
 
-int StudyInfo::compareAge(const std::string& a, const std::string& b, bool descending) {
+namespace {
+
+/// Two texts read as one, the first followed by the second.
+struct JoinedText {
+    std::string_view first;
+    std::string_view second;
+
+    bool empty() const { return first.empty() && second.empty(); }
+    /// -1, 0 or 1 for the unsigned byte order of the two joined texts.
+    int compare(const JoinedText& other) const {
+        std::string_view mine[] = {first, second};
+        std::string_view theirs[] = {other.first, other.second};
+        unsigned m = 0, t = 0;
+        while (true) {
+            while (m < 2 && mine[m].empty())
+                ++m;
+            while (t < 2 && theirs[t].empty())
+                ++t;
+            if (m == 2 || t == 2)
+                return m == 2 ? (t == 2 ? 0 : -1) : 1;
+            const std::size_t common = std::min(mine[m].size(), theirs[t].size());
+            if (const int order =
+                    TreeItem::compareBytes(mine[m].substr(0, common), theirs[t].substr(0, common)))
+                return order;
+            mine[m].remove_prefix(common);
+            theirs[t].remove_prefix(common);
+        }
+    }
+};
+
+} // namespace
+
+int StudyInfo::compareAge(std::string_view a, std::string_view b, bool descending) {
     const bool aEmpty = a.size() < 4;
     const bool bEmpty = b.size() < 4;
     if (aEmpty || bEmpty)
@@ -100,12 +132,13 @@ int StudyInfo::compare(const TreeItem& other, int compareType, int column, bool 
     if (compareType == kCompareAge)
         return compareAge(getValue(column), other.getValue(column), descending);
     if (compareType == kCompareName) {
-        const std::string a = getValue(StudyColumn::Kana) + getValue(StudyColumn::Alphabet);
-        const std::string b = other.getValue(columnIndex(StudyColumn::Kana)) +
-                              other.getValue(columnIndex(StudyColumn::Alphabet));
+        // The phonetic and the alphabetic name as one text, compared without joining them.
+        const JoinedText a{getValue(StudyColumn::Kana), getValue(StudyColumn::Alphabet)};
+        const JoinedText b{other.getValue(columnIndex(StudyColumn::Kana)),
+                           other.getValue(columnIndex(StudyColumn::Alphabet))};
         if (a.empty() || b.empty())
             return a.empty() && b.empty() ? 0 : (a.empty() ? 1 : -1);
-        const int order = compareBytes(a, b);
+        const int order = a.compare(b);
         return descending ? -order : order;
     }
     return TreeItem::compare(other, compareType, column, descending);
@@ -171,7 +204,7 @@ void StudyInfo::copyFrom(const StudyInfo& source, bool withSeries) {
 
 std::string StudyInfo::getServerStudyUID(bool raw) const {
     if (!raw && (m_serverStudyUid.empty() || m_serverStudyUid == "D"))
-        return getValue(StudyColumn::StudyIuid);
+        return getValue(StudyColumn::StudyIuid).str();
     return m_serverStudyUid;
 }
 
@@ -287,7 +320,7 @@ void StudyInfo::clearPersonalColumns() {
 std::string StudyInfo::joinReadingPhysicians() const {
     std::string joined;
     for (int column = columnIndex(ReadingPhysician1); column <= columnIndex(ReadingPhysician7); ++column) {
-        const std::string& name = getValue(column);
+        const ColumnText name = getValue(column);
         if (name.empty())
             continue;
         if (!joined.empty())

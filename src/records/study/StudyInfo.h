@@ -62,10 +62,10 @@ public:
     using TreeItem::getValue;
     using TreeItem::getValueOr;
     using TreeItem::setValue;
-    const std::string& getValue(StudyColumn column, int level = 0) const {
+    ColumnText getValue(StudyColumn column, int level = 0) const {
         return TreeItem::getValue(columnIndex(column), level);
     }
-    const std::string& getValueOr(StudyColumn column, StudyColumn fallback, int level = 0) const {
+    ColumnText getValueOr(StudyColumn column, StudyColumn fallback, int level = 0) const {
         return TreeItem::getValueOr(columnIndex(column), columnIndex(fallback), level);
     }
     template <typename Text> void setValue(StudyColumn column, Text&& text) {
@@ -259,7 +259,7 @@ private:
         bool valid = false;
         double value = 0.0;
     };
-    static int compareAge(const std::string& a, const std::string& b, bool descending);
+    static int compareAge(std::string_view a, std::string_view b, bool descending);
     void copyMembers(const StudyInfo& source);
 
     int m_sourceKind;

@@ -1,6 +1,7 @@
 #include "records/study/StudyInfoList.h"
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <unordered_map>
@@ -63,23 +64,40 @@ bool studyListBefore(const StudyInfo* a, const StudyInfo* b) {
                        [&] { return -studyInfoListCompareText(*a, *b, 12); });
 }
 
-bool unifyByDateBefore(const StudyInfo* a, const StudyInfo* b) {
-    return sortsBefore([&] { return a->getSourceKind() - b->getSourceKind(); },
-                       [&] { return studyInfoListCompareText(*a, *b, 40); },
-                       [&] { return studyInfoListCompareText(*a, *b, 1); },
-                       [&] { return compareNumber(a->getStudyDateNumber(), b->getStudyDateNumber()); },
-                       [&] { return compareNumber(a->getStudyTimeNumber(), b->getStudyTimeNumber()); },
-                       [&] { return -studyInfoListCompareText(*a, *b, 12); });
+/// What the fold orders a study by, read once per study: a sort reads its keys many times, and
+/// reading them from the records costs a trip through each record's store every time.
+struct UnifyKey {
+    StudyInfo* study;
+    int kind;
+    std::string_view server;    ///< column 40
+    std::string_view patient;   ///< column 1
+    std::string_view accession; ///< column 2
+    std::string_view uid;       ///< column 12
+    unsigned date;
+    unsigned time;
+
+    explicit UnifyKey(StudyInfo* s)
+        : study(s), kind(s->getSourceKind()), server(s->getValue(StudyColumn::ServerName)),
+          patient(s->getValue(StudyColumn::PatientId)), accession(s->getValue(StudyColumn::AccessionNo)),
+          uid(s->getValue(StudyColumn::StudyIuid)), date(s->getStudyDateNumber()),
+          time(s->getStudyTimeNumber()) {}
+};
+
+bool unifyByDateBefore(const UnifyKey& a, const UnifyKey& b) {
+    return sortsBefore(
+        [&] { return a.kind - b.kind; }, [&] { return TreeItem::compareBytes(a.server, b.server); },
+        [&] { return TreeItem::compareBytes(a.patient, b.patient); },
+        [&] { return compareNumber(a.date, b.date); }, [&] { return compareNumber(a.time, b.time); },
+        [&] { return -TreeItem::compareBytes(a.uid, b.uid); });
 }
 
-bool unifyByAccessionBefore(const StudyInfo* a, const StudyInfo* b) {
-    return sortsBefore([&] { return a->getSourceKind() - b->getSourceKind(); },
-                       [&] { return studyInfoListCompareText(*a, *b, 40); },
-                       [&] { return studyInfoListCompareText(*a, *b, 1); },
-                       [&] { return studyInfoListCompareText(*a, *b, 2); },
-                       [&] { return -compareNumber(a->getStudyDateNumber(), b->getStudyDateNumber()); },
-                       [&] { return -compareNumber(a->getStudyTimeNumber(), b->getStudyTimeNumber()); },
-                       [&] { return -studyInfoListCompareText(*a, *b, 12); });
+bool unifyByAccessionBefore(const UnifyKey& a, const UnifyKey& b) {
+    return sortsBefore(
+        [&] { return a.kind - b.kind; }, [&] { return TreeItem::compareBytes(a.server, b.server); },
+        [&] { return TreeItem::compareBytes(a.patient, b.patient); },
+        [&] { return TreeItem::compareBytes(a.accession, b.accession); },
+        [&] { return -compareNumber(a.date, b.date); }, [&] { return -compareNumber(a.time, b.time); },
+        [&] { return -TreeItem::compareBytes(a.uid, b.uid); });
 }
 
 bool sameSourceAndPatient(const StudyInfo& r, const StudyInfo& s) {
@@ -105,7 +123,11 @@ public:
     void add(std::size_t position) {
         const StudyInfo& entry = *m_list[position];
         const int kind = entry.getSourceKind();
-        m_byUid[entry.getValue(StudyColumn::StudyIuid)].keep(classOf(kind), position);
+        const ColumnText uid = entry.getValue(StudyColumn::StudyIuid);
+        auto found = m_byUid.find(uid);
+        if (found == m_byUid.end())
+            found = m_byUid.emplace(uid.str(), Firsts()).first;
+        found->second.keep(classOf(kind), position);
         if (kind == kSourceRegistered)
             m_registeredByServerUid.try_emplace(effectiveUid(entry), position);
     }
@@ -113,7 +135,7 @@ public:
     /// The first entry matching the record, as a walk from the front finds it; null when none.
     StudyInfo* find(const StudyInfo& added) const {
         std::size_t first = kNone;
-        const std::string& uid = added.getValue(StudyColumn::StudyIuid);
+        const ColumnText uid = added.getValue(StudyColumn::StudyIuid);
         switch (added.getSourceKind()) {
         case kSourceImageServer:
             first = firstOf(uid, {kImageServer, kOther});
@@ -132,6 +154,12 @@ public:
 
 private:
     static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    /// Looked up by the records' own texts, without a copy of each.
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+
     enum KindClass { kImageServer, kRegistered, kOther, kClasses };
 
     /// The first position of each kind class under one key.
@@ -146,7 +174,7 @@ private:
         return kind == kSourceImageServer ? kImageServer : (kind == kSourceRegistered ? kRegistered : kOther);
     }
 
-    std::size_t firstOf(const std::string& key, std::initializer_list<KindClass> classes) const {
+    std::size_t firstOf(std::string_view key, std::initializer_list<KindClass> classes) const {
         const auto found = m_byUid.find(key);
         if (found == m_byUid.end())
             return kNone;
@@ -157,8 +185,8 @@ private:
     }
 
     const StudyInfoList& m_list;
-    std::unordered_map<std::string, Firsts> m_byUid;
-    std::unordered_map<std::string, std::size_t> m_registeredByServerUid;
+    std::unordered_map<std::string, Firsts, TextHash, std::equal_to<>> m_byUid;
+    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> m_registeredByServerUid;
 };
 
 StudyInfoList::~StudyInfoList() {
@@ -259,12 +287,18 @@ int StudyInfoList::selectByUIDs(const std::vector<std::string>& uids) {
 
 template <typename Before, typename Same>
 void StudyInfoList::unify(const StudyUnifyFilter& filter, Before before, Same same) {
-    std::stable_sort(begin(), end(), before);
+    std::vector<UnifyKey> keys;
+    keys.reserve(size());
+    for (StudyInfo* study : *this)
+        keys.emplace_back(study);
+    std::stable_sort(keys.begin(), keys.end(), before);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        (*this)[i] = keys[i].study;
     StudyInfo* representative = nullptr;
     std::vector<StudyInfo*> kept;
     kept.reserve(size());
     for (StudyInfo* study : *this) {
-        if (!filter.isTargetAE(study->getValue(StudyColumn::AeTitleReceived))) {
+        if (!filter.isTargetAE(study->getValue(StudyColumn::AeTitleReceived).str())) {
             kept.push_back(study);
             continue;
         }

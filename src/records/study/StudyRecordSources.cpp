@@ -27,7 +27,7 @@ template <typename Source> std::string sourceName(std::string (*name)(const Sour
 std::string joinNonEmpty(const StudyInfo& study, StudyColumn first, StudyColumn last) {
     std::string joined;
     for (int column = columnIndex(first); column <= columnIndex(last); ++column) {
-        const std::string& text = study.getValue(column);
+        const ColumnText text = study.getValue(column);
         if (text.empty())
             continue;
         if (!joined.empty())
@@ -154,7 +154,7 @@ bool StudyInfo::setReadJudge(int state) {
 }
 
 void StudyInfo::setRequestStatusText() {
-    const std::string& code = getValue(StudyColumn::RequestStatusCode);
+    const ColumnText code = getValue(StudyColumn::RequestStatusCode);
     if (code == "1")
         setValue(StudyColumn::RequestStatus, util::getMessage(915));
     else if (code == "2")
@@ -207,12 +207,13 @@ void StudyInfo::setEntryDate(std::string_view text) {
 void StudyInfo::buildDerivedValues() {
     deriveDisplayNames();
 
-    std::string comment = getValueOr(StudyColumn::ExtendedComment, StudyColumn::CommentText);
+    // Views of the record's own texts: writing another column leaves them where they are.
+    std::string_view comment = getValueOr(StudyColumn::ExtendedComment, StudyColumn::CommentText);
     if (comment.empty() && m_sourceKind != kSourceImageServer)
         comment = getValue(StudyColumn::StudyDescription);
-    setValue(StudyColumn::Comment1, std::move(comment));
+    setValue(StudyColumn::Comment1, comment);
 
-    setValue(StudyColumn::Birthday, util::convertDate(getValue(StudyColumn::BirthDateReceived), true));
+    setValue(StudyColumn::Birthday, util::convertDate(getValue(StudyColumn::BirthDateReceived).str(), true));
     deriveDateTime();
     deriveAge();
     setValue(StudyColumn::AgeToday, getAgeToday());
@@ -227,18 +228,18 @@ void StudyInfo::buildDerivedValues() {
     else
         setReadJudge(-1);
 
-    setValue(StudyColumn::Modality,
-             getModalityDisplayName(getValue(StudyColumn::ModalityReceived), getValue(StudyColumn::Bui)));
-    setValue(
-        StudyColumn::ModalitiesInStudy,
-        m_sourceKind == kSourceDicomWeb
-            ? getModalityDisplayName(getValue(StudyColumn::ModalitiesInStudy), getValue(StudyColumn::Bui))
-            : getValue(StudyColumn::Modality));
+    setValue(StudyColumn::Modality, getModalityDisplayName(getValue(StudyColumn::ModalityReceived).str(),
+                                                           getValue(StudyColumn::Bui).str()));
+    setValue(StudyColumn::ModalitiesInStudy,
+             m_sourceKind == kSourceDicomWeb
+                 ? getModalityDisplayName(getValue(StudyColumn::ModalitiesInStudy).str(),
+                                          getValue(StudyColumn::Bui).str())
+                 : getValue(StudyColumn::Modality).str());
 
     const StudySiteMaps& maps = StudySiteMaps::current();
-    setValue(StudyColumn::AeTitle, maps.mapAETitle(getValue(StudyColumn::AeTitleReceived)));
+    setValue(StudyColumn::AeTitle, maps.mapAETitle(getValue(StudyColumn::AeTitleReceived).str()));
     setValue(StudyColumn::InstitutionName,
-             maps.mapInstitutionName(getValue(StudyColumn::InstitutionNameReceived)));
+             maps.mapInstitutionName(getValue(StudyColumn::InstitutionNameReceived).str()));
     setValue(StudyColumn::ReadingPhysician,
              joinNonEmpty(*this, StudyColumn::ReadingPhysician1, StudyColumn::ReadingPhysician7));
     setValue(StudyColumn::PerformingPhysician,
@@ -249,10 +250,10 @@ void StudyInfo::buildDerivedValues() {
     if (!getValue(StudyColumn::EntryDateText).empty())
         setEntryDate(getValue(StudyColumn::EntryDateText));
 
-    const std::string& sopExists = getValue(StudyColumn::SopExistsCode);
+    const ColumnText sopExists = getValue(StudyColumn::SopExistsCode);
     setValue(StudyColumn::SopExistsStatus,
              util::getMessage(sopExists.empty() || sopExists == "0" ? 3060 : 3061));
     const auto bodyPartNames = StudySourceNames::instance().bodyPartGroupNames;
     setValue(StudyColumn::BodyPartGroup,
-             bodyPartNames ? bodyPartNames(getValue(StudyColumn::BodyPartGroupMask)) : std::string());
+             bodyPartNames ? bodyPartNames(getValue(StudyColumn::BodyPartGroupMask).str()) : std::string());
 }

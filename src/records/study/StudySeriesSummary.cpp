@@ -88,13 +88,13 @@ int StudyInfo::summarizeSeries() {
         if (movie)
             expandMultiFrameImages(series);
         total += series.analyseImages();
-        const std::string& modality = series.getValue(SeriesColumn::ModalityReceived);
+        const ColumnText modality = series.getValue(SeriesColumn::ModalityReceived);
         pet = pet || modality == "PT";
         ct = ct || modality == "CT";
         mr = mr || modality == "MR";
         if (movie)
             noteMultiFrameImages(series);
-        addProtocolWords(series.getValue(SeriesColumn::ProtocolName), m_protocolWords);
+        addProtocolWords(series.getValue(SeriesColumn::ProtocolName).str(), m_protocolWords);
     }
     if (pet) {
         m_petCt = ct;
@@ -151,5 +151,5 @@ bool StudyInfo::writeIndexEntry(IniFile& file, bool foreign, int layout) const {
             value = getValue(column);
         line += escapeIndexValue(value);
     }
-    return file.setString(getValue(StudyColumn::ExamId), "STUDYINFO", line);
+    return file.setString(getValue(StudyColumn::ExamId).str(), "STUDYINFO", line);
 }

@@ -72,12 +72,12 @@ int StudyInfo::findSeriesIndexBySubNumber(const std::string& seriesUid,
         const SeriesInfo* series = getSeries(i);
         if (!series || (!seriesUid.empty() && series->getValue(SeriesColumn::SeriesIuid) != seriesUid))
             continue;
-        const std::string& delivered = series->getRenumberValue() > 0
-                                           ? series->getOriginalNumber()
-                                           : series->getValue(SeriesColumn::SeriesNumber);
+        const ColumnText delivered = series->getRenumberValue() > 0
+                                         ? ColumnText(series->getOriginalNumber())
+                                         : series->getValue(SeriesColumn::SeriesNumber);
         const std::string shown = series->getRenumberValue() > 0
-                                      ? formatSubSeriesNumber(delivered, series->getRenumberValue())
-                                      : delivered;
+                                      ? formatSubSeriesNumber(delivered.str(), series->getRenumberValue())
+                                      : delivered.str();
         if (shown == shownNumber)
             return static_cast<int>(i);
     }
@@ -166,7 +166,8 @@ bool StudyInfo::undoSubSeriesSplit() {
         auto* series = dynamic_cast<SeriesInfo*>(child);
         if (!series)
             continue;
-        column12ByUid[series->getValue(SeriesColumn::SeriesIuid)] = series->getValue(SeriesColumn::Field12);
+        column12ByUid[series->getValue(SeriesColumn::SeriesIuid).str()] =
+            series->getValue(SeriesColumn::Field12).str();
         for (ImageInfo* image : series->getImageList()) {
             taken.push_back(image);
             while (!image->getFrames().empty())

@@ -322,7 +322,7 @@ bool StudyInfo::applyVideoProfile(const SubseriesRules& settings) {
     int method = 0;
     if (!settings.isMovieSplitDisabled()) {
         const SubseriesRules::VideoProfile profile = settings.findVideoProfile(
-            getValue(StudyColumn::ModalityReceived), getValue(StudyColumn::AeTitleReceived));
+            getValue(StudyColumn::ModalityReceived).str(), getValue(StudyColumn::AeTitleReceived).str());
         writeSubseriesTrace(this, &settings, message(kCategoryProfile),
                             fillTraceFormat(message(3069), profile.name));
         method = profile.splitMovieMethod;
@@ -427,7 +427,7 @@ bool StudyInfo::applyStillImageProfiles(const SubseriesRules& settings) {
         const int attribute = images[static_cast<std::size_t>(k)]->getSliceSortAttribute(keyKind);
         if (attribute == -1)
             continue;
-        const std::string& uid = getValue(StudyColumn::StudyIuid);
+        const ColumnText uid = getValue(StudyColumn::StudyIuid);
         if (profile->m_vendorGrouping && uid.compare(0, 19, kVendorRoot) == 0 && uid.size() >= 19) {
             result = groupByPosition(*this, *series, k, attribute) || result;
             continue;

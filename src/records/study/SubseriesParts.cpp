@@ -26,7 +26,8 @@ void adoptAll(SeriesInfo& series, const std::vector<ImageInfo*>& images, bool re
 }
 
 void name(SeriesInfo& series, int n) {
-    series.renumber(StudyInfo::formatSubSeriesNumber(series.getValue(SeriesColumn::SeriesNumber), n), n);
+    series.renumber(StudyInfo::formatSubSeriesNumber(series.getValue(SeriesColumn::SeriesNumber).str(), n),
+                    n);
     for (ImageInfo* image : series.getImageList())
         image->setSplitPart(n);
 }

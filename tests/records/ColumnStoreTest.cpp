@@ -1,5 +1,6 @@
-// Column chunks of list records come back from the pool empty, keep only short texts' room,
-// travel between threads, and are shared by a record and its copies until one of them writes.
+// The column texts of list records stay where they are while the record lives, may be written
+// from the record's own texts, travel between threads, and are shared by a record and its copies
+// until one of them writes.
 
 #include <gtest/gtest.h>
 
@@ -8,17 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "records/columns/ColumnChunkPool.h"
+#include "records/columns/ColumnStore.h"
 #include "records/study/StudyInfo.h"
 
 namespace {
-
-bool allEmpty(const ColumnChunk& chunk) {
-    for (const std::string& text : chunk.texts)
-        if (!text.empty())
-            return false;
-    return true;
-}
 
 /// A study with every column set to a text naming the column and the tag.
 std::unique_ptr<StudyInfo> filledStudy(const std::string& tag) {
@@ -38,40 +32,98 @@ void expectColumns(const StudyInfo& study, const std::string& tag, int except = 
 
 } // namespace
 
-TEST(ColumnChunkPoolTest, ReusedChunksAreEmptyAndKeepOnlyShortRoom) {
-    ColumnChunk* chunk = ColumnChunkPool::take();
-    ASSERT_TRUE(allEmpty(*chunk));
-    chunk->texts[0] = "1.2.392.200036.9116.2.5.1.37"; // past the string's own room
-    chunk->texts[1] = std::string(5000, 'x');
-    chunk->texts[ColumnChunk::kWidth - 1] = "short";
-    chunk->written = 0x8003;
-    const std::size_t uidRoom = chunk->texts[0].capacity();
-    ColumnChunkPool::release(chunk);
-
-    ColumnChunk* again = ColumnChunkPool::take();
-    EXPECT_EQ(again, chunk) << "the chunk waits for the next record";
-    EXPECT_TRUE(allEmpty(*again));
-    EXPECT_EQ(again->written, 0);
-    EXPECT_FALSE(again->isShared());
-    EXPECT_EQ(again->texts[0].capacity(), uidRoom) << "a UID's room is kept for the next one";
-    EXPECT_LE(again->texts[1].capacity(), ColumnChunkPool::kMaxKeptText)
-        << "a long text's room is given back";
-    ColumnChunkPool::release(again);
+TEST(ColumnStoreTest, TextsStayWhereTheyAreUntilTheirColumnIsWritten) {
+    // Enough long texts to fill several blocks; every view taken on the way must still hold.
+    constexpr unsigned kColumns = 141;
+    ColumnStore* store = ColumnStore::create(kColumns, 0);
+    std::vector<ColumnText> views;
+    std::vector<std::string> expected;
+    for (unsigned c = 0; c < kColumns; ++c) {
+        expected.push_back(std::string(c * 7 % 90, static_cast<char>('a' + c % 26)) + std::to_string(c));
+        store->write(c, expected.back());
+        views.push_back(store->text(c));
+    }
+    EXPECT_GT(store->usedBytes(), 4096u) << "the texts went past the first block";
+    for (unsigned c = 0; c < kColumns; ++c) {
+        ASSERT_EQ(views[c], expected[c]) << c;
+        ASSERT_EQ(views[c].data(), store->text(c).data()) << c;
+        ASSERT_EQ(views[c].c_str()[views[c].size()], '\0') << c;
+    }
+    // A shorter text takes the place of the former one; a longer one goes elsewhere. Either way
+    // the other columns stay put.
+    const char* before = store->text(5).data();
+    store->write(5, "x");
+    EXPECT_EQ(store->text(5).data(), before);
+    EXPECT_STREQ(store->text(5).c_str(), "x");
+    store->write(6, std::string(500, 'y'));
+    EXPECT_EQ(store->text(6), std::string(500, 'y'));
+    for (unsigned c = 7; c < kColumns; ++c)
+        ASSERT_EQ(views[c].data(), store->text(c).data()) << c;
+    ColumnStore::release(store);
 }
 
-TEST(ColumnChunkPoolTest, AChunkReturnsOnlyWithItsLastSharer) {
-    ColumnChunk* chunk = ColumnChunkPool::take();
-    chunk->texts[3] = "kept";
-    chunk->written = 1u << 3;
-    ColumnChunkPool::share(chunk);
-    EXPECT_TRUE(chunk->isShared());
-    ColumnChunkPool::release(chunk);
-    EXPECT_FALSE(chunk->isShared());
-    EXPECT_EQ(chunk->texts[3], "kept") << "the other sharer still reads it";
-    ColumnChunkPool::release(chunk);
+TEST(ColumnStoreTest, AColumnWrittenFromTextsOfTheSameStore) {
+    const struct {
+        const char* what;
+        std::function<void(ColumnStore&)> write;
+        std::string expected;
+    } cases[] = {
+        {"its own tail, in place", [](ColumnStore& s) { s.write(1, s.text(1).substr(6)); }, "column one"},
+        {"its own text, twice over", [](ColumnStore& s) { s.writeJoined(1, s.text(1), '|', s.text(1)); },
+         "first column one|first column one"},
+        {"another column, longer", [](ColumnStore& s) { s.write(1, s.text(2)); },
+         "a much longer second column text"},
+        {"another column joined with its own, shorter",
+         [](ColumnStore& s) { s.writeJoined(1, s.text(1).substr(0, 5), ' ', s.text(2).substr(0, 1)); },
+         "first a"},
+        {"emptied", [](ColumnStore& s) { s.write(1, ""); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColumnStore* store = ColumnStore::create(4, 0);
+        store->write(1, "first column one");
+        store->write(2, "a much longer second column text");
+        c.write(*store);
+        EXPECT_EQ(store->text(1), c.expected);
+        EXPECT_EQ(store->text(1).c_str()[store->text(1).size()], '\0');
+        EXPECT_EQ(store->text(2), "a much longer second column text");
+        ColumnStore::release(store);
+    }
 }
 
-TEST(ColumnChunkPoolTest, RecordsOfAnEarlierSearchLeaveNothingBehind) {
+TEST(ColumnStoreTest, AColumnWrittenOverAndOverLeavesLittleBehind) {
+    // A status column that grows, shrinks and empties again and again must not pile up the
+    // texts it replaced; nor must a text far beyond the first block fail.
+    ColumnStore* store = ColumnStore::create(3, 0);
+    for (int i = 0; i < 20000; ++i)
+        store->write(1, i % 3 == 2 ? std::string() : std::string(static_cast<std::size_t>(i % 200), 's'));
+    EXPECT_LT(store->usedBytes(), 2048u);
+    const std::string large(3u << 20, 'L');
+    store->write(2, large);
+    EXPECT_EQ(store->text(2), large);
+    EXPECT_EQ(store->text(1), std::string(19999 % 200, 's'));
+    ColumnStore::release(store);
+}
+
+TEST(ColumnStoreTest, APrivateCopyHoldsTheSameTextsPacked) {
+    ColumnStore* store = ColumnStore::create(8, 0);
+    for (unsigned c = 0; c < 8; c += 2)
+        store->write(c, std::string(40, static_cast<char>('0' + c)));
+    store->write(4, "short"); // leaves room behind
+    store->share();
+    EXPECT_TRUE(store->isShared());
+    ColumnStore* copy = store->privateCopy();
+    EXPECT_FALSE(copy->isShared());
+    for (unsigned c = 0; c < 8; ++c)
+        EXPECT_EQ(copy->text(c), store->text(c)) << c;
+    EXPECT_LT(copy->usedBytes(), store->usedBytes());
+    ColumnStore::release(store);
+    EXPECT_FALSE(store->isShared()) << "one holder is left";
+    ColumnStore::release(store);
+    ColumnStore::release(copy);
+}
+
+TEST(ColumnStoreTest, RecordsOfAnEarlierSearchLeaveNothingBehind) {
     std::vector<std::unique_ptr<StudyInfo>> first;
     for (int i = 0; i < 300; ++i)
         first.push_back(filledStudy("former"));
@@ -83,7 +135,7 @@ TEST(ColumnChunkPoolTest, RecordsOfAnEarlierSearchLeaveNothingBehind) {
     }
 }
 
-TEST(ColumnChunkPoolTest, RecordsMayEndOnAnotherThread) {
+TEST(ColumnStoreTest, RecordsMayEndOnAnotherThread) {
     std::vector<std::unique_ptr<StudyInfo>> made;
     std::thread maker([&made] {
         for (int i = 0; i < 50; ++i) {
@@ -98,8 +150,8 @@ TEST(ColumnChunkPoolTest, RecordsMayEndOnAnotherThread) {
     EXPECT_TRUE(made.empty());
 }
 
-TEST(ColumnChunkPoolTest, ACopyAndItsOriginalWriteOnlyTheirOwnColumns) {
-    // Each side writes a column of another chunk than the other, and one column both share.
+TEST(ColumnStoreTest, ACopyAndItsOriginalWriteOnlyTheirOwnColumns) {
+    // Each side writes a first, a middle or the last column while the other reads them all.
     const struct {
         const char* what;
         bool writeCopy;
@@ -125,7 +177,7 @@ TEST(ColumnChunkPoolTest, ACopyAndItsOriginalWriteOnlyTheirOwnColumns) {
     }
 }
 
-TEST(ColumnChunkPoolTest, AnEmptyTextEmptiesASharedColumnOnlyWhereItIsWritten) {
+TEST(ColumnStoreTest, AnEmptyTextEmptiesASharedColumnOnlyWhereItIsWritten) {
     // Writing an empty text over an empty column is skipped; over a full one, by every overload,
     // it must still empty the writer's column and leave the sharer's.
     const std::string empty;
@@ -146,8 +198,8 @@ TEST(ColumnChunkPoolTest, AnEmptyTextEmptiesASharedColumnOnlyWhereItIsWritten) {
     }
 }
 
-TEST(ColumnChunkPoolTest, AColumnSetFromASharedTextOfItsOwnRecord) {
-    // The source text lies in the chunk the write makes private.
+TEST(ColumnStoreTest, AColumnSetFromASharedTextOfItsOwnRecord) {
+    // The source text lies in the store the write makes private.
     auto original = filledStudy("a");
     std::unique_ptr<StudyInfo> copy(original->clone(false));
     copy->setValue(StudyColumn::ExamId, copy->getValue(StudyColumn::StudyIuid));
@@ -160,7 +212,7 @@ TEST(ColumnChunkPoolTest, AColumnSetFromASharedTextOfItsOwnRecord) {
               "a column " + std::to_string(columnIndex(StudyColumn::StudyIuid)));
 }
 
-TEST(ColumnChunkPoolTest, CopiesEndOnOtherThreadsThanTheirOriginals) {
+TEST(ColumnStoreTest, CopiesEndOnOtherThreadsThanTheirOriginals) {
     // Many copies of one record, written and dropped on four threads while the original lives.
     auto original = filledStudy("a");
     std::vector<std::unique_ptr<StudyInfo>> copies;

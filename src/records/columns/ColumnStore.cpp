@@ -1,0 +1,253 @@
+#include "records/columns/ColumnStore.h"
+
+#include <algorithm>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMinFirstBlock = 128;
+/// A larger first block would keep a record's share of one long text in every record after it.
+constexpr std::size_t kMaxFirstBlock = 4096;
+/// Stores are made in sizes of this grain, so that a freed one serves the next of its size.
+constexpr std::size_t kStoreGrain = 256;
+constexpr std::size_t kPooledSizes = 32;
+/// Bytes of freed stores a thread keeps at most: enough for the records of a 10,000-study
+/// answer, so that the next search of that size takes them again instead of allocating,
+/// faulting in and freeing them all again through the heap.
+constexpr std::size_t kMaxPooledBytes = 64u << 20;
+
+std::size_t alignUp(std::size_t bytes, std::size_t grain) {
+    return (bytes + grain - 1) / grain * grain;
+}
+
+/// Text bytes a store of a width held when this thread last wrote into it. Records of one answer
+/// are alike and filled one after another, so the last one filled sizes the next one's first
+/// block, and one record with long texts sizes only the record after it.
+struct WidthHint {
+    unsigned columns = 0;
+    std::size_t bytes = 0;
+};
+constexpr unsigned kHintSlots = 4;
+thread_local WidthHint t_hints[kHintSlots];
+thread_local unsigned t_nextHint = 0;
+/// The store this thread wrote into last, kept apart so that a write costs no search.
+thread_local WidthHint t_lastWritten;
+
+WidthHint* findHint(unsigned columns) {
+    for (WidthHint& hint : t_hints)
+        if (hint.columns == columns)
+            return &hint;
+    return nullptr;
+}
+
+void noteHint(unsigned columns, std::size_t bytes) {
+    WidthHint* hint = findHint(columns);
+    if (hint == nullptr) {
+        hint = &t_hints[t_nextHint];
+        t_nextHint = (t_nextHint + 1) % kHintSlots;
+        hint->columns = columns;
+    }
+    hint->bytes = bytes;
+}
+
+/// Freed stores by size, one pool per thread. A store freed while its thread's pool is being
+/// destroyed (a record that outlives it) goes back to the heap at once.
+struct StorePool {
+    std::vector<void*> sizes[kPooledSizes];
+    std::size_t bytes = 0;
+    ~StorePool();
+};
+
+thread_local bool t_poolGone = false;
+thread_local StorePool t_pool;
+
+StorePool::~StorePool() {
+    t_poolGone = true;
+    for (std::vector<void*>& freed : sizes)
+        for (void* memory : freed)
+            ::operator delete(memory);
+}
+
+std::size_t sizeClass(std::size_t bytes) {
+    return bytes / kStoreGrain - 1;
+}
+
+/// Memory for a store of at least the bytes, a multiple of the grain: a freed store of that
+/// size or a little larger (records of one answer differ a little), else new memory. The
+/// bytes become those of the memory given.
+void* takeMemory(std::size_t& bytes) {
+    constexpr std::size_t kLargerSizes = 4;
+    const std::size_t wanted = sizeClass(bytes);
+    if (!t_poolGone)
+        for (std::size_t size = wanted; size < std::min(wanted + kLargerSizes, kPooledSizes); ++size) {
+            if (t_pool.sizes[size].empty())
+                continue;
+            void* memory = t_pool.sizes[size].back();
+            t_pool.sizes[size].pop_back();
+            bytes = (size + 1) * kStoreGrain;
+            t_pool.bytes -= bytes;
+            return memory;
+        }
+    return ::operator new(bytes);
+}
+
+void giveMemory(void* memory, std::size_t bytes) {
+    const std::size_t size = sizeClass(bytes);
+    if (t_poolGone || size >= kPooledSizes || t_pool.bytes + bytes > kMaxPooledBytes) {
+        ::operator delete(memory);
+        return;
+    }
+    t_pool.sizes[size].push_back(memory);
+    t_pool.bytes += bytes;
+}
+
+std::size_t tableBytes(unsigned columnCount) {
+    return alignUp(columnCount * sizeof(std::uint32_t), alignof(std::max_align_t));
+}
+
+} // namespace
+
+ColumnStore::ColumnStore(unsigned columnCount, std::size_t allocatedBytes)
+    : m_columnCount(columnCount), m_allocatedBytes(static_cast<std::uint32_t>(allocatedBytes)) {
+    std::uint32_t* table = positions();
+    std::fill(table, table + columnCount, kEmpty);
+    m_blocks[0] = reinterpret_cast<char*>(this);
+    m_blockCount = 1;
+    m_used = static_cast<std::uint32_t>(textStart());
+    m_capacity = static_cast<std::uint32_t>(allocatedBytes);
+}
+
+std::size_t ColumnStore::textStart() const {
+    return sizeof(ColumnStore) + tableBytes(m_columnCount);
+}
+
+ColumnStore::~ColumnStore() {
+    // The first block lives in the store's own allocation.
+    for (unsigned i = 1; i < m_blockCount; ++i)
+        ::operator delete(m_blocks[i]);
+}
+
+ColumnStore* ColumnStore::create(unsigned columnCount, std::size_t textBytes) {
+    const std::size_t first = std::clamp(textBytes, kMinFirstBlock, kMaxFirstBlock);
+    std::size_t bytes = alignUp(sizeof(ColumnStore) + tableBytes(columnCount) + first, kStoreGrain);
+    void* memory = takeMemory(bytes);
+    return new (memory) ColumnStore(columnCount, bytes);
+}
+
+ColumnStore* ColumnStore::createLike(unsigned columnCount) {
+    if (t_lastWritten.columns != 0)
+        noteHint(t_lastWritten.columns, t_lastWritten.bytes);
+    const WidthHint* hint = findHint(columnCount);
+    // An eighth more, so that a record a little longer than the last one still fits.
+    return create(columnCount, hint ? hint->bytes + hint->bytes / 8 : kMinFirstBlock);
+}
+
+void ColumnStore::release(ColumnStore* store) {
+    if (store == nullptr || store->m_sharers.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    const std::size_t bytes = store->m_allocatedBytes;
+    store->~ColumnStore();
+    giveMemory(store, bytes);
+}
+
+ColumnStore* ColumnStore::privateCopy() const {
+    std::size_t packed = 0;
+    for (unsigned column = 0; column < m_columnCount; ++column)
+        if (const std::size_t length = text(column).size())
+            packed += alignUp(sizeof(EntryHead) + length + 1, kAlign);
+    ColumnStore* copy = create(m_columnCount, packed);
+    for (unsigned column = 0; column < m_columnCount; ++column)
+        if (const ColumnText value = text(column); !value.empty())
+            copy->write(column, value);
+    return copy;
+}
+
+namespace {
+
+/// Whether the view starts inside the bytes from begin to end, so that writing them would
+/// change it before it is read.
+bool startsIn(std::string_view part, const char* begin, const char* end) {
+    return !part.empty() && std::less_equal<const char*>()(begin, part.data()) &&
+           std::less<const char*>()(part.data(), end);
+}
+
+} // namespace
+
+void ColumnStore::write(unsigned column, std::string_view text) {
+    if (char* entry = entryOf(column)) {
+        EntryHead head;
+        std::memcpy(&head, entry, sizeof head);
+        if (text.size() <= head.room) {
+            // Bytes read from the column's own text move within it.
+            char* bytes = entry + sizeof head;
+            std::memmove(bytes, text.data(), text.size());
+            bytes[text.size()] = '\0';
+            head.length = static_cast<std::uint32_t>(text.size());
+            std::memcpy(entry, &head, sizeof head);
+            return;
+        }
+        // A text that grows gets room to grow again, so rewriting a column leaves little behind.
+        char* fresh = append(column, text.size(), 2 * text.size());
+        std::memcpy(fresh + sizeof(EntryHead), text.data(), text.size());
+        return;
+    }
+    if (text.empty())
+        return;
+    char* fresh = append(column, text.size(), text.size());
+    std::memcpy(fresh + sizeof(EntryHead), text.data(), text.size());
+}
+
+void ColumnStore::writeJoined(unsigned column, std::string_view first, char separator,
+                              std::string_view second) {
+    const std::size_t length = first.size() + 1 + second.size();
+    char* entry = entryOf(column);
+    char* bytes = nullptr;
+    if (entry != nullptr) {
+        EntryHead head;
+        std::memcpy(&head, entry, sizeof head);
+        const char* end = entry + sizeof head + head.room + 1;
+        if (length <= head.room && !startsIn(first, entry, end) && !startsIn(second, entry, end)) {
+            head.length = static_cast<std::uint32_t>(length);
+            std::memcpy(entry, &head, sizeof head);
+            bytes = entry + sizeof head;
+            bytes[length] = '\0';
+        }
+    }
+    if (bytes == nullptr)
+        bytes = append(column, length, entry ? 2 * length : length) + sizeof(EntryHead);
+    std::memcpy(bytes, first.data(), first.size());
+    bytes[first.size()] = separator;
+    std::memcpy(bytes + first.size() + 1, second.data(), second.size());
+}
+
+char* ColumnStore::append(unsigned column, std::size_t length, std::size_t room) {
+    const std::size_t bytes = alignUp(sizeof(EntryHead) + room + 1, kAlign);
+    if (m_used + bytes > m_capacity || m_used > kOffsetMask)
+        addBlock(bytes);
+    const std::uint32_t offset = m_used;
+    char* entry = m_blocks[m_blockCount - 1] + offset;
+    const EntryHead head{static_cast<std::uint32_t>(bytes - sizeof(EntryHead) - 1),
+                         static_cast<std::uint32_t>(length)};
+    std::memcpy(entry, &head, sizeof head);
+    entry[sizeof head + length] = '\0';
+    positions()[column] = (((m_blockCount - 1) << kOffsetBits) | offset) + 1;
+    m_used += static_cast<std::uint32_t>(bytes);
+    t_lastWritten = {m_columnCount, usedBytes()};
+    return entry;
+}
+
+void ColumnStore::addBlock(std::size_t entryBytes) {
+    if (m_blockCount == kMaxBlocks || entryBytes > UINT32_MAX)
+        throw std::length_error("the texts of a record outgrew their store");
+    // Each block holds at least all the blocks before it, so the blocks stay few.
+    const std::size_t before = m_usedBefore + m_capacity;
+    const std::size_t size = std::min<std::size_t>(std::max(entryBytes, before), UINT32_MAX);
+    char* block = static_cast<char*>(::operator new(size));
+    m_usedBefore += m_used - (m_blockCount == 1 ? textStart() : 0);
+    m_blocks[m_blockCount++] = block;
+    m_capacity = static_cast<std::uint32_t>(size);
+    m_used = 0;
+}

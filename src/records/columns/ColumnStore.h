@@ -1,0 +1,109 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "records/columns/ColumnText.h"
+
+/// The column texts of one record in as few blocks as it needs: a table of one position per
+/// column and the texts themselves, each behind its length and room and followed by a zero byte.
+///
+/// A text never moves while the store lives: a new text that fits the room of the column's
+/// former one takes its place (an empty one too, keeping the room), any other goes after the
+/// last one with twice the room, in a further block when the current one is full. So a view
+/// of a column stays valid until that column is written, a write may read its bytes from any
+/// column of the same store, and a column written again and again leaves little behind.
+///
+/// A copy of a record shares its store (counted, so that records and their copies may end on
+/// different threads); a record writes only into a store it holds alone, see privateCopy.
+class ColumnStore {
+public:
+    /// A store for the columns, all empty, with room for about textBytes of texts in its first
+    /// block (a hint; the store grows as needed).
+    static ColumnStore* create(unsigned columnCount, std::size_t textBytes);
+    /// A store for the columns of the same width as the ones this thread's last store of that
+    /// width ended with, so that records of one answer mostly fit their first block.
+    static ColumnStore* createLike(unsigned columnCount);
+    /// One more holder.
+    void share() { m_sharers.fetch_add(1, std::memory_order_relaxed); }
+    /// Drops one holder; the last one frees the store. Null is ignored.
+    static void release(ColumnStore* store);
+    bool isShared() const { return m_sharers.load(std::memory_order_acquire) != 1; }
+    /// A store of the same texts for one holder alone, the texts packed one after another.
+    ColumnStore* privateCopy() const;
+
+    unsigned columnCount() const { return m_columnCount; }
+    ColumnText text(unsigned column) const {
+        const std::uint32_t position = positions()[column];
+        return position == kEmpty ? ColumnText() : entryText(entryAt(position));
+    }
+    /// Sets the column to the bytes; an empty text empties it. Only for a store held alone.
+    void write(unsigned column, std::string_view text);
+    /// Sets the column to first, the separator and second, put together in place.
+    void writeJoined(unsigned column, std::string_view first, char separator, std::string_view second);
+
+    /// Bytes of texts the store holds in its blocks, including texts since replaced.
+    std::size_t usedBytes() const { return m_usedBefore + m_used - (m_blockCount == 1 ? textStart() : 0); }
+
+    ColumnStore(const ColumnStore&) = delete;
+    ColumnStore& operator=(const ColumnStore&) = delete;
+
+private:
+    /// A text's place: its block in the top bits, its offset in the block below, plus one so
+    /// that zero means an empty column.
+    static constexpr std::uint32_t kEmpty = 0;
+    static constexpr unsigned kOffsetBits = 28;
+    static constexpr std::uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
+    /// Each further block holds at least as much as all before it, so sixteen hold more than
+    /// 65,000 times the first.
+    static constexpr unsigned kMaxBlocks = 16;
+    /// Entries start at multiples of this, so that their lengths can be read as words.
+    static constexpr std::size_t kAlign = alignof(std::uint32_t);
+
+    struct EntryHead {
+        std::uint32_t room;   ///< bytes the text may take, not counting its zero byte
+        std::uint32_t length; ///< bytes of the text
+    };
+
+    ColumnStore(unsigned columnCount, std::size_t allocatedBytes);
+    ~ColumnStore();
+
+    std::uint32_t* positions() { return reinterpret_cast<std::uint32_t*>(this + 1); }
+    const std::uint32_t* positions() const { return reinterpret_cast<const std::uint32_t*>(this + 1); }
+    /// Places in the first block count from the store itself, so that reading them does not
+    /// touch the block list (a sort reads one column of every record: each line read counts).
+    const char* entryAt(std::uint32_t position) const {
+        const std::uint32_t place = position - 1;
+        const unsigned block = place >> kOffsetBits;
+        const char* base = block == 0 ? reinterpret_cast<const char*>(this) : m_blocks[block];
+        return base + (place & kOffsetMask);
+    }
+    static ColumnText entryText(const char* entry) {
+        EntryHead head;
+        std::memcpy(&head, entry, sizeof head);
+        return ColumnText(entry + sizeof head, head.length);
+    }
+    /// The column's entry, or null for a column never written.
+    char* entryOf(unsigned column) {
+        const std::uint32_t position = positions()[column];
+        return position == kEmpty ? nullptr : const_cast<char*>(entryAt(position));
+    }
+    /// A new entry for the column with room for at least the length; its length is set.
+    char* append(unsigned column, std::size_t length, std::size_t room);
+    /// Where the texts of the first block start, counted from the store.
+    std::size_t textStart() const;
+    void addBlock(std::size_t entryBytes);
+
+    std::atomic<unsigned> m_sharers{1};
+    unsigned m_columnCount;
+    unsigned m_blockCount = 0;
+    std::uint32_t m_used = 0;       ///< bytes taken in the last block (the first: from the store)
+    std::uint32_t m_capacity = 0;   ///< bytes of the last block (the first: with the store)
+    std::size_t m_usedBefore = 0;   ///< bytes taken in the blocks before the last
+    std::uint32_t m_allocatedBytes; ///< of the store itself, with its table and first block
+    char* m_blocks[kMaxBlocks] = {};
+    // The position table follows the object; the first block follows the table.
+};
