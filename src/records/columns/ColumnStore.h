@@ -24,8 +24,9 @@ public:
     /// A store for the columns, all empty, with room for about textBytes of texts in its first
     /// block (a hint; the store grows as needed).
     static ColumnStore* create(unsigned columnCount, std::size_t textBytes);
-    /// A store for the columns of the same width as the ones this thread's last store of that
-    /// width ended with, so that records of one answer mostly fit their first block.
+    /// A store whose first block holds what this thread's last written store of the same width
+    /// held, and an eighth more: records of one answer are filled one after another and are
+    /// alike, so most fit their first block, and one long record sizes only the next one.
     static ColumnStore* createLike(unsigned columnCount);
     /// One more holder.
     void share() { m_sharers.fetch_add(1, std::memory_order_relaxed); }
