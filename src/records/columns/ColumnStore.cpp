@@ -176,51 +176,45 @@ bool startsIn(std::string_view part, const char* begin, const char* end) {
 
 } // namespace
 
-void ColumnStore::write(unsigned column, std::string_view text) {
-    if (char* entry = entryOf(column)) {
+char* ColumnStore::placeFor(unsigned column, std::size_t length, bool reuseRoom) {
+    char* entry = entryOf(column);
+    if (entry != nullptr && reuseRoom) {
         EntryHead head;
         std::memcpy(&head, entry, sizeof head);
-        if (text.size() <= head.room) {
-            // Bytes read from the column's own text move within it.
-            char* bytes = entry + sizeof head;
-            std::memmove(bytes, text.data(), text.size());
-            bytes[text.size()] = '\0';
-            head.length = static_cast<std::uint32_t>(text.size());
+        if (length <= head.room) {
+            head.length = static_cast<std::uint32_t>(length);
             std::memcpy(entry, &head, sizeof head);
-            return;
+            return entry + sizeof head;
         }
-        // A text that grows gets room to grow again, so rewriting a column leaves little behind.
-        char* fresh = append(column, text.size(), 2 * text.size());
-        std::memcpy(fresh + sizeof(EntryHead), text.data(), text.size());
-        return;
     }
-    if (text.empty())
+    // A text that grows gets room to grow again, so rewriting a column leaves little behind.
+    return append(column, length, entry != nullptr ? 2 * length : length) + sizeof(EntryHead);
+}
+
+void ColumnStore::write(unsigned column, std::string_view text) {
+    if (text.empty() && entryOf(column) == nullptr)
         return;
-    char* fresh = append(column, text.size(), text.size());
-    std::memcpy(fresh + sizeof(EntryHead), text.data(), text.size());
+    // Bytes read from the column's own text move within its room; the zero byte follows them.
+    char* bytes = placeFor(column, text.size(), true);
+    std::memmove(bytes, text.data(), text.size());
+    bytes[text.size()] = '\0';
 }
 
 void ColumnStore::writeJoined(unsigned column, std::string_view first, char separator,
                               std::string_view second) {
-    const std::size_t length = first.size() + 1 + second.size();
-    char* entry = entryOf(column);
-    char* bytes = nullptr;
-    if (entry != nullptr) {
+    // A part read from the column's own text must not be overwritten before it is copied.
+    bool partInColumn = false;
+    if (const char* entry = entryOf(column)) {
         EntryHead head;
         std::memcpy(&head, entry, sizeof head);
         const char* end = entry + sizeof head + head.room + 1;
-        if (length <= head.room && !startsIn(first, entry, end) && !startsIn(second, entry, end)) {
-            head.length = static_cast<std::uint32_t>(length);
-            std::memcpy(entry, &head, sizeof head);
-            bytes = entry + sizeof head;
-            bytes[length] = '\0';
-        }
+        partInColumn = startsIn(first, entry, end) || startsIn(second, entry, end);
     }
-    if (bytes == nullptr)
-        bytes = append(column, length, entry ? 2 * length : length) + sizeof(EntryHead);
+    char* bytes = placeFor(column, first.size() + 1 + second.size(), !partInColumn);
     std::memcpy(bytes, first.data(), first.size());
     bytes[first.size()] = separator;
     std::memcpy(bytes + first.size() + 1, second.data(), second.size());
+    bytes[first.size() + 1 + second.size()] = '\0';
 }
 
 char* ColumnStore::append(unsigned column, std::size_t length, std::size_t room) {

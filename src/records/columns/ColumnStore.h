@@ -92,6 +92,10 @@ private:
         const std::uint32_t position = positions()[column];
         return position == kEmpty ? nullptr : const_cast<char*>(entryAt(position));
     }
+    /// Where the column's next text of the length goes: the room of its present text when that
+    /// suffices and reuseRoom allows, else a new entry. The length is set; the caller copies the
+    /// bytes and then writes the zero byte after them.
+    char* placeFor(unsigned column, std::size_t length, bool reuseRoom);
     /// A new entry for the column with room for at least the length; its length is set.
     char* append(unsigned column, std::size_t length, std::size_t room);
     /// Where the texts of the first block start, counted from the store.

@@ -122,7 +122,7 @@ int TreeItem::compareInteger(std::string_view a, std::string_view b, bool descen
     return flip(compareZeroPadded(a, b), descending);
 }
 
-std::string TreeItem::dateTimeSortKey(ColumnText displayText) {
+std::string TreeItem::dateTimeSortKey(std::string_view displayText) {
     return displayText.empty() ? std::string() : util::parseDisplayDateTime(displayText);
 }
 
@@ -137,7 +137,7 @@ int TreeItem::compareDateTimeKeys(const std::string& keyA, const std::string& ke
     return flip(compareBytes(keyA, keyB), descending);
 }
 
-int TreeItem::compareDateTime(ColumnText a, ColumnText b, bool descending) {
+int TreeItem::compareDateTime(std::string_view a, std::string_view b, bool descending) {
     return compareDateTimeKeys(dateTimeSortKey(a), dateTimeSortKey(b), descending);
 }
 

@@ -80,12 +80,12 @@ public:
     /// The comparison rules by compare type, for subclasses that override some of them.
     static int compareText(std::string_view a, std::string_view b, bool descending);
     static int compareInteger(std::string_view a, std::string_view b, bool descending);
-    static int compareDateTime(ColumnText a, ColumnText b, bool descending);
+    static int compareDateTime(std::string_view a, std::string_view b, bool descending);
     static int compareDecimal(std::string_view a, std::string_view b, bool descending);
     /// The compact form a date and time value orders by, empty for a blank or unreadable value.
     /// Sorting many rows converts each value once and orders the keys with compareDateTimeKeys,
     /// in the order compareDateTime gives the values.
-    static std::string dateTimeSortKey(ColumnText displayText);
+    static std::string dateTimeSortKey(std::string_view displayText);
     static int compareDateTimeKeys(const std::string& keyA, const std::string& keyB, bool descending);
     /// -1, 0 or 1 for the unsigned byte order of two texts.
     static int compareBytes(std::string_view a, std::string_view b);
