@@ -90,6 +90,27 @@ void StudyResultHandler::storeText(int column, std::string_view bytes, bool asci
 }
 
 void StudyResultHandler::onFieldBytes(std::string_view bytes) {
+    if (bytes.empty())
+        onEmptyFields(1);
+    else
+        storeField(bytes);
+}
+
+void StudyResultHandler::onEmptyFields(int count) {
+    for (; count > 0; --count) {
+        // An empty field empties its column of the row under way, whatever the column. Kept
+        // apart from the other fields, so that this path stays a few instructions.
+        const int n = m_column;
+        if (n > 0 && n <= kLastColumn && n != kUnicodeNameField && m_current) {
+            m_current->setValue(n, std::string_view());
+            m_column = n + 1;
+        } else {
+            storeField(std::string_view());
+        }
+    }
+}
+
+void StudyResultHandler::storeField(std::string_view bytes) {
     if (m_column > kLastColumn)
         throwServerMessage(kMsgTooManyColumns);
     const int n = m_column++;
@@ -98,7 +119,6 @@ void StudyResultHandler::onFieldBytes(std::string_view bytes) {
     if (!m_current)
         return;
     if (bytes.empty() && n != kUnicodeNameField) {
-        // Most fields of an answer are empty: each empties its column, whatever the column.
         m_current->setValue(n, std::string_view());
         return;
     }

@@ -27,6 +27,7 @@ public:
     void onResultBegin() override;
     void onRowBegin() override { m_column = 0; }
     void onFieldBytes(std::string_view bytes) override;
+    void onEmptyFields(int count) override;
     void onRowEnd() override;
     void onResultEnd() override { settleTexts(); }
 
@@ -37,6 +38,8 @@ public:
     static constexpr int kLastColumn = 87;
 
 private:
+    /// A field that is not an empty one of the row under way.
+    [[gnu::noinline]] void storeField(std::string_view bytes);
     void startRow();
     void storeUnicodeName(std::string_view bytes);
     /// A field's text (ascii: all of it plain ASCII) into its column: ASCII as it is, other

@@ -13,6 +13,7 @@
 
 namespace {
 
+constexpr std::uint8_t kTagField = 0x05;
 constexpr std::uint8_t kTagFileNotFound = 0xF2;
 constexpr std::uint8_t kTagError = 0xFF;
 constexpr const char* kEndedEarly = "the answer of the server ended before its end record";
@@ -211,12 +212,24 @@ public:
     /// The next count bytes: a view of the read-ahead when they lie in it, else put together in
     /// pieces (which grow only as bytes arrive, whatever the length claims).
     std::string_view bytes(std::uint32_t count, std::string& pieces) {
-        if (held() >= count) {
-            const std::string_view view(reinterpret_cast<const char*>(m_at), count);
-            m_at += count;
-            return view;
-        }
-        return gathered(count, pieces);
+        return holds(count) ? take(count) : gathered(count, pieces);
+    }
+    bool holds(std::uint32_t count) const { return held() >= count; }
+    /// Steps over the empty field records (tag, zero length) that follow in the read-ahead;
+    /// how many.
+    int skipEmptyFields() {
+        const std::uint8_t* at = m_at;
+        while (m_end - at >= 2 && at[0] == kTagField && at[1] == 0)
+            at += 2;
+        const int count = static_cast<int>((at - m_at) / 2);
+        m_at = at;
+        return count;
+    }
+    /// The next count bytes, which the read-ahead holds.
+    std::string_view take(std::uint32_t count) {
+        const std::string_view view(reinterpret_cast<const char*>(m_at), count);
+        m_at += count;
+        return view;
     }
 
 private:
@@ -260,6 +273,11 @@ void ZubHandler::onFieldBytes(std::string_view bytes) {
     onField(payload, static_cast<std::int32_t>(bytes.size()));
 }
 
+void ZubHandler::onEmptyFields(int count) {
+    for (int i = 0; i < count; ++i)
+        onFieldBytes(std::string_view());
+}
+
 void ZubHandler::dispatchRecord(std::uint8_t tag, std::uint32_t length, RecordReader& reader) {
     switch (tag) {
     case 0x01:
@@ -271,7 +289,7 @@ void ZubHandler::dispatchRecord(std::uint8_t tag, std::uint32_t length, RecordRe
     case 0x04:
         onRowEnd();
         break;
-    case 0x05:
+    case kTagField:
         // Lengths travel to the hooks as signed 32-bit values.
         if (length > 0x7FFFFFFFu)
             throwServerMessage(kMsgInvalidTagLength);
@@ -297,8 +315,17 @@ void ZubHandler::dispatchRecord(std::uint8_t tag, std::uint32_t length, RecordRe
 void ZubHandler::parse(ZubStream& stream) {
     {
         auto reader = std::make_unique<RecordReader>(stream);
-        for (std::uint8_t tag = reader->nextByte(); tag != 0x02; tag = reader->nextByte())
-            dispatchRecord(tag, reader->length(), *reader);
+        for (std::uint8_t tag = reader->nextByte(); tag != 0x02; tag = reader->nextByte()) {
+            const std::uint32_t length = reader->length();
+            // Nearly every record of an answer is a field that lies in the read-ahead: it goes
+            // to its hook without the dispatch, and empty ones go in runs.
+            if (tag == kTagField && length == 0)
+                onEmptyFields(1 + reader->skipEmptyFields());
+            else if (tag == kTagField && reader->holds(length))
+                onFieldBytes(reader->take(length));
+            else
+                dispatchRecord(tag, length, *reader);
+        }
     }
     onResultEnd();
 }

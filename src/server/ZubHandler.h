@@ -35,6 +35,9 @@ public:
     /// A field record's whole payload, valid during the call. The default hands it to onField
     /// as a stream of its own; a handler that takes the bytes as they are overrides this.
     virtual void onFieldBytes(std::string_view bytes);
+    /// A run of count empty field records, one after another (most fields of a search answer
+    /// are empty). The default hands each to onFieldBytes.
+    virtual void onEmptyFields(int count);
     virtual void onHeaderData(ZubStream& stream, std::int32_t length) {}
     virtual void onLutData(ZubStream& stream, std::int32_t length) {}
     virtual void onAnnotationData(ZubStream& stream, std::int32_t length) {}

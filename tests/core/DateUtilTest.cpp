@@ -59,6 +59,8 @@ TEST_F(DateUtilTest, ShowsStoredDatesInEveryKind) {
     for (const auto& c : cases) {
         util::setDateFormat(c.kind);
         EXPECT_EQ(util::convertDate(c.stored, true), c.display) << c.kind << " " << c.stored;
+        util::ShownText shown;
+        EXPECT_EQ(util::showDate(c.stored, shown), c.display) << c.kind << " " << c.stored;
     }
 }
 
@@ -109,6 +111,8 @@ TEST_F(DateUtilTest, ConvertsTimes) {
     for (const auto& c : cases) {
         util::setAmPm(c.twelveHour);
         EXPECT_EQ(util::convertTime(c.stored, true), c.display) << c.stored;
+        util::ShownText shown;
+        EXPECT_EQ(util::showTime(c.stored, shown), c.display) << c.stored;
     }
     EXPECT_EQ(util::convertTime("1:2:3", false), "010203");
     EXPECT_EQ(util::convertTime("01:30:00PM", false), "013000");
@@ -237,6 +241,10 @@ TEST_F(DateUtilTest, ComputesAges) {
         {"20210228", "20200229", true, true, false, true, "011M"},
         {"20210301", "20200229", true, true, false, true, "001Y"},
         {"99991231", "01000101", true, true, false, true, "9899Y"},
+        // Leap days of century years: 2000 had one, 1900 had none.
+        {"20000301", "20000229", true, true, false, true, "001D"},
+        {"19000301", "19000229", true, true, false, true, ""},
+        {"21000101", "20991231", true, true, true, true, "001D"},
         // Not all digits: each part read as a leading number.
         {"202001 2", "20191225", true, true, false, true, "008D"},
         {"2020011x", "20191225", true, true, false, true, "007D"},
@@ -249,6 +257,13 @@ TEST_F(DateUtilTest, ComputesAges) {
     EXPECT_EQ(util::calcAge("20200102", "20191225"), "008D");
     util::setAgeUnits(true, false, true, false);
     EXPECT_EQ(util::calcAge("20200102", "20191225"), "001W");
+    // Dates read once give what the texts give.
+    util::DateParts later;
+    util::DateParts birth;
+    ASSERT_TRUE(util::readDateParts("2020/01/02", later));
+    ASSERT_TRUE(util::readDateParts("20191225", birth));
+    EXPECT_EQ(util::calcAge(later, birth), "001W");
+    EXPECT_FALSE(util::readDateParts("20190230", birth));
 }
 
 // Whole days between random dates, checked against Python's calendar.

@@ -77,6 +77,10 @@ TEST(ColumnStoreTest, AColumnWrittenFromTextsOfTheSameStore) {
          [](ColumnStore& s) { s.writeJoined(1, s.text(1).substr(0, 5), ' ', s.text(2).substr(0, 1)); },
          "first a"},
         {"emptied", [](ColumnStore& s) { s.write(1, ""); }, ""},
+        {"its own tail, carets for blanks",
+         [](ColumnStore& s) { s.writeReplacing(1, s.text(1).substr(6), ' ', '^'); }, "column^one"},
+        {"another column, longer, changed", [](ColumnStore& s) { s.writeReplacing(1, s.text(2), 'o', '0'); },
+         "a much l0nger sec0nd c0lumn text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,9 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <string>
+
 #include "core/text/DateUtil.h"
 #include "records/study/StudyInfo.h"
 
 namespace {
+
+std::string todayCompact() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16] = "";
+    std::strftime(text, sizeof text, "%Y%m%d", &local);
+    return text;
+}
 
 class StudyDerived : public ::testing::Test {
 protected:
@@ -91,12 +103,20 @@ TEST_F(StudyDerived, DerivingAgainReplacesTheDateColumns) {
 TEST_F(StudyDerived, AgeFromStudyDateAndBirthDate) {
     study.setValue(13, "20200102");
     study.setValue(9, "20191225");
-    study.deriveAge();
+    study.deriveAges();
     EXPECT_EQ(study.getValue(116), "008D");
     study.setValue(9, "19800102");
-    study.deriveAge();
+    study.deriveAges();
     EXPECT_EQ(study.getValue(116), "040Y");
-    EXPECT_FALSE(study.getAgeToday().empty());
+    EXPECT_EQ(study.getValue(StudyColumn::AgeToday), util::calcAge(todayCompact(), "19800102"));
+    // A birth date that is no date empties both ages; a study date that is none only the first.
+    study.setValue(13, "2020");
+    study.deriveAges();
+    EXPECT_EQ(study.getValue(116), "");
+    EXPECT_FALSE(study.getValue(StudyColumn::AgeToday).empty());
+    study.setValue(9, "19801302");
+    study.deriveAges();
+    EXPECT_EQ(study.getValue(StudyColumn::AgeToday), "");
 }
 
 struct MeasureCase {

@@ -112,6 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "begin row field(abc) rowend end", ""},
         StreamCase{"EmptyFieldAndTwoRows", "\x01\x00\x03\x00\x05\x00\x04\x00\x03\x00\x05\x01z\x04\x00\x02"s,
                    "begin row field() rowend row field(z) rowend end", ""},
+        StreamCase{"RunsOfEmptyFields",
+                   "\x03\x00\x05\x00\x05\x00\x05\x00\x05\x01"
+                   "a\x05\x00\x05\x80\x00\x05\x00\x04\x00\x02"s,
+                   "row field() field() field() field(a) field() field() field() rowend end", ""},
         StreamCase{"TwoByteLength", "\x05\x81\x00"s + std::string(128, 'x') + "\x02"s,
                    "field(" + std::string(128, 'x') + ") end", ""},
         StreamCase{"FieldCutAtZeroByte",

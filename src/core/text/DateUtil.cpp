@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -95,20 +96,31 @@ bool endsWithAmPm(std::string_view text) {
 }
 
 // A calendar date the program accepts: a real Gregorian date in the years 100 to 9999.
-std::chrono::year_month_day calendarDate(int year, int month, int day, bool& ok) {
-    const std::chrono::year_month_day date{std::chrono::year(year),
-                                           std::chrono::month(static_cast<unsigned>(month)),
-                                           std::chrono::day(static_cast<unsigned>(day))};
-    ok = year >= 100 && year <= 9999 && month >= 1 && day >= 1 && date.ok();
-    return date;
+bool isRealDate(const DateParts& date) {
+    static const int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (date.year < 100 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1)
+        return false;
+    const bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
+    return date.day <= kDaysInMonth[date.month - 1] + (date.month == 2 && leap ? 1 : 0);
+}
+
+std::chrono::sys_days toSysDays(const DateParts& date) {
+    return std::chrono::sys_days(std::chrono::year(date.year) /
+                                 std::chrono::month(static_cast<unsigned>(date.month)) /
+                                 std::chrono::day(static_cast<unsigned>(date.day)));
+}
+
+bool isBefore(const DateParts& a, const DateParts& b) {
+    if (a.year != b.year)
+        return a.year < b.year;
+    return a.month != b.month ? a.month < b.month : a.day < b.day;
 }
 
 // Reads YYYYMMDD from the first eight characters of a date text without separators.
-bool readCompactDate(std::string_view text, std::chrono::year_month_day& date) {
+bool readCompactDate(std::string_view text, DateParts& date) {
     if (text.size() < 8) {
         return false;
     }
-    bool ok = false;
     const auto digits = [&text](std::size_t at, std::size_t count) {
         int value = 0;
         for (std::size_t i = at; i < at + count; ++i)
@@ -117,12 +129,12 @@ bool readCompactDate(std::string_view text, std::chrono::year_month_day& date) {
     };
     // A stored date is eight digits, read as they are; anything else as leading numbers.
     if (std::all_of(text.begin(), text.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) {
-        date = calendarDate(digits(0, 4), digits(4, 2), digits(6, 2), ok);
-        return ok;
+        date = {digits(0, 4), digits(4, 2), digits(6, 2)};
+    } else {
+        date = {readLeadingNumber<int>(text.substr(0, 4)), readLeadingNumber<int>(text.substr(4, 2)),
+                readLeadingNumber<int>(text.substr(6, 2))};
     }
-    date = calendarDate(readLeadingNumber<int>(text.substr(0, 4)), readLeadingNumber<int>(text.substr(4, 2)),
-                        readLeadingNumber<int>(text.substr(6, 2)), ok);
-    return ok;
+    return isRealDate(date);
 }
 
 bool isDateSeparatorByte(char c) {
@@ -141,7 +153,22 @@ bool hasDateSeparator(std::string_view text) {
 
 // readCompactDate of the text freed of its separators; a stored date, which has none, is read
 // where it lies.
-bool readDateWithoutSeparators(std::string_view text, std::chrono::year_month_day& date) {
+bool readDateWithoutSeparators(std::string_view text, DateParts& date) {
+    if (text.size() == 8) {
+        // The stored form, eight digits: all checked at once (a byte outside '0' to '9' sets a
+        // high bit in one of the sums) and read where they lie.
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data(), sizeof word);
+        constexpr std::uint64_t kZeros = 0x3030303030303030u;
+        constexpr std::uint64_t kPastNine = 0x4646464646464646u;
+        constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+        if ((((word - kZeros) | (word + kPastNine)) & kHighBits) == 0) {
+            const auto digit = [&text](std::size_t at) { return text[at] - '0'; };
+            date = {digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3), digit(4) * 10 + digit(5),
+                    digit(6) * 10 + digit(7)};
+            return isRealDate(date);
+        }
+    }
     if (!hasDateSeparator(text)) {
         return readCompactDate(text, date);
     }
@@ -168,40 +195,65 @@ bool findDateTimePattern(const std::string& text, std::size_t& pos) {
     return false;
 }
 
+// A date of eight characters YYYYMMDD as shown, written into out (room for ShownText::bytes).
+std::size_t writeShownDate(std::string_view text, char* out) {
+    const int kind = currentKind();
+    if (kind == 0 || kind == 1) {
+        const char separator = kind == 0 ? '/' : '.';
+        const char shown[] = {text[0], text[1], text[2],   text[3], separator,
+                              text[4], text[5], separator, text[6], text[7]};
+        std::memcpy(out, shown, sizeof shown);
+        return sizeof shown;
+    }
+    if (kind == 2) {
+        char* at = out;
+        const auto put = [&at](std::string_view part) {
+            std::memcpy(at, part.data(), part.size());
+            at += part.size();
+        };
+        for (const std::string_view part :
+             {text.substr(0, 4), std::string_view(kYearMark), text.substr(4, 2), std::string_view(kMonthMark),
+              text.substr(6, 2), std::string_view(kDayMark)})
+            put(part);
+        return static_cast<std::size_t>(at - out);
+    }
+    // At most a month name, a day and a year with two blanks.
+    const std::string shown = formatEnglishDate(
+        std::string(text.substr(0, 4)), std::string(text.substr(4, 2)), std::string(text.substr(6, 2)), kind);
+    std::memcpy(out, shown.data(), shown.size());
+    return shown.size();
+}
+
 std::string dateToDisplay(const std::string& text) {
     const int kind = currentKind();
     const std::size_t n = text.size();
+    if (n == 8) {
+        char shown[sizeof(ShownText::bytes)];
+        return std::string(shown, writeShownDate(text, shown));
+    }
     if (kind == 0 || kind == 1) {
-        const char separator = kind == 0 ? '/' : '.';
-        if (n == 8) {
-            // Every study shows several dates: put together in place, not piece by piece.
-            const char display[] = {text[0], text[1], text[2],   text[3], separator,
-                                    text[4], text[5], separator, text[6], text[7]};
-            return std::string(display, sizeof display);
-        }
         if (n == 10) {
             std::string display = text;
-            display[4] = separator;
-            display[7] = separator;
+            display[4] = kind == 0 ? '/' : '.';
+            display[7] = display[4];
             return display;
         }
         return text;
     }
     if (kind == 2) {
-        if (n != 8 && n != 10) {
+        if (n != 10) {
             return text;
         }
-        const std::size_t step = n == 10 ? 1 : 0; // YYYY?MM?DD or YYYYMMDD
         std::string display;
         display.reserve(8 + kYearMark.size() + kMonthMark.size() + kDayMark.size());
-        display.append(text, 0, 4).append(kYearMark).append(text, 4 + step, 2).append(kMonthMark);
-        display.append(text, 6 + 2 * step, 2).append(kDayMark);
+        display.append(text, 0, 4).append(kYearMark).append(text, 5, 2).append(kMonthMark);
+        display.append(text, 8, 2).append(kDayMark);
         return display;
     }
     if (n == 10) {
         return formatEnglishDate(text.substr(0, 4), text.substr(5, 2), text.substr(8, 2), kind);
     }
-    if (n >= 4 && n <= 8) {
+    if (n >= 4 && n < 8) {
         return formatEnglishDate(text.substr(0, 4), n > 4 ? text.substr(4, 2) : "",
                                  n > 6 ? text.substr(6, 2) : "", kind);
     }
@@ -220,45 +272,47 @@ std::string dateToStored(const std::string& text) {
     return compactDate(leadingInt(parts[0]), leadingInt(parts[1]), leadingInt(parts[2]));
 }
 
-std::string timeToDisplay(const std::string& text) {
-    std::string time = text.substr(0, text.find('.'));
+// A time of four, six or eight characters (HHMM, HHMMSS, HH?MM?SS) as shown, written into out.
+std::size_t writeShownTime(std::string_view time, char* out) {
     const std::size_t n = time.size();
-    std::string_view suffix;
+    std::memcpy(out, time.data(), 2);
+    out[2] = ':';
+    std::memcpy(out + 3, time.data() + (n == 8 ? 3 : 2), 2);
+    out[5] = ':';
+    if (n == 4)
+        std::memcpy(out + 6, "00", 2);
+    else
+        std::memcpy(out + 6, time.data() + (n == 8 ? 6 : 4), 2);
+    if (!g_amPm.load(std::memory_order_relaxed))
+        return 8;
+    const int hour = readLeadingNumber<int>(time.substr(0, 2));
+    if (hour > 12) { // hour is at most 99: two digits for two
+        out[0] = static_cast<char>('0' + (hour - 12) / 10);
+        out[1] = static_cast<char>('0' + (hour - 12) % 10);
+    }
+    std::memcpy(out + 8, hour < 12 ? "AM" : "PM", 2);
+    return 10;
+}
+
+std::string timeToDisplay(const std::string& text) {
+    std::string_view time(text);
+    time = time.substr(0, time.find('.'));
+    const std::size_t n = time.size();
+    if (n == 4 || n == 6 || n == 8) {
+        char shown[sizeof(ShownText::bytes)];
+        return std::string(shown, writeShownTime(time, shown));
+    }
+    // Any other length as it is, but for the hour of a 12-hour time.
+    std::string kept(time);
     if (n >= 2 && g_amPm.load(std::memory_order_relaxed)) {
-        const int hour = leadingInt(time.substr(0, 2));
-        suffix = hour < 12 ? "AM" : "PM";
+        const int hour = leadingInt(kept.substr(0, 2));
         if (hour > 12) {
             char buffer[16];
             std::snprintf(buffer, sizeof buffer, "%02d", hour - 12);
-            time.replace(0, 2, buffer); // two digits for two: the length stays
+            kept.replace(0, 2, buffer); // two digits for two: the length stays
         }
     }
-    // hh:mm:ss and the suffix, put together in place: every study shows a time or two.
-    char shown[10];
-    switch (n) {
-    case 4:
-        std::memcpy(shown, time.data(), 2);
-        std::memcpy(shown + 2, ":", 1);
-        std::memcpy(shown + 3, time.data() + 2, 2);
-        std::memcpy(shown + 5, ":00", 3);
-        break;
-    case 6:
-        std::memcpy(shown, time.data(), 2);
-        std::memcpy(shown + 2, ":", 1);
-        std::memcpy(shown + 3, time.data() + 2, 2);
-        std::memcpy(shown + 5, ":", 1);
-        std::memcpy(shown + 6, time.data() + 4, 2);
-        break;
-    case 8:
-        std::memcpy(shown, time.data(), 8);
-        shown[2] = ':';
-        shown[5] = ':';
-        break;
-    default:
-        return time;
-    }
-    std::memcpy(shown + 8, suffix.data(), suffix.size());
-    return std::string(shown, 8 + suffix.size());
+    return kept;
 }
 
 std::string timeToStored(const std::string& text) {
@@ -295,6 +349,28 @@ std::string parseNumericDateTime(std::string_view text) {
         return key;
     }
     return n >= 2 ? parseDisplayTime(text) : std::string(text);
+}
+
+// The age at the later date in the units allowed; empty unless the later date is after the birth.
+std::string ageBetween(const DateParts& later, const DateParts& birth, bool year, bool month, bool week,
+                       bool day) {
+    if (!isRealDate(later) || !isRealDate(birth) || !isBefore(birth, later))
+        return std::string();
+    const int yearsApart = later.year - birth.year;
+    const bool dayNotReached = birth.day > later.day;
+
+    int years = yearsApart;
+    if (birth.month > later.month || (birth.month == later.month && dayNotReached))
+        --years;
+    if (year && (years > 0 || (!month && !week && !day)))
+        return ageText(years, 'Y');
+    const int months = yearsApart * 12 + later.month - birth.month - (dayNotReached ? 1 : 0);
+    if (month && (months > 0 || (!week && !day)))
+        return ageText(months, 'M');
+    const long long days = (toSysDays(later) - toSysDays(birth)).count();
+    if (week && (days >= 7 || !day))
+        return ageText(days / 7, 'W');
+    return day ? ageText(days, 'D') : std::string();
 }
 
 } // namespace
@@ -390,6 +466,21 @@ std::string convertTime(const std::string& text, bool toDisplay) {
     return toDisplay ? timeToDisplay(text) : timeToStored(text);
 }
 
+std::string_view showDate(std::string_view text, ShownText& out) {
+    if (text.size() == 8)
+        return std::string_view(out.bytes, writeShownDate(text, out.bytes));
+    out.other = dateToDisplay(std::string(text));
+    return out.other;
+}
+
+std::string_view showTime(std::string_view text, ShownText& out) {
+    const std::size_t n = std::min(text.find('.'), text.size());
+    if (n == 4 || n == 6 || n == 8)
+        return std::string_view(out.bytes, writeShownTime(text.substr(0, n), out.bytes));
+    out.other = timeToDisplay(std::string(text));
+    return out.other;
+}
+
 std::string parseDisplayTime(std::string_view text) {
     std::string time;
     for (const char c : text.substr(0, text.find('.'))) {
@@ -459,9 +550,7 @@ std::string formatDateTime(const std::string& text) {
     };
     const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
     const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
-    bool ok = false;
-    calendarDate(year, month, day, ok);
-    if (!ok || hour > 23 || minute > 59 || second > 59) {
+    if (!isRealDate({year, month, day}) || hour > 23 || minute > 59 || second > 59) {
         return std::string();
     }
     return convertDate(compactDate(year, month, day), true) + " " +
@@ -516,41 +605,30 @@ std::string parseEnglishDateTime(const std::string& text, int kind) {
     return year + month + day + time;
 }
 
+bool readDateParts(std::string_view text, DateParts& date) {
+    return readDateWithoutSeparators(text, date);
+}
+
 std::string calcAge(std::string_view laterDate, std::string_view birthDate) {
     return calcAgeWith(laterDate, birthDate, g_ageYear.load(std::memory_order_relaxed),
                        g_ageMonth.load(std::memory_order_relaxed), g_ageWeek.load(std::memory_order_relaxed),
                        g_ageDay.load(std::memory_order_relaxed));
 }
 
+std::string calcAge(const DateParts& later, const DateParts& birth) {
+    return ageBetween(later, birth, g_ageYear.load(std::memory_order_relaxed),
+                      g_ageMonth.load(std::memory_order_relaxed), g_ageWeek.load(std::memory_order_relaxed),
+                      g_ageDay.load(std::memory_order_relaxed));
+}
+
 std::string calcAgeWith(std::string_view laterDate, std::string_view birthDate, bool year, bool month,
                         bool week, bool day) {
-    std::chrono::year_month_day a;
-    std::chrono::year_month_day b;
+    DateParts later;
+    DateParts birth;
     // The birth date first: it is the one that is often missing.
-    if (!readDateWithoutSeparators(birthDate, b) || !readDateWithoutSeparators(laterDate, a) || !(a > b)) {
+    if (!readDateWithoutSeparators(birthDate, birth) || !readDateWithoutSeparators(laterDate, later))
         return std::string();
-    }
-    const int yearsApart = static_cast<int>(a.year()) - static_cast<int>(b.year());
-    const int monthA = static_cast<int>(static_cast<unsigned>(a.month()));
-    const int monthB = static_cast<int>(static_cast<unsigned>(b.month()));
-    const bool dayNotReached = b.day() > a.day();
-
-    int years = yearsApart;
-    if (monthB > monthA || (monthB == monthA && dayNotReached)) {
-        --years;
-    }
-    if (year && (years > 0 || (!month && !week && !day))) {
-        return ageText(years, 'Y');
-    }
-    const int months = yearsApart * 12 + monthA - monthB - (dayNotReached ? 1 : 0);
-    if (month && (months > 0 || (!week && !day))) {
-        return ageText(months, 'M');
-    }
-    const long long days = (std::chrono::sys_days(a) - std::chrono::sys_days(b)).count();
-    if (week && (days >= 7 || !day)) {
-        return ageText(days / 7, 'W');
-    }
-    return day ? ageText(days, 'D') : std::string();
+    return ageBetween(later, birth, year, month, week, day);
 }
 
 std::string trimLeadingZeros(const std::string& text) {

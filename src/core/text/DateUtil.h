@@ -36,6 +36,17 @@ std::string monthNameToNumber(const std::string& name);
 std::string formatEnglishDate(const std::string& year, const std::string& month, const std::string& day,
                               int kind);
 
+/// A date or time as shown, for callers that show many: the usual stored forms are built in
+/// the bytes, any other in the text.
+struct ShownText {
+    char bytes[24];
+    std::string other;
+};
+/// convertDate(text, true) as a view into out (valid while out is neither reused nor gone).
+std::string_view showDate(std::string_view text, ShownText& out);
+/// convertTime(text, true) the same way.
+std::string_view showTime(std::string_view text, ShownText& out);
+
 /// To display: HHMM or HHMMSS[.fraction] as HH:MM:SS, with the 12-hour suffix when set. Back:
 /// H:M:S as HHMMSS; other texts come back unchanged.
 std::string convertTime(const std::string& text, bool toDisplay);
@@ -57,6 +68,18 @@ std::string formatDateTime(const char* text);
 std::string parseDisplayDateTime(std::string_view text);
 /// The same for the English kinds 3 to 5; an unknown month name gives the text unchanged.
 std::string parseEnglishDateTime(const std::string& text, int kind);
+
+/// A calendar date read from a stored one.
+struct DateParts {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+};
+/// The date of a text as calcAge reads it: YYYYMMDD in its first eight characters once any
+/// separators are dropped. False when that is no real date in the years 100 to 9999.
+bool readDateParts(std::string_view text, DateParts& date);
+/// calcAge of two dates already read (a study shows two ages of one birth date).
+std::string calcAge(const DateParts& later, const DateParts& birth);
 
 /// The DICOM age string ("%03dY", "M", "W" or "D") of a birth date at a later date, in the
 /// units allowed by the stored settings; empty when a date is not a real one or the later date

@@ -176,6 +176,25 @@ bool startsIn(std::string_view part, const char* begin, const char* end) {
 
 } // namespace
 
+// Inline: a column's first text, the usual write, takes this path alone.
+[[gnu::always_inline]] inline char* ColumnStore::append(unsigned column, std::size_t length,
+                                                        std::size_t room) {
+    const std::size_t bytes = alignUp(sizeof(EntryHead) + room + 1, kAlign);
+    if (m_used + bytes > m_capacity || m_used > kOffsetMask)
+        addBlock(bytes);
+    const std::uint32_t offset = m_used;
+    char* entry = m_blocks[m_blockCount - 1] + offset;
+    const EntryHead head{static_cast<std::uint32_t>(bytes - sizeof(EntryHead) - 1),
+                         static_cast<std::uint32_t>(length)};
+    std::memcpy(entry, &head, sizeof head);
+    entry[sizeof head + length] = '\0';
+    positions()[column] = (((m_blockCount - 1) << kOffsetBits) | offset) + 1;
+    m_used += static_cast<std::uint32_t>(bytes);
+    m_textBytes += bytes;
+    t_lastWritten = {m_columnCount, m_textBytes};
+    return entry;
+}
+
 char* ColumnStore::placeFor(unsigned column, std::size_t length, bool reuseRoom) {
     char* entry = entryOf(column);
     if (entry != nullptr && reuseRoom) {
@@ -192,12 +211,25 @@ char* ColumnStore::placeFor(unsigned column, std::size_t length, bool reuseRoom)
 }
 
 void ColumnStore::write(unsigned column, std::string_view text) {
-    if (text.empty() && entryOf(column) == nullptr)
+    if (entryOf(column) == nullptr) {
+        // A column's first text, the usual write: a new entry of its exact size.
+        if (!text.empty())
+            std::memcpy(append(column, text.size(), text.size()) + sizeof(EntryHead), text.data(),
+                        text.size());
         return;
+    }
     // Bytes read from the column's own text move within its room; the zero byte follows them.
     char* bytes = placeFor(column, text.size(), true);
     std::memmove(bytes, text.data(), text.size());
     bytes[text.size()] = '\0';
+}
+
+void ColumnStore::writeReplacing(unsigned column, std::string_view text, char from, char to) {
+    write(column, text);
+    if (char* entry = entryOf(column)) {
+        char* bytes = entry + sizeof(EntryHead);
+        std::replace(bytes, bytes + text.size(), from, to);
+    }
 }
 
 void ColumnStore::writeJoined(unsigned column, std::string_view first, char separator,
@@ -215,22 +247,6 @@ void ColumnStore::writeJoined(unsigned column, std::string_view first, char sepa
     bytes[first.size()] = separator;
     std::memcpy(bytes + first.size() + 1, second.data(), second.size());
     bytes[first.size() + 1 + second.size()] = '\0';
-}
-
-char* ColumnStore::append(unsigned column, std::size_t length, std::size_t room) {
-    const std::size_t bytes = alignUp(sizeof(EntryHead) + room + 1, kAlign);
-    if (m_used + bytes > m_capacity || m_used > kOffsetMask)
-        addBlock(bytes);
-    const std::uint32_t offset = m_used;
-    char* entry = m_blocks[m_blockCount - 1] + offset;
-    const EntryHead head{static_cast<std::uint32_t>(bytes - sizeof(EntryHead) - 1),
-                         static_cast<std::uint32_t>(length)};
-    std::memcpy(entry, &head, sizeof head);
-    entry[sizeof head + length] = '\0';
-    positions()[column] = (((m_blockCount - 1) << kOffsetBits) | offset) + 1;
-    m_used += static_cast<std::uint32_t>(bytes);
-    t_lastWritten = {m_columnCount, usedBytes()};
-    return entry;
 }
 
 void ColumnStore::addBlock(std::size_t entryBytes) {

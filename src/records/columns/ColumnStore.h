@@ -43,11 +43,13 @@ public:
     }
     /// Sets the column to the bytes; an empty text empties it. Only for a store held alone.
     void write(unsigned column, std::string_view text);
+    /// Sets the column to the bytes with every from byte made a to byte.
+    void writeReplacing(unsigned column, std::string_view text, char from, char to);
     /// Sets the column to first, the separator and second, put together in place.
     void writeJoined(unsigned column, std::string_view first, char separator, std::string_view second);
 
     /// Bytes of texts the store holds in its blocks, including texts since replaced.
-    std::size_t usedBytes() const { return m_usedBefore + m_used - (m_blockCount == 1 ? textStart() : 0); }
+    std::size_t usedBytes() const { return m_textBytes; }
 
     ColumnStore(const ColumnStore&) = delete;
     ColumnStore& operator=(const ColumnStore&) = delete;
@@ -108,6 +110,7 @@ private:
     std::uint32_t m_used = 0;       ///< bytes taken in the last block (the first: from the store)
     std::uint32_t m_capacity = 0;   ///< bytes of the last block (the first: with the store)
     std::size_t m_usedBefore = 0;   ///< bytes taken in the blocks before the last
+    std::size_t m_textBytes = 0;    ///< bytes taken in all blocks by entries
     std::uint32_t m_allocatedBytes; ///< of the store itself, with its table and first block
     char* m_blocks[kMaxBlocks] = {};
     // The position table follows the object; the first block follows the table.

@@ -83,6 +83,14 @@ void TreeItem::copyIntoColumn(int column, std::string_view text) {
     ColumnStore::release(replaced);
 }
 
+void TreeItem::setReplacingValue(int column, std::string_view text, char from, char to) {
+    if (text.empty() && isEmpty(column))
+        return;
+    ColumnStore* replaced = nullptr;
+    writableStore(replaced).writeReplacing(static_cast<unsigned>(column), text, from, to);
+    ColumnStore::release(replaced);
+}
+
 void TreeItem::setJoinedValue(int column, std::string_view first, char separator, std::string_view second) {
     ColumnStore* replaced = nullptr;
     writableStore(replaced).writeJoined(static_cast<unsigned>(column), first, separator, second);

@@ -54,15 +54,23 @@ public:
     /// getValue of the column, or of the fallback column when that text is empty.
     ColumnText getValueOr(int column, int fallback, int level = 0) const;
     /// The bytes copied into the row's store; the text may be one of the row's own columns.
-    /// Inline for the many empty fields of a new row.
+    /// Inline: an empty field of a new row costs one look at the table, and a row writes its
+    /// own store without a further call.
     void setValue(int column, std::string_view text) {
-        if (!text.empty() || !isEmpty(column))
+        if (text.empty() && isEmpty(column))
+            return;
+        if (m_store != nullptr && !m_store->isShared())
+            m_store->write(static_cast<unsigned>(column), text);
+        else
             copyIntoColumn(column, text);
     }
     void setValue(int column, const std::string& text) { setValue(column, std::string_view(text)); }
     void setValue(int column, const char* text) {
         setValue(column, text ? std::string_view(text) : std::string_view());
     }
+    /// The text with every from byte made a to byte (a name with blanks for its carets),
+    /// changed where it is copied.
+    void setReplacingValue(int column, std::string_view text, char from, char to);
     /// first, the separator and second, put together in the column's own room (a date and a
     /// time shown as one value, without a text of their own first).
     void setJoinedValue(int column, std::string_view first, char separator, std::string_view second);

@@ -6,8 +6,8 @@
 
 namespace {
 
-std::map<std::string, std::string>& modalityNames() {
-    static std::map<std::string, std::string> names;
+std::map<std::string, std::string, std::less<>>& modalityNames() {
+    static std::map<std::string, std::string, std::less<>> names;
     return names;
 }
 
@@ -143,23 +143,28 @@ void loadModalityNameMap(const std::string& line) {
     }
 }
 
-std::string getModalityDisplayName(const std::string& modality, const std::string& bodyPart) {
+std::string getModalityDisplayName(std::string_view modality, std::string_view bodyPart) {
     const auto& names = modalityNames();
+    // Without a map (the usual case) every code shows as it is.
+    if (names.empty())
+        return std::string(modality);
     if (!bodyPart.empty()) {
-        const auto it = names.find(modality + "-" + bodyPart);
+        std::string key(modality);
+        key.append("-").append(bodyPart);
+        const auto it = names.find(key);
         if (it != names.end())
             return it->second;
     }
     if (modality.empty())
         return std::string();
     // Most studies name one modality: looked up without cutting the text into pieces.
-    if (modality.find(',') == std::string::npos) {
+    if (modality.find(',') == std::string_view::npos) {
         const auto it = names.find(modality);
-        return it != names.end() ? it->second : modality;
+        return it != names.end() ? it->second : std::string(modality);
     }
     std::string text;
     // Empty pieces between commas are kept.
-    const std::vector<std::string> pieces = util::tokenize(modality, ",");
+    const std::vector<std::string> pieces = util::tokenize(std::string(modality), ",");
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i)
             text += ",";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// One entry of a modality line of the settings, "[name|CODE-BODYPART,MORE,CODES]": a code,
@@ -44,6 +45,6 @@ public:
 /// names out of a modality line; an empty line empties it.
 void loadModalityNameMap(const std::string& line);
 /// The display text of a modality value (codes separated by ",") for a body part.
-std::string getModalityDisplayName(const std::string& modality, const std::string& bodyPart);
+std::string getModalityDisplayName(std::string_view modality, std::string_view bodyPart);
 /// Index of the first "|" of the text that is a character of its own, -1 when none.
 int findBarMultibyte(const std::string& text);

@@ -400,8 +400,8 @@ void SeriesInfo::buildDerivedValues() {
         if (first && first->hasSliceThickness())
             setValue(SeriesColumn::SliceThickness, thicknessText(*first));
     }
-    setValue(SeriesColumn::Modality, getModalityDisplayName(getValue(SeriesColumn::ModalityReceived).str(),
-                                                            getValue(SeriesColumn::Bui).str()));
+    setValue(SeriesColumn::Modality,
+             getModalityDisplayName(getValue(SeriesColumn::ModalityReceived), getValue(SeriesColumn::Bui)));
     setValue(SeriesColumn::CreateDateTime,
              util::formatDateTime(getValue(SeriesColumn::CreateDateTime).str()));
     setValue(SeriesColumn::UpdateDateTime,

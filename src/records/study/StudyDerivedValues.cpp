@@ -12,15 +12,6 @@
 
 namespace {
 
-/// The name with blanks for its carets, in a text kept for the next name: the caller copies it
-/// into a column at once.
-std::string_view blanksForCarets(std::string_view name) {
-    thread_local std::string blanked;
-    blanked.assign(name);
-    std::replace(blanked.begin(), blanked.end(), '^', ' ');
-    return blanked;
-}
-
 /// The text without the blanks at its end.
 std::string_view beforeTrailingBlanks(std::string_view text) {
     const std::size_t last = text.find_last_not_of(' ');
@@ -29,7 +20,7 @@ std::string_view beforeTrailingBlanks(std::string_view text) {
 
 /// hhmmss as a number from a time as shown. The usual 24-hour form hh:mm:ss is read where it
 /// lies; other forms (12-hour, cut short) are read back the general way.
-unsigned timeNumber(const std::string& shown) {
+unsigned timeNumber(std::string_view shown) {
     const auto digit = [&shown](std::size_t at) { return static_cast<unsigned>(shown[at] - '0'); };
     const auto isDigit = [&shown](std::size_t at) { return shown[at] >= '0' && shown[at] <= '9'; };
     if (shown.size() == 8 && shown[2] == ':' && shown[5] == ':' && isDigit(0) && isDigit(1) && isDigit(3) &&
@@ -50,21 +41,19 @@ unsigned dateNumber(const std::string& compact) {
     return number;
 }
 
-/// Today's local date as YYYYMMDD. A search derives the age of every study it reads within the
-/// same second, so the text is kept for the second it was made in.
-const std::string& todayText() {
+/// Today's local date. A search derives the age of every study it reads within the same
+/// second, so the date is kept for the second it was read in.
+const util::DateParts& today() {
     thread_local std::time_t madeAt = -1;
-    thread_local std::string today;
+    thread_local util::DateParts date;
     const std::time_t now = std::time(nullptr);
     if (now != madeAt) {
         std::tm local{};
         localtime_r(&now, &local);
-        char text[16] = "";
-        std::strftime(text, sizeof text, "%Y%m%d", &local);
-        today = text;
+        date = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
         madeAt = now;
     }
-    return today;
+    return date;
 }
 
 } // namespace
@@ -82,27 +71,35 @@ void StudyInfo::deriveDateTime() {
     m_studyDateNumber = dateNumber(m_compactStudyDate);
     m_studyTimeNumber = 0;
 
-    std::string shownDate = util::convertDate(m_compactStudyDate, true);
-    std::string shownTime =
-        util::convertTime(util::trimRight(getValue(StudyColumn::StudyTimeReceived)), true);
+    util::ShownText dateBuffer;
+    util::ShownText timeBuffer;
+    const std::string_view shownDate = util::showDate(m_compactStudyDate, dateBuffer);
+    const std::string_view shownTime =
+        util::showTime(beforeTrailingBlanks(getValue(StudyColumn::StudyTimeReceived)), timeBuffer);
     // A study without a date shows no date and time, even when it has a time.
     if (!shownDate.empty() && !shownTime.empty()) {
         setJoinedValue(columnIndex(StudyColumn::StudyDateTime), shownDate, ' ', shownTime);
         m_studyTimeNumber = timeNumber(shownTime);
     } else {
-        setValue(StudyColumn::StudyDateTime, std::string_view(shownDate));
+        setValue(StudyColumn::StudyDateTime, shownDate);
     }
-    setValue(StudyColumn::StudyDate, std::move(shownDate));
-    setValue(StudyColumn::StudyTime, std::move(shownTime));
+    setValue(StudyColumn::StudyDate, shownDate);
+    setValue(StudyColumn::StudyTime, shownTime);
 }
 
-void StudyInfo::deriveAge() {
-    setValue(StudyColumn::Age, util::calcAge(getValue(StudyColumn::StudyDateReceived),
-                                             getValue(StudyColumn::BirthDateReceived)));
-}
-
-std::string StudyInfo::getAgeToday() const {
-    return util::calcAge(todayText(), getValue(StudyColumn::BirthDateReceived));
+void StudyInfo::deriveAges() {
+    // One birth date serves both ages.
+    util::DateParts birth;
+    util::DateParts studyDate;
+    if (!util::readDateParts(getValue(StudyColumn::BirthDateReceived), birth)) {
+        setValue(StudyColumn::Age, "");
+        setValue(StudyColumn::AgeToday, "");
+        return;
+    }
+    setValue(StudyColumn::Age, util::readDateParts(getValue(StudyColumn::StudyDateReceived), studyDate)
+                                   ? util::calcAge(studyDate, birth)
+                                   : std::string());
+    setValue(StudyColumn::AgeToday, util::calcAge(today(), birth));
 }
 
 void StudyInfo::deriveBodyMeasures() {
@@ -155,7 +152,7 @@ void StudyInfo::deriveRadiopharmaceuticalValues() {
 
 void StudyInfo::deriveDisplayNames() {
     // Carets never make a name empty, so the names are chosen first and only the two chosen
-    // are copied, with blanks for their carets.
+    // are copied, with blanks for their carets (made in the copy).
     const ColumnText ideographic = getValue(StudyColumn::Name);
     const ColumnText phonetic = getValue(StudyColumn::Kana);
     const ColumnText alphabetic = getValue(StudyColumn::Alphabet);
@@ -170,6 +167,6 @@ void StudyInfo::deriveDisplayNames() {
     } else {
         primary = alphabetic;
     }
-    setValue(StudyColumn::ViewName, blanksForCarets(primary));
-    setValue(StudyColumn::SecondViewName, blanksForCarets(secondary));
+    setReplacingValue(columnIndex(StudyColumn::ViewName), primary, '^', ' ');
+    setReplacingValue(columnIndex(StudyColumn::SecondViewName), secondary, '^', ' ');
 }

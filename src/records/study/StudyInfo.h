@@ -217,8 +217,8 @@ public:
 
     // Derived display values.
     void deriveDateTime();
-    void deriveAge();
-    std::string getAgeToday() const;
+    /// The age at the study date and the age today.
+    void deriveAges();
     void deriveBodyMeasures();
     void deriveRadiopharmaceuticalValues();
     void deriveDisplayNames();

@@ -78,13 +78,15 @@ void showEntry(StudyInfo& study, const EntryFields& at) {
     char* end = putDigits(dateDigits, at.year, 4);
     end = putDigits(end, at.month, 2);
     putDigits(end, at.day, 2);
-    char timeDigits[8] = {0, 0, ':', 0, 0, ':', 0, 0};
-    putDigits(timeDigits, at.hour, 2);
-    putDigits(timeDigits + 3, at.minute, 2);
-    putDigits(timeDigits + 6, at.second, 2);
+    char timeDigits[6];
+    end = putDigits(timeDigits, at.hour, 2);
+    end = putDigits(end, at.minute, 2);
+    putDigits(end, at.second, 2);
+    util::ShownText date;
+    util::ShownText time;
     study.setJoinedValue(columnIndex(StudyColumn::Entry),
-                         util::convertDate(std::string(dateDigits, sizeof dateDigits), true), ' ',
-                         util::convertTime(std::string(timeDigits, sizeof timeDigits), true));
+                         util::showDate(std::string_view(dateDigits, sizeof dateDigits), date), ' ',
+                         util::showTime(std::string_view(timeDigits, sizeof timeDigits), time));
 }
 
 } // namespace
@@ -213,10 +215,10 @@ void StudyInfo::buildDerivedValues() {
         comment = getValue(StudyColumn::StudyDescription);
     setValue(StudyColumn::Comment1, comment);
 
-    setValue(StudyColumn::Birthday, util::convertDate(getValue(StudyColumn::BirthDateReceived).str(), true));
+    util::ShownText birthday;
+    setValue(StudyColumn::Birthday, util::showDate(getValue(StudyColumn::BirthDateReceived), birthday));
     deriveDateTime();
-    deriveAge();
-    setValue(StudyColumn::AgeToday, getAgeToday());
+    deriveAges();
     deriveBodyMeasures();
     deriveRadiopharmaceuticalValues();
     setRequestStatusText();
@@ -228,13 +230,14 @@ void StudyInfo::buildDerivedValues() {
     else
         setReadJudge(-1);
 
-    setValue(StudyColumn::Modality, getModalityDisplayName(getValue(StudyColumn::ModalityReceived).str(),
-                                                           getValue(StudyColumn::Bui).str()));
-    setValue(StudyColumn::ModalitiesInStudy,
-             m_sourceKind == kSourceDicomWeb
-                 ? getModalityDisplayName(getValue(StudyColumn::ModalitiesInStudy).str(),
-                                          getValue(StudyColumn::Bui).str())
-                 : getValue(StudyColumn::Modality).str());
+    setValue(StudyColumn::Modality,
+             getModalityDisplayName(getValue(StudyColumn::ModalityReceived), getValue(StudyColumn::Bui)));
+    if (m_sourceKind == kSourceDicomWeb)
+        setValue(
+            StudyColumn::ModalitiesInStudy,
+            getModalityDisplayName(getValue(StudyColumn::ModalitiesInStudy), getValue(StudyColumn::Bui)));
+    else
+        setValue(StudyColumn::ModalitiesInStudy, getValue(StudyColumn::Modality));
 
     const StudySiteMaps& maps = StudySiteMaps::current();
     setValue(StudyColumn::AeTitle, maps.mapAETitle(getValue(StudyColumn::AeTitleReceived).str()));
