@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <memory>
 #include <optional>
 
 #include "core/messages/Messages.h"
@@ -117,7 +118,9 @@ TEST(StudyView, UIDsOfTheFocusedStudyComeFirstAndAreSelectedAgain) {
     f.view.getSelectedStudyUIDs(uids);
     EXPECT_EQ(uids, (std::vector<std::string>{"1.2.3", "1.2.1", "1.2.5"}));
 
-    // The search again: the first study is gone, two new ones came.
+    // The search again: the first study is gone, two new ones came. The former records live
+    // on until the view has let go of them, as the client's do.
+    std::vector<std::unique_ptr<StudyInfo>> former(f.host.studies.begin(), f.host.studies.end());
     f.host.studies.clear();
     for (const char* uid : {"1.2.9", "1.2.5", "1.2.3", "1.2.8"}) {
         f.host.addStudy(kSourceImageServer, {{StudyColumn::PatientId, uid}, {StudyColumn::StudyIuid, uid}});
