@@ -384,6 +384,7 @@ TEST(StudyColorConditionTest, ConditionsMatchInMemory) {
     chain.push_back(cond("PATIENT_ID", C::kEqual, "CT", true));
     chain.push_back(cond("PATIENT_ID", C::kEqual, "XX"));
     EXPECT_FALSE(chain.matches(study, at(2024, 3, 6, 8)));
+    const std::unique_ptr<StudyCondition> dropped(chain.back()); // the chain owns what it holds
     chain.pop_back();
     EXPECT_TRUE(chain.matches(study, at(2024, 3, 6, 8)));
 }

@@ -124,8 +124,9 @@ TEST_F(PatientLinksTest, LinkLookups) {
     EXPECT_FALSE(selectRefPatientIDWithPatientIDList(&mainRequester, {}, "", ids));
     EXPECT_FALSE(selectRefPatientIDWithPatientIDList(nullptr, {"A1"}, "", ids));
     // A quote in a value is doubled, never ends the literal.
-    ASSERT_TRUE(selectPatientRefInfo(&mainRequester, pairs.list, "A1' OR '1'='1", ""));
-    EXPECT_TRUE(pairs.list.empty());
+    Pairs quoted;
+    ASSERT_TRUE(selectPatientRefInfo(&mainRequester, quoted.list, "A1' OR '1'='1", ""));
+    EXPECT_TRUE(quoted.list.empty());
 }
 
 TEST_F(PatientLinksTest, LinkedSearchMergesStudiesOfTheSubServer) {

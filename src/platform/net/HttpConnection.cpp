@@ -135,15 +135,26 @@ CURLSH* connectionPool() {
 // transfer, so that a series of short requests does not build and tear it down every time.
 // They only ever run with the pool above, so they never hold a connection of their own.
 constexpr std::size_t kMaxIdleSharedHandles = 8;
-std::mutex g_idleLock;
-std::vector<CURL*> g_idleShared;
+/// The idle handles of the process-wide pool. Made once and never destroyed: a connection that
+/// ends while the process exits may still give its handle back, and the handles it keeps stay
+/// reachable to the end instead of being lost with a destroyed vector.
+struct IdleHandles {
+    std::mutex lock;
+    std::vector<CURL*> handles;
+};
+
+IdleHandles& idleHandles() {
+    static IdleHandles* const idle = new IdleHandles;
+    return *idle;
+}
 
 CURL* takeSharedHandle() {
     {
-        std::lock_guard<std::mutex> guard(g_idleLock);
-        if (!g_idleShared.empty()) {
-            CURL* easy = g_idleShared.back();
-            g_idleShared.pop_back();
+        IdleHandles& idle = idleHandles();
+        std::lock_guard<std::mutex> guard(idle.lock);
+        if (!idle.handles.empty()) {
+            CURL* easy = idle.handles.back();
+            idle.handles.pop_back();
             return easy;
         }
     }
@@ -154,9 +165,10 @@ void giveBackSharedHandle(CURL* easy) {
     // Nothing of the last request (callbacks, header list, error buffer) may outlive it.
     libcurl().easy_reset(easy);
     {
-        std::lock_guard<std::mutex> guard(g_idleLock);
-        if (g_idleShared.size() < kMaxIdleSharedHandles) {
-            g_idleShared.push_back(easy);
+        IdleHandles& idle = idleHandles();
+        std::lock_guard<std::mutex> guard(idle.lock);
+        if (idle.handles.size() < kMaxIdleSharedHandles) {
+            idle.handles.push_back(easy);
             return;
         }
     }

@@ -174,6 +174,13 @@ bool startsIn(std::string_view part, const char* begin, const char* end) {
            std::less<const char*>()(part.data(), end);
 }
 
+/// The bytes of the view at the place, which may overlap them; an empty view (whose data may be
+/// null) copies nothing.
+void putBytes(char* at, std::string_view bytes) {
+    if (!bytes.empty())
+        std::memmove(at, bytes.data(), bytes.size());
+}
+
 } // namespace
 
 // Inline: a column's first text, the usual write, takes this path alone.
@@ -214,13 +221,12 @@ void ColumnStore::write(unsigned column, std::string_view text) {
     if (entryOf(column) == nullptr) {
         // A column's first text, the usual write: a new entry of its exact size.
         if (!text.empty())
-            std::memcpy(append(column, text.size(), text.size()) + sizeof(EntryHead), text.data(),
-                        text.size());
+            putBytes(append(column, text.size(), text.size()) + sizeof(EntryHead), text);
         return;
     }
     // Bytes read from the column's own text move within its room; the zero byte follows them.
     char* bytes = placeFor(column, text.size(), true);
-    std::memmove(bytes, text.data(), text.size());
+    putBytes(bytes, text);
     bytes[text.size()] = '\0';
 }
 
@@ -243,9 +249,9 @@ void ColumnStore::writeJoined(unsigned column, std::string_view first, char sepa
         partInColumn = startsIn(first, entry, end) || startsIn(second, entry, end);
     }
     char* bytes = placeFor(column, first.size() + 1 + second.size(), !partInColumn);
-    std::memcpy(bytes, first.data(), first.size());
+    putBytes(bytes, first);
     bytes[first.size()] = separator;
-    std::memcpy(bytes + first.size() + 1, second.data(), second.size());
+    putBytes(bytes + first.size() + 1, second);
     bytes[first.size() + 1 + second.size()] = '\0';
 }
 
