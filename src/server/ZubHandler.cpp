@@ -274,8 +274,11 @@ void ZubHandler::onFieldBytes(std::string_view bytes) {
 }
 
 void ZubHandler::onEmptyFields(int count) {
+    // A view of no bytes that still points somewhere, as a field cut from the read-ahead does:
+    // a hook may hand its data to memcpy.
+    const std::string_view empty("", 0);
     for (int i = 0; i < count; ++i)
-        onFieldBytes(std::string_view());
+        onFieldBytes(empty);
 }
 
 void ZubHandler::dispatchRecord(std::uint8_t tag, std::uint32_t length, RecordReader& reader) {
