@@ -237,10 +237,11 @@ void ToolBarEx::updateButtons() {
         }
         for (std::size_t k = 0; k < row->items.size() && k < row->menu->count(); ++k) {
             ToolItem& item = *row->items[k];
-            auto* button = static_cast<CButtonEx*>(item.window.data());
-            if (item.kind != kButton || !button) {
+            // Only a button item's window is a button: the kind is asked before the cast.
+            if (item.kind != kButton || !item.window) {
                 continue;
             }
+            auto* button = static_cast<CButtonEx*>(item.window.data());
             desktop::MenuItem& entry = row->menu->at(k);
             if (m_updater) {
                 m_updater->updateCommand(static_cast<unsigned>(item.id), entry);
