@@ -384,9 +384,10 @@ bool KyClientDoc::excludeSopClass(StudyInfo* study) {
             if (log != nullptr)
                 log->writeFormat(0, "Exclusion SOP_CLASS : %s SOP_IUID : %s", sopClass.c_str(),
                                  image->getAttribute(ImageAttribute::SopInstanceUid).c_str());
+            // A series deletes its images itself (its list does not own them), so one taken out
+            // of it goes here: it was just read and nothing else holds it yet.
             it = images.erase(it);
-            if (images.ownsItems())
-                delete image;
+            delete image;
         }
         series->resetIfEmpty();
     }
