@@ -95,6 +95,9 @@ TEST(ImageSeriesTest, AddImagesToSeriesAddsCopiesOwnedByTheStudy) {
         listed.push_back(record);
     }
     ASSERT_TRUE(imagerec::addImagesToSeries(*target.image, listed));
+    // The records (and the frames they own) go before their study does.
+    for (ImageInfo* record : listed)
+        delete record;
     listed.clear();
     other.reset();
     ASSERT_EQ(target.series->getImageCount(), 3);
