@@ -116,21 +116,29 @@ bool isBefore(const DateParts& a, const DateParts& b) {
     return a.month != b.month ? a.month < b.month : a.day < b.day;
 }
 
+// Reads YYYYMMDD from the first eight characters when all eight are digits, checked at once (a
+// byte outside '0' to '9' sets a high bit in one of the sums); false for any other byte.
+bool readEightDigits(std::string_view text, DateParts& date) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data(), sizeof word);
+    constexpr std::uint64_t kZeros = 0x3030303030303030u;
+    constexpr std::uint64_t kPastNine = 0x4646464646464646u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    if ((((word - kZeros) | (word + kPastNine)) & kHighBits) != 0)
+        return false;
+    const auto digit = [&text](std::size_t at) { return text[at] - '0'; };
+    date = {digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3), digit(4) * 10 + digit(5),
+            digit(6) * 10 + digit(7)};
+    return true;
+}
+
 // Reads YYYYMMDD from the first eight characters of a date text without separators.
 bool readCompactDate(std::string_view text, DateParts& date) {
     if (text.size() < 8) {
         return false;
     }
-    const auto digits = [&text](std::size_t at, std::size_t count) {
-        int value = 0;
-        for (std::size_t i = at; i < at + count; ++i)
-            value = value * 10 + (text[i] - '0');
-        return value;
-    };
     // A stored date is eight digits, read as they are; anything else as leading numbers.
-    if (std::all_of(text.begin(), text.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) {
-        date = {digits(0, 4), digits(4, 2), digits(6, 2)};
-    } else {
+    if (!readEightDigits(text, date)) {
         date = {readLeadingNumber<int>(text.substr(0, 4)), readLeadingNumber<int>(text.substr(4, 2)),
                 readLeadingNumber<int>(text.substr(6, 2))};
     }
@@ -154,21 +162,9 @@ bool hasDateSeparator(std::string_view text) {
 // readCompactDate of the text freed of its separators; a stored date, which has none, is read
 // where it lies.
 bool readDateWithoutSeparators(std::string_view text, DateParts& date) {
-    if (text.size() == 8) {
-        // The stored form, eight digits: all checked at once (a byte outside '0' to '9' sets a
-        // high bit in one of the sums) and read where they lie.
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data(), sizeof word);
-        constexpr std::uint64_t kZeros = 0x3030303030303030u;
-        constexpr std::uint64_t kPastNine = 0x4646464646464646u;
-        constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-        if ((((word - kZeros) | (word + kPastNine)) & kHighBits) == 0) {
-            const auto digit = [&text](std::size_t at) { return text[at] - '0'; };
-            date = {digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3), digit(4) * 10 + digit(5),
-                    digit(6) * 10 + digit(7)};
-            return isRealDate(date);
-        }
-    }
+    // The stored form, eight digits, holds no separator: read where it lies.
+    if (text.size() == 8 && readEightDigits(text, date))
+        return isRealDate(date);
     if (!hasDateSeparator(text)) {
         return readCompactDate(text, date);
     }
@@ -351,10 +347,11 @@ std::string parseNumericDateTime(std::string_view text) {
     return n >= 2 ? parseDisplayTime(text) : std::string(text);
 }
 
-// The age at the later date in the units allowed; empty unless the later date is after the birth.
+// The age at the later date in the units allowed, of two real dates; empty unless the later date
+// is after the birth.
 std::string ageBetween(const DateParts& later, const DateParts& birth, bool year, bool month, bool week,
                        bool day) {
-    if (!isRealDate(later) || !isRealDate(birth) || !isBefore(birth, later))
+    if (!isBefore(birth, later))
         return std::string();
     const int yearsApart = later.year - birth.year;
     const bool dayNotReached = birth.day > later.day;
@@ -616,6 +613,9 @@ std::string calcAge(std::string_view laterDate, std::string_view birthDate) {
 }
 
 std::string calcAge(const DateParts& later, const DateParts& birth) {
+    // Dates made by the caller are checked here; readDateParts gives only real ones.
+    if (!isRealDate(later) || !isRealDate(birth))
+        return std::string();
     return ageBetween(later, birth, g_ageYear.load(std::memory_order_relaxed),
                       g_ageMonth.load(std::memory_order_relaxed), g_ageWeek.load(std::memory_order_relaxed),
                       g_ageDay.load(std::memory_order_relaxed));
