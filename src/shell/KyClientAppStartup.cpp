@@ -39,6 +39,8 @@
 #include "platform/os/NamedEvent.h"
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemory.h"
+#include "profiles/MammographySettings.h"
+#include "profiles/MonitorPalette.h"
 #include "profiles/SiteRules.h"
 #include "profiles/SubseriesSettings.h"
 #include "profiles/SystemProfile.h"
@@ -263,6 +265,8 @@ void KyClientApp::loadStartupOptions() {
         openDirFile(m_mediaPath);
     }
     importPatientXmlFiles();
+    // The body-part group column of the study lists names the server's groups.
+    BodyPartCodeMaster::instance().load(getRequester());
     server::installStudySourceNames();
     loadListLayouts(&common);
     if (getRequester() != nullptr && common.getBool("OPTION", "USE_USAGEINFO", true)) {
@@ -283,6 +287,8 @@ void KyClientApp::loadStartupOptions() {
         getLogger()->writeFormat(LOG_DEBUG, "foreground lock time-out %d asked", lockTimeout);
     }
     loadForegroundLockSetting(local);
+    // The series split groups and classifies mammograms and tomosynthesis by these rules.
+    loadMammographySettings(common, getLogger());
     SiteRules& rules = SiteRules::instance();
     rules.loadAEMap(common);
     rules.loadInstitutionMap(common);
@@ -364,6 +370,8 @@ bool KyClientApp::startEndCommand() {
             "KyClientApp::InitInstance", 37);
     }
     m_frame->hide();
+    // The grey palette and the palette mode of the rendered images follow the monitor.
+    MonitorPalette::instance().load(getIniFile(1));
     // The end command of a first start: the window acts as if a second start had asked it.
     platform::ipc::sendMessage(m_frame->handle(), platform::ipc::WM_USER + 46, 0, 0);
     giveStartupSignal();
@@ -386,6 +394,8 @@ bool KyClientApp::startWithViewer() {
     m_runHidden = true;
     m_frame->onInitDocument();
     m_frame->hide();
+    // The grey palette and the palette mode of the rendered images follow the monitor.
+    MonitorPalette::instance().load(getIniFile(1));
 
     m_viewerLaunched = true;
     executeKyImage(true, viewerArguments());

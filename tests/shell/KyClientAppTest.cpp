@@ -3,13 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "annot/Annotation.h"
 #include "annot/DrawPrimitives.h"
+#include "image/ZubImage.h"
 #include "localdb/LocalDB.h"
 #include "net/DicomWeb.h"
 #include "net/SCPInfoList.h"
+#include "profiles/MammographySettings.h"
+#include "profiles/MonitorPalette.h"
 #include "records/image/DisplayTables.h"
 #include "records/image/ImageAnnotations.h"
+#include "records/study/MammographyRules.h"
+#include "server/BodyPartCodeMaster.h"
 #include "server/ZubRequester.h"
 #include "shell/ClientFrame.h"
 #include "shell/KyClientApp.h"
@@ -22,7 +29,9 @@ namespace {
 class ClientHome {
 public:
     ClientHome() : m_home("KY_HOME", m_dir.path()), m_data("XDG_DATA_HOME", m_dir.path()) {}
-    void writeLocalSettings() const { kytest::writeFile(m_dir.path() + "/KyLocal.ini", ""); }
+    void writeLocalSettings(const std::string& text = "") const {
+        kytest::writeFile(m_dir.path() + "/KyLocal.ini", text);
+    }
 
 private:
     kytest::TempDir m_dir;
@@ -111,4 +120,34 @@ TEST(KyClientApp, AsksTheMainServerForItsOptionalColumns) {
         EXPECT_EQ(app.hasRequestingPhysician(), c.requesting) << c.description;
         EXPECT_EQ(app.hasInstitutionName(), c.institution) << c.description;
     }
+}
+
+TEST(KyClientApp, StartUpLoadsTheBodyPartGroupsMammographyRulesAndDisplaySettings) {
+    ClientHome home;
+    kytest::ZubServerProcess server;
+    server.seed("INSERT INTO BodyPartCodeMaster VALUES (2, 'Chest'), (1, 'Abdomen');");
+    // The mammography rules come from the common settings the server hands out, the display
+    // settings from the local ones.
+    std::filesystem::create_directories(server.dataFolder() + "profiles");
+    kytest::writeFile(server.dataFolder() + "profiles/KyCommon.ini", "[MODIFIER]\nR-X1=Rolled\n");
+    home.writeLocalSettings("[SERVER]\nOPTION=" + server.url() + "\n[MONITOR]\nPALETTEMODE=true\n");
+    BodyPartCodeMaster::instance().clear();
+    MammographyRules::install(nullptr);
+    ZubImage::setPaletteMode(false);
+
+    KyClientApp app;
+    app.setFrameFactory(std::make_unique<CountingFrames>());
+    app.setRawCommandLine("/Cend");
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(BodyPartCodeMaster::instance().getNamesText("3"), "Chest,Abdomen");
+    EXPECT_EQ(&MammographyRules::current(), &MammographySettings::instance())
+        << "the series split classifies mammograms by the site's rules";
+    EXPECT_EQ(MammographySettings::instance().modifierTextOf("R-X1"), "Rolled");
+    EXPECT_TRUE(MonitorPalette::instance().paletteMode);
+    EXPECT_TRUE(ZubImage::paletteMode());
+    EXPECT_EQ(app.ExitInstance(), 0);
+
+    BodyPartCodeMaster::instance().clear();
+    MammographyRules::install(nullptr);
+    MonitorPalette::instance().load(nullptr);
 }
