@@ -79,6 +79,11 @@ void ClientSearch::saveSearchSettings() {
     m_document->saveSearchSettings();
 }
 
+void ClientSearch::loadUserSearchRules() {
+    m_document->loadSearchModalities();
+    m_document->loadExclusionSwitch();
+}
+
 void ClientSearch::clearConditions() {
     m_document->clearConditions();
 }

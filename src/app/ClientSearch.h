@@ -38,6 +38,7 @@ public:
     // ---- FrameDocument ----
     void loadSearchSettings() override;
     void saveSearchSettings() override;
+    void loadUserSearchRules() override;
     void clearConditions() override;
     void setLocalCondition(const std::string& where) override;
     void setServerConditionForAll(const std::string& where) override;

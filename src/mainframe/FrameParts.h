@@ -28,6 +28,9 @@ public:
     virtual ~FrameDocument() = default;
     virtual void loadSearchSettings() = 0;
     virtual void saveSearchSettings() = 0;
+    /// Reads again what the user settings say of the search: the modalities with their
+    /// representative-image rules ([TOPIMAGE]) and the exclusion switch (EXCLUSION_SERIES).
+    virtual void loadUserSearchRules() = 0;
     /// Drops every condition of every source.
     virtual void clearConditions() = 0;
     virtual void setLocalCondition(const std::string& where) = 0;

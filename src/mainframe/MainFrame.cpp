@@ -22,6 +22,7 @@
 #include "platform/os/DebugOutput.h"
 #include "platform/os/Process.h"
 #include "platform/x11/ForeignWindows.h"
+#include "records/study/ModalityInfo.h"
 #include "server/ZubRequester.h"
 #include "shell/KyClientApp.h"
 #include "shell/ViewerBusyNotice.h"
@@ -254,6 +255,7 @@ void MainFrame::onInitDocument() {
     if (m_titleListener) {
         m_titleListener(m_title);
     }
+    loadModalityNames();
     if (previous != nullptr) {
         m_statusBarVisible = previous->getBool("KyClient", "StatusBar", true);
         m_searchBarVisible = previous->getBool("KyClient", "SearchBar", true);
@@ -304,6 +306,13 @@ void MainFrame::onInitDocument() {
     const bool hideTray = common != nullptr && common->getBool("OPTION", "HIDE_TRAYICON", false);
     m_trayIcon =
         m_tray != nullptr && (!hideTray || m_app.getUserRole() == kRoleAdmin) && m_tray->add(kTrayTip);
+}
+
+void MainFrame::loadModalityNames() {
+    // The lists show the user's names of the modalities only while the user asks for them.
+    const IniFile* user = m_app.getUserIni();
+    const bool aliases = user != nullptr && user->getBool("SEARCH", "CONVMODALITY", false);
+    loadModalityNameMap(aliases ? user->getValue("SEARCH", "SEARCH_MODALITY", "") : std::string());
 }
 
 // ---- timers ----------------------------------------------------------------------------------

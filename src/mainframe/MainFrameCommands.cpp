@@ -19,7 +19,6 @@
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/Files.h"
 #include "profiles/ToolInfoList.h"
-#include "records/study/ModalityInfo.h"
 #include "shell/DicomFileImportUtil.h"
 #include "shell/KyClientApp.h"
 
@@ -402,9 +401,10 @@ void MainFrame::onUserSettings() {
     }
     const ScopedCursor wait(CursorStack::kWait);
     m_app.saveUserIni();
-    const IniFile* user = m_app.getUserIni();
-    const bool aliases = user != nullptr && user->getBool("SEARCH", "CONVMODALITY", false);
-    loadModalityNameMap(aliases ? user->getValue("SEARCH", "SEARCH_MODALITY", "") : std::string());
+    loadModalityNames();
+    if (m_document != nullptr) {
+        m_document->loadUserSearchRules();
+    }
     reapplyUserSettings();
     updateDestinationText();
     platform::ipc::postMessage(handle(), kReSearchKeepingSelection, 0, 0);

@@ -191,11 +191,21 @@ TEST(ClientDialogCommands, UserSettingsAreSavedAndReappliedAfterOk) {
     EXPECT_EQ(c.client.messageBoxes.back(), util::getMessage(1103));
     EXPECT_FALSE(c.client.app().isRebootViewer());
     EXPECT_FALSE(user->getBool("SEARCH", "CONVMODALITY", false));
+    // The other pages' choices: the representative image of MR and the exclusion switch.
+    user->setValue("TOPIMAGE", "MR", "last|2");
+    user->setBool("EXCLUSION_SOP_CLASS", "EXCLUSION_SERIES", true);
     save = true;
     c.frame->onCommand(32772);
     EXPECT_TRUE(c.client.app().isRebootViewer());
     EXPECT_TRUE(user->getBool("SEARCH", "CONVMODALITY", false));
     EXPECT_EQ(getModalityDisplayName("CR", "CHEST"), "胸部");
+    EXPECT_TRUE(c.frame->document().isExcludeSopClass());
+    const ModalityInfoList& modalities = c.frame->document().getSearchModalities();
+    const auto mr = std::find_if(modalities.begin(), modalities.end(),
+                                 [](const ModalityInfo* entry) { return entry->code == "MR"; });
+    ASSERT_NE(mr, modalities.end());
+    EXPECT_TRUE((*mr)->hasImageRule);
+    EXPECT_EQ((*mr)->getRepresentativeIndex(10), 7) << "the third image from the last";
     EXPECT_NE(c.frame->search().bar().form(), nullptr) << "the search bar is made again";
     loadModalityNameMap("");
 }

@@ -24,6 +24,7 @@ class CommandDocument : public FrameDocument {
 public:
     void loadSearchSettings() override {}
     void saveSearchSettings() override {}
+    void loadUserSearchRules() override {}
     void clearConditions() override {}
     void setLocalCondition(const std::string&) override {}
     void setServerConditionForAll(const std::string&) override {}

@@ -14,6 +14,7 @@
 #include "appbase/LoginInfo.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
+#include "core/settings/IniFileManager.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/RequestOption.h"
 #include "net/QIDOQueryCondition.h"
@@ -23,6 +24,7 @@
 #include "platform/ipc/MessageLoop.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
+#include "records/study/ModalityInfo.h"
 #include "server/ZubRequester.h"
 #include "shell/KyClientApp.h"
 #include "support/TestSupport.h"
@@ -45,6 +47,7 @@ class RecordingDocument : public FrameDocument {
 public:
     void loadSearchSettings() override { calls += "load;"; }
     void saveSearchSettings() override { calls += "save;"; }
+    void loadUserSearchRules() override { calls += "rules;"; }
     void clearConditions() override { calls += "clear;"; }
     void setLocalCondition(const std::string& where) override { local = where; }
     void setServerConditionForAll(const std::string& where) override { server = where; }
@@ -696,6 +699,31 @@ TEST_F(MainFrameTest, OfflineServersShowInTheBalloonAndStartTheReconnection) {
     EXPECT_EQ(tray.calls.back(), "normal Ky Morvel");
     EXPECT_EQ(timers.running.count(MainFrame::kReconnectTimer), 0u);
     frame.reset();
+}
+
+TEST_F(MainFrameTest, TheStartShowsModalitiesByTheUsersNamesWhenAsked) {
+    const struct {
+        const char* convert;
+        const char* shown;
+    } cases[] = {{"true", "Chest CT"}, {"false", "CT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.convert);
+        kytest::writeFile(m_dir.path() + "/KyLocal.ini", "");
+        app = std::make_unique<KyClientApp>();
+        ASSERT_TRUE(app->KyApp::InitInstance());
+        auto user = std::make_unique<IniFileManager>();
+        user->setNoSaveOnDestroy();
+        user->setValue("SEARCH", "CONVMODALITY", c.convert);
+        user->setValue("SEARCH", "SEARCH_MODALITY", "Chest CT|CT-CHEST/MR");
+        app->setUserIni(std::move(user));
+        loadModalityNameMap("Other|CT-CHEST");
+        frame = std::make_unique<MainFrame>(*app);
+        frame->setTimers(&timers);
+        frame->onInitDocument();
+        EXPECT_EQ(getModalityDisplayName("CT", "CHEST"), c.shown);
+        frame.reset();
+    }
+    loadModalityNameMap("");
 }
 
 namespace {
