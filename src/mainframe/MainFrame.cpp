@@ -12,6 +12,7 @@
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/system/SystemHelpers.h"
+#include "mainframe/ConnectionNotice.h"
 #include "mainframe/RequestOption.h"
 #include "net/QIDOQueryCondition.h"
 #include "net/QueryCondition.h"
@@ -70,6 +71,9 @@ constexpr std::size_t kAccessionOffset = 195;
 constexpr std::size_t kAccessionSlot = 129;
 constexpr std::size_t kViewerTextOffset = 324;
 constexpr std::size_t kUidMaxLength = 64;
+
+/// The longest interval one window timer holds (2^31 - 1 ms, about 24.8 days).
+constexpr std::chrono::milliseconds kLongestTimer{0x7FFFFFFF};
 
 constexpr unsigned kOfflineBullet = 1297;
 constexpr unsigned kOfflineTitle = 1298;
@@ -338,10 +342,15 @@ void MainFrame::startReSearchTimer() {
 }
 
 void MainFrame::armReSearchPiece() {
-    constexpr std::chrono::milliseconds kLongestTimer{0x7FFFFFFF};
     const std::chrono::milliseconds piece = std::min(m_reSearchLeft, kLongestTimer);
     m_reSearchLeft -= piece;
     startTimer(kReSearchTimer, piece);
+}
+
+// The cycle is a number of seconds from the settings: counted in 64 bits, and a cycle longer
+// than a timer holds waits as long as one timer does.
+std::chrono::milliseconds MainFrame::reconnectInterval() const {
+    return std::min<std::chrono::milliseconds>(std::chrono::seconds(m_reconnectCycle), kLongestTimer);
 }
 
 void MainFrame::stopTimer(std::uintptr_t id) {
@@ -389,10 +398,10 @@ void MainFrame::OnTimer(std::uintptr_t id) {
         if (m_app.isAnySubServerOffline()) {
             if (m_app.reconnectSubServers()) {
                 m_app.saveServerStatus();
-                platform::ipc::postMessage(handle(), kNoticeConnectError, 1, 0);
-                postMessage("KyImageS_MainFrame", kNoticeConnectError, 0, 0);
+                // wParam 1 to this window: the states are saved already, not to be read again.
+                postConnectionNotice(m_app, handle(), 1);
             } else if (m_reconnectCycle > 0) {
-                startTimer(kReconnectTimer, m_reconnectCycle * 1000);
+                startTimer(kReconnectTimer, reconnectInterval());
             }
         }
         break;
@@ -492,7 +501,7 @@ std::int64_t MainFrame::onNoticeConnectError(std::uint64_t wParam) {
     }
     if (offline) {
         if (m_reconnectCycle > 0) {
-            startTimer(kReconnectTimer, m_reconnectCycle * 1000);
+            startTimer(kReconnectTimer, reconnectInterval());
         }
         return 0;
     }

@@ -172,6 +172,8 @@ private:
     /// piece of what is left of it.
     void startReSearchTimer();
     void armReSearchPiece();
+    /// The reconnection timer's interval for the cycle in seconds.
+    std::chrono::milliseconds reconnectInterval() const;
     /// The modality display names of the lists from the user settings ([SEARCH] CONVMODALITY).
     void loadModalityNames();
     void stopTimer(std::uintptr_t id);

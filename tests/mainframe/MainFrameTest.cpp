@@ -28,6 +28,7 @@
 #include "server/ZubRequester.h"
 #include "shell/KyClientApp.h"
 #include "support/TestSupport.h"
+#include "support/ZubServerProcess.h"
 
 namespace {
 
@@ -699,6 +700,47 @@ TEST_F(MainFrameTest, OfflineServersShowInTheBalloonAndStartTheReconnection) {
     EXPECT_EQ(tray.calls.back(), "normal Ky Morvel");
     EXPECT_EQ(timers.running.count(MainFrame::kReconnectTimer), 0u);
     frame.reset();
+}
+
+TEST_F(MainFrameTest, AReconnectedServerIsToldToThisEditionsViewerAndLongCyclesStayInATimer) {
+    kytest::ZubServerProcess server;
+    const struct {
+        const char* cycle;
+        long long interval;
+    } cases[] = {
+        {"5", 5000},
+        // 3,000,000 s is 3e9 ms: beyond an int, and beyond one timer.
+        {"3000000", 0x7FFFFFFFLL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cycle);
+        kytest::writeFile(m_dir.path() + "/KyLocal.ini",
+                          std::string("[SERVER]\nAUTO_RECONNECT_CYCLE=") + c.cycle + "\n");
+        app = std::make_unique<KyClientApp>();
+        ASSERT_TRUE(app->KyApp::InitInstance());
+        app->setRequester(std::make_unique<ZubRequester>(nullptr));
+        auto history = std::make_unique<ZubRequester>(nullptr);
+        history->setServerUrl(server.url(), "");
+        history->setName("History");
+        history->setOffline(true);
+        app->addSubServer(std::move(history));
+        app->saveServerStatus();
+        timers.running.clear();
+        frame = std::make_unique<MainFrame>(*app);
+        frame->setTimers(&timers);
+        frame->onInitDocument();
+        frame->setInitialized(true);
+        EXPECT_EQ(send(WM_USER + 39, 1), 0);
+        EXPECT_EQ(timers.running[MainFrame::kReconnectTimer], c.interval);
+
+        auto standIn = viewer();
+        frame->OnTimer(MainFrame::kReconnectTimer);
+        EXPECT_FALSE(app->isAnySubServerOffline());
+        EXPECT_TRUE(standIn->waitForLog({"\"message\":1063", "posted"})) << "the viewer hears of it";
+        platform::ipc::MessageLoop::processPending();
+        EXPECT_EQ(timers.running.count(MainFrame::kReconnectTimer), 0u);
+        frame.reset();
+    }
 }
 
 TEST_F(MainFrameTest, TheStartShowsModalitiesByTheUsersNamesWhenAsked) {
