@@ -143,11 +143,8 @@ bool KyClientApp::InitInstance() {
         openFatReport(); // the whole work of this start
         return end();
     }
-    if (!runStartupSettings()) {
-        m_startFailed = true;
-        return end();
-    }
-    // Another client? Only the end and clear commands, and none, act on a first start.
+    // Another client? A second start only passes its command line on: it is decided before
+    // anything talks to the image server, which a hand-over does not need and may wait on.
     const bool running = claimProcess(getMutexName("KYCLIENT").c_str(), 0);
     if (claimFailed()) {
         if (LogWriter* logger = getLogger()) {
@@ -156,11 +153,19 @@ bool KyClientApp::InitInstance() {
         return end();
     }
     if (running) {
+        // The language of the local settings and the command line: the viewer's option and
+        // the busy notice are in it.
+        chooseLanguage();
         handOver();
         return end();
     }
+    // Only the end command, and none, act on a first start.
     if (m_command != ClientCommand::None && m_command != ClientCommand::End) {
         elapsed("over command >= clear PID[%d] exit time == %d\n", 20);
+        return end();
+    }
+    if (!runStartupSettings()) {
+        m_startFailed = true;
         return end();
     }
     elapsed("PID[%d] exit time == %d\n", 21);

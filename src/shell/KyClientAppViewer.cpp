@@ -377,6 +377,15 @@ std::string KyClientApp::viewerArguments() const {
 bool KyClientApp::handOver() {
     const int pid = static_cast<int>(::getpid());
     LogWriter* logger = getLogger();
+    const platform::ipc::WindowHandle client = platform::ipc::findWindow(getClientWindowName());
+    if (logger != nullptr) {
+        const auto clientInfo = client != 0 ? platform::ipc::windowInfo(client) : std::nullopt;
+        const std::string other = clientInfo ? std::to_string(clientInfo->pid) : std::string("unknown");
+        logger->writeFormat(LOG_MESSAGE,
+                            "Another client (PID %s) runs for this user: this start hands its command "
+                            "line over and ends.",
+                            other.c_str());
+    }
     LoginInfo login(this, logger);
     if (login.isProcessGoingToExit()) {
         char text[96];
@@ -403,7 +412,6 @@ bool KyClientApp::handOver() {
             return false;
         }
     }
-    const platform::ipc::WindowHandle client = platform::ipc::findWindow(getClientWindowName());
     if (m_command == ClientCommand::End) {
         if (sendMessage(viewerClass, kCloseRequest, kCloseRequest, kCloseRequest, false, 0, nullptr) ==
             kViewerBusy) {

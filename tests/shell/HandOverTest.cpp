@@ -9,6 +9,7 @@
 #include "platform/base/MessageBox.h"
 #include "shell/KyClientApp.h"
 #include "support/TestSupport.h"
+#include "support/ZubServerProcess.h"
 
 namespace {
 
@@ -172,5 +173,37 @@ TEST_F(HandOverTest, AHandOverStoresNothingAtExit) {
     EXPECT_EQ(app.ExitInstance(), 0);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.path())) {
         EXPECT_EQ(entry.path().filename().string().find("KyClient_"), std::string::npos) << entry.path();
+    }
+}
+
+TEST_F(HandOverTest, ASecondStartLeavesTheImageServerAloneAndLogsTheRunningClient) {
+    kytest::ZubServerProcess server;
+    kytest::writeFile(m_dir.path() + "/KyLocal.ini",
+                      "[LOG]\nEXIST=true\n[SERVER]\nOPTION=" + server.url() + "\n");
+    const auto clientLog = [this] {
+        std::string text;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.path())) {
+            if (entry.path().extension() == ".log" && entry.path().parent_path().filename() == "log") {
+                text += kytest::readFile(entry.path().string());
+            }
+        }
+        return text;
+    };
+    for (const bool serverUp : {true, false}) {
+        SCOPED_TRACE(serverUp ? "server up" : "server down");
+        if (!serverUp) {
+            server.stop();
+        }
+        auto client = runningClient();
+        auto standIn = viewer();
+        EXPECT_FALSE(startWith("/Std:1.2.3"));
+        EXPECT_EQ(messages(*standIn), "1066;74/1039=1.2.3;");
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_NE(clientLog().find("Another client (PID " + std::to_string(client->pid()) + ") runs"),
+                  std::string::npos)
+            << clientLog();
+        if (serverUp) {
+            EXPECT_TRUE(server.requestLog().empty()) << server.requestLog().front();
+        }
     }
 }
