@@ -1,16 +1,20 @@
 #include "app/ClientMainFrame.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
+#include <QHideEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "controls/FileDialogUtil.h"
@@ -58,8 +62,37 @@ public:
             m_status[pane]->setText(QString::fromStdString(text));
         }
     }
+    /// Hears the form shown or hidden (visible) and minimised or restored (minimized).
+    using ShownListener = std::function<void(bool visible, bool minimized)>;
+    void setShownListener(ShownListener listener) { m_shownListener = std::move(listener); }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMainWindow::showEvent(event);
+        tellShown(true);
+    }
+    void hideEvent(QHideEvent* event) override {
+        QMainWindow::hideEvent(event);
+        // The window system hides a window it minimises: that one is still there, minimised.
+        if (!event->spontaneous()) {
+            tellShown(false);
+        }
+    }
+    void changeEvent(QEvent* event) override {
+        QMainWindow::changeEvent(event);
+        if (event->type() == QEvent::WindowStateChange) {
+            tellShown(isVisible());
+        }
+    }
 
 private:
+    void tellShown(bool visible) {
+        if (m_shownListener) {
+            m_shownListener(visible, isMinimized());
+        }
+    }
+
+    ShownListener m_shownListener;
     QLabel* m_status[kStatusPanes] = {};
 };
 
@@ -180,6 +213,8 @@ QWidget* ClientMainFrame::form() {
     m_search.setBarMaker(nullptr);
     // The bar's fields take the requests of other programs: it exists hidden too.
     m_widget = std::make_unique<FrameWidget>(m_panes.releaseArea());
+    // Other programs (and kywm) see the window as it shows on screen.
+    m_widget->setShownListener([this](bool visible, bool minimized) { setShownState(visible, minimized); });
     m_barHolder = m_widget->addToolBar(QStringLiteral("Search"));
     m_barHolder->setMovable(false);
     createSearchBar();

@@ -181,6 +181,13 @@ void MainFrame::hide() {
     }
 }
 
+void MainFrame::setShownState(bool visible, bool minimized) {
+    if (m_window) {
+        m_window->setVisible(visible);
+        m_window->setMinimized(minimized);
+    }
+}
+
 LogWriter* MainFrame::logger() const {
     return m_app.getLogger();
 }

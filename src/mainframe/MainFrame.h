@@ -163,6 +163,9 @@ protected:
     virtual void reapplyUserSettings() {}
     /// Makes what a command may open over or act on (the program's form) before it runs.
     virtual void prepareForCommand() {}
+    /// The program's form was shown, hidden, minimised or restored: the window registry, where
+    /// other programs look the window up, says so.
+    void setShownState(bool visible, bool minimized);
 
 private:
     bool viewerBusy(bool showNotice);

@@ -292,4 +292,29 @@ TEST(ClientDialogCommands, AdministrationCommandsOpenTheirDialogs) {
     EXPECT_EQ(recording.administration, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(ClientMainFrameWindow, OtherProgramsSeeTheFormAsItShows) {
+    kytest::ClientApp client;
+    DebugSettings debug;
+    debug.showMainWindow = true;
+    ClientMainFrame frame(client.app(), debug);
+    const auto shown = [&frame] {
+        const auto info = platform::ipc::windowInfo(frame.handle());
+        return info
+                   ? std::string(info->visible ? "visible" : "hidden") + (info->minimized ? " minimised" : "")
+                   : std::string("gone");
+    };
+    frame.onInitDocument();
+    EXPECT_EQ(shown(), "hidden");
+    frame.setInitialized(true); // the debug settings show the form now
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), "visible");
+    frame.form()->showMinimized();
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), "visible minimised");
+    frame.form()->showNormal();
+    frame.form()->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(shown(), "hidden");
+}
+
 } // namespace client_commands_test

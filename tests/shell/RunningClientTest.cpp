@@ -301,6 +301,11 @@ TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
     ASSERT_TRUE(waitForClient());
     EXPECT_TRUE(kytest::waitUntil([] { return !kytest::XSession::listed("Ky lite").empty(); },
                                   std::chrono::seconds(20)));
+    // Other programs (kywm list among them) see the window as shown.
+    EXPECT_TRUE(kytest::waitUntil([] {
+        const auto info = platform::ipc::windowInfo(platform::ipc::findWindow(kClientClass));
+        return info && info->visible;
+    }));
     const std::string dump = m_dir.path() + "/root.xwd";
     ASSERT_EQ(kytest::run({"xwd", "-root", "-silent", "-out", dump}).exitCode, 0);
     const std::string png = m_dir.path() + "/root.png";
