@@ -26,6 +26,7 @@
 #include "image/RegionUtil.h"
 #include "measure/MeasureROI.h"
 #include "platform/desktop/Desktop.h"
+#include "support/PeerSkip.h"
 #include "support/RecordingDc.h"
 #include "support/TestSupport.h"
 
@@ -53,7 +54,7 @@ TEST(CircleGeometry, CircumcentreAgreesWithNumpyUpToTheThirtyBitRange) {
     EXPECT_FALSE(findCircumcenter({0, 0}, {10, 10}, {20, 20}));
     EXPECT_FALSE(findCircumcenter({3, 3}, {3, 3}, {9, 1}));
     if (kytest::runPython("import numpy").exitCode != 0)
-        GTEST_SKIP() << "python3-numpy is not installed";
+        KY_SKIP_WITHOUT_PEER("python3-numpy is not installed");
     std::mt19937 random(142);
     std::uniform_int_distribution<int> coordinate(-(1 << 30), 1 << 30);
     std::uniform_int_distribution<int> small(-500, 500);

@@ -10,6 +10,7 @@
 #include "annot/TestAnt.h"
 #include "measure/MeasureDistance.h"
 #include "platform/desktop/Desktop.h"
+#include "support/PeerSkip.h"
 #include "support/RecordingDc.h"
 #include "support/TestSupport.h"
 
@@ -181,7 +182,7 @@ TEST(AntGeometry, HitTestsOfLinesAndCorners) {
 
 TEST(AntGeometry, InsidePolygonAgreesWithShapelyOnConcaveShapes) {
     if (kytest::runPython("import shapely").exitCode != 0) {
-        GTEST_SKIP() << "python3-shapely is not installed";
+        KY_SKIP_WITHOUT_PEER("python3-shapely is not installed");
     }
     std::mt19937 random(47);
     std::uniform_int_distribution<int> coordinate(0, 60);

@@ -20,6 +20,7 @@
 #include "measure/MeasureDistance.h"
 #include "measure/MeasureROI.h"
 #include "platform/desktop/Desktop.h"
+#include "support/PeerSkip.h"
 #include "support/RecordingDc.h"
 #include "support/TestSupport.h"
 
@@ -211,7 +212,7 @@ TEST_F(AntPolyTest, DragsMoveOneVertexOrAllOfThem) {
 
 TEST_F(AntPolyTest, ATriangleGetsTheChordsShapelyCuts) {
     if (kytest::runPython("import shapely").exitCode != 0)
-        GTEST_SKIP() << "python3-shapely is not installed";
+        KY_SKIP_WITHOUT_PEER("python3-shapely is not installed");
     const std::vector<std::vector<gfx::Point>> shapes = {
         {{10, 10}, {110, 30}, {40, 90}},
         {{0, 0}, {200, 0}, {100, 60}},

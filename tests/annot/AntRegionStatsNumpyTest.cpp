@@ -19,6 +19,7 @@
 #include "records/image/ImageAttribute.h"
 #include "records/image/ImageHeader.h"
 #include "records/study/ImageInfo.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace ant_region_stats_numpy_test {
@@ -101,7 +102,7 @@ for line in sys.stdin:
 
 TEST(AntRegionStatsNumpy, EachRegionKindMeasuresThePixelsItCovers) {
     if (kytest::runPython("import numpy").exitCode != 0) {
-        GTEST_SKIP() << "python3-numpy is not installed";
+        KY_SKIP_WITHOUT_PEER("python3-numpy is not installed");
     }
     installAnnotationSets();
     kytest::TempDir folder;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <set>
 
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST(AnnotGallery, SheetsAreDrawnAndTheShapesMatchTheGolden) {
         EXPECT_GT(colours.size(), 4u) << name << " looks blank";
     }
     if (!kytest::haveProgram("compare")) {
-        GTEST_SKIP() << "ImageMagick's compare is not installed";
+        KY_SKIP_WITHOUT_PEER("ImageMagick's compare is not installed");
     }
     const std::string golden = std::string(KY_SOURCE_DIR) + "/tests/fixtures/annot-gallery/shapes.png";
     const auto diff =

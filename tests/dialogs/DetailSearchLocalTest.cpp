@@ -15,6 +15,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/TsqlTranslator.h"
 #include "records/conditions/StudyCondition.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace detail_search_local_test {
@@ -95,7 +96,7 @@ protected:
 
 TEST_F(DetailSearchLocal, EveryOfferedLocalFieldNamesARealColumn) {
     if (!kytest::haveProgram("sqlite3"))
-        GTEST_SKIP() << "the sqlite3 shell is needed";
+        KY_SKIP_WITHOUT_PEER("the sqlite3 shell is needed");
     for (const StudyConditionField* field : DetailSearchDlg::offeredFields(1, false)) {
         if (field->localColumn == nullptr)
             continue;
@@ -110,7 +111,7 @@ TEST_F(DetailSearchLocal, EveryOfferedLocalFieldNamesARealColumn) {
 
 TEST_F(DetailSearchLocal, HostileValuesAreFoundAsTyped) {
     if (!kytest::haveProgram("sqlite3"))
-        GTEST_SKIP() << "the sqlite3 shell is needed";
+        KY_SKIP_WITHOUT_PEER("the sqlite3 shell is needed");
     const StudyConditionField* patientId = StudyCondition::findField("PATIENT_ID");
     ASSERT_NE(patientId, nullptr);
     std::string text;

@@ -11,6 +11,7 @@
 #include "platform/desktop/Registry.h"
 #include "platform/desktop/ShellNotify.h"
 #include "shell/FileAssociations.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace file_type_dlg_test {
@@ -131,7 +132,7 @@ TEST(FileTypeDlg, AFailingWriteStopsTheGroup) {
 
 TEST(FileTypeDlg, TheDesktopSeesOurTypesThroughItsOwnTools) {
     if (!kytest::haveProgram("update-mime-database") || !kytest::haveProgram("gio"))
-        GTEST_SKIP() << "shared-mime-info and gio are needed";
+        KY_SKIP_WITHOUT_PEER("shared-mime-info and gio are needed");
     Desktop desktop;
     platform::shell::setChangeHook([](long) { platform::shell::exportAssociations(); });
     dialogtest::ScriptedBoxes boxes;

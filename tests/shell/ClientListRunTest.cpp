@@ -11,6 +11,7 @@
 #include "localdb/TestDatabase.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace client_list_run_test {
@@ -36,7 +37,7 @@ std::int64_t send(std::uint32_t message) {
 
 TEST(ClientListRun, SearchByUidFillsTheListAndTheViewerStepsThroughIt) {
     if (!kytest::haveProgram("sqlite3"))
-        GTEST_SKIP() << "the sqlite3 shell is needed";
+        KY_SKIP_WITHOUT_PEER("the sqlite3 shell is needed");
     kytest::TempDir dir;
     kytest::ProgramReaper reaper{dir};
     kytest::ScopedEnv home("KY_HOME", dir.path());

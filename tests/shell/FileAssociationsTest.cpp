@@ -16,6 +16,7 @@
 #include "shell/ClientFileIcons.h"
 #include "shell/FileAssociations.h"
 #include "shell/KyClientApp.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace file_associations_test {
@@ -195,7 +196,7 @@ TEST_F(FileAssociationsTest, TheVolumeViewerBesideTheProgramOpensItsFiles) {
 
 TEST_F(FileAssociationsTest, TheDesktopOpensAStudyListWithTheClient) {
     if (!kytest::haveProgram("update-mime-database") || !kytest::haveProgram("gio"))
-        GTEST_SKIP() << "shared-mime-info and gio are needed";
+        KY_SKIP_WITHOUT_PEER("shared-mime-info and gio are needed");
     platform::shell::setChangeHook([](long) { exportClientAssociations(); });
     // A picture of ours that no type names any more goes; another program's stays.
     const std::string icons = m_dir.file("data/icons/hicolor/48x48/mimetypes/");

@@ -16,6 +16,7 @@
 #include "shell/KyClientApp.h"
 #include "shell/MediaFileFinder.h"
 #include "shell/StartupModeHome.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace media_index_test {
@@ -53,7 +54,7 @@ class MediaIndex : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!haveDcmtk()) {
-            GTEST_SKIP() << "DCMTK is not installed";
+            KY_SKIP_WITHOUT_PEER("DCMTK is not installed");
         }
         ASSERT_TRUE(app.KyApp::InitInstance());
         ASSERT_TRUE(app.loadTagDic(132));

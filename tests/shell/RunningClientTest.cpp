@@ -316,7 +316,7 @@ TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
 
 TEST_F(RunningClientTest, MediaAndXmlStartsHandTheViewerTheirFiles) {
     if (!kytest::haveProgram("dump2dcm")) {
-        GTEST_SKIP() << "DCMTK is not installed";
+        KY_SKIP_WITHOUT_PEER("DCMTK is not installed");
     }
     installViewer();
     std::filesystem::create_directories(m_dir.path() + "/cd");
