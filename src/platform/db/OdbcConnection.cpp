@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -285,47 +286,14 @@ public:
             fetchBound(column, v);
             return;
         }
-        switch (sqlType) {
-        case sqltype::Bit: {
-            unsigned char b = 0;
-            if (fixed(col, SQL_C_BIT, &b, sizeof b)) {
-                v.kind = DBVariant::Bool;
-                v.boolValue = b != 0;
-            }
+        const internal::ValueReading reading = internal::valueReadingOf(sqlType);
+        if (reading.fixedSize == 0) {
+            chunked(col, reading.cType, v);
             return;
         }
-        case sqltype::TinyInt:
-            fixedAs(col, SQL_C_UTINYINT, v.ucharValue, DBVariant::UChar, v);
-            return;
-        case sqltype::SmallInt:
-            fixedAs(col, SQL_C_SSHORT, v.shortValue, DBVariant::Short, v);
-            return;
-        case sqltype::Integer:
-            fixedAs(col, SQL_C_SLONG, v.longValue, DBVariant::Long, v);
-            return;
-        case sqltype::Real:
-            fixedAs(col, SQL_C_FLOAT, v.singleValue, DBVariant::Single, v);
-            return;
-        case sqltype::Float:
-        case sqltype::Double:
-            fixedAs(col, SQL_C_DOUBLE, v.doubleValue, DBVariant::Double, v);
-            return;
-        case sqltype::Date:
-        case sqltype::Time:
-        case sqltype::Timestamp:
-        case sqltype::TypeDate:
-        case sqltype::TypeTime:
-        case sqltype::TypeTimestamp:
-            timestamp(col, v);
-            return;
-        case sqltype::Binary:
-        case sqltype::VarBinary:
-        case sqltype::LongVarBinary:
-            chunked(col, SQL_C_BINARY, v);
-            return;
-        default:
-            chunked(col, SQL_C_CHAR, v);
-            return;
+        alignas(std::max_align_t) char data[internal::kLargestFixedValue];
+        if (fixed(col, reading.cType, data, static_cast<SQLLEN>(reading.fixedSize))) {
+            internal::readFixedValue(reading.cType, data, v);
         }
     }
 
@@ -389,43 +357,11 @@ private:
             return;
         }
         const char* data = rows.value(m_row, column);
-        switch (rows.cType(column)) {
-        case SQL_C_BIT:
-            v.kind = DBVariant::Bool;
-            v.boolValue = *reinterpret_cast<const unsigned char*>(data) != 0;
-            return;
-        case SQL_C_UTINYINT:
-            boundAs(data, v.ucharValue, DBVariant::UChar, v);
-            return;
-        case SQL_C_SSHORT:
-            boundAs(data, v.shortValue, DBVariant::Short, v);
-            return;
-        case SQL_C_SLONG:
-            boundAs(data, v.longValue, DBVariant::Long, v);
-            return;
-        case SQL_C_FLOAT:
-            boundAs(data, v.singleValue, DBVariant::Single, v);
-            return;
-        case SQL_C_DOUBLE:
-            boundAs(data, v.doubleValue, DBVariant::Double, v);
-            return;
-        case SQL_C_TYPE_TIMESTAMP: {
-            SQL_TIMESTAMP_STRUCT ts;
-            std::memcpy(&ts, data, sizeof ts);
-            v.kind = DBVariant::Date;
-            v.date = {ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction};
-            return;
-        }
-        default:
+        if (rows.cType(column) == SQL_C_CHAR) {
             boundText(column, data, v);
             return;
         }
-    }
-
-    template <typename T>
-    static void boundAs(const char* data, T& target, DBVariant::Kind kind, DBVariant& v) {
-        std::memcpy(&target, data, sizeof target);
-        v.kind = kind;
+        internal::readFixedValue(rows.cType(column), data, v);
     }
 
     void boundText(int column, const char* data, DBVariant& v) {
@@ -472,22 +408,6 @@ private:
             m_statement->fail("cannot read a column");
         }
         return indicator != SQL_NULL_DATA;
-    }
-
-    // A fixed-size value of the given kind; the kind stays Null for NULL.
-    template <typename T>
-    void fixedAs(SQLUSMALLINT col, SQLSMALLINT cType, T& target, DBVariant::Kind kind, DBVariant& v) {
-        if (fixed(col, cType, &target, sizeof target)) {
-            v.kind = kind;
-        }
-    }
-
-    void timestamp(SQLUSMALLINT col, DBVariant& v) {
-        SQL_TIMESTAMP_STRUCT ts{};
-        if (fixed(col, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts)) {
-            v.kind = DBVariant::Date;
-            v.date = {ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction};
-        }
     }
 
     // A text or binary value of any length, read in pieces through one buffer of the result

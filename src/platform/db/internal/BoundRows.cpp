@@ -31,10 +31,27 @@ std::size_t textRoom(std::size_t declared) {
     return std::min(declared, kMaxTextRoom / kBytesPerCharacter) * kBytesPerCharacter + 1;
 }
 
-// The C type the value is read as, as ResultSet::fetch converts it; room 0 for binary data,
-// which is not bound.
+// The C type the value is read as and its room; room 0 for binary data, which is not bound.
 Binding bindingOf(const ColumnInfo& column) {
-    switch (column.sqlType) {
+    const ValueReading reading = valueReadingOf(column.sqlType);
+    if (reading.cType == SQL_C_CHAR) {
+        return {SQL_C_CHAR, textRoom(column.size)};
+    }
+    return {reading.cType, reading.fixedSize};
+}
+
+std::size_t aligned(std::size_t offset) {
+    return (offset + kAlign - 1) / kAlign * kAlign;
+}
+
+bool succeeded(SQLRETURN rc) {
+    return SQL_SUCCEEDED(rc);
+}
+
+} // namespace
+
+ValueReading valueReadingOf(int sqlType) {
+    switch (sqlType) {
     case sqltype::Bit:
         return {SQL_C_BIT, sizeof(unsigned char)};
     case sqltype::TinyInt:
@@ -60,19 +77,9 @@ Binding bindingOf(const ColumnInfo& column) {
     case sqltype::LongVarBinary:
         return {SQL_C_BINARY, 0};
     default:
-        return {SQL_C_CHAR, textRoom(column.size)};
+        return {SQL_C_CHAR, 0};
     }
 }
-
-std::size_t aligned(std::size_t offset) {
-    return (offset + kAlign - 1) / kAlign * kAlign;
-}
-
-bool succeeded(SQLRETURN rc) {
-    return SQL_SUCCEEDED(rc);
-}
-
-} // namespace
 
 void BoundRows::unbind(SQLHSTMT statement) {
     m_bound = false;

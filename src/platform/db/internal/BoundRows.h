@@ -14,6 +14,56 @@
 
 namespace platform::db::internal {
 
+/// How a value of an SQL type is read, bound or value by value: the C type it is converted to
+/// and the size of a fixed-size value; 0 for a text (SQL_C_CHAR) or binary data (SQL_C_BINARY),
+/// which have any length.
+struct ValueReading {
+    SQLSMALLINT cType;
+    std::size_t fixedSize;
+};
+ValueReading valueReadingOf(int sqlType);
+/// The largest fixed-size value (a timestamp).
+constexpr std::size_t kLargestFixedValue = sizeof(SQL_TIMESTAMP_STRUCT);
+
+/// The fixed-size value of the C type that data holds as the driver wrote it, into v. Kept here,
+/// where callers inline it: it runs for every such value of every row.
+inline void readFixedValue(SQLSMALLINT cType, const char* data, DBVariant& v) {
+    const auto take = [&](auto& target, DBVariant::Kind kind) {
+        std::memcpy(&target, data, sizeof target);
+        v.kind = kind;
+    };
+    switch (cType) {
+    case SQL_C_BIT:
+        v.kind = DBVariant::Bool;
+        v.boolValue = *reinterpret_cast<const unsigned char*>(data) != 0;
+        return;
+    case SQL_C_UTINYINT:
+        take(v.ucharValue, DBVariant::UChar);
+        return;
+    case SQL_C_SSHORT:
+        take(v.shortValue, DBVariant::Short);
+        return;
+    case SQL_C_SLONG:
+        take(v.longValue, DBVariant::Long);
+        return;
+    case SQL_C_FLOAT:
+        take(v.singleValue, DBVariant::Single);
+        return;
+    case SQL_C_DOUBLE:
+        take(v.doubleValue, DBVariant::Double);
+        return;
+    case SQL_C_TYPE_TIMESTAMP: {
+        SQL_TIMESTAMP_STRUCT ts;
+        std::memcpy(&ts, data, sizeof ts);
+        v.kind = DBVariant::Date;
+        v.date = {ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction};
+        return;
+    }
+    default:
+        return;
+    }
+}
+
 /// Buffers bound to every column of a result, row by row, so that one fetch call brings a block
 /// of rows with all their values instead of one driver call per value. A text longer than its
 /// room arrives cut; the caller reads it again whole through SQLGetData. The binding outlives
