@@ -76,9 +76,8 @@ bool logCodecLoadFailure(const std::string& reason) {
 /// The library's table, opened at the first call; a library that cannot be opened is logged
 /// once, and its codec then fails.
 template <typename Table> const Table* openedCodecLibrary(const char* fileName) {
-    static const OpenedEntryTable<Table> library(
-        fileName, std::string("The codec library ") + fileName + " could not be loaded: ",
-        [](LibraryEntries& e, Table& t) { fillCodecEntries(e, t); });
+    static const OpenedEntryTable<Table>& library = openedEntryTable<Table>(
+        fileName, std::string("The codec library ") + fileName + " could not be loaded: ", fillCodecEntries);
     static const bool logged = logCodecLoadFailure(library.reason());
     static_cast<void>(logged);
     return library.table();

@@ -50,10 +50,7 @@ void fillOpenSslEntries(LibraryEntries& e, SslLibrary& t) {
 }
 
 template <typename Table> const OpenedEntryTable<Table>& openedOpenSslLibrary(const char* fileName) {
-    static const OpenedEntryTable<Table> library(
-        fileName,
-        "OpenSSL could not be loaded: ", [](LibraryEntries& e, Table& t) { fillOpenSslEntries(e, t); });
-    return library;
+    return openedEntryTable<Table>(fileName, "OpenSSL could not be loaded: ", fillOpenSslEntries);
 }
 
 } // namespace

@@ -97,4 +97,13 @@ private:
     bool m_loaded;
 };
 
+/// The table of the library, opened at the first call and kept for the run: one table type per
+/// library, whose first call names the file, the prefix of the reason and the filling.
+template <typename Table>
+const OpenedEntryTable<Table>& openedEntryTable(const char* fileName, const std::string& prefix,
+                                                void (*fill)(LibraryEntries&, Table&)) {
+    static const OpenedEntryTable<Table> library(fileName, prefix, fill);
+    return library;
+}
+
 } // namespace platform

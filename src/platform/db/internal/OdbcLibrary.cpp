@@ -34,9 +34,8 @@ void fillOdbcEntries(LibraryEntries& table, OdbcLibrary& entries) {
 }
 
 const OpenedEntryTable<OdbcLibrary>& openedOdbcLibrary() {
-    static const OpenedEntryTable<OdbcLibrary> library(
-        kOdbcLibraryName, "the ODBC driver manager could not be loaded: ", fillOdbcEntries);
-    return library;
+    return openedEntryTable<OdbcLibrary>(kOdbcLibraryName,
+                                         "the ODBC driver manager could not be loaded: ", fillOdbcEntries);
 }
 
 } // namespace

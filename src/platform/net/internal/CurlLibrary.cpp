@@ -85,16 +85,15 @@ constexpr CurlLibrary kMissing = {
 
 std::string g_loadError;
 
-CurlLibrary open() {
-    void* library = loadSystemLibrary(kCurlLibraryName, g_loadError);
-    if (library == nullptr) {
-        g_loadError = "libcurl could not be loaded: " + g_loadError;
-        return kMissing;
-    }
-    CurlLibrary entries{};
-    decltype(&curl_global_init) globalInit = nullptr;
-    LibraryEntries table(library, kCurlLibraryName);
-    table.entry("curl_global_init", globalInit)
+/// The entries of the library and its global set-up, which runs once before them.
+struct CurlEntries {
+    CurlLibrary library;
+    decltype(&curl_global_init) globalInit;
+};
+
+void fillCurlEntries(LibraryEntries& table, CurlEntries& opened) {
+    CurlLibrary& entries = opened.library;
+    table.entry("curl_global_init", opened.globalInit)
         .entry("curl_easy_init", entries.easy_init)
         .entry("curl_easy_cleanup", entries.easy_cleanup)
         .entry("curl_easy_reset", entries.easy_reset)
@@ -115,10 +114,17 @@ CurlLibrary open() {
         .entry("curl_multi_perform", entries.multi_perform)
         .entry("curl_multi_info_read", entries.multi_info_read)
         .entry("curl_multi_poll", entries.multi_poll);
-    if (!table.complete()) {
-        g_loadError = table.reason();
+}
+
+CurlLibrary open() {
+    const OpenedEntryTable<CurlEntries>& opened =
+        openedEntryTable<CurlEntries>(kCurlLibraryName, "libcurl could not be loaded: ", fillCurlEntries);
+    if (opened.table() == nullptr) {
+        g_loadError = opened.reason();
         return kMissing;
     }
+    const auto globalInit = opened.table()->globalInit;
+    const CurlLibrary& entries = opened.table()->library;
     if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         g_loadError = "libcurl could not be initialised";
         return kMissing;
