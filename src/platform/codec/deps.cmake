@@ -13,11 +13,5 @@ endforeach()
 
 # DCMTK's decoders (and the thirty-odd libraries under dcmjpeg) form a module that the program
 # loads at the first frame that needs them (module/DcmtkJpegDecoders.h); a start maps none of it.
-set(codec_dir ${CMAKE_CURRENT_LIST_DIR})
-add_library(kydcmtkjpeg MODULE ${codec_dir}/module/DcmtkJpegModule.cpp)
-target_include_directories(kydcmtkjpeg PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(kydcmtkjpeg PRIVATE DCMTK::dcmjpeg)
-set_target_properties(kydcmtkjpeg PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-add_dependencies(ky_platform kydcmtkjpeg)
-set_property(SOURCE ${codec_dir}/DcmtkJpegCodec.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-             KY_DCMTKJPEG_MODULE="$<TARGET_FILE:kydcmtkjpeg>")
+ky_loadable_module(kydcmtkjpeg SOURCES ${CMAKE_CURRENT_LIST_DIR}/module/DcmtkJpegModule.cpp LIBS DCMTK::dcmjpeg
+                   LOADER ${CMAKE_CURRENT_LIST_DIR}/DcmtkJpegCodec.cpp DEFINE KY_DCMTKJPEG_MODULE)

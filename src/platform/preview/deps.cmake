@@ -5,12 +5,9 @@
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KY_PREVIEW REQUIRED IMPORTED_TARGET poppler-cpp libavformat libavcodec libswscale libavutil)
 set(preview_dir ${CMAKE_CURRENT_LIST_DIR})
-add_library(kypreview MODULE ${preview_dir}/module/PdfPreview.cpp ${preview_dir}/module/VideoPreview.cpp
-                             ${preview_dir}/module/PreviewModule.cpp ${preview_dir}/FitIntoBox.cpp
-                             ${preview_dir}/../gfx/Bitmap.cpp)
-target_include_directories(kypreview PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(kypreview PRIVATE PkgConfig::KY_PREVIEW)
-set_target_properties(kypreview PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-add_dependencies(ky_platform kypreview)
-set_property(SOURCE ${preview_dir}/FilePreview.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-             KY_PREVIEW_MODULE="$<TARGET_FILE:kypreview>")
+ky_loadable_module(kypreview
+                   SOURCES ${preview_dir}/module/PdfPreview.cpp ${preview_dir}/module/VideoPreview.cpp
+                           ${preview_dir}/module/PreviewModule.cpp ${preview_dir}/FitIntoBox.cpp
+                           ${preview_dir}/../gfx/Bitmap.cpp
+                   LIBS PkgConfig::KY_PREVIEW
+                   LOADER ${preview_dir}/FilePreview.cpp DEFINE KY_PREVIEW_MODULE)
