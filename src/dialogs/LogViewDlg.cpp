@@ -10,6 +10,7 @@
 
 #include "appbase/LoginInfo.h"
 #include "core/db/SqlEscape.h"
+#include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileMap.h"
@@ -412,8 +413,10 @@ void LogViewDlg::search() {
             requester->request(function, params, handler);
         }
     } catch (const std::exception& e) {
-        platform::messageBox(fillPattern(util::getMessage(kMsgSearchFailed), {e.what()}), {},
-                             platform::kMbOk);
+        const std::string text = fillPattern(util::getMessage(kMsgSearchFailed), {e.what()});
+        if (m_context.log)
+            m_context.log->write(LOG_ERROR, text);
+        platform::messageBox(text, {}, platform::kMbOk);
         return;
     }
     m_list->setSearchText(controls.text(kFilter));

@@ -207,7 +207,10 @@ void PIDRefDlg::onOK() {
             group = groupId();
             sendExecSql(*m_context.primaryServer, linkParameters(study->getValue(PatientId).str(), group));
         } catch (const std::exception& e) {
-            platform::messageBox(serverMessage(kMsgRegisterFailed, e.what()), {}, platform::kMbOk);
+            const std::string text = serverMessage(kMsgRegisterFailed, e.what());
+            if (m_context.log)
+                m_context.log->write(LOG_ERROR, text);
+            platform::messageBox(text, {}, platform::kMbOk);
             return;
         }
     }
@@ -253,7 +256,10 @@ bool deletePIDRef(const DialogContext& context, const std::string& patientId) {
         for (ZubRequester* server : allServers(context))
             sendExecSql(*server, "file=DeletePIDRef.sql&pid=" + templateValue(patientId));
     } catch (const std::exception& e) {
-        platform::messageBox(serverMessage(kMsgDeleteFailed, e.what()), {}, platform::kMbOk);
+        const std::string text = serverMessage(kMsgDeleteFailed, e.what());
+        if (context.log)
+            context.log->write(LOG_ERROR, text);
+        platform::messageBox(text, {}, platform::kMbOk);
         return false;
     }
     return true;

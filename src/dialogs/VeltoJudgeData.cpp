@@ -73,12 +73,14 @@ std::string interfaceEncoding() {
 }
 
 /// Reads the judgement file, which the viewer writes in the interface's code page, into the
-/// store as UTF-8; false when it cannot be read.
-bool readJudgementFile(const std::string& path, IniFileManager& file) {
+/// store as UTF-8; false (logged) when it cannot be read.
+bool readJudgementFile(const std::string& path, IniFileManager& file, LogWriter* log) {
     std::string bytes;
     try {
         bytes = platform::loadFile(path);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (log)
+            log->writeFormat(LOG_ERROR, "Failed to read the judgement file %s\n%s", path.c_str(), e.what());
         return false;
     }
     const std::string encoding = interfaceEncoding();
@@ -148,7 +150,7 @@ void VeltoJudgeData::load(const std::string& path) {
     manyNonTargetsComment.clear();
     comment.clear();
     IniFileManager file;
-    if (!readJudgementFile(path, file))
+    if (!readJudgementFile(path, file, log))
         return;
     for (int i = 0; i < kTargets; ++i)
         recist[i].load(file, section("RECIST", i + 1));
