@@ -241,6 +241,8 @@ void ClientMainFrame::reapplyUserSettings() {
         createSearchBar();
     }
     m_panes.createControls(getSeriesListHeight());
+    // Its list took its columns from the user settings when it was made.
+    m_panes.dropTargetList();
 }
 
 void ClientMainFrame::fillDialogContext() {

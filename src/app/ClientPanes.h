@@ -47,6 +47,8 @@ public:
     StudyView* studyView();
     SeriesView* seriesView();
     TargetListDlg* targetListDlg() const { return m_targetList.get(); }
+    /// Closes the target list window: the next show makes it anew, with the settings then.
+    void dropTargetList() { m_targetList.reset(); }
 
     /// The panes build their controls; the series pane takes the height (at least 2 pixels).
     /// Before the panes are made only the height is kept, for when they are.

@@ -194,8 +194,11 @@ TEST(ClientDialogCommands, UserSettingsAreSavedAndReappliedAfterOk) {
     // The other pages' choices: the representative image of MR and the exclusion switch.
     user->setValue("TOPIMAGE", "MR", "last|2");
     user->setBool("EXCLUSION_SOP_CLASS", "EXCLUSION_SERIES", true);
+    c.frame->panes().showTargetList(false);
+    ASSERT_NE(c.frame->panes().targetListDlg(), nullptr);
     save = true;
     c.frame->onCommand(32772);
+    EXPECT_EQ(c.frame->panes().targetListDlg(), nullptr) << "made anew at its next show";
     EXPECT_TRUE(c.client.app().isRebootViewer());
     EXPECT_TRUE(user->getBool("SEARCH", "CONVMODALITY", false));
     EXPECT_EQ(getModalityDisplayName("CR", "CHEST"), "胸部");
