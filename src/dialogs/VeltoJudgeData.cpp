@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "core/files/LogWriter.h"
@@ -38,15 +39,42 @@ std::string section(const char* prefix, int number) {
     return std::string(prefix) + ":" + std::to_string(number);
 }
 
-/// A value a spreadsheet keeps as text: ="value", inner quotes doubled.
-std::string textCell(const std::string& value) {
-    std::string cell = "=\"";
-    for (const char c : value) {
-        cell += c;
+/// The text with every double quote doubled, as inside a quoted CSV cell or a formula string.
+std::string doubledQuotes(const std::string& text) {
+    std::string doubled;
+    for (const char c : text) {
+        doubled += c;
         if (c == '"')
-            cell += '"';
+            doubled += '"';
     }
-    return cell + "\"";
+    return doubled;
+}
+
+std::string quotedCell(const std::string& text) {
+    return "\"" + doubledQuotes(text) + "\"";
+}
+
+/// One cell of free text: quoted as a whole when a comma, quote or line break would otherwise
+/// end it; a text a spreadsheet would run as a formula gets a leading apostrophe.
+std::string csvCell(const std::string& value) {
+    constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+    const bool formula = !value.empty() && kFormulaStarts.find(value.front()) != std::string_view::npos;
+    const std::string text = formula ? "'" + value : value;
+    return text.find_first_of(",\"\r\n") == std::string::npos ? text : quotedCell(text);
+}
+
+/// A value a spreadsheet keeps as text: the formula ="value", as one quoted cell.
+std::string textCell(const std::string& value) {
+    return quotedCell("=\"" + doubledQuotes(value) + "\"");
+}
+
+/// The label of the many-non-targets cell: the message ends with the opening of the comment's
+/// text formula (="), which the comment's own cell brings.
+std::string manyLabel() {
+    std::string label = util::getMessage(kMsgManyNonTargets);
+    if (label.ends_with("=\""))
+        label.resize(label.size() - 2);
+    return label;
 }
 
 std::string rounded(double value) {
@@ -215,13 +243,13 @@ std::string VeltoJudgeData::csvText(const StudyInfo& study) const {
     text += std::to_string(sum) + "\n";
     text += verdictText(recistInForce()) + "\n";
     text += fiveFields(who, [](const VeltoWhoTarget& target) { return rounded(target.total); }) + "\n";
-    text += fiveFields(who, [](const VeltoWhoTarget& target) { return target.formula; }) + "\n";
+    text += fiveFields(who, [](const VeltoWhoTarget& target) { return csvCell(target.formula); }) + "\n";
     text += verdictText(whoInForce()) + "\n";
     text += fiveFields(nonTargets, [](const VeltoRecistNonTarget& target) {
         const int code = target.judgement;
         return code >= kComplete && code <= kStable ? nonTargetVerdictText(code) : std::string();
     });
-    text += manyNonTargets ? util::getMessage(kMsgManyNonTargets) + manyNonTargetsComment + "\""
+    text += manyNonTargets ? manyLabel() + textCell(manyNonTargetsComment)
                            : util::getMessage(kMsgNoManyNonTargets);
     text += "\n";
     text += nonTargetVerdictText(nonTargetInForce()) + "\n";
@@ -230,14 +258,15 @@ std::string VeltoJudgeData::csvText(const StudyInfo& study) const {
     text += overallText(overallJudge1) + "\n";
     text += overallText(overallJudge2) + "\n";
     text += textCell(study.getValue(VeltoDate).str()) + "\n";
-    text += comment;
+    text += csvCell(comment);
     return text;
 }
 
 bool VeltoJudgeData::writeCsv(const std::string& path, const StudyInfo& study) const {
+    // Text mode on disk; a comment's own CR LF stays one line break.
     std::string lines;
     for (const char c : csvText(study)) {
-        if (c == '\n')
+        if (c == '\n' && (lines.empty() || lines.back() != '\r'))
             lines += '\r';
         lines += c;
     }
