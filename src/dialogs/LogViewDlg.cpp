@@ -19,8 +19,8 @@
 #include "dialogs/LogListCtrl.h"
 #include "dialogs/LogQueryFromDlg.h"
 #include "dialogs/SourceRows.h"
-#include "dialogs/TextFileOut.h"
 #include "platform/base/MessageBox.h"
+#include "platform/os/SafeFile.h"
 #include "server/CommonDB.h"
 #include "server/ZubRequester.h"
 
@@ -523,8 +523,11 @@ void LogViewDlg::exportCsv() {
         }
         text += util::join(cells, ",") + "\r\n";
     }
-    if (!writeFileReplacing(path, util::utf8ToAnsi(text, kCsvCodePage)))
+    try {
+        platform::saveFile(path, util::utf8ToAnsi(text, kCsvCodePage));
+    } catch (const platform::FileError&) {
         message(kLogViewDlgMsgCsvFailed, platform::kMbOk | platform::kMbIconError);
+    }
 }
 
 void LogViewDlg::onDestroy() {
