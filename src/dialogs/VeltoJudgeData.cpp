@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <sstream>
-#include <string_view>
 #include <vector>
 
 #include "core/files/LogWriter.h"
@@ -10,6 +9,7 @@
 #include "core/i18n/CharsetSetup.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
+#include "dialogs/CsvCells.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/SafeFile.h"
 #include "records/study/ImageInfo.h"
@@ -37,35 +37,6 @@ enum NewLesion : int { kNewNothing = 1, kNewRepetition = 2, kNewEmergence = 3 };
 
 std::string section(const char* prefix, int number) {
     return std::string(prefix) + ":" + std::to_string(number);
-}
-
-/// The text with every double quote doubled, as inside a quoted CSV cell or a formula string.
-std::string doubledQuotes(const std::string& text) {
-    std::string doubled;
-    for (const char c : text) {
-        doubled += c;
-        if (c == '"')
-            doubled += '"';
-    }
-    return doubled;
-}
-
-std::string quotedCell(const std::string& text) {
-    return "\"" + doubledQuotes(text) + "\"";
-}
-
-/// One cell of free text: quoted as a whole when a comma, quote or line break would otherwise
-/// end it; a text a spreadsheet would run as a formula gets a leading apostrophe.
-std::string csvCell(const std::string& value) {
-    constexpr std::string_view kFormulaStarts = "=+-@\t\r";
-    const bool formula = !value.empty() && kFormulaStarts.find(value.front()) != std::string_view::npos;
-    const std::string text = formula ? "'" + value : value;
-    return text.find_first_of(",\"\r\n") == std::string::npos ? text : quotedCell(text);
-}
-
-/// A value a spreadsheet keeps as text: the formula ="value", as one quoted cell.
-std::string textCell(const std::string& value) {
-    return quotedCell("=\"" + doubledQuotes(value) + "\"");
 }
 
 /// The label of the many-non-targets cell: the message ends with the opening of the comment's
@@ -228,10 +199,11 @@ void VeltoJudgeData::recalculate(const StudyInfo& study) {
 
 std::string VeltoJudgeData::csvText(const StudyInfo& study) const {
     std::string text;
-    text += textCell(study.getValue(StudyDate).str()) + "," + textCell(study.getValue(PatientId).str()) +
-            "," + textCell(study.getValue(VeltoVisit).str()) + "," +
-            textCell(study.getValue(VeltoCycle).str()) + "," + textCell(study.getValue(VeltoMarker).str()) +
-            "\n";
+    text += csvTextFormula(study.getValue(StudyDate).str()) + "," +
+            csvTextFormula(study.getValue(PatientId).str()) + "," +
+            csvTextFormula(study.getValue(VeltoVisit).str()) + "," +
+            csvTextFormula(study.getValue(VeltoCycle).str()) + "," +
+            csvTextFormula(study.getValue(VeltoMarker).str()) + "\n";
     text += title + "\n";
     int sum = 0;
     text += fiveFields(recist,
@@ -249,7 +221,7 @@ std::string VeltoJudgeData::csvText(const StudyInfo& study) const {
         const int code = target.judgement;
         return code >= kComplete && code <= kStable ? nonTargetVerdictText(code) : std::string();
     });
-    text += manyNonTargets ? manyLabel() + textCell(manyNonTargetsComment)
+    text += manyNonTargets ? manyLabel() + csvTextFormula(manyNonTargetsComment)
                            : util::getMessage(kMsgNoManyNonTargets);
     text += "\n";
     text += nonTargetVerdictText(nonTargetInForce()) + "\n";
@@ -257,7 +229,7 @@ std::string VeltoJudgeData::csvText(const StudyInfo& study) const {
             (newLesion.exists ? rounded(newLesion.result) : std::string()) + "\n";
     text += overallText(overallJudge1) + "\n";
     text += overallText(overallJudge2) + "\n";
-    text += textCell(study.getValue(VeltoDate).str()) + "\n";
+    text += csvTextFormula(study.getValue(VeltoDate).str()) + "\n";
     text += csvCell(comment);
     return text;
 }
