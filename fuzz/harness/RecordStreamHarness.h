@@ -1,13 +1,27 @@
 #pragma once
 
 // The checks a record stream from an untrusted server goes through: the tagged records are read
-// as a result handler reads them, and only the reader's own failure may come out.
+// by every result handler of the image server's answers, and only the reader's own failure may
+// come out.
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "core/streams/MemZubStream.h"
+#include "records/rows/FatInfo.h"
+#include "records/study/PatientInfo.h"
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
+#include "server/AnalysisResultHandlers.h"
+#include "server/BListResultHandler.h"
+#include "server/PatientResultHandler.h"
+#include "server/SeriesImageQuery.h"
+#include "server/StudyResultHandler.h"
 #include "server/ZubHandler.h"
 
 namespace fuzzharness {
@@ -38,23 +52,59 @@ private:
     std::string m_text;
 };
 
+/// What the result handlers fill, owned for one pass.
+struct HandlerTargets {
+    StudyInfo study{kSourceImageServer};
+    StudyInfoList studies{true};
+    PatientInfoList patients{true};
+    std::vector<std::string> texts;
+    std::vector<PatientRefInfo*> links;
+    std::vector<FatInfo*> fats;
+    ~HandlerTargets() {
+        for (PatientRefInfo* link : links) {
+            delete link;
+        }
+        for (FatInfo* fat : fats) {
+            delete fat;
+        }
+    }
+};
+
+/// The record handlers of the image server's answers, each made over the targets.
+inline std::vector<std::function<std::unique_ptr<ZubHandler>(HandlerTargets&)>> recordHandlers() {
+    return {
+        [](HandlerTargets&) { return std::make_unique<RecordingHandler>(); },
+        [](HandlerTargets&) { return std::make_unique<ExecSQLHandler>(); },
+        [](HandlerTargets& t) { return std::make_unique<StudyResultHandler>(nullptr, &t.studies); },
+        [](HandlerTargets&) { return std::make_unique<StudyCountResultHandler>(); },
+        [](HandlerTargets& t) { return std::make_unique<StudyUIDResultHandler>(t.studies); },
+        [](HandlerTargets&) { return std::make_unique<BListResultHandler>(); },
+        [](HandlerTargets& t) { return std::make_unique<PatientResultHandler>(&t.patients); },
+        [](HandlerTargets& t) { return std::make_unique<PatientRefHandler>(t.texts); },
+        [](HandlerTargets& t) { return std::make_unique<PatientRefInfoAllHandler>(t.links); },
+        [](HandlerTargets& t) { return std::make_unique<SeriesImageResultHandler>(&t.study, false); },
+        [](HandlerTargets& t) { return std::make_unique<AnnotationVaridResultHandler>(t.texts); },
+        [](HandlerTargets& t) { return std::make_unique<FatResultHandler>(t.fats); },
+    };
+}
+
 /// 0 when every invariant held; otherwise the number of the one broken. The first byte chooses
-/// the server's code page; the rest is the answer.
+/// the server's code page; the rest is the answer, read by every record handler in turn.
 inline int runRecordStreamInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) {
         return 0;
     }
     static const char* const kCodePages[] = {"UTF-8", "CP932", "ISO-8859-1", "TIS-620"};
+    static const auto handlers = recordHandlers();
     const std::size_t length = size - 1;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& make : handlers) {
         MemZubStream stream;
         stream.attach(data + 1, length);
-        RecordingHandler records;
-        ExecSQLHandler statement;
-        ZubHandler& handler = pass == 0 ? static_cast<ZubHandler&>(records) : statement;
-        handler.setServerCodePage(kCodePages[data[0] % 4]);
+        HandlerTargets targets;
+        const std::unique_ptr<ZubHandler> handler = make(targets);
+        handler->setServerCodePage(kCodePages[data[0] % 4]);
         try {
-            handler.parse(stream);
+            handler->parse(stream);
         } catch (const ZubReadException&) {
             // a refused answer: the one failure the reader gives
         }

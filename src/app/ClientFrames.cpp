@@ -4,8 +4,10 @@
 #include "app/DebugSettings.h"
 #include "shell/KyClientApp.h"
 
+void ClientFrames::settingsRead(KyClientApp& app) {
+    DebugSettings::load(app.getIniFile(1)).apply();
+}
+
 std::unique_ptr<ClientFrame> ClientFrames::createFrame(KyClientApp& app) {
-    DebugSettings debug = DebugSettings::load(app.getIniFile(1));
-    debug.apply();
-    return std::make_unique<ClientMainFrame>(app, std::move(debug));
+    return std::make_unique<ClientMainFrame>(app, DebugSettings::load(app.getIniFile(1)));
 }

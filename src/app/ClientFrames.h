@@ -9,5 +9,7 @@
 /// and ends the message loop when the window is destroyed.
 class ClientFrames : public ClientFrameFactory {
 public:
+    /// Installs the debug switches that must hold from the first message box on.
+    void settingsRead(KyClientApp& app) override;
     std::unique_ptr<ClientFrame> createFrame(KyClientApp& app) override;
 };

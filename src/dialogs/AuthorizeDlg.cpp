@@ -18,8 +18,8 @@
 #include "dialogs/AuthorizeNewDlg.h"
 #include "dialogs/DialogWidget.h"
 #include "dialogs/PasswordDlg.h"
-#include "dialogs/TextFileOut.h"
 #include "platform/base/MessageBox.h"
+#include "platform/os/SafeFile.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
 
@@ -457,7 +457,12 @@ void AuthorizeDlg::takeOut() {
     std::string text;
     for (const auto& user : owned)
         text += util::utf8ToAnsi(user->userId + "\t" + user->userName, kFileCodePage) + "\r\n";
-    const bool written = writeFileReplacing(path, text);
+    bool written = true;
+    try {
+        platform::saveFile(path, text);
+    } catch (const platform::FileError&) {
+        written = false;
+    }
     if (previous != nullptr)
         previous->setValue("PATH", "USERLISTEXPORTPATH", path);
     if (written)

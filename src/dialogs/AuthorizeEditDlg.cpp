@@ -553,10 +553,10 @@ void AuthorizeEditDlg::store(LoginInfo& user, int level, std::int32_t reportItem
     for (const FlagBox& box : kFlagBoxes)
         if (tri(box.id) != Tri::Mixed)
             user.*box.field = tri(box.id) == Tri::On;
-    // The level decides over the boxes it hides.
-    if (role == kRoleStudent)
+    // A chosen level decides over the boxes it hides; with none chosen the boxes were shown.
+    if (level >= 0 && role == kRoleStudent)
         user.setUseSearch(false);
-    if (role == kRoleStudent || role == kRoleGuest)
+    if (level >= 0 && (role == kRoleStudent || role == kRoleGuest))
         user.setUseConfig(false);
 
     const int mode = modeIndex();

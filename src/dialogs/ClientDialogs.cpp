@@ -1,5 +1,8 @@
 #include "dialogs/ClientDialogs.h"
 
+#include <QApplication>
+#include <QDialog>
+
 #include "dialogs/AuthorizeDlg.h"
 #include "dialogs/AutoReSearchDlg.h"
 #include "dialogs/ConfigDlg.h"
@@ -79,6 +82,14 @@ bool ClientDialogs::changePassword() {
 void ClientDialogs::showOperationLog() {
     LogViewDlg dialog(m_context);
     run(dialog);
+}
+
+bool ClientDialogs::endOpenDialog() {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr)
+        return false;
+    endDialogOnRequest(*dialog, m_context.login != nullptr);
+    return true;
 }
 
 int ClientDialogs::messageBox(const std::string& text, unsigned style, const platform::gfx::RECT& area) {

@@ -24,6 +24,9 @@ public:
     void fileTypes() override;
     bool userSettings(bool& viewerRestart) override;
     int messageBox(const std::string& text, unsigned style, const platform::gfx::RECT& area) override;
+    /// The modal dialog in front ends through OK while the application has its login record,
+    /// else through Cancel.
+    bool endOpenDialog() override;
 
     /// The administration commands of the main window (not on its menus in this edition).
     /// 32773: the user management; userEdit is the server option USEREDIT.

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/messages/Messages.h"
 #include "core/text/DateUtil.h"
+#include "server/ServerMessages.h"
 #include "server/ZubRequester.h"
 
 namespace dialogs {
 
 namespace {
 
-constexpr unsigned kMsgTooManyColumns = 951;
+/// The record stream's tag of a field record, named when one comes outside a row.
+constexpr int kFieldRecordTag = 0x05;
 
 } // namespace
 
@@ -42,7 +43,7 @@ void LogDataHandler::onField(ZubStream& stream, std::int32_t length) {
 
 void LogDataHandler::onFieldBytes(std::string_view bytes) {
     if (m_fieldIndex >= static_cast<int>(LogData::kColumns))
-        throw ZubReadException(util::getMessage(kMsgTooManyColumns));
+        throwServerMessage(kMsgTooManyColumns);
     // The buffer only grows, and only to bytes that have arrived.
     if (m_field.getCount() < bytes.size() + 1)
         m_field.resize(bytes.size() + 1);
@@ -53,6 +54,9 @@ void LogDataHandler::onFieldBytes(std::string_view bytes) {
         m_pending = new LogData();
         if (m_requester != nullptr)
             m_pending->setValue(LogData::kServerName, m_requester->getName());
+    } else if (m_pending == nullptr) {
+        // A later field whose row has ended or was never begun: the answer is broken.
+        throw ZubReadException(serverMessage(kMsgUnexpectedTag, kFieldRecordTag));
     }
     store(textOf(std::string_view(m_field.data(), bytes.size())));
     ++m_fieldIndex;

@@ -15,13 +15,14 @@
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileMap.h"
 #include "core/text/TextUtil.h"
+#include "dialogs/CsvCells.h"
 #include "dialogs/DialogWidget.h"
 #include "dialogs/LogData.h"
 #include "dialogs/LogListCtrl.h"
 #include "dialogs/LogQueryFromDlg.h"
 #include "dialogs/SourceRows.h"
-#include "dialogs/TextFileOut.h"
 #include "platform/base/MessageBox.h"
+#include "platform/os/SafeFile.h"
 #include "server/CommonDB.h"
 #include "server/ZubRequester.h"
 
@@ -114,40 +115,6 @@ int addDays(int yyyymmdd, int days) {
 
 std::string literal(const std::string& value) {
     return escapeSQLString(value, -1, false);
-}
-
-std::string quoteCell(const std::string& cell);
-
-/// One CSV cell as RFC 4180 has it, a leading formula character made text with an apostrophe.
-std::string csvCell(const std::string& text) {
-    std::string cell = text;
-    if (!cell.empty() && (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@'))
-        cell.insert(0, "'");
-    return cell.find_first_of(",\"\r\n") == std::string::npos ? cell : quoteCell(cell);
-}
-
-/// RFC 4180 quoting: the cell in double quotes with its own quotes doubled.
-std::string quoteCell(const std::string& cell) {
-    std::string quoted = "\"";
-    for (const char c : cell) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + "\"";
-}
-
-/// A cell kept as text by spreadsheets (leading zeros): ="...", its inner quotes doubled; the
-/// whole quoted once more when the value holds a comma, quote or line break.
-std::string csvTextFormula(const std::string& text) {
-    std::string formula = "=\"";
-    for (const char c : text) {
-        formula += c;
-        if (c == '"')
-            formula += '"';
-    }
-    formula += "\"";
-    return text.find_first_of(",\"\r\n") == std::string::npos ? formula : quoteCell(formula);
 }
 
 } // namespace
@@ -526,8 +493,11 @@ void LogViewDlg::exportCsv() {
         }
         text += util::join(cells, ",") + "\r\n";
     }
-    if (!writeFileReplacing(path, util::utf8ToAnsi(text, kCsvCodePage)))
+    try {
+        platform::saveFile(path, util::utf8ToAnsi(text, kCsvCodePage));
+    } catch (const platform::FileError&) {
         message(kLogViewDlgMsgCsvFailed, platform::kMbOk | platform::kMbIconError);
+    }
 }
 
 void LogViewDlg::onDestroy() {

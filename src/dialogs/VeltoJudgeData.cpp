@@ -9,6 +9,7 @@
 #include "core/i18n/CharsetSetup.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
+#include "dialogs/CsvCells.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/SafeFile.h"
 #include "records/study/ImageInfo.h"
@@ -38,15 +39,13 @@ std::string section(const char* prefix, int number) {
     return std::string(prefix) + ":" + std::to_string(number);
 }
 
-/// A value a spreadsheet keeps as text: ="value", inner quotes doubled.
-std::string textCell(const std::string& value) {
-    std::string cell = "=\"";
-    for (const char c : value) {
-        cell += c;
-        if (c == '"')
-            cell += '"';
-    }
-    return cell + "\"";
+/// The label of the many-non-targets cell: the message ends with the opening of the comment's
+/// text formula (="), which the comment's own cell brings.
+std::string manyLabel() {
+    std::string label = util::getMessage(kMsgManyNonTargets);
+    if (label.ends_with("=\""))
+        label.resize(label.size() - 2);
+    return label;
 }
 
 std::string rounded(double value) {
@@ -202,10 +201,11 @@ void VeltoJudgeData::recalculate(const StudyInfo& study) {
 
 std::string VeltoJudgeData::csvText(const StudyInfo& study) const {
     std::string text;
-    text += textCell(study.getValue(StudyDate).str()) + "," + textCell(study.getValue(PatientId).str()) +
-            "," + textCell(study.getValue(VeltoVisit).str()) + "," +
-            textCell(study.getValue(VeltoCycle).str()) + "," + textCell(study.getValue(VeltoMarker).str()) +
-            "\n";
+    text += csvTextFormula(study.getValue(StudyDate).str()) + "," +
+            csvTextFormula(study.getValue(PatientId).str()) + "," +
+            csvTextFormula(study.getValue(VeltoVisit).str()) + "," +
+            csvTextFormula(study.getValue(VeltoCycle).str()) + "," +
+            csvTextFormula(study.getValue(VeltoMarker).str()) + "\n";
     text += title + "\n";
     int sum = 0;
     text += fiveFields(recist,
@@ -217,13 +217,13 @@ std::string VeltoJudgeData::csvText(const StudyInfo& study) const {
     text += std::to_string(sum) + "\n";
     text += verdictText(recistInForce()) + "\n";
     text += fiveFields(who, [](const VeltoWhoTarget& target) { return rounded(target.total); }) + "\n";
-    text += fiveFields(who, [](const VeltoWhoTarget& target) { return target.formula; }) + "\n";
+    text += fiveFields(who, [](const VeltoWhoTarget& target) { return csvCell(target.formula); }) + "\n";
     text += verdictText(whoInForce()) + "\n";
     text += fiveFields(nonTargets, [](const VeltoRecistNonTarget& target) {
         const int code = target.judgement;
         return code >= kComplete && code <= kStable ? nonTargetVerdictText(code) : std::string();
     });
-    text += manyNonTargets ? util::getMessage(kMsgManyNonTargets) + manyNonTargetsComment + "\""
+    text += manyNonTargets ? manyLabel() + csvTextFormula(manyNonTargetsComment)
                            : util::getMessage(kMsgNoManyNonTargets);
     text += "\n";
     text += nonTargetVerdictText(nonTargetInForce()) + "\n";
@@ -231,15 +231,16 @@ std::string VeltoJudgeData::csvText(const StudyInfo& study) const {
             (newLesion.exists ? rounded(newLesion.result) : std::string()) + "\n";
     text += overallText(overallJudge1) + "\n";
     text += overallText(overallJudge2) + "\n";
-    text += textCell(study.getValue(VeltoDate).str()) + "\n";
-    text += comment;
+    text += csvTextFormula(study.getValue(VeltoDate).str()) + "\n";
+    text += csvCell(comment);
     return text;
 }
 
 bool VeltoJudgeData::writeCsv(const std::string& path, const StudyInfo& study) const {
+    // Text mode on disk; a comment's own CR LF stays one line break.
     std::string lines;
     for (const char c : csvText(study)) {
-        if (c == '\n')
+        if (c == '\n' && (lines.empty() || lines.back() != '\r'))
             lines += '\r';
         lines += c;
     }

@@ -15,6 +15,7 @@
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "server/PatientLinks.h"
+#include "server/ServerQuery.h"
 #include "server/ZubRequester.h"
 
 namespace {
@@ -43,6 +44,10 @@ bool isControl(char c) {
 
 std::string quotedItem(const std::string& item) {
     return " \"" + item + "\"";
+}
+
+bool holdsBlank(const std::string& value) {
+    return value.find_first_of(" \t") != std::string::npos;
 }
 
 std::string hospitalClause(const std::string& hospitalId) {
@@ -97,6 +102,19 @@ std::string DicomSaveCommand::searchTargetItems(bool download) {
     return items;
 }
 
+std::string DicomSaveCommand::valueItem(const char* field, const std::string& prefix,
+                                        const std::string& value) {
+    const bool quoted = holdsBlank(value);
+    checkValue(field, value, quoted);
+    return quoted ? quotedItem(prefix + value) : " " + prefix + value;
+}
+
+void DicomSaveCommand::checkUid(const std::string& uid) {
+    if (m_refusedField.empty() && !serverquery::isUid(uid)) {
+        m_refusedField = "study UID";
+    }
+}
+
 void DicomSaveCommand::checkValue(const char* field, const std::string& value, bool quoted) {
     if (!m_refusedField.empty()) {
         return;
@@ -127,12 +145,13 @@ bool DicomSaveCommand::saveOne(StudyInfo& study, bool download) {
     }
     const std::string patientId = study.getValue(StudyColumn::PatientId).str();
     checkValue("patient ID", patientId, true);
-    std::string arguments = "\"/P" + patientId + "\" /A" + study.getValue(StudyColumn::StudyIuid);
+    const std::string uid = study.getValue(StudyColumn::StudyIuid).str();
+    checkUid(uid);
+    std::string arguments = "\"/P" + patientId + "\" /A" + uid;
     arguments += searchTargetItems(download);
     HospitalRules rules = readRules();
     if (rules.refPatient && rules.withCode && !rules.hospitalId.empty()) {
-        checkValue("hospital code", rules.hospitalId, false);
-        arguments += " /H" + rules.hospitalId;
+        arguments += valueItem("hospital code", "/H", rules.hospitalId);
     }
     if (!download && study.getSourceKind() == kSourceDicomWeb) {
         rules.refPatient = false;
@@ -145,8 +164,7 @@ bool DicomSaveCommand::saveOne(StudyInfo& study, bool download) {
     if (rules.refPatient) {
         const std::string group = linkGroupOf(patientId, rules);
         if (!group.empty()) {
-            checkValue("link group", group, false);
-            arguments += " /G" + group;
+            arguments += valueItem("link group", "/G", group);
         }
     }
     return start(arguments, download);
@@ -196,36 +214,36 @@ bool DicomSaveCommand::saveSeveral(const std::vector<StudyInfo*>& studies, bool 
     copies.sortStudies();
     std::string list;
     for (const StudyInfo* study : copies) {
-        const std::string uid = study->getValue(StudyColumn::StudyIuid).str();
+        const char* line = nullptr;
         switch (study->getSourceKind()) {
         case kSourceLocalDatabase:
-            list += "L:" + uid + "\r\n";
+            line = "L:";
             break;
         case kSourceImageServer:
-            list += "S:" + uid + "\r\n";
+            line = "S:";
             break;
         case kSourceDicomWeb:
-            if (!download) {
-                list += "Q:" + uid + "\r\n";
-            }
+            line = download ? nullptr : "Q:";
             break;
         default:
             break;
+        }
+        if (line != nullptr) {
+            const std::string uid = study->getValue(StudyColumn::StudyIuid).str();
+            checkUid(uid);
+            list += line + uid + "\r\n";
         }
     }
 
     std::string arguments = "/L";
     arguments += kListFileArgument;
     if (!download && !mixed) {
-        checkValue("patient ID", commonPid, false);
-        arguments += " /P" + commonPid;
+        arguments += valueItem("patient ID", "/P", commonPid);
         if (checkLinks && rules.withCode && !rules.hospitalId.empty()) {
-            checkValue("hospital code", rules.hospitalId, false);
-            arguments += " /H" + rules.hospitalId;
+            arguments += valueItem("hospital code", "/H", rules.hospitalId);
         }
         if (checkLinks && !linkGroup.empty()) {
-            checkValue("link group", linkGroup, false);
-            arguments += " /G" + linkGroup;
+            arguments += valueItem("link group", "/G", linkGroup);
         }
     }
     arguments += searchTargetItems(download);

@@ -50,6 +50,12 @@ private:
     /// control character, or, quoted, ends with a backslash (the split would take the closing
     /// quote for a character). The first refused field is kept.
     void checkValue(const char* field, const std::string& value, bool quoted);
+    /// " <prefix><value>", quoted when the value holds a blank so that it stays one argument;
+    /// the value checked as such.
+    std::string valueItem(const char* field, const std::string& prefix, const std::string& value);
+    /// A study UID goes on the command line and into the list file bare: it must be digits and
+    /// dots, as UIDs are.
+    void checkUid(const std::string& uid);
 
     StudyCommandHost& m_host;
     const IniFile* m_common;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/Messages.h"
 #include "lists/StudyListHost.h"
 #include "records/study/StudyInfo.h"
 #include "server/ZubRequester.h"
@@ -12,6 +13,12 @@
 namespace {
 
 constexpr const char* kReportQuery = "?reportPreview&no=";
+/// A navigation the pane does not carry out (a link or a script to another place).
+constexpr unsigned kMsgNotDispatched = 523;
+/// The browser could not be given its page: "%s" takes the address and the reason.
+constexpr unsigned kMsgNotLoaded = 524;
+/// A resource of another origin, to which the pane makes no connection.
+constexpr unsigned kMsgNotConnected = 525;
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
@@ -45,7 +52,7 @@ public:
             return QString();
         }
         if (!allows(url)) {
-            log(LOG_WARNING, "report preview: not loaded (another origin): " + url.toString().toStdString());
+            fail(kMsgNotConnected, url.toString().toStdString());
             return {};
         }
         QString object = url.path(QUrl::FullyEncoded);
@@ -60,7 +67,7 @@ public:
             const QByteArray bytes(body.data(), static_cast<qsizetype>(body.size()));
             return type == QTextDocument::HtmlResource ? QVariant(QString::fromUtf8(bytes)) : QVariant(bytes);
         } catch (const std::exception& e) {
-            log(LOG_WARNING, "report preview: " + url.toString().toStdString() + " : " + e.what());
+            fail(kMsgNotLoaded, url.toString().toStdString() + " : " + e.what());
             return {};
         }
     }
@@ -69,17 +76,27 @@ protected:
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override {
         const QUrl url = name.isRelative() && source().isValid() ? source().resolved(name) : name;
         if (!allows(url)) {
-            log(LOG_WARNING, "report preview: navigation refused: " + url.toString().toStdString());
+            fail(kMsgNotDispatched, url.toString().toStdString());
             return;
         }
         QTextBrowser::doSetSource(url, type);
     }
 
 private:
-    void log(int level, const std::string& text) const {
-        if (LogWriter* logger = m_pane.m_host.logger()) {
-            logger->write(level, text);
+    /// Logs the message as an error; the detail fills its "%s", or follows at debug level.
+    void fail(unsigned id, const std::string& detail) const {
+        LogWriter* logger = m_pane.m_host.logger();
+        if (logger == nullptr) {
+            return;
         }
+        std::string text = util::getMessage(id);
+        const std::size_t slot = text.find("%s");
+        if (slot != std::string::npos) {
+            logger->write(LOG_ERROR, text.replace(slot, 2, detail));
+            return;
+        }
+        logger->write(LOG_ERROR, text);
+        logger->write(LOG_DEBUG, "report preview: " + detail);
     }
 
     ReportPreviewWnd& m_pane;

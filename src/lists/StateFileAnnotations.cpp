@@ -1,6 +1,7 @@
 #include "lists/StateFileAnnotations.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -47,19 +48,37 @@ long long atLeastOne(long long value) {
     return std::max(1LL, value);
 }
 
-/// The highest n of the "STACK:n" sections; positions after it hold nothing.
-long long highestStack(const IniFile& state) {
+/// The numbers n of the "STACK:n" sections the file holds (as the readers name them), in order.
+std::vector<long long> stackNumbers(const IniFile& state) {
     std::vector<std::string> names;
     state.getSectionNames(names, kStackPrefix);
-    long long highest = 0;
+    std::vector<long long> numbers;
     for (const std::string& name : names) {
         const std::string digits = name.substr(std::string(kStackPrefix).size());
-        if (!digits.empty() && digits.size() < 10 &&
+        if (!digits.empty() && digits.size() < 10 && digits.front() != '0' &&
             std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            highest = std::max(highest, std::stoll(digits));
+            numbers.push_back(std::stoll(digits));
         }
     }
-    return highest;
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+/// How many monitors among the first count the layout fills with one stack ("MONFUL:n").
+long long fullMonitors(const IniFile& state, long long count) {
+    std::vector<std::string> keys;
+    state.getKeyNames(keys, kLayout, "MONFUL:");
+    long long full = 0;
+    for (const std::string& key : keys) {
+        const std::string digits = key.substr(std::string("MONFUL:").size());
+        if (!digits.empty() && digits.size() < 19 && digits.front() != '0' &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            std::stoll(digits) <= count && state.getBool(kLayout, key, false)) {
+            ++full;
+        }
+    }
+    return full;
 }
 
 int primaryKind(const std::string& key) {
@@ -177,20 +196,20 @@ bool StateFileAnnotations::loadStateFileAnnotations(StudyInfo& study, const std:
             monitors = m * n * atLeastOne(state.getInt(kLayout, "SPLIT", 1));
         }
     }
-    // The counts come from the file: positions past the last stack section hold nothing.
-    const long long last = highestStack(state);
-    long long place = 0;
+    // The monitors take the stack positions in order, one each when filled by one stack, so the
+    // layout reads the positions below its total; only the sections the file holds are visited.
+    const long long full = fullMonitors(state, monitors);
+    long long positions = 0;
+    if (__builtin_mul_overflow(monitors - full, perMonitor, &positions) ||
+        __builtin_add_overflow(positions, full, &positions)) {
+        positions = std::numeric_limits<long long>::max();
+    }
     int count = 0;
-    for (long long monitor = 1; monitor <= monitors && place < last; ++monitor) {
-        if (state.getBool(kLayout, numbered("MONFUL:", monitor), false)) {
-            count += loadStackAnnotations(study, state, static_cast<int>(place));
-            ++place;
-            continue;
+    for (const long long number : stackNumbers(state)) {
+        if (number > positions) {
+            break;
         }
-        for (long long i = 0; i < perMonitor && place + i < last; ++i) {
-            count += loadStackAnnotations(study, state, static_cast<int>(place + i));
-        }
-        place += perMonitor;
+        count += loadStackAnnotations(study, state, static_cast<int>(number - 1));
     }
     std::string failures;
     if (m_failedSaves > 0) {

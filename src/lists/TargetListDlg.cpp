@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -217,4 +218,12 @@ void TargetListDlg::closeEvent(QCloseEvent* event) {
     // The window stays with its list; the main window shows it again.
     event->ignore();
     hide();
+}
+
+void TargetListDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -48,6 +48,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// Esc is the dialog's Cancel: it hides the window as closing does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     /// Rows for the target list's studies, the sort flags left as the caller sets them.

@@ -41,10 +41,10 @@ protected:
         const platform::gfx::Bitmap image = m_grid.drawImage();
         painter.drawImage(0, 0, platform::ui::wrapBitmap(image));
     }
+    // Qt delivers a double click as press, release, double click, release: the double click
+    // stands for the second press and takes the range step like any press.
     void mousePressEvent(QMouseEvent* event) override { click(event); }
-    // Qt delivers the second press of a double click as a press too: the double click itself
-    // must not count a third time.
-    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { click(event); }
 
 private:
     void click(QMouseEvent* event) {

@@ -44,4 +44,7 @@ public:
     /// The own message box centred on the screen area; the button that closed it, 2 without a
     /// main window.
     virtual int messageBox(const std::string& text, unsigned style, const platform::gfx::RECT& area) = 0;
+    /// Ends the modal dialog open over the main window as an outside request does; false when
+    /// none is open.
+    virtual bool endOpenDialog() { return false; }
 };

@@ -37,6 +37,7 @@ constexpr std::int64_t kViewerStartFailed = 103;
 constexpr std::int64_t kBadArgument = 107;
 constexpr std::int64_t kUnknownCommand = 110;
 constexpr std::int64_t kFailed = 111;
+constexpr std::int64_t kDialogOpen = 112;
 constexpr std::int64_t kViewerBusy = 114;
 constexpr int kNothingSelected = 200;
 
@@ -855,6 +856,10 @@ std::int64_t MainFrame::onAcceptRequest(const std::string& text) {
     m_requestOption = std::make_unique<RequestOption>(nullptr);
     m_requestOption->m_text = text;
     if (m_searchBar != nullptr && m_searchBar->applyRequest(*m_requestOption, true)) {
+        // A modal dialog in the way is ended; the sender hears that it was there.
+        if (m_dialogs != nullptr && m_dialogs->endOpenDialog()) {
+            return kDialogOpen;
+        }
         m_requestPending = true;
         return kDone;
     }

@@ -10,17 +10,16 @@ bool selectValidAnnotations(StudyInfo* study, std::vector<std::string>& target) 
     ZubRequester* requester = study ? study->getRequester(false) : nullptr;
     if (!requester)
         return false;
-    // Both values travel unencoded between quotes: each must keep to its own grammar.
+    // The exam ID is any text and travels percent-encoded; the UID keeps to its own grammar.
     const std::string examId = study->getValue(StudyColumn::ExamId).str();
     const std::string studyUid = study->getValue(StudyColumn::StudyIuid).str();
-    if (!serverquery::isRawValue(examId))
-        return serverquery::refuseValue(*requester, "exam ID", examId);
     if (!serverquery::isUid(studyUid))
         return serverquery::refuseValue(*requester, "Study Instance UID", studyUid);
     AnnotationVaridResultHandler handler(target);
     return serverquery::requestQuietly(*requester, "sqlminus",
-                                       "file=SelectAntValid3.sql&examID='" + escapeSQLQuotes(examId) +
-                                           "'&studyID='" + escapeSQLQuotes(studyUid) + "'",
+                                       "file=SelectAntValid3.sql&examID='" +
+                                           util::urlEncode(escapeSQLQuotes(examId)) + "'&studyID='" +
+                                           studyUid + "'",
                                        handler);
 }
 

@@ -27,6 +27,8 @@ public:
 class ClientFrameFactory {
 public:
     virtual ~ClientFrameFactory() = default;
+    /// The local settings have just been read, before anything of the start-up may show a box.
+    virtual void settingsRead(KyClientApp& app) { (void)app; }
     /// Null when the window cannot be made.
     virtual std::unique_ptr<ClientFrame> createFrame(KyClientApp& app) = 0;
 };

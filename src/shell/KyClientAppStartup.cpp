@@ -139,6 +139,9 @@ bool KyClientApp::InitInstance() {
         m_startFailed = true;
         return end();
     }
+    if (m_frameFactory) {
+        m_frameFactory->settingsRead(*this);
+    }
     if (m_command == ClientCommand::FatReport) {
         openFatReport(); // the whole work of this start
         return end();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "UserServerSupport.h"
@@ -188,9 +189,13 @@ TEST_F(AuthorizeDlgTest, TakesOutTheServerListForPythonsCsv) {
     client.server.seed("UPDATE UserInfo SET User_Name = '山田, \"太郎\"' WHERE User_ID = 'u1'");
     auto dlg = open();
     ScriptedBoxes boxes;
+    const dialogtest::PlantedTemporary planted(chosenPath, client.logs.file("elsewhere"));
     dlg->command(AuthorizeDlg::kTakeOut);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, util::getMessage(433));
+    EXPECT_EQ(kytest::fileMode(chosenPath), 0600u);
+    EXPECT_FALSE(std::filesystem::is_symlink(chosenPath));
+    EXPECT_EQ(planted.outside(), "outside");
     const std::string read =
         kytest::runPython("import csv, sys\n"
                           "with open(sys.stdin.read(), encoding='cp932', newline='') as f:\n"

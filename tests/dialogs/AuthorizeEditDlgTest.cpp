@@ -281,6 +281,26 @@ TEST_F(AuthorizeEditDlgTest, LevelsHideAndStoreSearchAndSettings) {
     EXPECT_FALSE(record->useConfig);
 }
 
+TEST_F(AuthorizeEditDlgTest, WithNoLevelChosenTheShownBoxesDecide) {
+    // A student and a guest edited together: no radio, both boxes shown and checked.
+    auto student = user("s", kRoleStudent, kOffSend);
+    auto guest = user("g", kRoleGuest, kOffSend);
+    auto dlg = open({student.get(), guest.get()});
+    ASSERT_EQ(
+        dlg->controls.radioIndex({Dlg::kAdmin, Dlg::kGeneral, Dlg::kEngineer, Dlg::kStudent, Dlg::kGuest}),
+        -1);
+    EXPECT_TRUE(dlg->controls.isVisible(Dlg::kSearch));
+    EXPECT_TRUE(dlg->controls.isVisible(Dlg::kConfig));
+    EXPECT_TRUE(dlg->controls.isChecked(Dlg::kSearch));
+    EXPECT_TRUE(dlg->controls.isChecked(Dlg::kConfig));
+    dlg->command(1);
+    EXPECT_EQ(student->role, kRoleStudent);
+    EXPECT_EQ(guest->role, kRoleGuest);
+    EXPECT_TRUE(student->useSearch);
+    EXPECT_TRUE(student->useConfig);
+    EXPECT_TRUE(guest->useConfig);
+}
+
 TEST_F(AuthorizeEditDlgTest, NameAndMailChecks) {
     struct Case {
         bool newUser;

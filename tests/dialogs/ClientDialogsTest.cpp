@@ -1,10 +1,14 @@
 // The main window's dialogs through their interface: each call runs its dialog and hands the
 // choice back only on OK.
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include "DialogTestSupport.h"
+#include "appbase/LoginInfo.h"
 #include "dialogs/AutoReSearchDlg.h"
 #include "dialogs/ClientDialogs.h"
 #include "dialogs/Dialog.h"
@@ -71,6 +75,34 @@ TEST(ClientDialogs, ChoicesComeBackOnlyOnOk) {
     stores.context.mainWindow = &window;
     EXPECT_EQ(main.messageBox("Reset previous value.", 0x131, {0, 0, 800, 600}), 1);
     EXPECT_EQ(shown, (std::vector<int>{164, 164, 220, 210, 168, 232}));
+}
+
+TEST(ClientDialogs, AnOutsideRequestEndsTheOpenDialog) {
+    // The automatic re-search dialog runs modally over a main window; the request comes while
+    // it is open: through OK with a login record, else through Cancel.
+    dialogtest::Stores stores;
+    QWidget window;
+    stores.context.mainWindow = &window;
+    dialogs::ClientDialogs dialogs(stores.context, "/usr/bin/kyclient");
+    LoginInfo login(nullptr, nullptr);
+    for (LoginInfo* record : {&login, static_cast<LoginInfo*>(nullptr)}) {
+        SCOPED_TRACE(record != nullptr ? "logged in" : "no login record");
+        stores.context.login = record;
+        bool ended = false;
+        QTimer::singleShot(0, [&] {
+            auto* edit = qobject_cast<QLineEdit*>(QApplication::activeModalWidget()->findChild<QWidget*>(
+                QString::number(dialogs::AutoReSearchDlg::kMinutes)));
+            if (edit != nullptr)
+                edit->setText(QStringLiteral("45"));
+            ended = dialogs.endOpenDialog();
+        });
+        bool enabled = true;
+        int minutes = 5;
+        EXPECT_EQ(dialogs.autoReSearch(enabled, minutes), record != nullptr);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(minutes, record != nullptr ? 45 : 5) << "OK takes what the dialog holds";
+    }
+    EXPECT_FALSE(dialogs.endOpenDialog()) << "none open";
 }
 
 } // namespace client_dialogs_test

@@ -1,10 +1,12 @@
 #pragma once
 
-// What the dialog tests share: message boxes answered from a script and recorded, and the
-// settings stores of a context in memory.
+// What the dialog tests share: message boxes answered from a script and recorded, the settings
+// stores of a context in memory, and a trap for exports that write beside their target.
 
 #include <deque>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/messages/Messages.h"
@@ -12,8 +14,23 @@
 #include "core/settings/IniFileMap.h"
 #include "dialogs/DialogContext.h"
 #include "platform/base/MessageBox.h"
+#include "support/TestSupport.h"
 
 namespace dialogtest {
+
+/// A link planted where a guessable temporary name of an export would be (the target's name,
+/// ".tmp" and the process ID), pointing at a file outside; outside() reads that file.
+class PlantedTemporary {
+public:
+    PlantedTemporary(const std::string& target, const std::string& outside) : m_outside(outside) {
+        kytest::writeFile(m_outside, "outside");
+        std::filesystem::create_symlink(m_outside, target + ".tmp" + std::to_string(::getpid()));
+    }
+    std::string outside() const { return kytest::readFile(m_outside); }
+
+private:
+    std::string m_outside;
+};
 
 /// While it lives, message boxes are recorded (text, caption, style) and answered from the
 /// script, or with the first button of the style when the script is used up.

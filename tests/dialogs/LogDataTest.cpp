@@ -117,6 +117,46 @@ TEST_F(LogDataTest, AClaimedLengthWithoutItsBytesFailsWithoutTakingIt) {
     EXPECT_TRUE(rows.items.empty());
 }
 
+TEST_F(LogDataTest, AFieldOutsideARowIsABrokenAnswer) {
+    // Result begin, row begin, field, row end, then fields with no row begun.
+    const struct {
+        const char* name;
+        std::string answer;
+        std::size_t rowsKept;
+    } cases[] = {
+        {"after a row end",
+         std::string("\x01\x00\x03\x00\x05\x01"
+                     "a\x04\x00\x05\x01"
+                     "b\x02",
+                     13),
+         1},
+        {"after a result begin",
+         std::string("\x01\x00\x03\x00\x05\x01"
+                     "a\x01\x00\x05\x01"
+                     "b\x02",
+                     13),
+         0},
+        {"after two rows",
+         std::string("\x01\x00\x03\x00\x05\x01"
+                     "a\x04\x00\x03\x00\x05\x01"
+                     "b\x04\x00"
+                     "\x05\x00\x05\x00\x02",
+                     21),
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rows rows;
+        try {
+            parse(c.answer, rows, &requester);
+            FAIL() << "no error";
+        } catch (const ZubReadException& e) {
+            EXPECT_EQ(std::string(e.what()), "unexpected tag(0x05)");
+        }
+        EXPECT_EQ(rows.items.size(), c.rowsKept);
+    }
+}
+
 class LogListTest : public LogDataTest {
 protected:
     LogListTest() {

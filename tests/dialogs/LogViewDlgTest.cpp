@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "UserServerSupport.h"
@@ -304,8 +305,12 @@ TEST_F(LogViewTest, TheCsvReadsBackThroughPythonsCsv) {
     dlg->historyServers = {"分院"};
     dlg->command(1);
     ScriptedBoxes boxes;
+    const dialogtest::PlantedTemporary planted(path, client.logs.file("elsewhere"));
     dlg->command(LogViewDlg::kCsv);
     EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(kytest::fileMode(path), 0600u) << "patient data";
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(planted.outside(), "outside");
     const std::string read =
         kytest::runPython("import csv, sys\n"
                           "with open(sys.stdin.read(), encoding='cp932', newline='') as f:\n"

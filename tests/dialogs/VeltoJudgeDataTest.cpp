@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,23 +42,19 @@ void writeIni(const std::string& path, const std::string& sections) {
     ASSERT_EQ(result.exitCode, 0) << result.err;
 }
 
-/// The CSV's lines as Python's csv module reads them from CP932, each row's cells joined by
-/// "|"; the file's line ends must be CR LF.
+/// The CSV's rows as Python's csv module reads them from CP932, each row's cells joined by "|"
+/// (a cell keeps its own line breaks); the file's line ends must be CR LF.
 std::vector<std::string> csvRows(const std::string& path) {
     const kytest::RunResult result =
-        kytest::runPython("import csv, sys\n"
+        kytest::runPython("import csv, io, json\n"
                           "data = open('" +
                           path +
                           "', 'rb').read()\n"
                           "assert data.count(b'\\n') == data.count(b'\\r\\n'), 'bare LF'\n"
-                          "for row in csv.reader(data.decode('cp932').split('\\r\\n')):\n"
-                          "    print('|'.join(row))\n");
+                          "text = io.StringIO(data.decode('cp932'), newline='')\n"
+                          "print(json.dumps(['|'.join(row) for row in csv.reader(text)]))\n");
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    std::vector<std::string> rows;
-    util::split(rows, result.out, "\n");
-    if (!rows.empty() && rows.back().empty())
-        rows.pop_back();
-    return rows;
+    return nlohmann::json::parse(result.out).get<std::vector<std::string>>();
 }
 
 class VeltoJudgeDataTest : public ::testing::Test {
@@ -104,7 +101,7 @@ TEST_F(VeltoJudgeDataTest, TheCsvCarriesTheStoredResultsAndTheVerdictsInForce) {
     data.load(dir.file("judge.ini"));
     EXPECT_EQ(data.comment, "first\r\n二行目");
     const auto rows = exported(data);
-    ASSERT_EQ(rows.size(), 16u) << "the comment's own line break makes a further row";
+    ASSERT_EQ(rows.size(), 15u) << "the comment keeps its line break in its one cell";
     EXPECT_EQ(rows[0], "=\"2024/01/05\"|=\"P1\"|=\"3\"|=\"第2サイクル\"|=\"Above\"");
     EXPECT_EQ(rows[1], "");
     EXPECT_EQ(rows[2], "12|9|-4||");
@@ -119,8 +116,43 @@ TEST_F(VeltoJudgeDataTest, TheCsvCarriesTheStoredResultsAndTheVerdictsInForce) {
     EXPECT_EQ(rows[11], "");
     EXPECT_EQ(rows[12], "");
     EXPECT_EQ(rows[13], "=\"2024\"\"01\"") << "a quote stays inside its one cell";
-    EXPECT_EQ(rows[14], "first");
-    EXPECT_EQ(rows[15], "二行目");
+    EXPECT_EQ(rows[14], "first\r\n二行目");
+}
+
+TEST_F(VeltoJudgeDataTest, TypedTextsStayInTheirOwnCells) {
+    // The cycle comes from the cycle dialog, the comments and formula from the viewer's file.
+    const struct {
+        const char* value;
+        const char* asText; ///< what a free-text cell reads back as
+    } cases[] = {
+        {"cycle 2, second half", "cycle 2, second half"},
+        {"say \"hi\"", "say \"hi\""},
+        {"two\r\nlines", "two\r\nlines"},
+        {"=1+2", "'=1+2"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"第2サイクル、後半,終", "第2サイクル、後半,終"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string value = c.value;
+        std::string formula = "=\"";
+        for (const char ch : value)
+            formula += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        formula += "\"";
+        study.setValue(VeltoCycle, value);
+        VeltoJudgeData data;
+        data.manyNonTargets = true;
+        data.manyNonTargetsComment = value;
+        data.who[0].exists = true;
+        data.who[0].formula = value;
+        data.comment = value;
+        const auto rows = exported(data);
+        ASSERT_EQ(rows.size(), 15u);
+        EXPECT_EQ(rows[0], "=\"2024/01/05\"|=\"P1\"|=\"3\"|" + formula + "|=\"Above\"");
+        EXPECT_EQ(rows[6], std::string(c.asText) + "||||");
+        EXPECT_EQ(rows[8], "|||||exist|" + formula);
+        EXPECT_EQ(rows[14], c.asText);
+    }
 }
 
 TEST_F(VeltoJudgeDataTest, TheCorrectedVerdictCountsFromOne) {
@@ -149,7 +181,7 @@ TEST_F(VeltoJudgeDataTest, AnUnreadableFileGivesAnEmptyJudgement) {
     VeltoJudgeData data;
     data.load(dir.file("missing.ini"));
     const auto rows = exported(data);
-    ASSERT_EQ(rows.size(), 15u);
+    ASSERT_EQ(rows.size(), 14u) << "an empty comment adds no row";
     EXPECT_EQ(rows[2], "||||");
     EXPECT_EQ(rows[3], "0");
     EXPECT_EQ(rows[4], "NE");

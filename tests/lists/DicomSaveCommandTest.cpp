@@ -215,4 +215,33 @@ TEST_F(DicomSaveCommandTest, ValuesThatWouldBreakTheQuotingAreRefused) {
     EXPECT_EQ(save(studycmd::kDicomSave), (Argv{"/PP\\1", "/A1.2.840.5", "-L", "-S", "/M12"}));
 }
 
+TEST_F(DicomSaveCommandTest, APatientIdWithABlankStaysOneArgument) {
+    add(kSourceLocalDatabase, "12 /M15", "1.2.840.1", "20240101");
+    add(kSourceImageServer, "12 /M15", "1.2.840.2", "20240102");
+    EXPECT_EQ(save(studycmd::kDicomSave), (Argv{"/L.\\examList.dat", "/P12 /M15", "-L", "-S", "/M12"}));
+}
+
+TEST_F(DicomSaveCommandTest, StudyUidsAreCheckedBeforeTheLineAndTheFile) {
+    f.host.log = std::make_unique<LogWriter>(LOG_DEBUG, m_dir.path().c_str(), "save", 30);
+    StudyInfo* first = add(kSourceImageServer, "P1", "1.2.840.1", "20240101");
+    const char* const uids[] = {"1.2.3 /Mdl", "1.2\"3 x", "1.2.3\r\nS:9.9", "", "1.2.3a"};
+    for (const char* uid : uids) {
+        SCOPED_TRACE(uid);
+        first->setValue(StudyColumn::StudyIuid, uid);
+        EXPECT_EQ(save(studycmd::kDicomSave), Argv{}) << "one study";
+        EXPECT_NE(f.boxes.back().find("study UID"), std::string::npos) << f.boxes.back();
+    }
+    // Several studies: the list file is not written either.
+    add(kSourceLocalDatabase, "P1", "1.2.840.2", "20240102");
+    kytest::writeFile(listFile(), "before");
+    for (const char* uid : uids) {
+        SCOPED_TRACE(uid);
+        first->setValue(StudyColumn::StudyIuid, uid);
+        EXPECT_EQ(save(studycmd::kDicomSave), Argv{}) << "several studies";
+        EXPECT_EQ(kytest::readFile(listFile()), "before");
+    }
+    EXPECT_TRUE(f.commands.saveCalls.empty());
+    EXPECT_NE(kytest::readFile(f.host.log->currentFile()).find("study UID"), std::string::npos);
+}
+
 } // namespace dicom_save_command_test

@@ -4,12 +4,14 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
+#include <memory>
 
 #include "core/messages/Messages.h"
 #include "lists/ListTestHost.h"
 #include "lists/ReportPreviewWnd.h"
 #include "records/study/StudyInfo.h"
 #include "server/ZubRequester.h"
+#include "support/TestSupport.h"
 #include "support/ZubServerProcess.h"
 
 namespace ReportPreviewWndTest {
@@ -59,6 +61,8 @@ TEST(ReportPreviewWnd, ShowsTheStandInPageWithItsPictureAndOpensNothingElse) {
     study.setRequester(&requester);
     study.setValue(StudyColumn::ReportNumber, std::string("R 1&x"));
     kytest::ListTestHost host;
+    kytest::TempDir logs;
+    host.log = std::make_unique<LogWriter>(LOG_DEBUG, logs.path().c_str(), "preview", 30);
     ReportPreviewWnd pane(host);
     pane.resize(400, 300);
 
@@ -90,6 +94,19 @@ TEST(ReportPreviewWnd, ShowsTheStandInPageWithItsPictureAndOpensNothingElse) {
     EXPECT_GE(countLines(log, "reportPicture"), 1);
     EXPECT_EQ(countLines(log, "popup"), 0);
     EXPECT_EQ(countLines(log, "elsewhere"), 0);
+    // The pane's failures are logged as errors under their messages.
+    EXPECT_FALSE(
+        pane.browser()
+            ->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://example.invalid/x.png")))
+            .isValid());
+    const std::string logged = kytest::readFile(host.log->currentFile());
+    for (const unsigned id : {523u, 525u}) {
+        const std::size_t at = logged.find(util::getMessage(id));
+        ASSERT_NE(at, std::string::npos) << id << "\n" << logged;
+        EXPECT_NE(logged.rfind("ERROR", at), std::string::npos);
+    }
+    EXPECT_NE(logged.find("example.invalid/elsewhere.html"), std::string::npos);
+    EXPECT_EQ(logged.find("WARNING"), std::string::npos) << logged;
 
     // Another study without a report number goes back to the blank page.
     study.setValue(StudyColumn::ReportNumber, std::string());
@@ -97,6 +114,14 @@ TEST(ReportPreviewWnd, ShowsTheStandInPageWithItsPictureAndOpensNothingElse) {
     EXPECT_EQ(pane.reportUrl(), "");
     EXPECT_EQ(pane.browser()->source(), QUrl(QStringLiteral("about:blank")));
     EXPECT_FALSE(pane.browser()->toPlainText().contains(QStringLiteral("Report")));
+
+    // A page the server cannot give.
+    server.stop();
+    study.setValue(StudyColumn::ReportNumber, std::string("R2"));
+    pane.showReport();
+    const std::string unreachable = kytest::readFile(host.log->currentFile());
+    EXPECT_NE(unreachable.find("Failed to initialize IE component"), std::string::npos) << unreachable;
+    EXPECT_NE(unreachable.find("reportPreview&no=R2 : "), std::string::npos) << unreachable;
 }
 
 } // namespace ReportPreviewWndTest

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "annot/AnnotationSets.h"
@@ -116,6 +117,21 @@ TEST_F(StateFileAnnotationsTest, TheLayoutDecidesWhichStackPositionsAreRead) {
     EXPECT_EQ(f.commands.fileChoices.back().first, "Specify a file that contains annotations.");
     EXPECT_EQ(f.commands.fileChoices.back().second,
               "Status file.(*.prs;*.prsa;*.pr1;*.pr1a)|*.prs;*.prsa;*.pr1;*.pr1a|All(*.*)|*.*||");
+}
+
+TEST_F(StateFileAnnotationsTest, OnlyTheStackSectionsPresentAreVisited) {
+    // Two stacks far apart in a layout of 1.6 thousand million positions: walking every position
+    // up to the last takes minutes.
+    f.host.local.setString("MONITOR", "MONITOR_ROWCOL", "1,1");
+    const std::string state = "[LAYOUT]\nSINGLE=true\nDIVIDE=40000,40000\n" + stackWithOneAnnotation(3) +
+                              stackWithOneAnnotation(999999999) + "[STACK:0999]\nSTUDY:1=1.2.5\n";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(load(state), "Read 2 annotations.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A layout too small for the far stack leaves it out.
+    EXPECT_EQ(load("[LAYOUT]\nSINGLE=true\nDIVIDE=2,2\n" + stackWithOneAnnotation(3) +
+                   stackWithOneAnnotation(999999999)),
+              "Read 1 annotation.");
 }
 
 TEST_F(StateFileAnnotationsTest, AStackOfAnotherStudyOrAViewModeContributesNothing) {

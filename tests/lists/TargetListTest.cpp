@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QTest>
 #include <memory>
 
 #include "core/messages/Messages.h"
@@ -205,6 +206,10 @@ TEST(TargetList, WindowReopensAtItsRectangleWithItsLastPath) {
     f.dlg->saveList(false);
     f.dlg->close();
     EXPECT_FALSE(f.dlg->isVisible()) << "closing only hides";
+    // Esc in the list, as the Cancel path, hides it as well.
+    f.dlg->show();
+    QTest::keyClick(f.dlg->listCtrl(), Qt::Key_Escape);
+    EXPECT_FALSE(f.dlg->isVisible());
     f.dlg.reset();
     EXPECT_EQ(f.host.previous.getValue("PALETTE", "TARGETLIST:RECT", ""), "120,90,760,390");
     f.make();

@@ -15,6 +15,7 @@
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileManager.h"
+#include "mainframe/MainDialogs.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/RequestOption.h"
 #include "net/QIDOQueryCondition.h"
@@ -132,6 +133,29 @@ public:
     std::vector<int> openAnswers;
     std::vector<int> days;
     std::string patient;
+};
+
+/// Dialogs of which one modal dialog may be open; an outside request ends it.
+class OpenDialogs : public MainDialogs {
+public:
+    bool detailSearch(SearchDocument&) override { return false; }
+    bool chooseSearchSources(int, int, SearchSourceChoice&) override { return false; }
+    bool autoReSearch(bool&, int&) override { return false; }
+    bool exportChoices(std::string&, int&, int&) override { return false; }
+    void fileTypes() override {}
+    bool userSettings(bool&) override { return false; }
+    bool manageUsers(bool) override { return false; }
+    bool changePassword() override { return false; }
+    void showOperationLog() override {}
+    int messageBox(const std::string&, unsigned, const platform::gfx::RECT&) override { return 2; }
+    bool endOpenDialog() override {
+        const bool wasOpen = open;
+        ended += wasOpen ? 1 : 0;
+        open = false;
+        return wasOpen;
+    }
+    bool open = false;
+    int ended = 0;
 };
 
 /// The 1029 record: study, series and SOP UID, accession number, then the viewer's text.
@@ -271,6 +295,21 @@ TEST_F(MainFrameTest, AnswersEachMessageAsTheProtocolSays) {
     EXPECT_EQ(studies.refreshed, "9.9.9");
     EXPECT_EQ(copy(1076, ""), 0);
     EXPECT_EQ(copy(1044, "list.uidl"), 0);
+}
+
+TEST_F(MainFrameTest, ARequestEndsAnOpenDialogAndAnswers112) {
+    start();
+    OpenDialogs dialogs;
+    frame->setDialogs(&dialogs);
+    dialogs.open = true;
+    EXPECT_EQ(copy(1027, std::string("PID=1") + '\0'), 112);
+    EXPECT_EQ(dialogs.ended, 1);
+    EXPECT_FALSE(frame->isRequestPending());
+    EXPECT_EQ(copy(1027, std::string("PID=1") + '\0'), 100) << "nothing open now";
+    EXPECT_TRUE(frame->isRequestPending());
+    EXPECT_EQ(copy(1027, std::string("nothing") + '\0'), 111);
+    EXPECT_EQ(dialogs.ended, 1);
+    frame->setDialogs(nullptr);
 }
 
 TEST_F(MainFrameTest, SearchesOneStudyByUidOrAccession) {

@@ -53,6 +53,17 @@ QPoint dayPoint(const CalenderDlg& calendar, int dateNumber) {
     return {-1, -1};
 }
 
+/// The calendar closes by itself with the one-day range of day in both dates.
+void expectOneDayRange(CalenderDlg& calendar, const ConditionDate& from, const ConditionDate& to,
+                       const std::string& day) {
+    for (int wait = 0; wait < 100 && calendar.isVisible(); ++wait)
+        QTest::qWait(10);
+    EXPECT_FALSE(calendar.isVisible());
+    EXPECT_EQ(calendar.result(), QDialog::Accepted);
+    EXPECT_EQ(from.text(), day);
+    EXPECT_EQ(to.text(), day);
+}
+
 void saveShot(QWidget& widget, const std::string& name) {
     const std::string path = kytest::screenshotPath(name);
     ASSERT_TRUE(widget.grab().save(QString::fromStdString(path)));
@@ -253,12 +264,21 @@ TEST(CalenderDlg, NavigationTodayClearAndBlankMonth) {
     EXPECT_EQ(calendar.grid().shownMonth(), 3);
     QTest::mouseClick(calendar.control(CalenderDlg::kToday), Qt::LeftButton);
     QTest::mouseClick(calendar.control(CalenderDlg::kToday), Qt::LeftButton);
-    for (int wait = 0; wait < 100 && calendar.isVisible(); ++wait)
-        QTest::qWait(10);
-    EXPECT_FALSE(calendar.isVisible());
-    EXPECT_EQ(calendar.result(), QDialog::Accepted);
-    EXPECT_EQ(from.text(), "20240310");
-    EXPECT_EQ(to.text(), "20240310");
+    expectOneDayRange(calendar, from, to, "20240310");
+}
+
+TEST(CalenderDlg, AQuickSecondClickOnOneDayEndsTheRange) {
+    // Two presses within the double-click time go through Qt's own detection, which turns the
+    // second into a double click.
+    ConditionDate from;
+    ConditionDate to;
+    CalenderDlg calendar(nullptr, &from, &to, QPoint(0, 0), kytest::testToday);
+    calendar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&calendar));
+    QWidget* grid = calendar.control(CalenderDlg::kGrid);
+    const QPoint at = grid->mapTo(&calendar, dayPoint(calendar, 20240312));
+    QTest::mouseDClick(calendar.windowHandle(), Qt::LeftButton, {}, at);
+    expectOneDayRange(calendar, from, to, "20240312");
 }
 
 TEST(CalenderDlg, Screenshot) {

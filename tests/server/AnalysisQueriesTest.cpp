@@ -57,14 +57,34 @@ TEST_F(AnalysisQueriesTest, ValidAnnotationsOfTheStudy) {
     StudyInfo unlinked(kSourceImageServer);
     EXPECT_FALSE(selectValidAnnotations(&unlinked, valid));
     EXPECT_FALSE(selectValidAnnotations(nullptr, valid));
-    // Values that would add parameters are not sent.
-    EXPECT_FALSE(selectValidAnnotations(study("E1&studyID=x", "1.2.3").get(), valid));
+    // A UID outside its grammar is not sent.
     EXPECT_FALSE(selectValidAnnotations(study("E1", "1.2' OR '1'='1").get(), valid));
     EXPECT_EQ(server.requestLog().size(), before);
     // A quote in the exam ID is doubled and stays inside the value.
     std::vector<std::string> quoted;
     EXPECT_TRUE(selectValidAnnotations(study("E'1", "1.2.3").get(), quoted));
     EXPECT_EQ(quoted, std::vector<std::string>{"1.2.3.7,2"});
+}
+
+TEST_F(AnalysisQueriesTest, ExamIdsOfAnyTextFindTheirOwnRows) {
+    // Characters that would end, add or change a parameter, or break a line.
+    const std::vector<std::string> examIds = {"E&1", "E=1",  "E%31",         "E+1",
+                                              "E 1", "E\n1", "E1&studyID=9", "検査1"};
+    std::string rows;
+    for (std::size_t i = 0; i < examIds.size(); ++i) {
+        std::string quoted;
+        for (const char c : examIds[i])
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        rows += std::string(rows.empty() ? "" : ",") + "('" + quoted + "', '1.2.4', '1.2.4." +
+                std::to_string(i) + "', '0', 1, 'u', '')";
+    }
+    server.seed("INSERT INTO AnnotationValid VALUES" + rows + ";");
+    for (std::size_t i = 0; i < examIds.size(); ++i) {
+        SCOPED_TRACE(examIds[i]);
+        std::vector<std::string> valid;
+        EXPECT_TRUE(selectValidAnnotations(study(examIds[i], "1.2.4").get(), valid));
+        EXPECT_EQ(valid, std::vector<std::string>{"1.2.4." + std::to_string(i) + ",0"});
+    }
 }
 
 TEST_F(AnalysisQueriesTest, FatResultsWithDisplayDates) {

@@ -176,6 +176,15 @@ TEST_F(RunningClientTest, FirstStartCommandsThatNeedARunningClientEnd) {
     }
 }
 
+TEST_F(RunningClientTest, ABoxOfTheEarlyStartUpReachesTheBoxLog) {
+    // Nothing listens on port 1: the server set-up fails long before the main window exists.
+    local("[DEBUG]\nMESSAGEBOX_LOG=" + boxLog() + "\n[SERVER]\nOPTION=http://127.0.0.1:1/ZubServer.dll\n");
+    auto client = start();
+    client->wait(std::chrono::seconds(30));
+    EXPECT_NE(kytest::readFile(boxLog()).find("Can't connection Web server"), std::string::npos)
+        << kytest::readFile(m_dir.path() + "/client.out");
+}
+
 TEST_F(RunningClientTest, FirstEndCommandRunsHiddenWithoutViewer) {
     installViewer();
     auto client = start({"/Cend"});
