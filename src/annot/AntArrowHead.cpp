@@ -53,7 +53,8 @@ void AntArrowHead::recentre() {
 
 void AntArrowHead::moveBy(gfx::Point delta) {
     for (gfx::Point& p : m_trail)
-        p = {p.x + delta.x, p.y + delta.y};
+        p = {geometry::clampToInt(std::int64_t{p.x} + delta.x),
+             geometry::clampToInt(std::int64_t{p.y} + delta.y)};
 }
 
 void AntArrowHead::addTrailPoint(gfx::Point point, bool follow) {
@@ -157,7 +158,7 @@ bool AntArrowHead::endDrag(ImageInfo* image, gfx::Point point) {
 void AntArrowHead::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
     for (gfx::Point& p : m_trail)
-        p.x = w - p.x;
+        p.x = geometry::reflect(w, p.x);
     recentre();
     AntObject::mirror(width);
 }

@@ -172,8 +172,8 @@ bool AntLine::endDrag(ImageInfo* image, gfx::Point point) {
 
 void AntLine::mirror(int width) {
     const int w = roundToInt(width * getScaleRate());
-    m_segment.x1 = w - m_segment.x1;
-    m_segment.x2 = w - m_segment.x2;
+    m_segment.x1 = geometry::reflect(w, m_segment.x1);
+    m_segment.x2 = geometry::reflect(w, m_segment.x2);
     setCenterToMiddle();
     clearResultText();
     AntObject::mirror(width);

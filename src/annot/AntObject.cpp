@@ -250,7 +250,7 @@ void AntObject::resetResult() {
 }
 
 void AntObject::mirror(int) {
-    m_resultOffset.x = -m_resultOffset.x;
+    m_resultOffset.x = geometry::negate(m_resultOffset.x);
 }
 
 void AntObject::onZoomChanged(ImageInfo* image) {

@@ -280,7 +280,7 @@ bool AntPoly::transform(double angle, double dx, double dy) {
 void AntPoly::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
     for (gfx::Point& p : m_points)
-        p.x = w - p.x;
+        p.x = geometry::reflect(w, p.x);
     updateCenter();
     clearResultText();
     AntObject::mirror(width);

@@ -210,8 +210,8 @@ bool AntEchoLine::hitResultText(ImageInfo* image, gfx::Point point) {
 
 void AntEchoLine::mirror(int width) {
     const int w = roundToInt(width * getScaleRate());
-    m_segment.x1 = w - m_segment.x1;
-    m_segment.x2 = w - m_segment.x2;
+    m_segment.x1 = geometry::reflect(w, m_segment.x1);
+    m_segment.x2 = geometry::reflect(w, m_segment.x2);
     clearResultText();
     AntObject::mirror(width);
 }

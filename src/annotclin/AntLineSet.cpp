@@ -90,8 +90,8 @@ void AntLineSet::writeGraphic(SFElementSet& set) const {
 void AntLineSet::mirrorLines(int width) {
     const int w = geometry::roundToInt(width * getScaleRate());
     for (LineSegment& s : m_lines) {
-        s.x1 = geometry::clampToInt(std::int64_t{w} - s.x1);
-        s.x2 = geometry::clampToInt(std::int64_t{w} - s.x2);
+        s.x1 = geometry::reflect(w, s.x1);
+        s.x2 = geometry::reflect(w, s.x2);
     }
 }
 
