@@ -629,8 +629,9 @@ void AntPolyLineShutter::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, Mea
     zoomed.reserve(m_points.size());
     for (std::size_t i = 0; i < m_points.size(); ++i)
         zoomed.push_back(toZoomPoint(image, getPointInEffect(i)));
+    // Without an image there is nothing to cover: an empty image box would mask the inside.
     const gfx::Rect imageBox = image ? image->getDisplayRect() : gfx::Rect{};
     drawPolygonShutter(antiAlias, dc, zoomed, m_closed, handles, m_color, getLineWidth(image), imageBox,
-                       m_maskActive, m_drawType, getContrastColor(), 0);
+                       m_maskActive && image, m_drawType, getContrastColor(), 0);
     drawLastEdgeCaption(antiAlias, dc, image, zoomed, handles);
 }
