@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 
@@ -154,7 +155,7 @@ bool MeasureVOI::measure(const ImageInfo& image, Rect rect, double rate, bool ar
     }
 
     const Rect box = normalised(rect);
-    if (box.right - box.left <= 0 || box.bottom - box.top <= 0)
+    if (std::int64_t{box.right} - box.left <= 0 || std::int64_t{box.bottom} - box.top <= 0)
         return false;
     if (areaOnly)
         return true;
