@@ -350,7 +350,8 @@ public:
     /// WARNING line naming the section; true when it was cut.
     static bool limitPointList(std::vector<platform::gfx::Point>& points, const std::string& section);
     /// A caption as the INI form holds it: carriage returns dropped, line feeds "%CR%", tabs
-    /// "%TAB%"; and back.
+    /// "%TAB%", and quoted when the reader would drop its leading blanks or outer quotes; and
+    /// back (the reader takes the quotes off).
     static std::string escapeCaption(const std::string& caption);
     static std::string unescapeCaption(const std::string& stored);
 
