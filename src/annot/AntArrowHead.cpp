@@ -53,7 +53,8 @@ void AntArrowHead::recentre() {
 
 void AntArrowHead::moveBy(gfx::Point delta) {
     for (gfx::Point& p : m_trail)
-        p = {p.x + delta.x, p.y + delta.y};
+        p = {geometry::clampToInt(std::int64_t{p.x} + delta.x),
+             geometry::clampToInt(std::int64_t{p.y} + delta.y)};
 }
 
 void AntArrowHead::addTrailPoint(gfx::Point point, bool follow) {
@@ -65,8 +66,9 @@ void AntArrowHead::addTrailPoint(gfx::Point point, bool follow) {
             moveBy({point.x - newest.x, point.y - newest.y});
         } else {
             m_trail.push_back(point);
-            while (m_trail.size() > kTrailLength)
-                m_trail.erase(m_trail.begin());
+            // One step: a trail from a file may be far longer than the one a drag keeps.
+            if (m_trail.size() > kTrailLength)
+                m_trail.erase(m_trail.begin(), m_trail.end() - kTrailLength);
         }
     }
     recentre();
@@ -101,8 +103,11 @@ bool AntArrowHead::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section))
         return false;
     m_trail.clear();
-    for (std::size_t n = 1; !ini.getString(section, trailKey(n), "").empty(); ++n)
+    // One past the most kept, so that a longer list is reported as cut.
+    const std::size_t most = std::size_t{handle::kMaxPart} + 2;
+    for (std::size_t n = 1; n <= most && !ini.getString(section, trailKey(n), "").empty(); ++n)
         m_trail.push_back(ini.getPoint(section, trailKey(n), {0, 0}));
+    limitPointList(m_trail, section);
     recentre();
     return true;
 }
@@ -157,7 +162,7 @@ bool AntArrowHead::endDrag(ImageInfo* image, gfx::Point point) {
 void AntArrowHead::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
     for (gfx::Point& p : m_trail)
-        p.x = w - p.x;
+        p.x = geometry::reflect(w, p.x);
     recentre();
     AntObject::mirror(width);
 }

@@ -194,8 +194,8 @@ bool AntCircle::transform(double angle, double dx, double dy) {
 void AntCircle::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
     const int left = m_rect.left;
-    m_rect.left = w - m_rect.right;
-    m_rect.right = w - left;
+    m_rect.left = geometry::reflect(w, m_rect.right);
+    m_rect.right = geometry::reflect(w, left);
     setDegree(360 - m_degree);
     const gfx::Rect box = rectInEffect();
     setCenter((double(box.left) + box.right) / 2, (double(box.top) + box.bottom) / 2);

@@ -129,8 +129,8 @@ bool AntCircle2p::transform(double angle, double dx, double dy) {
 
 void AntCircle2p::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
-    m_segment.x1 = w - m_segment.x1;
-    m_segment.x2 = w - m_segment.x2;
+    m_segment.x1 = geometry::reflect(w, m_segment.x1);
+    m_segment.x2 = geometry::reflect(w, m_segment.x2);
     setCenter(m_segment.firstEnd());
     AntObject::mirror(width);
 }

@@ -189,7 +189,7 @@ bool AntCircle3p::transform(double angle, double dx, double dy) {
 void AntCircle3p::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
     for (gfx::Point& p : m_points)
-        p.x = w - p.x;
+        p.x = geometry::reflect(w, p.x);
     recentre();
     AntObject::mirror(width);
 }

@@ -327,8 +327,8 @@ bool AntEllipse::transform(double angle, double dx, double dy) {
 void AntEllipse::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
     for (LineSegment* s : {&m_firstAxis, &m_secondAxis}) {
-        s->x1 = w - s->x1;
-        s->x2 = w - s->x2;
+        s->x1 = geometry::reflect(w, s->x1);
+        s->x2 = geometry::reflect(w, s->x2);
     }
     setCenter(m_secondAxis.getCenter());
     clearResultText();

@@ -301,10 +301,10 @@ bool AntFree::transform(double angle, double dx, double dy) {
 void AntFree::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
     for (gfx::Point& p : m_points)
-        p.x = w - p.x;
+        p.x = geometry::reflect(w, p.x);
     const int left = m_outerRect.left;
-    m_outerRect.left = w - left;
-    m_outerRect.right = w - m_outerRect.right;
+    m_outerRect.left = geometry::reflect(w, left);
+    m_outerRect.right = geometry::reflect(w, m_outerRect.right);
     setDegree(-m_degree);
     setCenter((double(m_outerRect.left) + m_outerRect.right) / 2,
               (double(m_outerRect.top) + m_outerRect.bottom) / 2);

@@ -172,8 +172,8 @@ bool AntLine::endDrag(ImageInfo* image, gfx::Point point) {
 
 void AntLine::mirror(int width) {
     const int w = roundToInt(width * getScaleRate());
-    m_segment.x1 = w - m_segment.x1;
-    m_segment.x2 = w - m_segment.x2;
+    m_segment.x1 = geometry::reflect(w, m_segment.x1);
+    m_segment.x2 = geometry::reflect(w, m_segment.x2);
     setCenterToMiddle();
     clearResultText();
     AntObject::mirror(width);
@@ -195,17 +195,8 @@ bool AntLine::isInside(const gfx::Rect& area) const {
 }
 
 bool AntLine::snapPoint(gfx::Point& point) const {
-    const gfx::Point p = AntObject::rotatePoint(point, true);
-    const LineSegment line = getLine();
-    gfx::Point snapped;
-    if (isNearPoint(p, line.firstEnd(), kHitTolerance)) {
-        snapped = line.firstEnd();
-    } else if (isNearPoint(p, line.secondEnd(), kHitTolerance)) {
-        snapped = line.secondEnd();
-    } else if (line.hitTest(p, kHitTolerance) != 0) {
-        int side = 0;
-        snapped = line.perpendicularFootWithSide(p, side);
-    } else {
+    gfx::Point snapped = AntObject::rotatePoint(point, true);
+    if (!snapToSegment(getLine(), snapped)) {
         return false;
     }
     point = AntObject::rotatePoint(snapped, false);

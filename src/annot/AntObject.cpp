@@ -9,6 +9,7 @@
 #include "core/geometry/GeometryMath.h"
 #include "core/messages/Messages.h"
 #include "measure/MeasureDistance.h"
+#include "measure/MeasureROI.h"
 #include "measure/MeasureResult.h"
 #include "platform/desktop/Desktop.h"
 #include "records/study/ImageInfo.h"
@@ -250,7 +251,7 @@ void AntObject::resetResult() {
 }
 
 void AntObject::mirror(int) {
-    m_resultOffset.x = -m_resultOffset.x;
+    m_resultOffset.x = geometry::negate(m_resultOffset.x);
 }
 
 void AntObject::onZoomChanged(ImageInfo* image) {
@@ -284,8 +285,9 @@ MeasureResult* AntObject::getMeasureResult(ImageInfo*, int) {
     return nullptr;
 }
 
-std::string AntObject::getMeasureText(ImageInfo* image, const MeasureLabelFormatter* formatter, double) {
-    const MeasureResult* result = getMeasureResult(image, 0);
+std::string AntObject::getMeasureText(ImageInfo* image, const MeasureLabelFormatter* formatter,
+                                      double extra) {
+    MeasureResult* result = getMeasureResult(image, 0);
     if (!result) {
         return {};
     }
@@ -306,6 +308,17 @@ std::string AntObject::getMeasureText(ImageInfo* image, const MeasureLabelFormat
             }
             if (type == "e_a") {
                 return distance->getEAText(formatter);
+            }
+        }
+        if (auto* roi = dynamic_cast<MeasureROI*>(result)) {
+            if (type == "qlv_ed" || type == "qlv_es") {
+                return roi->getQlvText(formatter, type, extra);
+            }
+            if (type == "doppler") {
+                return roi->getDopplerText(formatter);
+            }
+            if (type == "perimeterMeasure") {
+                return roi->getPerimeterText(formatter);
             }
         }
     }

@@ -295,6 +295,9 @@ public:
     /// The first corner code (7, 8, 9, 10) within 10 units of the point, else 0.
     static int hitTestCorners(const platform::gfx::Rect& box, platform::gfx::Point point);
     static bool isNearPoint(platform::gfx::Point a, platform::gfx::Point b, double tolerance);
+    /// A point within the hit tolerance of an end goes to that end, one on the segment to its
+    /// foot on it; false (the point unchanged) for a point off the segment.
+    static bool snapToSegment(const LineSegment& segment, platform::gfx::Point& point);
     /// By the winding angle: inside when the edges' signed angles sum to ±360 degrees (the
     /// outline wound once about the point); a point on the outline is inside.
     static bool isInsidePolygon(platform::gfx::Point point, const std::vector<platform::gfx::Point>& polygon);
@@ -347,7 +350,8 @@ public:
     /// WARNING line naming the section; true when it was cut.
     static bool limitPointList(std::vector<platform::gfx::Point>& points, const std::string& section);
     /// A caption as the INI form holds it: carriage returns dropped, line feeds "%CR%", tabs
-    /// "%TAB%"; and back.
+    /// "%TAB%", and quoted when the reader would drop its leading blanks or outer quotes; and
+    /// back (the reader takes the quotes off).
     static std::string escapeCaption(const std::string& caption);
     static std::string unescapeCaption(const std::string& stored);
 

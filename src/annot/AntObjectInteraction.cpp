@@ -134,6 +134,20 @@ bool AntObject::isNearPoint(gfx::Point a, gfx::Point b, double tolerance) {
     return std::hypot(double(a.x) - b.x, double(a.y) - b.y) <= tolerance;
 }
 
+bool AntObject::snapToSegment(const LineSegment& segment, gfx::Point& point) {
+    if (isNearPoint(point, segment.firstEnd(), kHitTolerance)) {
+        point = segment.firstEnd();
+    } else if (isNearPoint(point, segment.secondEnd(), kHitTolerance)) {
+        point = segment.secondEnd();
+    } else if (segment.hitTest(point, kHitTolerance) != 0) {
+        int side = 0;
+        point = segment.perpendicularFootWithSide(point, side);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool AntObject::isInsidePolygon(gfx::Point point, const std::vector<gfx::Point>& polygon) {
     if (polygon.size() < 3) {
         return false;

@@ -1,5 +1,6 @@
 // The stored forms of the base fields: INI section keys, XML elements and presentation-state
 // graphic and text items.
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -56,6 +57,13 @@ std::string AntObject::escapeCaption(const std::string& caption) {
         } else {
             out += c;
         }
+    }
+    // The settings reader drops the blanks before a value and one pair of quotes around it:
+    // such a caption is written quoted, so that it reads back as typed.
+    const bool leadingBlank = !out.empty() && std::isspace(static_cast<unsigned char>(out.front()));
+    const bool quoted = out.size() >= 2 && out.front() == '"' && out.back() == '"';
+    if (leadingBlank || quoted) {
+        out = '"' + out + '"';
     }
     return out;
 }

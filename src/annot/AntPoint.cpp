@@ -145,7 +145,7 @@ bool AntPoint::endDrag(ImageInfo* image, gfx::Point point) {
 }
 
 void AntPoint::mirror(int width) {
-    setPoint({geometry::clampToInt(std::int64_t{roundToInt(getScaleRate() * width)} - m_point.x), m_point.y});
+    setPoint({geometry::reflect(roundToInt(getScaleRate() * width), m_point.x), m_point.y});
     clearResultText();
     AntObject::mirror(width);
 }

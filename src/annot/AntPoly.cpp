@@ -280,7 +280,7 @@ bool AntPoly::transform(double angle, double dx, double dy) {
 void AntPoly::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
     for (gfx::Point& p : m_points)
-        p.x = w - p.x;
+        p.x = geometry::reflect(w, p.x);
     updateCenter();
     clearResultText();
     AntObject::mirror(width);
@@ -629,8 +629,9 @@ void AntPolyLineShutter::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, Mea
     zoomed.reserve(m_points.size());
     for (std::size_t i = 0; i < m_points.size(); ++i)
         zoomed.push_back(toZoomPoint(image, getPointInEffect(i)));
+    // Without an image there is nothing to cover: an empty image box would mask the inside.
     const gfx::Rect imageBox = image ? image->getDisplayRect() : gfx::Rect{};
     drawPolygonShutter(antiAlias, dc, zoomed, m_closed, handles, m_color, getLineWidth(image), imageBox,
-                       m_maskActive, m_drawType, getContrastColor(), 0);
+                       m_maskActive && image, m_drawType, getContrastColor(), 0);
     drawLastEdgeCaption(antiAlias, dc, image, zoomed, handles);
 }

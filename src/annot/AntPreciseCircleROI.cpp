@@ -266,8 +266,8 @@ bool AntPreciseCircleROI::transform(double angle, double dx, double dy) {
 void AntPreciseCircleROI::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
     const int left = m_rect.left;
-    m_rect.left = w - m_rect.right;
-    m_rect.right = w - left;
+    m_rect.left = geometry::reflect(w, m_rect.right);
+    m_rect.right = geometry::reflect(w, left);
     setDegree(360 - m_degree);
     setMiddle(*this, m_rect);
     clearResultText();

@@ -177,8 +177,8 @@ void AntSegmentList::mirror(int width) {
     const int w = geometry::roundToInt(width * getScaleRate());
     for (Item& item : m_items) {
         for (int k = 0; k < m_perItem; ++k) {
-            item.segments[k].x1 = w - item.segments[k].x1;
-            item.segments[k].x2 = w - item.segments[k].x2;
+            item.segments[k].x1 = geometry::reflect(w, item.segments[k].x1);
+            item.segments[k].x2 = geometry::reflect(w, item.segments[k].x2);
         }
     }
     clearResultText();

@@ -101,12 +101,13 @@ private:
 
 template <typename ReadItem> void AntSegmentList::readItems(const std::string& section, ReadItem readItem) {
     for (int n = 1;; ++n) {
-        if (static_cast<int>(m_items.size()) >= maxItems()) {
-            warnCutList(section);
-            return;
-        }
         Item item;
         if (!readItem(n, item)) {
+            return;
+        }
+        if (static_cast<int>(m_items.size()) >= maxItems()) {
+            // Only an item past the last one kept is cut.
+            warnCutList(section);
             return;
         }
         m_items.push_back(item);

@@ -110,8 +110,8 @@ bool AntSegmentPair::transform(double angle, double dx, double dy) {
 void AntSegmentPair::mirror(int width) {
     const int w = geometry::roundToInt(width * getScaleRate());
     for (LineSegment& s : m_segments) {
-        s.x1 = w - s.x1;
-        s.x2 = w - s.x2;
+        s.x1 = geometry::reflect(w, s.x1);
+        s.x2 = geometry::reflect(w, s.x2);
     }
     updateCenter();
     clearResultText();

@@ -1,5 +1,6 @@
 #include "annot/AntSphericalVOI.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "annot/DrawPrimitives.h"
@@ -23,6 +24,9 @@ constexpr const char* kAntSphericalVOIRectKey = "RECT";
 constexpr const char* kAntSphericalVOIFillKey = "FILL";
 constexpr const char* kGuidKey = "GUID";
 constexpr const char* kSizeKey = "SIZE";
+/// The largest SIZE read, in stored units: far beyond any image at any zoom, and small enough
+/// that the box's sides and their differences stay inside int.
+constexpr double kMaxSize = 1 << 24;
 constexpr const char* kColoringKey = "VOI_MTV_ThresholdColoring";
 constexpr const char* kColorKey = "VOI_MTV_ThresholdColor";
 constexpr int kAntSphericalVOINumberDisplayMode = 4;
@@ -79,7 +83,8 @@ bool AntSphericalVOI::loadIni(IniFile& ini, const std::string& section) {
     m_guid = ini.getValue(section, kGuidKey, "");
     m_center3d = {ini.getDouble(section, "POS_X", 0), ini.getDouble(section, "POS_Y", 0),
                   ini.getDouble(section, "POS_Z", 0)};
-    const int size = roundToInt(ini.getDouble(section, kSizeKey, 0));
+    const double stored = ini.getDouble(section, kSizeKey, 0);
+    const int size = std::isnan(stored) ? 0 : roundToInt(std::clamp(stored, -kMaxSize, kMaxSize));
     m_rect = {0, 0, size, size};
     m_thresholdColoring = ini.getBool(section, kColoringKey, false);
     m_thresholdColor = ini.getColor(section, kColorKey, 0);

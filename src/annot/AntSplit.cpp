@@ -191,7 +191,7 @@ bool AntSplit::endDrag(ImageInfo* image, gfx::Point point) {
 void AntSplit::mirror(int width) {
     const int w = geometry::roundToInt(width * getScaleRate());
     for (gfx::Point& p : m_points) {
-        p.x = geometry::clampToInt(std::int64_t{w} - p.x);
+        p.x = geometry::reflect(w, p.x);
     }
     clearResultText();
     updateCenter();

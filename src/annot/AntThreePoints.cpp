@@ -67,7 +67,7 @@ bool AntThreePoints::beginDrag(ImageInfo* image, gfx::Point point, int handleCod
 void AntThreePoints::mirror(int width) {
     const int w = geometry::roundToInt(getScaleRate() * width);
     for (gfx::Point& p : m_points) {
-        p.x = geometry::clampToInt(std::int64_t{w} - p.x);
+        p.x = geometry::reflect(w, p.x);
     }
     recentre();
     clearResultText();

@@ -110,7 +110,7 @@ void drawLineBetween(bool antiAlias, gfx::Dc* dc, DcPoint first, DcPoint second,
 }
 
 void drawPolyline(bool antiAlias, gfx::Dc* dc, const PointList& points, ColorRef color, int width,
-                  int drawType, ColorRef secondColor, int angle, DcPoint centre) {
+                  int drawType, ColorRef secondColor, int penStyle, int angle, DcPoint centre) {
     if (!dc || points.size() < 2) {
         return;
     }
@@ -125,8 +125,8 @@ void drawPolyline(bool antiAlias, gfx::Dc* dc, const PointList& points, ColorRef
         }
     }
     withPasses(*dc, drawType, width, [&](bool pass, int w) {
-        strokeFigure(*dc, smooth, pairs, rendererPen(smooth, pass ? secondColor : color, w, gfx::PS_SOLID),
-                     angle, centre);
+        strokeFigure(*dc, smooth, pairs, rendererPen(smooth, pass ? secondColor : color, w, penStyle), angle,
+                     centre);
     });
 }
 

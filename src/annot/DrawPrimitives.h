@@ -51,9 +51,9 @@ void drawLine(bool antiAlias, platform::gfx::Dc* dc, const LineSegment& segment,
 void drawLineBetween(bool antiAlias, platform::gfx::Dc* dc, DcPoint first, DcPoint second, bool handles,
                      ColorRef color, int width, int drawType, ColorRef secondColor, int penStyle, int angle,
                      DcPoint centre);
-/// Separate lines between points 0 and 1, 2 and 3 and so on; solid, no handles.
+/// Separate lines between points 0 and 1, 2 and 3 and so on, in the pen style; no handles.
 void drawPolyline(bool antiAlias, platform::gfx::Dc* dc, const PointList& points, ColorRef color, int width,
-                  int drawType, ColorRef secondColor, int angle, DcPoint centre);
+                  int drawType, ColorRef secondColor, int penStyle, int angle, DcPoint centre);
 void drawPolygon(bool antiAlias, platform::gfx::Dc* dc, const PointList& points, bool closed, bool handles,
                  ColorRef color, int width, int drawType, ColorRef secondColor, int penStyle, int angle,
                  DcPoint centre);

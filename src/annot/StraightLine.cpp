@@ -87,7 +87,7 @@ void drawDividedLine(bool antiAlias, gfx::Dc* dc, const LineSegment& view, int s
         pairs.push_back(tick.firstEnd());
         pairs.push_back(tick.secondEnd());
     }
-    drawPolyline(antiAlias, dc, pairs, color, width, drawType, contrast, angle, centre);
+    drawPolyline(antiAlias, dc, pairs, color, width, drawType, contrast, gfx::PS_SOLID, angle, centre);
     if (handles)
         drawSegmentHandles(dc, view, angle, centre);
 }

@@ -225,8 +225,8 @@ bool AntAxisWidths::endDrag(ImageInfo* image, gfx::Point point) {
 void AntAxisWidths::mirror(int width) {
     const int w = geometry::roundToInt(width * getScaleRate());
     for (LineSegment* s : {&m_centre, &m_first, &m_second}) {
-        s->x1 = geometry::clampToInt(std::int64_t{w} - s->x1);
-        s->x2 = geometry::clampToInt(std::int64_t{w} - s->x2);
+        s->x1 = geometry::reflect(w, s->x1);
+        s->x2 = geometry::reflect(w, s->x2);
     }
     centreOnCentreLine();
     clearResultText();

@@ -88,7 +88,8 @@ bool AntBitmap::ensurePicture() {
         warnForeignPathOnce(m_path);
         return false;
     }
-    // A file that failed is read again only once it has changed (or appeared).
+    // A file that failed is read again only once it has changed, appeared or been made
+    // readable (the stamp holds the status change time, which chmod moves).
     platform::FileStamp now;
     const bool present = platform::fileStamp(m_path, now);
     if ((!present && m_failedMissing) || (present && m_failedFile && *m_failedFile == now)) {

@@ -54,7 +54,8 @@ void AntEchoFreeline::copy(const AntEchoFreeline& source, double factor, double 
     if (dx != 0 || dy != 0) {
         const gfx::Point d = toStoredPoint(dx, dy);
         for (gfx::Point& p : m_points)
-            p = {p.x + d.x, p.y + d.y};
+            p = {geometry::clampToInt(std::int64_t{p.x} + d.x),
+                 geometry::clampToInt(std::int64_t{p.y} + d.y)};
     }
     m_analyzed = false;
     // A copy is thinned again at its first draw and has no point in hand.
@@ -222,7 +223,7 @@ void AntEchoFreeline::dragCreate(ImageInfo*, gfx::Point point, int) {
 void AntEchoFreeline::mirror(int width) {
     const int w = roundToInt(width * getScaleRate());
     for (gfx::Point& p : m_points)
-        p.x = w - p.x;
+        p.x = geometry::reflect(w, p.x);
     clearResultText();
     m_analyzed = false;
     AntObject::mirror(width);

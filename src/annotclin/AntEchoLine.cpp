@@ -191,17 +191,22 @@ void AntEchoLine::drag(ImageInfo* image, gfx::Point point) {
 bool AntEchoLine::endDrag(ImageInfo* image, gfx::Point point) {
     // The release holds the moving end as the drag did.
     drag(image, point);
+    // Read while the drag is still in force, before the segment takes it.
+    const int region = regionUnderFirstEnd(image);
     m_segment = getLine();
-    if (handleKind(m_dragKind) == handle::kBody && regionUnderFirstEnd(image) != m_measuredRegion)
+    if (handleKind(m_dragKind) == handle::kBody && region != m_measuredRegion)
         clearResultText();
     return AntObject::endDrag(image, point);
 }
 
-bool AntEchoLine::hitResultText(ImageInfo* image, gfx::Point point) {
+LineSegment AntEchoLine::viewLine(ImageInfo* image) const {
     // Each end on its own: on a mirrored image a mapped box would reflect the line's slope.
     const LineSegment inEffect = getLine();
-    const LineSegment line(toZoomPoint(image, inEffect.firstEnd()), toZoomPoint(image, inEffect.secondEnd()));
-    if (line.hitTest(point, kHitTolerance) == 0)
+    return LineSegment(toZoomPoint(image, inEffect.firstEnd()), toZoomPoint(image, inEffect.secondEnd()));
+}
+
+bool AntEchoLine::hitResultText(ImageInfo* image, gfx::Point point) {
+    if (viewLine(image).hitTest(point, kHitTolerance) == 0)
         return AntObject::hitResultText(image, point);
     m_split = annot::nextSplit(m_split);
     clearResultText();
@@ -210,8 +215,8 @@ bool AntEchoLine::hitResultText(ImageInfo* image, gfx::Point point) {
 
 void AntEchoLine::mirror(int width) {
     const int w = roundToInt(width * getScaleRate());
-    m_segment.x1 = w - m_segment.x1;
-    m_segment.x2 = w - m_segment.x2;
+    m_segment.x1 = geometry::reflect(w, m_segment.x1);
+    m_segment.x2 = geometry::reflect(w, m_segment.x2);
     clearResultText();
     AntObject::mirror(width);
 }
@@ -221,21 +226,25 @@ void AntEchoLine::mirror(int width) {
 int AntEchoLine::hitTest(ImageInfo* image, gfx::Point point, int extra, int step) {
     if (!image)
         return handle::kNone;
-    const int code = hitTestLine(getLine(), point, kHitTolerance);
+    const int code = hitTestLine(viewLine(image), point, kHitTolerance);
     return code != handle::kNone ? code : AntObject::hitTest(image, point, extra, step);
 }
 
-bool AntEchoLine::isInsideRect(ImageInfo*, const gfx::Rect& box) const {
+bool AntEchoLine::snapPoint(ImageInfo* image, gfx::Point& point) const {
+    return snapToSegment(viewLine(image), point);
+}
+
+bool AntEchoLine::isInsideRect(ImageInfo* image, const gfx::Rect& box) const {
     const gfx::Rect b = box.normalized();
     const auto inside = [&](gfx::Point p) {
         return p.x >= b.left && p.x <= b.right && p.y >= b.top && p.y <= b.bottom;
     };
-    const LineSegment line = getLine();
+    const LineSegment line = viewLine(image);
     return inside(line.firstEnd()) && inside(line.secondEnd());
 }
 
-bool AntEchoLine::intersects(ImageInfo*, const AntEchoLine& other) const {
-    return getLine().intersects(other.getLine());
+bool AntEchoLine::intersects(ImageInfo* image, const AntEchoLine& other) const {
+    return viewLine(image).intersects(other.viewLine(image));
 }
 
 // Measuring and drawing.

@@ -47,11 +47,16 @@ public:
     /// The base fields, the segment and SPLIT of the source; (dx, dy) in image pixels moves
     /// both ends.
     virtual void copy(const AntEchoLine& source, double factor, double dx, double dy);
-    /// Both ends of the line in effect inside the box.
+    // These work on the line in effect as the view shows it (zoom and mirror applied).
+    /// Both ends inside the box.
     virtual bool isInsideRect(ImageInfo* image, const platform::gfx::Rect& box) const;
     /// Whether this line and the other's cross.
     virtual bool intersects(ImageInfo* image, const AntEchoLine& other) const;
     using AntObject::intersects;
+    /// A point near an end goes to the end, one on the line to its foot on the line; false
+    /// for a point off the line.
+    bool snapPoint(ImageInfo* image, platform::gfx::Point& point) const;
+    using AntObject::snapPoint;
 
     /// The segment with the drag in progress applied.
     LineSegment getLine() const;
@@ -69,6 +74,8 @@ protected:
     platform::gfx::Point heldEnd(ImageInfo* image, platform::gfx::Point point) const;
 
 private:
+    /// The line in effect mapped to the view.
+    LineSegment viewLine(ImageInfo* image) const;
     /// The index of the ultrasound region under the line's first end, -1 for none.
     int regionUnderFirstEnd(ImageInfo* image) const;
     bool inMModeRegion(ImageInfo* image) const;

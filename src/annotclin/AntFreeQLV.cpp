@@ -95,13 +95,21 @@ bool AntFreeQLV::endDrag(ImageInfo* image, gfx::Point point) {
     return AntObject::endDrag(image, point);
 }
 
-int AntFreeQLV::hitTest(ImageInfo* image, gfx::Point point, int, int) {
-    if (m_points.size() < 3)
+bool AntFreeQLV::isShown(int step) const {
+    return step >= 0 || m_seriesCopy || m_resampled || thinningCount(true, 0) > 0;
+}
+
+int AntFreeQLV::hitTest(ImageInfo* image, gfx::Point point, int, int step) {
+    if (m_points.size() < 3 || !isShown(step))
         return handle::kNone;
     if (const int hit = hitTrace(image, point))
         return hit;
     const gfx::Rect& label = m_resultRect.isEmpty() ? m_qlvResultRect : m_resultRect;
     return label.contains(point) ? handle::kResultText : handle::kNone;
+}
+
+bool AntFreeQLV::isInsideRect(ImageInfo* image, const gfx::Rect& box) const {
+    return isShown(-1) && AntEchoFreeline::isInsideRect(image, box);
 }
 
 void AntFreeQLV::clearResultText() {
@@ -144,7 +152,7 @@ void AntFreeQLV::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
         ++formatter->labelNumber;
     const bool creating = step >= 0;
     // A loaded outline is thinned at its first draw; one too short keeps its points, undrawn.
-    if (!creating && !m_seriesCopy && !m_resampled && !resample(true, 0))
+    if (!isShown(step) || (!creating && !m_seriesCopy && !m_resampled && !resample(true, 0)))
         return;
     if (m_points.empty())
         return;

@@ -28,8 +28,10 @@ public:
     /// A point drag measures again and hands the outline to the series; a label drag gives the
     /// partner object (the series copy, or the outline the copy was made from) the same place.
     bool endDrag(ImageInfo* image, platform::gfx::Point point) override;
-    /// Corners, then the trace, then the label: no base hit test.
+    /// Corners, then the trace, then the label: no base hit test. An outline the draw leaves
+    /// out (too short to thin) is not hit either.
     int hitTest(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
+    bool isInsideRect(ImageInfo* image, const platform::gfx::Rect& box) const override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;
     void clearResultText() override;
@@ -60,6 +62,9 @@ public:
     double getLabelRate() const { return m_labelRate; }
 
 private:
+    /// False for a finished outline that is too short to thin: the draw shows nothing of it.
+    bool isShown(int step) const;
+
     /// The measurement runs under the object's own lock: image records measure from the
     /// series' pairing while the view draws.
     std::mutex m_lock;

@@ -90,8 +90,8 @@ void AntLineSet::writeGraphic(SFElementSet& set) const {
 void AntLineSet::mirrorLines(int width) {
     const int w = geometry::roundToInt(width * getScaleRate());
     for (LineSegment& s : m_lines) {
-        s.x1 = geometry::clampToInt(std::int64_t{w} - s.x1);
-        s.x2 = geometry::clampToInt(std::int64_t{w} - s.x2);
+        s.x1 = geometry::reflect(w, s.x1);
+        s.x2 = geometry::reflect(w, s.x2);
     }
 }
 
@@ -133,10 +133,15 @@ bool AntLineSet::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
 
 // Tests.
 
-int AntLineSet::hitTestLines(ImageInfo* image, gfx::Point point, int last, bool zoomed) const {
+LineSegment AntLineSet::viewLine(ImageInfo* image, int part) const {
+    int angle = 0;
+    gfx::Point centre;
+    return LineSegment(rectToView(getLine(part).asRect(), image, angle, centre));
+}
+
+int AntLineSet::hitTestLines(ImageInfo* image, gfx::Point point, int last, bool inView) const {
     for (int part = 0; part < last && part < getLineCount(); ++part) {
-        const LineSegment line =
-            zoomed ? LineSegment(toZoomRect(image, getLine(part).asRect())) : getLine(part);
+        const LineSegment line = inView ? viewLine(image, part) : getLine(part);
         if (const int code = hitTestLine(line, point, kHitTolerance)) {
             return makeHandleCode(code, unsigned(part));
         }

@@ -43,9 +43,11 @@ protected:
     void writeXmlLines(ZubStream& stream, const char* startFormat, const char* endFormat) const;
     /// x becomes (width × scale rate, rounded) − x for every line.
     void mirrorLines(int width);
-    /// The first of lines 0 to last − 1 the point hits, as 4, 5 or 1 with its part; zoomed maps
-    /// each line to the image's zoom and mirror first.
-    int hitTestLines(ImageInfo* image, platform::gfx::Point point, int last, bool zoomed) const;
+    /// The first of lines 0 to last − 1 the point hits, as 4, 5 or 1 with its part; inView maps
+    /// each line to the view first, as viewLine does.
+    int hitTestLines(ImageInfo* image, platform::gfx::Point point, int last, bool inView) const;
+    /// Line `part` where the view shows it: the image's zoom, mirror and turn applied.
+    LineSegment viewLine(ImageInfo* image, int part) const;
     /// The line of a creation step, or null for a step outside the lines.
     LineSegment* stepLine(int step);
 

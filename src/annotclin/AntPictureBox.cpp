@@ -56,8 +56,7 @@ void AntPictureBox::centreBoxOn(gfx::Point point) {
 
 void AntPictureBox::mirrorBox(int width) {
     const int w = geometry::roundToInt(getScaleRate() * width);
-    const int left = geometry::clampToInt(std::int64_t{w} - m_rect.right),
-              right = geometry::clampToInt(std::int64_t{w} - m_rect.left);
+    const int left = geometry::reflect(w, m_rect.right), right = geometry::reflect(w, m_rect.left);
     m_rect.left = left;
     m_rect.right = right;
 }

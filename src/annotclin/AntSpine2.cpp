@@ -99,7 +99,8 @@ bool AntSpine2::loadIni(IniFile& ini, const std::string& section) {
     m_arrow = std::make_shared<AntArrow>(m_arrowKind, false, 0);
     m_arrow->loadIni(ini, section);
     const gfx::Point start = arrowStart();
-    m_arrow->setSegment(start, {start.x + length, start.y}, m_rate, m_jscale);
+    m_arrow->setSegment(start, {geometry::clampToInt(std::int64_t{start.x} + length), start.y}, m_rate,
+                        m_jscale);
     return true;
 }
 
@@ -115,7 +116,10 @@ int AntSpine2::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
             spacing = 1;
         const int d = truncateToInt(m_diameter * 0.5 / spacing * m_rate);
         // The centre follows the square, which keeps the upright turn beginCreate gave it.
-        setRect({point.x - d, point.y - d, point.x + d, point.y + d});
+        setRect({geometry::clampToInt(std::int64_t{point.x} - d),
+                 geometry::clampToInt(std::int64_t{point.y} - d),
+                 geometry::clampToInt(std::int64_t{point.x} + d),
+                 geometry::clampToInt(std::int64_t{point.y} + d)});
     }
     return 2;
 }
@@ -131,7 +135,8 @@ int AntSpine2::createArrow(ImageInfo* image, int length) {
 
 gfx::Point AntSpine2::arrowStart() const {
     const gfx::Rect r = rectInEffect();
-    return {r.right + kArrowGap, roundToInt((double(r.top) + r.bottom) * 0.5)};
+    return {geometry::clampToInt(std::int64_t{r.right} + kArrowGap),
+            roundToInt((double(r.top) + r.bottom) * 0.5)};
 }
 
 void AntSpine2::placeArrow(ImageInfo* image, int length) {
@@ -139,7 +144,7 @@ void AntSpine2::placeArrow(ImageInfo* image, int length) {
         return;
     const gfx::Point start = arrowStart();
     const int reach = length != 0 ? length : kDefaultArrowWidths * getLineWidth(image);
-    m_arrow->setSegment(image, start, {start.x + reach, start.y});
+    m_arrow->setSegment(image, start, {geometry::clampToInt(std::int64_t{start.x} + reach), start.y});
 }
 
 void AntSpine2::updatePosition(ImageInfo* image, const gfx::Rect& rect) {

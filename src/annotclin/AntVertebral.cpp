@@ -170,11 +170,12 @@ void AntVertebral::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLa
         if (!line.isValid()) {
             continue;
         }
-        const LineSegment zoomed(toZoomRect(image, line.asRect()));
-        drawLine(antiAlias, dc, zoomed, handles, m_color, width, m_drawType, getContrastColor(), 0, 0, {});
+        // Turned with the image, as every other kind; the tags stay upright.
+        const LineSegment view = viewLine(image, i);
+        drawLine(antiAlias, dc, view, handles, m_color, width, m_drawType, getContrastColor(), 0, 0, {});
         if (formatter) {
-            drawText(true, dc, zoomed.getCenter(), font, tagOf(i, formatter->labelNumber), kTagAnchor,
-                     handles, m_color, m_drawType, getContrastColor(), 0, {});
+            drawText(true, dc, view.getCenter(), font, tagOf(i, formatter->labelNumber), kTagAnchor, handles,
+                     m_color, m_drawType, getContrastColor(), 0, {});
         }
     }
 }

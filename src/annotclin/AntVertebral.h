@@ -28,7 +28,7 @@ public:
     int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;
     void drag(ImageInfo* image, platform::gfx::Point point) override;
     bool endDrag(ImageInfo* image, platform::gfx::Point point) override;
-    /// Each line in the image's zoom, as 4, 5 or 1 with its part.
+    /// Each line where the view shows it (zoomed, mirrored, turned), as 4, 5 or 1 with its part.
     int hitTest(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     bool isInside(const platform::gfx::Rect& area) const override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,

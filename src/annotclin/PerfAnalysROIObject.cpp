@@ -213,8 +213,8 @@ bool PerfAnalysROICircle::endDrag(ImageInfo* image, gfx::Point point) {
 void PerfAnalysROICircle::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
     const int left = m_rect.left;
-    m_rect.left = w - m_rect.right;
-    m_rect.right = w - left;
+    m_rect.left = geometry::reflect(w, m_rect.right);
+    m_rect.right = geometry::reflect(w, left);
     clearResultText();
     AntObject::mirror(width);
 }

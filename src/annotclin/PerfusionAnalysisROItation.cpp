@@ -137,13 +137,12 @@ void PerfusionAnalysisROItation::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* im
     if (m_activeObject)
         m_activeObject->draw(antiAlias, dc, image, formatter, 0, false, 1, m_activeFlag);
     if (m_bandShown && dc) {
+        // Dotted and inverting, so the band shows over any image; the plain renderer inverts.
         const gfx::Rect b = image ? image->mirrorRect(m_band) : m_band;
-        const int oldRop = dc->setRop2(gfx::R2_NOT);
         const PointList sides = {{b.left, b.top},     {b.left, b.bottom},  {b.left, b.bottom},
                                  {b.right, b.bottom}, {b.right, b.bottom}, {b.right, b.top},
                                  {b.right, b.top},    {b.left, b.top}};
-        drawPolyline(false, dc, sides, gfx::makeRgb(255, 255, 255), 1, plain, 0, 0, {0, 0});
-        dc->setRop2(oldRop);
+        drawPolyline(false, dc, sides, gfx::makeRgb(255, 255, 255), 1, inverted, 0, gfx::PS_DOT, 0, {0, 0});
     }
 }
 

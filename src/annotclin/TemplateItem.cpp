@@ -33,10 +33,20 @@ constexpr int kSubLineWidth = 1;
 /// The pieces of one sub line: x1, y1, x2, y2.
 constexpr std::size_t kLinePieces = 4;
 
+/// One pass into a new text: replacing in place would move the tail at every hit.
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
+    std::size_t at = text.find(from);
+    if (at == std::string::npos)
+        return;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t done = 0;
+    for (; at != std::string::npos; at = text.find(from, done)) {
+        out.append(text, done, at - done).append(to);
+        done = at + from.size();
     }
+    out.append(text, done, std::string::npos);
+    text = std::move(out);
 }
 
 /// The leading decimal digits of a piece (a sign allowed), 0 without any; held to int.

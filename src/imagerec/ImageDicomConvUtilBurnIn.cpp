@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/geometry/GeometryMath.h"
+#include "core/messages/Messages.h"
 #include "core/system/SyncDataBuffer.h"
 #include "core/text/Numbers.h"
 #include "dicom/SFDicomFile.h"
@@ -27,6 +28,9 @@
 #include "records/study/StudyInfo.h"
 
 namespace {
+
+/// Why a multi-frame record whose frames are turned differently is not saved.
+constexpr unsigned kMsgFramesTurnedApart = 3970;
 
 using platform::gfx::Dc;
 using platform::gfx::Size;
@@ -424,9 +428,13 @@ bool writeBurnedInPixels(SFDicomFile* target, int endian, ImageInfo* image, bool
             ImageInfo* frame = image->findFrame(i, newSeries);
             // The frames of one object share one geometry: frames turned differently cannot be
             // written as one without scrambling some of them.
-            if (!frame || (isRegistered(*frame) && (frame->getRotation() != image->getRotation() ||
-                                                    frame->isMirrored() != image->isMirrored())))
+            if (!frame)
                 return false;
+            if (isRegistered(*frame) && (frame->getRotation() != image->getRotation() ||
+                                         frame->isMirrored() != image->isMirrored())) {
+                image->setError(1, util::getMessage(kMsgFramesTurnedApart));
+                return false;
+            }
             frame->setSplitFrame(newSeries);
             if (!renderFrameWithAnnotations(dictionary, buffer, *frame, mode.invert, mode.keepMonochrome1,
                                             split) ||

@@ -46,7 +46,7 @@ bool MeasureDensity::measure(const ImageInfo& shown, platform::gfx::Point point)
 
     double factor = 1.0;
     bool apply = false;
-    if (image.isSuvEnabled() && image.hasImage()) {
+    if (image.showsSuv() && image.hasImage()) {
         apply = MeasureROI::getSuvFactor(image, factor, image.getPixelImage()->valueFactor());
         if (apply)
             m_suvType = getMeasureSettings().suvMode;
@@ -100,7 +100,7 @@ std::string MeasureDensity::getText(const MeasureLabelFormatter* formatter, cons
     const ImageInfo& source = measuredImage(*image, nullptr);
     const std::string& modality = source.getAttribute(ImageAttribute::Modality);
     std::string text = formatted(formatter, modality);
-    if (!m_valid || !source.isSuvEnabled())
+    if (!m_valid || !source.showsSuv())
         return text;
     MeasureLabelFormatter::appendByMode(text, formatter->getDisplayMode(modality),
                                         MeasureROI::suvUnitText(m_suvType));

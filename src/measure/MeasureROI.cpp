@@ -193,7 +193,7 @@ void readConversion(const ImageInfo& image, double sy, int& suvType, bool& apply
     const MeasureSettings& settings = getMeasureSettings();
     applySuv = false;
     factor = 1.0;
-    if (image.isSuvEnabled() && image.hasImage()) {
+    if (image.showsSuv() && image.hasImage()) {
         double suv = 1.0;
         if (MeasureROI::getSuvFactor(image, suv, image.getPixelImage()->valueFactor())) {
             suvType = settings.suvMode;
@@ -643,7 +643,7 @@ std::string MeasureROI::getStatisticsText(const MeasureLabelFormatter* formatter
     if (image.getPlaneInfo(mapping, kMeasureROIShownPlane) && mapping.source)
         shown = mapping.source;
     const std::string unit = getSuvUnitText();
-    if (!shown->isSuvEnabled() || unit.empty())
+    if (!shown->showsSuv() || unit.empty())
         return text;
     MeasureLabelFormatter::appendByMode(text, formatter->getDisplayMode(m_modality), unit);
     return text;

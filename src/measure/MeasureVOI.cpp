@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 
@@ -88,7 +89,7 @@ std::vector<PlaneInfo> planesOf(const ImageInfoList& images, const dPoint& centr
 /// The SUV conversion of a plane image's values: applied and the factor.
 bool planeSuv(const ImageInfo& image, double& factor) {
     factor = 1.0;
-    if (!image.isSuvEnabled() || !image.hasImage())
+    if (!image.showsSuv() || !image.hasImage())
         return false;
     if (MeasureROI::getSuvFactor(image, factor, image.getPixelImage()->valueFactor()))
         return true;
@@ -142,7 +143,7 @@ bool MeasureVOI::measure(const ImageInfo& image, Rect rect, double rate, bool ar
     PlaneMapping mapping;
     if (image.getPlaneInfo(mapping, kMeasureVOIShownPlane) && mapping.source)
         checked = mapping.source;
-    m_suvFlag = checked->isSuvEnabled() ? 1 : 0;
+    m_suvFlag = checked->showsSuv() ? 1 : 0;
     double factor = 1.0;
     bool applied = false;
     if (m_suvFlag && checked->hasImage() &&
@@ -154,7 +155,7 @@ bool MeasureVOI::measure(const ImageInfo& image, Rect rect, double rate, bool ar
     }
 
     const Rect box = normalised(rect);
-    if (box.right - box.left <= 0 || box.bottom - box.top <= 0)
+    if (std::int64_t{box.right} - box.left <= 0 || std::int64_t{box.bottom} - box.top <= 0)
         return false;
     if (areaOnly)
         return true;
@@ -244,7 +245,7 @@ int MeasureVOI::analyze(const ImageInfoList& images, const dPoint& centre, doubl
             return fail();
 
         double factor = 1.0;
-        if (image.isSuvEnabled()) {
+        if (image.showsSuv()) {
             const bool applied = planeSuv(image, factor);
             if (result.suvDecided == 0) {
                 result.suvDecided = 1;

@@ -87,7 +87,7 @@ SphereMeans::SphereMeans(const ImageInfoList& images) : m_images(&images) {
             plane->width = pixels->width();
             plane->height = pixels->height();
         }
-        if (image->isSuvEnabled() && image->hasImage()) {
+        if (image->showsSuv() && image->hasImage()) {
             double factor = 1.0;
             plane->suv = MeasureROI::getSuvFactor(*image, factor, image->getPixelImage()->valueFactor());
             plane->factor = plane->suv ? factor : 1.0;

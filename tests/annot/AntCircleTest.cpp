@@ -346,6 +346,21 @@ TEST(AntSphericalVOIShape, SizeReplacesTheBoxAndCornerDragsKeepASquareOnItsCentr
     EXPECT_EQ(loaded->getStoredRect(), (gfx::Rect{0, 0, 20, 20}));
 
     const auto image = annottest::imageAt(1.0);
+    // Sizes past any image are held, so that the box's sides and widths stay inside int.
+    const struct {
+        const char* size;
+        int side;
+    } sizes[] = {
+        {"-1e30", -(1 << 24)}, {"1e30", 1 << 24}, {"-2147483648", -(1 << 24)}, {"nan", 0}, {"-7", -7}};
+    for (const auto& c : sizes) {
+        ini.setValue("ANT:2", "TYPE", "voi_sphere");
+        ini.setValue("ANT:2", "SIZE", c.size);
+        auto* hostile = dynamic_cast<AntSphericalVOI*>(set.loadAntObject(ini, "ANT:2", ""));
+        ASSERT_NE(hostile, nullptr) << c.size;
+        EXPECT_EQ(hostile->getStoredRect(), (gfx::Rect{0, 0, c.side, c.side})) << c.size;
+        ASSERT_NE(hostile->getMeasureResult(image.get(), 0), nullptr) << c.size;
+    }
+
     const struct {
         gfx::Point to;
         gfx::Rect expected;

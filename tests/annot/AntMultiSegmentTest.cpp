@@ -8,10 +8,12 @@
 #include "annot/AntMultiLine.h"
 #include "annot/HandleCode.h"
 #include "annot/TestAnt.h"
+#include "core/files/LogWriter.h"
 #include "core/settings/IniFileManager.h"
 #include "core/streams/MemZubStream.h"
 #include "measure/MeasureDistance.h"
 #include "measure/MeasureProduct.h"
+#include "support/TestSupport.h"
 
 namespace gfx = platform::gfx;
 
@@ -165,10 +167,25 @@ TEST(AntMultiFiles, ListsLongerThanAHandleCanAddressAreCut) {
         text += std::to_string(n) + ":START=" + std::to_string(n) + ",0\n" + std::to_string(n) +
                 ":END=" + std::to_string(n) + ",50\n";
     }
+    kytest::TempDir logs;
+    LogWriter log(LOG_DEBUG, logs.path().c_str(), "cut", 30);
+    IniFile::setLogger(&log);
+    // A list of exactly the most kept loses nothing and says nothing.
+    IniFileManager full;
+    const std::string lastKept = std::to_string(handle::kMaxPart + 2) + ":START";
+    const std::string exact = text.substr(0, text.find(lastKept));
+    full.parseText(exact.data(), static_cast<int>(exact.size()));
+    AntMultiDistance whole;
+    ASSERT_TRUE(whole.loadIni(full, "L"));
+    EXPECT_EQ(whole.getItems().size(), handle::kMaxPart + 1);
+    EXPECT_EQ(kytest::readFile(log.currentFile()).find("list cut"), std::string::npos);
+
     IniFileManager ini;
     ini.parseText(text.data(), static_cast<int>(text.size()));
     AntMultiDistance distances;
     ASSERT_TRUE(distances.loadIni(ini, "L"));
+    IniFile::setLogger(nullptr);
+    EXPECT_NE(kytest::readFile(log.currentFile()).find("list cut"), std::string::npos);
     ASSERT_EQ(distances.getItems().size(), handle::kMaxPart + 1);
     EXPECT_EQ(distances.getSegmentCount() - 1, static_cast<int>(handle::kMaxPart))
         << "the last part a code holds";

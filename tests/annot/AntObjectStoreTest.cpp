@@ -109,6 +109,40 @@ print(s['CAPTION'])
               "所見%CR%あり%TAB%確認\n");
 }
 
+TEST(AntObjectIni, CaptionsReadBackAsTypedThroughTheWrittenText) {
+    // The reader drops leading blanks and one pair of outer quotes; other text stays bare.
+    const struct {
+        std::string caption;
+        std::string written;
+    } cases[] = {
+        {"  two blanks", "\"  two blanks\""},
+        {"\"quoted\"", "\"\"quoted\"\""},
+        {"\"\"", "\"\"\"\""},
+        {" \"both\" ", "\" \"both\" \""},
+        {"\"half", "\"half"},
+        {"ends \"", "ends \""},
+        {"trailing  ", "trailing  "},
+        {"plain", "plain"},
+        {"\tlead tab", "%TAB%lead tab"},
+    };
+    for (const auto& c : cases) {
+        TestAnt ant;
+        ant.setCaption(c.caption);
+        IniFileManager written;
+        ant.saveIni(written, kSection);
+        const std::string text = written.toString();
+        const std::size_t at = text.find("CAPTION=");
+        ASSERT_NE(at, std::string::npos) << c.caption;
+        const std::size_t from = at + std::string("CAPTION=").size();
+        EXPECT_EQ(text.substr(from, text.find_first_of("\r\n", from) - from), c.written) << c.caption;
+        IniFileManager reread;
+        reread.parseText(text.data(), static_cast<int>(text.size()));
+        TestAnt read;
+        ASSERT_TRUE(read.loadIni(reread, kSection));
+        EXPECT_EQ(read.getCaption(), c.caption);
+    }
+}
+
 TEST(AntObjectIni, ValueForms) {
     IniFileManager ini;
     TestAnt ant;

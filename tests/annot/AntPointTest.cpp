@@ -10,6 +10,7 @@
 
 #include "annot/AntArrowHead.h"
 #include "annot/AntPoint.h"
+#include "annot/HandleCode.h"
 #include "annot/TestAnt.h"
 #include "core/settings/IniFileManager.h"
 #include "core/streams/MemZubStream.h"
@@ -229,7 +230,17 @@ TEST(AntArrowHead, StoresItsTrailAndLoadsLongOnesQuickly) {
     AntArrowHead big;
     ASSERT_TRUE(big.loadIni(hostile, "ANT:1"));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(big.getTrail().size(), 70000u);
+    ASSERT_EQ(big.getTrail().size(), std::size_t{handle::kMaxPart} + 1) << "cut as the other point lists";
+    EXPECT_EQ(big.getTrail().back(), (gfx::Point{65536, 1}));
+    // The first drag step drops what a drag keeps no more in one go, not a point at a time.
+    const auto image = annottest::imageAt(1.0);
+    ASSERT_TRUE(big.beginDrag(image.get(), {65536, 1}, 1));
+    const auto stepStart = std::chrono::steady_clock::now();
+    big.drag(image.get(), {65546, 21});
+    EXPECT_LT(std::chrono::steady_clock::now() - stepStart, std::chrono::milliseconds(100));
+    big.endDrag(image.get(), {65546, 21});
+    ASSERT_EQ(big.getTrail().size(), AntArrowHead::kTrailLength);
+    EXPECT_EQ(big.getTrail().front(), (gfx::Point{65531, 1}));
 }
 
 } // namespace ant_point_test

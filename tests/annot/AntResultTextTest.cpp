@@ -9,12 +9,14 @@
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
 #include "annot/TestAnt.h"
+#include "dicom/Uids.h"
 #include "image/Phantom.h"
 #include "measure/MeasureDensity.h"
 #include "measure/MeasureDistance.h"
 #include "measure/MeasureROI.h"
 #include "measure/TestFormatter.h"
 #include "measure/TestImages.h"
+#include "records/image/ImageAttribute.h"
 #include "support/RecordingDc.h"
 #include "support/TestSupport.h"
 
@@ -106,6 +108,47 @@ TEST_F(AntResultText, TheKindCodeChoosesTheTextOfTheResultsClass) {
     }
     EXPECT_NE(doppler.getDopplerText(f).find("PkV:"), std::string::npos) << "a text of its own";
     EXPECT_NE(density.getText(f, image.get()), "");
+}
+
+TEST_F(AntResultText, MeasureTextOnAnEchoImageFollowsTheTypeName) {
+    // On an ultrasound image the echo outlines show their own texts; elsewhere the result's text.
+    auto echo = echoAt(1.0);
+    echo->setAttribute(ImageAttribute::SopClassUid, uids::kUltrasoundImageStorage);
+    ASSERT_TRUE(echo->isUltrasound());
+    MeasureROI perimeter, doppler, volume;
+    std::vector<gfx::Point> points = kSquare;
+    ASSERT_TRUE(perimeter.measurePerimeter(*echo, points, kSquare, 1, false, {}, {}));
+    points = kSquare;
+    ASSERT_TRUE(doppler.measureDoppler(*echo, points, {{10, 30}, {20, 10}, {30, 30}}, 1, true,
+                                       LineSegment(10, 0, 10, 20), LineSegment(10, 40, 30, 40)));
+    points = kSquare;
+    ASSERT_TRUE(volume.measureQlv(*echo, points, 1, true, LineSegment(10, 10, 10, 30), {}));
+    const MeasureLabelFormatter* f = &formatter;
+    const std::string plain = volume.getResultText(f);
+    const std::string diastole = volume.getQlvText(f, "qlv_ed", 50);
+    const std::string systole = volume.getQlvText(f, "qlv_es", 90000);
+    ASSERT_NE(diastole, plain);
+    ASSERT_NE(systole, diastole);
+    const struct {
+        const char* type;
+        MeasureROI* result;
+        double extra;
+        std::string echoText;
+    } cases[] = {
+        {"qlv_ed", &volume, 50, diastole},
+        {"qlv_es", &volume, 90000, systole},
+        {"doppler", &doppler, 0, doppler.getDopplerText(f)},
+        {"perimeterMeasure", &perimeter, 0, perimeter.getPerimeterText(f)},
+        {"roi", &perimeter, 0, perimeter.getResultText(f)},
+    };
+    auto other = measuretest::imageWithSpacing(0.1, 0.1, "CT");
+    for (const auto& c : cases) {
+        HeldResult ant(c.result, c.type);
+        EXPECT_EQ(ant.getMeasureText(echo.get(), f, c.extra), c.echoText) << c.type;
+        EXPECT_NE(c.echoText, "") << c.type;
+        const std::string elsewhere = ant.getMeasureText(other.get(), f, c.extra);
+        EXPECT_EQ(elsewhere, c.result->getResultText(f)) << c.type << " off an echo image";
+    }
 }
 
 TEST_F(AntResultText, LabelsBelowABoxOrPointAtTheRangesEndStayBelowIt) {

@@ -147,35 +147,59 @@ TEST(AntShutterPixels, BlackPixelsAreTheOutsideOfTheShapeAtEveryZoomAndMirrored)
     stopGdiplus();
 }
 
+/// The shutter of a section drawn on a 220 × 120 grey picture, on the image (or none), with
+/// the mask and the handles as given.
+gfx::Bitmap drawnOnGrey(const Shutter& shutter, ImageInfo* image, bool mask, bool handles) {
+    IniFileManager ini;
+    const std::string text = std::string("[S]\n") + shutter.section;
+    ini.parseText(text.data(), static_cast<int>(text.size()));
+    Annotation set;
+    AntObject* ant = set.loadAntObject(ini, "S", "test");
+    gfx::Bitmap picture(220, 120, kGrey);
+    if (!ant || !ant->asShutterShape()) {
+        ADD_FAILURE() << shutter.section;
+        return picture;
+    }
+    ant->setShutterMask(mask);
+    std::unique_ptr<gfx::Dc> dc = gfx::createMemoryDc(picture);
+    ant->draw(false, dc.get(), image, nullptr, 0, handles, 0, -1);
+    dc->flush();
+    return picture;
+}
+
+/// How many pixels of the picture are black, and how many are not the grey ground.
+void countPixels(const gfx::Bitmap& picture, int& black, int& drawn) {
+    black = drawn = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            black += picture.pixel(x, y) == gfx::makeRgb(0, 0, 0);
+            drawn += picture.pixel(x, y) != kGrey;
+        }
+}
+
 TEST(AntShutterPixels, WithTheMaskOffAShutterUnderEditShowsOnlyItsOutline) {
     installAnnotationSets();
     startGdiplus(true);
     auto image = annottest::imageAt(1.0);
     for (const Shutter& shutter : kShutters) {
-        IniFileManager ini;
-        const std::string text = std::string("[S]\n") + shutter.section;
-        ini.parseText(text.data(), static_cast<int>(text.size()));
-        Annotation set;
-        AntObject* ant = set.loadAntObject(ini, "S", "test");
-        ASSERT_NE(ant, nullptr);
-        ASSERT_NE(ant->asShutterShape(), nullptr);
-        ant->setShutterMask(false);
-        gfx::Bitmap picture(220, 120, kGrey);
-        {
-            std::unique_ptr<gfx::Dc> dc = gfx::createMemoryDc(picture);
-            // Under edit (handles on): the outline and its handles.
-            ant->draw(false, dc.get(), image.get(), nullptr, 0, true, 0, -1);
-            dc->flush();
-        }
+        // Under edit (handles on): the outline and its handles.
         int black = 0, drawn = 0;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) {
-                black += picture.pixel(x, y) == gfx::makeRgb(0, 0, 0);
-                drawn += picture.pixel(x, y) != kGrey;
-            }
+        countPixels(drawnOnGrey(shutter, image.get(), false, true), black, drawn);
         // No mask: the only black is the dark rim of the handles (thousands of pixels with it).
         EXPECT_LT(black, 400) << shutter.shape;
         EXPECT_GT(drawn, 100) << shutter.shape;
+    }
+    stopGdiplus();
+}
+
+TEST(AntShutterPixels, WithoutAnImageNoShutterBlacksAnything) {
+    // Nothing to cover: the mask needs the image's box, and none may be taken as empty.
+    installAnnotationSets();
+    startGdiplus(true);
+    for (const Shutter& shutter : kShutters) {
+        int black = 0, drawn = 0;
+        countPixels(drawnOnGrey(shutter, nullptr, true, false), black, drawn);
+        EXPECT_EQ(black, 0) << shutter.shape;
     }
     stopGdiplus();
 }

@@ -198,7 +198,7 @@ TEST_F(DrawGeometry, DegenerateInputDrawsNothing) {
     drawLine(true, &dc, LineSegment(5, 5, 5, 5), true, kRed, 1, plain, 0, 0, 0, {});
     drawDashedLine(&dc, LineSegment(5, 5, 5, 5), kRed, 2, 0, {});
     for (const bool aa : {true, false}) {
-        drawPolyline(aa, &dc, {{1, 1}}, kRed, 1, plain, 0, 0, {});
+        drawPolyline(aa, &dc, {{1, 1}}, kRed, 1, plain, 0, 0, 0, {});
         drawPolygon(aa, &dc, {{1, 1}}, true, true, kRed, 1, plain, 0, 0, 0, {});
         drawCurve(aa, &dc, {{1, 1}}, true, true, kRed, 1, plain, 0, 0, 0, {});
         drawRect(aa, &dc, {3, 3, 3, 3}, true, kRed, 1, plain, true, 0, 0, {});

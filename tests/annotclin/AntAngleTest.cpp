@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "annot/AntLine.h"
+#include "annot/HandleCode.h"
 #include "annot/TestAnt.h"
 #include "annotclin/AntAngle2l.h"
 #include "annotclin/AntAngle3p.h"
@@ -739,6 +741,42 @@ TEST(AntVertebral, TagsCarryTheRunningNumberAndTheFigureDoesNotTurn) {
     EXPECT_EQ(vertebral.getSegment(0), LineSegment(100, 100, 100, 160));
     vertebral.mirror(1000);
     EXPECT_EQ(vertebral.getSegment(0), LineSegment(900, 100, 900, 160)) << "A stays the anterior line";
+}
+
+TEST(AntVertebral, LinesTurnAndMirrorWithTheImageAsAPlainLineDoes) {
+    // The anterior line lies off the image's middle, so a turn moves it.
+    const LineSegment anterior(100, 100, 140, 300);
+    const struct {
+        int rotation;
+        bool mirrored;
+    } cases[] = {{0, false}, {90, false}, {180, true}, {270, true}, {90, true}};
+    for (const auto& c : cases) {
+        auto image = annottest::imageAt(1.0, 1.0, c.rotation, c.mirrored, 1000, 1000);
+        AntLine plain;
+        plain.setSegment(anterior.firstEnd(), anterior.secondEnd(), 1, 1);
+        kytest::RecordingDc reference;
+        plain.draw(false, &reference, image.get(), nullptr, 0, false, 0, -1);
+        ASSERT_FALSE(reference.callsOf("strokePath").empty());
+        const auto shown = kytest::RecordingDc::pointsOf(reference.callsOf("strokePath").front().path);
+        ASSERT_EQ(shown.size(), 2u);
+
+        AntVertebral vertebral;
+        vertebral.setLines(anterior, {}, {}, 1);
+        kytest::RecordingDc dc;
+        vertebral.draw(false, &dc, image.get(), nullptr, 0, false, 0, -1);
+        ASSERT_EQ(dc.callsOf("strokePath").size(), 1u);
+        EXPECT_EQ(kytest::RecordingDc::pointsOf(dc.callsOf("strokePath").front().path), shown)
+            << c.rotation << (c.mirrored ? " mirrored" : "");
+
+        const gfx::Point first{int(shown[0].x), int(shown[0].y)};
+        const gfx::Point middle{int((shown[0].x + shown[1].x) / 2), int((shown[0].y + shown[1].y) / 2)};
+        EXPECT_EQ(vertebral.hitTest(image.get(), first, 0, -1), handle::kFirstEnd) << c.rotation;
+        EXPECT_EQ(vertebral.hitTest(image.get(), middle, 0, -1), handle::kBody) << c.rotation;
+        if (c.rotation != 0) {
+            EXPECT_EQ(vertebral.hitTest(image.get(), {120, 200}, 0, -1), handle::kNone)
+                << "where the upright image had it, " << c.rotation;
+        }
+    }
 }
 
 } // namespace AntAngleTest

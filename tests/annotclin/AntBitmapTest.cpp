@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +186,44 @@ TEST(AntBitmap, ANewPathShowsAtTheNextDrawAndAFailedFileIsTriedAgainOnceItChange
     ASSERT_EQ(kytest::run({"convert", "-size", "7x5", "xc:red", later}).exitCode, 0);
     ASSERT_TRUE(waiting.ensurePicture());
     EXPECT_EQ(waiting.getPicture()->width(), 7);
+}
+
+/// While it lives, a root run checks file rights as an ordinary user (nobody) on this thread,
+/// so that a file without read rights fails as it does for the users of the viewer.
+class RightsApply {
+public:
+    RightsApply() : m_wasRoot(::geteuid() == 0) {
+        if (m_wasRoot)
+            ::setfsuid(kNobody);
+    }
+    ~RightsApply() {
+        if (m_wasRoot)
+            ::setfsuid(0);
+    }
+    RightsApply(const RightsApply&) = delete;
+    RightsApply& operator=(const RightsApply&) = delete;
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool m_wasRoot;
+};
+
+TEST(AntBitmap, AFileMadeReadableIsReadAtTheNextDraw) {
+    kytest::TempDir folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    const std::string path = convertPicture(folder, "locked.png", "9x4", {});
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    AntBitmap bitmap(path);
+    {
+        RightsApply rights;
+        EXPECT_FALSE(bitmap.ensurePicture());
+        EXPECT_FALSE(bitmap.ensurePicture()) << "unchanged: not read again";
+    }
+    // Only the rights change: size, inode and modification time stay.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    RightsApply rights;
+    ASSERT_TRUE(bitmap.ensurePicture());
+    EXPECT_EQ(bitmap.getPicture()->width(), 9);
 }
 
 TEST(AntBitmap, RefusesFifosHugePicturesAndOtherSystemsPaths) {

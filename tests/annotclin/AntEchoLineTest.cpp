@@ -179,6 +179,70 @@ TEST(AntEchoLineDrag, ABodyDragKeepsTheResultWithinItsRegionAndDropsItInAnother)
     EXPECT_NEAR(valueOf(*time, echo.image), 120 * 0.005, 1e-9);
 }
 
+TEST(AntEchoLineDrag, ABodyDragCountsItsOffsetOnceWhenItChecksTheRegion) {
+    // The Doppler strip runs from y 250 to 479: a line at y 300 moved down 120 stays inside.
+    EchoRecord echo;
+    for (const int dy : {10, 89, 90, 120, 170}) {
+        auto time = lineOf<AntTime>({340, 300}, {460, 300});
+        valueOf(*time, echo.image);
+        ASSERT_TRUE(time->beginDrag(&echo.image, {400, 300}, handle::kBody));
+        time->endDrag(&echo.image, {400, 300 + dy});
+        EXPECT_EQ(time->getSegment(), LineSegment(340, 300 + dy, 460, 300 + dy)) << dy;
+        auto* kept = dynamic_cast<MeasureDistance*>(time->getMeasureResult(nullptr, 0));
+        ASSERT_NE(kept, nullptr) << dy;
+        EXPECT_TRUE(kept->isValid()) << "moved " << dy << " within the strip";
+    }
+}
+
+TEST(AntEchoLineEdits, TestsUseTheLineWhereTheViewDrawsIt) {
+    // Stored at zoom 1: at zoom 2 the line shows at twice its place, mirrored at 640 - x.
+    EchoRecord echo;
+    const struct {
+        const char* what;
+        double zoom;
+        bool mirrored;
+        LineSegment shown;
+    } cases[] = {
+        {"zoom 1", 1, false, LineSegment(50, 60, 110, 140)},
+        {"zoom 2", 2, false, LineSegment(100, 120, 220, 280)},
+        {"mirrored", 1, true, LineSegment(590, 60, 530, 140)},
+        {"mirrored at zoom 2", 2, true, LineSegment(1180, 120, 1060, 280)},
+    };
+    for (const auto& c : cases) {
+        echo.image.setZoom(0, c.zoom, true);
+        echo.image.setRotation(0, c.mirrored);
+        auto line = lineOf<AntEchoDistance>({50, 60}, {110, 140});
+        const gfx::Point middle{(c.shown.x1 + c.shown.x2) / 2, (c.shown.y1 + c.shown.y2) / 2};
+        EXPECT_EQ(line->hitTest(&echo.image, c.shown.firstEnd(), 0, -1), handle::kFirstEnd) << c.what;
+        EXPECT_EQ(line->hitTest(&echo.image, c.shown.secondEnd(), 0, -1), handle::kSecondEnd) << c.what;
+        EXPECT_EQ(line->hitTest(&echo.image, middle, 0, -1), handle::kBody) << c.what;
+        EXPECT_EQ(line->hitTest(&echo.image, {middle.x + 40, middle.y - 30}, 0, -1), handle::kNone) << c.what;
+
+        gfx::Point snapped{c.shown.x1 + 3, c.shown.y1 - 2};
+        EXPECT_TRUE(line->snapPoint(&echo.image, snapped)) << c.what;
+        EXPECT_EQ(snapped, c.shown.firstEnd()) << c.what;
+        snapped = {middle.x + 40, middle.y - 30};
+        EXPECT_FALSE(line->snapPoint(&echo.image, snapped)) << c.what;
+
+        const gfx::Rect box = c.shown.asRect().normalized();
+        EXPECT_TRUE(
+            line->isInsideRect(&echo.image, {box.left - 1, box.top - 1, box.right + 1, box.bottom + 1}))
+            << c.what;
+        EXPECT_FALSE(
+            line->isInsideRect(&echo.image, {box.left + 2, box.top - 1, box.right + 1, box.bottom + 1}))
+            << c.what;
+        // A line recorded at zoom 2 (stored at twice the size) across the middle of this one,
+        // which lies at (80, 100) stored.
+        auto across = lineOf<AntTime>({100, 200}, {220, 200});
+        AntStyle recordedAtTwo;
+        recordedAtTwo.rate = 2;
+        across->setStyle(recordedAtTwo);
+        EXPECT_TRUE(line->intersects(&echo.image, *across)) << c.what;
+    }
+    echo.image.setZoom(0, 1.0, true);
+    echo.image.setRotation(0, false);
+}
+
 TEST(AntEchoLineCreation, ADragUnderThreePixelsIsDiscardedAndSetRulesHoldTheLine) {
     EchoRecord echo;
     const struct {

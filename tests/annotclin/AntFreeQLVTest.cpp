@@ -147,6 +147,10 @@ TEST(AntFreeQLVFiles, AnOutlineTooShortToThinKeepsItsPointsAndDrawsNothing) {
     outline.draw(false, &dc, image, nullptr, 0, true, 0, -1);
     EXPECT_TRUE(dc.calls.empty());
     EXPECT_FALSE(outline.isResampled());
+    // What is not drawn is not picked: neither on its trace, its corner, nor by a box.
+    for (const gfx::Point at : {gfx::Point{115, 100}, gfx::Point{100, 100}, gfx::Point{130, 100}})
+        EXPECT_EQ(outline.hitTest(image, at, 0, -1), handle::kNone) << at.x;
+    EXPECT_FALSE(outline.isInsideRect(image, {0, 0, 300, 300}));
     IniFileManager out;
     outline.saveIni(out, "S");
     for (int n = 1; n <= 4; ++n)

@@ -2,6 +2,7 @@
 // view, its turn by file, drag, mirror and image, and its hits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -123,6 +124,19 @@ TEST_F(Figures, DescriptionBreaksAndSpacingRoundTrip) {
     EXPECT_EQ(out.getString("T", "SHAPE:1", ""), "0,0,10,0,10,20,0,0");
     EXPECT_EQ(out.getString("T", "LINE:1", ""), "1,2,3,4");
     EXPECT_EQ(out.getString("T", "OUTER", ""), "0,0,10,20");
+
+    // 800 KB of breaks read in one pass (in place, every break moved the tail: 1.5 s).
+    std::string many, expected;
+    for (int i = 0; i < 160000; ++i) {
+        many += i % 2 ? "x<BR>" : "y<br>";
+        expected += i % 2 ? "x\r\n" : "y\r\n";
+    }
+    const auto longStore = sectionOf({{"DESCRIPTION", many}, {"SHAPE:1", "0,0,1,1"}});
+    TemplateItem described;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(described.loadIni(*longStore, "T"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    EXPECT_EQ(described.getLabel(), expected);
 
     // Spacings that would make the figure infinite read as 1.
     for (const char* spacing : {"0", "-2", "nan", "inf", "1e-400"}) {

@@ -14,6 +14,8 @@
 #include "core/settings/IniFileManager.h"
 #include "measure/PerfusionKind.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/gfx/Bitmap.h"
+#include "platform/gfx/Dc.h"
 #include "records/image/ImageAttribute.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
@@ -152,4 +154,35 @@ TEST(PerfusionRegionDrag, AShiftCornerDragKeepsACircleOnItsCentre) {
     region.endDrag(image.get(), {95, 75});
     platform::desktop::setHeldKeys(false, false);
     EXPECT_EQ(region.getStoredRect(), (gfx::Rect{25, 15, 95, 85}));
+}
+
+TEST(PerfusionRegionBand, TheBandIsADottedInversionOverWhiteAndOverBlack) {
+    // Copy-pen white would vanish over white; a solid line would hide what lies under it.
+    const gfx::Rect band{10, 10, 50, 40};
+    for (const gfx::ColorRef ground : {gfx::makeRgb(255, 255, 255), gfx::makeRgb(0, 0, 0)}) {
+        gfx::Bitmap surface{80, 60, ground};
+        auto dc = gfx::createMemoryDc(surface);
+        ASSERT_TRUE(dc);
+        PerfusionAnalysisROItation set;
+        set.setBand(band, true);
+        set.draw(false, dc.get(), nullptr, nullptr, false);
+        dc->flush();
+        int inverted = 0, kept = 0;
+        for (int x = band.left; x <= band.right; ++x) {
+            for (const int y : {band.top, band.bottom}) {
+                const gfx::ColorRef c = surface.pixel(x, y);
+                EXPECT_TRUE(c == ground || c == (ground ^ 0xFFFFFFu)) << x << "," << y;
+                ++(c == ground ? kept : inverted);
+            }
+        }
+        for (int y = band.top + 1; y < band.bottom; ++y) {
+            for (const int x : {band.left, band.right}) {
+                ++(surface.pixel(x, y) == ground ? kept : inverted);
+            }
+        }
+        EXPECT_GT(inverted, 20) << ground;
+        EXPECT_GT(kept, 20) << "dotted, not solid, over " << ground;
+        EXPECT_EQ(surface.pixel(30, 25), ground) << "the inside is left alone";
+        EXPECT_EQ(dc->setRop2(gfx::R2_COPYPEN), gfx::R2_COPYPEN) << "the raster operation is put back";
+    }
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/messages/Messages.h"
 #include "core/system/SyncDataBuffer.h"
 #include "dicom/DicomFileRef.h"
 #include "dicom/SFDicomFile.h"
@@ -566,11 +567,16 @@ TEST(BurnInTest, RegisteredFramesTurnedDifferentlyAreRefused) {
     };
     turnAll(180, false);
     EXPECT_TRUE(write());
-    // Same size either way, so only the turn itself tells the frames apart.
+    EXPECT_EQ(image.getLastError(), "");
+    // Same size either way, so only the turn itself tells the frames apart; the record says why.
     records.series->getImage(1)->setRotation(0, false);
     EXPECT_FALSE(write());
+    EXPECT_EQ(image.getLastError(), util::getMessage(3970));
+    image.setError(0, "");
     records.series->getImage(1)->setRotation(180, true);
     EXPECT_FALSE(write());
+    EXPECT_EQ(image.getLastError(), util::getMessage(3970));
+    EXPECT_FALSE(image.getLastError().empty());
 }
 
 TEST(BurnInTest, OtherStudiesKeepTheStoredPixelsWithoutAnnotations) {

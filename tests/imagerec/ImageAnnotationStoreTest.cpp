@@ -117,6 +117,20 @@ TEST_F(ImageAnnotationStoreTest, CentreLineOnlyOutsideStoredOnlyAndCratioList) {
     EXPECT_FALSE(stored.hasSection("ANT:CENTERLINE"));
 }
 
+TEST_F(ImageAnnotationStoreTest, ACentreLineAloneComesBackFromItsSave) {
+    dynamic_cast<kytest::TestAnnotationObject&>(*set().getCenterLine(true)).label = "mid";
+    IniFileManager saved;
+    image.saveAnnotations(saved, false, 0, "", nullptr);
+    ASSERT_EQ(saved.getValue("ANNOTATION", "COUNT", ""), "0");
+    ImageInfo reloaded(&study, false, 0);
+    reloaded.loadAnnotations(saved);
+    auto* loaded = dynamic_cast<TestAnnotationSet*>(reloaded.getAnnotation(false));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->centreLine, nullptr);
+    EXPECT_EQ(loaded->centreLine->label, "mid");
+    EXPECT_TRUE(loaded->typeNames().empty());
+}
+
 TEST_F(ImageAnnotationStoreTest, PerfusionRegionsKeepTheirNumbersAndTheCount) {
     rois().add("circle", "u1");
     rois().add("ellipse", "u2");

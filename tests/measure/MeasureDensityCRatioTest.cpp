@@ -117,7 +117,7 @@ TEST(MeasureDensity, SuvUnitByTheDisplayMode) {
     const auto study = patient("P1", "A", "20240131");
     auto image = ramp(2, "PT");
     image->setOwner(study.get());
-    image->setSuvEnabled(true);
+    measuretest::showSuv(*image);
     MeasureLabelFormatter f = measuretest::makeFormatter();
     f.pos = {true, false, false};
     f.displayMode = 2;

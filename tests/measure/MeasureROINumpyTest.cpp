@@ -135,7 +135,7 @@ TEST(MeasureROIAgainstNumpy, ShapesOnSingleAndJoinedImages) {
     auto pet = measuretest::imageWithSpacing(2, 2, "PT");
     const Member petPixels = randomPixels(*pet, 128, 128, 6, folder.path());
     pet->setOwner(&patient);
-    pet->setSuvEnabled(true);
+    measuretest::showSuv(*pet);
     const double leanBodyMass = 1.07 * 70 - 148 * (70.0 / 170) * (70.0 / 170);
 
     const std::vector<Placed> alone = {{whole, 0, 0}};

@@ -11,6 +11,7 @@
 #include "TestImages.h"
 #include "core/geometry/LineSegment.h"
 #include "image/Phantom.h"
+#include "measure/MeasureDensity.h"
 #include "measure/MeasureItem.h"
 #include "measure/MeasureROI.h"
 #include "measure/MeasureSettings.h"
@@ -443,7 +444,7 @@ TEST(MeasureROI, SuvUnitFollowsTheDisplayMode) {
     auto image = recordOf(
         32, 32, 2, 2, [](int x, int) { return 100 + x; }, "PT");
     image->setOwner(who.get());
-    image->setSuvEnabled(true);
+    measuretest::showSuv(*image);
     MeasureLabelFormatter f = measuretest::makeFormatter();
     f.roi = {};
     f.roi.average = {true, "SUV:"};
@@ -473,6 +474,33 @@ TEST(MeasureROI, SuvUnitFollowsTheDisplayMode) {
     EXPECT_EQ(r.getSuvType(), 0) << "the image shows no SUV";
     EXPECT_DOUBLE_EQ(r.getMean(), 112);
     EXPECT_EQ(r.getSuvUnitText(), "");
+}
+
+TEST(MeasureROI, OnlyAPetWhoseFactorWasFoundIsConvertedToSuv) {
+    // Both PETs have the SUV switch on; the one in Bq/ml had no factor at the display apply and
+    // keeps its values and units.
+    const auto who = patient("170", "70", "F");
+    MeasureSettings settings;
+    settings.suvMode = 2;
+    const ScopedMeasureSettings scoped(settings);
+    for (const bool found : {true, false}) {
+        auto pet = recordOf(
+            32, 32, 2, 2, [](int, int) { return 522; }, "PT");
+        pet->setOwner(who.get());
+        measuretest::showSuv(*pet, found);
+        MeasureROI r;
+        ASSERT_TRUE(r.measureRect(*pet, {0, 0, 50, 50}, 2, false, 0, {})) << found;
+        EXPECT_EQ(r.getSuvType(), found ? 2 : 0) << found;
+        EXPECT_EQ(r.getSuvUnitText(), found ? "(SUVbsa)" : "") << found;
+        if (found)
+            EXPECT_LT(r.getMean(), 522);
+        else
+            EXPECT_DOUBLE_EQ(r.getMean(), 522);
+        MeasureDensity d;
+        ASSERT_TRUE(d.measure(*pet, {5, 5})) << found;
+        EXPECT_EQ(d.getSuvType(), found ? 2 : 0) << found;
+        EXPECT_EQ(d.getDensity() == 522, !found) << found;
+    }
 }
 
 /// Shows every record as a plane of one source image.

@@ -12,6 +12,13 @@ namespace measuretest {
 
 /// An image record without pixels whose attribute header gives the pixel spacing (sx along
 /// rows, sy along columns; 0 for none), the second spacing pair and the Modality.
+/// The record with the SUV switch on: factorFound tells whether its factor was found
+/// when the display settings were applied (a PET in Bq/ml has none at this site).
+inline void showSuv(ImageInfo& image, bool factorFound = true) {
+    image.setSuvEnabled(true);
+    image.displayState().suvAvailable = factorFound;
+}
+
 inline std::unique_ptr<ImageInfo> imageWithSpacing(double sx, double sy, const std::string& modality = "CR",
                                                    double altX = 0, double altY = 0) {
     auto image = std::make_unique<ImageInfo>(nullptr, false, 0);

@@ -80,7 +80,7 @@ const std::vector<Figure>& shapeFigures() {
         },
         [](gfx::Dc* dc, bool aa, int t, int x, int y) {
             drawPolyline(aa, dc, points(x, y, {{10, 10}, {70, 10}, {10, 40}, {70, 70}}), kColor, 2, t,
-                         kSecond, 0, {});
+                         kSecond, gfx::PS_SOLID, 0, {});
         },
         [](gfx::Dc* dc, bool aa, int t, int x, int y) {
             drawArrow(aa, dc, at(x, y, 10, 10, 70, 70), kHeadNotched, 20, 15, false, false, kColor, 2, t,

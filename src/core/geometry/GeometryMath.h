@@ -28,6 +28,17 @@ constexpr std::int32_t clampToInt(std::int64_t v) {
     return static_cast<std::int32_t>(v);
 }
 
+/// x reflected about the line at `axis` (axis − x), held to the 32-bit range: coordinates from
+/// files may lie at its ends, where the plain difference would overflow.
+constexpr std::int32_t reflect(std::int32_t axis, std::int32_t x) {
+    return clampToInt(std::int64_t{axis} - x);
+}
+
+/// −x held to the 32-bit range (−INT_MIN gives INT_MAX).
+constexpr std::int32_t negate(std::int32_t x) {
+    return reflect(0, x);
+}
+
 /// Drops the fraction (towards zero). NaN gives 0 and values beyond the 32-bit range give
 /// the nearest limit, where a plain conversion would be undefined.
 inline std::int32_t truncateToInt(double v) {

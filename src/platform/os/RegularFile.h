@@ -15,6 +15,8 @@ struct FileStamp {
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
+    /// The status change time: it moves with a change of rights (chmod) or owner too.
+    std::int64_t changedNs = 0;
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };

@@ -216,6 +216,9 @@ public:
     bool isSuvEnabled() const { return m_display.suvSwitch; }
     /// The SUV factor could be computed when the display settings were applied.
     bool isSuvAvailable() const { return m_display.suvAvailable; }
+    /// The values are shown as body-weight SUV: the switch is on and a factor was found (the
+    /// decoded image then holds it). Measurements convert to SUV only then.
+    bool showsSuv() const { return m_display.suvSwitch && m_display.suvAvailable; }
     double getUpperWindowBound() const { return m_display.upperWindowBound; }
 
     /// Sub-series part the image was split into; 0 when not split.

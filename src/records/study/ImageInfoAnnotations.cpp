@@ -74,12 +74,14 @@ struct SaveFilter {
 };
 
 void loadAnnotationSet(ImageInfo& image, IniFile& ini) {
-    if (ini.getInt(kAnnotationSection, "COUNT", 0) <= 0)
+    // The centre line is no numbered object: a set holding it alone is saved with COUNT=0.
+    const bool withCentreLine = ini.getBool(kAnnotationSection, "CENTERLINE", false);
+    if (ini.getInt(kAnnotationSection, "COUNT", 0) <= 0 && !withCentreLine)
         return;
     ImageAnnotationSet* set = image.getAnnotation(true);
     if (!set)
         return;
-    if (ini.getBool(kAnnotationSection, "CENTERLINE", false))
+    if (withCentreLine)
         if (ImageAnnotationObject* centreLine = set->getCenterLine(true))
             centreLine->loadIni(ini, kCentreLineSection);
     const int last = sectionsToRead(ini, kAnnotationSection, kObjectPrefix);
