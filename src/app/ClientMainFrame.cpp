@@ -33,6 +33,8 @@ namespace {
 constexpr const char* kMenuTitles[] = {"File", "Search", "Operation", "View", "Help"};
 
 constexpr int kStatusPanes = 3;
+/// The wide pane: what the last search has to say (the sources that did not answer).
+constexpr int kSearchNoticePane = 0;
 
 } // namespace
 
@@ -172,6 +174,8 @@ ClientMainFrame::ClientMainFrame(KyClientApp& app, DebugSettings debug)
             m_widget->setStatusText(pane, text);
         }
     });
+    m_search.document().setSearchNoticeSink(
+        [this](const std::string& text) { m_host.setStatusText(kSearchNoticePane, text); });
     m_host.setActivator([this] { m_panes.activateStudyList(); });
     m_host.setDialogParent([this]() -> QWidget* { return m_widget.get(); });
     setOnDestroyed([this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -181,9 +182,21 @@ public:
 
     /// The main window that hears the connection notice with the viewer; 0 none.
     void setMainWindow(platform::ipc::WindowHandle window) { m_mainWindow = window; }
+    /// The names of the sources that failed in the last search, in the order asked.
+    const std::vector<std::string>& getFailedSources() const { return m_failedSources; }
+    /// Hears after every search the line that names the sources that failed, in the interface
+    /// language; empty when every source answered.
+    void setSearchNoticeSink(std::function<void(const std::string&)> sink) {
+        m_searchNotice = std::move(sink);
+    }
 
 private:
     struct SearchRun;
+    /// doSearch without the report of the sources that failed.
+    bool searchSources();
+    void sourceFailed(const std::string& name);
+    /// Logs the sources that failed and tells the notice sink.
+    void reportFailedSources();
     IniFile* commonIni() const;
     IniFile* localIni() const;
     IniFile* prevIni() const;
@@ -248,4 +261,6 @@ private:
     bool m_excludeSopClass = false;
     std::set<std::string> m_excludedSopClasses;
     platform::ipc::WindowHandle m_mainWindow = 0;
+    std::vector<std::string> m_failedSources;
+    std::function<void(const std::string&)> m_searchNotice;
 };

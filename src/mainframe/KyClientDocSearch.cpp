@@ -5,7 +5,9 @@
 //
 // The whole run is synchronous on the user-interface thread. A failed source does not stop
 // the later ones (except the DICOM peers after the first failing one, and the count check,
-// which ends the run); the result is still false and the list is emptied.
+// which ends the run); the result is still false and the list is emptied. The sources that
+// failed are named in an ERROR line and to the notice sink, so that an empty list that comes
+// from a source that is down is not taken for "nothing found".
 #include <algorithm>
 
 #include <boost/format.hpp>
@@ -38,6 +40,8 @@ namespace {
 
 constexpr unsigned kMsgTooManyStudies = 1198;
 constexpr unsigned kMsgSceneSearch = 1199;
+/// "Search failed: no answer from %s." with the names of the sources that failed.
+constexpr unsigned kMsgSourcesFailed = 3958;
 /// The right that lets a user see every study under the examination visibility filter.
 constexpr std::uint32_t kRightViewInspection = 0x10000000;
 constexpr const char* kDefaultInspectionColumn = "StudyInfo.Referring_Physician_Name";
@@ -96,6 +100,32 @@ struct KyClientDoc::SearchRun {
 };
 
 bool KyClientDoc::doSearch() {
+    m_failedSources.clear();
+    const bool answered = searchSources();
+    reportFailedSources();
+    return answered;
+}
+
+void KyClientDoc::sourceFailed(const std::string& name) {
+    if (std::find(m_failedSources.begin(), m_failedSources.end(), name) == m_failedSources.end())
+        m_failedSources.push_back(name);
+}
+
+void KyClientDoc::reportFailedSources() {
+    std::string notice;
+    if (!m_failedSources.empty()) {
+        std::string names;
+        for (const std::string& name : m_failedSources)
+            names += (names.empty() ? "" : ", ") + name;
+        notice = (boost::format(util::getMessage(kMsgSourcesFailed)) % names).str();
+        if (LogWriter* log = logger())
+            log->writeFormat(LOG_ERROR, "%s", notice.c_str());
+    }
+    if (m_searchNotice)
+        m_searchNotice(notice);
+}
+
+bool KyClientDoc::searchSources() {
     clearSelection(true);
     if (!m_conditionsChanged)
         return true;
@@ -107,6 +137,7 @@ bool KyClientDoc::doSearch() {
             m_localSearched = true;
         } else {
             run.failed = true;
+            sourceFailed(local->getDisplayName());
         }
     }
     if (ZubRequester* main = mainRequester()) {
@@ -188,8 +219,10 @@ bool KyClientDoc::searchMainServer(SearchRun& run) {
         if (limit > 0) {
             int count = 0;
             if (!selectStudyCount(&main, count, convertCondition(main, main.getSearchCondition()),
-                                  run.hospitalClause))
+                                  run.hospitalClause)) {
+                sourceFailed(main.getName());
                 return false;
+            }
             if (count > limit &&
                 platform::messageBox((boost::format(util::getMessage(kMsgTooManyStudies)) % count).str(), {},
                                      platform::kMbYesNo) != platform::kIdYes)
@@ -200,6 +233,7 @@ bool KyClientDoc::searchMainServer(SearchRun& run) {
     if (!::selectStudy(&main, &found, convertCondition(main, main.getSearchCondition()),
                        run.hospitalClause)) {
         run.failed = true;
+        sourceFailed(main.getName());
         return true;
     }
     loadScenes(run, main, found);
@@ -219,13 +253,16 @@ void KyClientDoc::searchMainLinks(SearchRun& run) {
         return;
     if (!selectRefPatientIDWithPatientIDList(&main, ids, run.hospitalClause, run.linkIds)) {
         run.failed = true;
+        sourceFailed(main.getName());
         return;
     }
     const std::string where = convertCondition(main, main.getSecondSearchCondition());
     for (const std::string& group : run.linkIds) {
         if (!searchRefPatientStudies(&main, &main, m_studies.get(), where, run.hospitalClause, run.hospitalId,
-                                     group))
+                                     group)) {
             run.failed = true;
+            sourceFailed(main.getName());
+        }
     }
 }
 
@@ -248,6 +285,7 @@ bool KyClientDoc::searchHistoryServers(SearchRun& run) {
             if (!::selectStudy(&server, &found, convertCondition(conversion, server.getSearchCondition()),
                                "")) {
                 historyFailed = true;
+                sourceFailed(server.getName());
                 continue;
             }
             loadScenes(run, server, found);
@@ -261,6 +299,7 @@ bool KyClientDoc::searchHistoryServers(SearchRun& run) {
             std::vector<std::string> groups;
             if (!ids.empty() && !selectRefPatientIDWithPatientIDList(&server, ids, "", groups)) {
                 historyFailed = true;
+                sourceFailed(server.getName());
                 continue;
             }
             run.linkIds = groups;
@@ -271,8 +310,10 @@ bool KyClientDoc::searchHistoryServers(SearchRun& run) {
         const std::string where = convertCondition(main, server.getSecondSearchCondition());
         bool groupFailed = false;
         for (const std::string& group : run.linkIds) {
-            if (!searchRefPatientStudies(lookup, &server, m_studies.get(), where, "", hospitalId, group))
+            if (!searchRefPatientStudies(lookup, &server, m_studies.get(), where, "", hospitalId, group)) {
                 groupFailed = true;
+                sourceFailed(server.getName());
+            }
         }
         historyFailed = historyFailed || groupFailed;
         if (run.refHospital && !groupFailed)
@@ -301,6 +342,8 @@ bool KyClientDoc::searchDicomPeers() {
                                    own.maxPduLength, own.dumpPdu);
         if (answered)
             m_studies->mergeTaking(found);
+        else
+            sourceFailed(peer->name);
     }
     m_dicomSearched = getDicomServerNames();
     return answered;
@@ -320,8 +363,10 @@ bool KyClientDoc::searchQidoServers() {
         for (const auto& server : *servers) {
             if (!isQidoSearchTarget(server.get()))
                 continue;
-            if (!server->searchStudy(mainRequester(), collected, *m_qidoCondition, logger(), limit))
+            if (!server->searchStudy(mainRequester(), collected, *m_qidoCondition, logger(), limit)) {
                 answered = false;
+                sourceFailed(server->getQidoLabel());
+            }
             // What a failing server answered before it failed is kept as well.
             m_studies->mergeTaking(collected);
         }

@@ -28,7 +28,9 @@
 
 namespace {
 
-/// The DICOM peer's query level at which images (and so their SOP classes) are known.
+/// The DICOM peer's query levels below the study: series, and images (whose SOP classes are
+/// then known).
+constexpr int kSeriesQueryLevel = 1;
 constexpr int kImageQueryLevel = 2;
 
 } // namespace
@@ -64,6 +66,14 @@ bool KyClientDoc::loadFromSource(StudyInfo& study) {
         const IniFile* local = localIni();
         const DicomNetSettings own =
             local != nullptr ? DicomNetSettings::load(*local, logger()) : DicomNetSettings{};
+        if (peer->queryLevel != kSeriesQueryLevel && peer->queryLevel != kImageQueryLevel) {
+            // The peer is asked for nothing below its studies: say why the study stays empty.
+            if (LogWriter* log = logger())
+                log->writeFormat(LOG_WARNING,
+                                 "DICOM peer %s is queried for studies only (its query level is study): "
+                                 "study %s lists no series",
+                                 peer->name.c_str(), study.getValue(StudyColumn::StudyIuid).str().c_str());
+        }
         if (!peer->findSeries(&study, logger(), m_app->getTagDic(), own.aeTitle, own.maxPduLength,
                               own.dumpPdu))
             return false;

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include <boost/format.hpp>
+
 #include "appbase/LoginInfo.h"
 #include "core/desktop/CursorStack.h"
 #include "core/desktop/WindowUtil.h"
@@ -107,6 +109,28 @@ private:
 
 std::string withSlash(const std::string& folder) {
     return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + '/';
+}
+
+constexpr unsigned kMsgImportFailed = 1275;
+constexpr unsigned kMsgImportCompleted = 1276;
+/// "%d files taken in, %d skipped." and one line for each reason a file was skipped.
+constexpr unsigned kMsgTakenAndSkipped = 3959;
+constexpr unsigned kMsgSkippedNotDicom = 3960;
+constexpr unsigned kMsgSkippedNoPixelData = 3961;
+constexpr unsigned kMsgSkippedRefused = 3962;
+
+/// How many files the take-in took and skipped, and why, below the box's first line.
+std::string takeInSummary(const DicomFileImportUtil::Tally& tally) {
+    std::string text =
+        "\n" + (boost::format(util::getMessage(kMsgTakenAndSkipped)) % tally.handled % tally.skipped()).str();
+    const std::pair<unsigned, int> reasons[] = {{kMsgSkippedNotDicom, tally.notDicom},
+                                                {kMsgSkippedNoPixelData, tally.noPixelData},
+                                                {kMsgSkippedRefused, tally.refused}};
+    for (const auto& [message, count] : reasons) {
+        if (count > 0)
+            text += "\n" + (boost::format(util::getMessage(message)) % count).str();
+    }
+    return text;
 }
 
 } // namespace
@@ -456,12 +480,15 @@ void MainFrame::onImport() {
     }
     Importer importer(m_app.getTagDic(), logger(), *m_app.getLocalDb());
     importer.addPath(folder);
-    if (!importer.import(m_progressParent)) {
-        platform::messageBox(util::getMessage(1275), {}, platform::kMbOk);
+    const bool read = importer.import(m_progressParent);
+    const DicomFileImportUtil::Tally& tally = importer.tally();
+    // A take-in that took no file failed, whatever the walk says.
+    if (!read || tally.handled == 0) {
+        platform::messageBox(util::getMessage(kMsgImportFailed) + takeInSummary(tally), {}, platform::kMbOk);
         return;
     }
     m_lastOpenFolder = folder;
-    platform::messageBox(util::getMessage(1276), {}, platform::kMbOk);
+    platform::messageBox(util::getMessage(kMsgImportCompleted) + takeInSummary(tally), {}, platform::kMbOk);
     if (m_document != nullptr) {
         m_document->doSearch();
     }

@@ -88,20 +88,23 @@ void DicomFileImportUtil::walk(const std::string& folder, std::vector<std::strin
 
 bool DicomFileImportUtil::readItem(int item) {
     const std::string& path = m_batch[static_cast<std::size_t>(item)];
-    const std::string reason = readFile(path);
-    if (!reason.empty()) {
+    const auto [counter, reason] = readFile(path);
+    ++(m_tally.*counter);
+    if (reason != nullptr) {
         skipped(path, reason);
     }
     return true;
 }
 
-std::string DicomFileImportUtil::readFile(const std::string& path) {
+std::pair<int DicomFileImportUtil::Tally::*, const char*>
+DicomFileImportUtil::readFile(const std::string& path) {
+    constexpr std::pair<int Tally::*, const char*> handled{&Tally::handled, nullptr};
     SFDicomFile file(m_dictionary);
     if (!file.open(m_logger, path, m_readInPlace, nullptr)) {
-        return m_lenient ? std::string() : "not a DICOM file";
+        return m_lenient ? handled : std::pair{&Tally::notDicom, "not a DICOM file"};
     }
     if (!file.hasPixelData() && (file.getUShort(tags::kRows) != 0 || file.getUShort(tags::kColumns) != 0)) {
-        return m_lenient ? std::string() : "an image without pixel data";
+        return m_lenient ? handled : std::pair{&Tally::noPixelData, "an image without pixel data"};
     }
     const std::string studyUid = file.getString(tags::kStudyInstanceUID);
     if (studyUid != m_studyUid) {
@@ -112,10 +115,10 @@ std::string DicomFileImportUtil::readFile(const std::string& path) {
         m_imageCount = 0;
     }
     if (!importFile(file, path)) {
-        return "refused";
+        return {&Tally::refused, "refused"};
     }
     ++m_imageCount;
-    return {};
+    return handled;
 }
 
 void DicomFileImportUtil::skipped(const std::string& path, const std::string& reason) {

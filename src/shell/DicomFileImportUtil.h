@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/ProgressDlg.h"
@@ -18,6 +19,16 @@ public:
     DicomFileImportUtil(const CTagDic* dictionary, LogWriter* logger, bool readInPlace, bool lenient);
     virtual ~DicomFileImportUtil() = default;
 
+    /// What became of the files read: handled, or skipped and why.
+    struct Tally {
+        int handled = 0;
+        int notDicom = 0;
+        int noPixelData = 0;
+        /// importFile said no.
+        int refused = 0;
+        int skipped() const { return notDicom + noPixelData + refused; }
+    };
+
     /// Every file of one study has been read and a file of another study follows.
     virtual void onStudyEnd(const std::string& studyUid, int imageCount);
     /// What to do with one file read; true when it was handled.
@@ -27,6 +38,8 @@ public:
     /// Reads the files of each folder in the order added; false when the user cancelled a
     /// folder's dialog (the later folders are not read). A file that fails is skipped.
     bool import(const ProgressViewMaker& parent = {});
+    /// The files of every folder read so far.
+    const Tally& tally() const { return m_tally; }
 
     /// The files below a folder: its own in name order, then each subfolder's the same way.
     /// Links to folders are not followed, so a loop of links ends.
@@ -35,8 +48,8 @@ public:
 private:
     /// Reads batch item i; always true, so a failing file never stops the dialog.
     bool readItem(int item);
-    /// Why the file was not handled, or empty when it was.
-    std::string readFile(const std::string& path);
+    /// Where the file counts, and why it was skipped (empty when it was handled).
+    std::pair<int Tally::*, const char*> readFile(const std::string& path);
     void skipped(const std::string& path, const std::string& reason);
 
     const CTagDic* m_dictionary;
@@ -46,6 +59,7 @@ private:
     std::string m_studyUid;
     int m_imageCount = 0;
     int m_skipped = 0;
+    Tally m_tally;
     std::vector<std::string> m_batch;
     std::vector<std::string> m_folders;
 };

@@ -109,13 +109,19 @@ TEST(DocSearchPeers, DicomPeersAskedWithTheBarsIdentifier) {
     ASSERT_TRUE(bar.search());
     EXPECT_EQ(kytest::sortedUids(document.getStudies()), (std::vector<std::string>{"2.25.31", "2.25.32"}));
 
-    // The first chosen peer that fails ends the DICOM part: the later one is not asked.
+    // The first chosen peer that fails ends the DICOM part: the later one is not asked. The one
+    // that failed is named.
     document.setDicomServers("GONE,TWO");
     EXPECT_FALSE(bar.search());
     EXPECT_TRUE(document.getStudies().empty());
+    EXPECT_EQ(document.getFailedSources(), std::vector<std::string>{"GONE"});
     document.setDicomServers("TWO,GONE");
     EXPECT_FALSE(bar.search()) << "a failure after an answer fails the run too";
     EXPECT_TRUE(document.getStudies().empty());
+    EXPECT_EQ(document.getFailedSources(), std::vector<std::string>{"GONE"});
+    document.setDicomServers("TWO");
+    EXPECT_TRUE(bar.search());
+    EXPECT_TRUE(document.getFailedSources().empty());
 }
 
 TEST(DocSearchPeers, TwoDicomWebServersMerged) {

@@ -322,6 +322,7 @@ TEST(DocSearch, HistoryServersOffLineFailingAndShared) {
     EXPECT_FALSE(run.document.doSearch());
     EXPECT_TRUE(run.document.getStudies().empty());
     EXPECT_TRUE(run.document.getHistorySearched().empty());
+    EXPECT_EQ(run.document.getFailedSources(), std::vector<std::string>{"GONE"});
     EXPECT_EQ(hints.hints, (std::vector<int>{104, 101, 104, 101, 101}));
     EXPECT_TRUE(failing.isOffline());
     EXPECT_TRUE(viewer.waitForLog({"\"message\":1063", "posted"}));

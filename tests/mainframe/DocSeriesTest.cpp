@@ -11,6 +11,7 @@
 
 #include "ClientTestSupport.h"
 #include "SeededLocalDb.h"
+#include "core/files/LogWriter.h"
 #include "dicom/Uids.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
@@ -220,7 +221,8 @@ TEST(DocSeries, DicomPeerSeriesByQueryLevel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
-        kytest::ClientApp client("[DICOM]\nAE_TITLE=KYCLIENT\n" + kCaptureClass, kExcludeCaptures);
+        kytest::ClientApp client("[LOG]\nEXIST=true\n[DICOM]\nAE_TITLE=KYCLIENT\n" + kCaptureClass,
+                                 kExcludeCaptures);
         ASSERT_TRUE(client.app().loadTagDic(132));
         SCPInfo peer;
         peer.name = "QR";
@@ -239,6 +241,10 @@ TEST(DocSeries, DicomPeerSeriesByQueryLevel) {
         if (c.series != 0) {
             EXPECT_EQ(study->getSeries(0)->getImageCount(), c.images);
         }
+        // Why a study of a study-level peer stays empty is logged, as that is all one sees.
+        const std::string log = kytest::readFile(client.app().getLogger()->currentFile());
+        EXPECT_EQ(log.find("DICOM peer QR is queried for studies only") != std::string::npos, c.level == 0)
+            << log;
     }
 }
 

@@ -304,7 +304,7 @@ TEST_F(MainFrameCommandsTest, TakeInRegistersTheFolderAndSearchesAgain) {
     });
     frame->onCommand(32783);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes.back(), util::getMessage(1276));
+    EXPECT_EQ(boxes.back(), "Importing is completed.\n2 files taken in, 1 skipped.\nNot DICOM files: 1");
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(document.searches, 1);
     EXPECT_EQ(frame->getLastOpenFolder(), takeIn.path());
@@ -327,6 +327,16 @@ TEST_F(MainFrameCommandsTest, TakeInRegistersTheFolderAndSearchesAgain) {
         return std::unique_ptr<ProgressView>(std::make_unique<CancellingView>());
     });
     frame->onCommand(32783);
-    EXPECT_EQ(boxes.back(), util::getMessage(1275));
+    EXPECT_EQ(boxes.back().substr(0, util::getMessage(1275).size() + 1), util::getMessage(1275) + "\n");
+    EXPECT_EQ(frame->getLastOpenFolder(), takeIn.path());
+
+    // A take-in that took no file failed, and says why: here the database has no tables.
+    frame->setProgressParent([] { return nullptr; });
+    kytest::writeFile(other.file("notes.txt"), "not DICOM");
+    local.database.shellQuery("DROP TABLE LocalStudy;");
+    frame->onCommand(32783);
+    EXPECT_EQ(boxes.back(), "Failed to import\n0 files taken in, 2 skipped.\nNot DICOM files: 1\n"
+                            "Refused by the local database (see the log): 1");
+    EXPECT_EQ(document.searches, 1) << "no search after a failed take-in";
     EXPECT_EQ(frame->getLastOpenFolder(), takeIn.path());
 }

@@ -3,13 +3,16 @@
 `scripts/run --once` in a fresh demo folder must build nothing new, start the client on the
 sample studies, take the local samples in, run one viewer request over all four sources and
 end with exit 0. Then its printout, the viewer's log, the local database and the screenshots of
-the frame are checked.
+the frame are checked, and how the demo runs without --once: no box is answered unseen, and a
+second demo in the same runtime folder is refused at once.
 
 usage: run_demo_test.py SOURCE_DIR BUILD_DIR
 """
 
 import json
 import os
+import re
+import signal
 import sqlite3
 import struct
 import subprocess
@@ -113,9 +116,13 @@ def main():
         shown = [e for e in entries if e.get("event") == "message" and e.get("dwData") == 1038]
         assert shown and "KY0001" in shown[-1]["text"], shown
 
-        # The take-in registered the local samples through the client.
+        # The take-in registered the local samples through the client, and said how many files
+        # it took (the demo made the database's tables itself).
         with sqlite3.connect(str(home / "localdb.sqlite3")) as db:
             assert db.execute("SELECT count(*) FROM LocalStudy").fetchone()[0] == 2
+        said = [line for line in out.splitlines() if "the take-in said: " in line]
+        assert said and re.search(r"\b7\b.*\b0\b", said[-1]), said
+        assert "MESSAGEBOX_LOG=" in (home / "KyLocal.ini").read_text(), "--once answers the boxes"
 
         # The frame drawn offscreen at start-up and at the close.
         for name in ("start.png", "close.png"):
@@ -127,6 +134,30 @@ def main():
         )
         assert again.returncode == 0, again.stdout + again.stderr
         assert "made " not in again.stdout, "the samples were made again"
+
+        # Without --once the boxes wait for the user (a Delete asks first). Meanwhile a second
+        # demo in the same runtime folder would hand its start to the running client: refused.
+        shown = subprocess.Popen(
+            [str(source / "scripts/run-client")], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True
+        )
+        try:
+            for line in shown.stdout:
+                if "Ctrl-C ends the demo" in line:
+                    break
+            settings = (home / "KyLocal.ini").read_text()
+            assert "MESSAGEBOX_LOG" not in settings and "FOLDER_ANSWER" not in settings, settings
+            other = subprocess.run(
+                [str(source / "scripts/run-client"), "--once"],
+                env=dict(env, KY_HOME=str(scratch / "other")),
+                capture_output=True,
+                text=True,
+                timeout=60,
+            )
+            assert other.returncode != 0 and "another kyclient is running (PID " in other.stdout, other.stdout
+            assert "made " not in other.stdout, "refused before anything is made"
+        finally:
+            shown.send_signal(signal.SIGINT)
+            shown.communicate(timeout=120)
 
         # A settings file that is not the demo's is never overwritten.
         (home / "KyLocal.ini").write_text("[GENERAL]\nINSTANCE=\n")
