@@ -1,7 +1,9 @@
 // C-STORE of a study of 1,000 CT images (512 x 512, 16 bits, explicit little endian files) to one
-// storescp: this client's C-STORE service user against DCMTK's storescu sending the same files
-// with Implicit VR Little Endian proposed (-xi), at the same maximum PDU lengths, storescp once
-// discarding (--ignore) and once writing files. Counters give images/s and MB/s.
+// receiver: this client's C-STORE service user against DCMTK's storescu sending the same files
+// with Implicit VR Little Endian proposed (-xi), at the same maximum PDU lengths (16 KiB and
+// 128 KiB, the largest storescp and Orthanc accept). The receivers: storescp discarding
+// (--ignore), storescp writing files, and Orthanc storing into its own database. Counters give
+// images/s and MB/s; both senders run against each receiver in the same run.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "support/DicomFixtures.h"
+#include "support/OrthancServer.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -53,14 +56,45 @@ void report(benchmark::State& state) {
     state.counters["MB/s"] = benchmark::Counter(studyBytes() / 1e6 * iterations, benchmark::Counter::kIsRate);
 }
 
-/// storescp for one benchmark: discarding (--ignore) or writing files, at the PDU length.
-std::unique_ptr<nettest::StoreScp> receiver(benchmark::State& state) {
-    const bool ignore = state.range(0) == 0;
-    return std::make_unique<nettest::StoreScp>(
-        ignore, "STORESCP", std::vector<std::string>{"--max-pdu", std::to_string(state.range(1))});
-}
+/// The receiver of one benchmark (argument 0): storescp discarding, storescp writing files, or
+/// Orthanc, each accepting PDUs up to argument 1. A fresh one per benchmark, so that Orthanc
+/// stores every image anew.
+class Receiver {
+public:
+    enum Kind { kStorescpDiscarding = 0, kStorescpWriting = 1, kOrthanc = 2 };
+
+    explicit Receiver(const benchmark::State& state) : m_kind(static_cast<Kind>(state.range(0))) {
+        const int pdu = static_cast<int>(state.range(1));
+        if (m_kind == kOrthanc) {
+            m_orthanc = std::make_unique<kytest::OrthancServer>(false, pdu);
+        } else {
+            m_storescp = std::make_unique<nettest::StoreScp>(
+                m_kind == kStorescpDiscarding, "STORESCP",
+                std::vector<std::string>{"--max-pdu", std::to_string(pdu)});
+        }
+    }
+    static bool available(const benchmark::State& state) {
+        return state.range(0) != kOrthanc || kytest::OrthancServer::available();
+    }
+    int port() const { return m_orthanc ? m_orthanc->dicomPort() : m_storescp->port(); }
+    std::string aeTitle() const { return m_orthanc ? "ORTHANC" : "STORESCP"; }
+    /// Removes what arrived, where there are files to remove (Orthanc keeps its instances).
+    void clear() const {
+        if (m_storescp)
+            m_storescp->clear();
+    }
+
+private:
+    Kind m_kind;
+    std::unique_ptr<nettest::StoreScp> m_storescp;
+    std::unique_ptr<kytest::OrthancServer> m_orthanc;
+};
 
 void BM_CStoreOurs(benchmark::State& state) {
+    if (!Receiver::available(state)) {
+        state.SkipWithError("Orthanc is not installed");
+        return;
+    }
     util::loadMessageTable("en");
     StudyInfo study(kSourceLocalDatabase);
     auto* series = new SeriesInfo(&study, false);
@@ -72,11 +106,11 @@ void BM_CStoreOurs(benchmark::State& state) {
         image->setDicomPath(files()[static_cast<std::size_t>(i)]);
         series->addImage(image);
     }
-    const auto storescp = receiver(state);
+    const Receiver receiver(state);
     SCPInfo destination;
-    destination.aeTitle = "STORESCP";
+    destination.aeTitle = receiver.aeTitle();
     destination.host = "127.0.0.1";
-    destination.port = storescp->port();
+    destination.port = receiver.port();
     StudyInfoList none(false);
     CMovingDlg::Environment environment;
     environment.dictionary = dicomfix::dictionary();
@@ -88,36 +122,36 @@ void BM_CStoreOurs(benchmark::State& state) {
             state.SkipWithError(dialog.errorText().c_str());
             return;
         }
-        storescp->clear();
+        receiver.clear();
     }
     report(state);
 }
 
 void BM_CStoreStorescu(benchmark::State& state) {
-    if (!kytest::haveProgram("storescu")) {
-        state.SkipWithError("storescu is not installed");
+    if (!kytest::haveProgram("storescu") || !Receiver::available(state)) {
+        state.SkipWithError("storescu or Orthanc is not installed");
         return;
     }
     files();
-    const auto storescp = receiver(state);
+    const Receiver receiver(state);
     for (auto _ : state) {
         const kytest::RunResult sent =
-            kytest::run({"storescu", "-xi", "+sd", "-aet", "KYCLIENT", "-aec", "STORESCP", "--max-pdu",
-                         std::to_string(state.range(1)), "127.0.0.1", std::to_string(storescp->port()),
-                         folder().file("study")});
+            kytest::run({"storescu", "-xi", "+sd", "-aet", "KYCLIENT", "-aec", receiver.aeTitle(),
+                         "--max-pdu", std::to_string(state.range(1)), "127.0.0.1",
+                         std::to_string(receiver.port()), folder().file("study")});
         if (sent.exitCode != 0) {
             state.SkipWithError(("storescu failed: " + sent.err).c_str());
             return;
         }
-        storescp->clear();
+        receiver.clear();
     }
     report(state);
 }
 
-// Arguments: storescp discarding (0) or writing (1), the maximum PDU length.
+// Arguments: the receiver (Receiver::Kind), the maximum PDU length.
 #define KY_CSTORE_CASES(bench)                                                                               \
     BENCHMARK(bench)                                                                                         \
-        ->ArgsProduct({{0, 1}, {16384, 65536}})                                                              \
+        ->ArgsProduct({{0, 1, 2}, {16384, 131072}})                                                          \
         ->Unit(benchmark::kMillisecond)                                                                      \
         ->Iterations(1)                                                                                      \
         ->UseRealTime()

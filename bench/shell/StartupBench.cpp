@@ -1,8 +1,11 @@
 // From spawn to the first 100 answer to the close request 0x408, whole processes alternated pair
 // by pair: kyclient on its embedded defaults (start-up refuses the request with 111 until it has
-// finished, then the client closes) against a Qt Widgets hello world that answers at once.
+// finished, then the client closes) against a plain Qt Widgets program that shows nothing and
+// answers at once. Wall time to the answer and the CPU time of the whole process (user and
+// system, start to exit), medians of the pairs.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ipc/Messaging.h"
@@ -23,14 +27,27 @@ struct Program {
     std::string windowClass;
 };
 
-/// Milliseconds from the spawn to the first answer 100; the program is then waited for.
-double startToClose(const Program& program) {
+double childCpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Run {
+    double wallMs = -1; ///< spawn to the first answer 100, -1 when none came
+    double cpuMs = -1;  ///< user and system time of the whole process
+};
+
+/// One start of the program: it is waited for, so its CPU time reaches the children's account.
+Run startToClose(const Program& program) {
+    const double cpuBefore = childCpuMs();
     const auto start = std::chrono::steady_clock::now();
     platform::Process::Options options;
     auto process =
         platform::Process::start(program.path, std::vector<std::string>{program.path}, "", options);
     if (!process) {
-        return -1;
+        return {};
     }
     double elapsed = -1;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
@@ -44,37 +61,46 @@ double startToClose(const Program& program) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     process->waitForExit(std::chrono::seconds(30));
-    return elapsed;
+    return {elapsed, childCpuMs() - cpuBefore};
 }
 
-void summarise(benchmark::State& state, const char* name, std::vector<double> values) {
+/// Min, median and max as counters; returns the median (0 when there are no values).
+double summarise(benchmark::State& state, const std::string& name, std::vector<double> values) {
     std::sort(values.begin(), values.end());
     if (values.empty()) {
-        return;
+        return 0;
     }
-    state.counters[std::string(name) + "_min_ms"] = values.front();
-    state.counters[std::string(name) + "_median_ms"] = values[values.size() / 2];
-    state.counters[std::string(name) + "_max_ms"] = values.back();
+    state.counters[name + "_min_ms"] = values.front();
+    state.counters[name + "_median_ms"] = values[values.size() / 2];
+    state.counters[name + "_max_ms"] = values.back();
+    return values[values.size() / 2];
+}
+
+/// The medians of one measure for both programs and their ratio.
+void compare(benchmark::State& state, const std::string& measure, std::vector<double> client,
+             std::vector<double> peer) {
+    const double clientMedian = summarise(state, "client_" + measure, std::move(client));
+    const double peerMedian = summarise(state, "peer_" + measure, std::move(peer));
+    if (peerMedian > 0) {
+        state.counters[measure + "_median_ratio"] = clientMedian / peerMedian;
+    }
 }
 
 void BM_StartToFirstCloseAnswer(benchmark::State& state) {
     const std::string binary = KY_BINARY_DIR;
     const Program client{binary + "/src/app/kyclient", "L_KYCLIENT_LWND"};
     const Program peer{binary + "/bench/shell/bench_shell_peer", "KyHelloPeer_MainFrame"};
-    std::vector<double> clientTimes, peerTimes;
+    std::vector<double> clientWall, peerWall, clientCpu, peerCpu;
     for (auto _ : state) {
-        peerTimes.push_back(startToClose(peer));
-        clientTimes.push_back(startToClose(client));
+        const Run peerRun = startToClose(peer);
+        const Run clientRun = startToClose(client);
+        peerWall.push_back(peerRun.wallMs);
+        peerCpu.push_back(peerRun.cpuMs);
+        clientWall.push_back(clientRun.wallMs);
+        clientCpu.push_back(clientRun.cpuMs);
     }
-    std::vector<double> sortedClient = clientTimes, sortedPeer = peerTimes;
-    std::sort(sortedClient.begin(), sortedClient.end());
-    std::sort(sortedPeer.begin(), sortedPeer.end());
-    summarise(state, "client", clientTimes);
-    summarise(state, "peer", peerTimes);
-    if (!sortedPeer.empty() && sortedPeer[sortedPeer.size() / 2] > 0) {
-        state.counters["median_ratio"] =
-            sortedClient[sortedClient.size() / 2] / sortedPeer[sortedPeer.size() / 2];
-    }
+    compare(state, "wall", clientWall, peerWall);
+    compare(state, "cpu", clientCpu, peerCpu);
 }
 
 BENCHMARK(BM_StartToFirstCloseAnswer)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -50,6 +50,9 @@ bool DISocket::receive(void* buffer, std::size_t count, int timeoutMs) {
                 return false;
             continue;
         }
+        // A peer that writes a PDU in pieces under Nagle's rule sends the next piece only once
+        // this one is acknowledged: acknowledge at once, not after the delayed-ACK wait.
+        m_socket.acknowledgeNow();
         next += got;
         missing -= static_cast<std::size_t>(got);
     }

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -114,6 +115,41 @@ TEST(DISocketTest, SilenceAfterPartOfTheBytesTimesOut) {
     // The time-out counts from the last arrival: 200 ms of waiting, then 400 ms of silence.
     EXPECT_GE(msSince(start), 550);
     EXPECT_LT(msSince(start), 3000);
+}
+
+// DCMTK peers write a P-DATA answer as its 12-byte header and then the rest, with Nagle's rule
+// on: the rest waits until the header is acknowledged. A delayed acknowledgement (40 ms or more
+// on Linux) would then hold every answer of an association, one image of a C-STORE each.
+TEST(DISocketTest, AnswerInTwoWritesFromANaglePeerIsNotHeldByADelayedAcknowledgement) {
+    constexpr int kExchanges = 24;
+    constexpr std::size_t kRequest = 200, kHeader = 12, kRest = 100;
+    Listener listener;
+    DISocket socket;
+    ASSERT_TRUE(socket.connect("127.0.0.1", listener.port(), 2000, false));
+    const int peer = listener.accept();
+    std::thread answerer([peer] {
+        std::vector<char> request(kRequest), answer(kHeader + kRest, 'a');
+        for (int i = 0; i < kExchanges; ++i) {
+            if (::recv(peer, request.data(), kRequest, MSG_WAITALL) != static_cast<ssize_t>(kRequest))
+                return;
+            ::send(peer, answer.data(), kHeader, 0);
+            ::send(peer, answer.data() + kHeader, kRest, 0);
+        }
+    });
+    std::vector<long long> micros;
+    const std::vector<char> request(kRequest, 'q');
+    for (int i = 0; i < kExchanges; ++i) {
+        const auto start = Clock::now();
+        char answer[kHeader + kRest];
+        ASSERT_TRUE(socket.send(request.data(), request.size()));
+        ASSERT_TRUE(socket.receive(answer, kHeader, 2000));
+        ASSERT_TRUE(socket.receive(answer + kHeader, kRest, 2000));
+        micros.push_back(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    }
+    answerer.join();
+    // The median keeps a busy machine's odd slow exchange out; held answers take 40 ms each.
+    std::sort(micros.begin(), micros.end());
+    EXPECT_LT(micros[micros.size() / 2], 20000) << "median exchange in microseconds";
 }
 
 TEST(DISocketTest, PeerCloseEndsReceiveAndSendWithoutSignal) {

@@ -16,35 +16,37 @@ bool OrthancServer::available() {
     return std::filesystem::exists(kProgram) && std::filesystem::exists(kPlugin);
 }
 
-OrthancServer::OrthancServer(bool logRequests)
+OrthancServer::OrthancServer(bool logRequests, int maxPduLength)
     : m_httpPort(freeLoopbackPort()), m_dicomPort(freeLoopbackPort()) {
     const std::string storage = m_dir.file("storage");
     const std::string config = m_dir.file("orthanc.json");
-    writeFile(config,
-              "{\n"
-              "  \"Name\": \"KyTestOrthanc\",\n"
-              "  \"StorageDirectory\": \"" +
-                  storage +
-                  "\",\n"
-                  "  \"IndexDirectory\": \"" +
-                  storage +
-                  "\",\n"
-                  "  \"HttpPort\": " +
-                  std::to_string(m_httpPort) +
-                  ",\n"
-                  "  \"DicomPort\": " +
-                  std::to_string(m_dicomPort) +
-                  ",\n"
-                  "  \"DicomAet\": \"ORTHANC\",\n"
-                  "  \"DefaultEncoding\": \"Utf8\",\n"
-                  "  \"RemoteAccessAllowed\": false,\n"
-                  "  \"AuthenticationEnabled\": false,\n"
-                  "  \"Plugins\": [\"" +
-                  std::string(kPlugin) +
-                  "\"],\n"
-                  "  \"DicomWeb\": {\"Enable\": true, \"Root\": \"/dicom-web/\", \"EnableWado\": true,\n"
-                  "                \"WadoRoot\": \"/wado\", \"Ssl\": false}\n"
-                  "}\n");
+    writeFile(
+        config,
+        "{\n"
+        "  \"Name\": \"KyTestOrthanc\",\n"
+        "  \"StorageDirectory\": \"" +
+            storage +
+            "\",\n"
+            "  \"IndexDirectory\": \"" +
+            storage +
+            "\",\n"
+            "  \"HttpPort\": " +
+            std::to_string(m_httpPort) +
+            ",\n"
+            "  \"DicomPort\": " +
+            std::to_string(m_dicomPort) +
+            ",\n"
+            "  \"DicomAet\": \"ORTHANC\",\n" +
+            (maxPduLength > 0 ? "  \"MaximumPduLength\": " + std::to_string(maxPduLength) + ",\n" : "") +
+            "  \"DefaultEncoding\": \"Utf8\",\n"
+            "  \"RemoteAccessAllowed\": false,\n"
+            "  \"AuthenticationEnabled\": false,\n"
+            "  \"Plugins\": [\"" +
+            std::string(kPlugin) +
+            "\"],\n"
+            "  \"DicomWeb\": {\"Enable\": true, \"Root\": \"/dicom-web/\", \"EnableWado\": true,\n"
+            "                \"WadoRoot\": \"/wado\", \"Ssl\": false}\n"
+            "}\n");
     std::vector<std::string> argv{kProgram, config};
     if (logRequests)
         argv.push_back("--verbose");

@@ -12,8 +12,10 @@ namespace kytest {
 /// bind to loopback alone: scripts/test runs the suites in a loopback-only namespace.
 class OrthancServer {
 public:
-    /// With logRequests Orthanc runs verbose, so that its log names every HTTP request.
-    explicit OrthancServer(bool logRequests = false);
+    /// With logRequests Orthanc runs verbose, so that its log names every HTTP request;
+    /// maxPduLength above 0 sets the largest PDU its DICOM server accepts (Orthanc's default,
+    /// 16 KiB, otherwise).
+    explicit OrthancServer(bool logRequests = false, int maxPduLength = 0);
     ~OrthancServer();
 
     /// True when the Orthanc program and its DICOMweb plugin are installed.

@@ -138,9 +138,10 @@ CachedHive& cachedHive() {
     return cache;
 }
 
-/// The hive of the file; called under the hive's file lock, so that the file does not change
-/// between the stamp and the read.
-Hive readHive(const std::string& path) {
+/// The result of read on the hive of the file, which it sees in place, not copied (a start-up
+/// asks the hive dozens of times). Called under the hive's file lock, so that the file does not
+/// change between the stamp and the read.
+template <typename Read> auto readHive(const std::string& path, Read read) {
     const std::optional<FileStamp> stamp = stampOf(path);
     CachedHive& cache = cachedHive();
     std::lock_guard<std::mutex> guard(cache.lock);
@@ -149,7 +150,7 @@ Hive readHive(const std::string& path) {
         cache.path = path;
         cache.stamp = stamp;
     }
-    return cache.hive;
+    return read(static_cast<const Hive&>(cache.hive));
 }
 
 void writeHive(const std::string& path, const Hive& hive) {
@@ -176,7 +177,7 @@ template <typename Change> bool change(Change apply) {
         const std::string path = ClassesRoot::hivePath();
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         FileLock lock(path + ".lock");
-        Hive hive = readHive(path);
+        Hive hive = readHive(path, [](const Hive& cached) { return cached; });
         if (!apply(hive))
             return false;
         writeHive(path, hive);
@@ -222,9 +223,10 @@ std::optional<Value> ClassesRoot::queryDefault(const std::string& key) {
         if (!std::filesystem::exists(path))
             return std::nullopt;
         FileLock lock(path + ".lock");
-        const Hive hive = readHive(path);
-        const auto found = hive.find(lower(key));
-        return found != hive.end() ? found->second.value : std::nullopt;
+        return readHive(path, [&](const Hive& hive) -> std::optional<Value> {
+            const auto found = hive.find(lower(key));
+            return found != hive.end() ? found->second.value : std::nullopt;
+        });
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -246,7 +248,7 @@ bool ClassesRoot::keyExists(const std::string& key) {
         if (!std::filesystem::exists(path))
             return false;
         FileLock lock(path + ".lock");
-        return readHive(path).count(lower(key)) != 0;
+        return readHive(path, [&](const Hive& hive) { return hive.count(lower(key)) != 0; });
     } catch (const std::exception&) {
         return false;
     }
@@ -259,8 +261,10 @@ std::vector<std::string> ClassesRoot::keyNames() {
         if (!std::filesystem::exists(path))
             return names;
         FileLock lock(path + ".lock");
-        for (const auto& [folded, key] : readHive(path))
-            names.push_back(key.name);
+        readHive(path, [&](const Hive& hive) {
+            for (const auto& [folded, key] : hive)
+                names.push_back(key.name);
+        });
     } catch (const std::exception&) {
         names.clear();
     }

@@ -131,6 +131,12 @@ bool TcpSocket::writeAll(const void* bytes, std::size_t count, int stallMs) {
     return true;
 }
 
+void TcpSocket::acknowledgeNow() {
+    const int on = 1;
+    if (m_fd >= 0)
+        setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+}
+
 bool parseDottedIPv4(const std::string& text, std::uint32_t& address) {
     // inet_pton takes exactly four decimal parts, unlike inet_addr's "1" or "0x7f.1" forms.
     in_addr parsed{};

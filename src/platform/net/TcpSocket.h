@@ -41,6 +41,11 @@ public:
     /// Writes all bytes; a stall (no progress) longer than stallMs fails. A peer that closed
     /// gives false, never SIGPIPE.
     bool writeAll(const void* bytes, std::size_t count, int stallMs);
+    /// Acknowledges what has arrived now instead of after the delayed-acknowledgement wait, and
+    /// leaves the interactive mode that delays the next ones (TCP_QUICKACK, which the kernel
+    /// clears again by itself). A peer that holds small writes under Nagle's rule until its
+    /// last segment is acknowledged then sends them without that wait.
+    void acknowledgeNow();
 
     static constexpr long kWouldBlock = -2;
     static constexpr long kFailed = -1;
