@@ -28,8 +28,8 @@ public:
     /// folder's dialog (the later folders are not read). A file that fails is skipped.
     bool import(const ProgressViewMaker& parent = {});
 
-    /// The files below a folder: its own in name order, then each subfolder's the same way.
-    /// Links to folders are not followed, so a loop of links ends.
+    /// The regular files below a folder (links to them included): its own in name order, then
+    /// each subfolder's the same way. Links to folders are not followed, so a loop of links ends.
     static void walk(const std::string& folder, std::vector<std::string>& files);
 
 private:
