@@ -73,6 +73,7 @@ bool KyApp::InitInstance() {
         return false;
     }
     m_instanceName = m_localIni->getString("GENERAL", "INSTANCE", "");
+    createProfileFolder();
     if (m_kind == 1) {
         m_instanceName += m_edition == 1 ? "L" : "S";
         if (!m_localIni->getBool("LOG", "EXIST", false)) {

@@ -145,6 +145,10 @@ public:
     std::string getMutexName(const std::string& base) const;
     /// The profile folder, or a sub-folder of it, with a trailing "/". Not created here.
     std::string getProfilePath(const std::string& subFolder) const;
+    /// Makes the profile folder with its missing parents, readable by this user only (0700): it
+    /// holds logs, media indexes and target files. Every start calls it once its local settings
+    /// are read; false when the folder cannot be made.
+    bool createProfileFolder() const;
     /// Always false: there is no 32-bit process on a 64-bit system to tell apart here.
     bool isWow64Process() const { return false; }
     /// Claims the named mutex for this process. True only when another process holds it; a

@@ -67,6 +67,10 @@ std::string KyApp::getProfilePath(const std::string& subFolder) const {
     return folder;
 }
 
+bool KyApp::createProfileFolder() const {
+    return FileUtil::createFolder(getProfilePath(""));
+}
+
 bool KyApp::claimProcess(const char* name, int value) {
     m_processClaim.reset();
     m_processClaim = std::make_unique<ProcMonUtil>(name != nullptr ? name : "", value);

@@ -74,9 +74,8 @@ bool KyApp::loadPrevIni(const std::string& name, bool perUser) {
     m_prevIniPerUser = false;
     std::string path;
     if (m_edition == 1) {
-        const std::string folder = getProfilePath("");
-        FileUtil::createFolder(folder);
-        path = folder + name + "_local.ini";
+        createProfileFolder();
+        path = getProfilePath("") + name + "_local.ini";
         m_prevIni->load(path.c_str());
     } else if (m_kind != 0) {
         path = prevIniFolder() + name + ".ini";

@@ -150,6 +150,7 @@ bool CMovingDlg::storeStudy(StudyInfo& study) {
     scu.patientIdLength = m_destination->patientIdLength;
     scu.removeJapanese = m_destination->removeJapanese;
     scu.addImageContexts();
+    scu.setMessageTimeoutMs(m_env.own.imageTimeoutMs);
     setActive(&scu);
     const bool stored = scu.run(0, m_env.own.maxPduLength, m_destination->connectTimeout,
                                 m_destination->storeTimeout, m_env.own.dumpPdu, false);

@@ -55,6 +55,8 @@ std::string CStoreSCUC::getStatusText() {
         getStatus() == kDimseFailureStatus ? util::getMessage(kMsgCannotSend) : DIMSE::getStatusText();
     if (!m_detail.empty())
         text += "\n" + m_detail;
+    if (messageTimedOut())
+        text += "\n" + getStatusDetail(); // the bound that ended the transfer
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <ctime>
@@ -18,11 +19,19 @@
 
 namespace {
 
+constexpr unsigned kDimseMsgNoAnswerWithin = 446;
+
 // Dump files are numbered per process; a search and a transfer may open theirs at once.
 std::atomic<int> g_dumpCounter{0};
 
 std::uint32_t bigEndian32(const std::uint8_t* p) {
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+std::string noAnswerWithin(int seconds) {
+    char text[256];
+    std::snprintf(text, sizeof text, util::getMessage(kDimseMsgNoAnswerWithin).c_str(), seconds);
+    return text;
 }
 
 std::string localTimeText() {
@@ -220,10 +229,31 @@ bool DIMSE::failReceive(const std::string& text) {
         setStatus(kDimseStopped, std::string());
         return false;
     }
+    std::string why = text;
+    m_messageTimedOut =
+        m_messageDeadline < m_answerDeadline && std::chrono::steady_clock::now() >= m_messageDeadline;
+    if (m_messageTimedOut)
+        why += "\n" + noAnswerWithin(m_messageTimeoutMs / 1000);
     if (m_logger)
-        m_logger->write(LOG_ERROR, text);
-    setStatus(kDimseReceiveFailed, text);
+        m_logger->write(LOG_ERROR, why);
+    setStatus(kDimseReceiveFailed, why);
     return false;
+}
+
+void DIMSE::startAnswerBound() {
+    m_answerDeadline = m_answerTimeoutMs > 0
+                           ? std::chrono::steady_clock::now() + std::chrono::milliseconds(m_answerTimeoutMs)
+                           : TimePoint::max();
+    m_messageDeadline = TimePoint::max();
+    if (m_socket)
+        m_socket->setDeadline(m_answerDeadline);
+}
+
+void DIMSE::startMessageBound() {
+    if (m_messageTimeoutMs <= 0 || !m_socket)
+        return;
+    m_messageDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_messageTimeoutMs);
+    m_socket->setDeadline(std::min(m_messageDeadline, m_answerDeadline));
 }
 
 bool DIMSE::failBadPdu(const std::string& fault) {

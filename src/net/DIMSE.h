@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -102,6 +103,12 @@ public:
     /// silence time-out of each receive); past it the receive fails as a time-out does.
     void setAnswerTimeoutMs(int ms) { m_answerTimeoutMs = ms; }
     int getAnswerTimeoutMs() const { return m_answerTimeoutMs; }
+    /// The longest one message may take from its sending to the end of its answer (0: only the
+    /// bound of the whole answer). Each arrival of bytes starts the silence time-out again, so
+    /// a peer that answers a byte at a time is ended by this bound, not by that one.
+    void setMessageTimeoutMs(int ms) { m_messageTimeoutMs = ms; }
+    /// Whether the last failed wait ended because one message's bound had passed.
+    bool messageTimedOut() const { return m_messageTimedOut; }
     /// Sends one complete PDU.
     bool send(const ExpandBuffer& pdu);
     /// From another thread: ends the association's current and every later wait at once; the
@@ -149,6 +156,12 @@ protected:
     std::string m_peerImplementationVersionName;
     int m_answerTimeoutMs = DicomNetSettings::kDefaultAnswerTimeoutMs;
 
+    /// Starts the bound of the whole answer (setAnswerTimeoutMs) on the connected socket.
+    void startAnswerBound();
+    /// Starts the bound of one message's exchange: the sooner of its own end and the whole
+    /// answer's.
+    void startMessageBound();
+
 private:
     bool failReceive(const std::string& text);
     /// The status of a failed wait: 0xF003 once stop() was called, else the given one.
@@ -159,6 +172,11 @@ private:
     bool onLastFragment(std::uint8_t contextId, bool command);
     void dumpRecord(char direction, const std::uint8_t* header, const std::uint8_t* body, std::size_t length);
 
+    using TimePoint = std::chrono::steady_clock::time_point;
+    TimePoint m_answerDeadline = TimePoint::max();
+    TimePoint m_messageDeadline = TimePoint::max();
+    int m_messageTimeoutMs = 0;
+    bool m_messageTimedOut = false;
     int m_status = kDimseWaiting;
     std::string m_statusText;
     std::unique_ptr<platform::net::StopSignal> m_stop;

@@ -101,9 +101,7 @@ bool DIMSESCU::runOn(int fd, std::uint32_t maxPduLength, int receiveTimeoutMs) {
 
 bool DIMSESCU::exchange(std::uint32_t maxPduLength, int receiveTimeoutMs) {
     // The whole answer is bounded too: the silence time-out starts again with every byte.
-    if (m_socket && m_answerTimeoutMs > 0)
-        m_socket->setDeadline(std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(m_answerTimeoutMs));
+    startAnswerBound();
     if (!sendAssociateRQ(maxPduLength))
         return false;
     if (receive(receiveTimeoutMs))
@@ -268,6 +266,7 @@ bool DIMSESCU::sendPDataPdu(std::uint8_t contextId, std::uint8_t control, const 
 bool DIMSESCU::sendMessage(std::uint8_t contextId, SFCommand* command, const ExpandBuffer* dataSet) {
     if (!command)
         return true;
+    startMessageBound();
     ExpandBuffer pdu(true, 4096);
     pdu.writeByte(0x04);
     pdu.writeByte(0);

@@ -62,8 +62,9 @@ bool DISocket::receive(void* buffer, std::size_t count, int timeoutMs) {
 int DISocket::waitBefore(int waitMs) const {
     if (m_deadline == std::chrono::steady_clock::time_point::max())
         return waitMs;
+    // Rounded up, so that a wait the deadline cut short ends at or past it, never just before.
     const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+        std::chrono::ceil<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
     // Past the deadline the wait is the shortest there is; a socket with bytes waiting still
     // reports them, so the deadline is checked by its own.
     const int leftMs = static_cast<int>(std::clamp<long long>(left.count(), 1, INT32_MAX));

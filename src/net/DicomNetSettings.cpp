@@ -12,6 +12,7 @@ DicomNetSettings DicomNetSettings::load(const IniFile& local, LogWriter* logger)
     settings.aeTitle = local.getValue("DICOM", "AE_TITLE", std::string());
     settings.dumpPdu = local.getBool("DICOM", "DUMP_PDU", false);
     settings.answerTimeoutMs = readAnswerTimeoutMs(local);
+    settings.imageTimeoutMs = readImageTimeoutMs(local);
     const std::string text = util::trim(local.getValue("DICOM", "MAX_PDU", std::string()));
     if (text.empty())
         return settings;
@@ -28,8 +29,22 @@ DicomNetSettings DicomNetSettings::load(const IniFile& local, LogWriter* logger)
     return settings;
 }
 
+namespace {
+
+/// A time-out of section "DICOM" in seconds, as milliseconds; 0, negative or beyond 24 days
+/// (what milliseconds in an int can hold) take the default.
+int readDicomTimeoutMs(const IniFile& local, const char* key, int defaultMs) {
+    constexpr int kMaxSeconds = 24 * 24 * 3600;
+    const int seconds = local.getInt("DICOM", key, defaultMs / 1000);
+    return seconds > 0 && seconds <= kMaxSeconds ? seconds * 1000 : defaultMs;
+}
+
+} // namespace
+
 int DicomNetSettings::readAnswerTimeoutMs(const IniFile& local) {
-    constexpr int kMaxSeconds = 24 * 24 * 3600; // what milliseconds in an int can hold
-    const int seconds = local.getInt("DICOM", "ANSWER_TIMEOUT", kDefaultAnswerTimeoutMs / 1000);
-    return seconds > 0 && seconds <= kMaxSeconds ? seconds * 1000 : kDefaultAnswerTimeoutMs;
+    return readDicomTimeoutMs(local, "ANSWER_TIMEOUT", kDefaultAnswerTimeoutMs);
+}
+
+int DicomNetSettings::readImageTimeoutMs(const IniFile& local) {
+    return readDicomTimeoutMs(local, "IMAGE_TIMEOUT", kDefaultImageTimeoutMs);
 }

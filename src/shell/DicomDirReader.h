@@ -32,8 +32,8 @@ public:
 
     /// The file a Referenced File ID names under the media's folder (ending in "/"): each
     /// "\"-separated component matched exactly, else ignoring ASCII case. Empty for an ID that
-    /// could climb out of the folder (absolute, or a component "", "." or ".."), and when no
-    /// regular file answers.
+    /// could climb out of the folder (absolute, or a component "", "." or ".."), for a file that
+    /// links lead outside the folder, and when no regular file answers.
     static std::string resolveFileId(const std::string& folder, const std::string& fileId);
 
 private:

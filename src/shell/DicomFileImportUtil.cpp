@@ -74,7 +74,8 @@ void DicomFileImportUtil::walk(const std::string& folder, std::vector<std::strin
         }
         if (entry.is_directory(error)) {
             subfolders.push_back(folder + name + '/');
-        } else {
+        } else if (entry.is_regular_file(error)) {
+            // A FIFO, socket or device would hold the worker in its open, and Cancel with it.
             ownFiles.push_back(folder + name);
         }
     }

@@ -41,8 +41,8 @@ public:
     /// The files of every folder read so far.
     const Tally& tally() const { return m_tally; }
 
-    /// The files below a folder: its own in name order, then each subfolder's the same way.
-    /// Links to folders are not followed, so a loop of links ends.
+    /// The regular files below a folder (links to them included): its own in name order, then
+    /// each subfolder's the same way. Links to folders are not followed, so a loop of links ends.
     static void walk(const std::string& folder, std::vector<std::string>& files);
 
 private:

@@ -3,9 +3,8 @@
 // lacks the identifiers the index needs.
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <cstdlib>
+#include <map>
 
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
@@ -14,6 +13,7 @@
 #include "core/settings/IniFileMap.h"
 #include "core/text/DateUtil.h"
 #include "core/text/TextUtil.h"
+#include "platform/os/SafeFile.h"
 #include "shell/DicomDirReader.h"
 #include "shell/KyClientApp.h"
 
@@ -49,24 +49,46 @@ void log(LogWriter* logger, int level, const char* format, const std::string& pa
     }
 }
 
-/// One line per path, CR LF after each, in the interface's code page; false on a file error.
+/// One line per path, CR LF after each, in the interface's code page, written whole or not at
+/// all (the paths name patient images); false on a file error.
 bool writePathList(const std::string& listPath, const std::vector<std::string>& paths, LogWriter* logger) {
-    std::ofstream file(listPath, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        log(logger, LOG_ERROR, "output file create error: %s", listPath);
-        return false;
-    }
     const std::string codePage = i18n::internalLocale.locale().encoding();
+    std::string text;
     for (const std::string& path : paths) {
-        file << util::utf8ToAnsi(path, codePage) << "\r\n";
+        text += util::utf8ToAnsi(path, codePage) + "\r\n";
     }
-    file.close();
-    if (!file) {
-        log(logger, LOG_ERROR, "output error: %s", listPath);
+    try {
+        platform::saveFile(listPath, text);
+    } catch (const platform::FileError& error) {
+        log(logger, LOG_ERROR, "output error: %s", listPath + " (" + error.what() + ")");
         return false;
     }
     log(logger, LOG_DEBUG, "output success: %s", listPath);
     return true;
+}
+
+/// The "DICOMDIR<nnn>" sections of a media list numbered 1 to count, by number: only those the
+/// file holds, so that a count claimed far beyond them costs nothing.
+std::map<int, std::string> mediaListSections(const IniFile& list, int count) {
+    constexpr const char* kPrefix = "DICOMDIR";
+    std::vector<std::string> names;
+    list.getSectionNames(names, kPrefix);
+    std::map<int, std::string> sections;
+    for (const std::string& name : names) {
+        const std::string digits = name.substr(std::char_traits<char>::length(kPrefix));
+        if (digits.empty() || digits.size() > 10 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const long long number = std::atoll(digits.c_str());
+        char canonical[32];
+        std::snprintf(canonical, sizeof canonical, "%03lld", number);
+        // The name the numbered look-up would have asked for, and no other spelling of it.
+        if (number >= 1 && number <= count && digits == canonical) {
+            sections.emplace(static_cast<int>(number), name);
+        }
+    }
+    return sections;
 }
 
 } // namespace
@@ -86,9 +108,7 @@ bool KyClientApp::readMediaList(std::vector<std::string>& paths, IniFile& index,
     if (count <= 0) {
         return false;
     }
-    for (int n = 1; n <= count; ++n) {
-        char section[32];
-        std::snprintf(section, sizeof section, "DICOMDIR%03d", n);
+    for (const auto& [number, section] : mediaListSections(list, count)) {
         const std::string dicomDir = list.getString(section, "DICOMDIR", "");
         if (dicomDir.empty()) {
             continue;
@@ -121,11 +141,13 @@ bool KyClientApp::openDirFile(const std::string& path) {
                           ? readMediaList(paths, index, incomplete, path)
                           : readDicomDir(paths, index, incomplete, path, "");
     if (!read || paths.empty()) {
+        log(getLogger(), LOG_ERROR,
+            read ? "no image of the media was found: %s"
+                 : "the media file cannot be read (a DICOMDIR or media list, and a regular file): %s",
+            path);
         return false;
     }
     const std::string folder = getProfilePath("");
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
     if (incomplete) {
         return writePathList(folder + kPathListName, paths, getLogger());
     }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <numeric>
 #include <utility>
 
@@ -45,9 +47,44 @@ std::vector<std::string> fileIdComponents(const std::string& fileId) {
     return components;
 }
 
+/// The path with every link resolved; empty when it cannot be.
+std::string resolvedPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.empty() ? "." : path.c_str(), resolved) != nullptr ? std::string(resolved)
+                                                                              : std::string();
+}
+
 } // namespace
 
-MediaFileFinder::MediaFileFinder(std::string folder) : m_folder(std::move(folder)) {}
+MediaFileFinder::MediaFileFinder(std::string folder)
+    : m_folder(std::move(folder)), m_resolvedRoot(resolvedPath(m_folder)) {}
+
+bool MediaFileFinder::resolvesInside(const std::string& path) const {
+    const std::string resolved = resolvedPath(path);
+    if (resolved.empty() || m_resolvedRoot.empty()) {
+        return false;
+    }
+    const std::string root = m_resolvedRoot.back() == '/' ? m_resolvedRoot : m_resolvedRoot + '/';
+    return resolved.compare(0, root.size(), root) == 0 || resolved == m_resolvedRoot;
+}
+
+bool MediaFileFinder::isInside(const std::string& folder, const std::string& name) {
+    const Listing& entries = listing(folder);
+    const long at = entries.indexOf(name);
+    if (at < 0 || entries.types[at] != DT_REG) {
+        return resolvesInside(folder + name); // a link, or a type the listing does not tell
+    }
+    // A plain file lies where its folder lies: one resolution per folder, not per image.
+    const auto known = m_foldersInside.find(folder);
+    if (known != m_foldersInside.end()) {
+        return known->second;
+    }
+    return m_foldersInside[folder] = resolvesInside(folder);
+}
+
+std::string MediaFileFinder::accepted(const std::string& folder, const std::string& name) {
+    return isInside(folder, name) ? folder + name : std::string();
+}
 
 long MediaFileFinder::Listing::indexOf(const std::string& name) const {
     const auto found = std::lower_bound(names.begin(), names.end(), name);
@@ -117,13 +154,13 @@ std::string MediaFileFinder::find(const std::string& fileId) {
         path += components[exact] + '/';
     }
     if (exact + 1 == components.size() && listing(path).indexOf(components.back()) >= 0) {
-        return isRegularEntry(path, components.back()) ? path + components.back() : std::string();
+        return isRegularEntry(path, components.back()) ? accepted(path, components.back()) : std::string();
     }
     for (std::size_t i = exact; i + 1 < components.size(); ++i) {
         path += components[i] + '/';
     }
     if (isRegularFile(path + components.back())) {
-        return path + components.back();
+        return accepted(path, components.back());
     }
 
     // Media are often mounted with lower-case names: match each component on its own.
@@ -134,7 +171,7 @@ std::string MediaFileFinder::find(const std::string& fileId) {
             return {};
         }
         if (i + 1 == components.size()) {
-            return isRegularEntry(path, name) ? path + name : std::string();
+            return isRegularEntry(path, name) ? accepted(path, name) : std::string();
         }
         path += name + '/';
     }

@@ -15,7 +15,8 @@ public:
 
     /// The file a Referenced File ID names: each "\"-separated component matched exactly,
     /// else ignoring ASCII case. Empty for an ID that could climb out of the folder (absolute,
-    /// or a component "", "." or ".."), and when no regular file answers.
+    /// or a component "", "." or ".."), for a file that links lead outside the folder, and when
+    /// no regular file answers.
     std::string find(const std::string& fileId);
 
 private:
@@ -35,6 +36,15 @@ private:
     /// Whether the last component names a regular file, by the listing's type when it is sure.
     bool isRegularEntry(const std::string& folder, const std::string& name);
 
+    /// Whether the path, links resolved, lies in the media's folder.
+    bool resolvesInside(const std::string& path) const;
+    /// Whether the entry of the folder, links resolved, lies in the media's folder.
+    bool isInside(const std::string& folder, const std::string& name);
+    /// folder + name when it lies in the media's folder, else empty.
+    std::string accepted(const std::string& folder, const std::string& name);
+
     std::string m_folder;
+    std::string m_resolvedRoot; ///< the media's folder with its links resolved; empty if it cannot be
     std::unordered_map<std::string, Listing> m_listings;
+    std::unordered_map<std::string, bool> m_foldersInside;
 };

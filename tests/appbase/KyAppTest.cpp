@@ -181,7 +181,9 @@ TEST(KyAppTest, PlacesTheProfileFolder) {
         ASSERT_TRUE(app.InitInstance());
         const std::string expected = fill(c.expected);
         EXPECT_EQ(app.getProfilePath(c.subFolder), expected) << c.settings << " " << c.dataHome;
-        EXPECT_EQ(kytest::fileMode(expected), 0u) << "not created";
+        // Every start makes the profile folder, readable by the user only; a sub-folder waits
+        // for its first use.
+        EXPECT_EQ(kytest::fileMode(expected), *c.subFolder == '\0' ? 0700u : 0u) << c.subFolder;
     }
 }
 

@@ -471,6 +471,20 @@ TEST_F(StudyTransferTest, AbortStopsASilentPeerAtOnce) {
     EXPECT_EQ(dialog->errorText(), "Failed to communicate.\r\nThe process has been discontinued");
 }
 
+TEST_F(StudyTransferTest, ADestinationDribblingItsAnswerEndsWithinTheImageBound) {
+    nettest::ScriptedPeer peer("store-dribble");
+    SCPInfo destination = peerAt(peer.port(), "PEER");
+    environment.own.imageTimeoutMs = 1000;
+    std::string error;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(store(destination, &error));
+    // Each byte arrives well within the silence time-out of 30 seconds: only the image's bound
+    // can end the wait.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_EQ(error.rfind("Failed to communicate.\r\nFailed to receive a reply", 0), 0u) << error;
+    EXPECT_NE(error.find("No answer to one message came within 1 seconds"), std::string::npos) << error;
+}
+
 TEST_F(StudyTransferTest, AbortWithoutAFailureSaysDiscontinued) {
     StudyInfoList list(false);
     SCPInfo destination = peerAt(kytest::freeLoopbackPort());

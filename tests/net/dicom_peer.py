@@ -157,6 +157,16 @@ def store(peer, scenario):
     if scenario == "store-silent":
         time.sleep(20)
         return
+    if scenario == "store-dribble":
+        # The answer one byte at a time, each well within the receive time-out, for longer
+        # than any bound of a test.
+        deadline = time.time() + 8
+        for byte in pdu(4, pdv(ctx, 3, store_rsp(0))) * 100:
+            if time.time() > deadline:
+                break
+            peer.send(bytes([byte]))
+            time.sleep(0.1)
+        return
     status = int(scenario.split("-")[1], 16)
     while kind == 4:
         peer.send(pdu(4, pdv(ctx, 3, store_rsp(status))))

@@ -2,7 +2,16 @@
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <memory>
@@ -118,6 +127,36 @@ TEST_P(HttpsServer, AcceptOwnCertificateForgivesOnlyTheIssuer) {
         }
         EXPECT_TRUE(server.requestLog().empty());
     }
+}
+
+// A loaded machine may hold a client seconds between its connect and its hello (it loads its
+// certificate store, checks chains): the server must still take the handshake then.
+class HttpsHandshake : public ::testing::Test {
+protected:
+    kytest::TempDir files;
+};
+
+TEST_F(HttpsHandshake, AClientSlowToSayHelloIsStillServed) {
+    Key key = newKey();
+    Cert cert = newCertificate(key.get(), "images", "IP:127.0.0.1", -1, 30);
+    writePem(files.file("cert.pem"), nullptr, cert.get());
+    writePem(files.file("key.pem"), key.get(), nullptr);
+    kytest::ZubServerProcess server({"--cert", files.file("cert.pem"), "--key", files.file("key.pem")});
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, fd);
+    EXPECT_EQ(SSL_connect(ssl), 1) << "the server closed the connection before the hello";
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    ::close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(

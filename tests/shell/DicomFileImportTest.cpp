@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -11,6 +17,7 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/Tags.h"
 #include "shell/DicomFileImportUtil.h"
+#include "shell/StartupModeHome.h"
 #include "support/DicomFixtures.h"
 #include "support/TestSupport.h"
 
@@ -116,6 +123,30 @@ TEST_F(DicomFileImportTest, ReadsAFoldersOwnFilesBeforeItsSubfoldersAndEndsEachS
     EXPECT_EQ(reader.imported, (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(reader.studyEnds, (std::vector<std::string>{"1.2.3:2"})) << "the last study has no follower";
     EXPECT_EQ(events, (std::vector<std::string>{"open Reading images 4", "close 1 at 3"}));
+}
+
+TEST_F(DicomFileImportTest, TakesInRegularFilesOnly) {
+    makeImage("a", "1.2.3");
+    std::filesystem::create_symlink("a", tree.file("b-link"));
+    ASSERT_EQ(::mkfifo(tree.file("fifo").c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, tree.file("socket").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::vector<std::string> files;
+    DicomFileImportUtil::walk(tree.path(), files);
+    ::close(listener);
+    EXPECT_EQ(files, (std::vector<std::string>{tree.file("a"), tree.file("b-link")}));
+
+    // A FIFO named to the reader itself answers at once: an open that waited for a writer held
+    // the import's worker, and a Cancel the client with it.
+    bool opened = true;
+    EXPECT_TRUE(startup_mode_home::returnsUnaided(
+        {tree.file("fifo")},
+        [&] { return SFDicomFile(dicomfix::dictionary()).open(nullptr, tree.file("fifo"), false, nullptr); },
+        opened));
+    EXPECT_FALSE(opened);
 }
 
 TEST_F(DicomFileImportTest, SkipsWhatIsNotAReadableImageUnlessLenient) {

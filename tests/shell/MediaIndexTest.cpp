@@ -24,6 +24,7 @@ namespace media_index_test {
 using startup_mode_home::ModeHome;
 using startup_mode_home::readIni;
 using startup_mode_home::Record;
+using startup_mode_home::returnsUnaided;
 using startup_mode_home::runOk;
 using startup_mode_home::writeDicomDir;
 
@@ -276,6 +277,9 @@ std::string outcome(KyClientApp& app, const std::string& dicomDir, const std::st
     }
     if (std::filesystem::exists(profile + "list.txt")) {
         EXPECT_TRUE(app.getViewerFiles().empty());
+        // The paths name a patient's images: readable by the user only.
+        EXPECT_EQ(std::filesystem::status(profile + "list.txt").permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         std::string text = kytest::readFile(profile + "list.txt");
         std::string paths = "list: ";
         for (std::size_t at = 0; at < text.size();) {
@@ -366,8 +370,12 @@ TEST_F(MediaIndex, TheRecordsEdgeCases) {
 
 TEST(MediaIndexFileIds, ResolveUnderTheMediaFolderOnly) {
     kytest::TempDir dir;
-    makeEmptyFiles(dir.file(""), {"Dicom/Sub/im1", "Dicom/Sub/im2", "Dicom/Sub/IM2", "outside"});
-    std::filesystem::create_directories(dir.file("media"));
+    makeEmptyFiles(dir.file(""), {"Dicom/Sub/im1", "Dicom/Sub/im2", "Dicom/Sub/IM2", "outside", "media/in"});
+    // Links in the media that lead out of it, and one that stays in.
+    std::filesystem::create_symlink("../outside", dir.file("media/out"));
+    std::filesystem::create_symlink(dir.file("outside"), dir.file("media/absolute"));
+    std::filesystem::create_directory_symlink("../Dicom", dir.file("media/Up"));
+    std::filesystem::create_symlink("in", dir.file("media/staying"));
     std::filesystem::create_symlink("im1", dir.file("Dicom/Sub/linked"));
     std::filesystem::create_symlink("gone", dir.file("Dicom/Sub/dangling"));
     std::filesystem::create_directory_symlink("Dicom", dir.file("Linked"));
@@ -387,6 +395,12 @@ TEST(MediaIndexFileIds, ResolveUnderTheMediaFolderOnly) {
         {"", "Dicom\\Sub\\fifo", ""},
         {"", "DICOM\\SUB", ""},
         {"media/", "..\\outside", ""},
+        {"media/", "out", ""},
+        {"media/", "OUT", ""},
+        {"media/", "absolute", ""},
+        {"media/", "Up\\Sub\\im1", ""},
+        {"media/", "up\\sub\\IM1", ""},
+        {"media/", "staying", "media/staying"},
         {"", "Dicom/Sub\\im1", ""},
         {"", "", ""},
         {"", "Dicom\\Sub\\im1\\", ""},
@@ -418,10 +432,12 @@ TEST_F(MediaIndex, MediaListsNameSeveralDirectories) {
     writeMediaList(home.file("gap.LST"), 3, {{1, first, "R1"}, {3, third, ""}},
                    "[Patient]\nPatientId=P1\nPatientName=Yamada^Taro\nBirthDate=1970/01/02\nSex=M\n"
                    "[Institution]\nName=Hospital\nDepertment=Radiology\nRefDoctor=Dr\n");
-    EXPECT_EQ(outcome(app, home.file("gap.LST"), home.file("")),
-              "index: [file] version fullpath hasInformation Patient_ID Patient_Name Birth_Date Sex "
-              "Institution_Name "
-              "Department ReferrenceDoctor [1.2.3] STUDYINFO 1.2.3.1.1 [1.2.5] STUDYINFO 1.2.5.1.1 ");
+    // Both images indexed, with the list's own keys (empty where the list has none).
+    const std::string bothIndexed =
+        "index: [file] version fullpath hasInformation Patient_ID Patient_Name Birth_Date Sex "
+        "Institution_Name "
+        "Department ReferrenceDoctor [1.2.3] STUDYINFO 1.2.3.1.1 [1.2.5] STUDYINFO 1.2.5.1.1 ";
+    EXPECT_EQ(outcome(app, home.file("gap.LST"), home.file("")), bothIndexed);
     const std::string ini = readIni(app.getProfilePath("") + "index.kyx");
     EXPECT_EQ(valueOf(ini, "file", "Birth_Date"), "19700102");
     EXPECT_EQ(valueOf(ini, "file", "Department"), "Radiology");
@@ -432,8 +448,10 @@ TEST_F(MediaIndex, MediaListsNameSeveralDirectories) {
         const char* name;
         int count;
         std::vector<ListEntry> entries;
-        const char* outcome;
+        std::string outcome;
     } lists[] = {
+        // Only the sections the file holds are looked up, not two thousand million.
+        {"huge.LST", 2147483647, {{1, first, ""}, {3, third, ""}}, bothIndexed},
         {"incomplete.LST", 2, {{1, first, ""}, {2, second, ""}}, "list: m1/A m2/B "},
         {"lower.lst", 1, {{1, first, ""}}, "failed"}, // read as a DICOMDIR
         {"none.LST", 0, {{1, first, ""}}, "failed"},
@@ -445,6 +463,63 @@ TEST_F(MediaIndex, MediaListsNameSeveralDirectories) {
         EXPECT_EQ(outcome(app, home.file(list.name), home.file("")), list.outcome);
     }
     EXPECT_TRUE(app.getViewerFiles().empty());
+}
+
+TEST_F(MediaIndex, WhatIsNotARegularFileEndsTheStartupAtOnce) {
+    const std::string fifo = home.file("fifo/DICOMDIR");
+    const std::string fifoList = home.file("fifo.LST");
+    std::filesystem::create_directories(home.file("fifo"));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(fifoList.c_str(), 0600), 0);
+    writeMediaList(home.file("naming-fifo.LST"), 1, {{1, fifo, ""}});
+    std::filesystem::create_directories(home.file("folder.LST"));
+    for (const std::string& path : {fifo, fifoList, home.file("naming-fifo.LST"), home.file("folder.LST"),
+                                    home.file("fifo/"), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        bool opened = true;
+        EXPECT_TRUE(returnsUnaided(
+            {fifo, fifoList}, [&] { return app.openDirFile(path); }, opened));
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(app.getViewerFiles().empty());
+        EXPECT_NE(home.log(app).find("the media file cannot be read (a DICOMDIR or media list, and a regular "
+                                     "file): " +
+                                     path),
+                  std::string::npos);
+    }
+}
+
+TEST(MediaIndexProfileFolder, EveryStartMakesTheProfileFolderPrivate) {
+    if (!haveDcmtk()) {
+        KY_SKIP_WITHOUT_PEER("DCMTK");
+    }
+    // Without a log nothing else makes the folder before the start-up mode writes into it.
+    for (const std::string mode : {"/Media:", "/PatientXml:", ""}) {
+        SCOPED_TRACE(mode);
+        ModeHome home;
+        kytest::writeFile(home.file("KyLocal.ini"), "[LOG]\nEXIST=false\n");
+        makeEmptyFiles(home.file("cd/"), {"A"});
+        const std::string dicomDir = writeDicomDir(home.file("cd/DICOMDIR"), {{"IMAGE", "A", kImage1}});
+        kytest::writeFile(home.file("p.xml"), "<root><file_list><p>a.dcm</p></file_list></root>");
+        KyClientApp app;
+        ASSERT_TRUE(app.KyApp::InitInstance());
+        ASSERT_TRUE(app.loadTagDic(132));
+        const std::string argument = mode == "/Media:" ? mode + dicomDir
+                                     : mode.empty()    ? std::string()
+                                                       : mode + home.file("p.xml");
+        app.setRawCommandLine(argument);
+        ASSERT_TRUE(app.readCommandLine());
+        if (!app.getMediaPath().empty()) {
+            EXPECT_TRUE(app.openDirFile(app.getMediaPath()));
+        }
+        app.importPatientXmlFiles();
+        EXPECT_EQ(app.getViewerFiles().size(), mode.empty() ? 0u : 1u);
+        const std::filesystem::path profile = app.getProfilePath("");
+        for (const std::filesystem::path& folder :
+             {profile.parent_path(), profile.parent_path().parent_path()}) {
+            EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all)
+                << folder;
+        }
+    }
 }
 
 } // namespace media_index_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "core/i18n/CharsetSetup.h"
@@ -14,6 +16,7 @@ namespace patient_xml_test {
 
 using startup_mode_home::ModeHome;
 using startup_mode_home::readIni;
+using startup_mode_home::returnsUnaided;
 
 struct XmlCase {
     const char* name;
@@ -125,6 +128,76 @@ TEST(PatientXml, AnUnreadableXmlWritesNothing) {
     EXPECT_FALSE(app.importPatientXml(good, home.file("good.xml/target1.tgt")));
     EXPECT_NE(home.log(app).find("tgtfile write error. : " + home.file("good.xml/target1.tgt")),
               std::string::npos);
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+/// A root holding elements nested to depth levels in all.
+std::string nested(int depth) {
+    return "<root>" + repeated("<a>", depth - 1) + repeated("</a>", depth - 1) + "</root>";
+}
+
+TEST(PatientXml, HostileFilesAreRefusedOrReadAsPlainText) {
+    ModeHome home;
+    KyClientApp app;
+    ASSERT_TRUE(app.KyApp::InitInstance());
+    const std::string lol = "<!DOCTYPE root [<!ENTITY lol \"lol\"><!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">"
+                            "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;\">]>";
+    const struct {
+        const char* name;
+        std::string xml;
+        const char* outcome; ///< the target configparser reads, or what the log says
+    } cases[] = {
+        // The reader recurses per level: 40,000 levels ended the process.
+        {"elements nested 40,000 deep", nested(40000), "refused: elements nest deeper than 64 levels"},
+        {"one level past the bound", nested(65), "refused: elements nest deeper than 64 levels"},
+        {"the bound itself; tags in comments, CDATA, instructions and attribute values do not count",
+         "<?xml version=\"1.0\"?><!DOCTYPE root [<!ELEMENT root ANY><!-- <x> -->]>"
+         "<root><file_list><p>a.dcm</p></file_list>" +
+             repeated("<a>", 63) + "<!-- <b><b> --><![CDATA[<c><c>]]><?pi <d>?><e x=\"a>b\" y='/>'/>" +
+             repeated("</a>", 63) + "</root>",
+         "[FILELIST]\nPATH:1=a.dcm\n"},
+        {"entities of the document type stay unexpanded",
+         lol + "<root><patient><sex>&lol3;</sex></patient></root>", "[ANNONYM]\nSEX=&lol3;\n"},
+        {"external entities are neither fetched nor expanded",
+         "<!DOCTYPE root [<!ENTITY x SYSTEM "
+         "\"file:///etc/passwd\">]><root><patient><sex>&x;</sex></patient></root>",
+         "[ANNONYM]\nSEX=&x;\n"},
+        {"a file over 16 MiB", "<root>" + std::string(16 * 1024 * 1024, ' ') + "</root>",
+         "refused: too large"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string xml = writeXml(home, "hostile" + std::to_string(++number) + ".xml", c.xml);
+        const std::string target = home.file("target" + std::to_string(number) + ".tgt");
+        const std::string outcome = c.outcome;
+        if (outcome.rfind("refused: ", 0) == 0) {
+            EXPECT_FALSE(app.importPatientXml(xml, target));
+            EXPECT_FALSE(std::filesystem::exists(target));
+            const std::string log = home.log(app);
+            EXPECT_NE(log.find("xmlfile read error. :" + outcome.substr(9)), std::string::npos) << log;
+            EXPECT_NE(log.find("\npath=" + xml), std::string::npos);
+        } else {
+            ASSERT_TRUE(app.importPatientXml(xml, target));
+            EXPECT_EQ(readIni(target), outcome);
+        }
+    }
+
+    // A FIFO answers at once, as a file that is not there does.
+    const std::string fifo = home.file("fifo.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    bool imported = true;
+    EXPECT_TRUE(returnsUnaided(
+        {fifo}, [&] { return app.importPatientXml(fifo, home.file("fifo.tgt")); }, imported));
+    EXPECT_FALSE(imported);
+    EXPECT_NE(home.log(app).find("not a regular file"), std::string::npos);
 }
 
 TEST(PatientXml, TheStartupLoopReplacesOldTargetsAndHandsTheNewOnesOn) {

@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/MessageBox.h"
@@ -119,6 +126,25 @@ inline std::string writeDicomDir(const std::string& path, const std::vector<Reco
     kytest::writeFile(path + ".dump", dump);
     runOk({"dump2dcm", path + ".dump", path});
     return path;
+}
+
+/// Runs the call on a thread of its own. A call that has not returned within a few seconds
+/// waits in an open of one of the FIFOs: writers then open and close them until it returns.
+/// True when the call returned by itself; its answer goes to result.
+inline bool returnsUnaided(const std::vector<std::string>& fifos, const std::function<bool()>& call,
+                           bool& result) {
+    std::future<bool> done = std::async(std::launch::async, call);
+    const bool unaided = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        for (const std::string& fifo : fifos) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    result = done.get();
+    return unaided;
 }
 
 } // namespace startup_mode_home

@@ -31,6 +31,10 @@ namespace {
 constexpr std::size_t kWorkers = 64;
 /// How long a connection may send nothing before it is closed.
 constexpr std::chrono::seconds kIdleTimeout{2};
+/// The read limit of a TLS server, which also bounds the handshake: a client may load its
+/// certificate store and check a chain between its connect and its hello, and on a loaded
+/// machine that outlasted two seconds, so the server dropped the connection under it.
+constexpr std::chrono::seconds kTlsReadTimeout{60};
 
 struct CommandLine {
     zub::ServerOptions server;
@@ -133,7 +137,7 @@ int main(int argc, char** argv) {
         // Idle or slow clients must not hold up others: each connection gets a worker of a
         // pool with room for many, and is dropped after a short wait for its next bytes.
         http->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-        http->set_read_timeout(kIdleTimeout);
+        http->set_read_timeout(line.certificate.empty() ? kIdleTimeout : kTlsReadTimeout);
         http->set_keep_alive_timeout(kIdleTimeout.count());
         std::mutex logLock;
         http->Post(R"(/.*)", [&](const httplib::Request& request, httplib::Response& response) {

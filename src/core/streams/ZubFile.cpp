@@ -8,10 +8,18 @@
 #include <cstring>
 
 ZubLocalFile::ZubLocalFile(const std::string& path, Mode mode) : m_path(path) {
-    int flags = mode == Mode::Read ? O_RDONLY : (O_RDWR | O_CREAT | O_TRUNC);
+    // A file read is opened without waiting, so that a FIFO or a device named from outside never
+    // blocks the reader, and is refused unless it is a regular file.
+    int flags = mode == Mode::Read ? (O_RDONLY | O_NONBLOCK) : (O_RDWR | O_CREAT | O_TRUNC);
     m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     if (m_fd < 0) {
         fail("open");
+    }
+    struct stat status {};
+    if (mode == Mode::Read && (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(m_fd);
+        m_fd = -1;
+        throw ZubFileException("open " + m_path + ": not a regular file");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,12 +23,17 @@ std::error_code lockError() {
 } // namespace
 
 std::error_code readFileShared(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return lastError();
     }
     std::error_code error;
-    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        error = lastError();
+    } else if (!S_ISREG(status.st_mode)) {
+        error = std::make_error_code(std::errc::invalid_argument);
+    } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         error = lockError();
     } else {
         bytes.clear();

@@ -10,7 +10,8 @@
 
 namespace platform {
 
-/// Reads the whole file while holding a shared lock on it.
+/// Reads the whole file while holding a shared lock on it. Only a regular file is read, opened
+/// without waiting: a FIFO, a device or a folder answers invalid_argument at once.
 std::error_code readFileShared(const std::string& path, std::string& bytes);
 
 /// An exclusive lock on an existing file, held until release or destruction.
