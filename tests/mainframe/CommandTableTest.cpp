@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/messages/Language.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileMap.h"
