@@ -1,9 +1,12 @@
 #include "app/ClientMainFrame.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHideEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -19,22 +22,26 @@
 
 #include "controls/FileDialogUtil.h"
 #include "lists/StudyView.h"
+#include "mainframe/CommandTable.h"
 #include "mainframe/RequestOption.h"
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarForm.h"
 #include "platform/ipc/MessageLoop.h"
 #include "platform/ipc/Messaging.h"
+#include "platform/ipc/WindowMessages.h"
+#include "platform/ui/QtMenu.h"
 #include "shell/KyClientApp.h"
 #include "shell/ProgressDlgWidget.h"
 
 namespace {
 
-/// The menus of the main window, as the frame shows them.
-constexpr const char* kMenuTitles[] = {"File", "Search", "Operation", "View", "Help"};
-
 constexpr int kStatusPanes = 3;
 /// The wide pane: what the last search has to say (the sources that did not answer).
 constexpr int kSearchNoticePane = 0;
+/// The tray icon's callback message and the mouse messages it carries.
+constexpr std::uint32_t kTrayNotify = platform::ipc::WM_USER + 43;
+constexpr std::int64_t kTrayLeftButtonDown = 0x201;
+constexpr std::int64_t kTrayRightButtonUp = 0x205;
 
 } // namespace
 
@@ -44,9 +51,6 @@ constexpr int kSearchNoticePane = 0;
 class FrameWidget : public QMainWindow {
 public:
     explicit FrameWidget(QWidget* panes) {
-        for (const char* menu : kMenuTitles) {
-            menuBar()->addMenu(QString::fromLatin1(menu));
-        }
         for (int pane = 0; pane < kStatusPanes; ++pane) {
             m_status[pane] = new QLabel(QStringLiteral(" "), this);
             if (pane == 0) {
@@ -104,11 +108,21 @@ namespace {
 /// offscreen platform among them).
 class QtTray : public FrameTray {
 public:
+    explicit QtTray(std::uint32_t window) : m_window(window) {}
     bool add(const std::string& tip) override {
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
             return false;
         }
         m_icon = std::make_unique<QSystemTrayIcon>();
+        // The icon's clicks reach the main window as its callback message, as the shell sends it.
+        QObject::connect(
+            m_icon.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) {
+                    platform::ipc::postMessage(m_window, kTrayNotify, 0,
+                                               reason == QSystemTrayIcon::Trigger ? kTrayLeftButtonDown
+                                                                                  : kTrayRightButtonUp);
+                }
+            });
         showNormal(tip);
         m_icon->show();
         return true;
@@ -126,7 +140,27 @@ public:
     }
 
 private:
+    std::uint32_t m_window;
     std::unique_ptr<QSystemTrayIcon> m_icon;
+};
+
+/// Popup menus at the cursor: their items are updated as they open, the chosen command goes to
+/// the main window.
+class QtFrameMenus : public FrameMenus {
+public:
+    QtFrameMenus(ClientListHost& host, std::uint32_t window) : m_host(host), m_window(window) {}
+    void trackAtCursor(std::shared_ptr<platform::desktop::Menu> menu) override {
+        platform::ui::QtMenu popup(std::move(menu));
+        popup.setInitHandler([this](platform::ui::QtMenu& shown) { m_host.updateMenu(shown.model()); });
+        popup.setCommandHandler([this](unsigned command) {
+            platform::ipc::postMessage(m_window, platform::ipc::WM_COMMAND, command, 0);
+        });
+        popup.exec(QCursor::pos());
+    }
+
+private:
+    ClientListHost& m_host;
+    std::uint32_t m_window;
 };
 
 constexpr int kClientMainFrameCommonSettings = 0;
@@ -147,14 +181,16 @@ std::string installedProgram() {
 ClientMainFrame::ClientMainFrame(KyClientApp& app, DebugSettings debug)
     : MainFrame(app), m_client(app), m_debug(std::move(debug)), m_search(app),
       m_host(app, m_search.document(), *this), m_panes(m_host, m_search.document()),
-      m_tray(std::make_unique<QtTray>()) {
+      m_tray(std::make_unique<QtTray>(handle())), m_menus(std::make_unique<QtFrameMenus>(m_host, handle())) {
     setTray(m_tray.get());
+    setMenus(m_menus.get());
     setDocument(&m_search);
     setSearchBar(&m_search);
     setStudyList(&m_panes);
     setPanes(&m_panes);
     m_search.document().setMainWindow(handle());
     m_dialogs = std::make_unique<dialogs::ClientDialogs>(m_dialogContext, installedProgram());
+    m_dialogs->app = &app;
     setDialogs(m_dialogs.get());
     m_studyDialogs = std::make_unique<dialogs::ClientStudyDialogs>(m_dialogContext);
     m_studyDialogs->tagDictionary = app.getTagDic();
@@ -226,8 +262,50 @@ QWidget* ClientMainFrame::form() {
     m_panes.createControls(getSeriesListHeight());
     m_dialogContext.mainWindow = m_widget.get();
     installStudyCommands();
+    createMenus();
+    showControlBars();
     updateDestinationText();
     return m_widget.get();
+}
+
+void ClientMainFrame::createMenus() {
+    // The menu bar and the shortcuts are the command table's; the items' states are asked as
+    // each menu opens, a shortcut runs only while its command is enabled.
+    for (auto& [title, model] : mainMenus()) {
+        auto* menu = new platform::ui::QtMenu(model, m_widget.get());
+        menu->setTitle(QString::fromStdString(title));
+        menu->setInitHandler([this](platform::ui::QtMenu& shown) { m_host.updateMenu(shown.model()); });
+        menu->setCommandHandler([this](unsigned command) { runEnabled(command); });
+        m_widget->menuBar()->addMenu(menu);
+    }
+    for (const commands::Command& command : commands::table()) {
+        if (command.shortcut == nullptr) {
+            continue;
+        }
+        auto* action = new QAction(QString::fromStdString(commands::menuText(command)), m_widget.get());
+        action->setShortcut(QKeySequence(QString::fromLatin1(command.shortcut)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setObjectName(QString::fromLatin1(command.name));
+        const unsigned id = static_cast<unsigned>(command.id);
+        QObject::connect(action, &QAction::triggered, [this, id] { runEnabled(id); });
+        m_widget->addAction(action);
+    }
+}
+
+void ClientMainFrame::runEnabled(unsigned command) {
+    if (updateCommand(command).enabled) {
+        onCommand(command);
+    }
+}
+
+void ClientMainFrame::showControlBars() {
+    if (!m_widget) {
+        return;
+    }
+    if (m_barHolder != nullptr) {
+        m_barHolder->setVisible(isSearchBarVisible());
+    }
+    m_widget->statusBar()->setVisible(isStatusBarVisible());
 }
 
 void ClientMainFrame::createSearchBar() {
@@ -247,6 +325,7 @@ void ClientMainFrame::reapplyUserSettings() {
     m_panes.createControls(getSeriesListHeight());
     // Its list took its columns from the user settings when it was made.
     m_panes.dropTargetList();
+    showControlBars();
 }
 
 void ClientMainFrame::fillDialogContext() {

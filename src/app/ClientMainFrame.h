@@ -49,9 +49,14 @@ public:
 protected:
     void reapplyUserSettings() override;
     void prepareForCommand() override { form(); }
+    void showControlBars() override;
 
 private:
     void screenshot(const char* name);
+    /// The menu bar and the window's shortcuts, from the command table.
+    void createMenus();
+    /// Runs the command when its rule enables it (a menu item or shortcut chosen).
+    void runEnabled(unsigned command);
     /// The search bar's form, made (again) in its tool bar.
     void createSearchBar();
     /// What the dialogs use of the application, as the start-up left it.
@@ -66,6 +71,7 @@ private:
     ClientListHost m_host;
     ClientPanes m_panes;
     std::unique_ptr<FrameTray> m_tray;
+    std::unique_ptr<FrameMenus> m_menus;
     std::unique_ptr<FrameWidget> m_widget;
     QToolBar* m_barHolder = nullptr;
     dialogs::DialogContext m_dialogContext;

@@ -24,7 +24,6 @@ constexpr int kStackedSizedBelow = 1;
 constexpr int kGap = 7;
 constexpr int kFirstSeriesHeight = 110;
 constexpr int kLeastSeriesHeight = 2;
-constexpr int kTargetListCommand = 32817;
 
 bool isDocumentHint(std::intptr_t hint) {
     return hint >= KyClientDoc::kHintStudyList && hint <= KyClientDoc::kHintSelectionCleared;
@@ -216,7 +215,7 @@ bool ClientPanes::paneCommandState(unsigned id, bool& enabled, bool& checked) {
         checked = m_seriesView->showsThumbnails();
         return true;
     }
-    if (command == kTargetListCommand) {
+    if (command == cmd::kTargetList) {
         enabled = true;
         checked = m_targetList != nullptr && m_targetList->isVisible();
         return true;
@@ -234,6 +233,19 @@ bool ClientPanes::paneCommandState(unsigned id, bool& enabled, bool& checked) {
     enabled = state.enabled;
     checked = state.checked;
     return true;
+}
+
+std::vector<StudyInfo*> ClientPanes::selectedStudies() {
+    ready();
+    std::vector<StudyInfo*> studies;
+    if (StudyListCtrl* list = m_studyView->listCtrl()) {
+        for (int row : list->getSelectedRows()) {
+            if (auto* study = static_cast<StudyInfo*>(list->getItemData(row))) {
+                studies.push_back(study);
+            }
+        }
+    }
+    return studies;
 }
 
 std::vector<std::string> ClientPanes::selectedStudyUids() {

@@ -67,6 +67,7 @@ public:
     // ---- FramePanes ----
     bool onPaneCommand(unsigned id) override;
     bool paneCommandState(unsigned id, bool& enabled, bool& checked) override;
+    std::vector<StudyInfo*> selectedStudies() override;
     std::vector<std::string> selectedStudyUids() override;
     void reselectStudies(std::vector<std::string> uids) override;
     void showTargetList(bool toggle) override;

@@ -1,10 +1,13 @@
 #include "app/ClientSearch.h"
 
+#include <QWidget>
+
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
 #include "lists/RequestedStudies.h"
 #include "mainframe/KyClientDoc.h"
 #include "mainframe/SearchBar.h"
+#include "mainframe/SearchBarForm.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "shell/KyClientApp.h"
@@ -241,4 +244,74 @@ std::string ClientSearch::dayButtonText(int which) const {
 
 std::string ClientSearch::patientId() const {
     return readyBar().getPatientIdText();
+}
+
+bool ClientSearch::currentPatientId(std::string& patientId) const {
+    const StudyInfo* study = m_document->getCurrentStudy();
+    if (study == nullptr) {
+        return false;
+    }
+    patientId = study->getValue(StudyColumn::PatientId).str();
+    return true;
+}
+
+bool ClientSearch::loadSeries(StudyInfo& study) {
+    return m_document->loadSeries(&study);
+}
+
+void ClientSearch::setPatientId(const std::string& text) {
+    readyBar().setPatientId(text);
+}
+
+std::string ClientSearch::fromDate() const {
+    return readyBar().getFromDate(false);
+}
+
+std::string ClientSearch::toDate() const {
+    return readyBar().getToDate(false);
+}
+
+void ClientSearch::setDates(const std::string& from, const std::string& to) {
+    readyBar().setFromDateText(from);
+    readyBar().setToDateText(to);
+}
+
+bool ClientSearch::buttonRect(int buttonId, platform::gfx::RECT& rect) const {
+    const SearchBarForm* form = readyBar().form();
+    const QWidget* button = form != nullptr ? form->control(buttonId) : nullptr;
+    if (button == nullptr || !button->isVisible()) {
+        return false;
+    }
+    const QPoint topLeft = button->mapToGlobal(QPoint(0, 0));
+    rect = {topLeft.x(), topLeft.y(), topLeft.x() + button->width(), topLeft.y() + button->height()};
+    return true;
+}
+
+void ClientSearch::storeToPreset(SearchPreset& preset) {
+    readyBar().storeToPreset(preset);
+}
+
+void ClientSearch::applyPreset(const SearchPreset& preset) {
+    readyBar().applyPreset(&preset);
+}
+
+void ClientSearch::clearExtraConditions() {
+    readyBar().clearExtraConditions();
+}
+
+bool ClientSearch::fillStudyFromConditions(StudyInfo& study) {
+    return readyBar().fillStudyFromConditions(study);
+}
+
+bool ClientSearch::showMenuAtButton(int buttonId, std::shared_ptr<platform::desktop::Menu> menu) {
+    platform::gfx::RECT button{};
+    if (!buttonRect(buttonId, button)) {
+        return false;
+    }
+    if (buttonId == SearchBar::kPresets) {
+        readyBar().showPresetMenu(std::move(menu));
+    } else {
+        readyBar().showToolsMenu(std::move(menu));
+    }
+    return true;
 }

@@ -58,6 +58,8 @@ public:
     SearchDocument* searchDocument() override;
     MainDialogs::SearchSourceChoice searchSources() const override;
     void setSearchSources(const MainDialogs::SearchSourceChoice& choice) override;
+    bool currentPatientId(std::string& patientId) const override;
+    bool loadSeries(StudyInfo& study) override;
 
     // ---- FrameSearchBar ----
     bool applyRequest(RequestOption& request, bool newRequest) override;
@@ -67,6 +69,16 @@ public:
     void setDayRange(int which) override;
     std::string dayButtonText(int which) const override;
     std::string patientId() const override;
+    void setPatientId(const std::string& text) override;
+    std::string fromDate() const override;
+    std::string toDate() const override;
+    void setDates(const std::string& from, const std::string& to) override;
+    bool buttonRect(int buttonId, platform::gfx::RECT& rect) const override;
+    void storeToPreset(SearchPreset& preset) override;
+    void applyPreset(const SearchPreset& preset) override;
+    void clearExtraConditions() override;
+    bool fillStudyFromConditions(StudyInfo& study) override;
+    bool showMenuAtButton(int buttonId, std::shared_ptr<platform::desktop::Menu> menu) override;
 
 private:
     class DocumentRows;

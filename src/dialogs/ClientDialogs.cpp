@@ -14,6 +14,9 @@
 #include "dialogs/MessageBoxCustom.h"
 #include "dialogs/PasswordDlg.h"
 #include "dialogs/QueryFromDlg.h"
+#include "mainframe/CalenderDlg.h"
+#include "mainframe/SearchCondDlg.h"
+#include "mainframe/SearchPresetDlg.h"
 #include "platform/base/MessageBox.h"
 
 namespace dialogs {
@@ -95,6 +98,27 @@ bool ClientDialogs::endOpenDialog() {
 int ClientDialogs::messageBox(const std::string& text, unsigned style, const platform::gfx::RECT& area) {
     return MessageBoxCustom::show(m_context, nullptr, area, text, style, {},
                                   [this](Dialog& box, QWidget*) { return run(box); });
+}
+
+void ClientDialogs::calendar(ConditionDate& from, ConditionDate& to, int x, int y) {
+    CalenderDlg dialog(m_context.mainWindow, &from, &to, QPoint(x, y));
+    dialog.exec();
+}
+
+bool ClientDialogs::searchConditions(SearchPreset& preset) {
+    if (app == nullptr) {
+        return false;
+    }
+    SearchCondDlg dialog(m_context.mainWindow, &preset, app);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool ClientDialogs::editPresets() {
+    if (app == nullptr) {
+        return false;
+    }
+    SearchPresetDlg dialog(m_context.mainWindow, app);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace dialogs

@@ -6,6 +6,8 @@
 #include "dialogs/DialogContext.h"
 #include "mainframe/MainDialogs.h"
 
+class KyClientApp;
+
 namespace dialogs {
 
 class Dialog;
@@ -35,6 +37,13 @@ public:
     bool changePassword() override;
     /// 32776: the operation log viewer.
     void showOperationLog() override;
+
+    /// The search dialogs of the search bar's commands, over the application's settings.
+    void calendar(ConditionDate& from, ConditionDate& to, int x, int y) override;
+    bool searchConditions(SearchPreset& preset) override;
+    bool editPresets() override;
+    /// The application the search dialogs read; without it they do not open.
+    KyClientApp* app = nullptr;
 
     /// Runs a dialog and gives its result; modally over the main window unless replaced.
     std::function<int(Dialog& dialog)> run;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controls/CListCtrlEx.h"
+#include "shell/CommandIds.h"
 
 namespace dialogs {
 
@@ -17,10 +18,10 @@ public:
     static constexpr int kSortMarkBitmap = 147;
     static constexpr int kSortMarkWidth = 12;
     // Commands the keys post.
-    static constexpr int kCmdOpen = 32791;
-    static constexpr int kCmdSelectAll = 32804;
-    static constexpr int kCmdSave = 32795;
-    static constexpr int kCmdFirstPreset = 32828;
+    static constexpr int kCmdOpen = cmd::kShow;
+    static constexpr int kCmdSelectAll = cmd::kSelectAll;
+    static constexpr int kCmdSave = cmd::kDicomSave;
+    static constexpr int kCmdFirstPreset = cmd::kFirstPreset;
 
     explicit LogListCtrl(const ColumnDef* columnTable, QWidget* parent = nullptr);
 

@@ -7,18 +7,16 @@
 #include "core/messages/Messages.h"
 #include "core/text/TextUtil.h"
 #include "lists/StudyCommandHost.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyViewRules.h"
 #include "platform/base/MessageBox.h"
 #include "records/study/StudyInfo.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
+#include "shell/CommandIds.h"
 
 namespace {
 
 constexpr unsigned kMsgUpdateFailed = 2673;
-/// States by command, from the first judgement command on.
-constexpr int kStates[studycmd::kReadJudgeCount] = {0, 1, 2, 4, 3};
 
 /// A template value: quotes doubled for the server's SQL text, then encoded for the request.
 std::string templateValue(const std::string& text) {
@@ -48,8 +46,7 @@ struct Judgement {
 ReadJudgeCommand::ReadJudgeCommand(StudyCommandHost& host, LogWriter* log) : m_host(host), m_log(log) {}
 
 int ReadJudgeCommand::stateOf(int command) {
-    const int index = command - studycmd::kFirstReadJudge;
-    return index >= 0 && index < studycmd::kReadJudgeCount ? kStates[index] : -1;
+    return cmd::readJudgeState(command);
 }
 
 bool ReadJudgeCommand::run(int command, const std::vector<StudyInfo*>& studies) {

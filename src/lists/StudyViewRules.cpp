@@ -47,10 +47,12 @@ CommandState commandState(int command, const CommandContext& c) {
     const bool one = c.listExists && c.selectedCount == 1;
     if (command >= kFirstReadJudge && command < kFirstReadJudge + kReadJudgeCount) {
         const bool server = selection && isServerStudy(c.firstSelected);
-        return {true, server, server && c.firstSelected->getReadJudgement() == command - kFirstReadJudge};
+        // The command's state, not its place: normal is state 4 and abnormal state 3.
+        return {true, server, server && c.firstSelected->getReadJudgement() == cmd::readJudgeState(command)};
     }
     switch (command) {
     case kShow:
+    case kSaveSearchResult:
     case kDelete:
     case kOpenFolder:
     case kEditStudyInfo:

@@ -12,9 +12,6 @@
 namespace {
 
 // The main toolbar's menus that make no sense above the list.
-constexpr unsigned kPresetMenu = 32821;
-constexpr unsigned kSearchConditions = 32822;
-constexpr unsigned kToolsMenu = 32906;
 constexpr int kToolMargin = 3;
 constexpr int kBorder = 2;
 constexpr int kDestinationIndent = 5;
@@ -34,7 +31,8 @@ bool FilterWnd::isToolCommandShown(unsigned command) const {
     if (m_host.isHiddenCommand(command)) {
         return false;
     }
-    return command != kPresetMenu && command != kSearchConditions && command != kToolsMenu;
+    const int id = static_cast<int>(command);
+    return id != cmd::kPresetMenu && id != cmd::kSearchConditions && id != cmd::kToolsMenu;
 }
 
 bool FilterWnd::create() {

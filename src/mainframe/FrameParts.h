@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,12 @@
 class QIDOQueryCondition;
 class QueryCondition;
 class SearchDocument;
+class SearchPreset;
 class RequestOption;
+class StudyInfo;
+namespace platform::desktop {
+class Menu;
+}
 
 /// The window timers of the main window: the message loop's in the running client, a clock of
 /// their own in tests.
@@ -65,6 +71,16 @@ public:
     virtual MainDialogs::SearchSourceChoice searchSources() const { return {}; }
     /// Takes a new choice of the sources for the next searches.
     virtual void setSearchSources(const MainDialogs::SearchSourceChoice& choice) { (void)choice; }
+    /// The patient ID (column 1) of the current study; false without a current study.
+    virtual bool currentPatientId(std::string& patientId) const {
+        (void)patientId;
+        return false;
+    }
+    /// Loads the study's series when it has none yet; false when they cannot be loaded.
+    virtual bool loadSeries(StudyInfo& study) {
+        (void)study;
+        return false;
+    }
 };
 
 /// What the main window asks of the study list pane.
@@ -111,6 +127,8 @@ public:
     /// The lower left corner (screen coordinates) of the filter bar's search-destination
     /// button, under which the destination choice opens; false without the bar or the button.
     virtual bool destinationButtonCorner(int& x, int& y) = 0;
+    /// The studies of the selected rows, in list order.
+    virtual std::vector<StudyInfo*> selectedStudies() { return {}; }
 };
 
 /// What the main window asks of the search bar.
@@ -131,6 +149,38 @@ public:
     /// The caption of day button 1 or 2; empty when it has none.
     virtual std::string dayButtonText(int which) const = 0;
     virtual std::string patientId() const = 0;
+    /// Writes the patient ID field.
+    virtual void setPatientId(const std::string& text) { (void)text; }
+    /// The from and to dates in the internal form (eight digits when valid).
+    virtual std::string fromDate() const { return {}; }
+    virtual std::string toDate() const { return {}; }
+    /// Writes the date fields' texts (display form; empty for none).
+    virtual void setDates(const std::string& from, const std::string& to) {
+        (void)from;
+        (void)to;
+    }
+    /// The screen rectangle of a button of the bar; false when the bar has no such button shown.
+    virtual bool buttonRect(int buttonId, platform::gfx::RECT& rect) const {
+        (void)buttonId;
+        (void)rect;
+        return false;
+    }
+    /// Copies the fields into the preset, or puts the preset into the fields.
+    virtual void storeToPreset(SearchPreset& preset) { (void)preset; }
+    virtual void applyPreset(const SearchPreset& preset) { (void)preset; }
+    /// Empties the two extra conditions a preset brought.
+    virtual void clearExtraConditions() {}
+    /// Writes the conditions into an empty study record for a program started with them.
+    virtual bool fillStudyFromConditions(StudyInfo& study) {
+        (void)study;
+        return false;
+    }
+    /// Shows a popup menu at the button's bottom left corner; false without the button.
+    virtual bool showMenuAtButton(int buttonId, std::shared_ptr<platform::desktop::Menu> menu) {
+        (void)buttonId;
+        (void)menu;
+        return false;
+    }
 };
 
 /// The notification-area icon of the main window.
@@ -144,4 +194,11 @@ public:
     virtual void showNormal(const std::string& tip) = 0;
     /// The disconnected icon with a balloon.
     virtual void showOffline(const std::string& tip, const std::string& title, const std::string& text) = 0;
+};
+
+/// Shows a popup menu at the mouse cursor, its chosen command going to the main window.
+class FrameMenus {
+public:
+    virtual ~FrameMenus() = default;
+    virtual void trackAtCursor(std::shared_ptr<platform::desktop::Menu> menu) = 0;
 };

@@ -3,6 +3,7 @@
 // identical-patient column. The search itself is in KyClientDocSearch.cpp.
 #include "mainframe/KyClientDoc.h"
 #include "mainframe/ReplaceAll.h"
+#include "shell/CommandIds.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,7 +35,7 @@ constexpr unsigned kMsgSearchServer = 3851;
 constexpr unsigned kMsgLocalServer = 1342;
 constexpr unsigned kMsgWebServer = 1343;
 /// The command that switches several patients on and off; the application may hide it.
-constexpr unsigned kAnyPatientsCommand = 32790;
+constexpr unsigned kAnyPatientsCommand = cmd::kAnyPatients;
 constexpr const char* kPrevSection = "KyClient";
 constexpr const char* kExclusionSection = "EXCLUSION_SOP_CLASS";
 constexpr const char* kConditionFile = "Condition.ini";

@@ -4,7 +4,9 @@
 
 #include "platform/gfx/WinTypes.h"
 
+struct ConditionDate;
 class SearchDocument;
+class SearchPreset;
 
 /// The dialogs the main window opens. The dialogs library, which links above the main window,
 /// implements it (dialogs::ClientDialogs) and the start-up installs it.
@@ -47,4 +49,19 @@ public:
     /// Ends the modal dialog open over the main window as an outside request does; false when
     /// none is open.
     virtual bool endOpenDialog() { return false; }
+    /// The calendar over the two dates, its corner at the screen point; the dates as the
+    /// dialog left them.
+    virtual void calendar(ConditionDate& from, ConditionDate& to, int x, int y) {
+        (void)from;
+        (void)to;
+        (void)x;
+        (void)y;
+    }
+    /// The search condition dialog over the preset; true when OK took the conditions.
+    virtual bool searchConditions(SearchPreset& preset) {
+        (void)preset;
+        return false;
+    }
+    /// The preset editor over the user settings; true after OK.
+    virtual bool editPresets() { return false; }
 };

@@ -227,8 +227,7 @@ std::int64_t MainFrame::windowProc(const platform::ipc::Message& message) {
     case kNoticeConnectError:
         return onNoticeConnectError(message.wParam);
     case kTrayNotify:
-        // The icon's menu is shown by the desktop's notification area (trayMenuModel).
-        return 0;
+        return onTrayNotify(static_cast<std::uint64_t>(message.lParam));
     case kReSearch:
         return onReSearch();
     case kRequestClear:
@@ -515,16 +514,6 @@ std::int64_t MainFrame::onNoticeConnectError(std::uint64_t wParam) {
     }
     stopTimer(kReconnectTimer);
     return 0;
-}
-
-std::vector<unsigned> MainFrame::trayMenuModel() {
-    std::vector<unsigned> items;
-    for (unsigned id : {32839u, 32775u, 57664u, 32912u, 32987u, 32988u, 0u, 57665u}) {
-        if (id == 0 || !m_app.isHiddenCommand(id, nullptr)) {
-            items.push_back(id);
-        }
-    }
-    return items;
 }
 
 // ---- the close protocol ----------------------------------------------------------------------

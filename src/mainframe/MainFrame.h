@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mainframe/FrameParts.h"
@@ -111,12 +112,25 @@ public:
     std::int64_t onExecuteKyImage(const std::string& arguments);
 
     // ---- menu commands ----
-    /// Runs a command of the menus, the search bar's buttons or the tray menu.
-    void onCommand(unsigned id);
+    /// Runs a command of the menus, the search bar's buttons or the tray menu; false when
+    /// neither the window nor a pane handles it.
+    bool onCommand(unsigned id);
     /// The update rule of a command.
     CommandState updateCommand(unsigned id) const;
-    /// The commands of the main menu, by menu, without those the options or rights remove.
+    /// The menus of the menu bar (File, Search, Operation, View, Help) without the commands the
+    /// options or rights remove, with their titles.
+    std::vector<std::pair<std::string, std::shared_ptr<platform::desktop::Menu>>> mainMenus();
+    /// The command ids of mainMenus, by menu (a submenu's commands in its place).
     std::vector<std::vector<unsigned>> menuModel();
+    /// The tray icon's callback (message 0x42B): a left button press or a right button release
+    /// shows the tray menu at the cursor.
+    std::int64_t onTrayNotify(std::uint64_t lParam);
+    /// The tray menu with the external tools as its first submenu when there are any.
+    std::shared_ptr<platform::desktop::Menu> trayMenu();
+    /// The menu of the search presets (positions holding a condition, then the editor).
+    std::shared_ptr<platform::desktop::Menu> presetMenu();
+    /// Where popup menus at the cursor show; none shows nothing.
+    void setMenus(FrameMenus* menus) { m_menus = menus; }
     void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
     /// The progress dialogs the take-in shows over the window; unseen without a maker.
     void setProgressParent(ProgressViewMaker parent) { m_progressParent = std::move(parent); }
@@ -166,6 +180,9 @@ protected:
     /// The program's form was shown, hidden, minimised or restored: the window registry, where
     /// other programs look the window up, says so.
     void setShownState(bool visible, bool minimized);
+    /// Shows or hides the search bar and the status bar as isSearchBarVisible and
+    /// isStatusBarVisible say.
+    virtual void showControlBars() {}
 
 private:
     bool viewerBusy(bool showNotice);
@@ -201,6 +218,20 @@ private:
     bool exportJudgements(const std::string& folder, const std::vector<std::string>& uids);
     void importStudies();
     void runSearch(bool keepPatient);
+    /// The handlers of the commands with logic of their own.
+    void onCalendar();
+    void onSearchConditions();
+    void onEditPresets();
+    void showPopupAt(int buttonId, std::shared_ptr<platform::desktop::Menu> menu);
+    void applyPreset(int position);
+    void showProgramMenu();
+    void runProgram(int position);
+    void runConditionProgram(int position);
+    void onSearchPatient();
+    /// The update rule's state of one rule of the command table.
+    CommandState ruleState(int rule, unsigned id) const;
+    /// A popup made from the table's items, cleaned of the hidden commands.
+    std::shared_ptr<platform::desktop::Menu> cleanedMenu(const std::vector<int>& items);
     /// Searches with the request and opens what it found (steps of 0x404); false when a search failed.
     bool runRequest(std::int64_t& result);
 
@@ -213,6 +244,7 @@ private:
     MainDialogs* m_dialogs = nullptr;
     FrameTray* m_tray = nullptr;
     FrameTimers* m_timers = nullptr;
+    FrameMenus* m_menus = nullptr;
     std::unique_ptr<FrameTimers> m_loopTimers;
     std::function<void()> m_onDestroyed;
     std::function<bool()> m_screenSaverRunning;

@@ -1,6 +1,7 @@
 // The main window's commands: menus, the search bar's buttons and the tray menu, with their
 // update rules, and the study list export and import of the local database.
 
+#include <cstdio>
 #include <filesystem>
 
 #include <boost/format.hpp>
@@ -13,60 +14,25 @@
 #include "core/settings/IniFile.h"
 #include "core/system/ProcessUtil.h"
 #include "core/system/SystemHelpers.h"
+#include "core/text/DateUtil.h"
 #include "localdb/LocalDB.h"
+#include "mainframe/CommandTable.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/SearchPreset.h"
+#include "net/ConditionDate.h"
 #include "platform/base/MessageBox.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/Menu.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/Files.h"
 #include "profiles/ToolInfoList.h"
+#include "records/study/ModalityInfo.h"
+#include "records/study/StudyInfo.h"
 #include "shell/DicomFileImportUtil.h"
 #include "shell/KyClientApp.h"
 
 namespace {
-
-enum Command : unsigned {
-    kSettingsProgram = 32839,
-    kPublisherList = 32912,
-    kAnyPatients = 32790,
-    kSubSeries = 32806,
-    kTakeIn = 32783,
-    kAbout = 57664,
-    kImport = 32935,
-    kExport = 32936,
-    kSaveResult = 32789,
-    kToday = 32785,
-    kDayRange1 = 32786,
-    kDayRange2 = 32787,
-    kPatientOnly = 32788,
-    kRefresh = 32853,
-    kClearResult = 32854,
-    kViewerOnMainMonitor = 32987,
-    kResetPrevious = 32988,
-    kProjectManagement = 32810,
-    kCsvFolder = 32811,
-    kTargetList = 32817,
-    kManageUsers = 32773,
-    kChangePassword = 32774,
-    kFileTypes = 32775,
-    kUserSettings = 32772,
-    kOperationLog = 32776,
-    kAutoReSearch = 32777,
-    kQueryFrom = 32930,
-    kDetailSearch = 32952,
-    kDetailButton = 2032,
-    kSearchPanel = 32843,
-    kFirstTool = 32963,
-    kLastTool = 32982,
-    kTodayButton = 2019,
-    kDayButton1 = 2020,
-    kDayButton2 = 2021,
-    kClearButton = 2023,
-    kSearchButton = 2024,
-    kPatientButton = 2025,
-    kExitButton = 2033,
-};
 
 constexpr const char* kSettingsProgramFile = "VoZadedi.exe";
 constexpr const char* kIndexFile = "index.xml";
@@ -80,17 +46,6 @@ constexpr std::uint32_t kMainFrameCommandsCloseReq = platform::ipc::WM_USER + 8;
 /// The main window repeats its search and keeps the selection.
 constexpr std::uint32_t kReSearchKeepingSelection = platform::ipc::WM_USER + 44;
 constexpr unsigned kRestartStyle = platform::kMbOkCancel | platform::kMbIconWarning | platform::kMbDefButton2;
-
-/// The main menu by its menus (File, Search, Operation, View, Help), before the hidden commands
-/// are removed; 59393 is the status bar switch, 57664 the about box, 57665 exit.
-const std::vector<std::vector<unsigned>> kMainMenu = {
-    {32839, 32772, 32827, 32773, 32774, 32775, 32776, 32912, 32810, 32811, 32790, 32806, 32783, 32935, 32936,
-     32789, 57665},
-    {32930, 32822, 32784, 32785, 32786, 32787, 32788, 32952, 32777, 32853, 32854},
-    {32795, 32909, 32796, 32797, 32860, 32991, 32803, 32799, 32938, 32941, 32932, 32798},
-    {32817, 32843, 59393, 32805},
-    {32807, 32808, 57664},
-};
 
 /// The take-in's import: each DICOM file read is registered in the local database as a copy
 /// of the file.
@@ -135,130 +90,307 @@ std::string takeInSummary(const DicomFileImportUtil::Tally& tally) {
 
 } // namespace
 
+namespace {
+
+/// The command ids of a menu, a submenu's in its place.
+void collectIds(const platform::desktop::Menu& menu, std::vector<unsigned>& ids) {
+    for (std::size_t i = 0; i < menu.count(); ++i) {
+        const platform::desktop::MenuItem& item = menu.at(i);
+        if (item.submenu) {
+            collectIds(*item.submenu, ids);
+        } else if (!item.isSeparator()) {
+            ids.push_back(item.id);
+        }
+    }
+}
+
+/// A text of a message pattern filled with the numbers and an optional name.
+template <typename... Args> std::string formatted(const std::string& pattern, Args... args) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern.c_str(), args...);
+    return text;
+}
+
+/// The preset menu's item of a position: the first ten carry a mnemonic and their number key.
+std::string presetText(int position, const std::string& name) {
+    const int number = position + 1;
+    if (position < 10) {
+        return name.empty() ? formatted(util::getMessage(1294), number, number, position)
+                            : formatted("&%d : %s\tnum%d", number, name.c_str(), position);
+    }
+    return name.empty() ? formatted(util::getMessage(1295), number, number)
+                        : formatted("%d : %s", number, name.c_str());
+}
+
+/// A date field's eight digits as a date; anything else is no date.
+ConditionDate dateOfField(const std::string& text) {
+    ConditionDate date;
+    if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return date;
+    }
+    date =
+        ConditionDate::of(std::stoi(text.substr(0, 4)), static_cast<unsigned>(std::stoi(text.substr(4, 2))),
+                          static_cast<unsigned>(std::stoi(text.substr(6, 2))));
+    if (!date.isValid()) {
+        date.status = ConditionDate::Invalid;
+    }
+    return date;
+}
+
+/// A date in the date fields' display form; empty for no date.
+std::string fieldTextOf(const ConditionDate& date) {
+    if (!date.isValid()) {
+        return {};
+    }
+    return util::convertDate(formatted("%04d/%02u/%02u", static_cast<int>(date.date.year()),
+                                       static_cast<unsigned>(date.date.month()),
+                                       static_cast<unsigned>(date.date.day())),
+                             true);
+}
+
+/// The ids of a list of twenty from its first id.
+std::vector<unsigned> listIds(int first) {
+    std::vector<unsigned> ids;
+    for (int i = 0; i < cmd::kListSize; ++i) {
+        ids.push_back(static_cast<unsigned>(first + i));
+    }
+    return ids;
+}
+
+constexpr std::uint64_t kTrayLeftButtonDown = 0x201;
+constexpr std::uint64_t kTrayRightButtonUp = 0x205;
+
+} // namespace
+
+std::shared_ptr<platform::desktop::Menu> MainFrame::cleanedMenu(const std::vector<int>& items) {
+    std::shared_ptr<platform::desktop::Menu> menu = commands::buildMenu(items);
+    m_app.removeOptionMenu(menu.get(), nullptr);
+    return menu;
+}
+
+std::vector<std::pair<std::string, std::shared_ptr<platform::desktop::Menu>>> MainFrame::mainMenus() {
+    std::vector<std::pair<std::string, std::shared_ptr<platform::desktop::Menu>>> menus;
+    for (const commands::MenuLayout& layout : commands::mainMenu()) {
+        menus.emplace_back(util::getMessage(layout.title), cleanedMenu(layout.items));
+    }
+    return menus;
+}
+
 std::vector<std::vector<unsigned>> MainFrame::menuModel() {
     std::vector<std::vector<unsigned>> model;
-    for (const auto& menu : kMainMenu) {
-        std::vector<unsigned> items;
-        for (unsigned id : menu) {
-            if (!m_app.isHiddenCommand(id, nullptr)) {
-                items.push_back(id);
-            }
-        }
-        model.push_back(std::move(items));
+    for (const auto& [title, menu] : mainMenus()) {
+        std::vector<unsigned> ids;
+        collectIds(*menu, ids);
+        model.push_back(std::move(ids));
     }
     return model;
 }
 
-MainFrame::CommandState MainFrame::updateCommand(unsigned id) const {
+std::vector<unsigned> MainFrame::trayMenuModel() {
+    std::vector<unsigned> ids;
+    collectIds(*cleanedMenu(commands::trayMenu()), ids);
+    return ids;
+}
+
+std::shared_ptr<platform::desktop::Menu> MainFrame::trayMenu() {
+    auto menu = std::make_shared<platform::desktop::Menu>();
+    const ToolInfoList* tools = m_app.getTrayTools();
+    if (tools != nullptr && tools->size() > 0) {
+        std::shared_ptr<platform::desktop::Menu> toolItems;
+        const std::vector<unsigned> ids = listIds(cmd::kFirstTrayTool);
+        tools->createMenu(toolItems, ids.data(), cmd::kListSize, false);
+        if (toolItems) {
+            platform::desktop::Menu& submenu =
+                menu->appendPopup(util::getMessage(commands::kExternalToolTitle));
+            for (std::size_t i = 0; i < toolItems->count(); ++i) {
+                submenu.appendCommand(toolItems->at(i).id, toolItems->at(i).text);
+            }
+        }
+    }
+    const std::shared_ptr<platform::desktop::Menu> items = cleanedMenu(commands::trayMenu());
+    for (std::size_t i = 0; i < items->count(); ++i) {
+        const platform::desktop::MenuItem& item = items->at(i);
+        if (item.isSeparator()) {
+            menu->appendSeparator();
+        } else {
+            menu->appendCommand(item.id, item.text, item.state);
+        }
+    }
+    return menu;
+}
+
+std::int64_t MainFrame::onTrayNotify(std::uint64_t lParam) {
+    if ((lParam == kTrayLeftButtonDown || lParam == kTrayRightButtonUp) && m_menus != nullptr) {
+        m_menus->trackAtCursor(trayMenu());
+    }
+    return 0;
+}
+
+std::shared_ptr<platform::desktop::Menu> MainFrame::presetMenu() {
+    auto menu = std::make_shared<platform::desktop::Menu>();
+    const IniFile* user = m_app.getUserIni();
+    bool listed = false;
+    for (int position = 0; user != nullptr && position < SearchPreset::kCount; ++position) {
+        SearchPreset preset;
+        preset.load(*user, position, logger());
+        if (preset.blank) {
+            continue;
+        }
+        menu->appendCommand(static_cast<unsigned>(cmd::presetCommand(position)),
+                            presetText(position, preset.name));
+        listed = true;
+    }
+    if (listed) {
+        menu->appendSeparator();
+    }
+    menu->appendCommand(cmd::kEditPresets, commands::menuText(*commands::find(cmd::kEditPresets)));
+    return menu;
+}
+
+MainFrame::CommandState MainFrame::ruleState(int rule, unsigned id) const {
+    using commands::Rule;
     CommandState state;
     const bool searchDone = m_document != nullptr && m_document->isSearchDone();
-    switch (id) {
-    case kAnyPatients:
-        state.checked = m_document != nullptr && m_document->isAnyPatients();
+    switch (static_cast<Rule>(rule)) {
+    case Rule::Always:
         break;
-    case kSubSeries:
-        state.checked = m_document != nullptr && m_document->isSubSeriesMode();
-        break;
-    case kTakeIn:
-    case kImport:
-    case kExport:
-        state.enabled = m_app.getLocalDb() != nullptr;
-        break;
-    case kRefresh:
-    case kClearResult:
-        state.enabled = searchDone;
-        break;
-    case kDayRange1:
-    case kDayRange2: {
-        const std::string caption = m_searchBar ? m_searchBar->dayButtonText(id == kDayRange1 ? 1 : 2) : "";
-        state.enabled = !caption.empty();
-        if (caption.empty()) {
-            state.text = "-";
-        } else {
-            const std::string pattern = util::getMessage(1292);
-            char text[256];
-            std::snprintf(text, sizeof text, pattern.c_str(), caption.c_str(),
-                          id == kDayRange1 ? "F2" : "F3");
-            state.text = text;
-        }
-        break;
-    }
-    case 32777:
-        state.checked = m_autoReSearch && m_autoReSearchMinutes > 0;
-        break;
-    case kProjectManagement:
-    case kCsvFolder:
-        // No window of the program handles them.
+    case Rule::Never:
         state.enabled = false;
         break;
-    case kSearchPanel:
+    case Rule::LocalDb:
+        state.enabled = m_app.getLocalDb() != nullptr;
+        break;
+    case Rule::SearchDone:
+        state.enabled = searchDone;
+        break;
+    case Rule::BarHidden:
+        state.enabled = m_searchBar != nullptr && !m_searchBarVisible;
+        break;
+    case Rule::BarVisible:
+        state.enabled = m_searchBar != nullptr && m_searchBarVisible;
+        break;
+    case Rule::DayButton1:
+    case Rule::DayButton2: {
+        const bool first = static_cast<Rule>(rule) == Rule::DayButton1;
+        const std::string caption = m_searchBar ? m_searchBar->dayButtonText(first ? 1 : 2) : "";
+        state.enabled = !caption.empty();
+        state.text =
+            caption.empty() ? "-" : formatted(util::getMessage(1292), caption.c_str(), first ? "F2" : "F3");
+        break;
+    }
+    case Rule::CurrentStudy: {
+        std::string patientId;
+        state.enabled = m_document != nullptr && m_document->currentPatientId(patientId);
+        break;
+    }
+    case Rule::AnyPatients:
+        state.checked = m_document != nullptr && m_document->isAnyPatients();
+        break;
+    case Rule::SubSeries:
+        state.checked = m_document != nullptr && m_document->isSubSeriesMode();
+        break;
+    case Rule::AutoReSearch:
+        state.checked = m_autoReSearch && m_autoReSearchMinutes > 0;
+        break;
+    case Rule::SearchPanel:
         state.enabled = m_searchBar != nullptr;
         state.checked = m_searchBar != nullptr && m_searchBarVisible;
         break;
-    default:
-        // The study commands are the panes'.
-        if (m_panes != nullptr) {
-            m_panes->paneCommandState(id, state.enabled, state.checked);
+    case Rule::StatusBar:
+        state.checked = m_statusBarVisible;
+        break;
+    case Rule::Pane:
+        if (m_panes == nullptr || !m_panes->paneCommandState(id, state.enabled, state.checked)) {
+            state.enabled = false;
         }
         break;
     }
     return state;
 }
 
-void MainFrame::onCommand(unsigned id) {
+MainFrame::CommandState MainFrame::updateCommand(unsigned id) const {
+    const commands::Command* command = commands::find(static_cast<int>(id));
+    return ruleState(static_cast<int>(command != nullptr ? command->rule : commands::Rule::Pane), id);
+}
+
+bool MainFrame::onCommand(unsigned id) {
     prepareForCommand();
-    if (id >= kFirstTool && id <= kLastTool) {
+    const int command = static_cast<int>(id);
+    if (const int position = cmd::listPosition(cmd::kFirstTrayTool, command); position >= 0) {
         if (ToolInfoList* tools = m_app.getTrayTools()) {
-            tools->execute(id - kFirstTool, m_app.getLoginInfo(), m_app.getProfilePath("Temp"));
+            tools->execute(static_cast<std::size_t>(position), m_app.getLoginInfo(),
+                           m_app.getProfilePath("Temp"));
         }
-        return;
+        return true;
     }
-    switch (id) {
-    case kSettingsProgram:
+    if (const int position = cmd::presetPosition(command); position >= 0) {
+        applyPreset(position);
+        return true;
+    }
+    if (const int position = cmd::listPosition(cmd::kFirstProgram, command); position >= 0) {
+        runProgram(position);
+        return true;
+    }
+    if (const int position = cmd::listPosition(cmd::kFirstConditionProgram, command); position >= 0) {
+        runConditionProgram(position);
+        return true;
+    }
+    switch (command) {
+    case cmd::kSettingsProgram:
         startProgram(kSettingsProgramFile, true);
         break;
-    case kPublisherList:
+    case cmd::kPublisherList:
         if (platform::entryExists(util::getModuleFolder(nullptr, kPublisherProgram))) {
             startProgram(kPublisherProgram, false);
         }
         break;
-    case kAnyPatients:
+    case cmd::kAnyPatients:
         if (m_document != nullptr) {
             m_document->setAnyPatients(!m_document->isAnyPatients());
+            updateDestinationText();
         }
         break;
-    case kSubSeries:
+    case cmd::kSubSeries:
         if (m_document != nullptr) {
             m_document->setSubSeriesMode(!m_document->isSubSeriesMode());
         }
         break;
-    case kExport:
+    case cmd::kExport:
         exportStudies();
         break;
-    case kImport:
+    case cmd::kImport:
         importStudies();
         break;
-    case kTakeIn:
+    case cmd::kTakeIn:
         onImport();
         break;
-    case kAbout:
+    case cmd::kAbout:
         m_app.onAppAbout();
         break;
-    case kToday:
-    case kTodayButton:
-    case kDayRange1:
-    case kDayButton1:
-    case kDayRange2:
-    case kDayButton2:
+    case cmd::kExit:
+        platform::ipc::postMessage(handle(), platform::ipc::WM_CLOSE, 0, 0);
+        break;
+    case cmd::kHelp:
+        m_app.showManual(handle());
+        break;
+    case cmd::kHistory:
+        m_app.showHistory(handle());
+        break;
+    case cmd::kToday:
+    case cmd::kTodayButton:
+    case cmd::kDayRange1:
+    case cmd::kDayButton1:
+    case cmd::kDayRange2:
+    case cmd::kDayButton2:
         if (m_searchBar != nullptr) {
-            m_searchBar->setDayRange(id == kToday || id == kTodayButton      ? 0
-                                     : id == kDayRange1 || id == kDayButton1 ? 1
-                                                                             : 2);
+            m_searchBar->setDayRange(command == cmd::kToday || command == cmd::kTodayButton      ? 0
+                                     : command == cmd::kDayRange1 || command == cmd::kDayButton1 ? 1
+                                                                                                 : 2);
             m_searchBar->search();
         }
         break;
-    case kPatientOnly:
-    case kPatientButton:
+    case cmd::kPatientOnly:
+    case cmd::kPatientButton:
         if (m_searchBar != nullptr) {
             if (m_searchBar->patientId().empty()) {
                 platform::messageBox(util::getMessage(1293), {}, platform::kMbOk);
@@ -267,12 +399,12 @@ void MainFrame::onCommand(unsigned id) {
             }
         }
         break;
-    case kRefresh:
+    case cmd::kRefresh:
         if (m_document != nullptr && m_document->isSearchDone()) {
             onReSearch();
         }
         break;
-    case kClearResult:
+    case cmd::kClearResult:
         if (m_searchBar != nullptr) {
             m_searchBar->clearConditions(false);
         }
@@ -280,32 +412,27 @@ void MainFrame::onCommand(unsigned id) {
             m_document->clearSelection();
         }
         break;
-    case kClearButton:
+    case cmd::kClearButton:
         if (m_searchBar != nullptr) {
             m_searchBar->clearConditions(false);
         }
         break;
-    case kSearchButton:
+    case cmd::kSearchButton:
         if (m_searchBar != nullptr) {
             m_searchBar->search();
         }
         break;
-    case kExitButton:
+    case cmd::kExitButton:
         platform::ipc::postMessage(handle(), platform::ipc::WM_CLOSE, 0, 0);
         break;
-    case kViewerOnMainMonitor:
+    case cmd::kViewerOnMainMonitor:
         restartWith(1, 1, 1299);
         break;
-    case kResetPrevious:
+    case cmd::kResetPrevious:
         restartWith(2, 0, 1300);
         break;
-    case kTargetList:
-        if (m_panes != nullptr) {
-            m_panes->showTargetList(true);
-        }
-        break;
-    case kDetailSearch:
-    case kDetailButton:
+    case cmd::kDetailSearch:
+    case cmd::kDetailButton:
         // The dialog searches by itself; its result changes nothing here.
         if (m_dialogs != nullptr && m_document != nullptr) {
             if (SearchDocument* view = m_document->searchDocument()) {
@@ -313,38 +440,184 @@ void MainFrame::onCommand(unsigned id) {
             }
         }
         break;
-    case kQueryFrom:
+    case cmd::kSearchDestinations:
         onQueryFrom();
         break;
-    case kAutoReSearch:
+    case cmd::kAutoReSearch:
         onAutoReSearch();
         break;
-    case kUserSettings:
+    case cmd::kUserSettings:
         onUserSettings();
         break;
-    case kFileTypes:
-    case kManageUsers:
-    case kChangePassword:
-    case kOperationLog:
+    case cmd::kFileTypes:
+    case cmd::kManageUsers:
+    case cmd::kChangePassword:
+    case cmd::kOperationLog:
         runAdministrationDialog(id);
         break;
-    case kSearchPanel:
+    case cmd::kSearchPanel:
         if (m_searchBar != nullptr) {
             m_searchBarVisible = !m_searchBarVisible;
+            showControlBars();
             if (m_panes != nullptr) {
                 m_panes->recreateFilterBar();
             }
             updateDestinationText();
         }
         break;
+    case cmd::kStatusBar:
+        m_statusBarVisible = !m_statusBarVisible;
+        showControlBars();
+        break;
+    case cmd::kCalendar:
+    case cmd::kCalendarButton:
+        onCalendar();
+        break;
+    case cmd::kSearchConditions:
+        onSearchConditions();
+        break;
+    case cmd::kPresetMenu:
+    case cmd::kPresetButton:
+        showPopupAt(cmd::kPresetButton, presetMenu());
+        break;
+    case cmd::kEditPresets:
+        onEditPresets();
+        break;
+    case cmd::kToolsMenu:
+    case cmd::kToolsButton:
+        showProgramMenu();
+        break;
+    case cmd::kSearchPatient:
+        onSearchPatient();
+        break;
+    case cmd::kTargetList:
+        if (m_panes != nullptr) {
+            m_panes->showTargetList(true);
+        }
+        break;
+    case cmd::kProjectManagement:
+    case cmd::kCsvFolder:
+        // Shown disabled: nothing in the program handles them.
+        break;
     default:
         // What the main window does not handle goes to the panes, as MFC routes a command from
         // the frame to its views.
-        if (m_panes != nullptr) {
-            m_panes->onPaneCommand(id);
-        }
-        break;
+        return m_panes != nullptr && m_panes->onPaneCommand(id);
     }
+    return true;
+}
+
+void MainFrame::showPopupAt(int buttonId, std::shared_ptr<platform::desktop::Menu> menu) {
+    // At the bar's button while the bar shows, else at the cursor.
+    if (m_searchBar != nullptr && m_searchBarVisible && m_searchBar->showMenuAtButton(buttonId, menu)) {
+        return;
+    }
+    if (m_menus != nullptr) {
+        m_menus->trackAtCursor(std::move(menu));
+    }
+}
+
+void MainFrame::onCalendar() {
+    if (m_searchBar == nullptr || !m_searchBarVisible || m_dialogs == nullptr) {
+        return;
+    }
+    ConditionDate from = dateOfField(m_searchBar->fromDate());
+    ConditionDate to = dateOfField(m_searchBar->toDate());
+    platform::gfx::RECT button{};
+    m_searchBar->buttonRect(cmd::kCalendarButton, button);
+    m_dialogs->calendar(from, to, button.left, button.bottom);
+    // Cancelled or not, the fields show the dates as they stand.
+    m_searchBar->setDates(fieldTextOf(from), fieldTextOf(to));
+}
+
+void MainFrame::onSearchConditions() {
+    if (m_searchBar == nullptr || m_searchBarVisible || m_dialogs == nullptr) {
+        return;
+    }
+    SearchPreset conditions;
+    m_searchBar->storeToPreset(conditions);
+    if (m_dialogs->searchConditions(conditions)) {
+        m_searchBar->applyPreset(conditions);
+        m_searchBar->search();
+    }
+}
+
+void MainFrame::onEditPresets() {
+    if (m_dialogs != nullptr && m_dialogs->editPresets()) {
+        m_app.saveUserIni();
+    }
+}
+
+void MainFrame::applyPreset(int position) {
+    const IniFile* user = m_app.getUserIni();
+    if (m_searchBar == nullptr || user == nullptr) {
+        return;
+    }
+    SearchPreset preset;
+    preset.load(*user, position, logger());
+    if (preset.blank) {
+        return;
+    }
+    if (!user->getBool("SEARCH", "FINDALL", false) && preset.isEmpty(true)) {
+        platform::messageBox(util::getMessage(1296), {}, platform::kMbOk);
+        return;
+    }
+    m_searchBar->applyPreset(preset);
+    m_searchBar->search();
+    m_searchBar->clearExtraConditions();
+}
+
+void MainFrame::showProgramMenu() {
+    const ToolInfoList* tools = m_app.getFindTools();
+    if (tools == nullptr || tools->size() == 0) {
+        return;
+    }
+    std::shared_ptr<platform::desktop::Menu> menu;
+    const std::vector<unsigned> ids = listIds(cmd::kFirstConditionProgram);
+    tools->createMenu(menu, ids.data(), cmd::kListSize, false);
+    if (menu) {
+        showPopupAt(cmd::kToolsButton, std::move(menu));
+    }
+}
+
+void MainFrame::runProgram(int position) {
+    const ToolInfoList* tools = m_app.getFindTools();
+    if (tools == nullptr || m_panes == nullptr || m_document == nullptr) {
+        return;
+    }
+    const std::string temp = m_app.getProfilePath("Temp");
+    for (StudyInfo* study : m_panes->selectedStudies()) {
+        if (!m_document->loadSeries(*study)) {
+            continue;
+        }
+        if (!tools->execute(static_cast<std::size_t>(position), study, m_app.getLoginInfo(), temp)) {
+            break;
+        }
+    }
+}
+
+void MainFrame::runConditionProgram(int position) {
+    const ToolInfoList* tools = m_app.getFindTools();
+    if (tools == nullptr || m_searchBar == nullptr) {
+        return;
+    }
+    // A record of the conditions, found by no source.
+    constexpr int kNoSource = 0;
+    StudyInfo study(kNoSource);
+    if (m_searchBar->fillStudyFromConditions(study)) {
+        tools->execute(static_cast<std::size_t>(position), &study, m_app.getLoginInfo(),
+                       m_app.getProfilePath("Temp"));
+    }
+}
+
+void MainFrame::onSearchPatient() {
+    std::string patientId;
+    if (m_searchBar == nullptr || m_document == nullptr || !m_document->currentPatientId(patientId)) {
+        return;
+    }
+    m_searchBar->clearConditions(false);
+    m_searchBar->setPatientId(patientId);
+    m_searchBar->search();
 }
 
 void MainFrame::updateDestinationText() {
@@ -366,7 +639,7 @@ void MainFrame::onQueryFrom() {
     }
     m_document->setSearchSources(choice);
     updateDestinationText();
-    onCommand(kRefresh);
+    onCommand(cmd::kRefresh);
 }
 
 void MainFrame::runAdministrationDialog(unsigned id) {
@@ -375,16 +648,16 @@ void MainFrame::runAdministrationDialog(unsigned id) {
         return;
     }
     switch (id) {
-    case kFileTypes:
+    case cmd::kFileTypes:
         m_dialogs->fileTypes();
         break;
-    case kManageUsers:
+    case cmd::kManageUsers:
         m_dialogs->manageUsers(m_app.getServerOptions().userEdit);
         break;
-    case kChangePassword:
+    case cmd::kChangePassword:
         m_dialogs->changePassword();
         break;
-    case kOperationLog:
+    case cmd::kOperationLog:
         m_dialogs->showOperationLog();
         break;
     default:

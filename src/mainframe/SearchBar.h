@@ -87,17 +87,17 @@ struct SearchSources {
 /// condition) and hands them to the search controller.
 class SearchBar : public SearchFieldIds {
 public:
-    static constexpr int kToday = 2019;
-    static constexpr int kDay1 = 2020;
-    static constexpr int kDay2 = 2021;
-    static constexpr int kSearch = 2024;
-    static constexpr int kSearchByPatient = 2025;
-    static constexpr int kPresets = 2026;
-    static constexpr int kTools = 2027;
+    static constexpr int kToday = cmd::kTodayButton;
+    static constexpr int kDay1 = cmd::kDayButton1;
+    static constexpr int kDay2 = cmd::kDayButton2;
+    static constexpr int kSearch = cmd::kSearchButton;
+    static constexpr int kSearchByPatient = cmd::kPatientButton;
+    static constexpr int kPresets = cmd::kPresetButton;
+    static constexpr int kTools = cmd::kToolsButton;
     static constexpr int kExtraList1 = 2030;
     static constexpr int kExtraList2 = 2031;
-    static constexpr int kDetailSearch = 2032;
-    static constexpr int kExit = 2033;
+    static constexpr int kDetailSearch = cmd::kDetailButton;
+    static constexpr int kExit = cmd::kExitButton;
     static constexpr int kKeyImageCode = 2028;
     static constexpr int kKeyImageName = 2029;
     static constexpr int kKeyImageNote = 2265;

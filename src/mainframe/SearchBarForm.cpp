@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -278,6 +279,21 @@ void SearchBarForm::placeFrom(const SearchBarFields& fields) {
         if (QWidget* widget = control(id))
             widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     }
+}
+
+void SearchBarForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The bar is no dialog: the fields pass Enter up, and the bar presses its default button.
+        for (const auto& [id, widget] : m_controls) {
+            auto* button = qobject_cast<QPushButton*>(widget);
+            if (button != nullptr && button->isDefault() && button->isVisible() && button->isEnabled()) {
+                button->click();
+                event->accept();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SearchBarForm::resizeEvent(QResizeEvent* event) {

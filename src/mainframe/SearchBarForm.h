@@ -46,6 +46,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    /// Enter in a field presses the default button (Search), as in a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void build();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/CommandIds.h"
+
 /// The control ids that the search bar and the search dialogs share: their templates give the
 /// same fields the same ids.
 struct SearchFieldIds {
@@ -12,7 +14,7 @@ struct SearchFieldIds {
     static constexpr int kExtraValue2 = 2015;
     static constexpr int kDateFrom = 2016;
     static constexpr int kDateTo = 2017;
-    static constexpr int kCalendar = 2018;
+    static constexpr int kCalendar = cmd::kCalendarButton;
     static constexpr int kModalityPlace = 2022;
-    static constexpr int kClear = 2023;
+    static constexpr int kClear = cmd::kClearButton;
 };

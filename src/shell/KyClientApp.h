@@ -249,6 +249,9 @@ public:
         m_historyUrl = historyUrl;
     }
     ToolInfoList* getFindTools() const { return m_findTools.get(); }
+    /// The external programs of the search menu and the tools of the tray menu (the start-up
+    /// loads them from the local settings).
+    void setToolLists(std::unique_ptr<ToolInfoList> findTools, std::unique_ptr<ToolInfoList> trayTools);
     ToolInfoList* getTrayTools() const { return m_trayTools.get(); }
     SysLogger* getAuditSender() const { return m_auditSender.get(); }
     /// Sends one audit message (facility, severity, tag and text; the third text is not used)

@@ -26,6 +26,7 @@
 #include "platform/os/SafeFile.h"
 #include "platform/os/SharedMemory.h"
 #include "server/ZubRequester.h"
+#include "shell/CommandIds.h"
 #include "shell/KyClientApp.h"
 #include "shell/StartupClock.h"
 
@@ -161,40 +162,44 @@ void KyClientApp::loadAuditSettings() {
 }
 
 bool KyClientApp::isHiddenCommand(unsigned id, void* /*context*/) {
-    if (anyOf(id, {32839, 32772, 32773, 32774, 32775, 32776, 32912, 32810, 32811, 32790, 32852, 32884, 32813,
-                   32918, 32919, 32920, 32921, 32922})) {
+    using namespace cmd;
+    if (anyOf(id,
+              {kSettingsProgram, kUserSettings, kManageUsers, kChangePassword, kFileTypes, kOperationLog,
+               kPublisherList, kProjectManagement, kCsvFolder, kAnyPatients, kEditStudyInfo, kPatientLink,
+               kAddToSubjectList, kJudgeNotRead, kJudgeRead, kJudgeOnHold, kJudgeNormal, kJudgeAbnormal})) {
         return true;
     }
-    if (anyOf(id, {32939, 32946, 32950})) {
+    if (anyOf(id, {kEditCycle, kDeleteJudgeResults, kJudgeResultsCsv})) {
         return !isJudgementFeatureOn();
     }
-    if (anyOf(id, {32783, 32935, 32936, 32799, 32938, 32941, 32932})) {
+    if (anyOf(id,
+              {kTakeIn, kImport, kExport, kDelete, kLoadAnnotations, kDeleteAnnotations, kEditProtocol})) {
         return m_localDb == nullptr;
     }
     const IniFile* local = getIniFile(1);
     const IniFile* common = getIniFile(0);
-    switch (id) {
-    case 32789:
+    switch (static_cast<int>(id)) {
+    case kSaveResult:
         return hasRight(kRightNonListOutput);
-    case 32795:
+    case kDicomSave:
         return !hasRight(kRightDicom);
-    case 32909:
+    case kDownloadSave:
         return getUserRole() < kRoleAdmin || !hasRight(kRightDicom);
-    case 32796:
+    case kDicomTransfer:
         return !hasRight(kRightOnSendDicom);
-    case 32797:
+    case kFtpTransfer:
         return local == nullptr || !local->getBool("FTP", "USE", false);
-    case 32821:
-    case 32827:
+    case kPresetMenu:
+    case kEditPresets:
         return !hasRight(rights::kNoPreset);
-    case 32860:
+    case kReadingRequest:
         return !hasRight(kRightRequest);
-    case 32991:
+    case kEditComment:
         return common == nullptr || !common->getBool("OPTION", "USE_STUDY_COMMENT", false) ||
                !getLoginInfo()->useStudyComment;
-    case 32807:
+    case kHelp:
         return m_manualUrl.empty();
-    case 32808:
+    case kHistory:
         return m_historyUrl.empty();
     default:
         return false;

@@ -424,6 +424,12 @@ bool KyClientApp::startWithViewer() {
     return true;
 }
 
+void KyClientApp::setToolLists(std::unique_ptr<ToolInfoList> findTools,
+                               std::unique_ptr<ToolInfoList> trayTools) {
+    m_findTools = std::move(findTools);
+    m_trayTools = std::move(trayTools);
+}
+
 void KyClientApp::destroyMainFrame() {
     m_frame.reset();
 }

@@ -90,6 +90,32 @@ TEST(StudyViewRules, CommandTableOverSelectionsAndStudyKinds) {
     EXPECT_FALSE(commandState(32853, rows).known) << "not a study view command";
 }
 
+TEST(StudyViewRules, JudgementMarkIsOnTheCommandThatSetsTheStudysState) {
+    // Normal is state 4 and abnormal state 3: the mark follows the state, not the order.
+    const struct {
+        int state;
+        int markedCommand;
+    } cases[] = {{0, cmd::kJudgeNotRead},
+                 {1, cmd::kJudgeRead},
+                 {2, cmd::kJudgeOnHold},
+                 {3, cmd::kJudgeAbnormal},
+                 {4, cmd::kJudgeNormal}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        const auto judged = study(kSourceImageServer, "1.4", c.state);
+        const CommandContext selected{true, 1, 1, 0, judged.get()};
+        for (int command : cmd::kReadJudgeCommands) {
+            const CommandState state = commandState(command, selected);
+            EXPECT_TRUE(state.enabled) << command;
+            EXPECT_EQ(state.checked, command == c.markedCommand) << command;
+        }
+        EXPECT_EQ(cmd::readJudgeState(c.markedCommand), c.state);
+        EXPECT_EQ(cmd::readJudgeCommand(c.state), c.markedCommand);
+    }
+    EXPECT_EQ(cmd::readJudgeState(cmd::kJudgeAbnormal + 1), -1);
+    EXPECT_EQ(cmd::readJudgeCommand(5), 0);
+}
+
 TEST(StudyViewRules, NextAndPreviousCodes) {
     struct Case {
         bool next;

@@ -329,3 +329,20 @@ TEST(SearchBarWidget, Screenshots) {
         EXPECT_GT(kytest::countColours(shot), 8u) << path << " looks blank";
     }
 }
+
+TEST(SearchBarWidget, EnterInAFieldPressesSearch) {
+    kytest::ClientApp client;
+    BarWindow shown(client);
+    ASSERT_TRUE(shown.created);
+    shown.window.show();
+    // An edit and the edit field of a date combo pass Enter up to the bar.
+    for (QWidget* field : {shown.bar.form()->control(2009),
+                           static_cast<QWidget*>(child<QComboBox>(shown.bar, 2016)->lineEdit())}) {
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    QTest::keyClick(shown.bar.form()->control(2011), Qt::Key_Enter);
+    EXPECT_EQ(shown.commands, (std::vector<int>{2024, 2024, 2024}));
+    shown.bar.form()->control(2024)->setEnabled(false);
+    QTest::keyClick(shown.bar.form()->control(2009), Qt::Key_Return);
+    EXPECT_EQ(shown.commands.size(), 3u) << "a disabled Search is not pressed";
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/CommandIds.h"
+
+namespace platform::desktop {
+class Menu;
+}
+
+/// The client's commands declared once: what each is called, which message labels it, its
+/// shortcut, who handles it and the rule that enables or checks it. The menu bar, the context
+/// menus, the tray menu and the shortcuts are all made from this table, so a command cannot
+/// reach a menu without a handler.
+namespace commands {
+
+/// Who handles a command.
+enum class Handler {
+    Frame, ///< the main window (its menu commands and the search bar's buttons)
+    Panes, ///< the study or series view, or the target list
+};
+
+/// The rule that enables, checks or names a command's menu item.
+enum class Rule {
+    Always,
+    Never,        ///< shown disabled: nothing handles it in this edition
+    LocalDb,      ///< the local database is available
+    SearchDone,   ///< a search completed
+    BarHidden,    ///< the search bar exists and is hidden
+    BarVisible,   ///< the search bar is shown
+    DayButton1,   ///< named and enabled after the first day button
+    DayButton2,   ///< after the second day button
+    CurrentStudy, ///< the document has a current study
+    AnyPatients,  ///< checked while the viewer may show several patients
+    SubSeries,    ///< checked in sub-series mode
+    AutoReSearch, ///< checked while the automatic search runs
+    SearchPanel,  ///< enabled with a search bar, checked while it shows
+    StatusBar,    ///< checked while the status bar shows
+    Pane,         ///< the study or series view's rule
+};
+
+struct Command {
+    int id;
+    const char* name;     ///< for logs and tests
+    unsigned label;       ///< the message of the menu text
+    const char* shortcut; ///< the window's accelerator ("F5", "Ctrl+Space"); null for none
+    Handler handler;
+    Rule rule;
+};
+
+/// Every command of the table, in the order the menus list them.
+const std::vector<Command>& table();
+/// The command of an id; the twenty-item lists (presets, programs, tools) have one entry each,
+/// their first id. Null for an id the table does not hold.
+const Command* find(int id);
+/// The command a list id belongs to (a preset, a program, a tool): its first id; the id itself
+/// otherwise.
+int listHead(int id);
+
+/// The menu text of a command: its label and, after a tab, its shortcut.
+std::string menuText(const Command& command);
+
+/// A menu of the main menu bar: its title message and its items (0 a separator, a negative
+/// number the judgement submenu).
+struct MenuLayout {
+    unsigned title;
+    std::vector<int> items;
+};
+constexpr int kJudgementSubmenu = -1;
+
+/// File, Search, Operation, View, Help.
+const std::vector<MenuLayout>& mainMenu();
+/// The tray menu: settings program, associations, about, publisher list, the two restarts, exit.
+const std::vector<int>& trayMenu();
+/// The study list's and the series list's context menus.
+const std::vector<int>& studyPopup();
+const std::vector<int>& seriesPopup();
+
+/// A menu of the items with their texts (the judgement submenu included).
+std::shared_ptr<platform::desktop::Menu> buildMenu(const std::vector<int>& items);
+
+/// The message of the tray menu's external tools submenu ("External tool").
+constexpr unsigned kExternalToolTitle = 1269;
+
+} // namespace commands
