@@ -163,7 +163,7 @@ void SearchBarForm::build() {
             m_controls[def.id] = made;
         }
     }
-    auto* dateKind = static_cast<QComboBox*>(control(SearchBar::kDateKind));
+    auto* dateKind = control<QComboBox>(SearchBar::kDateKind);
     for (const char* item : kDateKinds)
         dateKind->addItem(QString::fromUtf8(item));
 }
@@ -182,13 +182,13 @@ void SearchBarForm::connectControls() {
                     onKeyImageNoteChecked();
             });
         } else if (keyIndexOf(id) >= 0) {
-            connect(static_cast<QComboBox*>(widget), &QComboBox::currentIndexChanged, this,
+            connect(controlOfKind<QComboBox>(widget, id), &QComboBox::currentIndexChanged, this,
                     [this, controlId] {
                         if (!m_writing && onExtraKeyChanged)
                             onExtraKeyChanged(keyIndexOf(controlId));
                     });
         } else if (id == SearchBar::kDateKind) {
-            connect(static_cast<QComboBox*>(widget), &QComboBox::currentIndexChanged, this, [this] {
+            connect(controlOfKind<QComboBox>(widget, id), &QComboBox::currentIndexChanged, this, [this] {
                 if (!m_writing && onDateKindChanged)
                     onDateKindChanged();
             });
@@ -218,7 +218,7 @@ void SearchBarForm::readInto(SearchBarFields& fields) const {
         const QRect geometry = widget->geometry();
         fields.rects[id] = {geometry.left(), geometry.top(), geometry.right() + 1, geometry.bottom() + 1};
         if (const int index = keyIndexOf(id); index >= 0) {
-            const auto* list = static_cast<QComboBox*>(widget);
+            const auto* list = controlOfKind<QComboBox>(widget, id);
             const auto& rows = fields.keyItems.at(static_cast<std::size_t>(index));
             const int chosen = list->currentIndex();
             fields.extraKeys.at(static_cast<std::size_t>(index)) =
@@ -239,7 +239,7 @@ void SearchBarForm::writeFrom(const SearchBarFields& fields) {
         const auto text = fields.texts.find(id);
         const int keyIndex = keyIndexOf(id);
         if (keyIndex >= 0) {
-            auto* list = static_cast<QComboBox*>(widget);
+            auto* list = controlOfKind<QComboBox>(widget, id);
             const auto& rows = fields.keyItems.at(static_cast<std::size_t>(keyIndex));
             list->clear();
             int chosen = -1;
@@ -250,7 +250,7 @@ void SearchBarForm::writeFrom(const SearchBarFields& fields) {
             }
             list->setCurrentIndex(chosen);
         } else if (id == SearchBar::kDateKind) {
-            static_cast<QComboBox*>(widget)->setCurrentIndex(fields.dateKindSelection);
+            controlOfKind<QComboBox>(widget, id)->setCurrentIndex(fields.dateKindSelection);
         } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             if (const auto items = fields.items.find(id); items != fields.items.end()) {
                 combo->clear();

@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+#include "controls/ControlOfKind.h"
+
 struct SearchBarFields;
 
 /// The window of the search bar: one Qt form per dialog template (157, or 221 with the
@@ -23,6 +25,8 @@ public:
     int templateId() const { return m_templateId; }
     /// The control of that id; null when the template has none.
     QWidget* control(int id) const;
+    /// The control of an id as the kind the caller expects (controls/ControlOfKind.h).
+    template <typename T> T* control(int id) const { return controlOfKind<T>(control(id), id); }
 
     /// Takes every control's text, visibility, enabled state, items and choices into the record.
     void readInto(SearchBarFields& fields) const;

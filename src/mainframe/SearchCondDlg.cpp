@@ -128,10 +128,10 @@ void SearchCondDlg::build() {
 void SearchCondDlg::fill() {
     const IniFile* common = m_app != nullptr ? m_app->getIniFile(0) : nullptr;
     const IniFile* user = m_app != nullptr ? m_app->getUserIni() : nullptr;
-    auto* key1 = static_cast<QComboBox*>(control(kExtraKey1));
-    auto* key2 = static_cast<QComboBox*>(control(kExtraKey2));
-    auto* value1 = static_cast<CEditEx*>(control(kExtraValue1));
-    auto* value2 = static_cast<CEditEx*>(control(kExtraValue2));
+    auto* key1 = control<QComboBox>(kExtraKey1);
+    auto* key2 = control<QComboBox>(kExtraKey2);
+    auto* value1 = control<CEditEx>(kExtraValue1);
+    auto* value2 = control<CEditEx>(kExtraValue2);
     fillExtraKeyCombo(*key1, *value1, common);
     fillExtraKeyCombo(*key2, *value2, common);
     const std::time_t now = m_clock();
@@ -141,7 +141,7 @@ void SearchCondDlg::fill() {
                                       std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)} /
                                       std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
     for (const int id : {kDateFrom, kDateTo}) {
-        auto* box = static_cast<QComboBox*>(control(id));
+        auto* box = control<QComboBox>(id);
         box->addItem(QString());
         for (int day = 0; day < kSearchCondDlgDateListDays; ++day)
             box->addItem(QString::fromStdString(util::convertDate(
@@ -153,17 +153,17 @@ void SearchCondDlg::fill() {
                                       user);
     if (m_record == nullptr)
         return;
-    static_cast<CEditEx*>(control(kPatientId))->setText(m_record->patientId, false);
-    static_cast<CEditEx*>(control(kPatientName))->setText(m_record->patientName, false);
-    static_cast<CEditEx*>(control(kAccessionNo))->setText(m_record->accessionNumber, false);
-    static_cast<QComboBox*>(control(kDateFrom))
-        ->setEditText(QString::fromStdString(util::convertDate(m_record->dateFrom, true)));
-    static_cast<QComboBox*>(control(kDateTo))
-        ->setEditText(QString::fromStdString(util::convertDate(m_record->dateTo, true)));
+    control<CEditEx>(kPatientId)->setText(m_record->patientId, false);
+    control<CEditEx>(kPatientName)->setText(m_record->patientName, false);
+    control<CEditEx>(kAccessionNo)->setText(m_record->accessionNumber, false);
+    control<QComboBox>(kDateFrom)->setEditText(
+        QString::fromStdString(util::convertDate(m_record->dateFrom, true)));
+    control<QComboBox>(kDateTo)->setEditText(
+        QString::fromStdString(util::convertDate(m_record->dateTo, true)));
     selectExtraKeyWithValue(*key1, *value1, m_record->extraKey1, m_record->extraValue1);
     selectExtraKeyWithValue(*key2, *value2, m_record->extraKey2, m_record->extraValue2);
     m_modalityBoxes->setCheckedModalities(m_record->modalities);
-    static_cast<QComboBox*>(control(kDateKind))->setCurrentIndex(m_record->dateKind);
+    control<QComboBox>(kDateKind)->setCurrentIndex(m_record->dateKind);
 }
 
 bool SearchCondDlg::selectExtraKeyWithValue(QComboBox& keys, QLineEdit& value, const std::string& name,
@@ -177,8 +177,7 @@ bool SearchCondDlg::selectExtraKeyWithValue(QComboBox& keys, QLineEdit& value, c
 }
 
 std::string SearchCondDlg::dateBoxText(int id, bool withSlashes) const {
-    const std::string date =
-        withoutSlashes(static_cast<QComboBox*>(control(id))->currentText().toStdString());
+    const std::string date = withoutSlashes(control<QComboBox>(id)->currentText().toStdString());
     return withSlashes ? slashed(date) : date;
 }
 
@@ -191,8 +190,8 @@ std::string SearchCondDlg::getToDateText(bool withSlashes) const {
 }
 
 ConditionDate SearchCondDlg::dateOfBox(int id) const {
-    const std::string date = withoutSlashes(
-        util::parseDisplayDateTime(static_cast<QComboBox*>(control(id))->currentText().toStdString()));
+    const std::string date =
+        withoutSlashes(util::parseDisplayDateTime(control<QComboBox>(id)->currentText().toStdString()));
     if (date.size() != 8)
         return {};
     const std::chrono::year_month_day day = civil::fromNumber(civil::numberOfText(date));
@@ -200,10 +199,9 @@ ConditionDate SearchCondDlg::dateOfBox(int id) const {
 }
 
 void SearchCondDlg::setDateBox(int id, const ConditionDate& date) {
-    static_cast<QComboBox*>(control(id))
-        ->setEditText(date.isValid()
-                          ? QString::fromStdString(util::convertDate(civil::format(date.date, "/"), true))
-                          : QString());
+    control<QComboBox>(id)->setEditText(
+        date.isValid() ? QString::fromStdString(util::convertDate(civil::format(date.date, "/"), true))
+                       : QString());
 }
 
 void SearchCondDlg::onCalendar() {
@@ -216,26 +214,26 @@ void SearchCondDlg::onCalendar() {
 
 void SearchCondDlg::onClear() {
     for (const int id : {kPatientId, kPatientName, kAccessionNo, kExtraValue1, kExtraValue2})
-        static_cast<CEditEx*>(control(id))->clear();
+        control<CEditEx>(id)->clear();
     for (const int id : {kDateFrom, kDateTo})
-        static_cast<QComboBox*>(control(id))->setEditText(QString());
+        control<QComboBox>(id)->setEditText(QString());
     m_modalityBoxes->clearChecks();
 }
 
 void SearchCondDlg::accept() {
     SearchPreset entered;
-    const auto text = [this](int id) { return static_cast<CEditEx*>(control(id))->getTextStd(true); };
+    const auto text = [this](int id) { return control<CEditEx>(id)->getTextStd(true); };
     entered.patientId = text(kPatientId);
     entered.patientName = text(kPatientName);
     entered.accessionNumber = text(kAccessionNo);
     entered.dateFrom = getFromDateText(true);
     entered.dateTo = getToDateText(true);
-    entered.extraKey1 = getSelectedExtraKey(*static_cast<QComboBox*>(control(kExtraKey1)));
+    entered.extraKey1 = getSelectedExtraKey(*control<QComboBox>(kExtraKey1));
     entered.extraValue1 = text(kExtraValue1);
-    entered.extraKey2 = getSelectedExtraKey(*static_cast<QComboBox*>(control(kExtraKey2)));
+    entered.extraKey2 = getSelectedExtraKey(*control<QComboBox>(kExtraKey2));
     entered.extraValue2 = text(kExtraValue2);
     entered.modalities = m_modalityBoxes->getCheckedModalities();
-    entered.dateKind = static_cast<QComboBox*>(control(kDateKind))->currentIndex();
+    entered.dateKind = control<QComboBox>(kDateKind)->currentIndex();
     const IniFile* user = m_app != nullptr ? m_app->getUserIni() : nullptr;
     const bool findAll = user != nullptr && user->getBool("SEARCH", "FINDALL", false);
     if (!findAll && entered.isEmpty(true)) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "controls/ControlOfKind.h"
 #include "mainframe/SearchFieldIds.h"
 #include "net/ConditionDate.h"
 
@@ -34,6 +35,8 @@ public:
 
     /// The control of that id; null when there is none.
     QWidget* control(int id) const;
+    /// The control of an id as the kind the caller expects (controls/ControlOfKind.h).
+    template <typename T> T* control(int id) const { return controlOfKind<T>(control(id), id); }
     ModalityCheckBoxList* modalityBoxes() const { return m_modalityBoxes.get(); }
 
     /// The box's text without "/"; with slashes an eight-character result as "YYYY/MM/DD".

@@ -92,8 +92,8 @@ SearchPresetDlg::SearchPresetDlg(QWidget* parent, KyClientApp* app) : QDialog(pa
     setObjectName("190");
     build();
     const IniFile* common = m_app != nullptr ? m_app->getIniFile(0) : nullptr;
-    fillExtraKeyCombo(*static_cast<QComboBox*>(control(kExtraKey1)), *control(kExtraValue1), common);
-    fillExtraKeyCombo(*static_cast<QComboBox*>(control(kExtraKey2)), *control(kExtraValue2), common);
+    fillExtraKeyCombo(*control<QComboBox>(kExtraKey1), *control(kExtraValue1), common);
+    fillExtraKeyCombo(*control<QComboBox>(kExtraKey2), *control(kExtraValue2), common);
     if (const IniFile* user = m_app != nullptr ? m_app->getUserIni() : nullptr) {
         for (int index = 0; index < SearchPreset::kCount; ++index)
             preset(index).load(*user, index, m_app->getLogger());
@@ -251,7 +251,7 @@ void SearchPresetDlg::showSelected() {
     m_loading = true;
     const SearchPreset& shown = preset(m_selectedIndex);
     const auto text = [this](int id, const std::string& value) {
-        auto* edit = static_cast<CEditEx*>(control(id));
+        auto* edit = control<CEditEx>(id);
         edit->setEnabled(true);
         edit->setText(value, false);
     };
@@ -261,26 +261,23 @@ void SearchPresetDlg::showSelected() {
     text(kAccessionNo, shown.accessionNumber);
     text(kDays, shown.days < 0 ? std::string() : std::to_string(shown.days));
     control(kDaysKind)->setEnabled(true);
-    static_cast<QComboBox*>(control(kDaysKind))->setCurrentIndex(shown.daysOnly ? 0 : 1);
-    selectKey(*static_cast<QComboBox*>(control(kExtraKey1)), *static_cast<CEditEx*>(control(kExtraValue1)),
-              shown.extraKey1, shown.extraValue1);
-    selectKey(*static_cast<QComboBox*>(control(kExtraKey2)), *static_cast<CEditEx*>(control(kExtraValue2)),
-              shown.extraKey2, shown.extraValue2);
+    control<QComboBox>(kDaysKind)->setCurrentIndex(shown.daysOnly ? 0 : 1);
+    selectKey(*control<QComboBox>(kExtraKey1), *control<CEditEx>(kExtraValue1), shown.extraKey1,
+              shown.extraValue1);
+    selectKey(*control<QComboBox>(kExtraKey2), *control<CEditEx>(kExtraValue2), shown.extraKey2,
+              shown.extraValue2);
     text(kModalities, shown.modalities);
     const std::size_t conditions = shown.conditions ? shown.conditions->size() : 0;
     for (std::size_t row = 0; row < kDetailRows; ++row) {
         const DetailRowIds& ids = kRowIds[row];
         const StudyCondition* condition = row < conditions ? (*shown.conditions)[row] : nullptr;
         if (ids.join != 0)
-            static_cast<QComboBox*>(control(ids.join))
-                ->setCurrentIndex(condition == nullptr ? 0
-                                  : condition->isOr()  ? kJoinOr
-                                                       : kJoinAnd);
-        fillFieldList(*static_cast<QComboBox*>(control(ids.field)), condition ? condition->getColumn() : -1);
-        static_cast<CEditEx*>(control(ids.value))
-            ->setText(condition ? condition->getValue() : std::string(), false);
-        static_cast<QComboBox*>(control(ids.op))
-            ->setCurrentIndex(condition ? condition->getOperator() + 1 : 0);
+            control<QComboBox>(ids.join)->setCurrentIndex(condition == nullptr ? 0
+                                                          : condition->isOr()  ? kJoinOr
+                                                                               : kJoinAnd);
+        fillFieldList(*control<QComboBox>(ids.field), condition ? condition->getColumn() : -1);
+        control<CEditEx>(ids.value)->setText(condition ? condition->getValue() : std::string(), false);
+        control<QComboBox>(ids.op)->setCurrentIndex(condition ? condition->getOperator() + 1 : 0);
     }
     control(kClear)->setEnabled(true);
     applyRowEnabling();
@@ -292,22 +289,22 @@ void SearchPresetDlg::storeShown() {
     if (m_currentIndex < 0 || m_currentIndex >= SearchPreset::kCount)
         return;
     SearchPreset& stored = preset(m_currentIndex);
-    const auto text = [this](int id) { return static_cast<CEditEx*>(control(id))->getTextStd(true); };
+    const auto text = [this](int id) { return control<CEditEx>(id)->getTextStd(true); };
     stored.name = text(kName);
     stored.patientId = text(kPatientId);
     stored.patientName = text(kPatientName);
     stored.accessionNumber = text(kAccessionNo);
-    auto* days = static_cast<CEditEx*>(control(kDays));
+    auto* days = control<CEditEx>(kDays);
     if (days->hasText(false)) {
         stored.days = days->getInt(0);
-        stored.daysOnly = static_cast<QComboBox*>(control(kDaysKind))->currentIndex() == 0;
+        stored.daysOnly = control<QComboBox>(kDaysKind)->currentIndex() == 0;
     } else {
         stored.days = -1;
         stored.daysOnly = false;
     }
-    stored.extraKey1 = getSelectedExtraKey(*static_cast<QComboBox*>(control(kExtraKey1)));
+    stored.extraKey1 = getSelectedExtraKey(*control<QComboBox>(kExtraKey1));
     stored.extraValue1 = text(kExtraValue1);
-    stored.extraKey2 = getSelectedExtraKey(*static_cast<QComboBox*>(control(kExtraKey2)));
+    stored.extraKey2 = getSelectedExtraKey(*control<QComboBox>(kExtraKey2));
     stored.extraValue2 = text(kExtraValue2);
     stored.modalities = text(kModalities);
     stored.conditions.reset();
@@ -316,27 +313,26 @@ void SearchPresetDlg::storeShown() {
         const DetailRowIds& ids = kRowIds[row];
         int join = kJoinAnd;
         if (ids.join != 0) {
-            join = static_cast<QComboBox*>(control(ids.join))->currentIndex();
+            join = control<QComboBox>(ids.join)->currentIndex();
             if (join != kJoinAnd && join != kJoinOr)
                 break;
         }
-        auto* field = static_cast<QComboBox*>(control(ids.field));
-        const int op = static_cast<QComboBox*>(control(ids.op))->currentIndex();
+        auto* field = control<QComboBox>(ids.field);
+        const int op = control<QComboBox>(ids.op)->currentIndex();
         if (field->currentIndex() <= 0 || op <= 0)
             continue;
         if (!stored.conditions)
             stored.conditions = std::make_unique<StudyConditionList>();
         const StudyConditionField& chosen = table[field->currentData().toInt()];
         stored.conditions->push_back(new StudyCondition(
-            chosen.column, op - 1, static_cast<CEditEx*>(control(ids.value))->getTextStd(false),
-            join == kJoinOr));
+            chosen.column, op - 1, control<CEditEx>(ids.value)->getTextStd(false), join == kJoinOr));
     }
 }
 
 void SearchPresetDlg::applyRowEnabling() {
     std::array<int, kDetailRows> joins{};
     for (std::size_t row = 1; row < kDetailRows; ++row)
-        joins[row] = static_cast<QComboBox*>(control(kRowIds[row].join))->currentIndex();
+        joins[row] = control<QComboBox>(kRowIds[row].join)->currentIndex();
     const RowEnabling enabling = enableRows(joins);
     for (std::size_t row = 0; row < kDetailRows; ++row) {
         const DetailRowIds& ids = kRowIds[row];
@@ -351,7 +347,7 @@ void SearchPresetDlg::onNameChanged() {
     if (m_loading)
         return;
     if (m_currentIndex >= 0 && m_currentIndex < SearchPreset::kCount) {
-        const std::string name = static_cast<CEditEx*>(control(kName))->getTextStd(true);
+        const std::string name = control<CEditEx>(kName)->getTextStd(true);
         m_radios.at(static_cast<std::size_t>(m_currentIndex))
             ->setText(
                 searchPresetDlgQt(name.empty() ? presetCaption(kMsgPresetRenamed, m_currentIndex) : name));

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "controls/ControlOfKind.h"
 #include "mainframe/SearchFieldIds.h"
 #include "mainframe/SearchPreset.h"
 
@@ -47,6 +48,8 @@ public:
     ~SearchPresetDlg() override;
 
     QWidget* control(int id) const;
+    /// The control of an id as the kind the caller expects (controls/ControlOfKind.h).
+    template <typename T> T* control(int id) const { return controlOfKind<T>(control(id), id); }
     SearchPreset& preset(int index) { return m_presets.at(static_cast<std::size_t>(index)); }
     bool isModified() const { return m_modified; }
     int currentIndex() const { return m_currentIndex; }

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,18 @@ struct BarWindow : kytest::BarWindow {
 };
 
 } // namespace
+
+// A control asked for as another kind is a fault of the caller, said at once instead of a
+// wrong cast that would write into some other widget.
+TEST(SearchBarWidget, AControlOfAnotherKindIsRefused) {
+    kytest::ClientApp client("", "");
+    BarWindow shown(client);
+    ASSERT_TRUE(shown.created);
+    const SearchBarForm& form = *shown.bar.form();
+    EXPECT_NE(form.control<QComboBox>(SearchBar::kDateKind), nullptr);
+    EXPECT_THROW(form.control<QLineEdit>(SearchBar::kDateKind), std::logic_error);
+    EXPECT_EQ(form.control<QComboBox>(-1), nullptr);
+}
 
 TEST(SearchBarWidget, BuiltFromEitherTemplate) {
     for (const bool keyImageNote : {false, true}) {
