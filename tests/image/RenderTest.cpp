@@ -282,9 +282,10 @@ TEST(RenderTest, OverlayPlacementByAngle) {
         auto image = make();
         util::SyncDataBuffer target;
         ASSERT_TRUE(image->renderToDIB(target, false, c.angle, c.mirror, {}));
+        // Rows of three pixels are padded to four bytes; the padding carries no pixel.
         std::vector<int> lit;
         for (int i = 0; i < 12; ++i)
-            if (target.getData()[i] == 255)
+            if (i % 4 != 3 && target.getData()[i] == 255)
                 lit.push_back(i);
         EXPECT_EQ(lit, std::vector<int>{c.row * 4 + c.col}) << c.angle << (c.mirror ? " mirrored" : "");
     }
@@ -294,7 +295,8 @@ TEST(RenderTest, OverlayPlacementByAngle) {
         image->setOverlayDrawingMode(mode);
         util::SyncDataBuffer target;
         ASSERT_TRUE(image->renderToDIB(target, false, 0, false, {}));
-        EXPECT_EQ(std::count(target.getData(), target.getData() + 12, 255), 0) << mode;
+        for (int i = 0; i < 12; ++i)
+            EXPECT_TRUE(i % 4 == 3 || target.getData()[i] != 255) << mode << " byte " << i;
     }
 }
 
