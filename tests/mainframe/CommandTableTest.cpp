@@ -40,6 +40,7 @@ public:
     explicit Document(Trace& trace) : m_trace(trace) {}
     void loadSearchSettings() override {}
     void saveSearchSettings() override {}
+    void loadUserSearchRules() override {}
     void clearConditions() override {}
     void setLocalCondition(const std::string&) override {}
     void setServerConditionForAll(const std::string&) override {}
