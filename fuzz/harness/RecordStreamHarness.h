@@ -13,12 +13,18 @@
 #include <vector>
 
 #include "core/streams/MemZubStream.h"
+#include "dicom/CTagDic.h"
+#include "dicom/SFDicomFile.h"
 #include "records/rows/FatInfo.h"
+#include "records/study/ImageInfo.h"
 #include "records/study/PatientInfo.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "server/AnalysisResultHandlers.h"
 #include "server/BListResultHandler.h"
+#include "server/DicomFileResultHandler.h"
+#include "server/ImageResultHandler.h"
+#include "server/JpegFileResultHandler.h"
 #include "server/PatientResultHandler.h"
 #include "server/SeriesImageQuery.h"
 #include "server/StudyResultHandler.h"
@@ -52,9 +58,21 @@ private:
     std::string m_text;
 };
 
+/// The built-in tag dictionary, made once.
+inline const CTagDic* builtInDictionary() {
+    static const CTagDic* dictionary = [] {
+        auto* made = new CTagDic();
+        made->loadResource(CTagDic::kBuiltInId);
+        return made;
+    }();
+    return dictionary;
+}
+
 /// What the result handlers fill, owned for one pass.
 struct HandlerTargets {
     StudyInfo study{kSourceImageServer};
+    ImageInfo image{&study, false, 0};
+    SFDicomFile file{builtInDictionary()};
     StudyInfoList studies{true};
     PatientInfoList patients{true};
     std::vector<std::string> texts;
@@ -85,6 +103,18 @@ inline std::vector<std::function<std::unique_ptr<ZubHandler>(HandlerTargets&)>> 
         [](HandlerTargets& t) { return std::make_unique<SeriesImageResultHandler>(&t.study, false); },
         [](HandlerTargets& t) { return std::make_unique<AnnotationVaridResultHandler>(t.texts); },
         [](HandlerTargets& t) { return std::make_unique<FatResultHandler>(t.fats); },
+        [](HandlerTargets& t) { return std::make_unique<DicomFileResultHandler>(nullptr, &t.file, true); },
+        [](HandlerTargets& t) { return std::make_unique<DicomFileResultHandler>(nullptr, &t.file, false); },
+        [](HandlerTargets& t) { return std::make_unique<JpegFileResultHandler>(nullptr, &t.file, 1); },
+        [](HandlerTargets& t) { return std::make_unique<JpegFileResultHandler>(nullptr, &t.file, 6); },
+        [](HandlerTargets& t) {
+            return std::make_unique<ImageResultHandler>(nullptr, nullptr, builtInDictionary(), &t.image, 1,
+                                                        false, false);
+        },
+        [](HandlerTargets& t) {
+            return std::make_unique<ImageResultHandler>(nullptr, nullptr, builtInDictionary(), &t.image, 2,
+                                                        false, true);
+        },
     };
 }
 
