@@ -180,8 +180,12 @@ TEST(ProgressDialogOnScreen, ShowsTheBarHalfwayAndCancelsThroughTheDialog) {
         ASSERT_NE(widget->findChild<CProgressBarEx*>(QStringLiteral("2004")), nullptr);
         shot = abouttest::picturePath("progress-halfway.png");
         widget->grab().save(QString::fromStdString(shot), "PNG");
+        // Item 5 ends only once the cancel is asked: a loaded machine may hold the click past any
+        // fixed wait, and item 6 would start.
         releaser = std::thread([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!dialog.isCancelRequested() && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             release = true;
         });
         QTest::mouseClick(widget->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
