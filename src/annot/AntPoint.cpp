@@ -75,7 +75,8 @@ void AntPoint::setPoint(gfx::Point point) {
 gfx::Point AntPoint::pointInEffect() const {
     if (handleKind(m_dragKind) != handle::kBody)
         return m_point;
-    return {m_point.x + m_dragSegment.x2 - m_dragSegment.x1, m_point.y + m_dragSegment.y2 - m_dragSegment.y1};
+    return {geometry::clampToInt(std::int64_t{m_point.x} + m_dragSegment.x2 - m_dragSegment.x1),
+            geometry::clampToInt(std::int64_t{m_point.y} + m_dragSegment.y2 - m_dragSegment.y1)};
 }
 
 bool AntPoint::transform(double angle, double dx, double dy) {

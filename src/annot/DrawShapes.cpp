@@ -324,15 +324,20 @@ void drawPointMark(bool antiAlias, gfx::Dc* dc, DcPoint p, int c, bool frame, Co
     passesThenFigure(*dc, drawType, width, color, secondColor, [&](ColorRef col, int w, bool) {
         gfx::Path cross;
         // GDI leaves out the last pixel of a line, so the plain cross reaches one pixel further.
-        const int far = smooth ? 0 : 1;
-        cross.moveTo(toF({p.x - c, p.y - c}));
-        cross.lineTo(toF({p.x + c + far, p.y + c + far}));
-        cross.moveTo(toF({p.x + c, p.y - c}));
-        cross.lineTo(toF({p.x - c - far, p.y + c + far}));
+        // In doubles: a point from a file may lie at the end of the int range.
+        const double far = smooth ? 0 : 1, x = p.x, y = p.y, r = c;
+        cross.moveTo({x - r, y - r});
+        cross.lineTo({x + r + far, y + r + far});
+        cross.moveTo({x + r, y - r});
+        cross.lineTo({x - r - far, y + r + far});
         stroke(*dc, smooth, cross, rendererPen(smooth, col, w, gfx::PS_SOLID), angle, centre);
     });
     if (frame) {
-        drawDottedFrame(dc, {p.x - 2 * c, p.y - 2 * c, p.x + 2 * c, p.y + 2 * c}, color, angle, centre);
+        const std::int64_t r = 2 * std::int64_t{c};
+        drawDottedFrame(dc,
+                        {geometry::clampToInt(p.x - r), geometry::clampToInt(p.y - r),
+                         geometry::clampToInt(p.x + r), geometry::clampToInt(p.y + r)},
+                        color, angle, centre);
     }
 }
 
