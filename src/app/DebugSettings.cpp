@@ -24,9 +24,7 @@ void DebugSettings::apply() const {
     const std::string path = messageBoxLog;
     platform::setMessageBoxHandler(
         [path](const std::string& text, const std::string& caption, unsigned style) {
-            const std::vector<int> buttons = platform::messageBoxButtons(style);
-            const std::size_t index = (style & platform::kMbDefButtonMask) >> 8;
-            const int answer = index < buttons.size() ? buttons[index] : platform::kIdOk;
+            const int answer = platform::messageBoxDefault(style);
             std::string line =
                 std::to_string(style) + '\t' + caption + '\t' + text + '\t' + std::to_string(answer);
             for (char& c : line) {

@@ -1,13 +1,16 @@
 #include "controls/CListCtrlEx.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
 
+#include "controls/DialogUnits.h"
 #include "controls/ListRowModel.h"
 #include "controls/SortMarkHeader.h"
 #include "core/settings/IniFile.h"
@@ -26,6 +29,9 @@ namespace {
 // Images of a sort mark after the descending ones.
 constexpr int kAscendingMarks = 5;
 constexpr int kHeaderBitmapMargin = 2;
+/// The column tables give widths in pixels of a font whose dialog base unit is this wide (the
+/// 9-point Windows dialog font).
+constexpr int kColumnTableBaseX = 6;
 // A header title as the header control hands it out: a 256-character buffer with its end mark
 // (the cut keeps whole characters).
 constexpr std::size_t kMaxHeaderTitleBytes = 255;
@@ -182,7 +188,7 @@ void CListCtrlEx::setColumns(const std::string& columnText, const std::string& s
     }
     m_model->columnsChanged();
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
-        setColumnWidth(i, m_columns[i]->width);
+        setColumnWidth(i, initialWidth(i));
     }
 
     m_sortable = m_sortOn = !sortText.empty();
@@ -204,6 +210,16 @@ void CListCtrlEx::setColumns(const std::string& columnText, const std::string& s
     }
     updateSortMarks();
     sort();
+}
+
+/// A column's width before the user sizes it: the table's width scaled from the font it was
+/// made for to the list's font, and never narrower than the title with its sort mark.
+int CListCtrlEx::initialWidth(int column) const {
+    const int scaled = m_columns[column]->width * DialogUnits(font()).baseX() / kColumnTableBaseX;
+    const int margins = 2 * m_header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, m_header);
+    const int title =
+        QFontMetrics(m_header->font()).horizontalAdvance(QString::fromStdString(headerTitle(column)));
+    return std::max(scaled, title + margins + m_header->markRoom());
 }
 
 int CListCtrlEx::columnWidth(int column) const {

@@ -168,6 +168,7 @@ private:
     bool shiftDown() const;
     void updateSortMarks();
     void updateRowHeight();
+    int initialWidth(int column) const;
     void paintOwnerDrawn(QPaintEvent* event);
     const ColumnDef* findColumn(const std::string& name) const;
     static std::string afterDot(const std::string& name);

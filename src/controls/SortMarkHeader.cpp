@@ -45,6 +45,14 @@ bool SortMarkHeader::loadMarks(int bitmapId, int imageWidth, platform::gfx::Colo
     return true;
 }
 
+int SortMarkHeader::markRoom() const {
+    int widest = 0;
+    for (const QImage& mark : m_marks)
+        widest = std::max(widest, mark.width());
+    // As paintSection places it: two margins right of the mark, one between it and the title.
+    return widest > 0 ? widest + 3 * m_margin : 0;
+}
+
 void SortMarkHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     const int mark = m_markOf ? m_markOf(logicalIndex) : -1;
     if (mark < 0 || mark >= static_cast<int>(m_marks.size())) {

@@ -22,6 +22,8 @@ public:
     /// Where the header learns which mark a column shows (-1 none).
     void setMarkOf(std::function<int(int)> markOf) { m_markOf = std::move(markOf); }
     Qt::KeyboardModifiers clickModifiers() const { return m_clickModifiers; }
+    /// The width a sort mark takes from a section's title, its margins included; 0 without marks.
+    int markRoom() const;
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;

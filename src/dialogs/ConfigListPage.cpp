@@ -140,9 +140,9 @@ const DialogTemplate& ConfigListPage::resource() {
             const std::vector<ControlDef> rows = {
                 {-1, ControlKind::Group, g.group, 4, y, 255, 70},
                 {-1, ControlKind::Label, "フォント", 10, y + 14, 30, 8},
-                {l.face, ControlKind::DropList, "", 42, y + 12, 110, 150},
-                {l.bold, ControlKind::Check, "B", 156, y + 12, 14, 12},
-                {l.italic, ControlKind::Check, "I", 172, y + 12, 14, 12},
+                {l.face, ControlKind::DropList, "", 42, y + 12, 106, 150},
+                {l.bold, ControlKind::Check, "B", 150, y + 12, 18, 12},
+                {l.italic, ControlKind::Check, "I", 170, y + 12, 18, 12},
                 {-1, ControlKind::Label, "サイズ", 190, y + 14, 24, 8},
                 {l.size, ControlKind::DropList, "", 216, y + 12, 36, 150},
                 {l.ownList, ControlKind::Check, "リスト項目を指定する", 10, y + 31, 100, 10},

@@ -8,6 +8,7 @@
 #include <QDateTimeEdit>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTime>
@@ -23,11 +25,14 @@
 #include "controls/CButtonEx.h"
 #include "controls/CComboEx.h"
 #include "controls/CEditEx.h"
+#include "controls/DialogUnits.h"
 #include "controls/FileDialogUtil.h"
 #include "controls/SharedPictures.h"
 #include "controls/SizingDlgUtil.h"
 #include "core/desktop/BmpDC.h"
+#include "core/messages/Messages.h"
 #include "dialogs/Dialog.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/PainterDc.h"
 
 namespace dialogs {
@@ -38,6 +43,11 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+/// A caption as the interface language shows it: templates and dialogs write theirs in Japanese.
+QString shown(const std::string& caption) {
+    return qt(util::localText(caption));
+}
+
 std::string std8(const QString& text) {
     return text.toStdString();
 }
@@ -46,6 +56,17 @@ std::string std8(const QString& text) {
 std::string windowsLines(QString text) {
     return std8(text.replace('\n', QStringLiteral("\r\n")));
 }
+
+/// Text controls grown to fit keep this many dialog units from the next control and the edge.
+constexpr int kFitGapUnits = 2;
+constexpr int kFitMarginUnits = 4;
+/// A text hemmed in by its neighbours may take a font down to this share of the dialog's, in
+/// steps of a quarter point.
+constexpr qreal kFitSmallestFont = 0.8;
+constexpr qreal kFitFontStep = 0.25;
+constexpr const char* kShrunkProperty = "kyShrunkToFit";
+/// Widening the dialog for one text can show another's lack: a few rounds settle it.
+constexpr int kFitRounds = 3;
 
 /// A drop-down keeps the height of its edit field; the list height of the template is the
 /// height of the list it drops.
@@ -151,6 +172,14 @@ void showReport(QTreeWidget& list, const ControlState& state) {
     if (list.columnCount() != titles.size())
         list.setColumnCount(static_cast<int>(titles.size()));
     list.setHeaderLabels(titles);
+    // Each column at least as wide as its title.
+    QHeaderView& header = *list.header();
+    const int margins = 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    for (int column = 0; column < titles.size(); ++column) {
+        const int needed = QFontMetrics(header.font()).horizontalAdvance(titles[column]) + margins;
+        if (header.sectionSize(column) < needed)
+            header.resizeSection(column, needed);
+    }
     bool same = list.topLevelItemCount() == static_cast<int>(state.items.size());
     for (int row = 0; same && row < list.topLevelItemCount(); ++row) {
         const QStringList cells = qt(state.items[static_cast<std::size_t>(row)]).split('\t');
@@ -222,10 +251,9 @@ QWidget* DialogWidget::control(int id) const {
 
 void DialogWidget::build() {
     const DialogTemplate& tmpl = m_dialog.dialogTemplate();
-    // Dialog units: a quarter of the average character width, an eighth of the line height.
-    const QFontMetrics metrics(font());
-    const auto px = [&metrics](int units) { return units * metrics.averageCharWidth() / 4; };
-    const auto py = [&metrics](int units) { return units * metrics.height() / 8; };
+    const DialogUnits units(font());
+    const auto px = [&units](int distance) { return units.x(distance); };
+    const auto py = [&units](int distance) { return units.y(distance); };
     resize(px(tmpl.width), py(tmpl.height));
     if (!tmpl.resizable)
         setFixedSize(size());
@@ -236,10 +264,10 @@ void DialogWidget::build() {
         case ControlKind::Label:
         case ControlKind::Place:
         case ControlKind::Icon:
-            made = new QLabel(qt(def.caption), this);
+            made = new QLabel(shown(def.caption), this);
             break;
         case ControlKind::Group:
-            made = new QGroupBox(qt(def.caption), this);
+            made = new QGroupBox(shown(def.caption), this);
             break;
         case ControlKind::Edit: {
             if ((def.style & (kEditMultiLine | kEditLines)) != 0) {
@@ -257,17 +285,17 @@ void DialogWidget::build() {
         }
         case ControlKind::Button:
         case ControlKind::DefaultButton: {
-            auto* button = new QPushButton(qt(def.caption), this);
+            auto* button = new QPushButton(shown(def.caption), this);
             button->setAutoDefault(false);
             button->setDefault(def.kind == ControlKind::DefaultButton);
             made = button;
             break;
         }
         case ControlKind::Check:
-            made = new CheckBox(qt(def.caption), this);
+            made = new CheckBox(shown(def.caption), this);
             break;
         case ControlKind::Radio: {
-            auto* radio = new QRadioButton(qt(def.caption), this);
+            auto* radio = new QRadioButton(shown(def.caption), this);
             const std::vector<int> run = m_dialog.radioGroupOf(def.id);
             const int first = run.empty() ? def.id : run.front();
             QButtonGroup*& group = groups[first];
@@ -302,7 +330,7 @@ void DialogWidget::build() {
             auto* button = new CommandButton<CButtonEx>(
                 this, [this, id = def.id] { run([this, id] { m_dialog.command(id); }); });
             button->setControlId(def.id);
-            button->setWindowTitle(qt(def.caption));
+            button->setWindowTitle(shown(def.caption));
             button->setBitmap(&tabFaceImage(), 0, false, 1.0);
             made = button;
             break;
@@ -437,8 +465,8 @@ void DialogWidget::push() {
         } else if (auto* swatch = dynamic_cast<ColorSelBtn*>(widget)) {
             showColor(*swatch, state);
         } else if (auto* face = dynamic_cast<CButtonEx*>(widget)) {
-            if (face->windowTitle() != qt(state.text)) {
-                face->setWindowTitle(qt(state.text));
+            if (face->windowTitle() != shown(state.text)) {
+                face->setWindowTitle(shown(state.text));
                 face->redraw();
             }
             face->setChecked(state.checked);
@@ -464,7 +492,7 @@ void DialogWidget::push() {
             if (shown != state.text)
                 lines->setPlainText(typed ? qt(state.text).remove('\r') : qt(state.text));
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            button->setText(qt(state.text));
+            button->setText(shown(state.text));
             if (auto* box = qobject_cast<QCheckBox*>(widget)) {
                 box->setTristate(state.threeState);
                 box->setCheckState(state.indeterminate ? Qt::PartiallyChecked
@@ -501,7 +529,7 @@ void DialogWidget::push() {
             if (state.kind == ControlKind::Icon)
                 showIcon(*label, state.icon);
             else
-                label->setText(qt(state.text));
+                label->setText(shown(state.text));
         }
         const QRect geometry(state.rect.left, state.rect.top, state.rect.right - state.rect.left,
                              state.rect.bottom - state.rect.top);
@@ -510,12 +538,80 @@ void DialogWidget::push() {
         widget->setEnabled(state.enabled);
         widget->setHidden(!state.visible);
     }
-    if (windowTitle() != qt(m_dialog.caption))
-        setWindowTitle(qt(m_dialog.caption));
+    if (windowTitle() != shown(m_dialog.caption))
+        setWindowTitle(shown(m_dialog.caption));
     if (QWidget* focused = control(m_dialog.controls.focus))
         focused->setFocus();
     m_dialog.controls.focus = 0;
+    fitTexts();
     m_pushing = false;
+}
+
+int DialogWidget::fitTexts() {
+    const QList<QWidget*> all = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    const DialogUnits units(font());
+    const int gap = units.x(kFitGapUnits);
+    const int edge = width() - units.x(kFitMarginUnits);
+    int lacking = 0;
+    for (QWidget* widget : all) {
+        // A font made smaller for an earlier text goes back to the dialog's.
+        if (widget->property(kShrunkProperty).toBool()) {
+            widget->setFont(QFont());
+            widget->setProperty(kShrunkProperty, false);
+        }
+        const int needed = platform::ui::neededWidth(*widget);
+        const QRect place = widget->geometry();
+        if (needed <= place.width())
+            continue;
+        // The free space on the right: up to the next control beside it, the inside of the
+        // group box around it, or the dialog's edge.
+        int limit = edge;
+        bool byEdge = true;
+        for (const QWidget* other : all) {
+            const QRect r = other->geometry();
+            if (other == widget || r.bottom() < place.top() || r.top() > place.bottom())
+                continue;
+            const bool around = qobject_cast<const QGroupBox*>(other) != nullptr && r.contains(place);
+            const int stop = around ? r.right() + 1 - gap : r.left() > place.left() ? r.left() - gap : limit;
+            if (stop < limit) {
+                limit = stop;
+                byEdge = false;
+            }
+        }
+        const int width = std::min(needed, std::max(place.width(), limit - place.left()));
+        if (width != place.width())
+            widget->resize(width, place.height());
+        if (byEdge && !m_initialised) {
+            lacking = std::max(lacking, needed - width);
+            continue;
+        }
+        // Hemmed in: the text takes a smaller font, down to a floor that stays legible.
+        QFont smaller = font();
+        const qreal floor = smaller.pointSizeF() * kFitSmallestFont;
+        while (platform::ui::neededWidth(*widget) > width && smaller.pointSizeF() - kFitFontStep >= floor) {
+            smaller.setPointSizeF(smaller.pointSizeF() - kFitFontStep);
+            widget->setFont(smaller);
+            widget->setProperty(kShrunkProperty, true);
+        }
+    }
+    return lacking;
+}
+
+int DialogWidget::rowsLacking() const {
+    int lacking = 0;
+    for (const QListWidget* list : findChildren<QListWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QFontMetrics metrics(list->font());
+        // A row's check box and the frame's margins beside the text.
+        const int extra = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) +
+                          4 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
+        for (int row = 0; row < list->count(); ++row)
+            lacking = std::max(lacking, metrics.horizontalAdvance(list->item(row)->text()) + extra -
+                                            list->viewport()->width());
+    }
+    // No wider than the screen lets it grow.
+    const int room =
+        screen() != nullptr ? screen()->availableGeometry().width() - frameGeometry().width() : 0;
+    return std::min(lacking, std::max(0, room));
 }
 
 void DialogWidget::initialise() {
@@ -544,6 +640,22 @@ void DialogWidget::initialise() {
         move(rect.left, rect.top);
         resize(rect.right - rect.left - frameExtra.width(), rect.bottom - rect.top - frameExtra.height());
     }
+    // A text that reaches the dialog's edge widens the dialog (templates are made for Japanese).
+    for (int round = 0; round < kFitRounds; ++round) {
+        // A size the user gave the dialog before stays as it was.
+        const bool rowsWiden = m_dialog.dialogTemplate().resizable && !m_dialog.placement;
+        const int lacking = std::max(fitTexts(), rowsWiden ? rowsLacking() : 0);
+        if (lacking <= 0)
+            break;
+        const bool fixed = minimumWidth() == maximumWidth();
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(width() + lacking, height());
+        if (fixed)
+            setFixedSize(size());
+    }
+    fitTexts();
+    pull();
     // The controls laid out once for the size the dialog took.
     if (m_sizing)
         m_sizing->resize(true);

@@ -52,6 +52,11 @@ private:
     /// Runs a handler of the dialog between a pull and a push, then closes when it ended.
     template <typename Handler> void run(Handler handler);
     void finishIfEnded();
+    /// Widens each label and button whose text needs more room than its place, into the free
+    /// space on its right; how many pixels the widest still lacks where the dialog's edge stopped it.
+    int fitTexts();
+    /// How many pixels the widest row of a list lacks (a resizable dialog widens for it).
+    int rowsLacking() const;
 
     Dialog& m_dialog;
     std::map<int, QWidget*> m_controls;

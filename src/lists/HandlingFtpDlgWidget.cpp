@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "controls/CProgressBarEx.h"
+#include "core/messages/Messages.h"
 #include "lists/CHandlingFTPDlg.h"
 
 namespace {
@@ -40,7 +41,7 @@ void HandlingFtpDlgWidget::build() {
         layout->addWidget(bar);
         m_bars[stage.id] = bar;
     }
-    m_abort = new QPushButton(QStringLiteral("Abort"), this);
+    m_abort = new QPushButton(QString::fromStdString(util::localText("中止(&A)")), this);
     m_abort->setObjectName(QString::number(kAbortId));
     m_abort->setAutoDefault(false);
     layout->addWidget(m_abort, 0, Qt::AlignHCenter);

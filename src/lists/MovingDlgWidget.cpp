@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "controls/CProgressBarEx.h"
+#include "core/messages/Messages.h"
 #include "lists/CMovingDlg.h"
 
 namespace {
@@ -32,7 +33,7 @@ void MovingDlgWidget::build() {
     m_bar->setObjectName(QString::number(kProgressId));
     m_bar->setFixedHeight(kMovingDlgWidgetBarHeight);
     m_bar->setBorderStyle(2);
-    m_abort = new QPushButton(QStringLiteral("Abort"), this);
+    m_abort = new QPushButton(QString::fromStdString(util::localText("中止(&A)")), this);
     m_abort->setObjectName(QString::number(kAbortId));
     m_abort->setAutoDefault(false);
     layout->addWidget(m_status);

@@ -21,8 +21,10 @@ constexpr unsigned kStudyDeleteCommandMsgPeerStudy = 2908;
 constexpr unsigned kMsgOneStudy = 2909;
 constexpr unsigned kMsgStudies = 2910;
 constexpr unsigned kMsgDeleting = 2913;
-constexpr const char* kQuestionSecondLine = "Delete?";
-constexpr const char* kFailuresText = "These studies could not be deleted:";
+constexpr unsigned kMsgDeleteQuestion = 2914;
+constexpr unsigned kMsgFailures = 2915;
+/// Deleting cannot be undone: Enter or a stray click answers No.
+constexpr unsigned kQuestionStyle = platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2;
 
 } // namespace
 
@@ -35,9 +37,10 @@ bool StudyDeleteCommand::run(const std::vector<StudyInfo*>& studies) {
         return false;
     }
     const int count = static_cast<int>(studies.size());
-    const std::string question = studyview::twoLines(
-        studyview::countText(count >= 2 ? kMsgStudies : kMsgOneStudy, count), kQuestionSecondLine);
-    if (platform::messageBox(question, {}, platform::kMbYesNo) != platform::kIdYes) {
+    const std::string question =
+        studyview::twoLines(studyview::countText(count >= 2 ? kMsgStudies : kMsgOneStudy, count),
+                            util::getMessage(kMsgDeleteQuestion));
+    if (platform::messageBox(question, {}, kQuestionStyle) != platform::kIdYes) {
         return false;
     }
     m_studies = studies;
@@ -48,7 +51,7 @@ bool StudyDeleteCommand::run(const std::vector<StudyInfo*>& studies) {
     });
     progress.doModal();
     if (!m_failures.empty()) {
-        std::string text = kFailuresText;
+        std::string text = util::getMessage(kMsgFailures);
         for (const std::string& line : m_failures) {
             text += "\n" + line;
         }

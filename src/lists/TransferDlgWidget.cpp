@@ -5,11 +5,13 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iterator>
 
+#include "core/messages/Messages.h"
 #include "lists/TransferDlg.h"
 
 namespace {
@@ -17,6 +19,21 @@ namespace {
 constexpr int kTransferDlgWidgetMaxAeTitle = 16;
 constexpr int kMaxPortDigits = 5;
 constexpr int kMaxDigitCount = 2;
+
+// The dialog's texts.
+constexpr unsigned kTransferTitleText = 3510;
+constexpr unsigned kTransferPadText = 3511;
+constexpr unsigned kTransferRemoveJapaneseText = 3512;
+constexpr unsigned kTransferDestinationText = 3513;
+constexpr unsigned kTransferAeTitleText = 42;
+constexpr unsigned kTransferAddressText = 3514;
+constexpr unsigned kTransferPortText = 3515;
+constexpr unsigned kTransferConnectTimeoutText = 3516;
+constexpr unsigned kTransferSendTimeoutText = 3517;
+
+QString transferText(unsigned message) {
+    return QString::fromStdString(util::getMessage(message));
+}
 
 /// Four dotted fields of up to three digits; a field may be left empty while typing.
 QValidator* addressValidator(QObject* parent) {
@@ -49,7 +66,7 @@ TransferDlgWidget::TransferDlgWidget(QWidget* parent, TransferDlg& dialog)
 
 void TransferDlgWidget::build() {
     setObjectName("TransferDlg");
-    setWindowTitle(QStringLiteral("DICOM transfer"));
+    setWindowTitle(transferText(kTransferTitleText));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto named = [](QWidget* widget, int id) {
@@ -68,21 +85,22 @@ void TransferDlgWidget::build() {
     m_connectTimeout->setValidator(digitsValidator(m_connectTimeout, 0));
     m_sendTimeout = new QLineEdit(this);
     m_sendTimeout->setValidator(digitsValidator(m_sendTimeout, 0));
-    m_pad = new QCheckBox(QStringLiteral("Patient ID digits"), this);
+    m_pad = new QCheckBox(transferText(kTransferPadText), this);
     m_digits = new QLineEdit(this);
     m_digits->setValidator(digitsValidator(m_digits, kMaxDigitCount));
-    m_removeJapanese = new QCheckBox(QStringLiteral("Remove kanji and kana"), this);
-    form->addRow(QStringLiteral("Destination"), named(m_destination, TransferDlg::kDestination));
-    form->addRow(QStringLiteral("AE title"), named(m_aeTitle, TransferDlg::kAeTitle));
-    form->addRow(QStringLiteral("IP address"), named(m_address, TransferDlg::kIpAddress));
-    form->addRow(QStringLiteral("Port"), named(m_port, TransferDlg::kPort));
-    form->addRow(QStringLiteral("Connection time-out (ms)"),
+    m_removeJapanese = new QCheckBox(transferText(kTransferRemoveJapaneseText), this);
+    form->addRow(transferText(kTransferDestinationText), named(m_destination, TransferDlg::kDestination));
+    form->addRow(transferText(kTransferAeTitleText), named(m_aeTitle, TransferDlg::kAeTitle));
+    form->addRow(transferText(kTransferAddressText), named(m_address, TransferDlg::kIpAddress));
+    form->addRow(transferText(kTransferPortText), named(m_port, TransferDlg::kPort));
+    form->addRow(transferText(kTransferConnectTimeoutText),
                  named(m_connectTimeout, TransferDlg::kConnectTimeout));
-    form->addRow(QStringLiteral("Send time-out (ms)"), named(m_sendTimeout, TransferDlg::kSendTimeout));
+    form->addRow(transferText(kTransferSendTimeoutText), named(m_sendTimeout, TransferDlg::kSendTimeout));
     form->addRow(named(m_pad, TransferDlg::kPadPatientId), named(m_digits, TransferDlg::kDigits));
     form->addRow(named(m_removeJapanese, TransferDlg::kRemoveJapanese));
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromStdString(util::localText("キャンセル")));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TransferDlgWidget::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TransferDlgWidget::reject);

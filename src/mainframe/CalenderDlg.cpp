@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "controls/CEditEx.h"
+#include "core/messages/Messages.h"
 #include "mainframe/CivilDay.h"
 #include "platform/gfx/SystemColors.h"
 #include "platform/ui/PainterDc.h"
@@ -86,7 +87,7 @@ QWidget* CalenderDlg::control(int id) const {
 
 void CalenderDlg::build() {
     const auto button = [this](int id, const char* caption, int x, int y, int width) {
-        auto* made = new QPushButton(QString::fromUtf8(caption), this);
+        auto* made = new QPushButton(QString::fromStdString(util::localText(caption)), this);
         made->setObjectName(QString::number(id));
         made->setGeometry(x, y, width, kRowHeight - 2);
         made->setAutoDefault(false);

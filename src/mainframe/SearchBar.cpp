@@ -150,7 +150,7 @@ void SearchBar::layoutControls(int clientWidth) {
         m_modalityBoxes->layoutCheckBoxes(m_boxParent, place->second);
     }
     int x = clientWidth - 1;
-    for (const int id : {kExit, kDetailSearch, kSearchByPatient, kSearch, kClear}) {
+    for (const int id : kRightAlignedButtons) {
         const auto button = fields.rects.find(id);
         if (!fields.isVisible(id) || button == fields.rects.end())
             continue;

@@ -102,6 +102,8 @@ public:
     static constexpr int kKeyImageName = 2029;
     static constexpr int kKeyImageNote = 2265;
     static constexpr int kDateKind = 2337;
+    /// The buttons the bar's layout puts against its right edge, the rightmost first.
+    static constexpr int kRightAlignedButtons[] = {kExit, kDetailSearch, kSearchByPatient, kSearch, kClear};
 
     SearchBar();
     virtual ~SearchBar();

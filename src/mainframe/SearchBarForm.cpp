@@ -9,13 +9,19 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QVariant>
+#include <algorithm>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "controls/CComboEx.h"
 #include "controls/CEditEx.h"
+#include "controls/DialogUnits.h"
+#include "core/messages/Messages.h"
 #include "mainframe/ExtraKeyInfo.h"
 #include "mainframe/SearchBar.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/LayoutCheck.h"
 
 namespace {
 
@@ -71,12 +77,24 @@ constexpr int kDialogWidth157 = 663;
 constexpr int kDialogHeight157 = 60;
 constexpr int kDialogWidth221 = 658;
 constexpr int kDialogHeight221 = 77;
-constexpr int kFontPoints = 10;
+/// Noto Sans CJK draws larger than the Windows face at the same size: 9 points take about
+/// the room that "MS UI Gothic" 10 takes there.
+constexpr int kFontPoints = 9;
+/// The template's rows start 16 dialog units apart; its controls keep 4 from the edges.
+constexpr int kSearchBarRowUnits = 16;
+constexpr int kSearchBarMarginUnits = 4;
+/// The gap the bar's layout leaves between right-aligned buttons (SearchBar::layoutControls).
+constexpr int kSearchBarButtonGap = 4;
 
 const char* const kDateKinds[] = {"検査日付", "更新日付"};
 
 QString qt(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+/// A caption of the template (written in Japanese) in the interface language.
+QString shown(const char* caption) {
+    return QString::fromStdString(util::localText(caption));
 }
 
 std::string std8(const QString& text) {
@@ -109,13 +127,13 @@ QWidget* SearchBarForm::control(int id) const {
 }
 
 void SearchBarForm::build() {
-    // Dialog units: a quarter of the average character width, an eighth of the line height.
-    const QFontMetrics metrics(font());
-    const auto px = [&metrics](int units) { return units * metrics.averageCharWidth() / 4; };
-    const auto py = [&metrics](int units) { return units * metrics.height() / 8; };
+    const DialogUnits units(font());
+    const auto px = [&units](int distance) { return units.x(distance); };
+    const auto py = [&units](int distance) { return units.y(distance); };
     const bool keyImageNote = m_templateId == kTemplateWithKeyImageNote;
-    resize(px(keyImageNote ? kDialogWidth221 : kDialogWidth157),
-           py(keyImageNote ? kDialogHeight221 : kDialogHeight157));
+    m_templateWidth = px(keyImageNote ? kDialogWidth221 : kDialogWidth157);
+    m_margin = px(kSearchBarMarginUnits);
+    resize(m_templateWidth, py(keyImageNote ? kDialogHeight221 : kDialogHeight157));
     std::vector<ControlDef> defs(std::begin(kControls), std::end(kControls));
     if (keyImageNote)
         defs.insert(defs.end(), std::begin(kKeyImageNoteRow), std::end(kKeyImageNoteRow));
@@ -124,7 +142,7 @@ void SearchBarForm::build() {
         switch (def.kind) {
         case Kind::Label:
         case Kind::Place:
-            made = new QLabel(QString::fromUtf8(def.caption), this);
+            made = new QLabel(shown(def.caption), this);
             break;
         case Kind::Edit: {
             auto* edit = new CEditEx(this);
@@ -144,18 +162,22 @@ void SearchBarForm::build() {
         }
         case Kind::Button:
         case Kind::DefaultButton: {
-            auto* button = new QPushButton(QString::fromUtf8(def.caption), this);
+            auto* button = new QPushButton(shown(def.caption), this);
             button->setDefault(def.kind == Kind::DefaultButton);
             made = button;
             break;
         }
         case Kind::Check:
-            made = new QCheckBox(QString::fromUtf8(def.caption), this);
+            made = new QCheckBox(shown(def.caption), this);
             break;
         }
         // A drop-down keeps the height of its edit field; the list height is the popup's.
         const int height = def.kind == Kind::List || def.kind == Kind::Combo ? 13 : def.height;
         made->setGeometry(px(def.x), py(def.y), px(def.width), py(height));
+        const bool rightAligned =
+            std::find(std::begin(SearchBar::kRightAlignedButtons), std::end(SearchBar::kRightAlignedButtons),
+                      def.id) != std::end(SearchBar::kRightAlignedButtons);
+        m_placed.push_back({made, made->geometry(), def.y / kSearchBarRowUnits, rightAligned});
         if (def.kind == Kind::Place)
             made->hide();
         if (def.id != 0) {
@@ -165,7 +187,50 @@ void SearchBarForm::build() {
     }
     auto* dateKind = control<QComboBox>(SearchBar::kDateKind);
     for (const char* item : kDateKinds)
-        dateKind->addItem(QString::fromUtf8(item));
+        dateKind->addItem(shown(item));
+    fitTexts();
+}
+
+void SearchBarForm::fitTexts() {
+    std::vector<const Placed*> order;
+    for (const Placed& placed : m_placed)
+        order.push_back(&placed);
+    std::stable_sort(order.begin(), order.end(), [](const Placed* a, const Placed* b) {
+        return a->row != b->row ? a->row < b->row : a->place.left() < b->place.left();
+    });
+    // Per row: how far its controls moved right, where its left-placed controls end and what
+    // its right-aligned buttons take.
+    std::map<int, int> shift, end, rightAligned;
+    int groupLeft = -1;
+    int groupShift = 0;
+    const QString modalityPlace = QString::number(SearchBar::kModalityPlace);
+    for (const Placed* placed : order) {
+        QWidget& widget = *placed->widget;
+        // The modality boxes' place stretches with the bar (SearchBar::layoutControls).
+        if (widget.objectName() == modalityPlace)
+            continue;
+        const int width = std::max(placed->place.width(), platform::ui::neededWidth(widget));
+        if (placed->rightAligned) {
+            // The bar's layout places these; here they only widen.
+            widget.resize(width, widget.height());
+            if (!widget.isHidden())
+                rightAligned[placed->row] += width + kSearchBarButtonGap;
+            continue;
+        }
+        // Controls sharing a place (a value edit and its list) move together.
+        if (placed->place.left() != groupLeft) {
+            groupLeft = placed->place.left();
+            groupShift = shift[placed->row];
+        }
+        widget.setGeometry(placed->place.left() + groupShift, widget.y(), width, widget.height());
+        shift[placed->row] = std::max(shift[placed->row], groupShift + width - placed->place.width());
+        end[placed->row] = std::max(end[placed->row], widget.geometry().right() + 1);
+    }
+    int needed = m_templateWidth;
+    for (const auto& [row, right] : end)
+        needed = std::max(needed, right + m_margin + rightAligned[row]);
+    if (needed > width())
+        resize(needed, height());
 }
 
 void SearchBarForm::connectControls() {
@@ -272,6 +337,8 @@ void SearchBarForm::writeFrom(const SearchBarFields& fields) {
     if (QWidget* focused = control(fields.focus))
         focused->setFocus();
     m_writing = false;
+    // The day buttons learn their captions here.
+    fitTexts();
 }
 
 void SearchBarForm::placeFrom(const SearchBarFields& fields) {

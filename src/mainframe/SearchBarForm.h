@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "controls/ControlOfKind.h"
 
@@ -56,6 +58,20 @@ protected:
 private:
     void build();
     void connectControls();
+    /// Widens each label and button whose text needs more room than the template gives, moving
+    /// the rest of its row along, and the bar when its rows grew past it.
+    void fitTexts();
+
+    /// A control with its place in the template, in pixels, and its row.
+    struct Placed {
+        QWidget* widget;
+        QRect place;
+        int row;
+        bool rightAligned;
+    };
+    std::vector<Placed> m_placed;
+    int m_templateWidth = 0;
+    int m_margin = 0;
 
     int m_templateId;
     std::map<int, QWidget*> m_controls;

@@ -73,7 +73,7 @@ void SearchCondDlg::build() {
         m_controls[id] = made;
     };
     const auto labelled = [&](const char* label, QWidget* made, int id) {
-        auto* caption = new QLabel(QString::fromUtf8(label), this);
+        auto* caption = new QLabel(QString::fromStdString(util::localText(label)), this);
         caption->setGeometry(kSearchCondDlgMargin, y, kLabelWidth, kRow - 4);
         place(made, id, kSearchCondDlgMargin + kLabelWidth, y, kFieldWidth);
         y += kRow;
@@ -88,7 +88,7 @@ void SearchCondDlg::build() {
     labelled("受付No", textEdit(), kAccessionNo);
     auto* dateKind = new QComboBox(this);
     for (const char* kind : kSearchCondDlgDateKinds)
-        dateKind->addItem(QString::fromUtf8(kind));
+        dateKind->addItem(QString::fromStdString(util::localText(kind)));
     labelled("日付", dateKind, kDateKind);
     for (const int id : {kDateFrom, kDateTo}) {
         auto* box = new CComboEx(this);
@@ -97,7 +97,7 @@ void SearchCondDlg::build() {
         place(box, id, kSearchCondDlgMargin + kLabelWidth + (id == kDateTo ? kDateWidth + 4 : 0), y,
               kDateWidth);
     }
-    auto* calendar = new QPushButton(QString::fromUtf8("カレンダー"), this);
+    auto* calendar = new QPushButton(QString::fromStdString(util::localText("カレンダー")), this);
     calendar->setAutoDefault(false);
     place(calendar, kCalendar, kSearchCondDlgMargin + kLabelWidth + 2 * kDateWidth + 8, y, 80);
     connect(calendar, &QPushButton::clicked, this, [this] { onCalendar(); });
@@ -114,7 +114,7 @@ void SearchCondDlg::build() {
     area->hide();
     m_controls[kModalityPlace] = area;
     y += kModalityHeight + 4;
-    auto* clear = new QPushButton(QString::fromUtf8("クリア"), this);
+    auto* clear = new QPushButton(QString::fromStdString(util::localText("クリア")), this);
     clear->setAutoDefault(false);
     place(clear, kClear, kSearchCondDlgMargin, y, 80);
     connect(clear, &QPushButton::clicked, this, [this] { onClear(); });

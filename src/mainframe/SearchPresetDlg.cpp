@@ -144,7 +144,7 @@ void SearchPresetDlg::build() {
             m_modified = true;
     };
     const auto edit = [&](const char* label, int id, const char* format) {
-        auto* caption = new QLabel(QString::fromUtf8(label), this);
+        auto* caption = new QLabel(QString::fromStdString(util::localText(label)), this);
         caption->setGeometry(left, y, kSearchPresetDlgLabelWidth, kSearchPresetDlgRow - 2);
         auto* made = new CEditEx(this);
         made->setFormat(format, 0);
@@ -161,7 +161,7 @@ void SearchPresetDlg::build() {
     connect(days, &QLineEdit::textChanged, this, markModified);
     auto* daysKind = new QComboBox(this);
     for (const char* kind : kDaysKinds)
-        daysKind->addItem(QString::fromUtf8(kind));
+        daysKind->addItem(QString::fromStdString(util::localText(kind)));
     place(daysKind, kDaysKind, left + kSearchPresetDlgLabelWidth + kSearchPresetDlgFieldWidth / 2 + 4,
           y - kSearchPresetDlgRow, kSearchPresetDlgFieldWidth / 2 - 4);
     connect(daysKind, &QComboBox::currentIndexChanged, this, markModified);
@@ -181,7 +181,7 @@ void SearchPresetDlg::build() {
     const int bottom = std::max(kSearchPresetDlgMargin + SearchPreset::kCount * kSearchPresetDlgRow,
                                 y + 4 + kDetailRows * kSearchPresetDlgRow) +
                        4;
-    auto* clear = new QPushButton(QString::fromUtf8("クリア"), this);
+    auto* clear = new QPushButton(QString::fromStdString(util::localText("クリア")), this);
     clear->setAutoDefault(false);
     place(clear, kClear, left, bottom, 80);
     connect(clear, &QPushButton::clicked, this, [this] { onClear(); });

@@ -1,10 +1,10 @@
 #include "shell/AboutDlgWidget.h"
 
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "controls/CButtonEx.h"
+#include "controls/DialogUnits.h"
 #include "controls/SharedPictures.h"
 #include "core/desktop/BitmapResources.h"
 #include "core/desktop/CBitmapEx.h"
@@ -41,8 +41,8 @@ private:
 AboutDlgWidget::AboutDlgWidget(CAboutDlg& dialog, QWidget* parent) : QDialog(parent), m_dialog(dialog) {
     setObjectName(QString::number(CAboutDlg::kTemplate));
     setFont(QFont(QString::fromStdString(CAboutDlg::fontFace()), CAboutDlg::kFontPoints));
-    const QFontMetrics metrics(font());
-    m_dialog.setDialogBase(metrics.averageCharWidth(), metrics.height());
+    const DialogUnits units(font());
+    m_dialog.setDialogBase(units.baseX(), units.baseY());
     const std::span<const std::uint8_t> bytes = findBitmapResource(CAboutDlg::kPictureResource);
     m_picture.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "BMP");
     const platform::gfx::Rect whole =
@@ -52,7 +52,7 @@ AboutDlgWidget::AboutDlgWidget(CAboutDlg& dialog, QWidget* parent) : QDialog(par
     auto* close = new CloseButton(*this);
     close->setObjectName(QStringLiteral("1"));
     const QRect place = toQt(m_dialog.toPixels(CAboutDlg::kCloseUnits));
-    close->create(this, 1, place.topLeft(), QString::fromUtf8(kCloseCaption));
+    close->create(this, 1, place.topLeft(), QString::fromStdString(util::localText(kCloseCaption)));
     close->resize(place.size());
     close->setBitmap(&tabFaceImage(), 0, false, 1.0);
     close->setFocus();

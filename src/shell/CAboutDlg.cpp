@@ -22,9 +22,9 @@ std::string CAboutDlg::fontFace() {
     return util::getMessage(kFontFaceMessage);
 }
 
-void CAboutDlg::setDialogBase(int averageCharWidth, int lineHeight) {
-    m_baseX = averageCharWidth;
-    m_baseY = lineHeight;
+void CAboutDlg::setDialogBase(int baseX, int baseY) {
+    m_baseX = baseX;
+    m_baseY = baseY;
 }
 
 platform::gfx::Rect CAboutDlg::toPixels(const platform::gfx::Rect& units) const {

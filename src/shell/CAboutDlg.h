@@ -38,9 +38,9 @@ public:
     /// The face name of the box's font in the current language.
     static std::string fontFace();
 
-    /// The pixel size of one dialog unit's base: a quarter of the average character width and an
-    /// eighth of the line height of the box's font.
-    void setDialogBase(int averageCharWidth, int lineHeight);
+    /// The dialog base units of the box's font (DialogUnits): four horizontal and eight vertical
+    /// dialog units.
+    void setDialogBase(int baseX, int baseY);
     /// A rectangle of the template in pixels of the box's client area.
     platform::gfx::Rect toPixels(const platform::gfx::Rect& units) const;
     /// WM_NCHITTEST: a point of the client area on the picture drags the box as its caption.

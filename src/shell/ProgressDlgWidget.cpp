@@ -1,13 +1,14 @@
 #include "shell/ProgressDlgWidget.h"
 
 #include <QEventLoop>
-#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
 #include "controls/CProgressBarEx.h"
+#include "controls/DialogUnits.h"
+#include "core/messages/Messages.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ constexpr const char* kCancelCaption = "キャンセル";
 ProgressDlgWidget::ProgressDlgWidget(QWidget* parent) : QDialog(parent) {
     setObjectName(QString::number(kTemplate));
     setFont(QFont(QString::fromLatin1(kFontFace), kFontPoints));
-    const QFontMetrics metrics(font());
-    const auto px = [&metrics](int units) { return units * metrics.averageCharWidth() / 4; };
-    const auto py = [&metrics](int units) { return units * metrics.height() / 8; };
+    const DialogUnits dialogUnits(font());
+    const auto px = [&dialogUnits](int units) { return dialogUnits.x(units); };
+    const auto py = [&dialogUnits](int units) { return dialogUnits.y(units); };
     const auto place = [&](QWidget* control, const int(&units)[4]) {
         control->setGeometry(px(units[0]), py(units[1]), px(units[2]), py(units[3]));
     };
@@ -44,7 +45,7 @@ ProgressDlgWidget::ProgressDlgWidget(QWidget* parent) : QDialog(parent) {
     m_bar->setBorderStyle(kBarBorder);
     m_bar->setTextMode(kBarCaptionMode);
     place(m_bar, kBarUnits);
-    auto* cancel = new QPushButton(QString::fromUtf8(kCancelCaption), this);
+    auto* cancel = new QPushButton(QString::fromStdString(util::localText(kCancelCaption)), this);
     cancel->setObjectName(QStringLiteral("2"));
     cancel->setAutoDefault(false);
     place(cancel, kCancelUnits);

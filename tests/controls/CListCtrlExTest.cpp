@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -11,6 +12,7 @@
 
 #include "controls/CListCtrlEx.h"
 #include "controls/ControlBitmaps.h"
+#include "controls/DialogUnits.h"
 #include "core/settings/IniFileMap.h"
 #include "platform/gfx/SystemColors.h"
 #include "platform/ui/Fonts.h"
@@ -100,6 +102,30 @@ TEST(CListCtrlExTest, ColumnsFromTextAndFixedNames) {
     }
 }
 
+TEST(CListCtrlExTest, FirstWidthsFollowTheFontAndHoldTheirTitles) {
+    // The table's widths are pixels of the 9-point Windows dialog font (a dialog base unit of
+    // 6 pixels): a font of wider letters widens every column by as much, and a column never
+    // starts narrower than its title (with a sort mark beside it).
+    registerControlBitmaps();
+    IniFileMap ini;
+    ini.setValue("STUDYLIST_EX", "SEX", "Sex of the patient as recorded");
+    for (const int points : {9, 16}) {
+        ListFixture f;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(points);
+        f.list.setFont(font);
+        ASSERT_TRUE(f.list.setHeaderImageList(kSortMarkBitmap, 12, gfx::makeRgb(192, 192, 192)));
+        f.list.loadColumnEx(ini, "STUDYLIST_EX");
+        f.list.setColumns("PATIENT_ID,SEX", "SEX", {});
+        const int baseX = DialogUnits(font).baseX();
+        EXPECT_EQ(f.list.columnWidth(0), 80 * baseX / 6) << points;
+        const int title = QFontMetrics(f.list.horizontalHeader()->font())
+                              .horizontalAdvance(QStringLiteral("Sex of the patient as recorded"));
+        // The sort mark (12 pixels) and its three margins of 2 beside the title.
+        EXPECT_GE(f.list.columnWidth(1), title + 12 + 6) << points;
+    }
+}
+
 TEST(CListCtrlExTest, TitlesAndWidthsFromSettings) {
     IniFileMap ini;
     ini.setValue("STUDYLIST_EX", "NAME", "Patient name");
@@ -113,16 +139,19 @@ TEST(CListCtrlExTest, TitlesAndWidthsFromSettings) {
     EXPECT_EQ(f.keys(), (std::vector<std::string>{"Index", "PATIENT_ID", "NAME", "SEX", "MODALITY"}));
     EXPECT_EQ(f.list.headerTitle(2), "Patient name");
     EXPECT_EQ(f.list.model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "ID");
+    const int indexWidth = f.list.columnWidth(0);
+    const int idWidth = f.list.columnWidth(1);
+    const int sexWidth = f.list.columnWidth(3);
     f.list.loadColumnWidths(ini, "STUDYLIST");
-    EXPECT_EQ(f.list.columnWidth(1), 80);  // none stored
-    EXPECT_EQ(f.list.columnWidth(2), 200); // stored
-    EXPECT_EQ(f.list.columnWidth(3), 40);  // -1 keeps the table's width
-    EXPECT_EQ(f.list.columnWidth(4), 0);   // 0 is a width
+    EXPECT_EQ(f.list.columnWidth(1), idWidth);  // none stored
+    EXPECT_EQ(f.list.columnWidth(2), 200);      // stored
+    EXPECT_EQ(f.list.columnWidth(3), sexWidth); // -1 keeps the first width
+    EXPECT_EQ(f.list.columnWidth(4), 0);        // 0 is a width
     f.list.setColumnWidth(1, 95);
     IniFileMap saved;
     f.list.saveColumnWidths(saved, "S");
     EXPECT_EQ(saved.getInt("S", "colWidth:PATIENT_ID", -5), 95);
-    EXPECT_EQ(saved.getInt("S", "colWidth:Index", -5), 40);
+    EXPECT_EQ(saved.getInt("S", "colWidth:Index", -5), indexWidth);
 }
 
 TEST(CListCtrlExTest, SortTextGivesKeysAndMarks) {
@@ -283,7 +312,9 @@ TEST(CListCtrlExTest, CellsAreReadFromTheRecordWhenShown) {
 
 TEST(CListCtrlExTest, ColumnAtPosition) {
     ListFixture f;
-    f.list.setColumns("PATIENT_ID,SEX,MODALITY", "", {}); // 80, 40, 60
+    f.list.setColumns("PATIENT_ID,SEX,MODALITY", "", {});
+    for (const auto& [column, width] : {std::pair{0, 80}, std::pair{1, 40}, std::pair{2, 60}})
+        f.list.setColumnWidth(column, width);
     const std::pair<int, int> cases[] = {{0, 0},   {79, 0},  {80, 1},   {119, 1},
                                          {120, 2}, {179, 2}, {180, -1}, {500, -1}};
     for (const auto& [x, column] : cases) {

@@ -220,7 +220,8 @@ TEST_F(CommentDlgTest, TheWidgetShowsTheCombo) {
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->currentText(), "old1");
-    EXPECT_EQ(widget.windowTitle(), "コメント1");
+    // The caption the dialog writes in Japanese shows in the interface language.
+    EXPECT_EQ(widget.windowTitle(), "Comment 1");
 }
 
 } // namespace comment_dlg_test

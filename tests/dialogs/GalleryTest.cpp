@@ -1,5 +1,6 @@
 // The dialogs gallery writes one picture per dialog and button set, each of its dialog's size
-// and not of one colour.
+// and not of one colour; on a 1366 x 768 screen, in English and in Japanese, every dialog shows
+// each label, button and header whole and stays on the screen.
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -64,6 +65,25 @@ TEST(DialogsGallery, WritesEveryDialog) {
         "232-message-box-retrycancel",
     };
     EXPECT_EQ(names, expected);
+}
+
+/// The offscreen platform with one screen of 1366 x 768 at 96 dots per inch.
+std::string smallScreenPlatform(const kytest::TempDir& dir) {
+    kytest::writeFile(dir.file("screen.json"),
+                      R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,)"
+                      R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    return "offscreen:configfile=" + dir.file("screen.json");
+}
+
+TEST(DialogsGallery, EveryDialogFitsASmallScreenInBothLanguages) {
+    kytest::TempDir dir;
+    const kytest::ScopedEnv platform("QT_QPA_PLATFORM", smallScreenPlatform(dir));
+    for (const char* language : {"en", "ja"}) {
+        const kytest::RunResult result =
+            kytest::run({kytest::toolPath("dialogs-gallery"), "--layout", "--lang", language});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, "") << "in " << language;
+    }
 }
 
 } // namespace gallery_test

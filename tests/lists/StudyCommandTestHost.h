@@ -195,7 +195,7 @@ private:
 };
 
 /// A study view over a list host, a command host and recording dialogs, with the message
-/// boxes recorded and answered from a script (then with the style's first button).
+/// boxes recorded and answered from a script (then with the box's default button, as Enter would).
 struct CommandView {
     ListTestHost host;
     StudyCommandTestHost commands;
@@ -212,7 +212,7 @@ struct CommandView {
             [this](const std::string& text, const std::string&, unsigned style) {
                 boxes.push_back(text);
                 if (answers.empty()) {
-                    return platform::messageBoxButtons(style).front();
+                    return platform::messageBoxDefault(style);
                 }
                 const int answer = answers.front();
                 answers.pop_front();

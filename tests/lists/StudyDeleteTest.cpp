@@ -112,7 +112,7 @@ TEST_P(StudyDeleteTest, LocalAndServerStudiesGoWhereTheyAreStored) {
 }
 
 TEST_P(StudyDeleteTest, TheQuestionCountsAndNoKeepsEverything) {
-    f.answers = {platform::kIdNo};
+    // Unanswered, the box gives its default button: deleting cannot be undone, so it is No.
     deleteSelected({local2});
     EXPECT_EQ(f.boxes, (std::vector<std::string>{"1 study selected.\nDelete?"}));
     EXPECT_EQ(localRows("1.2.840.2"), 1);

@@ -294,10 +294,13 @@ TEST(StudyListCtrl, TitlesAndWidthsComeFromTheSettingsAndWidthsAreSaved) {
     EXPECT_EQ(f.list->headerTitle(f.columnOf("PATIENT_ID")), "ID");
     EXPECT_EQ(f.list->columnWidth(f.columnOf("SEX")), 33);
     f.list->setColumnWidth(f.columnOf("MODALITY"), 77);
+    // The index column keeps its first width: the table's, scaled to the list's font.
+    const int indexWidth = f.list->columnWidth(f.columnOf("Index"));
+    EXPECT_GE(indexWidth, 20);
     f.list.reset();
     EXPECT_EQ(f.host.previous.getInt("STUDYLIST", "colWidth:MODALITY", -1), 77);
     EXPECT_EQ(f.host.previous.getInt("STUDYLIST", "colWidth:SEX", -1), 33);
-    EXPECT_EQ(f.host.previous.getInt("STUDYLIST", "colWidth:Index", -1), 20);
+    EXPECT_EQ(f.host.previous.getInt("STUDYLIST", "colWidth:Index", -1), indexWidth);
 
     StudyListFixture never;
     { StudyListCtrl uncreated(never.host); }

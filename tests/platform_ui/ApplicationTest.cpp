@@ -227,4 +227,25 @@ TEST(ApplicationTest, MessageBoxAnswersWithThePressedButton) {
     }
 }
 
+TEST(ApplicationTest, MessageBoxNamesButtonsInTheInstalledLanguageAndEnterGivesTheDefault) {
+    platform::setMessageBoxCaptions(
+        [](int answer) { return answer == platform::kIdYes ? "\xE3\x81\xAF\xE3\x81\x84" : "No!"; });
+    for (const unsigned style : {platform::kMbYesNo, platform::kMbYesNo | platform::kMbDefButton2}) {
+        QStringList captions;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (const char* answer : {"6", "7"})
+                captions << box->findChild<QPushButton*>(answer)->text();
+            box->defaultButton()->click();
+        });
+        const int expected = (style & platform::kMbDefButton2) != 0 ? platform::kIdNo : platform::kIdYes;
+        EXPECT_EQ(platform::messageBox("?", "Caption", style), expected) << style;
+        EXPECT_EQ(captions,
+                  (QStringList{QString::fromUtf8("\xE3\x81\xAF\xE3\x81\x84"), QStringLiteral("No!")}));
+    }
+    platform::setMessageBoxCaptions({});
+    EXPECT_EQ(platform::messageBoxCaption(platform::kIdNo), "&No");
+}
+
 } // namespace

@@ -1,10 +1,13 @@
-// Every dialog of the dialogs library as a user sees it, with Japanese captions: the automatic
+// Every dialog of the dialogs library as a user sees it, in Japanese or (--lang en) English: the automatic
 // re-search interval, the user settings on each of its five pages with the modality, colour
 // condition and column editors, the export choices, the search destinations, the detailed search with
 // four rows, the own message box with each button set, the user administration (password,
 // new user, user edit, user list) and the operation log viewer with its source choice.
+// --out DIR writes one picture each; --layout prints, a line each, what a dialog cannot show
+// whole on the screen (platform::ui::layoutFaults); without either each dialog runs in turn.
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "appbase/LoginInfo.h"
+#include "core/messages/Language.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileMap.h"
 #include "dialogs/AuthorizeDlg.h"
@@ -45,6 +49,7 @@
 #include "net/SCPInfoList.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LayoutCheck.h"
 #include "records/columns/SeriesColumn.h"
 #include "records/conditions/StudyColorCondition.h"
 #include "records/conditions/StudyCondition.h"
@@ -242,14 +247,21 @@ Shot settingsShot(const std::string& name, Settings& settings, int tab) {
 
 int main(int argc, char** argv) {
     QString out;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0)
-            out = QString::fromLocal8Bit(argv[i + 1]);
+    std::string language = "ja";
+    bool layout = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            out = QString::fromLocal8Bit(argv[++i]);
+        else if (std::strcmp(argv[i], "--lang") == 0 && i + 1 < argc)
+            language = argv[++i];
+        else if (std::strcmp(argv[i], "--layout") == 0)
+            layout = true;
     }
-    if (!out.isEmpty() && qgetenv("QT_QPA_PLATFORM").isEmpty())
+    const bool unattended = !out.isEmpty() || layout;
+    if (unattended && qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::ui::Application app(argc, argv);
-    util::loadMessageTable("ja");
+    util::setLanguage(language);
     Fixture fixture;
     Studies studies(fixture);
     Settings settings(fixture);
@@ -366,8 +378,9 @@ int main(int argc, char** argv) {
                          }});
     }
 
-    if (!out.isEmpty()) {
+    if (!out.isEmpty())
         QDir().mkpath(out);
+    if (unattended) {
         // Pictures only: a message a dialog shows while it opens is answered at once.
         platform::setMessageBoxHandler([](const std::string&, const std::string&, unsigned style) {
             return platform::messageBoxButtons(style).front();
@@ -377,7 +390,7 @@ int main(int argc, char** argv) {
     for (const Shot& shot : shots) {
         const std::unique_ptr<dialogs::Dialog> dialog = shot.make(fixture);
         dialogs::DialogWidget widget(*dialog, nullptr);
-        if (out.isEmpty()) {
+        if (!unattended) {
             widget.exec();
             continue;
         }
@@ -386,6 +399,12 @@ int main(int argc, char** argv) {
         if (shot.shown) {
             shot.shown(*dialog, widget);
             QApplication::processEvents();
+        }
+        if (layout) {
+            for (const std::string& fault : platform::ui::layoutFaults(widget, widget.screen()->geometry()))
+                std::printf("%s: %s\n", shot.name.c_str(), fault.c_str());
+            widget.reject();
+            continue;
         }
         const QString path = out + "/" + QString::fromStdString(shot.name) + ".png";
         const QPixmap picture = widget.grab();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/messages/Language.h"
 #include "core/messages/MessageTables.h"
@@ -24,7 +26,29 @@ const char* const* tableForCode(const char* code) {
     return detail::kJapaneseMessages;
 }
 
+/// The id of each Japanese text, the lowest where several share one.
+const std::unordered_map<std::string_view, unsigned>& idsOfJapanese() {
+    static const std::unordered_map<std::string_view, unsigned> ids = [] {
+        std::unordered_map<std::string_view, unsigned> made;
+        for (unsigned id = 0; id < detail::kMessageCount; ++id) {
+            if (const char* text = detail::kJapaneseMessages[id]; text != nullptr && *text != '\0')
+                made.emplace(text, id);
+        }
+        return made;
+    }();
+    return ids;
+}
+
 } // namespace
+
+std::string localText(const std::string& japanese) {
+    const auto& ids = idsOfJapanese();
+    const auto found = ids.find(japanese);
+    if (found == ids.end())
+        return japanese;
+    std::string text = getMessage(found->second);
+    return text.empty() ? japanese : text;
+}
 
 std::string getMessage(unsigned int id) {
     if (id >= detail::kMessageCount || getLanguage() >= 5) {

@@ -9,6 +9,26 @@ namespace {
 
 std::mutex g_lock;
 MessageBoxHandler g_handler;
+MessageBoxCaptions g_captions;
+
+std::string englishCaption(int answer) {
+    switch (answer) {
+    case kIdOk:
+        return "OK";
+    case kIdCancel:
+        return "Cancel";
+    case kIdAbort:
+        return "&Abort";
+    case kIdRetry:
+        return "&Retry";
+    case kIdIgnore:
+        return "&Ignore";
+    case kIdYes:
+        return "&Yes";
+    default:
+        return "&No";
+    }
+}
 
 } // namespace
 
@@ -22,6 +42,10 @@ int messageBox(const std::string& text, const std::string& caption, unsigned sty
         return handler(text, caption, style);
     }
     std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
+    return messageBoxDefault(style);
+}
+
+int messageBoxDefault(unsigned style) {
     const std::vector<int> buttons = messageBoxButtons(style);
     const std::size_t pick = (style & kMbDefButtonMask) >> 8;
     return pick < buttons.size() ? buttons[pick] : buttons.front();
@@ -49,6 +73,20 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler) {
     MessageBoxHandler previous = std::move(g_handler);
     g_handler = std::move(handler);
     return previous;
+}
+
+void setMessageBoxCaptions(MessageBoxCaptions captions) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_captions = std::move(captions);
+}
+
+std::string messageBoxCaption(int answer) {
+    MessageBoxCaptions captions;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        captions = g_captions;
+    }
+    return captions ? captions(answer) : englishCaption(answer);
 }
 
 } // namespace platform

@@ -34,6 +34,9 @@ constexpr int kIdNo = 7;
 /// The answers of a style's buttons, in the order the box shows them.
 std::vector<int> messageBoxButtons(unsigned style);
 
+/// The answer of a style's default button (kMbDefButton2, 3; else the first), which Enter gives.
+int messageBoxDefault(unsigned style);
+
 /// Shows a modal message box and waits for the user's answer. The user interface installs the
 /// handler that draws it; without one (headless programs) the text goes to standard error and
 /// the answer is the default button's (OK for a plain box). Tests install a handler that records the texts.
@@ -43,5 +46,12 @@ using MessageBoxHandler =
     std::function<int(const std::string& text, const std::string& caption, unsigned style)>;
 /// Replaces the handler (an empty one restores the headless default); returns the previous one.
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+
+/// The caption of a box's button by its answer, "&" before the mnemonic. English ("OK",
+/// "Cancel", "&Abort", "&Retry", "&Ignore", "&Yes", "&No") until the start-up installs the
+/// captions of the interface language; an empty function restores English.
+using MessageBoxCaptions = std::function<std::string(int answer)>;
+void setMessageBoxCaptions(MessageBoxCaptions captions);
+std::string messageBoxCaption(int answer);
 
 } // namespace platform

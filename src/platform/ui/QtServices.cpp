@@ -161,25 +161,6 @@ QMessageBox::Icon iconOf(unsigned style) {
     }
 }
 
-const char* labelOf(int answer) {
-    switch (answer) {
-    case kIdOk:
-        return "OK";
-    case kIdCancel:
-        return "Cancel";
-    case kIdAbort:
-        return "Abort";
-    case kIdRetry:
-        return "Retry";
-    case kIdIgnore:
-        return "Ignore";
-    case kIdYes:
-        return "Yes";
-    default:
-        return "No";
-    }
-}
-
 // The box answers with the number of the button pressed; closing it answers Cancel where the
 // box has one, else its only button's number (as Windows lets only those boxes be closed).
 int showMessageBox(const std::string& text, const std::string& caption, unsigned style) {
@@ -190,7 +171,8 @@ int showMessageBox(const std::string& text, const std::string& caption, unsigned
     std::map<QAbstractButton*, int> byButton;
     const std::size_t pick = (style & kMbDefButtonMask) >> 8;
     for (std::size_t i = 0; i < answers.size(); ++i) {
-        QPushButton* b = box.addButton(QString::fromLatin1(labelOf(answers[i])), QMessageBox::ActionRole);
+        QPushButton* b =
+            box.addButton(QString::fromStdString(messageBoxCaption(answers[i])), QMessageBox::ActionRole);
         b->setObjectName(QString::number(answers[i]));
         byButton[b] = answers[i];
         if (i == pick) {

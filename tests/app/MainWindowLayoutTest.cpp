@@ -1,0 +1,69 @@
+// The main window as a user meets it on a 1366 x 768 screen, in English and in Japanese: with
+// every search bar button shown and studies listed, each label, button, menu entry and list
+// header shows its whole text and the window fits the screen.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "ClientTestSupport.h"
+#include "SeededLocalDb.h"
+#include "app/ClientMainFrame.h"
+#include "core/messages/Language.h"
+#include "localdb/TestDatabase.h"
+#include "platform/ui/LayoutCheck.h"
+
+namespace main_window_layout_test {
+
+const QRect kScreen(0, 0, 1366, 768);
+
+/// Every optional button of the search bar shown, the widest the bar gets.
+constexpr const char* kAllButtons = "[SEARCH]\nDETAILFIND=true\nEXITBTN=true\nANYPROGRAM_COND=true\n";
+
+struct Language {
+    explicit Language(const std::string& code) { util::setLanguage(code); }
+    ~Language() { util::setLanguage("en"); }
+};
+
+/// language, key-image-note row (the taller bar)
+class MainWindowLayout : public testing::TestWithParam<std::tuple<std::string, bool>> {};
+
+TEST_P(MainWindowLayout, EveryTextFitsItsRoomAndTheWindowTheScreen) {
+    const auto& [code, keyImageNote] = GetParam();
+    kytest::TestDatabase database{kytest::Backend::SQLite};
+    kytest::ClientApp client(keyImageNote ? "[MODE]\nKIN=true\n" : "", kAllButtons, "");
+    const Language language(code);
+    kytest::giveSeededLocalDb(client, database);
+    ClientMainFrame frame(client.app(), DebugSettings{});
+    frame.onInitDocument();
+    frame.setInitialized(true);
+    frame.document().clearConditions();
+    frame.document().setLocalCondition("Study_Date >= '19000101'");
+    ASSERT_TRUE(frame.document().doSearch());
+    QWidget* window = frame.form();
+    ASSERT_NE(window, nullptr);
+    // As the desktop shows it maximised: its frame on the whole screen.
+    window->show();
+    QApplication::processEvents();
+    const QRect outside = window->frameGeometry();
+    const QRect inside = window->geometry();
+    window->setGeometry(kScreen.adjusted(inside.left() - outside.left(), inside.top() - outside.top(),
+                                         inside.right() - outside.right(),
+                                         inside.bottom() - outside.bottom()));
+    QApplication::processEvents();
+    for (const std::string& fault : platform::ui::layoutFaults(*window, kScreen))
+        ADD_FAILURE() << fault;
+    window->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MainWindowLayout,
+                         testing::Combine(testing::Values("en", "ja"), testing::Bool()),
+                         [](const testing::TestParamInfo<MainWindowLayout::ParamType>& info) {
+                             return std::get<0>(info.param) + (std::get<1>(info.param) ? "KeyImageNote" : "");
+                         });
+
+} // namespace main_window_layout_test

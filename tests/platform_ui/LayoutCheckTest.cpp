@@ -1,0 +1,97 @@
+// The layout check finds each text that does not fit its control, each menu-bar entry pushed
+// off its bar and a window that leaves the screen, and nothing in a window that fits.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <string>
+#include <vector>
+
+#include "platform/ui/LayoutCheck.h"
+
+namespace layout_check_test {
+
+const QRect kScreen(0, 0, 1366, 768);
+
+/// How many faults name the control.
+int faultsOf(const std::vector<std::string>& faults, const std::string& name) {
+    int count = 0;
+    for (const std::string& fault : faults)
+        count += fault.find(name) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+/// A window with one control of each kind, all sized to their texts.
+struct Window {
+    QMainWindow window;
+    QWidget* area = new QWidget(&window);
+    QLabel* label = new QLabel(QStringLiteral("Patient name"), area);
+    QPushButton* button = new QPushButton(QStringLiteral("&Search by patient"), area);
+    QCheckBox* check = new QCheckBox(QStringLiteral("Search at series level"), area);
+    QTableView* table = new QTableView(area);
+    QStandardItemModel model{1, 2};
+
+    Window() {
+        window.setObjectName("main");
+        label->setObjectName("label");
+        button->setObjectName("button");
+        check->setObjectName("check");
+        table->setObjectName("table");
+        window.setCentralWidget(area);
+        for (QWidget* w : std::initializer_list<QWidget*>{label, button, check})
+            w->setGeometry(10, 10 + 40 * (w == button) + 80 * (w == check), w->sizeHint().width(), 30);
+        model.setHorizontalHeaderLabels({QStringLiteral("Modality"), QStringLiteral("Study date and time")});
+        table->setModel(&model);
+        table->setGeometry(10, 150, 600, 200);
+        table->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+        window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("Exit"));
+        window.setGeometry(0, 0, 800, 600);
+        window.show();
+        QApplication::processEvents();
+    }
+};
+
+TEST(LayoutCheck, AWindowWhoseTextsFitHasNoFaults) {
+    Window w;
+    EXPECT_EQ(platform::ui::layoutFaults(w.window, kScreen), std::vector<std::string>{});
+}
+
+TEST(LayoutCheck, EachClippedTextIsNamedOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(Window&)> squeeze;
+    };
+    const Case cases[] = {
+        {"label", [](Window& w) { w.label->resize(w.label->width() - 3, w.label->height()); }},
+        {"button", [](Window& w) { w.button->resize(w.button->width() - 20, w.button->height()); }},
+        {"check", [](Window& w) { w.check->resize(w.check->width() - 12, w.check->height()); }},
+        {"Study date and time", [](Window& w) { w.table->horizontalHeader()->resizeSection(1, 40); }},
+        {"\"Ask me\" off the menu bar",
+         [](Window& w) {
+             for (int i = 0; i < 40; ++i)
+                 w.window.menuBar()->addMenu(QStringLiteral("Ask me"));
+         }},
+        {"leaves the screen", [](Window& w) { w.window.move(900, 0); }},
+        {"cannot shrink", [](Window& w) { w.area->setMinimumWidth(1400); }},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        c.squeeze(w);
+        QApplication::processEvents();
+        const std::vector<std::string> faults = platform::ui::layoutFaults(w.window, kScreen);
+        EXPECT_GE(faultsOf(faults, c.name), 1) << c.name;
+        EXPECT_EQ(faultsOf(faults, "Patient name") + faultsOf(faults, "Search by patient"),
+                  std::string(c.name) == "label" || std::string(c.name) == "button" ? 1 : 0)
+            << c.name;
+    }
+}
+
+} // namespace layout_check_test
