@@ -34,8 +34,11 @@ while True:
     platform::net::TlsOptions options;
     options.caFile = tls.caFile;
     // The peer closes right after the handshake; whether a write then meets the reset (and the
-    // system raises SIGPIPE) depends on timing, so several connections are tried.
-    const std::string big(4 << 20, 'a');
+    // system raises SIGPIPE) depends on timing, so several connections are tried. The text is
+    // larger than the two socket buffers of a loopback connection can ever hold together (4 MB
+    // to send at most, and here up to 32 MB to receive), so no send ends before a slow peer
+    // closes.
+    const std::string big(64 << 20, 'a');
     for (int attempt = 0; attempt < 12; ++attempt) {
         EXPECT_THROW(platform::net::sendOverTls("127.0.0.1", port, big, options), platform::net::TlsError);
     }
