@@ -5,6 +5,7 @@
 #include "appbase/LoginInfo.h"
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
 #include "core/system/SystemHelpers.h"
@@ -16,16 +17,6 @@
 #include <exception>
 
 namespace {
-
-constexpr int kMsgRestoring = 3076;
-constexpr int kMsgRestoreFailed = 3077;
-constexpr int kMsgReadFailed = 3078;
-constexpr int kMsgWithoutSegment = 3079;
-constexpr int kMsgAskDefaults = 3080;
-constexpr int kMsgDefaultsDeclined = 3081;
-constexpr int kMsgDefaultsAccepted = 3082;
-constexpr int kMsgDefaultsMissing = 3083;
-constexpr int kMsgBackupNotRemoved = 3084;
 
 /// A user ID or segment as one file-name part. The server names its files the same way, so a
 /// name from outside can never reach another folder, here or there.
@@ -155,22 +146,22 @@ bool KyApp::loadPrevIniFallback(bool perUser, std::string& path) {
     bool ask = false;
     bool loaded = false;
     if (util::fileExists(backup)) {
-        warnPrev(kMsgRestoring, backup);
+        warnPrev(msg::kRestoring, backup);
         loaded = restoreFrom(backup, path);
         if (!loaded) {
-            warnPrev(kMsgRestoreFailed, backup);
+            warnPrev(msg::kRestoreFailed, backup);
             ask = perUser;
         }
     } else if (m_prevIni->load(path.c_str())) {
         loaded = true;
     } else if (util::fileExists(path)) {
-        warnPrev(kMsgReadFailed, path);
+        warnPrev(msg::kLoadPrevIniFailedReadINI, path);
         ask = perUser;
     } else if (!files.withoutSegment.empty()) {
-        warnPrev(kMsgWithoutSegment, path);
+        warnPrev(msg::kWithoutSegment, path);
         loaded = restoreFrom(files.withoutSegment, path);
         if (!loaded && util::fileExists(files.withoutSegment)) {
-            warnPrev(kMsgReadFailed, files.withoutSegment);
+            warnPrev(msg::kLoadPrevIniFailedReadINI, files.withoutSegment);
             ask = true;
         }
     }
@@ -179,26 +170,26 @@ bool KyApp::loadPrevIniFallback(bool perUser, std::string& path) {
     }
     if (ask) {
         const int answer =
-            platform::messageBox(util::getMessage(kMsgAskDefaults), {},
+            platform::messageBox(util::getMessage(msg::kAskDefaults), {},
                                  platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2);
         if (answer != platform::kIdYes) {
-            warnPrev(kMsgDefaultsDeclined, "");
+            warnPrev(msg::kDefaultsDeclined, "");
             m_prevIni->setNoSaveOnDestroy();
             m_prevIni.reset();
             path.clear();
             return false;
         }
-        warnPrev(kMsgDefaultsAccepted, "");
+        warnPrev(msg::kDefaultsAccepted, "");
     }
     const std::string defaults = folder + m_prevIniName + "_local.ini";
     if (m_prevIni->load(defaults.c_str())) {
         m_prevIni->save(path.c_str(), 0, 1000);
         return true;
     }
-    warnPrev(kMsgDefaultsMissing, defaults);
+    warnPrev(msg::kDefaultsMissing, defaults);
     m_prevIni->save(path.c_str(), 0, 1000);
     if (util::fileExists(backup) && !FileUtil::removeFile(backup.c_str())) {
-        warnPrev(kMsgBackupNotRemoved, backup);
+        warnPrev(msg::kBackupNotRemoved, backup);
     }
     return true;
 }

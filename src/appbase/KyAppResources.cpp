@@ -6,6 +6,7 @@
 #include "core/desktop/MenuCleaner.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Language.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/system/SystemHelpers.h"
@@ -102,6 +103,6 @@ void KyApp::showProductDialog() {
     if (auto show = reinterpret_cast<ShowDialog>(platform::libraryEntry(library, "showDlg_Multi")))
         show(version.c_str(), product.c_str(), language.c_str(), 0, 0);
     else if (log)
-        log->write(3, util::getMessage(3086));
+        log->write(3, util::getMessage(msg::kCannotAcquireShowDlg));
     platform::freeLibrary(library);
 }

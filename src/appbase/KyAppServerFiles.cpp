@@ -5,6 +5,7 @@
 #include "appbase/internal/MessageFill.h"
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/settings/IniFileManager.h"
 #include "core/settings/IniFileMap.h"
 #include "core/system/SystemHelpers.h"
@@ -21,10 +22,6 @@
 using appbase_detail::fillMessage;
 
 namespace {
-
-constexpr unsigned kMsgCreateFailed = 3836;
-constexpr unsigned kMsgNotFromServer = 3837;
-constexpr unsigned kMsgNotAcquired = 3838;
 
 /// Copies a raw answer line by line into an open file; succeeds unless the answer is empty or
 /// is the server's "not found" line.
@@ -67,7 +64,7 @@ std::string KyApp::getAnyFile(const std::string& name, const std::string& folder
         if (util::fileExists(path))
             return path;
         if (m_logger)
-            m_logger->writeFormat(LOG_DEBUG, "%s : %s", fillMessage(kMsgNotAcquired, name).c_str(),
+            m_logger->writeFormat(LOG_DEBUG, "%s : %s", fillMessage(msg::kNotAcquired, name).c_str(),
                                   path.c_str());
         return {};
     }
@@ -79,7 +76,7 @@ std::string KyApp::getAnyFile(const std::string& name, const std::string& folder
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
         if (m_logger)
-            m_logger->writeFormat(LOG_DEBUG, "%s : %s", fillMessage(kMsgCreateFailed, name).c_str(),
+            m_logger->writeFormat(LOG_DEBUG, "%s : %s", fillMessage(msg::kCreateFailed, name).c_str(),
                                   path.c_str());
         return {};
     }
@@ -97,7 +94,7 @@ std::string KyApp::getAnyFile(const std::string& name, const std::string& folder
     if (fetched && closed)
         return path;
     if (m_logger)
-        m_logger->write(LOG_DEBUG, fillMessage(kMsgNotFromServer, name));
+        m_logger->write(LOG_DEBUG, fillMessage(msg::kNotFromServer, name));
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "appbase/KyApp.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/messages/TextRefreshers.h"
 #include "core/system/Md5Hex.h"
@@ -13,8 +14,6 @@
 #include <mutex>
 
 namespace {
-
-constexpr unsigned kMsgAdministrator = 944;
 
 struct RoleName {
     std::mutex lock;
@@ -223,7 +222,7 @@ void LoginInfo::trace(LogWriter* logger, const std::string& text) const {
 void LoginInfo::reloadLabels() {
     RoleName& name = administrator();
     std::lock_guard<std::mutex> guard(name.lock);
-    name.text = util::getMessage(kMsgAdministrator);
+    name.text = util::getMessage(msg::kAdministrator);
     name.loaded = true;
 }
 
@@ -232,5 +231,5 @@ std::string LoginInfo::administratorRoleName() {
     RoleName& name = administrator();
     std::lock_guard<std::mutex> guard(name.lock);
     // Before the first switch the current table's text, not kept: no early call fixes an empty one.
-    return name.loaded ? name.text : util::getMessage(kMsgAdministrator);
+    return name.loaded ? name.text : util::getMessage(msg::kAdministrator);
 }

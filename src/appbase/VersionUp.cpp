@@ -4,6 +4,7 @@
 #include "appbase/internal/MessageFill.h"
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/settings/IniFileMap.h"
 #include "core/system/SystemHelpers.h"
 #include "core/system/VersionInfo.h"
@@ -29,9 +30,6 @@ using appbase_detail::fillMessage;
 
 namespace {
 
-constexpr unsigned kMsgVersionListFailed = 961;
-constexpr unsigned kMsgUpgradeFailed = 962;
-constexpr unsigned kMsgDownloadFailed = 963;
 /// Program files are written for their owner to run; the program folder is private anyway.
 constexpr unsigned kProgramFileMode = 0700;
 
@@ -201,7 +199,7 @@ bool VersionUp::checkExcept(const std::string& excluded) {
             }
         }
     } catch (const std::exception& e) {
-        const std::string text = fillMessage(kMsgVersionListFailed, e.what());
+        const std::string text = fillMessage(msg::kVersionListFailed, e.what());
         log(LOG_ERROR, text);
         platform::messageBox(text);
     }
@@ -222,7 +220,7 @@ bool VersionUp::updateOnly(const std::string& name) {
         checkFile(name, versions.getString("VERSION", name, ""), list);
         log(LOG_MESSAGE, "version check finish [only " + name + "]");
     } catch (const std::exception& e) {
-        const std::string text = fillMessage(kMsgVersionListFailed, e.what());
+        const std::string text = fillMessage(msg::kVersionListFailed, e.what());
         log(LOG_ERROR, text);
         platform::messageBox(text);
         log(LOG_DEBUG, "version check finish [only " + name + "]");
@@ -316,7 +314,7 @@ bool VersionUp::takeManifest() {
         m_signature = signatureBytes;
         return true;
     } catch (const std::exception& e) {
-        const std::string text = fillMessage(kMsgDownloadFailed, kManifestName, e.what());
+        const std::string text = fillMessage(msg::kDownloadFailed, kManifestName, e.what());
         log(LOG_ERROR, text);
         platform::messageBox(text);
         return false;
@@ -395,9 +393,9 @@ bool VersionUp::updateFile(TargetFileInfo& entry) {
                              entry.serverVersion + "]");
         return true;
     } catch (const VersionUpException& e) {
-        return fail(entry, kMsgUpgradeFailed, e.what());
+        return fail(entry, msg::kUpgradeFailed, e.what());
     } catch (const std::exception& e) {
-        return fail(entry, kMsgDownloadFailed, e.what());
+        return fail(entry, msg::kDownloadFailed, e.what());
     }
 }
 

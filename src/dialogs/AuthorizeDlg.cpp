@@ -10,6 +10,7 @@
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Language.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/system/SystemHelpers.h"
@@ -27,29 +28,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kMsgName = 1038;
-constexpr unsigned kMsgClass = 1039;
-constexpr unsigned kMsgGroup = 1040;
-constexpr unsigned kMsgRights = 1041;
-constexpr unsigned kMsgAdministrator = 1042;
-constexpr unsigned kMsgGeneral = 1043;
-constexpr unsigned kMsgStudent = 1044;
-constexpr unsigned kMsgEngineer = 1045;
-constexpr unsigned kMsgGuest = 1046;
-constexpr unsigned kMsgNoGroup = 1047;
-constexpr unsigned kMsgOneUser = 1070;
-constexpr unsigned kMsgDelete = 1071;
-constexpr unsigned kMsgReadTitle = 1072;
-constexpr unsigned kMsgReadFilter = 1073;
-constexpr unsigned kMsgReadFailed = 1074;
-constexpr unsigned kMsgCancelChange = 1075;
-constexpr unsigned kMsgSaveFailed = 1151;
-constexpr unsigned kMsgSaveTitle = 1251;
-constexpr unsigned kMsgCompleted = 433;
-constexpr unsigned kMsgCsvFailed = 2726;
-constexpr unsigned kMsgStudyComment = 3943;
-constexpr unsigned kMsgAnnotationSave = 2057;
-constexpr unsigned kMsgListOutput = 3716;
 constexpr const char* kSection = "AuthorizeDlg";
 constexpr const char* kExportFilter = "CSV file (*.csv)|*.csv||";
 constexpr std::uint32_t kRoundRight = 0x400000;
@@ -91,9 +69,11 @@ struct ColumnSpec {
     bool report;
 };
 constexpr ColumnSpec kColumns[] = {
-    {0, "List:UserID", 100, false},          {kMsgName, "List:UserName", 120, false},
-    {kMsgClass, "List:Level", 100, false},   {kMsgGroup, "List:Report", 100, true},
-    {kMsgRights, "List:Author", 250, false},
+    {0, "List:UserID", 100, false},
+    {msg::kName, "List:UserName", 120, false},
+    {msg::kClass, "List:Level", 100, false},
+    {msg::kGroup, "List:Report", 100, true},
+    {msg::kRights, "List:Author", 250, false},
 };
 
 bool containsText(const std::string& text, const std::string& part) {
@@ -133,15 +113,15 @@ AuthorizeDlg::~AuthorizeDlg() = default;
 std::string AuthorizeDlg::getLevelText(std::int32_t level) {
     switch (level) {
     case kRoleStudent:
-        return util::getMessage(kMsgStudent);
+        return util::getMessage(msg::kStudent);
     case kRoleGeneral:
-        return util::getMessage(kMsgGeneral);
+        return util::getMessage(msg::kGeneral);
     case kRoleAdmin:
-        return util::getMessage(kMsgAdministrator);
+        return util::getMessage(msg::kAdministrator1042);
     case kRoleEngineer:
-        return util::getMessage(kMsgEngineer);
+        return util::getMessage(msg::kEngineer);
     default:
-        return util::getMessage(kMsgGuest);
+        return util::getMessage(msg::kGuest);
     }
 }
 
@@ -149,7 +129,7 @@ std::string AuthorizeDlg::getReportGroupText(const std::string& group) const {
     const std::string text = group.empty() || m_context.commonIni == nullptr
                                  ? std::string()
                                  : m_context.commonIni->getValue("REPORT_GROUP", "GROUP:" + group, "");
-    return text.empty() ? util::getMessage(kMsgNoGroup) : text;
+    return text.empty() ? util::getMessage(msg::kNoGroup) : text;
 }
 
 bool AuthorizeDlg::visibleRight(const char* optionKey) const {
@@ -165,12 +145,12 @@ std::string AuthorizeDlg::getRightsText(std::uint32_t rights, const LoginInfo& u
     };
     std::for_each(std::begin(kRightTexts), std::end(kRightTexts), add);
     if (user.useStudyComment)
-        names.push_back(util::getMessage(kMsgStudyComment));
+        names.push_back(util::getMessage(msg::kStudyComment));
     std::for_each(std::begin(kLaterRightTexts), std::end(kLaterRightTexts), add);
     if ((rights & kNoListOutput) == 0)
-        names.push_back(util::getMessage(kMsgListOutput));
+        names.push_back(util::getMessage(msg::kListOutput));
     if (user.useAnnotationSave)
-        names.push_back(util::getMessage(kMsgAnnotationSave));
+        names.push_back(util::getMessage(msg::kAnnotationSave));
     return util::join(names, " ");
 }
 
@@ -346,7 +326,7 @@ void AuthorizeDlg::changePassword() {
     if (rows.empty())
         return;
     if (rows.size() > 1) {
-        message(kMsgOneUser, platform::kMbOk);
+        message(msg::kOneUser, platform::kMbOk);
         return;
     }
     PasswordDlg change(m_context, m_list.rows()[static_cast<std::size_t>(rows.front())].user);
@@ -357,7 +337,7 @@ void AuthorizeDlg::changePassword() {
 void AuthorizeDlg::deleteUsers() {
     if (m_list.selectedRows().empty())
         return;
-    if (message(kMsgDelete, platform::kMbOkCancel) != platform::kIdOk)
+    if (message(msg::kDelete, platform::kMbOkCancel) != platform::kIdOk)
         return;
     for (std::vector<int> rows = m_list.selectedRows(); !rows.empty(); rows = m_list.selectedRows()) {
         LoginInfo* user = m_list.rows()[static_cast<std::size_t>(rows.front())].user;
@@ -375,12 +355,12 @@ void AuthorizeDlg::deleteUsers() {
 void AuthorizeDlg::takeIn() {
     m_list.clearSelection();
     std::string path;
-    if (!m_context.chooseFile ||
-        !m_context.chooseFile(1, util::getMessage(kMsgReadTitle), util::getMessage(kMsgReadFilter), "", path))
+    if (!m_context.chooseFile || !m_context.chooseFile(1, util::getMessage(msg::kReadTitle),
+                                                       util::getMessage(msg::kReadFilter), "", path))
         return;
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        message(kMsgReadFailed, platform::kMbOk);
+        message(msg::kReadFailed, platform::kMbOk);
         return;
     }
     // Users taken in start with the site's initial password until it is changed.
@@ -434,7 +414,7 @@ void AuthorizeDlg::takeIn() {
     }
     wipePassword(initialPassword);
     if (file.bad())
-        message(kMsgReadFailed, platform::kMbOk);
+        message(msg::kReadFailed, platform::kMbOk);
     m_list.sort();
     m_list.refresh();
 }
@@ -451,7 +431,7 @@ void AuthorizeDlg::takeOut() {
         initial = FileUtil::toValidPath(initial, '_');
     std::string path;
     if (!m_context.chooseFile ||
-        !m_context.chooseFile(2, util::getMessage(kMsgSaveTitle), kExportFilter, initial, path))
+        !m_context.chooseFile(2, util::getMessage(msg::kSaveTitle), kExportFilter, initial, path))
         return;
     // ID, a tab and the name per line; never the password.
     std::string text;
@@ -466,9 +446,9 @@ void AuthorizeDlg::takeOut() {
     if (previous != nullptr)
         previous->setValue("PATH", "USERLISTEXPORTPATH", path);
     if (written)
-        message(kMsgCompleted, platform::kMbOk | platform::kMbIconInformation);
+        message(msg::kCompleted, platform::kMbOk | platform::kMbIconInformation);
     else
-        message(kMsgCsvFailed, platform::kMbOk | platform::kMbIconError);
+        message(msg::kCsvFailed, platform::kMbOk | platform::kMbIconError);
 }
 
 bool AuthorizeDlg::sendRound(const std::string& templateName, const std::string& id, const char* failure) {
@@ -525,7 +505,7 @@ void AuthorizeDlg::onOK() {
         failed.push_back("KyAuthorize.ini");
     if (!failed.empty()) {
         // Only the failed work stays pending, so that OK tries just that again.
-        platform::messageBox(util::getMessage(kMsgSaveFailed) + "\r\n" + util::join(failed, ", "), {},
+        platform::messageBox(util::getMessage(msg::kSaveFailed) + "\r\n" + util::join(failed, ", "), {},
                              platform::kMbOk | platform::kMbIconError);
         return;
     }
@@ -535,7 +515,7 @@ void AuthorizeDlg::onOK() {
 }
 
 void AuthorizeDlg::onCancel() {
-    if (m_changed && message(kMsgCancelChange, platform::kMbYesNo) != platform::kIdYes)
+    if (m_changed && message(msg::kCancelChange, platform::kMbYesNo) != platform::kIdYes)
         return;
     endDialog(platform::kIdCancel);
 }

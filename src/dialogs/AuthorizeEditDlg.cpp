@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "appbase/LoginInfo.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
@@ -16,10 +17,6 @@ namespace {
 using Self = AuthorizeEditDlg;
 
 constexpr unsigned kAuthorizeEditDlgMsgNoGroup = 1076;
-constexpr unsigned kMsgNoName = 1077;
-constexpr unsigned kMsgNoMail = 1078;
-constexpr unsigned kMsgNoNameNew = 1079;
-constexpr unsigned kMsgNoMailNew = 1080;
 
 constexpr std::uint32_t kDicomSaveBit = 0x2;
 constexpr std::uint32_t kOldSendDicom = 0x2000000;
@@ -519,13 +516,13 @@ bool AuthorizeEditDlg::checkNameAndMail() {
         return true;
     const std::string name = util::trimRight(controls.text(kName));
     if (name.empty()) {
-        message(m_newUser ? kMsgNoNameNew : kMsgNoName, platform::kMbOk);
+        message(m_newUser ? msg::kNoNameNew : msg::kNoName, platform::kMbOk);
         return false;
     }
     const std::string mail = util::trimRight(controls.text(kMail));
     const bool mailTarget = controls.isChecked(kMailTarget);
     if (mailTarget && mail.empty()) {
-        message(m_newUser ? kMsgNoMailNew : kMsgNoMail, platform::kMbOk);
+        message(m_newUser ? msg::kNoMailNew : msg::kNoMail, platform::kMbOk);
         return false;
     }
     LoginInfo& user = *m_users.front();

@@ -5,6 +5,7 @@
 
 #include "appbase/LoginInfo.h"
 #include "appbase/UserAdmin.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/text/TextUtil.h"
 #include "dialogs/PasswordDlg.h"
@@ -14,10 +15,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kMsgNoId = 1081;
-constexpr unsigned kMsgBadCharacters = 1082;
-constexpr unsigned kMsgNoPassword = 1083;
-constexpr unsigned kMsgIdTaken = 1084;
 constexpr const char* kAdministrator = "administrator";
 
 } // namespace
@@ -78,23 +75,23 @@ bool AuthorizeNewDlg::onInitDialog() {
 void AuthorizeNewDlg::onOK() {
     const std::string id = util::trimRight(controls.text(kUserId));
     if (id.empty()) {
-        message(kMsgNoId, platform::kMbOk);
+        message(msg::kNoId, platform::kMbOk);
         return;
     }
     if (idRefused(id)) {
         std::string shown = std::string(kRefused);
-        platform::messageBox(util::getMessage(kMsgBadCharacters) + "\r\n(" + shown + ")", {},
+        platform::messageBox(util::getMessage(msg::kBadCharacters) + "\r\n(" + shown + ")", {},
                              platform::kMbOk);
         return;
     }
     std::string password = util::trimRight(controls.text(kPassword));
-    if (password.empty() && message(kMsgNoPassword, platform::kMbYesNo) != platform::kIdYes)
+    if (password.empty() && message(msg::kNoPassword, platform::kMbYesNo) != platform::kIdYes)
         return;
     const bool taken = m_existingIds != nullptr &&
                        std::find(m_existingIds->begin(), m_existingIds->end(), id) != m_existingIds->end();
     if (taken || isBuiltInAdministrator(id)) {
         wipePassword(password);
-        message(kMsgIdTaken, platform::kMbOk);
+        message(msg::kIdTaken, platform::kMbOk);
         return;
     }
     std::string stored;

@@ -1,13 +1,12 @@
 #include "dialogs/AutoReSearchDlg.h"
 
+#include "core/messages/MessageIds.h"
 #include "platform/base/MessageBox.h"
 
 namespace dialogs {
 
 namespace {
 
-constexpr unsigned kMsgNoCycle = 1085;
-constexpr unsigned kMsgBadCycle = 1086;
 const std::vector<int> kModeGroup = {AutoReSearchDlg::kOff, AutoReSearchDlg::kOn};
 
 } // namespace
@@ -59,12 +58,12 @@ void AutoReSearchDlg::onOK() {
     updateData(true);
     const std::string text = controls.text(kMinutes);
     if (mode == 1 && text.empty()) {
-        message(kMsgNoCycle, platform::kMbOk);
+        message(msg::kNoCycle, platform::kMbOk);
         return;
     }
     const int value = controls.getInt(kMinutes, -1);
     if (mode == 1 && (value < 0 || value > kMaxMinutes)) {
-        message(kMsgBadCycle, platform::kMbOk);
+        message(msg::kBadCycle, platform::kMbOk);
         return;
     }
     enabled = mode == 1;

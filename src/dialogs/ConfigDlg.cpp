@@ -3,6 +3,7 @@
 #include "appbase/LoginInfo.h"
 #include "controls/SharedPictures.h"
 #include "core/desktop/CBitmapEx.h"
+#include "core/messages/MessageIds.h"
 #include "core/settings/IniFile.h"
 #include "dialogs/ConfigColorPage.h"
 #include "dialogs/ConfigCommentPage.h"
@@ -158,7 +159,7 @@ void ConfigDlg::onOK() {
 void ConfigDlg::onCancel() {
     for (const auto& page : m_pages) {
         if (page->isModified()) {
-            if (message(kMsgDiscardChanges, platform::kMbYesNo) != platform::kIdYes)
+            if (message(msg::kDiscardChanges, platform::kMbYesNo) != platform::kIdYes)
                 return;
             break;
         }

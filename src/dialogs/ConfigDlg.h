@@ -25,7 +25,6 @@ public:
     static constexpr int kCommentTab = 1046;
     static constexpr int kTabEdge = 1111;
     static constexpr int kPageArea = 1098;
-    static constexpr unsigned kMsgDiscardChanges = 1103;
     static constexpr platform::gfx::ColorRef kLightGrey = 0xE2E2E2;
     static constexpr platform::gfx::ColorRef kBandColor = platform::gfx::makeRgb(148, 145, 140);
 

@@ -6,6 +6,7 @@
 
 #include "controls/FontFaceCombo.h"
 #include "core/desktop/FontDescription.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
@@ -28,7 +29,6 @@ constexpr char kExclusionKey[] = "EXCLUSION_SERIES";
 constexpr char kExclusionClasses[] = "SOP_CLASS";
 constexpr char kModalityAliasKey[] = "CONVMODALITY";
 /// Message 1828, the lists' font when the settings name none.
-constexpr unsigned kMsgDefaultFont = 1828;
 constexpr int kDefaultMargin = 2;
 constexpr int kBoldFrom = 700;
 /// The page always writes this character set and pitch.
@@ -191,7 +191,7 @@ void ConfigListPage::loadList(const IniFile& store, const ListSettings& list,
                               std::vector<std::string>& display, std::vector<std::string>& sort) {
     platform::gfx::LOGFONT font;
     parseFontDescription(
-        font, store.getValue(kConfigListPageSearch, list.fontKey, util::getMessage(kMsgDefaultFont)));
+        font, store.getValue(kConfigListPageSearch, list.fontKey, util::getMessage(msg::kDefaultFont)));
     controls.select(list.face, chooseFace(controls, list.face, font.lfFaceName));
     controls.select(list.size, chooseSize(controls, list.size, font.lfHeight / 10));
     controls.setChecked(list.bold, font.lfWeight >= kBoldFrom);

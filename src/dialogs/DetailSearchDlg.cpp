@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "dialogs/ConditionCombos.h"
@@ -18,11 +19,6 @@ namespace dialogs {
 namespace {
 
 constexpr const char* kDetailSearchDlgSection = "DetailSearch";
-constexpr unsigned kMsgAnd = 1104;
-constexpr unsigned kMsgOr = 1105;
-constexpr unsigned kMsgFirstOperator = 1106;
-constexpr unsigned kMsgNoField = 1120;
-constexpr unsigned kMsgNoOperator = 1121;
 /// Rows past the twelfth of the template (for longer stored sections) take ids from here.
 constexpr int kFirstExtraRowId = 3100;
 constexpr int kRowHeight = 15;
@@ -131,11 +127,11 @@ DetailSearchDlg::DetailSearchDlg(const DialogContext& context, SearchDocument* v
 DetailSearchDlg::~DetailSearchDlg() = default;
 
 void DetailSearchDlg::fillJoinCombo(int id, int orFlag) {
-    dialogs::fillJoinCombo(controls, id, orFlag, kMsgAnd, kMsgOr);
+    dialogs::fillJoinCombo(controls, id, orFlag, msg::kAnd1104, msg::kOr1105);
 }
 
 void DetailSearchDlg::fillOperatorCombo(int id, int op) {
-    dialogs::fillOperatorCombo(controls, id, op, kMsgFirstOperator);
+    dialogs::fillOperatorCombo(controls, id, op, msg::kFirstOperator);
 }
 
 void DetailSearchDlg::fillFieldCombo(int id, int column) {
@@ -270,13 +266,13 @@ bool DetailSearchDlg::collectRows(StudyQueryCondition& conditions) {
         if (field <= 0 || static_cast<std::size_t>(field) > m_fields.size()) {
             if (row == 0)
                 return true;
-            message(kMsgNoField, platform::kMbOk);
+            message(msg::kNoField, platform::kMbOk);
             controls.focus = ids.field;
             return false;
         }
         const int op = controls.selection(ids.op);
         if (op <= 0) {
-            message(kMsgNoOperator, platform::kMbOk);
+            message(msg::kNoOperator, platform::kMbOk);
             controls.focus = ids.op;
             return false;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/messages/MessageIds.h"
 #include "dialogs/ConditionCombos.h"
 #include "platform/base/MessageBox.h"
 #include "records/conditions/StudyColorCondition.h"
@@ -149,13 +150,13 @@ void EditListCondDlg::onOK() {
         if (field <= 0 || static_cast<std::size_t>(field) > m_fields.size()) {
             if (row == 0)
                 break;
-            message(kMsgNoField, platform::kMbOk);
+            message(msg::kItemNotSelected, platform::kMbOk);
             controls.focus = ids.field;
             return;
         }
         const int op = controls.selection(ids.op);
         if (op <= 0) {
-            message(kMsgNoOperator, platform::kMbOk);
+            message(msg::kConditionNotSlected, platform::kMbOk);
             controls.focus = ids.op;
             return;
         }

@@ -23,8 +23,6 @@ public:
     static constexpr int kClear = 2023;
     /// The template's rows; a longer condition gets more.
     static constexpr int kRows = 10;
-    static constexpr unsigned kMsgNoField = 1141;
-    static constexpr unsigned kMsgNoOperator = 1142;
 
     /// The ids of a row's controls, those of the detailed search's rows; row 0 has no join.
     using RowIds = DetailSearchDlg::RowIds;

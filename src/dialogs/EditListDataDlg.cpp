@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "platform/base/MessageBox.h"
 #include "records/columns/ListColumn.h"
@@ -91,7 +92,7 @@ bool EditListDataDlg::onInitDialog() {
         const int combo = kSortCombos[key];
         controls.clearItems(combo);
         for (int row : m_sortChoices)
-            controls.addItem(combo, row < 0 ? util::getMessage(kMsgNone) : m_table[row].title);
+            controls.addItem(combo, row < 0 ? util::getMessage(msg::kNone1144) : m_table[row].title);
         std::string stored =
             static_cast<std::size_t>(key) < m_sortKeys.size() ? m_sortKeys[key] : std::string();
         bool descending = false;
@@ -120,7 +121,7 @@ void EditListDataDlg::showLists(int availableSelection, int displayedSelection) 
     controls.clearItems(kDisplayed);
     for (int row : m_displayed)
         controls.addItem(kDisplayed, m_table[row].title);
-    controls.addItem(kDisplayed, util::getMessage(kMsgAddToLast));
+    controls.addItem(kDisplayed, util::getMessage(msg::kAddToLast));
     controls.select(kAvailable, availableSelection);
     controls.select(kDisplayed, displayedSelection);
 }
@@ -198,18 +199,18 @@ void EditListDataDlg::onOK() {
         if (sortRow(key) >= 0)
             ++chosen;
     if (chosen == 0) {
-        message(kMsgNoSort, kWarning);
+        message(msg::kNoSort, kWarning);
         return;
     }
     for (int key = 0; key < kSortKeys; ++key) {
         const int row = sortRow(key);
         if (row >= 0 && std::find(m_displayed.begin(), m_displayed.end(), row) == m_displayed.end()) {
-            message(kMsgSortNotShown, kWarning);
+            message(msg::kSortNotShown, kWarning);
             return;
         }
     }
     if (m_displayed.empty()) {
-        message(kMsgNothingShown, kWarning);
+        message(msg::kNothingShown, kWarning);
         return;
     }
     m_displayKeys.clear();

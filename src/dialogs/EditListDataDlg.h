@@ -25,11 +25,6 @@ public:
     static constexpr int kSortCombos[kSortKeys] = {1177, 1178, 1179};
     static constexpr int kAscending[kSortKeys] = {1029, 1030, 1031};
     static constexpr int kDescending[kSortKeys] = {1064, 1065, 1066};
-    static constexpr unsigned kMsgAddToLast = 1143;
-    static constexpr unsigned kMsgNone = 1144;
-    static constexpr unsigned kMsgNoSort = 1145;
-    static constexpr unsigned kMsgSortNotShown = 1146;
-    static constexpr unsigned kMsgNothingShown = 1147;
 
     /// table: the column table (not owned); mask: the kind bits offered, 0 every row; prefix:
     /// "Study." or "Series.".

@@ -1,5 +1,6 @@
 #include "dialogs/EditModalityDlg.h"
 
+#include "core/messages/MessageIds.h"
 #include "core/text/TextUtil.h"
 #include "platform/base/MessageBox.h"
 #include "records/study/ModalityInfo.h"
@@ -101,7 +102,7 @@ bool EditModalityDlg::onInitDialog() {
 void EditModalityDlg::onOK() {
     const std::string code = util::trimRight(controls.text(kCode));
     if (code.empty()) {
-        message(kMsgNoModality, platform::kMbOk);
+        message(msg::kNoModality, platform::kMbOk);
         return;
     }
     if (m_modality == nullptr) {

@@ -20,7 +20,6 @@ public:
     static constexpr int kThumbnailFrom = 2288;
     static constexpr int kThumbnailNumber = 1124;
     static constexpr int kFilter = 2265;
-    static constexpr unsigned kMsgNoModality = 1148;
 
     /// modality: the one to edit, null for a new one; filter: whether the reading screen
     /// filters on it ([SEARCH] FILTER_MODALITY, kept beside the modality), read back after OK.

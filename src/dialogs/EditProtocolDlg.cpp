@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/messages/MessageIds.h"
 #include "core/settings/IniFile.h"
 #include "localdb/LocalDB.h"
 #include "platform/base/MessageBox.h"
@@ -14,8 +15,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kMsgNoStudy = 1149;
-constexpr unsigned kMsgNoDatabase = 1150;
 constexpr unsigned kEditProtocolDlgMsgSaveFailed = 1151;
 constexpr const char* kPreparedSection = "PROTOCOL";
 
@@ -100,11 +99,11 @@ void EditProtocolDlg::onOK() {
     StudyInfo* study = series ? dynamic_cast<StudyInfo*>(series->getParent()) : nullptr;
     if (makeCopy) {
         if (!study) {
-            message(kMsgNoStudy, platform::kMbOk);
+            message(msg::kNoStudy, platform::kMbOk);
             return;
         }
         if (!study->getLocalDB()) {
-            message(kMsgNoDatabase, platform::kMbOk);
+            message(msg::kNoDatabase, platform::kMbOk);
             return;
         }
         if (!study->getLocalDB()->copySeries(study, series, seriesNumber, protocol)) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/messages/MessageIds.h"
 #include "core/settings/IniFile.h"
 #include "localdb/LocalDB.h"
 #include "platform/base/MessageBox.h"
@@ -14,7 +15,6 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kMsgNoDate = 1123;
 constexpr unsigned kEditVeltoDlgMsgSaveFailed = 1124;
 constexpr const char* kCycleSection = "VELTO_CYCLE";
 constexpr const char* kAboveText = "Above";
@@ -103,7 +103,7 @@ void EditVeltoDlg::onOK() {
         if (time != kNoTime)
             timeText = digits("%02d%02d%02d", time / 10000, time / 100 % 100, time % 100);
     } else if (time != kNoTime) {
-        message(kMsgNoDate, platform::kMbOk);
+        message(msg::kNoDate, platform::kMbOk);
         return;
     }
     study->setValue(StudyDateReceived, dateText);

@@ -1,5 +1,6 @@
 #include "dialogs/ExportDBDlg.h"
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
@@ -9,7 +10,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kMsgChooseFolder = 522;
 constexpr int kMaxPath = 260;
 constexpr const char* kExportDBDlgSection = "ExportDB";
 const std::vector<int> kTargetGroup = {ExportDBDlg::kAll, ExportDBDlg::kSelected};
@@ -67,7 +67,7 @@ void ExportDBDlg::onCommand(int id) {
     if (id != kBrowse || !m_context.chooseFolder)
         return;
     std::string chosen;
-    if (m_context.chooseFolder(controls.text(kFolder), util::getMessage(kMsgChooseFolder), chosen))
+    if (m_context.chooseFolder(controls.text(kFolder), util::getMessage(msg::kChooseFolder), chosen))
         controls.setText(kFolder, chosen);
 }
 

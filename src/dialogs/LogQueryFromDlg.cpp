@@ -1,5 +1,6 @@
 #include "dialogs/LogQueryFromDlg.h"
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "dialogs/SourceRows.h"
@@ -10,9 +11,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kMsgThinSlice = 1248;
-constexpr unsigned kMsgWebServer = 1249;
-constexpr unsigned kMsgNothingChosen = 1250;
 constexpr const char* kRectKey = "LOGQUERYFROM:RECT";
 constexpr int kDefaultReadBuffer = 131072;
 constexpr int kDefaultSendPiece = 2048;
@@ -67,11 +65,11 @@ bool LogQueryFromDlg::onInitDialog() {
     const bool thinSliceConfigured = local != nullptr && local->getBool("SERVER", "THINSLICE", false);
     ZubRequester thinSliceServer(m_context.log);
     thinSliceServer.setServerUrl(local != nullptr ? local->getValue("SERVER", "THINSLICE_URL", "") : "", "");
-    thinSliceServer.setName(util::getMessage(kMsgThinSlice));
+    thinSliceServer.setName(util::getMessage(msg::kThinSlice));
     thinSliceServer.setBufferSize(readBuffer, sendPiece);
     if (const ZubRequester* primary = m_context.primaryServer) {
         const std::string name =
-            primary->getName().empty() ? util::getMessage(kMsgWebServer) : primary->getName();
+            primary->getName().empty() ? util::getMessage(msg::kWebServer) : primary->getName();
         addRow(Source::Primary, {}, fillPattern(" %s <%s>", {name, primary->getHost()}), serverLog);
         for (const ZubRequester* further : m_context.furtherServers)
             if (further != nullptr)
@@ -113,7 +111,7 @@ void LogQueryFromDlg::onOK() {
         }
     }
     if (!serverLog && !thinSlice && historyServers.empty()) {
-        message(kMsgNothingChosen, platform::kMbOk);
+        message(msg::kNothingChosen, platform::kMbOk);
         return;
     }
     endDialog(platform::kIdOk);

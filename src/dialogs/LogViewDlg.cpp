@@ -11,6 +11,7 @@
 #include "appbase/LoginInfo.h"
 #include "core/db/SqlEscape.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileMap.h"
@@ -30,11 +31,8 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kMsgNoServer = 948;
 constexpr unsigned kLogViewDlgMsgSaveTitle = 1251;
-constexpr unsigned kMsgCsvFilter = 1252;
 constexpr unsigned kLogViewDlgMsgThinSlice = 1253;
-constexpr unsigned kMsgSearchFailed = 1254;
 constexpr unsigned kLogViewDlgMsgCsvFailed = 2726;
 constexpr const char* kLogViewDlgSection = "LOGVIEW";
 constexpr const char* kDefaultColumns =
@@ -348,7 +346,7 @@ void LogViewDlg::search() {
     const bool missingFurther = std::find(m_context.furtherServers.begin(), m_context.furtherServers.end(),
                                           nullptr) != m_context.furtherServers.end();
     if (primary == nullptr || missingFurther) {
-        message(kMsgNoServer, platform::kMbOk);
+        message(msg::kNoServer, platform::kMbOk);
         return;
     }
     const bool thinSliceOn = local != nullptr && local->getBool("SERVER", "THINSLICE", false);
@@ -380,7 +378,7 @@ void LogViewDlg::search() {
             requester->request(function, params, handler);
         }
     } catch (const std::exception& e) {
-        const std::string text = fillPattern(util::getMessage(kMsgSearchFailed), {e.what()});
+        const std::string text = fillPattern(util::getMessage(msg::kFailedSearchLog), {e.what()});
         if (m_context.log)
             m_context.log->write(LOG_ERROR, text);
         platform::messageBox(text, {}, platform::kMbOk);
@@ -477,7 +475,7 @@ void LogViewDlg::exportCsv() {
         return;
     std::string path;
     if (!m_context.chooseFile || !m_context.chooseFile(2, util::getMessage(kLogViewDlgMsgSaveTitle),
-                                                       util::getMessage(kMsgCsvFilter), "", path))
+                                                       util::getMessage(msg::kCsvFilter), "", path))
         return;
     const int shown = static_cast<int>(m_list->columns().size());
     std::vector<std::string> header;

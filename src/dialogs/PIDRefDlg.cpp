@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "dialogs/StudyServerWrite.h"
@@ -21,15 +22,7 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kMsgNoCondition = 1310;
-constexpr unsigned kMsgNoSelection = 1311;
 constexpr unsigned kPIDRefDlgMsgNoServer = 1312;
-constexpr unsigned kMsgRegisterFailed = 1314;
-constexpr unsigned kMsgPartlySaved = 1315;
-constexpr unsigned kMsgPartlySavedLog = 1316;
-constexpr unsigned kMsgRelatedIds = 1317;
-constexpr unsigned kMsgDeleteNoServer = 1318;
-constexpr unsigned kMsgDeleteFailed = 1319;
 constexpr const char* kPIDRefDlgSection = "PatientRef";
 constexpr const char* kPIDRefDlgDefaultColumns = "PATIENT_ID,NAME,SEX,BIRTHDAY,STUDY_DATE,COUNT,COMMENT";
 constexpr const char* kGroupKey = "GROUP";
@@ -150,7 +143,7 @@ void PIDRefDlg::onSearch() {
     updateData(true);
     const std::string condition = buildCondition();
     if (condition.empty()) {
-        message(kMsgNoCondition, platform::kMbOk);
+        message(msg::kNoCondition, platform::kMbOk);
         return;
     }
     m_list->deleteAllItems();
@@ -191,7 +184,7 @@ std::string PIDRefDlg::groupId() const {
 void PIDRefDlg::onOK() {
     const std::vector<int> rows = m_list->getSelectedRows();
     if (rows.empty()) {
-        message(kMsgNoSelection, platform::kMbOk);
+        message(msg::kNoSelection, platform::kMbOk);
         return;
     }
     std::vector<const PatientInfo*> chosen;
@@ -207,7 +200,7 @@ void PIDRefDlg::onOK() {
             group = groupId();
             sendExecSql(*m_context.primaryServer, linkParameters(study->getValue(PatientId).str(), group));
         } catch (const std::exception& e) {
-            const std::string text = serverMessage(kMsgRegisterFailed, e.what());
+            const std::string text = serverMessage(msg::kRegisterFailed, e.what());
             if (m_context.log)
                 m_context.log->write(LOG_ERROR, text);
             platform::messageBox(text, {}, platform::kMbOk);
@@ -230,13 +223,13 @@ void PIDRefDlg::onOK() {
         }
     } catch (const std::exception& e) {
         if (m_context.log)
-            m_context.log->write(LOG_ERROR, serverMessage(kMsgPartlySavedLog, e.what()));
-        platform::messageBox(serverMessage(kMsgPartlySaved, e.what()), {}, platform::kMbOk);
+            m_context.log->write(LOG_ERROR, serverMessage(msg::kPartlySavedLog, e.what()));
+        platform::messageBox(serverMessage(msg::kPartlySaved, e.what()), {}, platform::kMbOk);
         return;
     }
     endDialog(platform::kIdOk);
     if (m_context.putActionLog) {
-        const std::string note = util::getMessage(kMsgRelatedIds) + joined;
+        const std::string note = util::getMessage(msg::kRelatedIds) + joined;
         for (ZubRequester* server : allServers(m_context))
             m_context.putActionLog(study, study->getValue(ExamId).str(), kAction, note, server);
     }
@@ -249,14 +242,14 @@ void PIDRefDlg::onDestroy() {
 
 bool deletePIDRef(const DialogContext& context, const std::string& patientId) {
     if (!context.primaryServer) {
-        platform::messageBox(util::getMessage(kMsgDeleteNoServer), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kDeleteNoServer), {}, platform::kMbOk);
         return false;
     }
     try {
         for (ZubRequester* server : allServers(context))
             sendExecSql(*server, "file=DeletePIDRef.sql&pid=" + templateValue(patientId));
     } catch (const std::exception& e) {
-        const std::string text = serverMessage(kMsgDeleteFailed, e.what());
+        const std::string text = serverMessage(msg::kDeleteFailed, e.what());
         if (context.log)
             context.log->write(LOG_ERROR, text);
         platform::messageBox(text, {}, platform::kMbOk);

@@ -2,18 +2,12 @@
 
 #include "appbase/LoginInfo.h"
 #include "appbase/UserAdmin.h"
+#include "core/messages/MessageIds.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
 #include "platform/base/MessageBox.h"
 
 namespace dialogs {
-
-namespace {
-
-constexpr unsigned kMsgNoMatch = 1302;
-constexpr unsigned kMsgEmpty = 1303;
-
-} // namespace
 
 const DialogTemplate& PasswordDlg::resource() {
     static const DialogTemplate dialog{
@@ -64,10 +58,10 @@ void PasswordDlg::onOK() {
     wipePassword(second);
     if (!match) {
         wipePassword(first);
-        message(kMsgNoMatch, platform::kMbOk);
+        message(msg::kNoMatch, platform::kMbOk);
         return;
     }
-    if (first.empty() && message(kMsgEmpty, platform::kMbYesNo) != platform::kIdYes)
+    if (first.empty() && message(msg::kEmpty, platform::kMbYesNo) != platform::kIdYes)
         return;
     std::string stored;
     const bool encrypted = storedForm(m_context, first, stored);

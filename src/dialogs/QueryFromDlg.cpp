@@ -1,5 +1,6 @@
 #include "dialogs/QueryFromDlg.h"
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "dialogs/SourceRows.h"
@@ -12,8 +13,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kMsgLocalNamed = 1341;
-constexpr unsigned kMsgLocal = 1342;
 constexpr unsigned kQueryFromDlgMsgWebServer = 1343;
 constexpr unsigned kQueryFromDlgMsgNothingChosen = 1344;
 constexpr const char* kQueryFromDlgRectKey = "QUERYFROM:RECT";
@@ -59,8 +58,8 @@ bool QueryFromDlg::onInitDialog() {
                                      ? m_context.localIni->getValue("LOCALDB", "NAME", "")
                                      : std::string();
         addRow(Source::Local, {},
-               name.empty() ? util::getMessage(kMsgLocal)
-                            : fillPattern(util::getMessage(kMsgLocalNamed), {name}),
+               name.empty() ? util::getMessage(msg::kLocalServer)
+                            : fillPattern(util::getMessage(msg::kLocalNamed), {name}),
                localQuery);
     }
     if (const ZubRequester* primary = m_context.primaryServer) {

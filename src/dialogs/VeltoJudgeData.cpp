@@ -7,6 +7,7 @@
 #include "core/files/LogWriter.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/i18n/CharsetSetup.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
 #include "dialogs/CsvCells.h"
@@ -23,13 +24,6 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kMsgImageFailed = 1153;
-constexpr unsigned kMsgManyNonTargets = 1154;
-constexpr unsigned kMsgNoManyNonTargets = 1155;
-constexpr unsigned kMsgNewLesion = 1156;
-constexpr unsigned kMsgNewNothing = 1157;
-constexpr unsigned kMsgNewEmergence = 1158;
-constexpr unsigned kMsgNewRepetition = 1159;
 constexpr const char* kSummary = "SUMMARY";
 
 enum Verdict : int { kNotEvaluable = 1, kComplete = 2, kPartial = 3, kStable = 4, kProgressive = 5 };
@@ -42,7 +36,7 @@ std::string section(const char* prefix, int number) {
 /// The label of the many-non-targets cell: the message ends with the opening of the comment's
 /// text formula (="), which the comment's own cell brings.
 std::string manyLabel() {
-    std::string label = util::getMessage(kMsgManyNonTargets);
+    std::string label = util::getMessage(msg::kManyNonTargets);
     if (label.ends_with("=\""))
         label.resize(label.size() - 2);
     return label;
@@ -132,11 +126,11 @@ std::string VeltoJudgeData::nonTargetVerdictText(int code) {
 std::string VeltoJudgeData::newLesionVerdictText(int code) {
     switch (code) {
     case kNewNothing:
-        return util::getMessage(kMsgNewNothing);
+        return util::getMessage(msg::kNewNothing);
     case kNewRepetition:
-        return util::getMessage(kMsgNewRepetition);
+        return util::getMessage(msg::kNewRepetition);
     case kNewEmergence:
-        return util::getMessage(kMsgNewEmergence);
+        return util::getMessage(msg::kNewEmergence);
     default:
         return {};
     }
@@ -192,7 +186,7 @@ void VeltoJudgeData::recalculate(const StudyInfo& study) {
             loadImage(log, tagDictionary, nullptr, copy, kImageDicom, false, false, false, -1);
         } catch (const std::exception& e) {
             if (log)
-                log->write(LOG_ERROR, serverMessage(kMsgImageFailed, e.what()));
+                log->write(LOG_ERROR, serverMessage(msg::kImageFailed, e.what()));
             continue;
         }
         lesion->recalculate(&copy);
@@ -224,10 +218,10 @@ std::string VeltoJudgeData::csvText(const StudyInfo& study) const {
         return code >= kComplete && code <= kStable ? nonTargetVerdictText(code) : std::string();
     });
     text += manyNonTargets ? manyLabel() + csvTextFormula(manyNonTargetsComment)
-                           : util::getMessage(kMsgNoManyNonTargets);
+                           : util::getMessage(msg::kNoManyNonTargets);
     text += "\n";
     text += nonTargetVerdictText(nonTargetInForce()) + "\n";
-    text += util::getMessage(kMsgNewLesion) + newLesionVerdictText(newLesionInForce()) + "," +
+    text += util::getMessage(msg::kNewLesion) + newLesionVerdictText(newLesionInForce()) + "," +
             (newLesion.exists ? rounded(newLesion.result) : std::string()) + "\n";
     text += overallText(overallJudge1) + "\n";
     text += overallText(overallJudge2) + "\n";

@@ -4,23 +4,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/messages/MessageIds.h"
 #include "image/ImageMessages.h"
 
 namespace {
 
 using platform::codec::CodecEntries;
 using platform::codec::DecodeEntry;
-
-constexpr unsigned kMsgFailedToLoad = 214;
-constexpr unsigned kMsgSizeInfoFailed = 215;
-constexpr unsigned kMsgJpeg12Failed = 216;
-constexpr unsigned kMsgSaveJpegFailed = 218;
-constexpr unsigned kMsgJpegFailed = 219;
-constexpr unsigned kMsgLosslessFailed = 220;
-constexpr unsigned kMsgJpeg2000Failed = 221;
-constexpr unsigned kMsgJpegLsFailed = 222;
-constexpr unsigned kMsgRleFailed = 223;
-constexpr unsigned kMsgDecodeDetail = 928;
 
 struct DecoderChoice {
     DecodeEntry entry;
@@ -31,24 +21,24 @@ struct DecoderChoice {
 DecoderChoice chooseDecoder(const CodecEntries& e, int type) {
     switch (type) {
     case 1:
-        return {e.jMem2Raw, "JMem2Raw", kMsgJpegFailed};
+        return {e.jMem2Raw, "JMem2Raw", msg::kJpegFailed};
     case 2:
-        return {e.jMem12Raw, "JMem12Raw", kMsgJpeg12Failed};
+        return {e.jMem12Raw, "JMem12Raw", msg::kJpeg12Failed};
     case 3:
-        return {e.lMem2Raw, "LMem2Raw", kMsgLosslessFailed};
+        return {e.lMem2Raw, "LMem2Raw", msg::kLosslessFailed};
     case 4:
-        return {e.lMem12Raw, "LMem12Raw", kMsgLosslessFailed};
+        return {e.lMem12Raw, "LMem12Raw", msg::kLosslessFailed};
     case 5:
-        return {e.j2k2Raw2, "J2K2Raw", kMsgJpeg2000Failed};
+        return {e.j2k2Raw2, "J2K2Raw", msg::kJpeg2000Failed};
     case 6:
-        return {e.decodeLS, "DecodeLS", kMsgJpegLsFailed};
+        return {e.decodeLS, "DecodeLS", msg::kJpegLsFailed};
     default:
         throw JPEGConvertException("undefinded image type");
     }
 }
 
 [[noreturn]] void failToLoad(const char* entry) {
-    throw JPEGConvertException(imageText(kMsgFailedToLoad, entry));
+    throw JPEGConvertException(imageText(msg::kFailedToLoad, entry));
 }
 
 platform::codec::RawTarget targetOf(int width, int height, int bitsStored, int bitsAllocated,
@@ -93,7 +83,7 @@ bool Raw2Jpg::decode(int type, const std::uint8_t* data, std::size_t length, int
     }
     if (type == 5 && result == platform::codec::kCodecBadStream) {
         // The codestream could not even be opened.
-        const std::string detail = imageText(kMsgDecodeDetail, imageText(choice.failure, result));
+        const std::string detail = imageText(msg::kDecodeFailed, imageText(choice.failure, result));
         char text[512];
         std::snprintf(text, sizeof text, "jepg200 open error %d (%s)", result, detail.c_str());
         throw JPEGConvertException(text);
@@ -111,7 +101,7 @@ void Raw2Jpg::decodeRle(const std::uint8_t* data, std::size_t length, int width,
                            dibLayout, false);
     // Success is one rule for every layout: the entry's result 0.
     if (const int result = m_entries.rle2Raw(data, length, target); result != platform::codec::kCodecOk) {
-        throw JPEGConvertException(imageText(kMsgRleFailed, result));
+        throw JPEGConvertException(imageText(msg::kRleFailed, result));
     }
 }
 
@@ -147,7 +137,7 @@ void Raw2Jpg::getSizeInfo(int type, const std::uint8_t* data, std::size_t length
     }
     platform::codec::FrameInfo info;
     if (const int result = entry(data, length, info); result != platform::codec::kCodecOk) {
-        throw JPEGConvertException(imageText(kMsgSizeInfoFailed, result));
+        throw JPEGConvertException(imageText(msg::kSizeInfoFailed, result));
     }
     width = static_cast<std::uint16_t>(info.width);
     height = static_cast<std::uint16_t>(info.height);
@@ -162,7 +152,7 @@ void Raw2Jpg::encodeJpeg(const std::string& path, const std::uint8_t* pixels, in
         failToLoad("Raw2Jpg");
     }
     if (width <= 0 || height <= 0 || pixels == nullptr) {
-        throw JPEGConvertException(imageText(kMsgSaveJpegFailed, platform::codec::kCodecMismatch));
+        throw JPEGConvertException(imageText(msg::kSaveJpegFailed, platform::codec::kCodecMismatch));
     }
     const auto w = static_cast<std::size_t>(width);
     const auto stride = static_cast<std::size_t>(rowBytes);
@@ -191,6 +181,6 @@ void Raw2Jpg::encodeJpeg(const std::string& path, const std::uint8_t* pixels, in
     if (const int result =
             m_entries.raw2Jpg(path.c_str(), rows, width, height, quality, a, b, c, samplesPerPixel);
         result != platform::codec::kCodecOk) {
-        throw JPEGConvertException(imageText(kMsgSaveJpegFailed, result));
+        throw JPEGConvertException(imageText(msg::kSaveJpegFailed, result));
     }
 }

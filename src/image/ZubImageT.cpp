@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "core/messages/MessageIds.h"
 #include "core/streams/ZubStream.h"
 #include "core/system/BufferFactory.h"
 #include "core/system/BufferPtr.h"
@@ -16,10 +17,6 @@
 #include "image/internal/SampleReader.h"
 
 namespace {
-
-constexpr unsigned kMsgWideColour = 226;
-constexpr unsigned kMsgRleIncorrect = 234;
-constexpr unsigned kMsgRawIncorrect = 241;
 
 enum Photometric {
     kMonochrome = 1,
@@ -172,7 +169,7 @@ void ZubImageT<T>::loadColour8(int decoderType, const std::uint8_t* data, std::s
         return;
     }
     if (m_samplesPerPixel != 3) {
-        throw ZubReadException(imageText(kMsgRawIncorrect));
+        throw ZubReadException(imageText(msg::kRawIncorrect));
     }
     const std::size_t pixels = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
     const std::size_t stride = static_cast<std::size_t>(bytesPerRow());
@@ -234,11 +231,11 @@ void ZubImageT<T>::loadEncapsulated(const std::uint8_t* data, std::size_t length
     }
     Raw2Jpg& codec = Raw2Jpg::getInstance();
     if constexpr (std::is_same_v<T, std::uint8_t>) {
-        refuseUnsupported(photometric, 228, kMsgRleIncorrect);
+        refuseUnsupported(photometric, 228, msg::kRleIncorrect);
         const bool colour = palette != nullptr || photometric == kYbrFull || photometric == kYbrFull422 ||
                             photometric == kYbrRct;
         if (colour && m_samplesPerPixel != 3) {
-            throw ZubReadException(imageText(kMsgRleIncorrect));
+            throw ZubReadException(imageText(msg::kRleIncorrect));
         }
         const std::size_t pixels = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
         const std::size_t stride = static_cast<std::size_t>(bytesPerRow());
@@ -287,7 +284,7 @@ void ZubImageT<T>::loadRaw(const std::uint8_t* data, int planarConfiguration, in
     if constexpr (std::is_same_v<T, std::uint8_t>) {
         if (palette != nullptr) {
             if (m_samplesPerPixel != 3) {
-                throw ZubReadException(imageText(kMsgRawIncorrect));
+                throw ZubReadException(imageText(msg::kRawIncorrect));
             }
             if (paletteBits > 8) {
                 // The indices may sit at any byte address: align them first.
@@ -307,9 +304,9 @@ void ZubImageT<T>::loadRaw(const std::uint8_t* data, int planarConfiguration, in
             }
             return;
         }
-        refuseUnsupported(photometric, 235, kMsgRawIncorrect);
+        refuseUnsupported(photometric, 235, msg::kRawIncorrect);
         if (m_samplesPerPixel != 3 || photometric == kMonochrome) {
-            throw ZubReadException(imageText(kMsgRawIncorrect));
+            throw ZubReadException(imageText(msg::kRawIncorrect));
         }
         const bool planar = planarConfiguration != 0;
         switch (photometric) {
@@ -328,7 +325,7 @@ void ZubImageT<T>::loadRaw(const std::uint8_t* data, int planarConfiguration, in
         }
     } else {
         if (m_samplesPerPixel > 1) {
-            throw ZubReadException(imageText(kMsgWideColour));
+            throw ZubReadException(imageText(msg::kWideColour));
         }
         // Little-endian words at any byte address: copied row by row into the aligned buffer.
         for (int y = 0; y < m_height; ++y) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/geometry/GeometryMath.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/system/SyncDataBuffer.h"
 #include "core/text/Numbers.h"
@@ -30,7 +31,6 @@
 namespace {
 
 /// Why a multi-frame record whose frames are turned differently is not saved.
-constexpr unsigned kMsgFramesTurnedApart = 3970;
 
 using platform::gfx::Dc;
 using platform::gfx::Size;
@@ -432,7 +432,7 @@ bool writeBurnedInPixels(SFDicomFile* target, int endian, ImageInfo* image, bool
                 return false;
             if (isRegistered(*frame) && (frame->getRotation() != image->getRotation() ||
                                          frame->isMirrored() != image->isMirrored())) {
-                image->setError(1, util::getMessage(kMsgFramesTurnedApart));
+                image->setError(1, util::getMessage(msg::kFramesTurnedApart));
                 return false;
             }
             frame->setSplitFrame(newSeries);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/streams/ZubStream.h"
 #include "core/system/StopWatch.h"
@@ -27,14 +28,6 @@
 
 namespace {
 
-constexpr unsigned kMsgPalette = 923;
-constexpr unsigned kMsgPhotometric = 924;
-constexpr unsigned kMsgNoFrameData = 925;
-constexpr unsigned kMsgInvalidFrame = 926;
-constexpr unsigned kMsgNoData = 927;
-constexpr unsigned kMsgDecodeFailed = 928;
-constexpr unsigned kMsgDecodeError = 929;
-constexpr unsigned kMsgFactoryFailed = 930;
 constexpr unsigned kLogStart = 3009;
 constexpr unsigned kLogFinish = 3010;
 
@@ -150,14 +143,14 @@ bool readPixelLayout(ImageInfo& record, const SFDicomFile& file, int compression
             }
         }
         if (layout.palette.empty()) {
-            record.setError(1, util::getMessage(kMsgPalette));
+            record.setError(1, util::getMessage(msg::kPalette));
             return false;
         }
         layout.photometric = 2;
         layout.samplesPerPixel = 3;
         return true;
     }
-    record.setError(1, imageText(kMsgPhotometric, text));
+    record.setError(1, imageText(msg::kPhotometric, text));
     return false;
 }
 
@@ -168,12 +161,12 @@ bool framePixels(ImageInfo& record, const SFDicomFile& file, ZubStream* stream, 
     const int frameNumber = record.getFrameNumber();
     if (stream == nullptr) {
         if (!getFramePixelData(file, frameNumber, joined, data, length)) {
-            record.setError(1, util::getMessage(kMsgNoFrameData));
+            record.setError(1, util::getMessage(msg::kNoFrameData));
             return false;
         }
     } else if (file.hasPixelData()) {
         if (!file.loadPixelFragment(streamed, *stream, frameNumber)) {
-            record.setError(1, util::getMessage(kMsgInvalidFrame));
+            record.setError(1, util::getMessage(msg::kInvalidFrame));
             return false;
         }
         data = streamed.getData();
@@ -182,19 +175,19 @@ bool framePixels(ImageInfo& record, const SFDicomFile& file, ZubStream* stream, 
         // The length comes from the server: refuse what no frame can be, and take only what
         // the stream really holds.
         if (streamLength == 0 || streamLength > kMaxStreamedFrameBytes) {
-            record.setError(1, util::getMessage(kMsgInvalidFrame));
+            record.setError(1, util::getMessage(msg::kInvalidFrame));
             return false;
         }
         joined.resize(static_cast<std::size_t>(streamLength));
         if (stream->read(joined.data(), joined.size()) != joined.size()) {
-            record.setError(1, util::getMessage(kMsgInvalidFrame));
+            record.setError(1, util::getMessage(msg::kInvalidFrame));
             return false;
         }
         data = joined.data();
         length = joined.size();
     }
     if (data == nullptr) {
-        record.setError(1, util::getMessage(kMsgNoData));
+        record.setError(1, util::getMessage(msg::kNoData));
         return false;
     }
     return true;
@@ -256,7 +249,7 @@ bool loadImage(ImageInfo& record, LogWriter* log, ZubStream* pixelStream, std::u
             log->writeFormat(LOG_PERFORM, util::getMessage(kLogFinish).c_str(), watch.getElapsedMsec(),
                              name.c_str());
         if (!image) {
-            record.setError(1, util::getMessage(kMsgFactoryFailed));
+            record.setError(1, util::getMessage(msg::kFactoryFailed));
             if (log)
                 log->write(LOG_ERROR, record.getLastError());
             return false;
@@ -267,9 +260,9 @@ bool loadImage(ImageInfo& record, LogWriter* log, ZubStream* pixelStream, std::u
             readUltrasoundRegions(record);
         return true;
     } catch (const std::exception& e) {
-        record.setError(1, imageText(kMsgDecodeFailed, std::string(e.what())));
+        record.setError(1, imageText(msg::kDecodeFailed, std::string(e.what())));
     } catch (...) {
-        record.setError(1, util::getMessage(kMsgDecodeError));
+        record.setError(1, util::getMessage(msg::kDecodeError));
     }
     return false;
 }

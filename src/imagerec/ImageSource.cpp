@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/streams/ZubStream.h"
 #include "dicom/SFDicomFile.h"
@@ -13,10 +14,6 @@
 #include "records/study/ImageInfoLocker.h"
 
 namespace {
-
-constexpr unsigned kMsgNoFile = 262;
-constexpr unsigned kMsgCannotOpen = 264;
-constexpr unsigned kMsgCannotOpenDicom = 246;
 
 std::mutex g_sourceMutex;
 
@@ -56,10 +53,10 @@ void loadRecord(LogWriter* log, const CTagDic& dictionary, ImageInfo& image, int
     if (image.getDicom() == nullptr || image.isRebuiltFromFile()) {
         const std::string& path = image.getDicomPath();
         if (path.empty())
-            throw ZubReadException(util::getMessage(kMsgNoFile));
+            throw ZubReadException(util::getMessage(msg::kNoFile));
         std::unique_ptr<SFDicomFile> file = readFile(log, dictionary, path, false);
         if (!file)
-            throw ZubReadException(withValue(kMsgCannotOpen, path));
+            throw ZubReadException(withValue(msg::kCannotOpen, path));
         imagerec::setDicom(image, file.release());
     }
     if (!imagerec::loadImage(image, log, nullptr, 0))
@@ -119,6 +116,6 @@ std::unique_ptr<SFDicomFile> LocalImageSource::fetchImageDicomFile(LogWriter* lo
         return nullptr;
     std::unique_ptr<SFDicomFile> file = readFile(log, dictionary, path, fileType == 3);
     if (!file && log)
-        log->write(LOG_WARNING, withValue(kMsgCannotOpenDicom, path));
+        log->write(LOG_WARNING, withValue(msg::kCannotOpenDicom, path));
     return file;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/text/Numbers.h"
 #include "dicom/CTagDic.h"
@@ -95,8 +96,8 @@ int wholeSeconds(const std::string& text) {
 std::string elapsedTime(const std::string& text) {
     const int s = wholeSeconds(text);
     if (s < 60)
-        return formatChecked(util::getMessage(909), "d", s).value_or(text);
-    const std::string message = util::getMessage(908);
+        return formatChecked(util::getMessage(msg::kSec), "d", s).value_or(text);
+    const std::string message = util::getMessage(msg::kMinSec);
     if (conversionLetters(message) != "dd")
         return text;
     return print(message, s / 60, s % 60).value_or(text);

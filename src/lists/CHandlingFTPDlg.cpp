@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/transfer/FileTransfer.h"
@@ -20,23 +21,6 @@
 #include "server/ImageFileRetrieval.h"
 
 namespace {
-
-constexpr unsigned kMsgCaptured = 1227;
-constexpr unsigned kMsgNoFetchedFile = 1228;
-constexpr unsigned kMsgWillPack = 1229;
-constexpr unsigned kMsgNoFileToPack = 1230;
-constexpr unsigned kMsgPacked = 1231;
-constexpr unsigned kMsgPackFailed = 1232;
-constexpr unsigned kMsgWillUpload = 1233;
-constexpr unsigned kMsgNoArchive = 1234;
-constexpr unsigned kMsgUploaded = 1235;
-constexpr unsigned kMsgDiscontinued = 1236;
-constexpr unsigned kMsgNoData = 1237;
-constexpr unsigned kMsgHost = 1238;
-constexpr unsigned kMsgUser = 1239;
-constexpr unsigned kMsgFolder = 1240;
-constexpr unsigned kMsgWorkingFolder = 1241;
-constexpr unsigned kMsgRetries = 1242;
 
 constexpr const char* kSection = "FTP";
 constexpr const char* kParameterKey = "PARAMETER";
@@ -170,7 +154,7 @@ bool CHandlingFTPDlg::makeWorkingFolder() {
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr) {
-        m_errors.push_back(lists::messageWith(kMsgWorkingFolder, {pattern}) + ": " + std::strerror(errno));
+        m_errors.push_back(lists::messageWith(msg::kWorkingFolder, {pattern}) + ": " + std::strerror(errno));
         return false;
     }
     m_workingFolder = std::string(buffer.data()) + "/";
@@ -179,7 +163,7 @@ bool CHandlingFTPDlg::makeWorkingFolder() {
 
 int CHandlingFTPDlg::init() {
     if (m_images.empty()) {
-        m_errors.push_back(util::getMessage(kMsgNoData));
+        m_errors.push_back(util::getMessage(msg::kNoDataSent));
         return kIdCancel;
     }
     const std::string value = m_settings ? m_settings->getString(kSection, kParameterKey, "") : "";
@@ -197,11 +181,11 @@ int CHandlingFTPDlg::init() {
         log(LOG_WARNING, "FTP without TLS: the password and the images travel in clear ([FTP] FTPS)");
     if (!makeWorkingFolder())
         return kIdCancel;
-    log(LOG_DEBUG, lists::messageWith(kMsgHost, {m_setting.host}));
-    log(LOG_DEBUG, lists::messageWith(kMsgUser, {m_setting.user}));
-    log(LOG_DEBUG, lists::messageWith(kMsgFolder, {m_setting.folder}));
-    log(LOG_DEBUG, lists::messageWith(kMsgWorkingFolder, {m_workingFolder}));
-    log(LOG_DEBUG, lists::messageWith(kMsgRetries, {std::to_string(m_setting.retryCount)}));
+    log(LOG_DEBUG, lists::messageWith(msg::kHost, {m_setting.host}));
+    log(LOG_DEBUG, lists::messageWith(msg::kUser, {m_setting.user}));
+    log(LOG_DEBUG, lists::messageWith(msg::kFolder, {m_setting.folder}));
+    log(LOG_DEBUG, lists::messageWith(msg::kWorkingFolder, {m_workingFolder}));
+    log(LOG_DEBUG, lists::messageWith(msg::kRetries, {std::to_string(m_setting.retryCount)}));
     m_download = std::thread(&CHandlingFTPDlg::downloadWorker, this);
     m_pack = std::thread(&CHandlingFTPDlg::packWorker, this);
     m_upload = std::thread(&CHandlingFTPDlg::uploadWorker, this);
@@ -258,7 +242,7 @@ int CHandlingFTPDlg::onWorkersDone() {
 
 int CHandlingFTPDlg::onAbort() {
     stopAndJoin();
-    m_errors.push_back(util::getMessage(kMsgDiscontinued));
+    m_errors.push_back(util::getMessage(msg::kDiscontinued));
     return kIdCancel;
 }
 
@@ -320,11 +304,11 @@ void CHandlingFTPDlg::downloadWorker() {
         try {
             m_fetcher(image, path);
             log(LOG_DEBUG, "after downloadFile: " + path);
-            if (!isMissing(path, kMsgNoFetchedFile)) {
+            if (!isMissing(path, msg::kNoFetchedFile)) {
                 platform::setFileMode(path, kPrivateFileMode);
                 publish(m_fetched, m_downloadReady, path);
                 post(kFetchBar, i);
-                log(LOG_DEBUG, lists::messageWith(kMsgCaptured, {path}));
+                log(LOG_DEBUG, lists::messageWith(msg::kCaptured, {path}));
             }
             ++i;
             retries = m_setting.retryCount;
@@ -350,8 +334,8 @@ void CHandlingFTPDlg::packWorker() {
         std::string source;
         if (!takeItem(m_fetched, m_downloadFinished, m_stopPack, m, source))
             break;
-        log(LOG_DEBUG, lists::messageWith(kMsgWillPack, {source}));
-        if (isMissing(source, kMsgNoFileToPack)) {
+        log(LOG_DEBUG, lists::messageWith(msg::kWillPack, {source}));
+        if (isMissing(source, msg::kNoFileToPack)) {
             ++m;
             retries = m_setting.retryCount;
             continue;
@@ -362,12 +346,12 @@ void CHandlingFTPDlg::packWorker() {
             platform::setFileMode(archive, kPrivateFileMode);
             publish(m_archives, m_packReady, archive);
             post(kPackBar, m);
-            log(LOG_DEBUG, lists::messageWith(kMsgPacked, {source, archive}));
+            log(LOG_DEBUG, lists::messageWith(msg::kPacked, {source, archive}));
             platform::removeFile(source);
             ++m;
             retries = m_setting.retryCount;
         } catch (const std::exception& e) {
-            const std::string text = lists::messageWith(kMsgPackFailed, {source, archive});
+            const std::string text = lists::messageWith(msg::kPackFailed, {source, archive});
             log(LOG_ERROR, text + " " + e.what());
             --retries;
             retryOrFail(m, retries, text);
@@ -391,8 +375,8 @@ void CHandlingFTPDlg::uploadWorker() {
         std::string archive;
         if (!takeItem(m_archives, m_packFinished, m_stopUpload, k, archive))
             break;
-        log(LOG_DEBUG, lists::messageWith(kMsgWillUpload, {archive}));
-        if (isMissing(archive, kMsgNoArchive)) {
+        log(LOG_DEBUG, lists::messageWith(msg::kWillUpload, {archive}));
+        if (isMissing(archive, msg::kNoArchive)) {
             ++k;
             retries = m_setting.retryCount;
             continue;
@@ -402,7 +386,7 @@ void CHandlingFTPDlg::uploadWorker() {
             ftpMoveFile(archive, m_setting.host, m_setting.user, m_setting.password, m_setting.folder,
                         m_logger, false, options);
             post(kUploadBar, k);
-            log(LOG_MESSAGE, lists::messageWith(kMsgUploaded, {archive}));
+            log(LOG_MESSAGE, lists::messageWith(msg::kUploaded, {archive}));
             ++k;
             retries = m_setting.retryCount;
             continue;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "lists/CMoveSCUC.h"
 #include "lists/CStoreSCUC.h"
@@ -19,12 +20,6 @@
 namespace {
 
 constexpr unsigned kCMovingDlgMsgDiscontinued = 438;
-constexpr unsigned kMsgSearchFailed = 953;
-constexpr unsigned kMsgSendTo = 1096;
-constexpr unsigned kMsgTitle = 1094;
-constexpr unsigned kMsgPreparing = 1095;
-constexpr unsigned kMsgWrongSettings = 1097;
-constexpr unsigned kMsgFailedToCommunicate = 1098;
 constexpr unsigned kCMovingDlgMsgNoData = 1237;
 constexpr int kBarPerStudy = 100;
 
@@ -47,11 +42,11 @@ CMovingDlg::~CMovingDlg() {
 }
 
 std::string CMovingDlg::title() {
-    return util::getMessage(kMsgTitle);
+    return util::getMessage(msg::kTitle);
 }
 
 std::string CMovingDlg::preparingText() {
-    return util::getMessage(kMsgPreparing);
+    return util::getMessage(msg::kPreparing);
 }
 
 int CMovingDlg::progressRange() const {
@@ -129,7 +124,7 @@ bool CMovingDlg::setProgress(int position, int total, const std::string& text) {
 }
 
 void CMovingDlg::failWith(const std::string& text) {
-    m_errorText = lists::messageWith(kMsgFailedToCommunicate, {text});
+    m_errorText = lists::messageWith(msg::kFailedToCommunicate, {text});
     if (m_env.logger)
         m_env.logger->write(LOG_ERROR, m_errorText);
 }
@@ -164,7 +159,7 @@ bool CMovingDlg::storeStudy(StudyInfo& study) {
 bool CMovingDlg::moveStudy(StudyInfo& study) {
     SCPInfo* source = study.getSCPInfo();
     if (!source) {
-        m_errorText = util::getMessage(kMsgWrongSettings);
+        m_errorText = util::getMessage(msg::kWrongSettings);
         return false;
     }
     CMoveSCUC scu(m_env.logger, m_env.dictionary, study.getValue(StudyColumn::StudyIuid).str(),
@@ -193,7 +188,7 @@ bool CMovingDlg::loadCopy(StudyInfo& copy, int sourceKind) {
     }
     // A study sent with what a failed load delivered would arrive incomplete yet as sent.
     if (!loaded)
-        m_errorText = util::getMessage(kMsgSearchFailed);
+        m_errorText = util::getMessage(msg::kSearchFailed);
     return loaded;
 }
 
@@ -201,7 +196,7 @@ void CMovingDlg::recordForward(StudyInfo& copy, const StudyInfo& original) {
     if (!m_env.commands)
         return;
     const std::string note =
-        util::getMessage(kMsgSendTo) + m_destination->aeTitle + "/IP=" + m_destination->host;
+        util::getMessage(msg::kSendTo) + m_destination->aeTitle + "/IP=" + m_destination->host;
     m_env.commands->putActionLog(&copy, copy.getValue(StudyColumn::ExamId).str(), "forward", note,
                                  original.getRequester());
 }

@@ -5,6 +5,7 @@
 
 #include "core/files/LogWriter.h"
 #include "core/i18n/MultibyteCtrl.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/Tags.h"
@@ -17,13 +18,6 @@
 #include "server/ImageFileRetrieval.h"
 
 namespace {
-
-constexpr unsigned kMsgCannotSend = 1088;
-constexpr unsigned kMsgContextInvalid = 1089;
-constexpr unsigned kMsgNoDicom = 1090;
-constexpr unsigned kMsgDicomIncorrect = 1091;
-constexpr unsigned kMsgNoCommunicationData = 1092;
-constexpr unsigned kMsgSending = 1093;
 
 /// C-STORE statuses that PS3.4 counts as stored: coercion of data elements, elements
 /// discarded, data set does not match the SOP class.
@@ -52,7 +46,7 @@ void CStoreSCUC::addImageContexts() {
 
 std::string CStoreSCUC::getStatusText() {
     std::string text =
-        getStatus() == kDimseFailureStatus ? util::getMessage(kMsgCannotSend) : DIMSE::getStatusText();
+        getStatus() == kDimseFailureStatus ? util::getMessage(msg::kCannotSend) : DIMSE::getStatusText();
     if (!m_detail.empty())
         text += "\n" + m_detail;
     if (messageTimedOut())
@@ -90,10 +84,10 @@ bool CStoreSCUC::sendNext() {
     const std::string& sopClass = image->getAttribute(ImageAttribute::SopClassUid);
     const Context* context = m_contexts.find(sopClass);
     if (!context)
-        return failLocally(kMsgContextInvalid);
+        return failLocally(msg::kContextInvalid);
     std::unique_ptr<SFDicomFile> file = getDicomFile(m_logger, m_dictionary, *image, kDicomWholeFile);
     if (!file)
-        return failLocally(kMsgNoDicom);
+        return failLocally(msg::kNoDicom);
     const StudyInfo* study = image->getOwner();
     if (!encodeImage(*file, study ? study->getValue(StudyColumn::PatientId).str() : std::string()))
         return false;
@@ -107,7 +101,7 @@ bool CStoreSCUC::sendNext() {
     if (!sendMessage(context->id, &command, &m_buffer))
         return false;
     return !progressTarget || progressTarget->setProgress(currentIndex, static_cast<int>(images->size()),
-                                                          util::getMessage(kMsgSending));
+                                                          util::getMessage(msg::kSending));
 }
 
 bool CStoreSCUC::encodeImage(SFDicomFile& file, const std::string& patientId) {
@@ -123,16 +117,16 @@ bool CStoreSCUC::encodeImage(SFDicomFile& file, const std::string& patientId) {
     m_buffer.reset();
     file.updateSpecificCharacterSet(false);
     if (!file.prepareForTransfer(std::string()))
-        return failLocally(kMsgDicomIncorrect);
+        return failLocally(msg::kDicomIncorrect);
     // Implicit VR Little Endian cannot carry encapsulated pixel data: the frames go decoded.
     std::string why;
     if (!decodePixelDataForSend(file, why)) {
         if (m_logger)
             m_logger->write(LOG_ERROR, "Cannot decode the pixel data for sending: " + why);
-        return failLocally(kMsgNoCommunicationData);
+        return failLocally(msg::kNoCommunicationData);
     }
     if (!file.writeDataSet(m_buffer, 0))
-        return failLocally(kMsgNoCommunicationData);
+        return failLocally(msg::kNoCommunicationData);
     return true;
 }
 

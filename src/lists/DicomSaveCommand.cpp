@@ -5,6 +5,7 @@
 
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "lists/StudyCommandHost.h"
@@ -20,8 +21,6 @@
 
 namespace {
 
-constexpr unsigned kMsgPeerStudy = 2902;
-constexpr unsigned kMsgListFileFailed = 2903;
 constexpr const char* kListFileFailedSecondLine = "Save cannot be executed.";
 constexpr const char* kRefusedValueText =
     "The DICOM save tool was not started: the %s holds a character that cannot be passed on its "
@@ -140,7 +139,7 @@ std::string DicomSaveCommand::linkGroupOf(const std::string& patientId, const Ho
 
 bool DicomSaveCommand::saveOne(StudyInfo& study, bool download) {
     if (study.getSourceKind() == kSourceDicomPeer) {
-        platform::messageBox(util::getMessage(kMsgPeerStudy), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kPeerStudy), {}, platform::kMbOk);
         return false;
     }
     const std::string patientId = study.getValue(StudyColumn::PatientId).str();
@@ -181,7 +180,7 @@ bool DicomSaveCommand::saveSeveral(const std::vector<StudyInfo*>& studies, bool 
     for (StudyInfo* study : studies) {
         copies.push_back(study->clone(false));
         if (study->getSourceKind() == kSourceDicomPeer) {
-            platform::messageBox(util::getMessage(kMsgPeerStudy), {}, platform::kMbOk);
+            platform::messageBox(util::getMessage(msg::kPeerStudy), {}, platform::kMbOk);
             return false;
         }
         if (download) {
@@ -263,8 +262,9 @@ bool DicomSaveCommand::writeListFile(const std::string& text) const {
             m_log->writeFormat(LOG_ERROR, "The save tool's list file could not be written: %s", error.what());
         }
     }
-    platform::messageBox(studyview::twoLines(util::getMessage(kMsgListFileFailed), kListFileFailedSecondLine),
-                         {}, platform::kMbOk);
+    platform::messageBox(
+        studyview::twoLines(util::getMessage(msg::kListFileFailed), kListFileFailedSecondLine), {},
+        platform::kMbOk);
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/transfer/FileTransfer.h"
 #include "lists/DataReadException.h"
@@ -11,12 +12,6 @@
 
 namespace {
 
-constexpr unsigned kMsgStartMoving = 557;
-constexpr unsigned kMsgFinishMoving = 558;
-constexpr unsigned kMsgMoveFailed = 559;
-constexpr unsigned kMsgBadHostName = 560;
-constexpr unsigned kMsgNotFtp = 561;
-constexpr unsigned kMsgFolderFailed = 562;
 constexpr const char* kTempExtension = ".tmp";
 
 void logMessage(LogWriter* logger, const std::string& text) {
@@ -28,14 +23,14 @@ void logMessage(LogWriter* logger, const std::string& text) {
 platform::net::ParsedUrl parseHost(const std::string& host) {
     platform::net::ParsedUrl url;
     if (!platform::net::parseUrl(host, url) && !platform::net::parseUrl("ftp://" + host, url))
-        throw DataReadException(util::getMessage(kMsgBadHostName));
+        throw DataReadException(util::getMessage(msg::kBadHostName));
     if (url.scheme != platform::net::kSchemeFtp)
-        throw DataReadException(util::getMessage(kMsgNotFtp));
+        throw DataReadException(util::getMessage(msg::kNotFtp));
     return url;
 }
 
 [[noreturn]] void failMoving(LogWriter* logger, const std::string& reason) {
-    const std::string text = lists::messageWith(kMsgMoveFailed, {reason});
+    const std::string text = lists::messageWith(msg::kMoveFailed, {reason});
     logMessage(logger, text);
     throw DataReadException(text);
 }
@@ -44,7 +39,7 @@ platform::net::ParsedUrl parseHost(const std::string& host) {
 
 void ftpMoveFile(std::string localFile, std::string host, std::string user, std::string password,
                  std::string folder, LogWriter* logger, bool failIfExists, const FtpMoveOptions& options) {
-    logMessage(logger, lists::messageWith(kMsgStartMoving, {localFile}));
+    logMessage(logger, lists::messageWith(msg::kStartMoving, {localFile}));
     try {
         const platform::net::ParsedUrl url = parseHost(host);
         platform::FtpConnection connection;
@@ -53,9 +48,10 @@ void ftpMoveFile(std::string localFile, std::string host, std::string user, std:
         if (!connection.connect(url.host, url.port, user, password, false))
             failMoving(logger, connection.lastError());
         if (!folder.empty() && !connection.setCurrentDirectory(folder))
-            throw DataReadException(lists::messageWith(kMsgFolderFailed, {folder}) + connection.lastError());
+            throw DataReadException(lists::messageWith(msg::kFolderFailed, {folder}) +
+                                    connection.lastError());
         FileUtil::moveToFtp(localFile, connection, failIfExists, kTempExtension);
-        logMessage(logger, lists::messageWith(kMsgFinishMoving, {localFile}));
+        logMessage(logger, lists::messageWith(msg::kFinishMoving, {localFile}));
         connection.close();
     } catch (const DataReadException&) {
         throw;

@@ -2,6 +2,7 @@
 
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "lists/StudyCommandHost.h"
@@ -14,10 +15,6 @@
 
 namespace {
 
-constexpr unsigned kMsgDeleteOne = 2911;
-constexpr unsigned kMsgDeleteMany = 2912;
-constexpr unsigned kMsgRecalculate = 2916;
-constexpr unsigned kMsgChooseFolder = 522;
 constexpr const char* kJudgementResultsSection = "VELTO";
 constexpr char kNameReplacement = '_';
 
@@ -68,7 +65,7 @@ bool JudgementResults::deleteResults(const std::vector<StudyInfo*>& studies) {
     }
     const std::string folder = judgementFolder();
     const int count = static_cast<int>(studies.size());
-    if (platform::messageBox(studyview::countText(count > 1 ? kMsgDeleteMany : kMsgDeleteOne, count), {},
+    if (platform::messageBox(studyview::countText(count > 1 ? msg::kDeleteMany : msg::kDeleteOne, count), {},
                              platform::kMbYesNo) != platform::kIdYes) {
         return false;
     }
@@ -90,13 +87,14 @@ bool JudgementResults::writeCsv(QWidget* parent, const std::vector<StudyInfo*>& 
     }
     std::string chosen;
     if (!m_host.chooseFolder(m_previous.getValue(kJudgementResultsSection, "CSVPATH", ""),
-                             util::getMessage(kMsgChooseFolder), chosen)) {
+                             util::getMessage(msg::kChooseFolder), chosen)) {
         return false;
     }
     m_previous.setString(kJudgementResultsSection, "CSVPATH", chosen);
     const std::string csvFolder = FileUtil::addBackslash(chosen);
     const std::string folder = judgementFolder();
-    const int answer = platform::messageBox(util::getMessage(kMsgRecalculate), {}, platform::kMbYesNoCancel);
+    const int answer =
+        platform::messageBox(util::getMessage(msg::kRecalculate), {}, platform::kMbYesNoCancel);
     if (answer == platform::kIdCancel) {
         return false;
     }

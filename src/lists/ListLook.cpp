@@ -5,6 +5,7 @@
 #include "controls/CListCtrlEx.h"
 #include "core/desktop/FontDescription.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
@@ -15,7 +16,6 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr char kListLookSection[] = "SEARCH";
-constexpr int kMsgDefaultListFont = 1828;
 constexpr int kMaxColorPart = 255;
 
 /// A colour text of the form r,g,b whose parts are whole numbers, one of them above 255.
@@ -62,7 +62,7 @@ void ListLook::load(const IniFile& user, LogWriter* log) {
 void ListLook::applyTo(CListCtrlEx& list, const IniFile& user, const char* fontKey) const {
     Font made{};
     const std::string description =
-        user.getString(kListLookSection, fontKey, util::getMessage(kMsgDefaultListFont));
+        user.getString(kListLookSection, fontKey, util::getMessage(msg::kDefaultFont));
     if (createFont(made, description)) {
         list.setFont(platform::ui::toQFont(made.logFont));
     }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/text/TextUtil.h"
 #include "lists/StudyCommandHost.h"
@@ -15,8 +16,6 @@
 #include "shell/CommandIds.h"
 
 namespace {
-
-constexpr unsigned kMsgUpdateFailed = 2673;
 
 /// A template value: quotes doubled for the server's SQL text, then encoded for the request.
 std::string templateValue(const std::string& text) {
@@ -104,7 +103,7 @@ bool ReadJudgeCommand::send(StudyInfo& study, int state) {
         m_log->writeFormat(LOG_ERROR, "Saving the judgement of study %s failed: %s",
                            study.getValue(StudyColumn::StudyIuid).c_str(), failure.c_str());
     }
-    platform::messageBox(studyview::twoLines(util::getMessage(kMsgUpdateFailed), failure), {},
+    platform::messageBox(studyview::twoLines(util::getMessage(msg::kUpdateFailed), failure), {},
                          platform::kMbOk | platform::kMbIconWarning);
     return false;
 }

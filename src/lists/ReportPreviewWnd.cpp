@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "lists/StudyListHost.h"
 #include "records/study/StudyInfo.h"
@@ -14,11 +15,8 @@ namespace {
 
 constexpr const char* kReportQuery = "?reportPreview&no=";
 /// A navigation the pane does not carry out (a link or a script to another place).
-constexpr unsigned kMsgNotDispatched = 523;
 /// The browser could not be given its page: "%s" takes the address and the reason.
-constexpr unsigned kMsgNotLoaded = 524;
 /// A resource of another origin, to which the pane makes no connection.
-constexpr unsigned kMsgNotConnected = 525;
 
 bool sameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
@@ -52,7 +50,7 @@ public:
             return QString();
         }
         if (!allows(url)) {
-            fail(kMsgNotConnected, url.toString().toStdString());
+            fail(msg::kFailedConnectCOM, url.toString().toStdString());
             return {};
         }
         QString object = url.path(QUrl::FullyEncoded);
@@ -67,7 +65,7 @@ public:
             const QByteArray bytes(body.data(), static_cast<qsizetype>(body.size()));
             return type == QTextDocument::HtmlResource ? QVariant(QString::fromUtf8(bytes)) : QVariant(bytes);
         } catch (const std::exception& e) {
-            fail(kMsgNotLoaded, url.toString().toStdString() + " : " + e.what());
+            fail(msg::kFailedInitializeIEComponent, url.toString().toStdString() + " : " + e.what());
             return {};
         }
     }
@@ -76,7 +74,7 @@ protected:
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override {
         const QUrl url = name.isRelative() && source().isValid() ? source().resolved(name) : name;
         if (!allows(url)) {
-            fail(kMsgNotDispatched, url.toString().toStdString());
+            fail(msg::kFailedDispatchEvent, url.toString().toStdString());
             return;
         }
         QTextBrowser::doSetSource(url, type);

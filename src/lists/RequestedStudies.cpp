@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
@@ -15,11 +16,6 @@ namespace requested {
 
 namespace {
 
-constexpr unsigned kMsgNoAccession = 2899;
-constexpr unsigned kMsgSeveralHits = 2900;
-constexpr unsigned kMsgSeveralAccessionHits = 2901;
-constexpr unsigned kMsgStudyDateRange = 2927;
-constexpr unsigned kMsgStudyDate = 2928;
 constexpr const char* kLineEnd = "\r\n";
 
 enum Mode { kWarn = 1, kFrontOnly = 2, kFirst = 3, kLast = 4, kNewest = 5 };
@@ -132,7 +128,7 @@ int openRequestedStudies(RequestedStudyList& list, const RequestOption& request,
         switch (mode) {
         case kWarn:
             list.bringMainWindowToFront();
-            warn(util::getMessage(kMsgSeveralHits));
+            warn(util::getMessage(msg::kSeveralHits));
             return kReplyHandled;
         case kFrontOnly:
             list.bringMainWindowToFront();
@@ -154,12 +150,12 @@ int openRequestedStudies(RequestedStudyList& list, const RequestOption& request,
         if (!byAccession) {
             list.bringMainWindowToFront();
             if (!request.m_accessionWarning1 && !request.m_accessionWarning2)
-                warn(format(util::getMessage(kMsgNoAccession), {describeRequest(request)}));
+                warn(format(util::getMessage(msg::kNoAccession), {describeRequest(request)}));
             return kReplyHandled;
         }
         if (hits.size() >= 2) {
             list.bringMainWindowToFront();
-            warn(format(util::getMessage(kMsgSeveralAccessionHits), {describeRequest(request)}));
+            warn(format(util::getMessage(msg::kSeveralAccessionHits), {describeRequest(request)}));
             return kReplyHandled;
         }
     }
@@ -225,9 +221,9 @@ std::string describeRequest(const RequestOption& request) {
         std::string line;
         if (key == "DATE" || key == "STUDYDATE") {
             const bool range = !request.m_wideFromText.empty() && !request.m_wideToText.empty();
-            line = range ? format(util::getMessage(kMsgStudyDateRange),
+            line = range ? format(util::getMessage(msg::kStudyDateRange),
                                   {request.m_wideFromText, request.m_wideToText})
-                         : format(util::getMessage(kMsgStudyDate), {value});
+                         : format(util::getMessage(msg::kStudyDate2928), {value});
         } else if (key == "UID") {
             line = "UID:" + value;
         } else if (const auto found = kLines.find(key); found != kLines.end()) {

@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "lists/SearchThumListBox.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr char kSeriesViewListSection[] = "SERIESLIST";
 constexpr char kMonitorSection[] = "MONITOR";
-constexpr int kMsgSeriesCount = 2895;
-constexpr int kMsgOnlyLocalEditable = 2896;
 constexpr int kStatusSeriesPane = 2;
 /// The search controller's hints.
 constexpr int kHintStudyList = 101;
@@ -174,10 +173,10 @@ void SeriesView::refreshSeries() {
     }
     m_seriesList->sort();
     if (m_host.hasMainWindow()) {
-        m_host.setStatusText(
-            kStatusSeriesPane,
-            study != nullptr ? studyview::countText(kMsgSeriesCount, static_cast<int>(study->getChildCount()))
-                             : std::string());
+        m_host.setStatusText(kStatusSeriesPane,
+                             study != nullptr ? studyview::countText(msg::kSeriesCount,
+                                                                     static_cast<int>(study->getChildCount()))
+                                              : std::string());
     }
 }
 
@@ -260,7 +259,7 @@ void SeriesView::onEditProtocol() {
         return;
     }
     if (study->getSourceKind() != kSourceLocalDatabase) {
-        platform::messageBox(util::getMessage(kMsgOnlyLocalEditable), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kOnlyLocalEditable), {}, platform::kMbOk);
         return;
     }
     if (m_host.editProtocol(*study, *series.front())) {

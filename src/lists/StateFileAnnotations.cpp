@@ -7,6 +7,7 @@
 
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
 #include "core/settings/IniFileMap.h"
@@ -20,12 +21,6 @@
 
 namespace {
 
-constexpr unsigned kMsgLoadFailed = 2917;
-constexpr unsigned kMsgReadOne = 2918;
-constexpr unsigned kMsgReadMany = 2919;
-constexpr unsigned kMsgNotFound = 2920;
-constexpr unsigned kMsgDeletedOne = 2923;
-constexpr unsigned kMsgDeletedMany = 2924;
 constexpr const char* kSaveFailuresText = "Annotation files not written: %d (see the log).";
 
 constexpr const char* kLayout = "LAYOUT";
@@ -156,7 +151,7 @@ void appendSeriesCopy(StudyInfo& copy, const SeriesInfo& series, std::vector<Ima
 
 void showCount(int count, unsigned one, unsigned many, const std::string& extra) {
     const std::string text =
-        count > 0 ? studyview::countText(count == 1 ? one : many, count) : util::getMessage(kMsgNotFound);
+        count > 0 ? studyview::countText(count == 1 ? one : many, count) : util::getMessage(msg::kNotFound);
     platform::messageBox(extra.empty() ? text : studyview::twoLines(text, extra), {}, platform::kMbOk);
 }
 
@@ -176,7 +171,7 @@ bool StateFileAnnotations::loadStateFileAnnotations(StudyInfo& study, const std:
     m_failedSaves = 0;
     IniFileMap state;
     if (!state.load(path.c_str())) {
-        platform::messageBox(util::getMessage(kMsgLoadFailed), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kLoadFailed), {}, platform::kMbOk);
         return false;
     }
     const platform::gfx::Point divide = state.getPoint(kLayout, "DIVIDE", {1, 1});
@@ -216,7 +211,7 @@ bool StateFileAnnotations::loadStateFileAnnotations(StudyInfo& study, const std:
         failures = kSaveFailuresText;
         failures.replace(failures.find("%d"), 2, std::to_string(m_failedSaves));
     }
-    showCount(count, kMsgReadOne, kMsgReadMany, failures);
+    showCount(count, msg::kReadOne, msg::kReadMany, failures);
     return true;
 }
 
@@ -328,6 +323,6 @@ int StateFileAnnotations::deleteAnnotations(StudyInfo& study) {
             }
         }
     }
-    showCount(count, kMsgDeletedOne, kMsgDeletedMany, "");
+    showCount(count, msg::kDeletedOne, msg::kDeletedMany, "");
     return count;
 }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/text/TextUtil.h"
 #include "lists/StudyCommandHost.h"
@@ -18,11 +19,6 @@
 namespace {
 
 constexpr unsigned kStudyDeleteCommandMsgPeerStudy = 2908;
-constexpr unsigned kMsgOneStudy = 2909;
-constexpr unsigned kMsgStudies = 2910;
-constexpr unsigned kMsgDeleting = 2913;
-constexpr unsigned kMsgDeleteQuestion = 2914;
-constexpr unsigned kMsgFailures = 2915;
 /// Deleting cannot be undone: Enter or a stray click answers No.
 constexpr unsigned kQuestionStyle = platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2;
 
@@ -38,20 +34,20 @@ bool StudyDeleteCommand::run(const std::vector<StudyInfo*>& studies) {
     }
     const int count = static_cast<int>(studies.size());
     const std::string question =
-        studyview::twoLines(studyview::countText(count >= 2 ? kMsgStudies : kMsgOneStudy, count),
-                            util::getMessage(kMsgDeleteQuestion));
+        studyview::twoLines(studyview::countText(count >= 2 ? msg::kStudies : msg::kOneStudy, count),
+                            util::getMessage(msg::kDeleteQuestion));
     if (platform::messageBox(question, {}, kQuestionStyle) != platform::kIdYes) {
         return false;
     }
     m_studies = studies;
     m_failures.clear();
     ProgressDlg progress(m_host.makeProgressView());
-    progress.setTask(util::getMessage(kMsgDeleting), count, this, [](int index, void* context) {
+    progress.setTask(util::getMessage(msg::kDeleting), count, this, [](int index, void* context) {
         return static_cast<StudyDeleteCommand*>(context)->deleteStudyItem(index);
     });
     progress.doModal();
     if (!m_failures.empty()) {
-        std::string text = util::getMessage(kMsgFailures);
+        std::string text = util::getMessage(msg::kFailures);
         for (const std::string& line : m_failures) {
             text += "\n" + line;
         }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/DateUtil.h"
@@ -20,9 +21,6 @@
 namespace gfx = platform::gfx;
 
 namespace {
-
-constexpr int kMsgCombined = 1247;
-constexpr int kMsgStudyDateFilter = 2897;
 
 constexpr char kStudyListCtrlSearchSection[] = "SEARCH";
 constexpr char kStudyListCtrlListSection[] = "STUDYLIST";
@@ -158,7 +156,7 @@ std::string StudyListCtrl::getFilterText() const {
     }
     char date[16];
     std::snprintf(date, sizeof date, "%08d", m_dateFilter);
-    std::string text = util::getMessage(kMsgStudyDateFilter) + util::convertDate(date, true);
+    std::string text = util::getMessage(msg::kStudyDateFilter) + util::convertDate(date, true);
     if (!columns.empty()) {
         text += " / " + columns;
     }
@@ -195,7 +193,7 @@ void StudyListCtrl::drawCellText(gfx::Dc* dc, int row, int column, const gfx::Re
     if (std::string_view(columns()[column]->key) == kIndexKey) {
         text = std::to_string(row + 1);
     } else if (const TreeItem* item = getItemData(row); item && studyOf(item)->getMergedStudies()) {
-        text = util::getMessage(kMsgCombined);
+        text = util::getMessage(msg::kCombined);
     }
     if (text.empty()) {
         return;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/desktop/WindowUtil.h"
+#include "core/messages/MessageIds.h"
 #include "core/settings/IniFile.h"
 #include "lists/RequestedStudies.h"
 #include "lists/StudyCommands.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kMsgStudyCount = 2898;
 constexpr int kStatusCountPane = 1;
 constexpr int kStatusSecondPane = 2;
 /// The target list window refreshes.
@@ -125,7 +125,8 @@ void StudyView::refreshList() {
     }
     m_list->reload();
     if (m_host.hasMainWindow()) {
-        m_host.setStatusText(kStatusCountPane, studyview::countText(kMsgStudyCount, m_list->getItemCount()));
+        m_host.setStatusText(kStatusCountPane,
+                             studyview::countText(msg::kStudyCount, m_list->getItemCount()));
         m_host.setStatusText(kStatusSecondPane, "");
     }
     if (m_filterBar) {

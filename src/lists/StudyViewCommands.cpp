@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "lists/DicomSaveCommand.h"
@@ -34,14 +35,6 @@ namespace {
 constexpr unsigned kSearchAgain = platform::ipc::WM_USER + 44;
 
 constexpr unsigned kStudyViewCommandsMsgOnlyLocalEditable = 2896;
-constexpr unsigned kMsgServerStudiesOnly = 2904;
-constexpr unsigned kMsgLinkServerStudiesOnly = 2905;
-constexpr unsigned kMsgSeveralPatients = 2906;
-constexpr unsigned kMsgUnlock = 2907;
-constexpr unsigned kMsgChooseStateFile = 2921;
-constexpr unsigned kMsgStateFileFilter = 2922;
-constexpr unsigned kMsgSaveDestination = 1251;
-constexpr unsigned kMsgCsvFilter = 1252;
 constexpr const char* kNoStudyFolderText = "The study's folder does not exist in the local store.";
 constexpr const char* kCsvFailedText = "The study list could not be written to the file.";
 
@@ -99,8 +92,8 @@ StudyInfo* StudyView::selectedLocalStudy() {
 void StudyView::onLoadAnnotations() {
     StudyInfo* study = selectedLocalStudy();
     std::string path;
-    if (study == nullptr || !m_commands->chooseFile(false, util::getMessage(kMsgChooseStateFile),
-                                                    util::getMessage(kMsgStateFileFilter), path)) {
+    if (study == nullptr || !m_commands->chooseFile(false, util::getMessage(msg::kChooseStateFile),
+                                                    util::getMessage(msg::kStateFileFilter), path)) {
         return;
     }
     StateFileAnnotations(m_host.localIni(), m_host.logger()).loadStateFileAnnotations(*study, path);
@@ -165,7 +158,7 @@ bool StudyView::serverStudiesOnly(std::vector<StudyInfo*>& studies, unsigned mes
 
 void StudyView::onComment() {
     std::vector<StudyInfo*> studies;
-    if (m_dialogs == nullptr || !serverStudiesOnly(studies, kMsgServerStudiesOnly)) {
+    if (m_dialogs == nullptr || !serverStudiesOnly(studies, msg::kServerStudiesOnly)) {
         return;
     }
     StudyInfoList list(false);
@@ -177,7 +170,7 @@ void StudyView::onComment() {
 
 void StudyView::onReadingRequest() {
     std::vector<StudyInfo*> studies;
-    if (m_dialogs == nullptr || !serverStudiesOnly(studies, kMsgServerStudiesOnly)) {
+    if (m_dialogs == nullptr || !serverStudiesOnly(studies, msg::kServerStudiesOnly)) {
         return;
     }
     StudyInfoList list(false);
@@ -195,18 +188,18 @@ void StudyView::onLinkPatient() {
     const std::string patientId = studies.front()->getValue(StudyColumn::PatientId).str();
     for (const StudyInfo* study : studies) {
         if (study->getSourceKind() != kSourceImageServer) {
-            platform::messageBox(util::getMessage(kMsgLinkServerStudiesOnly), {}, platform::kMbOk);
+            platform::messageBox(util::getMessage(msg::kLinkServerStudiesOnly), {}, platform::kMbOk);
             return;
         }
         if (study->getValue(StudyColumn::PatientId) != patientId) {
-            platform::messageBox(util::getMessage(kMsgSeveralPatients), {}, platform::kMbOk);
+            platform::messageBox(util::getMessage(msg::kSeveralPatients), {}, platform::kMbOk);
             return;
         }
     }
     StudyInfo& study = *studies.front();
     if (!study.getValue(StudyColumn::GroupId).empty()) {
         m_commands->putActionLog(&study, study.getValue(StudyColumn::ExamId).str(), "reference",
-                                 util::getMessage(kMsgUnlock), study.getRequester());
+                                 util::getMessage(msg::kUnlock), study.getRequester());
         if (!m_dialogs->deletePatientLinks(patientId)) {
             return;
         }
@@ -247,7 +240,7 @@ void StudyView::saveCsv() {
         return;
     }
     std::string path;
-    if (!m_commands->chooseFile(true, util::getMessage(kMsgSaveDestination), util::getMessage(kMsgCsvFilter),
+    if (!m_commands->chooseFile(true, util::getMessage(msg::kSaveTitle), util::getMessage(msg::kCsvFilter),
                                 path)) {
         return;
     }

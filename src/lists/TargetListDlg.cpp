@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "controls/FileDialogUtil.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "lists/StudyListHost.h"
@@ -18,13 +19,6 @@
 
 namespace {
 
-constexpr int kMsgNothingToSave = 1372;
-constexpr int kMsgSaveTitle = 1373;
-constexpr int kMsgSaveFilter = 1374;
-constexpr int kMsgLoadTitle = 1375;
-constexpr int kMsgLoadFilter = 1376;
-constexpr int kMsgReadFailed = 1377;
-constexpr int kMsgSaveFailed = 1378;
 constexpr char kRectSection[] = "PALETTE";
 constexpr char kRectKey[] = "TARGETLIST:RECT";
 constexpr char kPathSection[] = "TargetList";
@@ -160,15 +154,15 @@ void TargetListDlg::clear() {
 }
 
 void TargetListDlg::load() {
-    const std::optional<std::string> path =
-        m_chooser(false, util::getMessage(kMsgLoadTitle), util::getMessage(kMsgLoadFilter), m_lastOpenPath);
+    const std::optional<std::string> path = m_chooser(false, util::getMessage(msg::kLoadTitle),
+                                                      util::getMessage(msg::kLoadFilter), m_lastOpenPath);
     if (!path) {
         return;
     }
     // Read into a list of its own: a file that cannot be read leaves the target list as it was.
     StudyInfoList loaded(true);
     if (!m_host.openTargetList(*path, loaded)) {
-        platform::messageBox(util::getMessage(kMsgReadFailed), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kFailedRead1377), {}, platform::kMbOk);
         return;
     }
     m_list->deleteAllItems();
@@ -184,15 +178,15 @@ void TargetListDlg::load() {
 
 void TargetListDlg::saveList(bool selectedOnly) {
     if (m_host.targetList().empty()) {
-        platform::messageBox(util::getMessage(kMsgNothingToSave), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kNothingToSave), {}, platform::kMbOk);
         return;
     }
     const std::vector<int> selected = m_list->getSelectedRows();
     if (selectedOnly && selected.empty()) {
         return;
     }
-    const std::optional<std::string> path =
-        m_chooser(true, util::getMessage(kMsgSaveTitle), util::getMessage(kMsgSaveFilter), m_lastOpenPath);
+    const std::optional<std::string> path = m_chooser(true, util::getMessage(msg::kSelectSaveDestinationFile),
+                                                      util::getMessage(msg::kSaveFilter), m_lastOpenPath);
     if (!path) {
         return;
     }
@@ -208,7 +202,7 @@ void TargetListDlg::saveList(bool selectedOnly) {
     }
     std::string error;
     if (!uidlist::write(*path, studies, error)) {
-        platform::messageBox(util::getMessage(kMsgSaveFailed) + "\n" + error, {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kListFileCouldNot) + "\n" + error, {}, platform::kMbOk);
         return;
     }
     m_lastOpenPath = *path;

@@ -2,17 +2,13 @@
 
 #include <cstdlib>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "net/GetZubInformation.h"
 
 namespace {
 
-constexpr unsigned kMsgOthers = 1379;
-constexpr unsigned kMsgNoAeTitle = 1380;
-constexpr unsigned kMsgNoAddress = 1381;
-constexpr unsigned kMsgNoPort = 1382;
-constexpr unsigned kMsgNoDigits = 1383;
 constexpr int kMaxAeTitle = 16;
 constexpr int kMaxPort = 65535;
 constexpr const char* kZubServerName = "ZubServer";
@@ -76,7 +72,7 @@ void TransferDlg::init() {
         entries.push_back(peer->name);
         m_entryPeers.push_back(peer);
     }
-    entries.push_back(util::getMessage(kMsgOthers));
+    entries.push_back(util::getMessage(msg::kOthers));
     m_updating = true;
     if (remembered < 0) {
         selected = static_cast<int>(entries.size()) - 1;
@@ -153,13 +149,13 @@ bool TransferDlg::onOK() {
         isOthersSelected() || selected < 0 ? std::string() : entries[static_cast<std::size_t>(selected)];
     const std::string ae = trimTrailingBlanks(aeTitle);
     if (ae.empty() || !isAcceptableAeTitle(ae))
-        return fail(kMsgNoAeTitle);
+        return fail(msg::kNoAeTitle);
     const std::string host = getIpAddressText(address);
     if (host.empty())
-        return fail(kMsgNoAddress);
+        return fail(msg::kNoAddress);
     const int portNumber = transferDlgNumberOf(port);
     if (portNumber <= 0 || portNumber > kMaxPort)
-        return fail(kMsgNoPort);
+        return fail(msg::kNoPort);
     int connect = transferDlgNumberOf(connectTimeout);
     int send = transferDlgNumberOf(sendTimeout);
     // A time-out of 0 would wait without end: the defaults stand in.
@@ -171,7 +167,7 @@ bool TransferDlg::onOK() {
     if (padPatientId) {
         digitCount = transferDlgNumberOf(digits);
         if (digitCount <= 0)
-            return fail(kMsgNoDigits);
+            return fail(msg::kNoDigits);
     }
     m_destination.name = name;
     m_destination.aeTitle = ae;

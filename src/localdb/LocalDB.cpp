@@ -2,6 +2,7 @@
 
 #include "core/db/DBException.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/text/Numbers.h"
 #include "localdb/DBManager.h"
@@ -178,16 +179,16 @@ bool LocalDB::checkConnection() {
             }
             return true;
         } catch (const DBException& e) {
-            log(LOG_ERROR, formatMessage(342, e.what()));
+            log(LOG_ERROR, formatMessage(msg::kDBConnectionError, e.what()));
         }
         if (round == kReconnectRounds) {
             return false;
         }
         try {
             m_database->open();
-            log(LOG_MESSAGE, util::getMessage(344));
+            log(LOG_MESSAGE, util::getMessage(msg::kSuccessfulReconnectDB));
         } catch (const DBException& e) {
-            log(LOG_ERROR, formatMessage(343, e.what()));
+            log(LOG_ERROR, formatMessage(msg::kFailedReconnectDB, e.what()));
             return false;
         }
     }

@@ -6,6 +6,7 @@
 #include "core/db/DBException.h"
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "localdb/DBManager.h"
 #include "localdb/DBText.h"
@@ -144,7 +145,7 @@ bool LocalDB::importStudy(const std::string& folder, const ptree& study) {
     if (platform::entryExists(source) && !isUnder(source, folder)) {
         return true;
     }
-    log(LOG_DEBUG, util::getMessage(3108));
+    log(LOG_DEBUG, util::getMessage(msg::kCopyDICOMFile));
     if (!FileUtil::copyFolder(source.c_str(), target.c_str())) {
         log(LOG_ERROR, "copydir ERROR.\n" + source + "\n>> " + target);
         return false;

@@ -6,6 +6,7 @@
 #include "core/db/ListResultReader.h"
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileMap.h"
 #include "core/system/SystemHelpers.h"
@@ -253,21 +254,21 @@ bool LocalDB::registerDicom(SFDicomFile* file, int mode, const std::string& aeTi
         file->setString(tags::kPatientID, name);
     }
     if (file->getTrimmedString(tags::kPatientID, file->getCharsetControl()).empty()) {
-        logMessage(345);
+        logMessage(msg::kPatientIDEmpty);
         return false;
     }
     const KeyUids uids{file->getTrimmedString(tags::kStudyInstanceUID),
                        file->getTrimmedString(tags::kSOPInstanceUID)};
     if (uids.study.empty()) {
-        logMessage(346);
+        logMessage(msg::kStudyInstanceUIDEmpty);
         return false;
     }
     if (uids.sop.empty()) {
-        logMessage(347);
+        logMessage(msg::kSOPInstanceUIDEmpty);
         return false;
     }
     if (file->getTrimmedString(tags::kSOPClassUID).empty()) {
-        logMessage(348);
+        logMessage(msg::kSOPClassUIDEmpty);
         return false;
     }
     // The two UIDs become a folder and a file name: anything but a UID could leave the store.

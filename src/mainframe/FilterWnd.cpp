@@ -6,6 +6,7 @@
 
 #include "controls/CButtonEx.h"
 #include "controls/ToolBarEx.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "mainframe/FilterBarHost.h"
 
@@ -17,7 +18,6 @@ constexpr int kBorder = 2;
 constexpr int kDestinationIndent = 5;
 constexpr int kFilterEditWidth = 160;
 /// The destination button's caption: the search destination dialog's title.
-constexpr int kMsgDestination = 158;
 
 } // namespace
 
@@ -47,7 +47,7 @@ bool FilterWnd::create() {
 
     m_destinationButton = new CButtonEx;
     m_destinationButton->create(this, kDestinationButtonId, QPoint(0, 0),
-                                QString::fromStdString(util::getMessage(kMsgDestination)));
+                                QString::fromStdString(util::getMessage(msg::kDestination)));
     m_destinationButton->setCommand(m_host.mainWindow(), static_cast<int>(kSearchDestinations));
     m_descriptionLabel = new QLabel(this);
     m_descriptionLabel->setObjectName(QStringLiteral("description"));

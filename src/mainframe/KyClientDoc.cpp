@@ -10,6 +10,7 @@
 #include <map>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileMap.h"
@@ -31,9 +32,6 @@
 
 namespace {
 
-constexpr unsigned kMsgSearchServer = 3851;
-constexpr unsigned kMsgLocalServer = 1342;
-constexpr unsigned kMsgWebServer = 1343;
 /// The command that switches several patients on and off; the application may hide it.
 constexpr unsigned kAnyPatientsCommand = cmd::kAnyPatients;
 constexpr const char* kPrevSection = "KyClient";
@@ -243,10 +241,11 @@ std::string KyClientDoc::getSearchServerText() const {
     if (m_localQuery && localDbExists()) {
         const IniFile* local = localIni();
         const std::string name = local != nullptr ? local->getValue("LOCALDB", "NAME", "") : std::string();
-        destinations.push_back(!name.empty() ? name : util::getMessage(kMsgLocalServer));
+        destinations.push_back(!name.empty() ? name : util::getMessage(msg::kLocalServer));
     }
     if (ZubRequester* main = mainRequester(); m_serverQuery && main != nullptr)
-        destinations.push_back(!main->getName().empty() ? main->getName() : util::getMessage(kMsgWebServer));
+        destinations.push_back(!main->getName().empty() ? main->getName()
+                                                        : util::getMessage(msg::kWebServer1343));
     if (m_app != nullptr) {
         for (const auto& requester : m_app->getSubServers()) {
             const auto matches =
@@ -267,7 +266,7 @@ std::string KyClientDoc::getSearchServerText() const {
             }
         }
     }
-    return util::getMessage(kMsgSearchServer) + joinNames(destinations, "/");
+    return util::getMessage(msg::kSearchServer) + joinNames(destinations, "/");
 }
 
 // ---- settings ------------------------------------------------------------------------------------

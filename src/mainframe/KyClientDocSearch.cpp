@@ -14,6 +14,7 @@
 
 #include "appbase/LoginInfo.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
@@ -38,10 +39,7 @@
 
 namespace {
 
-constexpr unsigned kMsgTooManyStudies = 1198;
-constexpr unsigned kMsgSceneSearch = 1199;
 /// "Search failed: no answer from %s." with the names of the sources that failed.
-constexpr unsigned kMsgSourcesFailed = 3958;
 /// The right that lets a user see every study under the examination visibility filter.
 constexpr std::uint32_t kRightViewInspection = 0x10000000;
 constexpr const char* kDefaultInspectionColumn = "StudyInfo.Referring_Physician_Name";
@@ -117,7 +115,7 @@ void KyClientDoc::reportFailedSources() {
         std::string names;
         for (const std::string& name : m_failedSources)
             names += (names.empty() ? "" : ", ") + name;
-        notice = (boost::format(util::getMessage(kMsgSourcesFailed)) % names).str();
+        notice = (boost::format(util::getMessage(msg::kSourcesFailed)) % names).str();
         if (LogWriter* log = logger())
             log->writeFormat(LOG_ERROR, "%s", notice.c_str());
     }
@@ -193,7 +191,8 @@ void KyClientDoc::loadScenes(const SearchRun& run, ZubRequester& requester, Stud
     LogWriter* log = logger();
     if (log != nullptr)
         log->writeFormat(
-            0, "%s", (boost::format(util::getMessage(kMsgSceneSearch)) % requester.getName()).str().c_str());
+            0, "%s",
+            (boost::format(util::getMessage(msg::kSceneSearch)) % requester.getName()).str().c_str());
     for (StudyInfo* study : list) {
         if (study->getSourceKind() != kSourceImageServer)
             continue;
@@ -224,8 +223,8 @@ bool KyClientDoc::searchMainServer(SearchRun& run) {
                 return false;
             }
             if (count > limit &&
-                platform::messageBox((boost::format(util::getMessage(kMsgTooManyStudies)) % count).str(), {},
-                                     platform::kMbYesNo) != platform::kIdYes)
+                platform::messageBox((boost::format(util::getMessage(msg::kTooManyStudies)) % count).str(),
+                                     {}, platform::kMbYesNo) != platform::kIdYes)
                 return false;
         }
     }

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "localdb/LocalDB.h"
 #include "mainframe/ConnectionNotice.h"
@@ -29,10 +30,6 @@
 
 namespace {
 
-constexpr unsigned kMsgStudiesNotFound = 1200;
-constexpr unsigned kMsgStudiesDropped = 1201;
-constexpr unsigned kMsgStudiesRepeated = 1202;
-constexpr unsigned kMsgSortedInFileOrder = 1203;
 /// The largest UID list file read: far beyond any list a user hands over.
 constexpr std::uintmax_t kMaxListFileSize = 16u * 1024u * 1024u;
 
@@ -107,11 +104,11 @@ bool KyClientDoc::openTargetList(const std::string& path, bool forTargetList) {
     const int dropped = destination.selectByUIDs(uids);
     if (log != nullptr) {
         if (dropped > 0)
-            log->write(LOG_WARNING, util::getMessage(kMsgStudiesDropped));
+            log->write(LOG_WARNING, util::getMessage(msg::kStudiesDropped));
         else if (dropped < 0)
-            log->write(LOG_WARNING, util::getMessage(kMsgStudiesRepeated));
+            log->write(LOG_WARNING, util::getMessage(msg::kStudiesRepeated));
         else
-            log->write(LOG_DEBUG, util::getMessage(kMsgSortedInFileOrder));
+            log->write(LOG_DEBUG, util::getMessage(msg::kSortedInFileOrder));
     }
     if (!forTargetList) {
         m_searchDone = false;
@@ -184,7 +181,7 @@ void KyClientDoc::reportMissingUids(const std::vector<std::string>& uids,
     }
     if (missing.empty())
         return;
-    const std::string message = util::getMessage(kMsgStudiesNotFound);
+    const std::string message = util::getMessage(msg::kStudiesNotFound);
     platform::messageBox(message);
     std::string text = message;
     int number = 0;

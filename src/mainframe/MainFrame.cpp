@@ -9,6 +9,7 @@
 #include "appbase/LoginInfo.h"
 #include "core/desktop/WindowUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/system/SystemHelpers.h"
@@ -546,7 +547,7 @@ void MainFrame::OnClose() {
         }
         const IniFile* local = m_app.getIniFile(1);
         if ((local == nullptr || local->getBool("MONITOR", "QUITDIALOG", true)) &&
-            platform::messageBox(util::getMessage(1268), {},
+            platform::messageBox(util::getMessage(msg::kSystemExitingApplicationDo), {},
                                  platform::kMbYesNo | platform::kMbIconQuestion) != platform::kIdYes) {
             return;
         }

@@ -10,6 +10,7 @@
 #include "core/desktop/CursorStack.h"
 #include "core/desktop/WindowUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/system/ProcessUtil.h"
@@ -66,21 +67,16 @@ std::string withSlash(const std::string& folder) {
     return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + '/';
 }
 
-constexpr unsigned kMsgImportFailed = 1275;
-constexpr unsigned kMsgImportCompleted = 1276;
 /// "%d files taken in, %d skipped." and one line for each reason a file was skipped.
-constexpr unsigned kMsgTakenAndSkipped = 3959;
-constexpr unsigned kMsgSkippedNotDicom = 3960;
-constexpr unsigned kMsgSkippedNoPixelData = 3961;
-constexpr unsigned kMsgSkippedRefused = 3962;
 
 /// How many files the take-in took and skipped, and why, below the box's first line.
 std::string takeInSummary(const DicomFileImportUtil::Tally& tally) {
     std::string text =
-        "\n" + (boost::format(util::getMessage(kMsgTakenAndSkipped)) % tally.handled % tally.skipped()).str();
-    const std::pair<unsigned, int> reasons[] = {{kMsgSkippedNotDicom, tally.notDicom},
-                                                {kMsgSkippedNoPixelData, tally.noPixelData},
-                                                {kMsgSkippedRefused, tally.refused}};
+        "\n" +
+        (boost::format(util::getMessage(msg::kTakenAndSkipped)) % tally.handled % tally.skipped()).str();
+    const std::pair<unsigned, int> reasons[] = {{msg::kSkippedNotDicom, tally.notDicom},
+                                                {msg::kSkippedNoPixelData, tally.noPixelData},
+                                                {msg::kSkippedRefused, tally.refused}};
     for (const auto& [message, count] : reasons) {
         if (count > 0)
             text += "\n" + (boost::format(util::getMessage(message)) % count).str();
@@ -115,10 +111,10 @@ template <typename... Args> std::string formatted(const std::string& pattern, Ar
 std::string presetText(int position, const std::string& name) {
     const int number = position + 1;
     if (position < 10) {
-        return name.empty() ? formatted(util::getMessage(1294), number, number, position)
+        return name.empty() ? formatted(util::getMessage(msg::kPresetNum), number, number, position)
                             : formatted("&%d : %s\tnum%d", number, name.c_str(), position);
     }
-    return name.empty() ? formatted(util::getMessage(1295), number, number)
+    return name.empty() ? formatted(util::getMessage(msg::kPreset), number, number)
                         : formatted("%d : %s", number, name.c_str());
 }
 
@@ -274,8 +270,9 @@ MainFrame::CommandState MainFrame::ruleState(int rule, unsigned id) const {
         const bool first = static_cast<Rule>(rule) == Rule::DayButton1;
         const std::string caption = m_searchBar ? m_searchBar->dayButtonText(first ? 1 : 2) : "";
         state.enabled = !caption.empty();
-        state.text =
-            caption.empty() ? "-" : formatted(util::getMessage(1292), caption.c_str(), first ? "F2" : "F3");
+        state.text = caption.empty()
+                         ? "-"
+                         : formatted(util::getMessage(msg::kSearch), caption.c_str(), first ? "F2" : "F3");
         break;
     }
     case Rule::CurrentStudy: {
@@ -393,7 +390,7 @@ bool MainFrame::onCommand(unsigned id) {
     case cmd::kPatientButton:
         if (m_searchBar != nullptr) {
             if (m_searchBar->patientId().empty()) {
-                platform::messageBox(util::getMessage(1293), {}, platform::kMbOk);
+                platform::messageBox(util::getMessage(msg::kPatientIDNotSpecified1293), {}, platform::kMbOk);
             } else {
                 runSearch(true);
             }
@@ -559,7 +556,7 @@ void MainFrame::applyPreset(int position) {
         return;
     }
     if (!user->getBool("SEARCH", "FINDALL", false) && preset.isEmpty(true)) {
-        platform::messageBox(util::getMessage(1296), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kSearchConditionNotSpecified), {}, platform::kMbOk);
         return;
     }
     m_searchBar->applyPreset(preset);
@@ -739,7 +736,7 @@ bool MainFrame::chooseFolder(std::string& folder) {
         return false;
     }
     std::string chosen;
-    if (!m_folderChooser(m_lastOpenFolder, util::getMessage(522), chosen)) {
+    if (!m_folderChooser(m_lastOpenFolder, util::getMessage(msg::kChooseFolder), chosen)) {
         return false;
     }
     folder = withSlash(chosen);
@@ -757,11 +754,13 @@ void MainFrame::onImport() {
     const DicomFileImportUtil::Tally& tally = importer.tally();
     // A take-in that took no file failed, whatever the walk says.
     if (!read || tally.handled == 0) {
-        platform::messageBox(util::getMessage(kMsgImportFailed) + takeInSummary(tally), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kFailedImport) + takeInSummary(tally), {},
+                             platform::kMbOk);
         return;
     }
     m_lastOpenFolder = folder;
-    platform::messageBox(util::getMessage(kMsgImportCompleted) + takeInSummary(tally), {}, platform::kMbOk);
+    platform::messageBox(util::getMessage(msg::kImportingCompleted) + takeInSummary(tally), {},
+                         platform::kMbOk);
     if (m_document != nullptr) {
         m_document->doSearch();
     }
@@ -778,18 +777,18 @@ void MainFrame::exportStudies() {
     }
     try {
         if (!m_app.getLocalDb()->exportAllStudiesXml(folder + kIndexFile)) {
-            platform::messageBox(util::getMessage(1290), {}, platform::kMbOk);
+            platform::messageBox(util::getMessage(msg::kExportingFailed1290), {}, platform::kMbOk);
             return;
         }
     } catch (const std::exception& e) {
         if (LogWriter* log = logger()) {
             log->writeFormat(LOG_ERROR, "%s(%d) %s", __func__, __LINE__, e.what());
         }
-        platform::messageBox(util::getMessage(1287), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kExportingFailed1287), {}, platform::kMbOk);
         return;
     }
     m_lastOpenFolder = folder;
-    platform::messageBox(util::getMessage(1291), {}, platform::kMbOk);
+    platform::messageBox(util::getMessage(msg::kExportingCompleted), {}, platform::kMbOk);
 }
 
 void MainFrame::exportChosenStudies() {
@@ -803,25 +802,25 @@ void MainFrame::exportChosenStudies() {
     if (target == kExportSelected) {
         uids = m_panes != nullptr ? m_panes->selectedStudyUids() : std::vector<std::string>{};
         if (uids.empty()) {
-            platform::messageBox(util::getMessage(1286), {}, platform::kMbOk);
+            platform::messageBox(util::getMessage(msg::kStudyNotSelected), {}, platform::kMbOk);
             return;
         }
     }
     // An empty folder would be the working folder, wherever that is.
     if (folder.empty()) {
-        platform::messageBox(util::getMessage(1290), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kExportingFailed1290), {}, platform::kMbOk);
         return;
     }
     folder = withSlash(folder);
     if (content == kImagesAndResults && !m_app.getLocalDb()->exportStudiesXml(folder + kIndexFile, uids)) {
-        platform::messageBox(util::getMessage(1290), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kExportingFailed1290), {}, platform::kMbOk);
         return;
     }
     if (!exportJudgements(folder, uids)) {
         return;
     }
     m_lastOpenFolder = folder;
-    platform::messageBox(util::getMessage(1291), {}, platform::kMbOk);
+    platform::messageBox(util::getMessage(msg::kExportingCompleted), {}, platform::kMbOk);
 }
 
 bool MainFrame::exportJudgements(const std::string& folder, const std::vector<std::string>& uids) {
@@ -858,11 +857,11 @@ void MainFrame::importStudies() {
     }
     const std::string index = folder + kIndexFile;
     if (!platform::entryExists(index)) {
-        platform::messageBox(util::getMessage(1281), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kImportingFailedIndexXml), {}, platform::kMbOk);
         return;
     }
     if (!m_app.getLocalDb()->importStudiesXml(index)) {
-        platform::messageBox(util::getMessage(1282), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kFailedImport1282), {}, platform::kMbOk);
         return;
     }
     m_lastOpenFolder = folder;

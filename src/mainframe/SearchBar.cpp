@@ -4,6 +4,7 @@
 
 #include "appbase/KyApp.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/DateUtil.h"
@@ -18,12 +19,6 @@
 #include "net/QueryCondition.h"
 #include "platform/base/MessageBox.h"
 #include "server/ZubRequester.h"
-
-namespace {
-
-constexpr unsigned kMsgNoCondition = 1346;
-
-} // namespace
 
 SearchBar::SearchBar() = default;
 
@@ -183,7 +178,7 @@ bool SearchBar::validateConditions() {
     if (!getFromDate(false).empty() || !getToDate(false).empty() || !getPatientIdText().empty() ||
         !getItemText(kPatientName).empty() || !getItemText(kAccessionNo).empty())
         return true;
-    platform::messageBox(util::getMessage(kMsgNoCondition), {}, platform::kMbOk);
+    platform::messageBox(util::getMessage(msg::kSearchConditionNotSpecified1346), {}, platform::kMbOk);
     return false;
 }
 

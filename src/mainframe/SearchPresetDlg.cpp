@@ -8,6 +8,7 @@
 #include <boost/format.hpp>
 
 #include "controls/CEditEx.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "mainframe/ExtraKeyCombo.h"
@@ -17,12 +18,6 @@
 
 namespace {
 
-constexpr unsigned kMsgAnd = 1353;
-constexpr unsigned kMsgOr = 1354;
-constexpr unsigned kMsgFirstOperator = 1355;
-constexpr unsigned kMsgPresetCaption = 1369;
-constexpr unsigned kMsgPresetRenamed = 1370;
-constexpr unsigned kMsgDiscardChanges = 1371;
 constexpr int kOfferedToPresets = 2;
 constexpr int kOfferedToLocalDatabase = 16;
 constexpr int kJoinAnd = 1;
@@ -115,7 +110,7 @@ QWidget* SearchPresetDlg::control(int id) const {
 
 std::string SearchPresetDlg::radioCaption(int index) const {
     const std::string& name = m_presets.at(static_cast<std::size_t>(index)).name;
-    return name.empty() ? presetCaption(kMsgPresetCaption, index) : name;
+    return name.empty() ? presetCaption(msg::kPresetCaption, index) : name;
 }
 
 void SearchPresetDlg::build() {
@@ -206,8 +201,8 @@ void SearchPresetDlg::buildDetailRows(int top) {
         if (ids.join != 0) {
             auto* join = new QComboBox(this);
             join->addItem(QString());
-            join->addItem(searchPresetDlgQt(util::getMessage(kMsgAnd)));
-            join->addItem(searchPresetDlgQt(util::getMessage(kMsgOr)));
+            join->addItem(searchPresetDlgQt(util::getMessage(msg::kAnd1353)));
+            join->addItem(searchPresetDlgQt(util::getMessage(msg::kOr1354)));
             place(join, ids.join, left, 60);
             connect(join, &QComboBox::currentIndexChanged, this, [this] { applyRowEnabling(); });
         }
@@ -220,7 +215,7 @@ void SearchPresetDlg::buildDetailRows(int top) {
         auto* op = new QComboBox(this);
         op->addItem(QString());
         for (int n = 0; n < StudyCondition::kOperatorCount; ++n)
-            op->addItem(searchPresetDlgQt(util::getMessage(kMsgFirstOperator + static_cast<unsigned>(n))));
+            op->addItem(searchPresetDlgQt(util::getMessage(msg::kIs1355 + static_cast<unsigned>(n))));
         place(op, ids.op, left + 72 + 2 * kSearchPresetDlgFieldWidth, kSearchPresetDlgFieldWidth);
     }
 }
@@ -350,7 +345,7 @@ void SearchPresetDlg::onNameChanged() {
         const std::string name = control<CEditEx>(kName)->getTextStd(true);
         m_radios.at(static_cast<std::size_t>(m_currentIndex))
             ->setText(
-                searchPresetDlgQt(name.empty() ? presetCaption(kMsgPresetRenamed, m_currentIndex) : name));
+                searchPresetDlgQt(name.empty() ? presetCaption(msg::kPresetRenamed, m_currentIndex) : name));
     }
     m_modified = true;
 }
@@ -379,8 +374,8 @@ void SearchPresetDlg::accept() {
 }
 
 void SearchPresetDlg::reject() {
-    if (m_modified && platform::messageBox(util::getMessage(kMsgDiscardChanges), {}, platform::kMbYesNo) !=
-                          platform::kIdYes)
+    if (m_modified && platform::messageBox(util::getMessage(msg::kProfileChangedDoYou), {},
+                                           platform::kMbYesNo) != platform::kIdYes)
         return;
     QDialog::reject();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/streams/MemZubStream.h"
 #include "dicom/ReadContext.h"
@@ -60,9 +61,9 @@ CFindSCU::CFindSCU(LogWriter* logger, const CTagDic* dictionary, SFDicomFile* id
 
 std::string CFindSCU::getStatusText() {
     if (getStatus() == kDimseRequesting)
-        return util::getMessage(425);
+        return util::getMessage(msg::kSearching);
     if (getStatus() == kDimseFailureStatus)
-        return util::getMessage(426);
+        return util::getMessage(msg::kCannotSearched);
     return DIMSE::getStatusText();
 }
 

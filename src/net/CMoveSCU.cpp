@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/Tags.h"
@@ -20,9 +21,9 @@ CMoveSCU::CMoveSCU(LogWriter* logger, const CTagDic* dictionary, const std::stri
 
 std::string CMoveSCU::getStatusText() {
     if (getStatus() == kDimseRequesting)
-        return util::getMessage(430);
+        return util::getMessage(msg::kAcquiring);
     if (getStatus() == kDimseFailureStatus)
-        return util::getMessage(431);
+        return util::getMessage(msg::kCannotAcquire);
     return DIMSE::getStatusText();
 }
 

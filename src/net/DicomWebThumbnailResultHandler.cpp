@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/streams/MemZubStream.h"
 #include "net/QIDOClient.h"
@@ -16,7 +17,6 @@ namespace dw = dicomweb_detail;
 namespace {
 
 constexpr int kAcceptJpeg = 2;
-constexpr unsigned kMsgInvalidJpegSize = 939;
 
 std::string originOf(const platform::net::ParsedUrl& url) {
     const bool ipv6 = url.host.find(':') != std::string::npos;
@@ -105,7 +105,7 @@ void DicomWebThumbnailResultHandler::requestHop(int kind, const std::string& url
 void DicomWebThumbnailResultHandler::onJpeg(MemZubStream& stream, bool save) {
     const std::uint64_t length = stream.getLength();
     if (length == 0)
-        throw ZubReadException(util::getMessage(kMsgInvalidJpegSize));
+        throw ZubReadException(util::getMessage(msg::kInvalidJpegSize));
     std::string bytes(static_cast<std::size_t>(length), '\0');
     stream.setPosition(0);
     stream.read(bytes.data(), bytes.size());

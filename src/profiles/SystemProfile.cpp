@@ -2,6 +2,7 @@
 
 #include <boost/regex.hpp>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
@@ -38,7 +39,7 @@ void SystemProfile::Subseries::load(const IniFile& settings, const std::string& 
 }
 
 SystemProfile::SystemProfile() {
-    m_default.name = util::getMessage(1525);
+    m_default.name = util::getMessage(msg::kDefault);
 }
 
 void SystemProfile::load(const IniFile& settings) {

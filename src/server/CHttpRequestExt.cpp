@@ -1,5 +1,6 @@
 #include "server/CHttpRequestExt.h"
 
+#include "core/messages/MessageIds.h"
 #include "core/streams/MemZubStream.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
@@ -9,8 +10,6 @@ namespace {
 
 constexpr const char* kAgent = "KyUploader";
 constexpr const char* kHeaderText = "Accept: */*;\r\nUser-Agent: KyUploader;\r\n";
-constexpr unsigned kMsgBadUrl = 574;
-constexpr unsigned kMsgStatus400 = 569;
 constexpr std::size_t kErrorPiece = 1024;
 constexpr std::size_t kBodyPiece = 4096;
 
@@ -27,13 +26,13 @@ std::string readErrorText(platform::net::HttpResponse& response) {
 void CHttpRequestExt::get(const std::string& url) {
     platform::net::ParsedUrl parsed;
     if (!platform::net::parseUrl(url, parsed) || parsed.scheme != platform::net::kSchemeHttp)
-        throw HttpRequestException(serverMessage(kMsgBadUrl, url));
+        throw HttpRequestException(serverMessage(msg::kBadUrl, url));
     MemZubStream body;
     try {
         platform::net::HttpConnection connection(parsed.host, parsed.port, false, kAgent);
         auto response = connection.get(parsed.object, kHeaderText, {});
         if (response->status() == 400)
-            throw HttpRequestException(serverMessage(kMsgStatus400, readErrorText(*response)));
+            throw HttpRequestException(serverMessage(msg::kStatus400, readErrorText(*response)));
         if (response->status() == 500)
             throw HttpRequestException("Internal Server Error: " + readErrorText(*response));
         char piece[kBodyPiece];

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kUnicodeNameField = 7;
 constexpr int kAnnotationCountField = 74;
-constexpr unsigned kMsgMarker = 1;
 
 } // namespace
 
@@ -130,7 +130,7 @@ void StudyResultHandler::storeField(std::string_view bytes) {
     } else if (n == kUnicodeNameField) {
         storeUnicodeName(bytes);
     } else if (n == kAnnotationCountField) {
-        m_current->setValue(n, text.empty() ? std::string() : util::getMessage(kMsgMarker));
+        m_current->setValue(n, text.empty() ? std::string() : util::getMessage(msg::kMarker));
     } else {
         storeText(n, text, ascii);
     }

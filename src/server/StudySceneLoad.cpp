@@ -1,5 +1,6 @@
 // Reading a study's scenes from its server. Defined with the server client, which the records
 // library does not link: only code that holds requesters calls these.
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
 #include "core/text/TextUtil.h"
@@ -10,8 +11,6 @@
 
 namespace {
 
-constexpr unsigned kMsgHasScenes = 979;
-constexpr unsigned kMsgHasPublishedScene = 980;
 constexpr int kSourceDicomFiles = 7;
 
 } // namespace
@@ -56,7 +55,7 @@ bool StudyInfo::loadStudyScenes(ZubRequester* requester) {
         return false;
     if (!m_scenes->empty())
         setValue(StudyColumn::SceneStatus,
-                 util::getMessage(m_scenes->getFirstPublishedIndex() >= 0 ? kMsgHasPublishedScene
-                                                                          : kMsgHasScenes));
+                 util::getMessage(m_scenes->getFirstPublishedIndex() >= 0 ? msg::kHasPublishedScene
+                                                                          : msg::kHasScenes));
     return true;
 }

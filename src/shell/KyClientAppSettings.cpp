@@ -14,6 +14,7 @@
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
 #include "core/system/Md5Hex.h"
@@ -282,11 +283,11 @@ bool KyClientApp::expectedWakeKey(std::string& key) const {
 bool KyClientApp::checkWakeKey() {
     std::string expected;
     if (!expectedWakeKey(expected)) {
-        platform::messageBox(util::getMessage(1166), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kFailedAnonymize), {}, platform::kMbOk);
         return false;
     }
     if (m_wakeKey != expected) {
-        platform::messageBox(util::getMessage(1167), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kWakeUpKeyInvalid), {}, platform::kMbOk);
         return false;
     }
     return true;

@@ -12,6 +12,7 @@
 #include "appbase/SysLogger.h"
 #include "core/desktop/WindowUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/system/ProcessUtil.h"
@@ -40,11 +41,6 @@ constexpr int kDone = 100;
 constexpr int kNoWindow = -1;
 constexpr int kBusyBeepHz = 500;
 constexpr int kBusyBeepMs = 100;
-constexpr unsigned kMsgStartFailed = 1173;
-constexpr unsigned kMsgNotDisplayed = 1174;
-constexpr unsigned kMsgShowFailed = 1175;
-constexpr unsigned kMsgViewerNotFound = 1176;
-constexpr unsigned kMsgNotReady = 1177;
 /// The request record: three zero-terminated fields of 65 bytes ("SR", "IM", "OP").
 constexpr std::size_t kRecordField = 65;
 constexpr std::size_t kRecordSize = 3 * kRecordField;
@@ -154,7 +150,7 @@ bool KyClientApp::waitKyImageReady() {
         pause(kViewerPoll);
     }
     if (logger != nullptr) {
-        logger->write(LOG_WARNING, util::getMessage(kMsgNotReady));
+        logger->write(LOG_WARNING, util::getMessage(msg::kNotReady));
     }
     return false;
 }
@@ -188,7 +184,7 @@ bool KyClientApp::callShowImage(const std::string& commandLine) {
             }
         } else {
             if (!waitKyImageReady()) {
-                platform::messageBox(util::getMessage(kMsgNotDisplayed));
+                platform::messageBox(util::getMessage(msg::kNotDisplayed));
                 return false;
             }
             if (!sendShowRequest(text)) {
@@ -201,7 +197,7 @@ bool KyClientApp::callShowImage(const std::string& commandLine) {
         logger->writeFormat(LOG_DEBUG, "%s(%d) KyImage wakeup.", __func__, __LINE__);
     }
     if (!executeKyImage(true, text)) {
-        failureBox(kMsgStartFailed);
+        failureBox(msg::kStartFailed);
         return false;
     }
     return showDone();
@@ -252,7 +248,7 @@ bool KyClientApp::restartViewer() {
         logger->writeFormat(LOG_WARNING, "%s(%d) KyImage did not end within %d ms of the close request.",
                             __func__, __LINE__, int(limit.count()));
     }
-    failureBox(kMsgStartFailed);
+    failureBox(msg::kStartFailed);
     return false;
 }
 
@@ -285,7 +281,7 @@ bool KyClientApp::sendShowRequest(const std::string& text) {
             return false;
         }
         if (reply != kNoWindow) {
-            failureBox(kMsgShowFailed);
+            failureBox(msg::kShowFailed);
             return false;
         }
         if (logger != nullptr) {
@@ -293,7 +289,7 @@ bool KyClientApp::sendShowRequest(const std::string& text) {
                                 m_viewerCallRetry);
         }
         if (attempt >= m_viewerCallRetry) {
-            failureBox(kMsgViewerNotFound);
+            failureBox(msg::kViewerNotFound);
             return false;
         }
         pause(kViewerPoll);

@@ -15,6 +15,7 @@
 #include "DialogTestSupport.h"
 #include "SettingsFileSupport.h"
 #include "controls/CButtonEx.h"
+#include "core/messages/MessageIds.h"
 #include "dialogs/ConfigColorPage.h"
 #include "dialogs/ConfigDlg.h"
 #include "dialogs/DialogWidget.h"
@@ -244,7 +245,7 @@ TEST(EditListCondDlg, MissingFieldsAndOperatorsKeepTheEditorOpen) {
         dialogtest::ScriptedBoxes boxes;
         dlg.command(1);
         ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0].text, util::getMessage(EditListCondDlg::kMsgNoField));
+        EXPECT_EQ(boxes.shown[0].text, util::getMessage(msg::kItemNotSelected));
         EXPECT_EQ(boxes.shown[0].style, platform::kMbOk);
         EXPECT_EQ(dlg.controls.focus, second.field);
     }
@@ -253,7 +254,7 @@ TEST(EditListCondDlg, MissingFieldsAndOperatorsKeepTheEditorOpen) {
         dialogtest::ScriptedBoxes boxes;
         dlg.command(1);
         ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0].text, util::getMessage(EditListCondDlg::kMsgNoOperator));
+        EXPECT_EQ(boxes.shown[0].text, util::getMessage(msg::kConditionNotSlected));
         EXPECT_EQ(dlg.controls.focus, second.op);
     }
     EXPECT_FALSE(dlg.isEnded());

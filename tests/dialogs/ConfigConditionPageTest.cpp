@@ -16,6 +16,7 @@
 
 #include "DialogTestSupport.h"
 #include "SettingsFileSupport.h"
+#include "core/messages/MessageIds.h"
 #include "dialogs/ConfigConditionPage.h"
 #include "dialogs/ConfigDlg.h"
 #include "dialogs/DialogWidget.h"
@@ -299,7 +300,7 @@ TEST(EditModalityDlg, ACodeIsRequiredAndValuesAreTrimmed) {
     dlg.type(EditModalityDlg::kCode, "   ");
     dlg.command(1);
     ASSERT_EQ(boxes.shown.size(), 2u);
-    EXPECT_EQ(boxes.shown[0].text, util::getMessage(EditModalityDlg::kMsgNoModality));
+    EXPECT_EQ(boxes.shown[0].text, util::getMessage(msg::kNoModality));
     EXPECT_FALSE(dlg.isEnded());
     EXPECT_EQ(dlg.modality(), nullptr);
     dlg.type(EditModalityDlg::kCode, "MR  ");

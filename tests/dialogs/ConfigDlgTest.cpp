@@ -17,6 +17,7 @@
 #include "appbase/LoginInfo.h"
 #include "controls/SharedPictures.h"
 #include "core/desktop/CBitmapEx.h"
+#include "core/messages/MessageIds.h"
 #include "dialogs/ConfigColorPage.h"
 #include "dialogs/ConfigCommentPage.h"
 #include "dialogs/ConfigDlg.h"
@@ -151,7 +152,7 @@ TEST(ConfigDlg, CancelAfterChangesAsksOnceAndNoKeepsThem) {
         dialogtest::ScriptedBoxes boxes({platform::kIdNo});
         dlg.command(2);
         ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0].text, util::getMessage(ConfigDlg::kMsgDiscardChanges));
+        EXPECT_EQ(boxes.shown[0].text, util::getMessage(msg::kDiscardChanges));
         EXPECT_EQ(boxes.shown[0].style, platform::kMbYesNo);
         EXPECT_FALSE(dlg.isEnded());
         EXPECT_EQ(requestPage(dlg).controls.text(ConfigRequestPage::kDescriptions), "urgent");

@@ -14,6 +14,7 @@
 
 #include "DialogTestSupport.h"
 #include "SettingsFileSupport.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "dialogs/ConfigDlg.h"
 #include "dialogs/ConfigListPage.h"
@@ -233,12 +234,11 @@ TEST(EditListDataDlg, StoredKeysOpenTheListsAndUnknownOnesAreDropped) {
     Editor e({"PATIENT_ID", "Study.NAME", "NOT_A_COLUMN", "NAME", "VELTO_MARKER"},
              {"-AGE", "", "Series.SEX"});
     EXPECT_EQ(e.keysShown(), (std::vector<std::string>{"PATIENT_ID", "NAME", "NAME"}));
-    EXPECT_EQ(e.dlg.controls.items(EditListDataDlg::kDisplayed).back(),
-              util::getMessage(EditListDataDlg::kMsgAddToLast));
+    EXPECT_EQ(e.dlg.controls.items(EditListDataDlg::kDisplayed).back(), util::getMessage(msg::kAddToLast));
     EXPECT_EQ(e.dlg.availableRows().size(), 61u - 2u);
     EXPECT_EQ(e.dlg.controls.items(EditListDataDlg::kSortCombos[0]).size(), 62u);
     EXPECT_EQ(e.dlg.controls.items(EditListDataDlg::kSortCombos[0]).front(),
-              util::getMessage(EditListDataDlg::kMsgNone));
+              util::getMessage(msg::kNone1144));
     EXPECT_EQ(e.dlg.controls.selection(EditListDataDlg::kSortCombos[1]), 0);
     EXPECT_EQ(e.dlg.controls.radioIndex({EditListDataDlg::kAscending[0], EditListDataDlg::kDescending[0]}),
               1);
@@ -325,9 +325,9 @@ TEST(EditListDataDlg, OkChecksTheSortKeysAndTheDisplayedColumns) {
     e.dlg.choose(EditListDataDlg::kSortCombos[0], 1);
     e.dlg.command(1);
     ASSERT_EQ(boxes.shown.size(), 3u);
-    EXPECT_EQ(boxes.shown[0].text, util::getMessage(EditListDataDlg::kMsgSortNotShown));
-    EXPECT_EQ(boxes.shown[1].text, util::getMessage(EditListDataDlg::kMsgNoSort));
-    EXPECT_EQ(boxes.shown[2].text, util::getMessage(EditListDataDlg::kMsgSortNotShown));
+    EXPECT_EQ(boxes.shown[0].text, util::getMessage(msg::kSortNotShown));
+    EXPECT_EQ(boxes.shown[1].text, util::getMessage(msg::kNoSort));
+    EXPECT_EQ(boxes.shown[2].text, util::getMessage(msg::kSortNotShown));
     for (const auto& shown : boxes.shown)
         EXPECT_EQ(shown.style, platform::kMbOk | platform::kMbIconWarning);
     EXPECT_FALSE(e.dlg.isEnded());

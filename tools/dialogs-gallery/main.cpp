@@ -19,6 +19,7 @@
 
 #include "appbase/LoginInfo.h"
 #include "core/messages/Language.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileMap.h"
 #include "dialogs/AuthorizeDlg.h"
@@ -373,8 +374,8 @@ int main(int argc, char** argv) {
         const unsigned boxStyle = style;
         shots.push_back({std::string("232-message-box-") + name, [boxStyle](Fixture& f) {
                              return std::make_unique<dialogs::MessageBoxCustom>(
-                                 util::getMessage(1300), boxStyle, "", platform::gfx::RECT{0, 0, 1280, 1024},
-                                 f.context.appTitle);
+                                 util::getMessage(msg::kResetPreviousValueApplication), boxStyle, "",
+                                 platform::gfx::RECT{0, 0, 1280, 1024}, f.context.appTitle);
                          }});
     }
 

@@ -13,6 +13,7 @@
 
 #include "controls/CProgressBarEx.h"
 #include "core/desktop/CBitmapEx.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileMap.h"
 #include "dicom/CTagDic.h"
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
     moving->progressBar()->setRange(movingWork.progressRange());
     moving->progressBar()->setPos(140, false);
     moving->progressBar()->setOwnerDraw();
-    moving->statusText()->setText(QString::fromStdString(util::getMessage(1093)));
+    moving->statusText()->setText(QString::fromStdString(util::getMessage(msg::kSending)));
     CHandlingFTPDlg ftpWork;
     auto ftp = std::make_unique<HandlingFtpDlgWidget>(nullptr, ftpWork);
     const int ftpPositions[][2] = {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 
 /// A message text bound to its id by name. Named texts are made during static initialisation,
@@ -20,12 +21,12 @@ private:
 };
 
 // The texts of the application's start and end and of the FTP transfer.
-inline constexpr NamedMessage kApplicationStartText{542};    // "Application start"
-inline constexpr NamedMessage kApplicationEndText{543};      // "Application end"
-inline constexpr NamedMessage kExitQuestionText{544};        // "Do you want to exit the application?"
-inline constexpr NamedMessage kFtpMoveStartText{557};        // "[%s] start moving FTP file"
-inline constexpr NamedMessage kFtpMoveEndText{558};          // "[%s] finish moving FTP file"
-inline constexpr NamedMessage kFtpMoveErrorText{559};        // "An error occurred during moving process ..."
-inline constexpr NamedMessage kFtpHostNameErrorText{560};    // "Failed to analyze the FTP host name ..."
-inline constexpr NamedMessage kFtpServiceNameErrorText{561}; // "The FTP service name is incorrect ..."
-inline constexpr NamedMessage kFtpDirectoryErrorText{562};   // "Failed to change the FTP directory ..."
+inline constexpr NamedMessage kApplicationStartText{msg::kApplicationStart};
+inline constexpr NamedMessage kApplicationEndText{msg::kApplicationEnd};
+inline constexpr NamedMessage kExitQuestionText{msg::kDoYouWantExit};
+inline constexpr NamedMessage kFtpMoveStartText{msg::kStartMoving};
+inline constexpr NamedMessage kFtpMoveEndText{msg::kFinishMoving};
+inline constexpr NamedMessage kFtpMoveErrorText{msg::kMoveFailed};
+inline constexpr NamedMessage kFtpHostNameErrorText{msg::kBadHostName};
+inline constexpr NamedMessage kFtpServiceNameErrorText{msg::kNotFtp};
+inline constexpr NamedMessage kFtpDirectoryErrorText{msg::kFolderFailed};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/text/DateUtil.h"
 #include "core/text/Numbers.h"
@@ -436,7 +437,7 @@ void SeriesInfo::restoreNumber() {
 
 void SeriesInfo::setAnnotationMark(bool mark) {
     m_annotationMark = mark;
-    setValue(SeriesColumn::AnnotationMark, mark ? util::getMessage(857) : std::string());
+    setValue(SeriesColumn::AnnotationMark, mark ? util::getMessage(msg::kMessage857) : std::string());
 }
 
 ImageAnnotationObject* SeriesInfo::getPhaseAnnotation(const std::string& phase) const {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/i18n/MultibyteCtrl.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/text/DateUtil.h"
 #include "core/text/Numbers.h"
@@ -158,11 +159,11 @@ bool StudyInfo::setReadJudge(int state) {
 void StudyInfo::setRequestStatusText() {
     const ColumnText code = getValue(StudyColumn::RequestStatusCode);
     if (code == "1")
-        setValue(StudyColumn::RequestStatus, util::getMessage(915));
+        setValue(StudyColumn::RequestStatus, util::getMessage(msg::kNormal));
     else if (code == "2")
-        setValue(StudyColumn::RequestStatus, util::getMessage(916));
+        setValue(StudyColumn::RequestStatus, util::getMessage(msg::kQuasiEmergency));
     else if (code == "3")
-        setValue(StudyColumn::RequestStatus, util::getMessage(917));
+        setValue(StudyColumn::RequestStatus, util::getMessage(msg::kEmergency));
     else
         setValue(StudyColumn::RequestStatus, "");
 }

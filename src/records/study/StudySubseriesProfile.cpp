@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "records/columns/RecordText.h"
 #include "records/study/ImageInfo.h"
@@ -274,7 +275,7 @@ void StudyInfo::applySubseriesProfile(bool enabled, const SubseriesRules* settin
             sortAllImages();
     } else if (regroupByImageKey()) {
         m_subSeriesState = 2;
-        writeSubseriesTrace(this, settings, message(kCategoryAll), message(3063));
+        writeSubseriesTrace(this, settings, message(kCategoryAll), message(msg::kReSeries));
     } else if (enabled && settings) {
         if (applyVideoProfile(*settings)) {
             m_subSeriesState = 2;
@@ -284,11 +285,11 @@ void StudyInfo::applySubseriesProfile(bool enabled, const SubseriesRules* settin
             writeSubseriesTrace(this, settings, message(kCategoryStill), message(split ? 3066 : 3067));
             sortAllImages();
         } else {
-            writeSubseriesTrace(this, settings, message(kCategoryStill), message(3068));
+            writeSubseriesTrace(this, settings, message(kCategoryStill), message(msg::kDoNothing));
         }
     } else {
         m_subSeriesState = 1;
-        writeSubseriesTrace(this, settings, message(kCategoryAll), message(3064));
+        writeSubseriesTrace(this, settings, message(kCategoryAll), message(msg::kDoNotSplitSubseries3064));
     }
     for (SeriesInfo* series : seriesOf(*this))
         series->buildDerivedValues();
@@ -303,7 +304,7 @@ bool StudyInfo::applyMammographyRules(bool enabled, const SubseriesRules* settin
         combineMammographyImages(enabled, settings->usesNewer(), settings->sortsViewPosition());
         if (enabled)
             m_subSeriesState = 2;
-        writeSubseriesTrace(this, settings, message(kCategoryMammo), message(3072));
+        writeSubseriesTrace(this, settings, message(kCategoryMammo), message(msg::kCombine));
         return true;
     }
     if (enabled && !settings->isSubseriesDisabled()) {
@@ -311,10 +312,10 @@ bool StudyInfo::applyMammographyRules(bool enabled, const SubseriesRules* settin
             return false;
         SubseriesSplitter(this, nullptr).split(SubseriesSplitter::kRunsOfInstances);
         m_subSeriesState = 2;
-        writeSubseriesTrace(this, settings, message(kCategoryMammo), message(3045));
+        writeSubseriesTrace(this, settings, message(kCategoryMammo), message(msg::kSplitEachImageInto));
         return false;
     }
-    writeSubseriesTrace(this, settings, message(kCategoryMammo), message(3068));
+    writeSubseriesTrace(this, settings, message(kCategoryMammo), message(msg::kDoNothing));
     return false;
 }
 
@@ -324,7 +325,7 @@ bool StudyInfo::applyVideoProfile(const SubseriesRules& settings) {
         const SubseriesRules::VideoProfile profile = settings.findVideoProfile(
             getValue(StudyColumn::ModalityReceived).str(), getValue(StudyColumn::AeTitleReceived).str());
         writeSubseriesTrace(this, &settings, message(kCategoryProfile),
-                            fillTraceFormat(message(3069), profile.name));
+                            fillTraceFormat(message(msg::kApplied), profile.name));
         method = profile.splitMovieMethod;
     }
     SubseriesSplitter splitter(this, settings.getLogWriter());
