@@ -339,7 +339,8 @@ LineSegment AntPointArrow::arrowSegment(const ImageInfo* image) const {
     if (way < 1 || way > 8)
         return {};
     const gfx::Point d = kTails[way - 1];
-    return LineSegment(p, {p.x + d.x, p.y + d.y});
+    return LineSegment(
+        p, {geometry::clampToInt(std::int64_t{p.x} + d.x), geometry::clampToInt(std::int64_t{p.y} + d.y)});
 }
 
 int AntPointArrow::hitTest(ImageInfo* image, gfx::Point point, int extra, int step) {
