@@ -4,7 +4,8 @@ the named message ids (core/messages/MessageIds.h) from data/messages/names.tsv.
 
 Each TSV has the columns id, english, japanese, third. Texts keep the two-character escapes
 \\r, \\n and \\t; every other backslash is a literal backslash. Later files fill only the
-columns that earlier files left empty, so quoted texts always win over our own wording.
+columns that earlier files left empty, so quoted texts always win over our own wording; a file
+that gives an id another text than an earlier one is refused (two developers took one id).
 """
 import re
 import sys
@@ -16,6 +17,7 @@ HONORIFIC = 2313       # Japanese only
 
 def read_rows(paths):
     texts = {}
+    clashes = []
     for path in paths:
         with open(path, encoding="utf-8") as f:
             next(f)
@@ -31,6 +33,10 @@ def read_rows(paths):
                 for i in range(3):
                     if not have[i] and cols[i + 1]:
                         have[i] = cols[i + 1]
+                    elif have[i] and cols[i + 1] and cols[i + 1] != have[i]:
+                        clashes.append(f"{path}: id {mid} has another text than an earlier file gives it")
+    if clashes:
+        sys.exit("two texts for one message id (choose a free id):\n" + "\n".join(clashes))
     return texts
 
 
