@@ -15,26 +15,30 @@ THIRD_LAST = 3849      # the third table ends here
 HONORIFIC = 2313       # Japanese only
 
 
+def tsv_rows(path, width):
+    """The rows of a TSV below its header, each cut or padded to width columns."""
+    with open(path, encoding="utf-8") as f:
+        next(f)
+        for line in f:
+            line = line.rstrip("\n")
+            if line:
+                yield (line.split("\t") + [""] * width)[:width]
+
+
 def read_rows(paths):
     texts = {}
     clashes = []
     for path in paths:
-        with open(path, encoding="utf-8") as f:
-            next(f)
-            for line in f:
-                line = line.rstrip("\n")
-                if not line:
-                    continue
-                cols = (line.split("\t") + ["", "", ""])[:4]
-                mid = int(cols[0])
-                if not 0 <= mid < COUNT:
-                    sys.exit(f"{path}: id {mid} out of range")
-                have = texts.setdefault(mid, ["", "", ""])
-                for i in range(3):
-                    if not have[i] and cols[i + 1]:
-                        have[i] = cols[i + 1]
-                    elif have[i] and cols[i + 1] and cols[i + 1] != have[i]:
-                        clashes.append(f"{path}: id {mid} has another text than an earlier file gives it")
+        for cols in tsv_rows(path, 4):
+            mid = int(cols[0])
+            if not 0 <= mid < COUNT:
+                sys.exit(f"{path}: id {mid} out of range")
+            have = texts.setdefault(mid, ["", "", ""])
+            for i in range(3):
+                if not have[i] and cols[i + 1]:
+                    have[i] = cols[i + 1]
+                elif have[i] and cols[i + 1] and cols[i + 1] != have[i]:
+                    clashes.append(f"{path}: id {mid} has another text than an earlier file gives it")
     if clashes:
         sys.exit("two texts for one message id (choose a free id):\n" + "\n".join(clashes))
     return texts
@@ -103,16 +107,10 @@ NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*$")
 def read_names(path, texts):
     """id -> name; every message of the tables has one name and no name stands for two ids."""
     names = {}
-    with open(path, encoding="utf-8") as f:
-        next(f)
-        for line in f:
-            line = line.rstrip("\n")
-            if not line:
-                continue
-            mid, name = line.split("\t")[:2]
-            if not NAME.match(name):
-                sys.exit(f"{path}: {name!r} is not a name")
-            names[int(mid)] = name
+    for mid, name in tsv_rows(path, 2):
+        if not NAME.match(name):
+            sys.exit(f"{path}: {name!r} is not a name")
+        names[int(mid)] = name
     faults = [f"{mid}: no name (add a line '{mid}<TAB>Name' to {path})" for mid in sorted(texts) if mid not in names]
     faults += [f"{mid}: named but has no text" for mid in sorted(names) if mid not in texts]
     seen = {}
