@@ -73,12 +73,12 @@ TEST(CStoreSCUTest, SendsWhatItIsHandedAndStopsAtAnInstanceWithoutAContext) {
     kytest::TempDir dir;
     std::vector<FileStore::File> files;
     for (const char* sop : {"1.2.826.0.1.3680043.9.7002.1", "1.2.826.0.1.3680043.9.7002.2"}) {
-        nettest::ImageSpec spec;
-        spec.studyUid = "1.2.826.0.1.3680043.9.7002";
-        spec.seriesUid = "1.2.826.0.1.3680043.9.7002.0";
-        spec.sopUid = sop;
+        nettest::ImageSpec image;
+        image.studyUid = "1.2.826.0.1.3680043.9.7002";
+        image.seriesUid = "1.2.826.0.1.3680043.9.7002.0";
+        image.sopUid = sop;
         files.push_back({kSecondaryCapture, sop, dir.file(std::string(sop) + ".dcm")});
-        ASSERT_TRUE(nettest::writeImage(files.back().path, spec));
+        ASSERT_TRUE(nettest::writeImage(files.back().path, image));
     }
     const struct {
         const char* name;
