@@ -22,6 +22,9 @@ public:
 
     /// Shows the dialog, starts the worker and returns IDOK or IDCANCEL when it ended.
     int exec() override;
+    /// The dialog as it opens, before the worker reports: the title, the preparing text, an
+    /// empty bar, centred.
+    void showStart();
 
     CProgressBarEx* progressBar() const { return m_bar; }
     QLabel* statusText() const { return m_status; }
