@@ -25,6 +25,9 @@ public:
     /// The dialog as it opens, before the worker reports: the title, the preparing text, an
     /// empty bar, centred.
     void showStart();
+    /// The worker's reports, queued to this thread.
+    void step(int bar, int position, const std::string& text) override;
+    void finished(bool succeeded) override;
 
     CProgressBarEx* progressBar() const { return m_bar; }
     QLabel* statusText() const { return m_status; }
