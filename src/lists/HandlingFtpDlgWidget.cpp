@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "controls/CProgressBarEx.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "lists/CHandlingFTPDlg.h"
 
@@ -27,12 +28,12 @@ void HandlingFtpDlgWidget::build() {
     auto* layout = new QVBoxLayout(this);
     const struct {
         int id;
-        const char* label;
-    } stages[] = {{CHandlingFTPDlg::kFetchBar, "Fetching images"},
-                  {CHandlingFTPDlg::kPackBar, "Packing images"},
-                  {CHandlingFTPDlg::kUploadBar, "FTP transfer"}};
+        unsigned label;
+    } stages[] = {{CHandlingFTPDlg::kFetchBar, msg::kFetchingImages},
+                  {CHandlingFTPDlg::kPackBar, msg::kPackingImages},
+                  {CHandlingFTPDlg::kUploadBar, msg::kFtpTransferStage}};
     for (const auto& stage : stages) {
-        layout->addWidget(new QLabel(QString::fromUtf8(stage.label), this));
+        layout->addWidget(new QLabel(QString::fromStdString(util::getMessage(stage.label)), this));
         auto* bar = new CProgressBarEx(this);
         bar->setObjectName(QString::number(stage.id));
         bar->setFixedHeight(kBarHeight);

@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/CProgressBarEx.h"
 #include "core/messages/Messages.h"
@@ -48,16 +50,30 @@ void MovingDlgWidget::placeCentred() {
     QPoint centre = QCursor::pos();
     if (parentWidget())
         centre = parentWidget()->mapToGlobal(parentWidget()->rect().center());
-    move(centre.x() - width() / 2, centre.y() - height() / 2);
+    QPoint corner(centre.x() - width() / 2, centre.y() - height() / 2);
+    // A cursor near the screen's edge would put part of the dialog off it.
+    const QScreen* screen = QGuiApplication::screenAt(centre);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QRect room = screen->availableGeometry();
+        corner.setX(std::clamp(corner.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
+        corner.setY(std::clamp(corner.y(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
+    }
+    move(corner);
 }
 
-int MovingDlgWidget::exec() {
+void MovingDlgWidget::showStart() {
     setWindowTitle(QString::fromStdString(CMovingDlg::title()));
     m_status->setText(QString::fromStdString(CMovingDlg::preparingText()));
     m_bar->setRange(m_work.progressRange());
     m_bar->setPos(0, false);
     m_bar->setOwnerDraw();
     placeCentred();
+}
+
+int MovingDlgWidget::exec() {
+    showStart();
     m_work.reportTo(this);
     startRun();
     m_work.start();
