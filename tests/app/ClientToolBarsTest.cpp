@@ -252,19 +252,27 @@ TEST(ClientIconMenu, MenusShowTheToolBarPicturesAndTheProgramsTheirIcons) {
             same += (shot.pixel(left + x, top + y) & 0xFFFFFFu) == (pixel & 0xFFFFFFu) ? 1 : 0;
         }
     }
-    // Every text has its room: the drawing keeps 10 pixels at the right that the system adds.
-    for (QAction* action : search->actions()) {
-        if (action->isSeparator()) {
-            continue;
-        }
-        CCoolMenu::Item measured;
-        measured.text = action->text().toStdString();
-        EXPECT_GE(search->actionGeometry(action).width(), icons.measureItem(measured).cx + 10)
-            << measured.text;
-    }
     ASSERT_GT(opaque, 0);
     EXPECT_GE(same * 10, opaque * 9) << same << " of " << opaque << " pixels of the picture are drawn";
     search->close();
+
+    // Every text has its room in every menu: the drawing keeps 10 pixels at the right that the
+    // system adds to an item.
+    for (QAction* title : window.main->menuBar()->actions()) {
+        QMenu* menu = title->menu();
+        menu->popup(QPoint(0, 0));
+        QApplication::processEvents();
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) {
+                continue;
+            }
+            CCoolMenu::Item measured;
+            measured.text = action->text().toStdString();
+            EXPECT_GE(menu->actionGeometry(action).width(), icons.measureItem(measured).cx + 10)
+                << measured.text;
+        }
+        menu->close();
+    }
 }
 
 } // namespace client_tool_bars_test
