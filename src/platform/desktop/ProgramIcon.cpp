@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -104,46 +106,19 @@ void addThemeIcons(const std::string& name, int edge, const std::vector<std::str
     }
 }
 
-/// The Icon of the first desktop entry that starts the program; empty when none does.
-std::string entryIconOf(const std::string& program, const std::vector<std::string>& folders) {
-    for (const std::string& data : folders) {
-        std::error_code error;
-        fs::directory_iterator entries(data + "/applications", error);
-        std::vector<std::string> names;
-        for (int seen = 0; !error && entries != fs::directory_iterator() && seen < kMaxEntriesPerFolder;
-             entries.increment(error), ++seen) {
-            const std::string path = entries->path().string();
-            if (path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0) {
-                names.push_back(path);
-            }
-        }
-        // Folders list in no order: the same entry wins on every start.
-        std::sort(names.begin(), names.end());
-        for (const std::string& path : names) {
-            std::string text;
-            try {
-                text = loadRegularFile(path, kMaxEntryBytes);
-            } catch (const FileError&) {
-                continue;
-            }
-            std::string icon = desktopEntryIcon(text, program);
-            if (!icon.empty()) {
-                return icon;
-            }
-        }
-    }
-    return {};
-}
+/// What a desktop entry says of the programs it starts.
+struct DesktopEntry {
+    std::vector<std::string> programs; ///< of Exec and TryExec
+    std::string icon;
+    bool usable = false; ///< an application that is not removed
+};
 
-} // namespace
-
-std::string desktopEntryIcon(const std::string& entry, const std::string& program) {
-    std::istringstream lines(entry);
+DesktopEntry parseEntry(const std::string& text) {
+    DesktopEntry entry;
+    std::istringstream lines(text);
     bool inEntry = false;
     bool application = false;
-    bool starts = false;
     bool hidden = false;
-    std::string icon;
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
@@ -163,15 +138,95 @@ std::string desktopEntryIcon(const std::string& entry, const std::string& progra
         if (key == "Type") {
             application = value == "Application";
         } else if (key == "Exec" || key == "TryExec") {
-            starts = starts || sameProgram(execProgram(value), program);
+            entry.programs.push_back(execProgram(value));
         } else if (key == "Icon") {
-            icon = value;
+            entry.icon = value;
         } else if (key == "Hidden") {
             // A removed entry; one only kept out of the menus (NoDisplay) still names the icon.
             hidden = value == "true";
         }
     }
-    return application && starts && !hidden ? icon : std::string();
+    entry.usable = application && !hidden;
+    return entry;
+}
+
+std::string iconIfStarts(const DesktopEntry& entry, const std::string& program) {
+    if (!entry.usable) {
+        return {};
+    }
+    for (const std::string& started : entry.programs) {
+        if (sameProgram(started, program)) {
+            return entry.icon;
+        }
+    }
+    return {};
+}
+
+/// The entries read so far, each kept while its file stays as it was: every tool of a menu
+/// asks, and the folders hold hundreds of entries.
+class EntryCache {
+public:
+    const DesktopEntry* find(const std::string& path) {
+        FileStamp stamp;
+        if (!fileStamp(path, stamp)) {
+            return nullptr;
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_entries.find(path);
+        if (it != m_entries.end() && it->second.first == stamp) {
+            return &it->second.second;
+        }
+        std::string text;
+        try {
+            text = loadRegularFile(path, kMaxEntryBytes);
+        } catch (const FileError&) {
+            return nullptr;
+        }
+        auto& slot = m_entries[path];
+        slot = {stamp, parseEntry(text)};
+        return &slot.second;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, std::pair<FileStamp, DesktopEntry>> m_entries;
+};
+
+EntryCache& entryCache() {
+    static EntryCache cache;
+    return cache;
+}
+
+/// The Icon of the first desktop entry that starts the program; empty when none does.
+std::string entryIconOf(const std::string& program, const std::vector<std::string>& folders) {
+    for (const std::string& data : folders) {
+        std::error_code error;
+        fs::directory_iterator entries(data + "/applications", error);
+        std::vector<std::string> names;
+        for (int seen = 0; !error && entries != fs::directory_iterator() && seen < kMaxEntriesPerFolder;
+             entries.increment(error), ++seen) {
+            const std::string path = entries->path().string();
+            if (path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0) {
+                names.push_back(path);
+            }
+        }
+        // Folders list in no order: the same entry wins on every start.
+        std::sort(names.begin(), names.end());
+        for (const std::string& path : names) {
+            const DesktopEntry* entry = entryCache().find(path);
+            std::string icon = entry != nullptr ? iconIfStarts(*entry, program) : std::string();
+            if (!icon.empty()) {
+                return icon;
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string desktopEntryIcon(const std::string& entry, const std::string& program) {
+    return iconIfStarts(parseEntry(entry), program);
 }
 
 std::vector<std::string> programIconFiles(const std::string& program, int edge) {
