@@ -121,11 +121,12 @@ public:
         m_trace.push_back("pane " + std::to_string(id));
         return true;
     }
-    bool paneCommandState(unsigned, bool& enabled, bool& checked) override {
-        enabled = true;
+    bool paneCommandState(unsigned id, bool& enabled, bool& checked) override {
+        enabled = disabled.count(id) == 0;
         checked = false;
         return true;
     }
+    std::set<unsigned> disabled;
     std::vector<std::string> selectedStudyUids() override { return {}; }
     void reselectStudies(std::vector<std::string>) override {}
     void showTargetList(bool toggle) override {
@@ -433,6 +434,28 @@ TEST_F(CommandTableTest, EveryCommandLeavesTheFilterBarsButtonsInStep) {
         frame->onCommand(static_cast<unsigned>(id));
         EXPECT_EQ(panes.toolButtonUpdates, before + 1) << id;
     }
+}
+
+TEST_F(CommandTableTest, APostedCommandRunsOnlyWhileItsRuleEnablesIt) {
+    const auto post = [this](unsigned id) {
+        platform::ipc::Message command;
+        command.window = frame->handle();
+        command.message = platform::ipc::WM_COMMAND;
+        command.wParam = id;
+        frame->windowProc(command);
+    };
+    // Nothing selected: the list disables Delete, and a posted Delete asks nothing.
+    panes.disabled = {cmd::kDelete};
+    post(cmd::kDelete);
+    EXPECT_TRUE(trace.empty());
+    panes.disabled.clear();
+    post(cmd::kDelete);
+    EXPECT_EQ(trace, Trace{"pane " + std::to_string(cmd::kDelete)});
+    // Called directly, as the search bar's own buttons do, it runs as before.
+    trace.clear();
+    panes.disabled = {cmd::kDelete};
+    frame->onCommand(cmd::kDelete);
+    EXPECT_EQ(trace, Trace{"pane " + std::to_string(cmd::kDelete)});
 }
 
 TEST(CommandTable, ToolTipsAreTheLabelsWithoutTheirMnemonics) {
