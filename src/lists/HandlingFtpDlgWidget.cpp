@@ -55,17 +55,7 @@ CProgressBarEx* HandlingFtpDlgWidget::bar(int id) const {
 }
 
 int HandlingFtpDlgWidget::exec() {
-    CHandlingFTPDlg::Posts posts;
-    // Queued calls only: the workers never wait for this thread.
-    posts.step = [this](int id, int position) {
-        queue([this, id, position] {
-            if (CProgressBarEx* target = bar(id))
-                target->setPos(position, true);
-            repaint();
-        });
-    };
-    posts.done = [this] { queue([this] { finish(m_work.onWorkersDone()); }); };
-    m_work.setPosts(posts);
+    m_work.reportTo(this);
     for (auto& [id, target] : m_bars) {
         target->setRange(m_work.imageCount());
         target->setPos(0, false);
@@ -74,8 +64,22 @@ int HandlingFtpDlgWidget::exec() {
     startRun();
     const int opened = m_work.init();
     const int result = opened != 0 ? opened : QDialog::exec();
-    m_work.setPosts({});
+    m_work.reportTo(nullptr);
     return result;
+}
+
+// Queued calls only: the workers never wait for this thread.
+void HandlingFtpDlgWidget::step(int stage, int position, const std::string&) {
+    const int id = CHandlingFTPDlg::barOf(stage);
+    queue([this, id, position] {
+        if (CProgressBarEx* target = bar(id))
+            target->setPos(position, true);
+        repaint();
+    });
+}
+
+void HandlingFtpDlgWidget::finished(bool) {
+    queue([this] { finish(m_work.onWorkersDone()); });
 }
 
 int HandlingFtpDlgWidget::abortWork() {

@@ -58,24 +58,25 @@ int MovingDlgWidget::exec() {
     m_bar->setPos(0, false);
     m_bar->setOwnerDraw();
     placeCentred();
-    CMovingDlg::Posts posts;
-    // Queued calls only: the worker never waits for this thread.
-    posts.progress = [this](int bar, const std::string& text) {
-        queue([this, bar, text] {
-            m_bar->setPos(bar, true);
-            m_status->setText(QString::fromStdString(text));
-            repaint();
-        });
-    };
-    posts.done = [this](bool allSucceeded) {
-        queue([this, allSucceeded] { finish(m_work.onTransferDone(allSucceeded)); });
-    };
-    m_work.setPosts(posts);
+    m_work.reportTo(this);
     startRun();
     m_work.start();
     const int result = QDialog::exec();
-    m_work.setPosts({});
+    m_work.reportTo(nullptr);
     return result;
+}
+
+// Queued calls only: the worker never waits for this thread.
+void MovingDlgWidget::step(int, int position, const std::string& text) {
+    queue([this, position, text] {
+        m_bar->setPos(position, true);
+        m_status->setText(QString::fromStdString(text));
+        repaint();
+    });
+}
+
+void MovingDlgWidget::finished(bool succeeded) {
+    queue([this, succeeded] { finish(m_work.onTransferDone(succeeded)); });
 }
 
 int MovingDlgWidget::abortWork() {
