@@ -3,15 +3,21 @@
 // finished, then the client closes) against a plain Qt Widgets program that shows nothing and
 // answers at once. Wall time to the answer and the CPU time of the whole process (user and
 // system, start to exit), medians of the pairs.
+//
+// "--once=client" or "--once=peer" starts that program once and ends when it has ended (exit
+// status 0 when it answered), so that an outside timer can take each start as a whole process;
+// "--root=DIR" keeps the program folder there across such starts.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -86,10 +92,12 @@ void compare(benchmark::State& state, const std::string& measure, std::vector<do
     }
 }
 
+const Program kClient{KY_BINARY_DIR "/src/app/kyclient", "L_KYCLIENT_LWND"};
+const Program kPeer{KY_BINARY_DIR "/bench/shell/bench_shell_peer", "KyHelloPeer_MainFrame"};
+
 void BM_StartToFirstCloseAnswer(benchmark::State& state) {
-    const std::string binary = KY_BINARY_DIR;
-    const Program client{binary + "/src/app/kyclient", "L_KYCLIENT_LWND"};
-    const Program peer{binary + "/bench/shell/bench_shell_peer", "KyHelloPeer_MainFrame"};
+    const Program& client = kClient;
+    const Program& peer = kPeer;
     std::vector<double> clientWall, peerWall, clientCpu, peerCpu;
     for (auto _ : state) {
         const Run peerRun = startToClose(peer);
@@ -105,12 +113,31 @@ void BM_StartToFirstCloseAnswer(benchmark::State& state) {
 
 BENCHMARK(BM_StartToFirstCloseAnswer)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// The value of "--name=value" among the arguments, empty when it is not given.
+std::string option(int argc, char** argv, std::string_view name) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument.size() > name.size() + 3 && argument.substr(0, 2) == "--" &&
+            argument.substr(2, name.size()) == name && argument[name.size() + 2] == '=') {
+            return std::string(argument.substr(name.size() + 3));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::string once = option(argc, argv, "once");
+    if (!once.empty() && once != "client" && once != "peer") {
+        std::fprintf(stderr, "--once takes client or peer\n");
+        return 2;
+    }
+    const std::string keptRoot = option(argc, argv, "root");
     // A private program folder and runtime for the run: the embedded defaults, offscreen.
-    const auto root =
-        std::filesystem::temp_directory_path() / ("ky-bench-shell-" + std::to_string(::getpid()));
+    const auto root = !keptRoot.empty() ? std::filesystem::absolute(keptRoot)
+                                        : std::filesystem::temp_directory_path() /
+                                              ("ky-bench-shell-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "home");
     std::filesystem::create_directories(root / "run");
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
@@ -119,6 +146,13 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!once.empty()) {
+        const Run run = startToClose(once == "client" ? kClient : kPeer);
+        if (keptRoot.empty()) {
+            std::filesystem::remove_all(root);
+        }
+        return run.wallMs >= 0 ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
