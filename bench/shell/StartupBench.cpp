@@ -6,7 +6,8 @@
 //
 // "--once=client" or "--once=peer" starts that program once and ends when it has ended (exit
 // status 0 when it answered), so that an outside timer can take each start as a whole process;
-// "--root=DIR" keeps the program folder there across such starts.
+// "--root=DIR" keeps the program folder there across such starts; "--binary-dir=DIR" takes both
+// programs from another build tree (another build's kyclient against this one's).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -92,12 +93,19 @@ void compare(benchmark::State& state, const std::string& measure, std::vector<do
     }
 }
 
-const Program kClient{KY_BINARY_DIR "/src/app/kyclient", "L_KYCLIENT_LWND"};
-const Program kPeer{KY_BINARY_DIR "/bench/shell/bench_shell_peer", "KyHelloPeer_MainFrame"};
+std::string g_binaryDir = KY_BINARY_DIR;
+
+Program client() {
+    return {g_binaryDir + "/src/app/kyclient", "L_KYCLIENT_LWND"};
+}
+
+Program peer() {
+    return {g_binaryDir + "/bench/shell/bench_shell_peer", "KyHelloPeer_MainFrame"};
+}
 
 void BM_StartToFirstCloseAnswer(benchmark::State& state) {
-    const Program& client = kClient;
-    const Program& peer = kPeer;
+    const Program client = ::client();
+    const Program peer = ::peer();
     std::vector<double> clientWall, peerWall, clientCpu, peerCpu;
     for (auto _ : state) {
         const Run peerRun = startToClose(peer);
@@ -134,6 +142,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string keptRoot = option(argc, argv, "root");
+    if (const std::string binaryDir = option(argc, argv, "binary-dir"); !binaryDir.empty()) {
+        g_binaryDir = binaryDir;
+    }
     // A private program folder and runtime for the run: the embedded defaults, offscreen.
     const auto root = !keptRoot.empty() ? std::filesystem::absolute(keptRoot)
                                         : std::filesystem::temp_directory_path() /
@@ -147,7 +158,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!once.empty()) {
-        const Run run = startToClose(once == "client" ? kClient : kPeer);
+        const Run run = startToClose(once == "client" ? client() : peer());
         if (keptRoot.empty()) {
             std::filesystem::remove_all(root);
         }
