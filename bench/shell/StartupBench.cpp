@@ -6,7 +6,8 @@
 //
 // "--once=client" or "--once=peer" starts that program once and ends when it has ended (exit
 // status 0 when it answered), so that an outside timer can take each start as a whole process;
-// "--root=DIR" keeps the program folder there across such starts; "--binary-dir=DIR" takes both
+// "--root=DIR" keeps the program folder there across such starts (the runtime folder is each
+// run's own, in memory); "--binary-dir=DIR" takes both
 // programs from another build tree (another build's kyclient against this one's).
 
 #include <benchmark/benchmark.h>
@@ -121,6 +122,19 @@ void BM_StartToFirstCloseAnswer(benchmark::State& state) {
 
 BENCHMARK(BM_StartToFirstCloseAnswer)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// The runtime folder of one run: where a desktop session keeps it, in memory (the session's
+/// own XDG_RUNTIME_DIR, else /dev/shm), so that the named objects and window entries of both
+/// programs cost what they cost there rather than a disk's journal.
+std::filesystem::path runtimeFolderOfRun(const std::filesystem::path& root) {
+    const char* session = std::getenv("XDG_RUNTIME_DIR");
+    std::filesystem::path parent = session != nullptr && *session != '\0' ? session : "/dev/shm";
+    std::error_code error;
+    if (!std::filesystem::is_directory(parent, error)) {
+        return root / "run";
+    }
+    return parent / ("ky-bench-shell-run-" + std::to_string(::getpid()));
+}
+
 /// The value of "--name=value" among the arguments, empty when it is not given.
 std::string option(int argc, char** argv, std::string_view name) {
     for (int i = 1; i < argc; ++i) {
@@ -149,24 +163,26 @@ int main(int argc, char** argv) {
     const auto root = !keptRoot.empty() ? std::filesystem::absolute(keptRoot)
                                         : std::filesystem::temp_directory_path() /
                                               ("ky-bench-shell-" + std::to_string(::getpid()));
+    const auto runtime = runtimeFolderOfRun(root);
     std::filesystem::create_directories(root / "home");
-    std::filesystem::create_directories(root / "run");
-    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     ::setenv("KY_HOME", (root / "home").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    int code = 0;
     if (!once.empty()) {
-        const Run run = startToClose(once == "client" ? client() : peer());
-        if (keptRoot.empty()) {
-            std::filesystem::remove_all(root);
-        }
-        return run.wallMs >= 0 ? 0 : 1;
+        code = startToClose(once == "client" ? client() : peer()).wallMs >= 0 ? 0 : 1;
+    } else {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(root);
-    return 0;
+    std::filesystem::remove_all(runtime);
+    if (keptRoot.empty()) {
+        std::filesystem::remove_all(root);
+    }
+    return code;
 }
