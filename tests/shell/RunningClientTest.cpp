@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "core/messages/Language.h"
@@ -29,6 +30,14 @@ using platform::ipc::WM_USER;
 
 constexpr const char* kClientClass = "L_KYCLIENT_LWND";
 constexpr const char* kViewerClass = "L_KYIMAGE_LWND";
+// One step of a started client (its window, the viewer it starts, its end). A step takes a
+// second or two, ten times that in the sanitizer build, and several times more again on a loaded
+// machine; the limit only ends a client that hangs.
+constexpr std::chrono::seconds kStepLimit{120};
+
+bool waitFor(const std::function<bool()>& condition) {
+    return kytest::waitUntil(condition, kStepLimit);
+}
 
 std::string clientPath() {
     return std::string(KY_BINARY_DIR) + "/src/app/kyclient";
@@ -65,8 +74,7 @@ protected:
         return std::make_unique<kytest::ChildProcess>(argv, m_dir.path() + "/client.out");
     }
     bool waitForClient() {
-        return kytest::waitUntil([] { return platform::ipc::findWindow(kClientClass) != 0; },
-                                 std::chrono::seconds(30));
+        return waitFor([] { return platform::ipc::findWindow(kClientClass) != 0; });
     }
     std::int64_t send(const char* className, std::uint32_t message, std::uint64_t wParam = 0) {
         return platform::ipc::sendMessage(platform::ipc::findWindow(className), message, wParam, 0).result;
@@ -74,10 +82,9 @@ protected:
     /// Closes the client as another program does and returns its exit status.
     int closeClient(kytest::ChildProcess& client) {
         std::int64_t reply = 0;
-        kytest::waitUntil([&] { return (reply = send(kClientClass, WM_USER + 8)) == 100; },
-                          std::chrono::seconds(30));
+        waitFor([&] { return (reply = send(kClientClass, WM_USER + 8)) == 100; });
         EXPECT_EQ(reply, 100);
-        return client.wait(std::chrono::seconds(30));
+        return client.wait(kStepLimit);
     }
 
     kytest::TempDir m_dir;
@@ -99,8 +106,8 @@ TEST_F(RunningClientTest, StartsTheViewerHiddenAndClosesOnRequest) {
     ASSERT_TRUE(info.has_value());
     EXPECT_FALSE(info->visible);
     // The viewer logs its command line, then the login record it reads at its start.
-    ASSERT_TRUE(kytest::waitUntil(
-        [&] { return kytest::readFile(viewerLog()).find("sharedMemoryRead") != std::string::npos; }));
+    ASSERT_TRUE(
+        waitFor([&] { return kytest::readFile(viewerLog()).find("sharedMemoryRead") != std::string::npos; }));
     const std::string log = kytest::readFile(viewerLog());
     EXPECT_NE(log.find("/VLOCALE|ja\"]"), std::string::npos) << log;
     EXPECT_NE(log.find("03030300"), std::string::npos) << "the light record's flags 0x30303: " << log;
@@ -139,8 +146,8 @@ TEST_F(RunningClientTest, AStartedClientMapsNeitherLibcurlNorDcmtk) {
     installViewer();
     auto client = start();
     ASSERT_TRUE(waitForClient());
-    ASSERT_TRUE(kytest::waitUntil(
-        [&] { return kytest::readFile(viewerLog()).find("sharedMemoryRead") != std::string::npos; }));
+    ASSERT_TRUE(
+        waitFor([&] { return kytest::readFile(viewerLog()).find("sharedMemoryRead") != std::string::npos; }));
     const std::string maps = kytest::readFile("/proc/" + std::to_string(client->pid()) + "/maps");
     ASSERT_NE(maps.find("libQt6Core"), std::string::npos) << "the maps of the running client";
     for (const char* library : {"libcurl", "libdcmjpeg", "libdcmdata", "libijg", "kydcmtkjpeg"}) {
@@ -153,8 +160,8 @@ TEST_F(RunningClientTest, AHiddenClientTakesARequestThroughItsSearchBar) {
     installViewer();
     auto client = start();
     ASSERT_TRUE(waitForClient());
-    ASSERT_TRUE(kytest::waitUntil(
-        [&] { return kytest::readFile(viewerLog()).find("sharedMemoryRead") != std::string::npos; }));
+    ASSERT_TRUE(
+        waitFor([&] { return kytest::readFile(viewerLog()).find("sharedMemoryRead") != std::string::npos; }));
     const auto request = [](const std::string& text) {
         return platform::ipc::sendCopyData(platform::ipc::findWindow(kClientClass), 1027, text.c_str(),
                                            static_cast<std::uint32_t>(text.size() + 1))
@@ -171,7 +178,7 @@ TEST_F(RunningClientTest, FirstStartCommandsThatNeedARunningClientEnd) {
     for (const char* command : {"/Cclear", "/Cnext", "/Kbd=x"}) {
         SCOPED_TRACE(command);
         auto client = start({command});
-        EXPECT_EQ(client->wait(std::chrono::seconds(30)), 0);
+        EXPECT_EQ(client->wait(kStepLimit), 0);
         EXPECT_EQ(platform::ipc::findWindow(kClientClass), 0u);
     }
 }
@@ -180,7 +187,7 @@ TEST_F(RunningClientTest, ABoxOfTheEarlyStartUpReachesTheBoxLog) {
     // Nothing listens on port 1: the server set-up fails long before the main window exists.
     local("[DEBUG]\nMESSAGEBOX_LOG=" + boxLog() + "\n[SERVER]\nOPTION=http://127.0.0.1:1/ZubServer.dll\n");
     auto client = start();
-    client->wait(std::chrono::seconds(30));
+    client->wait(kStepLimit);
     EXPECT_NE(kytest::readFile(boxLog()).find("Can't connection Web server"), std::string::npos)
         << kytest::readFile(m_dir.path() + "/client.out");
 }
@@ -189,14 +196,14 @@ TEST_F(RunningClientTest, FirstEndCommandRunsHiddenWithoutViewer) {
     installViewer();
     auto client = start({"/Cend"});
     // WM_USER+46 at the end of the start-up: the client closes once the browser close ran.
-    EXPECT_EQ(client->wait(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(client->wait(kStepLimit), 0);
     EXPECT_EQ(kytest::readFile(viewerLog()).find("\"argv\""), std::string::npos) << "no viewer started";
 }
 
 TEST_F(RunningClientTest, WakeKeyOfYesterdayIsRefused) {
     installViewer();
     auto first = start({"WakeKey=0123456789abcdef0123456789abcdef"});
-    EXPECT_EQ(first->wait(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(first->wait(kStepLimit), 0);
     util::setLanguage("ja");
     EXPECT_NE(kytest::readFile(boxLog()).find(util::getMessage(1167)), std::string::npos)
         << kytest::readFile(boxLog());
@@ -212,16 +219,15 @@ TEST_F(RunningClientTest, WakeKeyOfYesterdayIsRefused) {
     ASSERT_TRUE(md5Hex(key, (secret + date).c_str(), "0123456789abcdef"));
     auto second = start({"WakeKey=" + key});
     ASSERT_TRUE(waitForClient());
-    EXPECT_TRUE(kytest::waitUntil(
-        [&] { return kytest::readFile(viewerLog()).find("\"argv\"") != std::string::npos; }));
+    EXPECT_TRUE(waitFor([&] { return kytest::readFile(viewerLog()).find("\"argv\"") != std::string::npos; }));
 }
 
 TEST_F(RunningClientTest, SignalIsSetOnceAlsoOnAnEarlyEnd) {
     bool existed = false;
     auto event = platform::NamedEvent::create("KyStartSignal", false, false, existed);
     auto client = start({"/Cclear", "/Signal:KyStartSignal"});
-    EXPECT_TRUE(event->wait(std::chrono::seconds(30)));
-    EXPECT_EQ(client->wait(std::chrono::seconds(30)), 0);
+    EXPECT_TRUE(event->wait(kStepLimit));
+    EXPECT_EQ(client->wait(kStepLimit), 0);
     EXPECT_FALSE(event->wait(std::chrono::milliseconds(100)));
 }
 
@@ -229,10 +235,10 @@ TEST_F(RunningClientTest, SecondStartHandsTheStudyToTheViewer) {
     installViewer();
     auto client = start();
     ASSERT_TRUE(waitForClient());
-    ASSERT_TRUE(kytest::waitUntil(
-        [&] { return kytest::readFile(viewerLog()).find("\"ready\"") != std::string::npos; }));
+    ASSERT_TRUE(
+        waitFor([&] { return kytest::readFile(viewerLog()).find("\"ready\"") != std::string::npos; }));
     auto second = start({"/Std:1.2.3"});
-    EXPECT_EQ(second->wait(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(second->wait(kStepLimit), 0);
     const std::string log = kytest::readFile(viewerLog());
     const auto ask = log.find("\"message\":1066");
     const auto study = log.find("\"dwData\":1039");
@@ -247,12 +253,12 @@ TEST_F(RunningClientTest, OfThreeQuickStartsTheOvertakenOneGivesUp) {
     installViewer();
     auto first = start();
     ASSERT_TRUE(waitForClient());
-    ASSERT_TRUE(kytest::waitUntil(
-        [&] { return kytest::readFile(viewerLog()).find("\"ready\"") != std::string::npos; }));
+    ASSERT_TRUE(
+        waitFor([&] { return kytest::readFile(viewerLog()).find("\"ready\"") != std::string::npos; }));
     // The test plays a client in its start-up: it holds the start-up lock while two more start.
     auto lock = platform::NamedSemaphore::open("KyClientSemaphore");
     ASSERT_NE(lock, nullptr);
-    ASSERT_TRUE(lock->acquire(std::chrono::seconds(30)));
+    ASSERT_TRUE(lock->acquire(kStepLimit));
     const auto entered = [](pid_t pid) {
         auto slot = platform::SharedMemory::open("KyClientSemaphorePID", false);
         std::uint32_t value = 0;
@@ -262,12 +268,12 @@ TEST_F(RunningClientTest, OfThreeQuickStartsTheOvertakenOneGivesUp) {
         return value == static_cast<std::uint32_t>(pid);
     };
     auto second = start({"/Std:1.1"});
-    ASSERT_TRUE(kytest::waitUntil([&] { return entered(second->pid()); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor([&] { return entered(second->pid()); }));
     auto third = start({"/Std:1.2"});
-    ASSERT_TRUE(kytest::waitUntil([&] { return entered(third->pid()); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(waitFor([&] { return entered(third->pid()); }));
     lock->release();
-    EXPECT_EQ(second->wait(std::chrono::seconds(30)), 0);
-    EXPECT_EQ(third->wait(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(second->wait(kStepLimit), 0);
+    EXPECT_EQ(third->wait(kStepLimit), 0);
     EXPECT_NE(traces().find("PID was changed"), std::string::npos);
     const std::string log = kytest::readFile(viewerLog());
     EXPECT_NE(log.find("\"text\":\"1.2\""), std::string::npos) << "the third hands over: " << log;
@@ -290,8 +296,7 @@ TEST_F(RunningClientTest, WritesScreenshotsOfTheFrame) {
     local("[DEBUG]\nSCREENSHOT_DIR=" + m_dir.path() + "/shots\nMESSAGEBOX_LOG=" + boxLog() + "\n");
     auto client = start();
     ASSERT_TRUE(waitForClient());
-    ASSERT_TRUE(
-        kytest::waitUntil([&] { return std::filesystem::exists(m_dir.path() + "/shots/start.png"); }));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(m_dir.path() + "/shots/start.png"); }));
     // The file is renamed into place once written.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_GT(spread(m_dir.path() + "/shots/start.png"), 0.0);
@@ -308,10 +313,9 @@ TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
     local("[DEBUG]\nSHOW_MAIN_WINDOW=true\nMESSAGEBOX_LOG=" + boxLog() + "\n");
     auto client = start();
     ASSERT_TRUE(waitForClient());
-    EXPECT_TRUE(kytest::waitUntil([] { return !kytest::XSession::listed("Ky lite").empty(); },
-                                  std::chrono::seconds(20)));
+    EXPECT_TRUE(waitFor([] { return !kytest::XSession::listed("Ky lite").empty(); }));
     // Other programs (kywm list among them) see the window as shown.
-    EXPECT_TRUE(kytest::waitUntil([] {
+    EXPECT_TRUE(waitFor([] {
         const auto info = platform::ipc::windowInfo(platform::ipc::findWindow(kClientClass));
         return info && info->visible;
     }));
@@ -337,8 +341,7 @@ TEST_F(RunningClientTest, MediaAndXmlStartsHandTheViewerTheirFiles) {
          {"IMAGE", "IM1", "(0008,0018) UI [1.2.3.1.1]\n"}});
     auto client = start({"PathKey=K1", "/Media:" + dicomDir});
     ASSERT_TRUE(waitForClient());
-    ASSERT_TRUE(kytest::waitUntil(
-        [&] { return kytest::readFile(viewerLog()).find("\"argv\"") != std::string::npos; }));
+    ASSERT_TRUE(waitFor([&] { return kytest::readFile(viewerLog()).find("\"argv\"") != std::string::npos; }));
     std::string log = kytest::readFile(viewerLog());
     EXPECT_NE(log.find("/File"), std::string::npos) << log;
     EXPECT_NE(log.find("index.kyx"), std::string::npos) << log;
@@ -348,8 +351,7 @@ TEST_F(RunningClientTest, MediaAndXmlStartsHandTheViewerTheirFiles) {
     kytest::writeFile(m_dir.path() + "/a.xml", "<root><file_list><p>a.dcm</p></file_list></root>");
     client = start({"PathKey=K2", "/PatientXml:" + m_dir.path() + "/a.xml"});
     ASSERT_TRUE(waitForClient());
-    ASSERT_TRUE(kytest::waitUntil(
-        [&] { return kytest::readFile(viewerLog()).find("\"argv\"") != std::string::npos; }));
+    ASSERT_TRUE(waitFor([&] { return kytest::readFile(viewerLog()).find("\"argv\"") != std::string::npos; }));
     log = kytest::readFile(viewerLog());
     EXPECT_NE(log.find("target1.tgt"), std::string::npos) << log;
     EXPECT_EQ(closeClient(*client), 0) << "the client's traces:\n" << traces();
@@ -370,8 +372,8 @@ TEST_F(RunningClientTest, AFatReportStartOpensTheReportAndEnds) {
     installViewer();
     local("[SERVER]\nOPTION=" + server.url() + "\n[HPH]\nFAT_ROOT=" + root + "\nFAT_OPEN_DDE=open\n");
     auto client = start({"/FatReport:1.2.3.1"});
-    EXPECT_EQ(client->wait(std::chrono::seconds(30)), 0);
-    EXPECT_TRUE(kytest::waitUntil([&] {
+    EXPECT_EQ(client->wait(kStepLimit), 0);
+    EXPECT_TRUE(waitFor([&] {
         return kytest::readFile(m_dir.path() + "/opened.log") == root + "2019.04/01/P1/1.2.3.1.html\n";
     })) << kytest::readFile(m_dir.path() + "/opened.log");
     EXPECT_EQ(platform::ipc::findWindow(kClientClass), 0u) << "no window";

@@ -22,6 +22,19 @@ import zlib
 from pathlib import Path
 
 LIMIT_SECONDS = 420
+# The build choices scripts/build takes from the environment; a tree configured otherwise (the
+# sanitizer tree builds no benchmarks) would be configured anew and built again by the demo.
+TREE_CHOICES = ("KY_WERROR", "KY_BUILD_BENCH")
+
+
+def tree_choices(build):
+    """The tree's own values of TREE_CHOICES, as its CMakeCache.txt holds them."""
+    found = {}
+    for line in (build / "CMakeCache.txt").read_text().splitlines():
+        name, _, value = line.partition(":BOOL=")
+        if name in TREE_CHOICES:
+            found[name] = value
+    return found
 
 
 def png_pixels(path):
@@ -88,6 +101,8 @@ def main():
             XDG_RUNTIME_DIR=str(runtime),
             KY_BUILD_DIR=str(build),
         )
+        choices = tree_choices(build)
+        env.update(choices)
         result = subprocess.run(
             [str(source / "scripts/run"), "--once"],
             cwd=str(scratch),
@@ -99,6 +114,9 @@ def main():
         out = result.stdout + result.stderr
         print(out)
         assert result.returncode == 0, "scripts/run --once ended with %d" % result.returncode
+        # The tree under test is the one the demo runs: kept as it was configured, nothing built.
+        assert tree_choices(build) == choices, "the demo configured the tree anew"
+        assert "ninja: no work to do." in out, "the demo built programs of the tree under test"
         home = scratch / "home"
         demo = home / "demo"
 
