@@ -7,6 +7,10 @@ namespace platform::db::internal {
 namespace {
 
 constexpr const char* kOdbcLibraryName = "libodbc.so.2";
+// The installer library, which drivers (the SQLite one among them) open and close again around
+// each look-up of a data source. Held open for the run, it is never unloaded with the settings
+// cache it keeps, which the leak checker would count as lost.
+constexpr const char* kOdbcInstallerLibraryName = "libodbcinst.so.2";
 
 void fillOdbcEntries(LibraryEntries& table, OdbcLibrary& entries) {
     table.entry("SQLAllocHandle", entries.allocHandle)
@@ -33,9 +37,15 @@ void fillOdbcEntries(LibraryEntries& table, OdbcLibrary& entries) {
         .entry("SQLSetStmtAttr", entries.setStmtAttr);
 }
 
+void fillEntriesHoldingInstaller(LibraryEntries& table, OdbcLibrary& entries) {
+    std::string reason; // without it the drivers open it themselves, as before
+    loadSystemLibrary(kOdbcInstallerLibraryName, reason);
+    fillOdbcEntries(table, entries);
+}
+
 const OpenedEntryTable<OdbcLibrary>& openedOdbcLibrary() {
-    return openedEntryTable<OdbcLibrary>(kOdbcLibraryName,
-                                         "the ODBC driver manager could not be loaded: ", fillOdbcEntries);
+    return openedEntryTable<OdbcLibrary>(
+        kOdbcLibraryName, "the ODBC driver manager could not be loaded: ", fillEntriesHoldingInstaller);
 }
 
 } // namespace
