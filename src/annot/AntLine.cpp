@@ -33,12 +33,6 @@ gfx::Point middle(const LineSegment& s) {
 
 } // namespace
 
-std::unique_ptr<AntObject> AntLine::clone() const {
-    auto copied = std::make_unique<AntLine>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntLine::copy(const AntLine& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
     m_segment = source.m_segment;
@@ -262,12 +256,6 @@ void AntLine::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFo
 }
 
 // The centre line.
-
-std::unique_ptr<AntObject> AntCenterLine::clone() const {
-    auto copied = std::make_unique<AntCenterLine>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntCenterLine::draw(bool, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter*, int, bool, int, int) {
     int angle = 0;

@@ -52,12 +52,6 @@ gfx::Rect boxAround(gfx::Point p, int half) {
 
 // The point.
 
-std::unique_ptr<AntObject> AntPoint::clone() const {
-    auto copied = std::make_unique<AntPoint>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntPoint::copy(const AntPoint& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
     m_point = source.m_point;
@@ -192,12 +186,6 @@ void AntPoint::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelF
 
 AntDensity::AntDensity() = default;
 AntDensity::~AntDensity() = default;
-
-std::unique_ptr<AntObject> AntDensity::clone() const {
-    auto copied = std::make_unique<AntDensity>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 bool AntDensity::snapPoint(gfx::Point&) const {
     return false;

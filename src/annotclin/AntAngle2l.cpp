@@ -60,12 +60,6 @@ AntAngle2l::AntAngle2l() {
 
 AntAngle2l::~AntAngle2l() = default;
 
-std::unique_ptr<AntObject> AntAngle2l::clone() const {
-    auto copied = std::make_unique<AntAngle2l>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntAngle2l::copy(const AntSegmentPair& source, double factor, double dx, double dy) {
     AntSegmentPair::copy(source, factor, dx, dy);
     if (const auto* angle = dynamic_cast<const AntAngle2l*>(&source)) {
@@ -294,12 +288,6 @@ void AntAngle2l::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
 }
 
 // The Cobb angle.
-
-std::unique_ptr<AntObject> AntAngleCobb::clone() const {
-    auto copied = std::make_unique<AntAngleCobb>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntAngleCobb::saveIni(IniFile& ini, const std::string& section) const {
     AntAngle2l::saveIni(ini, section);

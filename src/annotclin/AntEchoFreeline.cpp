@@ -397,15 +397,9 @@ void AntEchoFreeline::drawAxes(gfx::Dc* dc, ImageInfo* image, gfx::ColorRef colo
 
 // The Doppler trace.
 
-AntFreeDoppler::AntFreeDoppler() : AntEchoFreeline(true) {}
+AntFreeDoppler::AntFreeDoppler() : Cloneable(true) {}
 
 AntFreeDoppler::~AntFreeDoppler() = default;
-
-std::unique_ptr<AntObject> AntFreeDoppler::clone() const {
-    auto copied = std::make_unique<AntFreeDoppler>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 bool AntFreeDoppler::resample(bool byLength, int count) {
     count = thinningCount(byLength, count);
