@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "annot/Annotation.h"
 #include "annot/DrawPrimitives.h"
@@ -218,11 +219,11 @@ gfx::Point AntLine::captionAnchor(const LineSegment& view, int width, int& flags
     // getWidth and getHeight are |dx| and |dy|.
     if (view.getWidth() > view.getHeight()) {
         const bool rightwards = view.x1 <= view.x2;
-        anchor.x += rightwards ? gap : -gap;
+        anchor.x = geometry::clampToInt(std::int64_t{anchor.x} + (rightwards ? gap : -gap));
         flags = rightwards ? kAnchorMiddle : kAnchorMiddle | kAnchorRight;
     } else {
         const bool upwards = view.y1 > view.y2;
-        anchor.y += upwards ? -gap : gap;
+        anchor.y = geometry::clampToInt(std::int64_t{anchor.y} + (upwards ? -gap : gap));
         flags = upwards ? kAnchorCentre | kAnchorBottom : kAnchorCentre;
     }
     return anchor;
@@ -235,9 +236,9 @@ gfx::Rect AntLine::storedCaptionRect(const gfx::Rect& box, ImageInfo* image, con
     const double cx = (double(box.left) + box.right) / 2, cy = (double(box.top) + box.bottom) / 2;
     const double hw = (double(box.right) - box.left) / 2 * f, hh = (double(box.bottom) - box.top) / 2 * f;
     const gfx::Point end = getLine().secondEnd();
-    const int mx = end.x - view.x2, my = end.y - view.y2;
-    return {roundToInt(cx - hw) + mx, roundToInt(cy - hh) + my, roundToInt(cx + hw) + mx,
-            roundToInt(cy + hh) + my};
+    const std::int64_t mx = std::int64_t{end.x} - view.x2, my = std::int64_t{end.y} - view.y2;
+    const auto moved = [](double v, std::int64_t by) { return geometry::clampToInt(roundToInt(v) + by); };
+    return {moved(cx - hw, mx), moved(cy - hh, my), moved(cx + hw, mx), moved(cy + hh, my)};
 }
 
 bool AntLine::hitsCaption(ImageInfo* image, gfx::Point point) const {

@@ -69,12 +69,11 @@ gfx::Point AntPoly::getPointInEffect(std::size_t index) const {
     if (index >= m_points.size())
         return {0, 0};
     const gfx::Point stored = m_points[index];
-    const gfx::Point start = m_dragSegment.firstEnd(), current = m_dragSegment.secondEnd();
     switch (handleKind(m_dragKind)) {
     case handle::kBody:
-        return offsetPoint(stored, {current.x - start.x, current.y - start.y});
+        return offsetByDrag(stored, m_dragSegment);
     case kVertexHandle:
-        return handlePart(m_dragKind) == index ? current : stored;
+        return handlePart(m_dragKind) == index ? m_dragSegment.secondEnd() : stored;
     default:
         return stored;
     }

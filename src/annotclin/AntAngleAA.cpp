@@ -365,7 +365,7 @@ void AntAngleAA::drawAngleLabel(int k, gfx::Dc* dc, ImageInfo* image, MeasureLab
         flags = kAnchorRight;
         leaderWanted = leader;
     } else {
-        const gfx::Point base{anchor.x, anchor.y + 2 * getMarkSize()};
+        const gfx::Point base = plus(anchor, {0, 2 * getMarkSize()});
         if (!isZero(m_resultPoints[i]) || m_dragKind == dragged) {
             at = plus(plus(m_resultPoints[i], live), base);
             leaderWanted = leader;
