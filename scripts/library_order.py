@@ -7,7 +7,9 @@
 
 The order is the folder list of ky_add_subfolders in src/CMakeLists.txt: a library may use
 itself and the libraries before it. platform/ui is a library of its own (ky_platform_ui) right
-above platform, which the headless areas of platform may not use.
+above platform, which the headless areas of platform may not use, nor may any library below the
+user interface (the first of UI_LIBRARIES in the order): the network stack and the sending work
+never reach a widget.
 """
 import pathlib
 import re
@@ -15,6 +17,9 @@ import subprocess
 import sys
 
 UI_AREA = "platform/ui"
+# The user-interface libraries, which alone may use the Qt layer; every library before the first
+# of them in the order is headless.
+UI_LIBRARIES = ("controls", "shell", "mainframe", "lists", "dialogs", "app")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 ARCHIVE = re.compile(r"^libky_(\w+)\.a$")
@@ -44,10 +49,17 @@ def library_of(relative):
     return parts[0] if len(parts) > 1 else None
 
 
+def headless_libraries(order):
+    """The libraries below the first user-interface library, platform/ui left out."""
+    floor = next((order.index(name) for name in order if name in UI_LIBRARIES), len(order))
+    return {name for name in order[:floor] if name != UI_AREA}
+
+
 def check_includes(root):
     src = root / "src"
     order = library_order(root)
     rank = {name: i for i, name in enumerate(order)}
+    headless = headless_libraries(order)
     faults = [f"src/{folder.name} is not in the library order of src/CMakeLists.txt"
               for folder in sorted(src.iterdir()) if folder.is_dir() and folder.name not in rank]
     for path in sorted(src.rglob("*")):
@@ -58,10 +70,13 @@ def check_includes(root):
         text = path.read_text(errors="replace")
         for match in INCLUDE.finditer(text):
             target = library_of(match.group(1))
+            line = text.count("\n", 0, match.start()) + 1
             if target in rank and own in rank and rank[target] > rank[own]:
-                line = text.count("\n", 0, match.start()) + 1
                 faults.append(f"src/{relative}:{line}: library {own} includes {match.group(1)}, "
                               f"of {target}, which links after it")
+            elif target == UI_AREA and own in headless:
+                faults.append(f"src/{relative}:{line}: library {own} includes {match.group(1)}, "
+                              f"of the Qt layer, below the user interface")
     return faults
 
 

@@ -2,15 +2,23 @@
 
 // The checks a record stream from an untrusted server goes through: the tagged records are read
 // by every result handler of the image server's answers, and only the reader's own failure may
-// come out.
+// come out. The handler that saves an answer writes into a folder of the harness's own and
+// must leave there exactly the file the answer makes, or nothing.
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "harness/HarnessFolder.h"
 
 #include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
@@ -22,7 +30,10 @@
 #include "records/study/StudyInfoList.h"
 #include "server/AnalysisResultHandlers.h"
 #include "server/BListResultHandler.h"
+#include "server/BodyPartGroupMasterCodeHandler.h"
+#include "server/CheckDBExistHandler.h"
 #include "server/DicomFileResultHandler.h"
+#include "server/FileSaveHandler.h"
 #include "server/ImageResultHandler.h"
 #include "server/JpegFileResultHandler.h"
 #include "server/PatientResultHandler.h"
@@ -58,6 +69,13 @@ private:
     std::string m_text;
 };
 
+/// Joins the payloads of the field records, as the saving handler must write them.
+class FieldJoiner : public ZubHandler {
+public:
+    void onFieldBytes(std::string_view bytes) override { joined.append(bytes); }
+    std::string joined;
+};
+
 /// The built-in tag dictionary, made once.
 inline const CTagDic* builtInDictionary() {
     static const CTagDic* dictionary = [] {
@@ -78,6 +96,7 @@ struct HandlerTargets {
     std::vector<std::string> texts;
     std::vector<PatientRefInfo*> links;
     std::vector<FatInfo*> fats;
+    std::vector<std::pair<std::int32_t, std::string>> bodyParts;
     ~HandlerTargets() {
         for (PatientRefInfo* link : links) {
             delete link;
@@ -97,6 +116,14 @@ inline std::vector<std::function<std::unique_ptr<ZubHandler>(HandlerTargets&)>> 
         [](HandlerTargets&) { return std::make_unique<StudyCountResultHandler>(); },
         [](HandlerTargets& t) { return std::make_unique<StudyUIDResultHandler>(t.studies); },
         [](HandlerTargets&) { return std::make_unique<BListResultHandler>(); },
+        [](HandlerTargets& t) {
+            return std::make_unique<BodyPartGroupMasterCodeHandler>(
+                [](void* to, std::int32_t code, const std::string& name) {
+                    static_cast<HandlerTargets*>(to)->bodyParts.emplace_back(code, name);
+                },
+                &t);
+        },
+        [](HandlerTargets&) { return std::make_unique<CheckDBExistHandler>(); },
         [](HandlerTargets& t) { return std::make_unique<PatientResultHandler>(&t.patients); },
         [](HandlerTargets& t) { return std::make_unique<PatientRefHandler>(t.texts); },
         [](HandlerTargets& t) { return std::make_unique<PatientRefInfoAllHandler>(t.links); },
@@ -118,6 +145,55 @@ inline std::vector<std::function<std::unique_ptr<ZubHandler>(HandlerTargets&)>> 
     };
 }
 
+/// The bytes of a file, or nothing when there is no such file.
+inline std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// The saving handler over the answer, raw or as records: 0 when it wrote the one file it was
+/// told to, exactly what the answer holds for it, or when a refused answer left no file and no
+/// temporary one; otherwise the number of the broken invariant.
+inline int saveAnswer(const std::uint8_t* answer, std::size_t length, bool raw) {
+    const HarnessFolder& folder = HarnessFolder::instance();
+    folder.clear();
+    // What the file must hold: the whole answer raw, else the joined fields of an answer the
+    // reader takes (one without a non-empty field writes nothing).
+    std::string expected(reinterpret_cast<const char*>(answer), length);
+    bool writes = true;
+    if (!raw) {
+        MemZubStream stream;
+        stream.attach(answer, length);
+        FieldJoiner joiner;
+        try {
+            joiner.parse(stream);
+            expected = joiner.joined;
+            writes = !expected.empty();
+        } catch (const ZubReadException&) {
+            writes = false;
+        }
+    }
+    MemZubStream stream;
+    stream.attach(answer, length);
+    FileSaveHandler handler(folder.target(), raw);
+    try {
+        handler.parse(stream);
+    } catch (const ZubReadException&) {
+        // a refused answer
+    }
+    if (!folder.holdsOnlyTheTarget()) {
+        return 4; // a temporary file left behind or a file written beside the target
+    }
+    const bool exists = std::filesystem::exists(folder.target());
+    if (handler.isWritten() != writes || exists != writes) {
+        return 5; // the file exists exactly when the answer makes one
+    }
+    if (writes && fileBytes(folder.target()) != expected) {
+        return 6; // and holds what the answer gave
+    }
+    return 0;
+}
+
 /// 0 when every invariant held; otherwise the number of the one broken. The first byte chooses
 /// the server's code page; the rest is the answer, read by every record handler in turn.
 inline int runRecordStreamInput(const std::uint8_t* data, std::size_t size) {
@@ -127,6 +203,11 @@ inline int runRecordStreamInput(const std::uint8_t* data, std::size_t size) {
     static const char* const kCodePages[] = {"UTF-8", "CP932", "ISO-8859-1", "TIS-620"};
     static const auto handlers = recordHandlers();
     const std::size_t length = size - 1;
+    for (const bool raw : {false, true}) {
+        if (const int broken = saveAnswer(data + 1, length, raw)) {
+            return broken;
+        }
+    }
     for (const auto& make : handlers) {
         MemZubStream stream;
         stream.attach(data + 1, length);

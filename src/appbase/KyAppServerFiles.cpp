@@ -2,6 +2,7 @@
 
 #include "appbase/KyApp.h"
 
+#include "appbase/FileResultHandler.h"
 #include "appbase/internal/MessageFill.h"
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
@@ -10,52 +11,13 @@
 #include "core/settings/IniFileMap.h"
 #include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
-#include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
-#include "server/ServerText.h"
-#include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
 
 #include <cstdio>
 #include <exception>
 
 using appbase_detail::fillMessage;
-
-namespace {
-
-/// Copies a raw answer line by line into an open file; succeeds unless the answer is empty or
-/// is the server's "not found" line.
-class FileResultHandler : public ZubHandler {
-public:
-    FileResultHandler(std::FILE* file, const std::string& name)
-        : m_file(file), m_notFound("file not found : " + name) {}
-
-    void onRawResponse(platform::net::HttpResponse& response) override {
-        std::string line;
-        std::string last;
-        bool any = false;
-        while (response.readLine(line)) {
-            any = true;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            // Written as the server's text-mode copy writes it: each line ended by CR LF.
-            if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size() ||
-                std::fputs("\r\n", m_file) == EOF)
-                throw std::runtime_error("cannot write the local copy");
-            last = line;
-        }
-        m_success = any && textFromServer(last, getServerCodePage()) != m_notFound;
-    }
-
-    bool succeeded() const { return m_success; }
-
-private:
-    std::FILE* m_file;
-    bool m_success = false;
-    std::string m_notFound;
-};
-
-} // namespace
 
 std::string KyApp::getAnyFile(const std::string& name, const std::string& folder) {
     if (m_kind == 1) {

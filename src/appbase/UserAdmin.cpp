@@ -1,6 +1,8 @@
 #include "appbase/UserAdmin.h"
 
+#include "appbase/EncryptionHandler.h"
 #include "appbase/LoginInfo.h"
+#include "appbase/UserInfoResultHandler.h"
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileManager.h"
 #include "core/settings/IniFileMap.h"
@@ -15,7 +17,6 @@
 #include <array>
 #include <atomic>
 #include <exception>
-#include <memory>
 
 namespace {
 
@@ -39,56 +40,6 @@ constexpr std::array<FeatureFlag, 7> kFeatures{{
     {"EnableExcludeSpecifiedStudies", &LoginInfo::enableExcludeSpecifiedStudies, false},
     {"UseStudyComment", &LoginInfo::useStudyComment, false},
 }};
-
-/// Fills one record per answer row: user ID, then password and name in the order of the
-/// server's database mode.
-class UserInfoResultHandler : public ZubHandler {
-public:
-    explicit UserInfoResultHandler(std::vector<LoginInfo*>& list) : m_list(list) {}
-
-    void onRowBegin() override {
-        auto record = std::make_unique<LoginInfo>(nullptr, nullptr);
-        m_current = record.get();
-        m_list.push_back(record.release());
-        m_column = 0;
-    }
-
-    void onField(ZubStream& stream, std::int32_t length) override {
-        const std::string value = readText(stream, length);
-        if (!m_current)
-            return;
-        const bool nameFirst = util::isCommonDBNoReportLogin();
-        if (m_column == 0) {
-            m_current->userId = value;
-        } else if (m_column == 1 || m_column == 2) {
-            const bool isName = (m_column == 1) == nameFirst;
-            (isName ? m_current->userName : m_current->password) = value;
-            m_current->modified = true;
-        }
-        ++m_column;
-    }
-
-private:
-    std::vector<LoginInfo*>& m_list;
-    LoginInfo* m_current = nullptr;
-    int m_column = 0;
-};
-
-/// Keeps the first field of the answer.
-class EncryptionHandler : public ZubHandler {
-public:
-    void onResultBegin() override { m_count = 0; }
-    void onField(ZubStream& stream, std::int32_t length) override {
-        const std::string value = readText(stream, length);
-        if (m_count++ == 0)
-            m_answer = value;
-    }
-    const std::string& answer() const { return m_answer; }
-
-private:
-    std::string m_answer;
-    int m_count = 0;
-};
 
 struct DicomSaveDefaults {
     int defaultMode = 2;

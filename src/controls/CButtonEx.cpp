@@ -1,10 +1,14 @@
 #include "controls/CButtonEx.h"
 
 #include <QColorDialog>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
+#include "controls/StandardButtons.h"
 #include "platform/gfx/SystemColors.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
@@ -17,6 +21,9 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr int kNormal = 0, kPushed = 1, kDisabled = 2, kHot = 3, kChecked = 4;
+/// The pixels of a face's edge on each side (its bitmap's frame or the drawn edge and a pixel
+/// inside it).
+constexpr int kFaceBorder = 2;
 
 } // namespace
 
@@ -41,7 +48,8 @@ bool CButtonEx::create(QWidget* parent, int controlId, QPoint position, const QS
             dc->setFont(captionFont());
             gfx::Rect box{0, 0, 0, 0};
             dc->drawText(caption.toStdString(), box, gfx::DT_CALCRECT | gfx::DT_SINGLELINE);
-            width += box.right + m_margin;
+            // The caption keeps clear of the face's border on both sides.
+            width += box.right + m_margin + 2 * kFaceBorder;
         }
     }
     setGeometry(position.x(), position.y(), width, m_iconHeight + 2 * m_margin);
@@ -112,9 +120,8 @@ int CButtonEx::look() const {
 }
 
 gfx::LOGFONT CButtonEx::captionFont() const {
-    gfx::LOGFONT lf = m_captionFont
-                          ? *m_captionFont
-                          : platform::ui::toLogFont(parentWidget() ? parentWidget()->font() : font());
+    // The widget's font is its parent's unless a fit made it smaller.
+    gfx::LOGFONT lf = m_captionFont ? *m_captionFont : platform::ui::toLogFont(font());
     if (m_bold) {
         lf.lfWeight = gfx::FW_BOLD;
     }
@@ -186,6 +193,20 @@ void CButtonEx::paintFace(gfx::Dc& dc) {
     dc.setTextColor(m_captionColors[lk]);
     gfx::Rect at{x, y, x + box.right, y + box.bottom};
     dc.drawText(caption, at, gfx::DT_SINGLELINE | gfx::DT_NOCLIP);
+}
+
+std::vector<platform::ui::DrawnText> CButtonEx::drawnTexts() const {
+    const QString caption = windowTitle();
+    if (caption.isEmpty()) {
+        return {};
+    }
+    // As paintFace centres it: between the icon (and a margin) and the right margin, and
+    // inside the face's border, which a caption must not cover.
+    const int captionStart = m_icon.isNull() ? 0 : m_iconWidth + m_margin;
+    const int left = std::max(captionStart - 1 + m_margin, kFaceBorder);
+    const int right = std::min(width() + 1 - m_margin, width() - kFaceBorder);
+    const QFontMetrics metrics(platform::ui::toQFont(captionFont()));
+    return {{caption, metrics.horizontalAdvance(caption), QRect(left, 0, right - left, height())}};
 }
 
 void CButtonEx::notifyClick() {
@@ -283,7 +304,7 @@ void CButtonEx::resizeEvent(QResizeEvent*) {
 }
 
 void CButtonEx::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange) {
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange) {
         paintAndUpdate();
     }
     QWidget::changeEvent(event);
@@ -304,10 +325,17 @@ void ColorSelBtn::setValid(bool valid, bool redrawNow) {
 }
 
 bool ColorSelBtn::chooseColor() {
-    // Qt's own dialog, the same on every desktop.
-    const QColor chosen =
-        QColorDialog::getColor(QColor(gfx::redOf(m_color), gfx::greenOf(m_color), gfx::blueOf(m_color)),
-                               parentWidget(), QString(), QColorDialog::DontUseNativeDialog);
+    // Qt's own dialog, the same on every desktop, its OK and Cancel in the interface language.
+    QColorDialog dialog(QColor(gfx::redOf(m_color), gfx::greenOf(m_color), gfx::blueOf(m_color)),
+                        parentWidget());
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        labelStandardButtons(*buttons);
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return false;
+    }
+    const QColor chosen = dialog.selectedColor();
     if (!chosen.isValid()) {
         return false;
     }

@@ -9,18 +9,21 @@
 #include "core/desktop/CBitmapEx.h"
 #include "platform/gfx/WinTypes.h"
 #include "platform/ipc/Window.h"
+#include "platform/ui/LayoutCheck.h"
 
 /// The owner-drawn push button: it tracks the mouse itself (hover, press), paints one of five
 /// looks (0 normal, 1 pushed, 2 disabled, 3 hot, 4 checked) into an off-screen surface from
 /// face colours or from the frames of a bitmap, with an optional icon and a centred caption,
-/// and reports a click by posting WM_COMMAND to a window.
-class CButtonEx : public QWidget {
+/// and reports a click by posting WM_COMMAND to a window. The caption it paints is listed for
+/// the layout check.
+class CButtonEx : public QWidget, public platform::ui::DrawnTexts {
 public:
     explicit CButtonEx(QWidget* parent = nullptr);
     ~CButtonEx() override;
 
     /// Makes the button a child of the parent at the position, sized to its icon plus twice
-    /// the margin, widened by the caption's width plus one margin; true.
+    /// the margin, widened by the caption's width plus one margin and the face's border on
+    /// both sides; true.
     bool create(QWidget* parent, int controlId, QPoint position, const QString& caption);
     /// Takes the icon (a picture with alpha) and its size and the margin.
     void setIcon(int width, int height, platform::gfx::Bitmap icon, int margin);
@@ -60,6 +63,9 @@ public:
     virtual void paint();
     /// Reports a completed click.
     virtual void notifyClick();
+
+    /// The caption with its painted width and the room beside the icon it is centred in.
+    std::vector<platform::ui::DrawnText> drawnTexts() const override;
 
 protected:
     /// Draws the face, icon and caption of the look into the Dc (the surface's).

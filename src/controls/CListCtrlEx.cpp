@@ -232,6 +232,23 @@ void CListCtrlEx::setColumnWidth(int column, int width) {
     }
 }
 
+void CListCtrlEx::widenToTexts(int column) {
+    if (column < 0 || column >= static_cast<int>(m_columns.size())) {
+        return;
+    }
+    const QFontMetrics metrics(m_ownerDrawn ? platform::ui::toQFont(m_logFont) : font());
+    // The cell's margins as drawCellText leaves them.
+    int widest = 0;
+    for (int row = 0; row < getItemCount(); ++row) {
+        widest =
+            std::max(widest, metrics.horizontalAdvance(QString::fromStdString(getItemText(row, column))));
+    }
+    const int needed = widest + cellMargins(column);
+    if (widest > 0 && needed > columnWidth(column)) {
+        setColumnWidth(column, needed);
+    }
+}
+
 void CListCtrlEx::loadColumnWidths(const IniFile& ini, const std::string& section) {
     for (int i = 0; i < static_cast<int>(m_columns.size()); ++i) {
         const int width = ini.getInt(section, widthKey(m_columns[i]), -1);
@@ -558,6 +575,33 @@ void CListCtrlEx::drawCellText(gfx::Dc* dc, int row, int column, const gfx::Rect
         break;
     }
     dc->drawText(getItemText(row, column), box, format);
+}
+
+int CListCtrlEx::cellMargins(int column) const {
+    // As drawCellText leaves them: 2 pixels on the aligned side, on both when centred.
+    return m_columns[column]->align == kAlignCentre ? 4 : 2;
+}
+
+std::vector<platform::ui::DrawnText> CListCtrlEx::drawnTexts() const {
+    std::vector<platform::ui::DrawnText> texts;
+    const QFontMetrics metrics(m_ownerDrawn ? platform::ui::toQFont(m_logFont) : font());
+    const QRect shown = viewport()->rect();
+    const int first = rowAt(shown.top());
+    const int last = rowAt(shown.bottom()) < 0 ? getItemCount() - 1 : rowAt(shown.bottom());
+    for (int column = 0; first >= 0 && column < static_cast<int>(m_columns.size()); ++column) {
+        const int left = columnViewportPosition(column);
+        if (m_columns[column]->compareType != kCompareDateTime || isColumnHidden(column) ||
+            left > shown.right() || left + columnWidth(column) < 0)
+            continue;
+        const int margins = cellMargins(column);
+        for (int row = first; row <= last; ++row) {
+            const QString text = QString::fromStdString(getItemText(row, column));
+            texts.push_back(
+                {text, metrics.horizontalAdvance(text),
+                 QRect(left, rowViewportPosition(row), columnWidth(column) - margins, rowHeight(row))});
+        }
+    }
+    return texts;
 }
 
 bool CListCtrlEx::drawItem(int row) {

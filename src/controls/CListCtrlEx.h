@@ -10,6 +10,7 @@
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Rect.h"
 #include "platform/gfx/WinTypes.h"
+#include "platform/ui/LayoutCheck.h"
 #include "records/columns/ListColumn.h"
 
 class IniFile;
@@ -39,7 +40,7 @@ struct RowDrawInfo {
 /// row through an off-screen surface with colours and cells that derived lists override.
 /// The list keeps no widget or text per cell: the view asks for a cell's text when it paints it
 /// and reads it from the record then.
-class CListCtrlEx : public QTableView {
+class CListCtrlEx : public QTableView, public platform::ui::DrawnTexts {
 public:
     struct SortKey {
         int column = 0; ///< position in the list's columns
@@ -84,6 +85,8 @@ public:
     int fixedColumnCount() const { return m_fixedColumnCount; }
     int columnWidth(int column) const;
     void setColumnWidth(int column, int width);
+    /// Widens the column so that the texts of every row show whole; never narrows it.
+    void widenToTexts(int column);
     /// The title the header shows for a column.
     std::string headerTitle(int column) const;
 
@@ -142,6 +145,10 @@ public:
     const BmpDC& surface() const { return m_surface; }
     /// Height of an owner-drawn row: the font's height plus twice the extra height.
     int itemHeight() const;
+    /// For the layout check: the cells of the shown rows in the date and date-time columns.
+    /// Their texts have a fixed form, so a column must show them whole; names, notes and other
+    /// free texts may end in an ellipsis.
+    std::vector<platform::ui::DrawnText> drawnTexts() const override;
     /// The colour of the list's area below and right of the rows (the window colour unless set).
     void setBackgroundColor(platform::gfx::ColorRef color) { m_backgroundColor = color; }
 
@@ -169,6 +176,8 @@ private:
     void updateSortMarks();
     void updateRowHeight();
     int initialWidth(int column) const;
+    /// The pixels a cell's text leaves free beside it.
+    int cellMargins(int column) const;
     void paintOwnerDrawn(QPaintEvent* event);
     const ColumnDef* findColumn(const std::string& name) const;
     static std::string afterDot(const std::string& name);

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "controls/StandardButtons.h"
 #include "core/messages/Messages.h"
 
 namespace {
@@ -51,6 +52,7 @@ int FileDialogUtil::doModal(int flags, const std::string& title, const std::stri
     QFileDialog dialog(parent, QString::fromStdString(title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setLabelText(QFileDialog::Reject, QString::fromStdString(standardButtonCaption(kIdCancel)));
     dialog.setAcceptMode((flags & Save) ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode((flags & Save)                ? QFileDialog::AnyFile
                        : (flags & MultipleSelection) ? QFileDialog::ExistingFiles
@@ -104,6 +106,7 @@ int FolderDialogUtil::doModal(const std::string& startFolder, const std::string&
     QFileDialog dialog(ownerOr(m_parent), QString::fromStdString(title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Reject, QString::fromStdString(standardButtonCaption(kIdCancel)));
     dialog.setFileMode(QFileDialog::Directory);
     if (!startFolder.empty()) {
         dialog.setDirectory(QString::fromStdString(startFolder));

@@ -9,6 +9,7 @@
 #include "appbase/LoginInfo.h"
 #include "controls/SortMarkHeader.h"
 #include "platform/gfx/Color.h"
+#include "platform/ui/LayoutCheck.h"
 
 namespace dialogs {
 
@@ -206,6 +207,8 @@ void AuthorizeListCtrl::attach(QWidget* place, const std::vector<std::string>& t
     for (const std::string& title : titles)
         headers << QString::fromStdString(title);
     m_view->setHeaderLabels(headers);
+    // A user's rights are listed as many as they are: the cell may end in an ellipsis.
+    m_view->headerItem()->setData(columnCount() - 1, platform::ui::kFreeTextRole, true);
     for (std::size_t i = 0; i < widths.size(); ++i)
         m_view->setColumnWidth(static_cast<int>(i), widths[i]);
     QObject::connect(m_view, &QTreeWidget::itemDoubleClicked, m_view, [open = std::move(onOpen)] {

@@ -226,6 +226,17 @@ void showIcon(QLabel& label, int icon) {
     label.setPixmap(label.style()->standardIcon(picture).pixmap(label.size()));
 }
 
+/// The width at which a control shows its whole text; a face button paints its caption itself.
+int neededWidthOf(const QWidget& widget) {
+    if (const auto* face = dynamic_cast<const CButtonEx*>(&widget)) {
+        int needed = 0;
+        for (const platform::ui::DrawnText& caption : face->drawnTexts())
+            needed = std::max(needed, face->width() - caption.room.width() + caption.width);
+        return needed;
+    }
+    return platform::ui::neededWidth(widget);
+}
+
 } // namespace
 
 DialogWidget::DialogWidget(Dialog& dialog, QWidget* parent) : QDialog(parent), m_dialog(dialog) {
@@ -559,7 +570,7 @@ int DialogWidget::fitTexts() {
             widget->setFont(QFont());
             widget->setProperty(kShrunkProperty, false);
         }
-        const int needed = platform::ui::neededWidth(*widget);
+        const int needed = neededWidthOf(*widget);
         const QRect place = widget->geometry();
         if (needed <= place.width())
             continue;
@@ -588,7 +599,7 @@ int DialogWidget::fitTexts() {
         // Hemmed in: the text takes a smaller font, down to a floor that stays legible.
         QFont smaller = font();
         const qreal floor = smaller.pointSizeF() * kFitSmallestFont;
-        while (platform::ui::neededWidth(*widget) > width && smaller.pointSizeF() - kFitFontStep >= floor) {
+        while (neededWidthOf(*widget) > width && smaller.pointSizeF() - kFitFontStep >= floor) {
             smaller.setPointSizeF(smaller.pointSizeF() - kFitFontStep);
             widget->setFont(smaller);
             widget->setProperty(kShrunkProperty, true);

@@ -267,6 +267,8 @@ bool LogViewDlg::onInitDialog() {
             });
         });
     }
+    // Measured in the font the list shows once it is in the dialog.
+    widenDateColumns();
     return true;
 }
 
@@ -397,6 +399,20 @@ void LogViewDlg::showRows(std::vector<LogData*> rows) {
     m_rows = std::move(rows);
     m_list->setSearchText(controls.text(kFilter));
     m_list->refill(m_rows);
+    if (!m_widenedDates)
+        widenDateColumns();
+}
+
+void LogViewDlg::widenDateColumns() {
+    // Time stamps and dates have one form: the first rows widen their columns to show them
+    // whole; a width the user sets afterwards stays.
+    if (m_rows.empty())
+        return;
+    m_widenedDates = true;
+    for (int column = 0; column < static_cast<int>(m_list->columns().size()); ++column) {
+        if (m_list->columns()[static_cast<std::size_t>(column)]->compareType == kCompareDateTime)
+            m_list->widenToTexts(column);
+    }
 }
 
 void LogViewDlg::showSelectedDetail() {

@@ -113,10 +113,12 @@ private:
     void chooseSources();
     void exportCsv();
     void deleteRows();
+    void widenDateColumns();
     bool mayUseCommonForms() const;
     std::vector<std::string> operationCodes() const;
 
     const DialogContext& m_context;
+    bool m_widenedDates = false;
     QPointer<LogListCtrl> m_list;
     std::vector<LogData*> m_rows;
     bool m_thinSliceProbed = false;

@@ -1,25 +1,14 @@
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/net/FtpConnection.h"
+#include "transfer/FtpWork.h"
 
-class ImageInfo;
-class ImageInfoList;
-class IniFile;
-class LogWriter;
+class TransferProgress;
 
-/// The FTP transfer dialog's work, without widgets: every image's DICOM file is fetched into
-/// a private working folder, packed into an LZH archive of its own and moved to the FTP host,
-/// by three workers that run as a pipeline. They share the fetched files and the archives
-/// under one lock and wake each other through a condition variable; they report only through
-/// the posts, which must queue, so the dialog can join them from the user-interface thread.
+/// The FTP transfer dialog without widgets: it drives the FTP transfer's three workers and
+/// ends with IDOK when every image arrived, IDCANCEL with the errors otherwise.
 class CHandlingFTPDlg {
 public:
     static constexpr int kIdOk = 1;
@@ -28,43 +17,11 @@ public:
     static constexpr int kFetchBar = 2081;
     static constexpr int kPackBar = 2082;
     static constexpr int kUploadBar = 2083;
+    /// The bar of a stage of the work (FtpWork::kFetchStage ...).
+    static int barOf(int stage);
 
-    /// The values of [FTP] "PARAMETER" after every switched-on entry.
-    struct Setting {
-        std::string host;
-        std::string user;
-        std::string password;
-        std::string folder; ///< empty: no folder change
-        int retryCount = 1;
-        bool retryIsNumber = true;
-    };
-    /// Entries split on "/", fields on ",", empty parts dropped; a later switched-on entry
-    /// overrides the fields it has. A missing retry count is 1, and so is one that is no number.
-    static Setting parseSetting(const std::string& value);
-
-    /// The worker's reports, called on the worker threads.
-    struct Posts {
-        /// A bar moved to a position.
-        std::function<void(int bar, int position)> step;
-        /// The upload worker ended; the dialog ends through onWorkersDone.
-        std::function<void()> done;
-    };
-    /// Writes an image's DICOM file to a path; throws on failure.
-    using Fetcher = std::function<void(ImageInfo& image, const std::string& target)>;
-
-    CHandlingFTPDlg();
-    /// Stops and joins workers that still run.
-    virtual ~CHandlingFTPDlg();
-    CHandlingFTPDlg(const CHandlingFTPDlg&) = delete;
-    CHandlingFTPDlg& operator=(const CHandlingFTPDlg&) = delete;
-
-    /// The images to send (not owned), the logger and the local settings.
-    void setTask(const ImageInfoList& images, LogWriter* logger, const IniFile* settings);
-    /// The folder under which the private working folder is made (the profile folder).
-    void setProfileFolder(const std::string& folder) { m_profileFolder = folder; }
-    /// Replaces the fetch of the files (the image's source by default).
-    void setFetcher(Fetcher fetcher) { m_fetcher = std::move(fetcher); }
-    void setPosts(Posts posts) { m_posts = std::move(posts); }
+    /// Where the workers report (the dialog on screen); null for nowhere.
+    void reportTo(TransferProgress* progress) { m_work.reportTo(progress); }
 
     /// Opening: 0 when the workers run; IDCANCEL when the dialog ends at once (nothing to
     /// send, no FTP setting, no working folder), with the reason in the errors.
@@ -77,61 +34,13 @@ public:
     /// added; IDCANCEL.
     int onAbort();
 
-    int imageCount() const;
-    const Setting& setting() const { return m_setting; }
+    int imageCount() const { return m_work.imageCount(); }
     /// The errors in order of occurrence; read after the workers ended.
-    const std::vector<std::string>& errors() const { return m_errors; }
-    const std::string& workingFolder() const { return m_workingFolder; }
+    const std::vector<std::string>& errors() const { return m_work.errors(); }
+    FtpWork& work() { return m_work; }
 
 private:
-    void downloadWorker();
-    void packWorker();
-    void uploadWorker();
-    /// Waits for item number (from 1) of a stage's list; false when the stage is stopped or
-    /// its producer finished short of it.
-    bool takeItem(const std::vector<std::string>& list, const bool& producerFinished,
-                  const std::atomic<bool>& stop, int number, std::string& item);
-    /// Hands an item to the next stage and wakes it.
-    void publish(std::vector<std::string>& list, bool& ready, const std::string& item);
-    /// Records a file that is gone when its stage comes (no retry); true when it is missing.
-    bool isMissing(const std::string& path, unsigned messageId);
-    /// A failed item: tried again while retries are left, else recorded and passed.
-    void retryOrFail(int& index, int& retriesLeft, const std::string& text);
-    void addError(const std::string& text);
-    void log(int level, const std::string& text) const;
-    void post(int bar, int position);
-    /// Sets every stop and ready flag and joins the workers.
-    void stopAndJoin();
-    /// Waits until the predicate holds (under the lock).
-    void waitFor(const std::function<bool()>& ready);
-    bool makeWorkingFolder();
+    static int resultOf(bool succeeded) { return succeeded ? kIdOk : kIdCancel; }
 
-    std::vector<ImageInfo*> m_images;
-    LogWriter* m_logger = nullptr;
-    const IniFile* m_settings = nullptr;
-    std::string m_profileFolder;
-    std::string m_workingFolder;
-    Setting m_setting;
-    platform::FtpConnection::Tls m_tls = platform::FtpConnection::Tls::Off;
-    Fetcher m_fetcher;
-    Posts m_posts;
-
-    std::thread m_download;
-    std::thread m_pack;
-    std::thread m_upload;
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_fetched;
-    std::vector<std::string> m_archives;
-    std::vector<std::string> m_errors;
-    bool m_downloadReady = false;
-    bool m_packReady = false;
-    bool m_downloadFinished = false;
-    bool m_packFinished = false;
-    bool m_uploadEnded = false;
-    std::atomic<bool> m_stopDownload{false};
-    std::atomic<bool> m_stopPack{false};
-    /// Also ends an upload under way (libcurl's progress report reads it).
-    std::atomic<bool> m_stopUpload{false};
+    FtpWork m_work;
 };

@@ -1,45 +1,10 @@
 #include "lists/CMovingDlg.h"
 
-#include <memory>
-
-#include "core/files/LogWriter.h"
 #include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
-#include "lists/CMoveSCUC.h"
-#include "lists/CStoreSCUC.h"
-#include "lists/MessageText.h"
-#include "lists/StudyCommandHost.h"
-#include "localdb/LocalDB.h"
-#include "net/SCPInfo.h"
-#include "records/study/ImageInfo.h"
-#include "records/study/ImageInfoList.h"
-#include "records/study/StudyInfo.h"
-#include "records/study/StudyInfoList.h"
-#include "server/SeriesImageQuery.h"
-
-namespace {
-
-constexpr unsigned kCMovingDlgMsgDiscontinued = 438;
-constexpr unsigned kCMovingDlgMsgNoData = 1237;
-constexpr int kBarPerStudy = 100;
-
-/// True when a record of the list is a whole image (not a further frame of one).
-bool hasWholeImage(const ImageInfoList& images) {
-    for (const ImageInfo* image : images)
-        if (image->getFrameNumber() == 0)
-            return true;
-    return false;
-}
-
-} // namespace
 
 CMovingDlg::CMovingDlg(StudyInfoList* studies, SCPInfo* destination, Environment environment)
-    : m_studies(studies), m_destination(destination), m_env(std::move(environment)) {}
-
-CMovingDlg::~CMovingDlg() {
-    if (m_worker.joinable())
-        cancelAndWait();
-}
+    : m_work(studies, destination, std::move(environment)) {}
 
 std::string CMovingDlg::title() {
     return util::getMessage(msg::kTitle);
@@ -49,181 +14,16 @@ std::string CMovingDlg::preparingText() {
     return util::getMessage(msg::kPreparing);
 }
 
-int CMovingDlg::progressRange() const {
-    // An int holds the range of any list a user can select; no 16-bit wrap.
-    return kBarPerStudy * static_cast<int>(m_studies ? m_studies->size() : 0);
-}
-
-void CMovingDlg::start() {
-    if (m_worker.joinable())
-        return;
-    m_worker = std::thread(&CMovingDlg::runTransfer, this);
-}
-
 int CMovingDlg::doModal() {
-    Posts outer = m_posts;
-    m_posts.done = [this, outer](bool allSucceeded) {
-        if (outer.done)
-            outer.done(allSucceeded);
-        std::lock_guard<std::mutex> guard(m_doneLock);
-        m_workerEnded = true;
-        m_allSucceeded = allSucceeded;
-        m_doneSignal.notify_all();
-    };
-    start();
-    bool allSucceeded = false;
-    {
-        std::unique_lock<std::mutex> guard(m_doneLock);
-        m_doneSignal.wait(guard, [this] { return m_workerEnded; });
-        allSucceeded = m_allSucceeded;
-    }
-    m_worker.join();
-    m_posts = outer;
-    return onTransferDone(allSucceeded);
+    return onTransferDone(m_work.run());
 }
 
 int CMovingDlg::onTransferDone(bool allSucceeded) {
-    if (m_worker.joinable())
-        m_worker.join();
+    m_work.join();
     return allSucceeded ? kIdOk : kIdCancel;
 }
 
-void CMovingDlg::requestCancel() {
-    m_cancel = true;
-    std::lock_guard<std::mutex> guard(m_activeLock);
-    if (m_active)
-        m_active->stop();
-}
-
 int CMovingDlg::cancelAndWait() {
-    requestCancel();
-    if (m_worker.joinable())
-        m_worker.join();
-    // The caller shows the error text: an abort between two studies would leave it empty.
-    if (m_errorText.empty())
-        m_errorText = util::getMessage(kCMovingDlgMsgDiscontinued);
+    m_work.cancelAndWait();
     return kIdCancel;
-}
-
-void CMovingDlg::setActive(DIMSE* association) {
-    std::lock_guard<std::mutex> guard(m_activeLock);
-    m_active = association;
-    // An abort that came before the association was known stops it before it connects.
-    if (association && m_cancel)
-        association->stop();
-}
-
-bool CMovingDlg::setProgress(int position, int total, const std::string& text) {
-    if (m_cancel)
-        return false;
-    const int percent =
-        total <= 0 ? 0 : static_cast<int>(static_cast<long long>(position) * kBarPerStudy / total);
-    if (m_posts.progress)
-        m_posts.progress(m_studiesDone * kBarPerStudy + percent, text);
-    return true;
-}
-
-void CMovingDlg::failWith(const std::string& text) {
-    m_errorText = lists::messageWith(msg::kFailedToCommunicate, {text});
-    if (m_env.logger)
-        m_env.logger->write(LOG_ERROR, m_errorText);
-}
-
-bool CMovingDlg::storeStudy(StudyInfo& study) {
-    ImageInfoList images(false);
-    study.getAllImages(images, false);
-    // An association that sends nothing would count as a stored study.
-    if (!hasWholeImage(images)) {
-        failWith(util::getMessage(kCMovingDlgMsgNoData));
-        return false;
-    }
-    CStoreSCUC scu(m_env.logger, m_env.dictionary, m_env.own.aeTitle, m_destination->aeTitle,
-                   m_destination->host, m_destination->port);
-    scu.progressTarget = this;
-    scu.images = &images;
-    scu.currentIndex = -1;
-    scu.patientIdLength = m_destination->patientIdLength;
-    scu.removeJapanese = m_destination->removeJapanese;
-    scu.addImageContexts();
-    scu.setMessageTimeoutMs(m_env.own.imageTimeoutMs);
-    setActive(&scu);
-    const bool stored = scu.run(0, m_env.own.maxPduLength, m_destination->connectTimeout,
-                                m_destination->storeTimeout, m_env.own.dumpPdu, false);
-    setActive(nullptr);
-    if (stored && scu.getStatus() == kDimseCompleted)
-        return true;
-    failWith(scu.getStatusText());
-    return false;
-}
-
-bool CMovingDlg::moveStudy(StudyInfo& study) {
-    SCPInfo* source = study.getSCPInfo();
-    if (!source) {
-        m_errorText = util::getMessage(msg::kWrongSettings);
-        return false;
-    }
-    CMoveSCUC scu(m_env.logger, m_env.dictionary, study.getValue(StudyColumn::StudyIuid).str(),
-                  m_env.own.aeTitle, m_destination->aeTitle, source->aeTitle, source->host, source->port);
-    scu.progressTarget = this;
-    // The peer the study is moved from is the one whose definition says it wants the keys.
-    scu.setPatientKeys(source->patientKeys || m_destination->patientKeys);
-    scu.setAnswerTimeoutMs(source->answerTimeout);
-    setActive(&scu);
-    const bool moved = scu.run(0, m_env.own.maxPduLength, source->connectTimeout, source->moveTimeout,
-                               m_env.own.dumpPdu, false);
-    setActive(nullptr);
-    if (moved && scu.getStatus() == kDimseCompleted)
-        return true;
-    failWith(scu.getStatusText());
-    return false;
-}
-
-bool CMovingDlg::loadCopy(StudyInfo& copy, int sourceKind) {
-    bool loaded = false;
-    if (sourceKind == kSourceLocalDatabase) {
-        LocalDB* local = copy.getLocalDB();
-        loaded = local && local->searchSeriesImage(&copy, false, "", "");
-    } else {
-        loaded = selectSeriesImage(m_env.dictionary, &copy, false, false, "", nullptr);
-    }
-    // A study sent with what a failed load delivered would arrive incomplete yet as sent.
-    if (!loaded)
-        m_errorText = util::getMessage(msg::kSearchFailed);
-    return loaded;
-}
-
-void CMovingDlg::recordForward(StudyInfo& copy, const StudyInfo& original) {
-    if (!m_env.commands)
-        return;
-    const std::string note =
-        util::getMessage(msg::kSendTo) + m_destination->aeTitle + "/IP=" + m_destination->host;
-    m_env.commands->putActionLog(&copy, copy.getValue(StudyColumn::ExamId).str(), "forward", note,
-                                 original.getRequester());
-}
-
-void CMovingDlg::runTransfer() {
-    bool allSucceeded = true;
-    if (m_studies) {
-        for (StudyInfo* study : *m_studies) {
-            const int kind = study->getSourceKind();
-            if (kind == kSourceImageServer || kind == kSourceLocalDatabase) {
-                std::unique_ptr<StudyInfo> copy(study->clone(false));
-                const bool stored = loadCopy(*copy, kind) && storeStudy(*copy);
-                if (kind == kSourceImageServer)
-                    recordForward(*copy, *study);
-                allSucceeded = stored;
-            } else if (kind == kSourceDicomPeer) {
-                allSucceeded = moveStudy(*study);
-            } else if (kind == kSourceDicomWeb) {
-                allSucceeded = storeStudy(*study);
-            }
-            if (m_cancel || !allSucceeded)
-                break;
-            ++m_studiesDone;
-        }
-    }
-    if (m_cancel)
-        allSucceeded = false;
-    if (m_posts.done)
-        m_posts.done(allSucceeded);
 }

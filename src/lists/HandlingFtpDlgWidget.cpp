@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "controls/CProgressBarEx.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "lists/CHandlingFTPDlg.h"
 
@@ -27,12 +28,12 @@ void HandlingFtpDlgWidget::build() {
     auto* layout = new QVBoxLayout(this);
     const struct {
         int id;
-        const char* label;
-    } stages[] = {{CHandlingFTPDlg::kFetchBar, "Fetching images"},
-                  {CHandlingFTPDlg::kPackBar, "Packing images"},
-                  {CHandlingFTPDlg::kUploadBar, "FTP transfer"}};
+        unsigned label;
+    } stages[] = {{CHandlingFTPDlg::kFetchBar, msg::kFetchingImages},
+                  {CHandlingFTPDlg::kPackBar, msg::kPackingImages},
+                  {CHandlingFTPDlg::kUploadBar, msg::kFtpTransferStage}};
     for (const auto& stage : stages) {
-        layout->addWidget(new QLabel(QString::fromUtf8(stage.label), this));
+        layout->addWidget(new QLabel(QString::fromStdString(util::getMessage(stage.label)), this));
         auto* bar = new CProgressBarEx(this);
         bar->setObjectName(QString::number(stage.id));
         bar->setFixedHeight(kBarHeight);
@@ -55,17 +56,7 @@ CProgressBarEx* HandlingFtpDlgWidget::bar(int id) const {
 }
 
 int HandlingFtpDlgWidget::exec() {
-    CHandlingFTPDlg::Posts posts;
-    // Queued calls only: the workers never wait for this thread.
-    posts.step = [this](int id, int position) {
-        queue([this, id, position] {
-            if (CProgressBarEx* target = bar(id))
-                target->setPos(position, true);
-            repaint();
-        });
-    };
-    posts.done = [this] { queue([this] { finish(m_work.onWorkersDone()); }); };
-    m_work.setPosts(posts);
+    m_work.reportTo(this);
     for (auto& [id, target] : m_bars) {
         target->setRange(m_work.imageCount());
         target->setPos(0, false);
@@ -74,8 +65,22 @@ int HandlingFtpDlgWidget::exec() {
     startRun();
     const int opened = m_work.init();
     const int result = opened != 0 ? opened : QDialog::exec();
-    m_work.setPosts({});
+    m_work.reportTo(nullptr);
     return result;
+}
+
+// Queued calls only: the workers never wait for this thread.
+void HandlingFtpDlgWidget::step(int stage, int position, const std::string&) {
+    const int id = CHandlingFTPDlg::barOf(stage);
+    queue([this, id, position] {
+        if (CProgressBarEx* target = bar(id))
+            target->setPos(position, true);
+        repaint();
+    });
+}
+
+void HandlingFtpDlgWidget::finished(bool) {
+    queue([this] { finish(m_work.onWorkersDone()); });
 }
 
 int HandlingFtpDlgWidget::abortWork() {

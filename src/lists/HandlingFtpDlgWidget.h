@@ -20,6 +20,9 @@ public:
 
     /// Opens the work and shows the dialog until the workers ended or the user aborted.
     int exec() override;
+    /// The workers' reports, queued to this thread.
+    void step(int stage, int position, const std::string& text) override;
+    void finished(bool succeeded) override;
 
     /// The bar of a stage (CHandlingFTPDlg::kFetchBar ...).
     CProgressBarEx* bar(int id) const;

@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/CProgressBarEx.h"
 #include "core/messages/Messages.h"
@@ -48,34 +50,49 @@ void MovingDlgWidget::placeCentred() {
     QPoint centre = QCursor::pos();
     if (parentWidget())
         centre = parentWidget()->mapToGlobal(parentWidget()->rect().center());
-    move(centre.x() - width() / 2, centre.y() - height() / 2);
+    QPoint corner(centre.x() - width() / 2, centre.y() - height() / 2);
+    // A cursor near the screen's edge would put part of the dialog off it.
+    const QScreen* screen = QGuiApplication::screenAt(centre);
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        const QRect room = screen->availableGeometry();
+        corner.setX(std::clamp(corner.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
+        corner.setY(std::clamp(corner.y(), room.top(), std::max(room.top(), room.bottom() + 1 - height())));
+    }
+    move(corner);
 }
 
-int MovingDlgWidget::exec() {
+void MovingDlgWidget::showStart() {
     setWindowTitle(QString::fromStdString(CMovingDlg::title()));
     m_status->setText(QString::fromStdString(CMovingDlg::preparingText()));
     m_bar->setRange(m_work.progressRange());
     m_bar->setPos(0, false);
     m_bar->setOwnerDraw();
     placeCentred();
-    CMovingDlg::Posts posts;
-    // Queued calls only: the worker never waits for this thread.
-    posts.progress = [this](int bar, const std::string& text) {
-        queue([this, bar, text] {
-            m_bar->setPos(bar, true);
-            m_status->setText(QString::fromStdString(text));
-            repaint();
-        });
-    };
-    posts.done = [this](bool allSucceeded) {
-        queue([this, allSucceeded] { finish(m_work.onTransferDone(allSucceeded)); });
-    };
-    m_work.setPosts(posts);
+}
+
+int MovingDlgWidget::exec() {
+    showStart();
+    m_work.reportTo(this);
     startRun();
     m_work.start();
     const int result = QDialog::exec();
-    m_work.setPosts({});
+    m_work.reportTo(nullptr);
     return result;
+}
+
+// Queued calls only: the worker never waits for this thread.
+void MovingDlgWidget::step(int, int position, const std::string& text) {
+    queue([this, position, text] {
+        m_bar->setPos(position, true);
+        m_status->setText(QString::fromStdString(text));
+        repaint();
+    });
+}
+
+void MovingDlgWidget::finished(bool succeeded) {
+    queue([this, succeeded] { finish(m_work.onTransferDone(succeeded)); });
 }
 
 int MovingDlgWidget::abortWork() {

@@ -22,6 +22,12 @@ public:
 
     /// Shows the dialog, starts the worker and returns IDOK or IDCANCEL when it ended.
     int exec() override;
+    /// The dialog as it opens, before the worker reports: the title, the preparing text, an
+    /// empty bar, centred.
+    void showStart();
+    /// The worker's reports, queued to this thread.
+    void step(int bar, int position, const std::string& text) override;
+    void finished(bool succeeded) override;
 
     CProgressBarEx* progressBar() const { return m_bar; }
     QLabel* statusText() const { return m_status; }

@@ -40,7 +40,11 @@ void transferToDicom(StudyListHost& host, StudyCommandHost& commands, StudyDialo
     environment.logger = host.logger();
     environment.dictionary = host.tagDictionary();
     environment.own = DicomNetSettings::load(host.localIni(), host.logger());
-    environment.commands = &commands;
+    environment.actionLog = [&commands](const TreeItem* study, const std::string& exam,
+                                        const std::string& action, const std::string& note,
+                                        ZubRequester* requester) {
+        commands.putActionLog(study, exam, action, note, requester);
+    };
     CMovingDlg moving(&list, &destination, environment);
     if (dialogs.runDicomTransfer(parent, moving) != CMovingDlg::kIdOk)
         platform::messageBox(moving.errorText());
@@ -92,8 +96,8 @@ void transferToFtp(StudyListHost& host, StudyCommandHost& commands, StudyDialogs
         copies.push_back(copy.release());
     }
     CHandlingFTPDlg ftp;
-    ftp.setTask(images, host.logger(), &host.localIni());
-    ftp.setProfileFolder(commands.profileFolder());
+    ftp.work().setTask(images, host.logger(), &host.localIni());
+    ftp.work().setProfileFolder(commands.profileFolder());
     if (dialogs.runFtpTransfer(parent, ftp) == CHandlingFTPDlg::kIdOk)
         return;
     std::string text;

@@ -60,18 +60,19 @@ bool TargetListDlg::create() {
     auto* buttons = new QHBoxLayout;
     const struct {
         int id;
-        const char* caption;
+        unsigned caption;
         std::function<void()> action;
     } rows[] = {
-        {kDeleteId, "Delete", [this] { deleteSelected(); }},
-        {kClearId, "Clear", [this] { clear(); }},
-        {kSaveSelectedId, "Save selected rows", [this] { saveList(true); }},
-        {kSaveId, "Save", [this] { saveList(false); }},
-        {kLoadId, "Load", [this] { load(); }},
+        {kDeleteId, msg::kDelete3441, [this] { deleteSelected(); }},
+        {kClearId, msg::kClear, [this] { clear(); }},
+        {kSaveSelectedId, msg::kSaveSelectedRows, [this] { saveList(true); }},
+        {kSaveId, msg::kSave, [this] { saveList(false); }},
+        {kLoadId, msg::kLoadList, [this] { load(); }},
     };
+    setWindowTitle(QString::fromStdString(util::getMessage(msg::kTargetStudyList)));
     buttons->addStretch(1);
     for (const auto& row : rows) {
-        auto* button = new QPushButton(QString::fromUtf8(row.caption), this);
+        auto* button = new QPushButton(QString::fromStdString(util::getMessage(row.caption)), this);
         button->setObjectName(QString::number(row.id));
         connect(button, &QPushButton::clicked, this, row.action);
         buttons->addWidget(button);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "controls/StandardButtons.h"
 #include "core/messages/Messages.h"
 #include "lists/TransferDlg.h"
 
@@ -100,7 +101,7 @@ void TransferDlgWidget::build() {
     form->addRow(named(m_removeJapanese, TransferDlg::kRemoveJapanese));
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromStdString(util::localText("キャンセル")));
+    labelStandardButtons(*buttons);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TransferDlgWidget::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TransferDlgWidget::reject);

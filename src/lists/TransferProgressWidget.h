@@ -4,10 +4,12 @@
 #include <QPoint>
 #include <functional>
 
+#include "transfer/TransferProgress.h"
+
 /// What the two transfer progress dialogs share on screen: no caption, so the body drags the
 /// window; Enter does nothing; Abort and Escape stop the work (which joins its workers) and end
-/// the dialog; the work's end arrives as a queued call and ends it once.
-class TransferProgressWidget : public QDialog {
+/// the dialog; the work reports to the dialog, whose calls queue, and its end ends it once.
+class TransferProgressWidget : public QDialog, public TransferProgress {
 public:
     explicit TransferProgressWidget(QWidget* parent);
 

@@ -8,6 +8,7 @@
 
 #include "controls/CComboEx.h"
 #include "controls/CEditEx.h"
+#include "controls/StandardButtons.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/DateUtil.h"
@@ -119,6 +120,7 @@ void SearchCondDlg::build() {
     place(clear, kClear, kSearchCondDlgMargin, y, 80);
     connect(clear, &QPushButton::clicked, this, [this] { onClear(); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    labelStandardButtons(*buttons);
     buttons->setGeometry(kDialogWidth - kSearchCondDlgMargin - 200, y, 200, kRow);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -8,6 +8,7 @@
 #include <boost/format.hpp>
 
 #include "controls/CEditEx.h"
+#include "controls/StandardButtons.h"
 #include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
@@ -181,6 +182,7 @@ void SearchPresetDlg::build() {
     place(clear, kClear, left, bottom, 80);
     connect(clear, &QPushButton::clicked, this, [this] { onClear(); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    labelStandardButtons(*buttons);
     const int width = left + 4 * kSearchPresetDlgFieldWidth + 40;
     buttons->setGeometry(width - 200 - kSearchPresetDlgMargin, bottom, 200, kSearchPresetDlgRow + 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -4,13 +4,10 @@
 #include <exception>
 
 #include "records/study/StudySourceNames.h"
-#include "server/ZubHandler.h"
+#include "server/BodyPartGroupMasterCodeHandler.h"
 #include "server/ZubRequester.h"
 
-namespace {
-
-/// Decimal digits after optional blanks and sign; saturates at the 32-bit limits.
-std::int32_t saturatingInt(const std::string& text) {
+std::int32_t BodyPartCodeMaster::codeOfText(const std::string& text) {
     std::size_t i = text.find_first_not_of(" \t");
     if (i == std::string::npos)
         return 0;
@@ -30,44 +27,6 @@ std::int32_t saturatingInt(const std::string& text) {
         return INT_MIN;
     return static_cast<std::int32_t>(value);
 }
-
-/// Reads the rows of "selectBodyPartCodeMaster.sql": code, name.
-class BodyPartGroupMasterCodeHandler : public ZubHandler {
-public:
-    using Sink = void (*)(void* master, std::int32_t code, const std::string& name);
-    BodyPartGroupMasterCodeHandler(Sink sink, void* master) : m_sink(sink), m_master(master) {}
-
-    void onRowBegin() override {
-        m_field = 0;
-        m_code = 0;
-        m_name.clear();
-        m_complete = false;
-    }
-    void onField(ZubStream& stream, std::int32_t length) override {
-        const std::string text = readText(stream, length);
-        if (m_field == 0) {
-            m_code = saturatingInt(text);
-        } else if (m_field == 1) {
-            m_name = text;
-            m_complete = true;
-        }
-        ++m_field;
-    }
-    void onRowEnd() override {
-        if (m_complete)
-            m_sink(m_master, m_code, m_name);
-    }
-
-private:
-    Sink m_sink;
-    void* m_master;
-    int m_field = 0;
-    std::int32_t m_code = 0;
-    std::string m_name;
-    bool m_complete = false;
-};
-
-} // namespace
 
 BodyPartCodeMaster& BodyPartCodeMaster::instance() {
     static BodyPartCodeMaster master;
@@ -116,7 +75,7 @@ std::string BodyPartCodeMaster::getNames(std::int32_t mask) const {
 }
 
 std::string BodyPartCodeMaster::getNamesText(const std::string& maskText) const {
-    return getNames(saturatingInt(maskText));
+    return getNames(codeOfText(maskText));
 }
 
 void server::installStudySourceNames() {

@@ -27,8 +27,11 @@ public:
     void clear();
     /// The names of the groups in the mask, highest bit first, joined with ",".
     std::string getNames(std::int32_t mask) const;
-    /// getNames of a decimal text (leading digits; beyond the 32-bit range it saturates).
+    /// getNames of a decimal text, read by codeOfText.
     std::string getNamesText(const std::string& maskText) const;
+    /// A code or mask as the server writes it: decimal digits after optional blanks and sign
+    /// (0 when none), saturated at the 32-bit limits.
+    static std::int32_t codeOfText(const std::string& text);
 
     const std::vector<std::unique_ptr<BodyPartCode>>& getCodes() const { return m_codes; }
 

@@ -1,9 +1,8 @@
 #include "server/FileSaveHandler.h"
 
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
-#include <vector>
+#include <algorithm>
+
+#include "platform/os/SafeFile.h"
 
 namespace {
 
@@ -11,26 +10,34 @@ constexpr std::size_t kPiece = 4096;
 
 } // namespace
 
-FileSaveHandler::~FileSaveHandler() {
-    discard();
-}
+FileSaveHandler::FileSaveHandler(std::string path, bool raw) : m_raw(raw), m_path(std::move(path)) {}
+
+FileSaveHandler::~FileSaveHandler() = default; // an unfinished temporary file removes itself
 
 void FileSaveHandler::parse(ZubStream& stream) {
-    open();
     try {
+        // Images are written many at a time and fetched again when lost, so the rename need not
+        // wait for the disk: a crash of the program still leaves the old file or the new one.
+        m_file = std::make_unique<platform::SafeFileWriter>(m_path, platform::kPrivateFileMode,
+                                                            platform::SaveFlush::ToFileSystem);
         if (m_raw) {
             writeRest(stream);
             m_hasBytes = true;
         } else {
             ZubHandler::parse(stream);
         }
-        if (m_hasBytes)
-            commit();
+        if (m_hasBytes) {
+            m_file->commit();
+            m_written = true;
+        }
+    } catch (const platform::FileError& error) {
+        m_file.reset();
+        throw ZubReadException(error.what());
     } catch (...) {
-        discard();
+        m_file.reset();
         throw;
     }
-    discard();
+    m_file.reset();
 }
 
 void FileSaveHandler::onField(ZubStream& stream, std::int32_t length) {
@@ -40,29 +47,13 @@ void FileSaveHandler::onField(ZubStream& stream, std::int32_t length) {
     m_hasBytes = true;
 }
 
-void FileSaveHandler::open() {
-    m_tempPath = m_path + ".XXXXXX";
-    std::vector<char> name(m_tempPath.begin(), m_tempPath.end());
-    name.push_back('\0');
-    const int descriptor = ::mkstemp(name.data());
-    if (descriptor < 0)
-        fail(m_path);
-    m_tempPath = name.data();
-    m_file = ::fdopen(descriptor, "wb");
-    if (m_file == nullptr) {
-        ::close(descriptor);
-        fail(m_path);
-    }
-}
-
 void FileSaveHandler::write(ZubStream& stream, std::uint64_t length) {
     std::uint8_t buffer[kPiece];
     while (length > 0) {
         const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, length));
         if (stream.read(buffer, piece) != piece)
             throw ZubReadException("the answer ended early");
-        if (std::fwrite(buffer, 1, piece, m_file) != piece)
-            fail(m_path);
+        m_file->write(buffer, piece);
         length -= piece;
     }
 }
@@ -70,34 +61,5 @@ void FileSaveHandler::write(ZubStream& stream, std::uint64_t length) {
 void FileSaveHandler::writeRest(ZubStream& stream) {
     std::uint8_t buffer[kPiece];
     for (std::size_t got = stream.read(buffer, kPiece); got > 0; got = stream.read(buffer, kPiece))
-        if (std::fwrite(buffer, 1, got, m_file) != got)
-            fail(m_path);
-}
-
-void FileSaveHandler::commit() {
-    std::FILE* file = m_file;
-    m_file = nullptr;
-    if (std::fclose(file) != 0)
-        fail(m_path);
-    if (std::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
-        fail(m_path);
-    m_tempPath.clear();
-    m_written = true;
-}
-
-void FileSaveHandler::discard() {
-    if (m_file != nullptr) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
-    if (!m_tempPath.empty()) {
-        std::remove(m_tempPath.c_str());
-        m_tempPath.clear();
-    }
-}
-
-void FileSaveHandler::fail(const std::string& what) {
-    const std::string text = std::strerror(errno);
-    discard();
-    throw ZubReadException(what + ": " + text);
+        m_file->write(buffer, got);
 }

@@ -1,18 +1,22 @@
 #pragma once
 
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "server/ZubHandler.h"
 
+namespace platform {
+class SafeFileWriter;
+}
+
 /// Writes an answer to a file: raw, the whole answer as it comes; otherwise the non-empty fields
-/// of the record stream, one after another, into one file per answer. The bytes go to a
-/// temporary file beside the target that is renamed over it once the answer is complete, so a
-/// failed answer leaves the target as it was; a file that cannot be written raises
+/// of the record stream, one after another, into one file per answer. The bytes go through the
+/// safe writer (a private temporary file renamed over the target once the answer is complete), so
+/// a failed answer leaves the target as it was; a file that cannot be written raises
 /// ZubReadException with the system's text.
 class FileSaveHandler : public ZubHandler {
 public:
-    FileSaveHandler(std::string path, bool raw) : m_raw(raw), m_path(std::move(path)) {}
+    FileSaveHandler(std::string path, bool raw);
     ~FileSaveHandler() override;
     void parse(ZubStream& stream) override;
     void onField(ZubStream& stream, std::int32_t length) override;
@@ -21,18 +25,13 @@ public:
     bool isWritten() const { return m_written; }
 
 private:
-    void open();
     void write(ZubStream& stream, std::uint64_t length);
     /// Everything the stream still holds.
     void writeRest(ZubStream& stream);
-    void commit();
-    void discard();
-    [[noreturn]] void fail(const std::string& what);
 
     bool m_raw;
     std::string m_path;
-    std::string m_tempPath;
-    std::FILE* m_file = nullptr;
+    std::unique_ptr<platform::SafeFileWriter> m_file; // open while an answer is read
     bool m_hasBytes = false;
     bool m_written = false;
 };

@@ -6,10 +6,10 @@
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileMap.h"
 #include "core/streams/FileZubStream.h"
-#include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
+#include "server/CheckDBExistHandler.h"
 #include "server/DicomWebImageSource.h"
 #include "server/HttpAnswerFile.h"
 #include "server/ServerMessages.h"
@@ -420,22 +420,6 @@ bool ZubRequester::putOperationLog(const std::string& user, const std::string& e
         return false;
     }
 }
-
-namespace {
-
-/// Keeps the number of the last field of the answer.
-class CheckDBExistHandler : public ZubHandler {
-public:
-    void onField(ZubStream& stream, std::int32_t length) override {
-        m_value = util::readLeadingNumber<int>(util::trim(readText(stream, length)));
-    }
-    int value() const { return m_value; }
-
-private:
-    int m_value = 0;
-};
-
-} // namespace
 
 bool ZubRequester::checkDBExist(const std::string& table, const std::string& column) {
     const std::string params = column.empty() ? "file=checkTableExist.sql&table=" + util::urlEncode(table)

@@ -65,6 +65,12 @@ void AboutDlgWidget::runModal(CAboutDlg& dialog, QWidget* parent) {
     box.exec();
 }
 
+std::vector<platform::ui::DrawnText> AboutDlgWidget::drawnTexts() const {
+    const QString version = QString::fromStdString(m_dialog.versionText());
+    return {{version, fontMetrics().horizontalAdvance(version),
+             toQt(m_dialog.toPixels(CAboutDlg::kVersionUnits))}};
+}
+
 void AboutDlgWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), toQt(CAboutDlg::kBackground));

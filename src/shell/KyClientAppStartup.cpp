@@ -12,6 +12,7 @@
 #include "annotclin/ClientAnnotationKinds.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
+#include "controls/StandardButtons.h"
 #include "core/files/LogWriter.h"
 #include "core/i18n/CharsetSetup.h"
 #include "core/messages/Language.h"
@@ -48,27 +49,6 @@
 #include "shell/StartupLock.h"
 
 namespace {
-
-/// A message box button's caption in the interface language, as the own message box names
-/// its buttons.
-std::string localBoxCaption(int answer) {
-    switch (answer) {
-    case platform::kIdOk:
-        return "OK";
-    case platform::kIdCancel:
-        return util::localText("キャンセル");
-    case platform::kIdAbort:
-        return util::localText("中止(&A)");
-    case platform::kIdRetry:
-        return util::localText("再試行(&R)");
-    case platform::kIdIgnore:
-        return util::localText("無視(&I)");
-    case platform::kIdYes:
-        return util::localText("はい(&Y)");
-    default:
-        return util::localText("いいえ(&N)");
-    }
-}
 
 constexpr const char* kStartupMappingName = "KyClientSemaphorePID";
 constexpr const char* kStartupSemaphoreName = "KyClientSemaphore";
@@ -271,7 +251,7 @@ void KyClientApp::chooseLanguage() {
         util::setLanguage("ja");
     }
     // The boxes the window layer draws name their buttons in the same language.
-    platform::setMessageBoxCaptions(localBoxCaption);
+    platform::setMessageBoxCaptions(standardButtonCaption);
     if (LogWriter* logger = getLogger()) {
         logger->writeFormat(LOG_DEBUG, "Language : %s\nLocale Set : %s", util::getLanguageCode().c_str(),
                             "C.UTF-8");

@@ -1,6 +1,7 @@
 // The main window as a user meets it on a 1366 x 768 screen, in English and in Japanese: with
 // every search bar button shown and studies listed, each label, button, menu entry and list
-// header shows its whole text and the window fits the screen.
+// header shows its whole text and the window fits the screen; so do the target study list
+// window with the found studies in it and the preset menu of two presets.
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,22 @@
 #include "SeededLocalDb.h"
 #include "app/ClientMainFrame.h"
 #include "core/messages/Language.h"
+#include "lists/StudyCommands.h"
+#include "lists/TargetListCtrl.h"
+#include "lists/TargetListDlg.h"
 #include "localdb/TestDatabase.h"
 #include "platform/ui/LayoutCheck.h"
+#include "platform/ui/QtMenu.h"
+#include "shell/CommandIds.h"
 
 namespace main_window_layout_test {
 
 const QRect kScreen(0, 0, 1366, 768);
 
-/// Every optional button of the search bar shown, the widest the bar gets.
-constexpr const char* kAllButtons = "[SEARCH]\nDETAILFIND=true\nEXITBTN=true\nANYPROGRAM_COND=true\n";
+/// Every optional button of the search bar shown, the widest the bar gets, and two presets.
+constexpr const char* kAllButtons = "[SEARCH]\nDETAILFIND=true\nEXITBTN=true\nANYPROGRAM_COND=true\n"
+                                    "[PRESET:1]\nNAME=今週のCT検査\nDAY=7\nMODALITY=CT\n"
+                                    "[PRESET:2]\nNAME=Chest X-ray of the last 30 days\nDAY=30\n";
 
 struct Language {
     explicit Language(const std::string& code) { util::setLanguage(code); }
@@ -55,8 +63,24 @@ TEST_P(MainWindowLayout, EveryTextFitsItsRoomAndTheWindowTheScreen) {
                                          inside.right() - outside.right(),
                                          inside.bottom() - outside.bottom()));
     QApplication::processEvents();
+    // The preset menu as the bar's preset button shows it.
+    platform::ui::QtMenu presets(frame.presetMenu(), window);
+    presets.rebuild();
     for (const std::string& fault : platform::ui::layoutFaults(*window, kScreen))
         ADD_FAILURE() << fault;
+
+    // Every found study on the target list, its window shown from the menu.
+    frame.onCommand(studycmd::kSelectAll);
+    frame.onCommand(studycmd::kAddTargetList);
+    frame.onCommand(cmd::kTargetList);
+    QApplication::processEvents();
+    TargetListDlg* targets = frame.panes().targetListDlg();
+    ASSERT_NE(targets, nullptr);
+    ASSERT_TRUE(targets->isVisible());
+    EXPECT_GT(targets->listCtrl()->getItemCount(), 0);
+    for (const std::string& fault : platform::ui::layoutFaults(*targets, kScreen))
+        ADD_FAILURE() << fault;
+    targets->hide();
     window->hide();
 }
 

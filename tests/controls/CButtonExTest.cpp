@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QTest>
 
 #include "controls/CButtonEx.h"
 #include "platform/gfx/SystemColors.h"
 #include "platform/ipc/MessageLoop.h"
 #include "platform/ipc/WindowMessages.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/LayoutCheck.h"
 #include "platform/ui/WidgetWindow.h"
 
 namespace gfx = platform::gfx;
@@ -45,6 +48,38 @@ struct Bench {
         return button->surface().bitmap().pixel(x, y);
     }
 };
+
+TEST(CButtonExTest, ThePaintedCaptionMustFitInsideTheFaceAndBesideTheIcon) {
+    const QRect screen(0, 0, 1366, 768);
+    const struct {
+        const char* name;
+        int iconWidth;
+        int spare; ///< pixels beside the caption's width and the face's two borders
+        bool clipped;
+    } cases[] = {{"just fits", 0, 4, false},
+                 {"a pixel short", 0, 3, true},
+                 {"fits beside the icon", 16, 4 + 16 + 2, false},
+                 {"the icon takes the room", 16, 4, true}};
+    for (const auto& c : cases) {
+        Bench b;
+        const QString caption = QStringLiteral("Reading request");
+        b.button->setWindowTitle(caption);
+        if (c.iconWidth > 0) {
+            b.button->setIcon(c.iconWidth, c.iconWidth, gfx::Bitmap(c.iconWidth, c.iconWidth), 1);
+        }
+        // The caption is painted in the button's font as the drawing layer takes it.
+        const QFontMetrics painted(platform::ui::toQFont(platform::ui::toLogFont(b.button->font())));
+        b.button->resize(painted.horizontalAdvance(caption) + c.spare, 24);
+        QApplication::processEvents();
+        const std::vector<std::string> faults = platform::ui::layoutFaults(b.frame, screen);
+        EXPECT_EQ(faults.size(), c.clipped ? 1u : 0u)
+            << c.name << ": " << (faults.empty() ? "" : faults.front());
+        if (c.clipped && !faults.empty()) {
+            EXPECT_NE(faults.front().find("\"Reading request\" clipped"), std::string::npos)
+                << faults.front();
+        }
+    }
+}
 
 TEST(CButtonExTest, ReleaseOutsideSendsNoClick) {
     Bench b;

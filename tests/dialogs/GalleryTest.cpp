@@ -1,6 +1,7 @@
 // The dialogs gallery writes one picture per dialog and button set, each of its dialog's size
-// and not of one colour; on a 1366 x 768 screen, in English and in Japanese, every dialog shows
-// each label, button and header whole and stays on the screen.
+// and not of one colour; on a 1366 x 768 screen, in English and in Japanese, every dialog (those
+// of the dialogs library and those that lay themselves out) shows each label, button, header and
+// painted caption whole and stays on the screen.
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -63,6 +64,14 @@ TEST(DialogsGallery, WritesEveryDialog) {
         "232-message-box-yesnocancel",
         "232-message-box-yesno",
         "232-message-box-retrycancel",
+        "191-search-condition",
+        "190-presets",
+        "165-calendar",
+        "177-transfer",
+        "167-moving",
+        "170-ftp",
+        "159-about",
+        "174-progress",
     };
     EXPECT_EQ(names, expected);
 }

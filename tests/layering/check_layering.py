@@ -7,7 +7,7 @@ import sys
 
 root = pathlib.Path(sys.argv[1])
 headless = ["core", "dicom", "image", "records", "imagerec", "server", "localdb", "appbase",
-            "profiles", "net", "annot", "annotclin", "measure"]
+            "profiles", "net", "transfer", "annot", "annotclin", "measure"]
 folders = [root / "src" / name for name in headless]
 folders += [p for p in (root / "src" / "platform").iterdir() if p.is_dir() and p.name != "ui"]
 include = re.compile(r'^\s*#\s*include\s*[<"](Q[A-Za-z]|qt[0-9]?/|Qt)', re.M)

@@ -1,5 +1,6 @@
-// The layout check finds each text that does not fit its control, each menu-bar entry pushed
-// off its bar and a window that leaves the screen, and nothing in a window that fits.
+// The layout check finds each text that does not fit its control (a report list's cells and a
+// text a control paints itself among them), each menu-bar entry pushed off its bar and a
+// window that leaves the screen, and nothing in a window that fits.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTreeWidget>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,16 @@ int faultsOf(const std::vector<std::string>& faults, const std::string& name) {
     return count;
 }
 
+/// A control that paints its caption itself and lists it for the check.
+class PaintedCaption : public QWidget, public platform::ui::DrawnTexts {
+public:
+    using QWidget::QWidget;
+    std::vector<platform::ui::DrawnText> drawnTexts() const override {
+        const QString caption = QStringLiteral("Reading request");
+        return {{caption, fontMetrics().horizontalAdvance(caption), rect().adjusted(2, 0, -2, 0)}};
+    }
+};
+
 /// A window with one control of each kind, all sized to their texts.
 struct Window {
     QMainWindow window;
@@ -38,6 +50,8 @@ struct Window {
     QCheckBox* check = new QCheckBox(QStringLiteral("Search at series level"), area);
     QTableView* table = new QTableView(area);
     QStandardItemModel model{1, 2};
+    QTreeWidget* report = new QTreeWidget(area);
+    PaintedCaption* painted = new PaintedCaption(area);
 
     Window() {
         window.setObjectName("main");
@@ -52,6 +66,17 @@ struct Window {
         table->setModel(&model);
         table->setGeometry(10, 150, 600, 200);
         table->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+        report->setObjectName("report");
+        report->setHeaderLabels({QStringLiteral("Operation"), QStringLiteral("Details")});
+        report->headerItem()->setData(1, platform::ui::kFreeTextRole, true);
+        new QTreeWidgetItem(report,
+                            {QStringLiteral("dicomsave"), QStringLiteral("exported to CD, 120 images")});
+        report->header()->setStretchLastSection(false);
+        report->setGeometry(10, 360, 600, 120);
+        report->resizeColumnToContents(0);
+        report->resizeColumnToContents(1);
+        painted->setObjectName("painted");
+        painted->setGeometry(620, 10, painted->fontMetrics().horizontalAdvance("Reading request") + 4, 24);
         window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("Exit"));
         window.setGeometry(0, 0, 800, 600);
         window.show();
@@ -79,6 +104,8 @@ TEST(LayoutCheck, EachClippedTextIsNamedOnce) {
              for (int i = 0; i < 40; ++i)
                  w.window.menuBar()->addMenu(QStringLiteral("Ask me"));
          }},
+        {"dicomsave", [](Window& w) { w.report->setColumnWidth(0, 30); }},
+        {"painted", [](Window& w) { w.painted->resize(w.painted->width() - 6, w.painted->height()); }},
         {"leaves the screen", [](Window& w) { w.window.move(900, 0); }},
         {"cannot shrink", [](Window& w) { w.area->setMinimumWidth(1400); }},
     };
@@ -92,6 +119,13 @@ TEST(LayoutCheck, EachClippedTextIsNamedOnce) {
                   std::string(c.name) == "label" || std::string(c.name) == "button" ? 1 : 0)
             << c.name;
     }
+}
+
+TEST(LayoutCheck, AReportListsFreeTextColumnMayEndInAnEllipsis) {
+    Window w;
+    w.report->setColumnWidth(1, 40);
+    QApplication::processEvents();
+    EXPECT_EQ(faultsOf(platform::ui::layoutFaults(w.window, kScreen), "exported to CD"), 0);
 }
 
 } // namespace layout_check_test

@@ -143,6 +143,8 @@ TEST_F(ImageHandlersTest, FileSaveWritesOneFileOrLeavesTheTargetAlone) {
                                       kytest::record(0x05, "def")})),
               "");
     EXPECT_EQ(kytest::readFile(target), "abcdef");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     // An answer that breaks off leaves the earlier file as it was and no temporary file.
     FileSaveHandler broken(target, false);

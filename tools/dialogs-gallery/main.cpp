@@ -1,8 +1,10 @@
-// Every dialog of the dialogs library as a user sees it, in Japanese or (--lang en) English: the automatic
+// Every dialog of the client as a user sees it, in Japanese or (--lang en) English: the automatic
 // re-search interval, the user settings on each of its five pages with the modality, colour
 // condition and column editors, the export choices, the search destinations, the detailed search with
 // four rows, the own message box with each button set, the user administration (password,
-// new user, user edit, user list) and the operation log viewer with its source choice.
+// new user, user edit, user list) and the operation log viewer with its source choice; and the
+// windows that draw themselves: the search conditions, the preset editor, the calendar, the DICOM
+// transfer with its progress, the FTP progress, the about box and the progress dialog.
 // --out DIR writes one picture each; --layout prints, a line each, what a dialog cannot show
 // whole on the screen (platform::ui::layoutFaults); without either each dialog runs in turn.
 #include <QApplication>
@@ -45,8 +47,18 @@
 #include "dialogs/PasswordDlg.h"
 #include "dialogs/QueryFromDlg.h"
 #include "dialogs/RequestDlg.h"
+#include "lists/CHandlingFTPDlg.h"
+#include "lists/CMovingDlg.h"
+#include "lists/HandlingFtpDlgWidget.h"
+#include "lists/MovingDlgWidget.h"
+#include "lists/TransferDlg.h"
+#include "lists/TransferDlgWidget.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
+#include "mainframe/CalenderDlg.h"
+#include "mainframe/SearchCondDlg.h"
+#include "mainframe/SearchPreset.h"
+#include "mainframe/SearchPresetDlg.h"
 #include "net/SCPInfoList.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Application.h"
@@ -59,6 +71,10 @@
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "server/ZubRequester.h"
+#include "shell/AboutDlgWidget.h"
+#include "shell/CAboutDlg.h"
+#include "shell/ProgressDlg.h"
+#include "shell/ProgressDlgWidget.h"
 
 namespace {
 
@@ -228,12 +244,86 @@ struct Settings {
     std::vector<std::string> displayKeys, sortKeys;
 };
 
+/// The windows outside the dialogs library, which lay themselves out: what each opens on. The
+/// clock is a fixed day, so the calendar and the date lists show the same month every run.
+struct OwnWindows {
+    explicit OwnWindows(Fixture& f) : transfer(destination, transferEnvironment(f)) {
+        condition.patientId = "0001234";
+        condition.patientName = "山田";
+        condition.dateFrom = "2024/03/01";
+        condition.dateTo = "2024/03/07";
+        condition.modalities = "CT|MR";
+        from = {ConditionDate::Valid, std::chrono::year{2024} / 3 / 4};
+        to = {ConditionDate::Valid, std::chrono::year{2024} / 3 / 8};
+        about.onInitDialog();
+        transfer.init();
+        peer.name = "ORTHANC";
+        peer.aeTitle = "ORTHANC";
+        peer.host = "10.0.0.5";
+    }
+    static TransferDlg::Environment transferEnvironment(Fixture& f) {
+        TransferDlg::Environment environment;
+        environment.local = &f.local;
+        environment.previous = &f.previous;
+        environment.showMessage = [](unsigned) {};
+        return environment;
+    }
+    static std::time_t clock() { return 1709805600; } // 2024-03-07 10:00 UTC
+    SearchPreset condition;
+    ConditionDate from, to;
+    CAboutDlg about{"3.2.1.0"};
+    ProgressDlg progress;
+    SCPInfo destination;
+    TransferDlg transfer;
+    StudyInfoList moved{false};
+    SCPInfo peer;
+    CMovingDlg moving{&moved, &peer, {}};
+    CHandlingFTPDlg ftp;
+};
+
 struct Shot {
     std::string name;
     std::function<std::unique_ptr<dialogs::Dialog>(Fixture&)> make;
     /// What happens once the dialog is shown (a tab chosen); none for most.
     std::function<void(dialogs::Dialog&, dialogs::DialogWidget&)> shown = {};
 };
+
+/// A window that lays itself out, made and shown as its caller shows it.
+struct OwnShot {
+    std::string name;
+    std::function<std::unique_ptr<QDialog>()> make;
+};
+
+std::vector<OwnShot> ownShots(OwnWindows& w) {
+    return {
+        {"191-search-condition",
+         [&w] {
+             return std::make_unique<SearchCondDlg>(nullptr, &w.condition, nullptr, &OwnWindows::clock);
+         }},
+        {"190-presets", [] { return std::make_unique<SearchPresetDlg>(nullptr, nullptr); }},
+        {"165-calendar",
+         [&w] {
+             return std::make_unique<CalenderDlg>(nullptr, &w.from, &w.to, QPoint(200, 120),
+                                                  &OwnWindows::clock);
+         }},
+        {"177-transfer", [&w] { return std::make_unique<TransferDlgWidget>(nullptr, w.transfer); }},
+        {"167-moving",
+         [&w] {
+             auto widget = std::make_unique<MovingDlgWidget>(nullptr, w.moving);
+             widget->showStart();
+             return widget;
+         }},
+        {"170-ftp", [&w] { return std::make_unique<HandlingFtpDlgWidget>(nullptr, w.ftp); }},
+        {"159-about", [&w] { return std::make_unique<AboutDlgWidget>(w.about); }},
+        {"174-progress",
+         [&w] {
+             auto widget = std::make_unique<ProgressDlgWidget>();
+             widget->open(w.progress, util::getMessage(msg::kReadingImages), 120);
+             widget->setPosition(45);
+             return widget;
+         }},
+    };
+}
 
 /// The settings dialog shown on one of its pages.
 Shot settingsShot(const std::string& name, Settings& settings, int tab) {
@@ -388,6 +478,22 @@ int main(int argc, char** argv) {
         });
     }
     int failed = 0;
+    // Prints what the shown window cannot show whole, or writes its picture.
+    const auto present = [&](const std::string& name, QWidget& window) {
+        if (layout) {
+            for (const std::string& fault : platform::ui::layoutFaults(window, window.screen()->geometry()))
+                std::printf("%s: %s\n", name.c_str(), fault.c_str());
+            return;
+        }
+        const QString path = out + "/" + QString::fromStdString(name) + ".png";
+        const QPixmap picture = window.grab();
+        if (!picture.save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
+            ++failed;
+            return;
+        }
+        std::printf("%s %d %d\n", name.c_str(), window.width(), window.height());
+    };
     for (const Shot& shot : shots) {
         const std::unique_ptr<dialogs::Dialog> dialog = shot.make(fixture);
         dialogs::DialogWidget widget(*dialog, nullptr);
@@ -401,21 +507,20 @@ int main(int argc, char** argv) {
             shot.shown(*dialog, widget);
             QApplication::processEvents();
         }
-        if (layout) {
-            for (const std::string& fault : platform::ui::layoutFaults(widget, widget.screen()->geometry()))
-                std::printf("%s: %s\n", shot.name.c_str(), fault.c_str());
-            widget.reject();
-            continue;
-        }
-        const QString path = out + "/" + QString::fromStdString(shot.name) + ".png";
-        const QPixmap picture = widget.grab();
-        if (!picture.save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
-            ++failed;
-            continue;
-        }
-        std::printf("%s %d %d\n", shot.name.c_str(), widget.width(), widget.height());
+        present(shot.name, widget);
         widget.reject();
+    }
+    OwnWindows own(fixture);
+    for (const OwnShot& shot : ownShots(own)) {
+        const std::unique_ptr<QDialog> window = shot.make();
+        if (!unattended) {
+            window->exec();
+            continue;
+        }
+        window->show();
+        QApplication::processEvents();
+        present(shot.name, *window);
+        window->hide();
     }
     return failed == 0 ? 0 : 1;
 }

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
 #include <QWidget>
 #include <set>
 
@@ -95,6 +97,10 @@ public:
             sections(*header);
         else if (const auto* bar = qobject_cast<const QMenuBar*>(&w))
             menuBar(*bar);
+        else if (const auto* report = qobject_cast<const QTreeView*>(&w))
+            reportRows(*report);
+        if (const auto* painted = dynamic_cast<const DrawnTexts*>(&w))
+            drawnTexts(w, *painted);
     }
 
     void window(const QWidget& w) {
@@ -179,6 +185,46 @@ private:
                                   : metrics.height();
             if (width > size)
                 fault(header, text, width, size);
+        }
+    }
+
+    /// The cells of the rows a report list shows: each as wide as its delegate needs it, with
+    /// its check box and icon.
+    void reportRows(const QTreeView& view) {
+        const QAbstractItemModel* model = view.model();
+        const QAbstractItemDelegate* delegate = view.itemDelegate();
+        if (model == nullptr || delegate == nullptr)
+            return;
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.font = view.font();
+        option.fontMetrics = view.fontMetrics();
+        option.decorationSize =
+            view.iconSize().isValid()
+                ? view.iconSize()
+                : QSize(view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view),
+                        view.style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, &view));
+        const QRect shown = view.viewport()->rect();
+        for (QModelIndex row = view.indexAt(QPoint(0, 0)); row.isValid(); row = view.indexBelow(row)) {
+            if (view.visualRect(row).top() > shown.bottom())
+                break;
+            for (int column = 0; column < model->columnCount(row.parent()); ++column) {
+                const QModelIndex cell = row.siblingAtColumn(column);
+                const QRect room = view.visualRect(cell);
+                if (view.isColumnHidden(column) || room.isEmpty() || room.left() > shown.right() ||
+                    room.right() < 0 || model->headerData(column, Qt::Horizontal, kFreeTextRole).toBool())
+                    continue;
+                const int needed = delegate->sizeHint(option, cell).width();
+                if (needed > room.width())
+                    fault(view, cell.data(Qt::DisplayRole).toString(), needed, room.width());
+            }
+        }
+    }
+
+    void drawnTexts(const QWidget& w, const DrawnTexts& painted) {
+        for (const DrawnText& text : painted.drawnTexts()) {
+            if (text.width > text.room.width())
+                fault(w, text.text, text.width, text.room.width());
         }
     }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QRect>
+#include <QString>
+#include <Qt>
 #include <string>
 #include <vector>
 
@@ -8,8 +10,30 @@ class QWidget;
 
 namespace platform::ui {
 
+/// A text a control paints itself (a caption on a picture), which the check cannot read off a
+/// Qt control: its width as painted and the room it must stay in, in the control's pixels.
+struct DrawnText {
+    QString text;
+    int width = 0;
+    QRect room;
+};
+
+/// Under this role a report list's header holds true for a column of free texts (notes, lists
+/// of any length), which may end in an ellipsis: the check leaves its cells.
+constexpr int kFreeTextRole = Qt::UserRole + 0x4b59;
+
+/// A control that paints texts of its own lists them, so that the check measures them too.
+class DrawnTexts {
+public:
+    virtual std::vector<DrawnText> drawnTexts() const = 0;
+
+protected:
+    ~DrawnTexts() = default;
+};
+
 /// What a shown window cannot show whole: each visible label, button, check box, radio button,
-/// group box title or list header section whose text is wider (or, wrapped, taller) than the
+/// group box title, list header section, cell of a report list's shown rows (QTreeView) or text
+/// a control paints (DrawnTexts) whose text is wider (or, wrapped, taller) than the
 /// room its control gives it, measured with the control's font against its contents rectangle;
 /// each menu-bar entry pushed off its bar and each menu taller or wider than the screen, its
 /// submenus too; and the window itself where it, or the size it cannot shrink below, leaves the

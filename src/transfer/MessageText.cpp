@@ -1,8 +1,8 @@
-#include "lists/MessageText.h"
+#include "transfer/MessageText.h"
 
 #include "core/messages/Messages.h"
 
-namespace lists {
+namespace transfer {
 
 std::string messageWith(unsigned id, std::initializer_list<std::string> values) {
     const std::string format = util::getMessage(id);
@@ -20,4 +20,4 @@ std::string messageWith(unsigned id, std::initializer_list<std::string> values) 
     return text;
 }
 
-} // namespace lists
+} // namespace transfer

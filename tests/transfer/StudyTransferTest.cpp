@@ -1,5 +1,5 @@
 // Sending studies to DICOM peers: C-STORE by this client to storescp and the scripted peer, and
-// C-MOVE asked of dcmqrscp, driven through the transfer dialog's work without widgets.
+// C-MOVE asked of dcmqrscp, driven through the DICOM transfer's work without widgets.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,6 @@
 
 #include "core/messages/Messages.h"
 #include "dicom/SFDicomFile.h"
-#include "lists/CMovingDlg.h"
 #include "net/DicomPeers.h"
 #include "net/NetTestSupport.h"
 #include "net/SCPInfo.h"
@@ -26,6 +25,8 @@
 #include "support/DicomFixtures.h"
 #include "support/OrthancServer.h"
 #include "support/PeerSkip.h"
+#include "transfer/MoveWork.h"
+#include "transfer/ProgressRecorder.h"
 
 namespace study_transfer_test {
 
@@ -36,11 +37,7 @@ constexpr const char* kSecondaryCapture = "1.2.840.10008.5.1.4.1.1.7";
 constexpr const char* kMultiFrameByte = "1.2.840.10008.5.1.4.1.1.7.2";
 constexpr const char* kMultiFrameWord = "1.2.840.10008.5.1.4.1.1.7.3";
 
-/// One progress call as the dialog's bar saw it.
-struct Step {
-    int bar;
-    std::string text;
-};
+using Step = transfertest::ProgressRecorder::Step;
 
 /// A study of three SOP classes written as local files: an image, a three-frame image listed
 /// with two further frame records, and a third image.
@@ -98,24 +95,19 @@ protected:
         return peer;
     }
 
-    /// The dialog's work on one list, with every progress step recorded.
-    std::unique_ptr<CMovingDlg> dialogFor(StudyInfoList& list, SCPInfo& destination) {
-        auto dialog = std::make_unique<CMovingDlg>(&list, &destination, environment);
-        CMovingDlg::Posts posts;
-        posts.progress = [this](int bar, const std::string& text) {
-            std::lock_guard<std::mutex> guard(stepsLock);
-            steps.push_back({bar, text});
-        };
-        dialog->setPosts(posts);
-        return dialog;
+    /// The work on one list, with every progress step recorded.
+    std::unique_ptr<MoveWork> workFor(StudyInfoList& list, SCPInfo& destination) {
+        auto work = std::make_unique<MoveWork>(&list, &destination, environment);
+        work->reportTo(&progress);
+        return work;
     }
 
     bool store(SCPInfo& destination, std::string* error = nullptr) {
         StudyInfoList list(false);
-        auto dialog = dialogFor(list, destination);
-        const bool stored = dialog->storeStudy(study);
+        auto work = workFor(list, destination);
+        const bool stored = work->storeStudy(study);
         if (error)
-            *error = dialog->errorText();
+            *error = work->errorText();
         return stored;
     }
 
@@ -123,9 +115,8 @@ protected:
     StudyInfo study{kSourceLocalDatabase};
     std::vector<std::string> files;
     std::vector<std::string> sops;
-    CMovingDlg::Environment environment;
-    std::mutex stepsLock;
-    std::vector<Step> steps;
+    MoveWork::Environment environment;
+    transfertest::ProgressRecorder progress;
 };
 
 /// The presentation contexts of a recorded A-ASSOCIATE-RQ: abstract syntax and its transfer
@@ -246,8 +237,8 @@ TEST_F(StudyTransferTest, StoresEveryWholeImageOnceWithThePatientIdPadded) {
     }
     // Positions of the records sent (the frame records counted, not sent), out of all five.
     std::vector<int> bars;
-    for (const Step& step : steps) {
-        bars.push_back(step.bar);
+    for (const Step& step : progress.steps()) {
+        bars.push_back(step.position);
         EXPECT_EQ(step.text, "Sending");
     }
     EXPECT_EQ(bars, (std::vector<int>{0, 20, 80}));
@@ -278,9 +269,9 @@ TEST_F(StudyTransferTest, CompressedImagesAreSentDecoded) {
     nettest::StoreScp storescp;
     SCPInfo destination = peerAt(storescp.port());
     StudyInfoList none(false);
-    auto dialog = dialogFor(none, destination);
-    ASSERT_TRUE(dialog->storeStudy(compressed))
-        << dialog->errorText() << kytest::readFile(storescp.folder() + "/storescp.log");
+    auto work = workFor(none, destination);
+    ASSERT_TRUE(work->storeStudy(compressed))
+        << work->errorText() << kytest::readFile(storescp.folder() + "/storescp.log");
     auto received = [&](const std::string& uid) {
         for (const std::string& name : kytest::namesIn(storescp.folder()))
             if (name.size() > uid.size() &&
@@ -391,18 +382,21 @@ TEST_F(StudyTransferTest, MovesAStudyFromDcmqrscpWithProgressOfTheSubOperations)
     found.setSCPInfo(&source);
     StudyInfoList list(false);
     list.push_back(&found);
-    auto dialog = dialogFor(list, destination);
-    EXPECT_EQ(dialog->doModal(), CMovingDlg::kIdOk) << dialog->errorText();
+    auto work = workFor(list, destination);
+    EXPECT_TRUE(work->run()) << work->errorText();
     std::vector<std::string> expected = sops;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(storescp.received(), expected);
     // Each pending answer moves the bar by completed of completed + remaining.
+    const std::vector<Step> steps = progress.steps();
     ASSERT_FALSE(steps.empty());
     for (const Step& step : steps) {
+        EXPECT_EQ(step.bar, 0);
         EXPECT_EQ(step.text, "Forwarding");
-        EXPECT_GE(step.bar, 0);
-        EXPECT_LE(step.bar, 100);
+        EXPECT_GE(step.position, 0);
+        EXPECT_LE(step.position, 100);
     }
+    EXPECT_EQ(progress.ends(), std::vector<bool>{true});
 }
 
 TEST_F(StudyTransferTest, TheRunStopsAtTheFirstFailedStudy) {
@@ -410,16 +404,16 @@ TEST_F(StudyTransferTest, TheRunStopsAtTheFirstFailedStudy) {
     SCPInfo destination = peerAt(kytest::freeLoopbackPort(), "PEER");
     const struct {
         std::vector<int> kinds; ///< studies in list order; 5 without a source peer
-        int result;
+        bool succeeded;
         int done;
         const char* error;
     } cases[] = {
-        {{}, CMovingDlg::kIdOk, 0, ""},
+        {{}, true, 0, ""},
         // Media studies are skipped and counted.
-        {{kSourceMedia, kSourceMedia}, CMovingDlg::kIdOk, 2, ""},
-        {{kSourceMedia, kSourceDicomPeer, kSourceMedia}, CMovingDlg::kIdCancel, 1, "Wrong settings"},
+        {{kSourceMedia, kSourceMedia}, true, 2, ""},
+        {{kSourceMedia, kSourceDicomPeer, kSourceMedia}, false, 1, "Wrong settings"},
         // A local study whose series cannot be loaded is not sent half.
-        {{kSourceLocalDatabase, kSourceDicomPeer}, CMovingDlg::kIdCancel, 0, "failed to search"},
+        {{kSourceLocalDatabase, kSourceDicomPeer}, false, 0, "failed to search"},
     };
     for (const auto& c : cases) {
         std::vector<std::unique_ptr<StudyInfo>> studies;
@@ -428,11 +422,14 @@ TEST_F(StudyTransferTest, TheRunStopsAtTheFirstFailedStudy) {
             studies.push_back(std::make_unique<StudyInfo>(kind));
             list.push_back(studies.back().get());
         }
-        auto dialog = dialogFor(list, destination);
-        EXPECT_EQ(dialog->doModal(), c.result) << c.error;
-        EXPECT_EQ(dialog->studiesDone(), c.done) << c.error;
-        EXPECT_EQ(dialog->errorText(), c.error);
-        EXPECT_EQ(dialog->progressRange(), 100 * static_cast<int>(c.kinds.size()));
+        transfertest::ProgressRecorder recorder;
+        MoveWork work(&list, &destination, environment);
+        work.reportTo(&recorder);
+        EXPECT_EQ(work.run(), c.succeeded) << c.error;
+        EXPECT_EQ(recorder.ends(), std::vector<bool>{c.succeeded}) << c.error;
+        EXPECT_EQ(work.studiesDone(), c.done) << c.error;
+        EXPECT_EQ(work.errorText(), c.error);
+        EXPECT_EQ(work.progressRange(), 100 * static_cast<int>(c.kinds.size()));
     }
 }
 
@@ -452,23 +449,18 @@ TEST_F(StudyTransferTest, AbortStopsASilentPeerAtOnce) {
     SCPInfo destination = peerAt(peer.port(), "PEER");
     destination.storeTimeout = 600000;
     StudyInfoList list(false);
-    auto dialog = dialogFor(list, destination);
+    auto work = workFor(list, destination);
     bool stored = true;
-    std::thread sender([&] { stored = dialog->storeStudy(study); });
+    std::thread sender([&] { stored = work->storeStudy(study); });
     // The first image went out; the peer never answers it.
-    for (int wait = 0; wait < 500 &&
-                       [this] {
-                           std::lock_guard<std::mutex> guard(stepsLock);
-                           return steps.empty();
-                       }();
-         ++wait)
+    for (int wait = 0; wait < 500 && [this] { return progress.steps().empty(); }(); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto started = std::chrono::steady_clock::now();
-    dialog->requestCancel();
+    work->requestCancel();
     sender.join();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     EXPECT_FALSE(stored);
-    EXPECT_EQ(dialog->errorText(), "Failed to communicate.\r\nThe process has been discontinued");
+    EXPECT_EQ(work->errorText(), "Failed to communicate.\r\nThe process has been discontinued");
 }
 
 TEST_F(StudyTransferTest, ADestinationDribblingItsAnswerEndsWithinTheImageBound) {
@@ -488,9 +480,10 @@ TEST_F(StudyTransferTest, ADestinationDribblingItsAnswerEndsWithinTheImageBound)
 TEST_F(StudyTransferTest, AbortWithoutAFailureSaysDiscontinued) {
     StudyInfoList list(false);
     SCPInfo destination = peerAt(kytest::freeLoopbackPort());
-    auto dialog = dialogFor(list, destination);
-    EXPECT_EQ(dialog->cancelAndWait(), CMovingDlg::kIdCancel);
-    EXPECT_EQ(dialog->errorText(), "The process has been discontinued");
+    auto work = workFor(list, destination);
+    work->cancelAndWait();
+    EXPECT_TRUE(work->isCancelled());
+    EXPECT_EQ(work->errorText(), "The process has been discontinued");
 }
 
 } // namespace study_transfer_test

@@ -1,4 +1,4 @@
-#include "lists/FtpTestServer.h"
+#include "transfer/FtpTestServer.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "lists/FtpMoveFile.h"
+#include "transfer/FtpMoveFile.h"
 
 #include <exception>
 
@@ -6,9 +6,9 @@
 #include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/transfer/FileTransfer.h"
-#include "lists/DataReadException.h"
-#include "lists/MessageText.h"
 #include "platform/net/Url.h"
+#include "transfer/DataReadException.h"
+#include "transfer/MessageText.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ platform::net::ParsedUrl parseHost(const std::string& host) {
 }
 
 [[noreturn]] void failMoving(LogWriter* logger, const std::string& reason) {
-    const std::string text = lists::messageWith(msg::kMoveFailed, {reason});
+    const std::string text = transfer::messageWith(msg::kMoveFailed, {reason});
     logMessage(logger, text);
     throw DataReadException(text);
 }
@@ -39,7 +39,7 @@ platform::net::ParsedUrl parseHost(const std::string& host) {
 
 void ftpMoveFile(std::string localFile, std::string host, std::string user, std::string password,
                  std::string folder, LogWriter* logger, bool failIfExists, const FtpMoveOptions& options) {
-    logMessage(logger, lists::messageWith(msg::kStartMoving, {localFile}));
+    logMessage(logger, transfer::messageWith(msg::kStartMoving, {localFile}));
     try {
         const platform::net::ParsedUrl url = parseHost(host);
         platform::FtpConnection connection;
@@ -48,10 +48,10 @@ void ftpMoveFile(std::string localFile, std::string host, std::string user, std:
         if (!connection.connect(url.host, url.port, user, password, false))
             failMoving(logger, connection.lastError());
         if (!folder.empty() && !connection.setCurrentDirectory(folder))
-            throw DataReadException(lists::messageWith(msg::kFolderFailed, {folder}) +
+            throw DataReadException(transfer::messageWith(msg::kFolderFailed, {folder}) +
                                     connection.lastError());
         FileUtil::moveToFtp(localFile, connection, failIfExists, kTempExtension);
-        logMessage(logger, lists::messageWith(msg::kFinishMoving, {localFile}));
+        logMessage(logger, transfer::messageWith(msg::kFinishMoving, {localFile}));
         connection.close();
     } catch (const DataReadException&) {
         throw;

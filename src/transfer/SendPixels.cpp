@@ -1,4 +1,4 @@
-#include "lists/SendPixels.h"
+#include "transfer/SendPixels.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -12,7 +12,6 @@
 #include "bench/support/SyntheticCt.h"
 #include "core/messages/Messages.h"
 #include "dicom/Uids.h"
-#include "lists/CMovingDlg.h"
 #include "net/DicomPeers.h"
 #include "net/SCPInfo.h"
 #include "records/study/ImageInfo.h"
@@ -22,6 +21,7 @@
 #include "support/DicomFixtures.h"
 #include "support/OrthancServer.h"
 #include "support/TestSupport.h"
+#include "transfer/MoveWork.h"
 
 namespace {
 
@@ -112,14 +112,14 @@ void BM_CStoreOurs(benchmark::State& state) {
     destination.host = "127.0.0.1";
     destination.port = receiver.port();
     StudyInfoList none(false);
-    CMovingDlg::Environment environment;
+    MoveWork::Environment environment;
     environment.dictionary = dicomfix::dictionary();
     environment.own.aeTitle = "KYCLIENT";
     environment.own.maxPduLength = static_cast<std::uint32_t>(state.range(1));
     for (auto _ : state) {
-        CMovingDlg dialog(&none, &destination, environment);
-        if (!dialog.storeStudy(study)) {
-            state.SkipWithError(dialog.errorText().c_str());
+        MoveWork work(&none, &destination, environment);
+        if (!work.storeStudy(study)) {
+            state.SkipWithError(work.errorText().c_str());
             return;
         }
         receiver.clear();

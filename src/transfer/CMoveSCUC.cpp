@@ -1,8 +1,8 @@
-#include "lists/CMoveSCUC.h"
+#include "transfer/CMoveSCUC.h"
 
 #include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
-#include "lists/CMovingDlg.h"
+#include "transfer/MoveWork.h"
 
 bool CMoveSCUC::onProgress() {
     if (!progressTarget)

@@ -15,10 +15,6 @@
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
-#include "lists/CHandlingFTPDlg.h"
-#include "lists/DataReadException.h"
-#include "lists/FtpMoveFile.h"
-#include "lists/FtpTestServer.h"
 #include "platform/os/Files.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/ImageInfoList.h"
@@ -26,6 +22,11 @@
 #include "records/study/StudyInfo.h"
 #include "support/PeerSkip.h"
 #include "support/TestSupport.h"
+#include "transfer/DataReadException.h"
+#include "transfer/FtpMoveFile.h"
+#include "transfer/FtpTestServer.h"
+#include "transfer/FtpWork.h"
+#include "transfer/ProgressRecorder.h"
 
 namespace ftp_transfer_test {
 
@@ -55,7 +56,7 @@ TEST(FtpSettingTest, EntriesAndFieldsAsTheSettingSaysThem) {
         {"1,x,ftp.example:2121", "ftp.example:2121", "", "", "", 1, true},
     };
     for (const auto& c : cases) {
-        const CHandlingFTPDlg::Setting setting = CHandlingFTPDlg::parseSetting(c.value);
+        const FtpWork::Setting setting = FtpWork::parseSetting(c.value);
         EXPECT_EQ(setting.host, c.host) << c.value;
         EXPECT_EQ(setting.user, c.user) << c.value;
         EXPECT_EQ(setting.password, c.password) << c.value;
@@ -65,7 +66,7 @@ TEST(FtpSettingTest, EntriesAndFieldsAsTheSettingSaysThem) {
     }
 }
 
-/// Five local images (files of distinct bytes) and the dialog's work on them.
+/// Five local images (files of distinct bytes) and the FTP transfer's work on them.
 class FtpTransferTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { util::loadMessageTable("en"); }
@@ -107,16 +108,11 @@ protected:
                server.password() + "," + folder + "," + retries;
     }
 
-    std::unique_ptr<CHandlingFTPDlg> dialog() {
-        auto work = std::make_unique<CHandlingFTPDlg>();
+    std::unique_ptr<FtpWork> newWork() {
+        auto work = std::make_unique<FtpWork>();
         work->setTask(images, &log, &local);
         work->setProfileFolder(profile.path());
-        CHandlingFTPDlg::Posts posts;
-        posts.step = [this](int bar, int position) {
-            std::lock_guard<std::mutex> guard(stepsLock);
-            last[bar] = position;
-        };
-        work->setPosts(posts);
+        work->reportTo(&progress);
         return work;
     }
 
@@ -135,8 +131,7 @@ protected:
     StudyInfo study{kSourceLocalDatabase};
     ImageInfoList images{false};
     std::map<std::string, std::string> sources;
-    std::mutex stepsLock;
-    std::map<int, int> last;
+    transfertest::ProgressRecorder progress;
 };
 
 TEST_F(FtpTransferTest, FiveImagesArriveAsFiveArchivesThatLhasaReads) {
@@ -144,11 +139,12 @@ TEST_F(FtpTransferTest, FiveImagesArriveAsFiveArchivesThatLhasaReads) {
     // An older archive of the first image is replaced.
     kytest::writeFile(server.root() + "1.2.826.0.1.3680043.9.7002.1.lzh", "old");
     configure(parameterFor(server));
-    auto work = dialog();
-    ASSERT_EQ(work->doModal(), CHandlingFTPDlg::kIdOk) << (work->errors().empty() ? "" : work->errors()[0]);
-    EXPECT_EQ(last[CHandlingFTPDlg::kFetchBar], 5);
-    EXPECT_EQ(last[CHandlingFTPDlg::kPackBar], 5);
-    EXPECT_EQ(last[CHandlingFTPDlg::kUploadBar], 5);
+    auto work = newWork();
+    ASSERT_TRUE(work->run()) << (work->errors().empty() ? "" : work->errors()[0]);
+    EXPECT_EQ(progress.lastPositions(),
+              (std::map<int, int>{
+                  {FtpWork::kFetchStage, 5}, {FtpWork::kPackStage, 5}, {FtpWork::kUploadStage, 5}}));
+    EXPECT_EQ(progress.ends(), std::vector<bool>{true});
     std::vector<std::string> expected;
     for (const auto& [uid, bytes] : sources)
         expected.push_back(uid + ".lzh");
@@ -176,16 +172,17 @@ TEST_F(FtpTransferTest, FiveImagesArriveAsFiveArchivesThatLhasaReads) {
 TEST_F(FtpTransferTest, AFetchThatLeavesNoFileIsRecordedOnce) {
     FtpTestServer server;
     configure(parameterFor(server, " ", "3"));
-    auto work = dialog();
+    auto work = newWork();
     const std::string skipped = images[1]->getAttribute(ImageAttribute::SopInstanceUid);
     work->setFetcher([&](ImageInfo& image, const std::string& target) {
         if (image.getAttribute(ImageAttribute::SopInstanceUid) != skipped)
             platform::copyFile(image.getDicomPath(), target, false);
     });
-    EXPECT_EQ(work->doModal(), CHandlingFTPDlg::kIdCancel);
-    EXPECT_EQ(last[CHandlingFTPDlg::kFetchBar], 5);
-    EXPECT_EQ(last[CHandlingFTPDlg::kPackBar], 4);
-    EXPECT_EQ(last[CHandlingFTPDlg::kUploadBar], 4);
+    EXPECT_FALSE(work->run());
+    EXPECT_EQ(progress.lastPositions(),
+              (std::map<int, int>{
+                  {FtpWork::kFetchStage, 5}, {FtpWork::kPackStage, 4}, {FtpWork::kUploadStage, 4}}));
+    EXPECT_EQ(progress.ends(), std::vector<bool>{false});
     ASSERT_EQ(work->errors().size(), 1u);
     EXPECT_EQ(work->errors()[0], "No file found: [" + work->workingFolder() + skipped + "]");
     EXPECT_EQ(kytest::namesIn(server.root()).size(), 4u);
@@ -213,8 +210,8 @@ TEST_F(FtpTransferTest, FailedUploadsAreRetriedAndRecorded) {
     for (const auto& c : cases) {
         images.resize(1);
         configure(c.parameter);
-        auto work = dialog();
-        EXPECT_EQ(work->doModal(), CHandlingFTPDlg::kIdCancel) << c.name;
+        auto work = newWork();
+        EXPECT_FALSE(work->run()) << c.name;
         ASSERT_EQ(work->errors().size(), 1u) << c.name;
         EXPECT_EQ(work->errors()[0].rfind(c.errorStart, 0), 0u) << c.name << ": " << work->errors()[0];
         // Tried twice (the retry count), logged each time, and the archive stays for the user.
@@ -250,17 +247,17 @@ TEST_F(FtpTransferTest, AHostOfAnotherServiceIsRefused) {
     }
 }
 
-TEST_F(FtpTransferTest, TheDialogEndsAtOnceWithoutImagesOrSetting) {
+TEST_F(FtpTransferTest, TheWorkEndsAtOnceWithoutImagesOrSetting) {
     ImageInfoList none(false);
-    CHandlingFTPDlg empty;
+    FtpWork empty;
     empty.setTask(none, &log, &local);
     configure("1,x,127.0.0.1,ky,pw");
-    EXPECT_EQ(empty.doModal(), CHandlingFTPDlg::kIdCancel);
+    EXPECT_FALSE(empty.run());
     EXPECT_EQ(empty.errors(), std::vector<std::string>{"No data to be sent"});
     IniFileManager unset;
-    CHandlingFTPDlg unconfigured;
+    FtpWork unconfigured;
     unconfigured.setTask(images, &log, &unset);
-    EXPECT_EQ(unconfigured.doModal(), CHandlingFTPDlg::kIdCancel);
+    EXPECT_FALSE(unconfigured.run());
     ASSERT_EQ(unconfigured.errors().size(), 1u);
     EXPECT_NE(unconfigured.errors()[0].find("[FTP] PARAMETER"), std::string::npos);
 }
@@ -270,12 +267,12 @@ TEST_F(FtpTransferTest, AbortEndsEveryWorkerAndRecordsOnlyDiscontinued) {
     FtpTestServer server(2000);
     configure(parameterFor(server));
     for (bool rightAway : {true, false}) {
-        auto work = dialog();
-        ASSERT_EQ(work->init(), 0);
+        auto work = newWork();
+        ASSERT_TRUE(work->start());
         if (!rightAway)
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(work->onAbort(), CHandlingFTPDlg::kIdCancel);
+        work->abort();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
         EXPECT_EQ(work->errors(), std::vector<std::string>{"Discontinued"});
     }
@@ -285,8 +282,8 @@ TEST_F(FtpTransferTest, ABadUidIsThatImagesError) {
     FtpTestServer server;
     configure(parameterFor(server));
     images[2]->setAttribute(ImageAttribute::SopInstanceUid, "../../escape");
-    auto work = dialog();
-    EXPECT_EQ(work->doModal(), CHandlingFTPDlg::kIdCancel);
+    auto work = newWork();
+    EXPECT_FALSE(work->run());
     EXPECT_EQ(work->errors(), std::vector<std::string>{"Invalid SOP Instance UID: [../../escape]"});
     EXPECT_EQ(kytest::namesIn(server.root()).size(), 4u);
     EXPECT_EQ(kytest::fileMode(profile.path()) & 077, 0u);
