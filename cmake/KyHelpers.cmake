@@ -109,17 +109,21 @@ function(ky_library name)
     ky_unity_library(ky_${name})
 endfunction()
 
-# ky_loadable_module(<name> SOURCES <files...> LIBS <targets...> LOADER <source> DEFINE <macro>)
+# ky_loadable_module(<name> SOURCES <files...> LIBS <targets...> LOADER <source> DEFINE <macro>
+#                    [OWNER <target>])
 # A module (dlopen'ed, never linked) that the program loads at its first need, so that a start
-# maps none of the libraries under it. ky_platform depends on it, and the loader's source gets
-# the module's path as <macro>.
+# maps none of the libraries under it. The library that loads it (OWNER, ky_platform unless
+# given) depends on it, and the loader's source gets the module's path as <macro>.
 function(ky_loadable_module name)
-    cmake_parse_arguments(ARG "" "LOADER;DEFINE" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LOADER;DEFINE;OWNER" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_OWNER)
+        set(ARG_OWNER ky_platform)
+    endif()
     add_library(${name} MODULE ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     set_target_properties(${name} PROPERTIES PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-    add_dependencies(ky_platform ${name})
+    add_dependencies(${ARG_OWNER} ${name})
     set_property(SOURCE ${ARG_LOADER} APPEND PROPERTY COMPILE_DEFINITIONS "${ARG_DEFINE}=\"$<TARGET_FILE:${name}>\"")
 endfunction()
 

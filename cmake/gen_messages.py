@@ -94,11 +94,36 @@ def tables(texts):
     return ja, en, third
 
 
+def c_bytes(text):
+    """The bytes that c_literal(text) stands for."""
+    return re.sub(r"\\([rnt])", lambda m: {"r": "\r", "n": "\n", "t": "\t"}[m.group(1)], text).encode("utf-8")
+
+
 def emit(name, table, out):
-    out.write(f"const char* const {name}[{COUNT}] = {{\n")
+    """A table as one block of texts, each ended by its zero, and the offset of each id's text
+    in it (kNoText for none): offsets need no relocation, so a start neither writes nor copies
+    the table's pages. Equal texts share one place."""
+    offsets = []
+    starts = {}
+    size = 0
+    out.write(f"const char {name}Texts[] =\n")
     for text in table:
-        out.write("    " + ("nullptr" if text is None else c_literal(text)) + ",\n")
+        if text is None:
+            offsets.append("kNoText")
+            continue
+        if text not in starts:
+            starts[text] = size
+            size += len(c_bytes(text)) + 1
+            out.write("    " + c_literal(text) + ' "\\0"\n')
+        offsets.append(str(starts[text]))
+    out.write("    ;\n\n")
+    if size >= 0xFFFFFFFF:
+        sys.exit(f"{name}: {size} bytes of texts do not fit the offsets")
+    out.write(f"const std::uint32_t {name}Starts[kMessageCount] = {{\n")
+    for at in range(0, len(offsets), 16):
+        out.write("    " + ", ".join(offsets[at:at + 16]) + ",\n")
     out.write("};\n\n")
+    out.write(f"const MessageTable {name}{{{name}Texts, {name}Starts}};\n\n")
 
 
 NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*$")

@@ -3,15 +3,23 @@
 // finished, then the client closes) against a plain Qt Widgets program that shows nothing and
 // answers at once. Wall time to the answer and the CPU time of the whole process (user and
 // system, start to exit), medians of the pairs.
+//
+// "--once=client" or "--once=peer" starts that program once and ends when it has ended (exit
+// status 0 when it answered), so that an outside timer can take each start as a whole process;
+// "--root=DIR" keeps the program folder there across such starts (the runtime folder is each
+// run's own, in memory); "--binary-dir=DIR" takes both
+// programs from another build tree (another build's kyclient against this one's).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -86,10 +94,19 @@ void compare(benchmark::State& state, const std::string& measure, std::vector<do
     }
 }
 
+std::string g_binaryDir = KY_BINARY_DIR;
+
+Program client() {
+    return {g_binaryDir + "/src/app/kyclient", "L_KYCLIENT_LWND"};
+}
+
+Program peer() {
+    return {g_binaryDir + "/bench/shell/bench_shell_peer", "KyHelloPeer_MainFrame"};
+}
+
 void BM_StartToFirstCloseAnswer(benchmark::State& state) {
-    const std::string binary = KY_BINARY_DIR;
-    const Program client{binary + "/src/app/kyclient", "L_KYCLIENT_LWND"};
-    const Program peer{binary + "/bench/shell/bench_shell_peer", "KyHelloPeer_MainFrame"};
+    const Program client = ::client();
+    const Program peer = ::peer();
     std::vector<double> clientWall, peerWall, clientCpu, peerCpu;
     for (auto _ : state) {
         const Run peerRun = startToClose(peer);
@@ -105,23 +122,67 @@ void BM_StartToFirstCloseAnswer(benchmark::State& state) {
 
 BENCHMARK(BM_StartToFirstCloseAnswer)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+/// The runtime folder of one run: where a desktop session keeps it, in memory (the session's
+/// own XDG_RUNTIME_DIR, else /dev/shm), so that the named objects and window entries of both
+/// programs cost what they cost there rather than a disk's journal.
+std::filesystem::path runtimeFolderOfRun(const std::filesystem::path& root) {
+    const char* session = std::getenv("XDG_RUNTIME_DIR");
+    std::filesystem::path parent = session != nullptr && *session != '\0' ? session : "/dev/shm";
+    std::error_code error;
+    if (!std::filesystem::is_directory(parent, error)) {
+        return root / "run";
+    }
+    return parent / ("ky-bench-shell-run-" + std::to_string(::getpid()));
+}
+
+/// The value of "--name=value" among the arguments, empty when it is not given.
+std::string option(int argc, char** argv, std::string_view name) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument.size() > name.size() + 3 && argument.substr(0, 2) == "--" &&
+            argument.substr(2, name.size()) == name && argument[name.size() + 2] == '=') {
+            return std::string(argument.substr(name.size() + 3));
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::string once = option(argc, argv, "once");
+    if (!once.empty() && once != "client" && once != "peer") {
+        std::fprintf(stderr, "--once takes client or peer\n");
+        return 2;
+    }
+    const std::string keptRoot = option(argc, argv, "root");
+    if (const std::string binaryDir = option(argc, argv, "binary-dir"); !binaryDir.empty()) {
+        g_binaryDir = binaryDir;
+    }
     // A private program folder and runtime for the run: the embedded defaults, offscreen.
-    const auto root =
-        std::filesystem::temp_directory_path() / ("ky-bench-shell-" + std::to_string(::getpid()));
+    const auto root = !keptRoot.empty() ? std::filesystem::absolute(keptRoot)
+                                        : std::filesystem::temp_directory_path() /
+                                              ("ky-bench-shell-" + std::to_string(::getpid()));
+    const auto runtime = runtimeFolderOfRun(root);
     std::filesystem::create_directories(root / "home");
-    std::filesystem::create_directories(root / "run");
-    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     ::setenv("KY_HOME", (root / "home").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::filesystem::remove_all(root);
-    return 0;
+    int code = 0;
+    if (!once.empty()) {
+        code = startToClose(once == "client" ? client() : peer()).wallMs >= 0 ? 0 : 1;
+    } else {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    std::filesystem::remove_all(runtime);
+    if (keptRoot.empty()) {
+        std::filesystem::remove_all(root);
+    }
+    return code;
 }

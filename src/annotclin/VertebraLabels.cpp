@@ -43,9 +43,9 @@ std::string tailText() {
 bool runsToHead(const std::string& direction) {
     if (direction.empty())
         return false;
-    for (const char* const* table :
-         {util::detail::kJapaneseMessages, util::detail::kEnglishMessages, util::detail::kThirdMessages}) {
-        const char* head = table[kHeadMessage];
+    for (const util::detail::MessageTable* table :
+         {&util::detail::kJapaneseMessages, &util::detail::kEnglishMessages, &util::detail::kThirdMessages}) {
+        const char* head = (*table)[kHeadMessage];
         if (head != nullptr && direction == head)
             return true;
     }

@@ -1,6 +1,7 @@
 #include "app/ClientListHost.h"
 
 #include "app/ClientMenus.h"
+#include "controls/CCoolMenu.h"
 #include "core/desktop/WindowUtil.h"
 #include "lists/StudyDialogs.h"
 #include "mainframe/KyClientDoc.h"
@@ -229,6 +230,9 @@ void ClientListHost::removeHiddenCommands(platform::desktop::Menu& menu) {
 void ClientListHost::trackPopupMenu(const platform::desktop::Menu& menu, const QPoint& screenPosition) {
     platform::ui::QtMenu popup(std::make_shared<platform::desktop::Menu>(menu));
     popup.setInitHandler([this](platform::ui::QtMenu& shown) { updateMenu(shown.model()); });
+    if (CCoolMenu* icons = m_app.getIconMenu()) {
+        icons->attach(&popup);
+    }
     // The chosen command goes to the main window, which routes it to the panes.
     popup.setCommandHandler([this](unsigned command) { postMainCommand(static_cast<int>(command)); });
     popup.exec(screenPosition);

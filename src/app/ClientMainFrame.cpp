@@ -20,6 +20,7 @@
 #include <functional>
 #include <system_error>
 
+#include "controls/CCoolMenu.h"
 #include "controls/FileDialogUtil.h"
 #include "lists/StudyView.h"
 #include "mainframe/CommandTable.h"
@@ -148,9 +149,13 @@ private:
 /// the main window.
 class QtFrameMenus : public FrameMenus {
 public:
-    QtFrameMenus(ClientListHost& host, std::uint32_t window) : m_host(host), m_window(window) {}
+    QtFrameMenus(ClientListHost& host, std::uint32_t window, const KyClientApp& app)
+        : m_host(host), m_window(window), m_app(app) {}
     void trackAtCursor(std::shared_ptr<platform::desktop::Menu> menu) override {
         platform::ui::QtMenu popup(std::move(menu));
+        if (CCoolMenu* icons = m_app.getIconMenu()) {
+            icons->attach(&popup);
+        }
         popup.setInitHandler([this](platform::ui::QtMenu& shown) { m_host.updateMenu(shown.model()); });
         popup.setCommandHandler([this](unsigned command) {
             platform::ipc::postMessage(m_window, platform::ipc::WM_COMMAND, command, 0);
@@ -161,6 +166,7 @@ public:
 private:
     ClientListHost& m_host;
     std::uint32_t m_window;
+    const KyClientApp& m_app;
 };
 
 constexpr int kClientMainFrameCommonSettings = 0;
@@ -181,7 +187,8 @@ std::string installedProgram() {
 ClientMainFrame::ClientMainFrame(KyClientApp& app, DebugSettings debug)
     : MainFrame(app), m_client(app), m_debug(std::move(debug)), m_search(app),
       m_host(app, m_search.document(), *this), m_panes(m_host, m_search.document()),
-      m_tray(std::make_unique<QtTray>(handle())), m_menus(std::make_unique<QtFrameMenus>(m_host, handle())) {
+      m_tray(std::make_unique<QtTray>(handle())),
+      m_menus(std::make_unique<QtFrameMenus>(m_host, handle(), app)) {
     setTray(m_tray.get());
     setMenus(m_menus.get());
     setDocument(&m_search);
@@ -276,6 +283,9 @@ void ClientMainFrame::createMenus() {
         menu->setTitle(QString::fromStdString(title));
         menu->setInitHandler([this](platform::ui::QtMenu& shown) { m_host.updateMenu(shown.model()); });
         menu->setCommandHandler([this](unsigned command) { runEnabled(command); });
+        if (CCoolMenu* icons = m_client.getIconMenu()) {
+            icons->attach(menu);
+        }
         m_widget->menuBar()->addMenu(menu);
     }
     for (const commands::Command& command : commands::table()) {

@@ -296,6 +296,19 @@ void ClientPanes::setDestinationText(const std::string& text) {
     }
 }
 
+void ClientPanes::dropTargetList() {
+    m_targetList.reset();
+}
+
+void ClientPanes::updateToolButtons() {
+    if (!isMade()) {
+        return;
+    }
+    if (FilterWnd* bar = m_studyView->filterBar()) {
+        bar->updateToolButtons();
+    }
+}
+
 bool ClientPanes::destinationButtonCorner(int& x, int& y) {
     ready();
     const FilterWnd* bar = m_studyView->filterBar();

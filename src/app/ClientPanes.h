@@ -48,7 +48,7 @@ public:
     SeriesView* seriesView();
     TargetListDlg* targetListDlg() const { return m_targetList.get(); }
     /// Closes the target list window: the next show makes it anew, with the settings then.
-    void dropTargetList() { m_targetList.reset(); }
+    void dropTargetList();
 
     /// The panes build their controls; the series pane takes the height (at least 2 pixels).
     /// Before the panes are made only the height is kept, for when they are.
@@ -73,6 +73,7 @@ public:
     void showTargetList(bool toggle) override;
     void recreateFilterBar() override;
     void setDestinationText(const std::string& text) override;
+    void updateToolButtons() override;
     void activateStudyList() override;
     int seriesPaneHeight() const override;
     bool destinationButtonCorner(int& x, int& y) override;

@@ -1,7 +1,9 @@
 #include "app/ClientSearch.h"
 
+#include <QMenu>
 #include <QWidget>
 
+#include "controls/CCoolMenu.h"
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
 #include "lists/RequestedStudies.h"
@@ -54,6 +56,12 @@ private:
 ClientSearch::ClientSearch(KyClientApp& app)
     : m_document(std::make_unique<KyClientDoc>(&app)), m_bar(std::make_unique<SearchBar>()) {
     m_bar->setClientApp(&app);
+    // The presets and tools menus are drawn as the main window's other menus.
+    m_bar->preparePopup = [&app](QMenu& popup) {
+        if (CCoolMenu* icons = app.getIconMenu()) {
+            icons->attach(&popup);
+        }
+    };
     m_bar->setView(m_document.get());
 }
 

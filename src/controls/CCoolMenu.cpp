@@ -39,7 +39,7 @@ const SizeLayout& layoutOf(int sizeIndex) {
 
 } // namespace
 
-CCoolMenu::CCoolMenu() : m_style(std::make_unique<CoolMenuStyle>(*this)) {}
+CCoolMenu::CCoolMenu() = default;
 
 CCoolMenu::~CCoolMenu() = default;
 
@@ -186,8 +186,16 @@ const gfx::Bitmap* CCoolMenu::iconFor(const Item& item) const {
 
 // Popups ---------------------------------------------------------------------------------------
 
+CoolMenuStyle& CCoolMenu::style() {
+    // Made with the first popup: a client that shows no menu never makes it.
+    if (!m_style) {
+        m_style = std::make_unique<CoolMenuStyle>(*this);
+    }
+    return *m_style;
+}
+
 void CCoolMenu::attach(QMenu* menu) {
-    menu->setStyle(m_style.get());
+    menu->setStyle(&style());
     QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
         initMenuPopup(menu);
         // Submenus the popup made while it prepared itself are drawn the same way.
@@ -201,7 +209,7 @@ void CCoolMenu::attach(QMenu* menu) {
 
 void CCoolMenu::initMenuPopup(QMenu* menu) {
     m_currentPopup = menu;
-    m_style->markOwnerDrawn(*menu);
+    style().markOwnerDrawn(*menu);
 }
 
 // Measuring and drawing -------------------------------------------------------------------------

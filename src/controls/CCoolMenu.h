@@ -78,6 +78,7 @@ public:
     const platform::gfx::Bitmap* normalIcon(unsigned id) const;
 
 private:
+    CoolMenuStyle& style();
     const platform::gfx::Bitmap*
     findIcon(const std::map<unsigned, std::shared_ptr<platform::gfx::Bitmap>>& icons, unsigned id) const;
     const platform::gfx::Bitmap* iconFor(const Item& item) const;

@@ -12,6 +12,9 @@ namespace gfx = platform::gfx;
 namespace {
 
 constexpr const char* kOwnerDrawnProperty = "kyOwnerDrawn";
+// Windows widens an owner-drawn item by the width of its check mark (SM_CXMENUCHECK, 15 at 96
+// dpi) less one; the drawing's text rectangle counts on that room at the right.
+constexpr int kSystemCheckWidth = 14;
 
 } // namespace
 
@@ -66,7 +69,8 @@ QSize CoolMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* opt
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
     const gfx::Size measured = m_menu.measureItem(itemOf(*menuItem, nullptr));
-    return {measured.cx, measured.cy};
+    return {measured.cx + (menuItem->menuItemType == QStyleOptionMenuItem::Separator ? 0 : kSystemCheckWidth),
+            measured.cy};
 }
 
 void CoolMenuStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

@@ -63,7 +63,7 @@ bool TargetListDlg::create() {
         unsigned caption;
         std::function<void()> action;
     } rows[] = {
-        {kDeleteId, msg::kDelete3441, [this] { deleteSelected(); }},
+        {kDeleteId, msg::kDeleteCommand, [this] { deleteSelected(); }},
         {kClearId, msg::kClear, [this] { clear(); }},
         {kSaveSelectedId, msg::kSaveSelectedRows, [this] { saveList(true); }},
         {kSaveId, msg::kSave, [this] { saveList(false); }},

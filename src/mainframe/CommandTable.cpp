@@ -1,5 +1,6 @@
 #include "mainframe/CommandTable.h"
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "platform/desktop/Menu.h"
 
@@ -10,103 +11,100 @@ namespace {
 using enum Handler;
 using enum Rule;
 
-// The labels' messages: our own wording, numbered from kLabels.
-constexpr unsigned kLabels = 3400;
-constexpr unsigned label(unsigned offset) {
-    return kLabels + offset;
-}
-
 const std::vector<Command> kTable = {
     // File
-    {cmd::kSettingsProgram, "settings program", label(5), nullptr, Frame, Always},
-    {cmd::kUserSettings, "user settings", label(6), nullptr, Frame, Always},
-    {cmd::kEditPresets, "edit search presets", label(7), nullptr, Frame, Always},
-    {cmd::kManageUsers, "user management", label(8), nullptr, Frame, Always},
-    {cmd::kChangePassword, "change password", label(9), nullptr, Frame, Always},
-    {cmd::kFileTypes, "file associations", label(10), nullptr, Frame, Always},
-    {cmd::kOperationLog, "operation log", label(11), nullptr, Frame, Always},
-    {cmd::kPublisherList, "publisher request list", label(12), nullptr, Frame, Always},
-    {cmd::kProjectManagement, "project management", label(13), nullptr, Frame, Never},
-    {cmd::kCsvFolder, "CSV output folder", label(14), nullptr, Frame, Never},
-    {cmd::kAnyPatients, "prohibit showing several patients", label(15), nullptr, Frame, AnyPatients},
-    {cmd::kSubSeries, "sub-series", label(16), nullptr, Frame, SubSeries},
-    {cmd::kTakeIn, "take in", label(17), nullptr, Frame, LocalDb},
-    {cmd::kImport, "import", label(18), nullptr, Frame, LocalDb},
-    {cmd::kExport, "export", label(19), nullptr, Frame, LocalDb},
-    {cmd::kSaveResult, "save search result", label(20), nullptr, Panes, Pane},
-    {cmd::kExit, "exit", label(21), nullptr, Frame, Always},
+    {cmd::kSettingsProgram, "settings program", msg::kSettingsProgram, nullptr, Frame, Always},
+    {cmd::kUserSettings, "user settings", msg::kUserSettings, nullptr, Frame, Always},
+    {cmd::kEditPresets, "edit search presets", msg::kEditSearchPresets, nullptr, Frame, Always},
+    {cmd::kManageUsers, "user management", msg::kUserManagementCommand, nullptr, Frame, Always},
+    {cmd::kChangePassword, "change password", msg::kChangePasswordCommand, nullptr, Frame, Always},
+    {cmd::kFileTypes, "file associations", msg::kFileAssociations, nullptr, Frame, Always},
+    {cmd::kOperationLog, "operation log", msg::kOperationLog, nullptr, Frame, Always},
+    {cmd::kPublisherList, "publisher request list", msg::kPublisherRequestList, nullptr, Frame, Always},
+    {cmd::kProjectManagement, "project management", msg::kProjectManagement, nullptr, Frame, Never},
+    {cmd::kCsvFolder, "CSV output folder", msg::kCSVOutputFolder, nullptr, Frame, Never},
+    {cmd::kAnyPatients, "prohibit showing several patients", msg::kProhibitShowingSeveralPatients, nullptr,
+     Frame, AnyPatients},
+    {cmd::kSubSeries, "sub-series", msg::kSubSeries, nullptr, Frame, SubSeries},
+    {cmd::kTakeIn, "take in", msg::kTakeIn, nullptr, Frame, LocalDb},
+    {cmd::kImport, "import", msg::kImport, nullptr, Frame, LocalDb},
+    {cmd::kExport, "export", msg::kExportCommand, nullptr, Frame, LocalDb},
+    {cmd::kSaveResult, "save search result", msg::kSaveSearchResult, nullptr, Panes, Pane},
+    {cmd::kExit, "exit", msg::kExitCommand, nullptr, Frame, Always},
     // Search
-    {cmd::kSearchDestinations, "search destinations", label(22), nullptr, Frame, Always},
-    {cmd::kSearchConditions, "search conditions", label(23), "Ctrl+F", Frame, BarHidden},
-    {cmd::kCalendar, "calendar", label(24), "Ctrl+Space", Frame, BarVisible},
-    {cmd::kToday, "today", label(25), "F1", Frame, Always},
-    {cmd::kDayRange1, "day range 1", label(26), "F2", Frame, DayButton1},
-    {cmd::kDayRange2, "day range 2", label(27), "F3", Frame, DayButton2},
-    {cmd::kPatientOnly, "patient information only", label(28), "F12", Frame, Always},
-    {cmd::kDetailSearch, "detail search", label(29), nullptr, Frame, Always},
-    {cmd::kAutoReSearch, "automatic re-search", label(30), nullptr, Frame, AutoReSearch},
-    {cmd::kRefresh, "refresh", label(31), "F5", Frame, SearchDone},
-    {cmd::kClearResult, "clear result", label(32), "Esc", Frame, SearchDone},
-    {cmd::kPresetMenu, "search presets", label(33), nullptr, Frame, Always},
-    {cmd::kToolsMenu, "tools", label(34), nullptr, Frame, Always},
-    {cmd::kFirstPreset, "search preset", label(77), nullptr, Frame, Always},
-    {cmd::kFirstProgram, "external program", label(75), nullptr, Frame, Always},
-    {cmd::kFirstConditionProgram, "external program with the search conditions", label(76), nullptr, Frame,
-     Always},
+    {cmd::kSearchDestinations, "search destinations", msg::kSearchDestinations, nullptr, Frame, Always},
+    {cmd::kSearchConditions, "search conditions", msg::kSearchConditions, "Ctrl+F", Frame, BarHidden},
+    {cmd::kCalendar, "calendar", msg::kCalendarCommand, "Ctrl+Space", Frame, BarVisible},
+    {cmd::kToday, "today", msg::kTodayCommand, "F1", Frame, Always},
+    {cmd::kDayRange1, "day range 1", msg::kDayRange1, "F2", Frame, DayButton1},
+    {cmd::kDayRange2, "day range 2", msg::kDayRange2, "F3", Frame, DayButton2},
+    {cmd::kPatientOnly, "patient information only", msg::kPatientInformationOnly, "F12", Frame, Always},
+    {cmd::kDetailSearch, "detail search", msg::kDetailSearch, nullptr, Frame, Always},
+    {cmd::kAutoReSearch, "automatic re-search", msg::kAutomaticReSearch, nullptr, Frame, AutoReSearch},
+    {cmd::kRefresh, "refresh", msg::kRefresh, "F5", Frame, SearchDone},
+    {cmd::kClearResult, "clear result", msg::kClearResult, "Esc", Frame, SearchDone},
+    {cmd::kPresetMenu, "search presets", msg::kSearchPresets, nullptr, Frame, Always},
+    {cmd::kToolsMenu, "tools", msg::kToolsCommand, nullptr, Frame, Always},
+    {cmd::kFirstPreset, "search preset", msg::kSearchPresetCommand, nullptr, Frame, Always},
+    {cmd::kFirstProgram, "external program", msg::kExternalProgram, nullptr, Frame, Always},
+    {cmd::kFirstConditionProgram, "external program with the search conditions",
+     msg::kExternalProgramSearchConditions, nullptr, Frame, Always},
     // The search bar's buttons
-    {cmd::kCalendarButton, "calendar button", label(24), nullptr, Frame, BarVisible},
-    {cmd::kTodayButton, "today button", label(25), nullptr, Frame, Always},
-    {cmd::kDayButton1, "day button 1", label(26), nullptr, Frame, Always},
-    {cmd::kDayButton2, "day button 2", label(27), nullptr, Frame, Always},
-    {cmd::kClearButton, "clear button", label(32), nullptr, Frame, Always},
-    {cmd::kSearchButton, "search button", label(1), nullptr, Frame, Always},
-    {cmd::kPatientButton, "patient information button", label(28), nullptr, Frame, Always},
-    {cmd::kPresetButton, "presets button", label(33), nullptr, Frame, Always},
-    {cmd::kToolsButton, "tools button", label(34), nullptr, Frame, Always},
-    {cmd::kDetailButton, "detail search button", label(29), nullptr, Frame, Always},
-    {cmd::kExitButton, "exit button", label(21), nullptr, Frame, Always},
+    {cmd::kCalendarButton, "calendar button", msg::kCalendarCommand, nullptr, Frame, BarVisible},
+    {cmd::kTodayButton, "today button", msg::kTodayCommand, nullptr, Frame, Always},
+    {cmd::kDayButton1, "day button 1", msg::kDayRange1, nullptr, Frame, Always},
+    {cmd::kDayButton2, "day button 2", msg::kDayRange2, nullptr, Frame, Always},
+    {cmd::kClearButton, "clear button", msg::kClearResult, nullptr, Frame, Always},
+    {cmd::kSearchButton, "search button", msg::kSearchMenu, nullptr, Frame, Always},
+    {cmd::kPatientButton, "patient information button", msg::kPatientInformationOnly, nullptr, Frame, Always},
+    {cmd::kPresetButton, "presets button", msg::kSearchPresets, nullptr, Frame, Always},
+    {cmd::kToolsButton, "tools button", msg::kToolsCommand, nullptr, Frame, Always},
+    {cmd::kDetailButton, "detail search button", msg::kDetailSearch, nullptr, Frame, Always},
+    {cmd::kExitButton, "exit button", msg::kExitCommand, nullptr, Frame, Always},
     // Operation: the study list's commands
-    {cmd::kShow, "show", label(35), nullptr, Panes, Pane},
-    {cmd::kDicomSave, "DICOM save", label(36), nullptr, Panes, Pane},
-    {cmd::kDownloadSave, "DICOM save, download", label(37), nullptr, Panes, Pane},
-    {cmd::kDicomTransfer, "DICOM transfer", label(38), nullptr, Panes, Pane},
-    {cmd::kFtpTransfer, "FTP transfer", label(39), nullptr, Panes, Pane},
-    {cmd::kSearchPatient, "search this patient", label(40), nullptr, Frame, CurrentStudy},
-    {cmd::kDelete, "delete", label(41), nullptr, Panes, Pane},
-    {cmd::kFilterByItem, "filter by item", label(42), nullptr, Panes, Pane},
-    {cmd::kFilterByDate, "filter by date", label(43), nullptr, Panes, Pane},
-    {cmd::kClearFilter, "clear filters", label(44), nullptr, Panes, Pane},
-    {cmd::kOpenFolder, "open folder", label(45), nullptr, Panes, Pane},
-    {cmd::kSelectAll, "select all", label(46), nullptr, Panes, Pane},
-    {cmd::kCopyItem, "copy item", label(47), nullptr, Panes, Pane},
-    {cmd::kAddTargetList, "add to the target list", label(49), nullptr, Panes, Pane},
-    {cmd::kEditStudyInfo, "study information", label(50), nullptr, Panes, Pane},
-    {cmd::kReadingRequest, "reading request", label(51), nullptr, Panes, Pane},
-    {cmd::kPatientLink, "patient link", label(52), nullptr, Panes, Pane},
-    {cmd::kEditProtocol, "edit protocol", label(53), nullptr, Panes, Pane},
-    {cmd::kLoadAnnotations, "load annotations", label(54), nullptr, Panes, Pane},
-    {cmd::kEditCycle, "cycle information", label(55), nullptr, Panes, Pane},
-    {cmd::kDeleteAnnotations, "delete annotations", label(56), nullptr, Panes, Pane},
-    {cmd::kDeleteJudgeResults, "delete judgement results", label(57), nullptr, Panes, Pane},
-    {cmd::kJudgeResultsCsv, "judgement results CSV", label(58), nullptr, Panes, Pane},
-    {cmd::kEditComment, "comment", label(59), nullptr, Panes, Pane},
-    {cmd::kJudgeNotRead, "judgement not read", label(61), nullptr, Panes, Pane},
-    {cmd::kJudgeRead, "judgement read", label(62), nullptr, Panes, Pane},
-    {cmd::kJudgeOnHold, "judgement on hold", label(63), nullptr, Panes, Pane},
-    {cmd::kJudgeNormal, "judgement normal", label(64), nullptr, Panes, Pane},
-    {cmd::kJudgeAbnormal, "judgement abnormal", label(65), nullptr, Panes, Pane},
+    {cmd::kShow, "show", msg::kShow, nullptr, Panes, Pane},
+    {cmd::kDicomSave, "DICOM save", msg::kSaveWithDicomSaveTool, nullptr, Panes, Pane},
+    {cmd::kDownloadSave, "DICOM save, download", msg::kDownloadWithDicomSaveTool, nullptr, Panes, Pane},
+    {cmd::kDicomTransfer, "DICOM transfer", msg::kDICOMTransfer, nullptr, Panes, Pane},
+    {cmd::kFtpTransfer, "FTP transfer", msg::kFTPTransfer, nullptr, Panes, Pane},
+    {cmd::kSearchPatient, "search this patient", msg::kSearchPatientSStudies, nullptr, Frame, CurrentStudy},
+    {cmd::kDelete, "delete", msg::kDeleteCommand, nullptr, Panes, Pane},
+    {cmd::kFilterByItem, "filter by item", msg::kFilterByItem, nullptr, Panes, Pane},
+    {cmd::kFilterByDate, "filter by date", msg::kFilterByDate, nullptr, Panes, Pane},
+    {cmd::kClearFilter, "clear filters", msg::kClearFilters, nullptr, Panes, Pane},
+    {cmd::kOpenFolder, "open folder", msg::kOpenStudySFolder, nullptr, Panes, Pane},
+    {cmd::kSelectAll, "select all", msg::kSelectAllCommand, nullptr, Panes, Pane},
+    {cmd::kCopyItem, "copy item", msg::kCopyItem, nullptr, Panes, Pane},
+    {cmd::kAddTargetList, "add to the target list", msg::kAddTargetList, nullptr, Panes, Pane},
+    {cmd::kEditStudyInfo, "study information", msg::kStudyInformation, nullptr, Panes, Pane},
+    {cmd::kReadingRequest, "reading request", msg::kReadingRequest, nullptr, Panes, Pane},
+    {cmd::kPatientLink, "patient link", msg::kLinkAnotherPatient, nullptr, Panes, Pane},
+    {cmd::kEditProtocol, "edit protocol", msg::kEditProtocol, nullptr, Panes, Pane},
+    {cmd::kLoadAnnotations, "load annotations", msg::kLoadAnnotationsFromViewer, nullptr, Panes, Pane},
+    {cmd::kEditCycle, "cycle information", msg::kCycleInformation, nullptr, Panes, Pane},
+    {cmd::kDeleteAnnotations, "delete annotations", msg::kDeleteAnnotationFiles, nullptr, Panes, Pane},
+    {cmd::kDeleteJudgeResults, "delete judgement results", msg::kDeleteJudgementResults, nullptr, Panes,
+     Pane},
+    {cmd::kJudgeResultsCsv, "judgement results CSV", msg::kJudgementResultsAsCSV, nullptr, Panes, Pane},
+    {cmd::kEditComment, "comment", msg::kCommentCommand, nullptr, Panes, Pane},
+    {cmd::kJudgeNotRead, "judgement not read", msg::kNotRead, nullptr, Panes, Pane},
+    {cmd::kJudgeRead, "judgement read", msg::kRead, nullptr, Panes, Pane},
+    {cmd::kJudgeOnHold, "judgement on hold", msg::kHold, nullptr, Panes, Pane},
+    {cmd::kJudgeNormal, "judgement normal", msg::kJudgedNormal, nullptr, Panes, Pane},
+    {cmd::kJudgeAbnormal, "judgement abnormal", msg::kAbnormal, nullptr, Panes, Pane},
     // View
-    {cmd::kTargetList, "target study list", label(66), nullptr, Frame, Pane},
-    {cmd::kSearchPanel, "search condition panel", label(67), nullptr, Frame, SearchPanel},
-    {cmd::kStatusBar, "status bar", label(68), nullptr, Frame, StatusBar},
-    {cmd::kThumbnails, "thumbnails", label(69), nullptr, Panes, Pane},
+    {cmd::kTargetList, "target study list", msg::kTargetStudyList, nullptr, Frame, Pane},
+    {cmd::kSearchPanel, "search condition panel", msg::kSearchConditionPanel, nullptr, Frame, SearchPanel},
+    {cmd::kStatusBar, "status bar", msg::kStatusBar, nullptr, Frame, StatusBar},
+    {cmd::kThumbnails, "thumbnails", msg::kThumbnails, nullptr, Panes, Pane},
     // Help
-    {cmd::kHelp, "help", label(70), nullptr, Frame, Always},
-    {cmd::kHistory, "revision history", label(71), nullptr, Frame, Always},
-    {cmd::kAbout, "about", label(72), nullptr, Frame, Always},
+    {cmd::kHelp, "help", msg::kHelpCommand, nullptr, Frame, Always},
+    {cmd::kHistory, "revision history", msg::kRevisionHistory, nullptr, Frame, Always},
+    {cmd::kAbout, "about", msg::kAbout, nullptr, Frame, Always},
     // The tray menu
-    {cmd::kViewerOnMainMonitor, "viewer on the main monitor", label(73), nullptr, Frame, Always},
-    {cmd::kResetPrevious, "reset previous values", label(74), nullptr, Frame, Always},
+    {cmd::kViewerOnMainMonitor, "viewer on the main monitor", msg::kShowViewerMainDisplay, nullptr, Frame,
+     Always},
+    {cmd::kResetPrevious, "reset previous values", msg::kResetPreviousValues, nullptr, Frame, Always},
     {cmd::kFirstTrayTool, "external tool", kExternalToolTitle, nullptr, Frame, Always},
 };
 
@@ -142,7 +140,7 @@ const std::vector<int> kStudyReading = {cmd::kReadingRequest,
                                         cmd::kDelete};
 
 const std::vector<MenuLayout> kMainMenu = {
-    {label(0),
+    {msg::kFile,
      {cmd::kSettingsProgram,
       cmd::kUserSettings,
       cmd::kEditPresets,
@@ -165,13 +163,13 @@ const std::vector<MenuLayout> kMainMenu = {
       cmd::kSaveResult,
       S,
       cmd::kExit}},
-    {label(1),
+    {msg::kSearchMenu,
      {cmd::kSearchDestinations, S, cmd::kSearchConditions, cmd::kCalendar, cmd::kToday, cmd::kDayRange1,
       cmd::kDayRange2, cmd::kPatientOnly, cmd::kDetailSearch, S, cmd::kAutoReSearch, cmd::kRefresh,
       cmd::kClearResult}},
-    {label(2), joined({kStudyOpenAndSend, kStudyReading, {S, cmd::kSearchPatient}})},
-    {label(3), {cmd::kTargetList, cmd::kSearchPanel, cmd::kStatusBar, cmd::kThumbnails}},
-    {label(4), {cmd::kHelp, cmd::kHistory, S, cmd::kAbout}},
+    {msg::kOperationMenu, joined({kStudyOpenAndSend, kStudyReading, {S, cmd::kSearchPatient}})},
+    {msg::kView, {cmd::kTargetList, cmd::kSearchPanel, cmd::kStatusBar, cmd::kThumbnails}},
+    {msg::kHelp, {cmd::kHelp, cmd::kHistory, S, cmd::kAbout}},
 };
 
 const std::vector<int> kTrayMenu = {
@@ -221,6 +219,24 @@ std::string menuText(const Command& command) {
     return text;
 }
 
+std::string toolTipText(unsigned id) {
+    const Command* command = find(static_cast<int>(id));
+    const std::string label = util::getMessage(command != nullptr ? command->label : id);
+    std::string text;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        // "(&X)" after a Japanese label goes whole.
+        if (label.compare(i, 2, "(&") == 0 && i + 3 < label.size() && label[i + 3] == ')') {
+            i += 3;
+        } else if (label[i] != '&') {
+            text += label[i];
+        } else if (i + 1 < label.size() && label[i + 1] == '&') {
+            text += '&';
+            ++i;
+        }
+    }
+    return text;
+}
+
 const std::vector<MenuLayout>& mainMenu() {
     return kMainMenu;
 }
@@ -243,7 +259,7 @@ std::shared_ptr<platform::desktop::Menu> buildMenu(const std::vector<int>& items
         if (id == S) {
             menu->appendSeparator();
         } else if (id == kJudgementSubmenu) {
-            platform::desktop::Menu& judgement = menu->appendPopup(util::getMessage(label(60)));
+            platform::desktop::Menu& judgement = menu->appendPopup(util::getMessage(msg::kReadingJudgement));
             for (int command : cmd::kReadJudgeCommands) {
                 judgement.appendCommand(static_cast<unsigned>(command), menuText(*find(command)));
             }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/messages/MessageIds.h"
 #include "shell/CommandIds.h"
 
 namespace platform::desktop {
@@ -61,6 +62,10 @@ int listHead(int id);
 
 /// The menu text of a command: its label and, after a tab, its shortcut.
 std::string menuText(const Command& command);
+/// The label of a command as a tool tip shows it: without the menu's mnemonic ("&Show",
+/// "表示(&S)" show "Show", "表示"), a doubled "&" as one. For an id the table does not hold,
+/// the message of the id.
+std::string toolTipText(unsigned id);
 
 /// A menu of the main menu bar: its title message and its items (0 a separator, a negative
 /// number the judgement submenu).
@@ -82,6 +87,6 @@ const std::vector<int>& seriesPopup();
 std::shared_ptr<platform::desktop::Menu> buildMenu(const std::vector<int>& items);
 
 /// The message of the tray menu's external tools submenu ("External tool").
-constexpr unsigned kExternalToolTitle = 1269;
+constexpr unsigned kExternalToolTitle = msg::kExternalTool;
 
 } // namespace commands

@@ -8,16 +8,15 @@
 #include "controls/ToolBarEx.h"
 #include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
+#include "mainframe/CommandTable.h"
 #include "mainframe/FilterBarHost.h"
 
 namespace {
 
-// The main toolbar's menus that make no sense above the list.
 constexpr int kToolMargin = 3;
 constexpr int kBorder = 2;
 constexpr int kDestinationIndent = 5;
 constexpr int kFilterEditWidth = 160;
-/// The destination button's caption: the search destination dialog's title.
 
 } // namespace
 
@@ -43,6 +42,8 @@ bool FilterWnd::create() {
         m_toolBar->reset();
     } else {
         m_toolBar = std::make_unique<ToolBarEx>(m_host.mainWindow(), m_host.commandUpdater(), kToolMargin);
+        // The buttons' tool tips name their commands as the menus do.
+        m_toolBar->setCommandTexts(commands::toolTipText);
     }
 
     m_destinationButton = new CButtonEx;

@@ -120,6 +120,8 @@ public:
     virtual void recreateFilterBar() = 0;
     /// The text naming the search destinations, in the filter bar.
     virtual void setDestinationText(const std::string& text) = 0;
+    /// The filter bar's buttons take the enabled and checked states of their commands.
+    virtual void updateToolButtons() = 0;
     /// The study view becomes active and its list takes the focus.
     virtual void activateStudyList() = 0;
     /// The height of the series pane; negative without one.

@@ -13,6 +13,7 @@
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/system/SystemHelpers.h"
+#include "mainframe/CommandTable.h"
 #include "mainframe/ConnectionNotice.h"
 #include "mainframe/RequestOption.h"
 #include "net/QIDOQueryCondition.h"
@@ -240,9 +241,17 @@ std::int64_t MainFrame::windowProc(const platform::ipc::Message& message) {
             m_panes->showTargetList(false);
         }
         return 0;
-    case platform::ipc::WM_COMMAND:
-        onCommand(static_cast<unsigned>(message.wParam & 0xffff));
+    case platform::ipc::WM_COMMAND: {
+        const unsigned id = static_cast<unsigned>(message.wParam & 0xffff);
+        // As a frame window does: a command from no control (a menu, a key, a button's post,
+        // another program) runs only while its rule enables it; a disabled one does nothing.
+        if (message.lParam == 0 && commands::find(static_cast<int>(id)) != nullptr &&
+            !updateCommand(id).enabled) {
+            return 0;
+        }
+        onCommand(id);
         return 0;
+    }
     default:
         return 0;
     }

@@ -185,6 +185,8 @@ protected:
     virtual void showControlBars() {}
 
 private:
+    /// onCommand without the filter bar's update after it.
+    bool runCommand(unsigned id);
     bool viewerBusy(bool showNotice);
     void startTimer(std::uintptr_t id, int milliseconds);
     void startTimer(std::uintptr_t id, std::chrono::milliseconds interval);

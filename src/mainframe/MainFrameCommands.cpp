@@ -311,6 +311,15 @@ MainFrame::CommandState MainFrame::updateCommand(unsigned id) const {
 }
 
 bool MainFrame::onCommand(unsigned id) {
+    const bool handled = runCommand(id);
+    // A command may change what the filter bar's buttons show (a search, a toggle).
+    if (m_panes != nullptr) {
+        m_panes->updateToolButtons();
+    }
+    return handled;
+}
+
+bool MainFrame::runCommand(unsigned id) {
     prepareForCommand();
     const int command = static_cast<int>(id);
     if (const int position = cmd::listPosition(cmd::kFirstTrayTool, command); position >= 0) {

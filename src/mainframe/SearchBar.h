@@ -24,6 +24,7 @@ class StudyInfo;
 class ModalityCheckBoxList;
 class QIDOQueryCondition;
 class QueryCondition;
+class QMenu;
 class QWidget;
 class RequestOption;
 class SearchDocument;
@@ -139,6 +140,8 @@ public:
     /// the command target.
     using MenuTracker = std::function<void(std::shared_ptr<platform::desktop::Menu> menu, int x, int y)>;
     MenuTracker trackMenu;
+    /// Prepares the default Qt menu before it shows (the main window's icon menu draws it).
+    std::function<void(QMenu& popup)> preparePopup;
     /// The menus of the Tools and presets buttons, shown at the button's bottom left corner;
     /// nothing when the bar has no window or the button is missing.
     void showToolsMenu(std::shared_ptr<platform::desktop::Menu> menu) { showMenuAt(kTools, std::move(menu)); }

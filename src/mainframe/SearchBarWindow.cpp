@@ -260,6 +260,8 @@ void SearchBar::showMenuAt(int buttonId, std::shared_ptr<platform::desktop::Menu
         if (target)
             target(static_cast<int>(id));
     });
+    if (preparePopup)
+        preparePopup(*popup);
     popup->popup(corner);
 }
 

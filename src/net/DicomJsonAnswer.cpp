@@ -1,261 +1,69 @@
 #include "net/DicomJsonAnswer.h"
 
-#include <cstdint>
 #include <stdexcept>
-#include <vector>
 
-#include <simdjson.h>
-
-namespace od = simdjson::ondemand;
-
-/// The parser and the padded copy of the body that simdjson reads, and what was read: the texts
-/// of an answer point into the first two. Answers nest (a series answer is still read while its
-/// instances' answers come), so each has its own.
-struct DicomJsonAnswer::Workspace {
-    od::parser parser;
-    std::string text;
-    std::vector<DicomJsonAttribute> attributes;
-    std::vector<DicomJsonValue> values;
-    std::vector<std::uint32_t> itemStarts; // index of each item's first attribute
-};
+#include "net/module/DicomJsonReader.h"
+#include "platform/os/DynamicLibrary.h"
 
 namespace {
 
-void check(simdjson::error_code error) {
-    if (error != simdjson::SUCCESS)
-        throw std::runtime_error(simdjson::error_message(error));
+/// The reader module's table, loaded at the first answer and kept for the run; null when the
+/// module cannot be loaded, and then reason says why.
+const DicomJsonReader* reader(std::string& reason) {
+    static std::string refusal;
+    static const DicomJsonReader* table = [] {
+        void* module = platform::loadPrivateLibrary(KY_DICOMJSON_MODULE, &refusal);
+        using Entry = const DicomJsonReader* (*)();
+        auto entry = reinterpret_cast<Entry>(platform::libraryEntry(module, kDicomJsonReaderEntry));
+        if (entry == nullptr && refusal.empty()) {
+            refusal = std::string(KY_DICOMJSON_MODULE) + " cannot be loaded";
+        }
+        return entry != nullptr ? entry() : nullptr;
+    }();
+    reason = refusal;
+    return table;
 }
 
-template <typename T> T take(simdjson::simdjson_result<T>&& result) {
-    T value{};
-    check(std::move(result).get(value));
-    return value;
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-/// True for a JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-bool isJsonNumber(std::string_view token) {
-    std::size_t i = 0;
-    const auto digits = [&] {
-        const std::size_t start = i;
-        while (i < token.size() && isDigit(token[i]))
-            ++i;
-        return i > start;
-    };
-    if (i < token.size() && token[i] == '-')
-        ++i;
-    if (i < token.size() && token[i] == '0')
-        ++i;
-    else if (!digits())
-        return false;
-    if (i < token.size() && token[i] == '.') {
-        ++i;
-        if (!digits())
-            return false;
-    }
-    if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
-        ++i;
-        if (i < token.size() && (token[i] == '+' || token[i] == '-'))
-            ++i;
-        if (!digits())
-            return false;
-    }
-    return i == token.size();
-}
-
-/// A number as the body writes it (a DS value keeps its digits), without the blanks after it.
-std::string_view numberText(std::string_view token) {
-    while (!token.empty() &&
-           (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
-        token.remove_suffix(1);
-    if (!isJsonNumber(token))
-        throw std::runtime_error("invalid number");
-    return token;
-}
-
-int personNameGroup(std::string_view key) {
-    if (key == "Alphabetic")
-        return DicomJsonValue::kAlphabetic;
-    if (key == "Ideographic")
-        return DicomJsonValue::kIdeographic;
-    if (key == "Phonetic")
-        return DicomJsonValue::kPhonetic;
-    return -1;
-}
+/// A parser of the module, freed through it.
+struct ParserDeleter {
+    const DicomJsonReader* reader;
+    void operator()(void* parser) const { reader->deleteParser(parser); }
+};
 
 } // namespace
 
-/// Walks the document once, checking every value (also those no reader asks for) as a full
-/// parse would, and records the items, their attributes and the values of their "Value"s.
-class DicomJsonAnswer::Reader {
-public:
-    explicit Reader(Workspace& read) : m_read(read) {}
-
-    /// Reads the document of a body that ends at end.
-    void readDocument(od::document& document, const char* end) {
-        switch (take(document.type())) {
-        case od::json_type::array:
-            for (auto element : take(document.get_array()))
-                readItem(take(std::move(element)));
-            break;
-        case od::json_type::object: // the property tree read an object's members as items too
-            for (auto member : take(document.get_object())) {
-                od::field field = take(std::move(member));
-                check(field.unescaped_key().error());
-                readItem(field.value());
-            }
-            break;
-        case od::json_type::number: { // a bare number: its token, with blanks only, is the body
-            const std::string_view token = take(document.raw_json_token());
-            numberText(token);
-            if (token.data() + token.size() != end)
-                throw std::runtime_error("trailing content");
-            return;
-        }
-        case od::json_type::string: // simdjson checks what follows a bare scalar itself
-            check(document.get_string().error());
-            return;
-        case od::json_type::boolean:
-            check(document.get_bool().error());
-            return;
-        case od::json_type::null:
-            if (!take(document.is_null()))
-                throw std::runtime_error("invalid literal");
-            return;
-        }
-        const char* rest = nullptr;
-        if (document.current_location().get(rest) == simdjson::SUCCESS)
-            throw std::runtime_error("trailing content");
-    }
-
-private:
-    void readItem(od::value item) {
-        m_read.itemStarts.push_back(static_cast<std::uint32_t>(m_read.attributes.size()));
-        if (take(item.type()) != od::json_type::object) {
-            readText(item); // an item that is no object has no attributes
-            return;
-        }
-        for (auto member : take(item.get_object())) {
-            od::field field = take(std::move(member));
-            const std::string_view tag = take(field.unescaped_key());
-            readAttribute(tag, field.value());
-        }
-    }
-
-    void readAttribute(std::string_view tag, od::value attribute) {
-        DicomJsonAttribute read;
-        read.tag = tag;
-        read.firstValue = static_cast<std::uint32_t>(m_read.values.size());
-        if (take(attribute.type()) == od::json_type::object) {
-            bool seen = false;
-            for (auto member : take(attribute.get_object())) {
-                od::field field = take(std::move(member));
-                const std::string_view key = take(field.unescaped_key());
-                if (!seen && key == "Value") {
-                    seen = true;
-                    readValues(field.value());
-                } else {
-                    readText(field.value());
-                }
-            }
-        } else {
-            readText(attribute);
-        }
-        read.valueCount = static_cast<std::uint32_t>(m_read.values.size()) - read.firstValue;
-        m_read.attributes.push_back(read);
-    }
-
-    void readValues(od::value values) {
-        switch (take(values.type())) {
-        case od::json_type::array:
-            for (auto element : take(values.get_array()))
-                m_read.values.push_back(readValue(take(std::move(element))));
-            break;
-        case od::json_type::object: // as the property tree did: the members' values
-            for (auto member : take(values.get_object())) {
-                od::field field = take(std::move(member));
-                check(field.unescaped_key().error());
-                m_read.values.push_back(readValue(field.value()));
-            }
-            break;
-        default: // a single value outside an array is no value
-            readText(values);
-            break;
-        }
-    }
-
-    DicomJsonValue readValue(od::value value) {
-        DicomJsonValue read;
-        if (take(value.type()) != od::json_type::object) {
-            read.text = readText(value);
-            return read;
-        }
-        // A person name's component groups; a sequence item's attributes are only checked.
-        for (auto member : take(value.get_object())) {
-            od::field field = take(std::move(member));
-            const int group = personNameGroup(take(field.unescaped_key()));
-            const std::string_view text = readText(field.value());
-            if (group >= 0 && !read.hasGroup(static_cast<DicomJsonValue::Group>(group))) {
-                read.groups[group] = text;
-                read.groupsPresent |= static_cast<std::uint8_t>(1U << group);
-            }
-        }
-        return read;
-    }
-
-    /// The text of a scalar; arrays and objects are checked through and give empty text.
-    std::string_view readText(od::value value) {
-        switch (take(value.type())) {
-        case od::json_type::string:
-            return take(value.get_string());
-        case od::json_type::number:
-            return numberText(value.raw_json_token());
-        case od::json_type::boolean:
-            return take(value.get_bool()) ? "true" : "false";
-        case od::json_type::null:
-            if (!take(value.is_null()))
-                throw std::runtime_error("invalid literal");
-            return {}; // an empty value in DICOM JSON
-        case od::json_type::array:
-            for (auto element : take(value.get_array()))
-                readText(take(std::move(element)));
-            return {};
-        case od::json_type::object:
-            for (auto member : take(value.get_object())) {
-                od::field field = take(std::move(member));
-                check(field.unescaped_key().error());
-                readText(field.value());
-            }
-            return {};
-        }
-        return {};
-    }
-
-    Workspace& m_read;
+/// The parser and the padded copy of the body that it reads, and what was read: the texts of an
+/// answer point into the first two. Answers nest (a series answer is still read while its
+/// instances' answers come), so each has its own.
+struct DicomJsonAnswer::Workspace {
+    std::unique_ptr<void, ParserDeleter> parser;
+    std::string text;
+    DicomJsonRead read;
 };
 
 DicomJsonAnswer::DicomJsonAnswer(const std::string& body) : m_workspace(std::make_unique<Workspace>()) {
+    std::string reason;
+    const DicomJsonReader* module = reader(reason);
+    if (module == nullptr) {
+        throw std::runtime_error("the DICOM JSON reader is missing: " + reason);
+    }
+    m_workspace->parser = std::unique_ptr<void, ParserDeleter>(module->newParser(), ParserDeleter{module});
     std::string& text = m_workspace->text;
-    // simdjson reads a little past the end of the body.
-    text.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+    // The reader reads a little past the end of the body.
+    text.reserve(body.size() + module->padding);
     text.assign(body);
-    text.append(simdjson::SIMDJSON_PADDING, ' ');
-    od::document document;
-    check(m_workspace->parser.iterate(text.data(), body.size(), text.size()).get(document));
-    Reader(*m_workspace).readDocument(document, text.data() + body.size());
+    text.append(module->padding, ' ');
+    module->read(m_workspace->parser.get(), text.data(), body.size(), text.size(), m_workspace->read);
 }
 
 DicomJsonAnswer::~DicomJsonAnswer() = default;
 
 std::size_t DicomJsonAnswer::size() const {
-    return m_workspace->itemStarts.size();
+    return m_workspace->read.itemStarts.size();
 }
 
 DicomJsonItem DicomJsonAnswer::operator[](std::size_t index) const {
-    const Workspace& read = *m_workspace;
+    const DicomJsonRead& read = m_workspace->read;
     const std::size_t begin = read.itemStarts[index];
     const std::size_t end =
         index + 1 < read.itemStarts.size() ? read.itemStarts[index + 1] : read.attributes.size();

@@ -5,10 +5,10 @@
 
 #include "net/DicomJsonItem.h"
 
-/// A DICOM JSON answer read whole with simdjson: the objects of its top-level array as items,
-/// each with its attributes' values as text. Nothing of the generic tree is kept: only what the
-/// value readers ask for (the values of each attribute's first "Value", person-name groups).
-/// The whole body is checked first, so a body that is not JSON throws before any item exists.
+/// A DICOM JSON answer read whole with simdjson (in the module net/module/DicomJsonReader.h): the objects of
+/// its top-level array as items, each with its attributes' values as text. Nothing of the generic tree is
+/// kept: only what the value readers ask for (the values of each attribute's first "Value", person-name
+/// groups). The whole body is checked first, so a body that is not JSON throws before any item exists.
 class DicomJsonAnswer {
 public:
     /// Reads the body; throws std::runtime_error with the reader's message when it is not JSON.
@@ -24,7 +24,5 @@ public:
     struct Workspace;
 
 private:
-    class Reader;
-
     std::unique_ptr<Workspace> m_workspace;
 };

@@ -1,12 +1,13 @@
 #include "profiles/ToolIcon.h"
 
 #include "platform/gfx/PictureDecoder.h"
+#include "platform/os/RegularFile.h"
 #include "platform/os/SafeFile.h"
 
 std::unique_ptr<ToolIcon> ToolIcon::load(const std::string& path, int edge) {
     std::string bytes;
     try {
-        bytes = platform::loadFile(path);
+        bytes = platform::loadRegularFile(path, kMaxFileBytes);
     } catch (const platform::FileError&) {
         return nullptr;
     }

@@ -16,8 +16,11 @@ struct ToolIcon {
     int edge() const { return color.width(); }
     bool isOpaque(int x, int y) const { return mask[static_cast<std::size_t>(y * color.width() + x)] != 0; }
 
+    /// The most an icon file may hold: a menu icon is a few KiB, a large theme picture a few MiB.
+    static constexpr std::uint64_t kMaxFileBytes = 8u << 20;
+
     /// The icon of a picture file (.ico, .png, .bmp) at edge x edge pixels; null without a
-    /// readable picture.
+    /// readable picture, for anything but a regular file and for a larger file.
     static std::unique_ptr<ToolIcon> load(const std::string& path, int edge);
     /// A size x size icon with this one centred on it; transparent around it.
     std::unique_ptr<ToolIcon> centredIn(int size) const;

@@ -1,29 +1,34 @@
 #include "profiles/ToolInfo.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/text/TextUtil.h"
+#include "platform/desktop/ProgramIcon.h"
 #include "platform/os/Files.h"
 
-// A picture file holds one icon, so only index 0 gives one; a program file holds none here.
+// A picture file holds one icon, so only index 0 gives one. A program file holds no icons on
+// this system: its icon is the one the desktop shows for it.
 bool ToolInfo::loadIcon(int size) {
     hIcon.reset();
-    std::string file;
-    int index = 0;
+    std::vector<std::string> files;
+    const int edge = size < kLargeIconEdge ? kSmallIconEdge : kLargeIconEdge;
     if (!icon.empty()) {
         const std::size_t comma = icon.rfind(',');
-        file = icon.substr(0, comma);
-        if (comma != std::string::npos)
-            index = std::atoi(icon.c_str() + comma + 1);
+        const int index = comma == std::string::npos ? 0 : std::atoi(icon.c_str() + comma + 1);
+        if (index == 0)
+            files.push_back(icon.substr(0, comma));
     } else if (!util::isHttpUrl(exe)) {
-        file = exe;
+        files = platform::desktop::programIconFiles(exe, edge);
     }
-    if (file.empty() || index != 0 || platform::entryType(file) != platform::EntryType::File)
-        return false;
-    const int edge = size < kLargeIconEdge ? kSmallIconEdge : kLargeIconEdge;
-    auto extracted = ToolIcon::load(file, edge);
-    if (!extracted)
-        return false;
-    hIcon = edge == size ? std::move(extracted) : extracted->centredIn(size);
-    return true;
+    for (const std::string& file : files) {
+        if (file.empty() || platform::entryType(file) != platform::EntryType::File)
+            continue;
+        if (auto extracted = ToolIcon::load(file, edge)) {
+            hIcon = edge == size ? std::move(extracted) : extracted->centredIn(size);
+            return true;
+        }
+    }
+    return false;
 }

@@ -1,6 +1,7 @@
 #include "shell/KyClientApp.h"
 
 #include "appbase/SysLogger.h"
+#include "controls/CCoolMenu.h"
 #include "core/desktop/CBitmapEx.h"
 #include "core/settings/IniFile.h"
 #include "dicom/CTagDic.h"
@@ -29,6 +30,8 @@ KyClientApp::KyClientApp() : KyApp(kStandAloneKind, kLightEdition) {}
 KyClientApp::~KyClientApp() {
     // The user's settings first, then the sources; the image servers go with the base.
     m_frame.reset();
+    // Its style drew the frame's menus: it goes after them.
+    m_menu.reset();
     m_userIni.reset();
     m_localDb.reset();
     m_systemProfile.reset();

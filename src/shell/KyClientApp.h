@@ -11,6 +11,7 @@
 
 class CBitmapEx;
 class CAboutDlg;
+class CCoolMenu;
 class ClientFrame;
 class ClientFrameFactory;
 class DicomWeb;
@@ -253,6 +254,11 @@ public:
     /// loads them from the local settings).
     void setToolLists(std::unique_ptr<ToolInfoList> findTools, std::unique_ptr<ToolInfoList> trayTools);
     ToolInfoList* getTrayTools() const { return m_trayTools.get(); }
+    /// The icon menu of the main window's popups; null before the start-up set it up.
+    CCoolMenu* getIconMenu() const { return m_menu.get(); }
+    /// Sets up the icon menu from the settings: size, check column, the toolbars' images and
+    /// the external programs' icons (the icon of the tools menu for a program without one).
+    void setUpIconMenu(const IniFile& common, const IniFile& local);
     SysLogger* getAuditSender() const { return m_auditSender.get(); }
     /// Sends one audit message (facility, severity, tag and text; the third text is not used)
     /// through the audit sender; nothing without one.
@@ -317,6 +323,7 @@ private:
     std::unique_ptr<SysLogger> m_auditSender;
     std::unique_ptr<ToolInfoList> m_findTools;
     std::unique_ptr<ToolInfoList> m_trayTools;
+    std::unique_ptr<CCoolMenu> m_menu;
     std::unique_ptr<ClientFrameFactory> m_frameFactory;
     std::unique_ptr<ClientFrame> m_frame;
     std::unique_ptr<platform::SharedMemory> m_startupMapping;

@@ -12,6 +12,8 @@
 #include "annotclin/ClientAnnotationKinds.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
+#include "controls/CCoolMenu.h"
+#include "controls/ControlBitmaps.h"
 #include "controls/StandardButtons.h"
 #include "core/files/LogWriter.h"
 #include "core/i18n/CharsetSetup.h"
@@ -38,12 +40,15 @@
 #include "profiles/SiteRules.h"
 #include "profiles/SubseriesSettings.h"
 #include "profiles/SystemProfile.h"
+#include "profiles/ToolIcon.h"
 #include "profiles/ToolInfoList.h"
 #include "records/image/DisplayTables.h"
 #include "server/BodyPartCodeMaster.h"
 #include "server/ZubRequester.h"
 #include "shell/ClientDisplayTables.h"
 #include "shell/ClientFrame.h"
+#include "shell/ClientToolBars.h"
+#include "shell/CommandIds.h"
 #include "shell/KyClientApp.h"
 #include "shell/StartupClock.h"
 #include "shell/StartupLock.h"
@@ -314,12 +319,38 @@ void KyClientApp::loadStartupOptions() {
     m_findTools->load(local, "FINDPROGRAM", true, kToolCount);
     m_trayTools = std::make_unique<ToolInfoList>();
     m_trayTools->load(local, "TRAYPROGRAM", true, kToolCount);
+    setUpIconMenu(common, local);
     // The image records of this process draw their annotations smoothed, keep them in the
     // annotation library's sets and colour through the client's tables.
     startGdiplus(true);
     registerClientAnnotationKinds();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
+}
+
+void KyClientApp::setUpIconMenu(const IniFile& common, const IniFile& local) {
+    const bool checkColumn = common.hasKey("OPTION", "SHOW_CHECKICON")
+                                 ? common.getBool("OPTION", "SHOW_CHECKICON", false)
+                                 : common.getBool("OPTION", "USE_CHECKICON", false);
+    // Not clamped here: the menu takes a size outside its three as the normal one.
+    const int size = local.hasKey("OPTION", "CLIENT_MENUSIZE")
+                         ? local.getInt("OPTION", "CLIENT_MENUSIZE", 1)
+                         : common.getInt("OPTION", "CLIENT_MENUSIZE", 1);
+    if (!m_menu) {
+        m_menu = std::make_unique<CCoolMenu>();
+    }
+    m_menu->initialize(size, kCheckMarkBitmap, checkColumn);
+    clienttoolbars::registerToolBars();
+    m_menu->loadToolBar(clienttoolbars::kMainToolBar);
+    m_menu->loadToolBar(clienttoolbars::kMenuToolBar);
+    for (int position = 0; position < cmd::kListSize; ++position) {
+        const unsigned command = static_cast<unsigned>(cmd::kFirstProgram + position);
+        const ToolIcon* icon =
+            m_findTools ? m_findTools->getIcon(static_cast<std::size_t>(position)) : nullptr;
+        if (icon == nullptr || !m_menu->setCommandIcons(command, m_menu->scaleIcon(icon->color))) {
+            m_menu->copyCommandIcons(cmd::kToolsMenu, command);
+        }
+    }
 }
 
 void KyClientApp::loadSystemProfile() {

@@ -176,6 +176,45 @@ TEST(IniFileManagerTest, SavesUnchangedFilesByteForByteAndOneChangeAsOneLine) {
     EXPECT_EQ(kytest::readFile(path), expected);
 }
 
+TEST(IniFileManagerTest, ASaveOfWhatTheFileHoldsLeavesThePrivateFileInPlace) {
+    // Both saves: a file that holds the text already is left alone (no new file, no flush);
+    // a changed text is written anew. Either way the file keeps its mode.
+    struct Case {
+        const char* what;
+        unsigned mode;
+        bool change;
+        bool sameFile;
+    };
+    const Case cases[] = {
+        {"unchanged", 0600, false, true},
+        {"unchanged, readable by others", 0644, false, true},
+        {"changed", 0600, true, false},
+    };
+    for (const bool safeSave : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (safeSave ? ", save2" : ", save"));
+            kytest::TempDir dir;
+            const std::string path = dir.file("KyClient_local.ini");
+            kytest::writeFile(path, "[KyClient]\r\nAnyPatients=true\r\n");
+            ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+            struct stat before {};
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+            IniFileManager store;
+            ASSERT_TRUE(store.load(path.c_str(), 0));
+            store.setString("KyClient", "AnyPatients", c.change ? "false" : "true");
+            EXPECT_TRUE(safeSave ? store.save2(nullptr, path.c_str(), 0, 0) : store.save(path.c_str(), 0, 0));
+            EXPECT_FALSE(store.isModified());
+            struct stat after {};
+            ASSERT_EQ(::stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile);
+            EXPECT_EQ(after.st_mode & 0777, c.mode);
+            EXPECT_EQ(kytest::readFile(path), c.change ? "[KyClient]\r\nAnyPatients=false\r\n"
+                                                       : "[KyClient]\r\nAnyPatients=true\r\n");
+            EXPECT_FALSE(platform::entryExists(path + ".tmp"));
+        }
+    }
+}
+
 TEST(IniFileManagerTest, SavesIntoNewFoldersAndDeletesAnEmptyStore) {
     kytest::TempDir dir;
     const std::string path = dir.file("a/b/user.ini");

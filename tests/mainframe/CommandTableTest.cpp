@@ -121,11 +121,12 @@ public:
         m_trace.push_back("pane " + std::to_string(id));
         return true;
     }
-    bool paneCommandState(unsigned, bool& enabled, bool& checked) override {
-        enabled = true;
+    bool paneCommandState(unsigned id, bool& enabled, bool& checked) override {
+        enabled = disabled.count(id) == 0;
         checked = false;
         return true;
     }
+    std::set<unsigned> disabled;
     std::vector<std::string> selectedStudyUids() override { return {}; }
     void reselectStudies(std::vector<std::string>) override {}
     void showTargetList(bool toggle) override {
@@ -133,6 +134,7 @@ public:
     }
     void recreateFilterBar() override { m_trace.push_back("filter bar"); }
     void setDestinationText(const std::string&) override {}
+    void updateToolButtons() override { ++toolButtonUpdates; }
     void activateStudyList() override {}
     int seriesPaneHeight() const override { return 100; }
     bool destinationButtonCorner(int& x, int& y) override { return x = 1, y = 2, true; }
@@ -144,6 +146,7 @@ public:
         return studies;
     }
     std::vector<std::unique_ptr<StudyInfo>> selected;
+    int toolButtonUpdates = 0;
 
 private:
     Trace& m_trace;
@@ -422,6 +425,53 @@ TEST_F(CommandTableTest, EveryCommandReachesAHandlerThatDoesSomethingSeen) {
         }
     }
     EXPECT_FALSE(frame->onCommand(32999)) << "no command";
+}
+
+TEST_F(CommandTableTest, EveryCommandLeavesTheFilterBarsButtonsInStep) {
+    // Posted, chosen from a menu or pressed on a bar: the buttons then show the new states.
+    for (int id : {cmd::kTargetList, cmd::kAutoReSearch, cmd::kRefresh, 32999}) {
+        const int before = panes.toolButtonUpdates;
+        frame->onCommand(static_cast<unsigned>(id));
+        EXPECT_EQ(panes.toolButtonUpdates, before + 1) << id;
+    }
+}
+
+TEST_F(CommandTableTest, APostedCommandRunsOnlyWhileItsRuleEnablesIt) {
+    const auto post = [this](unsigned id) {
+        platform::ipc::Message command;
+        command.window = frame->handle();
+        command.message = platform::ipc::WM_COMMAND;
+        command.wParam = id;
+        frame->windowProc(command);
+    };
+    // Nothing selected: the list disables Delete, and a posted Delete asks nothing.
+    panes.disabled = {cmd::kDelete};
+    post(cmd::kDelete);
+    EXPECT_TRUE(trace.empty());
+    panes.disabled.clear();
+    post(cmd::kDelete);
+    EXPECT_EQ(trace, Trace{"pane " + std::to_string(cmd::kDelete)});
+    // Called directly, as the search bar's own buttons do, it runs as before.
+    trace.clear();
+    panes.disabled = {cmd::kDelete};
+    frame->onCommand(cmd::kDelete);
+    EXPECT_EQ(trace, Trace{"pane " + std::to_string(cmd::kDelete)});
+}
+
+TEST(CommandTable, ToolTipsAreTheLabelsWithoutTheirMnemonics) {
+    struct Case {
+        const char* language;
+        int id;
+        const char* tip;
+    };
+    for (const Case& c :
+         {Case{"en", cmd::kShow, "Show"}, Case{"en", cmd::kExit, "Exit"},
+          Case{"en", cmd::kSaveResult, "Save search result..."}, Case{"ja", cmd::kShow, "表示"},
+          Case{"ja", cmd::kExit, "終了"}, Case{"ja", cmd::kRefresh, "再検索"}}) {
+        util::setLanguage(c.language);
+        EXPECT_EQ(commands::toolTipText(static_cast<unsigned>(c.id)), c.tip) << c.language << " " << c.id;
+    }
+    util::setLanguage("ja");
 }
 
 TEST_F(CommandTableTest, PanesGetTheirCommandsAndTheFrameItsOwn) {

@@ -1,4 +1,5 @@
 #include "platform/os/Files.h"
+#include "platform/os/ProgramFolder.h"
 #include "platform/os/SafeFile.h"
 
 #include <sys/stat.h>
@@ -106,6 +107,37 @@ TEST(FilesTest, CopyToNewFileRefusesExistingTarget) {
     kytest::writeFile(dir.file("dst"), "old");
     EXPECT_EQ(platform::copyToNewFile(dir.file("src"), dir.file("dst")), std::errc::file_exists);
     EXPECT_EQ(kytest::readFile(dir.file("dst")), "old");
+}
+
+TEST(FilesTest, TheProgramFolderIsMadePrivateAgainAfterEachChange) {
+    // The folder is made sure of once and then only looked at: every change since must still
+    // bring it back, private.
+    struct Case {
+        const char* change;
+        void (*apply)(const std::string& folder);
+    };
+    const Case cases[] = {
+        {"removed", [](const std::string& folder) { fs::remove_all(folder); }},
+        {"opened to others", [](const std::string& folder) { ::chmod(folder.c_str(), 0755); }},
+        {"replaced by an open one",
+         [](const std::string& folder) {
+             fs::remove_all(folder);
+             ::mkdir(folder.c_str(), 0755);
+             ::chmod(folder.c_str(), 0755);
+         }},
+    };
+    kytest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string folder = dir.file(c.change);
+        kytest::ScopedEnv home("KY_HOME", folder);
+        ASSERT_EQ(platform::programFolder(), folder + "/");
+        ASSERT_EQ(platform::programFolder(), folder + "/");
+        c.apply(folder);
+        EXPECT_EQ(platform::programFolder(), folder + "/");
+        ASSERT_TRUE(fs::is_directory(folder));
+        EXPECT_EQ(kytest::fileMode(folder), 0700u);
+    }
 }
 
 TEST(FilesTest, MakeFoldersCreatesPrivateParents) {

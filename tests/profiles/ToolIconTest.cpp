@@ -87,4 +87,70 @@ TEST_F(ToolIconTest, ToolsWithoutAnIconTheyCanShow) {
     EXPECT_EQ(png.getIcon(0)->edge(), 20);
 }
 
+TEST_F(ToolIconTest, AProgramWithoutAnIconShowsTheIconOfTheDesktopEntryThatStartsIt) {
+    // The desktop's folders are the test's own.
+    const std::string home = dir.file("home/");
+    const std::string shared = dir.file("shared/");
+    for (const std::string& folder : {home + "applications", shared + "icons/hicolor/16x16/apps",
+                                      shared + "icons/hicolor/48x48/apps", shared + "pixmaps"})
+        std::filesystem::create_directories(folder);
+    kytest::ScopedEnv dataHome("XDG_DATA_HOME", home);
+    kytest::ScopedEnv dataDirs("XDG_DATA_DIRS", "/nowhere:" + shared);
+    std::filesystem::copy_file(dir.file("i16.png"), shared + "icons/hicolor/16x16/apps/viewer.png");
+    std::filesystem::copy_file(dir.file("i32.png"), shared + "icons/hicolor/48x48/apps/viewer.png");
+    std::filesystem::copy_file(dir.file("i32.png"), shared + "pixmaps/other.png");
+
+    const std::string program = dir.file("program");
+    struct Case {
+        std::string entry;
+        const char* picture; // the picture the icon shows; null: no icon
+    };
+    const auto entry = [](const std::string& keys) { return "[Desktop Entry]\nType=Application\n" + keys; };
+    const Case cases[] = {
+        // The theme's size of at least the small edge comes first.
+        {entry("Exec=" + program + " %f\nIcon=viewer\n"), "i16.png"},
+        {entry("Exec=\"" + program + "\" --x\nIcon=viewer\n"), "i16.png"},
+        {entry("Exec=program %U\nIcon=viewer\n"), "i16.png"}, // a bare name matches by name
+        {entry("TryExec=" + program + "\nExec=sh -c x\nIcon=other\n"), "i32.png"}, // from pixmaps
+        {entry("Exec=" + program + "\nIcon=" + dir.file("i32.png") + "\n"), "i32.png"},
+        {entry("Exec=/elsewhere/program\nIcon=viewer\n"), nullptr}, // another program of that name
+        {entry("Exec=" + program + "\nIcon=viewer\nNoDisplay=true\n"), "i16.png"}, // only not in menus
+        {entry("Exec=" + program + "\nIcon=viewer\nHidden=true\n"), nullptr},      // removed
+        {entry("Exec=" + program + "\nIcon=../../16x16/apps/viewer\n"), nullptr},  // a name, not a path
+        {entry("Exec=" + program + "\nIcon=missing\n"), nullptr},
+        {"[Desktop Entry]\nType=Link\nExec=" + program + "\nIcon=viewer\n", nullptr},
+        {entry("Exec=other\n[Desktop Action New]\nExec=" + program + "\nIcon=viewer\n"), nullptr},
+    };
+    for (const Case& c : cases) {
+        kytest::writeFile(home + "applications/viewer.desktop", c.entry);
+        ToolInfoList tools = load("", program);
+        const ToolIcon* icon = tools.getIcon(0);
+        if (c.picture == nullptr) {
+            EXPECT_EQ(icon, nullptr) << c.entry;
+            continue;
+        }
+        ASSERT_NE(icon, nullptr) << c.entry;
+        ASSERT_EQ(icon->edge(), 20);
+        // The picture at 16 pixels, centred: its middle pixel sits at the icon's middle.
+        const std::string expected =
+            rgbaOf(std::string(c.picture) == "i16.png" ? dir.file("i16.png") : dir.file("i32.png"));
+        const std::size_t side = std::string(c.picture) == "i16.png" ? 16 : 32;
+        const std::size_t at = ((side / 2) * side + side / 2) * 4;
+        const std::uint32_t pixel = icon->color.row(10)[10];
+        EXPECT_NEAR(static_cast<int>((pixel >> 16) & 0xFF), static_cast<unsigned char>(expected[at]), 24)
+            << c.entry;
+        EXPECT_NEAR(static_cast<int>(pixel & 0xFF), static_cast<unsigned char>(expected[at + 2]), 24)
+            << c.entry;
+    }
+}
+
+TEST_F(ToolIconTest, AnIconFileIsReadOnlyUpToItsBound) {
+    // A picture with more bytes after it than an icon file may hold shows nothing.
+    std::string padded = kytest::readFile(dir.file("i16.png"));
+    padded.resize(ToolIcon::kMaxFileBytes + 1, '\0');
+    kytest::writeFile(dir.file("padded.png"), padded);
+    EXPECT_NE(load(dir.file("i16.png"), dir.file("program")).getIcon(0), nullptr);
+    EXPECT_EQ(load(dir.file("padded.png"), dir.file("program")).getIcon(0), nullptr);
+}
+
 } // namespace

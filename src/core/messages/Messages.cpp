@@ -1,7 +1,5 @@
 #include "core/messages/Messages.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -12,10 +10,11 @@
 namespace util {
 namespace {
 
-// Written only on the start-up path before worker threads exist, so it carries no lock.
-std::array<const char*, detail::kMessageCount> g_currentTable{};
+// Written only on the start-up path before worker threads exist, so it carries no lock. Null
+// until a table is loaded: every message is then empty.
+const detail::MessageTable* g_currentTable = nullptr;
 
-const char* const* tableForCode(const char* code) {
+const detail::MessageTable& tableForCode(const char* code) {
     const auto is = [code](const char* c) { return code != nullptr && std::strcmp(code, c) == 0; };
     if (is("en") || is("mm") || is("th")) {
         return detail::kEnglishMessages;
@@ -54,14 +53,12 @@ std::string getMessage(unsigned int id) {
     if (id >= detail::kMessageCount || getLanguage() >= 5) {
         return {};
     }
-    const char* text = g_currentTable[id];
+    const char* text = g_currentTable != nullptr ? (*g_currentTable)[id] : nullptr;
     return text != nullptr ? std::string(text) : std::string();
 }
 
 void loadMessageTable(const char* code) {
-    g_currentTable.fill(nullptr);
-    const char* const* table = tableForCode(code);
-    std::copy(table, table + detail::kMessageCount, g_currentTable.begin());
+    g_currentTable = &tableForCode(code);
 }
 
 } // namespace util

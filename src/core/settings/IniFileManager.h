@@ -95,6 +95,8 @@ private:
     /// The common start of the saves: a result when there is nothing to write, else nothing.
     std::optional<bool> prepareSave(const char* path, LogWriter* logger);
     bool writeFile(int retries, int waitMs);
+    /// Every section and the store count as saved.
+    void markSaved();
     bool writeAttempt(LogWriter* logger, const std::string& text, bool hadFile);
     bool saveToTable(DBAccess& db, const std::string& table, int retryCount, int retryWait);
 

@@ -14,6 +14,9 @@
 #include "platform/os/Files.h"
 #include "platform/os/SafeFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -128,6 +131,19 @@ bool isFile(const std::string& path) {
     return platform::entryType(path) == platform::EntryType::File;
 }
 
+/// True when our own settings file already holds exactly the text: writing it again would
+/// change nothing but cost a backup, a flush to the disk and a rename. A client saves its
+/// unchanged user settings at every exit.
+bool holdsAlready(const std::string& path, const std::string& text) {
+    struct stat st {};
+    if (::lstat(platform::nativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::getuid() || static_cast<std::size_t>(st.st_size) != text.size()) {
+        return false;
+    }
+    std::string bytes;
+    return !platform::readFileShared(path, bytes) && bytes == text;
+}
+
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms > 0 ? ms : 0));
 }
@@ -166,8 +182,19 @@ bool IniFileManager::load(const char* path, int tries) {
     return inifile::loadWithRetries(path, tries, [this](std::istream& in) { parse(in); });
 }
 
+void IniFileManager::markSaved() {
+    for (const auto& section : m_sections) {
+        section->changed = false;
+    }
+    m_modified = false;
+}
+
 bool IniFileManager::writeFile(int retries, int waitMs) {
     const std::string text = withCrLf(toString());
+    if (holdsAlready(m_path, text)) {
+        markSaved();
+        return true;
+    }
     for (int failures = 0;;) {
         try {
             platform::SafeFileWriter writer(m_path, platform::kPrivateFileMode,
@@ -175,10 +202,7 @@ bool IniFileManager::writeFile(int retries, int waitMs) {
                                                                    : platform::SaveFlush::ToDisk);
             writer.write(text);
             writer.commit();
-            for (const auto& section : m_sections) {
-                section->changed = false;
-            }
-            m_modified = false;
+            markSaved();
             return true;
         } catch (const platform::FileError&) {
             if (++failures > retries) {
@@ -222,6 +246,11 @@ bool IniFileManager::save2(LogWriter* logger, const char* path, int retries, int
         return *done;
     }
 
+    const std::string text = withCrLf(toString());
+    if (holdsAlready(m_path, text)) {
+        markSaved();
+        return true;
+    }
     // The backup is a copy: the settings file stays in place, whole, while the new one is written.
     const std::string backup = m_path + ".tmp";
     const bool hadFile = isFile(m_path);
@@ -238,7 +267,6 @@ bool IniFileManager::save2(LogWriter* logger, const char* path, int retries, int
         }
     }
 
-    const std::string text = withCrLf(toString());
     bool written = false;
     for (int failures = 0; !written;) {
         written = writeAttempt(logger, text, hadFile);
@@ -255,10 +283,7 @@ bool IniFileManager::save2(LogWriter* logger, const char* path, int retries, int
             warn(logger, kBackupNotRemoved);
             show(kShowBackupNotRemoved);
         }
-        for (const auto& section : m_sections) {
-            section->changed = false;
-        }
-        m_modified = false;
+        markSaved();
         return true;
     }
     if (hadFile) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
 #include "platform/os/FileLock.h"
 #include "platform/os/SafeFile.h"
@@ -153,6 +154,26 @@ template <typename Read> auto readHive(const std::string& path, Read read) {
     return read(static_cast<const Hive&>(cache.hive));
 }
 
+/// The result of read on the hive of the file, none when there is no file. While the file is
+/// the one the cache came from, the cache answers without the hive's file lock: a change
+/// renames a new file over the old one, so the file of a matching stamp is whole and current.
+/// Otherwise the file is read anew under the lock.
+template <typename Read>
+auto readInForce(const std::string& path, Read read)
+    -> std::optional<decltype(read(std::declval<const Hive&>()))> {
+    const std::optional<FileStamp> stamp = stampOf(path);
+    if (!stamp)
+        return std::nullopt;
+    {
+        CachedHive& cache = cachedHive();
+        std::lock_guard<std::mutex> guard(cache.lock);
+        if (cache.path == path && cache.stamp == stamp)
+            return read(static_cast<const Hive&>(cache.hive));
+    }
+    FileLock lock(path + ".lock");
+    return readHive(path, read);
+}
+
 void writeHive(const std::string& path, const Hive& hive) {
     std::string text = std::string(kHeader) + "\r\n";
     for (const auto& [folded, key] : hive) {
@@ -219,14 +240,12 @@ bool ClassesRoot::setDefault(const std::string& key, const std::string& text) {
 
 std::optional<Value> ClassesRoot::queryDefault(const std::string& key) {
     try {
-        const std::string path = hivePath();
-        if (!std::filesystem::exists(path))
-            return std::nullopt;
-        FileLock lock(path + ".lock");
-        return readHive(path, [&](const Hive& hive) -> std::optional<Value> {
-            const auto found = hive.find(lower(key));
-            return found != hive.end() ? found->second.value : std::nullopt;
-        });
+        return readInForce(hivePath(),
+                           [&](const Hive& hive) -> std::optional<Value> {
+                               const auto found = hive.find(lower(key));
+                               return found != hive.end() ? found->second.value : std::nullopt;
+                           })
+            .value_or(std::nullopt);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -244,11 +263,8 @@ bool ClassesRoot::deleteDefault(const std::string& key) {
 
 bool ClassesRoot::keyExists(const std::string& key) {
     try {
-        const std::string path = hivePath();
-        if (!std::filesystem::exists(path))
-            return false;
-        FileLock lock(path + ".lock");
-        return readHive(path, [&](const Hive& hive) { return hive.count(lower(key)) != 0; });
+        return readInForce(hivePath(), [&](const Hive& hive) { return hive.count(lower(key)) != 0; })
+            .value_or(false);
     } catch (const std::exception&) {
         return false;
     }
@@ -257,13 +273,10 @@ bool ClassesRoot::keyExists(const std::string& key) {
 std::vector<std::string> ClassesRoot::keyNames() {
     std::vector<std::string> names;
     try {
-        const std::string path = hivePath();
-        if (!std::filesystem::exists(path))
-            return names;
-        FileLock lock(path + ".lock");
-        readHive(path, [&](const Hive& hive) {
+        readInForce(hivePath(), [&](const Hive& hive) {
             for (const auto& [folded, key] : hive)
                 names.push_back(key.name);
+            return true;
         });
     } catch (const std::exception&) {
         names.clear();

@@ -5,8 +5,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "platform/os/Files.h"
 
@@ -25,17 +28,51 @@ std::string envOr(const char* name, const std::string& fallback) {
     return (value != nullptr && *value != '\0') ? std::string(value) : fallback;
 }
 
+/// The private folders this process has made sure of, by path with the identity they had then.
+class EnsuredFolders {
+public:
+    /// True when the path is still that folder, ours and private: nothing is left to do.
+    bool holds(const std::string& path, const struct stat& st) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_folders.find(path);
+        return found != m_folders.end() && found->second.first == st.st_dev &&
+               found->second.second == st.st_ino && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+               (st.st_mode & 077) == 0;
+    }
+    void add(const std::string& path, const struct stat& st) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_folders[path] = {st.st_dev, st.st_ino};
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, std::pair<dev_t, ino_t>> m_folders;
+};
+
+EnsuredFolders& ensuredFolders() {
+    static EnsuredFolders folders;
+    return folders;
+}
+
 // Creates the folder and its parents; the last component gets 0700 because it holds logs
-// and settings with patient data.
+// and settings with patient data. A folder already made sure of, and unchanged since, costs
+// one stat: start-up asks for the program and runtime folders dozens of times.
 void ensurePrivateFolder(const std::string& path) {
-    makeFolders(path, kPrivateFolderMode); // a failure shows in the check below
     struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && ensuredFolders().holds(path, st)) {
+        return;
+    }
+    makeFolders(path, kPrivateFolderMode); // a failure shows in the check below
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         throw std::runtime_error("cannot create folder " + path);
     }
     if (st.st_uid == ::getuid() && (st.st_mode & 077) != 0) {
         ::chmod(path.c_str(), 0700);
+        if (::stat(path.c_str(), &st) != 0) {
+            return;
+        }
     }
+    ensuredFolders().add(path, st);
 }
 
 } // namespace
