@@ -24,12 +24,8 @@
 #include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
-#include "annotclin/AngleKinds.h"
-#include "annotclin/AntE_A.h"
-#include "annotclin/AntEchoFreeline.h"
-#include "annotclin/AntEchoLine.h"
 #include "annotclin/AntFreeQLV.h"
-#include "annotclin/LabelKinds.h"
+#include "annotclin/ClientAnnotationKinds.h"
 #include "core/settings/IniFileManager.h"
 #include "dicom/Uids.h"
 #include "image/ZubImage.h"
@@ -261,13 +257,7 @@ const std::string& kindsText(std::int64_t which) {
 /// Parsing, the factory building the objects on an image record (an ultrasound one for the echo
 /// kinds), and saving them again.
 void BM_KindsStore(benchmark::State& state) {
-    installAnnotationSets();
-    registerAngleAnnotations();
-    registerEchoLineAnnotations();
-    registerEchoTraceAnnotations();
-    registerVentricleAnnotations();
-    registerEchoEAAnnotations();
-    registerLabelAnnotations();
+    registerClientAnnotationKinds();
     const std::string& text = kindsText(state.range(0));
     for (auto _ : state) {
         IniFileManager in;

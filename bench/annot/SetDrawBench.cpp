@@ -25,15 +25,9 @@
 
 #include "AnnotMix.h"
 #include "annot/Annotation.h"
-#include "annot/AnnotationSets.h"
 #include "annot/AntObject.h"
 #include "annot/DrawPrimitives.h"
-#include "annotclin/AngleKinds.h"
-#include "annotclin/AntE_A.h"
-#include "annotclin/AntEchoFreeline.h"
-#include "annotclin/AntEchoLine.h"
-#include "annotclin/AntFreeQLV.h"
-#include "annotclin/LabelKinds.h"
+#include "annotclin/ClientAnnotationKinds.h"
 #include "core/settings/IniFileManager.h"
 #include "core/system/BufferPtr.h"
 #include "dicom/Uids.h"
@@ -467,13 +461,7 @@ std::unique_ptr<ZubImage> rampPixels() {
 struct Scene {
     Scene(const std::string& text, bool ultrasound)
         : image(ultrasound ? &annotbench::echoStudy() : nullptr, false, 0) {
-        installAnnotationSets();
-        registerAngleAnnotations();
-        registerEchoLineAnnotations();
-        registerEchoTraceAnnotations();
-        registerVentricleAnnotations();
-        registerEchoEAAnnotations();
-        registerLabelAnnotations();
+        registerClientAnnotationKinds();
         image.setStoredSize(kSide, kSide);
         image.setZoom(0, 1.0, true);
         image.setPixelImage(rampPixels());

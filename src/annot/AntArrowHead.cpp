@@ -28,12 +28,6 @@ std::string trailKey(std::size_t n) {
 
 } // namespace
 
-std::unique_ptr<AntObject> AntArrowHead::clone() const {
-    auto copied = std::make_unique<AntArrowHead>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntArrowHead::copy(const AntArrowHead& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
     if (&source != this)

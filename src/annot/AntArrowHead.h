@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 
 /// A free arrow head drawn with a stroke of the mouse: the head sits at the newest point of a
 /// short trail and points along the axis from the oldest kept point.
-class AntArrowHead : public AntObject {
+class AntArrowHead : public Cloneable<AntArrowHead, AntObject> {
 public:
     /// How many points a stroke keeps.
     static constexpr std::size_t kTrailLength = 7;
 
-    std::unique_ptr<AntObject> clone() const override;
     bool transform(double angle, double dx, double dy) override;
     bool isArrow() const override { return true; }
     std::string getTypeName() const override { return "arrowHead"; }

@@ -13,12 +13,6 @@ constexpr const char* kTransparentKey = "TRANS";
 
 } // namespace
 
-std::unique_ptr<AntObject> AntBalloon::clone() const {
-    auto copied = std::make_unique<AntBalloon>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntBalloon::copy(const AntBalloon& source, double factor, double dx, double dy) {
     AntLine::copy(source, factor, dx, dy);
     m_transparent = source.m_transparent;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "annot/AntLine.h"
+#include "annot/Cloneable.h"
 
 /// A text balloon whose tail points at the first end: a filled speech balloon, or framed text
 /// with a notched arrow (transparent style).
-class AntBalloon : public AntLine {
+class AntBalloon : public Cloneable<AntBalloon, AntLine> {
 public:
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "balloon"; }
     void saveIni(IniFile& ini, const std::string& section) const override;
     bool loadIni(IniFile& ini, const std::string& section) override;

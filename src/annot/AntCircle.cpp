@@ -259,14 +259,8 @@ void AntCircle::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabel
 
 // The circular region of interest.
 
-AntCircleROI::AntCircleROI() : AntCircle(false, false) {}
+AntCircleROI::AntCircleROI() : Cloneable(false, false) {}
 AntCircleROI::~AntCircleROI() = default;
-
-std::unique_ptr<AntObject> AntCircleROI::clone() const {
-    auto copied = std::make_unique<AntCircleROI>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntCircleROI::clearResultText() {
     AntCircle::clearResultText();

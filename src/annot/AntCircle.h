@@ -4,6 +4,7 @@
 #include <string>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 
 class MeasureROI;
 
@@ -64,12 +65,11 @@ protected:
 };
 
 /// The circle as a region of interest: the pixel statistics inside the ellipse.
-class AntCircleROI : public AntCircle {
+class AntCircleROI : public Cloneable<AntCircleROI, AntCircle> {
 public:
     AntCircleROI();
     ~AntCircleROI() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "circleMeasure"; }
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;

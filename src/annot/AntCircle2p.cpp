@@ -20,12 +20,6 @@ constexpr const char* kOuterKey = "OUTER";
 
 } // namespace
 
-std::unique_ptr<AntObject> AntCircle2p::clone() const {
-    auto copied = std::make_unique<AntCircle2p>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntCircle2p::copy(const AntCircle2p& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
     m_segment = source.m_segment;
@@ -188,12 +182,6 @@ void AntCircle2p::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLab
 }
 
 // The circular shutter.
-
-std::unique_ptr<AntObject> AntCircleShutter::clone() const {
-    auto copied = std::make_unique<AntCircleShutter>(true);
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 int AntCircleShutter::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
     const int result = AntCircle2p::endCreateStep(image, point, step);

@@ -4,11 +4,12 @@
 #include <string>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 #include "image/ShutterShape.h"
 
 /// A circle given by its centre (the segment's first end, CENTER) and a point of its outline
 /// (the second end, OUTER), made in one drag from the centre outwards.
-class AntCircle2p : public AntObject {
+class AntCircle2p : public Cloneable<AntCircle2p, AntObject> {
 public:
     /// The handle kinds of the centre and of the outer point.
     static constexpr int kCentreHandle = 17;
@@ -16,7 +17,6 @@ public:
 
     AntCircle2p() = default;
 
-    std::unique_ptr<AntObject> clone() const override;
     bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "circle2p"; }
     void saveIni(IniFile& ini, const std::string& section) const override;
@@ -52,11 +52,10 @@ protected:
 
 /// The circle as a display shutter: black outside the circle while the set's mask flag is on
 /// and the shutter is applied. The image's circular shutter reads its segment.
-class AntCircleShutter : public AntCircle2p, private ShutterShape {
+class AntCircleShutter : public Cloneable<AntCircleShutter, AntCircle2p>, private ShutterShape {
 public:
-    explicit AntCircleShutter(bool shutterOn) : m_shutterOn(shutterOn) {}
+    explicit AntCircleShutter(bool shutterOn = true) : m_shutterOn(shutterOn) {}
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "circle_shutter"; }
     int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;
     /// Nothing without an image.

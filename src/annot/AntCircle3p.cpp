@@ -27,12 +27,6 @@ bool validIndex(int index) {
 
 } // namespace
 
-std::unique_ptr<AntObject> AntCircle3p::clone() const {
-    auto copied = std::make_unique<AntCircle3p>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntCircle3p::copy(const AntCircle3p& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
     m_points = source.m_points;

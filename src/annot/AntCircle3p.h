@@ -6,16 +6,16 @@
 #include <string>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 
 /// A circle through three points clicked one after another (P0, P1, P2). Its centre is not
 /// stored: it is the circumcentre of the points, recomputed when needed. Three points on one
 /// line make no circle: creation then ends with 0, and such a circle read from a file shows
 /// and hits its three points alone.
-class AntCircle3p : public AntObject {
+class AntCircle3p : public Cloneable<AntCircle3p, AntObject> {
 public:
     AntCircle3p() = default;
 
-    std::unique_ptr<AntObject> clone() const override;
     bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "circle3p"; }
     void saveIni(IniFile& ini, const std::string& section) const override;

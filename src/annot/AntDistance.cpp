@@ -25,12 +25,6 @@ const LineSegment kHorizontal(0, 0, 100, 0);
 AntDistance::AntDistance() = default;
 AntDistance::~AntDistance() = default;
 
-std::unique_ptr<AntObject> AntDistance::clone() const {
-    auto copied = std::make_unique<AntDistance>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntDistance::copy(const AntDistance& source, double factor, double dx, double dy) {
     AntLine::copy(source, factor, dx, dy);
     m_split = source.m_split;
@@ -107,12 +101,6 @@ void AntDistance::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLab
 
 AntHorizonAngle::AntHorizonAngle() = default;
 AntHorizonAngle::~AntHorizonAngle() = default;
-
-std::unique_ptr<AntObject> AntHorizonAngle::clone() const {
-    auto copied = std::make_unique<AntHorizonAngle>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntHorizonAngle::copy(const AntHorizonAngle& source, double factor, double dx, double dy) {
     AntLine::copy(source, factor, dx, dy);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "annot/AntLine.h"
+#include "annot/Cloneable.h"
 #include "annot/StraightLine.h"
 
 class MeasureAngle;
@@ -10,7 +11,7 @@ class MeasureDistance;
 
 /// A measured length, optionally divided into equal parts (SPLIT inner division points) whose
 /// one part it shows; a click on the line cycles SPLIT from 0 to 5.
-class AntDistance : public AntLine {
+class AntDistance : public Cloneable<AntDistance, AntLine> {
 public:
     AntDistance();
     ~AntDistance() override;
@@ -18,7 +19,6 @@ public:
     /// The most division points a click reaches; a file's value is held to 0..kMaxSplit.
     static constexpr int kMaxSplit = annot::kMaxSplit;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "distance"; }
     void saveIni(IniFile& ini, const std::string& section) const override;
     bool loadIni(IniFile& ini, const std::string& section) override;
@@ -45,12 +45,11 @@ private:
 };
 
 /// The acute angle between the line as displayed and the screen horizontal.
-class AntHorizonAngle : public AntLine {
+class AntHorizonAngle : public Cloneable<AntHorizonAngle, AntLine> {
 public:
     AntHorizonAngle();
     ~AntHorizonAngle() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "angle_horz"; }
     bool snapPoint(platform::gfx::Point& point) const override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,

@@ -68,12 +68,6 @@ bool shiftHeld() {
 AntEllipse::AntEllipse() = default;
 AntEllipse::~AntEllipse() = default;
 
-std::unique_ptr<AntObject> AntEllipse::clone() const {
-    auto copied = std::make_unique<AntEllipse>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntEllipse::copy(const AntEllipse& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
     m_firstAxis = source.m_firstAxis;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 
 class MeasureProduct;
 
@@ -13,12 +14,11 @@ class MeasureProduct;
 /// follows); afterwards either axis end slides along its axis (Shift turns the ellipse), the
 /// body moves it and the corners of its bounding box turn it. It measures both axes and their
 /// product.
-class AntEllipse : public AntObject {
+class AntEllipse : public Cloneable<AntEllipse, AntObject> {
 public:
     AntEllipse();
     ~AntEllipse() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "ellipse"; }
     void saveIni(IniFile& ini, const std::string& section) const override;

@@ -376,21 +376,9 @@ void AntFree::drawOutline(bool antiAlias, gfx::Dc* dc, ImageInfo* image, bool cl
     }
 }
 
-std::unique_ptr<AntObject> AntFreeLine::clone() const {
-    auto copied = std::make_unique<AntFreeLine>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntFreeLine::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter*, int,
                        bool handles, int, int) {
     drawOutline(antiAlias, dc, image, false, handles, true);
-}
-
-std::unique_ptr<AntObject> AntFreeArea::clone() const {
-    auto copied = std::make_unique<AntFreeArea>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
 }
 
 int AntFreeArea::hitTest(ImageInfo* image, gfx::Point point, int extra, int) {
@@ -422,14 +410,8 @@ void AntFreeArea::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLab
 
 // The free region of interest.
 
-AntFreeROI::AntFreeROI() : AntFree(true) {}
+AntFreeROI::AntFreeROI() : Cloneable(true) {}
 AntFreeROI::~AntFreeROI() = default;
-
-std::unique_ptr<AntObject> AntFreeROI::clone() const {
-    auto copied = std::make_unique<AntFreeROI>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntFreeROI::clearResultText() {
     AntFree::clearResultText();
@@ -472,14 +454,8 @@ void AntFreeROI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
 
 // The free length.
 
-AntFreeDistance::AntFreeDistance() : AntFree(false) {}
+AntFreeDistance::AntFreeDistance() : Cloneable(false) {}
 AntFreeDistance::~AntFreeDistance() = default;
-
-std::unique_ptr<AntObject> AntFreeDistance::clone() const {
-    auto copied = std::make_unique<AntFreeDistance>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntFreeDistance::clearResultText() {
     AntFree::clearResultText();

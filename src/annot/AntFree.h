@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 #include "annot/RegionAxes.h"
 
 class MeasureDistance;
@@ -71,20 +72,18 @@ protected:
     RegionAxes m_axes;
 };
 
-class AntFreeLine : public AntFree {
+class AntFreeLine : public Cloneable<AntFreeLine, AntFree> {
 public:
-    AntFreeLine() : AntFree(false) {}
-    std::unique_ptr<AntObject> clone() const override;
+    AntFreeLine() : Cloneable(false) {}
     std::string getTypeName() const override { return "freeline"; }
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;
 };
 
 /// A filled free area, hit anywhere inside.
-class AntFreeArea : public AntFree {
+class AntFreeArea : public Cloneable<AntFreeArea, AntFree> {
 public:
-    AntFreeArea() : AntFree(true) {}
-    std::unique_ptr<AntObject> clone() const override;
+    AntFreeArea() : Cloneable(true) {}
     std::string getTypeName() const override { return "fill"; }
     int hitTest(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
@@ -92,11 +91,10 @@ public:
 };
 
 /// A free outline as a region of interest: pixel statistics inside it and its two axes.
-class AntFreeROI : public AntFree {
+class AntFreeROI : public Cloneable<AntFreeROI, AntFree> {
 public:
     AntFreeROI();
     ~AntFreeROI() override;
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "freelineMeasure"; }
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;
@@ -108,11 +106,10 @@ private:
 };
 
 /// The length along a free line.
-class AntFreeDistance : public AntFree {
+class AntFreeDistance : public Cloneable<AntFreeDistance, AntFree> {
 public:
     AntFreeDistance();
     ~AntFreeDistance() override;
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "freeDistance"; }
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;

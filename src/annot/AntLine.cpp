@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "annot/Annotation.h"
 #include "annot/DrawPrimitives.h"
@@ -32,12 +33,6 @@ gfx::Point middle(const LineSegment& s) {
 }
 
 } // namespace
-
-std::unique_ptr<AntObject> AntLine::clone() const {
-    auto copied = std::make_unique<AntLine>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntLine::copy(const AntLine& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
@@ -224,11 +219,11 @@ gfx::Point AntLine::captionAnchor(const LineSegment& view, int width, int& flags
     // getWidth and getHeight are |dx| and |dy|.
     if (view.getWidth() > view.getHeight()) {
         const bool rightwards = view.x1 <= view.x2;
-        anchor.x += rightwards ? gap : -gap;
+        anchor.x = geometry::clampToInt(std::int64_t{anchor.x} + (rightwards ? gap : -gap));
         flags = rightwards ? kAnchorMiddle : kAnchorMiddle | kAnchorRight;
     } else {
         const bool upwards = view.y1 > view.y2;
-        anchor.y += upwards ? -gap : gap;
+        anchor.y = geometry::clampToInt(std::int64_t{anchor.y} + (upwards ? -gap : gap));
         flags = upwards ? kAnchorCentre | kAnchorBottom : kAnchorCentre;
     }
     return anchor;
@@ -241,9 +236,9 @@ gfx::Rect AntLine::storedCaptionRect(const gfx::Rect& box, ImageInfo* image, con
     const double cx = (double(box.left) + box.right) / 2, cy = (double(box.top) + box.bottom) / 2;
     const double hw = (double(box.right) - box.left) / 2 * f, hh = (double(box.bottom) - box.top) / 2 * f;
     const gfx::Point end = getLine().secondEnd();
-    const int mx = end.x - view.x2, my = end.y - view.y2;
-    return {roundToInt(cx - hw) + mx, roundToInt(cy - hh) + my, roundToInt(cx + hw) + mx,
-            roundToInt(cy + hh) + my};
+    const std::int64_t mx = std::int64_t{end.x} - view.x2, my = std::int64_t{end.y} - view.y2;
+    const auto moved = [](double v, std::int64_t by) { return geometry::clampToInt(roundToInt(v) + by); };
+    return {moved(cx - hw, mx), moved(cy - hh, my), moved(cx + hw, mx), moved(cy + hh, my)};
 }
 
 bool AntLine::hitsCaption(ImageInfo* image, gfx::Point point) const {
@@ -262,12 +257,6 @@ void AntLine::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFo
 }
 
 // The centre line.
-
-std::unique_ptr<AntObject> AntCenterLine::clone() const {
-    auto copied = std::make_unique<AntCenterLine>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntCenterLine::draw(bool, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter*, int, bool, int, int) {
     int angle = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 #include "core/geometry/LineSegment.h"
 
 /// An annotation of one straight segment: the two ends and everything that depends only on
@@ -13,11 +14,10 @@
 ///
 /// While a drag is under way getLine() gives the segment with the drag applied; drawing, hit
 /// tests and measuring read it, persistence and the export read the segment itself.
-class AntLine : public AntObject {
+class AntLine : public Cloneable<AntLine, AntObject> {
 public:
     AntLine() = default;
 
-    std::unique_ptr<AntObject> clone() const override;
     bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "line"; }
     void saveIni(IniFile& ini, const std::string& section) const override;
@@ -77,9 +77,8 @@ protected:
 
 /// The dotted guide line across the whole displayed image; a set keeps at most one, apart
 /// from its annotations, in its own section.
-class AntCenterLine : public AntLine {
+class AntCenterLine : public Cloneable<AntCenterLine, AntLine> {
 public:
-    std::unique_ptr<AntObject> clone() const override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;
 };

@@ -41,12 +41,6 @@ gfx::Rect offsetRect(const gfx::Rect& box, std::int64_t dx, std::int64_t dy) {
 
 } // namespace
 
-std::unique_ptr<AntObject> AntLineMap::clone() const {
-    auto copied = std::make_unique<AntLineMap>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntLineMap::copy(const AntLineMap& source, double factor, double dx, double dy) {
     AntLine::copy(source, factor, dx, dy);
     m_stressMarker = source.m_stressMarker;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "annot/AntLine.h"
+#include "annot/Cloneable.h"
 
 /// A line whose pixel values are sampled along it, one sample per image pixel of length over
 /// every tiled frame it crosses, and shown as a graph in a box laid over the image: the smallest
@@ -11,9 +12,8 @@
 /// marks one place with a cross on the line and a dotted line in the graph.
 ///
 /// The box keeps its place on the screen: it is stored unturned and not moved by a transform.
-class AntLineMap : public AntLine {
+class AntLineMap : public Cloneable<AntLineMap, AntLine> {
 public:
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "lineMap"; }
     /// START and END, STRESS (only while it marks a place) and GRAPH.
     void saveIni(IniFile& ini, const std::string& section) const override;

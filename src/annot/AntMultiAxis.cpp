@@ -21,14 +21,8 @@ constexpr const char* kAxisKeys[2][2] = {{"1:START", "1:END"}, {"2:START", "2:EN
 
 } // namespace
 
-AntMultiAxis::AntMultiAxis() : AntSegmentList(2) {}
+AntMultiAxis::AntMultiAxis() : Cloneable(2) {}
 AntMultiAxis::~AntMultiAxis() = default;
-
-std::unique_ptr<AntObject> AntMultiAxis::clone() const {
-    auto copied = std::make_unique<AntMultiAxis>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 LineSegment AntMultiAxis::getSegmentInEffect(int index) const {
     const int kind = handleKind(m_dragKind);

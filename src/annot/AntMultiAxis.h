@@ -4,6 +4,7 @@
 #include <string>
 
 #include "annot/AntSegmentList.h"
+#include "annot/Cloneable.h"
 
 class MeasureProduct;
 
@@ -11,12 +12,11 @@ class MeasureProduct;
 /// right angles through its midpoint while drawn. The result sums the products of every pair's
 /// two lengths, minus pairs subtracted. The WHO targets of the tumour-response dialogs build it
 /// directly and read its sums.
-class AntMultiAxis : public AntSegmentList {
+class AntMultiAxis : public Cloneable<AntMultiAxis, AntSegmentList> {
 public:
     AntMultiAxis();
     ~AntMultiAxis() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "multiAxis"; }
     /// The pairs as "%d:MINUS" (minus pairs only), "%d:1:START", "%d:1:END", "%d:2:START",
     /// "%d:2:END", numbered from 1.

@@ -89,12 +89,6 @@ void AntMultiLine::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLa
 AntMultiDistance::AntMultiDistance() = default;
 AntMultiDistance::~AntMultiDistance() = default;
 
-std::unique_ptr<AntObject> AntMultiDistance::clone() const {
-    auto copied = std::make_unique<AntMultiDistance>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntMultiDistance::clearResultText() {
     AntObject::clearResultText();
     invalidateResult(m_result);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "annot/AntSegmentList.h"
+#include "annot/Cloneable.h"
 
 class MeasureDistance;
 
@@ -32,12 +33,11 @@ protected:
 
 /// The summed length of a list of segments, minus segments subtracted. The RECIST targets of
 /// the tumour-response dialogs build it directly and read its sums.
-class AntMultiDistance : public AntMultiLine {
+class AntMultiDistance : public Cloneable<AntMultiDistance, AntMultiLine> {
 public:
     AntMultiDistance();
     ~AntMultiDistance() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "multiDistance"; }
     void clearResultText() override;
     MeasureResult* getMeasureResult(ImageInfo* image, int mode) override;

@@ -373,7 +373,7 @@ std::vector<gfx::Point> AntObject::getViewCorners(ImageInfo* image, gfx::Point c
         p = antObjectInteractionRounded(
             turn({double(p.x), double(p.y)}, {double(centre.x), double(centre.y)}, -rotation));
         if (mirrored) {
-            p.x = 2 * centre.x - p.x;
+            p.x = geometry::reflect(2 * std::int64_t{centre.x}, p.x);
         }
     }
     return corners;

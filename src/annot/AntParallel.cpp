@@ -66,12 +66,6 @@ bool isEndKind(int kind) {
 AntParallel::AntParallel() = default;
 AntParallel::~AntParallel() = default;
 
-std::unique_ptr<AntObject> AntParallel::clone() const {
-    auto copied = std::make_unique<AntParallel>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 LineSegment AntParallel::constructParallel(const LineSegment& reference, gfx::Point fixed, gfx::Point mouse) {
     const double length = reference.getLength();
     if (length == 0) {
@@ -192,12 +186,6 @@ void AntParallel::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLab
 AntParallelDistance::AntParallelDistance() = default;
 AntParallelDistance::~AntParallelDistance() = default;
 
-std::unique_ptr<AntObject> AntParallelDistance::clone() const {
-    auto copied = std::make_unique<AntParallelDistance>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntParallelDistance::dragCreate(ImageInfo*, gfx::Point point, int step) {
     placeSecondLine(point, step);
 }
@@ -231,12 +219,6 @@ LineSegment AntParallelDistance::connector(const LineSegment& first, const LineS
 AntParallelRatio::AntParallelRatio() = default;
 AntParallelRatio::~AntParallelRatio() = default;
 
-std::unique_ptr<AntObject> AntParallelRatio::clone() const {
-    auto copied = std::make_unique<AntParallelRatio>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntParallelRatio::clearResultText() {
     AntObject::clearResultText();
     invalidateResult(m_result);
@@ -256,12 +238,6 @@ LineSegment AntParallelRatio::connector(const LineSegment& first, const LineSegm
 }
 
 // The perpendicular pair.
-
-std::unique_ptr<AntObject> AntVertical::clone() const {
-    auto copied = std::make_unique<AntVertical>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 gfx::Point AntVertical::perpendicularFoot(const LineSegment& reference, gfx::Point start, gfx::Point point) {
     // The perpendicular's direction (−dy, dx) of the reference.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "annot/AntSegmentPair.h"
+#include "annot/Cloneable.h"
 
 class MeasureDistance;
 class MeasureRatio;
@@ -11,12 +12,11 @@ class MeasureRatio;
 /// at its first end and reaching as far as the mouse's projection along the first. Dragging an
 /// end of either keeps them parallel; with Ctrl the end moves freely and the other line takes
 /// the same vector.
-class AntParallel : public AntSegmentPair {
+class AntParallel : public Cloneable<AntParallel, AntSegmentPair> {
 public:
     AntParallel();
     ~AntParallel() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "parallel"; }
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
@@ -47,12 +47,11 @@ protected:
 };
 
 /// A parallel pair that shows the distance between its lines.
-class AntParallelDistance : public AntParallel {
+class AntParallelDistance : public Cloneable<AntParallelDistance, AntParallel> {
 public:
     AntParallelDistance();
     ~AntParallelDistance() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "parallelDistance"; }
     /// The construction without clearing the shown distance.
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
@@ -71,12 +70,11 @@ private:
 };
 
 /// A parallel pair that shows the first line's length in percent of the second's.
-class AntParallelRatio : public AntParallel {
+class AntParallelRatio : public Cloneable<AntParallelRatio, AntParallel> {
 public:
     AntParallelRatio();
     ~AntParallelRatio() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "parallelRatio"; }
     void clearResultText() override;
     MeasureResult* getMeasureResult(ImageInfo* image, int mode) override;
@@ -93,9 +91,8 @@ private:
 /// Two lines, the second perpendicular to the first, starting where its drag starts. Dragging
 /// an end keeps the right angle; with Ctrl the end moves freely and the other line turns with
 /// the dragged one about its fixed end.
-class AntVertical : public AntSegmentPair {
+class AntVertical : public Cloneable<AntVertical, AntSegmentPair> {
 public:
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "vertical"; }
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;

@@ -6,6 +6,7 @@
 
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
+#include "annot/RegionGeometry.h"
 #include "annot/internal/LinePairs.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
@@ -44,26 +45,16 @@ int ceilToInt(double v) {
     return static_cast<int>(std::ceil(v));
 }
 
-gfx::Rect boxAround(gfx::Point p, int half) {
-    return {p.x - half, p.y - half, p.x + half, p.y + half};
-}
-
 } // namespace
 
 // The point.
-
-std::unique_ptr<AntObject> AntPoint::clone() const {
-    auto copied = std::make_unique<AntPoint>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntPoint::copy(const AntPoint& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
     m_point = source.m_point;
     if (dx != 0 || dy != 0) {
         const gfx::Point d = toStoredPoint(dx, dy);
-        m_point = {m_point.x + d.x, m_point.y + d.y};
+        m_point = offsetPoint(m_point, d);
     }
 }
 
@@ -75,8 +66,7 @@ void AntPoint::setPoint(gfx::Point point) {
 gfx::Point AntPoint::pointInEffect() const {
     if (handleKind(m_dragKind) != handle::kBody)
         return m_point;
-    return {geometry::clampToInt(std::int64_t{m_point.x} + m_dragSegment.x2 - m_dragSegment.x1),
-            geometry::clampToInt(std::int64_t{m_point.y} + m_dragSegment.y2 - m_dragSegment.y1)};
+    return offsetByDrag(m_point, m_dragSegment);
 }
 
 bool AntPoint::transform(double angle, double dx, double dy) {
@@ -193,12 +183,6 @@ void AntPoint::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelF
 AntDensity::AntDensity() = default;
 AntDensity::~AntDensity() = default;
 
-std::unique_ptr<AntObject> AntDensity::clone() const {
-    auto copied = std::make_unique<AntDensity>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 bool AntDensity::snapPoint(gfx::Point&) const {
     return false;
 }
@@ -280,8 +264,9 @@ void AntNumber::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabel
     const gfx::LOGFONT* font = getFont(image);
     const gfx::Rect measured = measureText(antiAlias, dc, {0, 0}, font, text, 0, 0, {0, 0});
     const int side = std::max(measured.right - measured.left, measured.bottom - measured.top);
-    const gfx::Rect square{view.x - side / 2, view.y - side / 2, view.x - side / 2 + side,
-                           view.y - side / 2 + side};
+    // The circle's box about the point.
+    const gfx::Rect around{-side / 2, -side / 2, side - side / 2, side - side / 2};
+    const gfx::Rect square = offsetRect(around, view);
     const double s = presentationScale(image);
     const int width = s > 0 ? ceilToInt(s) : 1;
     drawEllipse(antiAlias, dc, square, false, m_color, width, m_drawType, false, getContrastColor(), 0, 0,
@@ -292,10 +277,8 @@ void AntNumber::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabel
         drawDottedFrame(dc, square, m_color, 0, view);
     // Kept in stored units about the point, for the hit test.
     const double rate = getDisplayRate(image);
-    const gfx::Rect stored = scaleRect({-side / 2, -side / 2, side - side / 2, side - side / 2},
-                                       std::fabs(rate) < geometry::kDoubleMin ? 1.0 : 1.0 / rate);
-    const gfx::Point p = pointInEffect();
-    m_captionRect = {p.x + stored.left, p.y + stored.top, p.x + stored.right, p.y + stored.bottom};
+    const gfx::Rect stored = scaleRect(around, std::fabs(rate) < geometry::kDoubleMin ? 1.0 : 1.0 / rate);
+    m_captionRect = offsetRect(stored, pointInEffect());
 }
 
 // The point arrow.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 
 class MeasureDensity;
 
@@ -11,9 +12,8 @@ class MeasureDensity;
 ///
 /// The point in effect is the stored point plus, while the whole object is dragged, the drag
 /// movement; draws, hit tests and measurements read it.
-class AntPoint : public AntObject {
+class AntPoint : public Cloneable<AntPoint, AntObject> {
 public:
-    std::unique_ptr<AntObject> clone() const override;
     bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "point"; }
     void saveIni(IniFile& ini, const std::string& section) const override;
@@ -52,12 +52,11 @@ protected:
 };
 
 /// A mark whose result text is the pixel value under it.
-class AntDensity : public AntPoint {
+class AntDensity : public Cloneable<AntDensity, AntPoint> {
 public:
     AntDensity();
     ~AntDensity() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "density"; }
     bool snapPoint(platform::gfx::Point& point) const override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,

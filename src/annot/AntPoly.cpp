@@ -69,12 +69,11 @@ gfx::Point AntPoly::getPointInEffect(std::size_t index) const {
     if (index >= m_points.size())
         return {0, 0};
     const gfx::Point stored = m_points[index];
-    const gfx::Point start = m_dragSegment.firstEnd(), current = m_dragSegment.secondEnd();
     switch (handleKind(m_dragKind)) {
     case handle::kBody:
-        return offsetPoint(stored, {current.x - start.x, current.y - start.y});
+        return offsetByDrag(stored, m_dragSegment);
     case kVertexHandle:
-        return handlePart(m_dragKind) == index ? current : stored;
+        return handlePart(m_dragKind) == index ? m_dragSegment.secondEnd() : stored;
     default:
         return stored;
     }
@@ -390,14 +389,8 @@ void AntPolyLine::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLab
 
 // The polyline length.
 
-AntJoint::AntJoint() : AntPoly(false) {}
+AntJoint::AntJoint() : Cloneable(false) {}
 AntJoint::~AntJoint() = default;
-
-std::unique_ptr<AntObject> AntJoint::clone() const {
-    auto copied = std::make_unique<AntJoint>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 int AntJoint::hitTest(ImageInfo* image, gfx::Point point, int extra, int) {
     const std::size_t count = m_points.size();
@@ -459,14 +452,8 @@ void AntJoint::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelF
 
 // The polygonal region of interest.
 
-AntPolyROI::AntPolyROI() : AntPoly(true) {}
+AntPolyROI::AntPolyROI() : Cloneable(true) {}
 AntPolyROI::~AntPolyROI() = default;
-
-std::unique_ptr<AntObject> AntPolyROI::clone() const {
-    auto copied = std::make_unique<AntPolyROI>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntPolyROI::beginCreate(ImageInfo* image, gfx::Point point, int, int) {
     AntObject::onZoomChanged(image);
@@ -600,12 +587,6 @@ void AntPolyROI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
 }
 
 // The polygonal shutter.
-
-std::unique_ptr<AntObject> AntPolyLineShutter::clone() const {
-    auto copied = std::make_unique<AntPolyLineShutter>(true);
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 bool AntPolyLineShutter::finishCreate(gfx::Point point) {
     if (m_points.size() < 2)

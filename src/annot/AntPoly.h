@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "annot/AntLine.h"
+#include "annot/Cloneable.h"
 #include "annot/HandleCode.h"
 #include "annot/RegionAxes.h"
 #include "image/ShutterShape.h"
@@ -125,12 +126,11 @@ public:
 };
 
 /// The length along an open polyline.
-class AntJoint : public AntPoly {
+class AntJoint : public Cloneable<AntJoint, AntPoly> {
 public:
     AntJoint();
     ~AntJoint() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "joint"; }
     int hitTest(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     bool snapPoint(platform::gfx::Point& point) const override;
@@ -146,12 +146,11 @@ private:
 /// A polygonal region of interest: pixel statistics inside it and its two axes. Vertices are
 /// placed by clicks; fixedCount is a point cursor, so that vertices stepped back over can be
 /// restored until a new click cuts them off.
-class AntPolyROI : public AntPoly {
+class AntPolyROI : public Cloneable<AntPolyROI, AntPoly> {
 public:
     AntPolyROI();
     ~AntPolyROI() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "polygonMeasure"; }
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
@@ -184,11 +183,10 @@ private:
 
 /// A polygonal display shutter: black outside the polygon while the set's mask flag is on, its
 /// outline otherwise. The image's polygonal shutter reads its stored vertices.
-class AntPolyLineShutter : public AntPoly, private ShutterShape {
+class AntPolyLineShutter : public Cloneable<AntPolyLineShutter, AntPoly>, private ShutterShape {
 public:
-    explicit AntPolyLineShutter(bool closed) : AntPoly(closed) {}
+    explicit AntPolyLineShutter(bool closed = true) : Cloneable(closed) {}
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "polygon_shutter"; }
     /// As the polyline's, the shutter then closing.
     bool finishCreate(platform::gfx::Point point) override;

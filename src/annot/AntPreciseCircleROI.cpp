@@ -59,12 +59,6 @@ int AntPreciseCircleROI::lastPresetIndex = 0;
 AntPreciseCircleROI::AntPreciseCircleROI() : m_presetIndex(lastPresetIndex) {}
 AntPreciseCircleROI::~AntPreciseCircleROI() = default;
 
-std::unique_ptr<AntObject> AntPreciseCircleROI::clone() const {
-    auto copied = std::make_unique<AntPreciseCircleROI>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntPreciseCircleROI::copy(const AntPreciseCircleROI& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
     m_rect = source.m_rect;

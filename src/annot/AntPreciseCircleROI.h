@@ -4,6 +4,7 @@
 #include <string>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 
 class MeasurePreciseCircleROI;
 
@@ -11,12 +12,11 @@ class MeasurePreciseCircleROI;
 /// (VALTYPE 1) in millimetres, in pixel units without a pixel spacing. It is placed with one
 /// click; a click without movement takes the next size preset of its style, a Shift drag sets
 /// the size from the mouse. The box is rebuilt from the size whenever it is placed or moved.
-class AntPreciseCircleROI : public AntObject {
+class AntPreciseCircleROI : public Cloneable<AntPreciseCircleROI, AntObject> {
 public:
     AntPreciseCircleROI();
     ~AntPreciseCircleROI() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     void setStyle(const AntStyle& style) override;
     bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "precisecircleMeasure"; }

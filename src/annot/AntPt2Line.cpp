@@ -31,12 +31,6 @@ constexpr int kPastSecond = 2;
 AntPt2Line::AntPt2Line() = default;
 AntPt2Line::~AntPt2Line() = default;
 
-std::unique_ptr<AntObject> AntPt2Line::clone() const {
-    auto copied = std::make_unique<AntPt2Line>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntPt2Line::copy(const AntPt2Line& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
     copyPoints(source, dx, dy);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "annot/AntThreePoints.h"
+#include "annot/Cloneable.h"
 
 class MeasureDistance;
 
@@ -10,12 +11,11 @@ class MeasureDistance;
 /// perpendicular from the point to the segment's infinite line, a dotted extension when the
 /// foot lies beyond an end, and a cross at the point. The segment's ends are points 0 and 1,
 /// the free point is point 2.
-class AntPt2Line : public AntThreePoints {
+class AntPt2Line : public Cloneable<AntPt2Line, AntThreePoints> {
 public:
     AntPt2Line();
     ~AntPt2Line() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "pt2line"; }
     /// Step 0 draws the segment, step 1 places the point.

@@ -29,12 +29,6 @@ bool antRatioShiftHeld() {
 AntRatio::AntRatio() = default;
 AntRatio::~AntRatio() = default;
 
-std::unique_ptr<AntObject> AntRatio::clone() const {
-    auto copied = std::make_unique<AntRatio>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 LineSegment AntRatio::getSegment(int index) const {
     return movedSegment(index == 0 ? 0 : 1);
 }
@@ -127,12 +121,6 @@ void AntRatio::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelF
 
 AntAxis::AntAxis() = default;
 AntAxis::~AntAxis() = default;
-
-std::unique_ptr<AntObject> AntAxis::clone() const {
-    auto copied = std::make_unique<AntAxis>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 LineSegment AntAxis::getSegment(int index) const {
     const int i = index == 0 ? 0 : 1;

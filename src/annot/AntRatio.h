@@ -3,18 +3,18 @@
 #include <memory>
 
 #include "annot/AntSegmentPair.h"
+#include "annot/Cloneable.h"
 
 class MeasureProduct;
 class MeasureRatio;
 
 /// Two independent segments drawn one after the other; the result is the first length as a
 /// percentage of the second.
-class AntRatio : public AntSegmentPair {
+class AntRatio : public Cloneable<AntRatio, AntSegmentPair> {
 public:
     AntRatio();
     ~AntRatio() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "ratio"; }
     /// Step 0 places the first segment, step 1 the second.
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
@@ -40,12 +40,11 @@ private:
 /// A cross of two diameters, the second perpendicular to the first through its midpoint when
 /// drawn; the result is the longer and the shorter length and their product. Dragging an end
 /// of one diameter swings the other with it about the dragged one's fixed end.
-class AntAxis : public AntSegmentPair {
+class AntAxis : public Cloneable<AntAxis, AntSegmentPair> {
 public:
     AntAxis();
     ~AntAxis() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "axis"; }
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;

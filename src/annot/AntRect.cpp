@@ -220,14 +220,8 @@ void AntRect::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFo
 
 // The rectangular region of interest.
 
-AntRectROI::AntRectROI() : AntRect(false) {}
+AntRectROI::AntRectROI() : Cloneable(false) {}
 AntRectROI::~AntRectROI() = default;
-
-std::unique_ptr<AntObject> AntRectROI::clone() const {
-    auto copied = std::make_unique<AntRectROI>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntRectROI::clearResultText() {
     AntRect::clearResultText();
@@ -263,12 +257,6 @@ void AntRectROI::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
 }
 
 // The rectangular shutter.
-
-std::unique_ptr<AntObject> AntRectShutter::clone() const {
-    auto copied = std::make_unique<AntRectShutter>(true);
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 int AntRectShutter::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
     const int result = AntRect::endCreateStep(image, point, step);

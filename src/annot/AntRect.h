@@ -4,6 +4,7 @@
 #include <string>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 #include "image/ShutterShape.h"
 
 class MeasureROI;
@@ -53,12 +54,11 @@ protected:
 };
 
 /// The rectangle as a region of interest: the pixel statistics inside the turned rectangle.
-class AntRectROI : public AntRect {
+class AntRectROI : public Cloneable<AntRectROI, AntRect> {
 public:
     AntRectROI();
     ~AntRectROI() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "rectMeasure"; }
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;
@@ -72,11 +72,10 @@ private:
 
 /// A rectangular display shutter: black outside the rectangle while enabled and the set's
 /// mask flag is on, its outline otherwise. The image's rectangular shutter reads it.
-class AntRectShutter : public AntRect, private ShutterShape {
+class AntRectShutter : public Cloneable<AntRectShutter, AntRect>, private ShutterShape {
 public:
-    explicit AntRectShutter(bool enabled) : AntRect(false), m_enabled(enabled) {}
+    explicit AntRectShutter(bool enabled = true) : Cloneable(false), m_enabled(enabled) {}
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "rect_shutter"; }
     int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,

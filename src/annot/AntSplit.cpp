@@ -26,12 +26,6 @@ constexpr double kFirstPointReach = 1.0;
 
 } // namespace
 
-std::unique_ptr<AntObject> AntSplit::clone() const {
-    auto copied = std::make_unique<AntSplit>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntSplit::copy(const AntSplit& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
     m_points[0] = source.m_points[0];

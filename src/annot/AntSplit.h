@@ -3,15 +3,15 @@
 #include <memory>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 
 /// A line divided into equal parts: a dotted line between two points with an X cross at each
 /// of its SPLIT inner division points. It measures nothing; its ends are dragged as vertices.
-class AntSplit : public AntObject {
+class AntSplit : public Cloneable<AntSplit, AntObject> {
 public:
     /// The most division points drawn; a file's larger count is cut to it (each is one mark).
     static constexpr int kMaxSplit = 1000;
 
-    std::unique_ptr<AntObject> clone() const override;
     bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "split"; }
     void saveIni(IniFile& ini, const std::string& section) const override;

@@ -88,7 +88,7 @@ void drawArc(bool antiAlias, gfx::Dc* dc, const DcRect& box, DcPoint start, DcPo
         return;
     }
     const bool smooth = useAntiAlias(antiAlias);
-    const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+    const int cx = geometry::middle(box.left, box.right), cy = geometry::middle(box.top, box.bottom);
     double startAngle = directionOf(start, cx, cy);
     double sweep = directionOf(end, cx, cy) - startAngle;
     if (counterClockwise) {
@@ -433,7 +433,9 @@ void drawBitmapPicture(gfx::Dc* dc, const gfx::Bitmap& picture, const DcRect& bo
     if (!dc || !isGdiplusRunning()) {
         return;
     }
-    const DcPoint about = centre ? *centre : DcPoint{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+    const DcPoint about =
+        centre ? *centre
+               : DcPoint{geometry::middle(box.left, box.right), geometry::middle(box.top, box.bottom)};
     if (!picture.isNull()) {
         ScopedAntiAlias aa(*dc, true);
         ScopedRotation turn(*dc, angle, toF(about));

@@ -180,13 +180,17 @@ void drawTextInRect(bool antiAlias, gfx::Dc* dc, const DcRect& box, const gfx::L
     if (!text.empty()) {
         const gfx::LOGFONT lf = fontOf(*dc, font, smooth);
         const gfx::Size size = textSize(*dc, smooth, lf, text);
-        const int y = (anchorFlags & kAnchorMiddle)   ? (box.top + box.bottom) / 2 - size.cy / 2
-                      : (anchorFlags & kAnchorBottom) ? box.bottom - size.cy
-                                                      : box.top;
-        const int x = (anchorFlags & kAnchorCentre)  ? (box.left + box.right) / 2 - size.cx / 2
-                      : (anchorFlags & kAnchorRight) ? box.right - size.cx
-                                                     : box.left;
-        paintText(*dc, smooth, toF({x, y}), lf, text, false, color, drawType, secondColor, angle, centre);
+        // In 64 bits: a box from a file may lie at the ends of the range.
+        const std::int64_t y = (anchorFlags & kAnchorMiddle)
+                                   ? std::int64_t{geometry::middle(box.top, box.bottom)} - size.cy / 2
+                               : (anchorFlags & kAnchorBottom) ? std::int64_t{box.bottom} - size.cy
+                                                               : box.top;
+        const std::int64_t x = (anchorFlags & kAnchorCentre)
+                                   ? std::int64_t{geometry::middle(box.left, box.right)} - size.cx / 2
+                               : (anchorFlags & kAnchorRight) ? std::int64_t{box.right} - size.cx
+                                                              : box.left;
+        const DcPoint at{geometry::clampToInt(x), geometry::clampToInt(y)};
+        paintText(*dc, smooth, toF(at), lf, text, false, color, drawType, secondColor, angle, centre);
     }
     if (frame) {
         drawDottedFrame(dc, box, color, angle, centre);

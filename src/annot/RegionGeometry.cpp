@@ -91,16 +91,27 @@ gfx::Rect offsetRect(const gfx::Rect& box, gfx::Point d) {
     return {a.x, a.y, b.x, b.y};
 }
 
+gfx::Point offsetByDrag(gfx::Point p, const LineSegment& drag) {
+    return {geometry::clampToInt(std::int64_t{p.x} + drag.x2 - drag.x1),
+            geometry::clampToInt(std::int64_t{p.y} + drag.y2 - drag.y1)};
+}
+
+gfx::Rect boxAround(gfx::Point p, int half) {
+    return offsetRect({-half, -half, half, half}, p);
+}
+
 gfx::Point middleOf(const gfx::Rect& box) {
-    return {geometry::clampToInt((std::int64_t{box.left} + box.right) / 2),
-            geometry::clampToInt((std::int64_t{box.top} + box.bottom) / 2)};
+    return {geometry::middle(box.left, box.right), geometry::middle(box.top, box.bottom)};
 }
 
 gfx::Rect boxInEffect(const gfx::Rect& stored, int dragKind, const LineSegment& drag, double degree) {
     const gfx::Point start = drag.firstEnd(), current = drag.secondEnd();
     const int kind = handleKind(dragKind);
-    if (kind == handle::kBody)
-        return offsetRect(stored, {current.x - start.x, current.y - start.y}).normalized();
+    if (kind == handle::kBody) {
+        const gfx::Point a = offsetByDrag({stored.left, stored.top}, drag);
+        const gfx::Point b = offsetByDrag({stored.right, stored.bottom}, drag);
+        return gfx::Rect{a.x, a.y, b.x, b.y}.normalized();
+    }
     if (kind >= handle::kCornerX1Y1 && kind <= handle::kCornerX2Y2) {
         const DoublePoint c{(double(start.x) + current.x) / 2, (double(start.y) + current.y) / 2};
         const DoublePoint a = rotateDoublePoint({double(start.x), double(start.y)}, c, -degree);

@@ -33,6 +33,11 @@ int turnFromDegree(double angle, double degree);
 platform::gfx::Point offsetPoint(platform::gfx::Point p, platform::gfx::Point d);
 /// The box moved by d, each coordinate held to the 32-bit range.
 platform::gfx::Rect offsetRect(const platform::gfx::Rect& box, platform::gfx::Point d);
+/// p moved by a drag's vector (its second end minus its first), summed in 64 bits and held to
+/// the 32-bit range: both ends may lie anywhere in it, so the vector itself may not fit.
+platform::gfx::Point offsetByDrag(platform::gfx::Point p, const LineSegment& drag);
+/// The box from p - half to p + half, each coordinate held to the 32-bit range.
+platform::gfx::Rect boxAround(platform::gfx::Point p, int half);
 /// The middle of a box in integer halves, (left + right) / 2 and (top + bottom) / 2.
 platform::gfx::Point middleOf(const platform::gfx::Rect& box);
 /// A box under a drag: a body drag (kind 1) moves it by the drag vector, a corner drag (kinds

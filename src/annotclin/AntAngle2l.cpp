@@ -3,6 +3,7 @@
 #include "annot/AntKindSupport.h"
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
+#include "annot/RegionGeometry.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/settings/IniFile.h"
@@ -32,8 +33,7 @@ double distance(gfx::Point a, gfx::Point b) {
 
 /// 2X − p: the point as far beyond X as p lies before it.
 gfx::Point reflect(gfx::Point x, gfx::Point p) {
-    return {geometry::clampToInt(2 * std::int64_t{x.x} - p.x),
-            geometry::clampToInt(2 * std::int64_t{x.y} - p.y)};
+    return {geometry::reflect(2 * std::int64_t{x.x}, p.x), geometry::reflect(2 * std::int64_t{x.y}, p.y)};
 }
 
 bool positiveSide(std::int64_t d) {
@@ -59,12 +59,6 @@ AntAngle2l::AntAngle2l() {
 }
 
 AntAngle2l::~AntAngle2l() = default;
-
-std::unique_ptr<AntObject> AntAngle2l::clone() const {
-    auto copied = std::make_unique<AntAngle2l>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntAngle2l::copy(const AntSegmentPair& source, double factor, double dx, double dy) {
     AntSegmentPair::copy(source, factor, dx, dy);
@@ -225,7 +219,7 @@ void AntAngle2l::drawAngleArc(const AntObject& owner, bool antiAlias, gfx::Dc* d
     } else {
         q = bOrder < 0 ? reflect(x, b.secondEnd()) : b.firstEnd();
     }
-    const gfx::Rect box{x.x - kArcRadius, x.y - kArcRadius, x.x + kArcRadius, x.y + kArcRadius};
+    const gfx::Rect box = boxAround(x, kArcRadius);
     int angle = 0;
     gfx::Point centre;
     const gfx::Rect view = owner.arcToView(box, p, q, image, angle, centre);
@@ -294,12 +288,6 @@ void AntAngle2l::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
 }
 
 // The Cobb angle.
-
-std::unique_ptr<AntObject> AntAngleCobb::clone() const {
-    auto copied = std::make_unique<AntAngleCobb>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntAngleCobb::saveIni(IniFile& ini, const std::string& section) const {
     AntAngle2l::saveIni(ini, section);

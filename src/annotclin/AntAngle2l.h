@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "annot/AntSegmentPair.h"
+#include "annot/Cloneable.h"
 
 class MeasureAngle;
 
 /// The angle between two lines drawn one after the other: the acute angle, or 180 minus it
 /// with the obtuse flag, which a click on the label switches. Shown with an arc where the lines
 /// meet and dotted guide lines that carry each line to that point and on beyond it.
-class AntAngle2l : public AntSegmentPair {
+class AntAngle2l : public Cloneable<AntAngle2l, AntSegmentPair> {
 public:
     /// The arc's radius in stored units; guide lines reach twice as far beyond the meeting point.
     static constexpr int kArcRadius = 30;
@@ -19,7 +20,6 @@ public:
     AntAngle2l();
     ~AntAngle2l() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "angle_2line"; }
     /// The two lines and OBTUSE.
     void saveIni(IniFile& ini, const std::string& section) const override;
@@ -84,9 +84,8 @@ private:
 
 /// The Cobb angle: measured as the two-line angle between lines along two vertebral end
 /// plates, shown as the perpendiculars erected at their midpoints, meeting at a point.
-class AntAngleCobb : public AntAngle2l {
+class AntAngleCobb : public Cloneable<AntAngleCobb, AntAngle2l> {
 public:
-    std::unique_ptr<AntObject> clone() const override;
     /// As the two-line angle, then COBB.
     void saveIni(IniFile& ini, const std::string& section) const override;
     void writeXml(ZubStream& stream) const override;

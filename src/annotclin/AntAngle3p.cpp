@@ -28,12 +28,6 @@ constexpr int kArcRadius = 30;
 AntAngle3p::AntAngle3p() = default;
 AntAngle3p::~AntAngle3p() = default;
 
-std::unique_ptr<AntObject> AntAngle3p::clone() const {
-    auto copied = std::make_unique<AntAngle3p>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntAngle3p::copy(const AntAngle3p& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
     m_degree = source.m_degree;

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "annot/AntThreePoints.h"
+#include "annot/Cloneable.h"
 
 class MeasureAngle;
 
 /// The angle at a vertex: a first point, the vertex and a last point, clicked in that order;
 /// 0 to 180 degrees between the two legs, drawn as an open polyline with an arc at the vertex.
-class AntAngle3p : public AntThreePoints {
+class AntAngle3p : public Cloneable<AntAngle3p, AntThreePoints> {
 public:
     /// The parts in handle codes: the first point, the vertex, the last point.
     static constexpr unsigned kFirstPart = 0;
@@ -19,7 +20,6 @@ public:
     AntAngle3p();
     ~AntAngle3p() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     /// Moves by image pixels, then turns about the moved vertex.
     bool transform(double angle, double dx, double dy) override;
     std::string getTypeName() const override { return "angle_3point"; }

@@ -59,17 +59,11 @@ gfx::Point largerY(const LineSegment& s) {
 
 } // namespace
 
-AntAngleAA::AntAngleAA() : AntLineFigure(3, true, false, false) {
+AntAngleAA::AntAngleAA() : Cloneable(3, true, false, false) {
     m_obtuse[0] = m_obtuse[1] = Measure2Angles::getDefaultObtuse();
 }
 
 AntAngleAA::~AntAngleAA() = default;
-
-std::unique_ptr<AntObject> AntAngleAA::clone() const {
-    auto copied = std::make_unique<AntAngleAA>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntAngleAA::copy(const AntAngleAA& source, double factor, double dx, double dy) {
     copyLines(source, factor, dx, dy);
@@ -371,7 +365,7 @@ void AntAngleAA::drawAngleLabel(int k, gfx::Dc* dc, ImageInfo* image, MeasureLab
         flags = kAnchorRight;
         leaderWanted = leader;
     } else {
-        const gfx::Point base{anchor.x, anchor.y + 2 * getMarkSize()};
+        const gfx::Point base = plus(anchor, {0, 2 * getMarkSize()});
         if (!isZero(m_resultPoints[i]) || m_dragKind == dragged) {
             at = plus(plus(m_resultPoints[i], live), base);
             leaderWanted = leader;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "annot/Cloneable.h"
 #include "annotclin/AntLineFigure.h"
 
 class Measure2Angles;
@@ -13,7 +14,7 @@ class Measure2Angles;
 /// line and the left line, opening towards the reference line's left end; the second between
 /// the right line and the reference line, opening towards its right end. Each angle has its
 /// own obtuse flag, arc and label, whose offset the user can move (handles 15 and 16).
-class AntAngleAA : public AntLineFigure {
+class AntAngleAA : public Cloneable<AntAngleAA, AntLineFigure> {
 public:
     /// The handle kinds of the two labels.
     static constexpr int kFirstLabel = 15;
@@ -22,7 +23,6 @@ public:
     AntAngleAA();
     ~AntAngleAA() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "angle_AA"; }
     /// The six ends, the label offsets that were moved, and OBTUSE1 and OBTUSE2.
     void saveIni(IniFile& ini, const std::string& section) const override;

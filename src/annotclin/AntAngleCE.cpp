@@ -17,12 +17,6 @@ using namespace annot;
 AntAngleCE::AntAngleCE() = default;
 AntAngleCE::~AntAngleCE() = default;
 
-std::unique_ptr<AntObject> AntAngleCE::clone() const {
-    auto copied = std::make_unique<AntAngleCE>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntAngleCE::getEnds(gfx::Point& nearEnd, gfx::Point& farEnd) const {
     const LineSegment line = getLineInEffect();
     const bool secondNearer = compareDistances(getPoint(), line.firstEnd(), line.secondEnd()) > 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "annot/AntPt2Line.h"
+#include "annot/Cloneable.h"
 
 class MeasureAngle;
 
@@ -11,12 +12,11 @@ class MeasureAngle;
 /// lateral edge of the acetabular roof. The baseline's end nearer the edge is the centre E;
 /// the angle lies between the perpendicular to the baseline at E and the line from E to the
 /// edge, 0 to 90 degrees. Stored and edited as the point-to-line figure.
-class AntAngleCE : public AntPt2Line {
+class AntAngleCE : public Cloneable<AntAngleCE, AntPt2Line> {
 public:
     AntAngleCE();
     ~AntAngleCE() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "angle_CE"; }
     /// Step 0 drags the baseline (Shift holds it to an axis), step 1 places the edge point.
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;

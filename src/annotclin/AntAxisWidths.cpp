@@ -28,7 +28,7 @@ constexpr int kCentreHandleInset = 6;
 LineSegment markerOf(const LineSegment& centre, gfx::Point point) {
     const gfx::Point mid = centre.getCenter();
     LineSegment marker = centre;
-    marker.offset(point.x - mid.x, point.y - mid.y);
+    marker.offset(std::int64_t{point.x} - mid.x, std::int64_t{point.y} - mid.y);
     return marker;
 }
 

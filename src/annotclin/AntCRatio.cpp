@@ -144,12 +144,6 @@ std::unique_ptr<AntCRatio> makeCRatio(int type) {
 
 // One drag of the centre line.
 
-std::unique_ptr<AntObject> AntCRatio0::clone() const {
-    auto copied = std::make_unique<AntCRatio0>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntCRatio0::saveIni(IniFile& ini, const std::string& section) const {
     AntCRatio::saveIni(ini, section);
     ini.setInt(section, kTypeKey, getCRatioType());
@@ -255,12 +249,6 @@ void AntCRatio0::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
 }
 
 // Three drags: centre line, heart pair, thorax pair.
-
-std::unique_ptr<AntObject> AntCRatio1::clone() const {
-    auto copied = std::make_unique<AntCRatio1>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntCRatio1::saveIni(IniFile& ini, const std::string& section) const {
     AntCRatio::saveIni(ini, section);
@@ -374,12 +362,6 @@ void AntCRatio1::drawAcross(bool antiAlias, gfx::Dc* dc, ImageInfo* image, Measu
 
 // Two drags about the automatic centre line.
 
-std::unique_ptr<AntObject> AntCRatio2::clone() const {
-    auto copied = std::make_unique<AntCRatio2>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntCRatio2::beginCreate(ImageInfo* image, gfx::Point point, int, int step) {
     beginPairStep(image, point, step);
 }
@@ -407,12 +389,6 @@ void AntCRatio2::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabe
 }
 
 // Created as the ticked ratio, drawn across the image.
-
-std::unique_ptr<AntObject> AntCRatio3::clone() const {
-    auto copied = std::make_unique<AntCRatio3>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntCRatio3::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter, int,
                       bool handles, int resultMode, int step) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "annot/Cloneable.h"
 #include "annotclin/AntAxisWidths.h"
 #include "platform/gfx/Color.h"
 
@@ -60,9 +61,8 @@ private:
 
 /// The ratio drawn with one drag of the centre line; both pairs start at default widths
 /// (40 % and 80 % of the image width) and are shown as marker lines.
-class AntCRatio0 : public AntCRatio {
+class AntCRatio0 : public Cloneable<AntCRatio0, AntCRatio> {
 public:
-    std::unique_ptr<AntObject> clone() const override;
     void saveIni(IniFile& ini, const std::string& section) const override;
     void writeXml(ZubStream& stream) const override;
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
@@ -78,9 +78,8 @@ public:
 
 /// The ratio drawn in three drags (centre line, heart pair, thorax pair), shown as lines
 /// across the image through each point, parallel to the centre line.
-class AntCRatio1 : public AntCRatio {
+class AntCRatio1 : public Cloneable<AntCRatio1, AntCRatio> {
 public:
-    std::unique_ptr<AntObject> clone() const override;
     void saveIni(IniFile& ini, const std::string& section) const override;
     void writeXml(ZubStream& stream) const override;
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
@@ -105,9 +104,8 @@ protected:
 
 /// The ratio drawn in two drags (heart pair, thorax pair) about an automatic centre line
 /// upright on screen; the pairs are shown as short ticks.
-class AntCRatio2 : public AntCRatio1 {
+class AntCRatio2 : public Cloneable<AntCRatio2, AntCRatio1> {
 public:
-    std::unique_ptr<AntObject> clone() const override;
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
     int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;
@@ -118,9 +116,8 @@ public:
 
 /// Created as the ticked ratio, drawn as the one across the image without its centre line,
 /// with a leader from the label.
-class AntCRatio3 : public AntCRatio2 {
+class AntCRatio3 : public Cloneable<AntCRatio3, AntCRatio2> {
 public:
-    std::unique_ptr<AntObject> clone() const override;
     void draw(bool antiAlias, platform::gfx::Dc* dc, ImageInfo* image, MeasureLabelFormatter* formatter,
               int drawValue, bool handles, int resultMode, int step) override;
     int getCRatioType() const override { return 3; }

@@ -25,12 +25,6 @@ AntE_A::AntE_A() = default;
 
 AntE_A::~AntE_A() = default;
 
-std::unique_ptr<AntObject> AntE_A::clone() const {
-    auto copied = std::make_unique<AntE_A>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntE_A::beginCreate(ImageInfo* image, gfx::Point point, int, int) {
     onZoomChanged(image);
     m_points.push_back(point);

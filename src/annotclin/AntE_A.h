@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "annot/Cloneable.h"
 #include "annotclin/AntEchoPoly.h"
 
 class MeasureDistance;
@@ -11,12 +12,11 @@ class MeasureDistance;
 /// zero-velocity baseline, the E peak, a point on the E wave's deceleration slope, the A peak
 /// and the end. It measures the E and A velocities, E/A, the deceleration time and the
 /// pressure half-time with the calibration of the Doppler region under the first point.
-class AntE_A : public AntEchoPoly {
+class AntE_A : public Cloneable<AntE_A, AntEchoPoly> {
 public:
     AntE_A();
     ~AntE_A() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "e_a"; }
     /// Each click appends a point (the object rebased to the zoom first).
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;

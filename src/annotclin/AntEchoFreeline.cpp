@@ -7,6 +7,7 @@
 #include "annot/AntFactory.h"
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
+#include "annot/RegionGeometry.h"
 #include "annot/StraightLine.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/settings/IniFile.h"
@@ -73,8 +74,7 @@ gfx::Point AntEchoFreeline::getPoint(std::size_t index) const {
     gfx::Point p = m_points[index];
     const int kind = handleKind(m_dragKind);
     if (kind == handle::kBody) {
-        p.x += m_dragSegment.x2 - m_dragSegment.x1;
-        p.y += m_dragSegment.y2 - m_dragSegment.y1;
+        p = offsetByDrag(p, m_dragSegment);
     } else if (kind == kVertexHandle && handlePart(m_dragKind) == index) {
         p = m_dragSegment.secondEnd();
     }
@@ -397,15 +397,9 @@ void AntEchoFreeline::drawAxes(gfx::Dc* dc, ImageInfo* image, gfx::ColorRef colo
 
 // The Doppler trace.
 
-AntFreeDoppler::AntFreeDoppler() : AntEchoFreeline(true) {}
+AntFreeDoppler::AntFreeDoppler() : Cloneable(true) {}
 
 AntFreeDoppler::~AntFreeDoppler() = default;
-
-std::unique_ptr<AntObject> AntFreeDoppler::clone() const {
-    auto copied = std::make_unique<AntFreeDoppler>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 bool AntFreeDoppler::resample(bool byLength, int count) {
     count = thinningCount(byLength, count);

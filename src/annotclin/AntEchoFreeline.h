@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 #include "core/geometry/LineSegment.h"
 
 class MeasureROI;
@@ -139,12 +140,11 @@ protected:
 /// The Doppler velocity trace: the spectral envelope against its baseline, giving the peak and
 /// mean velocities, their pressure gradients and the velocity-time integral. A loaded trace is
 /// thinned again at its first draw; one too short to thin keeps its points and draws nothing.
-class AntFreeDoppler : public AntEchoFreeline {
+class AntFreeDoppler : public Cloneable<AntFreeDoppler, AntEchoFreeline> {
 public:
     AntFreeDoppler();
     ~AntFreeDoppler() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "doppler"; }
     /// A grabbed point clears the result as it moves.
     void drag(ImageInfo* image, platform::gfx::Point point) override;

@@ -48,12 +48,6 @@ template <typename Kind> AntFactory::Creator antEchoLineCreatorOf() {
     };
 }
 
-template <typename Kind> std::unique_ptr<AntObject> cloneOf(const Kind& source) {
-    auto copied = std::make_unique<Kind>();
-    copied->copy(source, 0, 0, 0);
-    return copied;
-}
-
 } // namespace
 
 AntEchoLine::AntEchoLine(char calibration, int label) : m_calibration(calibration), m_label(label) {}
@@ -286,29 +280,13 @@ void AntEchoLine::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, MeasureLab
 
 // The four kinds.
 
-AntEchoDistance::AntEchoDistance() : AntEchoLine(kEchoDistanceKind, kEchoDistanceKind) {}
+AntEchoDistance::AntEchoDistance() : Cloneable(kEchoDistanceKind, kEchoDistanceKind) {}
 
-std::unique_ptr<AntObject> AntEchoDistance::clone() const {
-    return cloneOf(*this);
-}
+AntTime::AntTime() : Cloneable(kTimeKind, kTimeKind) {}
 
-AntTime::AntTime() : AntEchoLine(kTimeKind, kTimeKind) {}
+AntSpeed::AntSpeed() : Cloneable(kSpeedKind, kSpeedKind) {}
 
-std::unique_ptr<AntObject> AntTime::clone() const {
-    return cloneOf(*this);
-}
-
-AntSpeed::AntSpeed() : AntEchoLine(kSpeedKind, kSpeedKind) {}
-
-std::unique_ptr<AntObject> AntSpeed::clone() const {
-    return cloneOf(*this);
-}
-
-AntAccel::AntAccel() : AntEchoLine(kAccelKind, kAccelKind) {}
-
-std::unique_ptr<AntObject> AntAccel::clone() const {
-    return cloneOf(*this);
-}
+AntAccel::AntAccel() : Cloneable(kAccelKind, kAccelKind) {}
 
 void registerEchoLineAnnotations() {
     AntFactory::registerCreator("echo_distance", antEchoLineCreatorOf<AntEchoDistance>());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 #include "core/geometry/LineSegment.h"
 
 class MeasureDistance;
@@ -94,35 +95,31 @@ private:
 };
 
 /// A length: 'I' calibration, in mm.
-class AntEchoDistance : public AntEchoLine {
+class AntEchoDistance : public Cloneable<AntEchoDistance, AntEchoLine> {
 public:
     AntEchoDistance();
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "echo_distance"; }
 };
 
 /// A time interval: a horizontal line on a Doppler or M-mode trace, in s.
-class AntTime : public AntEchoLine {
+class AntTime : public Cloneable<AntTime, AntEchoLine> {
 public:
     AntTime();
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "time"; }
 };
 
 /// A velocity: a vertical line on a Doppler trace, in cm/s.
-class AntSpeed : public AntEchoLine {
+class AntSpeed : public Cloneable<AntSpeed, AntEchoLine> {
 public:
     AntSpeed();
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "speed"; }
 };
 
 /// An acceleration: the slope of the line on a Doppler trace, in cm/s²; nothing for a line
 /// without horizontal extent.
-class AntAccel : public AntEchoLine {
+class AntAccel : public Cloneable<AntAccel, AntEchoLine> {
 public:
     AntAccel();
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "accel"; }
 };
 

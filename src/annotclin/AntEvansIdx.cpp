@@ -30,12 +30,6 @@ constexpr const char* const kAntEvansIdxMarkerNames[4] = {"inner1", "inner2", "o
 AntEvansIdx::AntEvansIdx() = default;
 AntEvansIdx::~AntEvansIdx() = default;
 
-std::unique_ptr<AntObject> AntEvansIdx::clone() const {
-    auto copied = std::make_unique<AntEvansIdx>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 MeasureResult* AntEvansIdx::currentResult() const {
     return m_result.get();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "annot/Cloneable.h"
 #include "annotclin/AntAxisWidths.h"
 
 class MeasureEvansIdx;
@@ -10,12 +11,11 @@ class MeasureEvansIdx;
 /// The Evans index on an axial head image: the inner width (part 1) and the outer width
 /// (part 2), each marked by its left and right edge points, measured across a midline that
 /// stands upright on screen through the middle of the inner width.
-class AntEvansIdx : public AntAxisWidths {
+class AntEvansIdx : public Cloneable<AntEvansIdx, AntAxisWidths> {
 public:
     AntEvansIdx();
     ~AntEvansIdx() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "evans_idx"; }
     /// The base keys, the midline and the marker lines at the four points.
     void saveIni(IniFile& ini, const std::string& section) const override;

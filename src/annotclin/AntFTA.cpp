@@ -44,14 +44,8 @@ bool inside(const gfx::Rect& r, double x, double y) {
 
 } // namespace
 
-AntFTA::AntFTA() : AntLineFigure(4, true, true, true) {}
+AntFTA::AntFTA() : Cloneable(4, true, true, true) {}
 AntFTA::~AntFTA() = default;
-
-std::unique_ptr<AntObject> AntFTA::clone() const {
-    auto copied = std::make_unique<AntFTA>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntFTA::copy(const AntFTA& source, double factor, double dx, double dy) {
     copyLines(source, factor, dx, dy);

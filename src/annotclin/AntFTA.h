@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "annot/Cloneable.h"
 #include "annotclin/AntLineFigure.h"
 
 class MeasureFTA;
@@ -12,7 +13,7 @@ class MeasureFTA;
 /// two lines, across the whole image; the angle is read where the axes meet, between the
 /// femoral axis towards the image top and the tibial axis towards its bottom, on the side the
 /// ISLEFT flag chooses.
-class AntFTA : public AntLineFigure {
+class AntFTA : public Cloneable<AntFTA, AntLineFigure> {
 public:
     /// The indices of the axes in getSegment.
     static constexpr int kFemoralAxis = 4;
@@ -21,7 +22,6 @@ public:
     AntFTA();
     ~AntFTA() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "fta"; }
     void saveIni(IniFile& ini, const std::string& section) const override;
     /// A missing ISLEFT means a left leg.

@@ -25,12 +25,6 @@ constexpr const char* kBitsKey = "STAMP";
 AntStamp::AntStamp() = default;
 AntStamp::~AntStamp() = default;
 
-std::unique_ptr<AntObject> AntStamp::clone() const {
-    auto copied = std::make_unique<AntStamp>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntStamp::copy(const AntStamp& source, double factor, double dx, double dy) {
     copyBox(source, factor, dx, dy);
     m_item = source.m_item ? source.m_item->clone() : nullptr;

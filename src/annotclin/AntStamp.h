@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "annot/Cloneable.h"
 #include "annotclin/AntPictureBox.h"
 #include "annotclin/StampItem.h"
 
@@ -12,12 +13,11 @@
 ///
 /// The rectangle in effect is the stored one moved by a whole-object drag, or resized about
 /// its centre with the picture's aspect ratio by a corner drag (handle 12).
-class AntStamp : public AntPictureBox {
+class AntStamp : public Cloneable<AntStamp, AntPictureBox> {
 public:
     AntStamp();
     ~AntStamp() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     bool transform(double angle, double dx, double dy) override;
     bool isStamp() const override { return true; }
     std::string getTypeName() const override { return "stamp"; }

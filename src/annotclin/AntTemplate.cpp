@@ -47,12 +47,6 @@ int wrapDegrees(long long degrees) {
 AntTemplate::AntTemplate() = default;
 AntTemplate::~AntTemplate() = default;
 
-std::unique_ptr<AntObject> AntTemplate::clone() const {
-    auto copied = std::make_unique<AntTemplate>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 void AntTemplate::copy(const AntTemplate& source, double factor, double dx, double dy) {
     copyFrom(source, factor, dx, dy);
     m_deg = source.m_deg;

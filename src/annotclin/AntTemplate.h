@@ -4,12 +4,13 @@
 #include <string>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 #include "annotclin/TemplateItem.h"
 
 /// A template figure placed on an image: the figure's origin on the annotation's centre, moved
 /// by its outline or centre, turned by the corners of its outer box (or by its centre with
 /// Shift), its description shown as the label. Without a figure it does nothing.
-class AntTemplate : public AntObject {
+class AntTemplate : public Cloneable<AntTemplate, AntObject> {
 public:
     /// The handle that turns the figure.
     static constexpr int kRotateHandle = 11;
@@ -17,7 +18,6 @@ public:
     AntTemplate();
     ~AntTemplate() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     bool transform(double angle, double dx, double dy) override;
     bool isTemplate() const override { return true; }
     std::string getTypeName() const override { return "template"; }

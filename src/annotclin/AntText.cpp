@@ -37,12 +37,6 @@ std::vector<gfx::Point> snapCandidates(const std::vector<gfx::Point>& polygon) {
 
 } // namespace
 
-std::unique_ptr<AntObject> AntText::clone() const {
-    auto copied = std::make_unique<AntText>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
-
 std::string AntText::trimmedCaption(const std::string& caption) {
     std::string_view text = caption;
     for (;;) {

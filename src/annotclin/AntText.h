@@ -4,13 +4,13 @@
 #include <string>
 
 #include "annot/AntPoint.h"
+#include "annot/Cloneable.h"
 
 /// A free text placed by one click: the caption, of one or more lines, drawn upright with its
 /// top-left corner at the anchor whatever the image's turn or mirror. The anchor is kept the
 /// way a point mark keeps its point, so the point's storing, moving and mirroring serve it.
-class AntText : public AntPoint {
+class AntText : public Cloneable<AntText, AntPoint> {
 public:
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "text"; }
     /// 2 always, with the anchor lifted so that the click marks the middle of the first line.
     int endCreateStep(ImageInfo* image, platform::gfx::Point point, int step) override;

@@ -30,14 +30,8 @@ constexpr int kTagAnchor = kAnchorRight | kAnchorMiddle;
 
 } // namespace
 
-AntVertebral::AntVertebral() : AntLineSet(3, false, false) {}
+AntVertebral::AntVertebral() : Cloneable(3, false, false) {}
 AntVertebral::~AntVertebral() = default;
-
-std::unique_ptr<AntObject> AntVertebral::clone() const {
-    auto copied = std::make_unique<AntVertebral>();
-    copied->copy(*this, 0, 0, 0);
-    return copied;
-}
 
 void AntVertebral::copy(const AntVertebral& source, double factor, double dx, double dy) {
     copyLines(source, factor, dx, dy);

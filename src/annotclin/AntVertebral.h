@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "annot/Cloneable.h"
 #include "annotclin/AntLineSet.h"
 
 class MeasureVertebral;
@@ -10,12 +11,11 @@ class MeasureVertebral;
 /// Three heights of one vertebral body, each a line the user draws: anterior ("A"), central
 /// ("C") and posterior ("P"). Only the lines and, with a formatter, a tag of the letter and
 /// the running number are drawn; the heights are read through the result.
-class AntVertebral : public AntLineSet {
+class AntVertebral : public Cloneable<AntVertebral, AntLineSet> {
 public:
     AntVertebral();
     ~AntVertebral() override;
 
-    std::unique_ptr<AntObject> clone() const override;
     /// A vertebral figure does not turn: false, unchanged. Its lines mirror in place, so that
     /// A, C and P keep their lines.
     bool transform(double angle, double dx, double dy) override;

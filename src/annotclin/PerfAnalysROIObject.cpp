@@ -90,13 +90,7 @@ void PerfAnalysROIObject::copy(const PerfAnalysROIObject& source, double factor,
 
 // The circular region.
 
-std::unique_ptr<AntObject> PerfAnalysROICircle::clone() const {
-    auto copied = std::make_unique<PerfAnalysROICircle>();
-    copied->copyShape(*this, 0, 0, 0);
-    return copied;
-}
-
-void PerfAnalysROICircle::copyShape(const PerfAnalysROICircle& source, double factor, double dx, double dy) {
+void PerfAnalysROICircle::copy(const PerfAnalysROICircle& source, double factor, double dx, double dy) {
     PerfAnalysROIObject::copy(source, factor, dx, dy);
     m_rect = source.m_rect;
     m_filled = source.m_filled;
@@ -265,12 +259,6 @@ void PerfAnalysROICircle::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image, Me
 
 // The elliptical region.
 
-std::unique_ptr<AntObject> PerfAnalysROIEllipse::clone() const {
-    auto copied = std::make_unique<PerfAnalysROIEllipse>();
-    copied->copyShape(*this, 0, 0, 0);
-    return copied;
-}
-
 gfx::Rect PerfAnalysROIEllipse::getRect() const {
     const int kind = handleKind(m_dragKind);
     const gfx::Point start = m_dragSegment.firstEnd(), current = m_dragSegment.secondEnd();
@@ -391,18 +379,6 @@ void PerfMeasuredROI<Shape>::draw(bool antiAlias, gfx::Dc* dc, ImageInfo* image,
 
 template class PerfMeasuredROI<PerfAnalysROICircle>;
 template class PerfMeasuredROI<PerfAnalysROIEllipse>;
-
-std::unique_ptr<AntObject> PerfAnalysROICircleROI::clone() const {
-    auto copied = std::make_unique<PerfAnalysROICircleROI>();
-    copied->copyShape(*this, 0, 0, 0);
-    return copied;
-}
-
-std::unique_ptr<AntObject> PerfAnalysROIEllipseROI::clone() const {
-    auto copied = std::make_unique<PerfAnalysROIEllipseROI>();
-    copied->copyShape(*this, 0, 0, 0);
-    return copied;
-}
 
 // The list.
 

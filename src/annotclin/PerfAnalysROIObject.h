@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "annot/AntObject.h"
+#include "annot/Cloneable.h"
 #include "measure/MeasureROI.h"
 
 class PerfusionAnalysisROIManager;
@@ -64,11 +65,10 @@ private:
 };
 
 /// A circular (box-drawn) perfusion region: the ellipse inscribed in its box.
-class PerfAnalysROICircle : public PerfAnalysROIObject {
+class PerfAnalysROICircle : public Cloneable<PerfAnalysROICircle, PerfAnalysROIObject> {
 public:
-    using PerfAnalysROIObject::PerfAnalysROIObject;
+    using Cloneable::Cloneable;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "roi_circle"; }
     void saveIni(IniFile& ini, const std::string& section) const override;
     bool loadIni(IniFile& ini, const std::string& section) override;
@@ -89,7 +89,8 @@ public:
     bool isInRect(ImageInfo* image, const platform::gfx::Rect& rect) override;
 
     /// The kinds' copy: the region's own fields after the base ones.
-    virtual void copyShape(const PerfAnalysROICircle& source, double factor, double dx, double dy);
+    virtual void copy(const PerfAnalysROICircle& source, double factor, double dx, double dy);
+    using PerfAnalysROIObject::copy;
     /// The box with the drag in progress applied.
     virtual platform::gfx::Rect getRect() const;
     const platform::gfx::Rect& getStoredRect() const { return m_rect; }
@@ -109,11 +110,10 @@ protected:
 
 /// An elliptical perfusion region: it grows and shrinks symmetrically about its centre and is
 /// created at the size preset's size.
-class PerfAnalysROIEllipse : public PerfAnalysROICircle {
+class PerfAnalysROIEllipse : public Cloneable<PerfAnalysROIEllipse, PerfAnalysROICircle> {
 public:
-    using PerfAnalysROICircle::PerfAnalysROICircle;
+    using Cloneable::Cloneable;
 
-    std::unique_ptr<AntObject> clone() const override;
     std::string getTypeName() const override { return "roi_ellipse"; }
     void beginCreate(ImageInfo* image, platform::gfx::Point point, int extra, int step) override;
     void dragCreate(ImageInfo* image, platform::gfx::Point point, int step) override;
@@ -144,17 +144,17 @@ private:
 extern template class PerfMeasuredROI<PerfAnalysROICircle>;
 extern template class PerfMeasuredROI<PerfAnalysROIEllipse>;
 
-class PerfAnalysROICircleROI : public PerfMeasuredROI<PerfAnalysROICircle> {
+class PerfAnalysROICircleROI
+    : public Cloneable<PerfAnalysROICircleROI, PerfMeasuredROI<PerfAnalysROICircle>> {
 public:
-    using PerfMeasuredROI::PerfMeasuredROI;
-    std::unique_ptr<AntObject> clone() const override;
+    using Cloneable::Cloneable;
     std::string getTypeName() const override { return "roi_circleMeasure"; }
 };
 
-class PerfAnalysROIEllipseROI : public PerfMeasuredROI<PerfAnalysROIEllipse> {
+class PerfAnalysROIEllipseROI
+    : public Cloneable<PerfAnalysROIEllipseROI, PerfMeasuredROI<PerfAnalysROIEllipse>> {
 public:
-    using PerfMeasuredROI::PerfMeasuredROI;
-    std::unique_ptr<AntObject> clone() const override;
+    using Cloneable::Cloneable;
     std::string getTypeName() const override { return "roi_ellipseMeasure"; }
 };
 

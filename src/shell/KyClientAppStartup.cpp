@@ -8,15 +8,8 @@
 #include <clocale>
 #include <cstring>
 
-#include "annot/AnnotationSets.h"
 #include "annot/DrawPrimitives.h"
-#include "annotclin/AngleKinds.h"
-#include "annotclin/AntE_A.h"
-#include "annotclin/AntEchoFreeline.h"
-#include "annotclin/AntEchoLine.h"
-#include "annotclin/AntFreeQLV.h"
-#include "annotclin/LabelKinds.h"
-#include "annotclin/PerfusionAnalysisROItation.h"
+#include "annotclin/ClientAnnotationKinds.h"
 #include "appbase/LoginInfo.h"
 #include "appbase/SysLogger.h"
 #include "controls/CCoolMenu.h"
@@ -330,14 +323,7 @@ void KyClientApp::loadStartupOptions() {
     // The image records of this process draw their annotations smoothed, keep them in the
     // annotation library's sets and colour through the client's tables.
     startGdiplus(true);
-    installAnnotationSets();
-    installPerfusionRegions();
-    registerAngleAnnotations();
-    registerLabelAnnotations();
-    registerEchoLineAnnotations();
-    registerEchoTraceAnnotations();
-    registerVentricleAnnotations();
-    registerEchoEAAnnotations();
+    registerClientAnnotationKinds();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
 }

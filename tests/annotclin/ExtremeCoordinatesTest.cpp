@@ -15,17 +15,10 @@
 #include <vector>
 
 #include "annot/Annotation.h"
-#include "annot/AnnotationSets.h"
 #include "annot/AntFactory.h"
 #include "annot/AntObject.h"
 #include "annot/HandleCode.h"
-#include "annotclin/AngleKinds.h"
-#include "annotclin/AntE_A.h"
-#include "annotclin/AntEchoFreeline.h"
-#include "annotclin/AntEchoLine.h"
-#include "annotclin/AntFreeQLV.h"
-#include "annotclin/LabelKinds.h"
-#include "annotclin/PerfusionAnalysisROItation.h"
+#include "annotclin/ClientAnnotationKinds.h"
 #include "core/settings/IniFileManager.h"
 #include "records/study/ImageInfo.h"
 #include "support/RecordingDc.h"
@@ -88,22 +81,6 @@ std::string moved(const std::string& value, Ends ends) {
         out += (i ? "," : "") + std::to_string(low ? kLow : kHigh);
     }
     return out;
-}
-
-/// The kinds of both libraries registered once.
-void registerEveryKind() {
-    static const bool done = [] {
-        installAnnotationSets();
-        installPerfusionRegions();
-        registerAngleAnnotations();
-        registerLabelAnnotations();
-        registerEchoLineAnnotations();
-        registerEchoTraceAnnotations();
-        registerVentricleAnnotations();
-        registerEchoEAAnnotations();
-        return true;
-    }();
-    (void)done;
 }
 
 std::unique_ptr<ImageInfo> imageAt(double zoom, int rotation, bool mirrored) {
@@ -192,7 +169,8 @@ void exercise(AntObject& object, ImageInfo& image) {
 }
 
 TEST(ExtremeCoordinates, EveryKindAtTheRangesEndsMirrorsTurnsAndDragsWithoutWrapping) {
-    registerEveryKind();
+    // Every kind start-up puts in force.
+    registerClientAnnotationKinds();
     auto upright = imageAt(1.0, 0, false);
     auto turned = imageAt(2.0, 90, true);
     std::set<std::string> kindsMoved;

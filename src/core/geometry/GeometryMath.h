@@ -29,9 +29,16 @@ constexpr std::int32_t clampToInt(std::int64_t v) {
 }
 
 /// x reflected about the line at `axis` (axis − x), held to the 32-bit range: coordinates from
-/// files may lie at its ends, where the plain difference would overflow.
-constexpr std::int32_t reflect(std::int32_t axis, std::int32_t x) {
-    return clampToInt(std::int64_t{axis} - x);
+/// files may lie at its ends, where the plain difference would overflow. The axis is wide so
+/// that a reflection about a centre c can pass 2c.
+constexpr std::int32_t reflect(std::int64_t axis, std::int32_t x) {
+    return clampToInt(axis - x);
+}
+
+/// (a + b) / 2 as plain ints give it (truncated towards zero), summed in 64 bits so that it is
+/// defined for any two coordinates.
+constexpr std::int32_t middle(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>((std::int64_t{a} + b) / 2);
 }
 
 /// −x held to the 32-bit range (−INT_MIN gives INT_MAX).

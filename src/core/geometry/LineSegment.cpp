@@ -69,7 +69,7 @@ LineSegment::LineSegment(const Point& centre, int w, int h) {
     *this = segmentOf(left, top, left + w, I64{centre.y} + h - h / 2);
 }
 
-void LineSegment::offset(int dx, int dy) {
+void LineSegment::offset(std::int64_t dx, std::int64_t dy) {
     *this = segmentOf(I64{x1} + dx, I64{y1} + dy, I64{x2} + dx, I64{y2} + dy);
 }
 

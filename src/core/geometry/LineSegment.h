@@ -40,7 +40,9 @@ public:
     Rect asRect() const { return {x1, y1, x2, y2}; }
 
     void copyFrom(const LineSegment& other) { *this = other; }
-    void offset(int dx, int dy);
+    /// Both ends moved by (dx, dy), held to the 32-bit range; the offset may be any difference
+    /// of two coordinates.
+    void offset(std::int64_t dx, std::int64_t dy);
     void offsetBy(const Point& delta) { offset(delta.x, delta.y); }
     void swapEnds();
     /// True when the two ends differ.
