@@ -122,6 +122,7 @@ gfx::Bitmap CCoolMenu::scaleIcon(const gfx::Bitmap& icon) const {
 
 bool CCoolMenu::setCommandIcons(unsigned id, gfx::Bitmap normal, gfx::Bitmap highlighted,
                                 gfx::Bitmap disabled) {
+    loadDeferredIcons();
     if (normal.isNull()) {
         return false;
     }
@@ -135,6 +136,7 @@ bool CCoolMenu::setCommandIcons(unsigned id, gfx::Bitmap normal, gfx::Bitmap hig
 }
 
 void CCoolMenu::copyCommandIcons(unsigned source, unsigned target) {
+    loadDeferredIcons();
     const auto normal = m_normalIcons.find(source);
     if (normal == m_normalIcons.end() || !normal->second) {
         return;
@@ -149,6 +151,7 @@ void CCoolMenu::copyCommandIcons(unsigned source, unsigned target) {
 }
 
 void CCoolMenu::clearIcons() {
+    m_deferredIcons = nullptr;
     m_normalIcons.clear();
     m_highlightedIcons.clear();
     m_disabledIcons.clear();
@@ -164,7 +167,23 @@ const gfx::Bitmap* CCoolMenu::findIcon(const std::map<unsigned, std::shared_ptr<
     return it == icons.end() ? nullptr : it->second.get();
 }
 
+void CCoolMenu::deferIcons(std::function<void(CCoolMenu&)> load) {
+    loadDeferredIcons(); // an earlier deferral keeps its place before this one
+    m_deferredIcons = std::move(load);
+}
+
+void CCoolMenu::loadDeferredIcons() const {
+    if (!m_deferredIcons) {
+        return;
+    }
+    const auto load = std::move(m_deferredIcons);
+    m_deferredIcons = nullptr;
+    // The menu itself is never a constant object; only the look-up that came first is.
+    load(const_cast<CCoolMenu&>(*this));
+}
+
 const gfx::Bitmap* CCoolMenu::normalIcon(unsigned id) const {
+    loadDeferredIcons();
     return findIcon(m_normalIcons, id);
 }
 
@@ -208,6 +227,7 @@ void CCoolMenu::attach(QMenu* menu) {
 }
 
 void CCoolMenu::initMenuPopup(QMenu* menu) {
+    loadDeferredIcons();
     m_currentPopup = menu;
     style().markOwnerDrawn(*menu);
 }

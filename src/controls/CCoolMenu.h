@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMenu>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,7 +51,11 @@ public:
     bool setCommandIcons(unsigned id, platform::gfx::Bitmap normal, platform::gfx::Bitmap highlighted = {},
                          platform::gfx::Bitmap disabled = {});
     void copyCommandIcons(unsigned source, unsigned target);
+    /// Drops every icon, and icons still deferred.
     void clearIcons();
+    /// Runs load once, when an icon is first needed (a popup prepared, an icon looked up or
+    /// changed), so that a client that never shows a menu never decodes its pictures.
+    void deferIcons(std::function<void(CCoolMenu&)> load);
     /// An icon a subclass supplies before the toolbar image is used; none here.
     virtual platform::gfx::Bitmap getCommandIcon(unsigned id, bool normal);
 
@@ -103,4 +108,7 @@ private:
     std::map<unsigned, std::shared_ptr<platform::gfx::Bitmap>> m_disabledIcons;
     std::unique_ptr<CoolMenuStyle> m_style;
     QMenu* m_currentPopup = nullptr;
+    // Taken (and so run at most once) by the first look-up, which may be a const one.
+    mutable std::function<void(CCoolMenu&)> m_deferredIcons;
+    void loadDeferredIcons() const;
 };

@@ -52,13 +52,14 @@ void ToolBarImageList::clear() {
 }
 
 gfx::Bitmap ToolBarImageList::mapSystemColors(const gfx::Bitmap& bitmap) {
+    // The system colours are asked once per strip, not once per pixel: a start loads two strips.
     const struct {
         gfx::ColorRef from;
-        int to;
-    } map[] = {{gfx::makeRgb(0, 0, 0), gfx::COLOR_BTNTEXT},
-               {gfx::makeRgb(128, 128, 128), gfx::COLOR_BTNSHADOW},
-               {gfx::makeRgb(192, 192, 192), gfx::COLOR_BTNFACE},
-               {gfx::makeRgb(255, 255, 255), gfx::COLOR_BTNHIGHLIGHT}};
+        std::uint32_t to;
+    } map[] = {{gfx::makeRgb(0, 0, 0), gfx::toPixel(gfx::sysColor(gfx::COLOR_BTNTEXT))},
+               {gfx::makeRgb(128, 128, 128), gfx::toPixel(gfx::sysColor(gfx::COLOR_BTNSHADOW))},
+               {gfx::makeRgb(192, 192, 192), gfx::toPixel(gfx::sysColor(gfx::COLOR_BTNFACE))},
+               {gfx::makeRgb(255, 255, 255), gfx::toPixel(gfx::sysColor(gfx::COLOR_BTNHIGHLIGHT))}};
     gfx::Bitmap out = bitmap;
     for (int y = 0; y < out.height(); ++y) {
         std::uint32_t* row = out.row(y);
@@ -66,7 +67,7 @@ gfx::Bitmap ToolBarImageList::mapSystemColors(const gfx::Bitmap& bitmap) {
             const gfx::ColorRef c = gfx::fromPixel(row[x]);
             for (const auto& m : map) {
                 if (c == m.from) {
-                    row[x] = gfx::toPixel(gfx::sysColor(m.to));
+                    row[x] = m.to;
                     break;
                 }
             }

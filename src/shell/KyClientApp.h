@@ -259,6 +259,8 @@ public:
     /// Sets up the icon menu from the settings: size, check column, the toolbars' images and
     /// the external programs' icons (the icon of the tools menu for a program without one).
     void setUpIconMenu(const IniFile& common, const IniFile& local);
+    /// The toolbars' pictures and the programs' icons, given to the menu at its first need.
+    void loadMenuIcons(CCoolMenu& menu);
     SysLogger* getAuditSender() const { return m_auditSender.get(); }
     /// Sends one audit message (facility, severity, tag and text; the third text is not used)
     /// through the audit sender; nothing without one.

@@ -341,14 +341,19 @@ void KyClientApp::setUpIconMenu(const IniFile& common, const IniFile& local) {
     }
     m_menu->initialize(size, kCheckMarkBitmap, checkColumn);
     clienttoolbars::registerToolBars();
-    m_menu->loadToolBar(clienttoolbars::kMainToolBar);
-    m_menu->loadToolBar(clienttoolbars::kMenuToolBar);
+    // The pictures are decoded at the first popup: the hidden client of a viewer shows none.
+    m_menu->deferIcons([this](CCoolMenu& menu) { loadMenuIcons(menu); });
+}
+
+void KyClientApp::loadMenuIcons(CCoolMenu& menu) {
+    menu.loadToolBar(clienttoolbars::kMainToolBar);
+    menu.loadToolBar(clienttoolbars::kMenuToolBar);
     for (int position = 0; position < cmd::kListSize; ++position) {
         const unsigned command = static_cast<unsigned>(cmd::kFirstProgram + position);
         const ToolIcon* icon =
             m_findTools ? m_findTools->getIcon(static_cast<std::size_t>(position)) : nullptr;
-        if (icon == nullptr || !m_menu->setCommandIcons(command, m_menu->scaleIcon(icon->color))) {
-            m_menu->copyCommandIcons(cmd::kToolsMenu, command);
+        if (icon == nullptr || !menu.setCommandIcons(command, menu.scaleIcon(icon->color))) {
+            menu.copyCommandIcons(cmd::kToolsMenu, command);
         }
     }
 }

@@ -211,6 +211,33 @@ TEST(CCoolMenuTest, ToolBarImagesBecomeCommandIcons) {
     EXPECT_EQ(menu.normalIcon(600), nullptr);
 }
 
+// Deferred icons load once, at the first popup or look-up, and a reset drops them unloaded.
+TEST(CCoolMenuTest, DeferredIconsLoadOnceAtTheirFirstNeed) {
+    registerTestToolBar();
+    CCoolMenu menu;
+    menu.initialize(1, 0, false);
+    int loads = 0;
+    const auto load = [&loads](CCoolMenu& m) {
+        ++loads;
+        m.loadToolBar(kToolBar);
+        m.copyCommandIcons(100, 500);
+    };
+    menu.deferIcons(load);
+    EXPECT_EQ(loads, 0);
+    QMenu popup;
+    menu.initMenuPopup(&popup);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(menu.normalIcon(500), menu.normalIcon(100));
+    ASSERT_NE(menu.normalIcon(100), nullptr);
+    EXPECT_EQ(loads, 1);
+
+    menu.initialize(1, 0, false);
+    menu.deferIcons(load);
+    menu.clearIcons();
+    EXPECT_EQ(menu.normalIcon(100), nullptr);
+    EXPECT_EQ(loads, 1);
+}
+
 // A subclass supplies an icon of its own before the toolbar image is used.
 class OwnIconMenu : public CCoolMenu {
 public:
