@@ -101,7 +101,37 @@ bool KyClientDoc::doSearch() {
     m_failedSources.clear();
     const bool answered = searchSources();
     reportFailedSources();
+    logSourceCounts(answered);
     return answered;
+}
+
+void KyClientDoc::logSourceCounts(bool found) const {
+    LogWriter* log = logger();
+    if (log == nullptr)
+        return;
+    int counts[4] = {};
+    for (const StudyInfo* study : *m_studies) {
+        switch (study->getSourceKind()) {
+        case kSourceImageServer:
+            ++counts[0];
+            break;
+        case kSourceLocalDatabase:
+            ++counts[1];
+            break;
+        case kSourceDicomPeer:
+            ++counts[2];
+            break;
+        case kSourceDicomWeb:
+            ++counts[3];
+            break;
+        default:
+            break;
+        }
+    }
+    log->writeFormat(LOG_MESSAGE,
+                     "Search %s: %d studies; image server %d, local database %d, DICOM peers %d, DICOMweb %d",
+                     found ? "done" : "failed", static_cast<int>(m_studies->size()), counts[0], counts[1],
+                     counts[2], counts[3]);
 }
 
 void KyClientDoc::sourceFailed(const std::string& name) {
