@@ -9,6 +9,7 @@
 // failed are named in an ERROR line and to the notice sink, so that an empty list that comes
 // from a source that is down is not taken for "nothing found".
 #include <algorithm>
+#include <iterator>
 
 #include <boost/format.hpp>
 
@@ -109,24 +110,13 @@ void KyClientDoc::logSourceCounts(bool found) const {
     LogWriter* log = logger();
     if (log == nullptr)
         return;
-    int counts[4] = {};
+    // Image server, local database, DICOM peers, DICOMweb.
+    const int kinds[] = {kSourceImageServer, kSourceLocalDatabase, kSourceDicomPeer, kSourceDicomWeb};
+    int counts[std::size(kinds)] = {};
     for (const StudyInfo* study : *m_studies) {
-        switch (study->getSourceKind()) {
-        case kSourceImageServer:
-            ++counts[0];
-            break;
-        case kSourceLocalDatabase:
-            ++counts[1];
-            break;
-        case kSourceDicomPeer:
-            ++counts[2];
-            break;
-        case kSourceDicomWeb:
-            ++counts[3];
-            break;
-        default:
-            break;
-        }
+        const int* kind = std::find(std::begin(kinds), std::end(kinds), study->getSourceKind());
+        if (kind != std::end(kinds))
+            ++counts[kind - std::begin(kinds)];
     }
     log->writeFormat(LOG_MESSAGE,
                      "Search %s: %d studies; image server %d, local database %d, DICOM peers %d, DICOMweb %d",

@@ -489,8 +489,6 @@ TEST_F(StudyTransferTest, AbortWithoutAFailureSaysDiscontinued) {
     EXPECT_EQ(work->errorText(), "The process has been discontinued");
 }
 
-} // namespace study_transfer_test
-
 TEST(ServiceProgressTest, ReportsEachStepUntilTheDriverCancels) {
     std::atomic<bool> cancel{false};
     std::vector<std::pair<int, int>> reported;
@@ -505,3 +503,5 @@ TEST(ServiceProgressTest, ReportsEachStepUntilTheDriverCancels) {
         << "nothing shown after the cancel";
     EXPECT_TRUE(ServiceProgress{}.step(0, 1)) << "nobody to tell, nothing to stop";
 }
+
+} // namespace study_transfer_test
