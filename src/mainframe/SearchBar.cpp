@@ -210,21 +210,29 @@ SearchKeys SearchBar::readKeys() {
 }
 
 bool SearchBar::makeLocalCondition(std::string& where) {
-    const SearchKeys keys = readKeys();
+    return writeLocalCondition(readKeys(), where);
+}
+
+bool SearchBar::writeLocalCondition(const SearchKeys& keys, std::string& where) const {
     WhereWriter writer(keys, logger());
     writer.setExtraKeysBlocked(isExtraKeyBlocked());
     return writer.writeLocal(HospitalRules::read(commonSettings(), m_hidTarget), where);
 }
 
 bool SearchBar::makeServerCondition(ZubRequester* requester, std::string& where, int variant) {
+    return writeServerCondition(readKeys(), requester, where, variant);
+}
+
+const IniFile* SearchBar::serverSettings(ZubRequester* requester) const {
+    return requester != nullptr && requester->isSubServer() ? requester->getProfile() : commonSettings();
+}
+
+bool SearchBar::writeServerCondition(const SearchKeys& keys, ZubRequester* requester, std::string& where,
+                                     int variant) const {
     where.clear();
-    const IniFile* settings = commonSettings();
-    if (requester != nullptr && requester->isSubServer()) {
-        settings = requester->getProfile();
-        if (settings == nullptr)
-            return false;
-    }
-    const SearchKeys keys = readKeys();
+    const IniFile* settings = serverSettings(requester);
+    if (requester != nullptr && requester->isSubServer() && settings == nullptr)
+        return false;
     WhereWriter writer(keys, logger());
     writer.setExtraKeysBlocked(isExtraKeyBlocked());
     ServerFilters filters = ServerFilters::read(m_app, settings, m_sources.mainServer);
@@ -259,56 +267,57 @@ LogWriter* SearchBar::logger() const {
 
 // ---- the search --------------------------------------------------------------------------------
 
-void SearchBar::handOverToServer(ZubRequester& requester) {
+void SearchBar::handOverToServer(const SearchKeys& keys, ZubRequester& requester) {
     std::string where;
     const auto withExtra = [this](std::string& text) {
         if (!m_serverExtraCondition.empty())
             text += " AND " + m_serverExtraCondition;
     };
-    if (makeServerCondition(&requester, where, 0)) {
+    if (writeServerCondition(keys, &requester, where, 0)) {
         withExtra(where);
         m_document->setServerCondition(requester, where);
     }
-    if (makeServerCondition(&requester, where, 1)) {
+    if (writeServerCondition(keys, &requester, where, 1)) {
         withExtra(where);
         m_document->setServerSecondCondition(requester, where);
     }
-    m_document->setServerPatientIds(requester, util::tokenizeNoEmpty(getPatientIdText(), " "));
+    m_document->setServerPatientIds(requester, util::tokenizeNoEmpty(keys.patientIds, " "));
 }
 
 bool SearchBar::search() {
     if (m_document == nullptr || !validateConditions())
         return false;
+    // The fields are read once: every source's condition is written from the same keys.
+    const SearchKeys keys = readKeys();
     // A date under no known date kind would leave the local database and the image servers
     // without any condition: refuse the search before anything is cleared.
-    updateData();
-    if ((m_dateKind != 0 && m_dateKind != 1) && (!getFromDate(false).empty() || !getToDate(false).empty())) {
-        if (LogWriter* log = m_app != nullptr ? m_app->getLogger() : nullptr)
-            log->writeFormat(2, "search refused: a date is given without a date kind (%d)", m_dateKind);
+    if ((keys.dateKind != 0 && keys.dateKind != 1) && (!keys.fromDate.empty() || !keys.toDate.empty())) {
+        if (LogWriter* log = logger())
+            log->writeFormat(2, "search refused: a date is given without a date kind (%d)", keys.dateKind);
         return false;
     }
     m_document->clearConditions();
     if (m_document->isLocalQuery() && m_sources.hasLocalDb) {
         std::string where;
-        makeLocalCondition(where);
+        writeLocalCondition(keys, where);
         where += !where.empty() && !m_localExtraCondition.empty() ? " AND " + m_localExtraCondition
                                                                   : m_localExtraCondition;
         m_document->setLocalCondition(where);
     }
     if (m_document->isServerQuery() && m_sources.mainServer != nullptr)
-        handOverToServer(*m_sources.mainServer);
+        handOverToServer(keys, *m_sources.mainServer);
     for (ZubRequester* requester : m_sources.subServers) {
         if (requester != nullptr && m_document->isHistoryServer(*requester) && !requester->isOffline())
-            handOverToServer(*requester);
+            handOverToServer(keys, *requester);
     }
     if (m_sources.dicomPeers) {
         QueryCondition condition;
-        makeDicomCondition(condition);
+        writeQueryCondition(keys, condition);
         m_document->setDicomCondition(condition);
     }
     if (m_sources.qidoServers) {
         QIDOQueryCondition condition;
-        makeQidoCondition(condition);
+        writeQidoCondition(keys, condition);
         m_document->setQidoCondition(condition);
     }
     return m_document->doSearch();

@@ -286,7 +286,14 @@ private:
     /// Widens the requested study date by the [RECV_REQUEST] day counts.
     void widenRequestDates(RequestOption& request);
     std::string dateText(int id, bool withSlashes) const;
-    void handOverToServer(ZubRequester& requester);
+    /// The image server's two conditions and its patient IDs, written from the keys.
+    void handOverToServer(const SearchKeys& keys, ZubRequester& requester);
+    /// The settings an image server's condition follows: a further server's own profile, or
+    /// the common settings; null when a further server has none.
+    const IniFile* serverSettings(ZubRequester* requester) const;
+    bool writeLocalCondition(const SearchKeys& keys, std::string& where) const;
+    bool writeServerCondition(const SearchKeys& keys, ZubRequester* requester, std::string& where,
+                              int variant) const;
     const IniFile* commonSettings() const;
     LogWriter* logger() const;
 
