@@ -1,0 +1,33 @@
+# What the client ships besides its binary: the language resources and SQL scripts (looked for
+# beside the binary, then in the installed prefix, then in the program folder), its run-time
+# modules and the sample settings.
+
+# In the build tree they stand beside the binary, copied again whenever one changes.
+file(GLOB_RECURSE ky_shipped_files RELATIVE ${KY_DATA_DIR} CONFIGURE_DEPENDS ${KY_DATA_DIR}/lang/*
+     ${KY_DATA_DIR}/sql/*)
+foreach(shipped ${ky_shipped_files})
+    configure_file(${KY_DATA_DIR}/${shipped} ${CMAKE_CURRENT_BINARY_DIR}/${shipped} COPYONLY)
+endforeach()
+
+# cmake --install <build> --prefix <prefix>: the program in bin/, the modules in lib/kyclient/
+# and the data in share/kyclient/, the places the program looks in (platform/os/ShippedFiles.h).
+install(TARGETS kyclient RUNTIME DESTINATION bin)
+install(TARGETS kydicomjson kydcmtkjpeg kypreview LIBRARY DESTINATION lib/kyclient)
+install(DIRECTORY ${KY_DATA_DIR}/lang ${KY_DATA_DIR}/sql DESTINATION share/kyclient)
+install(FILES ${KY_DATA_DIR}/settings/KyLocal.ini DESTINATION share/kyclient/settings)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/configuration.md
+        DESTINATION share/doc/kyclient)
+# The desktop entry names the installed program by its path, which only the install step knows.
+install(CODE [[
+    set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/kyclient.desktop")
+    message(STATUS "Installing: ${entry}")
+    file(WRITE "${entry}" "[Desktop Entry]
+Type=Application
+Name=kyclient
+GenericName=Imaging study search
+Comment=Finds medical imaging studies and hands them to the image viewer
+Exec=\"${CMAKE_INSTALL_PREFIX}/bin/kyclient\" %F
+Terminal=false
+Categories=Science;MedicalSoftware;
+")
+]])
