@@ -2,8 +2,8 @@
 
 #include "core/db/DBException.h"
 #include "core/files/LogWriter.h"
+#include "core/files/ShippedFile.h"
 #include "core/settings/IniFile.h"
-#include "core/system/ShippedFile.h"
 #include "core/text/TextUtil.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"

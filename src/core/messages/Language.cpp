@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "core/files/LogWriter.h"
+#include "core/files/ShippedFile.h"
 #include "core/messages/LanguageResource.h"
 #include "core/messages/Messages.h"
 #include "core/messages/TextRefreshers.h"
-#include "core/system/ShippedFile.h"
 #include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
 

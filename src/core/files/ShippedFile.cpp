@@ -1,4 +1,4 @@
-#include "core/system/ShippedFile.h"
+#include "core/files/ShippedFile.h"
 
 #include <mutex>
 #include <set>
