@@ -5,7 +5,8 @@ there, on an English system (LANG=en_US.UTF-8). It must create its SQLite local 
 the demo's local sample files in with its take-in command (its box in English), and find them
 and the image server stand-in's study in one search request; the viewer gets /VLOCALE|en.
 Nothing of the build tree or the repository is in its program folder. The program of the
-build tree, started the same way, must do the same.
+build tree, started the same way on a Thai system, must do the same in Thai (the Thai resources
+with the English messages, /VLOCALE|th).
 
 usage: installed_client_test.py SOURCE_DIR BUILD_DIR
 """
@@ -49,12 +50,12 @@ def show_logs(scratch):
             print("==== %s\n%s" % (path, path.read_text(errors="replace")[-6000:]))
 
 
-def fresh_environment(scratch):
+def fresh_environment(scratch, locale):
     runtime = scratch / "run"
     runtime.mkdir(mode=0o700)
     env = {k: v for k, v in os.environ.items()
            if not k.startswith(("KY_", "XDG_", "LC_")) and k not in ("DISPLAY", "WAYLAND_DISPLAY", "LANGUAGE")}
-    env.update(HOME=str(scratch / "user"), XDG_RUNTIME_DIR=str(runtime), LANG="en_US.UTF-8",
+    env.update(HOME=str(scratch / "user"), XDG_RUNTIME_DIR=str(runtime), LANG=locale,
                QT_QPA_PLATFORM="offscreen")
     return env
 
@@ -73,9 +74,10 @@ def install(build, prefix):
     assert 'Exec="%s/bin/kyclient" %%F' % prefix in entry, entry
 
 
-def first_user_run(demo_script, source, build, kyclient, scratch, samples):
-    """A user's first runs of the program from a fresh home of their own."""
-    env = fresh_environment(scratch)
+def first_user_run(demo_script, source, build, kyclient, scratch, samples, locale, language):
+    """A user's first runs of the program from a fresh home of their own, on a system of the
+    locale, whose language the client and the viewer then speak."""
+    env = fresh_environment(scratch, locale)
     home = scratch / "user/.local/share/kyclient"
     # The first start puts the sample settings there (this one ends at once: no client runs).
     first = subprocess.run([kyclient, "/Cclear"], env=env, capture_output=True, text=True, timeout=LIMIT_SECONDS)
@@ -117,7 +119,9 @@ def first_user_run(demo_script, source, build, kyclient, scratch, samples):
         counts = last_search(profile)
         assert "Search done: 2 studies; image server 1, local database 1" in counts, counts
         viewer = (demo / "viewer.log").read_text()
-        assert '"/VLOCALE|en"]' in viewer, viewer
+        assert '"/VLOCALE|%s"]' % language in viewer, viewer
+        logged = "".join(path.read_text(errors="replace") for path in (profile / "log").rglob("*") if path.is_file())
+        assert "Language : %s\n" % language in logged and "Resource handle error" not in logged, logged
         demo_script.close_client(client, started)
         assert started.returncode == 0, (demo / "client.out").read_text()
     except (AssertionError, RuntimeError):
@@ -136,11 +140,15 @@ def main():
         demo_script.make_samples(samples)
         prefix = scratch / "prefix"
         install(build, prefix)
-        for name, kyclient in (("installed", prefix / "bin/kyclient"), ("build", build / "src/app/kyclient")):
-            print("the %s program: %s" % (name, kyclient))
+        # The installed program on an English system; the build's own on a Thai one, whose
+        # language has its resources and the English messages.
+        runs = (("installed", prefix / "bin/kyclient", "en_US.UTF-8", "en"),
+                ("build", build / "src/app/kyclient", "th_TH.UTF-8", "th"))
+        for name, kyclient, locale, language in runs:
+            print("the %s program: %s, %s" % (name, kyclient, locale))
             user = scratch / name
             user.mkdir()
-            first_user_run(demo_script, source, build, str(kyclient), user, samples)
+            first_user_run(demo_script, source, build, str(kyclient), user, samples, locale, language)
     print("installed client: passed")
 
 
