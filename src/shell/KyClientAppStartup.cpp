@@ -226,9 +226,10 @@ void KyClientApp::setUpSources() {
     if (local == nullptr) {
         return;
     }
-    // The local database exists when the settings have its section; an empty connection
-    // string there is the SQLite file of the program folder (the sample settings have it).
-    if (local->hasSection("LOCALDB")) {
+    // The local database exists when the settings have its connection string, which may be
+    // empty: the SQLite file of the program folder (the sample settings have it so). Other keys
+    // of the section (the reserve columns of the common settings) name no database.
+    if (local->hasKey("LOCALDB", "CONNECT_STRING")) {
         setLocalDb(createLocalDB(*local, getLogger()));
     }
     std::vector<std::string> peers;

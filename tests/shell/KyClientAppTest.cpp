@@ -82,13 +82,13 @@ TEST(KyClientApp, StartUpPutsTheAnnotationAndDisplayLibrariesInForceUntilTheExit
     EXPECT_FALSE(isGdiplusRunning());
 }
 
-TEST(KyClientApp, ALocalDatabaseSectionMakesTheSqliteDatabaseWithItsTables) {
+TEST(KyClientApp, AnEmptyConnectStringMakesTheSqliteDatabaseWithItsTables) {
     const struct {
         const char* settings;
         bool database;
     } cases[] = {
         {"[LOCALDB]\nCONNECT_STRING=\n", true},
-        {"[LOCALDB]\n", true},
+        {"[LOCALDB]\nNAME=Ward\nRESERVE1=0008,0050\n", false},
         {"[LOG]\nEXIST=true\n", false},
     };
     for (const auto& c : cases) {
