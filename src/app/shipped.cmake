@@ -31,3 +31,16 @@ Terminal=false
 Categories=Science;MedicalSoftware;
 ")
 ]])
+
+# The same files compiled in: the first start of a binary that stands without them (neither
+# beside it nor in a prefix) writes them into the program folder, as it does the sample settings.
+set(ky_shipped_paths ${ky_shipped_files})
+list(TRANSFORM ky_shipped_paths PREPEND ${KY_DATA_DIR}/)
+set(ky_shipped_copies ${CMAKE_CURRENT_BINARY_DIR}/ShippedFileCopies.cpp)
+add_custom_command(
+    OUTPUT ${ky_shipped_copies}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/gen_embed_files.py ${ky_shipped_copies} kShippedFiles
+            ${KY_DATA_DIR} ${ky_shipped_paths}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/gen_embed_files.py ${ky_shipped_paths}
+    COMMENT "Embedding the language resources and SQL scripts")
+target_sources(kyclient PRIVATE ${ky_shipped_copies})

@@ -61,6 +61,26 @@ TEST(ShippedFilesTest, BesideTheBinaryThenThePrefixThenTheProgramFolder) {
     fs::remove_all(binary / *fs::path(relative).begin());
 }
 
+TEST(ShippedFilesTest, AFirstStartWritesWhatIsFoundNowhereIntoTheProgramFolder) {
+    kytest::TempDir home;
+    kytest::ScopedEnv env("KY_HOME", home.path());
+    const std::string tag = "ky-copies-" + std::to_string(::getpid());
+    static const unsigned char kNew[] = {'n', 'e', 'w'};
+    static const unsigned char kKept[] = {'s', 'h', 'i', 'p', 'p', 'e', 'd'};
+    const std::string fresh = tag + "/lang/en/Texts.res";
+    const std::string kept = tag + "/sql/Probe.sql";
+    const platform::ShippedFileData files[] = {{fresh.c_str(), kNew, sizeof kNew},
+                                               {kept.c_str(), kKept, sizeof kKept}};
+    PlacedFile own(home.path(), kept, "the site's own");
+
+    EXPECT_EQ(platform::copyMissingShippedFiles(files, 2), 1);
+    EXPECT_EQ(kytest::readFile(home.file(fresh)), "new");
+    EXPECT_EQ(kytest::fileMode(home.file(fresh)), 0600u);
+    EXPECT_EQ(kytest::fileMode(home.file(tag + "/lang/en")), 0700u);
+    EXPECT_EQ(kytest::readFile(home.file(kept)), "the site's own") << "a file that is found stays";
+    EXPECT_EQ(platform::copyMissingShippedFiles(files, 2), 0);
+}
+
 TEST(ShippedFilesTest, ModulesBesideTheBinaryThenInThePrefixThenInTheBuild) {
     const fs::path binary = fs::path(platform::modulePath(nullptr)).parent_path();
     EXPECT_EQ(

@@ -6,7 +6,8 @@ the demo's local sample files in with its take-in command (its box in English), 
 and the image server stand-in's study in one search request; the viewer gets /VLOCALE|en.
 Nothing of the build tree or the repository is in its program folder. The program of the
 build tree, started the same way on a Thai system, must do the same in Thai (the Thai resources
-with the English messages, /VLOCALE|th).
+with the English messages, /VLOCALE|th), and so must a copy of that program standing alone,
+which puts the files it ships into the program folder at its first start.
 
 usage: installed_client_test.py SOURCE_DIR BUILD_DIR
 """
@@ -14,6 +15,7 @@ usage: installed_client_test.py SOURCE_DIR BUILD_DIR
 import importlib.machinery
 import importlib.util
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -74,9 +76,10 @@ def install(build, prefix):
     assert 'Exec="%s/bin/kyclient" %%F' % prefix in entry, entry
 
 
-def first_user_run(demo_script, source, build, kyclient, scratch, samples, locale, language):
+def first_user_run(demo_script, source, build, kyclient, scratch, samples, locale, language, alone):
     """A user's first runs of the program from a fresh home of their own, on a system of the
-    locale, whose language the client and the viewer then speak."""
+    locale, whose language the client and the viewer then speak. A program that stands alone
+    puts its own files into the program folder at its first start; the others use theirs."""
     env = fresh_environment(scratch, locale)
     home = scratch / "user/.local/share/kyclient"
     # The first start puts the sample settings there (this one ends at once: no client runs).
@@ -104,7 +107,9 @@ def first_user_run(demo_script, source, build, kyclient, scratch, samples, local
         # The started client made its local database, tables and all, from its shipped files.
         with sqlite3.connect(str(home / "localdb.sqlite3")) as db:
             assert db.execute("SELECT count(*) FROM LocalStudy").fetchone()[0] == 0
-        assert not (home / "lang").exists() and not (home / "sql").exists(), "the shipped files are used"
+        copied = [(home / name).is_file() for name in ("lang/en/KyClientConfig.res", "sql/ConnectCheck.sql",
+                                                       "sql/sqlite/localdb.sql")]
+        assert copied == [alone] * 3, copied
 
         demo_script.take_in_local_samples(client, home, demo)
         boxes = (demo / "boxes.txt").read_text()
@@ -142,13 +147,18 @@ def main():
         install(build, prefix)
         # The installed program on an English system; the build's own on a Thai one, whose
         # language has its resources and the English messages.
-        runs = (("installed", prefix / "bin/kyclient", "en_US.UTF-8", "en"),
-                ("build", build / "src/app/kyclient", "th_TH.UTF-8", "th"))
-        for name, kyclient, locale, language in runs:
+        # A copy of the program alone, without the files beside it or a prefix.
+        alone = scratch / "alone/bin/kyclient"
+        alone.parent.mkdir(parents=True)
+        shutil.copy(build / "src/app/kyclient", alone)
+        runs = (("installed", prefix / "bin/kyclient", "en_US.UTF-8", "en", False),
+                ("build", build / "src/app/kyclient", "th_TH.UTF-8", "th", False),
+                ("lone", alone, "en_GB.UTF-8", "en", True))
+        for name, kyclient, locale, language, copies in runs:
             print("the %s program: %s, %s" % (name, kyclient, locale))
             user = scratch / name
             user.mkdir()
-            first_user_run(demo_script, source, build, str(kyclient), user, samples, locale, language)
+            first_user_run(demo_script, source, build, str(kyclient), user, samples, locale, language, copies)
     print("installed client: passed")
 
 

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <string_view>
 
 #include "platform/os/DynamicLibrary.h"
+#include "platform/os/Files.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/os/SafeFile.h"
 #include "platform/os/System.h"
 
 namespace platform {
@@ -54,6 +57,21 @@ std::string findShippedFile(const std::string& relative) {
         }
     }
     return {};
+}
+
+int copyMissingShippedFiles(const ShippedFileData* files, std::size_t count) {
+    int written = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string relative = files[i].relative;
+        if (!findShippedFile(relative).empty()) {
+            continue;
+        }
+        const std::string path = programFolder() + relative;
+        makeFolders(path.substr(0, path.rfind('/')), kPrivateFolderMode); // a failure shows in the save
+        saveFile(path, std::string_view(reinterpret_cast<const char*>(files[i].bytes), files[i].size));
+        ++written;
+    }
+    return written;
 }
 
 std::vector<std::string> moduleCandidates(const std::string& fileName, const std::string& buildPath) {

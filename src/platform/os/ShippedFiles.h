@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,18 @@ std::vector<std::string> shippedFileCandidates(const std::string& relative);
 
 /// The first candidate that is a regular file; "" when none is.
 std::string findShippedFile(const std::string& relative);
+
+/// A shipped file compiled into the program, for a binary that stands without its files.
+struct ShippedFileData {
+    const char* relative; ///< "lang/en/KyClientConfig.res"
+    const unsigned char* bytes;
+    unsigned long size;
+};
+
+/// Writes each of the files that findShippedFile finds nowhere into the program folder (files
+/// 0600 through the safe writer, folders 0700), as a first start does; returns how many it
+/// wrote. Throws FileError (SafeFile.h) when one cannot be written.
+int copyMissingShippedFiles(const ShippedFileData* files, std::size_t count);
 
 /// The places a run-time module ("kydicomjson.so") is looked for, in order: beside the program,
 /// the installed prefix's module folder (<prefix>/lib/kyclient/), then where the
