@@ -18,15 +18,17 @@ install(FILES ${KY_DATA_DIR}/settings/KyLocal.ini DESTINATION share/kyclient/set
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/configuration.md
         DESTINATION share/doc/kyclient)
 # The desktop entry names the installed program by its path, which only the install step knows.
+# It is not kyclient.desktop: that one the running client writes for its file types, hidden
+# from the menus, under the user's own applications/, where it would hide an entry of its name.
 install(CODE [[
-    set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/kyclient.desktop")
+    set(entry "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/kyclient-search.desktop")
     message(STATUS "Installing: ${entry}")
     file(WRITE "${entry}" "[Desktop Entry]
 Type=Application
 Name=kyclient
 GenericName=Imaging study search
 Comment=Finds medical imaging studies and hands them to the image viewer
-Exec=\"${CMAKE_INSTALL_PREFIX}/bin/kyclient\" %F
+Exec=\"${CMAKE_INSTALL_PREFIX}/bin/kyclient\"
 Terminal=false
 Categories=Science;MedicalSoftware;
 ")

@@ -72,8 +72,8 @@ def install(build, prefix):
                     "share/kyclient/sql/ConnectCheck.sql", "share/kyclient/sql/sqlite/localdb.sql",
                     "share/kyclient/settings/KyLocal.ini", "share/doc/kyclient/README.md"):
         assert (prefix / shipped).is_file(), shipped + " is not installed"
-    entry = (prefix / "share/applications/kyclient.desktop").read_text()
-    assert 'Exec="%s/bin/kyclient" %%F' % prefix in entry, entry
+    entry = (prefix / "share/applications/kyclient-search.desktop").read_text()
+    assert 'Exec="%s/bin/kyclient"\n' % prefix in entry, entry
 
 
 def first_user_run(demo_script, source, build, kyclient, scratch, samples, locale, language, alone):
