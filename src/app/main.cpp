@@ -37,8 +37,12 @@ void installSampleSettings(const std::string& home) {
     std::printf("kyclient: installed the sample settings %sKyLocal.ini\n", home.c_str());
     std::fflush(stdout);
     // A binary without its language resources and SQL scripts beside it or in a prefix gets
-    // them in the program folder.
-    platform::copyMissingShippedFiles(kShippedFiles, kShippedFilesCount);
+    // them in the program folder; without them it still starts, and names what it misses.
+    try {
+        platform::copyMissingShippedFiles(kShippedFiles, kShippedFilesCount);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kyclient: %s\n", e.what());
+    }
 }
 
 /// Without a display the window system is Qt's offscreen one: the client runs hidden anyway.
