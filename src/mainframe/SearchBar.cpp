@@ -11,10 +11,8 @@
 #include "core/text/TextUtil.h"
 #include "mainframe/ExtraKeyInfo.h"
 #include "mainframe/ModalityCheckBoxList.h"
-#include "mainframe/QueryConditionWriter.h"
 #include "mainframe/SearchBarForm.h"
 #include "mainframe/SearchDocument.h"
-#include "mainframe/WhereWriter.h"
 #include "net/QIDOQueryCondition.h"
 #include "net/QueryCondition.h"
 #include "platform/base/MessageBox.h"
@@ -209,36 +207,24 @@ SearchKeys SearchBar::readKeys() {
     return keys;
 }
 
-bool SearchBar::makeLocalCondition(std::string& where) {
-    return writeLocalCondition(readKeys(), where);
+SearchRequest SearchBar::makeRequest() {
+    SearchRequest request;
+    request.keys = readKeys();
+    request.extraKeysBlocked = isExtraKeyBlocked();
+    request.hidTarget = m_hidTarget;
+    request.localExtra = m_localExtraCondition;
+    request.serverExtra = m_serverExtraCondition;
+    request.app = m_app;
+    request.sources = m_sources;
+    return request;
 }
 
-bool SearchBar::writeLocalCondition(const SearchKeys& keys, std::string& where) const {
-    WhereWriter writer(keys, logger());
-    writer.setExtraKeysBlocked(isExtraKeyBlocked());
-    return writer.writeLocal(HospitalRules::read(commonSettings(), m_hidTarget), where);
+bool SearchBar::makeLocalCondition(std::string& where) {
+    return makeRequest().writeLocal(where);
 }
 
 bool SearchBar::makeServerCondition(ZubRequester* requester, std::string& where, int variant) {
-    return writeServerCondition(readKeys(), requester, where, variant);
-}
-
-const IniFile* SearchBar::serverSettings(ZubRequester* requester) const {
-    return requester != nullptr && requester->isSubServer() ? requester->getProfile() : commonSettings();
-}
-
-bool SearchBar::writeServerCondition(const SearchKeys& keys, ZubRequester* requester, std::string& where,
-                                     int variant) const {
-    where.clear();
-    const IniFile* settings = serverSettings(requester);
-    if (requester != nullptr && requester->isSubServer() && settings == nullptr)
-        return false;
-    WhereWriter writer(keys, logger());
-    writer.setExtraKeysBlocked(isExtraKeyBlocked());
-    ServerFilters filters = ServerFilters::read(m_app, settings, m_sources.mainServer);
-    filters.hasRequestingPhysician = m_sources.serverHasRequestingPhysician;
-    filters.hasInstitutionName = m_sources.serverHasInstitutionName;
-    return writer.writeServer(HospitalRules::read(settings, m_hidTarget), filters, variant == 0, where);
+    return makeRequest().writeServer(requester, variant == 0, where);
 }
 
 bool SearchBar::hasServerCondition() {
@@ -248,12 +234,12 @@ bool SearchBar::hasServerCondition() {
 }
 
 bool SearchBar::makeDicomCondition(QueryCondition& condition) {
-    writeQueryCondition(readKeys(), condition);
+    makeRequest().writeDicom(condition);
     return true;
 }
 
 bool SearchBar::makeQidoCondition(QIDOQueryCondition& condition) {
-    writeQidoCondition(readKeys(), condition);
+    makeRequest().writeQido(condition);
     return true;
 }
 
@@ -267,28 +253,12 @@ LogWriter* SearchBar::logger() const {
 
 // ---- the search --------------------------------------------------------------------------------
 
-void SearchBar::handOverToServer(const SearchKeys& keys, ZubRequester& requester) {
-    std::string where;
-    const auto withExtra = [this](std::string& text) {
-        if (!m_serverExtraCondition.empty())
-            text += " AND " + m_serverExtraCondition;
-    };
-    if (writeServerCondition(keys, &requester, where, 0)) {
-        withExtra(where);
-        m_document->setServerCondition(requester, where);
-    }
-    if (writeServerCondition(keys, &requester, where, 1)) {
-        withExtra(where);
-        m_document->setServerSecondCondition(requester, where);
-    }
-    m_document->setServerPatientIds(requester, util::tokenizeNoEmpty(keys.patientIds, " "));
-}
-
 bool SearchBar::search() {
     if (m_document == nullptr || !validateConditions())
         return false;
-    // The fields are read once: every source's condition is written from the same keys.
-    const SearchKeys keys = readKeys();
+    // The fields are read once: every source's query is written from the same request.
+    const SearchRequest request = makeRequest();
+    const SearchKeys& keys = request.keys;
     // A date under no known date kind would leave the local database and the image servers
     // without any condition: refuse the search before anything is cleared.
     if ((keys.dateKind != 0 && keys.dateKind != 1) && (!keys.fromDate.empty() || !keys.toDate.empty())) {
@@ -296,29 +266,5 @@ bool SearchBar::search() {
             log->writeFormat(2, "search refused: a date is given without a date kind (%d)", keys.dateKind);
         return false;
     }
-    m_document->clearConditions();
-    if (m_document->isLocalQuery() && m_sources.hasLocalDb) {
-        std::string where;
-        writeLocalCondition(keys, where);
-        where += !where.empty() && !m_localExtraCondition.empty() ? " AND " + m_localExtraCondition
-                                                                  : m_localExtraCondition;
-        m_document->setLocalCondition(where);
-    }
-    if (m_document->isServerQuery() && m_sources.mainServer != nullptr)
-        handOverToServer(keys, *m_sources.mainServer);
-    for (ZubRequester* requester : m_sources.subServers) {
-        if (requester != nullptr && m_document->isHistoryServer(*requester) && !requester->isOffline())
-            handOverToServer(keys, *requester);
-    }
-    if (m_sources.dicomPeers) {
-        QueryCondition condition;
-        writeQueryCondition(keys, condition);
-        m_document->setDicomCondition(condition);
-    }
-    if (m_sources.qidoServers) {
-        QIDOQueryCondition condition;
-        writeQidoCondition(keys, condition);
-        m_document->setQidoCondition(condition);
-    }
-    return m_document->doSearch();
+    return m_document->search(request);
 }
