@@ -97,22 +97,8 @@ std::string SearchBar::getExtraKeyName(int index) const {
 }
 
 bool SearchBar::isExtraKeyBlocked() const {
-    if (m_document == nullptr)
-        return false;
-    const auto chosenQuerying = [](const std::optional<std::vector<QueryTarget>>& targets,
-                                   const std::string& chosenNames) {
-        if (!targets)
-            return false;
-        std::vector<std::string> chosen;
-        util::split(chosen, chosenNames, ",");
-        for (const QueryTarget& target : *targets) {
-            if (target.query && std::find(chosen.begin(), chosen.end(), target.name) != chosen.end())
-                return true;
-        }
-        return false;
-    };
-    return chosenQuerying(m_sources.dicomPeers, m_document->getDicomServerNames()) ||
-           chosenQuerying(m_sources.qidoServers, m_document->getQidoServerNames());
+    return m_document != nullptr &&
+           m_sources.blocksExtraKeys(m_document->getDicomServerNames(), m_document->getQidoServerNames());
 }
 
 // ---- small helpers ---------------------------------------------------------------------------

@@ -1,10 +1,35 @@
 #include "mainframe/search/SearchRequest.h"
 
+#include <algorithm>
+
 #include "appbase/KyApp.h"
 #include "core/text/TextUtil.h"
 #include "mainframe/QueryConditionWriter.h"
 #include "mainframe/WhereWriter.h"
 #include "server/ZubRequester.h"
+
+namespace {
+
+/// Whether one of the targets named in the ","-joined list takes queries.
+bool anyChosenQuerying(const std::optional<std::vector<QueryTarget>>& targets,
+                       const std::string& chosenNames) {
+    if (!targets)
+        return false;
+    std::vector<std::string> chosen;
+    util::split(chosen, chosenNames, ",");
+    for (const QueryTarget& target : *targets) {
+        if (target.query && std::find(chosen.begin(), chosen.end(), target.name) != chosen.end())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool SearchSources::blocksExtraKeys(const std::string& chosenPeers,
+                                    const std::string& chosenWebServers) const {
+    return anyChosenQuerying(dicomPeers, chosenPeers) || anyChosenQuerying(qidoServers, chosenWebServers);
+}
 
 bool SearchRequest::writeLocal(std::string& where) const {
     WhereWriter writer(keys, app != nullptr ? app->getLogger() : nullptr);

@@ -27,6 +27,10 @@ struct SearchSources {
     /// Columns of the main image server's study table that older servers lack.
     bool serverHasRequestingPhysician = true;
     bool serverHasInstitutionName = true;
+
+    /// Whether a chosen source cannot take the extra keys: a chosen DICOM peer or DICOMweb
+    /// server that takes queries (names joined by ",", as chosen; case counts).
+    bool blocksExtraKeys(const std::string& chosenPeers, const std::string& chosenWebServers) const;
 };
 
 /// One search as the search bar asks it: the keys read once from its fields and what the bar
