@@ -448,9 +448,7 @@ bool KyClientApp::startWithViewer() {
     MonitorPalette::instance().load(getIniFile(1));
 
     m_viewerLaunched = true;
-    if (!executeKyImage(true, viewerArguments())) {
-        failureBox(msg::kStartFailed, viewerProgramPath());
-    }
+    const bool viewerStarted = executeKyImage(true, viewerArguments());
     elapsed("PID[%d] execute KyImage time == %d\n", 38);
     giveStartupSignal();
     m_frame->setInitialized(true);
@@ -465,6 +463,11 @@ bool KyClientApp::startWithViewer() {
         platform::ipc::postMessage(m_frame->handle(), platform::ipc::WM_CLOSE, 0, 0);
     }
     m_startupLock.reset();
+    // Said once the start-up is over, so that the box holds neither the launching program
+    // (its signal is given) nor the next start (the lock is free).
+    if (!viewerStarted) {
+        failureBox(msg::kStartFailed, viewerProgramPath());
+    }
     return true;
 }
 
