@@ -97,20 +97,6 @@ struct KyClientDoc::SearchRun {
     std::vector<std::string> linkIds;
 };
 
-bool KyClientDoc::doSearch() {
-    m_failedSources.clear();
-    if (!anySourceSetUp()) {
-        // Nothing could answer, and nothing failed: the search finds nothing, and says why.
-        clearSelection(true);
-        notifyHint(kHintStudyList);
-        reportNothingToSearch();
-        return true;
-    }
-    const bool answered = searchSources();
-    reportFailedSources();
-    return answered;
-}
-
 bool KyClientDoc::anySourceSetUp() const {
     if (m_app == nullptr)
         return false;
@@ -128,6 +114,20 @@ void KyClientDoc::reportNothingToSearch() {
     if (m_searchNotice)
         m_searchNotice(notice);
     platform::messageBox(notice, {}, platform::kMbOk | platform::kMbIconInformation);
+}
+
+bool KyClientDoc::doSearch() {
+    m_failedSources.clear();
+    if (!anySourceSetUp()) {
+        // Nothing could answer, and nothing failed: the search finds nothing, and says why.
+        clearSelection(true);
+        notifyHint(kHintStudyList);
+        reportNothingToSearch();
+        return true;
+    }
+    const bool answered = searchSources();
+    reportFailedSources();
+    return answered;
 }
 
 void KyClientDoc::sourceFailed(const std::string& name) {
