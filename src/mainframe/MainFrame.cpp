@@ -736,10 +736,27 @@ bool MainFrame::runRequest(std::int64_t& result) {
             result = m_searchBar->openRequestedStudies(request, m_multiStudyMax, m_multiStudyMode);
         }
     }
+    if (m_multiStudyMax == 0 && !request.m_openFound) {
+        logNothingOpened();
+    }
     if (m_multiStudyMax == 0 && !m_app.isRunHidden()) {
         setForegroundWindow(m_window.get());
     }
     return true;
+}
+
+void MainFrame::logNothingOpened() const {
+    // A request opens studies only under a study limit: without one its studies stay in the
+    // list, which a hidden client shows nobody.
+    LogWriter* log = logger();
+    const std::size_t found = m_document != nullptr ? m_document->studyCount() : 0;
+    if (log != nullptr && found > 0) {
+        log->writeFormat(LOG_MESSAGE,
+                         "The request found %d studies and opens none: [RECV_REQUEST] MULTISTUDYMAX is 0 "
+                         "(unset), so a request opens studies only when it asks to; set it to the number a "
+                         "request may open.",
+                         static_cast<int>(found));
+    }
 }
 
 std::int64_t MainFrame::onCloseReq(std::uint64_t wParam) {

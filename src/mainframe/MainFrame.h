@@ -238,6 +238,8 @@ private:
     /// A popup made from the table's items, cleaned of the hidden commands.
     std::shared_ptr<platform::desktop::Menu> cleanedMenu(const std::vector<int>& items);
     /// Searches with the request and opens what it found (steps of 0x404); false when a search failed.
+    /// A request that found studies under no study limit opens none: the log says why.
+    void logNothingOpened() const;
     bool runRequest(std::int64_t& result);
 
     KyClientApp& m_app;
