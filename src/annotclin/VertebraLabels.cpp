@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/MessageTables.h"
 #include "core/messages/Messages.h"
 
@@ -9,9 +10,9 @@ namespace vertebra {
 namespace {
 
 /// The message ids of the first label ("C1") and of the two direction words.
-constexpr unsigned kFirstLabelMessage = 985;
-constexpr unsigned kHeadMessage = 1014;
-constexpr unsigned kTailMessage = 1015;
+constexpr unsigned kFirstLabelMessage = msg::kC1;
+constexpr unsigned kHeadMessage = msg::kTop;
+constexpr unsigned kTailMessage = msg::kBottom;
 
 } // namespace
 

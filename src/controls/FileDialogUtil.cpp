@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "controls/StandardButtons.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 // The message of a common dialog error without a code of its own, which a cancel reports too.
-constexpr unsigned kCommonDialogError = 519;
+constexpr unsigned kCommonDialogError = msg::kCommonDialogError;
 
 QWidget* ownerOr(QWidget* parent) {
     return parent ? parent : QApplication::activeWindow();

@@ -16,7 +16,7 @@ namespace {
 
 using Self = AuthorizeEditDlg;
 
-constexpr unsigned kAuthorizeEditDlgMsgNoGroup = 1076;
+constexpr unsigned kAuthorizeEditDlgMsgNoGroup = msg::kNone;
 
 constexpr std::uint32_t kDicomSaveBit = 0x2;
 constexpr std::uint32_t kOldSendDicom = 0x2000000;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
 #include "dialogs/StudyServerWrite.h"
@@ -18,7 +19,7 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kCommentDlgMsgSaveFailed = 3944;
+constexpr unsigned kCommentDlgMsgSaveFailed = msg::kFailedSaveComments;
 constexpr const char* kLineBreak = "<BR>";
 /// String resource 32992, the caption when the comment has no title.
 constexpr const char* kCaptionPattern = "コメント%d";

@@ -15,7 +15,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kEditProtocolDlgMsgSaveFailed = 1151;
+constexpr unsigned kEditProtocolDlgMsgSaveFailed = msg::kSaveFailed;
 constexpr const char* kPreparedSection = "PROTOCOL";
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kEditVeltoDlgMsgSaveFailed = 1124;
+constexpr unsigned kEditVeltoDlgMsgSaveFailed = msg::kFailedSave;
 constexpr const char* kCycleSection = "VELTO_CYCLE";
 constexpr const char* kAboveText = "Above";
 constexpr const char* kBelowText = "Below";

@@ -31,9 +31,9 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kLogViewDlgMsgSaveTitle = 1251;
-constexpr unsigned kLogViewDlgMsgThinSlice = 1253;
-constexpr unsigned kLogViewDlgMsgCsvFailed = 2726;
+constexpr unsigned kLogViewDlgMsgSaveTitle = msg::kSaveTitle;
+constexpr unsigned kLogViewDlgMsgThinSlice = msg::kThinSliceServer;
+constexpr unsigned kLogViewDlgMsgCsvFailed = msg::kCsvFailed;
 constexpr const char* kLogViewDlgSection = "LOGVIEW";
 constexpr const char* kDefaultColumns =
     "DATETIME,PATIENTID,PATIENTNAME,STUDYDATE,MODALITY,USER,PLACE,ACTION,NOTE,SERVER_NAME";

@@ -22,7 +22,7 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kPIDRefDlgMsgNoServer = 1312;
+constexpr unsigned kPIDRefDlgMsgNoServer = msg::kNotConnectedWebServer;
 constexpr const char* kPIDRefDlgSection = "PatientRef";
 constexpr const char* kPIDRefDlgDefaultColumns = "PATIENT_ID,NAME,SEX,BIRTHDAY,STUDY_DATE,COUNT,COMMENT";
 constexpr const char* kGroupKey = "GROUP";

@@ -13,8 +13,8 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kQueryFromDlgMsgWebServer = 1343;
-constexpr unsigned kQueryFromDlgMsgNothingChosen = 1344;
+constexpr unsigned kQueryFromDlgMsgWebServer = msg::kWebServer1343;
+constexpr unsigned kQueryFromDlgMsgNothingChosen = msg::kNothingSelectedSelectLeast;
 constexpr const char* kQueryFromDlgRectKey = "QUERYFROM:RECT";
 /// SizingDlgUtil: grow wider and taller; move with the right edge.
 constexpr int kQueryFromDlgGrow = 4 | 8;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
 #include "dialogs/StudyServerWrite.h"
@@ -18,7 +19,7 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kRequestDlgMsgSaveFailed = 1345;
+constexpr unsigned kRequestDlgMsgSaveFailed = msg::kFailedSaveRequest;
 constexpr const char* kRequestDlgSection = "READREQUEST";
 constexpr const char* kRequestDlgLineBreak = "<BR>";
 constexpr int kMixed = -1;

@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr unsigned kLogStart = 3009;
-constexpr unsigned kLogFinish = 3010;
+constexpr unsigned kLogStart = msg::kStartExtracting;
+constexpr unsigned kLogFinish = msg::kFinishExtractingMsc;
 
 /// No frame the factory accepts is larger: a server's length above it is refused before any
 /// buffer is made for it.

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr unsigned kStudyDeleteCommandMsgPeerStudy = 2908;
+constexpr unsigned kStudyDeleteCommandMsgPeerStudy = msg::kCannotDeleteStudySaved;
 /// Deleting cannot be undone: Enter or a stray click answers No.
 constexpr unsigned kQuestionStyle = platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2;
 

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "controls/StandardButtons.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "lists/TransferDlg.h"
 
@@ -22,15 +23,15 @@ constexpr int kMaxPortDigits = 5;
 constexpr int kMaxDigitCount = 2;
 
 // The dialog's texts.
-constexpr unsigned kTransferTitleText = 3510;
-constexpr unsigned kTransferPadText = 3511;
-constexpr unsigned kTransferRemoveJapaneseText = 3512;
-constexpr unsigned kTransferDestinationText = 3513;
-constexpr unsigned kTransferAeTitleText = 42;
-constexpr unsigned kTransferAddressText = 3514;
-constexpr unsigned kTransferPortText = 3515;
-constexpr unsigned kTransferConnectTimeoutText = 3516;
-constexpr unsigned kTransferSendTimeoutText = 3517;
+constexpr unsigned kTransferTitleText = msg::kDICOMTransfer3510;
+constexpr unsigned kTransferPadText = msg::kPatientIDDigits;
+constexpr unsigned kTransferRemoveJapaneseText = msg::kRemoveKanjiKana;
+constexpr unsigned kTransferDestinationText = msg::kDestination3513;
+constexpr unsigned kTransferAeTitleText = msg::kAETitle;
+constexpr unsigned kTransferAddressText = msg::kIPAddress;
+constexpr unsigned kTransferPortText = msg::kPort;
+constexpr unsigned kTransferConnectTimeoutText = msg::kConnectionTimeOutMs;
+constexpr unsigned kTransferSendTimeoutText = msg::kSendTimeOutMs;
 
 QString transferText(unsigned message) {
     return QString::fromStdString(util::getMessage(message));

@@ -11,16 +11,23 @@ namespace platform::desktop {
 class Menu;
 }
 
-/// The client's commands declared once: what each is called, which message labels it, its
-/// shortcut, who handles it and the rule that enables or checks it. The menu bar, the context
-/// menus, the tray menu and the shortcuts are all made from this table, so a command cannot
-/// reach a menu without a handler.
+class FramePanes;
+class KyClientApp;
+class MainFrame;
+class SearchBarCommands;
+
+/// The client's commands declared once, one row each: what a command is called, which message
+/// labels it, its shortcut, the handler that runs it on the object owning its work, the rule
+/// that enables or checks it and the rule that hides it. The menu bar, the context menus, the
+/// tray menu and the shortcuts are all made from this table, so a command cannot reach a menu
+/// without a handler; a command is added or changed in its row alone.
 namespace commands {
 
-/// Who handles a command.
-enum class Handler {
-    Frame, ///< the main window (its menu commands and the search bar's buttons)
-    Panes, ///< the study or series view, or the target list
+/// Who owns a command's work.
+enum class Owner {
+    Frame,     ///< the main window (its own commands and the window's bars)
+    SearchBar, ///< the search bar's commands (SearchBarCommands)
+    Panes,     ///< the study or series view, or the target list
 };
 
 /// The rule that enables, checks or names a command's menu item.
@@ -42,13 +49,28 @@ enum class Rule {
     Pane,         ///< the study or series view's rule
 };
 
+/// What the handlers work on: the window, the search bar's commands and the panes (none
+/// without them).
+struct Targets {
+    MainFrame& frame;
+    SearchBarCommands& search;
+    FramePanes* panes;
+};
+
+/// Runs a command; the id gives a list's position. False when nothing handled it.
+using Handler = bool (*)(Targets& targets, int id);
+/// Whether the client's options, rights or sources hide a command from its menus and bars.
+using HideRule = bool (*)(KyClientApp& app);
+
 struct Command {
     int id;
     const char* name;     ///< for logs and tests
     unsigned label;       ///< the message of the menu text
     const char* shortcut; ///< the window's accelerator ("F5", "Ctrl+Space"); null for none
-    Handler handler;
+    Owner owner;
     Rule rule;
+    Handler run;
+    HideRule hidden; ///< null: never hidden
 };
 
 /// Every command of the table, in the order the menus list them.
@@ -59,6 +81,15 @@ const Command* find(int id);
 /// The command a list id belongs to (a preset, a program, a tool): its first id; the id itself
 /// otherwise.
 int listHead(int id);
+
+/// Runs the command of an id with its row's handler; an id the table does not hold goes to the
+/// panes. False when nothing handled it.
+bool run(Targets& targets, int id);
+/// Whether the row of the id hides its command for the client; false for an id without a row.
+bool isHidden(KyClientApp& app, int id);
+
+/// The ids of a list of twenty from its first id.
+std::vector<unsigned> listIds(int first);
 
 /// The menu text of a command: its label and, after a tab, its shortcut.
 std::string menuText(const Command& command);

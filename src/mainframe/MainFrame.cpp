@@ -16,6 +16,7 @@
 #include "mainframe/CommandTable.h"
 #include "mainframe/ConnectionNotice.h"
 #include "mainframe/RequestOption.h"
+#include "mainframe/SearchBarCommands.h"
 #include "net/QIDOQueryCondition.h"
 #include "net/QueryCondition.h"
 #include "platform/base/MessageBox.h"
@@ -78,8 +79,8 @@ constexpr std::size_t kUidMaxLength = 64;
 /// The longest interval one window timer holds (2^31 - 1 ms, about 24.8 days).
 constexpr std::chrono::milliseconds kLongestTimer{0x7FFFFFFF};
 
-constexpr unsigned kOfflineBullet = 1297;
-constexpr unsigned kOfflineTitle = 1298;
+constexpr unsigned kOfflineBullet = msg::kMessage1297;
+constexpr unsigned kOfflineTitle = msg::kConnectionError;
 constexpr std::size_t kBalloonTitleBytes = 63;
 constexpr std::size_t kBalloonTextBytes = 255;
 constexpr const char* kTrayTip = "Ky Morvel";
@@ -159,7 +160,10 @@ bool isTrustedScript(const std::string& path) {
 
 } // namespace
 
-MainFrame::MainFrame(KyClientApp& app) : m_app(app) {
+MainFrame::MainFrame(KyClientApp& app)
+    : m_app(app), m_searchCommands(std::make_unique<SearchBarCommands>(app, m_searchBarVisible)) {
+    // The commands' hide rules are the rows of the command table.
+    app.setHiddenCommandRule(&commands::isHidden);
     platform::ipc::Window::Options options;
     options.className = app.getClientWindowName();
     options.visible = false;

@@ -9,6 +9,7 @@
 #include "controls/CComboEx.h"
 #include "controls/CEditEx.h"
 #include "controls/StandardButtons.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/DateUtil.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr unsigned kSearchCondDlgMsgNoCondition = 1352;
+constexpr unsigned kSearchCondDlgMsgNoCondition = msg::kNoSearchConditionSpecified;
 constexpr int kSearchCondDlgDateListDays = 31;
 constexpr int kSearchCondDlgMargin = 8;
 constexpr int kRow = 26;

@@ -1,5 +1,6 @@
 #include "measure/VoiLabelSettings.h"
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "measure/MeasureLabelFormatter.h"
 #include "measure/MeasureSettings.h"
@@ -7,7 +8,7 @@
 namespace {
 
 /// The text of a PEAK that is still being computed.
-constexpr unsigned kVoiLabelSettingsProcessingMessage = 3788;
+constexpr unsigned kVoiLabelSettingsProcessingMessage = msg::kProcessing;
 
 const char* unitOf(int item) {
     switch (item) {

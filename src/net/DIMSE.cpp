@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/system/SystemHelpers.h"
 #include "dicom/Tags.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr unsigned kDimseMsgNoAnswerWithin = 446;
+constexpr unsigned kDimseMsgNoAnswerWithin = msg::kNoAnswerOneMessage;
 
 // Dump files are numbered per process; a search and a transfer may open theirs at once.
 std::atomic<int> g_dumpCounter{0};

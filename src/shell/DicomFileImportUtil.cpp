@@ -5,13 +5,14 @@
 #include <system_error>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/Tags.h"
 
 namespace {
 
-constexpr unsigned kReadingImages = 594;
+constexpr unsigned kReadingImages = msg::kReadingImages;
 
 std::string withSlash(const std::string& folder) {
     return folder.empty() || folder.back() == '/' ? folder : folder + '/';

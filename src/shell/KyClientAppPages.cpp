@@ -9,6 +9,7 @@
 
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/system/ProcessUtil.h"
@@ -21,11 +22,11 @@
 
 namespace {
 
-constexpr unsigned kSearchFailed = 1193;
-constexpr unsigned kNoResult = 1194;
-constexpr unsigned kInvalidDate = 1195;
-constexpr unsigned kNoPatientId = 1196;
-constexpr unsigned kReportNotFound = 1197;
+constexpr unsigned kSearchFailed = msg::kFailedSearchCanT;
+constexpr unsigned kNoResult = msg::kNoCorrespondingFatAnalysis;
+constexpr unsigned kInvalidDate = msg::kStudyDateInvalid;
+constexpr unsigned kNoPatientId = msg::kPatientIDNotSpecified;
+constexpr unsigned kReportNotFound = msg::kNotFoundAnalysisResult;
 constexpr const char* kReportSection = "HPH";
 constexpr const char* kBrowserSection = "BROWSER";
 constexpr const char* kOpenVerb = "open";

@@ -14,6 +14,7 @@
 
 #include "core/files/LogWriter.h"
 #include "core/i18n/CharsetSetup.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
 #include "core/text/TextUtil.h"
@@ -25,8 +26,8 @@ namespace {
 
 using boost::property_tree::ptree;
 
-constexpr unsigned kDeleteTargetsFailed = 1164;
-constexpr unsigned kOpenXmlFailed = 1165;
+constexpr unsigned kDeleteTargetsFailed = msg::kFailedDeleteAlreadyExisting;
+constexpr unsigned kOpenXmlFailed = msg::kFailedOpenXML;
 constexpr const char* kPatientSection = "ANNONYM";
 constexpr const char* kFileListSection = "FILELIST";
 /// A hand-over is a patient, its studies and their files: a few levels and a few kilobytes.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/desktop/WindowUtil.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "platform/base/MessageBox.h"
 #include "platform/os/NamedMutex.h"
@@ -10,7 +11,7 @@
 namespace {
 
 constexpr const char* kNoticeMutex = "KY_MSGERR_DIALOG";
-constexpr unsigned kBusyMessage = 1301;
+constexpr unsigned kBusyMessage = msg::kCloseWindowDisplayingInterpretation;
 /// MB_TOPMOST and MB_SETFOREGROUND: the notice stays above the viewer's own window.
 constexpr unsigned kMbTopMost = 0x40000;
 constexpr unsigned kMbSetForeground = 0x10000;

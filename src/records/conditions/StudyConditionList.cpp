@@ -1,5 +1,6 @@
 #include "records/conditions/StudyConditionList.h"
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 
@@ -7,8 +8,8 @@
 
 namespace {
 
-constexpr unsigned kListAndMessage = 186;
-constexpr unsigned kListOrMessage = 187;
+constexpr unsigned kListAndMessage = msg::kAnd;
+constexpr unsigned kListOrMessage = msg::kOr;
 
 std::string condKey(int n) {
     return "Cond" + std::to_string(n);
