@@ -30,23 +30,11 @@ enum class Owner {
     Panes,     ///< the study or series view, or the target list
 };
 
-/// The rule that enables, checks or names a command's menu item.
-enum class Rule {
-    Always,
-    Never,        ///< shown disabled: nothing handles it in this edition
-    LocalDb,      ///< the local database is available
-    SearchDone,   ///< a search completed
-    BarHidden,    ///< the search bar exists and is hidden
-    BarVisible,   ///< the search bar is shown
-    DayButton1,   ///< named and enabled after the first day button
-    DayButton2,   ///< after the second day button
-    CurrentStudy, ///< the document has a current study
-    AnyPatients,  ///< checked while the viewer may show several patients
-    SubSeries,    ///< checked in sub-series mode
-    AutoReSearch, ///< checked while the automatic search runs
-    SearchPanel,  ///< enabled with a search bar, checked while it shows
-    StatusBar,    ///< checked while the status bar shows
-    Pane,         ///< the study or series view's rule
+/// How a menu item or button of a command shows.
+struct CommandState {
+    bool enabled = true;
+    bool checked = false;
+    std::string text; ///< replaces the item's text when not empty
 };
 
 /// What the handlers work on: the window, the search bar's commands and the panes (none
@@ -59,6 +47,8 @@ struct Targets {
 
 /// Runs a command; the id gives a list's position. False when nothing handled it.
 using Handler = bool (*)(Targets& targets, int id);
+/// The rule that enables, checks or names a command's menu item.
+using StateRule = CommandState (*)(const MainFrame& frame, int id);
 /// Whether the client's options, rights or sources hide a command from its menus and bars.
 using HideRule = bool (*)(KyClientApp& app);
 
@@ -68,7 +58,7 @@ struct Command {
     unsigned label;       ///< the message of the menu text
     const char* shortcut; ///< the window's accelerator ("F5", "Ctrl+Space"); null for none
     Owner owner;
-    Rule rule;
+    StateRule state;
     Handler run;
     HideRule hidden; ///< null: never hidden
 };
@@ -85,6 +75,9 @@ int listHead(int id);
 /// Runs the command of an id with its row's handler; an id the table does not hold goes to the
 /// panes. False when nothing handled it.
 bool run(Targets& targets, int id);
+/// The state of the command of an id by its row's rule; an id the table does not hold takes the
+/// panes' rule.
+CommandState stateOf(const MainFrame& frame, int id);
 /// Whether the row of the id hides its command for the client; false for an id without a row.
 bool isHidden(KyClientApp& app, int id);
 

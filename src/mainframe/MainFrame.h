@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "mainframe/CommandTable.h"
 #include "mainframe/FrameParts.h"
 #include "platform/ipc/Window.h"
 #include "shell/ClientFrame.h"
@@ -28,11 +29,7 @@ class SearchBarCommands;
 class MainFrame : public ClientFrame {
 public:
     /// How a menu item or button of a command shows.
-    struct CommandState {
-        bool enabled = true;
-        bool checked = false;
-        std::string text; ///< replaces the item's text when not empty
-    };
+    using CommandState = commands::CommandState;
     /// Asks for a folder, starting at start; false when the user cancelled.
     using FolderChooser =
         std::function<bool(const std::string& start, const std::string& title, std::string& chosen)>;
@@ -156,6 +153,9 @@ public:
     KyClientApp& app() const { return m_app; }
     /// The search bar's commands, on the bar the window was given.
     SearchBarCommands& searchCommands() { return *m_searchCommands; }
+    const SearchBarCommands& searchCommands() const { return *m_searchCommands; }
+    FrameDocument* document() const { return m_document; }
+    FramePanes* panes() const { return m_panes; }
     /// Starts a program of the program folder with the client's own arguments.
     void startProgram(const std::string& name, bool waitForIdle);
     void toggleAnyPatients();
@@ -236,8 +236,6 @@ private:
     /// The judgement results of the studies (all for none) into "<folder>judge/" when local
     /// [VELTO] "ROOT" names their folder; false after the message of a failure.
     bool exportJudgements(const std::string& folder, const std::vector<std::string>& uids);
-    /// The update rule's state of one rule of the command table.
-    CommandState ruleState(int rule, unsigned id) const;
     /// A popup made from the table's items, cleaned of the hidden commands.
     std::shared_ptr<platform::desktop::Menu> cleanedMenu(const std::vector<int>& items);
     /// Searches with the request and opens what it found (steps of 0x404); false when a search failed.

@@ -166,66 +166,8 @@ std::int64_t MainFrame::onTrayNotify(std::uint64_t lParam) {
     return 0;
 }
 
-MainFrame::CommandState MainFrame::ruleState(int rule, unsigned id) const {
-    using commands::Rule;
-    CommandState state;
-    const bool searchDone = m_document != nullptr && m_document->isSearchDone();
-    switch (static_cast<Rule>(rule)) {
-    case Rule::Always:
-        break;
-    case Rule::Never:
-        state.enabled = false;
-        break;
-    case Rule::LocalDb:
-        state.enabled = m_app.getLocalDb() != nullptr;
-        break;
-    case Rule::SearchDone:
-        state.enabled = searchDone;
-        break;
-    case Rule::BarHidden:
-        state.enabled = m_searchBar != nullptr && !m_searchBarVisible;
-        break;
-    case Rule::BarVisible:
-        state.enabled = m_searchBar != nullptr && m_searchBarVisible;
-        break;
-    case Rule::DayButton1:
-    case Rule::DayButton2:
-        state.enabled =
-            m_searchCommands->dayButtonState(static_cast<Rule>(rule) == Rule::DayButton1 ? 1 : 2, state.text);
-        break;
-    case Rule::CurrentStudy: {
-        std::string patientId;
-        state.enabled = m_document != nullptr && m_document->currentPatientId(patientId);
-        break;
-    }
-    case Rule::AnyPatients:
-        state.checked = m_document != nullptr && m_document->isAnyPatients();
-        break;
-    case Rule::SubSeries:
-        state.checked = m_document != nullptr && m_document->isSubSeriesMode();
-        break;
-    case Rule::AutoReSearch:
-        state.checked = m_autoReSearch && m_autoReSearchMinutes > 0;
-        break;
-    case Rule::SearchPanel:
-        state.enabled = m_searchBar != nullptr;
-        state.checked = m_searchBar != nullptr && m_searchBarVisible;
-        break;
-    case Rule::StatusBar:
-        state.checked = m_statusBarVisible;
-        break;
-    case Rule::Pane:
-        if (m_panes == nullptr || !m_panes->paneCommandState(id, state.enabled, state.checked)) {
-            state.enabled = false;
-        }
-        break;
-    }
-    return state;
-}
-
 MainFrame::CommandState MainFrame::updateCommand(unsigned id) const {
-    const commands::Command* command = commands::find(static_cast<int>(id));
-    return ruleState(static_cast<int>(command != nullptr ? command->rule : commands::Rule::Pane), id);
+    return commands::stateOf(*this, static_cast<int>(id));
 }
 
 bool MainFrame::onCommand(unsigned id) {
