@@ -29,6 +29,10 @@ CASES = [
      "void warnUser(unsigned messageId);\n", []),
     ("src/mainframe/Restart.cpp", '#include "mainframe/Restart.h"\nrestartWith(1, 1, 1299);\nwarnUser(729);\n'
      "warnUser(msg::kFailedCreateListFile);\n", ["2: bare message id 1299", "3: bare message id 729"]),
+    # A constant of an included header is seen too.
+    ("src/shell/AboutBox.h", "struct AboutBox {\n    static constexpr unsigned kFaceMessage = 946;\n};\n", []),
+    ("src/shell/AboutBox.cpp", '#include "shell/AboutBox.h"\nface = util::getMessage(AboutBox::kFaceMessage);\n'
+     "face = util::getMessage(kFaceMessage);\n", ["2: constant kFaceMessage", "3: constant kFaceMessage"]),
     # A function of another file with a message parameter says nothing of a call here.
     ("src/server/Other.cpp", "fail(8, 0, text);\nwarnUser(729);\n", []),
     ("src/dialogs/Named.cpp", "constexpr unsigned kSaveFailed = msg::kFailedSaveComments;\n"
