@@ -9,10 +9,8 @@
 namespace vertebra {
 namespace {
 
-/// The message ids of the first label ("C1") and of the two direction words.
+/// The message id of the first label ("C1"); the others follow it.
 constexpr unsigned kFirstLabelMessage = msg::kC1;
-constexpr unsigned kHeadMessage = msg::kTop;
-constexpr unsigned kTailMessage = msg::kBottom;
 
 } // namespace
 
@@ -34,11 +32,11 @@ int clampIndex(int index) {
 }
 
 std::string headText() {
-    return util::getMessage(kHeadMessage);
+    return util::getMessage(msg::kTop);
 }
 
 std::string tailText() {
-    return util::getMessage(kTailMessage);
+    return util::getMessage(msg::kBottom);
 }
 
 bool runsToHead(const std::string& direction) {
@@ -46,7 +44,7 @@ bool runsToHead(const std::string& direction) {
         return false;
     for (const util::detail::MessageTable* table :
          {&util::detail::kJapaneseMessages, &util::detail::kEnglishMessages, &util::detail::kThirdMessages}) {
-        const char* head = (*table)[kHeadMessage];
+        const char* head = (*table)[msg::kTop];
         if (head != nullptr && direction == head)
             return true;
     }

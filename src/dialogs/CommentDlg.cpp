@@ -19,7 +19,6 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kCommentDlgMsgSaveFailed = msg::kFailedSaveComments;
 constexpr const char* kLineBreak = "<BR>";
 /// String resource 32992, the caption when the comment has no title.
 constexpr const char* kCaptionPattern = "コメント%d";
@@ -132,7 +131,7 @@ void CommentDlg::onOK() {
     } catch (const std::exception& e) {
         if (m_context.log)
             m_context.log->writeFormat(LOG_ERROR, "Failed to save comments\n%s", e.what());
-        platform::messageBox(serverMessage(kCommentDlgMsgSaveFailed, e.what()), {},
+        platform::messageBox(serverMessage(msg::kFailedSaveComments, e.what()), {},
                              platform::kMbOk | platform::kMbIconWarning);
         return;
     }

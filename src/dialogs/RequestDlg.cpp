@@ -19,7 +19,6 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kRequestDlgMsgSaveFailed = msg::kFailedSaveRequest;
 constexpr const char* kRequestDlgSection = "READREQUEST";
 constexpr const char* kRequestDlgLineBreak = "<BR>";
 constexpr int kMixed = -1;
@@ -170,7 +169,7 @@ void RequestDlg::onOK() {
     } catch (const std::exception& e) {
         if (m_context.log)
             m_context.log->writeFormat(LOG_ERROR, "Failed to save the request\n%s", e.what());
-        platform::messageBox(serverMessage(kRequestDlgMsgSaveFailed, e.what()), {},
+        platform::messageBox(serverMessage(msg::kFailedSaveRequest, e.what()), {},
                              platform::kMbOk | platform::kMbIconWarning);
         return;
     }

@@ -34,7 +34,6 @@ namespace {
 /// The main window searches again and selects the previously selected studies.
 constexpr unsigned kSearchAgain = platform::ipc::WM_USER + 44;
 
-constexpr unsigned kStudyViewCommandsMsgOnlyLocalEditable = msg::kOnlyLocalEditable;
 constexpr const char* kNoStudyFolderText = "The study's folder does not exist in the local store.";
 constexpr const char* kCsvFailedText = "The study list could not be written to the file.";
 
@@ -78,7 +77,7 @@ StudyInfo* StudyView::selectedLocalStudy() {
     }
     StudyInfo* study = studies.front();
     if (study->getSourceKind() != kSourceLocalDatabase) {
-        platform::messageBox(util::getMessage(kStudyViewCommandsMsgOnlyLocalEditable), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kOnlyLocalEditable), {}, platform::kMbOk);
         return nullptr;
     }
     if (study->getChildCount() == 0) {
@@ -113,7 +112,7 @@ void StudyView::onEditCycle() {
         return;
     }
     if (studies.front()->getSourceKind() != kSourceLocalDatabase) {
-        platform::messageBox(util::getMessage(kStudyViewCommandsMsgOnlyLocalEditable), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kOnlyLocalEditable), {}, platform::kMbOk);
         return;
     }
     if (m_dialogs->editCycle(this, *studies.front())) {

@@ -80,7 +80,6 @@ constexpr std::size_t kUidMaxLength = 64;
 constexpr std::chrono::milliseconds kLongestTimer{0x7FFFFFFF};
 
 constexpr unsigned kOfflineBullet = msg::kMessage1297;
-constexpr unsigned kOfflineTitle = msg::kConnectionError;
 constexpr std::size_t kBalloonTitleBytes = 63;
 constexpr std::size_t kBalloonTextBytes = 255;
 constexpr const char* kTrayTip = "Ky Morvel";
@@ -514,7 +513,8 @@ std::int64_t MainFrame::onNoticeConnectError(std::uint64_t wParam) {
     const bool offline = m_app.isAnySubServerOffline();
     if (m_trayIcon) {
         if (offline) {
-            m_tray->showOffline(kTrayTip, cutAtCharacter(util::getMessage(kOfflineTitle), kBalloonTitleBytes),
+            m_tray->showOffline(kTrayTip,
+                                cutAtCharacter(util::getMessage(msg::kConnectionError), kBalloonTitleBytes),
                                 offlineBalloonText());
         } else {
             m_tray->showNormal(kTrayTip);

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr unsigned kSearchCondDlgMsgNoCondition = msg::kNoSearchConditionSpecified;
 constexpr int kSearchCondDlgDateListDays = 31;
 constexpr int kSearchCondDlgMargin = 8;
 constexpr int kRow = 26;
@@ -240,7 +239,7 @@ void SearchCondDlg::accept() {
     const IniFile* user = m_app != nullptr ? m_app->getUserIni() : nullptr;
     const bool findAll = user != nullptr && user->getBool("SEARCH", "FINDALL", false);
     if (!findAll && entered.isEmpty(true)) {
-        platform::messageBox(util::getMessage(kSearchCondDlgMsgNoCondition), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kNoSearchConditionSpecified), {}, platform::kMbOk);
         return;
     }
     if (m_record != nullptr) {

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr unsigned kDimseMsgNoAnswerWithin = msg::kNoAnswerOneMessage;
-
 // Dump files are numbered per process; a search and a transfer may open theirs at once.
 std::atomic<int> g_dumpCounter{0};
 
@@ -31,7 +29,7 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
 
 std::string noAnswerWithin(int seconds) {
     char text[256];
-    std::snprintf(text, sizeof text, util::getMessage(kDimseMsgNoAnswerWithin).c_str(), seconds);
+    std::snprintf(text, sizeof text, util::getMessage(msg::kNoAnswerOneMessage).c_str(), seconds);
     return text;
 }
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr unsigned kReadingImages = msg::kReadingImages;
-
 std::string withSlash(const std::string& folder) {
     return folder.empty() || folder.back() == '/' ? folder : folder + '/';
 }
@@ -43,7 +41,7 @@ bool DicomFileImportUtil::import(const ProgressViewMaker& parent) {
         }
         m_skipped = 0;
         ProgressDlg dialog(parent ? parent() : nullptr);
-        dialog.setTask(util::getMessage(kReadingImages), static_cast<int>(m_batch.size()), this,
+        dialog.setTask(util::getMessage(msg::kReadingImages), static_cast<int>(m_batch.size()), this,
                        [](int item, void* context) {
                            return static_cast<DicomFileImportUtil*>(context)->readItem(item);
                        });

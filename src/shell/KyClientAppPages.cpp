@@ -22,11 +22,6 @@
 
 namespace {
 
-constexpr unsigned kSearchFailed = msg::kFailedSearchCanT;
-constexpr unsigned kNoResult = msg::kNoCorrespondingFatAnalysis;
-constexpr unsigned kInvalidDate = msg::kStudyDateInvalid;
-constexpr unsigned kNoPatientId = msg::kPatientIDNotSpecified;
-constexpr unsigned kReportNotFound = msg::kNotFoundAnalysisResult;
 constexpr const char* kReportSection = "HPH";
 constexpr const char* kBrowserSection = "BROWSER";
 constexpr const char* kOpenVerb = "open";
@@ -119,21 +114,21 @@ bool KyClientApp::openFatReport() {
     const bool searched = selectFatInfo(getRequester(), found, m_fatReportKey);
     std::vector<std::unique_ptr<FatInfo>> rows(found.begin(), found.end());
     if (!searched) {
-        showMessage(kSearchFailed);
+        showMessage(msg::kFailedSearchCanT);
         return false;
     }
     if (rows.empty()) {
-        showMessage(kNoResult);
+        showMessage(msg::kNoCorrespondingFatAnalysis);
         return false;
     }
     const std::string patientId = rows.front()->getValue(1).str();
     const std::string date = util::convertDate(rows.front()->getValue(0).str(), false);
     if (date.size() != kStorageDateLength || !allOf(date, isDigit)) {
-        showMessage(kInvalidDate, date);
+        showMessage(msg::kStudyDateInvalid, date);
         return false;
     }
     if (patientId.empty()) {
-        showMessage(kNoPatientId);
+        showMessage(msg::kPatientIDNotSpecified);
         return false;
     }
     std::error_code error;
@@ -143,7 +138,7 @@ bool KyClientApp::openFatReport() {
     const std::string report =
         isSingleName(patientId) && !error ? findPage(folder, m_fatReportKey, "", realRoot) : std::string();
     if (report.empty()) {
-        showMessage(kReportNotFound);
+        showMessage(msg::kNotFoundAnalysisResult);
         return false;
     }
     // The desktop opens documents; it has no verb to print them.

@@ -26,8 +26,6 @@ namespace {
 
 using boost::property_tree::ptree;
 
-constexpr unsigned kDeleteTargetsFailed = msg::kFailedDeleteAlreadyExisting;
-constexpr unsigned kOpenXmlFailed = msg::kFailedOpenXML;
 constexpr const char* kPatientSection = "ANNONYM";
 constexpr const char* kFileListSection = "FILELIST";
 /// A hand-over is a patient, its studies and their files: a few levels and a few kilobytes.
@@ -269,7 +267,7 @@ void KyClientApp::importPatientXmlFiles() {
     }
     const std::string folder = getProfilePath("");
     if (!removeOldTargets(folder)) {
-        platform::messageBox(util::getMessage(kDeleteTargetsFailed), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kFailedDeleteAlreadyExisting), {}, platform::kMbOk);
     }
     int number = 0;
     for (const std::string& xmlPath : m_patientXmlFiles) {
@@ -277,7 +275,7 @@ void KyClientApp::importPatientXmlFiles() {
         if (importPatientXml(xmlPath, target)) {
             m_viewerFiles.push_back(target);
         } else {
-            platform::messageBox(util::getMessage(kOpenXmlFailed), {}, platform::kMbOk);
+            platform::messageBox(util::getMessage(msg::kFailedOpenXML), {}, platform::kMbOk);
         }
     }
     m_patientXmlFiles.clear();

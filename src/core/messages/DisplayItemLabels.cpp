@@ -29,9 +29,6 @@ constexpr int kImageAngleRow = 78;
 
 constexpr unsigned kFirstItemLabel = msg::kEXAMID; // "EXAM ID"
 constexpr unsigned kStudyComment3 = msg::kStudyComment33665;
-constexpr unsigned kMagnificationX = msg::kMagnificationX;
-constexpr unsigned kActualSizeX = msg::kActualSizeX;
-constexpr unsigned kImageAngle = msg::kImageAngle;
 constexpr unsigned kSkippedMessages = 8;
 
 const bool g_joined =
@@ -52,14 +49,14 @@ void refreshDisplayItemLabels() {
             continue;
         }
         if (i == kImageAngleRow) {
-            row.label = util::getMessage(kImageAngle);
+            row.label = util::getMessage(msg::kImageAngle);
             continue;
         }
         row.label = util::getMessage(kFirstItemLabel + k);
         if (i == kMagnificationRow) {
-            row.second = util::getMessage(kMagnificationX);
+            row.second = util::getMessage(msg::kMagnificationX);
         } else if (i == kActualSizeRow) {
-            row.second = util::getMessage(kActualSizeX);
+            row.second = util::getMessage(msg::kActualSizeX);
         }
         ++k;
     }

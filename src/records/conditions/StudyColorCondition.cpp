@@ -12,7 +12,6 @@ namespace {
 constexpr unsigned kTodayMessage = msg::kToday183;
 constexpr unsigned kDaysAgoMessage = msg::kDaysAgo184;
 constexpr unsigned kDaysMessage = msg::kDays185;
-constexpr unsigned kAndMessage = msg::kAnd;
 
 constexpr platform::gfx::ColorRef kBlack = platform::gfx::makeRgb(0, 0, 0);
 constexpr platform::gfx::ColorRef kWhite = platform::gfx::makeRgb(255, 255, 255);
@@ -107,7 +106,7 @@ std::string StudyColorCondition::getDisplayText() const {
     const std::string sentence = StudyConditionList::getDisplayText();
     if (!sentence.empty()) {
         if (!text.empty()) {
-            text += util::getMessage(kAndMessage);
+            text += util::getMessage(msg::kAnd);
         }
         text += sentence;
     }

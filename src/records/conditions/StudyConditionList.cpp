@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr unsigned kListAndMessage = msg::kAnd;
-constexpr unsigned kListOrMessage = msg::kOr;
-
 std::string condKey(int n) {
     return "Cond" + std::to_string(n);
 }
@@ -75,7 +72,7 @@ std::string StudyConditionList::getDisplayText() const {
     std::string text;
     for (const StudyCondition* condition : *this) {
         if (!text.empty()) {
-            text += util::getMessage(condition->isOr() ? kListOrMessage : kListAndMessage);
+            text += util::getMessage(condition->isOr() ? msg::kOr : msg::kAnd);
         }
         text += condition->getDisplayText();
     }
