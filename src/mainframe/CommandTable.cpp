@@ -12,6 +12,7 @@
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/Files.h"
 #include "profiles/ToolInfoList.h"
+#include "records/study/StudyInfo.h"
 #include "shell/KyClientApp.h"
 
 namespace commands {
@@ -62,6 +63,45 @@ bool runTrayTool(Targets& t, int id) {
     if (ToolInfoList* tools = app.getTrayTools()) {
         tools->execute(static_cast<std::size_t>(cmd::listPosition(cmd::kFirstTrayTool, id)),
                        app.getLoginInfo(), app.getProfilePath("Temp"));
+    }
+    return true;
+}
+/// The document's switches: several patients in the viewer (the destination text says so) and
+/// the sub-series mode.
+bool toggleAnyPatients(Targets& t, int) {
+    if (FrameDocument* document = t.frame.document()) {
+        document->setAnyPatients(!document->isAnyPatients());
+        t.frame.updateDestinationText();
+    }
+    return true;
+}
+bool toggleSubSeries(Targets& t, int) {
+    if (FrameDocument* document = t.frame.document()) {
+        document->setSubSeriesMode(!document->isSubSeriesMode());
+    }
+    return true;
+}
+/// Searches again while a search result shows.
+bool refresh(Targets& t, int) {
+    if (t.frame.document() != nullptr && t.frame.document()->isSearchDone()) {
+        t.frame.onReSearch();
+    }
+    return true;
+}
+/// The external program of the id's position for each selected study, its series loaded.
+bool runProgram(Targets& t, int id) {
+    KyClientApp& app = t.frame.app();
+    const ToolInfoList* tools = app.getFindTools();
+    FrameDocument* document = t.frame.document();
+    if (tools == nullptr || t.panes == nullptr || document == nullptr) {
+        return true;
+    }
+    const auto position = static_cast<std::size_t>(cmd::listPosition(cmd::kFirstProgram, id));
+    const std::string temp = app.getProfilePath("Temp");
+    for (StudyInfo* study : t.panes->selectedStudies()) {
+        if (document->loadSeries(*study) && !tools->execute(position, study, app.getLoginInfo(), temp)) {
+            break;
+        }
     }
     return true;
 }
@@ -203,9 +243,8 @@ const std::vector<Command> kTable = {
     {cmd::kCsvFolder, "CSV output folder", msg::kCSVOutputFolder, nullptr, Frame, never, nothing,
      inNoEdition},
     {cmd::kAnyPatients, "prohibit showing several patients", msg::kProhibitShowingSeveralPatients, nullptr,
-     Frame, anyPatients, onFrame<&MainFrame::toggleAnyPatients>, inNoEdition},
-    {cmd::kSubSeries, "sub-series", msg::kSubSeries, nullptr, Frame, subSeries,
-     onFrame<&MainFrame::toggleSubSeries>, kShown},
+     Frame, anyPatients, toggleAnyPatients, inNoEdition},
+    {cmd::kSubSeries, "sub-series", msg::kSubSeries, nullptr, Frame, subSeries, toggleSubSeries, kShown},
     {cmd::kTakeIn, "take in", msg::kTakeIn, nullptr, Frame, localDb, onFrame<&MainFrame::onImport>,
      withoutLocalDb},
     {cmd::kImport, "import", msg::kImport, nullptr, Frame, localDb, onFrame<&MainFrame::importStudies>,
@@ -234,8 +273,7 @@ const std::vector<Command> kTable = {
      onSearch<&SBC::detailSearch>, kShown},
     {cmd::kAutoReSearch, "automatic re-search", msg::kAutomaticReSearch, nullptr, Frame, autoReSearch,
      onFrame<&MainFrame::onAutoReSearch>, kShown},
-    {cmd::kRefresh, "refresh", msg::kRefresh, "F5", Frame, searchDone, onFrame<&MainFrame::onRefresh>,
-     kShown},
+    {cmd::kRefresh, "refresh", msg::kRefresh, "F5", Frame, searchDone, refresh, kShown},
     {cmd::kClearResult, "clear result", msg::kClearResult, "Esc", SearchBar, searchDone,
      onSearch<&SBC::clearResult>, kShown},
     {cmd::kPresetMenu, "search presets", msg::kSearchPresets, nullptr, SearchBar, always,
@@ -244,8 +282,7 @@ const std::vector<Command> kTable = {
      onSearch<&SBC::showProgramMenu>, kShown},
     {cmd::kFirstPreset, "search preset", msg::kSearchPresetCommand, nullptr, SearchBar, always,
      [](Targets& t, int id) { return t.search.applyPreset(cmd::presetPosition(id)), true; }, kShown},
-    {cmd::kFirstProgram, "external program", msg::kExternalProgram, nullptr, Frame, always,
-     [](Targets& t, int id) { return t.frame.runProgram(cmd::listPosition(cmd::kFirstProgram, id)), true; },
+    {cmd::kFirstProgram, "external program", msg::kExternalProgram, nullptr, Frame, always, runProgram,
      kShown},
     {cmd::kFirstConditionProgram, "external program with the search conditions",
      msg::kExternalProgramSearchConditions, nullptr, SearchBar, always,

@@ -158,20 +158,14 @@ public:
     FramePanes* panes() const { return m_panes; }
     /// Starts a program of the program folder with the client's own arguments.
     void startProgram(const std::string& name, bool waitForIdle);
-    void toggleAnyPatients();
-    void toggleSubSeries();
     void importStudies();
     void exportStudies();
-    /// Searches again while a search result shows.
-    void onRefresh();
     void onEditPresets();
     /// The file associations, user management, password and operation log commands.
     void runAdministrationDialog(unsigned id);
     /// Shows or hides the search bar (the filter bar is made anew) or the status bar.
     void toggleSearchPanel();
     void toggleStatusBar();
-    /// The external program of a position for each selected study.
-    void runProgram(int position);
     /// Asks before the viewer and the client restart with the arguments the message names.
     void restartWith(int viewerWParam, int clientWParam, unsigned messageId);
 

@@ -205,25 +205,6 @@ void MainFrame::setMenus(FrameMenus* menus) {
     m_searchCommands->setMenus(menus);
 }
 
-void MainFrame::toggleAnyPatients() {
-    if (m_document != nullptr) {
-        m_document->setAnyPatients(!m_document->isAnyPatients());
-        updateDestinationText();
-    }
-}
-
-void MainFrame::toggleSubSeries() {
-    if (m_document != nullptr) {
-        m_document->setSubSeriesMode(!m_document->isSubSeriesMode());
-    }
-}
-
-void MainFrame::onRefresh() {
-    if (m_document != nullptr && m_document->isSearchDone()) {
-        onReSearch();
-    }
-}
-
 void MainFrame::toggleSearchPanel() {
     if (m_searchBar == nullptr) {
         return;
@@ -244,22 +225,6 @@ void MainFrame::toggleStatusBar() {
 void MainFrame::onEditPresets() {
     if (m_dialogs != nullptr && m_dialogs->editPresets()) {
         m_app.saveUserIni();
-    }
-}
-
-void MainFrame::runProgram(int position) {
-    const ToolInfoList* tools = m_app.getFindTools();
-    if (tools == nullptr || m_panes == nullptr || m_document == nullptr) {
-        return;
-    }
-    const std::string temp = m_app.getProfilePath("Temp");
-    for (StudyInfo* study : m_panes->selectedStudies()) {
-        if (!m_document->loadSeries(*study)) {
-            continue;
-        }
-        if (!tools->execute(static_cast<std::size_t>(position), study, m_app.getLoginInfo(), temp)) {
-            break;
-        }
     }
 }
 
