@@ -312,7 +312,7 @@ void ClientPanes::updateToolButtons() {
 bool ClientPanes::destinationButtonCorner(int& x, int& y) {
     ready();
     const FilterWnd* bar = m_studyView->filterBar();
-    const QWidget* button = bar != nullptr ? bar->findToolItem(FilterWnd::kSearchDestinations) : nullptr;
+    const QWidget* button = bar != nullptr ? bar->findToolItem(cmd::kSearchDestinations) : nullptr;
     if (button == nullptr) {
         return false;
     }
