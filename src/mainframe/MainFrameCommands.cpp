@@ -228,6 +228,13 @@ void MainFrame::onEditPresets() {
     }
 }
 
+void MainFrame::updateSearchDestinations() {
+    if (m_searchBar != nullptr) {
+        m_searchBar->updateExtraKeyState();
+    }
+    updateDestinationText();
+}
+
 void MainFrame::updateDestinationText() {
     if (m_panes != nullptr && m_document != nullptr) {
         m_panes->setDestinationText(m_document->searchServerText());
@@ -246,7 +253,7 @@ void MainFrame::onQueryFrom() {
         return;
     }
     m_document->setSearchSources(choice);
-    updateDestinationText();
+    updateSearchDestinations();
     onCommand(cmd::kRefresh);
 }
 
@@ -311,7 +318,7 @@ void MainFrame::onUserSettings() {
         m_document->loadUserSearchRules();
     }
     reapplyUserSettings();
-    updateDestinationText();
+    updateSearchDestinations();
     platform::ipc::postMessage(handle(), kReSearchKeepingSelection, 0, 0);
 }
 
