@@ -148,8 +148,12 @@ public:
     bool saveWindowState() override;
     /// Makes the audit sender when the common settings ask for audit messages.
     void loadAuditSettings();
-    /// True when a menu command is removed by the options or the user's rights.
+    /// True when a menu command is removed by the options or the user's rights: the hide rule
+    /// of the command's row, which the command table sets (setHiddenCommandRule).
     bool isHiddenCommand(unsigned commandId, void* context) override;
+    /// The rule isHiddenCommand asks; none hides nothing.
+    using HiddenCommandRule = bool (*)(KyClientApp& app, int commandId);
+    void setHiddenCommandRule(HiddenCommandRule rule) { m_hiddenCommandRule = rule; }
     /// Publishes the running client's program path for other client processes.
     bool publishBootPath(LogWriter* logger);
     bool hasDicomServer() const;
@@ -372,6 +376,7 @@ private:
     std::string m_studyUid, m_seriesUid, m_sopUid, m_accessionNumber;
     std::string m_uidListFile, m_keyboardCommand, m_viewerCommand, m_anonymousRelease, m_sOption;
     std::string m_manualUrl, m_historyUrl;
+    HiddenCommandRule m_hiddenCommandRule = nullptr;
     std::uint32_t m_startTick = 0;
     std::vector<std::string> m_earlyTraces;
 };
