@@ -171,7 +171,8 @@ void readItems(const std::vector<QIDOAnswerPart>& parts, bool json, LogWriter* q
     }
     const util::StopWatch watch;
     if (parts.size() > QIDOClient::kMaxAnswerRecords)
-        throw std::runtime_error("The answer holds more than " + std::to_string(QIDOClient::kMaxAnswerRecords) +
+        throw std::runtime_error("The answer holds more than " +
+                                 std::to_string(QIDOClient::kMaxAnswerRecords) +
                                  " records; it was not read further.");
     for (const QIDOAnswerPart& part : parts) {
         const ptree document = XmlTreeReader::read(part, QIDOClient::kXmlPartBounds);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/DicomJsonAnswerHarness.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -182,8 +183,8 @@ std::string refusal(const std::string& body, const DicomJsonBounds& bounds = {})
 // where they are read, and what a data set can hold still reads.
 TEST(DicomJsonAnswerTest, DeepAnswersAreRefusedAndDataSetDepthsRead) {
     constexpr int kDeep = 1000000;
-    const std::string deepName = R"([{"00100010":{"vr":"PN","Value":[{"Alphabetic":)" + std::string(kDeep, '[') +
-                                 std::string(kDeep, ']') + "}]}}]";
+    const std::string deepName = R"([{"00100010":{"vr":"PN","Value":[{"Alphabetic":)" +
+                                 std::string(kDeep, '[') + std::string(kDeep, ']') + "}]}}]";
     const std::string bodies[] = {std::string(kDeep, '[') + std::string(kDeep, ']'), deepName,
                                   nestedSequences(100000), nestedSequences(70)};
     for (const std::string& body : bodies)
@@ -207,14 +208,33 @@ TEST(DicomJsonAnswerTest, RecordsAndTheirListsAreBounded) {
     DicomJsonBounds bounds;
     bounds.maxItems = 1000;
     EXPECT_EQ(refusal(studies(1000), bounds), "");
-    EXPECT_EQ(refusal(studies(1001), bounds), "The answer holds more than 1000 records; it was not read further.");
+    EXPECT_EQ(refusal(studies(1001), bounds),
+              "The answer holds more than 1000 records; it was not read further.");
     // Values of two bytes each take records of many.
     std::string values = R"([{"00200032":{"Value":[1)";
     for (int i = 0; i < 100000; ++i)
         values += ",1";
     values += "]}}]";
     bounds.maxListBytes = 1 << 20;
-    EXPECT_EQ(refusal(values, bounds), "The answer's values take more than 1048576 bytes; it was not read further.");
+    EXPECT_EQ(refusal(values, bounds),
+              "The answer's values take more than 1048576 bytes; it was not read further.");
     bounds.maxListBytes = 64 << 20;
     EXPECT_EQ(refusal(values, bounds), "");
+}
+
+// The fuzz target's checks, on the answers that once ended the client and on plain ones.
+TEST(DicomJsonAnswerFuzzChecks, HoldOnDeepAndPlainAnswers) {
+    const std::string bodies[] = {
+        std::string(1000000, '[') + std::string(1000000, ']'),
+        nestedSequences(100000),
+        nestedSequences(64),
+        R"([{"0020000D":{"vr":"UI","Value":["1.2.3"]},"00100010":{"vr":"PN","Value":[{"Alphabetic":"A^B"}]}}])",
+        "[1,\"x\",{}]",
+        "[",
+    };
+    for (const std::string& body : bodies)
+        EXPECT_EQ(fuzzharness::runDicomJsonAnswerInput(reinterpret_cast<const std::uint8_t*>(body.data()),
+                                                       body.size()),
+                  0)
+            << body.substr(0, 60);
 }

@@ -337,9 +337,9 @@ TEST_F(QIDOStub, DeepAndOversizedAnswersFailWithTheirBound) {
                                            std::string(kDeep, '[') + std::string(kDeep, ']') + "}]}}]"));
     stub.route("/good/studies", jsonAnswer(jsonStudies(0, 2)));
     kytest::HttpFixture fixture;
-    const std::string oversized =
-        fixture.url("/endless?" + std::to_string(QIDOClient::kMaxAnswerBytes + 1));
-    const std::string nests = "analysis error: The answer nests deeper than 200 levels; it was not read further.";
+    const std::string oversized = fixture.url("/endless?" + std::to_string(QIDOClient::kMaxAnswerBytes + 1));
+    const std::string nests =
+        "analysis error: The answer nests deeper than 200 levels; it was not read further.";
     const std::pair<std::string, std::string> cases[] = {
         {stub.url("/deep"), nests},
         {stub.url("/name"), nests},
@@ -389,7 +389,8 @@ TEST(QIDOClientMemory, AnAnswerOfTinyStudiesStaysWithinItsBounds) {
         }
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
-        report += "|" + std::to_string(list.size()) + "|" + std::to_string(after.ru_maxrss - before.ru_maxrss);
+        report +=
+            "|" + std::to_string(list.size()) + "|" + std::to_string(after.ru_maxrss - before.ru_maxrss);
         const ssize_t written = write(pipeEnds[1], report.data(), report.size());
         _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
     }

@@ -200,7 +200,8 @@ TEST_F(QIDOQueries, DeepSeriesAnswersFailTheQueryAndTheNextOneReads) {
     stub.route("/q/studies/1.2.3/series", json(deep));
     const auto web = server();
     EXPECT_FALSE(web->loadSeries(&study, logs.log.get(), true));
-    EXPECT_NE(logs.mainText().find("analysis error: The answer nests deeper than 200 levels"), std::string::npos)
+    EXPECT_NE(logs.mainText().find("analysis error: The answer nests deeper than 200 levels"),
+              std::string::npos)
         << logs.mainText();
     stub.route("/q/studies/1.2.3/series", json("[" + series("1.2.3.1", 1, "First") + "]"));
     ASSERT_TRUE(web->loadSeries(&study, logs.log.get(), true));

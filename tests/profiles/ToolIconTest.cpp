@@ -159,23 +159,25 @@ TEST_F(ToolIconTest, AnIconFileIsReadOnlyUpToItsBound) {
 // window could appear. It is refused by its declared size, and once.
 TEST_F(ToolIconTest, AHugeBrokenPictureNamedByEveryToolHoldsNoStart) {
     const std::string huge = dir.file("huge.png");
-    const kytest::RunResult made = kytest::runPython(
-        "import struct, sys, zlib\n"
-        "def chunk(kind, data, crc=None):\n"
-        "    crc = zlib.crc32(kind + data) if crc is None else crc\n"
-        "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', crc)\n"
-        "side = 8000\n"
-        "pixels = zlib.compress(b'\\0' * ((side + 1) * side), 1)\n"
-        "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', side, side, 8, 0, 0, 0, 0))\n"
-        "png += chunk(b'IDAT', pixels, 0) + chunk(b'IEND', b'')\n"
-        "open(sys.stdin.read(), 'wb').write(png)\n",
-        huge);
+    const kytest::RunResult made =
+        kytest::runPython("import struct, sys, zlib\n"
+                          "def chunk(kind, data, crc=None):\n"
+                          "    crc = zlib.crc32(kind + data) if crc is None else crc\n"
+                          "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', crc)\n"
+                          "side = 8000\n"
+                          "pixels = zlib.compress(b'\\0' * ((side + 1) * side), 1)\n"
+                          "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', side, "
+                          "side, 8, 0, 0, 0, 0))\n"
+                          "png += chunk(b'IDAT', pixels, 0) + chunk(b'IEND', b'')\n"
+                          "open(sys.stdin.read(), 'wb').write(png)\n",
+                          huge);
     ASSERT_EQ(made.exitCode, 0) << made.err;
     std::string settings = "[FINDPROGRAM]\nLIST=";
     std::string sections;
     for (int i = 0; i < 20; ++i) {
         settings += (i ? ",T" : "T") + std::to_string(i);
-        sections += "[FINDPROGRAM:T" + std::to_string(i) + "]\nEXE=" + dir.file("program") + "\nICON=" + huge + "\n";
+        sections +=
+            "[FINDPROGRAM:T" + std::to_string(i) + "]\nEXE=" + dir.file("program") + "\nICON=" + huge + "\n";
     }
     const auto start = std::chrono::steady_clock::now();
     ToolInfoList tools;

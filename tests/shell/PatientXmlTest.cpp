@@ -161,7 +161,8 @@ TEST(PatientXml, HostileFilesAreRefusedOrReadAsPlainText) {
         // depth check; the reader refuses them where it reads them.
         {"a quote in a name", "<root'>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "<b'/></root>",
          "refused: not well-formed"},
-        {"a document type without a blank", "<!DOCTYPE[>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "]>",
+        {"a document type without a blank",
+         "<!DOCTYPE[>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "]>",
          "refused: not well-formed"},
         {"a well-formed file nested past the bound", "<root>" + repeated("<a x='>'>", 100000) + "</root>",
          "refused: elements nest deeper than 64 levels"},

@@ -62,10 +62,13 @@ public:
         if (builder.m_open.size() > 1 && length > 0 && bytes[0] == '&')
             builder.m_open.back()->data().append(bytes, static_cast<std::size_t>(length));
     }
-    static void XMLCALL startDocumentType(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+    static void XMLCALL startDocumentType(void* self, const XML_Char*, const XML_Char*, const XML_Char*,
+                                          int) {
         static_cast<XmlTreeBuilder*>(self)->m_inDocumentType = true;
     }
-    static void XMLCALL endDocumentType(void* self) { static_cast<XmlTreeBuilder*>(self)->m_inDocumentType = false; }
+    static void XMLCALL endDocumentType(void* self) {
+        static_cast<XmlTreeBuilder*>(self)->m_inDocumentType = false;
+    }
     static void XMLCALL ignoreInstruction(void*, const XML_Char*, const XML_Char*) {}
     static void XMLCALL ignoreSection(void*) {}
 

@@ -94,7 +94,8 @@ public:
     public:
         explicit Level(int& depth) : m_depth(depth) {
             if (++m_depth > kDicomJsonMaxDepth) {
-                throw std::runtime_error("The answer nests deeper than " + std::to_string(kDicomJsonMaxDepth) +
+                throw std::runtime_error("The answer nests deeper than " +
+                                         std::to_string(kDicomJsonMaxDepth) +
                                          " levels; it was not read further.");
             }
         }
