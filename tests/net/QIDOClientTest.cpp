@@ -340,15 +340,32 @@ TEST_F(QIDOStub, DeepAndOversizedAnswersFailWithTheirBound) {
     const std::string oversized = fixture.url("/endless?" + std::to_string(QIDOClient::kMaxAnswerBytes + 1));
     const std::string nests =
         "analysis error: The answer nests deeper than 200 levels; it was not read further.";
-    const std::pair<std::string, std::string> cases[] = {
-        {stub.url("/deep"), nests},
-        {stub.url("/name"), nests},
-        {oversized, "The answer is larger than 134217728 bytes; it was not read further."},
+    // The Native DICOM Model form, nested past any data set.
+    DicomWebStub::Answer deepXml;
+    deepXml.headers = {{"Content-Type", "multipart/related; type=\"application/dicom+xml\"; boundary=B"}};
+    std::string opens;
+    std::string closes;
+    for (int i = 0; i < 100000; ++i) {
+        opens += "<DicomAttribute tag=\"00081032\" vr=\"SQ\"><Item number=\"1\">";
+        closes += "</Item></DicomAttribute>";
+    }
+    deepXml.body = "--B\r\n\r\n<NativeDicomModel>" + opens + closes + "</NativeDicomModel>\r\n--B--\r\n";
+    stub.route("/xml/studies", deepXml);
+    const std::string xmlNests = "analysis error: elements nest deeper than 200 levels";
+    const struct {
+        std::string url;
+        std::string settings;
+        std::string line;
+    } cases[] = {
+        {stub.url("/deep"), "", nests},
+        {stub.url("/name"), "", nests},
+        {stub.url("/xml"), "QIDO_ACCEPT_TYPE=1\n", xmlNests},
+        {oversized, "", "The answer is larger than 134217728 bytes; it was not read further."},
     };
-    for (const auto& [url, line] : cases) {
+    for (const auto& [url, settings, line] : cases) {
         nettest::TrafficLogs caseLogs(true);
         StudyInfoList list(true);
-        EXPECT_FALSE(qidoServer(url)->searchStudy(nullptr, list, "", caseLogs.log.get(), 0)) << url;
+        EXPECT_FALSE(qidoServer(url, settings)->searchStudy(nullptr, list, "", caseLogs.log.get(), 0)) << url;
         EXPECT_TRUE(list.empty());
         const std::string text = caseLogs.mainText();
         EXPECT_NE(text.find(line), std::string::npos) << text;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "ProfilesTestSupport.h"
+#include "platform/gfx/PictureDecoder.h"
 #include "profiles/ToolInfoList.h"
 #include "support/PeerSkip.h"
 #include "support/TestSupport.h"
@@ -179,14 +180,25 @@ TEST_F(ToolIconTest, AHugeBrokenPictureNamedByEveryToolHoldsNoStart) {
         sections +=
             "[FINDPROGRAM:T" + std::to_string(i) + "]\nEXE=" + dir.file("program") + "\nICON=" + huge + "\n";
     }
+    // The toolkit's decoder, counted while the tools load.
+    const platform::gfx::PictureDecoder installed = platform::gfx::setPictureDecoder({});
+    ASSERT_TRUE(installed);
+    int decodes = 0;
+    platform::gfx::setPictureDecoder(
+        [&installed, &decodes](std::span<const std::uint8_t> bytes, std::optional<platform::gfx::Size> size) {
+            ++decodes;
+            return installed(bytes, size);
+        });
     const auto start = std::chrono::steady_clock::now();
     ToolInfoList tools;
     tools.load(*kytest::settingsFrom(settings + "\n" + sections), "FINDPROGRAM", true, 20);
     const auto elapsed = std::chrono::steady_clock::now() - start;
+    platform::gfx::setPictureDecoder(installed);
     ASSERT_EQ(tools.size(), 20u);
     for (std::size_t i = 0; i < tools.size(); ++i)
         EXPECT_EQ(tools.getIcon(i), nullptr);
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1500));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(400)) << "some 80 ms a tool when each decodes it";
+    EXPECT_EQ(decodes, 1) << "the file that failed is not read again";
 }
 
 } // namespace
