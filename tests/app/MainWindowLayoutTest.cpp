@@ -70,6 +70,10 @@ TEST_P(MainWindowLayout, EveryTextFitsItsRoomAndTheWindowTheScreen) {
     presets.rebuild();
     for (const std::string& fault : platform::ui::layoutFaults(*window, kScreen))
         ADD_FAILURE() << fault;
+    // One language a run: the English window's captions all come from the English tables.
+    if (code == "en") {
+        EXPECT_EQ(platform::ui::japaneseCaptions(*window), std::vector<std::string>{});
+    }
 
     // Every found study on the target list, its window shown from the menu.
     frame.onCommand(studycmd::kSelectAll);

@@ -350,6 +350,43 @@ int entryWidth(const QListView& list, int row) {
     return delegate->sizeHint(option, model->index(row, list.modelColumn(), list.rootIndex())).width();
 }
 
+namespace {
+
+/// True when the text holds kana, CJK ideographs or full-width forms.
+bool holdsJapanese(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x3400 && u <= 0x9FFF) || (u >= 0xFF01 && u <= 0xFF9F))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> japaneseCaptions(const QWidget& window) {
+    std::vector<std::string> found;
+    const auto check = [&found](const QWidget& w, const QString& text) {
+        if (holdsJapanese(text))
+            found.push_back(widgetPath(w) + " \"" + text.toStdString() + "\"");
+    };
+    check(window, window.windowTitle());
+    for (const QWidget* child : window.findChildren<QWidget*>()) {
+        if (child->window() != &window || !shownInWindow(*child, window))
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(child))
+            check(*label, label->text());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(child))
+            check(*button, button->text());
+        else if (const auto* group = qobject_cast<const QGroupBox*>(child))
+            check(*group, group->title());
+        else if (const auto* combo = qobject_cast<const QComboBox*>(child); combo && !combo->isEditable())
+            for (int item = 0; item < combo->count(); ++item)
+                check(*combo, combo->itemText(item));
+    }
+    return found;
+}
+
 std::vector<std::string> layoutFaults(const QWidget& window, const QRect& screen) {
     LayoutChecker checker(screen);
     checker.window(window);

@@ -43,6 +43,12 @@ protected:
 /// screen. One line a fault, naming the control by its object name path and the text.
 std::vector<std::string> layoutFaults(const QWidget& window, const QRect& screen);
 
+/// The captions a shown window shows in Japanese script (kana, kanji, full-width forms): its
+/// title, labels, buttons, group titles and the entries of its drop-down lists; one line each,
+/// naming the control. What an English run must not show: its texts come from the English
+/// tables. Lists and edit fields hold data and are left alone.
+std::vector<std::string> japaneseCaptions(const QWidget& window);
+
 /// The width at which a label (on one line), button, check box, radio button, combo box, spin
 /// box or date field shows its whole text with the style's margins; 0 for other controls and
 /// for controls without text.
