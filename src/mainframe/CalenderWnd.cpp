@@ -154,9 +154,9 @@ CalenderWnd::Cell CalenderWnd::cellAt(int row, int column) const {
 
 void CalenderWnd::drawWeekdayNames(platform::gfx::Dc& dc) const {
     // The names come from the message tables, so the header speaks the interface's language.
-    static constexpr unsigned kNames[kColumns] = {msg::kWeekdaySunday,   msg::kWeekdayMonday, msg::kWeekdayTuesday,
-                                                  msg::kWeekdayWednesday, msg::kWeekdayThursday,
-                                                  msg::kWeekdayFriday,    msg::kWeekdaySaturday};
+    static constexpr unsigned kNames[kColumns] = {
+        msg::kWeekdaySunday,   msg::kWeekdayMonday, msg::kWeekdayTuesday, msg::kWeekdayWednesday,
+        msg::kWeekdayThursday, msg::kWeekdayFriday, msg::kWeekdaySaturday};
     for (int column = 0; column < kColumns; ++column) {
         const int x = columnLeft(column);
         const int width = column == 0 ? kCellWidth + 1 : kCellWidth;

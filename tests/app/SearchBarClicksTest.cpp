@@ -29,17 +29,18 @@
 #include "mainframe/MainDialogs.h"
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarForm.h"
-#include "profiles/ToolInfoList.h"
 #include "net/ConditionDate.h"
 #include "platform/ipc/MessageLoop.h"
 #include "platform/ipc/WindowMessages.h"
+#include "profiles/ToolInfoList.h"
 #include "records/study/StudyInfo.h"
 
 namespace search_bar_clicks_test {
 
 /// Every optional button shown; day buttons of 3 days and of the day a week ago; a preset and a
 /// search tool.
-constexpr const char* kLocalSettings = "[FINDPROGRAM]\nLIST=Viewer tool\n[FINDPROGRAM:Viewer tool]\nEXE=/bin/true\n";
+constexpr const char* kLocalSettings =
+    "[FINDPROGRAM]\nLIST=Viewer tool\n[FINDPROGRAM:Viewer tool]\nEXE=/bin/true\n";
 constexpr const char* kUserSettings = "[SEARCH]\nDETAILFIND=true\nEXITBTN=true\nANYPROGRAM_COND=true\n"
                                       "DAY1=3\nDAY2=7\nONLY2=true\n"
                                       "[PRESET:1]\nNAME=Last week's CT\nDAY=7\nMODALITY=CT\n";

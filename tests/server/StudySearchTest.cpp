@@ -225,9 +225,8 @@ TEST_F(StudySearchTest, FailuresAreShownAsBoxes) {
 TEST_F(StudySearchTest, AnUnreachableServersBoxPutsItsReasonOnALineOfItsOwnInTheLanguage) {
     // A port nobody listens on: the connection is refused.
     ZubRequester unreachable{nullptr};
-    unreachable.setServerUrl("http://127.0.0.1:" + std::to_string(kytest::freeLoopbackPort()) +
-                                 "/ZubServer/ZubServer.dll",
-                             "");
+    unreachable.setServerUrl(
+        "http://127.0.0.1:" + std::to_string(kytest::freeLoopbackPort()) + "/ZubServer/ZubServer.dll", "");
     unreachable.setName("Main");
     const struct {
         const char* language;

@@ -27,7 +27,8 @@ bool screenSaverRunning() {
     if (!connection || xcb_connection_has_error(connection.get()) != 0) {
         return false;
     }
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection.get(), &xcb_screensaver_id);
+    const xcb_query_extension_reply_t* extension =
+        xcb_get_extension_data(connection.get(), &xcb_screensaver_id);
     if (extension == nullptr || extension->present == 0) {
         return false;
     }
@@ -39,8 +40,8 @@ bool screenSaverRunning() {
         return false;
     }
     std::unique_ptr<xcb_screensaver_query_info_reply_t, decltype(&std::free)> info(
-        xcb_screensaver_query_info_reply(connection.get(),
-                                         xcb_screensaver_query_info(connection.get(), screens.data->root), nullptr),
+        xcb_screensaver_query_info_reply(
+            connection.get(), xcb_screensaver_query_info(connection.get(), screens.data->root), nullptr),
         &std::free);
     return info != nullptr &&
            (info->state == XCB_SCREENSAVER_STATE_ON || info->state == XCB_SCREENSAVER_STATE_CYCLE);

@@ -35,12 +35,12 @@ protected:
 /// What a shown window cannot show whole: each visible label, button, check box, radio button,
 /// group box title, list header section, cell of a report list's shown rows (QTreeView, also
 /// where the cell runs past the list's visible width), entry of a plain list's shown rows
-/// (QListView), combo box's, spin box's or date field's shown text or text a control paints (DrawnTexts) whose text is
-/// wider (or, wrapped, taller) than the room its control gives it, measured with the control's
-/// font against its contents rectangle;
-/// each menu-bar entry pushed off its bar and each menu taller or wider than the screen, its
-/// submenus too; and the window itself where it, or the size it cannot shrink below, leaves the
-/// screen. One line a fault, naming the control by its object name path and the text.
+/// (QListView), combo box's, spin box's or date field's shown text or text a control paints
+/// (DrawnTexts) whose text is wider (or, wrapped, taller) than the room its control gives it,
+/// measured with the control's font against its contents rectangle; each menu-bar entry pushed
+/// off its bar and each menu taller or wider than the screen, its submenus too; and the window
+/// itself where it, or the size it cannot shrink below, leaves the screen. One line a fault,
+/// naming the control by its object name path and the text.
 std::vector<std::string> layoutFaults(const QWidget& window, const QRect& screen);
 
 /// The captions a shown window shows in Japanese script (kana, kanji, full-width forms): its
