@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "app/ClientFrames.h"
+#include "app/CommandLineHelp.h"
+#include "core/system/VersionInfo.h"
 #include "platform/base/MessageBox.h"
 #include "platform/desktop/ShellNotify.h"
 #include "platform/ipc/MessageLoop.h"
@@ -14,12 +17,15 @@
 #include "platform/os/Process.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/os/SafeFile.h"
+#include "platform/os/ShippedFiles.h"
 #include "platform/ui/Application.h"
 #include "shell/ClientFileIcons.h"
 #include "shell/KyClientApp.h"
 
 extern const unsigned char kSampleLocalIni[];
 extern const unsigned long kSampleLocalIniSize;
+extern const platform::ShippedFileData kShippedFiles[];
+extern const unsigned long kShippedFilesCount;
 
 namespace {
 
@@ -33,6 +39,13 @@ void installSampleSettings(const std::string& home) {
     writer.commit();
     std::printf("kyclient: installed the sample settings %sKyLocal.ini\n", home.c_str());
     std::fflush(stdout);
+    // A binary without its language resources and SQL scripts beside it or in a prefix gets
+    // them in the program folder; without them it still starts, and names what it misses.
+    try {
+        platform::copyMissingShippedFiles(kShippedFiles, kShippedFilesCount);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kyclient: %s\n", e.what());
+    }
 }
 
 /// Without a display the window system is Qt's offscreen one: the client runs hidden anyway.
@@ -61,6 +74,11 @@ std::string argumentsOf(const std::string& commandLine) {
 
 int main(int argc, char** argv) {
     try {
+        // Asked before anything else runs: the answer changes nothing on the user's desktop.
+        if (command_line_help::answer(std::vector<std::string>(argv + 1, argv + argc),
+                                      getModuleVersionInfo("").productVersion, stdout)) {
+            return 0;
+        }
         installSampleSettings(platform::programFolder());
         chooseWindowSystem();
         platform::ui::Application qt(argc, argv);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ public:
     virtual std::string sourceOptions() const = 0;
     /// A search has completed and its result is shown.
     virtual bool isSearchDone() const = 0;
+    /// The studies of the list.
+    virtual std::size_t studyCount() const { return 0; }
     /// Drops the result (and tells the views).
     virtual void clearSelection() = 0;
     /// The switch that lets the viewer show several patients, and the sub-series mode.
@@ -144,6 +147,9 @@ public:
     virtual bool search() = 0;
     /// Empties the conditions (keeping the patient fields when asked).
     virtual void clearConditions(bool keepPatient) = 0;
+    /// Disables the extra keys while a chosen destination cannot take them, so that nothing
+    /// typed there is dropped unseen; enables them again otherwise.
+    virtual void updateExtraKeyState() {}
     /// Opens the found studies that answer the request: 100, 111 or the study list's code.
     virtual int openRequestedStudies(const RequestOption& request, int multiStudyMax, int multiStudyMode) = 0;
     /// Puts today (0) or the day range of the first (1) or second (2) day button in the dates.

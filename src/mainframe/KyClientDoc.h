@@ -197,11 +197,19 @@ private:
     void sourceFailed(const std::string& name);
     /// Logs the sources that failed and tells the notice sink.
     void reportFailedSources();
+    /// One line of how many studies of the list each kind of source gave, whichever way the
+    /// search was started (the bar, the detail search, a re-search).
+    void logSourceCounts(bool found) const;
     IniFile* commonIni() const;
     IniFile* localIni() const;
     IniFile* prevIni() const;
     IniFile* userIni() const;
     LogWriter* logger() const;
+    /// Whether the settings name any source: the local database, an image server, a DICOM
+    /// peer or a DICOMweb server.
+    bool anySourceSetUp() const;
+    /// Says, in the log, the status bar and a box, that there is nothing to search.
+    void reportNothingToSearch();
     ZubRequester* mainRequester() const;
     bool localDbExists() const;
     /// The scenes of the list's image-server studies, when the run asks for them.

@@ -14,6 +14,7 @@
 
 #include "core/files/LogWriter.h"
 #include "core/i18n/CharsetSetup.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
 #include "core/text/TextUtil.h"
@@ -25,8 +26,6 @@ namespace {
 
 using boost::property_tree::ptree;
 
-constexpr unsigned kDeleteTargetsFailed = 1164;
-constexpr unsigned kOpenXmlFailed = 1165;
 constexpr const char* kPatientSection = "ANNONYM";
 constexpr const char* kFileListSection = "FILELIST";
 /// A hand-over is a patient, its studies and their files: a few levels and a few kilobytes.
@@ -268,7 +267,7 @@ void KyClientApp::importPatientXmlFiles() {
     }
     const std::string folder = getProfilePath("");
     if (!removeOldTargets(folder)) {
-        platform::messageBox(util::getMessage(kDeleteTargetsFailed), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kFailedDeleteAlreadyExisting), {}, platform::kMbOk);
     }
     int number = 0;
     for (const std::string& xmlPath : m_patientXmlFiles) {
@@ -276,7 +275,7 @@ void KyClientApp::importPatientXmlFiles() {
         if (importPatientXml(xmlPath, target)) {
             m_viewerFiles.push_back(target);
         } else {
-            platform::messageBox(util::getMessage(kOpenXmlFailed), {}, platform::kMbOk);
+            platform::messageBox(util::getMessage(msg::kFailedOpenXML), {}, platform::kMbOk);
         }
     }
     m_patientXmlFiles.clear();
