@@ -135,9 +135,8 @@ bool KyClientDoc::searchSources() {
     clearSelection(true);
     if (!m_conditionsChanged)
         return true;
-    SearchRun run{
-        *this,        m_app, *m_studies, m_searched, [this](const std::string& name) { sourceFailed(name); },
-        m_mainWindow, {}};
+    const auto named = [this](const std::string& name) { sourceFailed(name); };
+    SearchRun run{*this, m_app, *m_studies, m_searched, named, m_mainWindow, {}};
     bool failed = false;
     for (SearchSource* source : sources()) {
         const SourceOutcome outcome = source->search(run);

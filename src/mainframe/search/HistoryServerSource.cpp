@@ -10,13 +10,13 @@
 #include "server/ZubRequester.h"
 #include "shell/KyClientApp.h"
 
-namespace {
+namespace history_server_source {
 
 void addSearched(SearchRun& run, const std::string& name) {
     run.searched.history += (run.searched.history.empty() ? "" : ",") + name;
 }
 
-} // namespace
+} // namespace history_server_source
 
 const ImageServerQuery& HistoryServerSource::query(const ZubRequester& server) const {
     static const ImageServerQuery none;
@@ -78,7 +78,7 @@ bool HistoryServerSource::searchServer(SearchRun& run, ZubRequester& main, ZubRe
         }
     }
     if (links.refHospital && answered)
-        addSearched(run, server.getName());
+        history_server_source::addSearched(run, server.getName());
     return answered;
 }
 
@@ -95,7 +95,7 @@ bool HistoryServerSource::searchOwnStudies(SearchRun& run, ZubRequester& main, Z
     }
     loadServerScenes(run, server, found);
     run.studies.mergeTaking(found);
-    addSearched(run, server.getName());
+    history_server_source::addSearched(run, server.getName());
     if (!links.refPatient)
         return true;
     const std::vector<std::string> ids =

@@ -17,11 +17,11 @@
 #include "server/ZubRequester.h"
 #include "shell/KyClientApp.h"
 
-namespace {
+namespace main_server_source {
 
 constexpr const char* kSceneColumnName = "Study.SCENE_STATUS";
 
-} // namespace
+} // namespace main_server_source
 
 ImageServerQuery& MainServerSource::query(const ZubRequester& server) {
     if (m_server != &server) {
@@ -47,9 +47,10 @@ bool MainServerSource::readLinkState(SearchRun& run, ZubRequester& server) {
     const IniFile* user = run.app->getUserIni();
     std::vector<std::string> listed;
     util::split(listed, user != nullptr ? user->getValue("STUDYLIST", "LIST", "") : std::string(), ",");
-    links.sceneColumn = links.serverSettings->getBoolBeta(true, "OPTION", "STUDYSCENE", false) &&
-                        links.serverSettings->getBoolBeta(true, "OPTION", "SCENE_STATUS_LOAD", false) &&
-                        std::find(listed.begin(), listed.end(), kSceneColumnName) != listed.end();
+    links.sceneColumn =
+        links.serverSettings->getBoolBeta(true, "OPTION", "STUDYSCENE", false) &&
+        links.serverSettings->getBoolBeta(true, "OPTION", "SCENE_STATUS_LOAD", false) &&
+        std::find(listed.begin(), listed.end(), main_server_source::kSceneColumnName) != listed.end();
     return true;
 }
 

@@ -8,7 +8,7 @@
 #include "mainframe/WhereWriter.h"
 #include "server/ZubRequester.h"
 
-namespace {
+namespace search_request {
 
 /// Whether one of the targets named in the ","-joined list takes queries.
 bool anyChosenQuerying(const std::optional<std::vector<QueryTarget>>& targets,
@@ -24,11 +24,12 @@ bool anyChosenQuerying(const std::optional<std::vector<QueryTarget>>& targets,
     return false;
 }
 
-} // namespace
+} // namespace search_request
 
 bool SearchSources::blocksExtraKeys(const std::string& chosenPeers,
                                     const std::string& chosenWebServers) const {
-    return anyChosenQuerying(dicomPeers, chosenPeers) || anyChosenQuerying(qidoServers, chosenWebServers);
+    return search_request::anyChosenQuerying(dicomPeers, chosenPeers) ||
+           search_request::anyChosenQuerying(qidoServers, chosenWebServers);
 }
 
 bool SearchRequest::writeLocal(std::string& where) const {
