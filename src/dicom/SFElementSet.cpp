@@ -35,6 +35,7 @@ void SFElementSetList::erase(std::size_t i) {
 
 void SFElementSet::clear() {
     m_groups.clear();
+    m_itemCharset.reset();
     m_modified = false;
 }
 
@@ -46,6 +47,7 @@ void SFElementSet::copyFrom(const SFElementSet& source, bool skipPixelBytes) {
     for (const auto& g : source.m_groups) {
         m_groups.push_back(g->clone(skipPixelBytes));
     }
+    m_itemCharset = source.m_itemCharset;
     m_modified = source.m_modified;
 }
 
@@ -87,7 +89,7 @@ SFElementBase* SFElementSet::getElement(std::uint16_t group, std::uint16_t eleme
 std::string SFElementSet::getString(std::uint16_t group, std::uint16_t element,
                                     const MultibyteCtrl* ctrl) const {
     SFElementBase* e = getElement(group, element);
-    return e ? e->toString(ctrl, 0, false) : std::string();
+    return e ? e->toString(ctrl ? charsetFor(ctrl) : nullptr, 0, false) : std::string();
 }
 
 std::string SFElementSet::getTrimmedString(std::uint16_t group, std::uint16_t element,
@@ -339,7 +341,7 @@ bool SFElementSet::validate(SFErrorList* errors, const CTagDic* dictionary, cons
                     allPassed = false;
                 }
             }
-            if (!e->validate(errors, dictionary, ctrl)) {
+            if (!e->validate(errors, dictionary, charsetFor(ctrl))) {
                 allPassed = false;
             }
         }
