@@ -35,20 +35,24 @@ constexpr unsigned kLogFinish = 3010;
 /// buffer is made for it.
 constexpr std::uint64_t kMaxStreamedFrameBytes = std::uint64_t{1} << 30;
 
-/// The factory's code of a YBR interpretation; 0 when the text is none.
+constexpr int kJpegBaselineKind = 1;
+constexpr int kJpegExtendedKind = 2;
+
+/// The factory's code of a YBR interpretation; 0 when the text is none. A lossy JPEG stream
+/// converts its own colour whatever the code, so it keeps its YBR code: the RGB code then tells
+/// the decoder that the samples are RGB.
 int ybrCode(const std::string& text, bool decodeYbr, int compression) {
     static const struct {
         const char* name;
         int code;
-        bool baselineAsRgb;
-    } kYbr[] = {{"YBR_FULL", 6, true}, {"YBR_FULL_422", 7, true}, {"YBR_PARTIAL_422", 8, false},
-                {"YBR_RCP", 9, false}, {"YBR_ICT", 10, false},    {"YBR_RCT", 11, false}};
+    } kYbr[] = {{"YBR_FULL", 6}, {"YBR_FULL_422", 7}, {"YBR_PARTIAL_422", 8},
+                {"YBR_RCP", 9},  {"YBR_ICT", 10},     {"YBR_RCT", 11}};
     for (const auto& y : kYbr) {
         if (text != y.name)
             continue;
-        if (!decodeYbr || (y.baselineAsRgb && compression == 1))
-            return 2;
-        return y.code;
+        if (compression == kJpegBaselineKind || compression == kJpegExtendedKind)
+            return y.code;
+        return decodeYbr ? y.code : 2;
     }
     return 0;
 }

@@ -48,15 +48,15 @@ protected:
 std::string CodecCorpusTest::s_dir;
 
 /// The photometric code the image record passes, with the YBR decoding option on.
-int photometricCode(const std::string& text, int compression) {
+int photometricCode(const std::string& text, int) {
     if (text == "RGB") {
         return 2;
     }
     if (text == "YBR_FULL") {
-        return compression == 1 ? 2 : 6;
+        return 6;
     }
     if (text == "YBR_FULL_422") {
-        return compression == 1 ? 2 : 7;
+        return 7;
     }
     return 1;
 }
@@ -141,7 +141,9 @@ TEST_F(CodecCorpusTest, DecodesAgreeWithTheReferenceDecoders) {
         {"frames8_jlsnear", 0, false}, {"ct16s_rle", 0, true},      {"ct12u_rle", 0, true},
         {"grey8_rle", 0, true},        {"frames8_rle", 0, true},    {"rgb8_rle", 0, true},
         {"rgb8p_rle", 0, true},        {"ct12u_ext", 0, false},     {"grey8_ext", 0, false},
-        {"grey8_base", 1, false},      {"rgb8_base", 1, false},
+        {"grey8_base", 1, false},      {"rgb8_base", 1, false},     {"rgb8_rgb_base", 1, false},
+        // RGB with components 0, 1, 2 and no marker: no colour transform, as dcmdjpeg reads it.
+        {"rgb8_ids012_base", 1, false},
     };
     for (const auto& c : cases) {
         const std::string name = c.name;
@@ -233,6 +235,21 @@ TEST_F(CodecCorpusTest, TruncatedCodestreamsFailWithTheDecodersText) {
             }
         }
     }
+}
+
+TEST_F(CodecCorpusTest, RgbLabelTakesAStreamThatSaysNothingElseAsRgb) {
+    // The same RGB samples with and without the Adobe marker that says so.
+    auto marked = loadFrame(path("rgb8_rgb_base.dcm"), 0);
+    auto unmarked = loadFrame(path("rgb8_ids012_base.dcm"), 0);
+    ASSERT_NE(marked, nullptr);
+    ASSERT_NE(unmarked, nullptr);
+    EXPECT_EQ(samplesOf(*unmarked), samplesOf(*marked));
+    // Subsampled YCbCr labelled RGB is a mislabelled YCbCr stream: it shows its intended colours.
+    auto intended = loadFrame(path("rgb8_base.dcm"), 0);
+    auto mislabelled = loadFrame(path("rgb8_ycc_labelled_rgb.dcm"), 0);
+    ASSERT_NE(intended, nullptr);
+    ASSERT_NE(mislabelled, nullptr);
+    EXPECT_EQ(samplesOf(*mislabelled), samplesOf(*intended));
 }
 
 TEST_F(CodecCorpusTest, BaselineDecodeEqualsDjpegOnTheSameCodestream) {
