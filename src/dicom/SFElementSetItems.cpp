@@ -48,8 +48,9 @@ void SFElementSet::settleItems(const std::shared_ptr<const MultibyteCtrl>& inher
                                bool implicitVR, int depth) {
     if (depth > 0) {
         const SFElementBase* declared = getElement(tags::kSpecificCharacterSet);
-        m_itemCharset = declared ? std::make_shared<const MultibyteCtrl>(declared->toString(nullptr, 0, false))
-                                 : inherited;
+        m_itemCharset = declared
+                            ? std::make_shared<const MultibyteCtrl>(declared->toString(nullptr, 0, false))
+                            : inherited;
     }
     if (const SFElementBase* own = getElement(tags::kPixelRepresentation); own && own->getLength(0) >= 2) {
         pixelRepresentation = own->getUShort(0);

@@ -133,13 +133,14 @@ bool holdsGreyBits(ImageInfo& record, const SFDicomFile& file) {
 /// Colour is read from 8-bit samples whatever the header says. Uncompressed data that holds
 /// the wider samples its Bits Allocated names is refused with a message that says so, rather
 /// than shown from the first bytes of each sample; data of the 8-bit size is read as it is.
-bool holdsColourSamples(ImageInfo& record, const SFDicomFile& file, int compression, const PixelLayout& layout,
-                        platform::gfx::Size size, std::size_t length) {
+bool holdsColourSamples(ImageInfo& record, const SFDicomFile& file, int compression,
+                        const PixelLayout& layout, platform::gfx::Size size, std::size_t length) {
     const int bits = file.getUShort(tags::kBitsAllocated);
     if (layout.samplesPerPixel != 3 || !layout.palette.empty() || bits <= kByteSamples ||
         isDecodedKind(compression))
         return true;
-    const std::uint64_t narrow = ZubImage::expectedRawSize(size, 3, kByteSamples, layout.photometric, nullptr, 8);
+    const std::uint64_t narrow =
+        ZubImage::expectedRawSize(size, 3, kByteSamples, layout.photometric, nullptr, 8);
     if (length < narrow * 2)
         return true;
     record.setError(1, imageText(msg::kWideColour));

@@ -67,7 +67,8 @@ std::optional<std::vector<PathStep>> parsePath(const std::string& path) {
 /// The element a path names: through the items of every step but the last, then the last
 /// step's element inside the last item (given in item). Null for a single step or anything
 /// missing.
-const SFElementBase* findByPath(const SFElementSet& file, const std::string& path, const SFElementSet*& item) {
+const SFElementBase* findByPath(const SFElementSet& file, const std::string& path,
+                                const SFElementSet*& item) {
     const auto steps = parsePath(path);
     if (!steps || steps->size() < 2)
         return nullptr;
@@ -116,7 +117,8 @@ std::string getTagText(const ImageInfo& image, std::uint16_t group, std::uint16_
     if (!found)
         return {};
     const CTagDicItem* entry = dictionary ? dictionary->findItem(group, element) : nullptr;
-    const std::string text = elementText(*found, entry, item->charsetFor(file->getCharsetControl()), toDisplay);
+    const std::string text =
+        elementText(*found, entry, item->charsetFor(file->getCharsetControl()), toDisplay);
     if (applyFormat && entry)
         return tagformat::applyFormat(text, *entry);
     return text;

@@ -31,27 +31,39 @@ struct Example {
 const Example kExamples[] = {
     {"Arabic", "ISO_IR 127", "\xE2\xC8\xC7\xE6\xEA^\xE4\xE6\xD2\xC7\xD1", "قباني^لنزار", "iso8859_6"},
     {"French", "ISO_IR 100", "Buc^J\xE9r\xF4me", "Buc^Jérôme", "latin-1"},
-    {"German", "ISO_IR 100", "\xC4neas^R\xFC" "diger", "Äneas^Rüdiger", "latin-1"},
+    {"German", "ISO_IR 100",
+     "\xC4neas^R\xFC"
+     "diger",
+     "Äneas^Rüdiger", "latin-1"},
     {"Greek", "ISO_IR 126", "\xC4\xE9\xEF\xED\xF5\xF3\xE9\xEF\xF2", "Διονυσιος", "iso8859_7"},
     {"Japanese H.3.1", "\\ISO 2022 IR 87",
      "Yamada^Tarou=\x1B$B;3ED\x1B(B^\x1B$BB@O:\x1B(B=\x1B$B$d$^$@\x1B(B^\x1B$B$\x3F$m$&\x1B(B",
      "Yamada^Tarou=山田^太郎=やまだ^たろう", "iso2022_jp"},
     {"Japanese H.3.2", "ISO 2022 IR 13\\ISO 2022 IR 87",
-     "\xD4\xCF\xC0\xDE^\xC0\xDB\xB3=\x1B$B;3ED\x1B(J^\x1B$BB@O:\x1B(J=\x1B$B$d$^$@\x1B(J^\x1B$B$\x3F$m$&\x1B(J",
+     "\xD4\xCF\xC0\xDE^\xC0\xDB\xB3=\x1B$B;3ED\x1B(J^\x1B$BB@O:\x1B(J=\x1B$B$d$^$@\x1B(J^\x1B$B$\x3F$m$&\x1B("
+     "J",
      "ﾔﾏﾀﾞ^ﾀﾛｳ=山田^太郎=やまだ^たろう", nullptr},
     {"Japanese katakana", "ISO_IR 13", "\xD4\xCF\xC0\xDE^\xC0\xDB\xB3", "ﾔﾏﾀﾞ^ﾀﾛｳ", "shift_jis"},
     {"Hebrew", "ISO_IR 138", "\xF9\xF8\xE5\xEF^\xE3\xE1\xE5\xF8\xE4", "שרון^דבורה", "iso8859_8"},
     {"Korean", "\\ISO 2022 IR 149",
      "Hong^Gildong=\x1B$)C\xFB\xF3^\x1B$)C\xD1\xCE\xD4\xD7=\x1B$)C\xC8\xAB^\x1B$)C\xB1\xE6\xB5\xBF",
      "Hong^Gildong=洪^吉洞=홍^길동", nullptr},
-    {"Russian", "ISO_IR 144", "\xBB\xEE\xDA" "ce\xDC\xD1" "yp\xD3", "Люкceмбypг", "iso8859_5"},
-    {"Chinese UTF-8", "ISO_IR 192", "Wang^XiaoDong=\xE7\x8E\x8B^\xE5\xB0\x8F\xE6\x9D\xB1=",
-     "Wang^XiaoDong=王^小東=", "utf-8"},
-    {"Chinese GB18030", "GB18030", "Wang^XiaoDong=\xCD\xF5^\xD0\xA1\xB6\xAB=", "Wang^XiaoDong=王^小东=",
-     "gb18030"},
+    {"Russian", "ISO_IR 144",
+     "\xBB\xEE\xDA"
+     "ce\xDC\xD1"
+     "yp\xD3",
+     "Люкceмбypг", "iso8859_5"},
+    {"Chinese UTF-8", "ISO_IR 192",
+     "Wang^XiaoDong=\xE7\x8E\x8B^\xE5\xB0\x8F\xE6\x9D\xB1=", "Wang^XiaoDong=王^小東=", "utf-8"},
+    {"Chinese GB18030", "GB18030",
+     "Wang^XiaoDong=\xCD\xF5^\xD0\xA1\xB6\xAB=", "Wang^XiaoDong=王^小东=", "gb18030"},
     // Sets of the same tables that no example shows.
     {"Latin-2", "ISO_IR 101", "Dvo\xF8\xE1k^Anton\xEDn", "Dvořák^Antonín", "iso8859_2"},
-    {"Turkish", "ISO_IR 148", "\xDD\xFE" "can^\xD0\xFC" "l", "İşcan^Ğül", "iso8859_9"},
+    {"Turkish", "ISO_IR 148",
+     "\xDD\xFE"
+     "can^\xD0\xFC"
+     "l",
+     "İşcan^Ğül", "iso8859_9"},
     {"Latin-9", "ISO_IR 203", "\xA4uro^Sc\xA8\xE9ma", "€uro^Scšéma", "iso8859_15"},
     {"GBK", "GBK", "\x81\x40^\xCD\xF5", "丂^王", "gbk"},
 };
@@ -202,7 +214,8 @@ TEST_F(CharsetExamplesTest, AnItemReadsInItsOwnCharacterSetAndPassesItOn) {
         ASSERT_TRUE(read(plain, latin.str())) << where;
         const SFElementSet* item = plain.getSequenceItem(tags::kOtherPatientIDsSequence, 0);
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->getTrimmedString(tags::kPatientName, plain.getCharsetControl()), french.text) << where;
+        EXPECT_EQ(item->getTrimmedString(tags::kPatientName, plain.getCharsetControl()), french.text)
+            << where;
     }
 }
 

@@ -33,7 +33,9 @@ void sequence(Builder& b, bool explicitVR, DicomTag tag, const std::string& item
     if (explicitVR) {
         b.raw("SQ").u16(0);
     }
-    b.u32(static_cast<std::uint32_t>(item.size() + 8)).tag(0xFFFE, 0xE000).u32(static_cast<std::uint32_t>(item.size()));
+    b.u32(static_cast<std::uint32_t>(item.size() + 8))
+        .tag(0xFFFE, 0xE000)
+        .u32(static_cast<std::uint32_t>(item.size()));
     b.raw(item);
 }
 
@@ -88,7 +90,7 @@ TEST(PixelValueVRTest, ImplicitStreamsReadSignedPixelValuesAsExplicitOnesDo) {
         const Read s = readImage(image(explicitVR, 1), explicitVR);
         EXPECT_EQ(s.smallest, "-5") << where;
         EXPECT_EQ(s.padding, "-32768") << where;
-        EXPECT_EQ(s.firstMapped, "-10") << where; // the item takes the image's representation
+        EXPECT_EQ(s.firstMapped, "-10") << where;   // the item takes the image's representation
         EXPECT_EQ(s.iconPadding, "65531") << where; // the icon's own unsigned pixels
         EXPECT_DOUBLE_EQ(s.centre, 1997.5) << where;
         EXPECT_DOUBLE_EQ(s.width, 4005) << where;

@@ -126,23 +126,24 @@ int framesOf(const std::string& name) {
 } // namespace
 
 TEST_F(CodecCorpusTest, DecodesAgreeWithTheReferenceDecoders) {
+    // rgb8_ids012_base is RGB with components 0, 1, 2 and no marker: dcmdjpeg reads it without
+    // a colour transform.
     const struct {
         const char* name;
         int tolerance; // against the tool's own decode
         bool lossless; // also equal to the original pixels
     } cases[] = {
-        {"ct16s_sv1", 0, true},        {"ct12u_sv1", 0, true},      {"ct12u_sv1bs", 0, false},
-        {"grey8_sv1", 0, true},        {"frames8_sv1", 0, true},    {"rgb8_sv1", 0, true},
-        {"rgb8p_sv1", 0, true},        {"ct16s_split", 0, true},    {"frames8_split", 0, true},
-        {"ct16s_jls", 0, true},        {"ct12u_jls", 0, true},      {"grey8_jls", 0, true},
-        {"frames8_jls", 0, true},      {"rgb8_jls", 0, true},       {"rgb8p_jls", 0, true},
-        {"rgb8_jlsline", 0, true},     {"rgb8_jlssample", 0, true}, {"rgb8_jlsnone", 0, true},
-        {"ct12u_jlsnear", 0, false},   {"grey8_jlsnear", 0, false}, {"rgb8_jlsnear", 0, false},
-        {"frames8_jlsnear", 0, false}, {"ct16s_rle", 0, true},      {"ct12u_rle", 0, true},
-        {"grey8_rle", 0, true},        {"frames8_rle", 0, true},    {"rgb8_rle", 0, true},
-        {"rgb8p_rle", 0, true},        {"ct12u_ext", 0, false},     {"grey8_ext", 0, false},
-        {"grey8_base", 1, false},      {"rgb8_base", 1, false},     {"rgb8_rgb_base", 1, false},
-        // RGB with components 0, 1, 2 and no marker: no colour transform, as dcmdjpeg reads it.
+        {"ct16s_sv1", 0, true},         {"ct12u_sv1", 0, true},      {"ct12u_sv1bs", 0, false},
+        {"grey8_sv1", 0, true},         {"frames8_sv1", 0, true},    {"rgb8_sv1", 0, true},
+        {"rgb8p_sv1", 0, true},         {"ct16s_split", 0, true},    {"frames8_split", 0, true},
+        {"ct16s_jls", 0, true},         {"ct12u_jls", 0, true},      {"grey8_jls", 0, true},
+        {"frames8_jls", 0, true},       {"rgb8_jls", 0, true},       {"rgb8p_jls", 0, true},
+        {"rgb8_jlsline", 0, true},      {"rgb8_jlssample", 0, true}, {"rgb8_jlsnone", 0, true},
+        {"ct12u_jlsnear", 0, false},    {"grey8_jlsnear", 0, false}, {"rgb8_jlsnear", 0, false},
+        {"frames8_jlsnear", 0, false},  {"ct16s_rle", 0, true},      {"ct12u_rle", 0, true},
+        {"grey8_rle", 0, true},         {"frames8_rle", 0, true},    {"rgb8_rle", 0, true},
+        {"rgb8p_rle", 0, true},         {"ct12u_ext", 0, false},     {"grey8_ext", 0, false},
+        {"grey8_base", 1, false},       {"rgb8_base", 1, false},     {"rgb8_rgb_base", 1, false},
         {"rgb8_ids012_base", 1, false},
     };
     for (const auto& c : cases) {

@@ -36,7 +36,8 @@ const ReplacementRuleSet& standardRules() {
     static const ReplacementRuleSet rules = [] {
         ReplacementRuleSet set;
         for (const StandardRule& rule : kStandardRules) {
-            set.emplace(std::string(rule.from), ReplacementRule{"*", std::string(rule.from), std::string(rule.to)});
+            set.emplace(std::string(rule.from),
+                        ReplacementRule{"*", std::string(rule.from), std::string(rule.to)});
         }
         return set;
     }();

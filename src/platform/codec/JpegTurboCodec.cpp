@@ -42,8 +42,9 @@ bool saysYcbcr(const jpeg_decompress_struct& info) {
     }
     const jpeg_component_info* c = info.comp_info;
     const bool jfifNumbers = c[0].component_id == 1 && c[1].component_id == 2 && c[2].component_id == 3;
-    const bool subsampled = c[1].h_samp_factor != c[0].h_samp_factor || c[1].v_samp_factor != c[0].v_samp_factor ||
-                            c[2].h_samp_factor != c[0].h_samp_factor || c[2].v_samp_factor != c[0].v_samp_factor;
+    const bool subsampled =
+        c[1].h_samp_factor != c[0].h_samp_factor || c[1].v_samp_factor != c[0].v_samp_factor ||
+        c[2].h_samp_factor != c[0].h_samp_factor || c[2].v_samp_factor != c[0].v_samp_factor;
     return jfifNumbers && subsampled;
 }
 
