@@ -271,6 +271,11 @@ void SFElementSet::releaseFrames() {
 }
 
 void SFElementSet::collectText(MultibyteCtrl& ctrl) const {
+    // An item in a character set of its own keeps its (0008,0005): its texts say nothing of the
+    // data set's, and the conversions for the data set leave them as they are.
+    if (m_itemCharset) {
+        return;
+    }
     for (const auto& g : m_groups) {
         for (std::size_t i = 0; i < g->getElementCount(); ++i) {
             g->getElementAt(i)->collectText(ctrl);
@@ -279,6 +284,9 @@ void SFElementSet::collectText(MultibyteCtrl& ctrl) const {
 }
 
 bool SFElementSet::convertCharset(MultibyteCtrl* ctrl) {
+    if (m_itemCharset) {
+        return false;
+    }
     bool any = false;
     for (auto& g : m_groups) {
         for (std::size_t i = 0; i < g->getElementCount(); ++i) {
@@ -292,7 +300,7 @@ bool SFElementSet::convertCharset(MultibyteCtrl* ctrl) {
 }
 
 bool SFElementSet::normalizeText(bool keepKanji, bool keepKatakana) {
-    if (keepKanji && keepKatakana) {
+    if ((keepKanji && keepKatakana) || m_itemCharset) {
         return false;
     }
     bool any = false;

@@ -201,7 +201,13 @@ TEST_F(CharsetExamplesTest, AnItemReadsInItsOwnCharacterSetAndPassesItOn) {
         ASSERT_NE(nested, nullptr);
         EXPECT_EQ(nested->getTrimmedString(tags::kPatientName, ctrl), russian.text) << where;
         EXPECT_EQ(items->getItemAt(2)->getTrimmedString(tags::kPatientName, ctrl), "Wang^XiaoDong") << where;
-        // Without a control the bytes stay as they are.
+        // Without a control the bytes stay as they are; the data set's conversions for sending
+        // leave an item in a set of its own alone.
+        EXPECT_EQ(items->getItemAt(1)->getTrimmedString(tags::kPatientName), russian.bytes) << where;
+        MultibyteCtrl noted("");
+        items->getItemAt(1)->collectText(noted);
+        EXPECT_FALSE(noted.usesKatakana()) << where; // Cyrillic bytes are no half-width katakana
+        file.normalizeText(false, false);
         EXPECT_EQ(items->getItemAt(1)->getTrimmedString(tags::kPatientName), russian.bytes) << where;
         // A copy reads as the original does.
         const std::unique_ptr<SFDicomFile> copy = file.clone(false);
