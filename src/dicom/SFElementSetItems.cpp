@@ -62,7 +62,9 @@ void SFElementSet::settleItems(const std::shared_ptr<const MultibyteCtrl>& inher
                 isPixelValueTag(e->group(), e->element()) && dynamic_cast<SFElement*>(e) != nullptr) {
                 e->setVRCode(vr::SS);
             }
-            SFElementSetList* items = e->getItems();
+            // Only sequences and elements of unknown VR (a UN value parsed as items) hold items.
+            const bool mayHoldItems = e->vr() == vr::SQ || e->vr() == vr::UN || e->vr() == 0;
+            SFElementSetList* items = mayHoldItems ? e->getItems() : nullptr;
             if (items == nullptr) {
                 continue;
             }
