@@ -10,6 +10,7 @@
 #include "controls/ToolBarImageList.h"
 #include "core/desktop/CBitmapEx.h"
 #include "core/messages/Language.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "platform/gfx/SystemColors.h"
 #include "platform/ui/Fonts.h"
@@ -29,9 +30,9 @@ constexpr SizeLayout kLayouts[3] = {{20, 3, 0, 5, 5}, {40, 5, 240, 10, 10}, {60,
 constexpr gfx::ColorRef kItemBackground = gfx::makeRgb(249, 249, 249);
 constexpr gfx::ColorRef kMaskColor = gfx::makeRgb(192, 192, 192);
 // Message ids of the menu font's face: the default, Thai and English.
-constexpr unsigned kMenuFaceMessage = 946;
-constexpr unsigned kThaiMenuFaceMessage = 3721;
-constexpr unsigned kEnglishMenuFaceMessage = 1837;
+constexpr unsigned kMenuFaceMessage = msg::kCalibri946;
+constexpr unsigned kThaiMenuFaceMessage = msg::kTahoma;
+constexpr unsigned kEnglishMenuFaceMessage = msg::kMSUIGothic;
 
 const SizeLayout& layoutOf(int sizeIndex) {
     return kLayouts[std::clamp(sizeIndex, 1, 3) - 1];

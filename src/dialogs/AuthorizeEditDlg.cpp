@@ -16,8 +16,6 @@ namespace {
 
 using Self = AuthorizeEditDlg;
 
-constexpr unsigned kAuthorizeEditDlgMsgNoGroup = 1076;
-
 constexpr std::uint32_t kDicomSaveBit = 0x2;
 constexpr std::uint32_t kOldSendDicom = 0x2000000;
 constexpr std::uint32_t kShortcutBit = 0x4000000;
@@ -253,7 +251,7 @@ void AuthorizeEditDlg::fillReportGroups() {
         controls.show(kReportLabel, false);
         return;
     }
-    controls.addItem(kReportGroup, util::getMessage(kAuthorizeEditDlgMsgNoGroup));
+    controls.addItem(kReportGroup, util::getMessage(msg::kNone));
     for (const std::string& key : keys) {
         controls.addItem(kReportGroup, common->getValue("REPORT_GROUP", key, ""));
         m_groups.push_back(key.substr(std::string("GROUP:").size()));

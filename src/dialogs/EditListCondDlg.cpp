@@ -12,9 +12,9 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kEditListCondDlgMsgAnd = 1125;
-constexpr unsigned kEditListCondDlgMsgOr = 1126;
-constexpr unsigned kEditListCondDlgMsgFirstOperator = 1127;
+constexpr unsigned kEditListCondDlgMsgAnd = msg::kAnd1125;
+constexpr unsigned kEditListCondDlgMsgOr = msg::kOr1126;
+constexpr unsigned kEditListCondDlgMsgFirstOperator = msg::kIs1127;
 constexpr int kRowTop = 28;
 constexpr int kEditListCondDlgRowHeight = 17;
 

@@ -13,8 +13,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kQueryFromDlgMsgWebServer = 1343;
-constexpr unsigned kQueryFromDlgMsgNothingChosen = 1344;
+constexpr unsigned kQueryFromDlgMsgWebServer = msg::kWebServer1343;
 constexpr const char* kQueryFromDlgRectKey = "QUERYFROM:RECT";
 /// SizingDlgUtil: grow wider and taller; move with the right edge.
 constexpr int kQueryFromDlgGrow = 4 | 8;
@@ -122,7 +121,7 @@ void QueryFromDlg::onOK() {
     }
     if (!localQuery && !serverQuery && historyServers.empty() && dicomServers.empty() &&
         qidoServers.empty()) {
-        message(kQueryFromDlgMsgNothingChosen, platform::kMbOk);
+        message(msg::kNothingSelectedSelectLeast, platform::kMbOk);
         return;
     }
     endDialog(platform::kIdOk);

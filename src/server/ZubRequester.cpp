@@ -235,7 +235,7 @@ void ZubRequester::request(const std::string& function, const std::string& param
         withConnection([&] {
             auto connection = connect();
             auto response = postRequest(*connection, function, params, readBufferSize);
-            HttpAnswerFile file(*response);
+            HttpAnswerFile file(*response, handler.answerByteLimit());
             FileZubStream stream(&file, false, false);
             handler.setServerCodePage(m_codePage);
             handler.parse(stream);

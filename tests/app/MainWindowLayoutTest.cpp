@@ -15,10 +15,10 @@
 #include "SeededLocalDb.h"
 #include "app/ClientMainFrame.h"
 #include "core/messages/Language.h"
-#include "lists/StudyCommands.h"
 #include "lists/TargetListCtrl.h"
 #include "lists/TargetListDlg.h"
 #include "localdb/TestDatabase.h"
+#include "mainframe/SearchBarCommands.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/QtMenu.h"
 #include "shell/CommandIds.h"
@@ -64,14 +64,14 @@ TEST_P(MainWindowLayout, EveryTextFitsItsRoomAndTheWindowTheScreen) {
                                          inside.bottom() - outside.bottom()));
     QApplication::processEvents();
     // The preset menu as the bar's preset button shows it.
-    platform::ui::QtMenu presets(frame.presetMenu(), window);
+    platform::ui::QtMenu presets(frame.searchCommands().presetMenu(), window);
     presets.rebuild();
     for (const std::string& fault : platform::ui::layoutFaults(*window, kScreen))
         ADD_FAILURE() << fault;
 
     // Every found study on the target list, its window shown from the menu.
-    frame.onCommand(studycmd::kSelectAll);
-    frame.onCommand(studycmd::kAddTargetList);
+    frame.onCommand(cmd::kSelectAll);
+    frame.onCommand(cmd::kAddTargetList);
     frame.onCommand(cmd::kTargetList);
     QApplication::processEvents();
     TargetListDlg* targets = frame.panes().targetListDlg();

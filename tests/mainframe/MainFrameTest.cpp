@@ -68,6 +68,7 @@ public:
     }
     std::string sourceOptions() const override { return sources; }
     bool isSearchDone() const override { return searchDone; }
+    std::size_t studyCount() const override { return found; }
     void clearSelection() override { calls += "drop;"; }
     bool isAnyPatients() const override { return anyPatients; }
     void setAnyPatients(bool on) override { anyPatients = on; }
@@ -81,6 +82,7 @@ public:
     std::string calls, local, server, dicomUid, qidoAccession, sources;
     std::vector<std::string> uidLists;
     bool searchDone = false, anyPatients = false, subSeries = false;
+    std::size_t found = 0;
 };
 
 class RecordingStudyList : public FrameStudyList {
@@ -401,6 +403,31 @@ TEST_F(MainFrameTest, RunsARequestAsItsFlagsAsk) {
         EXPECT_EQ(bar.opened, c.opened);
         EXPECT_FALSE(frame->isRequestPending());
         frame.reset();
+    }
+}
+
+TEST_F(MainFrameTest, ARequestThatOpensNothingForWantOfAStudyLimitSaysWhy) {
+    const char* const said = "The request found 2 studies and opens none: [RECV_REQUEST] MULTISTUDYMAX is 0";
+    const struct {
+        const char* local;
+        std::size_t found;
+        bool logged;
+    } cases[] = {
+        {"[LOG]\nEXIST=true\n", 2, true},
+        {"[LOG]\nEXIST=true\n", 0, false},
+        {"[LOG]\nEXIST=true\n[RECV_REQUEST]\nMULTISTUDYMAX=2\n", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.local);
+        start(c.local);
+        document.found = c.found;
+        bar.openAnswers = {100};
+        EXPECT_EQ(copy(1027, std::string("PID=1") + '\0'), 100);
+        EXPECT_EQ(send(WM_USER + 4), 100);
+        const std::string log = kytest::readFile(app->getLogger()->currentFile());
+        EXPECT_EQ(log.find(said) != std::string::npos, c.logged) << log;
+        frame.reset();
+        std::filesystem::remove(app->getLogger()->currentFile());
     }
 }
 
