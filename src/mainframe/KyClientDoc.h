@@ -117,6 +117,7 @@ public:
     void clearSelection(bool notify);
     /// Asks every chosen source with its condition; see the header of KyClientDocSearch.cpp.
     bool doSearch() override;
+    bool search(const SearchRequest& request) override;
 
     // ---- the current study and its series ---------------------------------------------------
 

@@ -79,6 +79,13 @@ void KyClientDoc::reportNothingToSearch() {
     platform::messageBox(notice, {}, platform::kMbOk | platform::kMbIconInformation);
 }
 
+bool KyClientDoc::search(const SearchRequest& request) {
+    clearConditions();
+    for (SearchSource* source : sources())
+        m_conditionsChanged = source->prepare(request, *this) || m_conditionsChanged;
+    return doSearch();
+}
+
 bool KyClientDoc::doSearch() {
     m_failedSources.clear();
     if (!anySourceSetUp()) {

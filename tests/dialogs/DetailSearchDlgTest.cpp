@@ -47,6 +47,8 @@ public:
         ++searches;
         return true;
     }
+    /// The detailed search gives its queries itself; it never searches by the bar's request.
+    bool search(const SearchRequest&) override { return false; }
 
     int clears = 0;
     int searches = 0;

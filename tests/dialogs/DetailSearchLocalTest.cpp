@@ -39,6 +39,8 @@ public:
     void setDicomCondition(const QueryCondition&) override {}
     void setQidoCondition(const QIDOQueryCondition&) override {}
     bool doSearch() override { return true; }
+    /// The detailed search gives its queries itself; it never searches by the bar's request.
+    bool search(const SearchRequest&) override { return false; }
     std::string text;
 };
 
