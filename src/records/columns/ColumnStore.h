@@ -41,6 +41,11 @@ public:
         const std::uint32_t position = positions()[column];
         return position == kEmpty ? ColumnText() : entryText(entryAt(position));
     }
+    /// Asks for the column's text ahead of a read; its place is read now.
+    void prefetch(unsigned column) const {
+        if (const std::uint32_t position = positions()[column]; position != kEmpty)
+            __builtin_prefetch(entryAt(position));
+    }
     /// Sets the column to the bytes; an empty text empties it. Only for a store held alone.
     void write(unsigned column, std::string_view text);
     /// Sets the column to the bytes with every from byte made a to byte.
