@@ -144,7 +144,7 @@ public:
     /// their slots asked for a batch ahead: the reads of many records' texts and slots then
     /// overlap instead of waiting one after another.
     template <typename Each> void inBatches(const StudyInfoList& records, Each each) const {
-        constexpr std::size_t kBatch = 32;
+        constexpr std::size_t kBatch = 64;
         Hashes hashes[kBatch];
         const std::size_t size = records.size();
         for (std::size_t start = 0; start < size; start += kBatch) {
