@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include "controls/CCoolMenu.h"
-#include "core/files/LogWriter.h"
 #include "core/settings/IniFile.h"
 #include "lists/RequestedStudies.h"
 #include "mainframe/KyClientDoc.h"
@@ -70,7 +69,13 @@ ClientSearch::~ClientSearch() = default;
 bool ClientSearch::createBar(QWidget* parent, std::function<void(int)> commands) {
     m_barMaker = nullptr;
     m_bar->setCommandTarget(std::move(commands));
-    return m_bar->create(parent);
+    if (!m_bar->create(parent)) {
+        return false;
+    }
+    // A bar made anew (at its first need, or after the user settings) shows the destinations'
+    // state at once.
+    m_bar->updateExtraKeyState();
+    return true;
 }
 
 SearchBar& ClientSearch::readyBar() const {
@@ -116,39 +121,7 @@ void ClientSearch::setQidoCondition(const QIDOQueryCondition& condition) {
 }
 
 bool ClientSearch::doSearch() {
-    const bool found = m_document->doSearch();
-    logSourceCounts(found);
-    return found;
-}
-
-void ClientSearch::logSourceCounts(bool found) const {
-    LogWriter* log = m_document->getApp()->getLogger();
-    if (log == nullptr) {
-        return;
-    }
-    int counts[4] = {};
-    for (const StudyInfo* study : m_document->getStudies()) {
-        switch (study->getSourceKind()) {
-        case kSourceImageServer:
-            ++counts[0];
-            break;
-        case kSourceLocalDatabase:
-            ++counts[1];
-            break;
-        case kSourceDicomPeer:
-            ++counts[2];
-            break;
-        case kSourceDicomWeb:
-            ++counts[3];
-            break;
-        default:
-            break;
-        }
-    }
-    log->writeFormat(LOG_MESSAGE,
-                     "Search %s: %d studies; image server %d, local database %d, DICOM peers %d, DICOMweb %d",
-                     found ? "done" : "failed", static_cast<int>(m_document->getStudies().size()), counts[0],
-                     counts[1], counts[2], counts[3]);
+    return m_document->doSearch();
 }
 
 bool ClientSearch::showSeriesByUID(const std::string& seriesUid, const std::string& sopUid) {
@@ -225,13 +198,16 @@ bool ClientSearch::applyRequest(RequestOption& request, bool newRequest) {
 }
 
 bool ClientSearch::search() {
-    const bool found = readyBar().search();
-    logSourceCounts(found);
-    return found;
+    return readyBar().search();
 }
 
 void ClientSearch::clearConditions(bool keepPatient) {
     readyBar().clearConditions(keepPatient);
+}
+
+void ClientSearch::updateExtraKeyState() {
+    // A bar not made yet takes the state when it is made (createBar).
+    m_bar->updateExtraKeyState();
 }
 
 int ClientSearch::openRequestedStudies(const RequestOption& request, int multiStudyMax, int multiStudyMode) {

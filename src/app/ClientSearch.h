@@ -65,6 +65,7 @@ public:
     bool applyRequest(RequestOption& request, bool newRequest) override;
     bool search() override;
     void clearConditions(bool keepPatient) override;
+    void updateExtraKeyState() override;
     int openRequestedStudies(const RequestOption& request, int multiStudyMax, int multiStudyMode) override;
     void setDayRange(int which) override;
     std::string dayButtonText(int which) const override;
@@ -82,8 +83,6 @@ public:
 
 private:
     class DocumentRows;
-    /// One line of how many studies of the list each kind of source gave.
-    void logSourceCounts(bool found) const;
 
     std::unique_ptr<KyClientDoc> m_document;
     /// The bar, its controls made first.

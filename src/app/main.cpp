@@ -14,12 +14,15 @@
 #include "platform/os/Process.h"
 #include "platform/os/ProgramFolder.h"
 #include "platform/os/SafeFile.h"
+#include "platform/os/ShippedFiles.h"
 #include "platform/ui/Application.h"
 #include "shell/ClientFileIcons.h"
 #include "shell/KyClientApp.h"
 
 extern const unsigned char kSampleLocalIni[];
 extern const unsigned long kSampleLocalIniSize;
+extern const platform::ShippedFileData kShippedFiles[];
+extern const unsigned long kShippedFilesCount;
 
 namespace {
 
@@ -33,6 +36,13 @@ void installSampleSettings(const std::string& home) {
     writer.commit();
     std::printf("kyclient: installed the sample settings %sKyLocal.ini\n", home.c_str());
     std::fflush(stdout);
+    // A binary without its language resources and SQL scripts beside it or in a prefix gets
+    // them in the program folder; without them it still starts, and names what it misses.
+    try {
+        platform::copyMissingShippedFiles(kShippedFiles, kShippedFilesCount);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kyclient: %s\n", e.what());
+    }
 }
 
 /// Without a display the window system is Qt's offscreen one: the client runs hidden anyway.

@@ -2,15 +2,22 @@
 
 #include "core/db/DBException.h"
 #include "core/files/LogWriter.h"
+#include "core/files/ShippedFile.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
+#include "platform/db/SqliteSchema.h"
 #include "platform/os/ProgramFolder.h"
 
 namespace {
 
 constexpr const char* kSection = "LOCALDB";
+// The shipped SQL files: the connection probe and the SQLite schema, and the table whose
+// presence tells a SQLite file that has the schema.
+constexpr const char* kConnectCheckFile = "sql/ConnectCheck.sql";
+constexpr const char* kSqliteSchemaFile = "sql/sqlite/localdb.sql";
+constexpr const char* kMarkerTable = "LocalStudy";
 
 std::vector<std::string> listSetting(const IniFile& ini, const char* key) {
     std::vector<std::string> items;
@@ -29,6 +36,26 @@ std::string folderSetting(const IniFile& ini, const char* key, const char* fallb
     return value.empty() ? platform::programFolder() + fallback : value;
 }
 
+/// A new SQLite file gets the client's tables; a failure is logged and left to the first
+/// statement, which then names the missing table.
+void createSqliteTables(const std::string& connectString, LogWriter* logWriter) {
+    if (platform::db::sqliteDatabaseFile(connectString).empty()) {
+        return;
+    }
+    std::string error;
+    const std::string schema = util::shippedFile(kSqliteSchemaFile, logWriter);
+    const platform::db::SchemaResult result =
+        platform::db::ensureSqliteSchema(connectString, schema, kMarkerTable, error);
+    if (logWriter == nullptr) {
+        return;
+    }
+    if (result == platform::db::SchemaResult::Created) {
+        logWriter->write(LOG_MESSAGE, "local database: created its tables from " + schema);
+    } else if (result == platform::db::SchemaResult::Failed) {
+        logWriter->write(LOG_ERROR, "local database: its tables could not be created: " + error);
+    }
+}
+
 } // namespace
 
 std::string localDBConnectString(const IniFile& localSettings) {
@@ -44,9 +71,11 @@ std::string defaultLocalDBConnectString() {
 }
 
 std::unique_ptr<LocalDB> createLocalDB(const IniFile& ini, LogWriter* logWriter) {
-    const std::string sqlFolder = platform::programFolder() + "sql/";
-    auto database =
-        std::make_unique<DBManager>(sqlFolder.c_str(), logWriter, "LocalDB", localDBConnectString(ini));
+    const std::string probe = util::shippedFile(kConnectCheckFile, logWriter);
+    const std::string sqlFolder = probe.substr(0, probe.rfind('/') + 1);
+    const std::string connectString = localDBConnectString(ini);
+    createSqliteTables(connectString, logWriter);
+    auto database = std::make_unique<DBManager>(sqlFolder.c_str(), logWriter, "LocalDB", connectString);
     try {
         database->open();
     } catch (const DBException& e) {

@@ -21,6 +21,9 @@ std::string defaultLocalDBConnectString();
 /// CONNECT_STRING, NAME, STORE_ROOT, BACKUP_ROOT, KEEP_DELETED, INITIAL_STATEMENT, RETRY_COUNT,
 /// RETRY_WAIT, MODALITY_PRIORITY, REQUESTING_SERVICES, AE_TITLES (lists comma-separated),
 /// INT_CAST_KIND and the registration's DATE_FOLDERS, MIRROR_FOLDER, SWAP_NAME_ID and
-/// THUMBNAIL_SIZE. The connection probe reads "ConnectCheck.sql" from sql/ in the program
-/// folder. Null, with the reason logged, when the database cannot be opened.
+/// THUMBNAIL_SIZE. The connection probe reads the shipped "sql/ConnectCheck.sql" (beside the
+/// program, in its installed prefix or in the program folder). A SQLite file without the
+/// study tables (a new one) first gets them from the shipped "sql/sqlite/localdb.sql"; other
+/// databases get their schema from the site. Null, with the reason logged, when the database
+/// cannot be opened.
 std::unique_ptr<LocalDB> createLocalDB(const IniFile& localSettings, LogWriter* logWriter);

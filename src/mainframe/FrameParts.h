@@ -144,6 +144,9 @@ public:
     virtual bool search() = 0;
     /// Empties the conditions (keeping the patient fields when asked).
     virtual void clearConditions(bool keepPatient) = 0;
+    /// Disables the extra keys while a chosen destination cannot take them, so that nothing
+    /// typed there is dropped unseen; enables them again otherwise.
+    virtual void updateExtraKeyState() {}
     /// Opens the found studies that answer the request: 100, 111 or the study list's code.
     virtual int openRequestedStudies(const RequestOption& request, int multiStudyMax, int multiStudyMode) = 0;
     /// Puts today (0) or the day range of the first (1) or second (2) day button in the dates.

@@ -197,6 +197,9 @@ private:
     void sourceFailed(const std::string& name);
     /// Logs the sources that failed and tells the notice sink.
     void reportFailedSources();
+    /// One line of how many studies of the list each kind of source gave, whichever way the
+    /// search was started (the bar, the detail search, a re-search).
+    void logSourceCounts(bool found) const;
     IniFile* commonIni() const;
     IniFile* localIni() const;
     IniFile* prevIni() const;

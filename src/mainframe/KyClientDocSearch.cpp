@@ -9,6 +9,7 @@
 // failed are named in an ERROR line and to the notice sink, so that an empty list that comes
 // from a source that is down is not taken for "nothing found".
 #include <algorithm>
+#include <iterator>
 
 #include <boost/format.hpp>
 
@@ -101,7 +102,26 @@ bool KyClientDoc::doSearch() {
     m_failedSources.clear();
     const bool answered = searchSources();
     reportFailedSources();
+    logSourceCounts(answered);
     return answered;
+}
+
+void KyClientDoc::logSourceCounts(bool found) const {
+    LogWriter* log = logger();
+    if (log == nullptr)
+        return;
+    // Image server, local database, DICOM peers, DICOMweb.
+    const int kinds[] = {kSourceImageServer, kSourceLocalDatabase, kSourceDicomPeer, kSourceDicomWeb};
+    int counts[std::size(kinds)] = {};
+    for (const StudyInfo* study : *m_studies) {
+        const int* kind = std::find(std::begin(kinds), std::end(kinds), study->getSourceKind());
+        if (kind != std::end(kinds))
+            ++counts[kind - std::begin(kinds)];
+    }
+    log->writeFormat(LOG_MESSAGE,
+                     "Search %s: %d studies; image server %d, local database %d, DICOM peers %d, DICOMweb %d",
+                     found ? "done" : "failed", static_cast<int>(m_studies->size()), counts[0], counts[1],
+                     counts[2], counts[3]);
 }
 
 void KyClientDoc::sourceFailed(const std::string& name) {

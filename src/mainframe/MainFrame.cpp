@@ -327,6 +327,7 @@ void MainFrame::onInitDocument() {
     const bool hideTray = common != nullptr && common->getBool("OPTION", "HIDE_TRAYICON", false);
     m_trayIcon =
         m_tray != nullptr && (!hideTray || m_app.getUserRole() == kRoleAdmin) && m_tray->add(kTrayTip);
+    updateSearchDestinations();
 }
 
 void MainFrame::loadModalityNames() {

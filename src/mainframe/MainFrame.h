@@ -136,6 +136,9 @@ public:
     void setProgressParent(ProgressViewMaker parent) { m_progressParent = std::move(parent); }
     /// The filter bar names the document's search destinations.
     void updateDestinationText();
+    /// After the destinations changed: the search bar's extra keys follow them
+    /// (FrameSearchBar::updateExtraKeyState), then the filter bar's text.
+    void updateSearchDestinations();
     /// The automatic re-search switch and interval (command 32777): the timer stops, the
     /// dialog opens with the present values and, after OK or Cancel, the timer runs again
     /// when the search is on with minutes above 0.

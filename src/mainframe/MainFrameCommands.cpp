@@ -626,6 +626,13 @@ void MainFrame::onSearchPatient() {
     m_searchBar->search();
 }
 
+void MainFrame::updateSearchDestinations() {
+    if (m_searchBar != nullptr) {
+        m_searchBar->updateExtraKeyState();
+    }
+    updateDestinationText();
+}
+
 void MainFrame::updateDestinationText() {
     if (m_panes != nullptr && m_document != nullptr) {
         m_panes->setDestinationText(m_document->searchServerText());
@@ -644,7 +651,7 @@ void MainFrame::onQueryFrom() {
         return;
     }
     m_document->setSearchSources(choice);
-    updateDestinationText();
+    updateSearchDestinations();
     onCommand(cmd::kRefresh);
 }
 
@@ -709,7 +716,7 @@ void MainFrame::onUserSettings() {
         m_document->loadUserSearchRules();
     }
     reapplyUserSettings();
-    updateDestinationText();
+    updateSearchDestinations();
     platform::ipc::postMessage(handle(), kReSearchKeepingSelection, 0, 0);
 }
 

@@ -280,13 +280,15 @@ void SearchBar::onExtraKeyChanged(int index) {
     updateData();
     const int edit = kValueEdits.at(at(index));
     const int list = kValueLists.at(at(index));
-    // shown: show, hide, or (nullopt) keep the visibility as it is.
-    const auto place = [this](int id, std::optional<bool> shown, bool enabled) {
+    // shown: show, hide, or (nullopt) keep the visibility as it is. A key chosen by a preset or
+    // a request while a destination cannot take extra keys leaves its value disabled.
+    const bool blocked = isExtraKeyBlocked();
+    const auto place = [this, blocked](int id, std::optional<bool> shown, bool enabled) {
         if (!fields.exists(id))
             return;
         if (shown.has_value())
             fields.show(id, *shown);
-        fields.enable(id, enabled);
+        fields.enable(id, enabled && !blocked);
         fields.texts[id].clear();
     };
     const std::string key = getExtraKeyName(index);

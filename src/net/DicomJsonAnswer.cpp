@@ -4,6 +4,7 @@
 
 #include "net/module/DicomJsonReader.h"
 #include "platform/os/DynamicLibrary.h"
+#include "platform/os/ShippedFiles.h"
 
 namespace {
 
@@ -12,11 +13,11 @@ namespace {
 const DicomJsonReader* reader(std::string& reason) {
     static std::string refusal;
     static const DicomJsonReader* table = [] {
-        void* module = platform::loadPrivateLibrary(KY_DICOMJSON_MODULE, &refusal);
+        void* module = platform::loadShippedModule(kDicomJsonModuleName, KY_DICOMJSON_MODULE, &refusal);
         using Entry = const DicomJsonReader* (*)();
         auto entry = reinterpret_cast<Entry>(platform::libraryEntry(module, kDicomJsonReaderEntry));
         if (entry == nullptr && refusal.empty()) {
-            refusal = std::string(KY_DICOMJSON_MODULE) + " cannot be loaded";
+            refusal = std::string(kDicomJsonModuleName) + " cannot be loaded";
         }
         return entry != nullptr ? entry() : nullptr;
     }();

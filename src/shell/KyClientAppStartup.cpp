@@ -35,6 +35,7 @@
 #include "platform/os/NamedEvent.h"
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemory.h"
+#include "platform/os/System.h"
 #include "profiles/MammographySettings.h"
 #include "profiles/MonitorPalette.h"
 #include "profiles/SiteRules.h"
@@ -225,8 +226,10 @@ void KyClientApp::setUpSources() {
     if (local == nullptr) {
         return;
     }
-    // The embedded database counts only when the settings name a connection.
-    if (!local->getString("LOCALDB", "CONNECT_STRING", "").empty()) {
+    // The local database exists when the settings have its connection string, which may be
+    // empty: the SQLite file of the program folder (the sample settings have it so). Other keys
+    // of the section (the reserve columns of the common settings) name no database.
+    if (local->hasKey("LOCALDB", "CONNECT_STRING")) {
         setLocalDb(createLocalDB(*local, getLogger()));
     }
     std::vector<std::string> peers;
@@ -243,8 +246,9 @@ void KyClientApp::chooseLanguage() {
     const IniFile* common = getIniFile(0);
     std::vector<std::string> args;
     util::parseCommandLine(args, m_commandLine.c_str());
-    // Internal text is UTF-8: no system code page tells a language.
-    const std::string language = util::chooseLanguage(args, local, common, nullptr);
+    // Internal text is UTF-8: no system code page tells a language, the user's locale does.
+    const std::string language =
+        util::chooseLanguage(args, local, common, nullptr, platform::userLocaleName());
     util::setLocaleOption(m_commandLine, language);
     m_localeOption = " /VLOCALE|" + language;
     util::setLanguage(language);

@@ -11,24 +11,23 @@
 #include "records/study/ImageInfoList.h"
 #include "records/study/StudyInfo.h"
 #include "server/ImageFileRetrieval.h"
-#include "transfer/MoveWork.h"
 #include "transfer/SendPixels.h"
 
 void CStoreSCUC::addImageContexts() {
-    if (!images)
+    if (!m_images)
         return;
-    for (const ImageInfo* image : *images)
+    for (const ImageInfo* image : *m_images)
         m_contexts.add(image->getAttribute(ImageAttribute::SopClassUid), uids::kImplicitVRLittleEndian);
 }
 
 bool CStoreSCUC::nextInstance(Instance& instance) {
-    if (!images)
+    if (!m_images)
         return false;
     for (;;) {
-        ++currentIndex;
-        if (currentIndex >= static_cast<int>(images->size()))
+        ++m_currentIndex;
+        if (m_currentIndex >= static_cast<int>(m_images->size()))
             return false;
-        const ImageInfo* image = (*images)[static_cast<std::size_t>(currentIndex)];
+        const ImageInfo* image = (*m_images)[static_cast<std::size_t>(m_currentIndex)];
         // Frame records stand for frames of an image sent whole with its first record.
         if (image->getFrameNumber() != 0)
             continue;
@@ -39,7 +38,7 @@ bool CStoreSCUC::nextInstance(Instance& instance) {
 }
 
 bool CStoreSCUC::encodeDataSet(ExpandBuffer& dataSet) {
-    ImageInfo& image = *(*images)[static_cast<std::size_t>(currentIndex)];
+    ImageInfo& image = *(*m_images)[static_cast<std::size_t>(m_currentIndex)];
     std::unique_ptr<SFDicomFile> file = getDicomFile(m_logger, m_dictionary, image, kDicomWholeFile);
     if (!file)
         return failLocally(msg::kNoDicom);
@@ -48,14 +47,14 @@ bool CStoreSCUC::encodeDataSet(ExpandBuffer& dataSet) {
 }
 
 bool CStoreSCUC::encodeImage(SFDicomFile& file, const std::string& patientId, ExpandBuffer& dataSet) {
-    if (patientIdLength > 0) {
+    if (m_patientIdLength > 0) {
         std::string padded = patientId;
-        if (static_cast<int>(padded.size()) < patientIdLength)
-            padded.insert(0, static_cast<std::size_t>(patientIdLength) - padded.size(), '0');
+        if (static_cast<int>(padded.size()) < m_patientIdLength)
+            padded.insert(0, static_cast<std::size_t>(m_patientIdLength) - padded.size(), '0');
         const std::string characterSet = file.getString(tags::kSpecificCharacterSet);
         file.setString(tags::kPatientID, encodeDicomString(padded, characterSet.c_str()));
     }
-    if (removeJapanese)
+    if (m_removeJapanese)
         file.normalizeText(false, false);
     file.updateSpecificCharacterSet(false);
     if (!file.prepareForTransfer(std::string()))
@@ -73,6 +72,5 @@ bool CStoreSCUC::encodeImage(SFDicomFile& file, const std::string& patientId, Ex
 }
 
 bool CStoreSCUC::onSent() {
-    return !progressTarget || progressTarget->setProgress(currentIndex, static_cast<int>(images->size()),
-                                                          util::getMessage(msg::kSending));
+    return m_progress.step(m_currentIndex, static_cast<int>(m_images->size()));
 }

@@ -84,14 +84,16 @@ void MoveWork::setActive(DIMSE* association) {
         association->stop();
 }
 
-bool MoveWork::setProgress(int position, int total, const std::string& text) {
-    if (m_cancel)
-        return false;
-    const int percent =
-        total <= 0 ? 0 : static_cast<int>(static_cast<long long>(position) * kBarPerStudy / total);
-    if (m_progress)
-        m_progress->step(0, m_studiesDone * kBarPerStudy + percent, text);
-    return true;
+ServiceProgress MoveWork::progressUnder(unsigned messageId) {
+    ServiceProgress progress;
+    progress.cancel = &m_cancel;
+    progress.report = [this, messageId](int position, int total) {
+        const int percent =
+            total <= 0 ? 0 : static_cast<int>(static_cast<long long>(position) * kBarPerStudy / total);
+        if (m_progress)
+            m_progress->step(0, m_studiesDone * kBarPerStudy + percent, util::getMessage(messageId));
+    };
+    return progress;
 }
 
 void MoveWork::failWith(const std::string& text) {
@@ -110,11 +112,9 @@ bool MoveWork::storeStudy(StudyInfo& study) {
     }
     CStoreSCUC scu(m_env.logger, m_env.dictionary, m_env.own.aeTitle, m_destination->aeTitle,
                    m_destination->host, m_destination->port);
-    scu.progressTarget = this;
-    scu.images = &images;
-    scu.currentIndex = -1;
-    scu.patientIdLength = m_destination->patientIdLength;
-    scu.removeJapanese = m_destination->removeJapanese;
+    scu.setProgress(progressUnder(msg::kSending));
+    scu.setImages(images);
+    scu.setEdits(m_destination->patientIdLength, m_destination->removeJapanese);
     scu.addImageContexts();
     scu.setMessageTimeoutMs(m_env.own.imageTimeoutMs);
     setActive(&scu);
@@ -135,7 +135,7 @@ bool MoveWork::moveStudy(StudyInfo& study) {
     }
     CMoveSCUC scu(m_env.logger, m_env.dictionary, study.getValue(StudyColumn::StudyIuid).str(),
                   m_env.own.aeTitle, m_destination->aeTitle, source->aeTitle, source->host, source->port);
-    scu.progressTarget = this;
+    scu.setProgress(progressUnder(msg::kForwarding));
     // The peer the study is moved from is the one whose definition says it wants the keys.
     scu.setPatientKeys(source->patientKeys || m_destination->patientKeys);
     scu.setAnswerTimeoutMs(source->answerTimeout);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "net/DicomNetSettings.h"
+#include "transfer/ServiceProgress.h"
 
 class CTagDic;
 class DIMSE;
@@ -60,8 +61,6 @@ public:
     /// Abort's first half, from any thread: the flag set and the running association stopped.
     void requestCancel();
 
-    /// From the service users on the worker: false once the user cancelled.
-    bool setProgress(int position, int total, const std::string& text);
     bool storeStudy(StudyInfo& study);
     bool moveStudy(StudyInfo& study);
     /// The worker's body: every study in list order.
@@ -79,6 +78,9 @@ private:
     void setActive(DIMSE* association);
     void recordForward(StudyInfo& copy, const StudyInfo& original);
     void failWith(const std::string& text);
+    /// What a service user is handed: its steps shown under the message's text within the
+    /// present study's part of the bar, and the cancel flag.
+    ServiceProgress progressUnder(unsigned messageId);
 
     StudyInfoList* m_studies;
     SCPInfo* m_destination;

@@ -14,6 +14,7 @@
 #include "ClientTestSupport.h"
 #include "SeededLocalDb.h"
 #include "app/ClientMainFrame.h"
+#include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "dialogs/AuthorizeDlg.h"
@@ -27,6 +28,10 @@
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
 #include "localdb/TestDatabase.h"
+#include "mainframe/SearchBar.h"
+#include "mainframe/SearchBarForm.h"
+#include "net/DicomWeb.h"
+#include "net/SCPInfoList.h"
 #include "platform/ipc/Messaging.h"
 #include "records/conditions/StudyCondition.h"
 #include "records/study/ModalityInfo.h"
@@ -59,7 +64,7 @@ public:
     bool userSettings(bool& viewerRestart) override {
         ++settingsRuns;
         viewerRestart = true;
-        return false;
+        return saveSettings;
     }
     bool manageUsers(bool userEdit) override { return administration.push_back(userEdit ? 1 : 0), false; }
     bool changePassword() override { return administration.push_back(2), false; }
@@ -81,6 +86,7 @@ public:
     bool takeInterval = true;
     int fileTypeRuns = 0;
     int settingsRuns = 0;
+    bool saveSettings = false;
     /// The administration dialogs asked for: user management with USEREDIT off (0) or on (1),
     /// the password (2), the operation log (3).
     std::vector<int> administration;
@@ -123,8 +129,18 @@ struct Client {
         return ids;
     }
 
+    /// The lines of the client's log that report a finished search.
+    int searchDoneLines() {
+        const std::string log = kytest::readFile(client.app().getLogger()->currentFile());
+        int lines = 0;
+        for (std::size_t at = log.find("Search done: "); at != std::string::npos;
+             at = log.find("Search done: ", at + 1))
+            ++lines;
+        return lines;
+    }
+
     kytest::TestDatabase database;
-    kytest::ClientApp client;
+    kytest::ClientApp client{"[LOG]\nEXIST=true\n"};
     std::unique_ptr<ClientMainFrame> frame;
 };
 
@@ -163,8 +179,12 @@ TEST_P(ClientCommands, DetailSearchFindsHostileValuesAsTypedInTheLocalDatabase) 
     for (const auto& step : cases) {
         SCOPED_TRACE(step.patientId);
         typed = step.patientId;
+        const int logged = c.searchDoneLines();
         c.frame->onCommand(step.command);
         EXPECT_EQ(c.listedPatients(), std::vector<std::string>{step.patientId});
+        // As every other search, it says what it found.
+        EXPECT_EQ(c.searchDoneLines(), logged + 1)
+            << kytest::readFile(c.client.app().getLogger()->currentFile());
     }
     EXPECT_EQ(opened, std::vector<int>(3, dialogs::DetailSearchDlg::kTemplate));
     EXPECT_EQ(c.database.shellQuery("SELECT COUNT(*) FROM LocalStudy"), "5\n") << "the table is intact";
@@ -264,6 +284,73 @@ TEST(ClientDialogCommands, DestinationsAutomaticSearchFileTypesAndRestartConfirm
     EXPECT_EQ(dialogs.boxes, (std::vector<std::string>{util::getMessage(1299), util::getMessage(1300)}));
     EXPECT_EQ(dialogs.styles, (std::vector<unsigned>{305, 305}));
     EXPECT_NE(platform::ipc::findWindow(c.client.app().getClientWindowName()), 0u) << "still running";
+}
+
+/// Which of the search bar's extra-key controls (key lists, value edits, value lists) are
+/// enabled, in that order.
+std::vector<bool> extraKeyControlsEnabled(SearchBar& bar) {
+    std::vector<bool> enabled;
+    for (const int id : {SearchBar::kExtraKey1, SearchBar::kExtraKey2, SearchBar::kExtraValue1,
+                         SearchBar::kExtraValue2, SearchBar::kExtraList1, SearchBar::kExtraList2}) {
+        const QWidget* control = bar.form()->control(id);
+        enabled.push_back(control != nullptr && control->isEnabled());
+    }
+    return enabled;
+}
+
+TEST(ClientDialogCommands, ExtraKeysFollowWhetherTheChosenDestinationsTakeThem) {
+    // A DICOM peer and a DICOMweb server that are searched, and a peer that only stores.
+    kytest::ClientApp client(
+        "[DICOMWEB:1]\nQUERY=true\nQIDOLABEL=WEB\nQIDORS=http://127.0.0.1:9/dicom-web\n");
+    auto peers = std::make_unique<SCPInfoList>();
+    for (const char* name : {"PEER", "STORE"}) {
+        auto peer = std::make_unique<SCPInfo>();
+        peer->name = name;
+        peer->query = std::string(name) == "PEER";
+        peers->add(std::move(peer));
+    }
+    client.app().setDicomServers(std::move(peers));
+    client.app().setQidoServers(std::make_unique<DicomWebList>(
+        DicomWeb::loadSearchList(client.app().getIniFile(0), *client.app().getIniFile(1), true)));
+    ClientMainFrame frame(client.app(), DebugSettings{});
+    frame.onInitDocument();
+    frame.setInitialized(true);
+    ASSERT_NE(frame.form(), nullptr);
+    SearchBar& bar = frame.search().bar();
+    // Each key list offers a key: the value edit shows (a list with keys keeps it shown).
+    ASSERT_TRUE(bar.setExtraKey(0, "studyID", "", false));
+    ASSERT_TRUE(bar.setExtraKey(1, "comment", "", false));
+    const std::vector<bool> allOff(6, false);
+    EXPECT_EQ(frame.search().document().getDicomServerNames(), "PEER") << "the first peer by default";
+    EXPECT_EQ(extraKeyControlsEnabled(bar), allOff) << "at start-up";
+
+    RecordingDialogs dialogs;
+    frame.setDialogs(&dialogs);
+    const struct {
+        const char* dicom;
+        const char* qido;
+        bool blocked;
+    } cases[] = {
+        {"STORE", "", false}, {"PEER", "", true}, {"", "", false}, {"", "WEB", true}, {"STORE", "", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dicom) + "/" + c.qido);
+        dialogs.chosen = {false, false, "", c.dicom, c.qido};
+        frame.onCommand(32930);
+        const std::vector<bool> enabled = extraKeyControlsEnabled(bar);
+        // The key lists and the value edits follow; a value list without values stays disabled.
+        EXPECT_EQ(std::vector<bool>(enabled.begin(), enabled.begin() + 4), std::vector<bool>(4, !c.blocked));
+        // A key chosen (by a preset, a request) while blocked leaves its value disabled.
+        ASSERT_TRUE(bar.setExtraKey(0, "bodypart", "", false));
+        EXPECT_EQ(bar.form()->control(SearchBar::kExtraValue1)->isEnabled(), !c.blocked);
+    }
+
+    // The user settings make the bar anew: it takes the destinations' state at once.
+    dialogs.chosen = {false, false, "", "PEER", ""};
+    frame.onCommand(32930);
+    dialogs.saveSettings = true;
+    frame.onCommand(32772);
+    ASSERT_NE(bar.form(), nullptr);
+    EXPECT_EQ(extraKeyControlsEnabled(bar), allOff);
 }
 
 TEST(ClientDialogCommands, AdministrationCommandsOpenTheirDialogs) {

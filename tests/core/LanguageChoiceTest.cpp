@@ -58,6 +58,18 @@ TEST(LanguageChoiceTest, SettingsThenCommandLineThenJapanese) {
     }
 }
 
+TEST(LanguageChoiceTest, AutoWithoutACodePageIsTheLanguageOfTheUsersLocale) {
+    const auto sample = settings(nullptr, "auto");
+    EXPECT_EQ(util::chooseLanguage({}, sample.get(), nullptr, nullptr, "en_US.UTF-8"), "en");
+    EXPECT_EQ(util::chooseLanguage({}, sample.get(), nullptr, nullptr, "th_TH.UTF-8"), "th");
+    EXPECT_EQ(util::chooseLanguage({"/VLOCALE|auto"}, nullptr, nullptr, nullptr, "ja_JP.UTF-8"), "ja");
+    EXPECT_EQ(util::chooseLanguage({}, sample.get(), settings(nullptr, "id").get(), nullptr, ""), "id")
+        << "no locale name: no system language, the common settings decide";
+    const unsigned western = 1252;
+    EXPECT_EQ(util::chooseLanguage({}, sample.get(), nullptr, &western, "ja_JP.UTF-8"), "en")
+        << "a code page decides";
+}
+
 TEST(LanguageChoiceTest, LocaleOptionIsReplacedAddedOrAppended) {
     struct Case {
         const char* before;

@@ -113,6 +113,18 @@ TEST_F(LanguageResourceTest, CodeOutsideTheListTouchesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(home.path() + "lang"));
 }
 
+TEST_F(LanguageResourceTest, AMissingFileIsNamedOnceWithThePlacesLookedIn) {
+    std::string first;
+    std::string second;
+    EXPECT_EQ(get("KyNeverShippedTexts", "mm", first), nullptr);
+    EXPECT_EQ(get("KyNeverShippedTexts", "mm", second), nullptr);
+    const std::string said =
+        "The file lang/mm/KyNeverShippedTexts.res the program ships is missing (looked for ";
+    EXPECT_NE(first.find(said), std::string::npos) << first;
+    EXPECT_NE(first.find(home.path() + "lang/mm/KyNeverShippedTexts.res"), std::string::npos) << first;
+    EXPECT_EQ(second.find(said), std::string::npos) << "said once: " << second;
+}
+
 TEST_F(LanguageResourceTest, MissingCompanionStopsBeforeTheOwnResources) {
     writeResource("en", "KyClientConfig", "A\tb\n");
     std::string log;

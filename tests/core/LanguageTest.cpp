@@ -84,6 +84,21 @@ TEST(LanguageCodesTest, SystemLanguageByCodePage) {
     EXPECT_EQ(util::getSystemLanguage(nullptr), "");
 }
 
+TEST(LanguageCodesTest, SystemLanguageByLocaleName) {
+    const struct {
+        const char* locale;
+        const char* code;
+    } cases[] = {
+        {"ja_JP.UTF-8", "ja"}, {"ja", "ja"},          {"th_TH.UTF-8", "th"}, {"id_ID", "id"},
+        {"my_MM.UTF-8", "mm"}, {"en_US.UTF-8", "en"}, {"en_GB@euro", "en"},  {"de_DE.UTF-8", "en"},
+        {"C", "en"},           {"POSIX", "en"},       {"C.UTF-8", "en"},     {"", "en"},
+        {"jav_ID", "en"},      {"JA_JP", "en"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(util::getLocaleLanguage(c.locale), c.code) << c.locale;
+    }
+}
+
 // The switch has the modules that keep texts read them again, in a fixed order, after the new
 // table is current.
 std::vector<std::string> g_calls;

@@ -1,5 +1,6 @@
 #include "localdb/LocalDBSettings.h"
 #include "TestDatabase.h"
+#include "core/files/LogWriter.h"
 #include "core/settings/IniFileMap.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 TEST(LocalDBSettingsTest, EmbeddedDefaultNeedsNoSetUp) {
     kytest::TempDir home;
@@ -123,4 +125,70 @@ TEST(LocalDBSettingsTest, InstallCreatesTheTablesOnceBesideTheSettings) {
 
     local.setString("LOCALDB", "CONNECT_STRING", "DRIVER=NoSuchDriver;");
     EXPECT_EQ(createLocalDB(local, nullptr), nullptr);
+}
+
+namespace {
+
+/// What the local database's set-up wrote to a log of its own.
+std::string localDBSetUpLog(const IniFileMap& local) {
+    kytest::TempDir logDir;
+    std::string text;
+    {
+        LogWriter writer(0, logDir.path().c_str(), "Test", 30);
+        EXPECT_NE(createLocalDB(local, &writer), nullptr);
+        text = kytest::readFile(writer.currentFile());
+    }
+    return text;
+}
+
+std::string sqliteNames(const std::string& file) {
+    return kytest::run({"sqlite3", file,
+                        "SELECT name FROM sqlite_master WHERE type IN ('table','view') ORDER BY name;"})
+        .out;
+}
+
+} // namespace
+
+// The client itself gives a new SQLite file the shipped schema, beside settings tables of the
+// same file, all of it or nothing; a file that has the tables is left as it is.
+TEST(LocalDBSettingsTest, ANewSqliteFileGetsTheShippedTablesOnce) {
+    kytest::TempDir home;
+    kytest::ScopedEnv env("KY_HOME", home.path());
+    const std::string file = home.file("localdb.sqlite3");
+    IniFileMap local;
+    local.setString("LOCALDB", "NAME", "Here");
+
+    // Without its files the client names each missing one once, and opens the bare file.
+    const std::string missing = localDBSetUpLog(local) + localDBSetUpLog(local);
+    for (const char* name : {"The file sql/ConnectCheck.sql", "The file sql/sqlite/localdb.sql"}) {
+        const std::size_t first = missing.find(name);
+        EXPECT_NE(first, std::string::npos) << missing;
+        EXPECT_EQ(missing.find(name, first + 1), std::string::npos) << "said once: " << missing;
+    }
+    EXPECT_NE(missing.find(home.path() + "sql/ConnectCheck.sql"), std::string::npos)
+        << "the places looked in";
+
+    // A schema that fails half-way leaves no table behind.
+    std::filesystem::create_directories(home.file("sql/sqlite"));
+    kytest::writeFile(home.file("sql/sqlite/localdb.sql"), "CREATE TABLE LocalStudy (a);\nCREATE TABLE (;\n");
+    EXPECT_NE(localDBSetUpLog(local).find("its tables could not be created"), std::string::npos);
+    EXPECT_EQ(sqliteNames(file), "");
+
+    ASSERT_EQ(
+        kytest::run({"sqlite3", file, "CREATE TABLE KySettings(iniSection, iniKey, iniValue);"}).exitCode, 0);
+    std::filesystem::copy_file(kytest::TestDatabase::sourceFile("data/sql/sqlite/localdb.sql"),
+                               home.file("sql/sqlite/localdb.sql"),
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_NE(
+        localDBSetUpLog(local).find("created its tables from " + home.path() + "sql/sqlite/localdb.sql"),
+        std::string::npos);
+    EXPECT_EQ(sqliteNames(file),
+              "KySettings\nLocalAttach\nLocalImage\nLocalStudy\nVeltoJudge\nVelto_Regist\n");
+    EXPECT_EQ(kytest::fileMode(file), 0600u);
+
+    ASSERT_EQ(
+        kytest::run({"sqlite3", file, "INSERT INTO LocalStudy(Study_Instance_UID) VALUES ('1.2');"}).exitCode,
+        0);
+    EXPECT_EQ(localDBSetUpLog(local).find("created its tables"), std::string::npos);
+    EXPECT_EQ(kytest::run({"sqlite3", file, "SELECT Study_Instance_UID FROM LocalStudy;"}).out, "1.2\n");
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "annot/Annotation.h"
@@ -79,6 +80,35 @@ TEST(KyClientApp, StartUpPutsTheAnnotationAndDisplayLibrariesInForceUntilTheExit
     EXPECT_EQ(DisplayTables::paletteOf(0), nullptr) << "selector 0 shows without a table";
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_FALSE(isGdiplusRunning());
+}
+
+TEST(KyClientApp, AnEmptyConnectStringMakesTheSqliteDatabaseWithItsTables) {
+    const struct {
+        const char* settings;
+        bool database;
+    } cases[] = {
+        {"[LOCALDB]\nCONNECT_STRING=\n", true},
+        {"[LOCALDB]\nNAME=Ward\nRESERVE1=0008,0050\n", false},
+        {"[LOG]\nEXIST=true\n", false},
+    };
+    for (const auto& c : cases) {
+        ClientHome home;
+        home.writeLocalSettings(c.settings);
+        const std::string folder = std::string(std::getenv("KY_HOME")) + "/";
+        std::filesystem::copy(std::string(KY_SOURCE_DIR) + "/data/sql", folder + "sql",
+                              std::filesystem::copy_options::recursive);
+        KyClientApp app;
+        app.setFrameFactory(std::make_unique<CountingFrames>());
+        app.setRawCommandLine("/Cend");
+        ASSERT_TRUE(app.InitInstance()) << c.settings;
+        EXPECT_EQ(app.getLocalDb() != nullptr, c.database) << c.settings;
+        const std::string tables =
+            kytest::run({"sqlite3", folder + "localdb.sqlite3",
+                         "SELECT count(*) FROM sqlite_master WHERE name = 'LocalStudy';"})
+                .out;
+        EXPECT_EQ(tables, c.database ? "1\n" : "0\n") << c.settings;
+        app.ExitInstance();
+    }
 }
 
 TEST(KyClientApp, IsTheLightStandAloneApplicationWithoutSources) {

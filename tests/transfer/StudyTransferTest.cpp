@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/messages/Messages.h"
@@ -27,6 +29,7 @@
 #include "support/PeerSkip.h"
 #include "transfer/MoveWork.h"
 #include "transfer/ProgressRecorder.h"
+#include "transfer/ServiceProgress.h"
 
 namespace study_transfer_test {
 
@@ -484,6 +487,21 @@ TEST_F(StudyTransferTest, AbortWithoutAFailureSaysDiscontinued) {
     work->cancelAndWait();
     EXPECT_TRUE(work->isCancelled());
     EXPECT_EQ(work->errorText(), "The process has been discontinued");
+}
+
+TEST(ServiceProgressTest, ReportsEachStepUntilTheDriverCancels) {
+    std::atomic<bool> cancel{false};
+    std::vector<std::pair<int, int>> reported;
+    ServiceProgress progress;
+    progress.report = [&](int position, int total) { reported.emplace_back(position, total); };
+    progress.cancel = &cancel;
+    EXPECT_TRUE(progress.step(0, 3));
+    EXPECT_TRUE(progress.step(1, 3));
+    cancel = true;
+    EXPECT_FALSE(progress.step(2, 3)) << "the service user stops";
+    EXPECT_EQ(reported, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}}))
+        << "nothing shown after the cancel";
+    EXPECT_TRUE(ServiceProgress{}.step(0, 1)) << "nobody to tell, nothing to stop";
 }
 
 } // namespace study_transfer_test

@@ -2,7 +2,7 @@
 -- and indexes, the triggers that keep a study's image and frame counts, and the judgement
 -- procedure Velto_Regist. Names are unquoted, so they fold to lower case as the client's
 -- statements do. Apply once with: psql -v ON_ERROR_STOP=1 -d DATABASE -f localdb.sql
--- The client itself never creates tables.
+-- The client never applies it: the database's owner does, once (docs/configuration.md).
 
 CREATE TABLE IF NOT EXISTS LocalStudy (
     Study_Instance_UID varchar(64) NOT NULL PRIMARY KEY,

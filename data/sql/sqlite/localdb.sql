@@ -2,7 +2,8 @@
 -- indexes, the triggers that keep a study's image and frame counts, and the judgement
 -- procedure "Velto_Regist" as a view whose INSTEAD OF INSERT trigger is its body (the client
 -- calls a procedure as an INSERT into a view of its name on SQLite).
--- Applied once with the sqlite3 program; the client itself never creates tables.
+-- The client applies it itself to a new database file, in one transaction;
+-- scripts/install-localdb applies it with the sqlite3 program.
 
 CREATE TABLE IF NOT EXISTS LocalStudy (
     Study_Instance_UID varchar(64) NOT NULL PRIMARY KEY,

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "core/files/LogWriter.h"
+#include "core/files/ShippedFile.h"
 #include "core/messages/LanguageResource.h"
 #include "core/messages/Messages.h"
 #include "core/messages/TextRefreshers.h"
@@ -126,6 +128,19 @@ std::string getSystemLanguage(const unsigned* codePage) {
     return *codePage == 1252 ? "en" : "";
 }
 
+std::string getLocaleLanguage(const std::string& localeName) {
+    // "ll_CC.codeset@modifier": the language is what stands before the first of "_.@".
+    const std::string language = localeName.substr(0, localeName.find_first_of("_.@"));
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kOwnTexts = {
+        {{"ja", "ja"}, {"id", "id"}, {"th", "th"}, {"my", "mm"}}};
+    for (const auto& [posix, code] : kOwnTexts) {
+        if (language == posix) {
+            return std::string(code);
+        }
+    }
+    return "en";
+}
+
 void setLanguage(const std::string& code) {
     detail::currentLanguageIndex() = languageIndexOf(code);
     loadMessageTable(code.c_str());
@@ -156,8 +171,8 @@ std::string getNumberLabel(int n) {
     return japanese ? "※" : "*";
 }
 
-std::string getResourcePath(const std::string& name, const std::string& code) {
-    return getModuleFolder() + "lang/" + code + "/" + name + ".res";
+std::string getResourcePath(const std::string& name, const std::string& code, LogWriter* log) {
+    return shippedFile("lang/" + code + "/" + name + ".res", log);
 }
 
 std::unique_ptr<LanguageResource> getResource(const std::string& name, const std::string& code,
@@ -170,7 +185,7 @@ std::unique_ptr<LanguageResource> getResource(const std::string& name, const std
     debugLog(log, "getAvailableLang OK");
     if (name == kClientResourceName) {
         for (const std::string& companion : companionNames(firstFlag, secondFlag)) {
-            const std::string path = getResourcePath(companion, code);
+            const std::string path = getResourcePath(companion, code, log);
             LanguageResource::LoadError error;
             if (!LanguageResource::load(path, &error)) {
                 debugLog(log, "GetLastErr : " + std::to_string(error.code) + "\nerror : " + path + "\n");
@@ -178,7 +193,7 @@ std::unique_ptr<LanguageResource> getResource(const std::string& name, const std
             }
         }
     }
-    const std::string path = getResourcePath(name, code);
+    const std::string path = getResourcePath(name, code, log);
     debugLog(log, "Resource path : " + path);
     LanguageResource::LoadError error;
     std::unique_ptr<LanguageResource> resource = LanguageResource::load(path, &error);

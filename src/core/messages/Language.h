@@ -31,6 +31,12 @@ void setLocaleOption(std::string& commandLine, const std::string& code);
 /// 1252, empty for any other code page and for no code page.
 std::string getSystemLanguage(const unsigned* codePage);
 
+/// The interface language of a system that tells it by a POSIX locale name ("ja_JP.UTF-8",
+/// "th_TH", "C") rather than a code page: "ja", "id", "th" and "mm" (Burmese, "my") for the
+/// languages the program has texts of, "en" for English, the C locale, no name and every
+/// other language.
+std::string getLocaleLanguage(const std::string& localeName);
+
 /// Makes a language current: sets the language index ("ja" 0, "en" 1, "id" 2, "mm" 3, "th" 4,
 /// any other code 0), makes its message table current and has every module that keeps message
 /// texts in static strings read them again.
@@ -46,9 +52,10 @@ std::string getLanguageCode();
 /// Japanese), the decimal number for 10 to 99, a mark for anything else.
 std::string getNumberLabel(int n);
 
-/// Where the resources of a configuration name live for a language code:
-/// "<program folder>lang/<code>/<name>.res".
-std::string getResourcePath(const std::string& name, const std::string& code);
+/// Where the resources of a configuration name live for a language code: the shipped file
+/// "lang/<code>/<name>.res" beside the program, in its installed prefix or in the program
+/// folder (util::shippedFile; a first miss is said in the log when one is given).
+std::string getResourcePath(const std::string& name, const std::string& code, LogWriter* log = nullptr);
 
 /// Loads the resources of a configuration name for a language code, or null. For the
 /// program's own resources the companions chosen by the two flags must load first. Every step

@@ -10,14 +10,25 @@ namespace {
 
 constexpr const char* kLanguageSection = "MULTI LANGUAGE";
 
+/// What the system's language is: that of its code page, else that of the user's locale.
+struct SystemLanguage {
+    const unsigned* codePage;
+    const std::string& localeName;
+
+    std::string code() const {
+        return codePage == nullptr && !localeName.empty() ? util::getLocaleLanguage(localeName)
+                                                          : util::getSystemLanguage(codePage);
+    }
+};
+
 // The accepted language code a settings file names, or empty.
-std::string languageOfSettings(const IniFile& settings, const unsigned* codePage) {
+std::string languageOfSettings(const IniFile& settings, const SystemLanguage& system) {
     if (!settings.getBool(kLanguageSection, "USE", true)) {
         return {};
     }
     std::string code = settings.getString(kLanguageSection, util::kLocaleOptionItem, "");
     if (code == "auto") {
-        code = util::getSystemLanguage(codePage);
+        code = system.code();
     }
     return getAvailableLang(code) ? code : std::string();
 }
@@ -52,18 +63,19 @@ void loadBlankSortingOption(const IniFile& settings) {
 }
 
 std::string chooseLanguage(const std::vector<std::string>& args, const IniFile* local, const IniFile* common,
-                           const unsigned* codePage) {
+                           const unsigned* codePage, const std::string& localeName) {
+    const SystemLanguage system{codePage, localeName};
     std::string code;
     if (local != nullptr) {
-        code = languageOfSettings(*local, codePage);
+        code = languageOfSettings(*local, system);
     }
     if (code.empty() && common != nullptr) {
-        code = languageOfSettings(*common, codePage);
+        code = languageOfSettings(*common, system);
     }
     if (code.empty()) {
         code = languageOfArguments(args);
         if (code == "auto") {
-            code = getSystemLanguage(codePage);
+            code = system.code();
         }
     }
     return code.empty() ? "ja" : code;

@@ -23,9 +23,10 @@ void loadBlankSortingOption(const IniFile& settings);
 
 /// The language code to run in (never empty): the local settings, then the common settings
 /// ([MULTI LANGUAGE] "LOCALE" where "USE" is not false), then the last accepted "LOCALE" item
-/// of a "/V" argument, else "ja". "auto" becomes the system language of the code page.
+/// of a "/V" argument, else "ja". "auto" becomes the system language of the code page, or,
+/// without one, that of the user's locale name (util::getLocaleLanguage) when one is given.
 std::string chooseLanguage(const std::vector<std::string>& args, const IniFile* local, const IniFile* common,
-                           const unsigned* codePage);
+                           const unsigned* codePage, const std::string& localeName = {});
 
 } // namespace util
 

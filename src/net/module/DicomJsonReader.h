@@ -32,3 +32,5 @@ struct DicomJsonReader {
 
 /// The module's exported entry that hands out its table.
 constexpr const char* kDicomJsonReaderEntry = "kyDicomJsonReader";
+/// The module's file, beside the program, in the installed prefix's lib/kyclient/ or in the build.
+constexpr const char* kDicomJsonModuleName = "kydicomjson.so";

@@ -8,23 +8,18 @@
 #include "platform/codec/module/DcmtkJpegDecoders.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/os/DynamicLibrary.h"
-#include "platform/os/System.h"
+#include "platform/os/ShippedFiles.h"
 
 namespace platform::codec::internal {
 
 namespace {
 
-/// The module's table: beside the program where it is installed, else where the build made it.
-/// Loaded once, it stays until the program ends; null (and said once) when it cannot be loaded.
+/// The module's table: beside the program or in its installed prefix, else where the build made
+/// it. Loaded once, it stays until the program ends; null (and said once) when it cannot be loaded.
 const DcmtkJpegDecoders* decoders() {
     static const DcmtkJpegDecoders* table = [] {
-        const std::string program = modulePath(nullptr);
-        const std::string beside = program.substr(0, program.rfind('/') + 1) + kDcmtkJpegModuleName;
         std::string refusal;
-        void* module = loadPrivateLibrary(beside, &refusal);
-        if (module == nullptr) {
-            module = loadPrivateLibrary(KY_DCMTKJPEG_MODULE, &refusal);
-        }
+        void* module = loadShippedModule(kDcmtkJpegModuleName, KY_DCMTKJPEG_MODULE, &refusal);
         using Entry = const DcmtkJpegDecoders* (*)();
         auto entry = reinterpret_cast<Entry>(libraryEntry(module, kDcmtkJpegEntry));
         if (entry == nullptr) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
@@ -59,6 +60,16 @@ std::string modulePath(const void* module) {
         return {};
     }
     return map->l_name;
+}
+
+std::string userLocaleName() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            return value;
+        }
+    }
+    return "C";
 }
 
 } // namespace platform

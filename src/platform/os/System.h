@@ -19,4 +19,8 @@ std::string errorText(int error);
 /// dynamic loader gave out. "" when the path cannot be found.
 std::string modulePath(const void* module);
 
+/// The locale the user's environment names for messages: LC_ALL, else LC_MESSAGES, else LANG
+/// (the first that is set and not empty); "C", as the C library takes it, when none is.
+std::string userLocaleName();
+
 } // namespace platform

@@ -4,11 +4,14 @@
 #include <mutex>
 
 #include "platform/os/DynamicLibrary.h"
+#include "platform/os/ShippedFiles.h"
 #include "platform/preview/module/PreviewRenderers.h"
 
 namespace platform::preview {
 
 namespace {
+
+constexpr const char* kPreviewModuleName = "kypreview.so";
 
 bool hasPdfSignature(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -21,7 +24,7 @@ bool hasPdfSignature(const std::string& path) {
 /// (then no file has a preview). It stays loaded until the program ends.
 const PreviewRenderers* renderers() {
     static const PreviewRenderers* table = [] {
-        void* module = loadPrivateLibrary(KY_PREVIEW_MODULE);
+        void* module = loadShippedModule(kPreviewModuleName, KY_PREVIEW_MODULE, nullptr);
         using Entry = const PreviewRenderers* (*)();
         auto entry = reinterpret_cast<Entry>(libraryEntry(module, kRenderersEntry));
         return entry != nullptr ? entry() : nullptr;
