@@ -18,22 +18,31 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-/// This thread's freed blocks. A block freed while the lists are being destroyed (an element
-/// that outlives its thread's lists) goes back to the heap at once.
+/// This thread's freed blocks. Plain data, so that reaching it costs no check of its own; the
+/// keeper below frees what it holds when the thread ends, and a block freed after that (an
+/// element that outlives its thread's lists) goes back to the heap at once.
 struct FreeLists {
-    FreeBlock* heads[kSizes] = {};
-    std::uint32_t counts[kSizes] = {};
-    ~FreeLists();
+    FreeBlock* heads[kSizes];
+    std::uint32_t counts[kSizes];
+    bool kept;
+    bool gone;
 };
 
-thread_local bool t_listsGone = false;
 thread_local FreeLists t_lists;
 
-FreeLists::~FreeLists() {
-    t_listsGone = true;
-    for (FreeBlock*& head : heads)
-        while (head != nullptr)
-            ::operator delete(std::exchange(head, head->next));
+struct ListsKeeper {
+    ~ListsKeeper() {
+        t_lists.gone = true;
+        for (FreeBlock*& head : t_lists.heads)
+            while (head != nullptr)
+                ::operator delete(std::exchange(head, head->next));
+    }
+};
+
+/// Called before the thread keeps its first block: from then its lists are freed at its end.
+void keepUntilThreadEnd() {
+    thread_local ListsKeeper keeper;
+    t_lists.kept = true;
 }
 
 /// The size class of the bytes; kSizes or more for a block the lists do not keep.
@@ -45,7 +54,7 @@ std::size_t sizeClass(std::size_t bytes) {
 
 void* takeElementMemory(std::size_t bytes) {
     const std::size_t size = sizeClass(bytes);
-    if (size >= kSizes || t_listsGone)
+    if (size >= kSizes || t_lists.gone)
         return ::operator new(bytes);
     if (FreeBlock* block = t_lists.heads[size]) {
         t_lists.heads[size] = block->next;
@@ -60,10 +69,12 @@ void giveElementMemory(void* memory, std::size_t bytes) noexcept {
     if (memory == nullptr)
         return;
     const std::size_t size = sizeClass(bytes);
-    if (size >= kSizes || t_listsGone || t_lists.counts[size] >= kMaxKept) {
+    if (size >= kSizes || t_lists.gone || t_lists.counts[size] >= kMaxKept) {
         ::operator delete(memory);
         return;
     }
+    if (!t_lists.kept)
+        keepUntilThreadEnd();
     auto* block = static_cast<FreeBlock*>(memory);
     block->next = t_lists.heads[size];
     t_lists.heads[size] = block;
