@@ -7,6 +7,7 @@
 
 #include "annot/DrawPrimitives.h"
 #include "core/geometry/GeometryMath.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "measure/MeasureDistance.h"
 #include "measure/MeasureROI.h"
@@ -23,7 +24,7 @@ constexpr gfx::ColorRef kDefaultColor = gfx::makeRgb(0, 220, 0);
 /// "about 0" for rates and factors.
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 /// The message holding the face name of the label font.
-constexpr unsigned kLabelFontFaceMessage = 945;
+constexpr unsigned kLabelFontFaceMessage = msg::kCalibri;
 
 bool isNone(double jscale) {
     return jscale < geometry::kDoubleMin;

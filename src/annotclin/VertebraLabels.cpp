@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/MessageTables.h"
 #include "core/messages/Messages.h"
 
 namespace vertebra {
 namespace {
 
-/// The message ids of the first label ("C1") and of the two direction words.
-constexpr unsigned kFirstLabelMessage = 985;
-constexpr unsigned kHeadMessage = 1014;
-constexpr unsigned kTailMessage = 1015;
+/// The message id of the first label ("C1"); the others follow it.
+constexpr unsigned kFirstLabelMessage = msg::kC1;
 
 } // namespace
 
@@ -33,11 +32,11 @@ int clampIndex(int index) {
 }
 
 std::string headText() {
-    return util::getMessage(kHeadMessage);
+    return util::getMessage(msg::kTop);
 }
 
 std::string tailText() {
-    return util::getMessage(kTailMessage);
+    return util::getMessage(msg::kBottom);
 }
 
 bool runsToHead(const std::string& direction) {
@@ -45,7 +44,7 @@ bool runsToHead(const std::string& direction) {
         return false;
     for (const util::detail::MessageTable* table :
          {&util::detail::kJapaneseMessages, &util::detail::kEnglishMessages, &util::detail::kThirdMessages}) {
-        const char* head = (*table)[kHeadMessage];
+        const char* head = (*table)[msg::kTop];
         if (head != nullptr && direction == head)
             return true;
     }

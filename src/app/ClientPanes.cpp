@@ -8,13 +8,13 @@
 #include "controls/Splitter2Wnd.h"
 #include "lists/SeriesListCtrl.h"
 #include "lists/SeriesView.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyView.h"
 #include "lists/TargetListDlg.h"
 #include "mainframe/FilterWnd.h"
 #include "mainframe/KyClientDoc.h"
 #include "records/study/StudyInfo.h"
+#include "shell/CommandIds.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ bool ClientPanes::seriesIsActive() const {
 bool ClientPanes::onPaneCommand(unsigned id) {
     ready();
     const int command = static_cast<int>(id);
-    if (command == studycmd::kShowThumbnails) {
+    if (command == cmd::kThumbnails) {
         m_seriesView->setShowThumbnails(!m_seriesView->showsThumbnails());
         return true;
     }
@@ -210,7 +210,7 @@ bool ClientPanes::onPaneCommand(unsigned id) {
 bool ClientPanes::paneCommandState(unsigned id, bool& enabled, bool& checked) {
     ready();
     const int command = static_cast<int>(id);
-    if (command == studycmd::kShowThumbnails) {
+    if (command == cmd::kThumbnails) {
         enabled = true;
         checked = m_seriesView->showsThumbnails();
         return true;
@@ -312,7 +312,7 @@ void ClientPanes::updateToolButtons() {
 bool ClientPanes::destinationButtonCorner(int& x, int& y) {
     ready();
     const FilterWnd* bar = m_studyView->filterBar();
-    const QWidget* button = bar != nullptr ? bar->findToolItem(FilterWnd::kSearchDestinations) : nullptr;
+    const QWidget* button = bar != nullptr ? bar->findToolItem(cmd::kSearchDestinations) : nullptr;
     if (button == nullptr) {
         return false;
     }

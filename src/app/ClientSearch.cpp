@@ -145,6 +145,10 @@ std::string ClientSearch::sourceOptions() const {
     return options;
 }
 
+std::size_t ClientSearch::studyCount() const {
+    return m_document->getStudies().size();
+}
+
 bool ClientSearch::isSearchDone() const {
     return m_document->isSearchDone();
 }

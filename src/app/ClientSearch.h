@@ -48,6 +48,7 @@ public:
     bool showSeriesByUID(const std::string& seriesUid, const std::string& sopUid) override;
     std::string sourceOptions() const override;
     bool isSearchDone() const override;
+    std::size_t studyCount() const override;
     void clearSelection() override;
     bool isAnyPatients() const override;
     void setAnyPatients(bool on) override;

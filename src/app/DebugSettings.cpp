@@ -5,11 +5,13 @@
 
 #include "core/settings/IniFile.h"
 #include "platform/base/MessageBox.h"
+#include "platform/os/DebugOutput.h"
 
 DebugSettings DebugSettings::load(const IniFile* local) {
     DebugSettings settings;
     if (local != nullptr) {
         settings.showMainWindow = local->getBool("DEBUG", "SHOW_MAIN_WINDOW", false);
+        settings.traceToStderr = local->getBool("DEBUG", "TRACE_STDERR", false);
         settings.screenshotDir = local->getString("DEBUG", "SCREENSHOT_DIR", "");
         settings.messageBoxLog = local->getString("DEBUG", "MESSAGEBOX_LOG", "");
         settings.folderAnswer = local->getString("DEBUG", "FOLDER_ANSWER", "");
@@ -18,6 +20,7 @@ DebugSettings DebugSettings::load(const IniFile* local) {
 }
 
 void DebugSettings::apply() const {
+    platform::setDebugOutputToStderr(traceToStderr);
     if (messageBoxLog.empty()) {
         return;
     }

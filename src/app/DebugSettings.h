@@ -8,14 +8,17 @@ class IniFile;
 /// hidden client: "SHOW_MAIN_WINDOW" shows the frame after start-up, "SCREENSHOT_DIR" names a
 /// folder for PNGs of the frame, "MESSAGEBOX_LOG" a file that receives each message box, which
 /// is then answered with its default button unseen, "FOLDER_ANSWER" the folder that answers every
-/// folder picker unseen.
+/// folder picker unseen, "TRACE_STDERR" copies the start-up and window-message traces, which go
+/// to the log, to standard error as well.
 struct DebugSettings {
     bool showMainWindow = false;
+    bool traceToStderr = false;
     std::string screenshotDir;
     std::string messageBoxLog;
     std::string folderAnswer;
 
     static DebugSettings load(const IniFile* local);
-    /// Installs the message-box log when one is named.
+    /// Sends the traces where they are asked for, and installs the message-box log when one is
+    /// named.
     void apply() const;
 };

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "app/ClientFrames.h"
+#include "app/CommandLineHelp.h"
+#include "core/system/VersionInfo.h"
 #include "platform/base/MessageBox.h"
 #include "platform/desktop/ShellNotify.h"
 #include "platform/ipc/MessageLoop.h"
@@ -71,6 +74,11 @@ std::string argumentsOf(const std::string& commandLine) {
 
 int main(int argc, char** argv) {
     try {
+        // Asked before anything else runs: the answer changes nothing on the user's desktop.
+        if (command_line_help::answer(std::vector<std::string>(argv + 1, argv + argc),
+                                      getModuleVersionInfo("").productVersion, stdout)) {
+            return 0;
+        }
         installSampleSettings(platform::programFolder());
         chooseWindowSystem();
         platform::ui::Application qt(argc, argv);

@@ -35,6 +35,10 @@ inline constexpr std::uint32_t kHideMenu = 0x10000; ///< set unless the text nam
 inline constexpr std::uint32_t kFixedBar = 0x20000; ///< set unless the text names "fixedBar"
 inline constexpr std::uint32_t kInfo = 0x1f0;       ///< "info": wwwl, resrs, offset, spacing, edit
 inline constexpr std::uint32_t kInverseKeys = kNoPreset | kHideMenu | kFixedBar;
+inline constexpr std::uint32_t kDicom = 0x2;                ///< "dicom": DICOM save
+inline constexpr std::uint32_t kRequest = 0x8000;           ///< reading requests
+inline constexpr std::uint32_t kOnSendDicom = 0x40000000;   ///< DICOM transfer
+inline constexpr std::uint32_t kNonListOutput = 0x80000000; ///< no saving of the study list
 } // namespace rights
 
 /// The record of one user: ID, password, name, role, rights, DICOM-save mode and defaults,

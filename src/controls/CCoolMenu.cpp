@@ -10,6 +10,7 @@
 #include "controls/ToolBarImageList.h"
 #include "core/desktop/CBitmapEx.h"
 #include "core/messages/Language.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "platform/gfx/SystemColors.h"
 #include "platform/ui/Fonts.h"
@@ -29,9 +30,9 @@ constexpr SizeLayout kLayouts[3] = {{20, 3, 0, 5, 5}, {40, 5, 240, 10, 10}, {60,
 constexpr gfx::ColorRef kItemBackground = gfx::makeRgb(249, 249, 249);
 constexpr gfx::ColorRef kMaskColor = gfx::makeRgb(192, 192, 192);
 // Message ids of the menu font's face: the default, Thai and English.
-constexpr unsigned kMenuFaceMessage = 946;
-constexpr unsigned kThaiMenuFaceMessage = 3721;
-constexpr unsigned kEnglishMenuFaceMessage = 1837;
+constexpr unsigned kMenuFaceMessage = msg::kCalibri946;
+constexpr unsigned kThaiMenuFaceMessage = msg::kTahoma;
+constexpr unsigned kEnglishMenuFaceMessage = msg::kMSUIGothic;
 
 const SizeLayout& layoutOf(int sizeIndex) {
     return kLayouts[std::clamp(sizeIndex, 1, 3) - 1];
@@ -314,13 +315,11 @@ void CCoolMenu::drawItem(gfx::Dc& dc, const Item& item, const gfx::Rect& rc) {
                 }
             }
         }
-        if (icon) {
-            frame = Frame::Sunken;
-        } else {
-            icon = m_checkIcon.isNull() ? nullptr : &m_checkIcon;
-            iconDisabled = item.grayed;
-            frame = hot ? Frame::Raised : Frame::None;
-        }
+        // The check mark takes the icon's place: a frame round an icon alone is too faint to
+        // tell a checked entry from the others.
+        frame = icon ? Frame::Sunken : hot ? Frame::Raised : Frame::None;
+        icon = m_checkIcon.isNull() ? icon : &m_checkIcon;
+        iconDisabled = item.grayed;
     } else if (item.checked) {
         if (!m_checkIcon.isNull()) {
             const int x = rc.left + (m_boxWidth - m_iconWidth) / 2;

@@ -6,15 +6,13 @@
 #include <QFileInfo>
 
 #include "controls/StandardButtons.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 
 namespace {
 
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
-// The message of a common dialog error without a code of its own, which a cancel reports too.
-constexpr unsigned kCommonDialogError = 519;
-
 QWidget* ownerOr(QWidget* parent) {
     return parent ? parent : QApplication::activeWindow();
 }
@@ -88,8 +86,9 @@ int FileDialogUtil::doModal(int flags, const std::string& title, const std::stri
             m_path = chosen.front().toStdString();
         }
     } else {
+        // A common dialog error without a code of its own, which a cancel reports too.
         m_errorCode = 0;
-        m_errorText = util::getMessage(kCommonDialogError);
+        m_errorText = util::getMessage(msg::kCommonDialogError);
     }
     return result;
 }

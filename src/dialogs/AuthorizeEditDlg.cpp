@@ -16,8 +16,6 @@ namespace {
 
 using Self = AuthorizeEditDlg;
 
-constexpr unsigned kAuthorizeEditDlgMsgNoGroup = 1076;
-
 constexpr std::uint32_t kDicomSaveBit = 0x2;
 constexpr std::uint32_t kOldSendDicom = 0x2000000;
 constexpr std::uint32_t kShortcutBit = 0x4000000;
@@ -253,7 +251,7 @@ void AuthorizeEditDlg::fillReportGroups() {
         controls.show(kReportLabel, false);
         return;
     }
-    controls.addItem(kReportGroup, util::getMessage(kAuthorizeEditDlgMsgNoGroup));
+    controls.addItem(kReportGroup, util::getMessage(msg::kNone));
     for (const std::string& key : keys) {
         controls.addItem(kReportGroup, common->getValue("REPORT_GROUP", key, ""));
         m_groups.push_back(key.substr(std::string("GROUP:").size()));
@@ -366,10 +364,10 @@ bool AuthorizeEditDlg::onInitDialog() {
     hideByOptions();
     fillReportGroups();
     for (const char* kind : {"ファイル出力", "直接CD作成", "パブリッシャー"})
-        controls.addItem(kOutputKind, kind);
+        controls.addItem(kOutputKind, util::localText(kind));
     for (const char* mode :
          {"常に選択する", "他施設紹介用のみ", "患者参照用のみ", "研究用のみ", "Advancedモードのみ"})
-        controls.addItem(kSaveMode, mode);
+        controls.addItem(kSaveMode, util::localText(mode));
     if (single()) {
         const LoginInfo& user = *m_users.front();
         controls.setText(kName, user.userName);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
 #include "dialogs/StudyServerWrite.h"
@@ -18,7 +19,6 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kCommentDlgMsgSaveFailed = 3944;
 constexpr const char* kLineBreak = "<BR>";
 /// String resource 32992, the caption when the comment has no title.
 constexpr const char* kCaptionPattern = "コメント%d";
@@ -131,7 +131,7 @@ void CommentDlg::onOK() {
     } catch (const std::exception& e) {
         if (m_context.log)
             m_context.log->writeFormat(LOG_ERROR, "Failed to save comments\n%s", e.what());
-        platform::messageBox(serverMessage(kCommentDlgMsgSaveFailed, e.what()), {},
+        platform::messageBox(serverMessage(msg::kFailedSaveComments, e.what()), {},
                              platform::kMbOk | platform::kMbIconWarning);
         return;
     }

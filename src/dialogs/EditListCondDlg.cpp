@@ -12,9 +12,9 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kEditListCondDlgMsgAnd = 1125;
-constexpr unsigned kEditListCondDlgMsgOr = 1126;
-constexpr unsigned kEditListCondDlgMsgFirstOperator = 1127;
+constexpr unsigned kEditListCondDlgMsgAnd = msg::kAnd1125;
+constexpr unsigned kEditListCondDlgMsgOr = msg::kOr1126;
+constexpr unsigned kEditListCondDlgMsgFirstOperator = msg::kIs1127;
 constexpr int kRowTop = 28;
 constexpr int kEditListCondDlgRowHeight = 17;
 
@@ -59,8 +59,8 @@ EditListCondDlg::EditListCondDlg(const DialogContext& context, StudyColorConditi
       m_rows(rowsFor(condition)), m_fields(offeredFields(context.edition, context.judgement)) {}
 
 bool EditListCondDlg::onInitDialog() {
-    controls.addItem(kUnit, "日前");
-    controls.addItem(kUnit, "日間");
+    controls.addItem(kUnit, util::getMessage(msg::kDaysAgo184));
+    controls.addItem(kUnit, util::getMessage(msg::kDays185));
     if (m_condition.dateTerm < 0) {
         controls.setChecked(kDateCheck, false);
         controls.setText(kDays, "");

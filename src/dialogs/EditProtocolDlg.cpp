@@ -15,7 +15,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kEditProtocolDlgMsgSaveFailed = 1151;
 constexpr const char* kPreparedSection = "PROTOCOL";
 
 } // namespace
@@ -107,14 +106,14 @@ void EditProtocolDlg::onOK() {
             return;
         }
         if (!study->getLocalDB()->copySeries(study, series, seriesNumber, protocol)) {
-            message(kEditProtocolDlgMsgSaveFailed, platform::kMbOk);
+            message(msg::kSaveFailed, platform::kMbOk);
             return;
         }
     } else {
         series->setValue(SeriesColumn::ProtocolName, protocol);
         LocalDB* db = study ? study->getLocalDB() : nullptr;
         if (!db || !db->updateProtocolName(series)) {
-            message(kEditProtocolDlgMsgSaveFailed, platform::kMbOk);
+            message(msg::kSaveFailed, platform::kMbOk);
             return;
         }
     }

@@ -15,7 +15,6 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kEditVeltoDlgMsgSaveFailed = 1124;
 constexpr const char* kCycleSection = "VELTO_CYCLE";
 constexpr const char* kAboveText = "Above";
 constexpr const char* kBelowText = "Below";
@@ -113,7 +112,7 @@ void EditVeltoDlg::onOK() {
     study->setValue(VeltoMarker, marker == 1 ? kBelowText : kAboveText);
     LocalDB* db = study->getLocalDB();
     if (!db || !db->updateStudyJudge(study)) {
-        message(kEditVeltoDlgMsgSaveFailed, platform::kMbOk);
+        message(msg::kFailedSave, platform::kMbOk);
         return;
     }
     endDialog(platform::kIdOk);

@@ -71,15 +71,15 @@ void LogListCtrl::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     const int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        postListCommand(this, parentCommands, kCmdOpen);
+        postListCommand(this, parentCommands, cmd::kShow);
     } else if (key == Qt::Key_A) {
         if (ctrl)
-            postListCommand(this, parentCommands, kCmdSelectAll);
+            postListCommand(this, parentCommands, cmd::kSelectAll);
     } else if (key == Qt::Key_S) {
         if (ctrl)
-            postListCommand(this, parentCommands, kCmdSave);
+            postListCommand(this, parentCommands, cmd::kDicomSave);
     } else if (event->modifiers().testFlag(Qt::KeypadModifier) && key >= Qt::Key_0 && key <= Qt::Key_9) {
-        postListCommand(this, mainCommands, kCmdFirstPreset + (key - Qt::Key_0));
+        postListCommand(this, mainCommands, cmd::kFirstPreset + (key - Qt::Key_0));
     } else {
         CListCtrlEx::keyPressEvent(event);
         return;

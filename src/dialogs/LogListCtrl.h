@@ -17,11 +17,6 @@ class LogListCtrl : public CListCtrlEx {
 public:
     static constexpr int kSortMarkBitmap = 147;
     static constexpr int kSortMarkWidth = 12;
-    // Commands the keys post.
-    static constexpr int kCmdOpen = cmd::kShow;
-    static constexpr int kCmdSelectAll = cmd::kSelectAll;
-    static constexpr int kCmdSave = cmd::kDicomSave;
-    static constexpr int kCmdFirstPreset = cmd::kFirstPreset;
 
     explicit LogListCtrl(const ColumnDef* columnTable, QWidget* parent = nullptr);
 

@@ -31,9 +31,6 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kLogViewDlgMsgSaveTitle = 1251;
-constexpr unsigned kLogViewDlgMsgThinSlice = 1253;
-constexpr unsigned kLogViewDlgMsgCsvFailed = 2726;
 constexpr const char* kLogViewDlgSection = "LOGVIEW";
 constexpr const char* kDefaultColumns =
     "DATETIME,PATIENTID,PATIENTNAME,STUDYDATE,MODALITY,USER,PLACE,ACTION,NOTE,SERVER_NAME";
@@ -354,7 +351,7 @@ void LogViewDlg::search() {
     const bool thinSliceOn = local != nullptr && local->getBool("SERVER", "THINSLICE", false);
     ZubRequester thinSlice(m_context.log);
     thinSlice.setServerUrl(local != nullptr ? local->getValue("SERVER", "THINSLICE_URL", "") : "", "");
-    thinSlice.setName(util::getMessage(kLogViewDlgMsgThinSlice));
+    thinSlice.setName(util::getMessage(msg::kThinSliceServer));
     thinSlice.setBufferSize(readBuffer, sendPiece);
     if (thinSliceOn && !m_thinSliceProbed) {
         thinSlice.echo();
@@ -490,7 +487,7 @@ void LogViewDlg::exportCsv() {
     if (m_list->getItemCount() == 0)
         return;
     std::string path;
-    if (!m_context.chooseFile || !m_context.chooseFile(2, util::getMessage(kLogViewDlgMsgSaveTitle),
+    if (!m_context.chooseFile || !m_context.chooseFile(2, util::getMessage(msg::kSaveTitle),
                                                        util::getMessage(msg::kCsvFilter), "", path))
         return;
     const int shown = static_cast<int>(m_list->columns().size());
@@ -510,7 +507,7 @@ void LogViewDlg::exportCsv() {
     try {
         platform::saveFile(path, util::utf8ToAnsi(text, kCsvCodePage));
     } catch (const platform::FileError&) {
-        message(kLogViewDlgMsgCsvFailed, platform::kMbOk | platform::kMbIconError);
+        message(msg::kCsvFailed, platform::kMbOk | platform::kMbIconError);
     }
 }
 

@@ -22,7 +22,6 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kPIDRefDlgMsgNoServer = 1312;
 constexpr const char* kPIDRefDlgSection = "PatientRef";
 constexpr const char* kPIDRefDlgDefaultColumns = "PATIENT_ID,NAME,SEX,BIRTHDAY,STUDY_DATE,COUNT,COMMENT";
 constexpr const char* kGroupKey = "GROUP";
@@ -191,7 +190,7 @@ void PIDRefDlg::onOK() {
     for (const int row : rows)
         chosen.push_back(static_cast<const PatientInfo*>(m_list->getItemData(row)));
     if (!m_context.primaryServer) {
-        message(kPIDRefDlgMsgNoServer, platform::kMbOk);
+        message(msg::kNotConnectedWebServer, platform::kMbOk);
         return;
     }
     std::string group = study->getValue(GroupId).str();

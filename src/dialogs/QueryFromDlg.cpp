@@ -13,8 +13,7 @@ namespace dialogs {
 
 namespace {
 
-constexpr unsigned kQueryFromDlgMsgWebServer = 1343;
-constexpr unsigned kQueryFromDlgMsgNothingChosen = 1344;
+constexpr unsigned kQueryFromDlgMsgWebServer = msg::kWebServer1343;
 constexpr const char* kQueryFromDlgRectKey = "QUERYFROM:RECT";
 /// SizingDlgUtil: grow wider and taller; move with the right edge.
 constexpr int kQueryFromDlgGrow = 4 | 8;
@@ -89,6 +88,7 @@ bool QueryFromDlg::onInitDialog() {
     }
     // The remembered size, placed with its top-left corner on the position.
     placement = placedRect(m_context.previousIni, kQueryFromDlgRectKey, windowRect, m_x, m_y);
+    placementSizeKept = hasRememberedRect(m_context.previousIni, kQueryFromDlgRectKey);
     return true;
 }
 
@@ -122,7 +122,7 @@ void QueryFromDlg::onOK() {
     }
     if (!localQuery && !serverQuery && historyServers.empty() && dicomServers.empty() &&
         qidoServers.empty()) {
-        message(kQueryFromDlgMsgNothingChosen, platform::kMbOk);
+        message(msg::kNothingSelectedSelectLeast, platform::kMbOk);
         return;
     }
     endDialog(platform::kIdOk);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
 #include "dialogs/StudyServerWrite.h"
@@ -18,7 +19,6 @@ namespace {
 
 using enum StudyColumn;
 
-constexpr unsigned kRequestDlgMsgSaveFailed = 1345;
 constexpr const char* kRequestDlgSection = "READREQUEST";
 constexpr const char* kRequestDlgLineBreak = "<BR>";
 constexpr int kMixed = -1;
@@ -169,7 +169,7 @@ void RequestDlg::onOK() {
     } catch (const std::exception& e) {
         if (m_context.log)
             m_context.log->writeFormat(LOG_ERROR, "Failed to save the request\n%s", e.what());
-        platform::messageBox(serverMessage(kRequestDlgMsgSaveFailed, e.what()), {},
+        platform::messageBox(serverMessage(msg::kFailedSaveRequest, e.what()), {},
                              platform::kMbOk | platform::kMbIconWarning);
         return;
     }

@@ -28,9 +28,6 @@
 
 namespace {
 
-constexpr unsigned kLogStart = 3009;
-constexpr unsigned kLogFinish = 3010;
-
 /// No frame the factory accepts is larger: a server's length above it is refused before any
 /// buffer is made for it.
 constexpr std::uint64_t kMaxStreamedFrameBytes = std::uint64_t{1} << 30;
@@ -238,7 +235,7 @@ bool loadImage(ImageInfo& record, LogWriter* log, ZubStream* pixelStream, std::u
     const std::string name = record.getAttribute(0);
     util::StopWatch watch;
     if (log)
-        log->writeFormat(LOG_PERFORM, util::getMessage(kLogStart).c_str(), name.c_str());
+        log->writeFormat(LOG_PERFORM, util::getMessage(msg::kStartExtracting).c_str(), name.c_str());
     try {
         std::unique_ptr<ZubImage> image = ZubImage::create(
             2, size, layout.samplesPerPixel, layout.bitsStored, layout.bitsAllocated, layout.isSigned,
@@ -246,8 +243,8 @@ bool loadImage(ImageInfo& record, LogWriter* log, ZubStream* pixelStream, std::u
             layout.palette.empty() ? nullptr : layout.palette.data(), layout.paletteBits, overlay.get(),
             bitPosition, record.getCreateImageOption());
         if (log)
-            log->writeFormat(LOG_PERFORM, util::getMessage(kLogFinish).c_str(), watch.getElapsedMsec(),
-                             name.c_str());
+            log->writeFormat(LOG_PERFORM, util::getMessage(msg::kFinishExtractingMsc).c_str(),
+                             watch.getElapsedMsec(), name.c_str());
         if (!image) {
             record.setError(1, util::getMessage(msg::kFactoryFailed));
             if (log)

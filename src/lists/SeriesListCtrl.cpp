@@ -4,10 +4,10 @@
 #include <QMouseEvent>
 
 #include "core/settings/IniFile.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyListHost.h"
 #include "lists/StudyListKeys.h"
 #include "records/study/SeriesInfo.h"
+#include "shell/CommandIds.h"
 
 namespace {
 
@@ -67,5 +67,5 @@ void SeriesListCtrl::keyPressEvent(QKeyEvent* event) {
 
 void SeriesListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     NumberedListCtrl::mouseDoubleClickEvent(event);
-    postListCommand(this, m_commandSink, studycmd::kShow);
+    postListCommand(this, m_commandSink, cmd::kShow);
 }

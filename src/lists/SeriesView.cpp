@@ -14,12 +14,12 @@
 #include "core/settings/IniFile.h"
 #include "lists/SearchThumListBox.h"
 #include "lists/SeriesListCtrl.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyListHost.h"
 #include "platform/base/MessageBox.h"
 #include "platform/desktop/Menu.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
+#include "shell/CommandIds.h"
 
 namespace {
 
@@ -219,13 +219,13 @@ studyview::CommandState SeriesView::commandState(int command) const {
 
 bool SeriesView::onCommand(int command) {
     switch (command) {
-    case studycmd::kShow:
+    case cmd::kShow:
         onShowSeries();
         return true;
-    case studycmd::kEditProtocol:
+    case cmd::kEditProtocol:
         onEditProtocol();
         return true;
-    case studycmd::kDicomSave:
+    case cmd::kDicomSave:
         // Ctrl+S in the series list: the study view saves; nothing to do here.
         return true;
     default:
@@ -277,7 +277,7 @@ void SeriesView::onListRightClick(const QPoint& position) {
     if (!menu) {
         return;
     }
-    if (platform::desktop::MenuItem* show = menu->findCommand(studycmd::kShow)) {
+    if (platform::desktop::MenuItem* show = menu->findCommand(cmd::kShow)) {
         show->state |= platform::desktop::MFS_DEFAULT;
     }
     m_host.removeHiddenCommands(*menu);

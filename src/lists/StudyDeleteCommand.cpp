@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr unsigned kStudyDeleteCommandMsgPeerStudy = 2908;
 /// Deleting cannot be undone: Enter or a stray click answers No.
 constexpr unsigned kQuestionStyle = platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2;
 
@@ -29,7 +28,7 @@ StudyDeleteCommand::StudyDeleteCommand(StudyCommandHost& host, LogWriter* log) :
 bool StudyDeleteCommand::run(const std::vector<StudyInfo*>& studies) {
     if (std::any_of(studies.begin(), studies.end(),
                     [](const StudyInfo* study) { return study->getSourceKind() == kSourceDicomPeer; })) {
-        platform::messageBox(util::getMessage(kStudyDeleteCommandMsgPeerStudy), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kCannotDeleteStudySaved), {}, platform::kMbOk);
         return false;
     }
     const int count = static_cast<int>(studies.size());

@@ -10,13 +10,13 @@
 #include "core/settings/IniFile.h"
 #include "core/text/DateUtil.h"
 #include "lists/ListLook.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyListHost.h"
 #include "lists/StudyListKeys.h"
 #include "platform/gfx/Dc.h"
 #include "records/conditions/StudyColorConditionList.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
+#include "shell/CommandIds.h"
 
 namespace gfx = platform::gfx;
 
@@ -243,7 +243,7 @@ void StudyListCtrl::keyPressEvent(QKeyEvent* event) {
 
 void StudyListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     CListCtrlEx::mouseDoubleClickEvent(event);
-    postListCommand(this, m_commandSink, studycmd::kShow);
+    postListCommand(this, m_commandSink, cmd::kShow);
 }
 
 void StudyListCtrl::paintEvent(QPaintEvent* event) {

@@ -9,7 +9,6 @@
 #include "core/messages/MessageIds.h"
 #include "core/settings/IniFile.h"
 #include "lists/RequestedStudies.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyListHost.h"
 #include "lists/StudyTransfers.h"
@@ -17,6 +16,7 @@
 #include "platform/desktop/Menu.h"
 #include "platform/ipc/WindowMessages.h"
 #include "records/study/StudyInfo.h"
+#include "shell/CommandIds.h"
 
 namespace {
 
@@ -330,80 +330,79 @@ studyview::CommandState StudyView::commandState(int command) const {
 
 bool StudyView::onCommand(int command) {
     switch (command) {
-    case studycmd::kShow:
+    case cmd::kShow:
         onShow();
         return true;
-    case studycmd::kSelectAll:
+    case cmd::kSelectAll:
         onSelectAll();
         return true;
-    case studycmd::kFilterByItem:
+    case cmd::kFilterByItem:
         onFilterByItem();
         return true;
-    case studycmd::kFilterByDate:
+    case cmd::kFilterByDate:
         onFilterByDate();
         return true;
-    case studycmd::kClearFilter:
+    case cmd::kClearFilter:
         onClearFilter();
         return true;
-    case studycmd::kCopyItem:
+    case cmd::kCopyItem:
         onCopyItem();
         return true;
-    case studycmd::kAddTargetList:
+    case cmd::kAddTargetList:
         onAddTargetList();
         return true;
-    case studycmd::kDicomTransfer:
+    case cmd::kDicomTransfer:
         if (m_commands != nullptr && m_dialogs != nullptr)
             transferToDicom(m_host, *m_commands, *m_dialogs, this, selectedStudies());
         return true;
-    case studycmd::kFtpTransfer:
+    case cmd::kFtpTransfer:
         if (m_commands != nullptr && m_dialogs != nullptr)
             transferToFtp(m_host, *m_commands, *m_dialogs, this, selectedStudies());
         return true;
-    case studycmd::kEditStudyInfo:
+    case cmd::kEditStudyInfo:
         // Routed here so that the command's enabling applies; editing has no handler.
         return true;
-    case studycmd::kDicomSave:
+    case cmd::kDicomSave:
         onDicomSave(false);
         return true;
-    case studycmd::kDownloadSave:
+    case cmd::kDownloadSave:
         onDicomSave(true);
         return true;
-    case studycmd::kDelete:
+    case cmd::kDelete:
         onDeleteStudies();
         return true;
-    case studycmd::kLoadAnnotations:
+    case cmd::kLoadAnnotations:
         onLoadAnnotations();
         return true;
-    case studycmd::kDeleteAnnotations:
+    case cmd::kDeleteAnnotations:
         onDeleteAnnotations();
         return true;
-    case studycmd::kEditCycle:
+    case cmd::kEditCycle:
         onEditCycle();
         return true;
-    case studycmd::kDeleteJudgeResults:
+    case cmd::kDeleteJudgeResults:
         onDeleteJudgeResults();
         return true;
-    case studycmd::kJudgeResultsCsv:
+    case cmd::kJudgeResultsCsv:
         onJudgeCsv();
         return true;
-    case studycmd::kEditComment:
+    case cmd::kEditComment:
         onComment();
         return true;
-    case studycmd::kReadingRequest:
+    case cmd::kReadingRequest:
         onReadingRequest();
         return true;
-    case studycmd::kPatientLink:
+    case cmd::kPatientLink:
         onLinkPatient();
         return true;
-    case studycmd::kOpenFolder:
+    case cmd::kOpenFolder:
         onOpenFolder();
         return true;
-    case studycmd::kSaveSearchResult:
+    case cmd::kSaveResult:
         saveCsv();
         return true;
     default:
-        if (command >= studycmd::kFirstReadJudge &&
-            command < studycmd::kFirstReadJudge + studycmd::kReadJudgeCount) {
+        if (command >= cmd::kJudgeNotRead && command < cmd::kJudgeNotRead + cmd::kReadJudgeCount) {
             onReadJudge(command);
             return true;
         }
@@ -501,8 +500,8 @@ void StudyView::onListRightClick(const QPoint& position) {
     if (!menu) {
         return;
     }
-    m_host.appendToolMenu(*menu, studycmd::kFirstTool, studycmd::kToolCount);
-    if (platform::desktop::MenuItem* show = menu->findCommand(studycmd::kShow)) {
+    m_host.appendToolMenu(*menu, cmd::kFirstProgram, cmd::kListSize);
+    if (platform::desktop::MenuItem* show = menu->findCommand(cmd::kShow)) {
         show->state |= platform::desktop::MFS_DEFAULT;
     }
     m_host.removeHiddenCommands(*menu);

@@ -12,7 +12,6 @@
 #include "lists/ReadJudgeCommand.h"
 #include "lists/StateFileAnnotations.h"
 #include "lists/StudyCommandHost.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyDeleteCommand.h"
 #include "lists/StudyDialogs.h"
 #include "lists/StudyListCsv.h"
@@ -28,13 +27,13 @@
 #include "profiles/ToolInfoList.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
+#include "shell/CommandIds.h"
 
 namespace {
 
 /// The main window searches again and selects the previously selected studies.
 constexpr unsigned kSearchAgain = platform::ipc::WM_USER + 44;
 
-constexpr unsigned kStudyViewCommandsMsgOnlyLocalEditable = 2896;
 constexpr const char* kNoStudyFolderText = "The study's folder does not exist in the local store.";
 constexpr const char* kCsvFailedText = "The study list could not be written to the file.";
 
@@ -51,7 +50,7 @@ void StudyView::onDicomSave(bool download) {
 void StudyView::onDeleteStudies() {
     // The menu hides the command from users without the right; a command that reaches the view
     // by another road must not pass that by.
-    if (m_commands == nullptr || !m_list || m_host.isHiddenCommand(studycmd::kDelete)) {
+    if (m_commands == nullptr || !m_list || m_host.isHiddenCommand(cmd::kDelete)) {
         return;
     }
     StudyDeleteCommand command(*m_commands, m_host.logger());
@@ -78,7 +77,7 @@ StudyInfo* StudyView::selectedLocalStudy() {
     }
     StudyInfo* study = studies.front();
     if (study->getSourceKind() != kSourceLocalDatabase) {
-        platform::messageBox(util::getMessage(kStudyViewCommandsMsgOnlyLocalEditable), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kOnlyLocalEditable), {}, platform::kMbOk);
         return nullptr;
     }
     if (study->getChildCount() == 0) {
@@ -113,7 +112,7 @@ void StudyView::onEditCycle() {
         return;
     }
     if (studies.front()->getSourceKind() != kSourceLocalDatabase) {
-        platform::messageBox(util::getMessage(kStudyViewCommandsMsgOnlyLocalEditable), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kOnlyLocalEditable), {}, platform::kMbOk);
         return;
     }
     if (m_dialogs->editCycle(this, *studies.front())) {
@@ -236,7 +235,7 @@ void StudyView::onOpenFolder() {
 
 void StudyView::saveCsv() {
     if (m_commands == nullptr || !m_list || m_list->getItemCount() < 1 || m_list->columns().empty() ||
-        m_host.isHiddenCommand(studycmd::kSaveSearchResult)) {
+        m_host.isHiddenCommand(cmd::kSaveResult)) {
         return;
     }
     std::string path;

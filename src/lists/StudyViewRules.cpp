@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "core/messages/Messages.h"
-#include "lists/StudyCommands.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
+#include "shell/CommandIds.h"
 
 namespace studyview {
 
@@ -30,10 +30,10 @@ bool isServerStudy(const StudyInfo* study) {
 
 CommandState seriesCommandState(int command, int rowCount, int selectedCount) {
     switch (command) {
-    case studycmd::kShow:
-    case studycmd::kDicomSave:
+    case cmd::kShow:
+    case cmd::kDicomSave:
         return {true, rowCount > 0, false};
-    case studycmd::kEditProtocol:
+    case cmd::kEditProtocol:
         return {true, selectedCount == 1, false};
     default:
         return {};
@@ -41,18 +41,18 @@ CommandState seriesCommandState(int command, int rowCount, int selectedCount) {
 }
 
 CommandState commandState(int command, const CommandContext& c) {
-    using namespace studycmd;
+    using namespace cmd;
     const bool rows = c.listExists && c.rowCount > 0;
     const bool selection = c.listExists && c.selectedCount > 0;
     const bool one = c.listExists && c.selectedCount == 1;
-    if (command >= kFirstReadJudge && command < kFirstReadJudge + kReadJudgeCount) {
+    if (command >= kJudgeNotRead && command < kJudgeNotRead + kReadJudgeCount) {
         const bool server = selection && isServerStudy(c.firstSelected);
         // The command's state, not its place: normal is state 4 and abnormal state 3.
         return {true, server, server && c.firstSelected->getReadJudgement() == cmd::readJudgeState(command)};
     }
     switch (command) {
     case kShow:
-    case kSaveSearchResult:
+    case kSaveResult:
     case kDelete:
     case kOpenFolder:
     case kEditStudyInfo:

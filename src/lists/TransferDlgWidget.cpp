@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "controls/StandardButtons.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "lists/TransferDlg.h"
 
@@ -22,15 +23,8 @@ constexpr int kMaxPortDigits = 5;
 constexpr int kMaxDigitCount = 2;
 
 // The dialog's texts.
-constexpr unsigned kTransferTitleText = 3510;
-constexpr unsigned kTransferPadText = 3511;
-constexpr unsigned kTransferRemoveJapaneseText = 3512;
-constexpr unsigned kTransferDestinationText = 3513;
-constexpr unsigned kTransferAeTitleText = 42;
-constexpr unsigned kTransferAddressText = 3514;
-constexpr unsigned kTransferPortText = 3515;
-constexpr unsigned kTransferConnectTimeoutText = 3516;
-constexpr unsigned kTransferSendTimeoutText = 3517;
+constexpr unsigned kTransferTitleText = msg::kDICOMTransfer3510;
+constexpr unsigned kTransferDestinationText = msg::kDestination3513;
 
 QString transferText(unsigned message) {
     return QString::fromStdString(util::getMessage(message));
@@ -86,17 +80,17 @@ void TransferDlgWidget::build() {
     m_connectTimeout->setValidator(digitsValidator(m_connectTimeout, 0));
     m_sendTimeout = new QLineEdit(this);
     m_sendTimeout->setValidator(digitsValidator(m_sendTimeout, 0));
-    m_pad = new QCheckBox(transferText(kTransferPadText), this);
+    m_pad = new QCheckBox(transferText(msg::kPatientIDDigits), this);
     m_digits = new QLineEdit(this);
     m_digits->setValidator(digitsValidator(m_digits, kMaxDigitCount));
-    m_removeJapanese = new QCheckBox(transferText(kTransferRemoveJapaneseText), this);
+    m_removeJapanese = new QCheckBox(transferText(msg::kRemoveKanjiKana), this);
     form->addRow(transferText(kTransferDestinationText), named(m_destination, TransferDlg::kDestination));
-    form->addRow(transferText(kTransferAeTitleText), named(m_aeTitle, TransferDlg::kAeTitle));
-    form->addRow(transferText(kTransferAddressText), named(m_address, TransferDlg::kIpAddress));
-    form->addRow(transferText(kTransferPortText), named(m_port, TransferDlg::kPort));
-    form->addRow(transferText(kTransferConnectTimeoutText),
+    form->addRow(transferText(msg::kAETitle), named(m_aeTitle, TransferDlg::kAeTitle));
+    form->addRow(transferText(msg::kIPAddress), named(m_address, TransferDlg::kIpAddress));
+    form->addRow(transferText(msg::kPort), named(m_port, TransferDlg::kPort));
+    form->addRow(transferText(msg::kConnectionTimeOutMs),
                  named(m_connectTimeout, TransferDlg::kConnectTimeout));
-    form->addRow(transferText(kTransferSendTimeoutText), named(m_sendTimeout, TransferDlg::kSendTimeout));
+    form->addRow(transferText(msg::kSendTimeOutMs), named(m_sendTimeout, TransferDlg::kSendTimeout));
     form->addRow(named(m_pad, TransferDlg::kPadPatientId), named(m_digits, TransferDlg::kDigits));
     form->addRow(named(m_removeJapanese, TransferDlg::kRemoveJapanese));
     layout->addLayout(form);

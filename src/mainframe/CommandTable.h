@@ -11,44 +11,56 @@ namespace platform::desktop {
 class Menu;
 }
 
-/// The client's commands declared once: what each is called, which message labels it, its
-/// shortcut, who handles it and the rule that enables or checks it. The menu bar, the context
-/// menus, the tray menu and the shortcuts are all made from this table, so a command cannot
-/// reach a menu without a handler.
+class FramePanes;
+class KyClientApp;
+class MainFrame;
+class SearchBarCommands;
+
+/// The client's commands declared once, one row each: what a command is called, which message
+/// labels it, its shortcut, the handler that runs it on the object owning its work, the rule
+/// that enables or checks it and the rule that hides it. The menu bar, the context menus, the
+/// tray menu and the shortcuts are all made from this table, so a command cannot reach a menu
+/// without a handler; a command is added or changed in its row alone.
 namespace commands {
 
-/// Who handles a command.
-enum class Handler {
-    Frame, ///< the main window (its menu commands and the search bar's buttons)
-    Panes, ///< the study or series view, or the target list
+/// Who owns a command's work.
+enum class Owner {
+    Frame,     ///< the main window (its own commands and the window's bars)
+    SearchBar, ///< the search bar's commands (SearchBarCommands)
+    Panes,     ///< the study or series view, or the target list
 };
 
-/// The rule that enables, checks or names a command's menu item.
-enum class Rule {
-    Always,
-    Never,        ///< shown disabled: nothing handles it in this edition
-    LocalDb,      ///< the local database is available
-    SearchDone,   ///< a search completed
-    BarHidden,    ///< the search bar exists and is hidden
-    BarVisible,   ///< the search bar is shown
-    DayButton1,   ///< named and enabled after the first day button
-    DayButton2,   ///< after the second day button
-    CurrentStudy, ///< the document has a current study
-    AnyPatients,  ///< checked while the viewer may show several patients
-    SubSeries,    ///< checked in sub-series mode
-    AutoReSearch, ///< checked while the automatic search runs
-    SearchPanel,  ///< enabled with a search bar, checked while it shows
-    StatusBar,    ///< checked while the status bar shows
-    Pane,         ///< the study or series view's rule
+/// How a menu item or button of a command shows.
+struct CommandState {
+    bool enabled = true;
+    bool checked = false;
+    std::string text; ///< replaces the item's text when not empty
 };
+
+/// What the handlers work on: the window, the search bar's commands and the panes (none
+/// without them).
+struct Targets {
+    MainFrame& frame;
+    SearchBarCommands& search;
+    FramePanes* panes;
+};
+
+/// Runs a command; the id gives a list's position. False when nothing handled it.
+using Handler = bool (*)(Targets& targets, int id);
+/// The rule that enables, checks or names a command's menu item.
+using StateRule = CommandState (*)(const MainFrame& frame, int id);
+/// Whether the client's options, rights or sources hide a command from its menus and bars.
+using HideRule = bool (*)(KyClientApp& app);
 
 struct Command {
     int id;
     const char* name;     ///< for logs and tests
     unsigned label;       ///< the message of the menu text
     const char* shortcut; ///< the window's accelerator ("F5", "Ctrl+Space"); null for none
-    Handler handler;
-    Rule rule;
+    Owner owner;
+    StateRule state;
+    Handler run;
+    HideRule hidden; ///< null: never hidden
 };
 
 /// Every command of the table, in the order the menus list them.
@@ -59,6 +71,18 @@ const Command* find(int id);
 /// The command a list id belongs to (a preset, a program, a tool): its first id; the id itself
 /// otherwise.
 int listHead(int id);
+
+/// Runs the command of an id with its row's handler; an id the table does not hold goes to the
+/// panes. False when nothing handled it.
+bool run(Targets& targets, int id);
+/// The state of the command of an id by its row's rule; an id the table does not hold takes the
+/// panes' rule.
+CommandState stateOf(const MainFrame& frame, int id);
+/// Whether the row of the id hides its command for the client; false for an id without a row.
+bool isHidden(KyClientApp& app, int id);
+
+/// The ids of a list of twenty from its first id.
+std::vector<unsigned> listIds(int first);
 
 /// The menu text of a command: its label and, after a tab, its shortcut.
 std::string menuText(const Command& command);

@@ -49,7 +49,7 @@ bool FilterWnd::create() {
     m_destinationButton = new CButtonEx;
     m_destinationButton->create(this, kDestinationButtonId, QPoint(0, 0),
                                 QString::fromStdString(util::getMessage(msg::kDestination)));
-    m_destinationButton->setCommand(m_host.mainWindow(), static_cast<int>(kSearchDestinations));
+    m_destinationButton->setCommand(m_host.mainWindow(), cmd::kSearchDestinations);
     m_descriptionLabel = new QLabel(this);
     m_descriptionLabel->setObjectName(QStringLiteral("description"));
     m_edit = new QLineEdit(this);
@@ -62,7 +62,7 @@ bool FilterWnd::create() {
     m_destinationLabel->setObjectName(QStringLiteral("destination"));
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) { filterEdited(text); });
 
-    m_toolBar->addControl(m_destinationButton, static_cast<int>(kSearchDestinations), false);
+    m_toolBar->addControl(m_destinationButton, cmd::kSearchDestinations, false);
     m_toolBar->loadButtons(
         kMainToolBar, [this](unsigned command) { return isToolCommandShown(command); }, nullptr);
     m_toolBar->addControl(m_descriptionLabel, kDescriptionLabelId, true);

@@ -26,7 +26,6 @@ public:
     static constexpr int kFilterEditId = 2209;
     static constexpr int kToolBarId = 1100;
     static constexpr int kMainToolBar = 128;
-    static constexpr unsigned kSearchDestinations = cmd::kSearchDestinations;
     static constexpr int kTipHideMs = 15000;
     /// The text the parent receives (the study view's quick filter).
     using TextSink = std::function<void(const std::string& text)>;

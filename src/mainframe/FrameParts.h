@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,8 @@ public:
     virtual std::string sourceOptions() const = 0;
     /// A search has completed and its result is shown.
     virtual bool isSearchDone() const = 0;
+    /// The studies of the list.
+    virtual std::size_t studyCount() const { return 0; }
     /// Drops the result (and tells the views).
     virtual void clearSelection() = 0;
     /// The switch that lets the viewer show several patients, and the sub-series mode.

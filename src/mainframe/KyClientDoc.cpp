@@ -32,8 +32,6 @@
 
 namespace {
 
-/// The command that switches several patients on and off; the application may hide it.
-constexpr unsigned kAnyPatientsCommand = cmd::kAnyPatients;
 constexpr const char* kPrevSection = "KyClient";
 constexpr const char* kExclusionSection = "EXCLUSION_SOP_CLASS";
 constexpr const char* kConditionFile = "Condition.ini";
@@ -280,7 +278,7 @@ void KyClientDoc::loadSearchSettings() {
     const auto prevText = [prev](const char* key, const std::string& def) {
         return prev != nullptr ? prev->getValue(kPrevSection, key, def) : def;
     };
-    if (m_app != nullptr && !m_app->isHiddenCommand(kAnyPatientsCommand, nullptr) && local != nullptr &&
+    if (m_app != nullptr && !m_app->isHiddenCommand(cmd::kAnyPatients, nullptr) && local != nullptr &&
         local->getBool("MODE", "ANYPATIENTSAVE", false))
         m_anyPatients = prevBool("AnyPatients", true);
     m_localQuery = localDbExists() && prevBool("LocalQuery", true);

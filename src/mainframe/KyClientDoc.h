@@ -205,6 +205,11 @@ private:
     IniFile* prevIni() const;
     IniFile* userIni() const;
     LogWriter* logger() const;
+    /// Whether the settings name any source: the local database, an image server, a DICOM
+    /// peer or a DICOMweb server.
+    bool anySourceSetUp() const;
+    /// Says, in the log, the status bar and a box, that there is nothing to search.
+    void reportNothingToSearch();
     ZubRequester* mainRequester() const;
     bool localDbExists() const;
     /// The scenes of the list's image-server studies, when the run asks for them.

@@ -98,8 +98,34 @@ struct KyClientDoc::SearchRun {
     std::vector<std::string> linkIds;
 };
 
+bool KyClientDoc::anySourceSetUp() const {
+    if (m_app == nullptr)
+        return false;
+    const SCPInfoList* peers = m_app->getDicomServers();
+    const DicomWebList* webServers = m_app->getQidoServers();
+    return localDbExists() || mainRequester() != nullptr || (peers != nullptr && peers->size() > 0) ||
+           (webServers != nullptr && !webServers->empty());
+}
+
+void KyClientDoc::reportNothingToSearch() {
+    // Not "nothing found": without a source the search never asked anyone.
+    const std::string notice = util::getMessage(msg::kNothingToSearch);
+    if (LogWriter* log = logger())
+        log->writeFormat(LOG_WARNING, "%s", notice.c_str());
+    if (m_searchNotice)
+        m_searchNotice(notice);
+    platform::messageBox(notice, {}, platform::kMbOk | platform::kMbIconInformation);
+}
+
 bool KyClientDoc::doSearch() {
     m_failedSources.clear();
+    if (!anySourceSetUp()) {
+        // Nothing could answer, and nothing failed: the search finds nothing, and says why.
+        clearSelection(true);
+        notifyHint(kHintStudyList);
+        reportNothingToSearch();
+        return true;
+    }
     const bool answered = searchSources();
     reportFailedSources();
     logSourceCounts(answered);

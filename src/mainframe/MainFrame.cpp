@@ -16,6 +16,7 @@
 #include "mainframe/CommandTable.h"
 #include "mainframe/ConnectionNotice.h"
 #include "mainframe/RequestOption.h"
+#include "mainframe/SearchBarCommands.h"
 #include "net/QIDOQueryCondition.h"
 #include "net/QueryCondition.h"
 #include "platform/base/MessageBox.h"
@@ -78,8 +79,7 @@ constexpr std::size_t kUidMaxLength = 64;
 /// The longest interval one window timer holds (2^31 - 1 ms, about 24.8 days).
 constexpr std::chrono::milliseconds kLongestTimer{0x7FFFFFFF};
 
-constexpr unsigned kOfflineBullet = 1297;
-constexpr unsigned kOfflineTitle = 1298;
+constexpr unsigned kOfflineBullet = msg::kMessage1297;
 constexpr std::size_t kBalloonTitleBytes = 63;
 constexpr std::size_t kBalloonTextBytes = 255;
 constexpr const char* kTrayTip = "Ky Morvel";
@@ -159,7 +159,10 @@ bool isTrustedScript(const std::string& path) {
 
 } // namespace
 
-MainFrame::MainFrame(KyClientApp& app) : m_app(app) {
+MainFrame::MainFrame(KyClientApp& app)
+    : m_app(app), m_searchCommands(std::make_unique<SearchBarCommands>(app, m_searchBarVisible)) {
+    // The commands' hide rules are the rows of the command table.
+    app.setHiddenCommandRule(&commands::isHidden);
     platform::ipc::Window::Options options;
     options.className = app.getClientWindowName();
     options.visible = false;
@@ -511,7 +514,8 @@ std::int64_t MainFrame::onNoticeConnectError(std::uint64_t wParam) {
     const bool offline = m_app.isAnySubServerOffline();
     if (m_trayIcon) {
         if (offline) {
-            m_tray->showOffline(kTrayTip, cutAtCharacter(util::getMessage(kOfflineTitle), kBalloonTitleBytes),
+            m_tray->showOffline(kTrayTip,
+                                cutAtCharacter(util::getMessage(msg::kConnectionError), kBalloonTitleBytes),
                                 offlineBalloonText());
         } else {
             m_tray->showNormal(kTrayTip);
@@ -736,10 +740,27 @@ bool MainFrame::runRequest(std::int64_t& result) {
             result = m_searchBar->openRequestedStudies(request, m_multiStudyMax, m_multiStudyMode);
         }
     }
+    if (m_multiStudyMax == 0 && !request.m_openFound) {
+        logNothingOpened();
+    }
     if (m_multiStudyMax == 0 && !m_app.isRunHidden()) {
         setForegroundWindow(m_window.get());
     }
     return true;
+}
+
+void MainFrame::logNothingOpened() const {
+    // A request opens studies only under a study limit: without one its studies stay in the
+    // list, which a hidden client shows nobody.
+    LogWriter* log = logger();
+    const std::size_t found = m_document != nullptr ? m_document->studyCount() : 0;
+    if (log != nullptr && found > 0) {
+        log->writeFormat(LOG_MESSAGE,
+                         "The request found %d studies and opens none: [RECV_REQUEST] MULTISTUDYMAX is 0 "
+                         "(unset), so a request opens studies only when it asks to; set it to the number a "
+                         "request may open.",
+                         static_cast<int>(found));
+    }
 }
 
 std::int64_t MainFrame::onCloseReq(std::uint64_t wParam) {

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "mainframe/CommandTable.h"
 #include "mainframe/FrameParts.h"
+#include "platform/desktop/ScreenSaver.h"
 #include "platform/ipc/Window.h"
 #include "shell/ClientFrame.h"
 #include "shell/ProgressDlg.h"
@@ -18,6 +20,7 @@ class IniFile;
 class KyClientApp;
 class LogWriter;
 class RequestOption;
+class SearchBarCommands;
 
 /// The client's main window: registered under the client's window class for other programs,
 /// hidden while the client runs for the viewer. It serves the close protocol, the timers and
@@ -27,11 +30,7 @@ class RequestOption;
 class MainFrame : public ClientFrame {
 public:
     /// How a menu item or button of a command shows.
-    struct CommandState {
-        bool enabled = true;
-        bool checked = false;
-        std::string text; ///< replaces the item's text when not empty
-    };
+    using CommandState = commands::CommandState;
     /// Asks for a folder, starting at start; false when the user cancelled.
     using FolderChooser =
         std::function<bool(const std::string& start, const std::string& title, std::string& chosen)>;
@@ -55,21 +54,21 @@ public:
     void hide() override;
 
     /// The pieces the program installs; none is owned.
-    void setDocument(FrameDocument* document) { m_document = document; }
+    void setDocument(FrameDocument* document);
     void setStudyList(FrameStudyList* studyList) { m_studyList = studyList; }
-    void setSearchBar(FrameSearchBar* bar) { m_searchBar = bar; }
+    void setSearchBar(FrameSearchBar* bar);
     /// The panes: the command targets of the study commands, the target list window.
     void setPanes(FramePanes* panes) { m_panes = panes; }
     /// The dialogs the commands open; without them those commands do nothing (the restart
     /// confirmations fall back to the platform's message box).
-    void setDialogs(MainDialogs* dialogs) { m_dialogs = dialogs; }
+    void setDialogs(MainDialogs* dialogs);
     /// The notification-area icon; none when the desktop has no notification area.
     void setTray(FrameTray* tray) { m_tray = tray; }
     /// The timers; the message loop's when none is set.
     void setTimers(FrameTimers* timers) { m_timers = timers; }
     /// Called once the window is destroyed (the program then ends its loop).
     void setOnDestroyed(std::function<void()> onDestroyed) { m_onDestroyed = std::move(onDestroyed); }
-    /// Whether the screen saver runs; never without one.
+    /// Whether the screen saver runs; the desktop is asked unless a query is set.
     void setScreenSaverQuery(std::function<bool()> query) { m_screenSaverRunning = std::move(query); }
     /// Called after the window changed in a way a screenshot should show (hints 101, 102).
     void setTitleListener(std::function<void(const std::string&)> listener) {
@@ -127,10 +126,8 @@ public:
     std::int64_t onTrayNotify(std::uint64_t lParam);
     /// The tray menu with the external tools as its first submenu when there are any.
     std::shared_ptr<platform::desktop::Menu> trayMenu();
-    /// The menu of the search presets (positions holding a condition, then the editor).
-    std::shared_ptr<platform::desktop::Menu> presetMenu();
     /// Where popup menus at the cursor show; none shows nothing.
-    void setMenus(FrameMenus* menus) { m_menus = menus; }
+    void setMenus(FrameMenus* menus);
     void setFolderChooser(FolderChooser chooser) { m_folderChooser = std::move(chooser); }
     /// The progress dialogs the take-in shows over the window; unseen without a maker.
     void setProgressParent(ProgressViewMaker parent) { m_progressParent = std::move(parent); }
@@ -152,8 +149,29 @@ public:
     void onQueryFrom();
     /// Take-in: registers every DICOM file below a chosen folder in the local database.
     void onImport();
-    /// The publisher request queue program of the program folder.
+    /// The publisher request queue program of the program folder, and the settings program.
     static constexpr const char* kPublisherProgram = "KyPublisherQueue";
+    static constexpr const char* kSettingsProgram = "VoZadedi.exe";
+
+    // ---- the window's own commands: the handlers of their rows in the command table ----
+    KyClientApp& app() const { return m_app; }
+    /// The search bar's commands, on the bar the window was given.
+    SearchBarCommands& searchCommands() { return *m_searchCommands; }
+    const SearchBarCommands& searchCommands() const { return *m_searchCommands; }
+    FrameDocument* document() const { return m_document; }
+    FramePanes* panes() const { return m_panes; }
+    /// Starts a program of the program folder with the client's own arguments.
+    void startProgram(const std::string& name, bool waitForIdle);
+    void importStudies();
+    void exportStudies();
+    void onEditPresets();
+    /// The file associations, user management, password and operation log commands.
+    void runAdministrationDialog(unsigned id);
+    /// Shows or hides the search bar (the filter bar is made anew) or the status bar.
+    void toggleSearchPanel();
+    void toggleStatusBar();
+    /// Asks before the viewer and the client restart with the arguments the message names.
+    void restartWith(int viewerWParam, int clientWParam, unsigned messageId);
 
     const std::string& getTitle() const { return m_title; }
     int getMultiStudyMax() const { return m_multiStudyMax; }
@@ -209,35 +227,18 @@ private:
     std::int64_t startupRefusal();
     LogWriter* logger() const;
     std::string viewerClass() const;
-    void startProgram(const std::string& name, bool waitForIdle);
-    void restartWith(int viewerWParam, int clientWParam, unsigned messageId);
     bool chooseFolder(std::string& folder);
-    /// The file associations, user management, password and operation log commands.
-    void runAdministrationDialog(unsigned id);
-    void exportStudies();
     /// The export after the export choices (the judgement feature): all or the selected
     /// studies, with their images or only their judgement results.
     void exportChosenStudies();
     /// The judgement results of the studies (all for none) into "<folder>judge/" when local
     /// [VELTO] "ROOT" names their folder; false after the message of a failure.
     bool exportJudgements(const std::string& folder, const std::vector<std::string>& uids);
-    void importStudies();
-    void runSearch(bool keepPatient);
-    /// The handlers of the commands with logic of their own.
-    void onCalendar();
-    void onSearchConditions();
-    void onEditPresets();
-    void showPopupAt(int buttonId, std::shared_ptr<platform::desktop::Menu> menu);
-    void applyPreset(int position);
-    void showProgramMenu();
-    void runProgram(int position);
-    void runConditionProgram(int position);
-    void onSearchPatient();
-    /// The update rule's state of one rule of the command table.
-    CommandState ruleState(int rule, unsigned id) const;
     /// A popup made from the table's items, cleaned of the hidden commands.
     std::shared_ptr<platform::desktop::Menu> cleanedMenu(const std::vector<int>& items);
     /// Searches with the request and opens what it found (steps of 0x404); false when a search failed.
+    /// A request that found studies under no study limit opens none: the log says why.
+    void logNothingOpened() const;
     bool runRequest(std::int64_t& result);
 
     KyClientApp& m_app;
@@ -245,6 +246,7 @@ private:
     FrameDocument* m_document = nullptr;
     FrameStudyList* m_studyList = nullptr;
     FrameSearchBar* m_searchBar = nullptr;
+    std::unique_ptr<SearchBarCommands> m_searchCommands;
     FramePanes* m_panes = nullptr;
     MainDialogs* m_dialogs = nullptr;
     FrameTray* m_tray = nullptr;
@@ -252,7 +254,7 @@ private:
     FrameMenus* m_menus = nullptr;
     std::unique_ptr<FrameTimers> m_loopTimers;
     std::function<void()> m_onDestroyed;
-    std::function<bool()> m_screenSaverRunning;
+    std::function<bool()> m_screenSaverRunning = platform::desktop::screenSaverRunning;
     std::function<void(const std::string&)> m_titleListener;
     FolderChooser m_folderChooser;
     ProgressViewMaker m_progressParent;

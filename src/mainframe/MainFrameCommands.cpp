@@ -15,12 +15,10 @@
 #include "core/settings/IniFile.h"
 #include "core/system/ProcessUtil.h"
 #include "core/system/SystemHelpers.h"
-#include "core/text/DateUtil.h"
 #include "localdb/LocalDB.h"
 #include "mainframe/CommandTable.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/SearchPreset.h"
-#include "net/ConditionDate.h"
 #include "platform/base/MessageBox.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Menu.h"
@@ -35,7 +33,6 @@
 
 namespace {
 
-constexpr const char* kSettingsProgramFile = "VoZadedi.exe";
 constexpr const char* kIndexFile = "index.xml";
 constexpr const char* kJudgeFolder = "judge/";
 /// The export choices: all or the selected studies; images with the judgement results or
@@ -100,59 +97,6 @@ void collectIds(const platform::desktop::Menu& menu, std::vector<unsigned>& ids)
     }
 }
 
-/// A text of a message pattern filled with the numbers and an optional name.
-template <typename... Args> std::string formatted(const std::string& pattern, Args... args) {
-    char text[512];
-    std::snprintf(text, sizeof text, pattern.c_str(), args...);
-    return text;
-}
-
-/// The preset menu's item of a position: the first ten carry a mnemonic and their number key.
-std::string presetText(int position, const std::string& name) {
-    const int number = position + 1;
-    if (position < 10) {
-        return name.empty() ? formatted(util::getMessage(msg::kPresetNum), number, number, position)
-                            : formatted("&%d : %s\tnum%d", number, name.c_str(), position);
-    }
-    return name.empty() ? formatted(util::getMessage(msg::kPreset), number, number)
-                        : formatted("%d : %s", number, name.c_str());
-}
-
-/// A date field's eight digits as a date; anything else is no date.
-ConditionDate dateOfField(const std::string& text) {
-    ConditionDate date;
-    if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos) {
-        return date;
-    }
-    date =
-        ConditionDate::of(std::stoi(text.substr(0, 4)), static_cast<unsigned>(std::stoi(text.substr(4, 2))),
-                          static_cast<unsigned>(std::stoi(text.substr(6, 2))));
-    if (!date.isValid()) {
-        date.status = ConditionDate::Invalid;
-    }
-    return date;
-}
-
-/// A date in the date fields' display form; empty for no date.
-std::string fieldTextOf(const ConditionDate& date) {
-    if (!date.isValid()) {
-        return {};
-    }
-    return util::convertDate(formatted("%04d/%02u/%02u", static_cast<int>(date.date.year()),
-                                       static_cast<unsigned>(date.date.month()),
-                                       static_cast<unsigned>(date.date.day())),
-                             true);
-}
-
-/// The ids of a list of twenty from its first id.
-std::vector<unsigned> listIds(int first) {
-    std::vector<unsigned> ids;
-    for (int i = 0; i < cmd::kListSize; ++i) {
-        ids.push_back(static_cast<unsigned>(first + i));
-    }
-    return ids;
-}
-
 constexpr std::uint64_t kTrayLeftButtonDown = 0x201;
 constexpr std::uint64_t kTrayRightButtonUp = 0x205;
 
@@ -193,7 +137,7 @@ std::shared_ptr<platform::desktop::Menu> MainFrame::trayMenu() {
     const ToolInfoList* tools = m_app.getTrayTools();
     if (tools != nullptr && tools->size() > 0) {
         std::shared_ptr<platform::desktop::Menu> toolItems;
-        const std::vector<unsigned> ids = listIds(cmd::kFirstTrayTool);
+        const std::vector<unsigned> ids = commands::listIds(cmd::kFirstTrayTool);
         tools->createMenu(toolItems, ids.data(), cmd::kListSize, false);
         if (toolItems) {
             platform::desktop::Menu& submenu =
@@ -222,92 +166,8 @@ std::int64_t MainFrame::onTrayNotify(std::uint64_t lParam) {
     return 0;
 }
 
-std::shared_ptr<platform::desktop::Menu> MainFrame::presetMenu() {
-    auto menu = std::make_shared<platform::desktop::Menu>();
-    const IniFile* user = m_app.getUserIni();
-    bool listed = false;
-    for (int position = 0; user != nullptr && position < SearchPreset::kCount; ++position) {
-        SearchPreset preset;
-        preset.load(*user, position, logger());
-        if (preset.blank) {
-            continue;
-        }
-        menu->appendCommand(static_cast<unsigned>(cmd::presetCommand(position)),
-                            presetText(position, preset.name));
-        listed = true;
-    }
-    if (listed) {
-        menu->appendSeparator();
-    }
-    menu->appendCommand(cmd::kEditPresets, commands::menuText(*commands::find(cmd::kEditPresets)));
-    return menu;
-}
-
-MainFrame::CommandState MainFrame::ruleState(int rule, unsigned id) const {
-    using commands::Rule;
-    CommandState state;
-    const bool searchDone = m_document != nullptr && m_document->isSearchDone();
-    switch (static_cast<Rule>(rule)) {
-    case Rule::Always:
-        break;
-    case Rule::Never:
-        state.enabled = false;
-        break;
-    case Rule::LocalDb:
-        state.enabled = m_app.getLocalDb() != nullptr;
-        break;
-    case Rule::SearchDone:
-        state.enabled = searchDone;
-        break;
-    case Rule::BarHidden:
-        state.enabled = m_searchBar != nullptr && !m_searchBarVisible;
-        break;
-    case Rule::BarVisible:
-        state.enabled = m_searchBar != nullptr && m_searchBarVisible;
-        break;
-    case Rule::DayButton1:
-    case Rule::DayButton2: {
-        const bool first = static_cast<Rule>(rule) == Rule::DayButton1;
-        const std::string caption = m_searchBar ? m_searchBar->dayButtonText(first ? 1 : 2) : "";
-        state.enabled = !caption.empty();
-        state.text = caption.empty()
-                         ? "-"
-                         : formatted(util::getMessage(msg::kSearch), caption.c_str(), first ? "F2" : "F3");
-        break;
-    }
-    case Rule::CurrentStudy: {
-        std::string patientId;
-        state.enabled = m_document != nullptr && m_document->currentPatientId(patientId);
-        break;
-    }
-    case Rule::AnyPatients:
-        state.checked = m_document != nullptr && m_document->isAnyPatients();
-        break;
-    case Rule::SubSeries:
-        state.checked = m_document != nullptr && m_document->isSubSeriesMode();
-        break;
-    case Rule::AutoReSearch:
-        state.checked = m_autoReSearch && m_autoReSearchMinutes > 0;
-        break;
-    case Rule::SearchPanel:
-        state.enabled = m_searchBar != nullptr;
-        state.checked = m_searchBar != nullptr && m_searchBarVisible;
-        break;
-    case Rule::StatusBar:
-        state.checked = m_statusBarVisible;
-        break;
-    case Rule::Pane:
-        if (m_panes == nullptr || !m_panes->paneCommandState(id, state.enabled, state.checked)) {
-            state.enabled = false;
-        }
-        break;
-    }
-    return state;
-}
-
 MainFrame::CommandState MainFrame::updateCommand(unsigned id) const {
-    const commands::Command* command = commands::find(static_cast<int>(id));
-    return ruleState(static_cast<int>(command != nullptr ? command->rule : commands::Rule::Pane), id);
+    return commands::stateOf(*this, static_cast<int>(id));
 }
 
 bool MainFrame::onCommand(unsigned id) {
@@ -321,309 +181,51 @@ bool MainFrame::onCommand(unsigned id) {
 
 bool MainFrame::runCommand(unsigned id) {
     prepareForCommand();
-    const int command = static_cast<int>(id);
-    if (const int position = cmd::listPosition(cmd::kFirstTrayTool, command); position >= 0) {
-        if (ToolInfoList* tools = m_app.getTrayTools()) {
-            tools->execute(static_cast<std::size_t>(position), m_app.getLoginInfo(),
-                           m_app.getProfilePath("Temp"));
-        }
-        return true;
-    }
-    if (const int position = cmd::presetPosition(command); position >= 0) {
-        applyPreset(position);
-        return true;
-    }
-    if (const int position = cmd::listPosition(cmd::kFirstProgram, command); position >= 0) {
-        runProgram(position);
-        return true;
-    }
-    if (const int position = cmd::listPosition(cmd::kFirstConditionProgram, command); position >= 0) {
-        runConditionProgram(position);
-        return true;
-    }
-    switch (command) {
-    case cmd::kSettingsProgram:
-        startProgram(kSettingsProgramFile, true);
-        break;
-    case cmd::kPublisherList:
-        if (platform::entryExists(util::getModuleFolder(nullptr, kPublisherProgram))) {
-            startProgram(kPublisherProgram, false);
-        }
-        break;
-    case cmd::kAnyPatients:
-        if (m_document != nullptr) {
-            m_document->setAnyPatients(!m_document->isAnyPatients());
-            updateDestinationText();
-        }
-        break;
-    case cmd::kSubSeries:
-        if (m_document != nullptr) {
-            m_document->setSubSeriesMode(!m_document->isSubSeriesMode());
-        }
-        break;
-    case cmd::kExport:
-        exportStudies();
-        break;
-    case cmd::kImport:
-        importStudies();
-        break;
-    case cmd::kTakeIn:
-        onImport();
-        break;
-    case cmd::kAbout:
-        m_app.onAppAbout();
-        break;
-    case cmd::kExit:
-        platform::ipc::postMessage(handle(), platform::ipc::WM_CLOSE, 0, 0);
-        break;
-    case cmd::kHelp:
-        m_app.showManual(handle());
-        break;
-    case cmd::kHistory:
-        m_app.showHistory(handle());
-        break;
-    case cmd::kToday:
-    case cmd::kTodayButton:
-    case cmd::kDayRange1:
-    case cmd::kDayButton1:
-    case cmd::kDayRange2:
-    case cmd::kDayButton2:
-        if (m_searchBar != nullptr) {
-            m_searchBar->setDayRange(command == cmd::kToday || command == cmd::kTodayButton      ? 0
-                                     : command == cmd::kDayRange1 || command == cmd::kDayButton1 ? 1
-                                                                                                 : 2);
-            m_searchBar->search();
-        }
-        break;
-    case cmd::kPatientOnly:
-    case cmd::kPatientButton:
-        if (m_searchBar != nullptr) {
-            if (m_searchBar->patientId().empty()) {
-                platform::messageBox(util::getMessage(msg::kPatientIDNotSpecified1293), {}, platform::kMbOk);
-            } else {
-                runSearch(true);
-            }
-        }
-        break;
-    case cmd::kRefresh:
-        if (m_document != nullptr && m_document->isSearchDone()) {
-            onReSearch();
-        }
-        break;
-    case cmd::kClearResult:
-        if (m_searchBar != nullptr) {
-            m_searchBar->clearConditions(false);
-        }
-        if (m_document != nullptr) {
-            m_document->clearSelection();
-        }
-        break;
-    case cmd::kClearButton:
-        if (m_searchBar != nullptr) {
-            m_searchBar->clearConditions(false);
-        }
-        break;
-    case cmd::kSearchButton:
-        if (m_searchBar != nullptr) {
-            m_searchBar->search();
-        }
-        break;
-    case cmd::kExitButton:
-        platform::ipc::postMessage(handle(), platform::ipc::WM_CLOSE, 0, 0);
-        break;
-    case cmd::kViewerOnMainMonitor:
-        restartWith(1, 1, 1299);
-        break;
-    case cmd::kResetPrevious:
-        restartWith(2, 0, 1300);
-        break;
-    case cmd::kDetailSearch:
-    case cmd::kDetailButton:
-        // The dialog searches by itself; its result changes nothing here.
-        if (m_dialogs != nullptr && m_document != nullptr) {
-            if (SearchDocument* view = m_document->searchDocument()) {
-                m_dialogs->detailSearch(*view);
-            }
-        }
-        break;
-    case cmd::kSearchDestinations:
-        onQueryFrom();
-        break;
-    case cmd::kAutoReSearch:
-        onAutoReSearch();
-        break;
-    case cmd::kUserSettings:
-        onUserSettings();
-        break;
-    case cmd::kFileTypes:
-    case cmd::kManageUsers:
-    case cmd::kChangePassword:
-    case cmd::kOperationLog:
-        runAdministrationDialog(id);
-        break;
-    case cmd::kSearchPanel:
-        if (m_searchBar != nullptr) {
-            m_searchBarVisible = !m_searchBarVisible;
-            showControlBars();
-            if (m_panes != nullptr) {
-                m_panes->recreateFilterBar();
-            }
-            updateDestinationText();
-        }
-        break;
-    case cmd::kStatusBar:
-        m_statusBarVisible = !m_statusBarVisible;
-        showControlBars();
-        break;
-    case cmd::kCalendar:
-    case cmd::kCalendarButton:
-        onCalendar();
-        break;
-    case cmd::kSearchConditions:
-        onSearchConditions();
-        break;
-    case cmd::kPresetMenu:
-    case cmd::kPresetButton:
-        showPopupAt(cmd::kPresetButton, presetMenu());
-        break;
-    case cmd::kEditPresets:
-        onEditPresets();
-        break;
-    case cmd::kToolsMenu:
-    case cmd::kToolsButton:
-        showProgramMenu();
-        break;
-    case cmd::kSearchPatient:
-        onSearchPatient();
-        break;
-    case cmd::kTargetList:
-        if (m_panes != nullptr) {
-            m_panes->showTargetList(true);
-        }
-        break;
-    case cmd::kProjectManagement:
-    case cmd::kCsvFolder:
-        // Shown disabled: nothing in the program handles them.
-        break;
-    default:
-        // What the main window does not handle goes to the panes, as MFC routes a command from
-        // the frame to its views.
-        return m_panes != nullptr && m_panes->onPaneCommand(id);
-    }
-    return true;
+    commands::Targets targets{*this, *m_searchCommands, m_panes};
+    return commands::run(targets, static_cast<int>(id));
 }
 
-void MainFrame::showPopupAt(int buttonId, std::shared_ptr<platform::desktop::Menu> menu) {
-    // At the bar's button while the bar shows, else at the cursor.
-    if (m_searchBar != nullptr && m_searchBarVisible && m_searchBar->showMenuAtButton(buttonId, menu)) {
-        return;
-    }
-    if (m_menus != nullptr) {
-        m_menus->trackAtCursor(std::move(menu));
-    }
+void MainFrame::setDocument(FrameDocument* document) {
+    m_document = document;
+    m_searchCommands->setDocument(document);
 }
 
-void MainFrame::onCalendar() {
-    if (m_searchBar == nullptr || !m_searchBarVisible || m_dialogs == nullptr) {
-        return;
-    }
-    ConditionDate from = dateOfField(m_searchBar->fromDate());
-    ConditionDate to = dateOfField(m_searchBar->toDate());
-    platform::gfx::RECT button{};
-    m_searchBar->buttonRect(cmd::kCalendarButton, button);
-    m_dialogs->calendar(from, to, button.left, button.bottom);
-    // Cancelled or not, the fields show the dates as they stand.
-    m_searchBar->setDates(fieldTextOf(from), fieldTextOf(to));
+void MainFrame::setSearchBar(FrameSearchBar* bar) {
+    m_searchBar = bar;
+    m_searchCommands->setSearchBar(bar);
 }
 
-void MainFrame::onSearchConditions() {
-    if (m_searchBar == nullptr || m_searchBarVisible || m_dialogs == nullptr) {
+void MainFrame::setDialogs(MainDialogs* dialogs) {
+    m_dialogs = dialogs;
+    m_searchCommands->setDialogs(dialogs);
+}
+
+void MainFrame::setMenus(FrameMenus* menus) {
+    m_menus = menus;
+    m_searchCommands->setMenus(menus);
+}
+
+void MainFrame::toggleSearchPanel() {
+    if (m_searchBar == nullptr) {
         return;
     }
-    SearchPreset conditions;
-    m_searchBar->storeToPreset(conditions);
-    if (m_dialogs->searchConditions(conditions)) {
-        m_searchBar->applyPreset(conditions);
-        m_searchBar->search();
+    m_searchBarVisible = !m_searchBarVisible;
+    showControlBars();
+    if (m_panes != nullptr) {
+        m_panes->recreateFilterBar();
     }
+    updateDestinationText();
+}
+
+void MainFrame::toggleStatusBar() {
+    m_statusBarVisible = !m_statusBarVisible;
+    showControlBars();
 }
 
 void MainFrame::onEditPresets() {
     if (m_dialogs != nullptr && m_dialogs->editPresets()) {
         m_app.saveUserIni();
     }
-}
-
-void MainFrame::applyPreset(int position) {
-    const IniFile* user = m_app.getUserIni();
-    if (m_searchBar == nullptr || user == nullptr) {
-        return;
-    }
-    SearchPreset preset;
-    preset.load(*user, position, logger());
-    if (preset.blank) {
-        return;
-    }
-    if (!user->getBool("SEARCH", "FINDALL", false) && preset.isEmpty(true)) {
-        platform::messageBox(util::getMessage(msg::kSearchConditionNotSpecified), {}, platform::kMbOk);
-        return;
-    }
-    m_searchBar->applyPreset(preset);
-    m_searchBar->search();
-    m_searchBar->clearExtraConditions();
-}
-
-void MainFrame::showProgramMenu() {
-    const ToolInfoList* tools = m_app.getFindTools();
-    if (tools == nullptr || tools->size() == 0) {
-        return;
-    }
-    std::shared_ptr<platform::desktop::Menu> menu;
-    const std::vector<unsigned> ids = listIds(cmd::kFirstConditionProgram);
-    tools->createMenu(menu, ids.data(), cmd::kListSize, false);
-    if (menu) {
-        showPopupAt(cmd::kToolsButton, std::move(menu));
-    }
-}
-
-void MainFrame::runProgram(int position) {
-    const ToolInfoList* tools = m_app.getFindTools();
-    if (tools == nullptr || m_panes == nullptr || m_document == nullptr) {
-        return;
-    }
-    const std::string temp = m_app.getProfilePath("Temp");
-    for (StudyInfo* study : m_panes->selectedStudies()) {
-        if (!m_document->loadSeries(*study)) {
-            continue;
-        }
-        if (!tools->execute(static_cast<std::size_t>(position), study, m_app.getLoginInfo(), temp)) {
-            break;
-        }
-    }
-}
-
-void MainFrame::runConditionProgram(int position) {
-    const ToolInfoList* tools = m_app.getFindTools();
-    if (tools == nullptr || m_searchBar == nullptr) {
-        return;
-    }
-    // A record of the conditions, found by no source.
-    constexpr int kNoSource = 0;
-    StudyInfo study(kNoSource);
-    if (m_searchBar->fillStudyFromConditions(study)) {
-        tools->execute(static_cast<std::size_t>(position), &study, m_app.getLoginInfo(),
-                       m_app.getProfilePath("Temp"));
-    }
-}
-
-void MainFrame::onSearchPatient() {
-    std::string patientId;
-    if (m_searchBar == nullptr || m_document == nullptr || !m_document->currentPatientId(patientId)) {
-        return;
-    }
-    m_searchBar->clearConditions(false);
-    m_searchBar->setPatientId(patientId);
-    m_searchBar->search();
 }
 
 void MainFrame::updateSearchDestinations() {
@@ -718,11 +320,6 @@ void MainFrame::onUserSettings() {
     reapplyUserSettings();
     updateSearchDestinations();
     platform::ipc::postMessage(handle(), kReSearchKeepingSelection, 0, 0);
-}
-
-void MainFrame::runSearch(bool keepPatient) {
-    m_searchBar->clearConditions(keepPatient);
-    m_searchBar->search();
 }
 
 void MainFrame::startProgram(const std::string& name, bool waitForIdle) {
@@ -849,17 +446,21 @@ bool MainFrame::exportJudgements(const std::string& folder, const std::vector<st
     // The messages of a selection and of all studies differ by number only.
     const bool all = uids.empty();
     const std::string judgeFolder = folder + kJudgeFolder;
-    std::error_code error;
-    std::filesystem::create_directories(judgeFolder, error);
+    // The judgements name patients: their folder is private, as every folder of patient data.
+    std::error_code error = platform::makeFolders(judgeFolder);
     if (error || !std::filesystem::is_directory(judgeFolder, error)) {
-        platform::messageBox(util::getMessage(all ? 1284 : 1288), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(all ? msg::kFailedExportMeasurementResult
+                                                  : msg::kFailedExportMeasurementResult1288),
+                             {}, platform::kMbOk);
         return false;
     }
     const std::vector<std::string> each = all ? std::vector<std::string>{""} : uids;
     for (const std::string& uid : each) {
         if (!m_app.getLocalDb()->exportJudgement(judgeFolder, withSlash(root),
                                                  csv.empty() ? csv : withSlash(csv), uid)) {
-            platform::messageBox(util::getMessage(all ? 1285 : 1289), {}, platform::kMbOk);
+            platform::messageBox(util::getMessage(all ? msg::kFailedExportMeasurementResult1285
+                                                      : msg::kFailedExportMeasurementResult1289),
+                                 {}, platform::kMbOk);
             return false;
         }
     }

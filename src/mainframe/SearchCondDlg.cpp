@@ -9,6 +9,7 @@
 #include "controls/CComboEx.h"
 #include "controls/CEditEx.h"
 #include "controls/StandardButtons.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/DateUtil.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr unsigned kSearchCondDlgMsgNoCondition = 1352;
 constexpr int kSearchCondDlgDateListDays = 31;
 constexpr int kSearchCondDlgMargin = 8;
 constexpr int kRow = 26;
@@ -239,7 +239,7 @@ void SearchCondDlg::accept() {
     const IniFile* user = m_app != nullptr ? m_app->getUserIni() : nullptr;
     const bool findAll = user != nullptr && user->getBool("SEARCH", "FINDALL", false);
     if (!findAll && entered.isEmpty(true)) {
-        platform::messageBox(util::getMessage(kSearchCondDlgMsgNoCondition), {}, platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kNoSearchConditionSpecified), {}, platform::kMbOk);
         return;
     }
     if (m_record != nullptr) {

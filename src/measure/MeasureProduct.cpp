@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/geometry/LineSegment.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/text/Numbers.h"
 #include "measure/MeasureItem.h"
@@ -15,7 +16,7 @@
 namespace {
 
 /// "%0.2f*%0.2f %s": the long axis, the short axis and the unit.
-constexpr unsigned kAxisProductMessage = 189;
+constexpr unsigned kAxisProductMessage = msg::kMessage189;
 
 /// The message filled conversion by conversion: each "%...f" takes the next number with its
 /// precision, "%s" the text, "%%" a percent sign; anything else stays as it stands, so that a

@@ -10,6 +10,7 @@
 
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/Numbers.h"
@@ -32,7 +33,6 @@ constexpr double kTolerance = 2.220446049250313e-16;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 /// 3 / (4 pi): a sphere's volume times it is its radius cubed.
 constexpr double kRadiusCubedPerVolume = 0.238732414637843;
-constexpr unsigned kProcessingMessage = 3788;
 constexpr int kMeasureVOIShownPlane = INT_MIN;
 
 bool nearlyZero(double v) {
@@ -406,7 +406,7 @@ bool MeasureVOI::getValueText(std::string& out, int kind) const {
     case MeasureItem::Peak:
         if (getMeasureSettings().voiPeakType == 0)
             return false;
-        out = std::isfinite(m_peak) ? twoDecimals(m_peak) : util::getMessage(kProcessingMessage);
+        out = std::isfinite(m_peak) ? twoDecimals(m_peak) : util::getMessage(msg::kProcessing);
         return true;
     case MeasureItem::ThresholdType:
         out = std::to_string(m_thresholdType);

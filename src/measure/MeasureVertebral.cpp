@@ -4,6 +4,7 @@
 
 #include "core/geometry/GeometryMath.h"
 #include "core/geometry/LineSegment.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
@@ -19,7 +20,7 @@ constexpr double kModerateRatio = 0.75;
 constexpr double kMildRatio = 0.8;
 constexpr double kMildWedgeRatio = 0.75;
 /// Messages 205 to 208 name grades 3 to 0.
-constexpr unsigned kGradeThreeMessage = 205;
+constexpr unsigned kGradeThreeMessage = msg::kM3AdvancedFracture;
 
 /// A height with one decimal, rounded half up; "--" for none.
 std::string heightText(double height) {

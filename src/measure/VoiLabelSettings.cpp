@@ -1,13 +1,11 @@
 #include "measure/VoiLabelSettings.h"
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "measure/MeasureLabelFormatter.h"
 #include "measure/MeasureSettings.h"
 
 namespace {
-
-/// The text of a PEAK that is still being computed.
-constexpr unsigned kVoiLabelSettingsProcessingMessage = 3788;
 
 const char* unitOf(int item) {
     switch (item) {
@@ -35,8 +33,8 @@ std::string VoiLabelSettings::itemText(int item, bool calibrated, const Values& 
     const ItemSetting& setting = items[static_cast<std::size_t>(item)];
     const bool significant = item == Volume || item == Mtv;
     const int rounding = significant ? MeasureLabelFormatter::kSignificantDigits : setting.rounding;
-    const std::string processing =
-        item == Peak ? util::getMessage(kVoiLabelSettingsProcessingMessage) : std::string();
+    // The text of a PEAK that is still being computed.
+    const std::string processing = item == Peak ? util::getMessage(msg::kProcessing) : std::string();
     return MeasureLabelFormatter::formatValue(
         setting.precision, rounding, values[static_cast<std::size_t>(item)], setting.label,
         calibrated ? unitOf(item) : "", item == Peak ? &processing : nullptr);

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/system/SystemHelpers.h"
 #include "dicom/Tags.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr unsigned kDimseMsgNoAnswerWithin = 446;
-
 // Dump files are numbered per process; a search and a transfer may open theirs at once.
 std::atomic<int> g_dumpCounter{0};
 
@@ -30,7 +29,7 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
 
 std::string noAnswerWithin(int seconds) {
     char text[256];
-    std::snprintf(text, sizeof text, util::getMessage(kDimseMsgNoAnswerWithin).c_str(), seconds);
+    std::snprintf(text, sizeof text, util::getMessage(msg::kNoAnswerOneMessage).c_str(), seconds);
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "appbase/LoginInfo.h"
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/system/SystemHelpers.h"
@@ -224,7 +225,7 @@ bool ToolInfoList::launch(const ToolInfo& tool, const ToolPlaceholders& values) 
 std::string ToolInfoList::makeImageList(const StudyInfo& study, const std::string& workFolder) const {
     const std::string folder = FileUtil::addBackslash(workFolder) + "weblist/";
     if (!FileUtil::createFolder(folder)) {
-        warn(729);
+        warn(msg::kFailedCreateWorkingDirectory);
         return {};
     }
     unsigned milliseconds = 0;
@@ -262,20 +263,20 @@ bool ToolInfoList::writeImageList(const StudyInfo& study, const std::string& pat
     std::vector<std::string> entries;
     if (study.getSourceKind() == kSourceImageServer) {
         if (!collectServerPaths(study, records, entries)) {
-            warn(730);
+            warn(msg::kFailedGetImagePath);
             return false;
         }
     } else {
         for (const ImageInfo* record : records) {
             if (record->getDicomPath().empty()) {
-                warn(731);
+                warn(msg::kDICOMImageDoesNot);
                 return false;
             }
             entries.push_back(record->getDicomPath());
         }
     }
     if (entries.empty()) {
-        warn(732);
+        warn(msg::kFailedCreateListFile);
         return false;
     }
     std::string text;
@@ -286,7 +287,7 @@ bool ToolInfoList::writeImageList(const StudyInfo& study, const std::string& pat
     } catch (const platform::FileError& error) {
         if (m_log)
             m_log->writeFormat(3, "%s", error.what());
-        warn(732);
+        warn(msg::kFailedCreateListFile);
         return false;
     }
     return true;

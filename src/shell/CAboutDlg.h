@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "core/messages/MessageIds.h"
 #include "platform/gfx/Color.h"
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
@@ -17,7 +18,7 @@ public:
     static constexpr int kVersionId = 2008;
     static constexpr int kPictureResource = 151;
     /// The message that names the box's font face in the current language.
-    static constexpr unsigned kFontFaceMessage = 946;
+    static constexpr unsigned kFontFaceMessage = msg::kCalibri946;
     static constexpr int kFontPoints = 10;
     static constexpr platform::gfx::ColorRef kBackground = platform::gfx::makeRgb(226, 226, 226);
     static constexpr platform::gfx::ColorRef kFocusBackground = platform::gfx::makeRgb(204, 255, 204);

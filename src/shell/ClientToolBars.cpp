@@ -18,7 +18,7 @@ namespace clienttoolbars {
 
 namespace {
 
-// The items come from the script that draws the images, so each command keeps its picture.
+// The items are data/commands/toolbars.txt's, in the order the script drew their pictures.
 const std::pair<int, ToolBarResource> kToolBars[] = {
 #include "ToolBarItems.inc"
 };

@@ -65,7 +65,6 @@ constexpr int kClearFilter = 32802;
 constexpr int kOpenFolder = 32803;
 constexpr int kSelectAll = 32804;
 constexpr int kCopyItem = 32814;
-constexpr int kAddToSubjectList = 32813;
 constexpr int kAddTargetList = 32819;
 constexpr int kEditStudyInfo = 32852;
 constexpr int kReadingRequest = 32860;

@@ -5,13 +5,12 @@
 #include <system_error>
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/Tags.h"
 
 namespace {
-
-constexpr unsigned kReadingImages = 594;
 
 std::string withSlash(const std::string& folder) {
     return folder.empty() || folder.back() == '/' ? folder : folder + '/';
@@ -42,7 +41,7 @@ bool DicomFileImportUtil::import(const ProgressViewMaker& parent) {
         }
         m_skipped = 0;
         ProgressDlg dialog(parent ? parent() : nullptr);
-        dialog.setTask(util::getMessage(kReadingImages), static_cast<int>(m_batch.size()), this,
+        dialog.setTask(util::getMessage(msg::kReadingImages), static_cast<int>(m_batch.size()), this,
                        [](int item, void* context) {
                            return static_cast<DicomFileImportUtil*>(context)->readItem(item);
                        });

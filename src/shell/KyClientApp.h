@@ -52,8 +52,11 @@ public:
     /// The last step of every run; the process exit code.
     int ExitInstance();
     /// True when the start-up ended because something it needs failed (settings, server,
-    /// window), as opposed to a hand-over or a command that ends it by design.
+    /// window) or a second start was given options it cannot carry out, as opposed to a
+    /// hand-over or a command that ends it by design.
     bool hasStartFailed() const { return m_startFailed; }
+    /// When the program was built, from its version block ("build %s" in the log).
+    std::string getBuildDate() const override;
     /// The document template: how the start-up makes the hidden main window. Without one the
     /// start-up ends where the template would be added.
     void setFrameFactory(std::unique_ptr<ClientFrameFactory> factory);
@@ -145,8 +148,12 @@ public:
     bool saveWindowState() override;
     /// Makes the audit sender when the common settings ask for audit messages.
     void loadAuditSettings();
-    /// True when a menu command is removed by the options or the user's rights.
+    /// True when a menu command is removed by the options or the user's rights: the hide rule
+    /// of the command's row, which the command table sets (setHiddenCommandRule).
     bool isHiddenCommand(unsigned commandId, void* context) override;
+    /// The rule isHiddenCommand asks; none hides nothing.
+    using HiddenCommandRule = bool (*)(KyClientApp& app, int commandId);
+    void setHiddenCommandRule(HiddenCommandRule rule) { m_hiddenCommandRule = rule; }
     /// Publishes the running client's program path for other client processes.
     bool publishBootPath(LogWriter* logger);
     bool hasDicomServer() const;
@@ -308,9 +315,19 @@ private:
     bool sendShowRequest(const std::string& text);
     /// After a hand-over: the client minimised when the settings ask for it.
     bool showDone();
-    /// The main window to the front before a failure box, unless the client runs hidden.
-    void failureBox(unsigned messageId);
+    /// The main window to the front before a failure box, unless the client runs hidden; the
+    /// detail goes on a line of its own below the message.
+    void failureBox(unsigned messageId, const std::string& detail = {});
+    /// The viewer program, in the program folder.
+    static std::string viewerProgramPath();
     void elapsed(const char* what, int step) const;
+    /// A trace of the start-up before the log is open: kept for the log, which gets it as soon
+    /// as it opens.
+    void earlyTrace(const std::string& text);
+    void logEarlyTraces();
+    /// A second start with a media or XML hand-over: those act only at a first start, so the
+    /// start says so in the log and on standard error; false when there is nothing to say.
+    bool refuseFirstStartOnlyOptions();
     bool end();
     void resetCommandLineValues();
     bool readCommandOption(const std::string& argument);
@@ -359,5 +376,7 @@ private:
     std::string m_studyUid, m_seriesUid, m_sopUid, m_accessionNumber;
     std::string m_uidListFile, m_keyboardCommand, m_viewerCommand, m_anonymousRelease, m_sOption;
     std::string m_manualUrl, m_historyUrl;
+    HiddenCommandRule m_hiddenCommandRule = nullptr;
     std::uint32_t m_startTick = 0;
+    std::vector<std::string> m_earlyTraces;
 };

@@ -9,6 +9,10 @@
 #include "shell/CAboutDlg.h"
 #include "shell/KyClientApp.h"
 
+std::string KyClientApp::getBuildDate() const {
+    return getModuleVersionInfo("").buildDate;
+}
+
 void KyClientApp::onAppAbout() {
     if (platform::entryExists(getProductDialogPath())) {
         showProductDialog();

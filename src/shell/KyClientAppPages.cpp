@@ -9,6 +9,7 @@
 
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/system/ProcessUtil.h"
@@ -21,11 +22,6 @@
 
 namespace {
 
-constexpr unsigned kSearchFailed = 1193;
-constexpr unsigned kNoResult = 1194;
-constexpr unsigned kInvalidDate = 1195;
-constexpr unsigned kNoPatientId = 1196;
-constexpr unsigned kReportNotFound = 1197;
 constexpr const char* kReportSection = "HPH";
 constexpr const char* kBrowserSection = "BROWSER";
 constexpr const char* kOpenVerb = "open";
@@ -118,21 +114,21 @@ bool KyClientApp::openFatReport() {
     const bool searched = selectFatInfo(getRequester(), found, m_fatReportKey);
     std::vector<std::unique_ptr<FatInfo>> rows(found.begin(), found.end());
     if (!searched) {
-        showMessage(kSearchFailed);
+        showMessage(msg::kFailedSearchCanT);
         return false;
     }
     if (rows.empty()) {
-        showMessage(kNoResult);
+        showMessage(msg::kNoCorrespondingFatAnalysis);
         return false;
     }
     const std::string patientId = rows.front()->getValue(1).str();
     const std::string date = util::convertDate(rows.front()->getValue(0).str(), false);
     if (date.size() != kStorageDateLength || !allOf(date, isDigit)) {
-        showMessage(kInvalidDate, date);
+        showMessage(msg::kStudyDateInvalid, date);
         return false;
     }
     if (patientId.empty()) {
-        showMessage(kNoPatientId);
+        showMessage(msg::kPatientIDNotSpecified);
         return false;
     }
     std::error_code error;
@@ -142,7 +138,7 @@ bool KyClientApp::openFatReport() {
     const std::string report =
         isSingleName(patientId) && !error ? findPage(folder, m_fatReportKey, "", realRoot) : std::string();
     if (report.empty()) {
-        showMessage(kReportNotFound);
+        showMessage(msg::kNotFoundAnalysisResult);
         return false;
     }
     // The desktop opens documents; it has no verb to print them.

@@ -27,7 +27,6 @@
 #include "platform/os/SafeFile.h"
 #include "platform/os/SharedMemory.h"
 #include "server/ZubRequester.h"
-#include "shell/CommandIds.h"
 #include "shell/KyClientApp.h"
 #include "shell/StartupClock.h"
 
@@ -54,23 +53,8 @@ constexpr std::size_t kBootTickOffset = 264;
 constexpr const char* kWakeSecretFile = "KyWakeKey.secret";
 constexpr const char* kHexDigits = "0123456789abcdef";
 
-// Rights bits of the login record, by their keys in the rights text.
-constexpr std::uint32_t kRightDicom = 0x2;
-constexpr std::uint32_t kRightRequest = 0x8000;
-constexpr std::uint32_t kRightOnSendDicom = 0x40000000;
-constexpr std::uint32_t kRightNonListOutput = 0x80000000;
-
 std::string userFilePath() {
     return util::getModuleFolder(nullptr, kUserFile);
-}
-
-bool anyOf(unsigned id, std::initializer_list<unsigned> ids) {
-    for (unsigned candidate : ids) {
-        if (candidate == id) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -163,48 +147,7 @@ void KyClientApp::loadAuditSettings() {
 }
 
 bool KyClientApp::isHiddenCommand(unsigned id, void* /*context*/) {
-    using namespace cmd;
-    if (anyOf(id,
-              {kSettingsProgram, kUserSettings, kManageUsers, kChangePassword, kFileTypes, kOperationLog,
-               kPublisherList, kProjectManagement, kCsvFolder, kAnyPatients, kEditStudyInfo, kPatientLink,
-               kAddToSubjectList, kJudgeNotRead, kJudgeRead, kJudgeOnHold, kJudgeNormal, kJudgeAbnormal})) {
-        return true;
-    }
-    if (anyOf(id, {kEditCycle, kDeleteJudgeResults, kJudgeResultsCsv})) {
-        return !isJudgementFeatureOn();
-    }
-    if (anyOf(id,
-              {kTakeIn, kImport, kExport, kDelete, kLoadAnnotations, kDeleteAnnotations, kEditProtocol})) {
-        return m_localDb == nullptr;
-    }
-    const IniFile* local = getIniFile(1);
-    const IniFile* common = getIniFile(0);
-    switch (static_cast<int>(id)) {
-    case kSaveResult:
-        return hasRight(kRightNonListOutput);
-    case kDicomSave:
-        return !hasRight(kRightDicom);
-    case kDownloadSave:
-        return getUserRole() < kRoleAdmin || !hasRight(kRightDicom);
-    case kDicomTransfer:
-        return !hasRight(kRightOnSendDicom);
-    case kFtpTransfer:
-        return local == nullptr || !local->getBool("FTP", "USE", false);
-    case kPresetMenu:
-    case kEditPresets:
-        return !hasRight(rights::kNoPreset);
-    case kReadingRequest:
-        return !hasRight(kRightRequest);
-    case kEditComment:
-        return common == nullptr || !common->getBool("OPTION", "USE_STUDY_COMMENT", false) ||
-               !getLoginInfo()->useStudyComment;
-    case kHelp:
-        return m_manualUrl.empty();
-    case kHistory:
-        return m_historyUrl.empty();
-    default:
-        return false;
-    }
+    return m_hiddenCommandRule != nullptr && m_hiddenCommandRule(*this, static_cast<int>(id));
 }
 
 bool KyClientApp::isJudgementFeatureOn() const {

@@ -19,7 +19,9 @@
 #include "core/i18n/CharsetSetup.h"
 #include "core/messages/Language.h"
 #include "core/messages/LanguageResource.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
+#include "core/messages/TextRefreshers.h"
 #include "core/settings/IniFile.h"
 #include "core/startup/StartupOptions.h"
 #include "core/system/SystemHelpers.h"
@@ -36,6 +38,7 @@
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/System.h"
+#include "platform/ui/QtTranslations.h"
 #include "profiles/MammographySettings.h"
 #include "profiles/MonitorPalette.h"
 #include "profiles/SiteRules.h"
@@ -85,6 +88,20 @@ void KyClientApp::elapsed(const char* what, int step) const {
     }
 }
 
+void KyClientApp::earlyTrace(const std::string& text) {
+    platform::debugOutput(text);
+    m_earlyTraces.push_back(text);
+}
+
+void KyClientApp::logEarlyTraces() {
+    if (LogWriter* logger = getLogger()) {
+        for (const std::string& text : m_earlyTraces) {
+            logger->write(LOG_DEBUG, text);
+        }
+    }
+    m_earlyTraces.clear();
+}
+
 bool KyClientApp::end() {
     giveStartupSignal();
     m_startupLock.reset();
@@ -96,28 +113,28 @@ KyClientApp::Serialisation KyClientApp::serialiseStart() {
     bool existed = false;
     m_startupMapping = platform::SharedMemory::create(kStartupMappingName, sizeof(std::uint32_t), existed);
     if (!m_startupMapping) {
-        platform::debugOutput(" PID[" + std::to_string(pid) + "] >>> can't create file mapping [" +
-                              util::getLastErrorText() + "]\n");
+        earlyTrace(" PID[" + std::to_string(pid) + "] >>> can't create file mapping [" +
+                   util::getLastErrorText() + "]\n");
         return Serialisation::End;
     }
     auto* slot = reinterpret_cast<volatile std::uint32_t*>(m_startupMapping->data());
-    platform::debugOutput(format(" PID[%d] pre lpvd == %d\n", pid, static_cast<int>(*slot)));
+    earlyTrace(format(" PID[%d] pre lpvd == %d\n", pid, static_cast<int>(*slot)));
     *slot = static_cast<std::uint32_t>(pid);
-    platform::debugOutput(format(" <<Duration time>> (%d) PID[%d] into time == %d\n", 2, pid,
-                                 int(startupClock() - m_startTick)));
+    earlyTrace(format(" <<Duration time>> (%d) PID[%d] into time == %d\n", 2, pid,
+                      int(startupClock() - m_startTick)));
 
     m_startupLock = std::make_unique<StartupLock>();
     m_startupLock->semaphore = platform::NamedSemaphore::open(kStartupSemaphoreName);
     if (!m_startupLock->semaphore || !m_startupLock->semaphore->acquire()) {
-        platform::debugOutput(" PID[" + std::to_string(pid) + "] >>> can't take the start-up lock\n");
+        earlyTrace(" PID[" + std::to_string(pid) + "] >>> can't take the start-up lock\n");
         return Serialisation::End;
     }
-    platform::debugOutput(format(" <<Duration time>> (%d) PID[%d] exit time == %d\n", 2, pid,
-                                 int(startupClock() - m_startTick)));
-    platform::debugOutput(format(" PID[%d] post lpvd == %d\n", pid, static_cast<int>(*slot)));
+    earlyTrace(format(" <<Duration time>> (%d) PID[%d] exit time == %d\n", 2, pid,
+                      int(startupClock() - m_startTick)));
+    earlyTrace(format(" PID[%d] post lpvd == %d\n", pid, static_cast<int>(*slot)));
     if (*slot != static_cast<std::uint32_t>(pid)) {
         // A later start entered meanwhile: only the most recent one goes on.
-        platform::debugOutput(format(" PID[%d] PID was changed\n", pid, 0));
+        earlyTrace(format(" PID[%d] PID was changed\n", pid, 0));
         return Serialisation::End;
     }
     return Serialisation::Continue;
@@ -126,7 +143,7 @@ KyClientApp::Serialisation KyClientApp::serialiseStart() {
 bool KyClientApp::InitInstance() {
     m_startTick = startupClock();
     const int pid = static_cast<int>(::getpid());
-    platform::debugOutput("KyClient::InitInstance PID[" + std::to_string(pid) + "] >>> start\n");
+    earlyTrace("KyClient::InitInstance PID[" + std::to_string(pid) + "] >>> start\n");
     if (serialiseStart() == Serialisation::End) {
         return end();
     }
@@ -139,6 +156,7 @@ bool KyClientApp::InitInstance() {
         m_startFailed = true;
         return end();
     }
+    logEarlyTraces();
     if (m_frameFactory) {
         m_frameFactory->settingsRead(*this);
     }
@@ -159,6 +177,7 @@ bool KyClientApp::InitInstance() {
         // The language of the local settings and the command line: the viewer's option and
         // the busy notice are in it.
         chooseLanguage();
+        m_startFailed = refuseFirstStartOnlyOptions();
         handOver();
         return end();
     }
@@ -251,6 +270,9 @@ void KyClientApp::chooseLanguage() {
         util::chooseLanguage(args, local, common, nullptr, platform::userLocaleName());
     util::setLocaleOption(m_commandLine, language);
     m_localeOption = " /VLOCALE|" + language;
+    // Qt's own dialogs follow every switch of the language.
+    util::registerTextRefresher(util::TextRefresher::QtTranslations,
+                                [] { platform::ui::setQtLanguage(util::getLanguageCode()); });
     util::setLanguage(language);
     if (util::getLanguage() != 0 && !util::getResource("KyClientConfig", language, getLogger(), 0, 0)) {
         if (LogWriter* logger = getLogger()) {
@@ -435,7 +457,7 @@ bool KyClientApp::startWithViewer() {
     MonitorPalette::instance().load(getIniFile(1));
 
     m_viewerLaunched = true;
-    executeKyImage(true, viewerArguments());
+    const bool viewerStarted = executeKyImage(true, viewerArguments());
     elapsed("PID[%d] execute KyImage time == %d\n", 38);
     giveStartupSignal();
     m_frame->setInitialized(true);
@@ -450,6 +472,11 @@ bool KyClientApp::startWithViewer() {
         platform::ipc::postMessage(m_frame->handle(), platform::ipc::WM_CLOSE, 0, 0);
     }
     m_startupLock.reset();
+    // Said once the start-up is over, so that the box holds neither the launching program
+    // (its signal is given) nor the next start (the lock is free).
+    if (!viewerStarted) {
+        failureBox(msg::kStartFailed, viewerProgramPath());
+    }
     return true;
 }
 

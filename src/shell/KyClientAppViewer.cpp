@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -91,7 +92,7 @@ bool appendQuoted(std::string& arguments, const char* option, const std::string&
 } // namespace
 
 bool KyClientApp::executeKyImage(bool show, const std::string& arguments) {
-    const std::string path = util::getModuleFolder(nullptr, kViewerProgram);
+    const std::string path = viewerProgramPath();
     LogWriter* logger = getLogger();
     if (logger != nullptr) {
         logger->writeFormat(LOG_DEBUG, "%s(%d)::%s (arg) %s", __func__, __LINE__, path.c_str(),
@@ -112,6 +113,12 @@ bool KyClientApp::executeKyImage(bool show, const std::string& arguments) {
     }
     int viewerPid = 0;
     if (!createProcess(path, commandLine.c_str(), true, show, &viewerPid)) {
+        // Without a viewer the hidden client shows nothing at all: the log says which program.
+        const int error = errno;
+        if (logger != nullptr) {
+            logger->writeFormat(LOG_ERROR, "The viewer %s could not be started: %s", path.c_str(),
+                                std::strerror(error));
+        }
         return false;
     }
     char line[128];
@@ -197,7 +204,7 @@ bool KyClientApp::callShowImage(const std::string& commandLine) {
         logger->writeFormat(LOG_DEBUG, "%s(%d) KyImage wakeup.", __func__, __LINE__);
     }
     if (!executeKyImage(true, text)) {
-        failureBox(msg::kStartFailed);
+        failureBox(msg::kStartFailed, viewerProgramPath());
         return false;
     }
     return showDone();
@@ -309,11 +316,15 @@ bool KyClientApp::showDone() {
     return true;
 }
 
-void KyClientApp::failureBox(unsigned messageId) {
+void KyClientApp::failureBox(unsigned messageId, const std::string& detail) {
     if (!m_runHidden && m_frame) {
         setForegroundWindow(m_frame->handle());
     }
-    platform::messageBox(util::getMessage(messageId));
+    platform::messageBox(util::getMessage(messageId) + (detail.empty() ? std::string() : "\n" + detail));
+}
+
+std::string KyClientApp::viewerProgramPath() {
+    return util::getModuleFolder(nullptr, kViewerProgram);
 }
 
 int KyClientApp::sendSubSeriesRequest(const std::string& series, const std::string& image,
@@ -368,6 +379,31 @@ std::string KyClientApp::viewerArguments() const {
         }
     }
     return arguments + m_localeOption;
+}
+
+bool KyClientApp::refuseFirstStartOnlyOptions() {
+    std::string options;
+    if (!m_mediaPath.empty()) {
+        options = "/Media:";
+    }
+    if (!m_patientXmlFiles.empty()) {
+        options += options.empty() ? "/PatientXml:" : " and /PatientXml:";
+    }
+    if (options.empty()) {
+        return false;
+    }
+    // The running client has read its media and hand-over files at its own start; nothing
+    // carries them to it afterwards.
+    const platform::ipc::WindowHandle client = platform::ipc::findWindow(getClientWindowName());
+    const auto info = client != 0 ? platform::ipc::windowInfo(client) : std::nullopt;
+    const std::string text = options + " act only on a first start, and a client already runs (PID " +
+                             (info ? std::to_string(info->pid) : std::string("unknown")) +
+                             "): they are not carried out. Close it (kyclient /Cend) and start again.";
+    if (LogWriter* logger = getLogger()) {
+        logger->write(LOG_WARNING, text);
+    }
+    platform::errorOutput("kyclient: " + text + "\n");
+    return true;
 }
 
 bool KyClientApp::handOver() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/desktop/WindowUtil.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "platform/base/MessageBox.h"
 #include "platform/os/NamedMutex.h"
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr const char* kNoticeMutex = "KY_MSGERR_DIALOG";
-constexpr unsigned kBusyMessage = 1301;
 /// MB_TOPMOST and MB_SETFOREGROUND: the notice stays above the viewer's own window.
 constexpr unsigned kMbTopMost = 0x40000;
 constexpr unsigned kMbSetForeground = 0x10000;
@@ -21,7 +21,7 @@ std::string viewerBusyText(platform::ipc::WindowHandle viewer, const std::string
     std::string dialogTitle = getOwnedWindowTitle(viewer, "");
     if (dialogTitle == appTitle)
         dialogTitle.clear();
-    const std::string pattern = util::getMessage(kBusyMessage);
+    const std::string pattern = util::getMessage(msg::kCloseWindowDisplayingInterpretation);
     std::string text(pattern.size() + dialogTitle.size() + 16, '\0');
     const int length = std::snprintf(text.data(), text.size(), pattern.c_str(), dialogTitle.c_str());
     text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);

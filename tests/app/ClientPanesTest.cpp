@@ -19,7 +19,6 @@
 #include "lists/SearchThumListBox.h"
 #include "lists/SeriesListCtrl.h"
 #include "lists/SeriesView.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyDialogs.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyView.h"
@@ -32,6 +31,7 @@
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
+#include "shell/CommandIds.h"
 
 namespace client_panes_test {
 
@@ -208,12 +208,12 @@ TEST(ClientPanes, ReSearchSelectsTheSameStudiesAgain) {
 TEST(ClientPanes, MainWindowRoutesTheStudyCommandsAndTheirStatesToThePanes) {
     Client c;
     ASSERT_TRUE(c.search());
-    EXPECT_FALSE(c.frame->updateCommand(studycmd::kAddTargetList).enabled) << "no selection";
-    EXPECT_TRUE(c.frame->updateCommand(studycmd::kShow).enabled);
+    EXPECT_FALSE(c.frame->updateCommand(cmd::kAddTargetList).enabled) << "no selection";
+    EXPECT_TRUE(c.frame->updateCommand(cmd::kShow).enabled);
 
     c.select({c.rowOf(kFirstStudy), c.rowOf(kSecondStudy)});
-    EXPECT_TRUE(c.frame->updateCommand(studycmd::kAddTargetList).enabled);
-    c.frame->onCommand(studycmd::kAddTargetList);
+    EXPECT_TRUE(c.frame->updateCommand(cmd::kAddTargetList).enabled);
+    c.frame->onCommand(cmd::kAddTargetList);
     EXPECT_EQ(c.frame->document().getTargetStudies().size(), 2u);
 
     // WM_USER+51 makes the target list window and fills it; 32817 then hides and shows it.
@@ -231,13 +231,13 @@ TEST(ClientPanes, MainWindowRoutesTheStudyCommandsAndTheirStatesToThePanes) {
 
     // The thumbnail switch belongs to the series view.
     const bool shown = c.panes().seriesView()->showsThumbnails();
-    EXPECT_EQ(c.frame->updateCommand(studycmd::kShowThumbnails).checked, shown);
-    c.frame->onCommand(studycmd::kShowThumbnails);
+    EXPECT_EQ(c.frame->updateCommand(cmd::kThumbnails).checked, shown);
+    c.frame->onCommand(cmd::kThumbnails);
     EXPECT_EQ(c.panes().seriesView()->showsThumbnails(), !shown);
-    EXPECT_EQ(c.frame->updateCommand(studycmd::kShowThumbnails).checked, !shown);
+    EXPECT_EQ(c.frame->updateCommand(cmd::kThumbnails).checked, !shown);
 
     // Select all is the study view's.
-    c.frame->onCommand(studycmd::kSelectAll);
+    c.frame->onCommand(cmd::kSelectAll);
     EXPECT_EQ(c.studies().getSelectedRows().size(), 3u);
 }
 
@@ -245,7 +245,7 @@ TEST(ClientPanes, TargetListFileIsReadApartFromThePresentTargets) {
     Client c;
     ASSERT_TRUE(c.search());
     c.select({c.rowOf(kThirdStudy)});
-    c.frame->onCommand(studycmd::kAddTargetList);
+    c.frame->onCommand(cmd::kAddTargetList);
     StudyInfoList& targets = c.frame->document().getTargetStudies();
     ASSERT_EQ(targets.size(), 1u);
     StudyInfo* present = targets.front();
@@ -288,11 +288,11 @@ TEST(ClientPanes, ListPopupsOfTheMenuResource) {
         const platform::desktop::MenuItem* item = studyMenu->findCommand(id);
         return item != nullptr && (item->state & platform::desktop::MFS_GRAYED) != 0;
     };
-    EXPECT_FALSE(grayed(studycmd::kShow));
-    EXPECT_TRUE(grayed(studycmd::kAddTargetList));
+    EXPECT_FALSE(grayed(cmd::kShow));
+    EXPECT_TRUE(grayed(cmd::kAddTargetList));
     c.select({0});
     host.updateMenu(*studyMenu);
-    EXPECT_FALSE(grayed(studycmd::kAddTargetList));
+    EXPECT_FALSE(grayed(cmd::kAddTargetList));
 }
 
 TEST(ClientPanes, ProtocolEditOfTheSelectedSeriesReloadsTheStudy) {
@@ -319,7 +319,7 @@ TEST(ClientPanes, ProtocolEditOfTheSelectedSeriesReloadsTheStudy) {
         ASSERT_NE(c.frame->document().getCurrentSeries(), nullptr);
         // The series list's menu made the series view the command target.
         c.panes().setSeriesActive(true);
-        c.frame->onCommand(studycmd::kEditProtocol);
+        c.frame->onCommand(cmd::kEditProtocol);
         EXPECT_EQ(dialogs.edited, std::vector<std::string>{std::string(kFirstStudy) + "/" + seriesUid});
         // A stored change reloads the series from the database; the list shows the new ones.
         EXPECT_EQ(study->getChildCount(), seriesCount);

@@ -88,3 +88,33 @@ TEST(ClientSearchNotice, ASourceThatIsDownIsNamedInTheStatusBarAndTheLog) {
     }
     util::setLanguage("ja");
 }
+
+TEST(ClientSearchNotice, AClientWithNoSourceSaysThatNothingIsSetUpToSearch) {
+    kytest::ClientApp client("[LOG]\nEXIST=true\n");
+    ClientMainFrame frame(client.app(), DebugSettings{});
+    frame.onInitDocument();
+    frame.setInitialized(true);
+    SearchBar& bar = frame.search().bar();
+    ASSERT_NE(frame.form(), nullptr);
+    QTest::keyClicks(bar.form()->control(SearchBar::kPatientId), "P002");
+    const struct {
+        const char* language;
+        const char* start;
+    } cases[] = {
+        {"en", "Nothing is set up to search: name an image server ([SERVER] OPTION)"},
+        {"ja", "検索先が設定されていません。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        util::setLanguage(c.language);
+        client.messageBoxes.clear();
+        EXPECT_TRUE(bar.search());
+        EXPECT_TRUE(frame.search().document().getStudies().empty());
+        EXPECT_EQ(noticePane(frame).rfind(c.start, 0), 0u) << noticePane(frame);
+        ASSERT_EQ(client.messageBoxes.size(), 1u);
+        EXPECT_EQ(client.messageBoxes.front(), noticePane(frame));
+        const std::string log = kytest::readFile(client.app().getLogger()->currentFile());
+        EXPECT_NE(log.find(noticePane(frame)), std::string::npos) << log;
+    }
+    util::setLanguage("ja");
+}

@@ -20,7 +20,6 @@
 #include "dialogs/DialogControls.h"
 #include "dialogs/EditProtocolDlg.h"
 #include "lists/SeriesListCtrl.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyView.h"
 #include "localdb/DBManager.h"
@@ -30,6 +29,7 @@
 #include "platform/ipc/WindowMessages.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
+#include "shell/CommandIds.h"
 
 namespace client_study_commands_test {
 
@@ -85,7 +85,7 @@ TEST(ClientStudyCommands, DeleteRemovesTheRowsAndTheListIsSearchedAgain) {
     // "No" deletes nothing.
     c.client.answer = platform::kIdNo;
     c.select({kFirstStudy, kThirdStudy});
-    c.frame->onCommand(studycmd::kDelete);
+    c.frame->onCommand(cmd::kDelete);
     ASSERT_EQ(c.client.messageBoxes.size(), 1u);
     EXPECT_NE(c.client.messageBoxes.front().find('2'), std::string::npos) << "two studies asked about";
     EXPECT_EQ(c.storedStudies(), "1.2.392.1\n1.2.392.2\n1.2.392.3\n");
@@ -93,7 +93,7 @@ TEST(ClientStudyCommands, DeleteRemovesTheRowsAndTheListIsSearchedAgain) {
     // "Yes": both go with their image rows, and the main window is asked to search again.
     c.client.answer = platform::kIdYes;
     c.client.messageBoxes.clear();
-    c.frame->onCommand(studycmd::kDelete);
+    c.frame->onCommand(cmd::kDelete);
     EXPECT_EQ(c.storedStudies(), "1.2.392.2\n");
     EXPECT_EQ(c.database.shellQuery("SELECT COUNT(*) FROM LocalImage WHERE Study_Instance_UID='1.2.392.1'"),
               "0\n");
@@ -129,7 +129,7 @@ TEST(ClientStudyCommands, ProtocolEditOpensTheRealDialogAndStoresTheName) {
     for (const bool ok : {false, true}) {
         SCOPED_TRACE(ok);
         confirm = ok;
-        c.frame->onCommand(studycmd::kEditProtocol);
+        c.frame->onCommand(cmd::kEditProtocol);
         EXPECT_EQ(c.database.shellQuery(query), ok ? "O'Brien head\n" : "-\n");
     }
     EXPECT_EQ(opened, std::vector<int>(2, dialogs::EditProtocolDlg::kTemplate));

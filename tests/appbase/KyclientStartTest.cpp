@@ -51,9 +51,12 @@ TEST(KyclientStartTest, EndsWhenItsInstanceRunsAlready) {
     kytest::writeFile(home.file("KyLocal.ini"), "");
     kytest::TempDir dir;
     kytest::StandIn running(dir, R"({"mutexes": ["L_KYCLIENT_LMT"]})");
+    kytest::ScopedEnv trace("KYPLAT_TRACE_FILE", dir.file("trace.txt"));
     const kytest::RunResult start = kytest::run({kyclient()});
     EXPECT_EQ(start.exitCode, 0);
-    EXPECT_NE(start.err.find("die"), std::string::npos) << start.err;
+    // The hand-over's trace is a developer's: the terminal stays quiet.
+    EXPECT_NE(kytest::readFile(dir.file("trace.txt")).find("die"), std::string::npos);
+    EXPECT_EQ(start.err.find("die"), std::string::npos) << start.err;
 }
 
 TEST(KyclientStartTest, StopsWithoutReadableSettings) {

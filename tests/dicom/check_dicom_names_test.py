@@ -21,6 +21,22 @@ CASES = [
     ("src/core/Ranges.cpp", "{0x1100, 0x115F}, {0x2E80, 0x303E},\n", []),
     ("tests/net/SomeTest.cpp", "file.setString(0x0008, 0x0016, \"UI\", \"1.2.840.10008.5.1.4.1.1.2\");\n", []),
     ("src/net/Clean.cpp", "file.setString(tags::kSOPClassUID, uids::kCTImageStorage);\n", []),
+    # Message ids: a constant of any name holding a number, a bare id, an id in either branch.
+    ("src/dialogs/Saved.cpp", "constexpr unsigned kSaveFailed = 3944;\nbox(util::getMessage(kSaveFailed));\n"
+     "box(util::getMessage(\n    1293));\nbox(util::getMessage(all ? msg::kAll : 1288));\n",
+     ["2: constant kSaveFailed", "4: bare message id 1293", "5: bare message id all ? msg::kAll : 1288"]),
+    ("src/mainframe/Restart.h", "void restartWith(int viewer, int client, unsigned messageId);\n"
+     "void warnUser(unsigned messageId);\n", []),
+    ("src/mainframe/Restart.cpp", '#include "mainframe/Restart.h"\nrestartWith(1, 1, 1299);\nwarnUser(729);\n'
+     "warnUser(msg::kFailedCreateListFile);\n", ["2: bare message id 1299", "3: bare message id 729"]),
+    # A constant of an included header is seen too.
+    ("src/shell/AboutBox.h", "struct AboutBox {\n    static constexpr unsigned kFaceMessage = 946;\n};\n", []),
+    ("src/shell/AboutBox.cpp", '#include "shell/AboutBox.h"\nface = util::getMessage(AboutBox::kFaceMessage);\n'
+     "face = util::getMessage(kFaceMessage);\n", ["2: constant kFaceMessage", "3: constant kFaceMessage"]),
+    # A function of another file with a message parameter says nothing of a call here.
+    ("src/server/Other.cpp", "fail(8, 0, text);\nwarnUser(729);\n", []),
+    ("src/dialogs/Named.cpp", "constexpr unsigned kSaveFailed = msg::kFailedSaveComments;\n"
+     "box(util::getMessage(kSaveFailed));\n// getMessage(1293) in a comment\n", []),
 ]
 
 

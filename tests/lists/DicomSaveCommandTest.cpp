@@ -11,8 +11,8 @@
 #include "appbase/LoginInfo.h"
 #include "core/system/SystemHelpers.h"
 #include "lists/StudyCommandTestHost.h"
-#include "lists/StudyCommands.h"
 #include "server/ZubRequester.h"
+#include "shell/CommandIds.h"
 #include "shell/KyClientApp.h"
 #include "support/TestSupport.h"
 #include "support/ZubServerProcess.h"
@@ -93,28 +93,27 @@ protected:
 
 TEST_F(DicomSaveCommandTest, OneStudyIsNamedOnTheCommandLine) {
     add(kSourceImageServer, "PX", "1.2.840.5", "20240105");
-    EXPECT_EQ(save(studycmd::kDicomSave), (Argv{"/PPX", "/A1.2.840.5", "-L", "-S", "/M12"}));
+    EXPECT_EQ(save(cmd::kDicomSave), (Argv{"/PPX", "/A1.2.840.5", "-L", "-S", "/M12"}));
     EXPECT_EQ(f.commands.saveCalls.back().arguments, "\"/PPX\" /A1.2.840.5 -L -S");
-    EXPECT_EQ(save(studycmd::kDownloadSave), (Argv{"/PPX", "/A1.2.840.5", "-L", "-S", "/Mdl"}));
+    EXPECT_EQ(save(cmd::kDownloadSave), (Argv{"/PPX", "/A1.2.840.5", "-L", "-S", "/Mdl"}));
     EXPECT_FALSE(std::filesystem::exists(listFile()));
 
     // Only the searched sources, and the history and DICOMweb servers for the DICOM save.
     f.commands.searchLocal = false;
     f.commands.historyNames = "Hist 1,Hist2";
     f.commands.qidoNames = "Web";
-    EXPECT_EQ(save(studycmd::kDicomSave),
-              (Argv{"/PPX", "/A1.2.840.5", "-S", "-HHist 1,Hist2", "-QWeb", "/M12"}));
-    EXPECT_EQ(save(studycmd::kDownloadSave), (Argv{"/PPX", "/A1.2.840.5", "-S", "/Mdl"}));
+    EXPECT_EQ(save(cmd::kDicomSave), (Argv{"/PPX", "/A1.2.840.5", "-S", "-HHist 1,Hist2", "-QWeb", "/M12"}));
+    EXPECT_EQ(save(cmd::kDownloadSave), (Argv{"/PPX", "/A1.2.840.5", "-S", "/Mdl"}));
 }
 
 TEST_F(DicomSaveCommandTest, OneStudyOfALinkedPatientNamesItsGroupAndHospital) {
     f.host.common.setString("HOSPITAL_RULE", "SEARCH_REFPATIENT", "true");
     add(kSourceImageServer, "PA", "1.2.840.5", "20240105");
-    EXPECT_EQ(save(studycmd::kDicomSave), (Argv{"/PPA", "/A1.2.840.5", "-L", "-S", "/GGA", "/M12"}));
+    EXPECT_EQ(save(cmd::kDicomSave), (Argv{"/PPA", "/A1.2.840.5", "-L", "-S", "/GGA", "/M12"}));
 
     f.host.common.setString("HOSPITAL_RULE", "SEARCH_REFPATIENT_WITH_HOSPITAL_CODE", "true");
     f.host.common.setString("HOSPITAL_RULE", "SEARCH_HOSPITAL_ID", "H2");
-    EXPECT_EQ(save(studycmd::kDicomSave), (Argv{"/PPA", "/A1.2.840.5", "-L", "-S", "/HH2", "/GGX", "/M12"}));
+    EXPECT_EQ(save(cmd::kDicomSave), (Argv{"/PPA", "/A1.2.840.5", "-L", "-S", "/HH2", "/GGX", "/M12"}));
     const auto requests = linkRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(
@@ -128,7 +127,7 @@ TEST_F(DicomSaveCommandTest, SeveralStudiesGoThroughTheListFile) {
     StudyInfo* local1 = add(kSourceLocalDatabase, "P1", "1.2.840.1", "20240101");
     add(kSourceImageServer, "P1", "1.2.840.2", "20240301");
     add(kSourceLocalDatabase, "P1", "1.2.840.3", "20240201");
-    EXPECT_EQ(save(studycmd::kDicomSave), (Argv{"/L.\\examList.dat", "/PP1", "-L", "-S", "/M12"}));
+    EXPECT_EQ(save(cmd::kDicomSave), (Argv{"/L.\\examList.dat", "/PP1", "-L", "-S", "/M12"}));
     // Sorted: the newest study first.
     EXPECT_EQ(kytest::readFile(listFile()), "S:1.2.840.2\r\nL:1.2.840.3\r\nL:1.2.840.1\r\n");
     EXPECT_EQ(std::filesystem::status(listFile()).permissions() & std::filesystem::perms::all,
@@ -136,15 +135,15 @@ TEST_F(DicomSaveCommandTest, SeveralStudiesGoThroughTheListFile) {
 
     // A second patient who is not linked: no patient item.
     local1->setValue(StudyColumn::PatientId, "P2");
-    EXPECT_EQ(save(studycmd::kDicomSave), (Argv{"/L.\\examList.dat", "-L", "-S", "/M12"}));
-    EXPECT_EQ(save(studycmd::kDownloadSave), (Argv{"/L.\\examList.dat", "-L", "-S", "/Mdl"}));
+    EXPECT_EQ(save(cmd::kDicomSave), (Argv{"/L.\\examList.dat", "-L", "-S", "/M12"}));
+    EXPECT_EQ(save(cmd::kDownloadSave), (Argv{"/L.\\examList.dat", "-L", "-S", "/Mdl"}));
 }
 
 TEST_F(DicomSaveCommandTest, LinkedPatientsCountAsOne) {
     f.host.common.setString("HOSPITAL_RULE", "SEARCH_REFPATIENT", "true");
     add(kSourceImageServer, "PA", "1.2.840.1", "20240101");
     add(kSourceImageServer, "PB", "1.2.840.2", "20240102");
-    EXPECT_EQ(save(studycmd::kDicomSave), (Argv{"/L.\\examList.dat", "/PPA", "/GGA", "-L", "-S", "/M12"}));
+    EXPECT_EQ(save(cmd::kDicomSave), (Argv{"/L.\\examList.dat", "/PPA", "/GGA", "-L", "-S", "/M12"}));
     const auto requests = linkRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_NE(requests[0].find("file=SelectPatientRefInfo.sql&where=Patient_ID+%3D+%27PA%27"),
@@ -154,23 +153,23 @@ TEST_F(DicomSaveCommandTest, LinkedPatientsCountAsOne) {
     // With the hospital code the links of another hospital do not count.
     f.host.common.setString("HOSPITAL_RULE", "SEARCH_REFPATIENT_WITH_HOSPITAL_CODE", "true");
     f.host.common.setString("HOSPITAL_RULE", "SEARCH_HOSPITAL_ID", "H2");
-    EXPECT_EQ(save(studycmd::kDicomSave), (Argv{"/L.\\examList.dat", "-L", "-S", "/M12"}));
+    EXPECT_EQ(save(cmd::kDicomSave), (Argv{"/L.\\examList.dat", "-L", "-S", "/M12"}));
     EXPECT_NE(linkRequests().back().find("+AND+Hospital_Code+%3D+%27H2%27"), std::string::npos);
 }
 
 TEST_F(DicomSaveCommandTest, DicomWebStudiesOnlyForTheDicomSave) {
     add(kSourceDicomWeb, "P1", "1.2.840.1", "20240101");
     add(kSourceLocalDatabase, "P1", "1.2.840.2", "20240102");
-    EXPECT_EQ(save(studycmd::kDicomSave), (Argv{"/L.\\examList.dat", "/PP1", "-L", "-S", "/M12"}));
+    EXPECT_EQ(save(cmd::kDicomSave), (Argv{"/L.\\examList.dat", "/PP1", "-L", "-S", "/M12"}));
     EXPECT_EQ(kytest::readFile(listFile()), "L:1.2.840.2\r\nQ:1.2.840.1\r\n");
-    EXPECT_EQ(save(studycmd::kDownloadSave), (Argv{"/L.\\examList.dat", "-L", "-S", "/Mdl"}));
+    EXPECT_EQ(save(cmd::kDownloadSave), (Argv{"/L.\\examList.dat", "-L", "-S", "/Mdl"}));
     EXPECT_EQ(kytest::readFile(listFile()), "L:1.2.840.2\r\n");
 }
 
 TEST_F(DicomSaveCommandTest, RefusalsStartNothing) {
     add(kSourceLocalDatabase, "P1", "1.2.840.1", "20240101");
     StudyInfo* peer = add(kSourceDicomPeer, "P1", "1.2.840.2", "20240102");
-    for (int command : {studycmd::kDicomSave, studycmd::kDownloadSave}) {
+    for (int command : {cmd::kDicomSave, cmd::kDownloadSave}) {
         EXPECT_EQ(save(command), Argv{});
         EXPECT_EQ(f.boxes.back(), "Results of DICOM search cannot be saved");
     }
@@ -180,7 +179,7 @@ TEST_F(DicomSaveCommandTest, RefusalsStartNothing) {
     // A folder where the list file belongs.
     add(kSourceLocalDatabase, "P1", "1.2.840.3", "20240103");
     std::filesystem::create_directories(listFile());
-    EXPECT_EQ(save(studycmd::kDicomSave), Argv{});
+    EXPECT_EQ(save(cmd::kDicomSave), Argv{});
     EXPECT_EQ(f.boxes.back(), "Failed to create a list file.\nSave cannot be executed.");
     EXPECT_TRUE(f.commands.saveCalls.empty());
 }
@@ -202,7 +201,7 @@ TEST_F(DicomSaveCommandTest, ValuesThatWouldBreakTheQuotingAreRefused) {
         SCOPED_TRACE(c.patientId);
         study->setValue(StudyColumn::PatientId, c.patientId);
         f.commands.historyNames = c.historyNames;
-        EXPECT_EQ(save(studycmd::kDicomSave), Argv{});
+        EXPECT_EQ(save(cmd::kDicomSave), Argv{});
         EXPECT_TRUE(f.commands.saveCalls.empty());
         EXPECT_NE(f.boxes.back().find(c.field), std::string::npos) << f.boxes.back();
         const std::string log = kytest::readFile(f.host.log->currentFile());
@@ -212,13 +211,13 @@ TEST_F(DicomSaveCommandTest, ValuesThatWouldBreakTheQuotingAreRefused) {
     // A backslash inside a value is an ordinary character.
     study->setValue(StudyColumn::PatientId, "P\\1");
     f.commands.historyNames.clear();
-    EXPECT_EQ(save(studycmd::kDicomSave), (Argv{"/PP\\1", "/A1.2.840.5", "-L", "-S", "/M12"}));
+    EXPECT_EQ(save(cmd::kDicomSave), (Argv{"/PP\\1", "/A1.2.840.5", "-L", "-S", "/M12"}));
 }
 
 TEST_F(DicomSaveCommandTest, APatientIdWithABlankStaysOneArgument) {
     add(kSourceLocalDatabase, "12 /M15", "1.2.840.1", "20240101");
     add(kSourceImageServer, "12 /M15", "1.2.840.2", "20240102");
-    EXPECT_EQ(save(studycmd::kDicomSave), (Argv{"/L.\\examList.dat", "/P12 /M15", "-L", "-S", "/M12"}));
+    EXPECT_EQ(save(cmd::kDicomSave), (Argv{"/L.\\examList.dat", "/P12 /M15", "-L", "-S", "/M12"}));
 }
 
 TEST_F(DicomSaveCommandTest, StudyUidsAreCheckedBeforeTheLineAndTheFile) {
@@ -228,7 +227,7 @@ TEST_F(DicomSaveCommandTest, StudyUidsAreCheckedBeforeTheLineAndTheFile) {
     for (const char* uid : uids) {
         SCOPED_TRACE(uid);
         first->setValue(StudyColumn::StudyIuid, uid);
-        EXPECT_EQ(save(studycmd::kDicomSave), Argv{}) << "one study";
+        EXPECT_EQ(save(cmd::kDicomSave), Argv{}) << "one study";
         EXPECT_NE(f.boxes.back().find("study UID"), std::string::npos) << f.boxes.back();
     }
     // Several studies: the list file is not written either.
@@ -237,7 +236,7 @@ TEST_F(DicomSaveCommandTest, StudyUidsAreCheckedBeforeTheLineAndTheFile) {
     for (const char* uid : uids) {
         SCOPED_TRACE(uid);
         first->setValue(StudyColumn::StudyIuid, uid);
-        EXPECT_EQ(save(studycmd::kDicomSave), Argv{}) << "several studies";
+        EXPECT_EQ(save(cmd::kDicomSave), Argv{}) << "several studies";
         EXPECT_EQ(kytest::readFile(listFile()), "before");
     }
     EXPECT_TRUE(f.commands.saveCalls.empty());

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "lists/StudyCommandTestHost.h"
-#include "lists/StudyCommands.h"
 #include "localdb/LocalInstallation.h"
 #include "platform/ipc/WindowMessages.h"
+#include "shell/CommandIds.h"
 
 namespace judgement_results_test {
 
@@ -59,7 +59,7 @@ protected:
 TEST_P(JudgementResultsTest, DeletingEmptiesTheRowsAndRemovesTheFiles) {
     f.answers = {platform::kIdYes};
     f.selectStudies({study1});
-    f.view.onCommand(studycmd::kDeleteJudgeResults);
+    f.view.onCommand(cmd::kDeleteJudgeResults);
     EXPECT_EQ(f.boxes,
               (std::vector<std::string>{"1 studiy selected.\r\nDo you want to delete the judgment result?"}));
     EXPECT_EQ(judgements(), (std::vector<std::string>{"1.2.392.1|3|C1|||", "1.2.392.2|3|C1|PR|SD|note",
@@ -71,7 +71,7 @@ TEST_P(JudgementResultsTest, DeletingEmptiesTheRowsAndRemovesTheFiles) {
     // No keeps everything; two studies are counted in the other text.
     f.answers = {platform::kIdNo};
     f.selectStudies({study2, study3});
-    f.view.onCommand(studycmd::kDeleteJudgeResults);
+    f.view.onCommand(cmd::kDeleteJudgeResults);
     EXPECT_EQ(f.boxes.back(), "2 studies selected.\r\nDo you want to delete the judgment result?");
     EXPECT_TRUE(std::filesystem::exists(root.file("velto/1.2.392.2.ini")));
     EXPECT_EQ(judgements()[1], "1.2.392.2|3|C1|PR|SD|note");
@@ -81,19 +81,19 @@ TEST_P(JudgementResultsTest, DeletingEmptiesTheRowsAndRemovesTheFiles) {
     study2->setValue(StudyColumn::StudyIuid, "../keep");
     f.answers = {platform::kIdYes};
     f.selectStudies({study2});
-    f.view.onCommand(studycmd::kDeleteJudgeResults);
+    f.view.onCommand(cmd::kDeleteJudgeResults);
     EXPECT_TRUE(std::filesystem::exists(root.file("keep.ini")));
 }
 
 TEST_P(JudgementResultsTest, NothingWithoutTheFeatureOrTheDatabase) {
     f.selectStudies({study1});
     f.commands.judgement = false;
-    f.view.onCommand(studycmd::kDeleteJudgeResults);
-    f.view.onCommand(studycmd::kJudgeResultsCsv);
+    f.view.onCommand(cmd::kDeleteJudgeResults);
+    f.view.onCommand(cmd::kJudgeResultsCsv);
     f.commands.judgement = true;
     f.commands.local = nullptr;
-    f.view.onCommand(studycmd::kDeleteJudgeResults);
-    f.view.onCommand(studycmd::kJudgeResultsCsv);
+    f.view.onCommand(cmd::kDeleteJudgeResults);
+    f.view.onCommand(cmd::kJudgeResultsCsv);
     EXPECT_TRUE(f.boxes.empty());
     EXPECT_TRUE(f.commands.folderChoices.empty());
     EXPECT_EQ(judgements()[0], "1.2.392.1|3|C1|PR|SD|note");
@@ -112,7 +112,7 @@ TEST_P(JudgementResultsTest, CsvFilesPerPatientAndVisitInTheChosenFolder) {
     f.commands.loadable = [this](StudyInfo& study) { return &study != study2; };
     f.answers = {platform::kIdNo};
     f.selectStudies({study1, study2, study3});
-    f.view.onCommand(studycmd::kJudgeResultsCsv);
+    f.view.onCommand(cmd::kJudgeResultsCsv);
 
     ASSERT_EQ(f.commands.folderChoices.size(), 1u);
     EXPECT_EQ(f.commands.folderChoices[0].first, root.file("old"));
@@ -129,7 +129,7 @@ TEST_P(JudgementResultsTest, CsvFilesPerPatientAndVisitInTheChosenFolder) {
     std::filesystem::remove_all(root.file("csv"));
     std::filesystem::create_directories(root.file("csv"));
     f.answers = {platform::kIdYes};
-    f.view.onCommand(studycmd::kJudgeResultsCsv);
+    f.view.onCommand(cmd::kJudgeResultsCsv);
     std::vector<StudyInfo*> loaded = f.commands.seriesLoads;
     std::sort(loaded.begin(), loaded.end());
     std::vector<StudyInfo*> all{study1, study2, study3};
@@ -140,29 +140,29 @@ TEST_P(JudgementResultsTest, CsvFilesPerPatientAndVisitInTheChosenFolder) {
 
     // Cancel at the question, or at the folder, writes nothing.
     f.answers = {platform::kIdCancel};
-    f.view.onCommand(studycmd::kJudgeResultsCsv);
+    f.view.onCommand(cmd::kJudgeResultsCsv);
     f.commands.chosenFolder.clear();
-    f.view.onCommand(studycmd::kJudgeResultsCsv);
+    f.view.onCommand(cmd::kJudgeResultsCsv);
     EXPECT_EQ(f.dialogs.csvWrites.size(), 5u);
     EXPECT_EQ(f.host.mainMessages.size(), 2u);
 }
 
 TEST_P(JudgementResultsTest, TheCycleDialogForOneLocalStudy) {
     f.selectStudies({study1});
-    f.view.onCommand(studycmd::kEditCycle);
+    f.view.onCommand(cmd::kEditCycle);
     ASSERT_EQ(f.dialogs.calls.size(), 1u);
     EXPECT_EQ(f.dialogs.calls[0].dialog, "cycle");
     EXPECT_EQ(f.dialogs.calls[0].studies, (std::vector<StudyInfo*>{study1}));
     EXPECT_EQ(f.host.mainMessages, (std::vector<unsigned>{kSearchAgain}));
 
     f.dialogs.answer = false;
-    f.view.onCommand(studycmd::kEditCycle);
+    f.view.onCommand(cmd::kEditCycle);
     EXPECT_EQ(f.host.mainMessages.size(), 1u);
 
     StudyInfo* server = f.host.addStudy(kSourceImageServer, {{StudyColumn::StudyIuid, "1.2.7"}});
     f.show();
     f.selectStudies({server});
-    f.view.onCommand(studycmd::kEditCycle);
+    f.view.onCommand(cmd::kEditCycle);
     EXPECT_EQ(f.boxes, (std::vector<std::string>{"Only studies on local server are editable."}));
     EXPECT_EQ(f.dialogs.calls.size(), 2u);
 }

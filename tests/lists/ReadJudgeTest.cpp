@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "lists/StudyCommandTestHost.h"
-#include "lists/StudyCommands.h"
 #include "server/ZubRequester.h"
+#include "shell/CommandIds.h"
 #include "support/ZubServerProcess.h"
 
 namespace read_judge_test {
 
-constexpr int kNotRead = studycmd::kFirstReadJudge;
-constexpr int kRead = studycmd::kFirstReadJudge + 1;
-constexpr int kAbnormal = studycmd::kFirstReadJudge + 4;
+constexpr int kNotRead = cmd::kJudgeNotRead;
+constexpr int kRead = cmd::kJudgeNotRead + 1;
+constexpr int kAbnormal = cmd::kJudgeNotRead + 4;
 
 class ReadJudgeTest : public testing::Test {
 protected:

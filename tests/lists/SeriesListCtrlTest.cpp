@@ -7,8 +7,8 @@
 #include "core/messages/Messages.h"
 #include "lists/ListTestHost.h"
 #include "lists/SeriesListCtrl.h"
-#include "lists/StudyCommands.h"
 #include "records/study/SeriesInfo.h"
+#include "shell/CommandIds.h"
 #include "support/RecordingDc.h"
 
 namespace gfx = platform::gfx;
@@ -105,8 +105,8 @@ TEST(SeriesListCtrl, KeysAndDoubleClickPostToTheView) {
         std::vector<int> posted;
     };
     const Case cases[] = {
-        {"Enter", Qt::Key_Return, Qt::NoModifier, {studycmd::kShow}},
-        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, {studycmd::kDicomSave}},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, {cmd::kShow}},
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, {cmd::kDicomSave}},
         {"S alone", Qt::Key_S, Qt::NoModifier, {}},
         {"keypad 1 is the list's own", Qt::Key_1, Qt::KeypadModifier, {}},
     };
@@ -124,6 +124,6 @@ TEST(SeriesListCtrl, KeysAndDoubleClickPostToTheView) {
     const QPoint cell = f.list->visualRect(f.list->model()->index(1, 1)).center();
     QTest::mouseDClick(f.list->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
     QApplication::processEvents();
-    EXPECT_EQ(f.commands, std::vector<int>{studycmd::kShow});
+    EXPECT_EQ(f.commands, std::vector<int>{cmd::kShow});
     EXPECT_EQ(f.list->getSelectedRows(), std::vector<int>{1});
 }

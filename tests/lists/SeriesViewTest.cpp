@@ -12,11 +12,11 @@
 #include "lists/SearchThumListBox.h"
 #include "lists/SeriesListCtrl.h"
 #include "lists/SeriesView.h"
-#include "lists/StudyCommands.h"
 #include "platform/base/MessageBox.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
+#include "shell/CommandIds.h"
 #include "support/TestSupport.h"
 
 namespace SeriesViewTest {
@@ -167,13 +167,13 @@ TEST(SeriesView, OnlyLocalStudiesHaveTheirProtocolEdited) {
         ViewFixture f(c.source);
         SeriesView& view = f.make();
         f.showStudy();
-        EXPECT_FALSE(view.commandState(studycmd::kEditProtocol).enabled);
-        view.onCommand(studycmd::kEditProtocol);
+        EXPECT_FALSE(view.commandState(cmd::kEditProtocol).enabled);
+        view.onCommand(cmd::kEditProtocol);
         EXPECT_TRUE(f.host.protocolEdits.empty()) << "no series selected";
         f.selectRows({1});
-        EXPECT_TRUE(view.commandState(studycmd::kEditProtocol).enabled);
+        EXPECT_TRUE(view.commandState(cmd::kEditProtocol).enabled);
         SeriesInfo* chosen = f.rowSeries(1);
-        view.onCommand(studycmd::kEditProtocol);
+        view.onCommand(cmd::kEditProtocol);
         if (c.edited) {
             ASSERT_EQ(f.host.protocolEdits.size(), 1u);
             EXPECT_EQ(f.host.protocolEdits[0], chosen);
@@ -192,17 +192,16 @@ TEST(SeriesView, OnlyLocalStudiesHaveTheirProtocolEdited) {
 TEST(SeriesView, CommandsAndTheContextMenu) {
     ViewFixture f;
     SeriesView& view = f.make();
-    EXPECT_FALSE(view.commandState(studycmd::kShow).enabled);
+    EXPECT_FALSE(view.commandState(cmd::kShow).enabled);
     f.showStudy();
-    EXPECT_TRUE(view.commandState(studycmd::kShow).enabled);
-    EXPECT_TRUE(view.commandState(studycmd::kDicomSave).enabled);
-    EXPECT_FALSE(view.commandState(studycmd::kDelete).known);
-    EXPECT_TRUE(view.onCommand(studycmd::kDicomSave)) << "taken and ignored";
+    EXPECT_TRUE(view.commandState(cmd::kShow).enabled);
+    EXPECT_TRUE(view.commandState(cmd::kDicomSave).enabled);
+    EXPECT_FALSE(view.commandState(cmd::kDelete).known);
+    EXPECT_TRUE(view.onCommand(cmd::kDicomSave)) << "taken and ignored";
     EXPECT_TRUE(f.host.seriesShows.empty());
 
-    f.host.popupCommands = {studycmd::kShow, studycmd::kEditProtocol, studycmd::kMakeSubSeries,
-                            studycmd::kShowThumbnails};
-    f.host.hidden = {studycmd::kMakeSubSeries};
+    f.host.popupCommands = {cmd::kShow, cmd::kEditProtocol, cmd::kSubSeries, cmd::kThumbnails};
+    f.host.hidden = {cmd::kSubSeries};
     view.onListRightClick(QPoint(10, 10));
     ASSERT_EQ(f.host.trackedMenus.size(), 1u);
     EXPECT_EQ(f.host.menuLoads.back(), 131);
@@ -210,7 +209,7 @@ TEST(SeriesView, CommandsAndTheContextMenu) {
     const platform::desktop::Menu& menu = *f.host.trackedMenus[0];
     ASSERT_EQ(menu.count(), 3u);
     EXPECT_TRUE(menu.at(0).state & platform::desktop::MFS_DEFAULT);
-    EXPECT_EQ(menu.at(2).id, static_cast<unsigned>(studycmd::kShowThumbnails));
+    EXPECT_EQ(menu.at(2).id, static_cast<unsigned>(cmd::kThumbnails));
 }
 
 TEST(SeriesView, HidingTheStripGivesTheListThePaneAndShowingKeepsItsSize) {

@@ -12,9 +12,9 @@
 #include "core/settings/IniFileManager.h"
 #include "lists/StateFileAnnotations.h"
 #include "lists/StudyCommandTestHost.h"
-#include "lists/StudyCommands.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
+#include "shell/CommandIds.h"
 #include "support/TestSupport.h"
 
 namespace state_file_annotations_test {
@@ -68,7 +68,7 @@ protected:
     std::string load(const std::string& state) {
         kytest::writeFile(dir.file("state.prs"), state);
         f.commands.chosenPath = dir.file("state.prs");
-        f.view.onCommand(studycmd::kLoadAnnotations);
+        f.view.onCommand(cmd::kLoadAnnotations);
         return f.boxes.empty() ? std::string() : f.boxes.back();
     }
 
@@ -143,7 +143,7 @@ TEST_F(StateFileAnnotationsTest, AStackOfAnotherStudyOrAViewModeContributesNothi
               "Annotations were not found.");
     EXPECT_TRUE(annotationFiles().empty());
     f.commands.chosenPath = dir.file("missing.prs");
-    f.view.onCommand(studycmd::kLoadAnnotations);
+    f.view.onCommand(cmd::kLoadAnnotations);
     EXPECT_EQ(f.boxes.back(), "Failed to load the status file.");
 }
 
@@ -220,16 +220,16 @@ TEST(StateFileAnnotationNames, FollowTheReadersRule) {
 }
 
 TEST_F(StateFileAnnotationsTest, DeletingCountsTheFilesThatWereThere) {
-    f.view.onCommand(studycmd::kDeleteAnnotations);
+    f.view.onCommand(cmd::kDeleteAnnotations);
     EXPECT_EQ(f.boxes.back(), "Annotations were not found.");
     kytest::writeFile(dir.file("s1_1.0.at5"), "[ANNOTATION]\r\nCOUNT=0\r\n");
     kytest::writeFile(dir.file("s2_2.0.at5"), "x");
     kytest::writeFile(dir.file("other.0.at5"), "x");
-    f.view.onCommand(studycmd::kDeleteAnnotations);
+    f.view.onCommand(cmd::kDeleteAnnotations);
     EXPECT_EQ(f.boxes.back(), "Deleted annotations for 2 items.");
     EXPECT_EQ(annotationFiles(), (std::vector<std::string>{"other.0.at5"}));
     kytest::writeFile(dir.file("s2_2.0.at5"), "x");
-    f.view.onCommand(studycmd::kDeleteAnnotations);
+    f.view.onCommand(cmd::kDeleteAnnotations);
     EXPECT_EQ(f.boxes.back(), "Deleted annotations for 1 item.");
 }
 
@@ -250,7 +250,7 @@ TEST_F(StateFileAnnotationsTest, OnlyLocalStudiesAndFailedSavesAreCounted) {
     f.show();
     f.selectStudies({server});
     const std::size_t choices = f.commands.fileChoices.size();
-    for (int command : {studycmd::kLoadAnnotations, studycmd::kDeleteAnnotations}) {
+    for (int command : {cmd::kLoadAnnotations, cmd::kDeleteAnnotations}) {
         f.view.onCommand(command);
         EXPECT_EQ(f.boxes.back(), "Only studies on local server are editable.");
     }

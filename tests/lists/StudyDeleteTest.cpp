@@ -8,11 +8,11 @@
 
 #include "dicom/SFDicomFile.h"
 #include "lists/StudyCommandTestHost.h"
-#include "lists/StudyCommands.h"
 #include "localdb/LocalInstallation.h"
 #include "localdb/RegisterFixtures.h"
 #include "platform/ipc/WindowMessages.h"
 #include "server/ZubRequester.h"
+#include "shell/CommandIds.h"
 #include "support/ZubServerProcess.h"
 
 namespace study_delete_test {
@@ -78,7 +78,7 @@ protected:
     void deleteSelected(const std::vector<StudyInfo*>& studies) {
         f.show();
         f.selectStudies(studies);
-        f.view.onCommand(studycmd::kDelete);
+        f.view.onCommand(cmd::kDelete);
     }
 
     kytest::LocalInstallation at;
@@ -127,7 +127,7 @@ TEST_P(StudyDeleteTest, TheQuestionCountsAndNoKeepsEverything) {
     EXPECT_EQ(localRows("1.2.840.2"), 1);
 
     // Without the right the menu hides the command; reaching the view it does nothing either.
-    f.host.hidden.insert(studycmd::kDelete);
+    f.host.hidden.insert(cmd::kDelete);
     f.answers = {platform::kIdYes};
     deleteSelected({local2});
     EXPECT_EQ(f.boxes.size(), 2u);

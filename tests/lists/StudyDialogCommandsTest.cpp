@@ -11,9 +11,9 @@
 #include "appbase/KyApp.h"
 #include "appbase/LoginInfo.h"
 #include "lists/StudyCommandTestHost.h"
-#include "lists/StudyCommands.h"
 #include "localdb/LocalDB.h"
 #include "platform/ipc/WindowMessages.h"
+#include "shell/CommandIds.h"
 #include "support/TestSupport.h"
 #include "support/ZubServerProcess.h"
 
@@ -58,14 +58,14 @@ struct DialogCommands {
 
 TEST(StudyDialogCommands, CommentsAndRequestsAreForImageServerStudiesOnly) {
     DialogCommands d;
-    for (int command : {studycmd::kEditComment, studycmd::kReadingRequest}) {
+    for (int command : {cmd::kEditComment, cmd::kReadingRequest}) {
         d.run({d.server1, d.local}, command);
         EXPECT_EQ(d.f.boxes.back(), "Request other than PACS study is invalid");
     }
     EXPECT_TRUE(d.f.dialogs.calls.empty());
 
     d.f.host.status.clear();
-    d.run({d.server1, d.other}, studycmd::kEditComment);
+    d.run({d.server1, d.other}, cmd::kEditComment);
     ASSERT_EQ(d.f.dialogs.calls.size(), 1u);
     EXPECT_EQ(d.f.dialogs.calls[0].studies, (std::vector<StudyInfo*>{d.server1, d.other}));
     EXPECT_FALSE(d.f.host.status.empty()) << "the list is shown again after OK";
@@ -73,7 +73,7 @@ TEST(StudyDialogCommands, CommentsAndRequestsAreForImageServerStudiesOnly) {
     // The request dialog opens with an empty list when nothing is selected; a cancel keeps the list.
     d.f.dialogs.answer = false;
     d.f.host.status.clear();
-    d.run({}, studycmd::kReadingRequest);
+    d.run({}, cmd::kReadingRequest);
     ASSERT_EQ(d.f.dialogs.calls.size(), 2u);
     EXPECT_EQ(d.f.dialogs.calls[1].dialog, "request");
     EXPECT_TRUE(d.f.dialogs.calls[1].studies.empty());
@@ -82,20 +82,20 @@ TEST(StudyDialogCommands, CommentsAndRequestsAreForImageServerStudiesOnly) {
 
 TEST(StudyDialogCommands, LinkingOpensTheDialogForTheFirstStudyAndSearchesAgain) {
     DialogCommands d;
-    d.run({d.server1, d.server2}, studycmd::kPatientLink);
+    d.run({d.server1, d.server2}, cmd::kPatientLink);
     EXPECT_EQ(d.dialogsOpened(), (std::vector<std::string>{"link"}));
     EXPECT_EQ(d.f.dialogs.calls[0].studies, (std::vector<StudyInfo*>{d.server1}));
     EXPECT_EQ(d.f.commands.sentMessages, (std::vector<unsigned>{kSearchAgain}));
 
     d.f.dialogs.answer = false;
-    d.run({d.server2}, studycmd::kPatientLink);
+    d.run({d.server2}, cmd::kPatientLink);
     EXPECT_EQ(d.f.commands.sentMessages.size(), 1u);
 
-    d.run({d.server1, d.other}, studycmd::kPatientLink);
+    d.run({d.server1, d.other}, cmd::kPatientLink);
     EXPECT_EQ(d.f.boxes.back(), "The studies of multiple patient are selected.");
-    d.run({d.server1, d.local}, studycmd::kPatientLink);
+    d.run({d.server1, d.local}, cmd::kPatientLink);
     EXPECT_EQ(d.f.boxes.back(), "Cannot associate items other than PACS study");
-    d.run({}, studycmd::kPatientLink);
+    d.run({}, cmd::kPatientLink);
     EXPECT_EQ(d.f.dialogs.calls.size(), 2u);
     EXPECT_TRUE(d.f.commands.actionLogs.empty());
 }
@@ -119,7 +119,7 @@ TEST(StudyDialogCommands, UnlinkingLogsTheActionOnTheServerAndRemovesTheLinks) {
         return app.putActionLog(study, exam, action, note, requester);
     };
     d.server1->setValue(StudyColumn::GroupId, "G1");
-    d.run({d.server1, d.server2}, studycmd::kPatientLink);
+    d.run({d.server1, d.server2}, cmd::kPatientLink);
     EXPECT_EQ(d.dialogsOpened(), (std::vector<std::string>{"unlink"}));
     EXPECT_EQ(d.f.dialogs.calls[0].patientId, "P1");
     EXPECT_EQ(d.f.commands.sentMessages, (std::vector<unsigned>{kSearchAgain}));
@@ -130,7 +130,7 @@ TEST(StudyDialogCommands, UnlinkingLogsTheActionOnTheServerAndRemovesTheLinks) {
 
     // A removal that fails searches nothing.
     d.f.dialogs.answer = false;
-    d.run({d.server1}, studycmd::kPatientLink);
+    d.run({d.server1}, cmd::kPatientLink);
     EXPECT_EQ(d.f.commands.sentMessages.size(), 1u);
 }
 
@@ -145,7 +145,7 @@ TEST(StudyDialogCommands, StudyFoldersReachTheDesktopAsOneArgument) {
     kytest::ScopedEnv pathEnv("PATH", dir.file("bin") + ":" + (path != nullptr ? path : ""));
 
     DialogCommands d;
-    d.run({d.local}, studycmd::kOpenFolder);
+    d.run({d.local}, cmd::kOpenFolder);
     EXPECT_TRUE(d.f.boxes.empty()) << "no local database: nothing at all";
 
     LocalDB db(nullptr, nullptr);
@@ -153,14 +153,14 @@ TEST(StudyDialogCommands, StudyFoldersReachTheDesktopAsOneArgument) {
     d.f.commands.local = &db;
     const std::string folder = dir.file("my store/2024.03/05/1.2.840.4/");
     std::filesystem::create_directories(folder);
-    d.run({d.local}, studycmd::kOpenFolder);
+    d.run({d.local}, cmd::kOpenFolder);
     kytest::waitUntil([&] { return !kytest::readFile(log).empty(); });
     EXPECT_EQ(kytest::readFile(log), "1|" + folder + "\n");
     EXPECT_TRUE(d.f.boxes.empty());
 
     // A study without its folder, or with a UID that names none, gets our message instead.
     d.local->setValue(StudyColumn::StudyIuid, "../1.2.840.4");
-    d.run({d.local, d.server1}, studycmd::kOpenFolder);
+    d.run({d.local, d.server1}, cmd::kOpenFolder);
     std::sort(d.f.boxes.begin(), d.f.boxes.end());
     EXPECT_EQ(d.f.boxes,
               (std::vector<std::string>{"The study's folder does not exist in the local store.\n../1.2.840.4",

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "lists/StudyCommandTestHost.h"
-#include "lists/StudyCommands.h"
+#include "shell/CommandIds.h"
 #include "support/TestSupport.h"
 
 namespace study_list_csv_test {
@@ -34,7 +34,7 @@ struct CsvFixture {
         f.commands.chosenPath = dir.file("list.csv");
     }
     std::string save() {
-        f.view.onCommand(studycmd::kSaveSearchResult);
+        f.view.onCommand(cmd::kSaveResult);
         return kytest::readFile(dir.file("list.csv"));
     }
 
@@ -69,15 +69,15 @@ TEST(StudyListCsv, CancelOrAFailedWriteLeavesNoFile) {
     // A folder where the file belongs: our message, nothing half written.
     std::filesystem::create_directories(c.dir.file("list.csv"));
     c.f.commands.chosenPath = c.dir.file("list.csv");
-    c.f.view.onCommand(studycmd::kSaveSearchResult);
+    c.f.view.onCommand(cmd::kSaveResult);
     ASSERT_EQ(c.f.boxes.size(), 1u);
     EXPECT_EQ(c.f.boxes[0], "The study list could not be written to the file.\n" + c.dir.file("list.csv"));
     EXPECT_TRUE(std::filesystem::is_directory(c.dir.file("list.csv")));
 
     // A user whose rights hide the command gets nothing either.
-    c.f.host.hidden.insert(studycmd::kSaveSearchResult);
+    c.f.host.hidden.insert(cmd::kSaveResult);
     c.f.commands.chosenPath = c.dir.file("other.csv");
-    c.f.view.onCommand(studycmd::kSaveSearchResult);
+    c.f.view.onCommand(cmd::kSaveResult);
     EXPECT_FALSE(std::filesystem::exists(c.dir.file("other.csv")));
     EXPECT_EQ(c.f.commands.fileChoices.size(), 2u);
 }

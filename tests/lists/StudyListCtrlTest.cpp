@@ -9,11 +9,11 @@
 #include "core/messages/Messages.h"
 #include "core/text/DateUtil.h"
 #include "lists/ListTestHost.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyListCtrl.h"
 #include "platform/gfx/Color.h"
 #include "records/columns/StudyColumn.h"
 #include "records/conditions/StudyColorConditionList.h"
+#include "shell/CommandIds.h"
 #include "support/RecordingDc.h"
 #include "support/TestSupport.h"
 
@@ -255,10 +255,10 @@ TEST(StudyListCtrl, KeysAndDoubleClickPostTheirCommands) {
     const Case cases[] = {
         {"S alone", Qt::Key_S, Qt::NoModifier, {}, {}},
         {"A alone", Qt::Key_A, Qt::NoModifier, {}, {}},
-        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, {studycmd::kDicomSave}, {}},
-        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, {studycmd::kSelectAll}, {}},
-        {"Enter", Qt::Key_Return, Qt::NoModifier, {studycmd::kShow}, {}},
-        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, {studycmd::kShow}, {}},
+        {"Ctrl+S", Qt::Key_S, Qt::ControlModifier, {cmd::kDicomSave}, {}},
+        {"Ctrl+A", Qt::Key_A, Qt::ControlModifier, {cmd::kSelectAll}, {}},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, {cmd::kShow}, {}},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, {cmd::kShow}, {}},
         {"keypad 0", Qt::Key_0, Qt::KeypadModifier, {}, {32828}},
         {"keypad 9", Qt::Key_9, Qt::KeypadModifier, {}, {32837}},
         {"digit 5 above the letters", Qt::Key_5, Qt::NoModifier, {}, {}},
@@ -282,7 +282,7 @@ TEST(StudyListCtrl, KeysAndDoubleClickPostTheirCommands) {
     const QPoint cell = f.list->visualRect(f.list->model()->index(0, 1)).center();
     QTest::mouseDClick(f.list->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
     QApplication::processEvents();
-    EXPECT_EQ(f.parentCommands, std::vector<int>{studycmd::kShow});
+    EXPECT_EQ(f.parentCommands, std::vector<int>{cmd::kShow});
     EXPECT_EQ(f.list->getSelectedRows(), std::vector<int>{0}) << "the default handling ran first";
 }
 

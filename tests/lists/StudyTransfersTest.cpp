@@ -10,12 +10,12 @@
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "lists/StudyCommandTestHost.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyView.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
 #include "localdb/TestDatabase.h"
+#include "shell/CommandIds.h"
 
 namespace study_transfers_test {
 
@@ -37,7 +37,7 @@ struct TransferFixture : kytest::CommandView {
 TEST(StudyTransfersTest, ACancelledDestinationShowsNoProgressDialog) {
     TransferFixture f({kSourceDicomPeer});
     f.dialogs.answer = false;
-    EXPECT_TRUE(f.view.onCommand(studycmd::kDicomTransfer));
+    EXPECT_TRUE(f.view.onCommand(cmd::kDicomTransfer));
     EXPECT_EQ(f.dialogs.dicomTransfers, 0);
     EXPECT_TRUE(f.boxes.empty());
 }
@@ -45,16 +45,24 @@ TEST(StudyTransfersTest, ACancelledDestinationShowsNoProgressDialog) {
 TEST(StudyTransfersTest, AFailedDicomTransferShowsItsTextOnce) {
     // Studies of a peer that the list does not know: the first fails, the second is not sent.
     TransferFixture f({kSourceDicomPeer, kSourceDicomPeer});
-    EXPECT_TRUE(f.view.onCommand(studycmd::kDicomTransfer));
+    EXPECT_TRUE(f.view.onCommand(cmd::kDicomTransfer));
     EXPECT_EQ(f.dialogs.dicomTransfers, 1);
     EXPECT_EQ(f.boxes, std::vector<std::string>{"Wrong settings"});
     // The destination was remembered for the next time.
     EXPECT_EQ(f.host.previousValueIni().getString("TRANSFER", "AE", ""), "DEST");
 }
 
+TEST(StudyTransfersTest, TheDestinationDialogListsTheConfiguredPeerAndOthers) {
+    TransferFixture f({kSourceDicomPeer});
+    f.host.local.setValue("STORESCP", "SCP1", "Archive/ARCHIVE/10.0.0.3/11112");
+    f.dialogs.answer = false;
+    EXPECT_TRUE(f.view.onCommand(cmd::kDicomTransfer));
+    EXPECT_EQ(f.dialogs.destinations, (std::vector<std::string>{"Archive", "Others"}));
+}
+
 TEST(StudyTransfersTest, PeerOnlySelectionsGiveTheFtpDialogNothingToSend) {
     TransferFixture f({kSourceDicomPeer, kSourceDicomPeer});
-    EXPECT_TRUE(f.view.onCommand(studycmd::kFtpTransfer));
+    EXPECT_TRUE(f.view.onCommand(cmd::kFtpTransfer));
     EXPECT_EQ(f.dialogs.ftpImages, 0);
     EXPECT_EQ(f.boxes, std::vector<std::string>{"No data to be sent\n"});
 }
@@ -76,7 +84,7 @@ TEST(StudyTransfersTest, TheFramesOfAMultiFrameImageAreSentOnce) {
     ASSERT_EQ(found.size(), 1u);
     // A peer's study beside it gives nothing.
     TransferFixture f({kSourceDicomPeer}, found[0]);
-    EXPECT_TRUE(f.view.onCommand(studycmd::kFtpTransfer));
+    EXPECT_TRUE(f.view.onCommand(cmd::kFtpTransfer));
     EXPECT_EQ(f.dialogs.ftpImages, 5);
     ASSERT_EQ(f.boxes.size(), 1u);
 }

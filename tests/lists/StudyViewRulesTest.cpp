@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "core/messages/Messages.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyViewRules.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
+#include "shell/CommandIds.h"
 
 using namespace studyview;
 
@@ -40,7 +40,7 @@ TEST(StudyViewRules, CommandTableOverSelectionsAndStudyKinds) {
         bool enabled;
         bool checked;
     };
-    using namespace studycmd;
+    using namespace cmd;
     const Case cases[] = {
         {kShow, &none, false, false},
         {kShow, &empty, false, false},
@@ -72,10 +72,10 @@ TEST(StudyViewRules, CommandTableOverSelectionsAndStudyKinds) {
         {kJudgeResultsCsv, &rows, false, false},
         {kPatientLink, &oneServer, true, true},
         {kPatientLink, &oneLocalWide, false, false},
-        {kFirstReadJudge + 2, &oneServer, true, true},
-        {kFirstReadJudge + 1, &oneServer, true, false},
-        {kFirstReadJudge + 2, &oneLocalWide, false, false},
-        {kFirstReadJudge, &rows, false, false},
+        {kJudgeNotRead + 2, &oneServer, true, true},
+        {kJudgeNotRead + 1, &oneServer, true, false},
+        {kJudgeNotRead + 2, &oneLocalWide, false, false},
+        {kJudgeNotRead, &rows, false, false},
         {kEditStudyInfo, &rows, true, false},
         {kReadingRequest, &empty, false, false},
     };

@@ -9,7 +9,6 @@
 
 #include "core/messages/Messages.h"
 #include "lists/ListTestHost.h"
-#include "lists/StudyCommands.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyView.h"
 #include "mainframe/FilterWnd.h"
@@ -17,6 +16,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/ipc/WindowMessages.h"
+#include "shell/CommandIds.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST(StudyView, UIDsOfTheFocusedStudyComeFirstAndAreSelectedAgain) {
 TEST(StudyView, ShowingThreeStudiesMarksTheFirstAndTheLast) {
     ViewFixture f;
     f.select({1, 2, 4});
-    f.view.onCommand(studycmd::kShow);
+    f.view.onCommand(cmd::kShow);
     ASSERT_EQ(f.host.shows.size(), 3u);
     EXPECT_EQ(f.host.shows[0].study, f.study(1));
     EXPECT_FALSE(f.host.shows[0].continuation);
@@ -158,25 +158,25 @@ TEST(StudyView, ShowingThreeStudiesMarksTheFirstAndTheLast) {
 
 TEST(StudyView, ClickedColumnAndTheContextMenu) {
     ViewFixture f;
-    f.host.popupCommands = {studycmd::kShow, studycmd::kCopyItem, studycmd::kFilterByItem, studycmd::kDelete};
-    f.host.hidden = {studycmd::kDelete};
+    f.host.popupCommands = {cmd::kShow, cmd::kCopyItem, cmd::kFilterByItem, cmd::kDelete};
+    f.host.hidden = {cmd::kDelete};
     f.host.tools = {"Viewer A", "Viewer B"};
     f.select({1});
     StudyListCtrl& list = f.list();
     f.view.onListRightClick(QPoint(3, 5));
     EXPECT_EQ(f.view.clickedColumn(), 0);
-    EXPECT_TRUE(f.view.commandState(studycmd::kCopyItem).enabled);
-    EXPECT_FALSE(f.view.commandState(studycmd::kFilterByItem).enabled);
+    EXPECT_TRUE(f.view.commandState(cmd::kCopyItem).enabled);
+    EXPECT_FALSE(f.view.commandState(cmd::kFilterByItem).enabled);
     ASSERT_EQ(f.host.trackedMenus.size(), 1u);
     const platform::desktop::Menu& menu = *f.host.trackedMenus[0];
     EXPECT_EQ(f.host.menuLoads, std::vector<int>{StudyView::kStudyMenu});
-    EXPECT_EQ(menu.defaultItem(false), studycmd::kShow);
+    EXPECT_EQ(menu.defaultItem(false), cmd::kShow);
     std::vector<unsigned> ids;
     for (std::size_t i = 0; i < menu.count(); ++i) {
         ids.push_back(menu.at(i).id);
     }
-    EXPECT_EQ(ids, (std::vector<unsigned>{studycmd::kShow, studycmd::kCopyItem, studycmd::kFilterByItem, 0,
-                                          studycmd::kFirstTool, studycmd::kFirstTool + 1}));
+    EXPECT_EQ(ids, (std::vector<unsigned>{cmd::kShow, cmd::kCopyItem, cmd::kFilterByItem, 0,
+                                          cmd::kFirstProgram, cmd::kFirstProgram + 1}));
 
     int rowWidth = 0;
     for (int c = 0; c < static_cast<int>(list.columns().size()); ++c) {
@@ -185,8 +185,8 @@ TEST(StudyView, ClickedColumnAndTheContextMenu) {
     list.resize(rowWidth + 200, list.height());
     f.view.onListRightClick(QPoint(rowWidth + 50, 5));
     EXPECT_EQ(f.view.clickedColumn(), -1);
-    EXPECT_FALSE(f.view.commandState(studycmd::kCopyItem).enabled);
-    EXPECT_FALSE(f.view.commandState(studycmd::kFilterByItem).enabled);
+    EXPECT_FALSE(f.view.commandState(cmd::kCopyItem).enabled);
+    EXPECT_FALSE(f.view.commandState(cmd::kFilterByItem).enabled);
 
     list.resize(300, list.height());
     list.horizontalScrollBar()->setValue(list.columnWidth(0) + list.columnWidth(1));
@@ -204,28 +204,28 @@ TEST(StudyView, FiltersCopyAndTheStatusCount) {
     f.select({3});
     f.view.onListRightClick(QPoint(f.list().columnWidth(0) + 3, 5));
     ASSERT_EQ(f.view.clickedColumn(), 1);
-    f.view.onCommand(studycmd::kCopyItem);
+    f.view.onCommand(cmd::kCopyItem);
     EXPECT_EQ(clipboard->text(), std::optional<std::string>("P4"));
 
-    f.view.onCommand(studycmd::kFilterByDate);
+    f.view.onCommand(cmd::kFilterByDate);
     EXPECT_EQ(f.list().getItemCount(), 3);
     EXPECT_EQ(f.host.status[1], "3 Study");
     EXPECT_EQ(f.view.filterBar()->filterDescription().rfind("StudyDate =", 0), 0u);
-    EXPECT_TRUE(f.view.commandState(studycmd::kClearFilter).enabled);
+    EXPECT_TRUE(f.view.commandState(cmd::kClearFilter).enabled);
 
     f.select({0});
-    f.view.onCommand(studycmd::kFilterByItem);
+    f.view.onCommand(cmd::kFilterByItem);
     EXPECT_EQ(f.list().getItemCount(), 1);
 
     QTest::keyClicks(f.view.filterBar()->filterEdit(), "zz");
     EXPECT_EQ(f.list().getItemCount(), 0) << "the filter bar's text filters the list";
     EXPECT_EQ(f.host.status[1], "0 Study");
 
-    f.view.onCommand(studycmd::kClearFilter);
+    f.view.onCommand(cmd::kClearFilter);
     EXPECT_EQ(f.list().getItemCount(), 5);
     EXPECT_TRUE(f.view.filterBar()->filterEdit()->text().isEmpty());
     EXPECT_EQ(f.view.filterBar()->filterDescription(), "");
-    EXPECT_FALSE(f.view.commandState(studycmd::kClearFilter).enabled);
+    EXPECT_FALSE(f.view.commandState(cmd::kClearFilter).enabled);
     platform::desktop::setClipboard(nullptr);
 }
 
@@ -249,10 +249,10 @@ TEST(StudyView, SelectionMakesTheCurrentStudyOnceAndSelectAllFollowsTheCount) {
     EXPECT_EQ(f.host.currentStudies, std::vector<StudyInfo*>{f.study(3)});
 
     ViewFixture one(1);
-    one.view.onCommand(studycmd::kSelectAll);
+    one.view.onCommand(cmd::kSelectAll);
     EXPECT_EQ(one.host.currentStudies.back(), one.study(0));
     ViewFixture two(2);
-    two.view.onCommand(studycmd::kSelectAll);
+    two.view.onCommand(cmd::kSelectAll);
     EXPECT_EQ(two.host.currentStudies.back(), nullptr);
     EXPECT_EQ(two.list().getSelectedRows().size(), 2u);
 }
@@ -260,10 +260,10 @@ TEST(StudyView, SelectionMakesTheCurrentStudyOnceAndSelectAllFollowsTheCount) {
 TEST(StudyView, AddingToTheTargetListTellsTheMainWindowOnce) {
     ViewFixture f;
     f.select({0, 1, 2});
-    f.view.onCommand(studycmd::kAddTargetList);
+    f.view.onCommand(cmd::kAddTargetList);
     EXPECT_EQ(f.host.targetUIDs.size(), 3u);
     EXPECT_EQ(f.host.mainMessages, std::vector<unsigned>{platform::ipc::WM_USER + 51});
-    f.view.onCommand(studycmd::kAddTargetList);
+    f.view.onCommand(cmd::kAddTargetList);
     EXPECT_EQ(f.host.mainMessages.size(), 1u) << "nothing new was added";
 }
 

@@ -5,19 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "appbase/LoginInfo.h"
+#include "core/desktop/ToolBarResources.h"
 #include "core/messages/Language.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileMap.h"
 #include "mainframe/CommandTable.h"
 #include "mainframe/MainFrame.h"
+#include "mainframe/SearchBarForm.h"
 #include "mainframe/SearchPreset.h"
 #include "net/ConditionDate.h"
 #include "platform/base/MessageBox.h"
@@ -27,6 +32,7 @@
 #include "profiles/ToolInfoList.h"
 #include "records/study/StudyInfo.h"
 #include "shell/CAboutDlg.h"
+#include "shell/ClientToolBars.h"
 #include "shell/KyClientApp.h"
 #include "support/TestSupport.h"
 
@@ -115,7 +121,7 @@ public:
     explicit Panes(Trace& trace) : m_trace(trace) {}
     bool onPaneCommand(unsigned id) override {
         const commands::Command* command = commands::find(static_cast<int>(id));
-        if (command == nullptr || command->handler != commands::Handler::Panes) {
+        if (command == nullptr || command->owner != commands::Owner::Panes) {
             return false;
         }
         m_trace.push_back("pane " + std::to_string(id));
@@ -477,7 +483,7 @@ TEST(CommandTable, ToolTipsAreTheLabelsWithoutTheirMnemonics) {
 TEST_F(CommandTableTest, PanesGetTheirCommandsAndTheFrameItsOwn) {
     for (const commands::Command& command : commands::table()) {
         trace.clear();
-        if (command.handler != commands::Handler::Panes) {
+        if (command.owner != commands::Owner::Panes) {
             continue;
         }
         frame->onCommand(static_cast<unsigned>(command.id));
@@ -659,4 +665,96 @@ TEST_F(CommandTableTest, HelpAndHistoryOpenTheirPagesInTheBrowser) {
     frame->onCommand(cmd::kHistory);
     EXPECT_TRUE(
         kytest::waitUntil([&] { return programLog("browser").find("server/history") != std::string::npos; }));
+}
+
+TEST_F(CommandTableTest, HidesTheCommandsThatOptionsRightsAndSourcesRemove) {
+    // The rows' hide rules, which the window gives the application it runs in.
+    kytest::writeFile(m_dir.path() + "/KyLocal.ini", "[FTP]\nUSE=true\n");
+    auto client = std::make_unique<KyClientApp>();
+    ASSERT_TRUE(client->KyApp::InitInstance());
+    EXPECT_FALSE(client->isHiddenCommand(cmd::kSettingsProgram, nullptr)) << "no window, no rules";
+    const MainFrame window(*client);
+    LoginInfo* login = client->getLoginInfo();
+    const struct {
+        unsigned id;
+        std::uint32_t rights;
+        int role;
+        bool hidden;
+    } cases[] = {
+        {32839, 0xffffffff, 4, true}, {32783, 0xffffffff, 4, true}, {32795, 0, 4, true},
+        {32795, 0x2, 4, false},       {32909, 0x2, 3, true},        {32909, 0x2, 4, false},
+        {32789, 0x80000000, 4, true}, {32789, 0, 4, false},         {32797, 0, 4, false},
+        {32807, 0, 4, true},          {32821, 0, 4, true},          {32821, 0x800, 4, false},
+        {32991, 0xffffffff, 4, true}, {12345, 0, 4, false},         {32803, 0, 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        login->setRights(c.role, c.rights);
+        EXPECT_EQ(client->isHiddenCommand(c.id, nullptr), c.hidden);
+    }
+}
+
+TEST(CommandTable, EveryRowHasAHandlerAndAPlaceAndEveryPlaceIsARow) {
+    // The places a command is reached from: the menus, the judgement submenu, the main toolbar
+    // (the filter bar's buttons), the shortcuts, the search bar's buttons, and the menus the
+    // lists of twenty fill at run time (the presets, the programs of the study list and of the
+    // tools button, the tray's tools).
+    std::map<int, std::string> places;
+    const auto place = [&places](int id, const std::string& where) {
+        if (id != 0 && id != commands::kJudgementSubmenu) {
+            places.emplace(commands::listHead(id), where);
+        }
+    };
+    for (const auto& menu : commands::mainMenu()) {
+        for (int id : menu.items) {
+            place(id, "menu " + util::getMessage(menu.title));
+        }
+    }
+    for (const auto& [items, where] : {std::pair{&commands::trayMenu(), "tray menu"},
+                                       std::pair{&commands::studyPopup(), "study list menu"},
+                                       std::pair{&commands::seriesPopup(), "series list menu"}}) {
+        for (int id : *items) {
+            place(id, where);
+        }
+    }
+    for (int id : cmd::kReadJudgeCommands) {
+        place(id, "judgement submenu");
+    }
+    clienttoolbars::registerToolBars();
+    ToolBarResource toolbar;
+    ASSERT_TRUE(findToolBarResource(clienttoolbars::kMainToolBar, toolbar));
+    for (unsigned id : toolbar.commandIds) {
+        place(static_cast<int>(id), "main toolbar");
+    }
+    for (const commands::Command& command : commands::table()) {
+        if (command.shortcut != nullptr) {
+            place(command.id, command.shortcut);
+        }
+    }
+    for (int form : {SearchBarForm::kTemplate, SearchBarForm::kTemplateWithKeyImageNote}) {
+        SearchBarForm bar(form, nullptr);
+        for (const QPushButton* button : bar.findChildren<QPushButton*>()) {
+            place(button->objectName().toInt(), "search bar button " + button->objectName().toStdString());
+        }
+    }
+    place(cmd::kFirstPreset, "preset menu");
+    place(cmd::kFirstProgram, "study list menu's programs");
+    place(cmd::kFirstConditionProgram, "tools menu");
+    place(cmd::kFirstTrayTool, "tray menu's tools");
+
+    std::set<int> rows;
+    for (const commands::Command& command : commands::table()) {
+        SCOPED_TRACE(command.name);
+        rows.insert(command.id);
+        EXPECT_NE(command.run, nullptr) << "no handler";
+        EXPECT_EQ(places.count(command.id), 1u) << "reached from nowhere";
+    }
+    for (const auto& [id, where] : places) {
+        EXPECT_EQ(rows.count(id), 1u) << id << " of the " << where << " is no row of the table";
+    }
+    // The menu-icon toolbar only lends pictures, but to commands of the table too.
+    ASSERT_TRUE(findToolBarResource(clienttoolbars::kMenuToolBar, toolbar));
+    for (unsigned id : toolbar.commandIds) {
+        EXPECT_TRUE(id == 0 || rows.count(static_cast<int>(id)) == 1) << id;
+    }
 }

@@ -125,7 +125,7 @@ TEST(FilterWnd, ToolbarLeavesOutTheMenusAndHiddenCommands) {
         EXPECT_FALSE(f.bar->isToolCommandShown(command)) << command;
     }
     EXPECT_TRUE(f.bar->isToolCommandShown(kShow));
-    QWidget* destination = f.bar->findToolItem(FilterWnd::kSearchDestinations);
+    QWidget* destination = f.bar->findToolItem(cmd::kSearchDestinations);
     ASSERT_NE(destination, nullptr);
     EXPECT_NE(dynamic_cast<CButtonEx*>(destination), nullptr);
     EXPECT_EQ(f.bar->findToolItem(kPresets), nullptr);

@@ -28,7 +28,9 @@
 #include "records/study/ModalityInfo.h"
 #include "server/ZubRequester.h"
 #include "shell/KyClientApp.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
+#include "support/XSession.h"
 #include "support/ZubServerProcess.h"
 
 namespace {
@@ -68,6 +70,7 @@ public:
     }
     std::string sourceOptions() const override { return sources; }
     bool isSearchDone() const override { return searchDone; }
+    std::size_t studyCount() const override { return found; }
     void clearSelection() override { calls += "drop;"; }
     bool isAnyPatients() const override { return anyPatients; }
     void setAnyPatients(bool on) override { anyPatients = on; }
@@ -81,6 +84,7 @@ public:
     std::string calls, local, server, dicomUid, qidoAccession, sources;
     std::vector<std::string> uidLists;
     bool searchDone = false, anyPatients = false, subSeries = false;
+    std::size_t found = 0;
 };
 
 class RecordingStudyList : public FrameStudyList {
@@ -404,6 +408,31 @@ TEST_F(MainFrameTest, RunsARequestAsItsFlagsAsk) {
     }
 }
 
+TEST_F(MainFrameTest, ARequestThatOpensNothingForWantOfAStudyLimitSaysWhy) {
+    const char* const said = "The request found 2 studies and opens none: [RECV_REQUEST] MULTISTUDYMAX is 0";
+    const struct {
+        const char* local;
+        std::size_t found;
+        bool logged;
+    } cases[] = {
+        {"[LOG]\nEXIST=true\n", 2, true},
+        {"[LOG]\nEXIST=true\n", 0, false},
+        {"[LOG]\nEXIST=true\n[RECV_REQUEST]\nMULTISTUDYMAX=2\n", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.local);
+        start(c.local);
+        document.found = c.found;
+        bar.openAnswers = {100};
+        EXPECT_EQ(copy(1027, std::string("PID=1") + '\0'), 100);
+        EXPECT_EQ(send(WM_USER + 4), 100);
+        const std::string log = kytest::readFile(app->getLogger()->currentFile());
+        EXPECT_EQ(log.find(said) != std::string::npos, c.logged) << log;
+        frame.reset();
+        std::filesystem::remove(app->getLogger()->currentFile());
+    }
+}
+
 TEST_F(MainFrameTest, AFailedRequestSearchNoLongerHoldsOffAClear) {
     start();
     EXPECT_EQ(copy(1027, std::string("PID=1") + '\0'), 100);
@@ -626,6 +655,26 @@ TEST_F(MainFrameTest, TheAutomaticCloseWaitsForTheScreenSaver) {
     EXPECT_EQ(timers.running.count(MainFrame::kAutoCloseTimer), 1u);
     EXPECT_FALSE(frame->isCloseRequest());
     saver = true;
+    frame->OnTimer(MainFrame::kAutoCloseTimer);
+    EXPECT_EQ(timers.running.count(MainFrame::kAutoCloseTimer), 0u);
+    EXPECT_TRUE(frame->isCloseRequest());
+    EXPECT_TRUE(platform::ipc::MessageLoop::hasPendingPosted(frame->handle(), platform::ipc::WM_CLOSE));
+}
+
+TEST_F(MainFrameTest, TheAutomaticCloseAsksTheXServersScreenSaver) {
+    if (!kytest::XSession::available()) {
+        KY_SKIP_WITHOUT_PEER("Xvfb, openbox, wmctrl, xprop, xmessage, xwd or xset is not installed");
+    }
+    kytest::XSession session;
+    ASSERT_TRUE(session.ready());
+    kytest::run({"xset", "s", "reset"});
+    start("[MODE]\nAUTOCLOSE=true\nAUTOCLOSE:INTERVAL=500\n");
+    ASSERT_EQ(timers.running.count(MainFrame::kAutoCloseTimer), 1u);
+    frame->OnTimer(MainFrame::kAutoCloseTimer);
+    EXPECT_EQ(timers.running.count(MainFrame::kAutoCloseTimer), 1u) << "no saver yet";
+    EXPECT_FALSE(frame->isCloseRequest());
+
+    ASSERT_EQ(kytest::run({"xset", "s", "activate"}).exitCode, 0);
     frame->OnTimer(MainFrame::kAutoCloseTimer);
     EXPECT_EQ(timers.running.count(MainFrame::kAutoCloseTimer), 0u);
     EXPECT_TRUE(frame->isCloseRequest());

@@ -1,5 +1,5 @@
-// The application's settings services: the user settings, the layout reset, the hidden menu
-// commands, the boot-path record and the help addresses.
+// The application's settings services: the user settings, the layout reset, the boot-path
+// record and the help addresses (the hidden menu commands are the command table's).
 
 #include <gtest/gtest.h>
 
@@ -81,28 +81,6 @@ TEST_F(ClientSettingsTest, LayoutResetMovesOnlyTheKeysThatExist) {
     EXPECT_FALSE(previous->hasKey("KyClient", "WNDSTATE"));
     EXPECT_FALSE(previous->hasKey("PALETTE", "TARGETLIST:RECT"));
     platform::desktop::setDisplay(nullptr);
-}
-
-TEST_F(ClientSettingsTest, HidesTheCommandsThatOptionsRightsAndSourcesRemove) {
-    auto app = makeApp("[FTP]\nUSE=true\n");
-    LoginInfo* login = app->getLoginInfo();
-    const struct {
-        unsigned id;
-        std::uint32_t rights;
-        int role;
-        bool hidden;
-    } cases[] = {
-        {32839, 0xffffffff, 4, true}, {32783, 0xffffffff, 4, true}, {32795, 0, 4, true},
-        {32795, 0x2, 4, false},       {32909, 0x2, 3, true},        {32909, 0x2, 4, false},
-        {32789, 0x80000000, 4, true}, {32789, 0, 4, false},         {32797, 0, 4, false},
-        {32807, 0, 4, true},          {32821, 0, 4, true},          {32821, 0x800, 4, false},
-        {32991, 0xffffffff, 4, true}, {12345, 0, 4, false},         {32803, 0, 4, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
-        login->setRights(c.role, c.rights);
-        EXPECT_EQ(app->isHiddenCommand(c.id, nullptr), c.hidden);
-    }
 }
 
 TEST_F(ClientSettingsTest, BootPathRecordHoldsThePathAndTheTick) {

@@ -11,6 +11,10 @@
 #include <map>
 #include <sstream>
 
+#include <boost/format.hpp>
+
+#include "core/messages/MessageIds.h"
+#include "core/messages/Messages.h"
 #include "core/text/TextUtil.h"
 #include "shell/DicomDirReader.h"
 #include "shell/KyClientApp.h"
@@ -351,6 +355,30 @@ TEST_F(MediaIndex, TheIndexFileKeepsItsBytes) {
         index.replace(at, media.size(), "<media>/");
     }
     EXPECT_EQ(index, kIndexBytes);
+}
+
+// A profile folder that takes no file (a full disk, here a folder where the file would go)
+// once ended the media start without a word: the user is told which file could not be written.
+TEST_F(MediaIndex, AnIndexThatCannotBeWrittenIsSaid) {
+    const std::string profile = app.getProfilePath("");
+    std::filesystem::create_directories(profile + "index.kyx/held");
+    EXPECT_FALSE(app.openDirFile(makeMedia(home.file("cd/"))));
+    EXPECT_TRUE(app.getViewerFiles().empty());
+    ASSERT_EQ(home.boxes.size(), 1u);
+    EXPECT_EQ(home.boxes.back(),
+              (boost::format(util::getMessage(msg::kMediaIndexNotWritten)) % (profile + "index.kyx")).str());
+    EXPECT_NE(home.log(app).find("media index save error: " + profile + "index.kyx"), std::string::npos);
+
+    // The path list of media without the index's identifiers names its file and the reason.
+    std::filesystem::create_directories(home.file("cd2/"));
+    kytest::writeFile(home.file("cd2/A,B"), "");
+    std::filesystem::create_directories(profile + "list.txt/held");
+    const std::string commaMedia = startup_mode_home::writeDicomDir(
+        home.file("cd2/DICOMDIR"),
+        {{"STUDY", "", kStudy}, {"SERIES", "", kSeries}, {"IMAGE", "A,B", kImage1}});
+    EXPECT_FALSE(app.openDirFile(commaMedia));
+    ASSERT_EQ(home.boxes.size(), 2u);
+    EXPECT_NE(home.boxes.back().find(profile + "list.txt"), std::string::npos) << home.boxes.back();
 }
 
 TEST_F(MediaIndex, TheRecordsEdgeCases) {

@@ -13,6 +13,7 @@
 #include "core/messages/Language.h"
 #include "core/messages/Messages.h"
 #include "core/system/Md5Hex.h"
+#include "core/system/VersionInfo.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/NamedEvent.h"
@@ -52,9 +53,24 @@ protected:
     }
 
     void local(const std::string& text) { kytest::writeFile(m_dir.path() + "/KyLocal.ini", text); }
+    /// The local settings with a log at every level.
+    void localWithLog(const std::string& more = "") {
+        local("[LOG]\nEXIST=true\nLOG_OUTPUT_LEVEL=0\n[DEBUG]\nMESSAGEBOX_LOG=" + boxLog() + "\n" + more);
+    }
     std::string boxLog() const { return m_dir.path() + "/boxes.txt"; }
     std::string viewerLog() const { return m_dir.path() + "/viewer.log"; }
     std::string traces() const { return kytest::readFile(m_dir.path() + "/trace.txt"); }
+    /// Every log file of the profile folder, one after the other.
+    std::string clientLog() const {
+        std::string text;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.path())) {
+            if (entry.is_regular_file() &&
+                entry.path().parent_path().string().find("/log") != std::string::npos) {
+                text += kytest::readFile(entry.path().string());
+            }
+        }
+        return text;
+    }
 
     /// The viewer program of the program folder: a stand-in with the viewer's window and mutexes.
     void installViewer(const std::string& more = "") {
@@ -357,6 +373,33 @@ TEST_F(RunningClientTest, MediaAndXmlStartsHandTheViewerTheirFiles) {
     EXPECT_EQ(closeClient(*client), 0) << "the client's traces:\n" << traces();
 }
 
+// Hand-over files nested 100,000 deep in forms the old depth check read otherwise than the
+// reader (a quote in a name, a document type the reader does not see) ended the start: each is
+// refused with its box and the client runs on.
+TEST_F(RunningClientTest, DeepXmlHandOversAreRefusedAndTheClientRunsOn) {
+    installViewer();
+    std::string opens;
+    std::string closes;
+    for (int i = 0; i < 100000; ++i) {
+        opens += "<a>";
+        closes += "</a>";
+    }
+    const std::string files[] = {"<root'>" + opens + closes + "<b'/></root>",
+                                 "<!DOCTYPE[>" + opens + closes + "]>"};
+    int number = 0;
+    for (const std::string& xml : files) {
+        const std::string path = m_dir.path() + "/deep" + std::to_string(++number) + ".xml";
+        kytest::writeFile(path, xml);
+        std::filesystem::remove(boxLog());
+        auto client = start({"PathKey=K" + std::to_string(number), "/PatientXml:" + path});
+        ASSERT_TRUE(waitForClient()) << "the client's traces:\n" << traces();
+        // The box of message 1165, in the language the client chose.
+        EXPECT_TRUE(waitFor([&] { return kytest::readFile(boxLog()).find("XML") != std::string::npos; }))
+            << kytest::readFile(boxLog());
+        EXPECT_EQ(closeClient(*client), 0) << "the client's traces:\n" << traces();
+    }
+}
+
 TEST_F(RunningClientTest, AFatReportStartOpensTheReportAndEnds) {
     kytest::ZubServerProcess server;
     server.seed("INSERT INTO FatResult VALUES ('1.2.3.1', '20190401', 'P1', '', '', '', '', '', '', '', '', "
@@ -378,4 +421,113 @@ TEST_F(RunningClientTest, AFatReportStartOpensTheReportAndEnds) {
     })) << kytest::readFile(m_dir.path() + "/opened.log");
     EXPECT_EQ(platform::ipc::findWindow(kClientClass), 0u) << "no window";
     EXPECT_EQ(kytest::readFile(viewerLog()).find("\"argv\""), std::string::npos) << "no viewer started";
+}
+
+TEST_F(RunningClientTest, HelpAndVersionAnswerOnAFreshHomeAndTouchNothing) {
+    // The program's own version block survives its link; the answers and the log show it.
+    const std::string version = getFileVersionInfo(clientPath()).productVersion;
+    ASSERT_FALSE(version.empty()) << "the linked kyclient carries no version";
+    {
+        kytest::TempDir home;
+        kytest::ScopedEnv user("HOME", home.path());
+        kytest::ScopedEnv ownHome("KY_HOME", std::nullopt);
+        kytest::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+        kytest::ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+        const kytest::RunResult help = kytest::run({clientPath(), "--help"});
+        EXPECT_EQ(help.exitCode, 0) << help.err;
+        for (const char* form : {"Usage: kyclient", "/Std:", "/Cend", "/Cclear",
+                                 "/Media:", "/PatientXml:", "/FatReport:", "PathKey=", "--version"}) {
+            EXPECT_NE(help.out.find(form), std::string::npos) << form << " in\n" << help.out;
+        }
+        EXPECT_EQ(help.out.rfind("kyclient " + version + "\n", 0), 0u) << help.out;
+        const kytest::RunResult asked = kytest::run({clientPath(), "--version"});
+        EXPECT_EQ(asked.exitCode, 0);
+        EXPECT_EQ(asked.out, "kyclient " + version + "\n");
+        EXPECT_EQ(asked.err, "");
+        EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "nothing is made in the home folder";
+        EXPECT_EQ(platform::ipc::findWindow(kClientClass), 0u);
+    }
+
+    localWithLog();
+    installViewer();
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(waitFor([&] { return clientLog().find("build ") != std::string::npos; }));
+    const std::string log = clientLog();
+    EXPECT_NE(log.find("application [" + version + "] started"), std::string::npos) << log;
+    const auto build = log.find("build ");
+    EXPECT_NE(log.substr(build, 12).find_first_of("0123456789"), std::string::npos) << "a build date";
+    EXPECT_EQ(closeClient(*client), 0);
+}
+
+TEST_F(RunningClientTest, TracesGoToTheLogAndToStandardErrorOnlyWhenAsked) {
+    localWithLog();
+    installViewer();
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    const kytest::RunResult second = kytest::run({clientPath(), "/Std:1.2.3"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.err.find("lpvd"), std::string::npos) << second.err;
+    EXPECT_EQ(second.err.find("Duration time"), std::string::npos) << second.err;
+    EXPECT_EQ(second.err.find("KyClient will go to die"), std::string::npos) << second.err;
+    EXPECT_EQ(closeClient(*client), 0);
+    const std::string log = clientLog();
+    EXPECT_NE(log.find("pre lpvd == "), std::string::npos) << "the start-up's early traces are logged";
+    EXPECT_NE(log.find("KyClient will go to die"), std::string::npos);
+    EXPECT_EQ(kytest::readFile(m_dir.path() + "/client.out").find("lpvd"), std::string::npos);
+
+    // Asked for, the traces go to standard error too, the earliest among them.
+    localWithLog("TRACE_STDERR=true\n");
+    const kytest::RunResult traced = kytest::run({clientPath(), "/Cclear"});
+    EXPECT_EQ(traced.exitCode, 0);
+    EXPECT_NE(traced.err.find("pre lpvd == "), std::string::npos) << traced.err;
+    EXPECT_NE(traced.err.find("KyClient::InitInstance PID["), std::string::npos) << traced.err;
+}
+
+TEST_F(RunningClientTest, ASecondMediaOrXmlStartSaysItActsOnlyOnAFirstStart) {
+    localWithLog();
+    installViewer();
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(
+        waitFor([&] { return kytest::readFile(viewerLog()).find("\"ready\"") != std::string::npos; }));
+    kytest::writeFile(m_dir.path() + "/a.xml", "<root><file_list><p>a.dcm</p></file_list></root>");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* said;
+    } cases[] = {
+        {{"PathKey=K1", "/Media:" + m_dir.path() + "/DICOMDIR"}, "/Media: act only on a first start"},
+        {{"PathKey=K1", "/PatientXml:" + m_dir.path() + "/a.xml"}, "/PatientXml: act only on a first start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> argv{clientPath()};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const kytest::RunResult second = kytest::run(argv);
+        EXPECT_EQ(second.exitCode, 1);
+        EXPECT_NE(second.err.find(c.said), std::string::npos) << second.err;
+        EXPECT_NE(second.err.find("(PID " + std::to_string(client->pid()) + ")"), std::string::npos)
+            << second.err;
+        EXPECT_NE(clientLog().find(c.said), std::string::npos);
+    }
+    const std::string log = kytest::readFile(viewerLog());
+    EXPECT_EQ(log.find("index.kyx"), std::string::npos) << log;
+    EXPECT_EQ(log.find("target1.tgt"), std::string::npos) << log;
+    EXPECT_EQ(closeClient(*client), 0);
+}
+
+TEST_F(RunningClientTest, AMissingViewerIsSaidWithItsPath) {
+    localWithLog();
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    const std::string viewer = m_dir.file("KyImageLight.exe");
+    util::setLanguage("ja");
+    ASSERT_TRUE(waitFor([&] { return !kytest::readFile(boxLog()).empty(); }));
+    const std::string boxes = kytest::readFile(boxLog());
+    EXPECT_NE(boxes.find(util::getMessage(1173)), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find(viewer), std::string::npos) << boxes;
+    EXPECT_NE(clientLog().find("The viewer " + viewer + " could not be started: No such file or directory"),
+              std::string::npos)
+        << clientLog();
+    EXPECT_EQ(closeClient(*client), 0);
 }

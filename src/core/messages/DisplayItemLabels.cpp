@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/messages/TextRefreshers.h"
 
@@ -26,11 +27,8 @@ constexpr int kMagnificationRow = 67;
 constexpr int kActualSizeRow = 69;
 constexpr int kImageAngleRow = 78;
 
-constexpr unsigned kFirstItemLabel = 734; // "EXAM ID"
-constexpr unsigned kStudyComment3 = 3665;
-constexpr unsigned kMagnificationX = 801;
-constexpr unsigned kActualSizeX = 3114;
-constexpr unsigned kImageAngle = 3787;
+constexpr unsigned kFirstItemLabel = msg::kEXAMID; // "EXAM ID"
+constexpr unsigned kStudyComment3 = msg::kStudyComment33665;
 constexpr unsigned kSkippedMessages = 8;
 
 const bool g_joined =
@@ -51,14 +49,14 @@ void refreshDisplayItemLabels() {
             continue;
         }
         if (i == kImageAngleRow) {
-            row.label = util::getMessage(kImageAngle);
+            row.label = util::getMessage(msg::kImageAngle);
             continue;
         }
         row.label = util::getMessage(kFirstItemLabel + k);
         if (i == kMagnificationRow) {
-            row.second = util::getMessage(kMagnificationX);
+            row.second = util::getMessage(msg::kMagnificationX);
         } else if (i == kActualSizeRow) {
-            row.second = util::getMessage(kActualSizeX);
+            row.second = util::getMessage(msg::kActualSizeX);
         }
         ++k;
     }

@@ -17,6 +17,7 @@ ModuleVersionInfo getFileVersionInfo(const std::string& path) {
     info.fileDescription = value("FileDescription");
     info.productVersion = value("ProductVersion");
     info.legalCopyright = value("LegalCopyright");
+    info.buildDate = value("BuildDate");
     return info;
 }
 

@@ -7,6 +7,8 @@ struct ModuleVersionInfo {
     std::string fileDescription;
     std::string productVersion;
     std::string legalCopyright;
+    /// When the binary was built, as "Dec 22 2021 09:51:14".
+    std::string buildDate;
 };
 
 /// The version texts embedded in a file (see platform::readVersionBlock).

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core/files/FileUtil.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/messages/TextRefreshers.h"
 #include "platform/net/FtpConnection.h"
@@ -13,16 +14,16 @@
 
 namespace {
 
-constexpr unsigned kFirstText = 526;
-constexpr unsigned kFtpDeleteFailed = 526;
-constexpr unsigned kFtpTargetExists = 527;
-constexpr unsigned kFtpUploadFailed = 528;
-constexpr unsigned kFtpRenameFailed = 529;
-constexpr unsigned kLocalDeleteFailed = 530;
-constexpr unsigned kDestinationExists = 531;
-constexpr unsigned kWorkMoveFailed = 532;
-constexpr unsigned kWorkRenameFailed = 533;
-constexpr unsigned kWorkDeleteFailed = 534;
+constexpr unsigned kFirstText = msg::kFailedDeleteFileFTP;
+constexpr unsigned kFtpDeleteFailed = msg::kFailedDeleteFileFTP;
+constexpr unsigned kFtpTargetExists = msg::kCannotMovedSinceFile;
+constexpr unsigned kFtpUploadFailed = msg::kFailedUploadFileFTP;
+constexpr unsigned kFtpRenameFailed = msg::kFailedRenameFTPServer;
+constexpr unsigned kLocalDeleteFailed = msg::kFailedDeleteLocalFile;
+constexpr unsigned kDestinationExists = msg::kCannotMovedSinceFile531;
+constexpr unsigned kWorkMoveFailed = msg::kFailedMoveWorkFile;
+constexpr unsigned kWorkRenameFailed = msg::kFailedRenameFromWork;
+constexpr unsigned kWorkDeleteFailed = msg::kFailedDeleteWorkFile;
 
 std::mutex g_textLock;
 std::array<std::string, 9> g_texts;

@@ -68,7 +68,7 @@ void fillCodecEntries(LibraryEntries& entries, CharlsLibrary& t) {
 /// Logs why a codec library could not be opened; nothing when it was.
 bool logCodecLoadFailure(const std::string& reason) {
     if (!reason.empty()) {
-        debugOutput(reason + "\n");
+        errorOutput(reason + "\n");
     }
     return true;
 }

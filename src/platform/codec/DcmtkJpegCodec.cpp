@@ -23,7 +23,7 @@ const DcmtkJpegDecoders* decoders() {
         using Entry = const DcmtkJpegDecoders* (*)();
         auto entry = reinterpret_cast<Entry>(libraryEntry(module, kDcmtkJpegEntry));
         if (entry == nullptr) {
-            debugOutput(std::string("The JPEG decoders of ") + kDcmtkJpegModuleName + " could not be loaded" +
+            errorOutput(std::string("The JPEG decoders of ") + kDcmtkJpegModuleName + " could not be loaded" +
                         (refusal.empty() ? std::string() : ": " + refusal) + "\n");
             return static_cast<const DcmtkJpegDecoders*>(nullptr);
         }

@@ -2,13 +2,17 @@
 // query and the JPEG file writer.
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/codec/JpegFrameHeader.h"
 #include "platform/codec/internal/CodecEntryPoints.h"
 #include "platform/codec/internal/CodecLibraries.h"
+#include "platform/os/SafeFile.h"
 
 namespace platform::codec::internal {
 
@@ -157,9 +161,11 @@ int encodeJpegFile(const char* path, const std::uint8_t* pixels, int width, int 
     if (jpegLibrary() == nullptr) {
         return kCodecWriteFailed;
     }
-    // Written beside the path and renamed over it, so that a failure leaves any old file intact.
-    const std::string temporary = std::string(path) + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    // Compressed into memory, then saved by the safe writer: a patient's picture is private,
+    // flushed, and there whole or not at all, any old file intact after a failure.
+    char* compressed = nullptr;
+    std::size_t compressedSize = 0;
+    std::FILE* file = open_memstream(&compressed, &compressedSize);
     if (file == nullptr) {
         return kCodecWriteFailed;
     }
@@ -174,11 +180,13 @@ int encodeJpegFile(const char* path, const std::uint8_t* pixels, int width, int 
     if (std::fclose(file) != 0 && result == kCodecOk) {
         result = kCodecWriteFailed;
     }
-    if (result == kCodecOk && std::rename(temporary.c_str(), path) != 0) {
-        result = kCodecWriteFailed;
-    }
-    if (result != kCodecOk) {
-        std::remove(temporary.c_str());
+    const std::unique_ptr<char, decltype(&std::free)> held(compressed, &std::free);
+    if (result == kCodecOk) {
+        try {
+            saveFile(path, std::string_view(compressed, compressedSize));
+        } catch (const FileError&) {
+            result = kCodecWriteFailed;
+        }
     }
     return result;
 }

@@ -26,7 +26,8 @@ std::string marker() {
 }
 
 bool isKey(const std::string& key) {
-    return key == "FileDescription" || key == "ProductVersion" || key == "LegalCopyright";
+    return key == "FileDescription" || key == "ProductVersion" || key == "LegalCopyright" ||
+           key == "BuildDate";
 }
 
 // Parses the texts after a marker; nothing unless they form a complete block.

@@ -8,7 +8,8 @@ namespace platform {
 
 /// Our binaries carry their version texts in a block of their own (section ".kyver", made by
 /// ky_embed_version in CMake): a marker, then "Key=Value" texts each ending with a zero byte,
-/// then an empty text. Keys: FileDescription, ProductVersion, LegalCopyright.
+/// then an empty text. Keys: FileDescription, ProductVersion, LegalCopyright and BuildDate (the
+/// time the build was configured, as "Dec 22 2021 09:51:14").
 ///
 /// Reads the block of a file; nothing when the file has none or cannot be read. In an ELF file
 /// (a program or library) only its section ".kyver" is read, found through the section table,

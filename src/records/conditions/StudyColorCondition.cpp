@@ -1,5 +1,6 @@
 #include "records/conditions/StudyColorCondition.h"
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "records/study/StudyInfo.h"
@@ -8,10 +9,9 @@
 
 namespace {
 
-constexpr unsigned kTodayMessage = 183;
-constexpr unsigned kDaysAgoMessage = 184;
-constexpr unsigned kDaysMessage = 185;
-constexpr unsigned kAndMessage = 186;
+constexpr unsigned kTodayMessage = msg::kToday183;
+constexpr unsigned kDaysAgoMessage = msg::kDaysAgo184;
+constexpr unsigned kDaysMessage = msg::kDays185;
 
 constexpr platform::gfx::ColorRef kBlack = platform::gfx::makeRgb(0, 0, 0);
 constexpr platform::gfx::ColorRef kWhite = platform::gfx::makeRgb(255, 255, 255);
@@ -106,7 +106,7 @@ std::string StudyColorCondition::getDisplayText() const {
     const std::string sentence = StudyConditionList::getDisplayText();
     if (!sentence.empty()) {
         if (!text.empty()) {
-            text += util::getMessage(kAndMessage);
+            text += util::getMessage(msg::kAnd);
         }
         text += sentence;
     }

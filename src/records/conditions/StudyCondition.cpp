@@ -1,6 +1,7 @@
 #include "records/conditions/StudyCondition.h"
 
 #include "core/db/SqlEscape.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/text/DateUtil.h"
 #include "core/text/Numbers.h"
@@ -117,7 +118,7 @@ constexpr FieldSeed kFieldSeeds[] = {
 constexpr const char* kOperatorTokens[StudyCondition::kOperatorCount] = {
     "=", "!=", "in", "nin", "of", "nof", ">", "<", ">=", "<=", "top", "ntop", "btm", "nbtm"};
 
-constexpr unsigned kFirstOperatorMessage = 893;
+constexpr unsigned kFirstOperatorMessage = msg::kIs;
 
 std::vector<StudyConditionField> buildCatalogue() {
     std::vector<StudyConditionField> rows;

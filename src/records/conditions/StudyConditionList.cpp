@@ -1,14 +1,12 @@
 #include "records/conditions/StudyConditionList.h"
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 
 #include <memory>
 
 namespace {
-
-constexpr unsigned kListAndMessage = 186;
-constexpr unsigned kListOrMessage = 187;
 
 std::string condKey(int n) {
     return "Cond" + std::to_string(n);
@@ -74,7 +72,7 @@ std::string StudyConditionList::getDisplayText() const {
     std::string text;
     for (const StudyCondition* condition : *this) {
         if (!text.empty()) {
-            text += util::getMessage(condition->isOr() ? kListOrMessage : kListAndMessage);
+            text += util::getMessage(condition->isOr() ? msg::kOr : msg::kAnd);
         }
         text += condition->getDisplayText();
     }

@@ -155,7 +155,8 @@ void SeriesInfo::deriveDisplayDate() {
 
 void SeriesInfo::deriveHasImageText() {
     const ColumnText marker = getValue(SeriesColumn::HasImageMarker);
-    setValue(SeriesColumn::SopExistsStatus, util::getMessage(marker.empty() || marker == "0" ? 3025 : 3026));
+    setValue(SeriesColumn::SopExistsStatus,
+             util::getMessage(marker.empty() || marker == "0" ? msg::kN : msg::kY3026));
 }
 
 void SeriesInfo::addImages(const ImageInfoList& images, bool reverse) {

@@ -256,7 +256,7 @@ void StudyInfo::buildDerivedValues() {
 
     const ColumnText sopExists = getValue(StudyColumn::SopExistsCode);
     setValue(StudyColumn::SopExistsStatus,
-             util::getMessage(sopExists.empty() || sopExists == "0" ? 3060 : 3061));
+             util::getMessage(sopExists.empty() || sopExists == "0" ? msg::kNo : msg::kYes));
     const auto bodyPartNames = StudySourceNames::instance().bodyPartGroupNames;
     setValue(StudyColumn::BodyPartGroup,
              bodyPartNames ? bodyPartNames(getValue(StudyColumn::BodyPartGroupMask).str()) : std::string());

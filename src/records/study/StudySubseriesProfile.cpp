@@ -19,11 +19,11 @@ using Profile = FOR_SUBSERIES_STILLIMAGE::ProfileDataForStillImage;
 using Images = std::vector<ImageInfo*>;
 
 // Trace categories and messages.
-constexpr unsigned kCategoryAll = 3062;
-constexpr unsigned kCategoryStill = 3065;
-constexpr unsigned kCategoryVideo = 3042;
-constexpr unsigned kCategoryMammo = 3070;
-constexpr unsigned kCategoryProfile = 1546;
+constexpr unsigned kCategoryAll = msg::kAll;
+constexpr unsigned kCategoryStill = msg::kStaticImages;
+constexpr unsigned kCategoryVideo = msg::kVideo;
+constexpr unsigned kCategoryMammo = msg::kMammo;
+constexpr unsigned kCategoryProfile = msg::kProfile;
 const char* const kVendorRoot = "1.2.392.200036.9116";
 
 std::string message(unsigned id) {
@@ -282,7 +282,8 @@ void StudyInfo::applySubseriesProfile(bool enabled, const SubseriesRules* settin
         } else if (!settings->isSubseriesDisabled()) {
             const bool split = applyStillImageProfiles(*settings);
             m_subSeriesState = split ? 2 : 1;
-            writeSubseriesTrace(this, settings, message(kCategoryStill), message(split ? 3066 : 3067));
+            writeSubseriesTrace(this, settings, message(kCategoryStill),
+                                message(split ? msg::kOrdinarySplitSubseries : msg::kNotSplitSubseries));
             sortAllImages();
         } else {
             writeSubseriesTrace(this, settings, message(kCategoryStill), message(msg::kDoNothing));
