@@ -1,10 +1,7 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-class QIDOQueryCondition;
-class QueryCondition;
 struct SearchRequest;
 class ZubRequester;
 
@@ -32,12 +29,6 @@ public:
 
     virtual void setLocalCondition(const std::string& where) = 0;
     virtual void setServerCondition(ZubRequester& requester, const std::string& where) = 0;
-    /// The image server's condition without its patient-ID clause.
-    virtual void setServerSecondCondition(ZubRequester& requester, const std::string& where) = 0;
-    virtual void setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& ids) = 0;
-    /// Keeps a copy of the condition.
-    virtual void setDicomCondition(const QueryCondition& condition) = 0;
-    virtual void setQidoCondition(const QIDOQueryCondition& condition) = 0;
 
     /// Searches every chosen source with its condition; false when the search failed.
     virtual bool doSearch() = 0;

@@ -39,10 +39,6 @@ public:
     void setServerCondition(ZubRequester& requester, const std::string& where) override {
         server.emplace_back(&requester, where);
     }
-    void setServerSecondCondition(ZubRequester&, const std::string&) override {}
-    void setServerPatientIds(ZubRequester&, const std::vector<std::string>&) override {}
-    void setDicomCondition(const QueryCondition&) override {}
-    void setQidoCondition(const QIDOQueryCondition&) override {}
     bool doSearch() override {
         ++searches;
         return true;

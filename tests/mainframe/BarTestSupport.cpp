@@ -57,14 +57,6 @@ void RecordingDocument::setServerCondition(ZubRequester& requester, const std::s
     server[requester.getName()] = where;
 }
 
-void RecordingDocument::setServerSecondCondition(ZubRequester& requester, const std::string& where) {
-    second[requester.getName()] = where;
-}
-
-void RecordingDocument::setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& list) {
-    ids[requester.getName()] = list;
-}
-
 bool RecordingDocument::search(const SearchRequest& given) {
     clearConditions();
     request = given;

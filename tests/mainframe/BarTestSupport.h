@@ -62,10 +62,6 @@ public:
     void setServerQuery(bool on, const std::string& names) override;
     void setLocalCondition(const std::string& where) override { local = where; }
     void setServerCondition(ZubRequester& requester, const std::string& where) override;
-    void setServerSecondCondition(ZubRequester& requester, const std::string& where) override;
-    void setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& list) override;
-    void setDicomCondition(const QueryCondition& condition) override { dicom = condition; }
-    void setQidoCondition(const QIDOQueryCondition& condition) override { qido = condition; }
     bool doSearch() override {
         ++searches;
         return searchResult;
