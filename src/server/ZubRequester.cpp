@@ -223,7 +223,7 @@ template <typename Body> auto ZubRequester::withConnection(Body body) {
     } catch (const HttpError& e) {
         if (m_subServer)
             m_offline = true;
-        throw NetworkFailure{e.code(), e.what()};
+        throw NetworkFailure{e.code(), httpFailureText(e.code(), e.what())};
     }
 }
 
