@@ -129,8 +129,8 @@ private:
             offset += made;
         }
     }
-    /// Throws std::runtime_error when a page that may make room more records is about to make
-    /// another after made.
+    /// Throws std::runtime_error when a page that has made records is about to make one more
+    /// than the room the search left it.
     static void checkSearchRoom(int made, std::size_t room);
     static void refuseFurtherPages(LogWriter* log);
     int readStudiesJson(const QIDOAnswerPart& part, ZubRequester* requester, StudyInfoList& list,

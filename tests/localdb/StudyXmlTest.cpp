@@ -332,7 +332,8 @@ TEST_P(StudyXmlImport, OversizedDenseAndNonRegularIndexesAreRefused) {
         {fifo, "not a regular file " + fifo},
     };
     for (const auto& [path, line] : cases) {
-        auto import = std::async(std::launch::async, [&, index = path] { return at.db->importStudiesXml(index); });
+        auto import =
+            std::async(std::launch::async, [&, index = path] { return at.db->importStudiesXml(index); });
         if (import.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
             ADD_FAILURE() << "the import waits on " << path;
             kytest::writeFile(path, "<doc/>"); // opening it for writing lets the import go on

@@ -233,7 +233,8 @@ TEST(QIDOClientPaging, EndlessPagingEndsAtTheSearchBounds) {
         EXPECT_FALSE(server->searchStudy(nullptr, list, "", logs.log.get(), 0)) << perPage;
         EXPECT_EQ(list.size(), studies) << perPage;
         const std::string text = logs.mainText();
-        EXPECT_NE(text.find(line), std::string::npos) << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+        EXPECT_NE(text.find(line), std::string::npos)
+            << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
     }
 }
 

@@ -220,9 +220,11 @@ TEST_F(QIDOQueries, XmlAnswersOfMorePartsThanRecordsFailTheirQuery) {
         tooMany.body += "--B\r\n\r\n<NativeDicomModel/>\r\n";
     tooMany.body += "--B--\r\n";
     DicomWebStub::Answer oneSeries = tooMany;
-    oneSeries.body = "--B\r\n\r\n<NativeDicomModel><DicomAttribute tag=\"0020000E\" vr=\"UI\"><Value number=\"1\">"
-                     "1.2.3.1</Value></DicomAttribute></NativeDicomModel>\r\n--B--\r\n";
-    const std::string line = "analysis error: The answer holds more than 100000 records; it was not read further.";
+    oneSeries.body =
+        "--B\r\n\r\n<NativeDicomModel><DicomAttribute tag=\"0020000E\" vr=\"UI\"><Value number=\"1\">"
+        "1.2.3.1</Value></DicomAttribute></NativeDicomModel>\r\n--B--\r\n";
+    const std::string line =
+        "analysis error: The answer holds more than 100000 records; it was not read further.";
     const std::string xml = "QIDO_ACCEPT_TYPE=1\nQUERY=true\n";
     const struct {
         std::string path;
