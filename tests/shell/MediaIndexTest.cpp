@@ -396,6 +396,19 @@ TEST_F(MediaIndex, TheRecordsEdgeCases) {
     EXPECT_NE(log.find("open DICOMDIR: " + home.file("media1/DICOMDIR")), std::string::npos);
 }
 
+TEST_F(MediaIndex, ARecordInACharacterSetOfItsOwnIsIndexedInIt) {
+    // The directory declares no set, the study record Cyrillic: its patient reads as written.
+    const std::string media = home.file("cyrillic/");
+    makeEmptyFiles(media, {"A"});
+    const std::string study = std::string("(0008,0005) CS [ISO_IR 144]\n(0010,0010) PN [\xBB\xEE\xDA") +
+                              "ce\xDC\xD1yp\xD3]\n" + kStudy;
+    const std::string dicomDir = writeDicomDir(
+        media + "DICOMDIR", {{"STUDY", "", study.c_str()}, {"SERIES", "", kSeries}, {"IMAGE", "A", kImage1}});
+    ASSERT_EQ(outcome(app, dicomDir, media), "index: [file] version fullpath [1.2.3] STUDYINFO 1.2.3.1.1 ");
+    const std::string index = kytest::readFile(app.getProfilePath("") + "index.kyx");
+    EXPECT_NE(index.find("STUDYINFO=P1,,,\xD0\x9B\xD1\x8E\xD0\xBA\x63\x65"), std::string::npos) << index;
+}
+
 TEST(MediaIndexFileIds, ResolveUnderTheMediaFolderOnly) {
     kytest::TempDir dir;
     makeEmptyFiles(dir.file(""), {"Dicom/Sub/im1", "Dicom/Sub/im2", "Dicom/Sub/IM2", "outside", "media/in"});
