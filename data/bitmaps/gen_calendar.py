@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the date-range calendar's bitmap resource (146) as a 24-bit .bmp: gen_calendar.py OUT.bmp.
 
-232 x 53 pixels. Rows 0-26: the header band with the weekday names, Sunday first, one 33-pixel
-column each (the first 34 wide). Rows 27-52: six cell backgrounds, 33 pixels apart, at x = 0
-normal day, 33 day in the range, 66 Sunday, 99 Saturday, 132 day of another month, 165 today;
+232 x 53 pixels. Rows 0-26: the header band, on which the calendar writes the weekday names in
+the interface's language, Sunday first, one 33-pixel column each (the first 34 wide). Rows 27-52:
+six cell backgrounds, 33 pixels apart, at x = 0 normal day, 33 day in the range, 66 Sunday, 99 Saturday, 132 day of another month, 165 today;
 each begins with a one-pixel grid line, which the grid's next cell uses as its right edge."""
 import struct
 import sys
@@ -24,34 +24,10 @@ CELLS = [
     (224, 224, 224),  # another month
     (204, 255, 204),  # today
 ]
-NAME_COLOURS = [(200, 0, 0)] + [(0, 0, 0)] * 5 + [(0, 0, 200)]
-
-# 5 x 7 capitals of the weekday names' first two letters.
-GLYPHS = {
-    "S": ["#####", "#....", "#....", "#####", "....#", "....#", "#####"],
-    "U": ["#...#", "#...#", "#...#", "#...#", "#...#", "#...#", "#####"],
-    "M": ["#...#", "##.##", "#.#.#", "#...#", "#...#", "#...#", "#...#"],
-    "O": ["#####", "#...#", "#...#", "#...#", "#...#", "#...#", "#####"],
-    "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
-    "W": ["#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"],
-    "E": ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
-    "H": ["#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
-    "F": ["#####", "#....", "#....", "####.", "#....", "#....", "#...."],
-    "R": ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
-    "A": [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
-}
-NAMES = ["SU", "MO", "TU", "WE", "TH", "FR", "SA"]
 
 
 def calendar():
     pixels = [[HEADER_FACE] * WIDTH for _ in range(HEIGHT)]
-    for column, name in enumerate(NAMES):
-        left = 0 if column == 0 else CELL * column + 1
-        for index, letter in enumerate(name):
-            for dy, line in enumerate(GLYPHS[letter]):
-                for dx, c in enumerate(line):
-                    if c == "#":
-                        pixels[10 + dy][left + 10 + index * 7 + dx] = NAME_COLOURS[column]
     for x in range(WIDTH):
         pixels[HEADER - 1][x] = GRID
     for style, colour in enumerate(CELLS):

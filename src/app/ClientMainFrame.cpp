@@ -320,9 +320,11 @@ void ClientMainFrame::showControlBars() {
 
 void ClientMainFrame::createSearchBar() {
     if (m_search.createBar(m_barHolder, [this](int id) { onCommand(static_cast<unsigned>(id)); })) {
-        // The form places its controls itself: the tool bar keeps the size it has.
+        // The form places its controls itself: the tool bar keeps at least the size it has and
+        // gives it the window's width, so that its right-aligned buttons follow the window.
         QWidget* form = m_search.bar().form();
         form->setMinimumSize(form->size());
+        form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_barHolder->addWidget(form);
     }
 }

@@ -315,13 +315,11 @@ void CCoolMenu::drawItem(gfx::Dc& dc, const Item& item, const gfx::Rect& rc) {
                 }
             }
         }
-        if (icon) {
-            frame = Frame::Sunken;
-        } else {
-            icon = m_checkIcon.isNull() ? nullptr : &m_checkIcon;
-            iconDisabled = item.grayed;
-            frame = hot ? Frame::Raised : Frame::None;
-        }
+        // The check mark takes the icon's place: a frame round an icon alone is too faint to
+        // tell a checked entry from the others.
+        frame = icon ? Frame::Sunken : hot ? Frame::Raised : Frame::None;
+        icon = m_checkIcon.isNull() ? icon : &m_checkIcon;
+        iconDisabled = item.grayed;
     } else if (item.checked) {
         if (!m_checkIcon.isNull()) {
             const int x = rc.left + (m_boxWidth - m_iconWidth) / 2;

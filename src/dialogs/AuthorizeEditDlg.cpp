@@ -364,10 +364,10 @@ bool AuthorizeEditDlg::onInitDialog() {
     hideByOptions();
     fillReportGroups();
     for (const char* kind : {"ファイル出力", "直接CD作成", "パブリッシャー"})
-        controls.addItem(kOutputKind, kind);
+        controls.addItem(kOutputKind, util::localText(kind));
     for (const char* mode :
          {"常に選択する", "他施設紹介用のみ", "患者参照用のみ", "研究用のみ", "Advancedモードのみ"})
-        controls.addItem(kSaveMode, mode);
+        controls.addItem(kSaveMode, util::localText(mode));
     if (single()) {
         const LoginInfo& user = *m_users.front();
         controls.setText(kName, user.userName);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
@@ -116,8 +117,8 @@ bool ConfigConditionPage::onInitDialog() {
     for (unsigned title : kColumnTitles)
         list->columns.push_back(util::getMessage(title));
     for (const auto& button : kDateButtons)
-        for (const char* unit : {"日間", "日前"})
-            controls.addItem(button.unit, unit);
+        for (const unsigned unit : {msg::kDays185, msg::kDaysAgo184})
+            controls.addItem(button.unit, util::getMessage(unit));
     return true;
 }
 

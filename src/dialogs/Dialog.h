@@ -72,6 +72,9 @@ public:
     /// Where the dialog asks its window to be, applied after initialisation; none keeps the
     /// widget's own placement.
     std::optional<platform::gfx::RECT> placement;
+    /// False when the placement's size is only the template's (no size the user gave before):
+    /// the dialog then still widens for its list rows.
+    bool placementSizeKept = true;
     /// The client area's size the dialog asks for; none keeps the template's.
     std::optional<std::pair<int, int>> clientSize;
     /// The widget showing the dialog, for controls made at run time (modality check boxes);

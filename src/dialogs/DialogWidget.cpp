@@ -91,6 +91,8 @@ public:
         QObject::connect(m_check, &QCheckBox::toggled, m_edit, &QWidget::setEnabled);
     }
     bool isTime() const { return m_timeOnly; }
+    /// The width at which the field shows its whole date or time beside the check box.
+    int neededWidth() const { return width() - m_edit->width() + platform::ui::neededWidth(*m_edit); }
     int date() const { return m_check->isChecked() ? dateOf(m_edit->date()) : 0; }
     int time() const { return m_check->isChecked() ? timeOf(m_edit->time()) : -1; }
     void setDate(int yyyymmdd) {
@@ -234,6 +236,8 @@ int neededWidthOf(const QWidget& widget) {
             needed = std::max(needed, face->width() - caption.room.width() + caption.width);
         return needed;
     }
+    if (const auto* picker = dynamic_cast<const DatePicker*>(&widget))
+        return picker->neededWidth();
     return platform::ui::neededWidth(widget);
 }
 
@@ -611,13 +615,8 @@ int DialogWidget::fitTexts() {
 int DialogWidget::rowsLacking() const {
     int lacking = 0;
     for (const QListWidget* list : findChildren<QListWidget*>(Qt::FindDirectChildrenOnly)) {
-        const QFontMetrics metrics(list->font());
-        // A row's check box and the frame's margins beside the text.
-        const int extra = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) +
-                          4 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list);
         for (int row = 0; row < list->count(); ++row)
-            lacking = std::max(lacking, metrics.horizontalAdvance(list->item(row)->text()) + extra -
-                                            list->viewport()->width());
+            lacking = std::max(lacking, platform::ui::entryWidth(*list, row) - list->viewport()->width());
     }
     // No wider than the screen lets it grow.
     const int room =
@@ -654,7 +653,8 @@ void DialogWidget::initialise() {
     // A text that reaches the dialog's edge widens the dialog (templates are made for Japanese).
     for (int round = 0; round < kFitRounds; ++round) {
         // A size the user gave the dialog before stays as it was.
-        const bool rowsWiden = m_dialog.dialogTemplate().resizable && !m_dialog.placement;
+        const bool rowsWiden =
+            m_dialog.dialogTemplate().resizable && (!m_dialog.placement || !m_dialog.placementSizeKept);
         const int lacking = std::max(fitTexts(), rowsWiden ? rowsLacking() : 0);
         if (lacking <= 0)
             break;

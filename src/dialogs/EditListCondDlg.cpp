@@ -59,8 +59,8 @@ EditListCondDlg::EditListCondDlg(const DialogContext& context, StudyColorConditi
       m_rows(rowsFor(condition)), m_fields(offeredFields(context.edition, context.judgement)) {}
 
 bool EditListCondDlg::onInitDialog() {
-    controls.addItem(kUnit, "日前");
-    controls.addItem(kUnit, "日間");
+    controls.addItem(kUnit, util::getMessage(msg::kDaysAgo184));
+    controls.addItem(kUnit, util::getMessage(msg::kDays185));
     if (m_condition.dateTerm < 0) {
         controls.setChecked(kDateCheck, false);
         controls.setText(kDays, "");

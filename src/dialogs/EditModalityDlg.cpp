@@ -1,6 +1,7 @@
 #include "dialogs/EditModalityDlg.h"
 
 #include "core/messages/MessageIds.h"
+#include "core/messages/Messages.h"
 #include "core/text/TextUtil.h"
 #include "platform/base/MessageBox.h"
 #include "records/study/ModalityInfo.h"
@@ -85,7 +86,7 @@ int EditModalityDlg::positionOfIndex(int index) {
 
 bool EditModalityDlg::onInitDialog() {
     for (const char* item : {"先頭から", "中間から", "末尾から"})
-        controls.addItem(kThumbnailFrom, item);
+        controls.addItem(kThumbnailFrom, util::localText(item));
     controls.select(kThumbnailFrom, 0);
     if (m_modality != nullptr) {
         controls.setText(kCode, m_modality->code);

@@ -81,6 +81,7 @@ bool LogQueryFromDlg::onInitDialog() {
         addRow(Source::ThinSlice, {},
                fillPattern(" %s <%s>", {thinSliceServer.getName(), thinSliceServer.getHost()}), thinSlice);
     placement = placedRect(m_context.previousIni, kRectKey, windowRect, m_x, m_y);
+    placementSizeKept = hasRememberedRect(m_context.previousIni, kRectKey);
     return true;
 }
 

@@ -88,6 +88,7 @@ bool QueryFromDlg::onInitDialog() {
     }
     // The remembered size, placed with its top-left corner on the position.
     placement = placedRect(m_context.previousIni, kQueryFromDlgRectKey, windowRect, m_x, m_y);
+    placementSizeKept = hasRememberedRect(m_context.previousIni, kQueryFromDlgRectKey);
     return true;
 }
 

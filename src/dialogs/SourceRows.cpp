@@ -34,13 +34,19 @@ void appendName(std::string& list, const std::string& name) {
     list += name;
 }
 
+bool hasRememberedRect(const IniFile* previous, const std::string& key) {
+    if (previous == nullptr)
+        return false;
+    const platform::gfx::Rect saved = previous->getRect("PALETTE", key, {});
+    return saved.left != 0 || saved.top != 0 || saved.right != 0 || saved.bottom != 0;
+}
+
 platform::gfx::RECT placedRect(const IniFile* previous, const std::string& key,
                                const platform::gfx::RECT& current, int x, int y) {
     platform::gfx::RECT rect = current;
-    if (previous != nullptr) {
+    if (hasRememberedRect(previous, key)) {
         const platform::gfx::Rect saved = previous->getRect("PALETTE", key, {});
-        if (saved.left != 0 || saved.top != 0 || saved.right != 0 || saved.bottom != 0)
-            rect = {saved.left, saved.top, saved.right, saved.bottom};
+        rect = {saved.left, saved.top, saved.right, saved.bottom};
     }
     return {x, y, x + rect.right - rect.left, y + rect.bottom - rect.top};
 }

@@ -20,6 +20,8 @@ bool nameListed(const std::string& list, const std::string& name);
 void appendName(std::string& list, const std::string& name);
 /// The rectangle of "PALETTE" / key in the previous values (the current one when missing or
 /// all zero), moved so its top-left corner lies at x, y.
+/// True when the previous values hold a rectangle (not all zero) under "PALETTE" / key.
+bool hasRememberedRect(const IniFile* previous, const std::string& key);
 platform::gfx::RECT placedRect(const IniFile* previous, const std::string& key,
                                const platform::gfx::RECT& current, int x, int y);
 

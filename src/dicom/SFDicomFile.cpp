@@ -38,6 +38,18 @@ std::uint8_t* firstBlock() {
     return block.get();
 }
 
+// Whether the bytes at start read as the first element of an explicit VR big-endian data set:
+// a group number below 0100 in big-endian order, then the two upper-case letters of a VR.
+bool startsExplicitBigEndian(ZubStream& stream, std::uint64_t start) {
+    constexpr std::size_t kHeader = 6;
+    unsigned char bytes[kHeader] = {};
+    if (!stream.seek(static_cast<std::int64_t>(start), 0) || stream.read(bytes, kHeader) != kHeader) {
+        return false;
+    }
+    auto upper = [](unsigned char c) { return c >= 'A' && c <= 'Z'; };
+    return bytes[0] == 0 && bytes[1] != 0 && upper(bytes[4]) && upper(bytes[5]);
+}
+
 } // namespace
 
 SFDicomFile::SFDicomFile(const CTagDic* dictionary) : m_dictionary(dictionary) {}
@@ -260,7 +272,11 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
         if (!stream.seek(static_cast<std::int64_t>(start), 0)) {
             return fail(log, message(kMsgStreamSize, static_cast<long>(length)));
         }
-        return read(stream, length, deferPixels, uids::kExplicitVRLittleEndian, log, errors);
+        if (read(stream, length, deferPixels, uids::kExplicitVRLittleEndian, log, errors)) {
+            return true;
+        }
+        // Only a meta header can name big endian: say that it is what is missing.
+        return startsExplicitBigEndian(stream, start) ? fail(log, message(kMsgBigEndianWithoutMeta)) : false;
     }
     createCharsetControl();
     if (errors) {

@@ -35,6 +35,7 @@ void SFElementSetList::erase(std::size_t i) {
 
 void SFElementSet::clear() {
     m_groups.clear();
+    m_itemCharset.reset();
     m_modified = false;
 }
 
@@ -46,6 +47,7 @@ void SFElementSet::copyFrom(const SFElementSet& source, bool skipPixelBytes) {
     for (const auto& g : source.m_groups) {
         m_groups.push_back(g->clone(skipPixelBytes));
     }
+    m_itemCharset = source.m_itemCharset;
     m_modified = source.m_modified;
 }
 
@@ -87,7 +89,7 @@ SFElementBase* SFElementSet::getElement(std::uint16_t group, std::uint16_t eleme
 std::string SFElementSet::getString(std::uint16_t group, std::uint16_t element,
                                     const MultibyteCtrl* ctrl) const {
     SFElementBase* e = getElement(group, element);
-    return e ? e->toString(ctrl, 0, false) : std::string();
+    return e ? e->toString(ctrl ? charsetFor(ctrl) : nullptr, 0, false) : std::string();
 }
 
 std::string SFElementSet::getTrimmedString(std::uint16_t group, std::uint16_t element,
@@ -269,6 +271,11 @@ void SFElementSet::releaseFrames() {
 }
 
 void SFElementSet::collectText(MultibyteCtrl& ctrl) const {
+    // An item in a character set of its own keeps its (0008,0005): its texts say nothing of the
+    // data set's, and the conversions for the data set leave them as they are.
+    if (m_itemCharset) {
+        return;
+    }
     for (const auto& g : m_groups) {
         for (std::size_t i = 0; i < g->getElementCount(); ++i) {
             g->getElementAt(i)->collectText(ctrl);
@@ -277,6 +284,9 @@ void SFElementSet::collectText(MultibyteCtrl& ctrl) const {
 }
 
 bool SFElementSet::convertCharset(MultibyteCtrl* ctrl) {
+    if (m_itemCharset) {
+        return false;
+    }
     bool any = false;
     for (auto& g : m_groups) {
         for (std::size_t i = 0; i < g->getElementCount(); ++i) {
@@ -290,7 +300,7 @@ bool SFElementSet::convertCharset(MultibyteCtrl* ctrl) {
 }
 
 bool SFElementSet::normalizeText(bool keepKanji, bool keepKatakana) {
-    if (keepKanji && keepKatakana) {
+    if ((keepKanji && keepKatakana) || m_itemCharset) {
         return false;
     }
     bool any = false;
@@ -339,7 +349,7 @@ bool SFElementSet::validate(SFErrorList* errors, const CTagDic* dictionary, cons
                     allPassed = false;
                 }
             }
-            if (!e->validate(errors, dictionary, ctrl)) {
+            if (!e->validate(errors, dictionary, charsetFor(ctrl))) {
                 allPassed = false;
             }
         }

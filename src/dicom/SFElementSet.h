@@ -56,7 +56,9 @@ public:
 
     // Lookup and typed getters: an absent element gives the default and creates nothing.
     SFElementBase* getElement(std::uint16_t group, std::uint16_t element) const;
-    /// The whole value as display text (text VRs decoded through ctrl when one is given).
+    /// The whole value as display text (text VRs decoded when a control is given: through the
+    /// set's own control when it is a sequence item with a character set of its own, or nested
+    /// in one, else through ctrl).
     std::string getString(std::uint16_t group, std::uint16_t element,
                           const MultibyteCtrl* ctrl = nullptr) const;
     std::string getTrimmedString(std::uint16_t group, std::uint16_t element,
@@ -68,6 +70,12 @@ public:
     SFElementSQ* getSequence(std::uint16_t group, std::uint16_t element) const;
     SFElementSet* getSequenceItem(std::uint16_t group, std::uint16_t element, int index) const;
     bool hasPixelData() const;
+    /// The control that decodes this set's texts: the set's own where it is a sequence item that
+    /// declares its own Specific Character Set (0008,0005), or is nested in one; else inherited
+    /// (the control of the data set around it, which callers hold).
+    const MultibyteCtrl* charsetFor(const MultibyteCtrl* inherited) const {
+        return m_itemCharset ? m_itemCharset.get() : inherited;
+    }
     /// The first item of a functional group macro sequence inside the first item of the Shared
     /// Functional Groups Sequence (5200,9229); null when any level is missing or empty.
     SFElementSet* getSharedFunctionalGroup(std::uint16_t group, std::uint16_t element) const;
@@ -191,7 +199,16 @@ protected:
 
 private:
     bool parseElements(ZubStream& stream, const ReadContext& context, std::uint64_t length);
+    /// After the parse of a top-level set: gives every item the control of the character set it
+    /// declares, or that of the item around it, and in an implicit stream the VR of the
+    /// attributes whose VR is "US or SS" that Pixel Representation (0028,0103) gives (the
+    /// item's own, else the one around it; -1 when none is known).
+    void settleItems(const std::shared_ptr<const MultibyteCtrl>& inherited, int pixelRepresentation,
+                     bool implicitVR, int depth);
 
     std::vector<std::unique_ptr<SFElementGroup>> m_groups;
+    /// The control of a sequence item's own character set (also of the items it nests); null
+    /// where the data set's control applies.
+    std::shared_ptr<const MultibyteCtrl> m_itemCharset;
     bool m_modified = false;
 };

@@ -49,6 +49,9 @@ bool SFElementSet::parse(ZubStream& stream, const ReadContext& context, std::uin
     // A group whose only element was a dropped group length, or whose first element could not
     // be read, must not stay behind empty: it would still count in encoded lengths.
     std::erase_if(m_groups, [](const auto& g) { return g->isEmpty(); });
+    if (context.depth == 0) {
+        settleItems(nullptr, -1, context.encoding == kImplicitLittle, 0);
+    }
     return ok;
 }
 

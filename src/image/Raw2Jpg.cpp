@@ -70,13 +70,14 @@ Raw2Jpg::Raw2Jpg(const platform::codec::CodecEntries& entries) : m_entries(entri
 
 bool Raw2Jpg::decode(int type, const std::uint8_t* data, std::size_t length, int width, int height,
                      int bitsStored, int bitsAllocated, int samplesPerPixel, void* output,
-                     std::size_t outputBytes, bool dibLayout, bool isSigned) {
+                     std::size_t outputBytes, bool dibLayout, bool isSigned, bool labelledRgb) {
     const DecoderChoice choice = chooseDecoder(m_entries, type);
     if (choice.entry == nullptr) {
         failToLoad(choice.name);
     }
     auto target = targetOf(width, height, bitsStored, bitsAllocated, samplesPerPixel, output, outputBytes,
                            dibLayout, isSigned);
+    target.labelledRgb = labelledRgb;
     const int result = choice.entry(data, length, target);
     if (result == platform::codec::kCodecOk) {
         return target.colourConverted;

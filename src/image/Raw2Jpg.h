@@ -30,10 +30,11 @@ public:
     /// Decoder types: 1 JPEG 8-bit, 2 JPEG 12-bit, 3 lossless JPEG up to 8 bits, 4 lossless
     /// JPEG above 8 bits, 5 JPEG 2000, 6 JPEG-LS. Returns true when the codec already turned
     /// YCbCr colour into RGB (lossy JPEG, JPEG 2000 with its component transform), so that the
-    /// caller must not convert again.
+    /// caller must not convert again. labelledRgb: the data set names the samples RGB (see
+    /// `platform::codec::RawTarget::labelledRgb`).
     bool decode(int type, const std::uint8_t* data, std::size_t length, int width, int height, int bitsStored,
                 int bitsAllocated, int samplesPerPixel, void* output, std::size_t outputBytes, bool dibLayout,
-                bool isSigned);
+                bool isSigned, bool labelledRgb = false);
     /// Decodes DICOM RLE data.
     void decodeRle(const std::uint8_t* data, std::size_t length, int width, int height, int bitsStored,
                    int bitsAllocated, int samplesPerPixel, void* output, std::size_t outputBytes,

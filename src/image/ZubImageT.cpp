@@ -216,8 +216,10 @@ void ZubImageT<T>::loadCompressed(int decoderType, const std::uint8_t* data, std
     if (guard.get() == nullptr) {
         return;
     }
+    const bool labelledRgb = photometric == kRgb && palette == nullptr && m_samplesPerPixel == 3;
     Raw2Jpg::getInstance().decode(decoderType, data, length, m_width, m_height, m_bitsStored, m_bitsAllocated,
-                                  m_samplesPerPixel, guard.get(), m_pixels->getCount(), true, m_isSigned);
+                                  m_samplesPerPixel, guard.get(), m_pixels->getCount(), true, m_isSigned,
+                                  labelledRgb);
     finishSamples(guard.get(), overlay, overlayBitPosition, maskToBitsStored);
 }
 

@@ -32,20 +32,38 @@ namespace {
 /// buffer is made for it.
 constexpr std::uint64_t kMaxStreamedFrameBytes = std::uint64_t{1} << 30;
 
-/// The factory's code of a YBR interpretation; 0 when the text is none.
+constexpr int kJpegBaselineKind = 1;
+constexpr int kJpegExtendedKind = 2;
+constexpr int kYbrFull422Code = 7;
+
+/// The compression kinds that a decoder reads (JPEG, lossless JPEG, JPEG-LS, JPEG 2000, MPEG2
+/// and RLE); every other kind is read as uncompressed data.
+bool isDecodedKind(int compression) {
+    return compression >= 1 && compression <= 8 && compression != 4;
+}
+
+/// The bits allocated that the stored layouts hold: bytes of grey or colour, 16-bit grey.
+constexpr int kByteSamples = 8;
+constexpr int kWideSamples = 16;
+
+/// The factory's code of a YBR interpretation; 0 when the text is none. A lossy JPEG stream
+/// converts its own colour whatever the code, so it keeps its YBR code: the RGB code then tells
+/// the decoder that the samples are RGB.
 int ybrCode(const std::string& text, bool decodeYbr, int compression) {
     static const struct {
         const char* name;
         int code;
-        bool baselineAsRgb;
-    } kYbr[] = {{"YBR_FULL", 6, true}, {"YBR_FULL_422", 7, true}, {"YBR_PARTIAL_422", 8, false},
-                {"YBR_RCP", 9, false}, {"YBR_ICT", 10, false},    {"YBR_RCT", 11, false}};
+    } kYbr[] = {{"YBR_FULL", 6}, {"YBR_FULL_422", 7}, {"YBR_PARTIAL_422", 8},
+                {"YBR_RCP", 9},  {"YBR_ICT", 10},     {"YBR_RCT", 11}};
     for (const auto& y : kYbr) {
         if (text != y.name)
             continue;
-        if (!decodeYbr || (y.baselineAsRgb && compression == 1))
-            return 2;
-        return y.code;
+        if (compression == kJpegBaselineKind || compression == kJpegExtendedKind)
+            return y.code;
+        // Uncompressed YBR_FULL_422 holds two bytes a pixel: only its own layout reads it.
+        if (y.code == kYbrFull422Code && !isDecodedKind(compression))
+            return y.code;
+        return decodeYbr ? y.code : 2;
     }
     return 0;
 }
@@ -99,10 +117,39 @@ struct PixelLayout {
     int paletteBits = 8;
 };
 
+/// Refuses, with a message that says so, grey samples that no stored layout holds: fewer than 8
+/// bits allocated (packed bits) or more than 16. An absent Bits Allocated (0) is left as it is.
+bool holdsGreyBits(ImageInfo& record, const SFDicomFile& file) {
+    const int bits = file.getUShort(tags::kBitsAllocated);
+    if (bits == 0 || (bits >= kByteSamples && bits <= kWideSamples))
+        return true;
+    record.setError(1, imageText(msg::kBitsAllocatedUnsupported, bits));
+    return false;
+}
+
+/// Colour is read from 8-bit samples whatever the header says. Uncompressed data that holds
+/// the wider samples its Bits Allocated names is refused with a message that says so, rather
+/// than shown from the first bytes of each sample; data of the 8-bit size is read as it is.
+bool holdsColourSamples(ImageInfo& record, const SFDicomFile& file, int compression,
+                        const PixelLayout& layout, platform::gfx::Size size, std::size_t length) {
+    const int bits = file.getUShort(tags::kBitsAllocated);
+    if (layout.samplesPerPixel != 3 || !layout.palette.empty() || bits <= kByteSamples ||
+        isDecodedKind(compression))
+        return true;
+    const std::uint64_t narrow =
+        ZubImage::expectedRawSize(size, 3, kByteSamples, layout.photometric, nullptr, 8);
+    if (length < narrow * 2)
+        return true;
+    record.setError(1, imageText(msg::kWideColour));
+    return false;
+}
+
 bool readPixelLayout(ImageInfo& record, const SFDicomFile& file, int compression, PixelLayout& layout) {
     const std::string text = upperTrimmed(file.getString(tags::kPhotometricInterpretation));
     const bool decodeYbr = file.getDictionary() && file.getDictionary()->decodeYBR;
     if (text == "MONOCHROME1" || text == "MONOCHROME2" || text.empty()) {
+        if (!holdsGreyBits(record, file))
+            return false;
         layout.bitsAllocated = file.getUShort(tags::kBitsAllocated);
         layout.bitsStored = file.getUShort(tags::kBitsStored);
         layout.monochrome1 = text == "MONOCHROME1" && file.getString(tags::kSOPClassUID) !=
@@ -228,6 +275,8 @@ bool loadImage(ImageInfo& record, LogWriter* log, ZubStream* pixelStream, std::u
     std::vector<std::uint8_t> joined;
     util::SyncDataBuffer streamed;
     if (!framePixels(record, file, pixelStream, pixelLength, joined, streamed, data, length))
+        return false;
+    if (!holdsColourSamples(record, file, compression, layout, size, length))
         return false;
 
     int bitPosition = 0;

@@ -65,12 +65,14 @@ std::optional<std::vector<PathStep>> parsePath(const std::string& path) {
 }
 
 /// The element a path names: through the items of every step but the last, then the last
-/// step's element inside the last item. Null for a single step or anything missing.
-const SFElementBase* findByPath(const SFElementSet& file, const std::string& path) {
+/// step's element inside the last item (given in item). Null for a single step or anything
+/// missing.
+const SFElementBase* findByPath(const SFElementSet& file, const std::string& path,
+                                const SFElementSet*& item) {
     const auto steps = parsePath(path);
     if (!steps || steps->size() < 2)
         return nullptr;
-    const SFElementSet* item = &file;
+    item = &file;
     for (std::size_t i = 0; i + 1 < steps->size(); ++i) {
         const PathStep& step = (*steps)[i];
         item = item->getSequenceItem(step.group, step.element, step.item);
@@ -109,11 +111,14 @@ std::string getTagText(const ImageInfo& image, std::uint16_t group, std::uint16_
     const SFDicomFile* file = image.getDicom();
     if (!file)
         return {};
-    const SFElementBase* found = path.empty() ? file->getElement(group, element) : findByPath(*file, path);
+    const SFElementSet* item = file;
+    const SFElementBase* found =
+        path.empty() ? file->getElement(group, element) : findByPath(*file, path, item);
     if (!found)
         return {};
     const CTagDicItem* entry = dictionary ? dictionary->findItem(group, element) : nullptr;
-    const std::string text = elementText(*found, entry, file->getCharsetControl(), toDisplay);
+    const std::string text =
+        elementText(*found, entry, item->charsetFor(file->getCharsetControl()), toDisplay);
     if (applyFormat && entry)
         return tagformat::applyFormat(text, *entry);
     return text;

@@ -34,6 +34,8 @@ void transferToDicom(StudyListHost& host, StudyCommandHost& commands, StudyDialo
     choice.logger = host.logger();
     choice.showMessage = [](unsigned id) { platform::messageBox(util::getMessage(id)); };
     TransferDlg destinationDlg(destination, choice);
+    // The peers, the image server's own entry and the remembered choice, before it shows.
+    destinationDlg.init();
     if (!dialogs.chooseTransferDestination(parent, destinationDlg))
         return;
     CMovingDlg::Environment environment;

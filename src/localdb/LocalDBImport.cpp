@@ -8,6 +8,7 @@
 #include "core/files/LogWriter.h"
 #include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
+#include "core/streams/XmlTreeReader.h"
 #include "localdb/DBManager.h"
 #include "localdb/DBText.h"
 #include "platform/db/TsqlTranslator.h"
@@ -16,15 +17,18 @@
 #include "platform/os/SafeFile.h"
 
 #include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
-#include <sstream>
 
 namespace {
 
 using boost::property_tree::ptree;
+
+/// An index nests a study, its images and their values: a few levels (the tree's code recurses
+/// once per level). It holds what the exporting database held, so its size bounds the count.
+constexpr XmlTreeReader::Bounds kStudiesXmlBounds{64, SIZE_MAX};
 
 // LocalStudy columns after the key, in statement order, all text: the schema's list from the
 // patient ID to the create date.
@@ -112,8 +116,7 @@ void appendColumns(LocalDB& db, std::string& columns, std::string& values, std::
 bool LocalDB::importStudiesXml(const std::string& path) {
     ptree document;
     try {
-        std::istringstream stream(readStudiesXml(path));
-        boost::property_tree::read_xml(stream, document, 0);
+        document = XmlTreeReader::read(readStudiesXml(path), kStudiesXmlBounds);
     } catch (const std::exception&) {
         return false;
     }

@@ -4,6 +4,8 @@
 #include <span>
 
 #include "core/desktop/BitmapResources.h"
+#include "core/messages/MessageIds.h"
+#include "core/messages/Messages.h"
 #include "mainframe/CivilDay.h"
 #include "platform/gfx/BmpFile.h"
 #include "platform/gfx/Dc.h"
@@ -150,6 +152,21 @@ CalenderWnd::Cell CalenderWnd::cellAt(int row, int column) const {
     return {date, kNormal, kDayText};
 }
 
+void CalenderWnd::drawWeekdayNames(platform::gfx::Dc& dc) const {
+    // The names come from the message tables, so the header speaks the interface's language.
+    static constexpr unsigned kNames[kColumns] = {
+        msg::kWeekdaySunday,   msg::kWeekdayMonday, msg::kWeekdayTuesday, msg::kWeekdayWednesday,
+        msg::kWeekdayThursday, msg::kWeekdayFriday, msg::kWeekdaySaturday};
+    for (int column = 0; column < kColumns; ++column) {
+        const int x = columnLeft(column);
+        const int width = column == 0 ? kCellWidth + 1 : kCellWidth;
+        dc.setTextColor(column == 0 ? kSundayText : column == kColumns - 1 ? kSaturdayText : kDayText);
+        platform::gfx::Rect box{x, 0, x + width, kHeaderHeight - 1};
+        dc.drawText(util::getMessage(kNames[column]), box,
+                    platform::gfx::DT_CENTER | platform::gfx::DT_VCENTER | platform::gfx::DT_SINGLELINE);
+    }
+}
+
 platform::gfx::Bitmap CalenderWnd::drawImage() const {
     platform::gfx::Bitmap image(kWidth, kHeight);
     auto dc = platform::gfx::createMemoryDc(image);
@@ -158,6 +175,7 @@ platform::gfx::Bitmap CalenderWnd::drawImage() const {
     dc->bitBlt(0, 0, m_bitmap, {0, 0, kWidth, kHeaderHeight});
     dc->setFont(font);
     dc->setBkMode(platform::gfx::TRANSPARENT);
+    drawWeekdayNames(*dc);
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             const Cell cell = cellAt(row, column);

@@ -88,6 +88,8 @@ private:
     int todayNumber() const;
     /// 1 for a month that begins on a Sunday ... 7 on a Saturday.
     int firstWeekday() const;
+    /// Writes the weekday names on the header band, Sunday first.
+    void drawWeekdayNames(platform::gfx::Dc& dc) const;
     int daysInMonth() const;
 
     int m_rangeStart = 0;

@@ -11,6 +11,7 @@
 
 #include "mainframe/CommandTable.h"
 #include "mainframe/FrameParts.h"
+#include "platform/desktop/ScreenSaver.h"
 #include "platform/ipc/Window.h"
 #include "shell/ClientFrame.h"
 #include "shell/ProgressDlg.h"
@@ -67,7 +68,7 @@ public:
     void setTimers(FrameTimers* timers) { m_timers = timers; }
     /// Called once the window is destroyed (the program then ends its loop).
     void setOnDestroyed(std::function<void()> onDestroyed) { m_onDestroyed = std::move(onDestroyed); }
-    /// Whether the screen saver runs; never without one.
+    /// Whether the screen saver runs; the desktop is asked unless a query is set.
     void setScreenSaverQuery(std::function<bool()> query) { m_screenSaverRunning = std::move(query); }
     /// Called after the window changed in a way a screenshot should show (hints 101, 102).
     void setTitleListener(std::function<void(const std::string&)> listener) {
@@ -253,7 +254,7 @@ private:
     FrameMenus* m_menus = nullptr;
     std::unique_ptr<FrameTimers> m_loopTimers;
     std::function<void()> m_onDestroyed;
-    std::function<bool()> m_screenSaverRunning;
+    std::function<bool()> m_screenSaverRunning = platform::desktop::screenSaverRunning;
     std::function<void(const std::string&)> m_titleListener;
     FolderChooser m_folderChooser;
     ProgressViewMaker m_progressParent;

@@ -446,8 +446,8 @@ bool MainFrame::exportJudgements(const std::string& folder, const std::vector<st
     // The messages of a selection and of all studies differ by number only.
     const bool all = uids.empty();
     const std::string judgeFolder = folder + kJudgeFolder;
-    std::error_code error;
-    std::filesystem::create_directories(judgeFolder, error);
+    // The judgements name patients: their folder is private, as every folder of patient data.
+    std::error_code error = platform::makeFolders(judgeFolder);
     if (error || !std::filesystem::is_directory(judgeFolder, error)) {
         platform::messageBox(util::getMessage(all ? msg::kFailedExportMeasurementResult
                                                   : msg::kFailedExportMeasurementResult1288),

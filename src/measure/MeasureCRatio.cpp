@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "measure/AxisWidths.h"
 #include "measure/MeasureItem.h"
 #include "measure/MeasureLabelFormatter.h"
+#include "platform/os/SafeFile.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/StudyInfo.h"
 
@@ -213,22 +213,13 @@ bool MeasureCRatio::exportCsv(const ImageInfo& image, const std::string& default
                               {"ALPHABET", csvField(alphabet)}});
     }
 
-    // Written beside the target and renamed over it, so that a reader never sees half a line.
+    // The line names the patient: written private, whole or not at all, so that a reader never
+    // sees half a line and a failed write keeps the file that was there.
     const std::string path = folder + name;
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << line;
-        file.close();
-        if (!file) {
-            std::remove(temporary.c_str());
-            logFailure("cannot write " + temporary);
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        logFailure("cannot write " + path);
+    try {
+        platform::saveFile(path, line);
+    } catch (const platform::FileError& e) {
+        logFailure(std::string("cannot write ") + e.what());
         return false;
     }
     return true;

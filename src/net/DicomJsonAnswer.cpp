@@ -42,7 +42,9 @@ struct DicomJsonAnswer::Workspace {
     DicomJsonRead read;
 };
 
-DicomJsonAnswer::DicomJsonAnswer(const std::string& body) : m_workspace(std::make_unique<Workspace>()) {
+DicomJsonAnswer::DicomJsonAnswer(const std::string& body, const DicomJsonBounds& bounds)
+    : m_workspace(std::make_unique<Workspace>()) {
+    m_workspace->read.bounds = bounds;
     std::string reason;
     const DicomJsonReader* module = reader(reason);
     if (module == nullptr) {

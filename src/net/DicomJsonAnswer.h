@@ -11,8 +11,9 @@
 /// groups). The whole body is checked first, so a body that is not JSON throws before any item exists.
 class DicomJsonAnswer {
 public:
-    /// Reads the body; throws std::runtime_error with the reader's message when it is not JSON.
-    explicit DicomJsonAnswer(const std::string& body);
+    /// Reads the body; throws std::runtime_error with the reader's message when it is not JSON,
+    /// nests too deep, or would become more than the bounds allow.
+    explicit DicomJsonAnswer(const std::string& body, const DicomJsonBounds& bounds = {});
     ~DicomJsonAnswer();
     DicomJsonAnswer(const DicomJsonAnswer&) = delete;
     DicomJsonAnswer& operator=(const DicomJsonAnswer&) = delete;

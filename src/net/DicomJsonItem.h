@@ -1,8 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+/// What one answer may become: the items it may hold and the bytes its attribute and value lists
+/// may take. Each is far beyond a real result list; the bytes of an answer alone do not bound
+/// them (a value of two bytes takes a record of many).
+struct DicomJsonBounds {
+    std::size_t maxItems = 100000;
+    std::size_t maxListBytes = std::size_t{128} << 20;
+};
 
 /// One value of a DICOM JSON attribute's "Value" array, as text: a string decoded, a number as
 /// it is written, true and false as those words, null and objects and arrays as empty text. A

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/streams/XmlTreeReader.h"
+#include "net/DicomJsonItem.h"
+
 class DicomWeb;
 class ImageInfo;
 class IniFile;
@@ -24,6 +27,11 @@ public:
     /// The most bytes one QIDO-RS answer may bring: far beyond any real result list, far below
     /// what would strain memory (the parts are copied once more as texts).
     static constexpr std::uint64_t kMaxAnswerBytes = std::uint64_t{128} << 20;
+    /// The most records (studies, series, instances) one answer may become, in either form.
+    static constexpr std::size_t kMaxAnswerRecords = DicomJsonBounds{}.maxItems;
+    /// What one Native DICOM Model part may nest and hold: a data set nests 64 sequences deep,
+    /// each three elements (attribute, item, its attribute); a million nodes take some 200 MB.
+    static constexpr XmlTreeReader::Bounds kXmlPartBounds{3 * 64 + 8, 1000000};
 
     QIDOClient(DicomWeb* owner, std::string baseUrl);
 

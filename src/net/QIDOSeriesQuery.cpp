@@ -6,13 +6,14 @@
 #include <charconv>
 #include <memory>
 #include <optional>
-#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 
 #include "core/files/LogWriter.h"
+#include "core/streams/XmlTreeReader.h"
 #include "core/streams/ZubStream.h"
 #include "core/system/StopWatch.h"
 #include "core/text/TextUtil.h"
@@ -169,10 +170,12 @@ void readItems(const std::vector<QIDOAnswerPart>& parts, bool json, LogWriter* q
         return;
     }
     const util::StopWatch watch;
+    if (parts.size() > QIDOClient::kMaxAnswerRecords)
+        throw std::runtime_error("The answer holds more than " +
+                                 std::to_string(QIDOClient::kMaxAnswerRecords) +
+                                 " records; it was not read further.");
     for (const QIDOAnswerPart& part : parts) {
-        std::istringstream stream(part);
-        ptree document;
-        boost::property_tree::read_xml(stream, document);
+        const ptree document = XmlTreeReader::read(part, QIDOClient::kXmlPartBounds);
         visit(AnswerItem::xml(document));
     }
     if (qidoLog)

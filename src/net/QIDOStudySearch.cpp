@@ -4,12 +4,13 @@
 
 #include <array>
 #include <memory>
-#include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 
 #include "core/files/LogWriter.h"
+#include "core/streams/XmlTreeReader.h"
 #include "core/system/StopWatch.h"
 #include "dicom/Tags.h"
 #include "net/DicomJsonAnswer.h"
@@ -166,12 +167,13 @@ int QIDOClient::readStudiesXml(const std::vector<QIDOAnswerPart>& parts, ZubRequ
     const util::StopWatch watch;
     int made = 0;
     for (const QIDOAnswerPart& part : parts) {
-        std::istringstream stream(part);
-        ptree document;
-        boost::property_tree::read_xml(stream, document);
+        const ptree document = XmlTreeReader::read(part, kXmlPartBounds);
         for (const auto& [key, model] : document) {
             if (!qidoStudySearchIsElement(key))
                 continue;
+            if (made >= static_cast<int>(kMaxAnswerRecords))
+                throw std::runtime_error("The answer holds more than " + std::to_string(kMaxAnswerRecords) +
+                                         " records; it was not read further.");
             auto study = std::make_unique<StudyInfo>(kSourceDicomWeb);
             study->setRequester(requester);
             study->setDicomWeb(m_owner);

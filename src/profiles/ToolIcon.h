@@ -20,7 +20,8 @@ struct ToolIcon {
     static constexpr std::uint64_t kMaxFileBytes = 8u << 20;
 
     /// The icon of a picture file (.ico, .png, .bmp) at edge x edge pixels; null without a
-    /// readable picture, for anything but a regular file and for a larger file.
+    /// readable picture, for anything but a regular file, for a larger file and for a picture
+    /// far larger than the edge. A file that gave none at an edge is not read again in the run.
     static std::unique_ptr<ToolIcon> load(const std::string& path, int edge);
     /// A size x size icon with this one centred on it; transparent around it.
     std::unique_ptr<ToolIcon> centredIn(int size) const;

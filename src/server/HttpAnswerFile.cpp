@@ -1,12 +1,16 @@
 #include "server/HttpAnswerFile.h"
 
+#include "core/streams/ZubStream.h"
 #include "platform/net/HttpConnection.h"
+#include "server/AnswerBounds.h"
 
 // A broken transfer surfaces as platform::net::HttpError, which the requester treats as a
 // network failure of the request.
 std::size_t HttpAnswerFile::read(void* buffer, std::size_t count) {
     const std::size_t got = m_response.read(buffer, count);
     m_received += got;
+    if (m_limit > 0 && m_received > m_limit)
+        throw ZubReadException(answer_bounds::bytesPassed(m_limit));
     return got;
 }
 

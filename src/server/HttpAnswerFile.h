@@ -10,7 +10,10 @@ class HttpResponse;
 /// received, so that a FileZubStream (mode 0) parses it as it arrives.
 class HttpAnswerFile : public ZubFile {
 public:
-    explicit HttpAnswerFile(platform::net::HttpResponse& response) : m_response(response) {}
+    /// limit: the most bytes the answer may bring (0: no bound); a read past it throws
+    /// ZubReadException with the bound's text.
+    explicit HttpAnswerFile(platform::net::HttpResponse& response, std::uint64_t limit = 0)
+        : m_response(response), m_limit(limit) {}
 
     std::size_t read(void* buffer, std::size_t count) override;
     void write(const void* buffer, std::size_t count) override;
@@ -21,4 +24,5 @@ public:
 private:
     platform::net::HttpResponse& m_response;
     std::uint64_t m_received = 0;
+    std::uint64_t m_limit;
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "server/AnswerBounds.h"
 #include "server/ServerMessages.h"
 #include "server/ZubHandler.h"
 
@@ -18,12 +19,16 @@ public:
         if (m_column > m_lastField)
             throwServerMessage(kMsgTooManyColumns);
         std::string text = readText(stream, length);
-        if (m_column == 0)
+        if (m_column == 0) {
+            if (++m_made > answer_bounds::kMaxAnswerRecords)
+                answer_bounds::throwRecordsPassed(answer_bounds::kMaxAnswerRecords, "records");
             m_current = std::make_unique<Record>();
+        }
         if (m_current)
             m_current->setValue(m_column, std::move(text));
         ++m_column;
     }
+    std::uint64_t answerByteLimit() const override { return answer_bounds::kMaxRecordAnswerBytes; }
     void onRowEnd() override {
         if (!m_current)
             return;
@@ -35,6 +40,7 @@ public:
 
 private:
     int m_column = 0;
+    std::size_t m_made = 0;
     std::unique_ptr<Record> m_current;
     Target* m_target;
     int m_lastField;

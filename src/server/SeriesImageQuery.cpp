@@ -74,6 +74,8 @@ void SeriesImageResultHandler::imageField(int n, const std::string& text) {
     if (m_series == nullptr)
         return;
     if (m_image == nullptr) {
+        if (++m_imagesMade > answer_bounds::kMaxAnswerImages)
+            answer_bounds::throwRecordsPassed(answer_bounds::kMaxAnswerImages, "image records");
         m_image = new ImageInfo(m_study, m_thinSlice, 0);
         m_series->addImage(m_image);
     }
@@ -87,6 +89,8 @@ void SeriesImageResultHandler::seriesField(const std::string& text) {
         m_sameSeries = true;
         return;
     }
+    if (++m_seriesMade > answer_bounds::kMaxAnswerRecords)
+        answer_bounds::throwRecordsPassed(answer_bounds::kMaxAnswerRecords, "records");
     m_series = new SeriesInfo(m_study, m_thinSlice);
     m_series->setValue(0, text);
     m_study->addChild(m_series);

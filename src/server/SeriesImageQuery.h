@@ -4,6 +4,7 @@
 #include <string>
 
 #include "records/study/ImageInfoList.h"
+#include "server/AnswerBounds.h"
 #include "server/ZubHandler.h"
 
 class CTagDic;
@@ -24,6 +25,7 @@ public:
     void onField(ZubStream& stream, std::int32_t length) override;
     void onRowEnd() override;
     void onResultEnd() override;
+    std::uint64_t answerByteLimit() const override { return answer_bounds::kMaxRecordAnswerBytes; }
 
     /// The mammography images, and the first image of each tomosynthesis object, whose DICOM
     /// header is fetched after the answer.
@@ -39,6 +41,8 @@ private:
     ImageInfo* m_image = nullptr;
     bool m_sameSeries = false;
     bool m_thinSlice;
+    std::size_t m_seriesMade = 0;
+    std::size_t m_imagesMade = 0;
     ImageInfoList m_headerList{false};
 };
 

@@ -50,5 +50,9 @@ std::string serverMessage(unsigned id, int value);
 std::string serverMessage(unsigned id, const std::string& value);
 std::string serverMessage(unsigned id, const std::string& first, const std::string& second);
 
+/// A network failure's text in the current language: the English text of a failure code that
+/// the message tables know gives way to theirs, the detail after it stays.
+std::string httpFailureText(int code, const std::string& text);
+
 /// A ZubReadException carrying the message.
 [[noreturn]] void throwServerMessage(unsigned id);

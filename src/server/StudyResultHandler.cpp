@@ -66,6 +66,8 @@ void StudyResultHandler::startRow() {
         m_current = m_targetStudy;
         return;
     }
+    if (static_cast<std::size_t>(m_studiesRead) >= answer_bounds::kMaxAnswerRecords)
+        answer_bounds::throwRecordsPassed(answer_bounds::kMaxAnswerRecords, "records");
     m_current = new StudyInfo(kSourceImageServer);
     m_current->setRequester(m_requester);
 }

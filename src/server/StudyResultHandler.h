@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "server/AnswerBounds.h"
 #include "server/FieldTextBatch.h"
 #include "server/ZubHandler.h"
 
@@ -30,6 +31,7 @@ public:
     void onEmptyFields(int count) override;
     void onRowEnd() override;
     void onResultEnd() override { settleTexts(); }
+    std::uint64_t answerByteLimit() const override { return answer_bounds::kMaxRecordAnswerBytes; }
 
     /// Rows completed.
     int getStudiesRead() const { return m_studiesRead; }

@@ -46,6 +46,9 @@ public:
     virtual void onResultEnd() {}
     /// Gets the open answer instead of a parse (raw files).
     virtual void onRawResponse(platform::net::HttpResponse& response) {}
+    /// The most bytes the answer may bring (0: no bound): handlers that keep rows as records
+    /// bound it, those of files and pixels take what comes.
+    virtual std::uint64_t answerByteLimit() const { return 0; }
 
     /// The length of a record: 7 bits per byte, most significant first, 0x80 on every byte but
     /// the last; a fifth byte with 0x80 is refused.

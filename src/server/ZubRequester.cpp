@@ -223,7 +223,7 @@ template <typename Body> auto ZubRequester::withConnection(Body body) {
     } catch (const HttpError& e) {
         if (m_subServer)
             m_offline = true;
-        throw NetworkFailure{e.code(), e.what()};
+        throw NetworkFailure{e.code(), httpFailureText(e.code(), e.what())};
     }
 }
 
@@ -235,7 +235,7 @@ void ZubRequester::request(const std::string& function, const std::string& param
         withConnection([&] {
             auto connection = connect();
             auto response = postRequest(*connection, function, params, readBufferSize);
-            HttpAnswerFile file(*response);
+            HttpAnswerFile file(*response, handler.answerByteLimit());
             FileZubStream stream(&file, false, false);
             handler.setServerCodePage(m_codePage);
             handler.parse(stream);

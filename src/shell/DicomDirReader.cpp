@@ -232,7 +232,8 @@ void DicomDirReader::buildStudy() {
         patientId = m_patient->getTrimmedString(tags::kPatientID, m_charset);
     }
     info->setValue(StudyColumn::PatientId, patientId);
-    info->setPatientName(*m_charset, study.getString(tags::kPatientName));
+    // A record that declares its own character set is read in it.
+    info->setPatientName(*study.charsetFor(m_charset), study.getString(tags::kPatientName));
     for (const StudyColumnSource& source : kStudySources) {
         info->setValue(source.column,
                        study.getTrimmedString(source.tag, source.converted ? m_charset : nullptr));

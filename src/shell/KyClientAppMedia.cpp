@@ -6,13 +6,18 @@
 #include <cstdlib>
 #include <map>
 
+#include <boost/format.hpp>
+
 #include "core/files/FileUtil.h"
 #include "core/files/LogWriter.h"
 #include "core/i18n/CharsetSetup.h"
+#include "core/messages/MessageIds.h"
+#include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
 #include "core/settings/IniFileMap.h"
 #include "core/text/DateUtil.h"
 #include "core/text/TextUtil.h"
+#include "platform/base/MessageBox.h"
 #include "platform/os/SafeFile.h"
 #include "shell/DicomDirReader.h"
 #include "shell/KyClientApp.h"
@@ -51,6 +56,13 @@ void log(LogWriter* logger, int level, const char* format, const std::string& pa
 
 /// One line per path, CR LF after each, in the interface's code page, written whole or not at
 /// all (the paths name patient images); false on a file error.
+/// Tells the user that the file for the viewer could not be written, and where: a full disk
+/// otherwise ends the media start without a word.
+void tellMediaFileNotWritten(const std::string& where) {
+    platform::messageBox((boost::format(util::getMessage(msg::kMediaIndexNotWritten)) % where).str(), {},
+                         platform::kMbOk);
+}
+
 bool writePathList(const std::string& listPath, const std::vector<std::string>& paths, LogWriter* logger) {
     const std::string codePage = i18n::internalLocale.locale().encoding();
     std::string text;
@@ -61,6 +73,7 @@ bool writePathList(const std::string& listPath, const std::vector<std::string>& 
         platform::saveFile(listPath, text);
     } catch (const platform::FileError& error) {
         log(logger, LOG_ERROR, "output error: %s", listPath + " (" + error.what() + ")");
+        tellMediaFileNotWritten(error.what());
         return false;
     }
     log(logger, LOG_DEBUG, "output success: %s", listPath);
@@ -155,6 +168,7 @@ bool KyClientApp::openDirFile(const std::string& path) {
     if (!index.save(indexPath.c_str(), 0, kSaveWaitMs)) {
         // The viewer would open an old or missing index.
         log(getLogger(), LOG_ERROR, "media index save error: %s", indexPath);
+        tellMediaFileNotWritten(indexPath);
         return false;
     }
     m_viewerFiles.push_back(indexPath);

@@ -2,14 +2,10 @@
 // in an XML file; each becomes a target file that the viewer opens.
 
 #include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
 
 #include <cstdint>
 #include <filesystem>
 #include <regex>
-#include <sstream>
-#include <stdexcept>
-#include <string_view>
 #include <system_error>
 
 #include "core/files/LogWriter.h"
@@ -17,6 +13,7 @@
 #include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileManager.h"
+#include "core/streams/XmlTreeReader.h"
 #include "core/text/TextUtil.h"
 #include "platform/base/MessageBox.h"
 #include "platform/os/RegularFile.h"
@@ -28,59 +25,10 @@ using boost::property_tree::ptree;
 
 constexpr const char* kPatientSection = "ANNONYM";
 constexpr const char* kFileListSection = "FILELIST";
-/// A hand-over is a patient, its studies and their files: a few levels and a few kilobytes.
-/// The reader recurses once per level, so a deeper file is refused before it is parsed.
-constexpr int kPatientXmlMaxDepth = 64;
+/// A hand-over is a patient, its studies and their files: a few levels, a few kilobytes, some
+/// thousands of paths. The tree's code recurses once per level, so the reader bounds the depth.
+constexpr XmlTreeReader::Bounds kPatientXmlBounds{64, 500000};
 constexpr std::uint64_t kPatientXmlMaxBytes = 16 * 1024 * 1024;
-
-/// Whether no element of the text nests deeper than limit. Comments, CDATA sections,
-/// processing instructions, declarations and quoted attribute values are skipped as the reader
-/// skips them, so that a "<" inside one is not counted; what is not well-formed may be counted
-/// high, never low.
-bool patientXmlNestsWithin(std::string_view xml, int limit) {
-    int depth = 0;
-    std::size_t at = 0;
-    const auto skipPast = [&](std::size_t from, std::string_view end) {
-        const std::size_t found = xml.find(end, from);
-        return found == std::string_view::npos ? xml.size() : found + end.size();
-    };
-    while ((at = xml.find('<', at)) != std::string_view::npos) {
-        const std::string_view rest = xml.substr(at);
-        if (rest.starts_with("<!--")) {
-            at = skipPast(at + 4, "-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            at = skipPast(at + 9, "]]>");
-        } else if (rest.starts_with("<?")) {
-            at = skipPast(at + 2, "?>");
-        } else if (rest.starts_with("<!DOCTYPE")) {
-            int brackets = 0; // the internal subset holds ">" of its own
-            for (at += 9; at < xml.size() && (xml[at] != '>' || brackets > 0); ++at) {
-                brackets += xml[at] == '[' ? 1 : xml[at] == ']' && brackets > 0 ? -1 : 0;
-            }
-            ++at;
-        } else if (rest.starts_with("<!")) {
-            at = skipPast(at + 2, ">");
-        } else if (rest.starts_with("</")) {
-            --depth;
-            at = skipPast(at + 2, ">");
-        } else {
-            char quote = 0;
-            for (++at; at < xml.size() && (quote != 0 || xml[at] != '>'); ++at) {
-                if (quote != 0) {
-                    quote = xml[at] == quote ? 0 : quote;
-                } else if (xml[at] == '"' || xml[at] == '\'') {
-                    quote = xml[at];
-                }
-            }
-            const bool empty = at < xml.size() && xml[at - 1] == '/';
-            ++at;
-            if (!empty && ++depth > limit) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
 
 /// One XML file read into one target store, with the log lines of what it lacks.
 class PatientXmlReader {
@@ -234,15 +182,8 @@ bool KyClientApp::importPatientXml(const std::string& xmlPath, const std::string
     try {
         // A regular file only, opened without waiting: a FIFO named here never holds the start.
         const std::string text = platform::loadRegularFile(xmlPath, kPatientXmlMaxBytes);
-        if (!patientXmlNestsWithin(text, kPatientXmlMaxDepth)) {
-            throw std::runtime_error("elements nest deeper than " + std::to_string(kPatientXmlMaxDepth) +
-                                     " levels");
-        }
-        ptree document;
-        std::istringstream in(text);
-        // Default flags keep whitespace around the texts; the reader expands no entities of a
-        // document type and fetches none.
-        boost::property_tree::read_xml(in, document, 0);
+        // Whitespace around the texts is kept; no entity of a document type is expanded or fetched.
+        const ptree document = XmlTreeReader::read(text, kPatientXmlBounds);
         IniFileManager target;
         target.setNoSaveOnDestroy();
         PatientXmlReader(target, logger, xmlPath).read(document.get_child("root"));

@@ -21,6 +21,7 @@
 #include "core/messages/LanguageResource.h"
 #include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
+#include "core/messages/TextRefreshers.h"
 #include "core/settings/IniFile.h"
 #include "core/startup/StartupOptions.h"
 #include "core/system/SystemHelpers.h"
@@ -37,6 +38,7 @@
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/System.h"
+#include "platform/ui/QtTranslations.h"
 #include "profiles/MammographySettings.h"
 #include "profiles/MonitorPalette.h"
 #include "profiles/SiteRules.h"
@@ -268,6 +270,9 @@ void KyClientApp::chooseLanguage() {
         util::chooseLanguage(args, local, common, nullptr, platform::userLocaleName());
     util::setLocaleOption(m_commandLine, language);
     m_localeOption = " /VLOCALE|" + language;
+    // Qt's own dialogs follow every switch of the language.
+    util::registerTextRefresher(util::TextRefresher::QtTranslations,
+                                [] { platform::ui::setQtLanguage(util::getLanguageCode()); });
     util::setLanguage(language);
     if (util::getLanguage() != 0 && !util::getResource("KyClientConfig", language, getLogger(), 0, 0)) {
         if (LogWriter* logger = getLogger()) {

@@ -171,7 +171,7 @@ bool FtpWork::start() {
     const std::string value = m_settings ? m_settings->getString(kSection, kParameterKey, "") : "";
     // Without a destination nothing could run; waiting for an Abort would tell the user nothing.
     if (value.empty()) {
-        m_errors.push_back("No FTP destination: [FTP] PARAMETER is not set");
+        m_errors.push_back(util::getMessage(msg::kNoFtpDestination));
         log(LOG_ERROR, m_errors.back());
         return false;
     }

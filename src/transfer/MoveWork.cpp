@@ -158,8 +158,12 @@ bool MoveWork::loadCopy(StudyInfo& copy, int sourceKind) {
         loaded = selectSeriesImage(m_env.dictionary, &copy, false, false, "", nullptr);
     }
     // A study sent with what a failed load delivered would arrive incomplete yet as sent.
-    if (!loaded)
+    if (!loaded) {
+        // The text ends with a line break for the reason that follows it elsewhere; none does here.
         m_errorText = util::getMessage(msg::kSearchFailed);
+        while (!m_errorText.empty() && (m_errorText.back() == '\n' || m_errorText.back() == '\r'))
+            m_errorText.pop_back();
+    }
     return loaded;
 }
 

@@ -62,6 +62,7 @@ bool decodePixelDataForSend(SFDicomFile& file, std::string& why) {
     const int bitsAllocated = file.getUShort(tags::kBitsAllocated);
     const int bitsStored = file.getUShort(tags::kBitsStored);
     const bool isSigned = file.getUShort(tags::kPixelRepresentation) == 1;
+    const bool labelledRgb = file.getTrimmedString(tags::kPhotometricInterpretation) == "RGB";
     const int frames = std::max(1, numberOf(file, tags::kNumberOfFrames, 1));
     const bool wide = bitsAllocated > 8;
     const int type = decoderType(compression, wide);
@@ -90,7 +91,7 @@ bool decodePixelDataForSend(SFDicomFile& file, std::string& why) {
             else
                 colourConverted = Raw2Jpg::getInstance().decode(type, data, length, columns, rows, bitsStored,
                                                                 bitsAllocated, samples, target, frameBytes,
-                                                                false, isSigned);
+                                                                false, isSigned, labelledRgb);
         }
     } catch (const std::exception& e) {
         why = e.what();

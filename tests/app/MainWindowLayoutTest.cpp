@@ -18,7 +18,9 @@
 #include "lists/TargetListCtrl.h"
 #include "lists/TargetListDlg.h"
 #include "localdb/TestDatabase.h"
+#include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarCommands.h"
+#include "mainframe/SearchBarForm.h"
 #include "platform/ui/LayoutCheck.h"
 #include "platform/ui/QtMenu.h"
 #include "shell/CommandIds.h"
@@ -68,6 +70,10 @@ TEST_P(MainWindowLayout, EveryTextFitsItsRoomAndTheWindowTheScreen) {
     presets.rebuild();
     for (const std::string& fault : platform::ui::layoutFaults(*window, kScreen))
         ADD_FAILURE() << fault;
+    // One language a run: the English window's captions all come from the English tables.
+    if (code == "en") {
+        EXPECT_EQ(platform::ui::japaneseCaptions(*window), std::vector<std::string>{});
+    }
 
     // Every found study on the target list, its window shown from the menu.
     frame.onCommand(cmd::kSelectAll);
@@ -81,6 +87,37 @@ TEST_P(MainWindowLayout, EveryTextFitsItsRoomAndTheWindowTheScreen) {
     for (const std::string& fault : platform::ui::layoutFaults(*targets, kScreen))
         ADD_FAILURE() << fault;
     targets->hide();
+    window->hide();
+}
+
+TEST(SearchBarLayout, TheButtonsStandAtTheBarsRightEdgeAtEveryWidth) {
+    kytest::ClientApp client("", kAllButtons, "");
+    ClientMainFrame frame(client.app(), DebugSettings{});
+    frame.onInitDocument();
+    frame.setInitialized(true);
+    QWidget* window = frame.form();
+    ASSERT_NE(window, nullptr);
+    window->show();
+    // Exit, detail search, patient information only, search and clear from the right edge.
+    const int rightToLeft[] = {SearchBar::kExit, SearchBar::kDetailSearch, SearchBar::kSearchByPatient,
+                               SearchBar::kSearch, SearchBar::kClear};
+    for (const int width : {1366, 1920}) {
+        SCOPED_TRACE(width);
+        window->setGeometry(0, 0, width, 768);
+        QApplication::processEvents();
+        const QWidget* form = frame.search().bar().form();
+        ASSERT_NE(form, nullptr);
+        // The bar spans the window, less the tool bar's handle and margins.
+        EXPECT_GE(form->mapTo(window, QPoint(form->width(), 0)).x(), window->width() - 16);
+        int right = form->width() - 1;
+        for (const int id : rightToLeft) {
+            const auto* button = form->findChild<QWidget*>(QString::number(id));
+            ASSERT_NE(button, nullptr) << id;
+            ASSERT_TRUE(button->isVisible()) << id;
+            EXPECT_EQ(button->geometry().right() + 1, right - 4) << id;
+            right = button->geometry().left();
+        }
+    }
     window->hide();
 }
 

@@ -118,7 +118,8 @@ TEST(CCoolMenuTest, DrawsChecksFramesAndIconsByState) {
     } cases[] = {
         {"plain", true, false, false, false, menuColor, menuColor, true, kBackground},
         {"selected: raised", true, false, true, false, light, shadow, true, highlight},
-        {"checked icon: sunken", true, true, false, false, shadow, light, true, kBackground},
+        {"checked icon: sunken, the check mark in its place", true, true, false, false, shadow, light, false,
+         kBackground},
         {"checked, no icon, selected: raised", false, true, true, false, light, shadow, false, highlight},
         {"checked, no icon: no frame", false, true, false, false, menuColor, menuColor, false, kBackground},
         {"grayed, selected: no frame, embossed icon", true, false, true, true, menuColor, menuColor, false,
@@ -139,10 +140,11 @@ TEST(CCoolMenuTest, DrawsChecksFramesAndIconsByState) {
         EXPECT_EQ(d.holds(kIconColor, {1, 1, 22, 22}), c.iconShown) << c.name;
         EXPECT_EQ(d.at(199, 11), c.textArea) << c.name;
         EXPECT_EQ(d.at(23, 11), menuColor) << c.name; // the icon column is one pixel wider
-        if (c.checked && !c.withIcon) {
+        if (c.checked) {
             EXPECT_EQ(d.at(2, 1), light) << c.name; // x + y odd: dithered
             EXPECT_NE(d.at(2, 2), light) << c.name;
-            // The check mark (dark pixels) takes the icon's place.
+            // The check mark (dark pixels) takes the icon's place, as it does for a checked
+            // entry without an icon.
             EXPECT_TRUE(d.holds(gfx::makeRgb(0, 0, 0), {4, 4, 19, 19})) << c.name;
         }
     }

@@ -276,6 +276,36 @@ TEST(CharsetManagerTest, InitRewritesUnknownTermsWithTheKeysRules) {
     EXPECT_EQ(describe(manager.charset()), "LATIN=ISO_IR 100");
 }
 
+TEST(CharsetManagerTest, TheStandardsRulesNameWhatTheSitesLeaveUnknown) {
+    kytest::CharsetStateGuard guard;
+    struct Case {
+        const char* value;
+        const char* terms;
+    };
+    // Without a rules file of the site's own.
+    const Case standard[] = {
+        {"ISO_IR 144", "ISO_IR 144=ISO 2022 IR 144"},
+        {"ISO_IR 127\\ISO_IR 203", "ISO_IR 127=ISO 2022 IR 127|ISO_IR 203=ISO 2022 IR 203"},
+        {"ISO 2022 IR 203", "ISO 2022 IR 203=ISO 2022 IR 203"},
+        {"GB18030", "GB18030=GB18030"},
+        {"GBK", "GBK=GBK"},
+        {"ISO_IR 1440", "ISO_IR 1440=?"},
+        {"gb18030", "gb18030=?"},
+    };
+    for (const Case& c : standard) {
+        i18n::CManager manager;
+        ASSERT_TRUE(manager.init(c.value));
+        EXPECT_EQ(describe(manager.charset()), c.terms) << c.value;
+    }
+    // A site's rule comes first: the standard's rules apply to what it leaves unknown.
+    kytest::TempDir dir;
+    kytest::writeFile(dir.file("i18n.ini"), "[repl]\n*=ISO_IR 144->ISO 2022 IR 126\n");
+    ASSERT_TRUE(i18n::replacement.load(dir.file("i18n.ini"), "repl", nullptr));
+    i18n::CManager manager;
+    manager.init("ISO_IR 144\\ISO_IR 138");
+    EXPECT_EQ(describe(manager.charset()), "ISO_IR 144=ISO 2022 IR 126|ISO_IR 138=ISO 2022 IR 138");
+}
+
 TEST(CharsetManagerTest, TermForEachComponentGroup) {
     struct Case {
         const char* value;

@@ -64,7 +64,7 @@ TEST_F(MultibyteCtrlTest, FlagsNameWholeTerms) {
         {"ISO 2022 IR 13\\ISO 2022 IR 87", true, true, false, false},
         {"ISO_IR 13", false, true, false, false},
         {"ISO 2022 IR 6\\ISO 2022 IR 138", false, false, false, true},
-        {"ISO_IR 138", false, false, false, false}, // not a known term
+        {"ISO_IR 138", false, false, false, true}, // Hebrew, known through the standard's rules
         {"ISO_IR 166", false, false, true, true},
         {"ISO 2022 IR 166", false, false, true, true},
         {"ISO_IR 1666", false, false, false, false},

@@ -202,8 +202,8 @@ TEST_F(AuthorizeEditDlgTest, ModeChoiceTurnsTheShortcutOffAndShowsThePublisher) 
     EXPECT_FALSE(dlg->controls.isChecked(Dlg::kShortcut));
     EXPECT_FALSE(dlg->controls.isChecked(Dlg::kLocalFirst));
     EXPECT_EQ(dlg->controls.selection(Dlg::kOutputKind), 2);
-    EXPECT_EQ(dlg->controls.items(Dlg::kOutputKind)[2], "パブリッシャー");
-    dlg->choose(Dlg::kSaveMode, 2); // 患者参照用のみ: its own record
+    EXPECT_EQ(dlg->controls.items(Dlg::kOutputKind)[2], "Publisher"); // in the interface language
+    dlg->choose(Dlg::kSaveMode, 2);                                   // 患者参照用のみ: its own record
     EXPECT_EQ(dlg->controls.selection(Dlg::kOutputKind), 1);
     dlg->choose(Dlg::kOutputKind, 0);
     EXPECT_EQ(dlg->controls.selection(Dlg::kOutputKind), 1) << "disabled while the shortcut is off";

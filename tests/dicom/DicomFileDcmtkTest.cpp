@@ -148,4 +148,17 @@ TEST_F(DicomFileDcmtkTest, ReadsWhatDcm2jsonWrites) {
     }
 }
 
+TEST_F(DicomFileDcmtkTest, BareBigEndianDataSetsAreRefusedNamingTheMissingMetaHeader) {
+    // dcmdump finds big endian by looking; only a meta header names it to us.
+    const kytest::TempDir out;
+    const std::string bare = out.file("bare-big.dcm");
+    kytest::RunResult converted = kytest::run({"dcmconv", "+tb", "-F", dir()->file("sc.dcm"), bare});
+    ASSERT_EQ(converted.exitCode, 0) << converted.err;
+    EXPECT_NE(dcmdump::run(bare, {}).find("SOPInstanceUID"), std::string::npos);
+    SFDicomFile file(dictionary());
+    EXPECT_FALSE(file.open(bare, false, "", nullptr, nullptr));
+    EXPECT_EQ(file.getLastError(), util::getMessage(366));
+    EXPECT_NE(file.getLastError().find("explicit VR big endian"), std::string::npos);
+}
+
 } // namespace

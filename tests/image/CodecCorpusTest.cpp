@@ -48,15 +48,15 @@ protected:
 std::string CodecCorpusTest::s_dir;
 
 /// The photometric code the image record passes, with the YBR decoding option on.
-int photometricCode(const std::string& text, int compression) {
+int photometricCode(const std::string& text, int) {
     if (text == "RGB") {
         return 2;
     }
     if (text == "YBR_FULL") {
-        return compression == 1 ? 2 : 6;
+        return 6;
     }
     if (text == "YBR_FULL_422") {
-        return compression == 1 ? 2 : 7;
+        return 7;
     }
     return 1;
 }
@@ -126,22 +126,25 @@ int framesOf(const std::string& name) {
 } // namespace
 
 TEST_F(CodecCorpusTest, DecodesAgreeWithTheReferenceDecoders) {
+    // rgb8_ids012_base is RGB with components 0, 1, 2 and no marker: dcmdjpeg reads it without
+    // a colour transform.
     const struct {
         const char* name;
         int tolerance; // against the tool's own decode
         bool lossless; // also equal to the original pixels
     } cases[] = {
-        {"ct16s_sv1", 0, true},        {"ct12u_sv1", 0, true},      {"ct12u_sv1bs", 0, false},
-        {"grey8_sv1", 0, true},        {"frames8_sv1", 0, true},    {"rgb8_sv1", 0, true},
-        {"rgb8p_sv1", 0, true},        {"ct16s_split", 0, true},    {"frames8_split", 0, true},
-        {"ct16s_jls", 0, true},        {"ct12u_jls", 0, true},      {"grey8_jls", 0, true},
-        {"frames8_jls", 0, true},      {"rgb8_jls", 0, true},       {"rgb8p_jls", 0, true},
-        {"rgb8_jlsline", 0, true},     {"rgb8_jlssample", 0, true}, {"rgb8_jlsnone", 0, true},
-        {"ct12u_jlsnear", 0, false},   {"grey8_jlsnear", 0, false}, {"rgb8_jlsnear", 0, false},
-        {"frames8_jlsnear", 0, false}, {"ct16s_rle", 0, true},      {"ct12u_rle", 0, true},
-        {"grey8_rle", 0, true},        {"frames8_rle", 0, true},    {"rgb8_rle", 0, true},
-        {"rgb8p_rle", 0, true},        {"ct12u_ext", 0, false},     {"grey8_ext", 0, false},
-        {"grey8_base", 1, false},      {"rgb8_base", 1, false},
+        {"ct16s_sv1", 0, true},         {"ct12u_sv1", 0, true},      {"ct12u_sv1bs", 0, false},
+        {"grey8_sv1", 0, true},         {"frames8_sv1", 0, true},    {"rgb8_sv1", 0, true},
+        {"rgb8p_sv1", 0, true},         {"ct16s_split", 0, true},    {"frames8_split", 0, true},
+        {"ct16s_jls", 0, true},         {"ct12u_jls", 0, true},      {"grey8_jls", 0, true},
+        {"frames8_jls", 0, true},       {"rgb8_jls", 0, true},       {"rgb8p_jls", 0, true},
+        {"rgb8_jlsline", 0, true},      {"rgb8_jlssample", 0, true}, {"rgb8_jlsnone", 0, true},
+        {"ct12u_jlsnear", 0, false},    {"grey8_jlsnear", 0, false}, {"rgb8_jlsnear", 0, false},
+        {"frames8_jlsnear", 0, false},  {"ct16s_rle", 0, true},      {"ct12u_rle", 0, true},
+        {"grey8_rle", 0, true},         {"frames8_rle", 0, true},    {"rgb8_rle", 0, true},
+        {"rgb8p_rle", 0, true},         {"ct12u_ext", 0, false},     {"grey8_ext", 0, false},
+        {"grey8_base", 1, false},       {"rgb8_base", 1, false},     {"rgb8_rgb_base", 1, false},
+        {"rgb8_ids012_base", 1, false},
     };
     for (const auto& c : cases) {
         const std::string name = c.name;
@@ -233,6 +236,21 @@ TEST_F(CodecCorpusTest, TruncatedCodestreamsFailWithTheDecodersText) {
             }
         }
     }
+}
+
+TEST_F(CodecCorpusTest, RgbLabelTakesAStreamThatSaysNothingElseAsRgb) {
+    // The same RGB samples with and without the Adobe marker that says so.
+    auto marked = loadFrame(path("rgb8_rgb_base.dcm"), 0);
+    auto unmarked = loadFrame(path("rgb8_ids012_base.dcm"), 0);
+    ASSERT_NE(marked, nullptr);
+    ASSERT_NE(unmarked, nullptr);
+    EXPECT_EQ(samplesOf(*unmarked), samplesOf(*marked));
+    // Subsampled YCbCr labelled RGB is a mislabelled YCbCr stream: it shows its intended colours.
+    auto intended = loadFrame(path("rgb8_base.dcm"), 0);
+    auto mislabelled = loadFrame(path("rgb8_ycc_labelled_rgb.dcm"), 0);
+    ASSERT_NE(intended, nullptr);
+    ASSERT_NE(mislabelled, nullptr);
+    EXPECT_EQ(samplesOf(*mislabelled), samplesOf(*intended));
 }
 
 TEST_F(CodecCorpusTest, BaselineDecodeEqualsDjpegOnTheSameCodestream) {

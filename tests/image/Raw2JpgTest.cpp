@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -157,6 +158,10 @@ TEST(Raw2JpgTest, JpegRoundTripThroughTheWriterAndBothLayouts) {
     }
     Raw2Jpg& codec = Raw2Jpg::getInstance();
     codec.encodeJpeg(file, bgr.data(), 3, 2, 12, 100, 8, 8, 7, 3);
+    // A patient's picture: private, and nothing beside it.
+    EXPECT_EQ(std::filesystem::status(file).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(kytest::namesIn(std::filesystem::path(file).parent_path().string()).size(), 1u);
     std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> jpeg((std::istreambuf_iterator<char>(in)), {});
     ASSERT_GT(jpeg.size(), 100u);

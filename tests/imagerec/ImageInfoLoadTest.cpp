@@ -105,6 +105,31 @@ TEST(ImageInfoLoadTest, FailuresGiveTheirMessageAndLeaveNoImage) {
          0,
          0,
          "failed to decode image : "},
+        // Layouts no stored image holds say which they are.
+        {"16-bit colour",
+         {.photometric = "RGB", .bitsAllocated = 16, .bitsStored = 16},
+         false,
+         0,
+         0,
+         "Unsupported image format (color image of 9 bit or more)"},
+        {"32-bit colour",
+         {.photometric = "YBR_FULL", .bitsAllocated = 32, .bitsStored = 32},
+         false,
+         0,
+         0,
+         "Unsupported image format (color image of 9 bit or more)"},
+        {"1-bit grey",
+         {.bitsAllocated = 1, .bitsStored = 1, .pixels = {0xFF}},
+         false,
+         0,
+         0,
+         "Unsupported image format (1 bits allocated)"},
+        {"32-bit grey",
+         {.bitsAllocated = 32, .bitsStored = 32},
+         false,
+         0,
+         0,
+         "Unsupported image format (32 bits allocated)"},
     };
     for (const Case& c : cases) {
         Record record(c.data);
@@ -217,6 +242,25 @@ TEST(ImageInfoLoadTest, YbrIsDecodedOnlyWhenTheDictionarySaysSo) {
         } else {
             EXPECT_EQ(stored, (std::vector<std::uint8_t>{255, 128, 128}));
         }
+    }
+}
+
+TEST(ImageInfoLoadTest, UncompressedYbrFull422IsDecodedWhateverTheOption) {
+    // Y0 Y1 Cb Cr of two pixels: two bytes a pixel, which no RGB reading can take.
+    const std::vector<std::uint8_t> pair = {128, 64, 128, 255};
+    CTagDic decoding;
+    decoding.loadResource(CTagDic::kBuiltInId);
+    decoding.decodeYBR = true;
+    for (const CTagDic* dictionary : {dicomfix::dictionary(), static_cast<const CTagDic*>(&decoding)}) {
+        Record record({.photometric = "YBR_FULL_422", .width = 2, .height = 1, .pixels = pair}, dictionary);
+        ASSERT_TRUE(imagerec::loadImage(record.image, nullptr, nullptr, 0)) << record.image.getLastError();
+        auto* buffer = record.image.getPixelImage()->pixelBuffer(true);
+        std::vector<std::uint8_t> stored(6);
+        buffer->lock();
+        std::memcpy(stored.data(), buffer->getData(), stored.size());
+        buffer->unlock();
+        // Blue, green, red: R = Y + 1.402 Cr', G = Y - 0.714136 Cr', clamped.
+        EXPECT_EQ(stored, (std::vector<std::uint8_t>{128, 37, 255, 64, 0, 242}));
     }
 }
 

@@ -5,6 +5,7 @@
 // answers of the dialogs set in advance, and a record of everything asked.
 
 #include <QApplication>
+#include <QComboBox>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyView.h"
 #include "lists/TransferDlg.h"
+#include "lists/TransferDlgWidget.h"
 #include "platform/base/MessageBox.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
@@ -148,9 +150,14 @@ public:
         csvWrites.push_back({judgementFile, &study, remeasure, csvPath});
         return writeCsv ? writeCsv(judgementFile, study, remeasure, csvPath) : true;
     }
-    /// The transfer dialogs do their work unseen; the destination is destinationAe.
+    /// The destination dialog is built as the application shows it and its list recorded; the
+    /// transfer dialogs then do their work unseen, the destination is destinationAe.
     bool chooseTransferDestination(QWidget*, TransferDlg& dialog) override {
-        dialog.init();
+        TransferDlgWidget widget(nullptr, dialog);
+        destinations.clear();
+        const auto* list = qobject_cast<QComboBox*>(widget.control(TransferDlg::kDestination));
+        for (int i = 0; list && i < list->count(); ++i)
+            destinations.push_back(list->itemText(i).toStdString());
         dialog.aeTitle = destinationAe;
         return answer && dialog.onOK();
     }
@@ -180,6 +187,8 @@ public:
     /// What every dialog answers (true: OK).
     bool answer = true;
     std::string destinationAe = "DEST";
+    /// The entries of the last destination dialog's list.
+    std::vector<std::string> destinations;
     int dicomTransfers = 0;
     /// The images the FTP dialog was given; -1 before it ran.
     int ftpImages = -1;

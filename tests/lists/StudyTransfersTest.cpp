@@ -52,6 +52,14 @@ TEST(StudyTransfersTest, AFailedDicomTransferShowsItsTextOnce) {
     EXPECT_EQ(f.host.previousValueIni().getString("TRANSFER", "AE", ""), "DEST");
 }
 
+TEST(StudyTransfersTest, TheDestinationDialogListsTheConfiguredPeerAndOthers) {
+    TransferFixture f({kSourceDicomPeer});
+    f.host.local.setValue("STORESCP", "SCP1", "Archive/ARCHIVE/10.0.0.3/11112");
+    f.dialogs.answer = false;
+    EXPECT_TRUE(f.view.onCommand(cmd::kDicomTransfer));
+    EXPECT_EQ(f.dialogs.destinations, (std::vector<std::string>{"Archive", "Others"}));
+}
+
 TEST(StudyTransfersTest, PeerOnlySelectionsGiveTheFtpDialogNothingToSend) {
     TransferFixture f({kSourceDicomPeer, kSourceDicomPeer});
     EXPECT_TRUE(f.view.onCommand(cmd::kFtpTransfer));

@@ -293,6 +293,14 @@ TEST_P(StudyXmlImport, CommentBeforeTheDocumentElementImportsNothing) {
     EXPECT_TRUE(at.shellRows("SELECT Study_Instance_UID FROM LocalStudy").empty());
     kytest::writeFile(importDir.file("bad.xml"), "<doc><LocalStudy></doc>");
     EXPECT_FALSE(at.db->importStudiesXml(importDir.file("bad.xml")));
+    // Nested 100,000 deep, once past the stack of the reader's recursion.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<LocalStudy>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</LocalStudy>";
+    EXPECT_FALSE(at.db->importStudiesXml(writeIndex(deep)));
+    EXPECT_TRUE(at.shellRows("SELECT Study_Instance_UID FROM LocalStudy").empty());
     EXPECT_FALSE(at.db->importStudiesXml(importDir.file("missing.xml")));
 }
 

@@ -7,8 +7,10 @@
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ClientTestSupport.h"
+#include "core/messages/Language.h"
 #include "mainframe/CalenderWnd.h"
 #include "mainframe/CivilDay.h"
 #include "platform/gfx/Dc.h"
@@ -184,6 +186,39 @@ TEST(CalenderWnd, CellBackgroundsByPrecedence) {
     const int y = CalenderWnd::kHeaderHeight + 3;
     EXPECT_EQ(image.pixel(33, y), image.pixel(66, y));
     EXPECT_NE(image.pixel(33, y), image.pixel(34, y));
+}
+
+TEST(CalenderWnd, TheWeekdayHeaderSpeaksTheInterfacesLanguage) {
+    // Per language, the header band's text pixels in each column: Sunday's red, Saturday's blue,
+    // the others black. Only the names differ between the languages.
+    const auto header = [](const char* language) {
+        util::setLanguage(language);
+        CalenderWnd grid;
+        grid.clock = [] { return kytest::noonOf(2024, 3, 15); };
+        grid.showMonth(2024, 3);
+        const platform::gfx::Bitmap image = grid.drawImage();
+        std::vector<std::string> columns;
+        for (int column = 0; column < CalenderWnd::kColumns; ++column) {
+            const ColorRef ink = column == 0   ? platform::gfx::makeRgb(255, 0, 0)
+                                 : column == 6 ? platform::gfx::makeRgb(0, 0, 255)
+                                               : platform::gfx::makeRgb(0, 0, 0);
+            std::string pixels;
+            const int left = column == 0 ? 0 : CalenderWnd::kCellWidth * column + 1;
+            for (int y = 0; y < CalenderWnd::kHeaderHeight - 1; ++y)
+                for (int x = left; x < left + CalenderWnd::kCellWidth - 1; ++x)
+                    pixels += image.pixel(x, y) == ink ? '#' : '.';
+            columns.push_back(pixels);
+        }
+        return columns;
+    };
+    const std::vector<std::string> english = header("en");
+    const std::vector<std::string> japanese = header("ja");
+    util::setLanguage("en");
+    for (int column = 0; column < CalenderWnd::kColumns; ++column) {
+        EXPECT_NE(english[column].find('#'), std::string::npos) << column;
+        EXPECT_NE(japanese[column].find('#'), std::string::npos) << column;
+        EXPECT_NE(english[column], japanese[column]) << column;
+    }
 }
 
 TEST(CalenderWnd, NothingDrawnOutsideTheYearsOrMonths) {

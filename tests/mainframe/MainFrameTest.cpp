@@ -28,7 +28,9 @@
 #include "records/study/ModalityInfo.h"
 #include "server/ZubRequester.h"
 #include "shell/KyClientApp.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
+#include "support/XSession.h"
 #include "support/ZubServerProcess.h"
 
 namespace {
@@ -653,6 +655,26 @@ TEST_F(MainFrameTest, TheAutomaticCloseWaitsForTheScreenSaver) {
     EXPECT_EQ(timers.running.count(MainFrame::kAutoCloseTimer), 1u);
     EXPECT_FALSE(frame->isCloseRequest());
     saver = true;
+    frame->OnTimer(MainFrame::kAutoCloseTimer);
+    EXPECT_EQ(timers.running.count(MainFrame::kAutoCloseTimer), 0u);
+    EXPECT_TRUE(frame->isCloseRequest());
+    EXPECT_TRUE(platform::ipc::MessageLoop::hasPendingPosted(frame->handle(), platform::ipc::WM_CLOSE));
+}
+
+TEST_F(MainFrameTest, TheAutomaticCloseAsksTheXServersScreenSaver) {
+    if (!kytest::XSession::available()) {
+        KY_SKIP_WITHOUT_PEER("Xvfb, openbox, wmctrl, xprop, xmessage, xwd or xset is not installed");
+    }
+    kytest::XSession session;
+    ASSERT_TRUE(session.ready());
+    kytest::run({"xset", "s", "reset"});
+    start("[MODE]\nAUTOCLOSE=true\nAUTOCLOSE:INTERVAL=500\n");
+    ASSERT_EQ(timers.running.count(MainFrame::kAutoCloseTimer), 1u);
+    frame->OnTimer(MainFrame::kAutoCloseTimer);
+    EXPECT_EQ(timers.running.count(MainFrame::kAutoCloseTimer), 1u) << "no saver yet";
+    EXPECT_FALSE(frame->isCloseRequest());
+
+    ASSERT_EQ(kytest::run({"xset", "s", "activate"}).exitCode, 0);
     frame->OnTimer(MainFrame::kAutoCloseTimer);
     EXPECT_EQ(timers.running.count(MainFrame::kAutoCloseTimer), 0u);
     EXPECT_TRUE(frame->isCloseRequest());

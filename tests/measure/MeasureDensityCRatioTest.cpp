@@ -1,6 +1,10 @@
 // The density of a point and the cardiothoracic ratio with its CSV line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -208,6 +212,9 @@ TEST(MeasureCRatio, WritesItsCsvLineInsideTheFolder) {
         return result.out;
     };
     EXPECT_EQ(read(folder.file("20240131P001.csv")), "X9|YAMADA|40.00\n");
+    struct stat written {};
+    ASSERT_EQ(::stat(folder.file("20240131P001.csv").c_str(), &written), 0);
+    EXPECT_EQ(written.st_mode & 0777, 0600U) << "the line names the patient";
 
     // Templates; a value holding a comma or a quote is quoted; a hostile ID stays a file name.
     const auto hostile = patient("../x", "YAMADA, \"TARO\"", "20240131");
@@ -246,6 +253,11 @@ TEST(MeasureCRatio, WritesItsCsvLineInsideTheFolder) {
     ASSERT_TRUE(r.exportCsv(*image, folder.path(), &settings));
     EXPECT_TRUE(std::ifstream(other.path() + "sub/model.csv").good());
     EXPECT_FALSE(std::ifstream(folder.file("model.csv.tmp")).good()) << "no temporary left behind";
+    // A link planted under the old fixed temporary name is neither followed nor disturbed.
+    kytest::writeFile(other.path() + "victim", "kept");
+    std::filesystem::create_symlink(other.path() + "victim", other.path() + "sub/model.csv.tmp");
+    ASSERT_TRUE(r.exportCsv(*image, folder.path(), &settings));
+    EXPECT_EQ(kytest::readFile(other.path() + "victim"), "kept");
 }
 
 } // namespace measure_density_c_ratio_test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/DicomJsonAnswerHarness.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -152,4 +153,88 @@ TEST(DicomJsonAnswerTest, NestedAnswersKeepTheirOwnTexts) {
     EXPECT_EQ(outer[0].first("0020000E")->text, "1.2.3");
     EXPECT_EQ(outer[1].first("0020000E")->text, "1.2.4");
     EXPECT_EQ(outer[1].first("00080018"), nullptr);
+}
+
+namespace {
+
+/// A study holding its attribute "sequences" levels of nested sequence items deep.
+std::string nestedSequences(int levels) {
+    std::string body = "[";
+    for (int i = 0; i < levels; ++i)
+        body += R"({"00081032":{"vr":"SQ","Value":[)";
+    body += R"({"00100020":{"vr":"LO","Value":["deep"]}})";
+    for (int i = 0; i < levels; ++i)
+        body += "]}}";
+    return body + "]";
+}
+
+std::string refusal(const std::string& body, const DicomJsonBounds& bounds = {}) {
+    try {
+        const DicomJsonAnswer answer(body, bounds);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return {};
+}
+
+} // namespace
+
+// The reader recurses per level: answers nested past what a data set can hold are refused
+// where they are read, and what a data set can hold still reads.
+TEST(DicomJsonAnswerTest, DeepAnswersAreRefusedAndDataSetDepthsRead) {
+    constexpr int kDeep = 1000000;
+    const std::string deepName = R"([{"00100010":{"vr":"PN","Value":[{"Alphabetic":)" +
+                                 std::string(kDeep, '[') + std::string(kDeep, ']') + "}]}}]";
+    const std::string bodies[] = {std::string(kDeep, '[') + std::string(kDeep, ']'), deepName,
+                                  nestedSequences(100000), nestedSequences(70)};
+    for (const std::string& body : bodies)
+        EXPECT_EQ(refusal(body), "The answer nests deeper than 200 levels; it was not read further.")
+            << body.substr(0, 60);
+    EXPECT_EQ(refusal(std::string(200, '[') + std::string(200, ']')), "");
+    const DicomJsonAnswer deepest(nestedSequences(64));
+    ASSERT_EQ(deepest.size(), 1u);
+    EXPECT_NE(deepest[0].find("00081032"), nullptr);
+}
+
+// An answer's bytes do not bound what it becomes: the records and the lists they take are
+// bounded themselves.
+TEST(DicomJsonAnswerTest, RecordsAndTheirListsAreBounded) {
+    const auto studies = [](int count) {
+        std::string body = "[";
+        for (int i = 0; i < count; ++i)
+            body += std::string(i ? "," : "") + R"({"0020000D":{"Value":["1"]}})";
+        return body + "]";
+    };
+    DicomJsonBounds bounds;
+    bounds.maxItems = 1000;
+    EXPECT_EQ(refusal(studies(1000), bounds), "");
+    EXPECT_EQ(refusal(studies(1001), bounds),
+              "The answer holds more than 1000 records; it was not read further.");
+    // Values of two bytes each take records of many.
+    std::string values = R"([{"00200032":{"Value":[1)";
+    for (int i = 0; i < 100000; ++i)
+        values += ",1";
+    values += "]}}]";
+    bounds.maxListBytes = 1 << 20;
+    EXPECT_EQ(refusal(values, bounds),
+              "The answer's values take more than 1048576 bytes; it was not read further.");
+    bounds.maxListBytes = 64 << 20;
+    EXPECT_EQ(refusal(values, bounds), "");
+}
+
+// The fuzz target's checks, on the answers that once ended the client and on plain ones.
+TEST(DicomJsonAnswerFuzzChecks, HoldOnDeepAndPlainAnswers) {
+    const std::string bodies[] = {
+        std::string(1000000, '[') + std::string(1000000, ']'),
+        nestedSequences(100000),
+        nestedSequences(64),
+        R"([{"0020000D":{"vr":"UI","Value":["1.2.3"]},"00100010":{"vr":"PN","Value":[{"Alphabetic":"A^B"}]}}])",
+        "[1,\"x\",{}]",
+        "[",
+    };
+    for (const std::string& body : bodies)
+        EXPECT_EQ(fuzzharness::runDicomJsonAnswerInput(reinterpret_cast<const std::uint8_t*>(body.data()),
+                                                       body.size()),
+                  0)
+            << body.substr(0, 60);
 }

@@ -6,6 +6,10 @@
 
 #include <boost/property_tree/xml_parser.hpp>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <regex>
@@ -20,6 +24,7 @@
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "support/DicomWebStub.h"
+#include "support/HttpFixture.h"
 
 namespace {
 
@@ -321,4 +326,102 @@ TEST_F(QIDOStub, UnreadableAnswersAndFailuresGiveFalse) {
         EXPECT_NE(caseLogs.mainText().find(c.line), std::string::npos) << c.url << "\n"
                                                                        << caseLogs.mainText();
     }
+}
+
+// Answers that once ended the client or were logged as no JSON at all: each fails its search
+// with a line that says why, and the next search reads as before.
+TEST_F(QIDOStub, DeepAndOversizedAnswersFailWithTheirBound) {
+    constexpr int kDeep = 1000000;
+    stub.route("/deep/studies", jsonAnswer(std::string(kDeep, '[') + std::string(kDeep, ']')));
+    stub.route("/name/studies", jsonAnswer(R"([{"00100010":{"vr":"PN","Value":[{"Alphabetic":)" +
+                                           std::string(kDeep, '[') + std::string(kDeep, ']') + "}]}}]"));
+    stub.route("/good/studies", jsonAnswer(jsonStudies(0, 2)));
+    kytest::HttpFixture fixture;
+    const std::string oversized = fixture.url("/endless?" + std::to_string(QIDOClient::kMaxAnswerBytes + 1));
+    const std::string nests =
+        "analysis error: The answer nests deeper than 200 levels; it was not read further.";
+    // The Native DICOM Model form, nested past any data set.
+    DicomWebStub::Answer deepXml;
+    deepXml.headers = {{"Content-Type", "multipart/related; type=\"application/dicom+xml\"; boundary=B"}};
+    std::string opens;
+    std::string closes;
+    for (int i = 0; i < 100000; ++i) {
+        opens += "<DicomAttribute tag=\"00081032\" vr=\"SQ\"><Item number=\"1\">";
+        closes += "</Item></DicomAttribute>";
+    }
+    deepXml.body = "--B\r\n\r\n<NativeDicomModel>" + opens + closes + "</NativeDicomModel>\r\n--B--\r\n";
+    stub.route("/xml/studies", deepXml);
+    const std::string xmlNests = "analysis error: elements nest deeper than 200 levels";
+    const struct {
+        std::string url;
+        std::string settings;
+        std::string line;
+    } cases[] = {
+        {stub.url("/deep"), "", nests},
+        {stub.url("/name"), "", nests},
+        {stub.url("/xml"), "QIDO_ACCEPT_TYPE=1\n", xmlNests},
+        {oversized, "", "The answer is larger than 134217728 bytes; it was not read further."},
+    };
+    for (const auto& [url, settings, line] : cases) {
+        nettest::TrafficLogs caseLogs(true);
+        StudyInfoList list(true);
+        EXPECT_FALSE(qidoServer(url, settings)->searchStudy(nullptr, list, "", caseLogs.log.get(), 0)) << url;
+        EXPECT_TRUE(list.empty());
+        const std::string text = caseLogs.mainText();
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_EQ(text.find("no JSON found"), std::string::npos) << text;
+    }
+    ASSERT_TRUE(qidoServer(stub.url("/good"))->searchStudy(nullptr, found.list, "", logs.log.get(), 0));
+    EXPECT_EQ(found.list.size(), 2u);
+}
+
+// One answer under the byte bound made of studies of one attribute each once became some 39
+// bytes of memory per byte: the records one answer may become are bounded, and the answer is
+// refused with that bound while its memory stays a small multiple of its bytes.
+TEST(QIDOClientMemory, AnAnswerOfTinyStudiesStaysWithinItsBounds) {
+    const auto server = qidoServer("http://127.0.0.1:9/q");
+    std::vector<QIDOAnswerPart> parts(1);
+    QIDOAnswerPart& body = parts.front();
+    constexpr int kStudies = 800000; // 32 MiB
+    body.reserve(std::size_t{kStudies} * 42);
+    body = "[";
+    for (int i = 0; i < kStudies; ++i)
+        body += std::string(i ? "," : "") + R"({"0020000D":{"vr":"UI","Value":["1.2"]}})";
+    body += "]";
+    const std::size_t bytes = body.size();
+    // A child of its own measures its peak: the test process's other allocations stay out.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        StudyInfoList list(true);
+        std::string report;
+        try {
+            server->getQidoClient()->readStudies(parts, nullptr, list, nullptr);
+        } catch (const std::exception& e) {
+            report = e.what();
+        }
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        report +=
+            "|" + std::to_string(list.size()) + "|" + std::to_string(after.ru_maxrss - before.ru_maxrss);
+        const ssize_t written = write(pipeEnds[1], report.data(), report.size());
+        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char chunk[512];
+    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+        output.append(chunk, static_cast<std::size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const std::string expected = "The answer holds more than 100000 records; it was not read further.|0|";
+    ASSERT_EQ(output.substr(0, expected.size()), expected) << output;
+    const long grownKb = std::stol(output.substr(expected.size()));
+    EXPECT_LT(grownKb * 1024, static_cast<long>(4 * bytes)) << "peak growth in KiB for " << bytes << " bytes";
 }

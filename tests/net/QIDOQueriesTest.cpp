@@ -187,3 +187,23 @@ TEST_F(QIDOQueries, InlineThumbnailsAndTheirFailures) {
     EXPECT_NO_THROW(web->retrieveQidoThumbnail(&untouched, logs.log.get()));
     EXPECT_EQ(untouched.getPixelImage(), nullptr);
 }
+
+// A series answer nested past any data set (the reader recurses per level) fails the query
+// with its reason; the study's next query reads as before.
+TEST_F(QIDOQueries, DeepSeriesAnswersFailTheQueryAndTheNextOneReads) {
+    std::string deep = "[";
+    for (int i = 0; i < 100000; ++i)
+        deep += R"({"00081032":{"vr":"SQ","Value":[)";
+    for (int i = 0; i < 100000; ++i)
+        deep += "]}}";
+    deep += "]";
+    stub.route("/q/studies/1.2.3/series", json(deep));
+    const auto web = server();
+    EXPECT_FALSE(web->loadSeries(&study, logs.log.get(), true));
+    EXPECT_NE(logs.mainText().find("analysis error: The answer nests deeper than 200 levels"),
+              std::string::npos)
+        << logs.mainText();
+    stub.route("/q/studies/1.2.3/series", json("[" + series("1.2.3.1", 1, "First") + "]"));
+    ASSERT_TRUE(web->loadSeries(&study, logs.log.get(), true));
+    EXPECT_EQ(seriesAt(0).getValue(SeriesColumn::SeriesIuid), "1.2.3.1");
+}

@@ -1,13 +1,17 @@
-// The layout check finds each text that does not fit its control (a report list's cells and a
-// text a control paints itself among them), each menu-bar entry pushed off its bar and a
+// The layout check finds each text that does not fit its control (a report list's cells, a
+// plain list's entries, a combo box's and a date field's text and a text a control paints
+// itself among them), each menu-bar entry pushed off its bar and a
 // window that leaves the screen, and nothing in a window that fits.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
@@ -52,6 +56,9 @@ struct Window {
     QStandardItemModel model{1, 2};
     QTreeWidget* report = new QTreeWidget(area);
     PaintedCaption* painted = new PaintedCaption(area);
+    QListWidget* list = new QListWidget(area);
+    QComboBox* combo = new QComboBox(area);
+    QDateEdit* date = new QDateEdit(QDate(2024, 3, 5), area);
 
     Window() {
         window.setObjectName("main");
@@ -77,6 +84,20 @@ struct Window {
         report->resizeColumnToContents(1);
         painted->setObjectName("painted");
         painted->setGeometry(620, 10, painted->fontMetrics().horizontalAdvance("Reading request") + 4, 24);
+        list->setObjectName("list");
+        auto* entry = new QListWidgetItem(QStringLiteral(" Orthanc-DICOM <127.0.0.1 AE:ORTHANC>"), list);
+        entry->setCheckState(Qt::Checked);
+        list->setGeometry(620, 40, 170, 80);
+        list->setMinimumWidth(0);
+        list->resize(platform::ui::entryWidth(*list, 0) + 2 * list->frameWidth() + 4, 80);
+        combo->setObjectName("combo");
+        combo->addItems({QStringLiteral("days"), QStringLiteral("days ago")});
+        combo->setCurrentIndex(1);
+        combo->setGeometry(620, 130, combo->sizeHint().width(), combo->sizeHint().height());
+        date->setObjectName("date");
+        date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        date->setCalendarPopup(true);
+        date->setGeometry(620, 170, date->sizeHint().width(), date->sizeHint().height());
         window.menuBar()->addMenu(QStringLiteral("&File"))->addAction(QStringLiteral("Exit"));
         window.setGeometry(0, 0, 800, 600);
         window.show();
@@ -105,6 +126,15 @@ TEST(LayoutCheck, EachClippedTextIsNamedOnce) {
                  w.window.menuBar()->addMenu(QStringLiteral("Ask me"));
          }},
         {"dicomsave", [](Window& w) { w.report->setColumnWidth(0, 30); }},
+        // A column wider than the list: its end hides behind the scroll bar.
+        {"exported to CD",
+         [](Window& w) {
+             w.report->headerItem()->setData(1, platform::ui::kFreeTextRole, false);
+             w.report->resize(w.report->columnWidth(0) + 60, w.report->height());
+         }},
+        {"Orthanc-DICOM", [](Window& w) { w.list->resize(w.list->width() - 30, w.list->height()); }},
+        {"days ago", [](Window& w) { w.combo->resize(w.combo->width() - 15, w.combo->height()); }},
+        {"2024/03/05", [](Window& w) { w.date->resize(w.date->width() - 15, w.date->height()); }},
         {"painted", [](Window& w) { w.painted->resize(w.painted->width() - 6, w.painted->height()); }},
         {"leaves the screen", [](Window& w) { w.window.move(900, 0); }},
         {"cannot shrink", [](Window& w) { w.area->setMinimumWidth(1400); }},

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "ProfilesTestSupport.h"
+#include "platform/gfx/PictureDecoder.h"
 #include "profiles/ToolInfoList.h"
 #include "support/PeerSkip.h"
 #include "support/TestSupport.h"
@@ -151,6 +153,52 @@ TEST_F(ToolIconTest, AnIconFileIsReadOnlyUpToItsBound) {
     kytest::writeFile(dir.file("padded.png"), padded);
     EXPECT_NE(load(dir.file("i16.png"), dir.file("program")).getIcon(0), nullptr);
     EXPECT_EQ(load(dir.file("padded.png"), dir.file("program")).getIcon(0), nullptr);
+}
+
+// An 8000 x 8000 picture with a broken checksum in the user's icon theme, named by every
+// tool: scaling decodes a picture whole, so each tool once decoded it for seconds before the
+// window could appear. It is refused by its declared size, and once.
+TEST_F(ToolIconTest, AHugeBrokenPictureNamedByEveryToolHoldsNoStart) {
+    const std::string huge = dir.file("huge.png");
+    const kytest::RunResult made =
+        kytest::runPython("import struct, sys, zlib\n"
+                          "def chunk(kind, data, crc=None):\n"
+                          "    crc = zlib.crc32(kind + data) if crc is None else crc\n"
+                          "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', crc)\n"
+                          "side = 8000\n"
+                          "pixels = zlib.compress(b'\\0' * ((side + 1) * side), 1)\n"
+                          "png = b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', side, "
+                          "side, 8, 0, 0, 0, 0))\n"
+                          "png += chunk(b'IDAT', pixels, 0) + chunk(b'IEND', b'')\n"
+                          "open(sys.stdin.read(), 'wb').write(png)\n",
+                          huge);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    std::string settings = "[FINDPROGRAM]\nLIST=";
+    std::string sections;
+    for (int i = 0; i < 20; ++i) {
+        settings += (i ? ",T" : "T") + std::to_string(i);
+        sections +=
+            "[FINDPROGRAM:T" + std::to_string(i) + "]\nEXE=" + dir.file("program") + "\nICON=" + huge + "\n";
+    }
+    // The toolkit's decoder, counted while the tools load.
+    const platform::gfx::PictureDecoder installed = platform::gfx::setPictureDecoder({});
+    ASSERT_TRUE(installed);
+    int decodes = 0;
+    platform::gfx::setPictureDecoder(
+        [&installed, &decodes](std::span<const std::uint8_t> bytes, std::optional<platform::gfx::Size> size) {
+            ++decodes;
+            return installed(bytes, size);
+        });
+    const auto start = std::chrono::steady_clock::now();
+    ToolInfoList tools;
+    tools.load(*kytest::settingsFrom(settings + "\n" + sections), "FINDPROGRAM", true, 20);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    platform::gfx::setPictureDecoder(installed);
+    ASSERT_EQ(tools.size(), 20u);
+    for (std::size_t i = 0; i < tools.size(); ++i)
+        EXPECT_EQ(tools.getIcon(i), nullptr);
+    EXPECT_LT(elapsed, std::chrono::milliseconds(400)) << "some 80 ms a tool when each decodes it";
+    EXPECT_EQ(decodes, 1) << "the file that failed is not read again";
 }
 
 } // namespace

@@ -222,6 +222,30 @@ TEST_F(StudySearchTest, FailuresAreShownAsBoxes) {
     EXPECT_GT(boxes.texts[3].size(), std::string("failed to search").size());
 }
 
+TEST_F(StudySearchTest, AnUnreachableServersBoxPutsItsReasonOnALineOfItsOwnInTheLanguage) {
+    // A port nobody listens on: the connection is refused.
+    ZubRequester unreachable{nullptr};
+    unreachable.setServerUrl(
+        "http://127.0.0.1:" + std::to_string(kytest::freeLoopbackPort()) + "/ZubServer/ZubServer.dll", "");
+    unreachable.setName("Main");
+    const struct {
+        const char* language;
+        const char* start;
+    } cases[] = {
+        {"en", "failed to search\nA connection with the server could not be established ("},
+        {"ja", "検索に失敗しました\nサーバーとの接続を確立できませんでした ("},
+    };
+    for (const auto& c : cases) {
+        util::loadMessageTable(c.language);
+        boxes.texts.clear();
+        StudyInfoList list(true);
+        EXPECT_FALSE(selectStudy(&unreachable, &list, " AND (StudyInfo.Modality = 'CT')", ""));
+        ASSERT_EQ(boxes.texts.size(), 1u) << c.language;
+        EXPECT_EQ(boxes.texts[0].rfind(c.start, 0), 0u) << boxes.texts[0];
+    }
+    util::loadMessageTable("en");
+}
+
 TEST(StudyResultHandlerTest, RowLengthsAndUnicodeNameEdges) {
     util::loadMessageTable("en");
     struct Case {

@@ -13,8 +13,11 @@
 #include "platform/net/HttpConnection.h"
 #include "platform/os/CodePage.h"
 #include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
+#include "server/AnswerBounds.h"
 #include "server/BodyPartCodeMaster.h"
 #include "server/ServerText.h"
+#include "server/StudyResultHandler.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
 #include "support/ZubServerProcess.h"
@@ -362,6 +365,64 @@ TEST(ZubRequesterStatus, BadStatusIsLoggedExcept999) {
                   "bad http status(" + std::to_string(status) + ")");
         const std::string warning = "HTTP Responce : " + std::to_string(status);
         EXPECT_EQ(kytest::readFile(log.currentFile()).find(warning) != std::string::npos, warned) << status;
+    }
+}
+
+// A server whose every answer is the record stream sys.argv[2] names: "rows N" (N rows of one
+// short field, then the end) or "bytes N" (rows of 64 KiB fields for some N bytes).
+constexpr const char* kRecordServer = R"PY(
+import http.server, sys
+kind, count = sys.argv[2], int(sys.argv[3])
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get('Content-Length', 0)))
+        self.send_response(200)
+        self.end_headers()
+        try:
+            if kind == 'rows':
+                row = b'\x03\x00\x05\x011\x04\x00'
+                self.wfile.write(b'\x01\x00' + row * count + b'\x02')
+            else:
+                row = b'\x03\x00\x05\x84\x80\x00' + b'x' * 65536 + b'\x04\x00'
+                self.wfile.write(b'\x01\x00')
+                for _ in range(count // 65536):
+                    self.wfile.write(row)
+                self.wfile.write(b'\x02')
+        except OSError:
+            pass
+    def log_message(self, *args):
+        pass
+http.server.HTTPServer(('127.0.0.1', int(sys.argv[1])), Handler).serve_forever()
+)PY";
+
+// A record answer once had no bound: a million rows of one short field took 1.5 GB. Its bytes
+// and the records it adds are bounded as a DICOMweb answer's are; the message names the bound.
+TEST(ZubRequesterBounds, RecordAnswersEndAtTheirBounds) {
+    ASSERT_TRUE(kytest::haveProgram("python3"));
+    util::loadMessageTable("en");
+    struct Case {
+        std::string kind;
+        std::size_t count;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"rows", answer_bounds::kMaxAnswerRecords + 1,
+         "The answer holds more than 100000 records; it was not read further."},
+        {"bytes", answer_bounds::kMaxRecordAnswerBytes + 65536,
+         "The answer is larger than 134217728 bytes; it was not read further."},
+        {"rows", answer_bounds::kMaxAnswerRecords, "(no exception)"},
+    };
+    for (const Case& c : cases) {
+        const int port = kytest::freeLoopbackPort();
+        kytest::ChildProcess server(
+            {"python3", "-c", kRecordServer, std::to_string(port), c.kind, std::to_string(c.count)});
+        ASSERT_TRUE(kytest::waitForPort(port));
+        ZubRequester requester(nullptr);
+        requester.setServerUrl("http://127.0.0.1:" + std::to_string(port) + "/zub", "");
+        StudyInfoList list(true);
+        StudyResultHandler handler(&requester, &list);
+        EXPECT_EQ(messageOf([&] { requester.request("SelectStudy", "", handler, -1); }), c.message) << c.kind;
+        EXPECT_LE(list.size(), answer_bounds::kMaxAnswerRecords);
     }
 }
 

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "annot/Annotation.h"
 #include "annot/DrawPrimitives.h"
+#include "core/messages/Language.h"
 #include "image/ZubImage.h"
 #include "localdb/LocalDB.h"
 #include "net/DicomWeb.h"
@@ -109,6 +112,30 @@ TEST(KyClientApp, AnEmptyConnectStringMakesTheSqliteDatabaseWithItsTables) {
         EXPECT_EQ(tables, c.database ? "1\n" : "0\n") << c.settings;
         app.ExitInstance();
     }
+}
+
+TEST(KyClientApp, QtsOwnDialogsSpeakTheLanguageTheStartUpChose) {
+    std::unique_ptr<QCoreApplication> own;
+    static int argc = 1;
+    static char name[] = "test_shell";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr)
+        own = std::make_unique<QCoreApplication>(argc, argv);
+    const QString lookIn = QStringLiteral("Look in:");
+    ClientHome home;
+    home.writeLocalSettings("[MULTI LANGUAGE]\nLOCALE=ja\n");
+    KyClientApp app;
+    app.setFrameFactory(std::make_unique<CountingFrames>());
+    app.setRawCommandLine("/Cend");
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_EQ(util::getLanguageCode(), "ja");
+    // Qt's file dialog through Qt's own Japanese translation.
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), lookIn);
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("File &name:"));
+    // A later switch of the language takes Qt's texts along.
+    util::setLanguage("en");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), lookIn);
+    EXPECT_EQ(app.ExitInstance(), 0);
 }
 
 TEST(KyClientApp, IsTheLightStandAloneApplicationWithoutSources) {

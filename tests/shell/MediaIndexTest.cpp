@@ -11,6 +11,10 @@
 #include <map>
 #include <sstream>
 
+#include <boost/format.hpp>
+
+#include "core/messages/MessageIds.h"
+#include "core/messages/Messages.h"
 #include "core/text/TextUtil.h"
 #include "shell/DicomDirReader.h"
 #include "shell/KyClientApp.h"
@@ -353,6 +357,30 @@ TEST_F(MediaIndex, TheIndexFileKeepsItsBytes) {
     EXPECT_EQ(index, kIndexBytes);
 }
 
+// A profile folder that takes no file (a full disk, here a folder where the file would go)
+// once ended the media start without a word: the user is told which file could not be written.
+TEST_F(MediaIndex, AnIndexThatCannotBeWrittenIsSaid) {
+    const std::string profile = app.getProfilePath("");
+    std::filesystem::create_directories(profile + "index.kyx/held");
+    EXPECT_FALSE(app.openDirFile(makeMedia(home.file("cd/"))));
+    EXPECT_TRUE(app.getViewerFiles().empty());
+    ASSERT_EQ(home.boxes.size(), 1u);
+    EXPECT_EQ(home.boxes.back(),
+              (boost::format(util::getMessage(msg::kMediaIndexNotWritten)) % (profile + "index.kyx")).str());
+    EXPECT_NE(home.log(app).find("media index save error: " + profile + "index.kyx"), std::string::npos);
+
+    // The path list of media without the index's identifiers names its file and the reason.
+    std::filesystem::create_directories(home.file("cd2/"));
+    kytest::writeFile(home.file("cd2/A,B"), "");
+    std::filesystem::create_directories(profile + "list.txt/held");
+    const std::string commaMedia = startup_mode_home::writeDicomDir(
+        home.file("cd2/DICOMDIR"),
+        {{"STUDY", "", kStudy}, {"SERIES", "", kSeries}, {"IMAGE", "A,B", kImage1}});
+    EXPECT_FALSE(app.openDirFile(commaMedia));
+    ASSERT_EQ(home.boxes.size(), 2u);
+    EXPECT_NE(home.boxes.back().find(profile + "list.txt"), std::string::npos) << home.boxes.back();
+}
+
 TEST_F(MediaIndex, TheRecordsEdgeCases) {
     int number = 0;
     for (const EdgeCase& c : kEdgeCases) {
@@ -366,6 +394,19 @@ TEST_F(MediaIndex, TheRecordsEdgeCases) {
     EXPECT_NE(log.find("not found image path: " + home.file("media8/") + "..\\OUT"), std::string::npos);
     EXPECT_NE(log.find("not found image path: " + home.file("media9/") + "DICOM\\IM2"), std::string::npos);
     EXPECT_NE(log.find("open DICOMDIR: " + home.file("media1/DICOMDIR")), std::string::npos);
+}
+
+TEST_F(MediaIndex, ARecordInACharacterSetOfItsOwnIsIndexedInIt) {
+    // The directory declares no set, the study record Cyrillic: its patient reads as written.
+    const std::string media = home.file("cyrillic/");
+    makeEmptyFiles(media, {"A"});
+    const std::string study = std::string("(0008,0005) CS [ISO_IR 144]\n(0010,0010) PN [\xBB\xEE\xDA") +
+                              "ce\xDC\xD1yp\xD3]\n" + kStudy;
+    const std::string dicomDir = writeDicomDir(
+        media + "DICOMDIR", {{"STUDY", "", study.c_str()}, {"SERIES", "", kSeries}, {"IMAGE", "A", kImage1}});
+    ASSERT_EQ(outcome(app, dicomDir, media), "index: [file] version fullpath [1.2.3] STUDYINFO 1.2.3.1.1 ");
+    const std::string index = kytest::readFile(app.getProfilePath("") + "index.kyx");
+    EXPECT_NE(index.find("STUDYINFO=P1,,,\xD0\x9B\xD1\x8E\xD0\xBA\x63\x65"), std::string::npos) << index;
 }
 
 TEST(MediaIndexFileIds, ResolveUnderTheMediaFolderOnly) {

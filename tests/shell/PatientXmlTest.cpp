@@ -157,6 +157,15 @@ TEST(PatientXml, HostileFilesAreRefusedOrReadAsPlainText) {
         // The reader recurses per level: 40,000 levels ended the process.
         {"elements nested 40,000 deep", nested(40000), "refused: elements nest deeper than 64 levels"},
         {"one level past the bound", nested(65), "refused: elements nest deeper than 64 levels"},
+        // A quote in a name and a document type without a blank once hid 100,000 levels from the
+        // depth check; the reader refuses them where it reads them.
+        {"a quote in a name", "<root'>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "<b'/></root>",
+         "refused: not well-formed"},
+        {"a document type without a blank",
+         "<!DOCTYPE[>" + repeated("<a>", 100000) + repeated("</a>", 100000) + "]>",
+         "refused: not well-formed"},
+        {"a well-formed file nested past the bound", "<root>" + repeated("<a x='>'>", 100000) + "</root>",
+         "refused: elements nest deeper than 64 levels"},
         {"the bound itself; tags in comments, CDATA, instructions and attribute values do not count",
          "<?xml version=\"1.0\"?><!DOCTYPE root [<!ELEMENT root ANY><!-- <x> -->]>"
          "<root><file_list><p>a.dcm</p></file_list>" +

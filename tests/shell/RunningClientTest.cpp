@@ -373,6 +373,33 @@ TEST_F(RunningClientTest, MediaAndXmlStartsHandTheViewerTheirFiles) {
     EXPECT_EQ(closeClient(*client), 0) << "the client's traces:\n" << traces();
 }
 
+// Hand-over files nested 100,000 deep in forms the old depth check read otherwise than the
+// reader (a quote in a name, a document type the reader does not see) ended the start: each is
+// refused with its box and the client runs on.
+TEST_F(RunningClientTest, DeepXmlHandOversAreRefusedAndTheClientRunsOn) {
+    installViewer();
+    std::string opens;
+    std::string closes;
+    for (int i = 0; i < 100000; ++i) {
+        opens += "<a>";
+        closes += "</a>";
+    }
+    const std::string files[] = {"<root'>" + opens + closes + "<b'/></root>",
+                                 "<!DOCTYPE[>" + opens + closes + "]>"};
+    int number = 0;
+    for (const std::string& xml : files) {
+        const std::string path = m_dir.path() + "/deep" + std::to_string(++number) + ".xml";
+        kytest::writeFile(path, xml);
+        std::filesystem::remove(boxLog());
+        auto client = start({"PathKey=K" + std::to_string(number), "/PatientXml:" + path});
+        ASSERT_TRUE(waitForClient()) << "the client's traces:\n" << traces();
+        // The box of message 1165, in the language the client chose.
+        EXPECT_TRUE(waitFor([&] { return kytest::readFile(boxLog()).find("XML") != std::string::npos; }))
+            << kytest::readFile(boxLog());
+        EXPECT_EQ(closeClient(*client), 0) << "the client's traces:\n" << traces();
+    }
+}
+
 TEST_F(RunningClientTest, AFatReportStartOpensTheReportAndEnds) {
     kytest::ZubServerProcess server;
     server.seed("INSERT INTO FatResult VALUES ('1.2.3.1', '20190401', 'P1', '', '', '', '', '', '', '', '', "

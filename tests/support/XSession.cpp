@@ -63,7 +63,7 @@ bool XSession::managesNewWindows() {
 }
 
 bool XSession::available() {
-    for (const char* program : {"Xvfb", "openbox", "wmctrl", "xprop", "xmessage", "xwd"}) {
+    for (const char* program : {"Xvfb", "openbox", "wmctrl", "xprop", "xmessage", "xwd", "xset"}) {
         if (!haveProgram(program)) {
             return false;
         }

@@ -19,7 +19,7 @@ public:
     /// True once the server and the window manager answer.
     bool ready() const { return m_ready; }
     const std::string& display() const { return m_display; }
-    /// True when Xvfb, openbox, wmctrl, xprop, xmessage and xwd are installed.
+    /// True when Xvfb, openbox, wmctrl, xprop, xmessage, xwd and xset are installed.
     static bool available();
     /// The wmctrl line of the first managed window whose title holds the text; empty when none.
     static std::string listed(const std::string& title);

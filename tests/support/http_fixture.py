@@ -7,6 +7,7 @@ as a JSON list of hex strings, so that the client's splitter is checked against 
 import email.parser
 import email.policy
 import json
+import re
 import sys
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -122,8 +123,9 @@ class Handler(BaseHTTPRequestHandler):
         elif route == "expected":
             self.answer(200, json.dumps(expected_parts(parts[1])).encode())
         elif route == "endless":
-            # An answer that keeps coming: the query's count of bytes, chunked, with no length.
-            total = int(query or "0")
+            # An answer that keeps coming: the query's count of bytes (its leading digits, so
+            # that a client may append its own path and query), chunked, with no length.
+            total = int(re.match(r"[0-9]*", query).group() or "0")
             self.send_response(200)
             self.send_header("Transfer-Encoding", "chunked")
             self.send_header("Content-Type", "application/dicom+json")

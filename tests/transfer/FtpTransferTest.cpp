@@ -66,6 +66,21 @@ TEST(FtpSettingTest, EntriesAndFieldsAsTheSettingSaysThem) {
     }
 }
 
+TEST(FtpSettingTest, TheConfigurationPagesExampleReadsAsThePageSaysIt) {
+    // The page counts the fields as the program reads them: its example lands where it says.
+    const std::string page = kytest::readFile(std::string(KY_SOURCE_DIR) + "/docs/configuration.md");
+    const std::size_t start = page.find("`1,archive,");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = page.find('`', start + 1);
+    ASSERT_NE(end, std::string::npos);
+    const FtpWork::Setting setting = FtpWork::parseSetting(page.substr(start + 1, end - start - 1));
+    EXPECT_EQ(setting.host, "ftp.example.org:21");
+    EXPECT_EQ(setting.user, "kyuser");
+    EXPECT_EQ(setting.password, "secret");
+    EXPECT_EQ(setting.folder, "");
+    EXPECT_EQ(setting.retryCount, 3);
+}
+
 /// Five local images (files of distinct bytes) and the FTP transfer's work on them.
 class FtpTransferTest : public ::testing::Test {
 protected:
@@ -260,6 +275,14 @@ TEST_F(FtpTransferTest, TheWorkEndsAtOnceWithoutImagesOrSetting) {
     EXPECT_FALSE(unconfigured.run());
     ASSERT_EQ(unconfigured.errors().size(), 1u);
     EXPECT_NE(unconfigured.errors()[0].find("[FTP] PARAMETER"), std::string::npos);
+    // The reason in the interface's language.
+    util::loadMessageTable("ja");
+    FtpWork unconfiguredJa;
+    unconfiguredJa.setTask(images, &log, &unset);
+    EXPECT_FALSE(unconfiguredJa.run());
+    util::loadMessageTable("en");
+    ASSERT_EQ(unconfiguredJa.errors().size(), 1u);
+    EXPECT_EQ(unconfiguredJa.errors()[0], "FTP の送信先がありません: [FTP] PARAMETER が設定されていません");
 }
 
 TEST_F(FtpTransferTest, AbortEndsEveryWorkerAndRecordsOnlyDiscontinued) {

@@ -336,6 +336,14 @@ Shot settingsShot(const std::string& name, Settings& settings, int tab) {
 
 } // namespace
 
+/// A caption line naming one of the fixture's Japanese data values.
+bool isFixtureData(const std::string& caption) {
+    for (const char* value : {"\"胸部\"", "\"エコー\"", "\"放射線科\""})
+        if (caption.find(value) != std::string::npos)
+            return true;
+    return false;
+}
+
 int main(int argc, char** argv) {
     QString out;
     std::string language = "ja";
@@ -483,6 +491,12 @@ int main(int argc, char** argv) {
         if (layout) {
             for (const std::string& fault : platform::ui::layoutFaults(window, window.screen()->geometry()))
                 std::printf("%s: %s\n", name.c_str(), fault.c_str());
+            // One language a run: an English dialog shows no Japanese caption but the fixture's
+            // own Japanese data (aliases and a report group name).
+            if (util::getLanguageCode() == "en")
+                for (const std::string& caption : platform::ui::japaneseCaptions(window))
+                    if (!isFixtureData(caption))
+                        std::printf("%s: %s in Japanese\n", name.c_str(), caption.c_str());
             return;
         }
         const QString path = out + "/" + QString::fromStdString(name) + ".png";

@@ -32,7 +32,7 @@ void CCharset::addTerm(std::string text, const TermDef* def) {
     if (def != nullptr) {
         markKnown(*def);
     }
-    m_terms.push_back({std::move(text), def});
+    m_terms.push_back({std::move(text), def, false});
 }
 
 bool CCharset::parse(const char* value) {
@@ -106,13 +106,14 @@ std::string rewriteTerm(std::string_view text, const ReplacementRuleSet& rules) 
     return out;
 }
 
-bool CCharset::applyReplacement(const ReplacementRuleSet& rules) {
+bool CCharset::applyReplacement(const ReplacementRuleSet& rules, bool standard) {
     for (Term& term : m_terms) {
         if (term.def != nullptr) {
             continue;
         }
-        if (const TermDef* def = findTerm(rewriteTerm(term.text, rules))) {
+        if (const TermDef* def = lookupRuleTarget(rewriteTerm(term.text, rules))) {
             term.def = def;
+            term.keepsText = standard;
             markKnown(*def);
         }
     }

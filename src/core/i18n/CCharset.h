@@ -23,6 +23,9 @@ public:
     struct Term {
         std::string text;
         const TermDef* def = nullptr;
+        /// Known through the standard's rules: the text is itself a defined term, and a value
+        /// built from the terms keeps it.
+        bool keepsText = false;
     };
 
     CCharset() = default;
@@ -38,8 +41,9 @@ public:
     static const TermDef* findTerm(std::string_view text) { return lookupTerm(text); }
 
     /// Rewrites the text of every unknown term by the rules and looks it up again; true when
-    /// no term stays unknown.
-    bool applyReplacement(const ReplacementRuleSet& rules);
+    /// no term stays unknown. standard: the rules are the standard's (`standardRules`), so a
+    /// term they make known keeps its text.
+    bool applyReplacement(const ReplacementRuleSet& rules, bool standard = false);
 
     /// One term or two, each "ISO_IR 6" or "ISO 2022 IR 6".
     bool isDefaultOnly() const;

@@ -6,6 +6,7 @@
 #include "core/i18n/CharsetSetup.h"
 #include "core/i18n/Conversion.h"
 #include "core/i18n/JisCodec.h"
+#include "core/i18n/StandardRules.h"
 #include "platform/os/CodePage.h"
 
 namespace i18n {
@@ -170,6 +171,10 @@ bool CManager::init(const char* value) {
         if (replacement.getRules(rules, replacementKey.empty() ? nullptr : replacementKey.c_str())) {
             m_charset.applyReplacement(rules);
         }
+    }
+    // What the site's rules leave unknown, the standard's tables may still name.
+    if (m_charset.hasUnknown()) {
+        m_charset.applyReplacement(standardRules(), true);
     }
     // The terms of the groups are asked for with every value decoded: chosen once here.
     for (int utf8 = 0; utf8 < 2; ++utf8) {

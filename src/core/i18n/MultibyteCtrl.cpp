@@ -253,7 +253,8 @@ std::string MultibyteCtrl::buildSpecificCharacterSet() {
             // An empty first value stays empty: it stands for the default repertoire of a value
             // with code extensions, which "ISO_IR 6" would not.
             const bool emptyFirst = term.text.empty() || term.text == "\\";
-            names.push_back(emptyFirst ? std::string() : std::string(term.def->name));
+            const std::string name = term.keepsText ? term.text : std::string(term.def->name);
+            names.push_back(emptyFirst ? std::string() : name);
         }
         if (!names.empty()) {
             m_received = joinItems(names);

@@ -33,6 +33,10 @@ constexpr std::array<TermDef, kTermCount> kTerms = {{
     // JIS X 0212 has no counterpart in code page 932; its runs stay as they are.
     {19, "ISO 2022 IR 159", 159, {4, "\x1b$(D", {}}, TermLocale::None, TermCodec::Default, {}},
     {20, "ISO 2022 IR 166", 166, {3, "\x1b-T", {}}, TermLocale::Thai, TermCodec::Charset, "TIS-620"},
+    // Reached through the replacement rules only.
+    {21, "ISO 2022 IR 203", 203, {3, "\x1b-b", {}}, TermLocale::None, TermCodec::Charset, "ISO-8859-15"},
+    {22, "GB18030", 0, {}, TermLocale::None, TermCodec::Charset, "GB18030"},
+    {23, "GBK", 0, {}, TermLocale::None, TermCodec::Charset, "GBK"},
 }};
 
 bool isTermBlank(char c) {
@@ -71,6 +75,15 @@ const std::array<TermDef, kTermCount>& termTable() {
 }
 
 const TermDef* lookupTerm(std::string_view text) {
+    for (int i = 0; i < kParsedTermCount; ++i) {
+        if (kTerms[static_cast<std::size_t>(i)].name == text) {
+            return &kTerms[static_cast<std::size_t>(i)];
+        }
+    }
+    return nullptr;
+}
+
+const TermDef* lookupRuleTarget(std::string_view text) {
     for (const TermDef& term : kTerms) {
         if (term.name == text) {
             return &term;

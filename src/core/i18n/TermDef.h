@@ -35,7 +35,7 @@ enum class TermCodec {
 struct TermDef {
     int index; ///< also the bit of the term in the code-set flags
     std::string_view name;
-    int ir; ///< ISO-IR registration number
+    int ir; ///< ISO-IR registration number (0 for GB18030 and GBK, which have none)
     EscapeDef escapes;
     TermLocale locale;
     TermCodec codec;
@@ -45,7 +45,10 @@ struct TermDef {
     const Locale& scanLocale() const;
 };
 
-inline constexpr int kTermCount = 21;
+inline constexpr int kTermCount = 24;
+/// The terms a value names directly; the rows after them are reached only through the
+/// replacement rules (the standard's rules that ship with the program, or a site's).
+inline constexpr int kParsedTermCount = 21;
 
 /// Indexes of the terms that the conversions single out.
 enum TermIndex : int {
@@ -57,11 +60,15 @@ enum TermIndex : int {
     kIso2022Ir87 = 8,
 };
 
-/// The 21 known terms, in index order.
+/// The known terms, in index order.
 const std::array<TermDef, kTermCount>& termTable();
 
-/// The term named exactly (byte for byte, case-sensitive) by the text, or null.
+/// The term among the first kParsedTermCount named exactly (byte for byte, case-sensitive) by
+/// the text, or null.
 const TermDef* lookupTerm(std::string_view text);
+
+/// The term of any row named exactly by a replacement rule's result, or null.
+const TermDef* lookupRuleTarget(std::string_view text);
 
 /// The default term, "ISO_IR 6".
 const TermDef& defaultTerm();

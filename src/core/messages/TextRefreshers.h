@@ -13,6 +13,7 @@ enum class TextRefresher : int {
     AdministratorRoleName,  ///< the administrator role name (message 944)
     ImageServerReadTexts,   ///< image server read error texts (messages 948 to 960)
     FolderClearTexts,       ///< folder clearing prompts (messages 2978 to 2981)
+    QtTranslations,         ///< Qt's own dialogs' texts (its translation of the language)
     Count
 };
 

@@ -3,6 +3,7 @@
 /// Messages of the DICOM classes. Most faults come as a pair: a short text for the list of
 /// faults and a detail that names the element.
 enum DicomMessage : unsigned {
+    kMsgBigEndianWithoutMeta = 366,
     kMsgOpenFailed = 367,
     kMsgReadFailed = 368,
     kMsgStreamSize = 369,

@@ -17,9 +17,11 @@ namespace {
 
 constexpr std::size_t kMaxUidLength = 64;
 
-int errorCode(const ZubRequesterDicomWeb& requester) {
+/// Whether the request failed: an error code of the transfer or the server, or a failure of our
+/// own (kind 8 with code 0: an answer past its bound, a folder that cannot keep it).
+bool failed(const ZubRequesterDicomWeb& requester) {
     const CInetHttpThread::ErrorInfo* error = requester.getError();
-    return error ? error->code : 0;
+    return error != nullptr && (error->code != 0 || error->kind != 0);
 }
 
 void writeFailure(const ZubRequesterDicomWeb& requester, LogWriter* log, LogWriter* companion,
@@ -100,13 +102,13 @@ bool exchange(ZubRequesterDicomWeb& requester, const std::string& url, LogWriter
             if (target)
                 target->writeFormat(0, "elapsed=%9.4f[msec]param=[%s]req=[%s]", elapsed, accept.c_str(),
                                     url.c_str());
-        if (errorCode(requester) != 0) {
+        if (failed(requester)) {
             writeFailure(requester, log, companion, failure);
             return false;
         }
     } catch (const std::exception&) {
         requester.wait();
-        if (errorCode(requester) != 0) {
+        if (failed(requester)) {
             writeFailure(requester, log, companion, failure);
             return false;
         }
@@ -115,8 +117,7 @@ bool exchange(ZubRequesterDicomWeb& requester, const std::string& url, LogWriter
 }
 
 std::string failureText(const ZubRequesterDicomWeb& requester) {
-    const CInetHttpThread::ErrorInfo* error = requester.getError();
-    return error && error->code != 0 ? error->getMessage() : std::string();
+    return failed(requester) ? requester.getError()->getMessage() : std::string();
 }
 
 bool isPathSafeUid(const std::string& uid) {

@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +11,12 @@
 namespace od = simdjson::ondemand;
 
 namespace {
+
+/// The deepest nesting of arrays and objects the reader follows. A sequence level takes three
+/// (the item, its attribute, the attribute's "Value"), and a DICOM data set nests at most 64
+/// sequences deep; the top array and a person name's groups take a few more. The reader
+/// recurses once per level, so a deeper answer is refused where it is read.
+constexpr int kDicomJsonMaxDepth = 3 * 64 + 8;
 
 void check(simdjson::error_code error) {
     if (error != simdjson::SUCCESS)
@@ -82,20 +89,42 @@ class Reader {
 public:
     explicit Reader(DicomJsonRead& read) : m_read(read) {}
 
+    /// One array or object entered; the depth goes back when it is left.
+    class Level {
+    public:
+        explicit Level(int& depth) : m_depth(depth) {
+            if (++m_depth > kDicomJsonMaxDepth) {
+                throw std::runtime_error("The answer nests deeper than " +
+                                         std::to_string(kDicomJsonMaxDepth) +
+                                         " levels; it was not read further.");
+            }
+        }
+        ~Level() { --m_depth; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+
+    private:
+        int& m_depth;
+    };
+
     /// Reads the document of a body that ends at end.
     void readDocument(od::document& document, const char* end) {
         switch (take(document.type())) {
-        case od::json_type::array:
+        case od::json_type::array: {
+            const Level level(m_depth);
             for (auto element : take(document.get_array()))
                 readItem(take(std::move(element)));
             break;
-        case od::json_type::object: // the property tree read an object's members as items too
+        }
+        case od::json_type::object: { // the property tree read an object's members as items too
+            const Level level(m_depth);
             for (auto member : take(document.get_object())) {
                 od::field field = take(std::move(member));
                 check(field.unescaped_key().error());
                 readItem(field.value());
             }
             break;
+        }
         case od::json_type::number: { // a bare number: its token, with blanks only, is the body
             const std::string_view token = take(document.raw_json_token());
             numberText(token);
@@ -121,11 +150,16 @@ public:
 
 private:
     void readItem(od::value item) {
-        m_read.itemStarts.push_back(static_cast<std::uint32_t>(m_read.attributes.size()));
+        if (m_read.itemStarts.size() >= m_read.bounds.maxItems) {
+            throw std::runtime_error("The answer holds more than " + std::to_string(m_read.bounds.maxItems) +
+                                     " records; it was not read further.");
+        }
+        append(m_read.itemStarts, static_cast<std::uint32_t>(m_read.attributes.size()));
         if (take(item.type()) != od::json_type::object) {
             readText(item); // an item that is no object has no attributes
             return;
         }
+        const Level level(m_depth);
         for (auto member : take(item.get_object())) {
             od::field field = take(std::move(member));
             const std::string_view tag = take(field.unescaped_key());
@@ -138,6 +172,7 @@ private:
         read.tag = tag;
         read.firstValue = static_cast<std::uint32_t>(m_read.values.size());
         if (take(attribute.type()) == od::json_type::object) {
+            const Level level(m_depth);
             bool seen = false;
             for (auto member : take(attribute.get_object())) {
                 od::field field = take(std::move(member));
@@ -153,22 +188,26 @@ private:
             readText(attribute);
         }
         read.valueCount = static_cast<std::uint32_t>(m_read.values.size()) - read.firstValue;
-        m_read.attributes.push_back(read);
+        append(m_read.attributes, read);
     }
 
     void readValues(od::value values) {
         switch (take(values.type())) {
-        case od::json_type::array:
+        case od::json_type::array: {
+            const Level level(m_depth);
             for (auto element : take(values.get_array()))
-                m_read.values.push_back(readValue(take(std::move(element))));
+                append(m_read.values, readValue(take(std::move(element))));
             break;
-        case od::json_type::object: // as the property tree did: the members' values
+        }
+        case od::json_type::object: { // as the property tree did: the members' values
+            const Level level(m_depth);
             for (auto member : take(values.get_object())) {
                 od::field field = take(std::move(member));
                 check(field.unescaped_key().error());
-                m_read.values.push_back(readValue(field.value()));
+                append(m_read.values, readValue(field.value()));
             }
             break;
+        }
         default: // a single value outside an array is no value
             readText(values);
             break;
@@ -182,6 +221,7 @@ private:
             return read;
         }
         // A person name's component groups; a sequence item's attributes are only checked.
+        const Level level(m_depth);
         for (auto member : take(value.get_object())) {
             od::field field = take(std::move(member));
             const int group = personNameGroup(take(field.unescaped_key()));
@@ -207,11 +247,14 @@ private:
             if (!take(value.is_null()))
                 throw std::runtime_error("invalid literal");
             return {}; // an empty value in DICOM JSON
-        case od::json_type::array:
+        case od::json_type::array: {
+            const Level level(m_depth);
             for (auto element : take(value.get_array()))
                 readText(take(std::move(element)));
             return {};
-        case od::json_type::object:
+        }
+        case od::json_type::object: {
+            const Level level(m_depth);
             for (auto member : take(value.get_object())) {
                 od::field field = take(std::move(member));
                 check(field.unescaped_key().error());
@@ -219,10 +262,33 @@ private:
             }
             return {};
         }
+        }
         return {};
     }
 
+    /// Appends to one of the read's lists; a list about to grow past what the bounds leave
+    /// for all three ends the read.
+    template <typename T> void append(std::vector<T>& list, const T& entry) {
+        if (list.size() == list.capacity()) {
+            const std::size_t grown = std::max<std::size_t>(2 * list.capacity(), 16) * sizeof(T);
+            if (listBytes() - list.capacity() * sizeof(T) + grown > m_read.bounds.maxListBytes) {
+                throw std::runtime_error("The answer's values take more than " +
+                                         std::to_string(m_read.bounds.maxListBytes) +
+                                         " bytes; it was not read further.");
+            }
+            list.reserve(grown / sizeof(T));
+        }
+        list.push_back(entry);
+    }
+
+    std::size_t listBytes() const {
+        return m_read.attributes.capacity() * sizeof(DicomJsonAttribute) +
+               m_read.values.capacity() * sizeof(DicomJsonValue) +
+               m_read.itemStarts.capacity() * sizeof(std::uint32_t);
+    }
+
     DicomJsonRead& m_read;
+    int m_depth = 0;
 };
 
 void* newParser() {

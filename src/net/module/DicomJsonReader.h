@@ -15,6 +15,8 @@ struct DicomJsonRead {
     std::vector<DicomJsonAttribute> attributes;
     std::vector<DicomJsonValue> values;
     std::vector<std::uint32_t> itemStarts; // index of each item's first attribute
+    /// Set by the caller: a read that would pass them ends with the bound's message.
+    DicomJsonBounds bounds;
 };
 
 /// The module's entries, in a table so that one symbol reaches them all.
@@ -25,7 +27,8 @@ struct DicomJsonReader {
     void* (*newParser)();
     void (*deleteParser)(void* parser);
     /// Checks the whole body of length bytes at text (capacity bytes readable) and records what
-    /// it holds; throws std::runtime_error with the reader's message when it is not JSON.
+    /// it holds; throws std::runtime_error with the reader's message when it is not JSON, when
+    /// it nests deeper than the reader follows or when it would pass the read's bounds.
     void (*read)(void* parser, const char* text, std::size_t length, std::size_t capacity,
                  DicomJsonRead& read);
 };

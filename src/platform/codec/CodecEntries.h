@@ -27,6 +27,10 @@ struct RawTarget {
     bool bgr = false;           ///< colour samples in blue, green, red order
     bool isSigned = false;
     bool colourConverted = false; ///< set by the decoder when it turned YCbCr into RGB itself
+    /// The data set names the samples RGB: a lossy JPEG stream that does not say it holds YCbCr
+    /// (no JFIF marker, no Adobe marker asking for the transform, no subsampled components 1, 2
+    /// and 3) is read without a colour transform.
+    bool labelledRgb = false;
 
     std::size_t sampleBytes() const { return bitsAllocated > 8 ? 2 : 1; }
     std::size_t packedRowSamples() const {

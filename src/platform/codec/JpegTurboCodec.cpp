@@ -2,13 +2,17 @@
 // query and the JPEG file writer.
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/codec/JpegFrameHeader.h"
 #include "platform/codec/internal/CodecEntryPoints.h"
 #include "platform/codec/internal/CodecLibraries.h"
+#include "platform/os/SafeFile.h"
 
 namespace platform::codec::internal {
 
@@ -30,6 +34,24 @@ void installErrors(jpeg_decompress_struct& info, JumpingErrors& errors) {
     errors.manager.emit_message = &keepQuiet;
 }
 
+/// Whether a three-component stream says that it holds YCbCr: a JFIF marker, an Adobe marker
+/// asking for the transform, or components 1, 2 and 3 (the JFIF numbering) with the colour
+/// components subsampled, which only YCbCr streams are.
+bool saysYcbcr(const jpeg_decompress_struct& info) {
+    if (info.saw_JFIF_marker) {
+        return true;
+    }
+    if (info.saw_Adobe_marker) {
+        return info.Adobe_transform != 0;
+    }
+    const jpeg_component_info* c = info.comp_info;
+    const bool jfifNumbers = c[0].component_id == 1 && c[1].component_id == 2 && c[2].component_id == 3;
+    const bool subsampled =
+        c[1].h_samp_factor != c[0].h_samp_factor || c[1].v_samp_factor != c[0].v_samp_factor ||
+        c[2].h_samp_factor != c[0].h_samp_factor || c[2].v_samp_factor != c[0].v_samp_factor;
+    return jfifNumbers && subsampled;
+}
+
 /// The decoding steps between the setjmp and the clean-up, kept free of C++ objects with
 /// destructors because a library error jumps out of them.
 int readRows(jpeg_decompress_struct& info, const std::uint8_t* data, std::size_t length, RawTarget& target) {
@@ -43,6 +65,10 @@ int readRows(jpeg_decompress_struct& info, const std::uint8_t* data, std::size_t
         return kCodecMismatch;
     }
     if (target.samplesPerPixel == 3) {
+        // Without a word from the stream the library guesses YCbCr; the data set's label decides.
+        if (target.labelledRgb && !saysYcbcr(info)) {
+            info.jpeg_color_space = JCS_RGB;
+        }
         info.out_color_space = target.bgr ? JCS_EXT_BGR : JCS_RGB;
     } else {
         info.out_color_space = JCS_GRAYSCALE;
@@ -157,9 +183,11 @@ int encodeJpegFile(const char* path, const std::uint8_t* pixels, int width, int 
     if (jpegLibrary() == nullptr) {
         return kCodecWriteFailed;
     }
-    // Written beside the path and renamed over it, so that a failure leaves any old file intact.
-    const std::string temporary = std::string(path) + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    // Compressed into memory, then saved by the safe writer: a patient's picture is private,
+    // flushed, and there whole or not at all, any old file intact after a failure.
+    char* compressed = nullptr;
+    std::size_t compressedSize = 0;
+    std::FILE* file = open_memstream(&compressed, &compressedSize);
     if (file == nullptr) {
         return kCodecWriteFailed;
     }
@@ -174,11 +202,13 @@ int encodeJpegFile(const char* path, const std::uint8_t* pixels, int width, int 
     if (std::fclose(file) != 0 && result == kCodecOk) {
         result = kCodecWriteFailed;
     }
-    if (result == kCodecOk && std::rename(temporary.c_str(), path) != 0) {
-        result = kCodecWriteFailed;
-    }
-    if (result != kCodecOk) {
-        std::remove(temporary.c_str());
+    const std::unique_ptr<char, decltype(&std::free)> held(compressed, &std::free);
+    if (result == kCodecOk) {
+        try {
+            saveFile(path, std::string_view(compressed, compressedSize));
+        } catch (const FileError&) {
+            result = kCodecWriteFailed;
+        }
     }
     return result;
 }

@@ -21,6 +21,18 @@ constexpr int kPictureAllocationLimitMiB = 256;
 /// The most pixels of a decoded picture under that limit.
 constexpr long long kMaxPicturePixels = (static_cast<long long>(kPictureAllocationLimitMiB) << 20) / 4;
 
+/// A picture asked for at a size is refused, by its declared size and before it is decoded,
+/// when a side passes this many times the side asked for (and kMinScaledLimit): scaling down
+/// decodes the whole picture first, and a huge one holds its caller for seconds.
+constexpr int kMaxScaleDown = 16;
+constexpr int kMinScaledLimit = 512;
+
+/// The longest side a picture asked for at size may declare.
+constexpr int scaledSideLimit(const Size& size) {
+    const int side = size.cx > size.cy ? size.cx : size.cy;
+    return side * kMaxScaleDown > kMinScaledLimit ? side * kMaxScaleDown : kMinScaledLimit;
+}
+
 /// Installs the decoder (an empty one removes it); returns the previous one.
 PictureDecoder setPictureDecoder(PictureDecoder decoder);
 

@@ -1,17 +1,22 @@
 #include "platform/ui/LayoutCheck.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionViewItem>
 #include <QTreeView>
 #include <QWidget>
@@ -78,6 +83,16 @@ QRect buttonRoom(const QAbstractButton& button) {
     return button.contentsRect().adjusted(frame + margin / 2, 0, -frame - margin / 2, 0);
 }
 
+/// The width at which a control shows the whole text of the edit field inside it: the field's
+/// text margins and the 2 pixels a side Qt's line edits keep free of text.
+int fieldWidth(const QWidget& control, const QString& text, const QLineEdit* edit) {
+    if (edit == nullptr || text.isEmpty())
+        return 0;
+    const QMargins margins = edit->textMargins();
+    return control.width() - edit->width() + QFontMetrics(edit->font()).horizontalAdvance(text) +
+           margins.left() + margins.right() + 4;
+}
+
 class LayoutChecker {
 public:
     explicit LayoutChecker(const QRect& screen) : m_screen(screen) {}
@@ -99,6 +114,12 @@ public:
             menuBar(*bar);
         else if (const auto* report = qobject_cast<const QTreeView*>(&w))
             reportRows(*report);
+        else if (const auto* list = qobject_cast<const QListView*>(&w))
+            listRows(*list);
+        else if (const auto* combo = qobject_cast<const QComboBox*>(&w))
+            fieldText(*combo, combo->currentText());
+        else if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(&w))
+            fieldText(*spin, spin->text());
         if (const auto* painted = dynamic_cast<const DrawnTexts*>(&w))
             drawnTexts(w, *painted);
     }
@@ -215,10 +236,36 @@ private:
                     room.right() < 0 || model->headerData(column, Qt::Horizontal, kFreeTextRole).toBool())
                     continue;
                 const int needed = delegate->sizeHint(option, cell).width();
-                if (needed > room.width())
-                    fault(view, cell.data(Qt::DisplayRole).toString(), needed, room.width());
+                // A cell that runs past the viewport's right edge hides behind the scroll bar.
+                const int shownWidth = std::min(room.right(), shown.right()) - room.left() + 1;
+                if (needed > shownWidth)
+                    fault(view, cell.data(Qt::DisplayRole).toString(), needed, shownWidth);
             }
         }
+    }
+
+    /// The entries of a plain list as many as it shows: each whole within its viewport's width.
+    void listRows(const QListView& view) {
+        const QAbstractItemModel* model = view.model();
+        if (model == nullptr || view.viewMode() != QListView::ListMode)
+            return;
+        const QRect shown = view.viewport()->rect();
+        for (int row = 0; row < model->rowCount(view.rootIndex()); ++row) {
+            const QModelIndex entry = model->index(row, view.modelColumn(), view.rootIndex());
+            const QRect place = view.visualRect(entry);
+            if (view.isRowHidden(row) || place.top() > shown.bottom() || place.bottom() < 0)
+                continue;
+            const int needed = entryWidth(view, row);
+            const int room = shown.right() - std::max(place.left(), 0) + 1;
+            if (needed > room)
+                fault(view, entry.data(Qt::DisplayRole).toString(), needed, room);
+        }
+    }
+
+    /// The text a combo box, a spin box or a date field shows: whole within its field.
+    void fieldText(const QWidget& control, const QString& text) {
+        if (const int width = neededWidth(control); width > control.width())
+            fault(control, text, width, control.width());
     }
 
     void drawnTexts(const QWidget& w, const DrawnTexts& painted) {
@@ -269,7 +316,75 @@ int neededWidth(const QWidget& control) {
             text += button->iconSize().width() + 4;
         return button->width() - buttonRoom(*button).width() + text;
     }
+    if (const auto* combo = qobject_cast<const QComboBox*>(&control)) {
+        const QString text = combo->currentText();
+        if (text.isEmpty())
+            return 0;
+        if (combo->isEditable())
+            return fieldWidth(*combo, text, combo->lineEdit());
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.currentText = text;
+        option.frame = combo->hasFrame();
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        int needed = QFontMetrics(combo->font()).horizontalAdvance(text);
+        if (!combo->itemIcon(combo->currentIndex()).isNull())
+            needed += combo->iconSize().width() + 4;
+        return combo->width() - field.width() + needed;
+    }
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(&control))
+        return fieldWidth(*spin, spin->text(), spin->findChild<const QLineEdit*>());
     return 0;
+}
+
+int entryWidth(const QListView& list, int row) {
+    const QAbstractItemModel* model = list.model();
+    const QAbstractItemDelegate* delegate = list.itemDelegate();
+    if (model == nullptr || delegate == nullptr)
+        return 0;
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.font = list.font();
+    option.fontMetrics = list.fontMetrics();
+    return delegate->sizeHint(option, model->index(row, list.modelColumn(), list.rootIndex())).width();
+}
+
+namespace {
+
+/// True when the text holds kana, CJK ideographs or full-width forms.
+bool holdsJapanese(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x3400 && u <= 0x9FFF) || (u >= 0xFF01 && u <= 0xFF9F))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> japaneseCaptions(const QWidget& window) {
+    std::vector<std::string> found;
+    const auto check = [&found](const QWidget& w, const QString& text) {
+        if (holdsJapanese(text))
+            found.push_back(widgetPath(w) + " \"" + text.toStdString() + "\"");
+    };
+    check(window, window.windowTitle());
+    for (const QWidget* child : window.findChildren<QWidget*>()) {
+        if (child->window() != &window || !shownInWindow(*child, window))
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(child))
+            check(*label, label->text());
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(child))
+            check(*button, button->text());
+        else if (const auto* group = qobject_cast<const QGroupBox*>(child))
+            check(*group, group->title());
+        else if (const auto* combo = qobject_cast<const QComboBox*>(child); combo && !combo->isEditable())
+            for (int item = 0; item < combo->count(); ++item)
+                check(*combo, combo->itemText(item));
+    }
+    return found;
 }
 
 std::vector<std::string> layoutFaults(const QWidget& window, const QRect& screen) {

@@ -205,6 +205,10 @@ std::optional<gfx::Bitmap> decodeWithQt(std::span<const std::uint8_t> bytes, std
         return std::nullopt;
     }
     if (size && size->cx > 0 && size->cy > 0) {
+        const int limit = gfx::scaledSideLimit(*size);
+        if (natural.isValid() && (natural.width() > limit || natural.height() > limit)) {
+            return std::nullopt;
+        }
         reader.setScaledSize(QSize(size->cx, size->cy));
     }
     QImage image;

@@ -33,21 +33,15 @@ bool thumbnailSize(int width, int height, int maximum, int& outWidth, int& outHe
     return outWidth > 0 && outHeight > 0;
 }
 
-/// Writes the JPEG to a temporary file beside the path and renames it into place.
+/// Writes the JPEG through the codec's safe writer: private, whole or not at all.
 bool writeJpeg(const std::string& path, const DIBBuffer& dib, int quality) {
-    const std::string temporary = path + ".tmp";
     try {
-        Raw2Jpg::getInstance().encodeJpeg(temporary, dib.pixels(), dib.width(), dib.height(), dib.stride(),
+        Raw2Jpg::getInstance().encodeJpeg(path, dib.pixels(), dib.width(), dib.height(), dib.stride(),
                                           quality, 8, 8, 7, dib.samplesPerPixel());
     } catch (const std::exception&) {
-        std::remove(temporary.c_str());
         return false;
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        std::remove(temporary.c_str());
-    return !error;
+    return true;
 }
 
 } // namespace

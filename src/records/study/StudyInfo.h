@@ -117,7 +117,7 @@ public:
 
     /// Splits a person name value into the name columns: 4 ideographic, 6 alphabetic, 5
     /// phonetic.
-    void setPatientName(MultibyteCtrl& ctrl, const std::string& value);
+    void setPatientName(const MultibyteCtrl& ctrl, const std::string& value);
     /// Turns the columns a source filled into the display columns; every source calls it once
     /// after the last column of a record is filled.
     void buildDerivedValues();

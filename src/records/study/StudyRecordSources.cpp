@@ -131,7 +131,7 @@ bool StudyInfo::isDicomWebSeriesOnly() const {
            g_dicomWebSeriesOnly(*m_dicomWeb);
 }
 
-void StudyInfo::setPatientName(MultibyteCtrl& ctrl, const std::string& value) {
+void StudyInfo::setPatientName(const MultibyteCtrl& ctrl, const std::string& value) {
     std::string ideographic;
     std::string alphabetic;
     std::string phonetic;
