@@ -227,8 +227,8 @@ void StudyView::onOpenFolder() {
                 m_host.logger()->writeFormat(LOG_ERROR, "The study folder \"%s\" could not be opened",
                                              folder.c_str());
             }
-            platform::messageBox(studyview::twoLines(util::getMessage(msg::kStudyFolderNotOpened), folder), {},
-                                 platform::kMbOk | platform::kMbIconWarning);
+            platform::messageBox(studyview::twoLines(util::getMessage(msg::kStudyFolderNotOpened), folder),
+                                 {}, platform::kMbOk | platform::kMbIconWarning);
         }
     }
 }

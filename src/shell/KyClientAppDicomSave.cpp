@@ -64,7 +64,8 @@ bool KyClientApp::callDicomSave(const std::string& arguments, bool withoutSaveMo
         // The study list takes no result: the user and the log learn here why the tool did not come.
         const std::string expected = util::getModuleFolder(nullptr, kSaveTool);
         if (logger != nullptr) {
-            logger->writeFormat(LOG_ERROR, "The DICOM save tool %s could not be started: %s", expected.c_str(),
+            logger->writeFormat(LOG_ERROR, "The DICOM save tool %s could not be started: %s",
+                                expected.c_str(),
                                 program.empty() ? "no such program" : util::getLastErrorText().c_str());
         }
         failureBox(msg::kSaveToolNotStarted, program.empty() ? expected : program);

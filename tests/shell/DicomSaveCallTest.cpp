@@ -110,7 +110,7 @@ TEST_F(DicomSaveCallTest, TheSixtyFourBitToolOnlyWhenPresentAndAMissingToolIsRep
     EXPECT_FALSE(app.callDicomSave("/S 1", true)) << "no tool at all";
     // The command has nothing else to show: the user is told which program is missing.
     EXPECT_EQ(boxes, (std::vector<std::string>{util::getMessage(msg::kSaveToolNotStarted) + "\n" +
-                                                m_dir.file("VeDuzozUdaz.exe")}));
+                                               m_dir.file("VeDuzozUdaz.exe")}));
     installTool("VeDuzozUdaz");
     EXPECT_TRUE(app.callDicomSave("/S 1", true));
     EXPECT_EQ(startedWith("VeDuzozUdaz"), "/S 1 ");
