@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 #include "core/files/LogWriter.h"
 #include "core/messages/MessageIds.h"
@@ -16,6 +17,11 @@
 #include "core/settings/IniFileMap.h"
 #include "core/text/TextUtil.h"
 #include "localdb/LocalDB.h"
+#include "mainframe/search/DicomPeerSource.h"
+#include "mainframe/search/HistoryServerSource.h"
+#include "mainframe/search/LocalDatabaseSource.h"
+#include "mainframe/search/MainServerSource.h"
+#include "mainframe/search/QidoServerSource.h"
 #include "net/DicomWeb.h"
 #include "net/QIDOQueryCondition.h"
 #include "net/QueryCondition.h"
@@ -79,15 +85,18 @@ void readTopImageRule(ModalityInfo& entry, const std::string& value) {
 KyClientDoc::KyClientDoc(KyClientApp* app)
     : m_app(app), m_studies(std::make_unique<StudyInfoList>(true)),
       m_targetStudies(std::make_unique<StudyInfoList>(true)),
-      m_searchModalities(std::make_unique<ModalityInfoList>()) {}
+      m_searchModalities(std::make_unique<ModalityInfoList>()),
+      m_localSource(std::make_unique<LocalDatabaseSource>()),
+      m_mainServerSource(std::make_unique<MainServerSource>()),
+      m_historySource(std::make_unique<HistoryServerSource>(app)),
+      m_dicomSource(std::make_unique<DicomPeerSource>()), m_qidoSource(std::make_unique<QidoServerSource>()) {
+}
 
 KyClientDoc::~KyClientDoc() {
     // The selection points into the list: forget it before the studies go.
     clearSelection(false);
     m_studies.reset();
     m_targetStudies.reset();
-    m_dicomCondition.reset();
-    m_qidoCondition.reset();
     m_searchModalities.reset();
 }
 
@@ -129,53 +138,73 @@ bool KyClientDoc::localDbExists() const {
 
 // ---- conditions --------------------------------------------------------------------------------
 
+std::vector<SearchSource*> KyClientDoc::sources() const {
+    return {m_localSource.get(), m_mainServerSource.get(), m_historySource.get(), m_dicomSource.get(),
+            m_qidoSource.get()};
+}
+
 void KyClientDoc::clearConditions() {
-    if (ZubRequester* main = mainRequester())
-        main->setSearchCondition("");
-    if (m_app != nullptr) {
-        for (const auto& requester : m_app->getSubServers())
-            requester->setSearchCondition("");
-    }
-    m_localCondition.clear();
-    m_dicomCondition.reset();
-    m_qidoCondition.reset();
+    for (SearchSource* source : sources())
+        source->clearQuery();
     m_conditionsChanged = false;
 }
 
+ImageServerQuery& KyClientDoc::serverQuery(const ZubRequester& requester) {
+    return &requester == mainRequester() ? m_mainServerSource->query(requester)
+                                         : m_historySource->query(requester);
+}
+
+const ImageServerQuery& KyClientDoc::getServerQuery(const ZubRequester& requester) const {
+    return &requester == mainRequester() ? std::as_const(*m_mainServerSource).query(requester)
+                                         : std::as_const(*m_historySource).query(requester);
+}
+
+const QueryCondition* KyClientDoc::getDicomCondition() const {
+    return m_dicomSource->query();
+}
+
+const QIDOQueryCondition* KyClientDoc::getQidoCondition() const {
+    return m_qidoSource->query();
+}
+
+const std::string& KyClientDoc::getLocalCondition() const {
+    return m_localSource->query();
+}
+
 void KyClientDoc::setLocalCondition(const std::string& where) {
-    m_localCondition = where;
+    m_localSource->setQuery(where);
     m_conditionsChanged = true;
 }
 
 void KyClientDoc::setServerCondition(ZubRequester& requester, const std::string& where) {
-    requester.setSearchCondition(where);
+    serverQuery(requester).where = where;
     m_conditionsChanged = true;
 }
 
 void KyClientDoc::setServerSecondCondition(ZubRequester& requester, const std::string& where) {
-    requester.setSecondSearchCondition(where);
+    serverQuery(requester).secondWhere = where;
 }
 
 void KyClientDoc::setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& ids) {
-    requester.setSearchWords(ids);
+    serverQuery(requester).patientIds = ids;
 }
 
 void KyClientDoc::setDicomCondition(const QueryCondition& condition) {
-    m_dicomCondition = std::make_unique<QueryCondition>(condition);
+    m_dicomSource->setQuery(condition);
     m_conditionsChanged = true;
 }
 
 void KyClientDoc::setQidoCondition(const QIDOQueryCondition& condition) {
-    m_qidoCondition = std::make_unique<QIDOQueryCondition>(condition);
+    m_qidoSource->setQuery(condition);
     m_conditionsChanged = true;
 }
 
 void KyClientDoc::resetDicomCondition() {
-    m_dicomCondition.reset();
+    m_dicomSource->clearQuery();
 }
 
 void KyClientDoc::resetQidoCondition() {
-    m_qidoCondition.reset();
+    m_qidoSource->clearQuery();
 }
 
 void KyClientDoc::setServerConditionForAll(const std::string& where) {
@@ -442,11 +471,7 @@ void KyClientDoc::clearSelection(bool notify) {
         delete study;
     m_studies->clear();
     m_fromUidList = false;
-    m_localSearched = false;
-    m_serverSearched = false;
-    m_historySearched.clear();
-    m_dicomSearched.clear();
-    m_qidoSearched.clear();
+    m_searched = SearchedSources{};
     m_searchDone = false;
     if (notify)
         notifyHint(kHintStudyList);

@@ -8,25 +8,33 @@
 
 #include "core/system/Subject.h"
 #include "mainframe/SearchDocument.h"
+#include "mainframe/search/SearchRun.h"
 #include "platform/ipc/Window.h"
 
+class DicomPeerSource;
 class DicomWeb;
+class HistoryServerSource;
 class ImageInfo;
 class IniFile;
 class KyClientApp;
+class LocalDatabaseSource;
 class LogWriter;
+class MainServerSource;
 class ModalityInfoList;
 class QWidget;
+class QidoServerSource;
 class RequestOption;
 class SCPInfo;
+class SearchSource;
 class SeriesInfo;
 class StudyInfo;
 class StudyInfoList;
+struct ImageServerQuery;
 
-/// The client's single document and search controller: which sources a search asks, the
-/// condition prepared for each, the studies found and the current study and series. It asks
-/// the sources of the application one after the other (doSearch), merges, filters and unifies
-/// their answers and tells its views through notify with the hint as parameter (code 0).
+/// The client's single document and search controller: which sources a search asks, one
+/// search source of each kind with the query given to it, the studies found and the current
+/// study and series. It asks its sources one after the other (doSearch), merges, filters and
+/// unifies their answers and tells its views through notify with the hint as parameter (code 0).
 ///
 /// The sources belong to the application; the document never makes or deletes them. An absent
 /// source is one that is not searched. Everything runs on the user-interface thread.
@@ -162,9 +170,11 @@ public:
     const std::set<std::string>& getExcludedSopClasses() const { return m_excludedSopClasses; }
     StudyInfo* getCurrentStudy() const { return m_currentStudy; }
     SeriesInfo* getCurrentSeries() const { return m_currentSeries; }
-    const QueryCondition* getDicomCondition() const { return m_dicomCondition.get(); }
-    const QIDOQueryCondition* getQidoCondition() const { return m_qidoCondition.get(); }
-    const std::string& getLocalCondition() const { return m_localCondition; }
+    const QueryCondition* getDicomCondition() const;
+    const QIDOQueryCondition* getQidoCondition() const;
+    const std::string& getLocalCondition() const;
+    /// The query given to the main server or to a further server.
+    const ImageServerQuery& getServerQuery(const ZubRequester& requester) const;
     bool isConditionsChanged() const { return m_conditionsChanged; }
     bool isAnyPatients() const { return m_anyPatients; }
     bool isSubSeriesMode() const { return m_subSeriesMode; }
@@ -172,11 +182,11 @@ public:
     bool isExcludeSopClass() const { return m_excludeSopClass; }
     bool isSearchDone() const { return m_searchDone; }
     bool isFromUidList() const { return m_fromUidList; }
-    bool isLocalSearched() const { return m_localSearched; }
-    bool isServerSearched() const { return m_serverSearched; }
-    const std::string& getHistorySearched() const { return m_historySearched; }
-    const std::string& getDicomSearched() const { return m_dicomSearched; }
-    const std::string& getQidoSearched() const { return m_qidoSearched; }
+    bool isLocalSearched() const { return m_searched.local; }
+    bool isServerSearched() const { return m_searched.server; }
+    const std::string& getHistorySearched() const { return m_searched.history; }
+    const std::string& getDicomSearched() const { return m_searched.dicom; }
+    const std::string& getQidoSearched() const { return m_searched.qido; }
     QWidget* getStudyListCtrl() const { return m_studyListCtrl; }
     QWidget* getSeriesListCtrl() const { return m_seriesListCtrl; }
 
@@ -191,9 +201,11 @@ public:
     }
 
 private:
-    struct SearchRun;
     /// doSearch without the report of the sources that failed.
     bool searchSources();
+    /// Every source in the order a search asks them.
+    std::vector<SearchSource*> sources() const;
+    ImageServerQuery& serverQuery(const ZubRequester& requester);
     void sourceFailed(const std::string& name);
     /// Logs the sources that failed and tells the notice sink.
     void reportFailedSources();
@@ -212,13 +224,6 @@ private:
     void reportNothingToSearch();
     ZubRequester* mainRequester() const;
     bool localDbExists() const;
-    /// The scenes of the list's image-server studies, when the run asks for them.
-    void loadScenes(const SearchRun& run, ZubRequester& requester, StudyInfoList& list);
-    bool searchMainServer(SearchRun& run);
-    void searchMainLinks(SearchRun& run);
-    bool searchHistoryServers(SearchRun& run);
-    bool searchDicomPeers();
-    bool searchQidoServers();
     /// False when no login exists; removes the studies the user may not see.
     bool filterVisibleStudies();
     void notifyHint(Hint hint) { notify(hint, 0); }
@@ -243,15 +248,10 @@ private:
     bool m_anyPatients = true;
     bool m_subSeriesMode = true;
     bool m_conditionsChanged = false;
-    std::string m_localCondition;
     std::unique_ptr<StudyInfoList> m_studies;
     bool m_fromUidList = false;
     std::unique_ptr<StudyInfoList> m_targetStudies;
-    bool m_localSearched = false;
-    bool m_serverSearched = false;
-    std::string m_historySearched;
-    std::string m_dicomSearched;
-    std::string m_qidoSearched;
+    SearchedSources m_searched;
     StudyInfo* m_currentStudy = nullptr;
     SeriesInfo* m_currentSeries = nullptr;
     QWidget* m_studyListCtrl = nullptr;
@@ -262,13 +262,16 @@ private:
     bool m_serverQuery = false;
     std::vector<std::string> m_historyServerNames;
     std::vector<std::string> m_dicomServerNames;
-    std::unique_ptr<QueryCondition> m_dicomCondition;
     std::vector<std::string> m_qidoServerLabels;
-    std::unique_ptr<QIDOQueryCondition> m_qidoCondition;
     bool m_readJudge = false;
     bool m_excludeSopClass = false;
     std::set<std::string> m_excludedSopClasses;
     platform::ipc::WindowHandle m_mainWindow = 0;
+    std::unique_ptr<LocalDatabaseSource> m_localSource;
+    std::unique_ptr<MainServerSource> m_mainServerSource;
+    std::unique_ptr<HistoryServerSource> m_historySource;
+    std::unique_ptr<DicomPeerSource> m_dicomSource;
+    std::unique_ptr<QidoServerSource> m_qidoSource;
     std::vector<std::string> m_failedSources;
     std::function<void(const std::string&)> m_searchNotice;
 };

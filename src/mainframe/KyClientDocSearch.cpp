@@ -1,5 +1,6 @@
 // One search over every chosen source, in a fixed order: the local database, the main image
-// server, its linked patients, the history servers, the DICOM peers and the DICOMweb servers.
+// server with its linked patients, the history servers, the DICOM peers and the DICOMweb
+// servers, each a search source of its own (mainframe/search) asked with the query it was given.
 // The answers merge into the document's list; then the examination visibility filter and the
 // unification apply, and the views hear hint 101.
 //
@@ -19,49 +20,23 @@
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
-#include "dicom/SFDicomFile.h"
-#include "localdb/LocalDB.h"
-#include "mainframe/ConnectionNotice.h"
 #include "mainframe/KyClientDoc.h"
-#include "net/DicomNetSettings.h"
+#include "mainframe/search/SearchSource.h"
 #include "net/DicomWeb.h"
-#include "net/QIDOQueryCondition.h"
-#include "net/QueryCondition.h"
 #include "net/SCPInfoList.h"
 #include "net/StudyUnify.h"
 #include "platform/base/MessageBox.h"
 #include "records/conditions/StudyCondition.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
-#include "server/PatientLinks.h"
-#include "server/StudySearch.h"
-#include "server/ZubRequester.h"
 #include "shell/KyClientApp.h"
 
 namespace {
 
-/// "Search failed: no answer from %s." with the names of the sources that failed.
 /// The right that lets a user see every study under the examination visibility filter.
 constexpr std::uint32_t kRightViewInspection = 0x10000000;
 constexpr const char* kDefaultInspectionColumn = "StudyInfo.Referring_Physician_Name";
 constexpr int kReferringPhysicianColumn = 17;
-constexpr const char* kSceneColumnName = "Study.SCENE_STATUS";
-
-/// The typed patient IDs brought to the target length: shorter ones get leading zeros, and
-/// with cutting longer ones keep their last characters. Nothing is cut unless the length is
-/// above 0, so that no ID becomes empty before the link lookup.
-std::vector<std::string> normalisePatientIds(std::vector<std::string> ids, int targetLength, bool cut) {
-    if (targetLength <= 0)
-        return ids;
-    const auto length = static_cast<std::size_t>(targetLength);
-    for (std::string& id : ids) {
-        if (id.size() < length)
-            id.insert(0, length - id.size(), '0');
-        else if (cut && id.size() > length)
-            id = id.substr(id.size() - length);
-    }
-    return ids;
-}
 
 std::string trimWhiteSpace(const std::string& text) {
     const char* const blanks = " \t\r\n\f\v";
@@ -84,19 +59,6 @@ bool listsUser(const std::string& column, const std::string& user) {
 }
 
 } // namespace
-
-/// The locals of one run.
-struct KyClientDoc::SearchRun {
-    bool failed = false;
-    const IniFile* serverSettings = nullptr;
-    bool refPatient = false;
-    bool refHospital = false;
-    bool sceneColumn = false;
-    std::string hospitalId;
-    std::string hospitalClause;
-    /// The group IDs of the main server's link lookup, for the history servers.
-    std::vector<std::string> linkIds;
-};
 
 bool KyClientDoc::anySourceSetUp() const {
     if (m_app == nullptr)
@@ -173,47 +135,16 @@ bool KyClientDoc::searchSources() {
     clearSelection(true);
     if (!m_conditionsChanged)
         return true;
-    SearchRun run;
-    if (LocalDB* local = m_app != nullptr ? m_app->getLocalDb() : nullptr; local != nullptr && m_localQuery) {
-        StudyInfoList found(true);
-        if (local->searchStudy(&found, m_localCondition, false)) {
-            m_studies->mergeTaking(found);
-            m_localSearched = true;
-        } else {
-            run.failed = true;
-            sourceFailed(local->getDisplayName());
-        }
-    }
-    if (ZubRequester* main = mainRequester()) {
-        run.serverSettings = main->isSubServer() ? main->getProfile() : commonIni();
-        if (run.serverSettings == nullptr)
+    const auto named = [this](const std::string& name) { sourceFailed(name); };
+    SearchRun run{*this, m_app, *m_studies, m_searched, named, m_mainWindow, {}};
+    bool failed = false;
+    for (SearchSource* source : sources()) {
+        const SourceOutcome outcome = source->search(run);
+        if (outcome == SourceOutcome::Stop)
             return false;
-        run.refPatient = run.serverSettings->getBool("HOSPITAL_RULE", "SEARCH_REFPATIENT", false);
-        run.refHospital =
-            run.serverSettings->getBool("HOSPITAL_RULE", "SEARCH_REFPATIENT_WITH_HOSPITAL_CODE", false);
-        const IniFile* user = userIni();
-        std::vector<std::string> listed;
-        util::split(listed, user != nullptr ? user->getValue("STUDYLIST", "LIST", "") : std::string(), ",");
-        run.sceneColumn = run.serverSettings->getBoolBeta(true, "OPTION", "STUDYSCENE", false) &&
-                          run.serverSettings->getBoolBeta(true, "OPTION", "SCENE_STATUS_LOAD", false) &&
-                          std::find(listed.begin(), listed.end(), kSceneColumnName) != listed.end();
-        if (m_serverQuery) {
-            if (!searchMainServer(run))
-                return false;
-            if (run.refPatient)
-                searchMainLinks(run);
-        }
-        if (searchHistoryServers(run)) {
-            run.failed = true;
-            if (m_app->saveServerStatus())
-                postConnectionNotice(*m_app, m_mainWindow);
-        }
+        failed = failed || outcome == SourceOutcome::Failed;
     }
-    if (!searchDicomPeers())
-        run.failed = true;
-    if (!searchQidoServers())
-        run.failed = true;
-    if (run.failed) {
+    if (failed) {
         clearSelection(true);
         notifyHint(kHintStudyList);
         return false;
@@ -229,195 +160,6 @@ bool KyClientDoc::searchSources() {
     setIdenticalPatientColumn();
     notifyHint(kHintStudyList);
     return true;
-}
-
-void KyClientDoc::loadScenes(const SearchRun& run, ZubRequester& requester, StudyInfoList& list) {
-    if (!run.sceneColumn)
-        return;
-    LogWriter* log = logger();
-    if (log != nullptr)
-        log->writeFormat(
-            0, "%s",
-            (boost::format(util::getMessage(msg::kSceneSearch)) % requester.getName()).str().c_str());
-    for (StudyInfo* study : list) {
-        if (study->getSourceKind() != kSourceImageServer)
-            continue;
-        try {
-            study->loadStudyScenes(&requester);
-        } catch (const std::exception& error) {
-            if (log != nullptr)
-                log->writeFormat(2, "%s", error.what());
-        }
-    }
-}
-
-bool KyClientDoc::searchMainServer(SearchRun& run) {
-    ZubRequester& main = *mainRequester();
-    if (run.refHospital) {
-        run.hospitalId = run.serverSettings->getValue("HOSPITAL_RULE", "SEARCH_HOSPITAL_ID", "");
-        run.hospitalClause =
-            " AND (PatientRefInfo.Hospital_Code = '" + escapeSQLQuotes(run.hospitalId) + "')";
-    }
-    const IniFile* user = userIni();
-    if (user != nullptr && user->getBool("SEARCH", "SEARCH_CHECK_COUNT", false)) {
-        const int limit = user->getInt("SEARCH", "SEARCH_CHECK_COUNT_NUM", 1000);
-        if (limit > 0) {
-            int count = 0;
-            if (!selectStudyCount(&main, count, convertCondition(main, main.getSearchCondition()),
-                                  run.hospitalClause)) {
-                sourceFailed(main.getName());
-                return false;
-            }
-            if (count > limit &&
-                platform::messageBox((boost::format(util::getMessage(msg::kTooManyStudies)) % count).str(),
-                                     {}, platform::kMbYesNo) != platform::kIdYes)
-                return false;
-        }
-    }
-    StudyInfoList found(true);
-    if (!::selectStudy(&main, &found, convertCondition(main, main.getSearchCondition()),
-                       run.hospitalClause)) {
-        run.failed = true;
-        sourceFailed(main.getName());
-        return true;
-    }
-    loadScenes(run, main, found);
-    m_studies->mergeTaking(found);
-    m_serverSearched = true;
-    return true;
-}
-
-void KyClientDoc::searchMainLinks(SearchRun& run) {
-    ZubRequester& main = *mainRequester();
-    const int targetLength = run.serverSettings->getInt("HOSPITAL_RULE", "PID_LENGTH", 0) -
-                             static_cast<int>(run.hospitalId.size());
-    const std::vector<std::string> ids = normalisePatientIds(
-        main.getSearchWords(), targetLength, run.serverSettings->getBool("HOSPITAL_RULE", "PID_CUT", false));
-    // Without typed IDs there are no links to follow; the lookup would refuse the empty list.
-    if (ids.empty())
-        return;
-    if (!selectRefPatientIDWithPatientIDList(&main, ids, run.hospitalClause, run.linkIds)) {
-        run.failed = true;
-        sourceFailed(main.getName());
-        return;
-    }
-    const std::string where = convertCondition(main, main.getSecondSearchCondition());
-    for (const std::string& group : run.linkIds) {
-        if (!searchRefPatientStudies(&main, &main, m_studies.get(), where, run.hospitalClause, run.hospitalId,
-                                     group)) {
-            run.failed = true;
-            sourceFailed(main.getName());
-        }
-    }
-}
-
-bool KyClientDoc::searchHistoryServers(SearchRun& run) {
-    ZubRequester& main = *mainRequester();
-    bool historyFailed = false;
-    const auto addSearched = [this](const std::string& name) {
-        m_historySearched += (m_historySearched.empty() ? "" : ",") + name;
-    };
-    for (const auto& owned : m_app->getSubServers()) {
-        ZubRequester& server = *owned;
-        if (!isHistoryServer(server) || server.isOffline())
-            continue;
-        ZubRequester* lookup = &main;
-        std::string hospitalId;
-        if (!run.refPatient || !run.refHospital) {
-            // The site's conversions hold on the main server's terms once patients are linked.
-            ZubRequester& conversion = run.refPatient ? main : server;
-            StudyInfoList found(true);
-            if (!::selectStudy(&server, &found, convertCondition(conversion, server.getSearchCondition()),
-                               "")) {
-                historyFailed = true;
-                sourceFailed(server.getName());
-                continue;
-            }
-            loadScenes(run, server, found);
-            m_studies->mergeTaking(found);
-            addSearched(server.getName());
-            if (!run.refPatient)
-                continue;
-            const std::vector<std::string> ids = normalisePatientIds(
-                server.getSearchWords(), run.serverSettings->getInt("HOSPITAL_RULE", "PID_LENGTH", 0),
-                run.serverSettings->getBool("HOSPITAL_RULE", "PID_CUT", false));
-            std::vector<std::string> groups;
-            if (!ids.empty() && !selectRefPatientIDWithPatientIDList(&server, ids, "", groups)) {
-                historyFailed = true;
-                sourceFailed(server.getName());
-                continue;
-            }
-            run.linkIds = groups;
-            lookup = &server;
-        } else {
-            hospitalId = server.getHospitalId();
-        }
-        const std::string where = convertCondition(main, server.getSecondSearchCondition());
-        bool groupFailed = false;
-        for (const std::string& group : run.linkIds) {
-            if (!searchRefPatientStudies(lookup, &server, m_studies.get(), where, "", hospitalId, group)) {
-                groupFailed = true;
-                sourceFailed(server.getName());
-            }
-        }
-        historyFailed = historyFailed || groupFailed;
-        if (run.refHospital && !groupFailed)
-            addSearched(server.getName());
-    }
-    return historyFailed;
-}
-
-bool KyClientDoc::searchDicomPeers() {
-    const SCPInfoList* peers = m_app != nullptr ? m_app->getDicomServers() : nullptr;
-    if (!m_dicomCondition || peers == nullptr)
-        return true;
-    const IniFile* local = localIni();
-    const DicomNetSettings own =
-        local != nullptr ? DicomNetSettings::load(*local, logger()) : DicomNetSettings{};
-    bool answered = true;
-    for (std::size_t i = 0; i < peers->size() && answered; ++i) {
-        SCPInfo* peer = peers->at(i);
-        if (!isDicomSearchTarget(peer))
-            continue;
-        SFDicomFile identifier(m_app->getTagDic());
-        peer->setStudyReturnKeys(identifier);
-        m_dicomCondition->setIdentifier(identifier);
-        StudyInfoList found(true);
-        answered = peer->findStudy(&found, &identifier, logger(), m_app->getTagDic(), own.aeTitle,
-                                   own.maxPduLength, own.dumpPdu);
-        if (answered)
-            m_studies->mergeTaking(found);
-        else
-            sourceFailed(peer->name);
-    }
-    m_dicomSearched = getDicomServerNames();
-    return answered;
-}
-
-bool KyClientDoc::searchQidoServers() {
-    if (!m_qidoCondition)
-        return true;
-    const DicomWebList* servers = m_app != nullptr ? m_app->getQidoServers() : nullptr;
-    bool answered = true;
-    if (servers != nullptr) {
-        const IniFile* user = userIni();
-        const int limit = user != nullptr && user->getBool("SEARCH", "SEARCH_CHECK_COUNT", false)
-                              ? user->getInt("SEARCH", "SEARCH_CHECK_COUNT_NUM", 1000)
-                              : 0;
-        StudyInfoList collected(true);
-        for (const auto& server : *servers) {
-            if (!isQidoSearchTarget(server.get()))
-                continue;
-            if (!server->searchStudy(mainRequester(), collected, *m_qidoCondition, logger(), limit)) {
-                answered = false;
-                sourceFailed(server->getQidoLabel());
-            }
-            // What a failing server answered before it failed is kept as well.
-            m_studies->mergeTaking(collected);
-        }
-    }
-    m_qidoSearched = getQidoServerNames();
-    return answered;
 }
 
 bool KyClientDoc::filterVisibleStudies() {

@@ -126,7 +126,7 @@ void KyClientDoc::collectByUids(const std::vector<std::string>& asked, std::set<
         local->searchStudiesByUIDs(&answer, asked);
         mergeFound(answer, found, destination);
         if (!forTargetList)
-            m_localSearched = true;
+            m_searched.local = true;
     }
     ZubRequester* main = mainRequester();
     if (main == nullptr)
@@ -135,7 +135,7 @@ void KyClientDoc::collectByUids(const std::vector<std::string>& asked, std::set<
     selectStudiesByUIDs(main, &answer, asked);
     mergeFound(answer, found, destination);
     if (!forTargetList)
-        m_serverSearched = true;
+        m_searched.server = true;
     bool furtherFailed = false;
     std::string names;
     for (const auto& server : m_app->getSubServers()) {
@@ -148,7 +148,7 @@ void KyClientDoc::collectByUids(const std::vector<std::string>& asked, std::set<
         names += (names.empty() ? "" : ",") + server->getName();
     }
     // The servers asked this time, not added to those of an earlier list.
-    m_historySearched = names;
+    m_searched.history = names;
     if (furtherFailed && m_app->saveServerStatus())
         postConnectionNotice(*m_app, m_mainWindow, 1);
 }
@@ -169,7 +169,7 @@ void KyClientDoc::collectFromQido(const std::vector<std::string>& uids, std::set
             mergeFound(answer, found, destination);
         }
     }
-    m_qidoSearched = getQidoServerNames();
+    m_searched.qido = getQidoServerNames();
 }
 
 void KyClientDoc::reportMissingUids(const std::vector<std::string>& uids,

@@ -82,13 +82,13 @@ std::string KyClientDoc::makeViewerLine(StudyInfo* study, SeriesInfo* series, Im
         line.flag("/SubSeries");
     if (m_anyPatients)
         line.flag("/AnyPatient");
-    if (m_localSearched)
+    if (m_searched.local)
         line.flag("/Local");
-    if (m_serverSearched)
+    if (m_searched.server)
         line.flag("/Server");
-    line.value("/History", m_historySearched);
-    line.value("/Dicom", m_dicomSearched);
-    line.value("/Qido", m_qidoSearched);
+    line.value("/History", m_searched.history);
+    line.value("/Dicom", m_searched.dicom);
+    line.value("/Qido", m_searched.qido);
     std::string text = line.text();
     appendHospitalOptions(text, *study);
     if (lastData)

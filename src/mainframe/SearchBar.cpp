@@ -11,10 +11,8 @@
 #include "core/text/TextUtil.h"
 #include "mainframe/ExtraKeyInfo.h"
 #include "mainframe/ModalityCheckBoxList.h"
-#include "mainframe/QueryConditionWriter.h"
 #include "mainframe/SearchBarForm.h"
 #include "mainframe/SearchDocument.h"
-#include "mainframe/WhereWriter.h"
 #include "net/QIDOQueryCondition.h"
 #include "net/QueryCondition.h"
 #include "platform/base/MessageBox.h"
@@ -99,22 +97,8 @@ std::string SearchBar::getExtraKeyName(int index) const {
 }
 
 bool SearchBar::isExtraKeyBlocked() const {
-    if (m_document == nullptr)
-        return false;
-    const auto chosenQuerying = [](const std::optional<std::vector<QueryTarget>>& targets,
-                                   const std::string& chosenNames) {
-        if (!targets)
-            return false;
-        std::vector<std::string> chosen;
-        util::split(chosen, chosenNames, ",");
-        for (const QueryTarget& target : *targets) {
-            if (target.query && std::find(chosen.begin(), chosen.end(), target.name) != chosen.end())
-                return true;
-        }
-        return false;
-    };
-    return chosenQuerying(m_sources.dicomPeers, m_document->getDicomServerNames()) ||
-           chosenQuerying(m_sources.qidoServers, m_document->getQidoServerNames());
+    return m_document != nullptr &&
+           m_sources.blocksExtraKeys(m_document->getDicomServerNames(), m_document->getQidoServerNames());
 }
 
 // ---- small helpers ---------------------------------------------------------------------------
@@ -209,28 +193,24 @@ SearchKeys SearchBar::readKeys() {
     return keys;
 }
 
+SearchRequest SearchBar::makeRequest() {
+    SearchRequest request;
+    request.keys = readKeys();
+    request.extraKeysBlocked = isExtraKeyBlocked();
+    request.hidTarget = m_hidTarget;
+    request.localExtra = m_localExtraCondition;
+    request.serverExtra = m_serverExtraCondition;
+    request.app = m_app;
+    request.sources = m_sources;
+    return request;
+}
+
 bool SearchBar::makeLocalCondition(std::string& where) {
-    const SearchKeys keys = readKeys();
-    WhereWriter writer(keys, logger());
-    writer.setExtraKeysBlocked(isExtraKeyBlocked());
-    return writer.writeLocal(HospitalRules::read(commonSettings(), m_hidTarget), where);
+    return makeRequest().writeLocal(where);
 }
 
 bool SearchBar::makeServerCondition(ZubRequester* requester, std::string& where, int variant) {
-    where.clear();
-    const IniFile* settings = commonSettings();
-    if (requester != nullptr && requester->isSubServer()) {
-        settings = requester->getProfile();
-        if (settings == nullptr)
-            return false;
-    }
-    const SearchKeys keys = readKeys();
-    WhereWriter writer(keys, logger());
-    writer.setExtraKeysBlocked(isExtraKeyBlocked());
-    ServerFilters filters = ServerFilters::read(m_app, settings, m_sources.mainServer);
-    filters.hasRequestingPhysician = m_sources.serverHasRequestingPhysician;
-    filters.hasInstitutionName = m_sources.serverHasInstitutionName;
-    return writer.writeServer(HospitalRules::read(settings, m_hidTarget), filters, variant == 0, where);
+    return makeRequest().writeServer(requester, variant == 0, where);
 }
 
 bool SearchBar::hasServerCondition() {
@@ -240,12 +220,12 @@ bool SearchBar::hasServerCondition() {
 }
 
 bool SearchBar::makeDicomCondition(QueryCondition& condition) {
-    writeQueryCondition(readKeys(), condition);
+    makeRequest().writeDicom(condition);
     return true;
 }
 
 bool SearchBar::makeQidoCondition(QIDOQueryCondition& condition) {
-    writeQidoCondition(readKeys(), condition);
+    makeRequest().writeQido(condition);
     return true;
 }
 
@@ -259,57 +239,18 @@ LogWriter* SearchBar::logger() const {
 
 // ---- the search --------------------------------------------------------------------------------
 
-void SearchBar::handOverToServer(ZubRequester& requester) {
-    std::string where;
-    const auto withExtra = [this](std::string& text) {
-        if (!m_serverExtraCondition.empty())
-            text += " AND " + m_serverExtraCondition;
-    };
-    if (makeServerCondition(&requester, where, 0)) {
-        withExtra(where);
-        m_document->setServerCondition(requester, where);
-    }
-    if (makeServerCondition(&requester, where, 1)) {
-        withExtra(where);
-        m_document->setServerSecondCondition(requester, where);
-    }
-    m_document->setServerPatientIds(requester, util::tokenizeNoEmpty(getPatientIdText(), " "));
-}
-
 bool SearchBar::search() {
     if (m_document == nullptr || !validateConditions())
         return false;
+    // The fields are read once: every source's query is written from the same request.
+    const SearchRequest request = makeRequest();
+    const SearchKeys& keys = request.keys;
     // A date under no known date kind would leave the local database and the image servers
     // without any condition: refuse the search before anything is cleared.
-    updateData();
-    if ((m_dateKind != 0 && m_dateKind != 1) && (!getFromDate(false).empty() || !getToDate(false).empty())) {
-        if (LogWriter* log = m_app != nullptr ? m_app->getLogger() : nullptr)
-            log->writeFormat(2, "search refused: a date is given without a date kind (%d)", m_dateKind);
+    if ((keys.dateKind != 0 && keys.dateKind != 1) && (!keys.fromDate.empty() || !keys.toDate.empty())) {
+        if (LogWriter* log = logger())
+            log->writeFormat(2, "search refused: a date is given without a date kind (%d)", keys.dateKind);
         return false;
     }
-    m_document->clearConditions();
-    if (m_document->isLocalQuery() && m_sources.hasLocalDb) {
-        std::string where;
-        makeLocalCondition(where);
-        where += !where.empty() && !m_localExtraCondition.empty() ? " AND " + m_localExtraCondition
-                                                                  : m_localExtraCondition;
-        m_document->setLocalCondition(where);
-    }
-    if (m_document->isServerQuery() && m_sources.mainServer != nullptr)
-        handOverToServer(*m_sources.mainServer);
-    for (ZubRequester* requester : m_sources.subServers) {
-        if (requester != nullptr && m_document->isHistoryServer(*requester) && !requester->isOffline())
-            handOverToServer(*requester);
-    }
-    if (m_sources.dicomPeers) {
-        QueryCondition condition;
-        makeDicomCondition(condition);
-        m_document->setDicomCondition(condition);
-    }
-    if (m_sources.qidoServers) {
-        QIDOQueryCondition condition;
-        makeQidoCondition(condition);
-        m_document->setQidoCondition(condition);
-    }
-    return m_document->doSearch();
+    return m_document->search(request);
 }

@@ -13,6 +13,7 @@
 
 #include "mainframe/SearchFieldIds.h"
 #include "mainframe/SearchKeys.h"
+#include "mainframe/search/SearchRequest.h"
 #include "platform/gfx/WinTypes.h"
 
 class IniFile;
@@ -65,27 +66,10 @@ struct SearchBarFields {
     }
 };
 
-/// A DICOM peer (by name) or DICOMweb server (by QIDO label), and whether it takes queries.
-struct QueryTarget {
-    std::string name;
-    bool query = false;
-};
-
-/// The sources of the application that a search may ask; absent ones are not searched.
-struct SearchSources {
-    bool hasLocalDb = false;
-    ZubRequester* mainServer = nullptr;
-    std::vector<ZubRequester*> subServers;               ///< in configuration order
-    std::optional<std::vector<QueryTarget>> dicomPeers;  ///< the application's DICOM peer list
-    std::optional<std::vector<QueryTarget>> qidoServers; ///< its DICOMweb server list
-    /// Columns of the main image server's study table that older servers lack.
-    bool serverHasRequestingPhysician = true;
-    bool serverHasInstitutionName = true;
-};
-
-/// The strip of search fields: it checks them, turns them into one condition per source (a
-/// WHERE text for the local database and for each image server, a C-FIND condition, a QIDO-RS
-/// condition) and hands them to the search controller.
+/// The strip of search fields: it checks them, reads them once into a search request and hands
+/// it to the search controller, which gives each source the query written from it (a WHERE
+/// text for the local database and for each image server, a C-FIND condition, a QIDO-RS
+/// condition).
 class SearchBar : public SearchFieldIds {
 public:
     static constexpr int kToday = cmd::kTodayButton;
@@ -223,6 +207,8 @@ public:
     bool validateConditions();
     /// The fields as one record, from which every source's condition is written.
     SearchKeys readKeys();
+    /// The fields read once, with what the bar adds to every source's query.
+    SearchRequest makeRequest();
     bool makeLocalCondition(std::string& where);
     /// variant 0 the whole text, 1 without the patient-ID clause.
     bool makeServerCondition(ZubRequester* requester, std::string& where, int variant);
@@ -286,7 +272,6 @@ private:
     /// Widens the requested study date by the [RECV_REQUEST] day counts.
     void widenRequestDates(RequestOption& request);
     std::string dateText(int id, bool withSlashes) const;
-    void handOverToServer(ZubRequester& requester);
     const IniFile* commonSettings() const;
     LogWriter* logger() const;
 

@@ -5,10 +5,11 @@
 
 class QIDOQueryCondition;
 class QueryCondition;
+struct SearchRequest;
 class ZubRequester;
 
 /// What the search bar's search asks of the search controller (the document): its source
-/// switches and choices, the setters of each source's condition, and the search itself.
+/// switches and choices, the query given to each source, and the search itself.
 class SearchDocument {
 public:
     virtual ~SearchDocument() = default;
@@ -39,4 +40,11 @@ public:
 
     /// Searches every chosen source with its condition; false when the search failed.
     virtual bool doSearch() = 0;
+
+    /// Drops every condition, gives each chosen source the query written from the request
+    /// (an image server's text that cannot be written is not given) and searches.
+    bool search(const SearchRequest& request);
+
+private:
+    void giveServerQuery(const SearchRequest& request, ZubRequester& requester);
 };

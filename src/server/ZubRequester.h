@@ -69,9 +69,6 @@ public:
     int getClientThumbnailType() const { return m_clientThumbnailType; }
     bool isUseXJpegThumbnail() const { return m_useXJpegThumbnail; }
     int getXJpegThumbnailSize() const { return m_xJpegThumbnailSize; }
-    void setSearchCondition(const std::string& condition) { m_searchCondition = condition; }
-    void setSecondSearchCondition(const std::string& condition) { m_secondSearchCondition = condition; }
-    void setSearchWords(const std::vector<std::string>& words) { m_searchWords = words; }
     /// The DICOMweb companion of the server, on the whole ThinSlice chain; this requester owns
     /// it, the chain behind it only observes it.
     void setDicomWeb(std::unique_ptr<DicomWebImageSource> server);
@@ -97,9 +94,6 @@ public:
     int getReadBufferSize() const { return m_readBufferSize; }
     int getSendChunkSize() const { return m_sendChunkSize; }
     const std::string& getServerCodePage() const { return m_codePage; }
-    const std::string& getSearchCondition() const { return m_searchCondition; }
-    const std::string& getSecondSearchCondition() const { return m_secondSearchCondition; }
-    const std::vector<std::string>& getSearchWords() const { return m_searchWords; }
 
     /// Sends the function and parses the answer into the handler. A negative read buffer size
     /// takes the requester's.
@@ -183,9 +177,6 @@ private:
     std::string m_hospitalId;
     std::string m_serverVersion;
     std::unique_ptr<IniFileMap> m_commonSettings;
-    std::string m_searchCondition;
-    std::string m_secondSearchCondition;
-    std::vector<std::string> m_searchWords;
     std::uint16_t m_port = 0;
     int m_readBufferSize = 131072;
     int m_sendChunkSize = 2048;

@@ -15,6 +15,7 @@
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
 #include "mainframe/KyClientDoc.h"
+#include "mainframe/search/ImageServerQuery.h"
 #include "net/DicomWeb.h"
 #include "net/SCPInfoList.h"
 #include "records/study/ImageInfo.h"
@@ -308,21 +309,21 @@ TEST(KyClientDoc, ConditionsOfEveryServer) {
     document.setServerQuery(false, "SUB1,SUB2");
     document.setServerConditionForAll(" AND x");
     EXPECT_TRUE(document.isConditionsChanged());
-    EXPECT_EQ(main.getSearchCondition(), "") << "the server switch is off";
-    EXPECT_EQ(chosen.getSearchCondition(), " AND x");
-    EXPECT_EQ(offline.getSearchCondition(), "") << "off line";
-    EXPECT_EQ(other.getSearchCondition(), "") << "not chosen";
+    EXPECT_EQ(document.getServerQuery(main).where, "") << "the server switch is off";
+    EXPECT_EQ(document.getServerQuery(chosen).where, " AND x");
+    EXPECT_EQ(document.getServerQuery(offline).where, "") << "off line";
+    EXPECT_EQ(document.getServerQuery(other).where, "") << "not chosen";
     document.setServerQuery(true, "SUB1");
     document.setServerConditionForAll(" AND y");
-    EXPECT_EQ(main.getSearchCondition(), " AND y");
+    EXPECT_EQ(document.getServerQuery(main).where, " AND y");
     document.setLocalCondition("a");
     document.clearConditions();
     EXPECT_FALSE(document.isConditionsChanged());
-    EXPECT_EQ(main.getSearchCondition(), "");
-    EXPECT_EQ(chosen.getSearchCondition(), "");
+    EXPECT_EQ(document.getServerQuery(main).where, "");
+    EXPECT_EQ(document.getServerQuery(chosen).where, "");
     EXPECT_EQ(document.getLocalCondition(), "");
     document.setServerSecondCondition(main, " AND z");
     document.setServerPatientIds(main, {"1", "2"});
     EXPECT_FALSE(document.isConditionsChanged()) << "neither the second condition nor the IDs count";
-    EXPECT_EQ(main.getSecondSearchCondition(), " AND z");
+    EXPECT_EQ(document.getServerQuery(main).secondWhere, " AND z");
 }

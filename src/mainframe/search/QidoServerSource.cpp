@@ -1,0 +1,47 @@
+#include "mainframe/search/QidoServerSource.h"
+
+#include "core/settings/IniFile.h"
+#include "mainframe/KyClientDoc.h"
+#include "mainframe/search/SearchRun.h"
+#include "net/DicomWeb.h"
+#include "net/QIDOQueryCondition.h"
+#include "records/study/StudyInfoList.h"
+#include "shell/KyClientApp.h"
+
+QidoServerSource::QidoServerSource() = default;
+QidoServerSource::~QidoServerSource() = default;
+
+void QidoServerSource::setQuery(const QIDOQueryCondition& condition) {
+    m_condition = std::make_unique<QIDOQueryCondition>(condition);
+}
+
+void QidoServerSource::clearQuery() {
+    m_condition.reset();
+}
+
+SourceOutcome QidoServerSource::search(SearchRun& run) {
+    if (!m_condition)
+        return SourceOutcome::Answered;
+    const DicomWebList* servers = run.app != nullptr ? run.app->getQidoServers() : nullptr;
+    bool answered = true;
+    if (servers != nullptr) {
+        const IniFile* user = run.app->getUserIni();
+        const int limit = user != nullptr && user->getBool("SEARCH", "SEARCH_CHECK_COUNT", false)
+                              ? user->getInt("SEARCH", "SEARCH_CHECK_COUNT_NUM", 1000)
+                              : 0;
+        StudyInfoList collected(true);
+        for (const auto& server : *servers) {
+            if (!run.doc.isQidoSearchTarget(server.get()))
+                continue;
+            if (!server->searchStudy(run.app->getRequester(), collected, *m_condition, run.app->getLogger(),
+                                     limit)) {
+                answered = false;
+                run.sourceFailed(server->getQidoLabel());
+            }
+            // What a failing server answered before it failed is kept as well.
+            run.studies.mergeTaking(collected);
+        }
+    }
+    run.searched.qido = run.doc.getQidoServerNames();
+    return answered ? SourceOutcome::Answered : SourceOutcome::Failed;
+}

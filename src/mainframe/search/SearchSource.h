@@ -1,0 +1,22 @@
+#pragma once
+
+struct SearchRun;
+
+/// How one source's part of a search ended.
+enum class SourceOutcome {
+    Answered, ///< asked and answered, or not chosen
+    Failed,   ///< did not answer; the later sources are still asked
+    Stop,     ///< the whole search ends here (a missing setting, a count refused)
+};
+
+/// One kind of source a search asks (the local database, the main image server, the history
+/// servers, the DICOM peers, the DICOMweb servers). Each keeps the query it was given for the
+/// next search and asks with it; the document asks them one after the other.
+class SearchSource {
+public:
+    virtual ~SearchSource() = default;
+    /// Forgets the query of the last search.
+    virtual void clearQuery() = 0;
+    /// Asks the source with its query; what it finds merges into the run's list.
+    virtual SourceOutcome search(SearchRun& run) = 0;
+};
