@@ -217,9 +217,9 @@ TEST(LocalDBSettingsTest, AFileWithItsTablesIsKnownByItsHeaderStamp) {
 
     // The header alone answers: a stamped file is not looked into, whatever its tables.
     std::filesystem::remove(file);
-    ASSERT_EQ(kytest::run({"sqlite3", file, "PRAGMA application_id = 1264141388; CREATE TABLE Other(a);"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        kytest::run({"sqlite3", file, "PRAGMA application_id = 1264141388; CREATE TABLE Other(a);"}).exitCode,
+        0);
     EXPECT_EQ(localDBSetUpLog(local).find("created its tables"), std::string::npos);
     EXPECT_EQ(sqliteNames(file), "Other\n");
 }

@@ -1,10 +1,10 @@
 #include "platform/db/SqliteSchema.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/db/internal/SqliteFile.h"
 #include "platform/os/DynamicLibrary.h"
