@@ -1,31 +1,15 @@
-// The peer of the start-up benchmark: a plain Qt Widgets program that shows nothing. Its hidden
-// QWidget is registered as a window under the benchmark's class and answers the close request
-// 0x408 with 100, then ends. It uses none of the client's own layer beyond the window registry
-// and its queue, which any program answering the request needs.
+// The peer of the start-up benchmark: a plain Qt 6 Widgets program, what a user would compare a
+// start against. It makes its QApplication and a hidden QWidget, turns its event loop once (the
+// first moment any program could answer a request) and ends. Nothing of the client's own layer
+// is linked in, so its cost is Qt's alone.
 
 #include <QApplication>
-#include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
-
-#include "platform/ipc/MessageLoop.h"
-#include "platform/ipc/Window.h"
-#include "platform/ipc/WindowMessages.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QWidget window;
-    platform::ipc::Window::Options options;
-    options.className = "KyHelloPeer_MainFrame";
-    options.visible = false;
-    platform::ipc::Window registration(options, [](const platform::ipc::Message& m) {
-        if (m.message != platform::ipc::WM_USER + 8)
-            return std::int64_t{0};
-        QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
-        return std::int64_t{100};
-    });
-    QSocketNotifier wake(platform::ipc::MessageLoop::wakeFd(), QSocketNotifier::Read);
-    QObject::connect(&wake, &QSocketNotifier::activated,
-                     [] { platform::ipc::MessageLoop::processPending(); });
-    platform::ipc::MessageLoop::processPending();
+    QTimer::singleShot(0, &app, &QApplication::quit);
     return app.exec();
 }

@@ -1,8 +1,10 @@
-// From spawn to the first 100 answer to the close request 0x408, whole processes alternated pair
-// by pair: kyclient on its embedded defaults (start-up refuses the request with 111 until it has
-// finished, then the client closes) against a plain Qt Widgets program that shows nothing and
-// answers at once. Wall time to the answer and the CPU time of the whole process (user and
-// system, start to exit), medians of the pairs.
+// From spawn to the first answer, whole processes alternated pair by pair: kyclient on its
+// embedded defaults (start-up refuses the close request 0x408 with 111 until it has finished;
+// its first 100 is the answer, then the client closes) against a plain Qt 6 Widgets program, a
+// QApplication with a hidden QWidget, as a user would measure one (its answer is its end: it
+// quits when its event loop first runs, so its wall time also holds its teardown). Wall time to
+// the answer and the CPU time of the whole process (user and system, start to exit), medians of
+// the pairs.
 //
 // "--once=client" or "--once=peer" starts that program once and ends when it has ended (exit
 // status 0 when it answered), so that an outside timer can take each start as a whole process;
@@ -32,6 +34,7 @@ namespace {
 
 struct Program {
     std::string path;
+    /// The window asked to close; empty for a program whose answer is its end.
     std::string windowClass;
 };
 
@@ -58,6 +61,13 @@ Run startToClose(const Program& program) {
         return {};
     }
     double elapsed = -1;
+    if (program.windowClass.empty()) {
+        if (process->waitForExit(std::chrono::seconds(30)) && process->exitCode() == 0) {
+            elapsed =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
+        return {elapsed, childCpuMs() - cpuBefore};
+    }
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
         const auto window = platform::ipc::findWindow(program.windowClass);
         if (window != 0 &&
@@ -101,7 +111,7 @@ Program client() {
 }
 
 Program peer() {
-    return {g_binaryDir + "/bench/shell/bench_shell_peer", "KyHelloPeer_MainFrame"};
+    return {g_binaryDir + "/bench/shell/bench_shell_peer", ""};
 }
 
 void BM_StartToFirstCloseAnswer(benchmark::State& state) {

@@ -28,6 +28,10 @@ public:
         : m_group(group), m_element(element), m_vr(vr) {}
     virtual ~SFElementBase() = default;
     SFElementBase(const SFElementBase&) = delete;
+    /// Elements are made and freed by the hundred per file read: their memory comes from this
+    /// thread's freed elements (dicom/internal/ElementMemory.h) where it can.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* memory, std::size_t bytes) noexcept;
     SFElementBase& operator=(const SFElementBase&) = delete;
 
     /// A deep copy; with skipPixelBytes, pixel data fragments (group 7FE0) come without bytes.

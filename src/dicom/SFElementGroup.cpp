@@ -11,8 +11,17 @@
 #include "dicom/SFElementUN.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
+#include "dicom/internal/ElementMemory.h"
 
 using dicom_internal::message;
+
+void* SFElementGroup::operator new(std::size_t bytes) {
+    return dicom_internal::takeElementMemory(bytes);
+}
+
+void SFElementGroup::operator delete(void* memory, std::size_t bytes) noexcept {
+    dicom_internal::giveElementMemory(memory, bytes);
+}
 
 std::unique_ptr<SFElementBase> SFElementGroup::createElement(std::uint16_t element,
                                                              std::uint16_t vrCode) const {

@@ -14,6 +14,9 @@ public:
     virtual ~SFElementGroup() = default;
     SFElementGroup(const SFElementGroup&) = delete;
     SFElementGroup& operator=(const SFElementGroup&) = delete;
+    /// Groups come and go with their elements, from the same kept memory.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* memory, std::size_t bytes) noexcept;
 
     std::uint16_t getGroup() const { return m_group; }
 

@@ -99,6 +99,13 @@ void StudyResultHandler::onFieldBytes(std::string_view bytes) {
 }
 
 void StudyResultHandler::onEmptyFields(int count) {
+    // A run that empties columns already empty (most runs of a new record) changes nothing.
+    const int n = m_column;
+    if (m_current && n > kUnicodeNameField && n + count - 1 <= kLastColumn &&
+        m_current->columnsEmpty(n, count)) {
+        m_column = n + count;
+        return;
+    }
     for (; count > 0; --count) {
         // An empty field empties its column of the row under way, whatever the column. Kept
         // apart from the other fields, so that this path stays a few instructions.

@@ -84,7 +84,11 @@ void ProgressDlg::post(Report report, long value) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_queue.push_back({report, value});
     }
-    m_posted.notify_one();
+    // Positions wait for the dialog's next look (at most a pump interval away): waking it for
+    // each item would cost a thread switch per file of a large import. The end wakes it at once.
+    if (report == Report::Ended) {
+        m_posted.notify_one();
+    }
 }
 
 bool ProgressDlg::serve() {

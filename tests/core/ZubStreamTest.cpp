@@ -266,6 +266,28 @@ TEST_F(FileZubStreamTest, WritesAtTheLogicalPositionAfterReading) {
     EXPECT_EQ(kytest::readFile(dir.file("n.bin")), std::string("\x01\x02Z\xAA\xAA", 5));
 }
 
+// A file read keeps its own position: seeks from each origin, reads after them, and a seek
+// before the start refused with the position left where it was.
+TEST_F(FileZubStreamTest, AReadFileSeeksAndReadsWhereItsPositionSays) {
+    kytest::writeFile(dir.file("p.bin"), "0123456789");
+    ZubLocalFile file(dir.file("p.bin"), ZubLocalFile::Mode::Read);
+    EXPECT_EQ(file.getLength(), 10u);
+    char bytes[4] = {};
+    EXPECT_EQ(file.seek(-3, 2), 7u);
+    EXPECT_EQ(file.readOnce(bytes, sizeof bytes), 3u);
+    EXPECT_EQ(std::string(bytes, 3), "789");
+    EXPECT_EQ(file.getPosition(), 10u);
+    EXPECT_EQ(file.readOnce(bytes, sizeof bytes), 0u);
+    EXPECT_EQ(file.seek(2, 0), 2u);
+    EXPECT_EQ(file.seek(1, 1), 3u);
+    EXPECT_EQ(file.read(bytes, 2), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "34");
+    EXPECT_THROW(file.seek(-6, 1), ZubFileException);
+    EXPECT_EQ(file.getPosition(), 5u);
+    EXPECT_EQ(file.seek(20, 0), 20u); // past the end reads nothing
+    EXPECT_EQ(file.read(bytes, 2), 0u);
+}
+
 TEST_F(FileZubStreamTest, MissingFileThrows) {
     EXPECT_THROW(ZubLocalFile(dir.file("none"), ZubLocalFile::Mode::Read), ZubFileException);
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "DicomBytes.h"
 #include "core/streams/MemZubStream.h"
@@ -543,6 +545,38 @@ TEST(GroupTest, DirectoryRecordOffsetPointsAtTheFirstItem) {
     set.setULong(0x0004, 0x1200, "UL", 0);
     set.writeGroups(s, kExplicitLittle, false, false);
     EXPECT_EQ(set.getULong(0x0004, 0x1200), 0u);
+}
+
+// Element memory is kept per thread: elements of every class made on one thread and freed on
+// another, after the first has ended, keep their values and go back without a fault (the
+// sanitizer run checks the memory itself).
+TEST(GroupTest, ElementsOutliveTheThreadThatMadeThem) {
+    std::vector<std::unique_ptr<SFElementGroup>> groups;
+    std::thread maker([&groups] {
+        for (std::uint16_t g = 0x0008; g < 0x0010; g += 2) {
+            auto group = std::make_unique<SFElementGroup>(g);
+            for (std::uint16_t n = 1; n <= 40; ++n) {
+                const std::uint16_t vrs[] = {vr::LO, vr::OB, vr::SQ, vr::UN};
+                group->insertElement(group->createElement(n, vrs[n % 4]));
+                const std::string value(n, static_cast<char>('a' + n % 26));
+                group->setElementValue(n, vrs[n % 4], value.data(), static_cast<std::uint32_t>(value.size()));
+            }
+            groups.push_back(std::move(group));
+        }
+    });
+    maker.join();
+    for (const auto& group : groups) {
+        ASSERT_EQ(group->getElementCount(), 40u);
+        const SFElementBase* e = group->findElement(21);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(e->getValue(0)), e->getLength(0)),
+                  std::string(21, 'v'));
+    }
+    groups.clear();
+    // This thread's kept memory serves new elements as before.
+    auto again = std::make_unique<SFElementGroup>(0x0010);
+    again->setElementValue(0x0010, vr::PN, "A^B", 3);
+    EXPECT_EQ(again->findElement(0x0010)->getLength(0), 3u);
 }
 
 } // namespace

@@ -23,6 +23,12 @@ const int kUser = 1;
 
 CASES = [
     # name, first source, second source, names the script reports
+    ("each class's own operator new",
+     "#include <cstddef>\nstruct First { static void* operator new(std::size_t); };\n"
+     "void* First::operator new(std::size_t n) { return ::operator new(n); }\n",
+     "#include <cstddef>\nstruct Second { static void* operator new(std::size_t); };\n"
+     "void* Second::operator new(std::size_t n) { return ::operator new(n); }\n",
+     []),
     ("helpers in the anonymous namespaces of both",
      "namespace {\nint helper() { return 1; }\n} // namespace\n",
      "namespace {\nint helper() { return 2; }\n} // namespace\n",

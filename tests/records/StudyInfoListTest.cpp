@@ -145,6 +145,40 @@ const MergeCase kMergeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sources, StudyListMerge, ::testing::ValuesIn(kMergeCases),
                          [](const auto& info) { return kytest::caseName(info.param.name); });
 
+// Many lists of every kind, with UIDs met again within one list and across lists, registrations
+// known by their server's UID or by "D": the index (which grows as it goes and looks records up
+// a batch at a time) must keep what walks from the front keep.
+TEST(StudyListMerge, LargeMixedMergesMatchTheWalk) {
+    const int kinds[] = {kSourceImageServer, kSourceRegistered, kSourceDicomPeer, kSourceDicomWeb};
+    StudyInfoList indexed(true);
+    StudyInfoList walked(true);
+    StudyInfoList taking(true);
+    unsigned seed = 7;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int source = 0; source < 6; ++source) {
+        StudyInfoList answer(true);
+        StudyInfoList given(true);
+        for (int i = 0; i < 700; ++i) {
+            const int kind = kinds[next() % 4];
+            const std::string uid = "1.2.3." + std::to_string(next() % 900);
+            const std::string server = kind == kSourceRegistered
+                                           ? (next() % 3 == 0 ? "D" : "1.2.3." + std::to_string(next() % 900))
+                                           : "";
+            for (StudyInfoList* list : {&answer, &given})
+                list->push_back(makeStudy({kind, uid.c_str(), server.c_str()}));
+        }
+        indexed.merge(answer);
+        for (const StudyInfo* study : answer)
+            walked.addStudy(*study);
+        taking.mergeTaking(given);
+    }
+    ASSERT_GT(indexed.size(), 1000u);
+    EXPECT_EQ(describe(indexed), describe(walked));
+    EXPECT_EQ(describeLinks(indexed), describeLinks(walked));
+    EXPECT_EQ(describe(taking), describe(walked));
+    EXPECT_EQ(describeLinks(taking), describeLinks(walked));
+}
+
 TEST(StudyListMerge, PairedEntriesTakeTheLinksOfTheRecord) {
     int storage = 0;
     auto* requester = reinterpret_cast<ZubRequester*>(&storage);

@@ -88,13 +88,16 @@ std::size_t Locale::find(std::string_view text, std::string_view needle, std::si
     return std::string_view::npos;
 }
 
-_Manager::_Manager()
-    : m_default(Locale::create("")), m_utf8(Locale::create(".utf8")),
-      m_japanese(Locale::create("Japanese_Japan.932")), m_thai(Locale::create("Thai_Thailand.874")) {
+_Manager::_Manager() : m_default(Locale::create("")), m_utf8(Locale::create(".utf8")) {
     if (!m_default) {
         // UTF-8 needs no conversion tables, so the default always exists.
         m_default.reset(new Locale(kSystemCodePage, platform::kInternalCodePage));
     }
+}
+
+const Locale& _Manager::made(OnFirstUse& locale) const {
+    std::call_once(locale.once, [&locale] { locale.locale = Locale::create(locale.name); });
+    return locale.locale ? *locale.locale : *m_default;
 }
 
 _Manager::~_Manager() = default;

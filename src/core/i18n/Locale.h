@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -36,9 +37,11 @@ private:
     std::string m_encoding;
 };
 
-/// The code-page locales that every character conversion uses, made once at program start:
-/// the system default, UTF-8, Japanese (932) and Thai (874). A locale the system cannot make
-/// is absent, and the default takes its place.
+/// The code-page locales that every character conversion uses: the system default and UTF-8,
+/// made at program start, and Japanese (932) and Thai (874), made when first asked for (each
+/// probe loads the system's conversion module for its code page, which a run that never meets
+/// that code page need not pay). A locale the system cannot make is absent, and the default
+/// takes its place.
 class _Manager {
 public:
     _Manager();
@@ -48,18 +51,27 @@ public:
     const Locale& defaultLocale() const { return *m_default; }
     /// UTF-8, Japanese and Thai; each falls back to the default when absent.
     const Locale& utf8() const { return m_utf8 ? *m_utf8 : *m_default; }
-    const Locale& japanese() const { return m_japanese ? *m_japanese : *m_default; }
-    const Locale& thai() const { return m_thai ? *m_thai : *m_default; }
+    const Locale& japanese() const { return made(m_japanese); }
+    const Locale& thai() const { return made(m_thai); }
 
     /// The shared locale of a runtime locale name (".utf8", "Japanese_Japan.932",
     /// "Thai_Thailand.874"), or null for any other name.
     const Locale* shared(const std::string& name) const;
 
 private:
+    /// A locale made on its first use.
+    struct OnFirstUse {
+        explicit OnFirstUse(const char* localeName) : name(localeName) {}
+        const char* name;
+        std::once_flag once;
+        std::unique_ptr<Locale> locale;
+    };
+    const Locale& made(OnFirstUse& locale) const;
+
     std::unique_ptr<Locale> m_default;
     std::unique_ptr<Locale> m_utf8;
-    std::unique_ptr<Locale> m_japanese;
-    std::unique_ptr<Locale> m_thai;
+    mutable OnFirstUse m_japanese{"Japanese_Japan.932"};
+    mutable OnFirstUse m_thai{"Thai_Thailand.874"};
 };
 
 /// The process-wide holder of the shared locales.

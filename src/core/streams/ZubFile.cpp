@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-ZubLocalFile::ZubLocalFile(const std::string& path, Mode mode) : m_path(path) {
+ZubLocalFile::ZubLocalFile(const std::string& path, Mode mode) : m_mode(mode), m_path(path) {
     // A file read is opened without waiting, so that a FIFO or a device named from outside never
     // blocks the reader, and is refused unless it is a regular file.
     int flags = mode == Mode::Read ? (O_RDONLY | O_NONBLOCK) : (O_RDWR | O_CREAT | O_TRUNC);
@@ -21,6 +21,7 @@ ZubLocalFile::ZubLocalFile(const std::string& path, Mode mode) : m_path(path) {
         m_fd = -1;
         throw ZubFileException("open " + m_path + ": not a regular file");
     }
+    m_length = static_cast<std::uint64_t>(status.st_size);
 }
 
 ZubLocalFile::~ZubLocalFile() {
@@ -35,8 +36,12 @@ void ZubLocalFile::fail(const char* what) const {
 
 std::size_t ZubLocalFile::readOnce(void* buffer, std::size_t count) {
     while (true) {
-        ssize_t n = ::read(m_fd, buffer, count);
+        const ssize_t n = reading() ? ::pread(m_fd, buffer, count, static_cast<off_t>(m_position))
+                                    : ::read(m_fd, buffer, count);
         if (n >= 0) {
+            if (reading()) {
+                m_position += static_cast<std::uint64_t>(n);
+            }
             return static_cast<std::size_t>(n);
         }
         if (errno != EINTR) {
@@ -74,6 +79,9 @@ void ZubLocalFile::write(const void* buffer, std::size_t count) {
 }
 
 std::uint64_t ZubLocalFile::getLength() {
+    if (reading()) {
+        return m_length;
+    }
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) {
         fail("stat");
@@ -82,7 +90,7 @@ std::uint64_t ZubLocalFile::getLength() {
 }
 
 std::uint64_t ZubLocalFile::getPosition() {
-    return seek(0, 1);
+    return reading() ? m_position : seek(0, 1);
 }
 
 std::uint64_t ZubLocalFile::seek(std::int64_t offset, int origin) {
@@ -90,6 +98,17 @@ std::uint64_t ZubLocalFile::seek(std::int64_t offset, int origin) {
     if (origin < 0 || origin > 2) {
         errno = EINVAL;
         fail("seek");
+    }
+    if (reading()) {
+        // The next read names its offset: nothing to ask the system.
+        const std::uint64_t base[] = {0, m_position, m_length};
+        const auto target = static_cast<std::int64_t>(base[origin]) + offset;
+        if (target < 0) {
+            errno = EINVAL;
+            fail("seek");
+        }
+        m_position = static_cast<std::uint64_t>(target);
+        return m_position;
     }
     off_t pos = ::lseek(m_fd, offset, whence[origin]);
     if (pos < 0) {

@@ -28,6 +28,11 @@ public:
 };
 
 /// A local file opened for reading, or created (truncated) for reading and writing.
+///
+/// A file opened for reading is checked once, at the open, to be a regular file, and that check
+/// also gives its length: the length it had when opened. Its reads name their offset (pread), so
+/// that a position and a seek cost no system call: opening, reading and closing a small file
+/// takes four calls.
 class ZubLocalFile : public ZubFile {
 public:
     enum class Mode { Read, Create };
@@ -52,7 +57,12 @@ public:
 
 private:
     [[noreturn]] void fail(const char* what) const;
+    bool reading() const { return m_mode == Mode::Read; }
 
     int m_fd = -1;
+    Mode m_mode;
+    /// Of a file read: its length when opened, and where the next read starts.
+    std::uint64_t m_length = 0;
+    std::uint64_t m_position = 0;
     std::string m_path;
 };

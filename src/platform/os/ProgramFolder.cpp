@@ -56,11 +56,12 @@ EnsuredFolders& ensuredFolders() {
 
 // Creates the folder and its parents; the last component gets 0700 because it holds logs
 // and settings with patient data. A folder already made sure of, and unchanged since, costs
-// one stat: start-up asks for the program and runtime folders dozens of times.
-void ensurePrivateFolder(const std::string& path) {
+// one stat: start-up asks for the program and runtime folders dozens of times. Gives the
+// folder's status as last read.
+struct stat ensurePrivateFolder(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && ensuredFolders().holds(path, st)) {
-        return;
+        return st;
     }
     makeFolders(path, kPrivateFolderMode); // a failure shows in the check below
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -69,10 +70,11 @@ void ensurePrivateFolder(const std::string& path) {
     if (st.st_uid == ::getuid() && (st.st_mode & 077) != 0) {
         ::chmod(path.c_str(), 0700);
         if (::stat(path.c_str(), &st) != 0) {
-            return;
+            return st;
         }
     }
     ensuredFolders().add(path, st);
+    return st;
 }
 
 } // namespace
@@ -104,9 +106,8 @@ std::string runtimeFolder() {
     std::string base = envOr("XDG_RUNTIME_DIR", "");
     std::string folder = base.empty() ? "/tmp/ky-" + std::to_string(::getuid()) : base + "/ky";
     folder = withSlash(folder);
-    ensurePrivateFolder(folder);
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || st.st_uid != ::getuid()) {
+    // The status the folder was made sure with: a second look would see the same.
+    if (ensurePrivateFolder(folder).st_uid != ::getuid()) {
         throw std::runtime_error("runtime folder " + folder + " belongs to another user");
     }
     return folder;

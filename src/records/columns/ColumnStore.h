@@ -41,6 +41,20 @@ public:
         const std::uint32_t position = positions()[column];
         return position == kEmpty ? ColumnText() : entryText(entryAt(position));
     }
+    /// Whether the count columns from first hold no text (a run of empty fields into a new
+    /// record then changes nothing).
+    bool allEmpty(unsigned first, unsigned count) const {
+        const std::uint32_t* table = positions() + first;
+        std::uint32_t any = 0;
+        for (unsigned i = 0; i < count; ++i)
+            any |= table[i];
+        return any == kEmpty;
+    }
+    /// Asks for the column's text ahead of a read; its place is read now.
+    void prefetch(unsigned column) const {
+        if (const std::uint32_t position = positions()[column]; position != kEmpty)
+            __builtin_prefetch(entryAt(position));
+    }
     /// Sets the column to the bytes; an empty text empties it. Only for a store held alone.
     void write(unsigned column, std::string_view text);
     /// Sets the column to the bytes with every from byte made a to byte.

@@ -78,6 +78,18 @@ public:
     /// same width shares its store).
     void copyValues(const TreeItem& other);
 
+    /// Whether the count columns from first are all empty.
+    bool columnsEmpty(int first, int count) const {
+        return m_store == nullptr ||
+               m_store->allEmpty(static_cast<unsigned>(first), static_cast<unsigned>(count));
+    }
+    /// Asks the processor for the column's text ahead of a read (a pass over many rows reads
+    /// one column of each, and each read would otherwise wait for memory).
+    void prefetchColumn(int column) const {
+        if (m_store != nullptr)
+            m_store->prefetch(static_cast<unsigned>(column));
+    }
+
     TreeItem* getParent() const { return m_parent; }
     void setParent(TreeItem* parent) { m_parent = parent; }
     unsigned getColumnCount() const { return m_columnCount; }

@@ -203,8 +203,12 @@ void StudyInfo::copyFrom(const StudyInfo& source, bool withSeries) {
 }
 
 std::string StudyInfo::getServerStudyUID(bool raw) const {
-    if (!raw && (m_serverStudyUid.empty() || m_serverStudyUid == "D"))
-        return getValue(StudyColumn::StudyIuid).str();
+    return raw ? m_serverStudyUid : std::string(getEffectiveServerStudyUID());
+}
+
+std::string_view StudyInfo::getEffectiveServerStudyUID() const {
+    if (m_serverStudyUid.empty() || m_serverStudyUid == "D")
+        return getValue(StudyColumn::StudyIuid);
     return m_serverStudyUid;
 }
 

@@ -131,6 +131,9 @@ public:
 
     /// The study's UID on its server; unless raw, column 12 when that UID is empty or "D".
     std::string getServerStudyUID(bool raw) const;
+    /// getServerStudyUID(false) without a copy: a view of the record's own text, valid until
+    /// that UID or column 12 is set again.
+    std::string_view getEffectiveServerStudyUID() const;
     void setServerStudyUID(const std::string& uid) { m_serverStudyUid = uid; }
 
     /// Reads the study's scenes from its server into a new list and marks column 130 (one mark

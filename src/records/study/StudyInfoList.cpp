@@ -1,6 +1,8 @@
 #include "records/study/StudyInfoList.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -112,81 +114,212 @@ bool sameSourceAndPatient(const StudyInfo& r, const StudyInfo& s) {
 /// 12, and the first local registration by its server-side UID, so that a record finds its first
 /// matching entry without walking the list. Positions are added in list order, so the first one
 /// a key gets stays its first; the kinds a record looks for are unions of these classes.
+///
+/// One open table of hashes and positions, without a copy of any key: a slot's text is read
+/// back from the entry it names when a lookup meets its hash. The texts an entry is indexed by
+/// do not change while a merge runs (the links it takes leave column 12 and the server-side UID
+/// of a registration alone).
+/// The hashes of a record's keys: column 12, and for a local registration its server-side UID.
+struct StudyInfoList::UidHashes {
+    std::uint32_t uid = 0;
+    std::uint32_t serverUid = 0;
+};
+
 class StudyInfoList::UidIndex {
 public:
-    explicit UidIndex(const StudyInfoList& list) : m_list(list) {
-        m_byUid.reserve(list.size() * 2);
-        for (std::size_t i = 0; i < list.size(); ++i)
-            add(i);
+    using Hashes = UidHashes;
+
+    /// The index of the list, with room for the entries of more records to come.
+    UidIndex(const StudyInfoList& list, std::size_t more) : m_list(list) {
+        reserve(list.size() + more);
+        inBatches(list, [this](std::size_t position, const StudyInfo&, const Hashes& hashes) {
+            add(position, hashes);
+        });
+    }
+    ~UidIndex() { giveSpare(std::move(m_slots)); }
+    UidIndex(const UidIndex&) = delete;
+    UidIndex& operator=(const UidIndex&) = delete;
+
+    /// Calls each(position, record, hashes) for the records in order, their keys hashed and
+    /// their slots asked for a batch ahead: the reads of many records' texts and slots then
+    /// overlap instead of waiting one after another.
+    template <typename Each> void inBatches(const StudyInfoList& records, Each each) const {
+        constexpr std::size_t kBatch = 64;
+        Hashes hashes[kBatch];
+        const std::size_t size = records.size();
+        for (std::size_t start = 0; start < size; start += kBatch) {
+            const std::size_t count = std::min(kBatch, size - start);
+            // Two batches on, the records; one batch on, the UIDs they hold.
+            for (std::size_t i = start + 2 * kBatch; i < std::min(size, start + 3 * kBatch); ++i)
+                __builtin_prefetch(records[i]);
+            for (std::size_t i = start + kBatch; i < std::min(size, start + 2 * kBatch); ++i)
+                records[i]->prefetchColumn(columnIndex(StudyColumn::StudyIuid));
+            for (std::size_t i = 0; i < count; ++i)
+                hashes[i] = hashesOf(*records[start + i]);
+            for (std::size_t i = 0; i < count; ++i)
+                each(start + i, *records[start + i], hashes[i]);
+        }
     }
 
-    void add(std::size_t position) {
+    /// The record's hashes, with the slots they start at asked for.
+    Hashes hashesOf(const StudyInfo& study) const {
+        Hashes hashes{hashOf(study.getValue(StudyColumn::StudyIuid)), 0};
+        prefetchSlot(hashes.uid);
+        if (study.getSourceKind() == kSourceRegistered) {
+            hashes.serverUid = hashOf(study.getEffectiveServerStudyUID());
+            prefetchSlot(hashes.serverUid);
+        }
+        return hashes;
+    }
+
+    /// Adds the entry at the position, whose keys have the hashes.
+    void add(std::size_t position, const Hashes& hashes) {
         const StudyInfo& entry = *m_list[position];
         const int kind = entry.getSourceKind();
-        const ColumnText uid = entry.getValue(StudyColumn::StudyIuid);
-        auto found = m_byUid.find(uid);
-        if (found == m_byUid.end())
-            found = m_byUid.emplace(uid.str(), Firsts()).first;
-        found->second.keep(classOf(kind), position);
+        const auto at = static_cast<std::uint32_t>(position);
+        keep(entry.getValue(StudyColumn::StudyIuid), hashes.uid, classOf(kind), at);
         if (kind == kSourceRegistered)
-            m_registeredByServerUid.try_emplace(effectiveUid(entry), position);
+            keep(entry.getEffectiveServerStudyUID(), hashes.serverUid, kByServerUid, at);
     }
 
     /// The first entry matching the record, as a walk from the front finds it; null when none.
-    StudyInfo* find(const StudyInfo& added) const {
-        std::size_t first = kNone;
+    StudyInfo* find(const StudyInfo& added, const Hashes& hashes) const {
+        std::uint32_t first = kNone;
         const ColumnText uid = added.getValue(StudyColumn::StudyIuid);
         switch (added.getSourceKind()) {
         case kSourceImageServer:
-            first = firstOf(uid, {kImageServer, kOther});
-            if (const auto found = m_registeredByServerUid.find(uid); found != m_registeredByServerUid.end())
-                first = std::min(first, found->second);
+            first = firstOf(uid, hashes.uid, {kImageServer, kOther, kByServerUid});
             break;
         case kSourceRegistered:
-            first =
-                std::min(firstOf(effectiveUid(added), {kImageServer}), firstOf(uid, {kRegistered, kOther}));
+            first = std::min(firstOf(added.getEffectiveServerStudyUID(), hashes.serverUid, {kImageServer}),
+                             firstOf(uid, hashes.uid, {kRegistered, kOther}));
             break;
         default:
-            first = firstOf(uid, {kImageServer, kRegistered, kOther});
+            first = firstOf(uid, hashes.uid, {kImageServer, kRegistered, kOther});
         }
         return first == kNone ? nullptr : m_list[first];
     }
 
 private:
-    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-    /// Looked up by the records' own texts, without a copy of each.
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    /// A slot's hash has this bit set; zero marks a free slot.
+    static constexpr std::uint32_t kUsed = std::uint32_t{1} << 31;
+    /// A spare table larger than this goes back to the heap.
+    static constexpr std::size_t kMaxSpareSlots = std::size_t{1} << 18;
+
+    /// The kind classes under column 12, and the registrations under their server-side UID.
+    enum Key { kImageServer, kRegistered, kOther, kByServerUid, kKeys };
+
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t first[kKeys] = {kNone, kNone, kNone, kNone};
     };
+    using Slots = std::vector<Slot>;
 
-    enum KindClass { kImageServer, kRegistered, kOther, kClasses };
+    /// The slots of this thread's last index, kept for the next one: a merge of large answers
+    /// would otherwise fault in fresh pages for its table every time.
+    static Slots& spareSlots() {
+        thread_local Slots spare;
+        return spare;
+    }
 
-    /// The first position of each kind class under one key.
-    struct Firsts {
-        std::size_t position[kClasses] = {kNone, kNone, kNone};
-        void keep(KindClass kindClass, std::size_t at) {
-            position[kindClass] = std::min(position[kindClass], at);
-        }
-    };
-
-    static KindClass classOf(int kind) {
+    static Key classOf(int kind) {
         return kind == kSourceImageServer ? kImageServer : (kind == kSourceRegistered ? kRegistered : kOther);
     }
 
-    std::size_t firstOf(std::string_view key, std::initializer_list<KindClass> classes) const {
-        const auto found = m_byUid.find(key);
-        if (found == m_byUid.end())
-            return kNone;
-        std::size_t first = kNone;
-        for (const KindClass kindClass : classes)
-            first = std::min(first, found->second.position[kindClass]);
+    /// Eight bytes at a time, each mixed in by a multiply and a shift.
+    static std::uint32_t hashOf(std::string_view text) {
+        std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
+        std::size_t i = 0;
+        const auto mix = [&hash](std::uint64_t word) {
+            hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+            hash ^= hash >> 31;
+        };
+        for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            mix(word);
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, text.data() + i, text.size() - i);
+        mix(tail);
+        return static_cast<std::uint32_t>(hash >> 32) | kUsed;
+    }
+
+    void prefetchSlot(std::uint32_t hash) const { __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)]); }
+
+    /// The text the slot stands for, read from the first entry it names.
+    std::string_view textOf(const Slot& slot) const {
+        for (int key = kImageServer; key < kByServerUid; ++key)
+            if (slot.first[key] != kNone)
+                return m_list[slot.first[key]]->getValue(StudyColumn::StudyIuid);
+        return m_list[slot.first[kByServerUid]]->getEffectiveServerStudyUID();
+    }
+
+    /// The slot of the text, or the free slot where it would go.
+    std::size_t slotFor(std::string_view text, std::uint32_t hash) const {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& slot = m_slots[at];
+            if (slot.hash == 0 || (slot.hash == hash && textOf(slot) == text))
+                return at;
+        }
+    }
+
+    void keep(std::string_view text, std::uint32_t hash, Key key, std::uint32_t position) {
+        Slot& slot = m_slots[slotFor(text, hash)];
+        if (slot.hash == 0) {
+            slot.hash = hash;
+            if (++m_used * 2 > m_slots.size()) {
+                // The new slot names no entry yet: give it this one before the texts are read back.
+                slot.first[key] = position;
+                reserve(m_slots.size());
+                return;
+            }
+        }
+        slot.first[key] = std::min(slot.first[key], position);
+    }
+
+    std::uint32_t firstOf(std::string_view text, std::uint32_t hash, std::initializer_list<Key> keys) const {
+        const Slot& slot = m_slots[slotFor(text, hash)];
+        std::uint32_t first = kNone;
+        if (slot.hash != 0)
+            for (const Key key : keys)
+                first = std::min(first, slot.first[key]);
         return first;
     }
 
+    /// Room for the keys of entries (most have one) at no more than half the slots taken; the
+    /// slots taken are moved by their hashes alone.
+    void reserve(std::size_t entries) {
+        std::size_t size = 16;
+        while (size < 2 * entries)
+            size *= 2;
+        if (size <= m_slots.size())
+            return;
+        Slots old = std::exchange(m_slots, takeSpare());
+        m_slots.assign(size, Slot());
+        const std::size_t mask = size - 1;
+        for (const Slot& slot : old) {
+            if (slot.hash == 0)
+                continue;
+            std::size_t at = slot.hash & mask;
+            while (m_slots[at].hash != 0)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+        giveSpare(std::move(old));
+    }
+
+    static Slots takeSpare() { return std::exchange(spareSlots(), Slots()); }
+    static void giveSpare(Slots slots) {
+        if (slots.capacity() > spareSlots().capacity() && slots.capacity() <= kMaxSpareSlots)
+            spareSlots() = std::move(slots);
+    }
+
     const StudyInfoList& m_list;
-    std::unordered_map<std::string, Firsts, TextHash, std::equal_to<>> m_byUid;
-    std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> m_registeredByServerUid;
+    Slots m_slots;
+    std::size_t m_used = 0;
 };
 
 StudyInfoList::~StudyInfoList() {
@@ -207,16 +340,29 @@ const StudyInfo* StudyInfoList::findStudyByWalk(const StudyInfo& study) const {
 }
 
 StudyInfo* StudyInfoList::addStudy(const StudyInfo& study, UidIndex* index) {
-    StudyInfo* entry = index ? index->find(study) : const_cast<StudyInfo*>(findStudyByWalk(study));
-    if (entry) {
+    if (index)
+        return addStudy(study, *index, index->hashesOf(study));
+    if (StudyInfo* entry = const_cast<StudyInfo*>(findStudyByWalk(study))) {
         takeLinks(*entry, study);
         return entry;
     }
+    return appendCopy(study);
+}
+
+StudyInfo* StudyInfoList::addStudy(const StudyInfo& study, UidIndex& index, const UidHashes& hashes) {
+    if (StudyInfo* entry = index.find(study, hashes)) {
+        takeLinks(*entry, study);
+        return entry;
+    }
+    StudyInfo* copy = appendCopy(study);
+    index.add(size() - 1, hashes);
+    return copy;
+}
+
+StudyInfo* StudyInfoList::appendCopy(const StudyInfo& study) {
     auto* copy = new StudyInfo(study.getSourceKind());
     copy->copyFrom(study, true);
     push_back(copy);
-    if (index)
-        index->add(size() - 1);
     return copy;
 }
 
@@ -227,9 +373,10 @@ StudyInfo* StudyInfoList::addStudy(const StudyInfo& study) {
 StudyInfoList& StudyInfoList::merge(const StudyInfoList& other) {
     if (&other == this)
         return *this; // every record would match itself
-    UidIndex index(*this);
-    for (const StudyInfo* study : other)
-        addStudy(*study, &index);
+    UidIndex index(*this, other.size());
+    index.inBatches(other, [this, &index](std::size_t, const StudyInfo& study, const UidHashes& hashes) {
+        addStudy(study, index, hashes);
+    });
     return *this;
 }
 
@@ -241,15 +388,16 @@ StudyInfoList& StudyInfoList::mergeTaking(StudyInfoList& other) {
         other.clearItems();
         return *this;
     }
-    UidIndex index(*this);
-    for (StudyInfo*& study : other) {
-        if (StudyInfo* entry = index.find(*study)) {
-            takeLinks(*entry, *study);
-            continue;
-        }
-        push_back(std::exchange(study, nullptr));
-        index.add(size() - 1);
-    }
+    UidIndex index(*this, other.size());
+    index.inBatches(
+        other, [this, &index, &other](std::size_t position, const StudyInfo& study, const UidHashes& hashes) {
+            if (StudyInfo* entry = index.find(study, hashes)) {
+                takeLinks(*entry, study);
+                return;
+            }
+            push_back(std::exchange(other[position], nullptr));
+            index.add(size() - 1, hashes);
+        });
     other.clearItems();
     return *this;
 }
@@ -269,7 +417,7 @@ int StudyInfoList::selectByUIDs(const std::vector<std::string>& uids) {
         for (StudyInfo* study : *this)
             delete study;
     clear();
-    UidIndex index(*this);
+    UidIndex index(*this, uids.size());
     // The first copy, in list order, that a UID names: by column 12, or a registration by its
     // server-side UID. One pass builds it, so that long lists are not searched once per UID.
     std::unordered_map<std::string, const StudyInfo*> firstNamed;

@@ -40,9 +40,13 @@ public:
 
 private:
     class UidIndex;
+    struct UidHashes;
     /// Empties the list, deleting the records it owns.
     void clearItems();
     StudyInfo* addStudy(const StudyInfo& study, UidIndex* index);
+    StudyInfo* addStudy(const StudyInfo& study, UidIndex& index, const UidHashes& hashes);
+    /// A copy of the record appended to the list.
+    StudyInfo* appendCopy(const StudyInfo& study);
     template <typename Before, typename Same>
     void unify(const StudyUnifyFilter& filter, Before before, Same same);
 
