@@ -59,7 +59,44 @@ const std::vector<std::unique_ptr<StudyInfoList>>& answers() {
     return lists;
 }
 
+/// The merge of the five answers into a new list.
+std::unique_ptr<StudyInfoList> mergeAnswers() {
+    auto merged = std::make_unique<StudyInfoList>(true);
+    for (const auto& answer : answers())
+        merged->merge(*answer);
+    return merged;
+}
+
+/// The list the floor copies, made once.
+const StudyInfoList& keptRecords() {
+    static const std::unique_ptr<StudyInfoList> kept = mergeAnswers();
+    return *kept;
+}
+
+/// Copies of the kept records, as the merge must make them at the least.
+std::unique_ptr<StudyInfoList> copyKept() {
+    auto copies = std::make_unique<StudyInfoList>(true);
+    copies->reserve(keptRecords().size());
+    for (const StudyInfo* study : keptRecords()) {
+        auto* copy = new StudyInfo(study->getSourceKind());
+        copy->copyFrom(*study, true);
+        copies->push_back(copy);
+    }
+    return copies;
+}
+
+/// Both timed runs start from the heap one merge and one copy leave, with the same lists
+/// alive: the floor otherwise moves by milliseconds with the heap the run before it left.
+void warmHeap() {
+    keptRecords();
+    for (int round = 0; round < 2; ++round) {
+        mergeAnswers();
+        copyKept();
+    }
+}
+
 void BM_MergeFiveSources(benchmark::State& state) {
+    warmHeap();
     std::size_t kept = 0;
     for (auto _ : state) {
         StudyInfoList merged(true);
@@ -73,20 +110,12 @@ void BM_MergeFiveSources(benchmark::State& state) {
 
 /// The floor: copying the records the merge keeps, which it must do at the least.
 void BM_CopyKeptRecords(benchmark::State& state) {
-    StudyInfoList merged(true);
-    for (const auto& answer : answers())
-        merged.merge(*answer);
+    warmHeap();
     for (auto _ : state) {
-        StudyInfoList copies(true);
-        copies.reserve(merged.size());
-        for (const StudyInfo* study : merged) {
-            auto* copy = new StudyInfo(study->getSourceKind());
-            copy->copyFrom(*study, true);
-            copies.push_back(copy);
-        }
-        benchmark::DoNotOptimize(copies.data());
+        const auto copies = copyKept();
+        benchmark::DoNotOptimize(copies->data());
     }
-    state.counters["kept"] = static_cast<double>(merged.size());
+    state.counters["kept"] = static_cast<double>(keptRecords().size());
 }
 
 /// Adding record by record, each walking the list from the front.
