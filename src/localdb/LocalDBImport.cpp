@@ -14,6 +14,7 @@
 #include "platform/db/TsqlTranslator.h"
 #include "platform/os/CodePage.h"
 #include "platform/os/Files.h"
+#include "platform/os/RegularFile.h"
 #include "platform/os/SafeFile.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -26,9 +27,13 @@ namespace {
 
 using boost::property_tree::ptree;
 
+/// The largest index read: an export of some 70,000 images (an image takes some 1.8 KB in 42
+/// values). The file is read whole, then converted and parsed, each a copy of its own.
+constexpr std::uint64_t kStudiesXmlMaxBytes = std::uint64_t{128} << 20;
 /// An index nests a study, its images and their values: a few levels (the tree's code recurses
-/// once per level). It holds what the exporting database held, so its size bounds the count.
-constexpr XmlTreeReader::Bounds kStudiesXmlBounds{64, SIZE_MAX};
+/// once per level). Each value is a node of the tree, some 200 bytes: two million, some 47,000
+/// images, take some 400 MB, where a file of tiny elements would make 30 million.
+constexpr XmlTreeReader::Bounds kStudiesXmlBounds{64, 2000000};
 
 // LocalStudy columns after the key, in statement order, all text: the schema's list from the
 // patient ID to the create date.
@@ -71,7 +76,7 @@ std::string sqlText(const std::string& text) {
 // The file as a text stream gives it (CR LF as LF), from Shift_JIS into our UTF-8; character
 // references stay for the XML reader to decode.
 std::string readStudiesXml(const std::string& path) {
-    const std::string bytes = platform::loadFile(path);
+    const std::string bytes = platform::loadRegularFile(path, kStudiesXmlMaxBytes);
     std::string text;
     text.reserve(bytes.size());
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -117,7 +122,12 @@ bool LocalDB::importStudiesXml(const std::string& path) {
     ptree document;
     try {
         document = XmlTreeReader::read(readStudiesXml(path), kStudiesXmlBounds);
-    } catch (const std::exception&) {
+    } catch (const platform::FileError& e) {
+        // Said in the log (the text names the path): the user is only told the import failed.
+        log(LOG_ERROR, e.what());
+        return false;
+    } catch (const std::exception& e) {
+        log(LOG_ERROR, "cannot read " + path + ": " + e.what());
         return false;
     }
     if (document.empty()) {

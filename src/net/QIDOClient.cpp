@@ -6,6 +6,9 @@
 #include "net/internal/DicomWebExchange.h"
 #include "server/ZubRequesterDicomWeb.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace dw = dicomweb_detail;
 
 QIDOClient::QIDOClient(DicomWeb* owner, std::string baseUrl)
@@ -78,4 +81,22 @@ bool QIDOClient::requestParts(const std::string& url, LogWriter* log, bool useCo
             qidoLog->writeFormat(LOG_DEBUG, "assign elapsed=%9.4f[msec]", watch.getElapsedMsec());
     }
     return true;
+}
+
+void QIDOClient::checkXmlPartCount(std::size_t parts) {
+    if (parts > kMaxAnswerRecords)
+        throw std::runtime_error("The answer holds more than " + std::to_string(kMaxAnswerRecords) +
+                                 " records; it was not read further.");
+}
+
+void QIDOClient::checkSearchRoom(int made, std::size_t room) {
+    if (made >= 0 && static_cast<std::size_t>(made) >= room)
+        throw std::runtime_error("The search holds more than " + std::to_string(kMaxSearchRecords) +
+                                 " records; it was not read further.");
+}
+
+void QIDOClient::refuseFurtherPages(LogWriter* log) {
+    dw::writeLine(log, LOG_ERROR,
+                  "The search takes more than " + std::to_string(kMaxSearchPages) +
+                      " pages; it was not read further.");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ public:
     /// What one Native DICOM Model part may nest and hold: a data set nests 64 sequences deep,
     /// each three elements (attribute, item, its attribute); a million nodes take some 200 MB.
     static constexpr XmlTreeReader::Bounds kXmlPartBounds{3 * 64 + 8, 1000000};
+    /// What one search (a query with all its pages) may take: the records of one answer, over
+    /// as many pages as a server may ask for. Each page blocks the user for one request.
+    static constexpr std::size_t kMaxSearchRecords = kMaxAnswerRecords;
+    static constexpr int kMaxSearchPages = 1000;
 
     QIDOClient(DicomWeb* owner, std::string baseUrl);
 
@@ -66,9 +71,10 @@ public:
                       Paging& paging) const;
 
     /// Reads the studies of one answer (the first part as DICOM JSON, else every part as Native
-    /// DICOM Model) and appends them to the list; the number appended. Reader errors throw.
+    /// DICOM Model) and appends them to the list; the number appended. Reader errors, and a
+    /// study past the room the search leaves, throw.
     int readStudies(const std::vector<QIDOAnswerPart>& parts, ZubRequester* requester, StudyInfoList& list,
-                    LogWriter* log) const;
+                    LogWriter* log, std::size_t room = kMaxSearchRecords) const;
     /// The URL of a study search page.
     std::string makeStudiesUrl(const std::string& query, int limit, int offset) const;
     /// Searches studies with the query string, appending them to the list; pages on while the
@@ -92,29 +98,45 @@ public:
     /// ZubReadException when the answer holds none or an empty one.
     bool loadThumbnail(ImageInfo* image, LogWriter* log, bool useContentLength, int readBufferSize) const;
 
+    /// Throws std::runtime_error for a Native DICOM Model answer of more parts than records one
+    /// answer may become: each part is one document, one study, series or instance at the most.
+    static void checkXmlPartCount(std::size_t parts);
+
     /// Decodes the JPEG into the image record and gives it the window 256 / 128.
     static void setThumbnailFromJpeg(const std::string& jpeg, ImageInfo* image, LogWriter* log);
 
 private:
-    /// Runs the query's pages from offset on: page reads one answer and says how many records
-    /// it made; paging goes on while the answer has the warning and the page added something.
-    template <typename Page> bool runPages(int offset, Page page) const {
+    /// Runs the query's pages from offset on: page reads one answer, making at most the records
+    /// it is given room for, and says how many it made; paging goes on while the answer has the
+    /// warning and the page added something, within the search's bounds.
+    template <typename Page> bool runPages(int offset, LogWriter* log, Page page) const {
         // A server may repeat its "more results" warning on a page that adds nothing: paging
-        // stops there rather than asking for the same offset forever.
-        for (;;) {
+        // stops there rather than asking for the same offset forever. One that keeps adding
+        // meets the bounds of the whole search.
+        std::size_t taken = 0;
+        for (int pages = 1;; ++pages) {
             Paging paging;
             int made = 0;
-            if (!page(offset, paging, made))
+            if (!page(offset, paging, made, kMaxSearchRecords - taken))
                 return false;
             if (!paging.warning || made <= 0)
                 return true;
+            if (pages == kMaxSearchPages) {
+                refuseFurtherPages(log);
+                return false;
+            }
+            taken += static_cast<std::size_t>(made);
             offset += made;
         }
     }
+    /// Throws std::runtime_error when a page that has made records is about to make one more
+    /// than the room the search left it.
+    static void checkSearchRoom(int made, std::size_t room);
+    static void refuseFurtherPages(LogWriter* log);
     int readStudiesJson(const QIDOAnswerPart& part, ZubRequester* requester, StudyInfoList& list,
-                        LogWriter* log) const;
+                        LogWriter* log, std::size_t room) const;
     int readStudiesXml(const std::vector<QIDOAnswerPart>& parts, ZubRequester* requester, StudyInfoList& list,
-                       LogWriter* log) const;
+                       LogWriter* log, std::size_t room) const;
 
     DicomWeb* m_owner;
     std::string m_label;

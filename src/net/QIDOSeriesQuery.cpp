@@ -170,10 +170,7 @@ void readItems(const std::vector<QIDOAnswerPart>& parts, bool json, LogWriter* q
         return;
     }
     const util::StopWatch watch;
-    if (parts.size() > QIDOClient::kMaxAnswerRecords)
-        throw std::runtime_error("The answer holds more than " +
-                                 std::to_string(QIDOClient::kMaxAnswerRecords) +
-                                 " records; it was not read further.");
+    QIDOClient::checkXmlPartCount(parts.size());
     for (const QIDOAnswerPart& part : parts) {
         const ptree document = XmlTreeReader::read(part, QIDOClient::kXmlPartBounds);
         visit(AnswerItem::xml(document));
@@ -230,7 +227,7 @@ bool QIDOClient::querySeries(StudyInfo* study, LogWriter* log, bool useContentLe
     if (!study)
         return false;
     const bool json = m_acceptType == 0;
-    return runPages(offset, [&](int pageOffset, Paging& paging, int& made) {
+    return runPages(offset, log, [&](int pageOffset, Paging& paging, int& made, std::size_t room) {
         std::vector<QIDOAnswerPart> parts;
         if (!requestParts(makeSeriesUrl(*study, pageOffset), log, useContentLength, readBufferSize,
                           "qido_series", json, parts, paging))
@@ -242,6 +239,7 @@ bool QIDOClient::querySeries(StudyInfo* study, LogWriter* log, bool useContentLe
             readItems(parts, json, dw::qidoLogOf(log), [&](const AnswerItem& item) {
                 if (instancesFailed)
                     return;
+                checkSearchRoom(made, room);
                 auto* series = new SeriesInfo(study, false);
                 study->addChild(series);
                 for (const SeriesAttribute& attribute : kSeriesAttributes)
@@ -281,7 +279,7 @@ bool QIDOClient::queryInstances(StudyInfo* study, SeriesInfo* series, LogWriter*
     if (!study || !series)
         return false;
     const bool json = m_acceptType == 0;
-    return runPages(offset, [&](int pageOffset, Paging& paging, int& made) {
+    return runPages(offset, log, [&](int pageOffset, Paging& paging, int& made, std::size_t room) {
         std::vector<QIDOAnswerPart> parts;
         if (!requestParts(makeInstancesUrl(*study, *series, pageOffset), log, useContentLength,
                           readBufferSize, "qido_image", json, parts, paging))
@@ -290,6 +288,7 @@ bool QIDOClient::queryInstances(StudyInfo* study, SeriesInfo* series, LogWriter*
             return true;
         try {
             readItems(parts, json, dw::qidoLogOf(log), [&](const AnswerItem& item) {
+                checkSearchRoom(made, room);
                 auto* image = new ImageInfo(study, false, 0);
                 series->addImage(image);
                 for (const ImageAttributeTag& attribute : kInstanceAttributes)

@@ -142,7 +142,7 @@ std::string QIDOClient::makeStudiesUrl(const std::string& query, int limit, int 
 }
 
 int QIDOClient::readStudiesJson(const QIDOAnswerPart& part, ZubRequester* requester, StudyInfoList& list,
-                                LogWriter* log) const {
+                                LogWriter* log, std::size_t room) const {
     LogWriter* const qidoLog = dw::qidoLogOf(log);
     util::StopWatch watch;
     const DicomJsonAnswer answer(part);
@@ -150,6 +150,7 @@ int QIDOClient::readStudiesJson(const QIDOAnswerPart& part, ZubRequester* reques
         qidoLog->writeFormat(LOG_DEBUG, "streamcopy elapsed=%9.4f[msec]", watch.getElapsedMsec());
     watch = util::StopWatch();
     for (std::size_t i = 0; i < answer.size(); ++i) {
+        checkSearchRoom(static_cast<int>(i), room);
         auto study = std::make_unique<StudyInfo>(kSourceDicomWeb);
         study->setRequester(requester);
         study->setDicomWeb(m_owner);
@@ -163,17 +164,16 @@ int QIDOClient::readStudiesJson(const QIDOAnswerPart& part, ZubRequester* reques
 }
 
 int QIDOClient::readStudiesXml(const std::vector<QIDOAnswerPart>& parts, ZubRequester* requester,
-                               StudyInfoList& list, LogWriter* log) const {
+                               StudyInfoList& list, LogWriter* log, std::size_t room) const {
     const util::StopWatch watch;
+    checkXmlPartCount(parts.size());
     int made = 0;
     for (const QIDOAnswerPart& part : parts) {
         const ptree document = XmlTreeReader::read(part, kXmlPartBounds);
         for (const auto& [key, model] : document) {
             if (!qidoStudySearchIsElement(key))
                 continue;
-            if (made >= static_cast<int>(kMaxAnswerRecords))
-                throw std::runtime_error("The answer holds more than " + std::to_string(kMaxAnswerRecords) +
-                                         " records; it was not read further.");
+            checkSearchRoom(made, room);
             auto study = std::make_unique<StudyInfo>(kSourceDicomWeb);
             study->setRequester(requester);
             study->setDicomWeb(m_owner);
@@ -190,18 +190,18 @@ int QIDOClient::readStudiesXml(const std::vector<QIDOAnswerPart>& parts, ZubRequ
 }
 
 int QIDOClient::readStudies(const std::vector<QIDOAnswerPart>& parts, ZubRequester* requester,
-                            StudyInfoList& list, LogWriter* log) const {
+                            StudyInfoList& list, LogWriter* log, std::size_t room) const {
     if (parts.empty())
         return 0;
-    return m_acceptType == 0 ? readStudiesJson(parts.front(), requester, list, log)
-                             : readStudiesXml(parts, requester, list, log);
+    return m_acceptType == 0 ? readStudiesJson(parts.front(), requester, list, log, room)
+                             : readStudiesXml(parts, requester, list, log, room);
 }
 
 bool QIDOClient::searchStudies(ZubRequester* requester, StudyInfoList& list, const std::string& query,
                                LogWriter* log, bool useContentLength, int readBufferSize, int limit,
                                int offset) const {
     const bool json = m_acceptType == 0;
-    return runPages(offset, [&](int pageOffset, Paging& paging, int& made) {
+    return runPages(offset, log, [&](int pageOffset, Paging& paging, int& made, std::size_t room) {
         std::vector<QIDOAnswerPart> parts;
         if (!requestParts(makeStudiesUrl(query, limit, pageOffset), log, useContentLength, readBufferSize,
                           "qido_study", json, parts, paging))
@@ -209,7 +209,7 @@ bool QIDOClient::searchStudies(ZubRequester* requester, StudyInfoList& list, con
         if (parts.empty())
             return true;
         try {
-            made = readStudies(parts, requester, list, log);
+            made = readStudies(parts, requester, list, log, room);
         } catch (const boost::property_tree::ptree_bad_path&) {
             dw::writeLine(log, LOG_ERROR, "invalid path");
             return false;

@@ -17,6 +17,12 @@ constexpr std::size_t kMaxAnswerRecords = 100000;
 /// The most image records one answer may add: a study of many thin-slice series stays far below.
 constexpr std::size_t kMaxAnswerImages = 500000;
 
+/// The records one series and image answer may add.
+struct SeriesImageBounds {
+    std::size_t series = kMaxAnswerRecords;
+    std::size_t images = kMaxAnswerImages;
+};
+
 /// The text of an answer past its byte bound.
 std::string bytesPassed(std::uint64_t limit);
 /// Throws ZubReadException: the answer holds more than limit records of its kind.

@@ -41,8 +41,9 @@ bool readMergedStudies(const CTagDic* dictionary, StudyInfo& entry, bool thinSli
 
 } // namespace
 
-SeriesImageResultHandler::SeriesImageResultHandler(StudyInfo* study, bool thinSlice)
-    : m_study(study), m_thinSlice(thinSlice) {}
+SeriesImageResultHandler::SeriesImageResultHandler(StudyInfo* study, bool thinSlice,
+                                                   answer_bounds::SeriesImageBounds bounds)
+    : m_study(study), m_thinSlice(thinSlice), m_bounds(bounds) {}
 
 SeriesImageResultHandler::~SeriesImageResultHandler() = default;
 
@@ -74,8 +75,8 @@ void SeriesImageResultHandler::imageField(int n, const std::string& text) {
     if (m_series == nullptr)
         return;
     if (m_image == nullptr) {
-        if (++m_imagesMade > answer_bounds::kMaxAnswerImages)
-            answer_bounds::throwRecordsPassed(answer_bounds::kMaxAnswerImages, "image records");
+        if (++m_imagesMade > m_bounds.images)
+            answer_bounds::throwRecordsPassed(m_bounds.images, "image records");
         m_image = new ImageInfo(m_study, m_thinSlice, 0);
         m_series->addImage(m_image);
     }
@@ -89,8 +90,8 @@ void SeriesImageResultHandler::seriesField(const std::string& text) {
         m_sameSeries = true;
         return;
     }
-    if (++m_seriesMade > answer_bounds::kMaxAnswerRecords)
-        answer_bounds::throwRecordsPassed(answer_bounds::kMaxAnswerRecords, "records");
+    if (++m_seriesMade > m_bounds.series)
+        answer_bounds::throwRecordsPassed(m_bounds.series, "records");
     m_series = new SeriesInfo(m_study, m_thinSlice);
     m_series->setValue(0, text);
     m_study->addChild(m_series);

@@ -17,7 +17,8 @@ class StudyInfo;
 /// one after another; a series UID that returns after another series starts a new series.
 class SeriesImageResultHandler : public ZubHandler {
 public:
-    SeriesImageResultHandler(StudyInfo* study, bool thinSlice);
+    explicit SeriesImageResultHandler(StudyInfo* study, bool thinSlice,
+                                      answer_bounds::SeriesImageBounds bounds = {});
     ~SeriesImageResultHandler() override;
 
     void onResultBegin() override;
@@ -41,6 +42,7 @@ private:
     ImageInfo* m_image = nullptr;
     bool m_sameSeries = false;
     bool m_thinSlice;
+    answer_bounds::SeriesImageBounds m_bounds;
     std::size_t m_seriesMade = 0;
     std::size_t m_imagesMade = 0;
     ImageInfoList m_headerList{false};

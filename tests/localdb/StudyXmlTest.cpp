@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 using kytest::Backend;
 using kytest::LocalInstallation;
@@ -302,6 +307,44 @@ TEST_P(StudyXmlImport, CommentBeforeTheDocumentElementImportsNothing) {
     EXPECT_FALSE(at.db->importStudiesXml(writeIndex(deep)));
     EXPECT_TRUE(at.shellRows("SELECT Study_Instance_UID FROM LocalStudy").empty());
     EXPECT_FALSE(at.db->importStudiesXml(importDir.file("missing.xml")));
+}
+
+// The index is read whole: one past the size bound is refused before a byte is read, one of
+// more nodes than an export holds while it is read, and a FIFO in its place is no file to wait
+// on. Each says why in the log; a plain index still imports afterwards.
+TEST_P(StudyXmlImport, OversizedDenseAndNonRegularIndexesAreRefused) {
+    const std::string large = importDir.file("large.xml");
+    kytest::writeFile(large, "<doc>");
+    std::filesystem::resize_file(large, (std::uintmax_t{128} << 20) + 1); // sparse: no disk taken
+    std::string dense = "<doc>";
+    dense.reserve(8200000);
+    for (int i = 0; i <= 2000000; ++i)
+        dense += "<a/>";
+    kytest::writeFile(importDir.file("dense.xml"), dense + "</doc>");
+    const std::string fifo = importDir.file("fifo.xml");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string line;
+    } cases[] = {
+        {large, "too large " + large},
+        {importDir.file("dense.xml"), "more than 2000000 elements, attributes and comments"},
+        {fifo, "not a regular file " + fifo},
+    };
+    for (const auto& [path, line] : cases) {
+        auto import =
+            std::async(std::launch::async, [&, index = path] { return at.db->importStudiesXml(index); });
+        if (import.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the import waits on " << path;
+            kytest::writeFile(path, "<doc/>"); // opening it for writing lets the import go on
+        }
+        EXPECT_FALSE(import.get()) << path;
+        const std::string log = at.logText();
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+    EXPECT_TRUE(at.shellRows("SELECT Study_Instance_UID FROM LocalStudy").empty());
+    ASSERT_TRUE(at.db->importStudiesXml(writeIndex(study("1.2.3", "20240101")))) << at.logText();
+    EXPECT_EQ(at.shellRows("SELECT Study_Instance_UID FROM LocalStudy"), (std::vector<std::string>{"1.2.3"}));
 }
 
 TEST_P(StudyXmlImport, AFailedStudyTakesBackOnlyItsOwnRows) {

@@ -212,6 +212,32 @@ TEST_F(QIDOStub, PagesOnWhileTheServerWarnsAndStopsOnAnEmptyPage) {
     EXPECT_EQ(stub.requests().size(), 2u);
 }
 
+// A server that says "more results" on every page, whatever the offset, once kept the search
+// (and the user) waiting for ever: the whole search is bounded in pages and in the records all
+// its pages make, ends failed with a line naming the bound and keeps what it read.
+TEST(QIDOClientPaging, EndlessPagingEndsAtTheSearchBounds) {
+    kytest::HttpFixture fixture;
+    const struct {
+        int perPage;
+        std::size_t studies;
+        std::string line;
+    } cases[] = {
+        {1, QIDOClient::kMaxSearchPages, "The search takes more than 1000 pages; it was not read further."},
+        {10000, QIDOClient::kMaxSearchRecords,
+         "analysis error: The search holds more than 100000 records; it was not read further."},
+    };
+    for (const auto& [perPage, studies, line] : cases) {
+        nettest::TrafficLogs logs(false);
+        StudyInfoList list(true);
+        const auto server = qidoServer(fixture.url("/pages/" + std::to_string(perPage)));
+        EXPECT_FALSE(server->searchStudy(nullptr, list, "", logs.log.get(), 0)) << perPage;
+        EXPECT_EQ(list.size(), studies) << perPage;
+        const std::string text = logs.mainText();
+        EXPECT_NE(text.find(line), std::string::npos)
+            << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+    }
+}
+
 TEST_F(QIDOStub, NoContentIsSuccessWithoutStudies) {
     DicomWebStub::Answer empty;
     empty.status = 204;

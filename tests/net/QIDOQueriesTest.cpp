@@ -2,6 +2,7 @@
 // deferred series, frames of multi-frame instances, paging and inline thumbnails.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
 #include "support/DicomWebStub.h"
 
 namespace {
@@ -206,4 +208,50 @@ TEST_F(QIDOQueries, DeepSeriesAnswersFailTheQueryAndTheNextOneReads) {
     stub.route("/q/studies/1.2.3/series", json("[" + series("1.2.3.1", 1, "First") + "]"));
     ASSERT_TRUE(web->loadSeries(&study, logs.log.get(), true));
     EXPECT_EQ(seriesAt(0).getValue(SeriesColumn::SeriesIuid), "1.2.3.1");
+}
+
+// A Native DICOM Model answer carries one record per part: one of more parts than an answer may
+// become records fails its query with the bound before a part is read, whichever query it
+// answers, and keeps what earlier answers made.
+TEST_F(QIDOQueries, XmlAnswersOfMorePartsThanRecordsFailTheirQuery) {
+    DicomWebStub::Answer tooMany;
+    tooMany.headers = {{"Content-Type", "multipart/related; type=\"application/dicom+xml\"; boundary=B"}};
+    for (std::size_t i = 0; i <= QIDOClient::kMaxAnswerRecords; ++i)
+        tooMany.body += "--B\r\n\r\n<NativeDicomModel/>\r\n";
+    tooMany.body += "--B--\r\n";
+    DicomWebStub::Answer oneSeries = tooMany;
+    oneSeries.body =
+        "--B\r\n\r\n<NativeDicomModel><DicomAttribute tag=\"0020000E\" vr=\"UI\"><Value number=\"1\">"
+        "1.2.3.1</Value></DicomAttribute></NativeDicomModel>\r\n--B--\r\n";
+    const std::string line =
+        "analysis error: The answer holds more than 100000 records; it was not read further.";
+    const std::string xml = "QIDO_ACCEPT_TYPE=1\nQUERY=true\n";
+    const struct {
+        std::string path;
+        unsigned series; // what the study holds after the query
+        bool defer;
+    } cases[] = {
+        {"/q/studies/1.2.3/series", 0, true},
+        {"/q/studies/1.2.3/series/1.2.3.1/instances", 1, false},
+        {"/q/studies", 0, false},
+    };
+    for (const auto& c : cases) {
+        stub.clearRoutes();
+        stub.route("/q/studies/1.2.3/series", oneSeries);
+        stub.route(c.path, tooMany);
+        nettest::TrafficLogs caseLogs(false);
+        StudyInfo queried(kSourceDicomWeb);
+        queried.setValue(StudyColumn::StudyIuid, kStudy);
+        const auto web = server(xml, c.defer);
+        StudyInfoList found(true);
+        EXPECT_FALSE(c.path == "/q/studies" ? web->searchStudy(nullptr, found, "", caseLogs.log.get(), 0)
+                                            : web->loadSeries(&queried, caseLogs.log.get(), c.defer))
+            << c.path;
+        EXPECT_TRUE(found.empty());
+        ASSERT_EQ(queried.getChildCount(), c.series) << c.path;
+        if (c.series > 0) {
+            EXPECT_EQ(static_cast<SeriesInfo*>(queried.getChild(0))->getImageCount(), 0);
+        }
+        EXPECT_NE(caseLogs.mainText().find(line), std::string::npos) << caseLogs.mainText();
+    }
 }

@@ -81,6 +81,42 @@ TEST_F(SeriesImageQueryTest, MovieProtocolAndShortAndLongRows) {
     EXPECT_THROW(kytest::parseAnswer(handler, kytest::resultOfRows({tooLong})), ZubReadException);
 }
 
+// One answer may add only so many series and images: a row of a few bytes otherwise costs a
+// record of kilobytes. Rows past either bound end the answer with a message naming it, and
+// the records made so far stay under the study.
+TEST_F(SeriesImageQueryTest, SeriesAndImagesPastTheirBoundsEndTheAnswer) {
+    const answer_bounds::SeriesImageBounds bounds{3, 5};
+    struct Case {
+        std::vector<std::vector<std::string>> rows;
+        unsigned series;
+        std::string message;
+    };
+    std::vector<std::vector<std::string>> manySeries;
+    for (int i = 0; i < 4; ++i)
+        manySeries.push_back({"1." + std::to_string(i)});
+    std::vector<std::vector<std::string>> manyImages;
+    for (int i = 0; i < 6; ++i)
+        manyImages.push_back(row("1.1", "1", "9." + std::to_string(i)));
+    const Case cases[] = {
+        {manySeries, 3, "The answer holds more than 3 records; it was not read further."},
+        {manyImages, 1, "The answer holds more than 5 image records; it was not read further."},
+        {{manySeries.begin(), manySeries.begin() + 3}, 3, ""},
+        {{manyImages.begin(), manyImages.begin() + 5}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        StudyInfo study(kSourceImageServer);
+        SeriesImageResultHandler handler(&study, false, bounds);
+        std::string message;
+        try {
+            kytest::parseAnswer(handler, kytest::resultOfRows(c.rows));
+        } catch (const ZubReadException& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message) << c.rows.size();
+        EXPECT_EQ(study.getChildCount(), c.series) << c.message;
+    }
+}
+
 TEST_F(SeriesImageQueryTest, StandInStudyWithMammographyHeadersAndMergedEntries) {
     ZubServerProcess server;
     kytest::TempDir files;

@@ -83,6 +83,15 @@ class Handler(BaseHTTPRequestHandler):
             self.answer(status, b"" if status == 204 else b"status body", length=status != 204)
         elif route == "warning":
             self.answer(200, b"[]", [("Warning", parts[1] + " fixture There are 25 additional results")])
+        elif route == "pages":
+            # A search that never ends: /pages/<n>/... answers n studies on every page, each
+            # page saying more results follow. Sent in one write, so that a thousand pages
+            # wait on no delayed acknowledgement.
+            study = b'{"0020000D":{"vr":"UI","Value":["1.2.3"]}}'
+            body = b"[" + b",".join([study] * int(parts[1])) + b"]"
+            self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Type: application/dicom+json\r\n"
+                             b'Warning: 299 fixture "There are 25 additional results"\r\n'
+                             b"Content-Length: %d\r\n\r\n%s" % (len(body), body))
         elif route == "location":
             self.answer(201, b"{}", [("Location", "http://127.0.0.1/studies/1.2.3")])
         elif route == "zero-length":
