@@ -3,6 +3,7 @@
 // floor is the deep copy of the records the merge keeps, done in the same run; the quadratic
 // walk the merge replaces is measured beside them.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <random>
@@ -134,4 +135,17 @@ void BM_MergeByWalk(benchmark::State& state) {
 BENCHMARK(BM_MergeFiveSources)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyKeptRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeByWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_MAIN();
+/// The heap keeps what a run frees instead of handing the top back to the system: otherwise
+/// each run faults its pages in again or not, as the runs before it left the heap, and the
+/// floor (mostly those faults) moves by milliseconds from run to run.
+constexpr int kKeptHeapBytes = 256 << 20;
+constexpr int kLargestHeapBlock = 32 << 20;
+
+int main(int argc, char** argv) {
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -161,10 +161,17 @@ public:
         const std::size_t size = records.size();
         for (std::size_t start = first; start < size; start += kBatch) {
             const std::size_t count = std::min(kBatch, size - start);
-            // Two batches on, the records; one batch on, the UIDs they hold.
-            for (std::size_t i = start + 2 * kBatch; i < std::min(size, start + 3 * kBatch); ++i)
+            // Three batches on, the records; two on, where their stores keep the UID; one on,
+            // the UIDs themselves: each step reads what the one before asked for.
+            const auto batch = [start, size](std::size_t ahead) {
+                return std::pair(std::min(size, start + ahead * kBatch),
+                                 std::min(size, start + (ahead + 1) * kBatch));
+            };
+            for (auto [i, end] = batch(3); i < end; ++i)
                 __builtin_prefetch(records[i]);
-            for (std::size_t i = start + kBatch; i < std::min(size, start + 2 * kBatch); ++i)
+            for (auto [i, end] = batch(2); i < end; ++i)
+                records[i]->prefetchColumnPlace(columnIndex(StudyColumn::StudyIuid));
+            for (auto [i, end] = batch(1); i < end; ++i)
                 records[i]->prefetchColumn(columnIndex(StudyColumn::StudyIuid));
             for (std::size_t i = 0; i < count; ++i)
                 hashes[i] = hashesOf(*records[start + i]);
@@ -219,6 +226,8 @@ private:
     static constexpr std::uint32_t kUsed = std::uint32_t{1} << 31;
     /// A spare table larger than this goes back to the heap.
     static constexpr std::size_t kMaxSpareSlots = std::size_t{1} << 18;
+    /// A spare table up to this many times the size asked for is used at its own size.
+    static constexpr std::size_t kSpareGrowth = 4;
 
     /// The kind classes under column 12, and the registrations under their server-side UID.
     enum Key { kImageServer, kRegistered, kOther, kByServerUid, kKeys };
@@ -303,13 +312,17 @@ private:
     }
 
     /// Room for the keys of entries (most have one) at no more than half the slots taken; the
-    /// slots taken are moved by their hashes alone.
+    /// slots taken are moved by their hashes alone. A spare table a little larger than asked
+    /// for is taken whole: the merges that come next into the same list would grow to it.
     void reserve(std::size_t entries) {
         std::size_t size = 16;
         while (size < 2 * entries)
             size *= 2;
         if (size <= m_slots.size())
             return;
+        if (const std::size_t spare = spareSlots().capacity(); spare > size && spare <= kSpareGrowth * size)
+            while (size * 2 <= spare)
+                size *= 2;
         Slots old = std::exchange(m_slots, takeSpare());
         m_slots.assign(size, Slot());
         const std::size_t mask = size - 1;
