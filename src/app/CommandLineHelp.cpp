@@ -30,7 +30,8 @@ Starts that search nothing (/Media: and /PatientXml: only as a first start):
   --version                   the version
 
 Settings: KyLocal.ini in the program folder ($KY_HOME, else ~/.local/share/kyclient/); the
-sample settings are put there at the first start. See docs/configuration.md.
+sample settings are put there at the first start. Every key is described in configuration.md,
+in share/doc/kyclient/ of the installation (docs/ of the source tree).
 )";
 
 bool asks(const std::vector<std::string>& arguments, const char* option) {

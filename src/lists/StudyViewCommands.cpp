@@ -34,9 +34,6 @@ namespace {
 /// The main window searches again and selects the previously selected studies.
 constexpr unsigned kSearchAgain = platform::ipc::WM_USER + 44;
 
-constexpr const char* kNoStudyFolderText = "The study's folder does not exist in the local store.";
-constexpr const char* kCsvFailedText = "The study list could not be written to the file.";
-
 } // namespace
 
 void StudyView::onDicomSave(bool download) {
@@ -220,13 +217,18 @@ void StudyView::onOpenFolder() {
             local->getStudyFolder(folder, uid, study->getValue(StudyColumn::CreateDate).str(), "");
         }
         if (folder.empty() || !std::filesystem::is_directory(folder)) {
-            platform::messageBox(studyview::twoLines(kNoStudyFolderText, uid), {},
+            platform::messageBox(studyview::twoLines(util::getMessage(msg::kNoStudyFolder), uid), {},
                                  platform::kMbOk | platform::kMbIconWarning);
             continue;
         }
-        if (!openWithDesktop(folder) && m_host.logger() != nullptr) {
-            m_host.logger()->writeFormat(LOG_ERROR, "The study folder \"%s\" could not be opened",
-                                         folder.c_str());
+        if (!openWithDesktop(folder)) {
+            // Without a desktop opener the command would end in silence.
+            if (m_host.logger() != nullptr) {
+                m_host.logger()->writeFormat(LOG_ERROR, "The study folder \"%s\" could not be opened",
+                                             folder.c_str());
+            }
+            platform::messageBox(studyview::twoLines(util::getMessage(msg::kStudyFolderNotOpened), folder),
+                                 {}, platform::kMbOk | platform::kMbIconWarning);
         }
     }
 }
@@ -251,7 +253,7 @@ void StudyView::saveCsv() {
             m_host.logger()->writeFormat(LOG_ERROR, "The study list CSV could not be written: %s",
                                          error.what());
         }
-        platform::messageBox(studyview::twoLines(kCsvFailedText, path), {},
+        platform::messageBox(studyview::twoLines(util::getMessage(msg::kStudyListNotWritten), path), {},
                              platform::kMbOk | platform::kMbIconWarning);
     }
 }

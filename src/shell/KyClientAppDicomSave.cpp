@@ -5,6 +5,7 @@
 #include "appbase/LoginInfo.h"
 #include "appbase/UserAdmin.h"
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/settings/IniFileMap.h"
 #include "core/system/ProcessUtil.h"
 #include "core/system/SystemHelpers.h"
@@ -60,12 +61,14 @@ bool KyClientApp::callDicomSave(const std::string& arguments, bool withoutSaveMo
     commandLine += " " + m_commandLine;
     errno = 0;
     if (program.empty() || !createProcess(program, commandLine.c_str(), false, true, nullptr)) {
-        // The study list takes no result; the log keeps why the tool did not come.
+        // The study list takes no result: the user and the log learn here why the tool did not come.
+        const std::string expected = util::getModuleFolder(nullptr, kSaveTool);
         if (logger != nullptr) {
             logger->writeFormat(LOG_ERROR, "The DICOM save tool %s could not be started: %s",
-                                util::getModuleFolder(nullptr, kSaveTool).c_str(),
+                                expected.c_str(),
                                 program.empty() ? "no such program" : util::getLastErrorText().c_str());
         }
+        failureBox(msg::kSaveToolNotStarted, program.empty() ? expected : program);
         return false;
     }
     return true;

@@ -166,6 +166,15 @@ TEST(StudyDialogCommands, StudyFoldersReachTheDesktopAsOneArgument) {
               (std::vector<std::string>{"The study's folder does not exist in the local store.\n../1.2.840.4",
                                         "The study's folder does not exist in the local store.\n1.2.1"}));
     EXPECT_EQ(kytest::readFile(log), "1|" + folder + "\n");
+
+    // A desktop without xdg-open: the user is told, not left with nothing.
+    d.f.boxes.clear();
+    d.local->setValue(StudyColumn::StudyIuid, "1.2.840.4");
+    std::filesystem::create_directories(dir.file("empty"));
+    kytest::ScopedEnv noOpener("PATH", dir.file("empty"));
+    d.run({d.local}, cmd::kOpenFolder);
+    EXPECT_EQ(d.f.boxes,
+              (std::vector<std::string>{"The study's folder could not be opened with xdg-open.\n" + folder}));
 }
 
 } // namespace study_dialog_commands_test

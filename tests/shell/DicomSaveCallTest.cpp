@@ -7,6 +7,9 @@
 #include <filesystem>
 
 #include "appbase/LoginInfo.h"
+#include "core/messages/MessageIds.h"
+#include "core/messages/Messages.h"
+#include "platform/base/MessageBox.h"
 #include "server/ZubRequester.h"
 #include "shell/KyClientApp.h"
 #include "support/TestSupport.h"
@@ -25,7 +28,12 @@ protected:
         auto requester = std::make_unique<ZubRequester>(nullptr);
         requester->setServerUrl(server.url(), "");
         app.setRequester(std::move(requester));
+        platform::setMessageBoxHandler([this](const std::string& text, const std::string&, unsigned) {
+            boxes.push_back(text);
+            return platform::kIdOk;
+        });
     }
+    ~DicomSaveCallTest() override { platform::setMessageBoxHandler({}); }
 
     /// Installs a stand-in under the tool's name; the argument text it was started with.
     void installTool(const std::string& name) {
@@ -66,6 +74,7 @@ protected:
     kytest::RuntimeDir m_runtime;
     kytest::ZubServerProcess server;
     KyClientApp app;
+    std::vector<std::string> boxes;
 };
 
 } // namespace
@@ -99,6 +108,9 @@ TEST_F(DicomSaveCallTest, AppendsTheUsersSaveModeAndTheClientsCommandLine) {
 TEST_F(DicomSaveCallTest, TheSixtyFourBitToolOnlyWhenPresentAndAMissingToolIsReported) {
     app.setWow64(true);
     EXPECT_FALSE(app.callDicomSave("/S 1", true)) << "no tool at all";
+    // The command has nothing else to show: the user is told which program is missing.
+    EXPECT_EQ(boxes, (std::vector<std::string>{util::getMessage(msg::kSaveToolNotStarted) + "\n" +
+                                               m_dir.file("VeDuzozUdaz.exe")}));
     installTool("VeDuzozUdaz");
     EXPECT_TRUE(app.callDicomSave("/S 1", true));
     EXPECT_EQ(startedWith("VeDuzozUdaz"), "/S 1 ");
@@ -108,4 +120,5 @@ TEST_F(DicomSaveCallTest, TheSixtyFourBitToolOnlyWhenPresentAndAMissingToolIsRep
     app.setWow64(false);
     EXPECT_TRUE(app.callDicomSave("/S 3", true));
     EXPECT_EQ(startedWith("VeDuzozUdaz"), "/S 3 ");
+    EXPECT_EQ(boxes.size(), 1u) << "a started tool is not reported";
 }

@@ -74,6 +74,10 @@ def install(build, prefix):
         assert (prefix / shipped).is_file(), shipped + " is not installed"
     entry = (prefix / "share/applications/kyclient-search.desktop").read_text()
     assert 'Exec="%s/bin/kyclient"\n' % prefix in entry, entry
+    # The help sends an installed client's user to the settings page where it is installed.
+    usage = subprocess.run([str(prefix / "bin/kyclient"), "--help"], capture_output=True, text=True)
+    assert "configuration.md,\nin share/doc/kyclient/ of the installation" in usage.stdout, usage.stdout
+    assert (prefix / "share/doc/kyclient/configuration.md").is_file()
 
 
 def first_user_run(demo_script, source, build, kyclient, scratch, samples, locale, language, alone):
