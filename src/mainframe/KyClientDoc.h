@@ -21,8 +21,10 @@ class LocalDatabaseSource;
 class LogWriter;
 class MainServerSource;
 class ModalityInfoList;
+class QIDOQueryCondition;
 class QWidget;
 class QidoServerSource;
+class QueryCondition;
 class RequestOption;
 class SCPInfo;
 class SearchSource;
@@ -67,10 +69,12 @@ public:
     std::string getQidoServerNames() const override;
     void setLocalCondition(const std::string& where) override;
     void setServerCondition(ZubRequester& requester, const std::string& where) override;
-    void setServerSecondCondition(ZubRequester& requester, const std::string& where) override;
-    void setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& ids) override;
-    void setDicomCondition(const QueryCondition& condition) override;
-    void setQidoCondition(const QIDOQueryCondition& condition) override;
+    /// The image server's condition without its patient-ID clause.
+    void setServerSecondCondition(ZubRequester& requester, const std::string& where);
+    void setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& ids);
+    /// Keeps a copy of the condition.
+    void setDicomCondition(const QueryCondition& condition);
+    void setQidoCondition(const QIDOQueryCondition& condition);
     /// Removes the stored condition without setting another.
     void resetDicomCondition();
     void resetQidoCondition();
@@ -117,6 +121,7 @@ public:
     void clearSelection(bool notify);
     /// Asks every chosen source with its condition; see the header of KyClientDocSearch.cpp.
     bool doSearch() override;
+    bool search(const SearchRequest& request) override;
 
     // ---- the current study and its series ---------------------------------------------------
 

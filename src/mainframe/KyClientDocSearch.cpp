@@ -1,6 +1,7 @@
 // One search over every chosen source, in a fixed order: the local database, the main image
 // server with its linked patients, the history servers, the DICOM peers and the DICOMweb
-// servers, each a search source of its own (mainframe/search) asked with the query it was given.
+// servers, each a search source of its own (mainframe/search) asked with the query it writes
+// from the search bar's request (search) or with the query it was given (doSearch alone).
 // The answers merge into the document's list; then the examination visibility filter and the
 // unification apply, and the views hear hint 101.
 //
@@ -77,6 +78,13 @@ void KyClientDoc::reportNothingToSearch() {
     if (m_searchNotice)
         m_searchNotice(notice);
     platform::messageBox(notice, {}, platform::kMbOk | platform::kMbIconInformation);
+}
+
+bool KyClientDoc::search(const SearchRequest& request) {
+    clearConditions();
+    for (SearchSource* source : sources())
+        m_conditionsChanged = source->prepare(request, *this) || m_conditionsChanged;
+    return doSearch();
 }
 
 bool KyClientDoc::doSearch() {

@@ -97,8 +97,12 @@ std::string SearchBar::getExtraKeyName(int index) const {
 }
 
 bool SearchBar::isExtraKeyBlocked() const {
-    return m_document != nullptr &&
-           m_sources.blocksExtraKeys(m_document->getDicomServerNames(), m_document->getQidoServerNames());
+    if (m_document == nullptr)
+        return false;
+    const std::vector<const QueryTarget*> chosen =
+        m_sources.chosenTargets(m_document->getDicomServerNames(), m_document->getQidoServerNames());
+    return std::any_of(chosen.begin(), chosen.end(),
+                       [](const QueryTarget* target) { return !target->takesExtraKeys(); });
 }
 
 // ---- small helpers ---------------------------------------------------------------------------

@@ -225,7 +225,7 @@ public:
     std::string getItemText(int id) const;
     std::string getExtraValue(int index) const;
     std::string getExtraKeyName(int index) const;
-    /// True when a chosen DICOM peer or DICOMweb server cannot take extra keys.
+    /// True when one of the chosen sources reports that it does not take the extra keys.
     bool isExtraKeyBlocked() const;
 
     // Small helpers.

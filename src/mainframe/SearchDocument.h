@@ -1,15 +1,13 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-class QIDOQueryCondition;
-class QueryCondition;
 struct SearchRequest;
 class ZubRequester;
 
 /// What the search bar's search asks of the search controller (the document): its source
-/// switches and choices, the query given to each source, and the search itself.
+/// switches and choices, the query given to each source (the detailed search's), and the
+/// searches.
 class SearchDocument {
 public:
     virtual ~SearchDocument() = default;
@@ -31,20 +29,11 @@ public:
 
     virtual void setLocalCondition(const std::string& where) = 0;
     virtual void setServerCondition(ZubRequester& requester, const std::string& where) = 0;
-    /// The image server's condition without its patient-ID clause.
-    virtual void setServerSecondCondition(ZubRequester& requester, const std::string& where) = 0;
-    virtual void setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& ids) = 0;
-    /// Keeps a copy of the condition.
-    virtual void setDicomCondition(const QueryCondition& condition) = 0;
-    virtual void setQidoCondition(const QIDOQueryCondition& condition) = 0;
 
     /// Searches every chosen source with its condition; false when the search failed.
     virtual bool doSearch() = 0;
 
-    /// Drops every condition, gives each chosen source the query written from the request
-    /// (an image server's text that cannot be written is not given) and searches.
-    bool search(const SearchRequest& request);
-
-private:
-    void giveServerQuery(const SearchRequest& request, ZubRequester& requester);
+    /// Drops every condition, has each chosen source write its own query from the request (an
+    /// image server's text that cannot be written is not given) and searches.
+    virtual bool search(const SearchRequest& request) = 0;
 };

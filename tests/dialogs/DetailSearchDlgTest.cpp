@@ -39,14 +39,12 @@ public:
     void setServerCondition(ZubRequester& requester, const std::string& where) override {
         server.emplace_back(&requester, where);
     }
-    void setServerSecondCondition(ZubRequester&, const std::string&) override {}
-    void setServerPatientIds(ZubRequester&, const std::vector<std::string>&) override {}
-    void setDicomCondition(const QueryCondition&) override {}
-    void setQidoCondition(const QIDOQueryCondition&) override {}
     bool doSearch() override {
         ++searches;
         return true;
     }
+    /// The detailed search gives its queries itself; it never searches by the bar's request.
+    bool search(const SearchRequest&) override { return false; }
 
     int clears = 0;
     int searches = 0;

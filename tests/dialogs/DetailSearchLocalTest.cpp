@@ -34,11 +34,9 @@ public:
     void setServerQuery(bool, const std::string&) override {}
     void setLocalCondition(const std::string& where) override { text = where; }
     void setServerCondition(ZubRequester&, const std::string&) override {}
-    void setServerSecondCondition(ZubRequester&, const std::string&) override {}
-    void setServerPatientIds(ZubRequester&, const std::vector<std::string>&) override {}
-    void setDicomCondition(const QueryCondition&) override {}
-    void setQidoCondition(const QIDOQueryCondition&) override {}
     bool doSearch() override { return true; }
+    /// The detailed search gives its queries itself; it never searches by the bar's request.
+    bool search(const SearchRequest&) override { return false; }
     std::string text;
 };
 

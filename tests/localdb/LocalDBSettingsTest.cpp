@@ -192,3 +192,34 @@ TEST(LocalDBSettingsTest, ANewSqliteFileGetsTheShippedTablesOnce) {
     EXPECT_EQ(localDBSetUpLog(local).find("created its tables"), std::string::npos);
     EXPECT_EQ(kytest::run({"sqlite3", file, "SELECT Study_Instance_UID FROM LocalStudy;"}).out, "1.2\n");
 }
+
+// A start tells a file that has its tables from the stamp in the file's header, without
+// SQLite; tables another program made get the stamp at the first start that finds them.
+TEST(LocalDBSettingsTest, AFileWithItsTablesIsKnownByItsHeaderStamp) {
+    kytest::TempDir home;
+    kytest::ScopedEnv env("KY_HOME", home.path());
+    const std::string file = home.file("localdb.sqlite3");
+    std::filesystem::create_directories(home.file("sql/sqlite"));
+    std::filesystem::copy_file(kytest::TestDatabase::sourceFile("data/sql/sqlite/localdb.sql"),
+                               home.file("sql/sqlite/localdb.sql"));
+    IniFileMap local;
+    local.setString("LOCALDB", "NAME", "Here");
+    const auto stamp = [&] { return kytest::run({"sqlite3", file, "PRAGMA application_id;"}).out; };
+    const std::string kStamped = "1264141388\n";
+
+    EXPECT_NE(localDBSetUpLog(local).find("created its tables"), std::string::npos);
+    EXPECT_EQ(stamp(), kStamped) << "made in the transaction of the tables";
+
+    std::filesystem::remove(file);
+    ASSERT_EQ(kytest::run({"sqlite3", file, "CREATE TABLE LocalStudy(Study_Instance_UID);"}).exitCode, 0);
+    EXPECT_EQ(localDBSetUpLog(local).find("created its tables"), std::string::npos);
+    EXPECT_EQ(stamp(), kStamped) << "tables made by another program";
+
+    // The header alone answers: a stamped file is not looked into, whatever its tables.
+    std::filesystem::remove(file);
+    ASSERT_EQ(
+        kytest::run({"sqlite3", file, "PRAGMA application_id = 1264141388; CREATE TABLE Other(a);"}).exitCode,
+        0);
+    EXPECT_EQ(localDBSetUpLog(local).find("created its tables"), std::string::npos);
+    EXPECT_EQ(sqliteNames(file), "Other\n");
+}

@@ -5,6 +5,11 @@
 #include "core/text/TextUtil.h"
 #include "mainframe/ExtraKeyInfo.h"
 #include "mainframe/ModalityCheckBoxList.h"
+#include "mainframe/search/DicomPeerSource.h"
+#include "mainframe/search/HistoryServerSource.h"
+#include "mainframe/search/LocalDatabaseSource.h"
+#include "mainframe/search/MainServerSource.h"
+#include "mainframe/search/QidoServerSource.h"
 #include "platform/base/MessageBox.h"
 #include "server/ZubRequester.h"
 
@@ -52,12 +57,36 @@ void RecordingDocument::setServerCondition(ZubRequester& requester, const std::s
     server[requester.getName()] = where;
 }
 
-void RecordingDocument::setServerSecondCondition(ZubRequester& requester, const std::string& where) {
-    second[requester.getName()] = where;
+bool RecordingDocument::search(const SearchRequest& given) {
+    clearConditions();
+    request = given;
+    LocalDatabaseSource localSource;
+    if (localSource.prepare(given, *this))
+        local = localSource.query();
+    MainServerSource mainSource;
+    if (given.sources.mainServer != nullptr && mainSource.prepare(given, *this))
+        recordServer(*given.sources.mainServer, mainSource.query(*given.sources.mainServer));
+    for (ZubRequester* server : given.sources.subServers) {
+        // One server at a time: what the history source wrote is seen server by server.
+        SearchRequest one = given;
+        one.sources.subServers = {server};
+        HistoryServerSource historySource(nullptr);
+        if (historySource.prepare(one, *this))
+            recordServer(*server, historySource.query(*server));
+    }
+    DicomPeerSource dicomSource;
+    if (dicomSource.prepare(given, *this))
+        dicom = *dicomSource.query();
+    QidoServerSource qidoSource;
+    if (qidoSource.prepare(given, *this))
+        qido = *qidoSource.query();
+    return doSearch();
 }
 
-void RecordingDocument::setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& list) {
-    ids[requester.getName()] = list;
+void RecordingDocument::recordServer(const ZubRequester& requester, const ImageServerQuery& query) {
+    server[requester.getName()] = query.where;
+    second[requester.getName()] = query.secondWhere;
+    ids[requester.getName()] = query.patientIds;
 }
 
 BarApp::BarApp(const std::string& settings)

@@ -12,11 +12,13 @@
 #include "appbase/KyApp.h"
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchDocument.h"
+#include "mainframe/search/SearchRequest.h"
 #include "net/QIDOQueryCondition.h"
 #include "net/QueryCondition.h"
 #include "support/TestSupport.h"
 
 struct ExtraKeyInfo;
+struct ImageServerQuery;
 
 namespace kytest {
 
@@ -39,7 +41,8 @@ struct BarInput {
 /// Puts the input into the bar's fields (and its modality boxes).
 void fillBar(SearchBar& bar, const BarInput& input);
 
-/// Records what the bar hands over.
+/// Records what the bar hands over: the queries given, and for a search by request the request
+/// and the queries the search sources write from it.
 class RecordingDocument : public SearchDocument {
 public:
     void clearConditions() override {
@@ -59,14 +62,11 @@ public:
     void setServerQuery(bool on, const std::string& names) override;
     void setLocalCondition(const std::string& where) override { local = where; }
     void setServerCondition(ZubRequester& requester, const std::string& where) override;
-    void setServerSecondCondition(ZubRequester& requester, const std::string& where) override;
-    void setServerPatientIds(ZubRequester& requester, const std::vector<std::string>& list) override;
-    void setDicomCondition(const QueryCondition& condition) override { dicom = condition; }
-    void setQidoCondition(const QIDOQueryCondition& condition) override { qido = condition; }
     bool doSearch() override {
         ++searches;
         return searchResult;
     }
+    bool search(const SearchRequest& request) override;
 
     bool localQuery = true;
     bool serverQuery = true;
@@ -83,6 +83,11 @@ public:
     std::map<std::string, std::vector<std::string>> ids;
     std::optional<QueryCondition> dicom;
     std::optional<QIDOQueryCondition> qido;
+    std::optional<SearchRequest> request;
+
+private:
+    /// What the source wrote for the server, under the server's name.
+    void recordServer(const ZubRequester& server, const ImageServerQuery& query);
 };
 
 class BarApp {

@@ -21,13 +21,27 @@ ModuleVersionInfo getFileVersionInfo(const std::string& path) {
     return info;
 }
 
-ModuleVersionInfo getModuleVersionInfo(const std::string& moduleName) {
+namespace version_info {
+
+ModuleVersionInfo versionInfoOfLoaded(const std::string& moduleName) {
     void* module = platform::findLoadedLibrary(moduleName);
     if (module == nullptr) {
         return {};
     }
     const std::string path = util::getModuleFilePath(moduleName.empty() ? nullptr : module);
     return path.empty() ? ModuleVersionInfo{} : getFileVersionInfo(path);
+}
+
+} // namespace version_info
+
+ModuleVersionInfo getModuleVersionInfo(const std::string& moduleName) {
+    if (moduleName.empty()) {
+        // The running program's own texts, asked for several times at start: read from its
+        // file once.
+        static const ModuleVersionInfo program = version_info::versionInfoOfLoaded("");
+        return program;
+    }
+    return version_info::versionInfoOfLoaded(moduleName);
 }
 
 std::string getFileVersion(const std::string& path) {

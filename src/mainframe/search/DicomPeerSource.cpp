@@ -2,6 +2,7 @@
 
 #include "dicom/SFDicomFile.h"
 #include "mainframe/KyClientDoc.h"
+#include "mainframe/search/SearchRequest.h"
 #include "mainframe/search/SearchRun.h"
 #include "net/DicomNetSettings.h"
 #include "net/QueryCondition.h"
@@ -14,6 +15,15 @@ DicomPeerSource::~DicomPeerSource() = default;
 
 void DicomPeerSource::setQuery(const QueryCondition& condition) {
     m_condition = std::make_unique<QueryCondition>(condition);
+}
+
+bool DicomPeerSource::prepare(const SearchRequest& request, const SearchDocument& /*document*/) {
+    if (!request.sources.dicomPeers)
+        return false;
+    QueryCondition condition;
+    request.writeDicom(condition);
+    setQuery(condition);
+    return true;
 }
 
 void DicomPeerSource::clearQuery() {

@@ -19,6 +19,8 @@ public:
     const QueryCondition* query() const { return m_condition.get(); }
 
     void clearQuery() override;
+    /// The request's condition, when the request has a DICOM peer list.
+    bool prepare(const SearchRequest& request, const SearchDocument& document) override;
     SourceOutcome search(SearchRun& run) override;
 
 private:

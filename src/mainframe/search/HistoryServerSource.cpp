@@ -3,6 +3,7 @@
 #include "core/settings/IniFile.h"
 #include "mainframe/ConnectionNotice.h"
 #include "mainframe/KyClientDoc.h"
+#include "mainframe/search/SearchRequest.h"
 #include "mainframe/search/SearchRun.h"
 #include "records/study/StudyInfoList.h"
 #include "server/PatientLinks.h"
@@ -22,6 +23,15 @@ const ImageServerQuery& HistoryServerSource::query(const ZubRequester& server) c
     static const ImageServerQuery none;
     const auto found = m_queries.find(&server);
     return found != m_queries.end() ? found->second : none;
+}
+
+bool HistoryServerSource::prepare(const SearchRequest& request, const SearchDocument& document) {
+    bool changed = false;
+    for (ZubRequester* server : request.sources.subServers) {
+        if (server != nullptr && document.isHistoryServer(*server) && !server->isOffline())
+            changed = writeImageServerQuery(request, *server, query(*server)) || changed;
+    }
+    return changed;
 }
 
 void HistoryServerSource::clearQuery() {

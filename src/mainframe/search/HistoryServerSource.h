@@ -22,6 +22,9 @@ public:
 
     /// Forgets every server's WHERE text, and the queries of servers the application no longer has.
     void clearQuery() override;
+    /// Each of the request's further servers that the document chooses as a history server
+    /// and that is on line.
+    bool prepare(const SearchRequest& request, const SearchDocument& document) override;
     /// Failed when a server did not answer; the connection notice follows when the
     /// application keeps the servers' status.
     SourceOutcome search(SearchRun& run) override;

@@ -7,11 +7,23 @@
 #include "core/files/LogWriter.h"
 #include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
+#include "mainframe/search/SearchRequest.h"
 #include "mainframe/search/SearchRun.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "server/ZubRequester.h"
 #include "shell/KyClientApp.h"
+
+bool writeImageServerQuery(const SearchRequest& request, ZubRequester& server, ImageServerQuery& query) {
+    std::string where;
+    const bool written = request.serverQuery(server, true, where);
+    if (written)
+        query.where = where;
+    if (request.serverQuery(server, false, where))
+        query.secondWhere = where;
+    query.patientIds = request.patientIds();
+    return written;
+}
 
 std::vector<std::string> normalisePatientIds(std::vector<std::string> ids, int targetLength, bool cut) {
     if (targetLength <= 0)

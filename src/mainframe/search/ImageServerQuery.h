@@ -4,6 +4,7 @@
 #include <vector>
 
 class StudyInfoList;
+struct SearchRequest;
 class ZubRequester;
 struct SearchRun;
 
@@ -14,6 +15,10 @@ struct ImageServerQuery {
     std::string secondWhere;
     std::vector<std::string> patientIds;
 };
+
+/// Writes the server's query from the request: each text that can be written replaces its
+/// old one, and the patient IDs always do. True when the WHERE text was written.
+bool writeImageServerQuery(const SearchRequest& request, ZubRequester& server, ImageServerQuery& query);
 
 /// The typed patient IDs brought to the target length: shorter ones get leading zeros, and
 /// with cutting longer ones keep their last characters. Nothing is cut unless the length is

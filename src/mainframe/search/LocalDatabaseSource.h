@@ -12,6 +12,8 @@ public:
     const std::string& query() const { return m_where; }
 
     void clearQuery() override { m_where.clear(); }
+    /// The request's local WHERE text, when the local switch is on and the request has a local database.
+    bool prepare(const SearchRequest& request, const SearchDocument& document) override;
     SourceOutcome search(SearchRun& run) override;
 
 private:

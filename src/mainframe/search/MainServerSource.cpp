@@ -9,6 +9,7 @@
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
 #include "mainframe/KyClientDoc.h"
+#include "mainframe/search/SearchRequest.h"
 #include "mainframe/search/SearchRun.h"
 #include "platform/base/MessageBox.h"
 #include "records/study/StudyInfoList.h"
@@ -34,6 +35,13 @@ ImageServerQuery& MainServerSource::query(const ZubRequester& server) {
 const ImageServerQuery& MainServerSource::query(const ZubRequester& server) const {
     static const ImageServerQuery none;
     return m_server == &server ? m_query : none;
+}
+
+bool MainServerSource::prepare(const SearchRequest& request, const SearchDocument& document) {
+    ZubRequester* server = request.sources.mainServer;
+    if (!document.isServerQuery() || server == nullptr)
+        return false;
+    return writeImageServerQuery(request, *server, query(*server));
 }
 
 bool MainServerSource::readLinkState(SearchRun& run, ZubRequester& server) {

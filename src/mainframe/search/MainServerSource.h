@@ -16,6 +16,8 @@ public:
     const ImageServerQuery& query(const ZubRequester& server) const;
 
     void clearQuery() override { m_query.where.clear(); }
+    /// The request's main server, when the document searches it.
+    bool prepare(const SearchRequest& request, const SearchDocument& document) override;
     SourceOutcome search(SearchRun& run) override;
 
 private:

@@ -19,6 +19,8 @@ public:
     const QIDOQueryCondition* query() const { return m_condition.get(); }
 
     void clearQuery() override;
+    /// The request's condition, when the request has a DICOMweb server list.
+    bool prepare(const SearchRequest& request, const SearchDocument& document) override;
     SourceOutcome search(SearchRun& run) override;
 
 private:

@@ -10,26 +10,27 @@
 
 namespace search_request {
 
-/// Whether one of the targets named in the ","-joined list takes queries.
-bool anyChosenQuerying(const std::optional<std::vector<QueryTarget>>& targets,
-                       const std::string& chosenNames) {
+/// Adds the targets named in the ","-joined list, in the targets' order.
+void addChosen(const std::optional<std::vector<QueryTarget>>& targets, const std::string& chosenNames,
+               std::vector<const QueryTarget*>& chosen) {
     if (!targets)
-        return false;
-    std::vector<std::string> chosen;
-    util::split(chosen, chosenNames, ",");
+        return;
+    std::vector<std::string> names;
+    util::split(names, chosenNames, ",");
     for (const QueryTarget& target : *targets) {
-        if (target.query && std::find(chosen.begin(), chosen.end(), target.name) != chosen.end())
-            return true;
+        if (std::find(names.begin(), names.end(), target.name) != names.end())
+            chosen.push_back(&target);
     }
-    return false;
 }
 
 } // namespace search_request
 
-bool SearchSources::blocksExtraKeys(const std::string& chosenPeers,
-                                    const std::string& chosenWebServers) const {
-    return search_request::anyChosenQuerying(dicomPeers, chosenPeers) ||
-           search_request::anyChosenQuerying(qidoServers, chosenWebServers);
+std::vector<const QueryTarget*> SearchSources::chosenTargets(const std::string& chosenPeers,
+                                                             const std::string& chosenWebServers) const {
+    std::vector<const QueryTarget*> chosen;
+    search_request::addChosen(dicomPeers, chosenPeers, chosen);
+    search_request::addChosen(qidoServers, chosenWebServers, chosen);
+    return chosen;
 }
 
 bool SearchRequest::writeLocal(std::string& where) const {

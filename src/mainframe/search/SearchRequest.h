@@ -15,6 +15,11 @@ class ZubRequester;
 struct QueryTarget {
     std::string name;
     bool query = false;
+
+    /// Whether a search that asks this target can honour the extra keys: one that takes queries
+    /// is asked by C-FIND or QIDO-RS, whose conditions have no extra keys; one that does not is
+    /// never asked and stands in no key's way.
+    bool takesExtraKeys() const { return !query; }
 };
 
 /// The sources of the application that a search may ask; absent ones are not searched.
@@ -28,9 +33,11 @@ struct SearchSources {
     bool serverHasRequestingPhysician = true;
     bool serverHasInstitutionName = true;
 
-    /// Whether a chosen source cannot take the extra keys: a chosen DICOM peer or DICOMweb
-    /// server that takes queries (names joined by ",", as chosen; case counts).
-    bool blocksExtraKeys(const std::string& chosenPeers, const std::string& chosenWebServers) const;
+    /// The DICOM peers and DICOMweb servers named among the chosen ones (names joined by ",",
+    /// as chosen; case counts), peers first. The local database and the image servers take
+    /// every key and are left out.
+    std::vector<const QueryTarget*> chosenTargets(const std::string& chosenPeers,
+                                                  const std::string& chosenWebServers) const;
 };
 
 /// One search as the search bar asks it: the keys read once from its fields and what the bar

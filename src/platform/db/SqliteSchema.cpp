@@ -1,7 +1,10 @@
 #include "platform/db/SqliteSchema.h"
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/db/internal/SqliteFile.h"
 #include "platform/os/DynamicLibrary.h"
@@ -17,6 +20,14 @@ constexpr int kOpenFlags = 0x00000002 | 0x00000004 | 0x01000000;
 constexpr int kSqliteOk = 0;
 // How long a database another program holds locked is waited for (ms).
 constexpr int kBusyWaitMs = 5000;
+// The application id (the header's big-endian word at offset 68) written in the transaction that
+// makes the tables: a later start tells a file that has them from its header, without SQLite.
+constexpr std::uint32_t kTablesStamp = 0x4B59444C; // "KYDL"
+constexpr const char* kStampStatement = "PRAGMA application_id = 1264141388;";
+static_assert(kTablesStamp == 1264141388u, "the statement writes the stamp");
+constexpr char kHeaderMagic[] = "SQLite format 3";
+constexpr std::size_t kApplicationIdOffset = 68;
+constexpr std::size_t kHeaderBytes = kApplicationIdOffset + 4;
 
 struct SqliteEntries {
     int (*open)(const char*, void**, int, const char*);
@@ -78,6 +89,25 @@ int countRow(void* context, int, char**, char**) {
     return 0;
 }
 
+/// True when the file is an SQLite database whose header carries the stamp of its tables: one
+/// open and one read of its first 72 bytes (non-blocking, so a FIFO in its place is no wait).
+bool hasTablesStamp(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    unsigned char header[kHeaderBytes];
+    const bool whole = ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    ::close(fd);
+    if (!whole || std::memcmp(header, kHeaderMagic, sizeof kHeaderMagic) != 0) {
+        return false;
+    }
+    const unsigned char* id = header + kApplicationIdOffset;
+    const std::uint32_t stamp = (std::uint32_t{id[0]} << 24) | (std::uint32_t{id[1]} << 16) |
+                                (std::uint32_t{id[2]} << 8) | std::uint32_t{id[3]};
+    return stamp == kTablesStamp;
+}
+
 /// The name as a literal of SQL: its quotes doubled.
 std::string quoted(const std::string& name) {
     std::string text = "'";
@@ -103,6 +133,9 @@ SchemaResult ensureSqliteSchema(const std::string& connectString, const std::str
     if (path.empty()) {
         return SchemaResult::NotSqlite;
     }
+    if (hasTablesStamp(path)) {
+        return SchemaResult::Present;
+    }
     const auto& library = openedEntryTable<SqliteEntries>(kSqliteLibraryName,
                                                           "SQLite could not be loaded: ", fillSqliteEntries);
     if (library.table() == nullptr) {
@@ -123,6 +156,9 @@ SchemaResult ensureSqliteSchema(const std::string& connectString, const std::str
         return SchemaResult::Failed;
     }
     if (rows > 0) {
+        // Tables another program made: stamped, so that the next start looks no further than
+        // the header. A file held locked is stamped another time.
+        file.run(kStampStatement);
         return SchemaResult::Present;
     }
     std::string script;
@@ -143,7 +179,7 @@ SchemaResult ensureSqliteSchema(const std::string& connectString, const std::str
         file.run("COMMIT;");
         return SchemaResult::Present;
     }
-    if (!file.run(script) || !file.run("COMMIT;")) {
+    if (!file.run(script) || !file.run(kStampStatement) || !file.run("COMMIT;")) {
         error = scriptPath + ": " + file.error();
         file.run("ROLLBACK;");
         return SchemaResult::Failed;

@@ -18,8 +18,10 @@ std::string sqliteDatabaseFile(const std::string& connectString);
 /// Gives the SQLite database file of an ODBC connection string its tables when it has no table
 /// named markerTable yet (a new file): runs the whole script (at most 1 MiB, read from
 /// scriptPath) in one transaction, so the file gets every table or none. The file is created
-/// private (0600) when missing. SQLite itself (libsqlite3.so.0) is opened only here, for the
-/// check and the script: triggers and views need its own statement splitting.
+/// private (0600) when missing. The transaction also stamps the file's header (its application
+/// id), as does a check that finds tables without the stamp, so that a start on a file that has
+/// its tables reads 72 bytes of it and loads nothing. SQLite itself (libsqlite3.so.0) is opened
+/// only here, for a file without the stamp: triggers and views need its own statement splitting.
 SchemaResult ensureSqliteSchema(const std::string& connectString, const std::string& scriptPath,
                                 const std::string& markerTable, std::string& error);
 

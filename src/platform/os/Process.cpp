@@ -400,7 +400,9 @@ bool waitForProcessExit(pid_t pid, std::optional<std::chrono::milliseconds> time
     return !watch || watch->wait(timeout);
 }
 
-unsigned long long processStartTime(pid_t pid) {
+namespace {
+
+unsigned long long startTimeFromProc(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat;
     std::getline(in, stat);
@@ -422,6 +424,23 @@ unsigned long long processStartTime(pid_t pid) {
     unsigned long long start = 0;
     fields >> start;
     return start;
+}
+
+} // namespace
+
+unsigned long long processStartTime(pid_t pid) {
+    // The process's own start time never changes, and its window entries ask for it at each
+    // write: read once per thread (a forked child has another id, so it reads its own).
+    static thread_local pid_t ownPid = 0;
+    static thread_local unsigned long long ownStart = 0;
+    if (pid != ::getpid()) {
+        return startTimeFromProc(pid);
+    }
+    if (ownPid != pid || ownStart == 0) {
+        ownStart = startTimeFromProc(pid);
+        ownPid = pid;
+    }
+    return ownStart;
 }
 
 bool isProcessAlive(pid_t pid, unsigned long long startTime) {
