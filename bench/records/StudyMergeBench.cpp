@@ -3,6 +3,7 @@
 // floor is the deep copy of the records the merge keeps, done in the same run; the quadratic
 // walk the merge replaces is measured beside them.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <random>
@@ -59,7 +60,44 @@ const std::vector<std::unique_ptr<StudyInfoList>>& answers() {
     return lists;
 }
 
+/// The merge of the five answers into a new list.
+std::unique_ptr<StudyInfoList> mergeAnswers() {
+    auto merged = std::make_unique<StudyInfoList>(true);
+    for (const auto& answer : answers())
+        merged->merge(*answer);
+    return merged;
+}
+
+/// The list the floor copies, made once.
+const StudyInfoList& keptRecords() {
+    static const std::unique_ptr<StudyInfoList> kept = mergeAnswers();
+    return *kept;
+}
+
+/// Copies of the kept records, as the merge must make them at the least.
+std::unique_ptr<StudyInfoList> copyKept() {
+    auto copies = std::make_unique<StudyInfoList>(true);
+    copies->reserve(keptRecords().size());
+    for (const StudyInfo* study : keptRecords()) {
+        auto* copy = new StudyInfo(study->getSourceKind());
+        copy->copyFrom(*study, true);
+        copies->push_back(copy);
+    }
+    return copies;
+}
+
+/// Both timed runs start from the heap one merge and one copy leave, with the same lists
+/// alive: the floor otherwise moves by milliseconds with the heap the run before it left.
+void warmHeap() {
+    keptRecords();
+    for (int round = 0; round < 2; ++round) {
+        mergeAnswers();
+        copyKept();
+    }
+}
+
 void BM_MergeFiveSources(benchmark::State& state) {
+    warmHeap();
     std::size_t kept = 0;
     for (auto _ : state) {
         StudyInfoList merged(true);
@@ -73,20 +111,12 @@ void BM_MergeFiveSources(benchmark::State& state) {
 
 /// The floor: copying the records the merge keeps, which it must do at the least.
 void BM_CopyKeptRecords(benchmark::State& state) {
-    StudyInfoList merged(true);
-    for (const auto& answer : answers())
-        merged.merge(*answer);
+    warmHeap();
     for (auto _ : state) {
-        StudyInfoList copies(true);
-        copies.reserve(merged.size());
-        for (const StudyInfo* study : merged) {
-            auto* copy = new StudyInfo(study->getSourceKind());
-            copy->copyFrom(*study, true);
-            copies.push_back(copy);
-        }
-        benchmark::DoNotOptimize(copies.data());
+        const auto copies = copyKept();
+        benchmark::DoNotOptimize(copies->data());
     }
-    state.counters["kept"] = static_cast<double>(merged.size());
+    state.counters["kept"] = static_cast<double>(keptRecords().size());
 }
 
 /// Adding record by record, each walking the list from the front.
@@ -105,4 +135,17 @@ void BM_MergeByWalk(benchmark::State& state) {
 BENCHMARK(BM_MergeFiveSources)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyKeptRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeByWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_MAIN();
+/// The heap keeps what a run frees instead of handing the top back to the system: otherwise
+/// each run faults its pages in again or not, as the runs before it left the heap, and the
+/// floor (mostly those faults) moves by milliseconds from run to run.
+constexpr int kKeptHeapBytes = 256 << 20;
+constexpr int kLargestHeapBlock = 32 << 20;
+
+int main(int argc, char** argv) {
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+    mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

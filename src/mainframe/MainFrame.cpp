@@ -270,7 +270,7 @@ void MainFrame::onInitDocument() {
     const IniFile* previous = m_app.getIniFile(2);
     const IniFile* common = m_app.getIniFile(0);
 
-    m_title = "Ky lite";
+    m_title = kApplicationTitle;
     const std::string hospital = common ? common->getString("HOSPITAL_RULE", "HOSPITAL_NAME", "") : "";
     if (!hospital.empty()) {
         m_title += " - " + hospital;

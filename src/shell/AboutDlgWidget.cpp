@@ -10,6 +10,7 @@
 #include "core/desktop/CBitmapEx.h"
 #include "core/messages/Messages.h"
 #include "shell/CAboutDlg.h"
+#include "shell/ViewerBusyNotice.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ private:
 
 AboutDlgWidget::AboutDlgWidget(CAboutDlg& dialog, QWidget* parent) : QDialog(parent), m_dialog(dialog) {
     setObjectName(QString::number(CAboutDlg::kTemplate));
+    setWindowTitle(QString::fromLatin1(kApplicationTitle));
     setFont(QFont(QString::fromStdString(CAboutDlg::fontFace()), CAboutDlg::kFontPoints));
     const DialogUnits units(font());
     m_dialog.setDialogBase(units.baseX(), units.baseY());

@@ -56,6 +56,7 @@
 #include "shell/KyClientApp.h"
 #include "shell/StartupClock.h"
 #include "shell/StartupLock.h"
+#include "shell/ViewerBusyNotice.h"
 
 namespace {
 
@@ -283,6 +284,7 @@ void KyClientApp::chooseLanguage() {
     }
     // The boxes the window layer draws name their buttons in the same language.
     platform::setMessageBoxCaptions(standardButtonCaption);
+    platform::setMessageBoxTitle(kApplicationTitle);
     if (LogWriter* logger = getLogger()) {
         logger->writeFormat(LOG_DEBUG, "Language : %s\nLocale Set : %s", util::getLanguageCode().c_str(),
                             "C.UTF-8");

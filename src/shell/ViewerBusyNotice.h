@@ -4,8 +4,9 @@
 
 #include "platform/ipc/Window.h"
 
-/// The application title, the caption of the program's message boxes.
-inline constexpr const char* kApplicationTitle = "kyclient";
+/// The application title: the main window's title and the caption of the program's message
+/// boxes and of the about box.
+inline constexpr const char* kApplicationTitle = "Ky lite";
 
 /// Tells the user that the viewer has a window of its own open that must be closed first
 /// (message 1301 with that window's caption, or an empty line when the caption is the

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -33,6 +36,7 @@
 #include "net/DicomWeb.h"
 #include "net/SCPInfoList.h"
 #include "platform/ipc/Messaging.h"
+#include "platform/ui/QtTranslations.h"
 #include "records/conditions/StudyCondition.h"
 #include "records/study/ModalityInfo.h"
 #include "records/study/StudyInfo.h"
@@ -405,6 +409,38 @@ TEST(ClientMainFrameWindow, OtherProgramsSeeTheFormAsItShows) {
     frame.form()->hide();
     QApplication::processEvents();
     EXPECT_EQ(shown(), "hidden");
+}
+
+TEST(ClientMainFrameWindow, TheFolderPickerSpeaksQtsTranslationOfTheLanguage) {
+    // The picker the take-in, export and import open is Qt's own widget dialog: its captions
+    // come from Qt's translation, not from the client's message tables.
+    Client c(Backend::SQLite);
+    ClientMainFrame& frame = *c.frame;
+    const struct {
+        const char* language;
+        bool english;
+    } cases[] = {{"ja", false}, {"en", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        platform::ui::setQtLanguage(c.language);
+        QStringList captions;
+        bool widgetDialog = false;
+        QTimer::singleShot(0, [&] {
+            auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(picker, nullptr) << "Qt's own dialog, not one of the desktop";
+            widgetDialog = true;
+            for (const QPushButton* button : picker->findChildren<QPushButton*>())
+                if (button->isVisible() && !button->text().isEmpty())
+                    captions << button->text();
+            picker->reject();
+        });
+        frame.onImport(); // the take-in asks for its folder first
+        ASSERT_TRUE(widgetDialog);
+        const bool english =
+            captions.contains(QStringLiteral("&Choose")) && captions.contains(QStringLiteral("Cancel"));
+        EXPECT_EQ(english, c.english) << captions.join(',').toStdString();
+        EXPECT_EQ(captions.size(), 2) << captions.join(',').toStdString();
+    }
 }
 
 } // namespace client_commands_test

@@ -248,4 +248,20 @@ TEST(ApplicationTest, MessageBoxNamesButtonsInTheInstalledLanguageAndEnterGivesT
     EXPECT_EQ(platform::messageBoxCaption(platform::kIdNo), "&No");
 }
 
+TEST(ApplicationTest, MessageBoxWithoutCaptionIsTitledWithTheApplicationsTitle) {
+    platform::setMessageBoxTitle("Ky lite");
+    for (const char* caption : {"", "Caption"}) {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            box->accept();
+        });
+        platform::messageBox("?", caption, platform::kMbOk);
+        EXPECT_EQ(title, QString::fromLatin1(*caption != '\0' ? caption : "Ky lite"));
+    }
+    platform::setMessageBoxTitle({});
+}
+
 } // namespace

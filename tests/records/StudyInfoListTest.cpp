@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/study/StudyInfo.h"
@@ -177,6 +178,57 @@ TEST(StudyListMerge, LargeMixedMergesMatchTheWalk) {
     EXPECT_EQ(describeLinks(indexed), describeLinks(walked));
     EXPECT_EQ(describe(taking), describe(walked));
     EXPECT_EQ(describeLinks(taking), describeLinks(walked));
+}
+
+// The index a list keeps from one merge to the next must follow what is done to the list in
+// between: entries appended, the list reordered, entries taken out, the list emptied and filled
+// again (new records may take the addresses of deleted ones).
+TEST(StudyListMerge, AKeptIndexFollowsTheListBetweenMerges) {
+    // Answers of image server records and local registrations, their UIDs from a small set.
+    const auto answer = [](int from, int count) {
+        auto list = std::make_unique<StudyInfoList>(true);
+        for (int i = from; i < from + count; ++i) {
+            const std::string uid = "1.9." + std::to_string(i % 40);
+            const std::string patient = "P" + std::to_string(i % 7);
+            list->push_back(makeStudy(
+                {i % 3 == 0 ? kSourceRegistered : kSourceImageServer, uid.c_str(), "", patient.c_str()}));
+        }
+        return list;
+    };
+    const auto emptyOut = [](StudyInfoList& list) {
+        for (StudyInfo* study : list)
+            delete study;
+        list.clear();
+    };
+    StudyInfoList indexed(true);
+    StudyInfoList walked(true);
+    const auto both = [&](const auto& change, int from, int count) {
+        for (StudyInfoList* list : {&indexed, &walked})
+            change(*list);
+        const auto added = answer(from, count);
+        indexed.merge(*added);
+        for (const StudyInfo* study : *added)
+            walked.addStudy(*study);
+        EXPECT_EQ(describe(indexed), describe(walked));
+    };
+    both([](StudyInfoList&) {}, 0, 30);
+    both([&](StudyInfoList& list) { list.addStudy(*answer(50, 5)->front()); }, 20, 30);
+    both([](StudyInfoList& list) { list.sortStudies(); }, 10, 40);
+    both(
+        [](StudyInfoList& list) {
+            delete list.front();
+            list.erase(list.begin());
+        },
+        0, 45);
+    both(
+        [&](StudyInfoList& list) {
+            emptyOut(list);
+            const auto fresh = answer(100, 20);
+            for (StudyInfo*& study : *fresh)
+                list.push_back(std::exchange(study, nullptr));
+        },
+        90, 40);
+    both([&](StudyInfoList& list) { list.push_back(makeStudy({kSourceDicomPeer, "1.9.77"})); }, 70, 20);
 }
 
 TEST(StudyListMerge, PairedEntriesTakeTheLinksOfTheRecord) {

@@ -129,6 +129,8 @@ TEST(AboutBox, DrawnInJapaneseAndEnglishAndDraggedByItsPicture) {
         dialog.onInitDialog();
         AboutDlgWidget box(dialog);
         box.show();
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("Ky lite"))
+            << "the application's title, as the main window's";
         EXPECT_EQ(box.font().family().toStdString(), CAboutDlg::fontFace());
         const std::string path = abouttest::picturePath(std::string("about-") + language + ".png");
         ASSERT_TRUE(box.grab().save(QString::fromStdString(path), "PNG"));

@@ -15,6 +15,7 @@
 #include "localdb/LocalDB.h"
 #include "net/DicomWeb.h"
 #include "net/SCPInfoList.h"
+#include "platform/base/MessageBox.h"
 #include "profiles/MammographySettings.h"
 #include "profiles/MonitorPalette.h"
 #include "records/image/DisplayTables.h"
@@ -135,6 +136,18 @@ TEST(KyClientApp, QtsOwnDialogsSpeakTheLanguageTheStartUpChose) {
     // A later switch of the language takes Qt's texts along.
     util::setLanguage("en");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), lookIn);
+    EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+TEST(KyClientApp, BoxesWithoutACaptionAreTitledAsTheMainWindow) {
+    ClientHome home;
+    home.writeLocalSettings();
+    platform::setMessageBoxTitle({});
+    KyClientApp app;
+    app.setFrameFactory(std::make_unique<CountingFrames>());
+    app.setRawCommandLine("/Cend");
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(platform::messageBoxTitle(), "Ky lite");
     EXPECT_EQ(app.ExitInstance(), 0);
 }
 

@@ -10,6 +10,7 @@ namespace {
 std::mutex g_lock;
 MessageBoxHandler g_handler;
 MessageBoxCaptions g_captions;
+std::string g_title;
 
 std::string englishCaption(int answer) {
     switch (answer) {
@@ -87,6 +88,16 @@ std::string messageBoxCaption(int answer) {
         captions = g_captions;
     }
     return captions ? captions(answer) : englishCaption(answer);
+}
+
+void setMessageBoxTitle(std::string title) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_title = std::move(title);
+}
+
+std::string messageBoxTitle() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_title;
 }
 
 } // namespace platform

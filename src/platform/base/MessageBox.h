@@ -54,4 +54,9 @@ using MessageBoxCaptions = std::function<std::string(int answer)>;
 void setMessageBoxCaptions(MessageBoxCaptions captions);
 std::string messageBoxCaption(int answer);
 
+/// The window title of a box shown without a caption: the application's title, as the
+/// start-up sets it; empty until then, when the window system names the box by the program.
+void setMessageBoxTitle(std::string title);
+std::string messageBoxTitle();
+
 } // namespace platform

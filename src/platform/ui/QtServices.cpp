@@ -164,7 +164,8 @@ QMessageBox::Icon iconOf(unsigned style) {
 // The box answers with the number of the button pressed; closing it answers Cancel where the
 // box has one, else its only button's number (as Windows lets only those boxes be closed).
 int showMessageBox(const std::string& text, const std::string& caption, unsigned style) {
-    QMessageBox box(iconOf(style), QString::fromStdString(caption), QString::fromStdString(text),
+    const std::string title = caption.empty() ? messageBoxTitle() : caption;
+    QMessageBox box(iconOf(style), QString::fromStdString(title), QString::fromStdString(text),
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setObjectName("kyMessageBox");
     const std::vector<int> answers = messageBoxButtons(style);

@@ -51,6 +51,8 @@ public:
         return any == kEmpty;
     }
     /// Asks for the column's text ahead of a read; its place is read now.
+    /// Asks for the column's place in the table, the step before prefetch can find the text.
+    void prefetchPlace(unsigned column) const { __builtin_prefetch(positions() + column); }
     void prefetch(unsigned column) const {
         if (const std::uint32_t position = positions()[column]; position != kEmpty)
             __builtin_prefetch(entryAt(position));

@@ -85,6 +85,11 @@ public:
     }
     /// Asks the processor for the column's text ahead of a read (a pass over many rows reads
     /// one column of each, and each read would otherwise wait for memory).
+    /// The step before: asks for where the store keeps the column's text.
+    void prefetchColumnPlace(int column) const {
+        if (m_store != nullptr)
+            m_store->prefetchPlace(static_cast<unsigned>(column));
+    }
     void prefetchColumn(int column) const {
         if (m_store != nullptr)
             m_store->prefetch(static_cast<unsigned>(column));

@@ -118,7 +118,8 @@ bool sameSourceAndPatient(const StudyInfo& r, const StudyInfo& s) {
 /// One open table of hashes and positions, without a copy of any key: a slot's text is read
 /// back from the entry it names when a lookup meets its hash. The texts an entry is indexed by
 /// do not change while a merge runs (the links it takes leave column 12 and the server-side UID
-/// of a registration alone).
+/// of a registration alone). The list keeps its index for the next merge, with the entries it
+/// holds, so that it can tell whether they are still the list's first ones.
 /// The hashes of a record's keys: column 12, and for a local registration its server-side UID.
 struct StudyInfoList::UidHashes {
     std::uint32_t uid = 0;
@@ -130,29 +131,47 @@ public:
     using Hashes = UidHashes;
 
     /// The index of the list, with room for the entries of more records to come.
-    UidIndex(const StudyInfoList& list, std::size_t more) : m_list(list) {
-        reserve(list.size() + more);
-        inBatches(list, [this](std::size_t position, const StudyInfo&, const Hashes& hashes) {
-            add(position, hashes);
-        });
-    }
+    UidIndex(const StudyInfoList& list, std::size_t more) : m_list(list) { catchUp(more); }
     ~UidIndex() { giveSpare(std::move(m_slots)); }
     UidIndex(const UidIndex&) = delete;
     UidIndex& operator=(const UidIndex&) = delete;
 
-    /// Calls each(position, record, hashes) for the records in order, their keys hashed and
-    /// their slots asked for a batch ahead: the reads of many records' texts and slots then
-    /// overlap instead of waiting one after another.
-    template <typename Each> void inBatches(const StudyInfoList& records, Each each) const {
+    /// Whether the entries indexed are still the list's first ones, in their order.
+    bool holdsFirstEntries() const {
+        return m_entries.size() <= m_list.size() &&
+               std::equal(m_entries.begin(), m_entries.end(), m_list.begin());
+    }
+
+    /// Indexes the entries appended since the last one indexed, with room for more to come.
+    void catchUp(std::size_t more) {
+        reserve(m_list.size() + more);
+        m_entries.reserve(m_list.size() + more);
+        inBatches(
+            m_list, m_entries.size(),
+            [this](std::size_t position, const StudyInfo&, const Hashes& hashes) { add(position, hashes); });
+    }
+
+    /// Calls each(position, record, hashes) for the records from the first in order, their keys
+    /// hashed and their slots asked for a batch ahead: the reads of many records' texts and
+    /// slots then overlap instead of waiting one after another.
+    template <typename Each>
+    void inBatches(const StudyInfoList& records, std::size_t first, Each each) const {
         constexpr std::size_t kBatch = 64;
         Hashes hashes[kBatch];
         const std::size_t size = records.size();
-        for (std::size_t start = 0; start < size; start += kBatch) {
+        for (std::size_t start = first; start < size; start += kBatch) {
             const std::size_t count = std::min(kBatch, size - start);
-            // Two batches on, the records; one batch on, the UIDs they hold.
-            for (std::size_t i = start + 2 * kBatch; i < std::min(size, start + 3 * kBatch); ++i)
+            // Three batches on, the records; two on, where their stores keep the UID; one on,
+            // the UIDs themselves: each step reads what the one before asked for.
+            const auto batch = [start, size](std::size_t ahead) {
+                return std::pair(std::min(size, start + ahead * kBatch),
+                                 std::min(size, start + (ahead + 1) * kBatch));
+            };
+            for (auto [i, end] = batch(3); i < end; ++i)
                 __builtin_prefetch(records[i]);
-            for (std::size_t i = start + kBatch; i < std::min(size, start + 2 * kBatch); ++i)
+            for (auto [i, end] = batch(2); i < end; ++i)
+                records[i]->prefetchColumnPlace(columnIndex(StudyColumn::StudyIuid));
+            for (auto [i, end] = batch(1); i < end; ++i)
                 records[i]->prefetchColumn(columnIndex(StudyColumn::StudyIuid));
             for (std::size_t i = 0; i < count; ++i)
                 hashes[i] = hashesOf(*records[start + i]);
@@ -172,9 +191,10 @@ public:
         return hashes;
     }
 
-    /// Adds the entry at the position, whose keys have the hashes.
+    /// Adds the entry at the position, the one after the last indexed, whose keys have the hashes.
     void add(std::size_t position, const Hashes& hashes) {
         const StudyInfo& entry = *m_list[position];
+        m_entries.push_back(&entry);
         const int kind = entry.getSourceKind();
         const auto at = static_cast<std::uint32_t>(position);
         keep(entry.getValue(StudyColumn::StudyIuid), hashes.uid, classOf(kind), at);
@@ -206,6 +226,8 @@ private:
     static constexpr std::uint32_t kUsed = std::uint32_t{1} << 31;
     /// A spare table larger than this goes back to the heap.
     static constexpr std::size_t kMaxSpareSlots = std::size_t{1} << 18;
+    /// A spare table up to this many times the size asked for is used at its own size.
+    static constexpr std::size_t kSpareGrowth = 4;
 
     /// The kind classes under column 12, and the registrations under their server-side UID.
     enum Key { kImageServer, kRegistered, kOther, kByServerUid, kKeys };
@@ -290,13 +312,17 @@ private:
     }
 
     /// Room for the keys of entries (most have one) at no more than half the slots taken; the
-    /// slots taken are moved by their hashes alone.
+    /// slots taken are moved by their hashes alone. A spare table a little larger than asked
+    /// for is taken whole: the merges that come next into the same list would grow to it.
     void reserve(std::size_t entries) {
         std::size_t size = 16;
         while (size < 2 * entries)
             size *= 2;
         if (size <= m_slots.size())
             return;
+        if (const std::size_t spare = spareSlots().capacity(); spare > size && spare <= kSpareGrowth * size)
+            while (size * 2 <= spare)
+                size *= 2;
         Slots old = std::exchange(m_slots, takeSpare());
         m_slots.assign(size, Slot());
         const std::size_t mask = size - 1;
@@ -318,9 +344,13 @@ private:
     }
 
     const StudyInfoList& m_list;
+    /// The entries indexed, the list's first ones when it was last brought up to date.
+    std::vector<const StudyInfo*> m_entries;
     Slots m_slots;
     std::size_t m_used = 0;
 };
+
+StudyInfoList::StudyInfoList(bool ownsItems) : m_ownsItems(ownsItems) {}
 
 StudyInfoList::~StudyInfoList() {
     if (m_ownsItems)
@@ -328,7 +358,20 @@ StudyInfoList::~StudyInfoList() {
             delete study;
 }
 
+void StudyInfoList::dropIndex() noexcept {
+    m_index.reset();
+}
+
+StudyInfoList::UidIndex& StudyInfoList::uidIndex(std::size_t more) {
+    if (m_index && m_index->holdsFirstEntries())
+        m_index->catchUp(more);
+    else
+        m_index = std::make_unique<UidIndex>(*this, more);
+    return *m_index;
+}
+
 void StudyInfoList::sortStudies() {
+    dropIndex();
     std::stable_sort(begin(), end(), studyListBefore);
 }
 
@@ -373,8 +416,8 @@ StudyInfo* StudyInfoList::addStudy(const StudyInfo& study) {
 StudyInfoList& StudyInfoList::merge(const StudyInfoList& other) {
     if (&other == this)
         return *this; // every record would match itself
-    UidIndex index(*this, other.size());
-    index.inBatches(other, [this, &index](std::size_t, const StudyInfo& study, const UidHashes& hashes) {
+    UidIndex& index = uidIndex(other.size());
+    index.inBatches(other, 0, [this, &index](std::size_t, const StudyInfo& study, const UidHashes& hashes) {
         addStudy(study, index, hashes);
     });
     return *this;
@@ -388,9 +431,10 @@ StudyInfoList& StudyInfoList::mergeTaking(StudyInfoList& other) {
         other.clearItems();
         return *this;
     }
-    UidIndex index(*this, other.size());
+    UidIndex& index = uidIndex(other.size());
     index.inBatches(
-        other, [this, &index, &other](std::size_t position, const StudyInfo& study, const UidHashes& hashes) {
+        other, 0,
+        [this, &index, &other](std::size_t position, const StudyInfo& study, const UidHashes& hashes) {
             if (StudyInfo* entry = index.find(study, hashes)) {
                 takeLinks(*entry, study);
                 return;
@@ -417,7 +461,7 @@ int StudyInfoList::selectByUIDs(const std::vector<std::string>& uids) {
         for (StudyInfo* study : *this)
             delete study;
     clear();
-    UidIndex index(*this, uids.size());
+    UidIndex& index = uidIndex(uids.size());
     // The first copy, in list order, that a UID names: by column 12, or a registration by its
     // server-side UID. One pass builds it, so that long lists are not searched once per UID.
     std::unordered_map<std::string, const StudyInfo*> firstNamed;
@@ -440,6 +484,7 @@ void StudyInfoList::unify(const StudyUnifyFilter& filter, Before before, Same sa
     for (StudyInfo* study : *this)
         keys.emplace_back(study);
     std::stable_sort(keys.begin(), keys.end(), before);
+    dropIndex();
     for (std::size_t i = 0; i < keys.size(); ++i)
         (*this)[i] = keys[i].study;
     StudyInfo* representative = nullptr;

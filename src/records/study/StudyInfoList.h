@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class StudyInfo;
@@ -9,12 +11,31 @@ class StudyUnifyFilter;
 /// The studies of a search; deletes them when it owns its items.
 class StudyInfoList : public std::vector<StudyInfo*> {
 public:
-    explicit StudyInfoList(bool ownsItems) : m_ownsItems(ownsItems) {}
+    explicit StudyInfoList(bool ownsItems);
     ~StudyInfoList();
     StudyInfoList(const StudyInfoList&) = delete;
     StudyInfoList& operator=(const StudyInfoList&) = delete;
 
     bool ownsItems() const { return m_ownsItems; }
+
+    // The ways of taking entries out also drop the index the merges keep, so that a record made
+    // later at the address of a removed one is never taken for it.
+    void clear() noexcept {
+        dropIndex();
+        std::vector<StudyInfo*>::clear();
+    }
+    template <typename... Args> auto erase(Args&&... args) {
+        dropIndex();
+        return std::vector<StudyInfo*>::erase(std::forward<Args>(args)...);
+    }
+    void pop_back() {
+        dropIndex();
+        std::vector<StudyInfo*>::pop_back();
+    }
+    void resize(size_type size) {
+        dropIndex();
+        std::vector<StudyInfo*>::resize(size);
+    }
 
     /// Stable sort: patient ID ascending, then the newest study first, then UID descending.
     void sortStudies();
@@ -22,7 +43,10 @@ public:
     /// links from the record, or else a copy of the record appended to the list. The record
     /// stays the caller's.
     StudyInfo* addStudy(const StudyInfo& study);
-    /// addStudy of every record of the other list in order.
+    /// addStudy of every record of the other list in order. The UID index it searches is kept
+    /// for the next merge into this list and brought up to date with the entries added since,
+    /// as long as the entries it holds are still the list's first ones, in their order; an
+    /// entry's column 12 or server-side UID must not change while the list is being merged into.
     StudyInfoList& merge(const StudyInfoList& other);
     /// merge, then the other list emptied: when both lists own their records, a record that
     /// becomes an entry moves over instead of being copied (the search merges whole answers).
@@ -43,6 +67,9 @@ private:
     struct UidHashes;
     /// Empties the list, deleting the records it owns.
     void clearItems();
+    void dropIndex() noexcept;
+    /// The kept index, caught up with the list or made anew, with room for more entries.
+    UidIndex& uidIndex(std::size_t more);
     StudyInfo* addStudy(const StudyInfo& study, UidIndex* index);
     StudyInfo* addStudy(const StudyInfo& study, UidIndex& index, const UidHashes& hashes);
     /// A copy of the record appended to the list.
@@ -51,4 +78,5 @@ private:
     void unify(const StudyUnifyFilter& filter, Before before, Same same);
 
     bool m_ownsItems;
+    std::unique_ptr<UidIndex> m_index;
 };
