@@ -23,9 +23,9 @@ bool listed(const std::vector<std::string>& list, const std::string& value) {
                        [&value](const std::string& entry) { return entry == value || entry == "*"; });
 }
 
-std::string mapped(const std::map<std::string, std::string>& map, const std::string& text) {
+std::string_view mapped(const std::map<std::string, std::string, std::less<>>& map, std::string_view text) {
     const auto found = map.find(text);
-    return found == map.end() ? text : found->second;
+    return found == map.end() ? text : std::string_view(found->second);
 }
 
 } // namespace
@@ -42,8 +42,7 @@ void SiteRules::putInForce() {
     StudySiteMaps::install(this);
 }
 
-void SiteRules::loadMap(const IniFile& settings, const char* section,
-                        std::map<std::string, std::string>& map) {
+void SiteRules::loadMap(const IniFile& settings, const char* section, TextMap& map) {
     map.clear();
     std::vector<std::string> keys;
     settings.getKeyNames(keys, section, "");
@@ -68,11 +67,11 @@ void SiteRules::loadMovieSettings(const IniFile& settings) {
     putInForce();
 }
 
-std::string SiteRules::mapAETitle(const std::string& aeTitle) const {
+std::string_view SiteRules::mapAETitle(std::string_view aeTitle) const {
     return mapped(m_aeMap, aeTitle);
 }
 
-std::string SiteRules::mapInstitutionName(const std::string& name) const {
+std::string_view SiteRules::mapInstitutionName(std::string_view name) const {
     return mapped(m_institutionMap, name);
 }
 
@@ -118,9 +117,9 @@ void loadMovieSettings(const IniFile& settings) {
 }
 
 std::string mapAETitle(const std::string& aeTitle) {
-    return SiteRules::instance().mapAETitle(aeTitle);
+    return std::string(SiteRules::instance().mapAETitle(aeTitle));
 }
 
 std::string mapInstitutionName(const std::string& name) {
-    return SiteRules::instance().mapInstitutionName(name);
+    return std::string(SiteRules::instance().mapInstitutionName(name));
 }

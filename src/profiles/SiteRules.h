@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/study/ImageClassRules.h"
@@ -23,8 +24,8 @@ public:
     /// [MOVIE] "SOPClassUID", "Modality", "FullSizeModality", "FullSizeExclusionAE".
     void loadMovieSettings(const IniFile& settings);
 
-    std::string mapAETitle(const std::string& aeTitle) const override;
-    std::string mapInstitutionName(const std::string& name) const override;
+    std::string_view mapAETitle(std::string_view aeTitle) const override;
+    std::string_view mapInstitutionName(std::string_view name) const override;
     bool isMovieImage(const ImageInfo& image) const override;
     bool isMammographyImage(const ImageInfo& image) const override;
     bool isCRMammographyImage(const ImageInfo& image) const override;
@@ -41,11 +42,14 @@ public:
     void putInForce();
 
 private:
-    SiteRules();
-    void loadMap(const IniFile& settings, const char* section, std::map<std::string, std::string>& map);
+    /// Received text to text shown, looked up by a view of the received one.
+    using TextMap = std::map<std::string, std::string, std::less<>>;
 
-    std::map<std::string, std::string> m_aeMap;
-    std::map<std::string, std::string> m_institutionMap;
+    SiteRules();
+    void loadMap(const IniFile& settings, const char* section, TextMap& map);
+
+    TextMap m_aeMap;
+    TextMap m_institutionMap;
     std::vector<std::string> m_movieSopClasses;
     std::vector<std::string> m_movieModalities;
     std::vector<std::string> m_fullSizeModalities;

@@ -70,34 +70,8 @@ std::string textFromServer(const std::string& bytes, const std::string& codePage
     return util::ansiToUtf8(bytes, codePage);
 }
 
-namespace {
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-constexpr std::uint64_t kLowBits = 0x0101010101010101u;
-
-} // namespace
-
 bool isPlainAscii(std::string_view bytes) {
     return platform::isAscii(bytes);
-}
-
-std::string_view textBeforeZero(std::string_view bytes, bool& ascii) {
-    // Eight bytes at a time up to the word holding a zero byte (a word minus one in each byte
-    // borrows into the high bit only below a zero byte), then byte by byte; the high bits of
-    // every byte before the zero are gathered on the way.
-    std::uint64_t seen = 0;
-    std::size_t i = 0;
-    for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if ((word - kLowBits) & ~word & kHighBits)
-            break;
-        seen |= word;
-    }
-    for (; i < bytes.size() && bytes[i] != '\0'; ++i)
-        seen |= static_cast<unsigned char>(bytes[i]);
-    ascii = (seen & kHighBits) == 0;
-    return bytes.substr(0, i);
 }
 
 bool joinsTextsWithZeroBytes(const std::string& codePage) {

@@ -2,6 +2,8 @@
 
 // Texts between the client (UTF-8) and the image server (its own code page).
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,8 +23,28 @@ std::string textFromServer(const std::string& bytes, const std::string& codePage
 /// True when every byte is ASCII, which reads the same in the server's code page and in UTF-8.
 bool isPlainAscii(std::string_view bytes);
 /// The bytes up to the first zero byte (all when there is none), with ascii telling whether
-/// those are plain ASCII: one pass for both, as every field of an answer needs them.
-std::string_view textBeforeZero(std::string_view bytes, bool& ascii);
+/// those are plain ASCII: one pass for both, as every field of an answer needs them. Inline:
+/// every field of an answer passes here, most of them a few bytes long.
+inline std::string_view textBeforeZero(std::string_view bytes, bool& ascii) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+    // Eight bytes at a time up to the word holding a zero byte (a word minus one in each byte
+    // borrows into the high bit only below a zero byte), then byte by byte; the high bits of
+    // every byte before the zero are gathered on the way.
+    std::uint64_t seen = 0;
+    std::size_t i = 0;
+    for (; i + sizeof(std::uint64_t) <= bytes.size(); i += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if ((word - kLowBits) & ~word & kHighBits)
+            break;
+        seen |= word;
+    }
+    for (; i < bytes.size() && bytes[i] != '\0'; ++i)
+        seen |= static_cast<unsigned char>(bytes[i]);
+    ascii = (seen & kHighBits) == 0;
+    return bytes.substr(0, i);
+}
 
 /// True for the code pages in which a zero byte is always the character NUL and never part of
 /// another character, and which keep no shift state from one character to the next (the

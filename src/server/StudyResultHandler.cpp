@@ -92,10 +92,24 @@ void StudyResultHandler::storeText(int column, std::string_view bytes, bool asci
 }
 
 void StudyResultHandler::onFieldBytes(std::string_view bytes) {
-    if (bytes.empty())
+    if (bytes.empty()) {
         onEmptyFields(1);
-    else
-        storeField(bytes);
+        return;
+    }
+    // Most fields are a text for a plain column of the row under way: stored here, without the
+    // checks of the first field and of the columns with rules of their own.
+    const int n = m_column;
+    if (n > 0 && n <= kLastColumn && n != kUnicodeNameField && n != kAnnotationCountField && m_current) {
+        m_column = n + 1;
+        bool ascii = false;
+        const std::string_view text = textBeforeZero(bytes, ascii);
+        if (ascii)
+            m_current->setValue(n, text);
+        else
+            storeText(n, text, false);
+        return;
+    }
+    storeField(bytes);
 }
 
 void StudyResultHandler::onEmptyFields(int count) {

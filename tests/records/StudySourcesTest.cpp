@@ -15,8 +15,8 @@ namespace {
 /// A site with one AE title and one institution mapped.
 class TwoEntryMaps : public StudySiteMaps {
 public:
-    std::string mapAETitle(const std::string& ae) const override { return ae == "CT1" ? "Main CT" : ae; }
-    std::string mapInstitutionName(const std::string& name) const override {
+    std::string_view mapAETitle(std::string_view ae) const override { return ae == "CT1" ? "Main CT" : ae; }
+    std::string_view mapInstitutionName(std::string_view name) const override {
         return name == "HOSP" ? "City Hospital" : name;
     }
 };

@@ -25,17 +25,25 @@ template <typename Source> std::string sourceName(std::string (*name)(const Sour
     return name ? name(source) : std::string();
 }
 
-std::string joinNonEmpty(const StudyInfo& study, StudyColumn first, StudyColumn last) {
-    std::string joined;
+/// The non-empty texts of the columns joined with ", ": a single one is the column's own text,
+/// read where it lies (most studies name one physician); more are put together in joined.
+std::string_view joinNonEmpty(const StudyInfo& study, StudyColumn first, StudyColumn last,
+                              std::string& joined) {
+    std::string_view only;
     for (int column = columnIndex(first); column <= columnIndex(last); ++column) {
         const ColumnText text = study.getValue(column);
         if (text.empty())
             continue;
-        if (!joined.empty())
-            joined += ", ";
+        if (only.empty()) {
+            only = text;
+            continue;
+        }
+        if (joined.empty())
+            joined.assign(only);
+        joined += ", ";
         joined += text;
     }
-    return joined;
+    return joined.empty() ? only : std::string_view(joined);
 }
 
 /// The value in exactly width decimal digits, zero-padded (values here are never negative and
@@ -241,13 +249,15 @@ void StudyInfo::buildDerivedValues() {
         setValue(StudyColumn::ModalitiesInStudy, getValue(StudyColumn::Modality));
 
     const StudySiteMaps& maps = StudySiteMaps::current();
-    setValue(StudyColumn::AeTitle, maps.mapAETitle(getValue(StudyColumn::AeTitleReceived).str()));
+    setValue(StudyColumn::AeTitle, maps.mapAETitle(getValue(StudyColumn::AeTitleReceived)));
     setValue(StudyColumn::InstitutionName,
-             maps.mapInstitutionName(getValue(StudyColumn::InstitutionNameReceived).str()));
+             maps.mapInstitutionName(getValue(StudyColumn::InstitutionNameReceived)));
+    std::string readers;
     setValue(StudyColumn::ReadingPhysician,
-             joinNonEmpty(*this, StudyColumn::ReadingPhysician1, StudyColumn::ReadingPhysician7));
-    setValue(StudyColumn::PerformingPhysician,
-             joinNonEmpty(*this, StudyColumn::PerformingPhysician1, StudyColumn::PerformingPhysician2));
+             joinNonEmpty(*this, StudyColumn::ReadingPhysician1, StudyColumn::ReadingPhysician7, readers));
+    std::string performers;
+    setValue(StudyColumn::PerformingPhysician, joinNonEmpty(*this, StudyColumn::PerformingPhysician1,
+                                                            StudyColumn::PerformingPhysician2, performers));
 
     if (getValue(StudyColumn::ExamId).empty())
         setValue(StudyColumn::ExamId, getValue(StudyColumn::StudyIuid));
