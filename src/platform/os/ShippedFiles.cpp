@@ -1,7 +1,5 @@
 #include "platform/os/ShippedFiles.h"
 
-#include <sys/stat.h>
-
 #include <exception>
 #include <string_view>
 
@@ -27,11 +25,6 @@ std::string parentFolder(const std::string& folder) {
     return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
 }
 
-bool isRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 } // namespace
 
 std::vector<std::string> shippedFileCandidates(const std::string& relative) {
@@ -52,7 +45,7 @@ std::vector<std::string> shippedFileCandidates(const std::string& relative) {
 
 std::string findShippedFile(const std::string& relative) {
     for (const std::string& place : shippedFileCandidates(relative)) {
-        if (isRegularFile(place)) {
+        if (entryType(place) == EntryType::File) {
             return place;
         }
     }
