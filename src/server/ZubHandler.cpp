@@ -106,8 +106,10 @@ std::string ZubHandler::readText(ZubStream& stream, std::int32_t length) const {
 std::string ZubHandler::textOf(std::string_view bytes) const {
     std::string converted;
     const std::string_view text = textFromCodePage(bytes.substr(0, bytes.find('\0')), converted);
-    if (text.data() == converted.data())
+    if (text.data() == converted.data()) {
+        converted.resize(text.size()); // the text is the front of the room
         return converted;
+    }
     return std::string(text);
 }
 
@@ -125,9 +127,17 @@ std::string_view ZubHandler::textFromCodePage(std::string_view bytes, std::strin
                                                                             : platform::Lookup::Table);
         m_converterCodePage = from;
     }
-    // The table itself, per field: cheaper than a converter call, which would find it too.
-    if (m_table == nullptr || !m_table->decode(bytes, out))
-        m_converter->convert(bytes, out);
+    // The table itself, per field: cheaper than a converter call, which would find it too. The
+    // text goes into the front of out's room, which only grows (no fill of the room per field).
+    if (m_table != nullptr) {
+        const std::size_t room = platform::Cp932Table::roomFor(bytes.size());
+        if (out.size() < room)
+            out.resize(room);
+        if (const std::size_t written = m_table->decodeInto(bytes, out.data());
+            written != platform::Cp932Table::kRefused)
+            return std::string_view(out.data(), written);
+    }
+    m_converter->convert(bytes, out);
     return out;
 }
 

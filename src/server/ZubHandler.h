@@ -58,8 +58,8 @@ public:
     /// The same for bytes in hand: up to the first zero byte, converted from the code page.
     std::string textOf(std::string_view bytes) const;
     /// The bytes (cut at a zero byte by the caller) as UTF-8: ASCII as it is, other texts
-    /// converted from the code page into out, whose room is reused. The view stays valid until
-    /// the next call.
+    /// converted from the code page into out, whose room is reused (the text may be its front
+    /// part only). The view stays valid until the next call.
     std::string_view textFromCodePage(std::string_view bytes, std::string& out) const;
     /// True when textFromCodePage converts the code page by a lookup table, one pass a text
     /// without a call into the system conversion.
