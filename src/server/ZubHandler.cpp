@@ -117,15 +117,16 @@ std::string_view ZubHandler::textFromCodePage(std::string_view bytes, std::strin
     if (isPlainAscii(bytes))
         return bytes;
     // As util::ansiToUtf8: no code page means the internal one, an unknown one gives nothing.
-    static const std::string internal = platform::kInternalCodePage;
-    const std::string& from = m_codePage.empty() ? internal : m_codePage;
-    if (!m_converter || m_converterCodePage != from) {
+    // The converter is dropped when the code page changes, so that a text costs no comparison
+    // of code page names.
+    if (!m_converter) {
+        static const std::string internal = platform::kInternalCodePage;
+        const std::string& from = m_codePage.empty() ? internal : m_codePage;
         m_table = platform::Cp932Table::find(from);
         // Where the table is tried here, the converter is only the way for what it lacks.
         m_converter = std::make_unique<platform::CodePageConverter>(from, platform::kInternalCodePage,
                                                                     m_table ? platform::Lookup::SystemOnly
                                                                             : platform::Lookup::Table);
-        m_converterCodePage = from;
     }
     // The table itself, per field: cheaper than a converter call, which would find it too. The
     // text goes into the front of out's room, which only grows (no fill of the room per field).

@@ -233,6 +233,11 @@ TEST(RecordStream, AShorterConvertedTextAfterALongerOneIsItselfAlone) {
     EXPECT_EQ(handler.textFromCodePage(shorter, room), "テ");
     EXPECT_EQ(handler.textFromCodePage("plain", room), "plain");
     EXPECT_EQ(handler.textFromCodePage(mixed, room), "aスbc");
+    // Another code page converts the next text from that one.
+    handler.setServerCodePage("UTF-8");
+    EXPECT_EQ(handler.textFromCodePage("\xE3\x83\x86", room), "テ");
+    handler.setServerCodePage("CP932");
+    EXPECT_EQ(handler.textFromCodePage(shorter, room), "テ");
 }
 
 TEST(ExecSQLHandler, KeepsTheErrorTextAndReadsNothingElse) {
