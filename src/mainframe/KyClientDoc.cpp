@@ -154,23 +154,6 @@ ImageServerQuery& KyClientDoc::serverQuery(const ZubRequester& requester) {
                                          : m_historySource->query(requester);
 }
 
-const ImageServerQuery& KyClientDoc::getServerQuery(const ZubRequester& requester) const {
-    return &requester == mainRequester() ? std::as_const(*m_mainServerSource).query(requester)
-                                         : std::as_const(*m_historySource).query(requester);
-}
-
-const QueryCondition* KyClientDoc::getDicomCondition() const {
-    return m_dicomSource->query();
-}
-
-const QIDOQueryCondition* KyClientDoc::getQidoCondition() const {
-    return m_qidoSource->query();
-}
-
-const std::string& KyClientDoc::getLocalCondition() const {
-    return m_localSource->query();
-}
-
 void KyClientDoc::setLocalCondition(const std::string& where) {
     m_localSource->setQuery(where);
     m_conditionsChanged = true;
@@ -197,14 +180,6 @@ void KyClientDoc::setDicomCondition(const QueryCondition& condition) {
 void KyClientDoc::setQidoCondition(const QIDOQueryCondition& condition) {
     m_qidoSource->setQuery(condition);
     m_conditionsChanged = true;
-}
-
-void KyClientDoc::resetDicomCondition() {
-    m_dicomSource->clearQuery();
-}
-
-void KyClientDoc::resetQidoCondition() {
-    m_qidoSource->clearQuery();
 }
 
 void KyClientDoc::setServerConditionForAll(const std::string& where) {

@@ -23,8 +23,6 @@ class LogWriter;
 class SearchBarForm;
 class StudyInfo;
 class ModalityCheckBoxList;
-class QIDOQueryCondition;
-class QueryCondition;
 class QMenu;
 class QWidget;
 class RequestOption;
@@ -212,10 +210,6 @@ public:
     bool makeLocalCondition(std::string& where);
     /// variant 0 the whole text, 1 without the patient-ID clause.
     bool makeServerCondition(ZubRequester* requester, std::string& where, int variant);
-    bool makeDicomCondition(QueryCondition& condition);
-    bool makeQidoCondition(QIDOQueryCondition& condition);
-    /// True when the main image server gets a non-empty condition.
-    bool hasServerCondition();
 
     // Readers of the fields.
     std::string getFromDate(bool withSlashes) const;

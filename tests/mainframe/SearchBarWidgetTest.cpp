@@ -94,7 +94,7 @@ TEST(SearchBarWidget, BuiltFromEitherTemplate) {
             EXPECT_TRUE(form.control(2029)->isEnabled());
             QueryCondition condition;
             QTest::keyClicks(form.control(2028), "113000");
-            shown.bar.makeDicomCondition(condition);
+            shown.bar.makeRequest().writeDicom(condition);
             EXPECT_TRUE(condition.useConceptCode);
             EXPECT_EQ(condition.conceptCodeValue, "113000");
         }

@@ -32,7 +32,8 @@ void DicomPeerSource::clearQuery() {
 
 SourceOutcome DicomPeerSource::search(SearchRun& run) {
     const SCPInfoList* peers = run.app != nullptr ? run.app->getDicomServers() : nullptr;
-    if (!m_condition || peers == nullptr)
+    const QueryCondition* condition = query();
+    if (condition == nullptr || peers == nullptr)
         return SourceOutcome::Answered;
     LogWriter* log = run.app->getLogger();
     const IniFile* local = run.app->getIniFile(1);
@@ -44,7 +45,7 @@ SourceOutcome DicomPeerSource::search(SearchRun& run) {
             continue;
         SFDicomFile identifier(run.app->getTagDic());
         peer->setStudyReturnKeys(identifier);
-        m_condition->setIdentifier(identifier);
+        condition->setIdentifier(identifier);
         StudyInfoList found(true);
         answered = peer->findStudy(&found, &identifier, log, run.app->getTagDic(), own.aeTitle,
                                    own.maxPduLength, own.dumpPdu);

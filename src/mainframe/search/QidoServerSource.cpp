@@ -30,7 +30,8 @@ void QidoServerSource::clearQuery() {
 }
 
 SourceOutcome QidoServerSource::search(SearchRun& run) {
-    if (!m_condition)
+    const QIDOQueryCondition* condition = query();
+    if (condition == nullptr)
         return SourceOutcome::Answered;
     const DicomWebList* servers = run.app != nullptr ? run.app->getQidoServers() : nullptr;
     bool answered = true;
@@ -43,7 +44,7 @@ SourceOutcome QidoServerSource::search(SearchRun& run) {
         for (const auto& server : *servers) {
             if (!run.doc.isQidoSearchTarget(server.get()))
                 continue;
-            if (!server->searchStudy(run.app->getRequester(), collected, *m_condition, run.app->getLogger(),
+            if (!server->searchStudy(run.app->getRequester(), collected, *condition, run.app->getLogger(),
                                      limit)) {
                 answered = false;
                 run.sourceFailed(server->getQidoLabel());
