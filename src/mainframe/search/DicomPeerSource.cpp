@@ -2,33 +2,11 @@
 
 #include "dicom/SFDicomFile.h"
 #include "mainframe/KyClientDoc.h"
-#include "mainframe/search/SearchRequest.h"
 #include "mainframe/search/SearchRun.h"
 #include "net/DicomNetSettings.h"
-#include "net/QueryCondition.h"
 #include "net/SCPInfoList.h"
 #include "records/study/StudyInfoList.h"
 #include "shell/KyClientApp.h"
-
-DicomPeerSource::DicomPeerSource() = default;
-DicomPeerSource::~DicomPeerSource() = default;
-
-void DicomPeerSource::setQuery(const QueryCondition& condition) {
-    m_condition = std::make_unique<QueryCondition>(condition);
-}
-
-bool DicomPeerSource::prepare(const SearchRequest& request, const SearchDocument& /*document*/) {
-    if (!request.sources.dicomPeers)
-        return false;
-    QueryCondition condition;
-    request.writeDicom(condition);
-    setQuery(condition);
-    return true;
-}
-
-void DicomPeerSource::clearQuery() {
-    m_condition.reset();
-}
 
 SourceOutcome DicomPeerSource::search(SearchRun& run) {
     const SCPInfoList* peers = run.app != nullptr ? run.app->getDicomServers() : nullptr;

@@ -2,32 +2,10 @@
 
 #include "core/settings/IniFile.h"
 #include "mainframe/KyClientDoc.h"
-#include "mainframe/search/SearchRequest.h"
 #include "mainframe/search/SearchRun.h"
 #include "net/DicomWeb.h"
-#include "net/QIDOQueryCondition.h"
 #include "records/study/StudyInfoList.h"
 #include "shell/KyClientApp.h"
-
-QidoServerSource::QidoServerSource() = default;
-QidoServerSource::~QidoServerSource() = default;
-
-void QidoServerSource::setQuery(const QIDOQueryCondition& condition) {
-    m_condition = std::make_unique<QIDOQueryCondition>(condition);
-}
-
-bool QidoServerSource::prepare(const SearchRequest& request, const SearchDocument& /*document*/) {
-    if (!request.sources.qidoServers)
-        return false;
-    QIDOQueryCondition condition;
-    request.writeQido(condition);
-    setQuery(condition);
-    return true;
-}
-
-void QidoServerSource::clearQuery() {
-    m_condition.reset();
-}
 
 SourceOutcome QidoServerSource::search(SearchRun& run) {
     const QIDOQueryCondition* condition = query();
