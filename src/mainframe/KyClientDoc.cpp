@@ -42,8 +42,6 @@ constexpr const char* kPrevSection = "KyClient";
 constexpr const char* kExclusionSection = "EXCLUSION_SOP_CLASS";
 constexpr const char* kConditionFile = "Condition.ini";
 
-bool g_exclusionListPresent = false;
-
 std::vector<std::string> splitNames(const std::string& text) {
     std::vector<std::string> names;
     util::split(names, text, ",");
@@ -348,12 +346,6 @@ void KyClientDoc::loadExcludedSopClasses() {
     for (const std::string& uid :
          util::tokenizeNoEmpty(common->getValue(kExclusionSection, "SOP_CLASS", ""), "/"))
         m_excludedSopClasses.insert(uid);
-    if (!m_excludedSopClasses.empty())
-        g_exclusionListPresent = true;
-}
-
-bool KyClientDoc::isExclusionListPresent() {
-    return g_exclusionListPresent;
 }
 
 void KyClientDoc::loadSearchModalities() {

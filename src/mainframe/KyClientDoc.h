@@ -100,8 +100,6 @@ public:
     void loadExclusionSwitch();
     void loadExcludedSopClasses();
     void loadSearchModalities();
-    /// Set once an exclusion list with entries was loaded; never cleared.
-    static bool isExclusionListPresent();
 
     // ---- what a search and its results need ----------------------------------------------
 

@@ -262,7 +262,6 @@ TEST(KyClientDoc, ExcludedSopClassesLeaveAStudyWithoutSeries) {
     document.loadExclusionSwitch();
     document.loadExcludedSopClasses();
     EXPECT_EQ(document.getExcludedSopClasses().size(), 2u) << "the empty item is skipped";
-    EXPECT_TRUE(KyClientDoc::isExclusionListPresent());
     ASSERT_TRUE(document.excludeSopClass(excluded.get()));
     EXPECT_EQ(excluded->getSeries(0), nullptr) << "every image excluded: no series left";
 
