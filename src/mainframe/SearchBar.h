@@ -177,8 +177,6 @@ public:
     bool setItemText(int id, const std::string& text);
     /// Writes the text into the patient ID field.
     void setPatientId(const std::string& text) { setItemText(kPatientId, text); }
-    /// Shows or hides a control; false when the control is missing.
-    bool showItem(int id, bool show);
     /// The day buttons' counts, single-day flags and captions as created.
     int getDayCount(int button) const { return button == 0 ? m_day1 : m_day2; }
     bool isSingleDay(int button) const { return button == 0 ? m_only1 : m_only2; }
