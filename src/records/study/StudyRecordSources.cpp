@@ -82,6 +82,10 @@ struct EntryFields {
     int year, month, day, hour, minute, second;
 };
 
+// The entry date's helpers below are kept out of line: this source compiles in one batch with
+// the study list's merge, and inlined here they used up the compiler's inlining room for the
+// batch, which then left the merge's column reads as calls (a slower merge).
+
 /// Where the digits of the fields of an entry date and time "YYYY-MM-DD hh:mm:ss" lie, and how
 /// many there are.
 constexpr std::size_t kEntryDigitAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
@@ -89,7 +93,7 @@ constexpr std::size_t kEntryDigits = std::size(kEntryDigitAt);
 
 /// Whether every field of the text (at least 19 characters) is plain digits; they are copied
 /// into digits as YYYYMMDDhhmmss.
-bool entryDigits(std::string_view text, char (&digits)[kEntryDigits]) {
+[[gnu::noinline]] bool entryDigits(std::string_view text, char (&digits)[kEntryDigits]) {
     unsigned notDigit = 0;
     for (std::size_t i = 0; i < kEntryDigits; ++i) {
         const char c = text[kEntryDigitAt[i]];
@@ -107,14 +111,14 @@ int entryDigitsValue(const char* digits, std::size_t count) {
 }
 
 /// The fields of plain digits YYYYMMDDhhmmss.
-EntryFields entryFieldsOf(const char (&digits)[kEntryDigits]) {
+[[gnu::noinline]] EntryFields entryFieldsOf(const char (&digits)[kEntryDigits]) {
     return {entryDigitsValue(digits, 4),      entryDigitsValue(digits + 4, 2),
             entryDigitsValue(digits + 6, 2),  entryDigitsValue(digits + 8, 2),
             entryDigitsValue(digits + 10, 2), entryDigitsValue(digits + 12, 2)};
 }
 
 /// A field that is not plain digits, read as a leading number.
-int entryLeadingField(std::string_view text, std::size_t at, std::size_t length) {
+[[gnu::noinline]] int entryLeadingField(std::string_view text, std::size_t at, std::size_t length) {
     return static_cast<int>(util::readLeadingNumber<long long>(text.substr(at, length)));
 }
 
