@@ -54,8 +54,9 @@ const std::string& programFilePath() {
     static const std::string path = [] {
         char link[PATH_MAX];
         const ssize_t len = ::readlink("/proc/self/exe", link, sizeof link);
-        return (len > 0 && static_cast<size_t>(len) < sizeof link) ? std::string(link, static_cast<size_t>(len))
-                                                                   : std::string();
+        return (len > 0 && static_cast<size_t>(len) < sizeof link)
+                   ? std::string(link, static_cast<size_t>(len))
+                   : std::string();
     }();
     return path;
 }
