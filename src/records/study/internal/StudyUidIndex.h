@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -62,8 +63,10 @@ public:
     /// The index of the list, with room for the entries of more records to come.
     UidIndex(const StudyInfoList& list, std::size_t more) : m_list(list) { catchUp(more); }
     ~UidIndex() {
-        giveSpare(spareSlots(), std::move(m_slots));
-        giveSpare(spareKeys(), std::move(m_keys));
+        giveSpare(std::move(m_slots));
+        if (m_keys.capacity > spareKeys().capacity &&
+            m_keys.capacity * sizeof(std::uint32_t) <= kMaxSpareBytes)
+            spareKeys() = std::exchange(m_keys, Words());
     }
     UidIndex(const UidIndex&) = delete;
     UidIndex& operator=(const UidIndex&) = delete;
@@ -196,7 +199,26 @@ private:
         std::uint32_t key = 0; ///< where the key starts in the keys, in words
     };
     using Slots = std::vector<Slot>;
-    using Words = std::vector<std::uint32_t>;
+    /// Words of keys, with room for more that is left as it is until a key is written there.
+    struct Words {
+        std::unique_ptr<std::uint32_t[]> words;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+
+        std::uint32_t& operator[](std::size_t at) { return words[at]; }
+        const std::uint32_t& operator[](std::size_t at) const { return words[at]; }
+        /// Room for count more words, at least doubling the room when it grows.
+        void reserveMore(std::size_t count) {
+            if (size + count <= capacity)
+                return;
+            const std::size_t room = std::max(size + count, 2 * capacity);
+            auto grown = std::make_unique_for_overwrite<std::uint32_t[]>(room);
+            if (size != 0)
+                std::memcpy(grown.get(), words.get(), size * sizeof(std::uint32_t));
+            words = std::move(grown);
+            capacity = room;
+        }
+    };
 
     /// The tables of this thread's last index, kept for the next one: a merge of large answers
     /// would otherwise fault in fresh pages for its tables every time.
@@ -208,11 +230,10 @@ private:
         thread_local Words spare;
         return spare;
     }
-    template <typename Table> static Table takeSpare(Table& spare) { return std::exchange(spare, Table()); }
-    template <typename Table> static void giveSpare(Table& spare, Table table) {
-        if (table.capacity() > spare.capacity() &&
-            table.capacity() * sizeof(typename Table::value_type) <= kMaxSpareBytes)
-            spare = std::move(table);
+    static Slots takeSpare() { return std::exchange(spareSlots(), Slots()); }
+    static void giveSpare(Slots slots) {
+        if (slots.capacity() > spareSlots().capacity() && slots.capacity() * sizeof(Slot) <= kMaxSpareBytes)
+            spareSlots() = std::move(slots);
     }
 
     static Key classOf(int kind) {
@@ -252,7 +273,7 @@ private:
     std::uint32_t* firstsOf(std::uint32_t key) { return &m_keys[key]; }
     const std::uint32_t* firstsOf(std::uint32_t key) const { return &m_keys[key]; }
     std::string_view textOf(std::uint32_t key) const {
-        return {reinterpret_cast<const char*>(m_keys.data() + key + kKeyHead), m_keys[key + kKeys]};
+        return {reinterpret_cast<const char*>(&m_keys[key] + kKeyHead), m_keys[key + kKeys]};
     }
 
     /// The slot of the text, or the free slot where it would go.
@@ -266,12 +287,17 @@ private:
 
     /// A key of the text, naming no entry yet; where it starts.
     std::uint32_t newKey(std::string_view text) {
-        const auto key = static_cast<std::uint32_t>(m_keys.size());
+        const auto key = static_cast<std::uint32_t>(m_keys.size);
         const std::size_t words = (text.size() + sizeof(std::uint32_t) - 1) / sizeof(std::uint32_t);
-        m_keys.resize(m_keys.size() + kKeyHead + words, kNone);
-        m_keys[key + kKeys] = static_cast<std::uint32_t>(text.size());
-        if (!text.empty())
-            std::memcpy(&m_keys[key + kKeyHead], text.data(), text.size());
+        m_keys.reserveMore(kKeyHead + words);
+        std::uint32_t* head = &m_keys[key];
+        std::fill(head, head + kKeys, kNone);
+        head[kKeys] = static_cast<std::uint32_t>(text.size());
+        if (words != 0) {
+            head[kKeyHead + words - 1] = 0; // the bytes after the text
+            std::memcpy(head + kKeyHead, text.data(), text.size());
+        }
+        m_keys.size += kKeyHead + words;
         return key;
     }
 
@@ -312,7 +338,7 @@ private:
         if (const std::size_t spare = spareSlots().capacity(); spare > size && spare <= kSpareGrowth * size)
             while (size * 2 <= spare)
                 size *= 2;
-        Slots old = std::exchange(m_slots, takeSpare(spareSlots()));
+        Slots old = std::exchange(m_slots, takeSpare());
         m_slots.assign(size, Slot());
         for (const Slot& slot : old) {
             if (slot.hash == 0)
@@ -322,16 +348,16 @@ private:
                 at = (at + 1) & mask();
             m_slots[at] = slot;
         }
-        giveSpare(spareSlots(), std::move(old));
+        giveSpare(std::move(old));
     }
 
     /// Room for the keys of that many more entries, in the spare keys when they are free.
     void reserveKeys(std::size_t entries) {
-        if (m_keys.capacity() == 0) {
-            m_keys = takeSpare(spareKeys());
-            m_keys.clear();
+        if (m_keys.capacity == 0) {
+            m_keys = std::exchange(spareKeys(), Words());
+            m_keys.size = 0;
         }
-        m_keys.reserve(m_keys.size() + entries * kKeyWordsPerEntry);
+        m_keys.reserveMore(entries * kKeyWordsPerEntry);
     }
 
     const StudyInfoList& m_list;
