@@ -132,11 +132,11 @@ void SFDicomFile::createCharsetControl() {
     m_charset = std::make_unique<MultibyteCtrl>(getString(0x0008, 0x0005));
 }
 
-bool SFDicomFile::resolveSyntax(LogWriter* log) {
+bool SFDicomFile::resolveSyntax(LogWriter* log, const SyntaxInfo* found) {
     if (m_transferSyntax.empty()) {
         return fail(log, message(kMsgNoTransferSyntax));
     }
-    m_syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
+    m_syntax = found ? found : m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
     if (!m_syntax) {
         return fail(log, message(kMsgUnknownTransferSyntax, m_transferSyntax));
     }
@@ -146,7 +146,7 @@ bool SFDicomFile::resolveSyntax(LogWriter* log) {
     return true;
 }
 
-bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
+bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log, const SyntaxInfo*& syntax) {
     // The meta header is explicit VR little endian whatever follows; its faults are logged only.
     const ReadContext context{.dictionary = m_dictionary, .encoding = kExplicitLittle, .log = log};
     m_metaGroup = std::make_unique<SFElementGroup>(0x0002);
@@ -170,9 +170,13 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
             return false;
         }
         element->setStreamRange(start, stream.getPosition());
-        takeMetaText(number, dicom_internal::trim(element->toString(nullptr, 0, false)));
+        // Only the texts the file keeps are made: the others (the version bytes among them)
+        // would be formatted for nothing.
+        if (std::string* field = metaTextField(number)) {
+            *field = dicom_internal::trim(element->toString(nullptr, 0, false));
+        }
         if (number == 0x0010) {
-            const SyntaxInfo* syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
+            syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
             bigEndianDataSet = syntax && syntax->encoding == kExplicitBig;
         }
         if (number == 0x0000 && element->vr() == vr::UL && element->getLength(0) == 4) {
@@ -230,13 +234,14 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
     clearForRead();
     const std::uint64_t start = stream.getPosition();
     bool hasMeta = false;
+    const SyntaxInfo* metaSyntax = nullptr; // the record of the meta header's transfer syntax
     try {
         char magic[4] = {};
         if (!stream.seek(128, 1)) {
             return fail(log, message(kMsgStreamSize, static_cast<long>(length)));
         }
         hasMeta = stream.read(magic, 4) == 4 && std::memcmp(magic, "DICM", 4) == 0;
-        if (hasMeta && !readMetaHeader(stream, log)) {
+        if (hasMeta && !readMetaHeader(stream, log, metaSyntax)) {
             return fail(log, message(kMsgBadTagStructure));
         }
     } catch (const ZubReadException&) {
@@ -251,7 +256,7 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
             return fail(log, message(kMsgStreamSize, static_cast<long>(length)));
         }
     }
-    if (!resolveSyntax(log)) {
+    if (!resolveSyntax(log, metaSyntax)) {
         return false;
     }
     stream.setSwap(m_syntax->encoding == kExplicitBig);

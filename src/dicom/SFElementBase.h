@@ -83,9 +83,10 @@ public:
     /// True when a text value was changed by the ISO 2022 repertoire filter.
     virtual bool filterText(bool keepKanji, bool keepKatakana) { return false; }
 
-    void setStreamRange(std::uint64_t start, std::uint64_t end) {
-        setStartPosition(start);
-        setEndPosition(end);
+    /// Both positions at once: the parser records them on every element it reads.
+    virtual void setStreamRange(std::uint64_t start, std::uint64_t end) {
+        m_start = start;
+        m_end = end;
     }
     /// Stores a VR code without any check or conversion.
     void setVRCode(std::uint16_t vr) { m_vr = vr; }

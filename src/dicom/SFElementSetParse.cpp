@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::uint64_t kUndefinedItemLength = 0xFFFFFFFF;
 
+/// Groups a data set of an image usually holds: room for them is made once, not at each doubling.
+constexpr std::size_t kUsualGroupCount = 32;
+
 /// Bytes of one native frame, or 0 when frames do not start on byte boundaries (then the pixel
 /// data is not split into frames).
 std::uint64_t frameBytes(std::uint64_t rows, std::uint64_t columns, std::uint64_t samples,
@@ -63,6 +66,9 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
     std::uint16_t highest = 0;
     SFElementGroup* current = nullptr;
     std::uint64_t rows = 0, columns = 0, samples = 0, frameLength = 0;
+    if (context.depth == 0) {
+        m_groups.reserve(kUsualGroupCount);
+    }
     while (true) {
         const std::uint64_t elementStart = stream.getPosition();
         // A single trailing pad byte is tolerated at the end of a defined-length set.

@@ -193,9 +193,11 @@ bool holdsWideCharacter(std::string_view text) {
 MultibyteCtrl::MultibyteCtrl(const char* value) : m_received(value != nullptr ? value : "") {
     if (!m_received.empty()) {
         // Whole terms are compared: "ISO 2022 IR 138" (Hebrew) does not name IR 13.
-        m_kanji = valueNamesIr(m_received, kKanjiIr);
-        m_katakana = valueNamesIr(m_received, kKatakanaIr);
-        m_thai = valueNamesIr(m_received, kThaiIr);
+        i18n::forEachItemIr(m_received, [this](int ir) {
+            m_kanji = m_kanji || ir == kKanjiIr;
+            m_katakana = m_katakana || ir == kKatakanaIr;
+            m_thai = m_thai || ir == kThaiIr;
+        });
     }
     m_converter = makeConverter(m_received.c_str());
     if (m_converter) {
