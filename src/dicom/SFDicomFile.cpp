@@ -13,6 +13,7 @@
 #include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
 #include "dicom/ReadContext.h"
+#include "dicom/SFElement.h"
 #include "dicom/SyntaxInfo.h"
 #include "dicom/Uids.h"
 #include "dicom/VR.h"
@@ -48,6 +49,16 @@ bool startsExplicitBigEndian(ZubStream& stream, std::uint64_t start) {
     }
     auto upper = [](unsigned char c) { return c >= 'A' && c <= 'Z'; };
     return bytes[0] == 0 && bytes[1] != 0 && upper(bytes[4]) && upper(bytes[5]);
+}
+
+// The display text of a meta element without blanks around it. A text value (as the UIDs are)
+// is taken straight from its bytes, without the copies of the general display text.
+std::string metaText(const SFElementBase& element) {
+    const auto* plain = dynamic_cast<const SFElement*>(&element);
+    if (plain && vr::binarySize(plain->vr()) == 0) {
+        return std::string(dicom_internal::trimmed(plain->textView()));
+    }
+    return dicom_internal::trim(element.toString(nullptr, 0, false));
 }
 
 } // namespace
@@ -156,10 +167,10 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log, const Syntax
     std::uint64_t end = 0;
     bool bigEndianDataSet = false; // looked up once per transfer syntax element, not per element
     auto pastBigEndianGroupLength = [&] {
-        return bigEndianDataSet && end != 0 && stream.getPosition() >= end;
+        return bigEndianDataSet && end != 0 && stream.position() >= end;
     };
     while (stream.getRemaining() >= 4 && !pastBigEndianGroupLength()) {
-        std::uint64_t start = stream.getPosition();
+        std::uint64_t start = stream.position();
         if (stream.readUShort() != 0x0002) {
             stream.seek(-2, 1);
             break;
@@ -169,18 +180,18 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log, const Syntax
         if (!element->read(stream, context, 0)) {
             return false;
         }
-        element->setStreamRange(start, stream.getPosition());
+        element->setStreamRange(start, stream.position());
         // Only the texts the file keeps are made: the others (the version bytes among them)
         // would be formatted for nothing.
         if (std::string* field = metaTextField(number)) {
-            *field = dicom_internal::trim(element->toString(nullptr, 0, false));
+            *field = metaText(*element);
         }
         if (number == 0x0010) {
             syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
             bigEndianDataSet = syntax && syntax->encoding == kExplicitBig;
         }
         if (number == 0x0000 && element->vr() == vr::UL && element->getLength(0) == 4) {
-            end = stream.getPosition() + element->getULong(0);
+            end = stream.position() + element->getULong(0);
         }
         m_metaGroup->addElement(std::move(element), context);
     }
@@ -232,7 +243,7 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
     stream.setSwap(false);
     const auto started = std::chrono::steady_clock::now();
     clearForRead();
-    const std::uint64_t start = stream.getPosition();
+    const std::uint64_t start = stream.position();
     bool hasMeta = false;
     const SyntaxInfo* metaSyntax = nullptr; // the record of the meta header's transfer syntax
     try {

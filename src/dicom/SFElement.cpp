@@ -110,10 +110,14 @@ double SFElement::getDouble(int index) const {
 }
 
 std::string SFElement::text() const {
+    return std::string(textView());
+}
+
+std::string_view SFElement::textView() const {
     if (!m_value) {
         return {};
     }
-    return std::string(reinterpret_cast<const char*>(m_value.get()));
+    return std::string_view(reinterpret_cast<const char*>(m_value.get()));
 }
 
 namespace {
@@ -233,7 +237,7 @@ bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_
         length = stream.readUShort();
     }
     if (length > stream.getRemaining()) {
-        auto pos = static_cast<std::int64_t>(stream.getPosition());
+        auto pos = static_cast<std::int64_t>(stream.position());
         context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos},
                        message(kMsgLengthPastEnd), message(kMsgLengthPastEndDetail, m_group, m_element));
         return false;

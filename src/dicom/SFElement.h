@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "dicom/SFElementBase.h"
 #include "dicom/VR.h"
@@ -32,6 +33,8 @@ public:
 
     /// The stored text up to its first NUL (the whole value for text VRs).
     std::string text() const;
+    /// The same without a copy (valid while the value stays).
+    std::string_view textView() const;
 
 private:
     /// SH, LO, PN, LT and ST: the VRs whose text follows the data set's character set.

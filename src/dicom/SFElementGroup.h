@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dicom/SFElementBase.h"
+#include "dicom/internal/ElementMemory.h"
 
 /// The elements of one group number in ascending element order; also the factory that turns a
 /// VR into the right element class, and the writer of the group length element.
@@ -57,6 +58,8 @@ private:
                                bool encapsulate);
 
     std::uint16_t m_group;
-    std::vector<std::unique_ptr<SFElementBase>> m_elements;
+    /// From the kept element memory, as the elements themselves: one list per group, per file.
+    std::vector<std::unique_ptr<SFElementBase>, dicom_internal::ElementAllocator<std::unique_ptr<SFElementBase>>>
+        m_elements;
     std::uint16_t m_lastElement = 0;
 };

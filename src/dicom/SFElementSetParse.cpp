@@ -44,7 +44,7 @@ bool SFElementSet::parse(ZubStream& stream, const ReadContext& context, std::uin
     try {
         ok = parseElements(stream, context, length);
     } catch (const ZubReadException& e) {
-        auto p = static_cast<std::int64_t>(stream.getPosition());
+        auto p = static_cast<std::int64_t>(stream.position());
         context.report(SFFault::LengthPastEnd, LOG_ERROR, {0xFFFF, 0xFFFF, p, p}, message(kMsgLengthPastEnd),
                        e.what());
         ok = false;
@@ -61,7 +61,7 @@ bool SFElementSet::parse(ZubStream& stream, const ReadContext& context, std::uin
 bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, std::uint64_t length) {
     const int encoding = context.encoding;
     m_modified = false;
-    const std::uint64_t start = stream.getPosition();
+    const std::uint64_t start = stream.position();
     const bool undefined = length == kUndefinedItemLength;
     std::uint16_t highest = 0;
     SFElementGroup* current = nullptr;
@@ -70,7 +70,7 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
         m_groups.reserve(kUsualGroupCount);
     }
     while (true) {
-        const std::uint64_t elementStart = stream.getPosition();
+        const std::uint64_t elementStart = stream.position();
         // A single trailing pad byte is tolerated at the end of a defined-length set.
         if ((!undefined && elementStart - start + 1 >= length) || stream.getRemaining() == 0) {
             return true;
@@ -101,7 +101,7 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
         std::uint16_t number = stream.readUShort();
         if (number == 0x0000 && group >= 0x0008) {
             if (!skipGroupLength(stream, encoding)) {
-                auto p = static_cast<std::int64_t>(stream.getPosition());
+                auto p = static_cast<std::int64_t>(stream.position());
                 context.report(SFFault::LengthPastEnd, LOG_ERROR, {group, number, p - 4, p},
                                message(kMsgLengthPastEnd), message(kMsgLengthPastEndDetail, group, number));
                 return false;
@@ -112,7 +112,7 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
             encoding == kImplicitLittle ? current->createElementByDictionary(number, context.dictionary)
                                         : current->createElement(number, stream.readVR());
         bool ok = element->read(stream, context, frameLength);
-        element->setStreamRange(elementStart, stream.getPosition());
+        element->setStreamRange(elementStart, stream.position());
         SFElementBase* added = current->addElement(std::move(element), context);
         if (!ok) {
             return false;
