@@ -52,7 +52,7 @@ std::unique_ptr<SFElementBase> SFElementGroup::createElementByDictionary(std::ui
     return createElement(element, 0);
 }
 
-SFElementBase* SFElementGroup::addElement(std::unique_ptr<SFElementBase> e, const ReadContext& context) {
+SFElementBase* SFElementGroup::placeElement(std::unique_ptr<SFElementBase> e, const ReadContext& context) {
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();
     if (m_elements.empty()) {

@@ -29,7 +29,14 @@ public:
                                                              const CTagDic* dictionary) const;
     /// Takes ownership and places the element in order. A duplicate replaces the old element and
     /// an out-of-order element is inserted at its place; both are logged and recorded.
-    SFElementBase* addElement(std::unique_ptr<SFElementBase> element, const ReadContext& context);
+    SFElementBase* addElement(std::unique_ptr<SFElementBase> element, const ReadContext& context) {
+        // The usual case, inline: the next element of a well-ordered group, with room for it.
+        if (!m_elements.empty() && element->element() > m_lastElement && m_elements.size() < m_elements.capacity()) {
+            m_lastElement = element->element();
+            return m_elements.emplace_back(std::move(element)).get();
+        }
+        return placeElement(std::move(element), context);
+    }
     /// Puts the element in its place, replacing one of the same number, without any record.
     SFElementBase* insertElement(std::unique_ptr<SFElementBase> element);
     SFElementBase* findElement(std::uint16_t element) const;
@@ -54,6 +61,8 @@ public:
     std::uint16_t getLastElement() const { return m_lastElement; }
 
 private:
+    /// addElement beyond its usual case: the first element, a full list, an element out of order.
+    SFElementBase* placeElement(std::unique_ptr<SFElementBase> element, const ReadContext& context);
     void updateDirectoryOffset(ZubStream& stream, std::size_t index, bool explicitVR, bool groupLength,
                                bool encapsulate);
 

@@ -22,6 +22,14 @@ std::uint64_t even(std::uint64_t n) {
 }
 } // namespace
 
+void* SFElementOBOW::FrameData::operator new(std::size_t bytes) {
+    return dicom_internal::takeElementMemory(bytes);
+}
+
+void SFElementOBOW::FrameData::operator delete(void* memory, std::size_t bytes) noexcept {
+    dicom_internal::giveElementMemory(memory, bytes);
+}
+
 SFElementOBOW::SFElementOBOW(std::uint16_t group, std::uint16_t element, std::uint16_t vrCode)
     : SFElementBase(group, element, vrCode) {}
 

@@ -5,6 +5,7 @@
 
 #include "core/streams/ZubStream.h"
 #include "core/text/Numbers.h"
+#include "dicom/internal/ElementMemory.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/SFElementUN.h"
@@ -12,6 +13,14 @@
 #include "dicom/internal/DicomText.h"
 
 using dicom_internal::message;
+
+void* SFElementSet::operator new(std::size_t bytes) {
+    return dicom_internal::takeElementMemory(bytes);
+}
+
+void SFElementSet::operator delete(void* memory, std::size_t bytes) noexcept {
+    dicom_internal::giveElementMemory(memory, bytes);
+}
 
 SFElementSetList::~SFElementSetList() {
     if (m_owns) {
