@@ -15,14 +15,6 @@
 
 using dicom_internal::message;
 
-void* SFElementGroup::operator new(std::size_t bytes) {
-    return dicom_internal::takeElementMemory(bytes);
-}
-
-void SFElementGroup::operator delete(void* memory, std::size_t bytes) noexcept {
-    dicom_internal::giveElementMemory(memory, bytes);
-}
-
 std::unique_ptr<SFElementBase> SFElementGroup::createElement(std::uint16_t element,
                                                              std::uint16_t vrCode) const {
     if (vrCode == vr::SQ) {

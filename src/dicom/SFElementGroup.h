@@ -16,8 +16,10 @@ public:
     SFElementGroup(const SFElementGroup&) = delete;
     SFElementGroup& operator=(const SFElementGroup&) = delete;
     /// Groups come and go with their elements, from the same kept memory.
-    static void* operator new(std::size_t bytes);
-    static void operator delete(void* memory, std::size_t bytes) noexcept;
+    static void* operator new(std::size_t bytes) { return dicom_internal::takeElementMemory(bytes); }
+    static void operator delete(void* memory, std::size_t bytes) noexcept {
+        dicom_internal::giveElementMemory(memory, bytes);
+    }
 
     std::uint16_t getGroup() const { return m_group; }
 
