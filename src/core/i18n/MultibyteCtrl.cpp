@@ -128,6 +128,11 @@ ControlConverter makeControlConverter(const std::string& value) {
 }
 
 const ControlConverter& controlConverter(const std::string& value) {
+    // No value at home: no converter, and nothing to look up (most controls are made so).
+    static const ControlConverter none;
+    if (value.empty() && !i18n::overseas) {
+        return none;
+    }
     struct Entry {
         bool filled = false;
         std::string value;
