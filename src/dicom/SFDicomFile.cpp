@@ -166,9 +166,7 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log, const Syntax
     // read as group 0002 in little endian.
     std::uint64_t end = 0;
     bool bigEndianDataSet = false; // looked up once per transfer syntax element, not per element
-    auto pastBigEndianGroupLength = [&] {
-        return bigEndianDataSet && end != 0 && stream.position() >= end;
-    };
+    auto pastBigEndianGroupLength = [&] { return bigEndianDataSet && end != 0 && stream.position() >= end; };
     while (stream.getRemaining() >= 4 && !pastBigEndianGroupLength()) {
         std::uint64_t start = stream.position();
         if (stream.readUShort() != 0x0002) {

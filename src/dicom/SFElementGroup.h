@@ -33,7 +33,8 @@ public:
     /// an out-of-order element is inserted at its place; both are logged and recorded.
     SFElementBase* addElement(std::unique_ptr<SFElementBase> element, const ReadContext& context) {
         // The usual case, inline: the next element of a well-ordered group, with room for it.
-        if (!m_elements.empty() && element->element() > m_lastElement && m_elements.size() < m_elements.capacity()) {
+        if (!m_elements.empty() && element->element() > m_lastElement &&
+            m_elements.size() < m_elements.capacity()) {
             m_lastElement = element->element();
             return m_elements.emplace_back(std::move(element)).get();
         }
@@ -70,7 +71,8 @@ private:
 
     std::uint16_t m_group;
     /// From the kept element memory, as the elements themselves: one list per group, per file.
-    std::vector<std::unique_ptr<SFElementBase>, dicom_internal::ElementAllocator<std::unique_ptr<SFElementBase>>>
+    std::vector<std::unique_ptr<SFElementBase>,
+                dicom_internal::ElementAllocator<std::unique_ptr<SFElementBase>>>
         m_elements;
     std::uint16_t m_lastElement = 0;
 };

@@ -71,5 +71,6 @@ private:
     bool readEncapsulated(ZubStream& stream, bool defer, const ReadContext& context);
     bool bytesAt(std::uint64_t offset, std::size_t size, void* out) const;
 
-    std::vector<std::unique_ptr<FrameData>, dicom_internal::ElementAllocator<std::unique_ptr<FrameData>>> m_fragments;
+    std::vector<std::unique_ptr<FrameData>, dicom_internal::ElementAllocator<std::unique_ptr<FrameData>>>
+        m_fragments;
 };

@@ -5,12 +5,12 @@
 
 #include "core/streams/ZubStream.h"
 #include "core/text/Numbers.h"
-#include "dicom/internal/ElementMemory.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFElementSQ.h"
 #include "dicom/SFElementUN.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
+#include "dicom/internal/ElementMemory.h"
 
 using dicom_internal::message;
 

@@ -209,7 +209,8 @@ private:
     void settleItems(const std::shared_ptr<const MultibyteCtrl>& inherited, int pixelRepresentation,
                      bool implicitVR, int depth);
 
-    std::vector<std::unique_ptr<SFElementGroup>, dicom_internal::ElementAllocator<std::unique_ptr<SFElementGroup>>>
+    std::vector<std::unique_ptr<SFElementGroup>,
+                dicom_internal::ElementAllocator<std::unique_ptr<SFElementGroup>>>
         m_groups;
     /// The control of a sequence item's own character set (also of the items it nests); null
     /// where the data set's control applies.
