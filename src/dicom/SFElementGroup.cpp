@@ -48,9 +48,9 @@ SFElementBase* SFElementGroup::placeElement(std::unique_ptr<SFElementBase> e, co
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();
     if (m_elements.empty()) {
-        // A parsed group rarely stays below this: growing one by one would cost an allocation at
-        // each doubling.
-        constexpr std::size_t kFirstCapacity = 8;
+        // Room for the elements a group of a header usually holds (the image group has a dozen):
+        // growing from less would move the list at each doubling.
+        constexpr std::size_t kFirstCapacity = 16;
         m_elements.reserve(kFirstCapacity);
     }
     if (m_elements.empty() || n > m_lastElement) {

@@ -46,7 +46,7 @@ void giveBack(void* memory, std::size_t bytes) noexcept;
 
 } // namespace element_memory
 
-inline void* takeElementMemory(std::size_t bytes) {
+[[gnu::always_inline]] inline void* takeElementMemory(std::size_t bytes) {
     using namespace element_memory;
     const std::size_t size = sizeClass(bytes);
     if (size < kSizes) {
@@ -61,7 +61,7 @@ inline void* takeElementMemory(std::size_t bytes) {
 }
 
 /// Gives back a block of takeElementMemory of the same bytes.
-inline void giveElementMemory(void* memory, std::size_t bytes) noexcept {
+[[gnu::always_inline]] inline void giveElementMemory(void* memory, std::size_t bytes) noexcept {
     using namespace element_memory;
     const std::size_t size = sizeClass(bytes);
     FreeLists& lists = t_lists;
