@@ -13,6 +13,7 @@
 #include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
 #include "dicom/ReadContext.h"
+#include "dicom/SFElement.h"
 #include "dicom/SyntaxInfo.h"
 #include "dicom/Uids.h"
 #include "dicom/VR.h"
@@ -48,6 +49,16 @@ bool startsExplicitBigEndian(ZubStream& stream, std::uint64_t start) {
     }
     auto upper = [](unsigned char c) { return c >= 'A' && c <= 'Z'; };
     return bytes[0] == 0 && bytes[1] != 0 && upper(bytes[4]) && upper(bytes[5]);
+}
+
+// The display text of a meta element without blanks around it. A text value (as the UIDs are)
+// is taken straight from its bytes, without the copies of the general display text.
+std::string metaText(const SFElementBase& element) {
+    const auto* plain = dynamic_cast<const SFElement*>(&element);
+    if (plain && vr::binarySize(plain->vr()) == 0) {
+        return std::string(dicom_internal::trimmed(plain->textView()));
+    }
+    return dicom_internal::trim(element.toString(nullptr, 0, false));
 }
 
 } // namespace
@@ -132,11 +143,11 @@ void SFDicomFile::createCharsetControl() {
     m_charset = std::make_unique<MultibyteCtrl>(getString(0x0008, 0x0005));
 }
 
-bool SFDicomFile::resolveSyntax(LogWriter* log) {
+bool SFDicomFile::resolveSyntax(LogWriter* log, const SyntaxInfo* found) {
     if (m_transferSyntax.empty()) {
         return fail(log, message(kMsgNoTransferSyntax));
     }
-    m_syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
+    m_syntax = found ? found : m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
     if (!m_syntax) {
         return fail(log, message(kMsgUnknownTransferSyntax, m_transferSyntax));
     }
@@ -146,7 +157,7 @@ bool SFDicomFile::resolveSyntax(LogWriter* log) {
     return true;
 }
 
-bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
+bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log, const SyntaxInfo*& syntax) {
     // The meta header is explicit VR little endian whatever follows; its faults are logged only.
     const ReadContext context{.dictionary = m_dictionary, .encoding = kExplicitLittle, .log = log};
     m_metaGroup = std::make_unique<SFElementGroup>(0x0002);
@@ -155,11 +166,9 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
     // read as group 0002 in little endian.
     std::uint64_t end = 0;
     bool bigEndianDataSet = false; // looked up once per transfer syntax element, not per element
-    auto pastBigEndianGroupLength = [&] {
-        return bigEndianDataSet && end != 0 && stream.getPosition() >= end;
-    };
+    auto pastBigEndianGroupLength = [&] { return bigEndianDataSet && end != 0 && stream.position() >= end; };
     while (stream.getRemaining() >= 4 && !pastBigEndianGroupLength()) {
-        std::uint64_t start = stream.getPosition();
+        std::uint64_t start = stream.position();
         if (stream.readUShort() != 0x0002) {
             stream.seek(-2, 1);
             break;
@@ -169,14 +178,18 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log) {
         if (!element->read(stream, context, 0)) {
             return false;
         }
-        element->setStreamRange(start, stream.getPosition());
-        takeMetaText(number, dicom_internal::trim(element->toString(nullptr, 0, false)));
+        element->setStreamRange(start, stream.position());
+        // Only the texts the file keeps are made: the others (the version bytes among them)
+        // would be formatted for nothing.
+        if (std::string* field = metaTextField(number)) {
+            *field = metaText(*element);
+        }
         if (number == 0x0010) {
-            const SyntaxInfo* syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
+            syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
             bigEndianDataSet = syntax && syntax->encoding == kExplicitBig;
         }
         if (number == 0x0000 && element->vr() == vr::UL && element->getLength(0) == 4) {
-            end = stream.getPosition() + element->getULong(0);
+            end = stream.position() + element->getULong(0);
         }
         m_metaGroup->addElement(std::move(element), context);
     }
@@ -228,15 +241,16 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
     stream.setSwap(false);
     const auto started = std::chrono::steady_clock::now();
     clearForRead();
-    const std::uint64_t start = stream.getPosition();
+    const std::uint64_t start = stream.position();
     bool hasMeta = false;
+    const SyntaxInfo* metaSyntax = nullptr; // the record of the meta header's transfer syntax
     try {
         char magic[4] = {};
         if (!stream.seek(128, 1)) {
             return fail(log, message(kMsgStreamSize, static_cast<long>(length)));
         }
         hasMeta = stream.read(magic, 4) == 4 && std::memcmp(magic, "DICM", 4) == 0;
-        if (hasMeta && !readMetaHeader(stream, log)) {
+        if (hasMeta && !readMetaHeader(stream, log, metaSyntax)) {
             return fail(log, message(kMsgBadTagStructure));
         }
     } catch (const ZubReadException&) {
@@ -251,7 +265,7 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
             return fail(log, message(kMsgStreamSize, static_cast<long>(length)));
         }
     }
-    if (!resolveSyntax(log)) {
+    if (!resolveSyntax(log, metaSyntax)) {
         return false;
     }
     stream.setSwap(m_syntax->encoding == kExplicitBig);

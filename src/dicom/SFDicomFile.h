@@ -116,12 +116,15 @@ private:
     friend class dicom_internal::JsonReader;
     /// Takes the text of a meta attribute into its field (the five the file keeps).
     void takeMetaText(std::uint16_t element, const std::string& text);
+    /// The field of a meta attribute the file keeps, null for the others.
+    std::string* metaTextField(std::uint16_t element);
     bool fail(LogWriter* log, const std::string& text);
-    /// Looks the transfer syntax up; false (with the error) when it is empty, unknown or
-    /// unsupported.
-    bool resolveSyntax(LogWriter* log);
+    /// Looks the transfer syntax up (unless found is its record already); false (with the
+    /// error) when it is empty, unknown or unsupported.
+    bool resolveSyntax(LogWriter* log, const SyntaxInfo* found);
     void clearForRead();
-    bool readMetaHeader(ZubStream& stream, LogWriter* log);
+    /// Reads the meta group; syntax becomes the record of its transfer syntax, when it names one.
+    bool readMetaHeader(ZubStream& stream, LogWriter* log, const SyntaxInfo*& syntax);
     void checkSOPClassRules(SFErrorList* errors);
     bool readFromFile(const std::string& path, bool readInPlace, const char* defaultSyntax, LogWriter* log,
                       SFErrorList* errors);

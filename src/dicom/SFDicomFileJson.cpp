@@ -225,25 +225,26 @@ private:
 
 } // namespace dicom_internal
 
-void SFDicomFile::takeMetaText(std::uint16_t element, const std::string& text) {
+std::string* SFDicomFile::metaTextField(std::uint16_t element) {
     switch (element) {
     case 0x0002:
-        m_mediaClass = text;
-        break;
+        return &m_mediaClass;
     case 0x0003:
-        m_mediaInstance = text;
-        break;
+        return &m_mediaInstance;
     case 0x0010:
-        m_transferSyntax = text;
-        break;
+        return &m_transferSyntax;
     case 0x0012:
-        m_implementationClass = text;
-        break;
+        return &m_implementationClass;
     case 0x0013:
-        m_implementationVersion = text;
-        break;
+        return &m_implementationVersion;
     default:
-        break;
+        return nullptr;
+    }
+}
+
+void SFDicomFile::takeMetaText(std::uint16_t element, const std::string& text) {
+    if (std::string* field = metaTextField(element)) {
+        *field = text;
     }
 }
 
@@ -271,7 +272,7 @@ bool SFDicomFile::readJson(const std::string& json, LogWriter* log, const char* 
     if (m_transferSyntax.empty() && defaultSyntax) {
         m_transferSyntax = defaultSyntax;
     }
-    if (!resolveSyntax(log)) {
+    if (!resolveSyntax(log, nullptr)) {
         return false;
     }
     createCharsetControl();

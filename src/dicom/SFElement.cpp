@@ -41,10 +41,6 @@ void SFElement::setValue(const void* bytes, std::uint32_t length) {
     }
 }
 
-bool SFElement::hasLongHeader() const {
-    return m_vr == vr::SV || m_vr == vr::UV;
-}
-
 std::uint32_t SFElement::valueCount() const {
     int size = vr::binarySize(m_vr);
     return size > 0 && m_value ? m_length / static_cast<std::uint32_t>(size) : 0;
@@ -114,10 +110,14 @@ double SFElement::getDouble(int index) const {
 }
 
 std::string SFElement::text() const {
+    return std::string(textView());
+}
+
+std::string_view SFElement::textView() const {
     if (!m_value) {
         return {};
     }
-    return std::string(reinterpret_cast<const char*>(m_value.get()));
+    return std::string_view(reinterpret_cast<const char*>(m_value.get()));
 }
 
 namespace {
@@ -225,7 +225,8 @@ std::string SFElement::toString(const MultibyteCtrl* ctrl, int maxLength, bool n
 }
 
 bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_t) {
-    setValue(nullptr, 0);
+    m_value.reset();
+    m_length = 0;
     std::uint64_t length;
     if (context.encoding == kImplicitLittle) {
         length = stream.readULong();
@@ -236,7 +237,7 @@ bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_
         length = stream.readUShort();
     }
     if (length > stream.getRemaining()) {
-        auto pos = static_cast<std::int64_t>(stream.getPosition());
+        auto pos = static_cast<std::int64_t>(stream.position());
         context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos},
                        message(kMsgLengthPastEnd), message(kMsgLengthPastEndDetail, m_group, m_element));
         return false;
@@ -247,8 +248,10 @@ bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_
     m_length = static_cast<std::uint32_t>(length);
     stream.readExact(m_value.allocate(static_cast<std::size_t>(length) + 1), m_length);
     m_value[m_length] = 0;
-    int unit = vr::swapUnit(m_vr);
-    if (stream.getSwap() && unit > 0) {
+    if (!stream.getSwap()) {
+        return true;
+    }
+    if (int unit = vr::swapUnit(m_vr); unit > 0) {
         zubswap::swapUnits(m_value.get(), m_length, static_cast<std::size_t>(unit));
     }
     return true;

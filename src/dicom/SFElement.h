@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "dicom/SFElementBase.h"
+#include "dicom/VR.h"
 
 /// An element of a short-form VR (AE AS AT CS DA DS DT FD FL IS LO LT PN SH SL SS ST TM UI UL
 /// US), and of the 64-bit integers SV and UV, held as its raw value bytes in host byte order.
@@ -31,12 +33,14 @@ public:
 
     /// The stored text up to its first NUL (the whole value for text VRs).
     std::string text() const;
+    /// The same without a copy (valid while the value stays).
+    std::string_view textView() const;
 
 private:
     /// SH, LO, PN, LT and ST: the VRs whose text follows the data set's character set.
     bool isDecodedText() const;
     /// SV and UV take the long explicit header with a 4-byte length.
-    bool hasLongHeader() const;
+    bool hasLongHeader() const { return m_vr == vr::SV || m_vr == vr::UV; }
     /// Number of whole binary values held (0 for text VRs).
     std::uint32_t valueCount() const;
     template <typename T> T valueAt(int index) const;

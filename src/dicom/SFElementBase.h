@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "dicom/internal/ElementMemory.h"
+
 class CTagDic;
 class MultibyteCtrl;
 class SFElementSetList;
@@ -30,8 +32,10 @@ public:
     SFElementBase(const SFElementBase&) = delete;
     /// Elements are made and freed by the hundred per file read: their memory comes from this
     /// thread's freed elements (dicom/internal/ElementMemory.h) where it can.
-    static void* operator new(std::size_t bytes);
-    static void operator delete(void* memory, std::size_t bytes) noexcept;
+    static void* operator new(std::size_t bytes) { return dicom_internal::takeElementMemory(bytes); }
+    static void operator delete(void* memory, std::size_t bytes) noexcept {
+        dicom_internal::giveElementMemory(memory, bytes);
+    }
     SFElementBase& operator=(const SFElementBase&) = delete;
 
     /// A deep copy; with skipPixelBytes, pixel data fragments (group 7FE0) come without bytes.
@@ -83,9 +87,10 @@ public:
     /// True when a text value was changed by the ISO 2022 repertoire filter.
     virtual bool filterText(bool keepKanji, bool keepKatakana) { return false; }
 
-    void setStreamRange(std::uint64_t start, std::uint64_t end) {
-        setStartPosition(start);
-        setEndPosition(end);
+    /// Both positions at once: the parser records them on every element it reads.
+    virtual void setStreamRange(std::uint64_t start, std::uint64_t end) {
+        m_start = start;
+        m_end = end;
     }
     /// Stores a VR code without any check or conversion.
     void setVRCode(std::uint16_t vr) { m_vr = vr; }

@@ -15,14 +15,6 @@
 
 using dicom_internal::message;
 
-void* SFElementGroup::operator new(std::size_t bytes) {
-    return dicom_internal::takeElementMemory(bytes);
-}
-
-void SFElementGroup::operator delete(void* memory, std::size_t bytes) noexcept {
-    dicom_internal::giveElementMemory(memory, bytes);
-}
-
 std::unique_ptr<SFElementBase> SFElementGroup::createElement(std::uint16_t element,
                                                              std::uint16_t vrCode) const {
     if (vrCode == vr::SQ) {
@@ -52,13 +44,13 @@ std::unique_ptr<SFElementBase> SFElementGroup::createElementByDictionary(std::ui
     return createElement(element, 0);
 }
 
-SFElementBase* SFElementGroup::addElement(std::unique_ptr<SFElementBase> e, const ReadContext& context) {
+SFElementBase* SFElementGroup::placeElement(std::unique_ptr<SFElementBase> e, const ReadContext& context) {
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();
     if (m_elements.empty()) {
-        // A parsed group rarely stays below this: growing one by one would cost an allocation at
-        // each doubling.
-        constexpr std::size_t kFirstCapacity = 8;
+        // Room for the elements a group of a header usually holds (the image group has a dozen):
+        // growing from less would move the list at each doubling.
+        constexpr std::size_t kFirstCapacity = 16;
         m_elements.reserve(kFirstCapacity);
     }
     if (m_elements.empty() || n > m_lastElement) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dicom/SFElementBase.h"
+#include "dicom/internal/ElementMemory.h"
 
 /// The elements of one group number in ascending element order; also the factory that turns a
 /// VR into the right element class, and the writer of the group length element.
@@ -15,8 +16,10 @@ public:
     SFElementGroup(const SFElementGroup&) = delete;
     SFElementGroup& operator=(const SFElementGroup&) = delete;
     /// Groups come and go with their elements, from the same kept memory.
-    static void* operator new(std::size_t bytes);
-    static void operator delete(void* memory, std::size_t bytes) noexcept;
+    static void* operator new(std::size_t bytes) { return dicom_internal::takeElementMemory(bytes); }
+    static void operator delete(void* memory, std::size_t bytes) noexcept {
+        dicom_internal::giveElementMemory(memory, bytes);
+    }
 
     std::uint16_t getGroup() const { return m_group; }
 
@@ -28,7 +31,15 @@ public:
                                                              const CTagDic* dictionary) const;
     /// Takes ownership and places the element in order. A duplicate replaces the old element and
     /// an out-of-order element is inserted at its place; both are logged and recorded.
-    SFElementBase* addElement(std::unique_ptr<SFElementBase> element, const ReadContext& context);
+    SFElementBase* addElement(std::unique_ptr<SFElementBase> element, const ReadContext& context) {
+        // The usual case, inline: the next element of a well-ordered group, with room for it.
+        if (!m_elements.empty() && element->element() > m_lastElement &&
+            m_elements.size() < m_elements.capacity()) {
+            m_lastElement = element->element();
+            return m_elements.emplace_back(std::move(element)).get();
+        }
+        return placeElement(std::move(element), context);
+    }
     /// Puts the element in its place, replacing one of the same number, without any record.
     SFElementBase* insertElement(std::unique_ptr<SFElementBase> element);
     SFElementBase* findElement(std::uint16_t element) const;
@@ -53,10 +64,15 @@ public:
     std::uint16_t getLastElement() const { return m_lastElement; }
 
 private:
+    /// addElement beyond its usual case: the first element, a full list, an element out of order.
+    SFElementBase* placeElement(std::unique_ptr<SFElementBase> element, const ReadContext& context);
     void updateDirectoryOffset(ZubStream& stream, std::size_t index, bool explicitVR, bool groupLength,
                                bool encapsulate);
 
     std::uint16_t m_group;
-    std::vector<std::unique_ptr<SFElementBase>> m_elements;
+    /// From the kept element memory, as the elements themselves: one list per group, per file.
+    std::vector<std::unique_ptr<SFElementBase>,
+                dicom_internal::ElementAllocator<std::unique_ptr<SFElementBase>>>
+        m_elements;
     std::uint16_t m_lastElement = 0;
 };

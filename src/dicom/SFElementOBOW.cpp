@@ -22,6 +22,14 @@ std::uint64_t even(std::uint64_t n) {
 }
 } // namespace
 
+void* SFElementOBOW::FrameData::operator new(std::size_t bytes) {
+    return dicom_internal::takeElementMemory(bytes);
+}
+
+void SFElementOBOW::FrameData::operator delete(void* memory, std::size_t bytes) noexcept {
+    dicom_internal::giveElementMemory(memory, bytes);
+}
+
 SFElementOBOW::SFElementOBOW(std::uint16_t group, std::uint16_t element, std::uint16_t vrCode)
     : SFElementBase(group, element, vrCode) {}
 
@@ -205,7 +213,7 @@ void SFElementOBOW::releaseFrames() {
 
 bool SFElementOBOW::loadFragment(ZubStream& stream, std::uint32_t n, bool defer, std::uint8_t swapUnit) {
     auto f = std::make_unique<FrameData>();
-    f->sourcePosition = stream.getPosition();
+    f->sourcePosition = stream.position();
     f->length = n;
     f->swapUnit = swapUnit;
     if (defer) {
@@ -225,7 +233,7 @@ bool SFElementOBOW::loadFragment(ZubStream& stream, std::uint32_t n, bool defer,
 
 bool SFElementOBOW::readEncapsulated(ZubStream& stream, bool defer, const ReadContext& context) {
     auto fail = [&](DicomMessage logId, DicomMessage recordId) {
-        auto pos = static_cast<std::int64_t>(stream.getPosition());
+        auto pos = static_cast<std::int64_t>(stream.position());
         context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos},
                        message(recordId), message(logId, m_group, m_element));
         return false;
@@ -266,7 +274,7 @@ bool SFElementOBOW::read(ZubStream& stream, const ReadContext& context, std::uin
         } else {
             length = stream.readULong();
             if (length != kUndefined && length > stream.getRemaining()) {
-                auto pos = static_cast<std::int64_t>(stream.getPosition());
+                auto pos = static_cast<std::int64_t>(stream.position());
                 context.report(SFFault::LengthPastEnd, LOG_WARNING, {m_group, m_element, pos - 4, pos},
                                message(kMsgLongFormLength),
                                message(kMsgLongFormLengthDetail, m_group, m_element));
@@ -286,7 +294,7 @@ bool SFElementOBOW::read(ZubStream& stream, const ReadContext& context, std::uin
         return readEncapsulated(stream, defer, context);
     }
     if (length > stream.getRemaining()) {
-        auto pos = static_cast<std::int64_t>(stream.getPosition());
+        auto pos = static_cast<std::int64_t>(stream.position());
         context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, pos - 4, pos},
                        message(kMsgPixelLengthPastEnd),
                        message(kMsgPixelLengthPastEndDetail, m_group, m_element));

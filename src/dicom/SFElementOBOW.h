@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dicom/SFElementBase.h"
+#include "dicom/internal/ElementMemory.h"
 
 namespace util {
 class SyncDataBuffer;
@@ -19,6 +20,9 @@ public:
     class FrameData {
     public:
         virtual ~FrameData() = default;
+        /// Fragments come and go with their elements, from the same kept memory.
+        static void* operator new(std::size_t bytes);
+        static void operator delete(void* memory, std::size_t bytes) noexcept;
         std::unique_ptr<std::uint8_t[]> bytes;
         std::uint64_t sourcePosition = 0; ///< offset of the bytes in the stream they came from
         std::uint32_t length = 0;
@@ -67,5 +71,6 @@ private:
     bool readEncapsulated(ZubStream& stream, bool defer, const ReadContext& context);
     bool bytesAt(std::uint64_t offset, std::size_t size, void* out) const;
 
-    std::vector<std::unique_ptr<FrameData>> m_fragments;
+    std::vector<std::unique_ptr<FrameData>, dicom_internal::ElementAllocator<std::unique_ptr<FrameData>>>
+        m_fragments;
 };

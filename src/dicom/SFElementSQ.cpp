@@ -50,7 +50,7 @@ void SFElementSQ::setVR(std::uint16_t group, std::uint16_t element, std::uint16_
 }
 
 bool SFElementSQ::readItem(ZubStream& stream, const ReadContext& context, std::uint32_t itemLength) {
-    const std::uint64_t itemStart = stream.getPosition();
+    const std::uint64_t itemStart = stream.position();
     if (context.depth >= SFElementSet::kMaxDepth) {
         // Items parse their own data sets: without a limit a stream of nested sequences would
         // recurse as deep as it likes.
@@ -69,7 +69,7 @@ bool SFElementSQ::readItem(ZubStream& stream, const ReadContext& context, std::u
     auto recordImplicitFailure = [&] {
         context.report(SFFault::ImplicitReadRetried, LOG_WARNING,
                        {m_group, m_element, static_cast<std::int64_t>(itemStart),
-                        static_cast<std::int64_t>(stream.getPosition())},
+                        static_cast<std::int64_t>(stream.position())},
                        message(kMsgSequenceImplicitRetried));
     };
     bool ok;
@@ -102,7 +102,7 @@ bool SFElementSQ::readItem(ZubStream& stream, const ReadContext& context, std::u
 
 bool SFElementSQ::read(ZubStream& stream, const ReadContext& context, std::uint64_t) {
     m_items.clear();
-    const auto start = static_cast<std::int64_t>(stream.getPosition()) - 4;
+    const auto start = static_cast<std::int64_t>(stream.position()) - 4;
     const int encoding = context.encoding;
     if (encoding != kImplicitLittle) {
         stream.readUShort();
@@ -112,8 +112,8 @@ bool SFElementSQ::read(ZubStream& stream, const ReadContext& context, std::uint6
         return true;
     }
     const bool undefined = length == kUndefinedSequenceLength;
-    const std::uint64_t itemsBegin = stream.getPosition();
-    auto here = [&] { return static_cast<std::int64_t>(stream.getPosition()); };
+    const std::uint64_t itemsBegin = stream.position();
+    auto here = [&] { return static_cast<std::int64_t>(stream.position()); };
     // The items were cut off by the end of the stream: the parse stops, and says why.
     auto pastTheEnd = [&] {
         context.report(SFFault::LengthPastEnd, LOG_ERROR, {m_group, m_element, start, here()},
@@ -155,7 +155,7 @@ bool SFElementSQ::read(ZubStream& stream, const ReadContext& context, std::uint6
             }
         }
         if (!undefined) {
-            if (stream.getPosition() - itemsBegin >= length) {
+            if (stream.position() - itemsBegin >= length) {
                 return true;
             }
         } else if (stream.getRemaining() == 0) {

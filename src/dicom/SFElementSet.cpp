@@ -10,8 +10,17 @@
 #include "dicom/SFElementUN.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
+#include "dicom/internal/ElementMemory.h"
 
 using dicom_internal::message;
+
+void* SFElementSet::operator new(std::size_t bytes) {
+    return dicom_internal::takeElementMemory(bytes);
+}
+
+void SFElementSet::operator delete(void* memory, std::size_t bytes) noexcept {
+    dicom_internal::giveElementMemory(memory, bytes);
+}
 
 SFElementSetList::~SFElementSetList() {
     if (m_owns) {

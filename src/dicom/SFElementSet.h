@@ -27,11 +27,11 @@ public:
     SFElementSet* operator[](std::size_t i) const { return m_items[i]; }
     /// Deletes item i and removes it from the list.
     void erase(std::size_t i);
-    std::vector<SFElementSet*>::const_iterator begin() const { return m_items.begin(); }
-    std::vector<SFElementSet*>::const_iterator end() const { return m_items.end(); }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
 
 private:
-    std::vector<SFElementSet*> m_items;
+    std::vector<SFElementSet*, dicom_internal::ElementAllocator<SFElementSet*>> m_items;
     bool m_owns;
 };
 
@@ -41,6 +41,9 @@ class SFElementSet {
 public:
     SFElementSet() = default;
     virtual ~SFElementSet() = default;
+    /// The items of sequences are made and freed with their elements, from the same kept memory.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* memory, std::size_t bytes) noexcept;
     SFElementSet(const SFElementSet&) = delete;
     SFElementSet& operator=(const SFElementSet&) = delete;
 
@@ -206,7 +209,9 @@ private:
     void settleItems(const std::shared_ptr<const MultibyteCtrl>& inherited, int pixelRepresentation,
                      bool implicitVR, int depth);
 
-    std::vector<std::unique_ptr<SFElementGroup>> m_groups;
+    std::vector<std::unique_ptr<SFElementGroup>,
+                dicom_internal::ElementAllocator<std::unique_ptr<SFElementGroup>>>
+        m_groups;
     /// The control of a sequence item's own character set (also of the items it nests); null
     /// where the data set's control applies.
     std::shared_ptr<const MultibyteCtrl> m_itemCharset;

@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::uint64_t kUndefinedItemLength = 0xFFFFFFFF;
 
+/// Groups a data set of an image usually holds: room for them is made once, not at each doubling.
+constexpr std::size_t kUsualGroupCount = 32;
+
 /// Bytes of one native frame, or 0 when frames do not start on byte boundaries (then the pixel
 /// data is not split into frames).
 std::uint64_t frameBytes(std::uint64_t rows, std::uint64_t columns, std::uint64_t samples,
@@ -41,7 +44,7 @@ bool SFElementSet::parse(ZubStream& stream, const ReadContext& context, std::uin
     try {
         ok = parseElements(stream, context, length);
     } catch (const ZubReadException& e) {
-        auto p = static_cast<std::int64_t>(stream.getPosition());
+        auto p = static_cast<std::int64_t>(stream.position());
         context.report(SFFault::LengthPastEnd, LOG_ERROR, {0xFFFF, 0xFFFF, p, p}, message(kMsgLengthPastEnd),
                        e.what());
         ok = false;
@@ -58,13 +61,16 @@ bool SFElementSet::parse(ZubStream& stream, const ReadContext& context, std::uin
 bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, std::uint64_t length) {
     const int encoding = context.encoding;
     m_modified = false;
-    const std::uint64_t start = stream.getPosition();
+    const std::uint64_t start = stream.position();
     const bool undefined = length == kUndefinedItemLength;
     std::uint16_t highest = 0;
     SFElementGroup* current = nullptr;
     std::uint64_t rows = 0, columns = 0, samples = 0, frameLength = 0;
+    if (context.depth == 0) {
+        m_groups.reserve(kUsualGroupCount);
+    }
     while (true) {
-        const std::uint64_t elementStart = stream.getPosition();
+        const std::uint64_t elementStart = stream.position();
         // A single trailing pad byte is tolerated at the end of a defined-length set.
         if ((!undefined && elementStart - start + 1 >= length) || stream.getRemaining() == 0) {
             return true;
@@ -95,7 +101,7 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
         std::uint16_t number = stream.readUShort();
         if (number == 0x0000 && group >= 0x0008) {
             if (!skipGroupLength(stream, encoding)) {
-                auto p = static_cast<std::int64_t>(stream.getPosition());
+                auto p = static_cast<std::int64_t>(stream.position());
                 context.report(SFFault::LengthPastEnd, LOG_ERROR, {group, number, p - 4, p},
                                message(kMsgLengthPastEnd), message(kMsgLengthPastEndDetail, group, number));
                 return false;
@@ -106,7 +112,7 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
             encoding == kImplicitLittle ? current->createElementByDictionary(number, context.dictionary)
                                         : current->createElement(number, stream.readVR());
         bool ok = element->read(stream, context, frameLength);
-        element->setStreamRange(elementStart, stream.getPosition());
+        element->setStreamRange(elementStart, stream.position());
         SFElementBase* added = current->addElement(std::move(element), context);
         if (!ok) {
             return false;

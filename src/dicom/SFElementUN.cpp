@@ -104,6 +104,11 @@ void SFElementUN::setEndPosition(std::uint64_t offset) {
     }
 }
 
+void SFElementUN::setStreamRange(std::uint64_t start, std::uint64_t end) {
+    setStartPosition(start);
+    setEndPosition(end);
+}
+
 void SFElementUN::write(ZubStream& stream, bool explicitVR, bool groupLength, bool encapsulate) const {
     if (m_raw) {
         m_raw->write(stream, explicitVR, groupLength, encapsulate);

@@ -36,6 +36,7 @@ public:
     bool read(ZubStream& stream, const ReadContext& context, std::uint64_t frameLength) override;
     void setStartPosition(std::uint64_t offset) override;
     void setEndPosition(std::uint64_t offset) override;
+    void setStreamRange(std::uint64_t start, std::uint64_t end) override;
     void write(ZubStream& stream, bool explicitVR, bool groupLength, bool encapsulate) const override;
     std::uint64_t getEncodedLength(bool explicitVR, bool groupLength, bool encapsulate) const override;
     bool isEmpty() const override;

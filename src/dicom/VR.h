@@ -38,14 +38,115 @@ inline std::uint16_t fromDictionary(std::uint16_t dictionaryVR) {
 }
 
 /// The 21 VRs whose explicit header has a 2-byte length, with values held as raw bytes.
-bool isShortForm(std::uint16_t code);
+constexpr bool isShortForm(std::uint16_t c) {
+    switch (c) {
+    case AE:
+    case AS:
+    case AT:
+    case CS:
+    case DA:
+    case DS:
+    case DT:
+    case FD:
+    case FL:
+    case IS:
+    case LO:
+    case LT:
+    case PN:
+    case SH:
+    case SL:
+    case SS:
+    case ST:
+    case TM:
+    case UI:
+    case UL:
+    case US:
+        return true;
+    default:
+        return false;
+    }
+}
 /// Bulk values (the explicit long header with a 4-byte length), held as fragments.
-bool isBulk(std::uint16_t code);
+constexpr bool isBulk(std::uint16_t c) {
+    switch (c) {
+    case OB:
+    case OW:
+    case OF:
+    case UT:
+    case OD:
+    case OL:
+    case OV:
+    case UC:
+    case UR:
+        return true;
+    default:
+        return false;
+    }
+}
 /// Text VRs whose values are kept with their padding and split at backslashes.
-bool isText(std::uint16_t code);
+constexpr bool isText(std::uint16_t c) {
+    switch (c) {
+    case AE:
+    case AS:
+    case CS:
+    case DA:
+    case DS:
+    case DT:
+    case IS:
+    case LO:
+    case LT:
+    case PN:
+    case SH:
+    case ST:
+    case TM:
+    case UI:
+        return true;
+    default:
+        return false;
+    }
+}
 /// Size of one binary value (2 for US, 8 for FD...) or 0 for text and bulk VRs.
-int binarySize(std::uint16_t code);
+constexpr int binarySize(std::uint16_t c) {
+    switch (c) {
+    case US:
+    case SS:
+        return 2;
+    case UL:
+    case SL:
+    case FL:
+    case AT:
+        return 4;
+    case FD:
+    case SV:
+    case UV:
+        return 8;
+    default:
+        return 0;
+    }
+}
 /// Bytes of one unit that a big-endian stream reverses (2, 4 or 8), 0 for byte data.
-int swapUnit(std::uint16_t code);
+constexpr int swapUnit(std::uint16_t c) {
+    switch (c) {
+    case US:
+    case SS:
+    case OW:
+    case AT:
+        return 2;
+    case UL:
+    case SL:
+    case FL:
+    case OF:
+    case OL:
+        return 4;
+    case FD:
+    case SV:
+    case UV:
+    case OD:
+    case OV:
+        return 8;
+    default:
+        return 0;
+    }
+}
 
 } // namespace vr

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "CharsetTestSupport.h"
@@ -86,6 +88,29 @@ TEST_F(MultibyteCtrlTest, FlagsNameWholeTerms) {
     goOverseas();
     EXPECT_TRUE(MultibyteCtrl(nullptr).hasConverter());
     EXPECT_FALSE(MultibyteCtrl("FOO").hasUtf8());
+}
+
+// A header scan makes a control for every file, nearly always from the same value: the controls
+// of one thread share the converter the value gives, until the state it was made from changes.
+// A control made on another thread has its own, which outlives that thread.
+TEST_F(MultibyteCtrlTest, ControlsOfOneValueShareItsConverterWhileTheStateStays) {
+    const std::string text = "\xC3\xA9t\xC3\xA9";
+    const MultibyteCtrl first("ISO_IR 192");
+    const MultibyteCtrl second("ISO_IR 192");
+    ASSERT_NE(first.converter(), nullptr);
+    EXPECT_EQ(second.converter(), first.converter());
+    EXPECT_EQ(second.decode(text), first.decode(text));
+
+    std::unique_ptr<MultibyteCtrl> elsewhere;
+    std::thread([&elsewhere] { elsewhere = std::make_unique<MultibyteCtrl>("ISO_IR 192"); }).join();
+    ASSERT_NE(elsewhere->converter(), nullptr);
+    EXPECT_NE(elsewhere->converter(), first.converter());
+    EXPECT_EQ(elsewhere->decode(text), first.decode(text));
+
+    goOverseas();
+    const MultibyteCtrl after("ISO_IR 192");
+    ASSERT_NE(after.converter(), nullptr);
+    EXPECT_NE(after.converter(), first.converter());
 }
 
 TEST_F(MultibyteCtrlTest, BuildsTheValueToWrite) {

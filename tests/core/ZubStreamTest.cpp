@@ -130,6 +130,36 @@ TEST(MemZubStreamTest, PositionHoldsAcrossGrowthViewsAndThePastTheEnd) {
     EXPECT_EQ(s.readUShort(), static_cast<std::uint16_t>((999 & 0xFF) << 8 | (998 & 0xFF)));
 }
 
+// The parsers ask position(), which reads the window without a virtual call: it must agree with
+// getPosition wherever the window stands, is replaced (growth, views) or is gone (past the end).
+TEST(MemZubStreamTest, InlinePositionAgreesWithGetPosition) {
+    MemZubStream s;
+    auto agree = [&s](std::uint64_t expected, const char* step) {
+        EXPECT_EQ(s.getPosition(), expected) << step;
+        EXPECT_EQ(s.position(), expected) << step;
+    };
+    agree(0, "empty");
+    fill(s, "abcd");
+    s.readUShort();
+    agree(2, "read");
+    fill(s, std::string(100, 'x')); // the buffer grows and moves
+    agree(2, "grown");
+    s.readULong();
+    agree(6, "read after growth");
+    s.setPosition(500);
+    agree(500, "past the end");
+    const char view[] = "0123456789";
+    s.attach(view, 10);
+    agree(500, "view shorter than the position");
+    s.setPosition(3);
+    s.readByte();
+    agree(4, "in the view");
+    EXPECT_TRUE(s.seek(1, 2));
+    agree(9, "from the end of the view");
+    s.detach();
+    agree(9, "the buffer again");
+}
+
 TEST(MemZubStreamTest, LoadFromStreamReportsShortSources) {
     MemZubStream source;
     fill(source, "abc");

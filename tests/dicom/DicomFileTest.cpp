@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 using dicombytes::Builder;
 
@@ -116,6 +118,68 @@ TEST_F(DicomFileTest, MetaHeaderTextsAreTrimmed) {
     EXPECT_EQ(f.getImplementationVersionName(), "KY 1");
     EXPECT_EQ(f.getMetaGroup()->getElementCount(), 3u);
     EXPECT_EQ(f.getString(0x0010, 0x0010), "DOE^JANE");
+}
+
+// Every meta text the file keeps is taken without the blanks and NULs around it; the meta
+// elements it does not keep (the version bytes, a private one) stay in the meta group.
+TEST_F(DicomFileTest, KeptMetaTextsAreTrimmedOnBothSides) {
+    std::string meta = Builder()
+                           .longElement(0x0002, 0x0001, "OB", std::string("\0\1", 2))
+                           .shortElement(0x0002, 0x0002, "UI", " 1.2.840.10008.5.1.4.1.1.7")
+                           .shortElement(0x0002, 0x0003, "UI", std::string(" 2.25.9 \0", 10))
+                           .shortElement(0x0002, 0x0010, "UI", "  1.2.840.10008.1.2.1")
+                           .shortElement(0x0002, 0x0012, "UI", std::string("2.25.44\0", 8))
+                           .shortElement(0x0002, 0x0013, "SH", "\tKY 1\r\n")
+                           .shortElement(0x0002, 0x0100, "UI", " 2.25.5 ")
+                           .str();
+    SFDicomFile f(dic);
+    ASSERT_TRUE(read(f, part10(meta, explicitDataSet()))) << f.getLastError();
+    EXPECT_EQ(f.getMediaStorageSOPClassUID(), "1.2.840.10008.5.1.4.1.1.7");
+    EXPECT_EQ(f.getMediaStorageSOPInstanceUID(), "2.25.9");
+    EXPECT_EQ(f.getTransferSyntaxUID(), "1.2.840.10008.1.2.1");
+    EXPECT_EQ(f.getImplementationClassUID(), "2.25.44");
+    EXPECT_EQ(f.getImplementationVersionName(), "KY 1");
+    EXPECT_EQ(f.getMetaGroup()->getElementCount(), 7u);
+    EXPECT_EQ(f.getString(0x0010, 0x0010), "DOE^JANE");
+}
+
+// More groups, and more elements in a group, than the lists first make room for; read on one
+// thread and freed on another, whose kept memory then serves the next file.
+TEST_F(DicomFileTest, DataSetsBeyondTheUsualRoomReadWholeOnAnyThread) {
+    constexpr int kGroups = 70;
+    constexpr int kElements = 90;
+    Builder set;
+    for (int g = 0; g < kGroups; ++g) {
+        set.shortElement(static_cast<std::uint16_t>(0x0010 + 2 * g), 0x0010, "LO", "G" + std::to_string(g));
+    }
+    for (int e = 0; e < kElements; ++e) {
+        set.shortElement(0x0199, static_cast<std::uint16_t>(0x1000 + e), "LO", "E" + std::to_string(e) + " ");
+    }
+    const std::string meta = Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1").str();
+    kytest::TempDir dir;
+    const std::string path = dir.file("wide.dcm");
+    kytest::writeFile(path, part10(meta, set.str()));
+    auto check = [&](const SFDicomFile& f) {
+        ASSERT_EQ(f.getGroupCount(), static_cast<std::size_t>(kGroups + 1));
+        EXPECT_EQ(f.getString(static_cast<std::uint16_t>(0x0010 + 2 * (kGroups - 1)), 0x0010),
+                  "G" + std::to_string(kGroups - 1));
+        EXPECT_EQ(f.findGroup(0x0199)->getElementCount(), static_cast<std::size_t>(kElements));
+        EXPECT_EQ(f.getString(0x0199, static_cast<std::uint16_t>(0x1000 + kElements - 1)),
+                  "E" + std::to_string(kElements - 1));
+    };
+    auto readOne = [&] {
+        auto f = std::make_unique<SFDicomFile>(dic);
+        EXPECT_TRUE(f->open(path, false, "", nullptr, nullptr)) << f->getLastError();
+        return f;
+    };
+    std::unique_ptr<SFDicomFile> fromWorker;
+    std::thread([&] { fromWorker = readOne(); }).join();
+    check(*fromWorker);
+    fromWorker.reset(); // freed here, made there
+    auto here = readOne();
+    check(*here);
+    std::thread([&here] { here.reset(); }).join();
+    check(*readOne());
 }
 
 TEST_F(DicomFileTest, MetaGroupLengthIsNotTrusted) {

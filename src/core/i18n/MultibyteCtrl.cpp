@@ -106,6 +106,53 @@ const i18n::CManager* temporaryConverter(const char* value) {
     return entry.converter.get();
 }
 
+// The converter of a control made from a value, or null, and whether the value names terms that
+// are not known. Reading a folder of files makes a control for every file, nearly always from
+// the same value, so each thread keeps what the last values gave, for as long as the state they
+// were made from stays the same. A converter is only read once made, so controls share it.
+struct ControlConverter {
+    std::shared_ptr<const i18n::CManager> converter;
+    bool unknownTerms = false;
+};
+
+ControlConverter makeControlConverter(const std::string& value) {
+    ControlConverter made{makeConverter(value.c_str())};
+    if (made.converter) {
+        made.unknownTerms = made.converter->charset().hasUnknown();
+    } else if (!value.empty()) {
+        i18n::CCharset terms;
+        terms.parse(value.c_str());
+        made.unknownTerms = terms.hasUnknown();
+    }
+    return made;
+}
+
+const ControlConverter& controlConverter(const std::string& value) {
+    // No value at home: no converter, and nothing to look up (most controls are made so).
+    static const ControlConverter none;
+    if (value.empty() && !i18n::overseas) {
+        return none;
+    }
+    struct Entry {
+        bool filled = false;
+        std::string value;
+        ConverterState state;
+        ControlConverter made;
+    };
+    constexpr std::size_t kKept = 4;
+    thread_local std::array<Entry, kKept> kept;
+    thread_local std::size_t next = 0;
+    for (const Entry& entry : kept) {
+        if (entry.filled && entry.value == value && entry.state.isCurrent()) {
+            return entry.made;
+        }
+    }
+    Entry& entry = kept[next];
+    next = (next + 1) % kKept;
+    entry = {true, value, ConverterState::current(), makeControlConverter(value)};
+    return entry.made;
+}
+
 bool finish(bool clean, std::string_view operation, std::string_view value, std::size_t bytes, bool* ok) {
     if (!clean) {
         i18n::reportConversionFault(operation, value, bytes);
@@ -193,21 +240,16 @@ bool holdsWideCharacter(std::string_view text) {
 MultibyteCtrl::MultibyteCtrl(const char* value) : m_received(value != nullptr ? value : "") {
     if (!m_received.empty()) {
         // Whole terms are compared: "ISO 2022 IR 138" (Hebrew) does not name IR 13.
-        m_kanji = valueNamesIr(m_received, kKanjiIr);
-        m_katakana = valueNamesIr(m_received, kKatakanaIr);
-        m_thai = valueNamesIr(m_received, kThaiIr);
+        i18n::forEachItemIr(m_received, [this](int ir) {
+            m_kanji = m_kanji || ir == kKanjiIr;
+            m_katakana = m_katakana || ir == kKatakanaIr;
+            m_thai = m_thai || ir == kThaiIr;
+        });
     }
-    m_converter = makeConverter(m_received.c_str());
-    if (m_converter) {
-        if (m_converter->charset().hasUnknown()) {
-            i18n::reportUnknownTerms(m_received);
-        }
-    } else if (!m_received.empty()) {
-        i18n::CCharset terms;
-        terms.parse(m_received.c_str());
-        if (terms.hasUnknown()) {
-            i18n::reportUnknownTerms(m_received);
-        }
+    const ControlConverter& made = controlConverter(m_received);
+    m_converter = made.converter;
+    if (made.unknownTerms) {
+        i18n::reportUnknownTerms(m_received);
     }
 }
 

@@ -71,7 +71,8 @@ public:
     const std::string& receivedValue() const { return m_received; }
 
 private:
-    std::unique_ptr<i18n::CManager> m_converter;
+    /// Shared with the controls made from the same value on this thread: it is only read.
+    std::shared_ptr<const i18n::CManager> m_converter;
     std::string m_received;
     bool m_kanji = false;
     bool m_katakana = false;

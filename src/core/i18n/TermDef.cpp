@@ -126,22 +126,23 @@ int irNumberOf(std::string_view term) {
     return number;
 }
 
-bool valueNamesIr(std::string_view value, int ir) {
+void forEachItemIr(std::string_view value, const std::function<void(int)>& take) {
     std::size_t start = 0;
     while (start <= value.size()) {
         // A value without backslashes may separate its terms with "/", as parsing allows.
-        const std::size_t end = value.find_first_of("\\/", start);
-        const std::string_view item =
-            value.substr(start, end == std::string_view::npos ? value.npos : end - start);
-        if (irNumberOf(item) == ir) {
-            return true;
+        std::size_t end = start;
+        while (end < value.size() && value[end] != '\\' && value[end] != '/') {
+            ++end;
         }
-        if (end == std::string_view::npos) {
-            break;
-        }
+        take(irNumberOf(value.substr(start, end - start)));
         start = end + 1;
     }
-    return false;
+}
+
+bool valueNamesIr(std::string_view value, int ir) {
+    bool named = false;
+    forEachItemIr(value, [&](int number) { named = named || number == ir; });
+    return named;
 }
 
 } // namespace i18n

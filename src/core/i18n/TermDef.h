@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace i18n {
@@ -80,5 +81,9 @@ int irNumberOf(std::string_view term);
 /// Whether one of the items of a (0008,0005) value (separated by backslashes, or by "/") names
 /// the given registration number as a whole word.
 bool valueNamesIr(std::string_view value, int ir);
+
+/// Hands the registration number of every item of a (0008,0005) value, as valueNamesIr splits
+/// it, to take (-1 for an item that names none), one pass for any number of questions.
+void forEachItemIr(std::string_view value, const std::function<void(int)>& take);
 
 } // namespace i18n

@@ -7,9 +7,9 @@ void MemZubStream::place(std::uint64_t position) {
     const std::uint64_t length = getLength();
     const std::uint8_t* base = bytes();
     if (base && position <= length) {
-        setReadWindow(base + position, base + length);
+        setReadWindow(base, base + position, base + length);
     } else {
-        setReadWindow(nullptr, nullptr);
+        setReadWindow(nullptr, nullptr, nullptr);
     }
     m_position = position;
 }

@@ -56,6 +56,11 @@ public:
     /// origin 0 from the start, 1 from the position, 2 from the end; false (no move) when refused.
     virtual bool seek(std::int64_t offset, int origin) = 0;
     virtual std::uint64_t getPosition() = 0;
+    /// getPosition without a virtual call while the bytes lie in memory: a parse asks for the
+    /// position at every element.
+    std::uint64_t position() {
+        return m_windowNext ? static_cast<std::uint64_t>(m_windowNext - m_windowBase) : getPosition();
+    }
     virtual void setPosition(std::uint64_t position) = 0;
     /// Where the next write lands (offsets written into DICOM directories are taken from it).
     virtual std::uint64_t getWritePosition() { return getPosition(); }
@@ -126,10 +131,11 @@ public:
 protected:
     /// A stream whose bytes lie in memory shows them as a read window, [next, end): the fixed-width
     /// readers above then copy straight from it instead of calling read for every field, which
-    /// is most of the cost of parsing from memory. end must be the end of the stream; the
-    /// readers advance next, which is then the position. Null for both (the default) sends every
-    /// read through read.
-    void setReadWindow(const std::uint8_t* next, const std::uint8_t* end) {
+    /// is most of the cost of parsing from memory. base is the stream's first byte and end its
+    /// end; the readers advance next, whose distance from base is then the position. Null for
+    /// all (the default) sends every read through read.
+    void setReadWindow(const std::uint8_t* base, const std::uint8_t* next, const std::uint8_t* end) {
+        m_windowBase = base;
         m_windowNext = next;
         m_windowEnd = end;
     }
@@ -153,6 +159,7 @@ private:
     std::uint64_t remainingFromSource();
 
     bool m_swap;
+    const std::uint8_t* m_windowBase = nullptr;
     const std::uint8_t* m_windowNext = nullptr;
     const std::uint8_t* m_windowEnd = nullptr;
 };

@@ -18,11 +18,17 @@ std::string trimRight(std::string text) {
 }
 
 std::string trim(const std::string& text) {
-    std::size_t b = 0;
-    while (b < text.size() && isBlank(text[b])) {
-        ++b;
+    return std::string(trimmed(text));
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) {
+        text.remove_prefix(1);
     }
-    return trimRight(text.substr(b));
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 std::uint16_t parseHex4(std::string_view text) {

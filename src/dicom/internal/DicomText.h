@@ -37,6 +37,8 @@ template <typename... Args> std::string message(DicomMessage id, const Args&... 
 std::string trimRight(std::string text);
 /// The text without leading and trailing white space and NULs.
 std::string trim(const std::string& text);
+/// The same without a copy.
+std::string_view trimmed(std::string_view text);
 /// Up to four hexadecimal digits at the start of text, reading stopping at the first character
 /// that is not one ("04x0" reads as 0x0004).
 std::uint16_t parseHex4(std::string_view text);

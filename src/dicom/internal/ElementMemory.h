@@ -1,14 +1,88 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace dicom_internal {
 
-/// Memory for the elements of data sets. A header scan makes and frees a hundred elements per
-/// file, so each thread keeps the blocks it freed, by size, for the next file's elements instead
-/// of a trip through the heap each. A block freed on another thread serves that thread.
-void* takeElementMemory(std::size_t bytes);
+/// Memory for the elements of data sets and for the lists that hold them. A header scan makes
+/// and frees a hundred elements per file, so each thread keeps the blocks it freed, by size,
+/// for the next file's elements instead of a trip through the heap each. A block freed on
+/// another thread serves that thread.
+///
+/// Taking and giving back a kept block is inline: the parse does it for every element.
+namespace element_memory {
+
+/// Blocks come in sizes of this grain, up to kSizes of them; larger ones go to the heap.
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kSizes = 16;
+/// Freed blocks a thread keeps of each size: the elements of a few large files.
+constexpr std::uint32_t kMaxKept = 2048;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+/// This thread's freed blocks. Plain data, so that reaching it costs no check of its own; a
+/// keeper frees what it holds when the thread ends (gone), and a block freed after that (an
+/// element that outlives its thread's lists) goes back to the heap at once.
+struct FreeLists {
+    FreeBlock* heads[kSizes];
+    std::uint32_t counts[kSizes];
+    bool kept; ///< the keeper is set up: blocks may be kept
+    bool gone; ///< the thread is ending: nothing more is kept
+};
+
+extern constinit thread_local FreeLists t_lists;
+
+/// The size class of the bytes; kSizes or more for a block the lists do not keep.
+constexpr std::size_t sizeClass(std::size_t bytes) {
+    return bytes == 0 ? 0 : (bytes - 1) / kGrain;
+}
+
+/// The ways past the lists: a new block from the heap, or a block the lists cannot keep yet.
+void* takeNew(std::size_t bytes);
+void giveBack(void* memory, std::size_t bytes) noexcept;
+
+} // namespace element_memory
+
+[[gnu::always_inline]] inline void* takeElementMemory(std::size_t bytes) {
+    using namespace element_memory;
+    const std::size_t size = sizeClass(bytes);
+    if (size < kSizes) {
+        FreeLists& lists = t_lists;
+        if (FreeBlock* block = lists.heads[size]) {
+            lists.heads[size] = block->next;
+            --lists.counts[size];
+            return block;
+        }
+    }
+    return takeNew(bytes);
+}
+
 /// Gives back a block of takeElementMemory of the same bytes.
-void giveElementMemory(void* memory, std::size_t bytes) noexcept;
+[[gnu::always_inline]] inline void giveElementMemory(void* memory, std::size_t bytes) noexcept {
+    using namespace element_memory;
+    const std::size_t size = sizeClass(bytes);
+    FreeLists& lists = t_lists;
+    if (memory != nullptr && size < kSizes && lists.kept && !lists.gone && lists.counts[size] < kMaxKept) {
+        auto* block = static_cast<FreeBlock*>(memory);
+        block->next = lists.heads[size];
+        lists.heads[size] = block;
+        ++lists.counts[size];
+        return;
+    }
+    giveBack(memory, bytes);
+}
+
+/// An allocator of the same kept blocks, for the lists of elements and groups of a data set.
+template <typename T> struct ElementAllocator {
+    using value_type = T;
+    ElementAllocator() = default;
+    template <typename U> ElementAllocator(const ElementAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(takeElementMemory(n * sizeof(T))); }
+    void deallocate(T* memory, std::size_t n) noexcept { giveElementMemory(memory, n * sizeof(T)); }
+    template <typename U> bool operator==(const ElementAllocator<U>&) const noexcept { return true; }
+};
 
 } // namespace dicom_internal
