@@ -199,6 +199,9 @@ DBManager::DBManager(std::unique_ptr<platform::db::Connection> connection, const
 DBManager::~DBManager() = default;
 
 bool DBManager::open() {
+    if (m_opensAtFirstUse && m_prepareFirstOpen) {
+        m_prepareFirstOpen();
+    }
     try {
         m_connection->close();
         m_connection->open(m_connectString);
@@ -213,7 +216,20 @@ bool DBManager::open() {
         throw DBException(("database open error (" + shortMessage(e.message()) + ")").c_str(),
                           DBException::Other);
     }
+    m_opensAtFirstUse = false;
+    m_prepareFirstOpen = nullptr;
     return m_connection->isOpen();
+}
+
+void DBManager::openAtFirstUse(std::function<void()> prepare) {
+    m_opensAtFirstUse = true;
+    m_prepareFirstOpen = std::move(prepare);
+}
+
+void DBManager::openIfLeftToFirstUse() {
+    if (m_opensAtFirstUse) {
+        open();
+    }
 }
 
 bool DBManager::isConnected() {
@@ -237,6 +253,7 @@ bool DBManager::isConnected() {
 }
 
 void DBManager::requireConnection() {
+    openIfLeftToFirstUse();
     if (!isConnected()) {
         throw DBException("database not opened.", DBException::Other);
     }

@@ -4,6 +4,7 @@
 #include "core/db/DBException.h"
 #include "core/db/DBResultReader.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,9 +34,20 @@ public:
     DBManager(const DBManager&) = delete;
     DBManager& operator=(const DBManager&) = delete;
 
-    /// Closes the connection and opens it again from the connection string. True when open;
+    /// Closes the connection and opens it again from the connection string (after the
+    /// preparation of a connection left to its first use). True when open;
     /// raises DBException "database open error (...)" when it cannot connect.
     bool open();
+    /// Leaves the connection to the first statement or check that needs it, so that a start
+    /// that never reaches the database pays nothing for it. prepare (may be empty) runs
+    /// before each attempt to make it, until one succeeds.
+    void openAtFirstUse(std::function<void()> prepare);
+    /// Whether the connection is still left to its first use.
+    bool opensAtFirstUse() const { return m_opensAtFirstUse; }
+    /// Makes the connection left to its first use, if it is; nothing otherwise. Raises
+    /// DBException "database open error (...)" when it cannot be made; the next use tries
+    /// again.
+    void openIfLeftToFirstUse();
     /// The probe: false without a connection; true without a probe folder; otherwise runs the
     /// first statement of "ConnectCheck.sql" and, when that fails, closes the connection.
     /// Raises DBException for a script without statements, and passes
@@ -67,4 +79,6 @@ private:
     std::string m_logSource;
     std::string m_connectString;
     std::unique_ptr<platform::db::Connection> m_connection;
+    bool m_opensAtFirstUse = false;
+    std::function<void()> m_prepareFirstOpen;
 };

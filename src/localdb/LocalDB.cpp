@@ -171,6 +171,14 @@ bool LocalDB::checkConnection() {
     if (!m_database) {
         return false;
     }
+    // The connection left to the first use is made here; one that cannot be made is said as a
+    // failed connection is, and the next use tries again.
+    try {
+        m_database->openIfLeftToFirstUse();
+    } catch (const DBException& e) {
+        log(LOG_ERROR, formatMessage(msg::kDBConnectionError, e.what()));
+        return false;
+    }
     // A statement that keeps failing on fresh connections would otherwise reconnect forever.
     for (int round = 0;; ++round) {
         try {

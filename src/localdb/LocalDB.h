@@ -43,7 +43,8 @@ public:
     static const std::vector<std::string>& schemaColumns();
 
     // Connection and store.
-    /// Whether the database can be used: runs the initial statement when one is set and
+    /// Whether the database can be used: makes the connection when it was left to the first
+    /// use (false, logged, when it cannot be made), runs the initial statement when one is set and
     /// reconnects when it fails, at most kReconnectRounds times; false without a database or
     /// when no reconnect makes the statement run.
     bool checkConnection();

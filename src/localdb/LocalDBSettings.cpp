@@ -1,6 +1,5 @@
 #include "localdb/LocalDBSettings.h"
 
-#include "core/db/DBException.h"
 #include "core/files/LogWriter.h"
 #include "core/files/ShippedFile.h"
 #include "core/settings/IniFile.h"
@@ -74,16 +73,10 @@ std::unique_ptr<LocalDB> createLocalDB(const IniFile& ini, LogWriter* logWriter)
     const std::string probe = util::shippedFile(kConnectCheckFile, logWriter);
     const std::string sqlFolder = probe.substr(0, probe.rfind('/') + 1);
     const std::string connectString = localDBConnectString(ini);
-    createSqliteTables(connectString, logWriter);
     auto database = std::make_unique<DBManager>(sqlFolder.c_str(), logWriter, "LocalDB", connectString);
-    try {
-        database->open();
-    } catch (const DBException& e) {
-        if (logWriter != nullptr) {
-            logWriter->write(LOG_ERROR, std::string("local database not opened: ") + e.what());
-        }
-        return nullptr;
-    }
+    // Loading the driver and connecting cost a start more than the rest of it: a start that
+    // never reaches the database does neither.
+    database->openAtFirstUse([connectString, logWriter] { createSqliteTables(connectString, logWriter); });
     auto db = std::make_unique<LocalDB>(std::move(database), logWriter);
     db->setDisplayName(ini.getString(kSection, "NAME", "Local"));
     db->setStoreRoot(folderSetting(ini, "STORE_ROOT", "store/"));

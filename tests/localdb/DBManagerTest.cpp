@@ -174,3 +174,47 @@ TEST_F(DBManagerTest, OpenFailureNamesTheDriverMessage) {
 }
 
 } // namespace db_manager_test
+
+namespace db_manager_test {
+
+// A connection left to its first use is made by the first statement, after its preparation;
+// one that cannot be made fails that statement and is tried again, preparation and all, by the
+// next.
+TEST(DBManagerFirstUse, OpensAtTheFirstStatementAfterItsPreparation) {
+    for (const std::string connectString : {"fake", "unreachable"}) {
+        std::vector<std::string> executed;
+        auto connection = std::make_unique<FakeConnection>(&executed);
+        FakeConnection* fake = connection.get();
+        DBManager db(std::move(connection), nullptr, nullptr, "DB", connectString);
+        int prepared = 0;
+        db.openAtFirstUse([&] {
+            EXPECT_FALSE(fake->isOpen()) << "prepared before the connection is made";
+            ++prepared;
+        });
+        EXPECT_TRUE(db.opensAtFirstUse());
+        EXPECT_FALSE(fake->isOpen()) << "nothing is made before a statement needs it";
+        EXPECT_EQ(prepared, 0);
+        if (connectString == "fake") {
+            db.execute("DELETE FROM t", 0, 0);
+            db.execute("DELETE FROM u", 0, 0);
+            EXPECT_TRUE(fake->isOpen());
+            EXPECT_FALSE(db.opensAtFirstUse());
+            EXPECT_EQ(prepared, 1) << "prepared once";
+            EXPECT_EQ(executed, (std::vector<std::string>{"DELETE FROM t", "DELETE FROM u"}));
+            continue;
+        }
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            try {
+                db.execute("DELETE FROM t", 0, 0);
+                FAIL() << "no exception";
+            } catch (const DBException& e) {
+                EXPECT_STREQ(e.what(), "database open error ([Fake]server unreachable)");
+            }
+            EXPECT_EQ(prepared, attempt);
+            EXPECT_TRUE(db.opensAtFirstUse());
+        }
+        EXPECT_TRUE(executed.empty());
+    }
+}
+
+} // namespace db_manager_test

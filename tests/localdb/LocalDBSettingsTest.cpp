@@ -123,19 +123,27 @@ TEST(LocalDBSettingsTest, InstallCreatesTheTablesOnceBesideTheSettings) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]->getValue(StudyColumn::ServerName), "Here");
 
+    // A database that cannot be reached is one whose first use fails, each use again.
     local.setString("LOCALDB", "CONNECT_STRING", "DRIVER=NoSuchDriver;");
-    EXPECT_EQ(createLocalDB(local, nullptr), nullptr);
+    const auto unreachable = createLocalDB(local, nullptr);
+    ASSERT_NE(unreachable, nullptr);
+    EXPECT_FALSE(unreachable->checkConnection());
+    EXPECT_FALSE(unreachable->searchStudy(&list, "", false));
 }
 
 namespace {
 
-/// What the local database's set-up wrote to a log of its own.
+/// What the local database's set-up and its first use wrote to a log of its own.
 std::string localDBSetUpLog(const IniFileMap& local) {
     kytest::TempDir logDir;
     std::string text;
     {
         LogWriter writer(0, logDir.path().c_str(), "Test", 30);
-        EXPECT_NE(createLocalDB(local, &writer), nullptr);
+        const auto db = createLocalDB(local, &writer);
+        EXPECT_NE(db, nullptr);
+        if (db != nullptr) {
+            db->checkConnection();
+        }
         text = kytest::readFile(writer.currentFile());
     }
     return text;

@@ -8,6 +8,7 @@
 #include "core/messages/Messages.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
+#include "records/study/StudyInfoList.h"
 #include "support/TestSupport.h"
 
 #include <boost/property_tree/ptree.hpp>
@@ -20,13 +21,16 @@ namespace local_db_test {
 class LocalDBTest : public testing::Test {
 protected:
     LocalDBTest() { util::loadMessageTable("en"); } // the log lines carry message texts
-    LocalDB& localDB(const std::string& connectString = "fake") {
+    /// firstUse leaves the connection to the first use instead of opening it.
+    LocalDB& localDB(const std::string& connectString = "fake", bool firstUse = false) {
         auto connection = std::make_unique<FakeConnection>(&executed);
         fake = connection.get();
         m_log = std::make_unique<LogWriter>(LOG_DEBUG, folder.path().c_str(), "localdb", 30);
         auto manager =
             std::make_unique<DBManager>(std::move(connection), nullptr, m_log.get(), "DB", connectString);
-        if (connectString != "unreachable") {
+        if (firstUse) {
+            manager->openAtFirstUse({});
+        } else if (connectString != "unreachable") {
             manager->open();
         }
         m_db = std::make_unique<LocalDB>(std::move(manager), m_log.get());
@@ -88,6 +92,26 @@ TEST_F(LocalDBTest, ConnectionCheckFailsWhenTheReconnectFails) {
     const std::string log = logText();
     EXPECT_NE(log.find("DB connection error: database not opened."), std::string::npos) << log;
     EXPECT_NE(log.find("Failed to reconnect to DB: database open error"), std::string::npos) << log;
+}
+
+// The check makes a connection left to the first use; one that cannot be made is a failed
+// connection, said in the log, and the next check tries again.
+TEST_F(LocalDBTest, ConnectionCheckMakesTheConnectionLeftToTheFirstUse) {
+    LocalDB& db = localDB("fake", true);
+    EXPECT_FALSE(fake->isOpen());
+    EXPECT_TRUE(db.checkConnection());
+    EXPECT_TRUE(fake->isOpen());
+    EXPECT_TRUE(executed.empty());
+
+    LocalDB& down = localDB("unreachable", true);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_FALSE(down.checkConnection());
+        EXPECT_EQ(countOf(logText(), "DB connection error: database open error ([Fake]server unreachable)"),
+                  attempt);
+    }
+    StudyInfoList list(true);
+    EXPECT_FALSE(down.searchStudy(&list, "", false));
+    EXPECT_TRUE(executed.empty());
 }
 
 TEST_F(LocalDBTest, StudyFolders) {

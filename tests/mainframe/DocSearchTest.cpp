@@ -16,6 +16,7 @@
 #include "core/files/LogWriter.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
+#include "localdb/LocalDBSettings.h"
 #include "localdb/TestDatabase.h"
 #include "mainframe/ConnectionNotice.h"
 #include "mainframe/KyClientDoc.h"
@@ -160,6 +161,33 @@ TEST(DocSearch, CountCheckAskedBeforeTheSearch) {
         }
         run.client.app().setLocalDb(nullptr);
     }
+}
+
+// The start leaves the local database's connection to the search that first needs it: one
+// that cannot be made is logged as a failed connection there, the run ends naming the local
+// database as failed, and the next search tries the connection again.
+TEST(DocSearch, ALocalDatabaseThatCannotConnectFailsTheSearchThatNeedsIt) {
+    MainServerClient run("[LOCALDB]\nNAME=Ward\nCONNECT_STRING=DRIVER=NoSuchDriver;\n");
+    kytest::TempDir logDir;
+    LogWriter writer(LOG_DEBUG, logDir.path().c_str(), "local", 30);
+    LogWriter* log = &writer;
+    run.client.app().setLocalDb(createLocalDB(*run.client.app().getIniFile(1), log));
+    ASSERT_NE(run.client.app().getLocalDb(), nullptr) << "the settings name it";
+    run.document.setLocalQuery(true);
+    run.condition("");
+    run.document.setLocalCondition("");
+    for (int search = 1; search <= 2; ++search) {
+        EXPECT_FALSE(run.document.doSearch());
+        EXPECT_EQ(run.document.getFailedSources(), std::vector<std::string>{"Ward"});
+        EXPECT_FALSE(run.document.isLocalSearched());
+        const std::string text = kytest::readFile(log->currentFile());
+        size_t said = 0;
+        for (size_t at = text.find("DB connection error: database open error"); at != std::string::npos;
+             at = text.find("DB connection error: database open error", at + 1))
+            ++said;
+        EXPECT_EQ(said, static_cast<size_t>(search)) << text;
+    }
+    run.client.app().setLocalDb(nullptr);
 }
 
 TEST(DocSearch, ScenesLoadedOnlyWithBothOptionsAndTheColumn) {

@@ -21,6 +21,7 @@
 #include "records/image/DisplayTables.h"
 #include "records/image/ImageAnnotations.h"
 #include "records/study/MammographyRules.h"
+#include "records/study/StudyInfoList.h"
 #include "server/BodyPartCodeMaster.h"
 #include "server/ZubRequester.h"
 #include "shell/ClientFrame.h"
@@ -106,6 +107,13 @@ TEST(KyClientApp, AnEmptyConnectStringMakesTheSqliteDatabaseWithItsTables) {
         app.setRawCommandLine("/Cend");
         ASSERT_TRUE(app.InitInstance()) << c.settings;
         EXPECT_EQ(app.getLocalDb() != nullptr, c.database) << c.settings;
+        // The start leaves the database to its first use, which makes the file and its tables.
+        EXPECT_FALSE(std::filesystem::exists(folder + "localdb.sqlite3")) << c.settings;
+        if (LocalDB* local = app.getLocalDb()) {
+            StudyInfoList found(true);
+            EXPECT_TRUE(local->searchStudy(&found, "", false));
+            EXPECT_TRUE(found.empty());
+        }
         const std::string tables =
             kytest::run({"sqlite3", folder + "localdb.sqlite3",
                          "SELECT count(*) FROM sqlite_master WHERE name = 'LocalStudy';"})

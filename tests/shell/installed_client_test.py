@@ -108,9 +108,9 @@ def first_user_run(demo_script, source, build, kyclient, scratch, samples, local
         demo_script.wait_until(lambda: started.pid in client.owners(demo_script.CLIENT_CLASS)
                                or started.poll() is not None, LIMIT_SECONDS, "the client's window")
         assert started.poll() is None, (demo / "client.out").read_text()
-        # The started client made its local database, tables and all, from its shipped files.
-        with sqlite3.connect(str(home / "localdb.sqlite3")) as db:
-            assert db.execute("SELECT count(*) FROM LocalStudy").fetchone()[0] == 0
+        # The started client leaves its local database to the first use (the take-in below),
+        # which makes it, tables and all, from the shipped files.
+        assert not (home / "localdb.sqlite3").exists()
         copied = [(home / name).is_file() for name in ("lang/en/KyClientConfig.res", "sql/ConnectCheck.sql",
                                                        "sql/sqlite/localdb.sql")]
         assert copied == [alone] * 3, copied

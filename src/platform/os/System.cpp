@@ -46,13 +46,26 @@ std::string errorText(int error) {
     return ::strerror_r(error, buffer, sizeof buffer); // the GNU form returns the text
 }
 
+namespace {
+
+// The program's own file, read once: it is the file the process was started from for the whole
+// run, and the places of its shipped files are asked for a score of times at start-up.
+const std::string& programFilePath() {
+    static const std::string path = [] {
+        char link[PATH_MAX];
+        const ssize_t len = ::readlink("/proc/self/exe", link, sizeof link);
+        return (len > 0 && static_cast<size_t>(len) < sizeof link)
+                   ? std::string(link, static_cast<size_t>(len))
+                   : std::string();
+    }();
+    return path;
+}
+
+} // namespace
+
 std::string modulePath(const void* module) {
     if (module == nullptr) {
-        char path[PATH_MAX];
-        const ssize_t len = ::readlink("/proc/self/exe", path, sizeof path);
-        return (len > 0 && static_cast<size_t>(len) < sizeof path)
-                   ? std::string(path, static_cast<size_t>(len))
-                   : std::string();
+        return programFilePath();
     }
     link_map* map = nullptr;
     if (::dlinfo(const_cast<void*>(module), RTLD_DI_LINKMAP, &map) != 0 || map == nullptr ||
