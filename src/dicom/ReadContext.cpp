@@ -17,8 +17,12 @@ ReadContext ReadContext::forItem(int itemEncoding) const {
 
 void ReadContext::report(SFFault fault, int level, const SFFaultSite& site, const std::string& recordText,
                          const std::string& logText) const {
-    if (log && !logText.empty()) {
+    if (log && !logText.empty() && logBudget->left > 0) {
         log->write(level, logText);
+        if (--logBudget->left == 0) {
+            log->write(LOG_WARNING, "DICOM read: " + std::to_string(FaultLogBudget::kLines) +
+                                        " faults logged; the further faults of this read are not logged");
+        }
     }
     if (errors) {
         errors->add(level, site, fault, recordText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "dicom/SFElementBase.h"
@@ -7,6 +8,15 @@
 
 class CTagDic;
 class LogWriter;
+
+/// The fault lines one parse may still write to the log. A parse of outside bytes meets a fault per
+/// element at worst (a large file of zeros reads as one duplicate element every eight bytes): past
+/// the budget the faults are still recorded in the error list, but the log gets one line saying so
+/// instead of a line each, so that one file cannot fill the disk.
+struct FaultLogBudget {
+    static constexpr int kLines = 100;
+    int left = kLines;
+};
 
 /// What every step of one DICOM parse needs besides the stream: the dictionary (for implicit VRs),
 /// the encoding, whether pixel data stays in the stream, where faults go, and how deep in nested
@@ -18,14 +28,30 @@ struct ReadContext {
     LogWriter* log = nullptr;
     SFErrorList* errors = nullptr;
     int depth = 0; ///< sequence items entered above this data set
+    /// Shared by the contexts of one parse (its items and retries in another encoding).
+    std::shared_ptr<FaultLogBudget> logBudget = std::make_shared<FaultLogBudget>();
 
     /// The same parse in another encoding (a retry, or a meta header).
     ReadContext inEncoding(int otherEncoding) const;
     /// The context of a sequence item's data set: one level deeper, in the given encoding, with
     /// its pixel data read (deferring applies to the top-level data set only).
     ReadContext forItem(int itemEncoding) const;
-    /// Logs logText at the level (when a logger is given and the text is not empty) and records
-    /// the fault with recordText (when an error list is given).
+    /// Logs logText at the level (when a logger is given, the text is not empty and the parse's
+    /// budget of fault lines lasts) and records the fault with recordText (when an error list is
+    /// given).
     void report(SFFault fault, int level, const SFFaultSite& site, const std::string& recordText,
                 const std::string& logText = {}) const;
+    /// True when a fault's log line would still be written.
+    bool logsFaults() const { return log != nullptr && logBudget->left > 0; }
+    /// report for the faults that can come once per element: the texts are made only when they
+    /// are recorded or logged, as a large file of such faults would otherwise spend its time
+    /// formatting lines nobody reads.
+    template <class RecordText, class LogText>
+    void reportEach(SFFault fault, int level, const SFFaultSite& site, RecordText recordText,
+                    LogText logText) const {
+        if (errors != nullptr || logsFaults()) {
+            report(fault, level, site, errors != nullptr ? recordText() : std::string(),
+                   logsFaults() ? logText() : std::string());
+        }
+    }
 };

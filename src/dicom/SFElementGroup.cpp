@@ -63,12 +63,16 @@ SFElementBase* SFElementGroup::placeElement(std::unique_ptr<SFElementBase> e, co
     auto start = static_cast<std::int64_t>(added->startPosition());
     auto end = static_cast<std::int64_t>(added->endPosition());
     if (it != m_elements.end() && (*it)->element() == n) {
-        context.report(SFFault::DuplicateElement, LOG_WARNING, {m_group, n, start, end},
-                       message(kMsgDuplicateElement), message(kMsgDuplicateElementDetail, m_group, n));
+        context.reportEach(
+            SFFault::DuplicateElement, LOG_WARNING, {m_group, n, start, end},
+            [] { return message(kMsgDuplicateElement); },
+            [this, n] { return message(kMsgDuplicateElementDetail, m_group, n); });
         *it = std::move(e); // the element read later wins
     } else {
-        context.report(SFFault::ElementOrder, LOG_WARNING, {m_group, n, start, end},
-                       message(kMsgElementOrder), message(kMsgElementOrderDetail, m_group, n));
+        context.reportEach(
+            SFFault::ElementOrder, LOG_WARNING, {m_group, n, start, end},
+            [] { return message(kMsgElementOrder); },
+            [this, n] { return message(kMsgElementOrderDetail, m_group, n); });
         m_elements.insert(it, std::move(e));
     }
     return added;

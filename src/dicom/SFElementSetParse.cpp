@@ -93,8 +93,10 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
                 current = m_groups.back().get();
             } else {
                 auto s = static_cast<std::int64_t>(start);
-                context.report(SFFault::GroupOrder, LOG_WARNING, {group, 0xFFFF, s - 4, s},
-                               message(kMsgGroupOrder), message(kMsgGroupOrderDetail, group));
+                context.reportEach(
+                    SFFault::GroupOrder, LOG_WARNING, {group, 0xFFFF, s - 4, s},
+                    [] { return message(kMsgGroupOrder); },
+                    [group] { return message(kMsgGroupOrderDetail, group); });
                 current = findOrCreateGroup(group);
             }
         }

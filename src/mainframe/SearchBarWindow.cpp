@@ -93,8 +93,14 @@ std::chrono::sys_days SearchBar::localToday() const {
 }
 
 std::string SearchBar::today(int daysBack) const {
-    return util::convertDate(
-        civil::format(std::chrono::year_month_day{localToday() - std::chrono::days{daysBack}}, "/"), true);
+    // A preset may count back further than a four-digit year reaches; a day before the year 1
+    // would wrap to a far later one and the search would find nothing. The range then starts on
+    // the first day of the year 1, which holds every study.
+    constexpr std::chrono::sys_days kEarliestDay{std::chrono::year{1} / std::chrono::January / 1};
+    const std::chrono::sys_days now = localToday();
+    const std::chrono::sys_days day =
+        now - std::chrono::days{std::min<long long>(daysBack, (now - kEarliestDay).count())};
+    return util::convertDate(civil::format(std::chrono::year_month_day{day}, "/"), true);
 }
 
 void SearchBar::pullFromForm() const {

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "DicomBytes.h"
+#include "core/files/LogWriter.h"
 #include "core/i18n/MultibyteCtrl.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFileMap.h"
 #include "core/streams/FileZubStream.h"
 #include "core/system/SyncDataBuffer.h"
 #include "dicom/CTagDic.h"
+#include "dicom/ReadContext.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
 #include "dicom/SFError.h"
@@ -222,6 +224,34 @@ TEST_F(DicomFileTest, BareDataSets) {
     SFDicomFile forced(dic);
     EXPECT_FALSE(read(forced, explicitDataSet(), "1.2.840.10008.1.2"));
     EXPECT_EQ(forced.getLastError(), "Incorrect structure of the tag");
+}
+
+TEST_F(DicomFileTest, AFileOfZerosLogsABoundedNumberOfFaults) {
+    // Zeros read as a bare data set of one (0000,0000) element every eight bytes, each a duplicate:
+    // a line for each filled the disk from one large junk file of a take-in.
+    constexpr std::size_t kElements = 20000;
+    kytest::TempDir dir;
+    kytest::writeFile(dir.file("zeros"), std::string(kElements * 8, '\0'));
+    auto log = std::make_unique<LogWriter>(LOG_DEBUG, dir.path().c_str(), "read", 0);
+    SFDicomFile f(dic);
+    SFErrorList errors;
+    f.open(dir.file("zeros"), true, "", log.get(), &errors);
+    const std::string logFile = log->currentFile();
+    log.reset();
+    const std::string text = kytest::readFile(logFile);
+    const auto duplicates = [&text] {
+        std::size_t count = 0;
+        for (std::size_t at = text.find("has a duplicate"); at != std::string::npos;
+             at = text.find("has a duplicate", at + 1)) {
+            ++count;
+        }
+        return count;
+    }();
+    EXPECT_EQ(duplicates, static_cast<std::size_t>(FaultLogBudget::kLines));
+    EXPECT_NE(text.find("the further faults of this read are not logged"), std::string::npos);
+    const std::vector<SFFault> got = codes(errors);
+    EXPECT_EQ(std::count(got.begin(), got.end(), SFFault::DuplicateElement), static_cast<long>(kElements) - 1)
+        << "the error list still records every fault";
 }
 
 TEST_F(DicomFileTest, BigEndianRestoresTheStreamsFlag) {

@@ -296,6 +296,11 @@ TEST(SearchPreset, IntoAndOutOfTheBar) {
         {3, false, "2024/03/08", "2024/03/10"},
         {10, true, "2024/02/29", "2024/02/29"},
         {0, false, "", ""},
+        // More days than reach back to the year 1 (the editor takes nine digits): the range
+        // starts at the first day, instead of at a day that wrapped into a far later year.
+        {999999999, false, "0001/01/01", "2024/03/10"},
+        {999999999, true, "0001/01/01", "0001/01/01"},
+        {2147483647, false, "0001/01/01", "2024/03/10"},
     };
     for (const auto& c : dayCases) {
         SearchPreset days;
@@ -304,6 +309,9 @@ TEST(SearchPreset, IntoAndOutOfTheBar) {
         bar.applyPreset(&days);
         EXPECT_EQ(bar.getFromDate(true), c.from) << c.days << c.only;
         EXPECT_EQ(bar.getToDate(true), c.to) << c.days << c.only;
+        if (c.days > 0) {
+            EXPECT_TRUE(bar.search()) << "the bar takes the range it was given: " << c.days;
+        }
     }
     bar.applyPreset(nullptr);
     EXPECT_EQ(bar.getPatientIdText(), "") << "a null preset only clears";
