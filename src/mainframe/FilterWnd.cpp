@@ -158,11 +158,3 @@ void FilterWnd::updateToolButtons() {
 QWidget* FilterWnd::findToolItem(unsigned command) const {
     return m_toolBar ? m_toolBar->findControl(static_cast<int>(command)) : nullptr;
 }
-
-std::string FilterWnd::filterDescription() const {
-    return m_descriptionLabel ? m_descriptionLabel->text().toStdString() : std::string();
-}
-
-std::string FilterWnd::destinationText() const {
-    return m_destinationLabel ? m_destinationLabel->text().toStdString() : std::string();
-}

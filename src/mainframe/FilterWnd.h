@@ -48,8 +48,6 @@ public:
     /// tools menus.
     bool isToolCommandShown(unsigned command) const;
 
-    std::string filterDescription() const;
-    std::string destinationText() const;
     bool hasDestinationRow() const { return m_twoRows; }
     QLineEdit* filterEdit() const { return m_edit; }
     const ToolBarEx* toolBar() const { return m_toolBar.get(); }

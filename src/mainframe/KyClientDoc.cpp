@@ -42,8 +42,6 @@ constexpr const char* kPrevSection = "KyClient";
 constexpr const char* kExclusionSection = "EXCLUSION_SOP_CLASS";
 constexpr const char* kConditionFile = "Condition.ini";
 
-bool g_exclusionListPresent = false;
-
 std::vector<std::string> splitNames(const std::string& text) {
     std::vector<std::string> names;
     util::split(names, text, ",");
@@ -154,23 +152,6 @@ ImageServerQuery& KyClientDoc::serverQuery(const ZubRequester& requester) {
                                          : m_historySource->query(requester);
 }
 
-const ImageServerQuery& KyClientDoc::getServerQuery(const ZubRequester& requester) const {
-    return &requester == mainRequester() ? std::as_const(*m_mainServerSource).query(requester)
-                                         : std::as_const(*m_historySource).query(requester);
-}
-
-const QueryCondition* KyClientDoc::getDicomCondition() const {
-    return m_dicomSource->query();
-}
-
-const QIDOQueryCondition* KyClientDoc::getQidoCondition() const {
-    return m_qidoSource->query();
-}
-
-const std::string& KyClientDoc::getLocalCondition() const {
-    return m_localSource->query();
-}
-
 void KyClientDoc::setLocalCondition(const std::string& where) {
     m_localSource->setQuery(where);
     m_conditionsChanged = true;
@@ -197,14 +178,6 @@ void KyClientDoc::setDicomCondition(const QueryCondition& condition) {
 void KyClientDoc::setQidoCondition(const QIDOQueryCondition& condition) {
     m_qidoSource->setQuery(condition);
     m_conditionsChanged = true;
-}
-
-void KyClientDoc::resetDicomCondition() {
-    m_dicomSource->clearQuery();
-}
-
-void KyClientDoc::resetQidoCondition() {
-    m_qidoSource->clearQuery();
 }
 
 void KyClientDoc::setServerConditionForAll(const std::string& where) {
@@ -373,12 +346,6 @@ void KyClientDoc::loadExcludedSopClasses() {
     for (const std::string& uid :
          util::tokenizeNoEmpty(common->getValue(kExclusionSection, "SOP_CLASS", ""), "/"))
         m_excludedSopClasses.insert(uid);
-    if (!m_excludedSopClasses.empty())
-        g_exclusionListPresent = true;
-}
-
-bool KyClientDoc::isExclusionListPresent() {
-    return g_exclusionListPresent;
 }
 
 void KyClientDoc::loadSearchModalities() {

@@ -75,9 +75,6 @@ public:
     /// Keeps a copy of the condition.
     void setDicomCondition(const QueryCondition& condition);
     void setQidoCondition(const QIDOQueryCondition& condition);
-    /// Removes the stored condition without setting another.
-    void resetDicomCondition();
-    void resetQidoCondition();
     /// The main server (when searched) and every chosen history server that is on line.
     void setServerConditionForAll(const std::string& where);
 
@@ -103,8 +100,6 @@ public:
     void loadExclusionSwitch();
     void loadExcludedSopClasses();
     void loadSearchModalities();
-    /// Set once an exclusion list with entries was loaded; never cleared.
-    static bool isExclusionListPresent();
 
     // ---- what a search and its results need ----------------------------------------------
 
@@ -175,11 +170,6 @@ public:
     const std::set<std::string>& getExcludedSopClasses() const { return m_excludedSopClasses; }
     StudyInfo* getCurrentStudy() const { return m_currentStudy; }
     SeriesInfo* getCurrentSeries() const { return m_currentSeries; }
-    const QueryCondition* getDicomCondition() const;
-    const QIDOQueryCondition* getQidoCondition() const;
-    const std::string& getLocalCondition() const;
-    /// The query given to the main server or to a further server.
-    const ImageServerQuery& getServerQuery(const ZubRequester& requester) const;
     bool isConditionsChanged() const { return m_conditionsChanged; }
     bool isAnyPatients() const { return m_anyPatients; }
     bool isSubSeriesMode() const { return m_subSeriesMode; }

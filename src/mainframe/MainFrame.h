@@ -91,8 +91,6 @@ public:
     /// The balloon of the offline image servers: a bullet and the name a line, cut to the
     /// balloon's 255 bytes at a whole character.
     std::string offlineBalloonText() const;
-    /// The tray menu: its commands without those the options hide, 0 for the separator.
-    std::vector<unsigned> trayMenuModel();
     bool hasTrayIcon() const { return m_trayIcon; }
 
     // ---- inter-process messages ----
@@ -119,8 +117,6 @@ public:
     /// The menus of the menu bar (File, Search, Operation, View, Help) without the commands the
     /// options or rights remove, with their titles.
     std::vector<std::pair<std::string, std::shared_ptr<platform::desktop::Menu>>> mainMenus();
-    /// The command ids of mainMenus, by menu (a submenu's commands in its place).
-    std::vector<std::vector<unsigned>> menuModel();
     /// The tray icon's callback (message 0x42B): a left button press or a right button release
     /// shows the tray menu at the cursor.
     std::int64_t onTrayNotify(std::uint64_t lParam);

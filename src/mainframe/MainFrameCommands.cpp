@@ -85,18 +85,6 @@ std::string takeInSummary(const DicomFileImportUtil::Tally& tally) {
 
 namespace {
 
-/// The command ids of a menu, a submenu's in its place.
-void collectIds(const platform::desktop::Menu& menu, std::vector<unsigned>& ids) {
-    for (std::size_t i = 0; i < menu.count(); ++i) {
-        const platform::desktop::MenuItem& item = menu.at(i);
-        if (item.submenu) {
-            collectIds(*item.submenu, ids);
-        } else if (!item.isSeparator()) {
-            ids.push_back(item.id);
-        }
-    }
-}
-
 constexpr std::uint64_t kTrayLeftButtonDown = 0x201;
 constexpr std::uint64_t kTrayRightButtonUp = 0x205;
 
@@ -114,22 +102,6 @@ std::vector<std::pair<std::string, std::shared_ptr<platform::desktop::Menu>>> Ma
         menus.emplace_back(util::getMessage(layout.title), cleanedMenu(layout.items));
     }
     return menus;
-}
-
-std::vector<std::vector<unsigned>> MainFrame::menuModel() {
-    std::vector<std::vector<unsigned>> model;
-    for (const auto& [title, menu] : mainMenus()) {
-        std::vector<unsigned> ids;
-        collectIds(*menu, ids);
-        model.push_back(std::move(ids));
-    }
-    return model;
-}
-
-std::vector<unsigned> MainFrame::trayMenuModel() {
-    std::vector<unsigned> ids;
-    collectIds(*cleanedMenu(commands::trayMenu()), ids);
-    return ids;
 }
 
 std::shared_ptr<platform::desktop::Menu> MainFrame::trayMenu() {

@@ -6,7 +6,6 @@
 
 #include "core/settings/IniFile.h"
 #include "core/text/TextUtil.h"
-#include "mainframe/SearchKeys.h"
 #include "mainframe/WhereWriter.h"
 #include "records/study/ModalityInfo.h"
 
@@ -143,12 +142,6 @@ std::vector<std::vector<std::string>> ModalityCheckBoxList::getCheckedEntries() 
             entries.push_back(box->items);
     }
     return entries;
-}
-
-std::string ModalityCheckBoxList::getCheckedModalityCodes() const {
-    SearchKeys keys;
-    keys.modalities = getCheckedEntries();
-    return keys.modalityCodes("\\");
 }
 
 std::string ModalityCheckBoxList::makeServerCondition(bool seriesSearch) const {

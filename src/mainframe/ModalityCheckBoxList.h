@@ -46,8 +46,6 @@ public:
     bool setCheckedModalities(const std::string& text);
     /// The entries of each checked box, in box order.
     std::vector<std::vector<std::string>> getCheckedEntries() const;
-    /// The modality codes of the checked boxes joined by "\" (duplicates stay).
-    std::string getCheckedModalityCodes() const;
     /// SQL terms on the image server's study (or, for a series search, series) table.
     std::string makeServerCondition(bool seriesSearch) const;
     /// SQL terms on the local study (or, for a series search, image) table.

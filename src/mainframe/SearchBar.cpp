@@ -13,8 +13,6 @@
 #include "mainframe/ModalityCheckBoxList.h"
 #include "mainframe/SearchBarForm.h"
 #include "mainframe/SearchDocument.h"
-#include "net/QIDOQueryCondition.h"
-#include "net/QueryCondition.h"
 #include "platform/base/MessageBox.h"
 #include "server/ZubRequester.h"
 
@@ -215,22 +213,6 @@ bool SearchBar::makeLocalCondition(std::string& where) {
 
 bool SearchBar::makeServerCondition(ZubRequester* requester, std::string& where, int variant) {
     return makeRequest().writeServer(requester, variant == 0, where);
-}
-
-bool SearchBar::hasServerCondition() {
-    std::string where;
-    return m_sources.mainServer != nullptr && makeServerCondition(m_sources.mainServer, where, 0) &&
-           !where.empty();
-}
-
-bool SearchBar::makeDicomCondition(QueryCondition& condition) {
-    makeRequest().writeDicom(condition);
-    return true;
-}
-
-bool SearchBar::makeQidoCondition(QIDOQueryCondition& condition) {
-    makeRequest().writeQido(condition);
-    return true;
 }
 
 const IniFile* SearchBar::commonSettings() const {

@@ -23,8 +23,6 @@ class LogWriter;
 class SearchBarForm;
 class StudyInfo;
 class ModalityCheckBoxList;
-class QIDOQueryCondition;
-class QueryCondition;
 class QMenu;
 class QWidget;
 class RequestOption;
@@ -179,8 +177,6 @@ public:
     bool setItemText(int id, const std::string& text);
     /// Writes the text into the patient ID field.
     void setPatientId(const std::string& text) { setItemText(kPatientId, text); }
-    /// Shows or hides a control; false when the control is missing.
-    bool showItem(int id, bool show);
     /// The day buttons' counts, single-day flags and captions as created.
     int getDayCount(int button) const { return button == 0 ? m_day1 : m_day2; }
     bool isSingleDay(int button) const { return button == 0 ? m_only1 : m_only2; }
@@ -212,10 +208,6 @@ public:
     bool makeLocalCondition(std::string& where);
     /// variant 0 the whole text, 1 without the patient-ID clause.
     bool makeServerCondition(ZubRequester* requester, std::string& where, int variant);
-    bool makeDicomCondition(QueryCondition& condition);
-    bool makeQidoCondition(QIDOQueryCondition& condition);
-    /// True when the main image server gets a non-empty condition.
-    bool hasServerCondition();
 
     // Readers of the fields.
     std::string getFromDate(bool withSlashes) const;

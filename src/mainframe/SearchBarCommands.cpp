@@ -85,7 +85,11 @@ void SearchBarCommands::searchPatientOnly() {
 }
 
 void SearchBarCommands::clearResult() {
-    clearConditions();
+    // The result goes together with the bar's conditions, never without them.
+    if (m_bar == nullptr) {
+        return;
+    }
+    m_bar->clearConditions(false);
     if (m_document != nullptr) {
         m_document->clearSelection();
     }

@@ -423,12 +423,3 @@ bool SearchBar::setItemText(int id, const std::string& text) {
     pushToForm();
     return true;
 }
-
-bool SearchBar::showItem(int id, bool show) {
-    pullFromForm();
-    if (!fields.exists(id))
-        return false;
-    fields.show(id, show);
-    pushToForm();
-    return true;
-}

@@ -106,8 +106,10 @@ std::string ZubHandler::readText(ZubStream& stream, std::int32_t length) const {
 std::string ZubHandler::textOf(std::string_view bytes) const {
     std::string converted;
     const std::string_view text = textFromCodePage(bytes.substr(0, bytes.find('\0')), converted);
-    if (text.data() == converted.data())
+    if (text.data() == converted.data()) {
+        converted.resize(text.size()); // the text is the front of the room
         return converted;
+    }
     return std::string(text);
 }
 
@@ -115,19 +117,28 @@ std::string_view ZubHandler::textFromCodePage(std::string_view bytes, std::strin
     if (isPlainAscii(bytes))
         return bytes;
     // As util::ansiToUtf8: no code page means the internal one, an unknown one gives nothing.
-    static const std::string internal = platform::kInternalCodePage;
-    const std::string& from = m_codePage.empty() ? internal : m_codePage;
-    if (!m_converter || m_converterCodePage != from) {
+    // The converter is dropped when the code page changes, so that a text costs no comparison
+    // of code page names.
+    if (!m_converter) {
+        static const std::string internal = platform::kInternalCodePage;
+        const std::string& from = m_codePage.empty() ? internal : m_codePage;
         m_table = platform::Cp932Table::find(from);
         // Where the table is tried here, the converter is only the way for what it lacks.
         m_converter = std::make_unique<platform::CodePageConverter>(from, platform::kInternalCodePage,
                                                                     m_table ? platform::Lookup::SystemOnly
                                                                             : platform::Lookup::Table);
-        m_converterCodePage = from;
     }
-    // The table itself, per field: cheaper than a converter call, which would find it too.
-    if (m_table == nullptr || !m_table->decode(bytes, out))
-        m_converter->convert(bytes, out);
+    // The table itself, per field: cheaper than a converter call, which would find it too. The
+    // text goes into the front of out's room, which only grows (no fill of the room per field).
+    if (m_table != nullptr) {
+        const std::size_t room = platform::Cp932Table::roomFor(bytes.size());
+        if (out.size() < room)
+            out.resize(room);
+        if (const std::size_t written = m_table->decodeInto(bytes, out.data());
+            written != platform::Cp932Table::kRefused)
+            return std::string_view(out.data(), written);
+    }
+    m_converter->convert(bytes, out);
     return out;
 }
 

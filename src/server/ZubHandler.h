@@ -58,8 +58,8 @@ public:
     /// The same for bytes in hand: up to the first zero byte, converted from the code page.
     std::string textOf(std::string_view bytes) const;
     /// The bytes (cut at a zero byte by the caller) as UTF-8: ASCII as it is, other texts
-    /// converted from the code page into out, whose room is reused. The view stays valid until
-    /// the next call.
+    /// converted from the code page into out, whose room is reused (the text may be its front
+    /// part only). The view stays valid until the next call.
     std::string_view textFromCodePage(std::string_view bytes, std::string& out) const;
     /// True when textFromCodePage converts the code page by a lookup table, one pass a text
     /// without a call into the system conversion.
@@ -69,7 +69,12 @@ public:
     const std::string& getErrorText() const { return m_errorText; }
     void setErrorText(const std::string& text) { m_errorText = text; }
     /// The code page of the server's texts (iconv name); the requester sets it.
-    void setServerCodePage(const std::string& codePage) { m_codePage = codePage; }
+    /// Another code page drops the converter of the former one (made again at the next text).
+    void setServerCodePage(const std::string& codePage) {
+        if (codePage != m_codePage)
+            m_converter.reset();
+        m_codePage = codePage;
+    }
     const std::string& getServerCodePage() const { return m_codePage; }
 
     /// Reads exactly count bytes or throws ZubReadException (the answer ended early).
@@ -90,8 +95,7 @@ private:
     /// The converter from m_codePage, made when a text first needs it: a lookup per field costs
     /// more than converting the field.
     mutable std::unique_ptr<platform::CodePageConverter> m_converter;
-    mutable std::string m_converterCodePage;
-    /// The lookup table of m_converterCodePage, where there is one.
+    /// The lookup table of m_codePage, where there is one (found with the converter).
     mutable const platform::Cp932Table* m_table = nullptr;
 };
 

@@ -111,10 +111,6 @@ DicomDirReader::DicomDirReader(std::vector<std::string>& paths, IniFile& index, 
 
 DicomDirReader::~DicomDirReader() = default;
 
-std::string DicomDirReader::resolveFileId(const std::string& folder, const std::string& fileId) {
-    return MediaFileFinder(folder).find(fileId);
-}
-
 bool DicomDirReader::read(const CTagDic* dictionary, const std::string& dicomDirPath,
                           const std::string& reportId) {
     const Clock::time_point entry = Clock::now();

@@ -30,12 +30,6 @@ public:
     /// Reads the directory file; false only when it cannot be read.
     bool read(const CTagDic* dictionary, const std::string& dicomDirPath, const std::string& reportId);
 
-    /// The file a Referenced File ID names under the media's folder (ending in "/"): each
-    /// "\"-separated component matched exactly, else ignoring ASCII case. Empty for an ID that
-    /// could climb out of the folder (absolute, or a component "", "." or ".."), for a file that
-    /// links lead outside the folder, and when no regular file answers.
-    static std::string resolveFileId(const std::string& folder, const std::string& fileId);
-
 private:
     void startPatient(const SFElementSet* record, const std::string& fileId);
     void startStudy(const SFElementSet* record, const std::string& fileId);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
+#include "ClosedDialogs.h"
 #include "app/ClientMainFrame.h"
 #include "core/messages/Language.h"
 #include "core/messages/Messages.h"
@@ -48,18 +49,8 @@ std::vector<std::string> titles(const QMainWindow& window) {
 }
 
 /// The search conditions dialog, counted.
-class ConditionDialogs : public MainDialogs {
+class ConditionDialogs : public kytest::ClosedDialogs {
 public:
-    bool detailSearch(SearchDocument&) override { return false; }
-    bool chooseSearchSources(int, int, SearchSourceChoice&) override { return false; }
-    bool autoReSearch(bool&, int&) override { return false; }
-    bool exportChoices(std::string&, int&, int&) override { return false; }
-    void fileTypes() override {}
-    bool userSettings(bool&) override { return false; }
-    bool manageUsers(bool) override { return false; }
-    bool changePassword() override { return false; }
-    void showOperationLog() override {}
-    int messageBox(const std::string&, unsigned, const platform::gfx::RECT&) override { return 2; }
     bool searchConditions(SearchPreset&) override { return ++opened, false; }
     int opened = 0;
 };

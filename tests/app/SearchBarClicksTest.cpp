@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
+#include "ClosedDialogs.h"
 #include "SeededLocalDb.h"
 #include "app/ClientMainFrame.h"
 #include "appbase/LoginInfo.h"
@@ -26,7 +27,6 @@
 #include "lists/StudyView.h"
 #include "localdb/TestDatabase.h"
 #include "mainframe/CivilDay.h"
-#include "mainframe/MainDialogs.h"
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchBarForm.h"
 #include "net/ConditionDate.h"
@@ -62,18 +62,9 @@ QStringList shownMenu() {
 }
 
 /// The modal dialogs the buttons open, answered at once.
-class AnsweringDialogs : public MainDialogs {
+class AnsweringDialogs : public kytest::ClosedDialogs {
 public:
     bool detailSearch(SearchDocument&) override { return ++detailSearches, false; }
-    bool chooseSearchSources(int, int, SearchSourceChoice&) override { return false; }
-    bool autoReSearch(bool&, int&) override { return false; }
-    bool exportChoices(std::string&, int&, int&) override { return false; }
-    void fileTypes() override {}
-    bool userSettings(bool&) override { return false; }
-    bool manageUsers(bool) override { return false; }
-    bool changePassword() override { return false; }
-    void showOperationLog() override {}
-    int messageBox(const std::string&, unsigned, const platform::gfx::RECT&) override { return 2; }
     void calendar(ConditionDate& from, ConditionDate& to, int, int) override {
         ++calendars;
         from = ConditionDate::of(2024, 5, 1);

@@ -266,6 +266,52 @@ TEST_F(DateUtilTest, ComputesAges) {
     EXPECT_FALSE(util::readDateParts("20190230", birth));
 }
 
+// The age of two dates already read, as a study shows it in a buffer of its own: the texts of
+// calcAge, across the three-digit edge, the units and dates that are no real ones.
+TEST_F(DateUtilTest, ShowsAgesOfDatesAlreadyRead) {
+    struct Case {
+        util::DateParts later;
+        util::DateParts birth;
+        bool year, month, week, day;
+        const char* age;
+    };
+    const Case cases[] = {
+        {{2020, 1, 2}, {2019, 1, 2}, true, true, false, true, "001Y"},
+        {{2020, 1, 1}, {2019, 1, 2}, true, true, false, true, "011M"},
+        {{2020, 1, 2}, {2019, 12, 25}, true, true, false, true, "008D"},
+        {{2020, 1, 2}, {2019, 12, 25}, true, true, true, true, "001W"},
+        {{2020, 1, 7}, {2020, 1, 2}, true, true, true, false, "000W"},
+        {{2020, 1, 2}, {2019, 12, 25}, true, false, false, false, "000Y"},
+        {{2020, 1, 2}, {2019, 12, 25}, false, true, false, false, "000M"},
+        {{2020, 1, 2}, {2019, 12, 25}, false, false, false, false, ""},
+        // Counts of three digits and more: 999 and 1000 days, 100 and 9899 years.
+        {{2022, 9, 27}, {2020, 1, 2}, false, false, false, true, "999D"},
+        {{2022, 9, 28}, {2020, 1, 2}, false, false, false, true, "1000D"},
+        {{2020, 1, 2}, {1920, 1, 2}, true, true, false, true, "100Y"},
+        {{9999, 12, 31}, {100, 1, 1}, true, true, false, true, "9899Y"},
+        // Leap days: the birthday of 29 February comes on 1 March of a common year.
+        {{2021, 2, 28}, {2020, 2, 29}, true, true, false, true, "011M"},
+        {{2021, 3, 1}, {2020, 2, 29}, true, true, false, true, "001Y"},
+        {{2000, 3, 1}, {2000, 2, 29}, true, true, false, true, "001D"},
+        // No age: the same day, a birth after the later date, dates that do not exist.
+        {{2020, 1, 2}, {2020, 1, 2}, true, true, false, true, ""},
+        {{2020, 1, 2}, {2020, 1, 3}, true, true, false, true, ""},
+        {{2019, 2, 29}, {2010, 1, 1}, true, true, false, true, ""},
+        {{2020, 1, 2}, {1900, 2, 29}, true, true, false, true, ""},
+        {{2020, 13, 2}, {2010, 1, 1}, true, true, false, true, ""},
+        {{2020, 1, 2}, {99, 1, 1}, true, true, false, true, ""},
+        {{}, {}, true, true, false, true, ""},
+    };
+    for (const Case& c : cases) {
+        util::setAgeUnits(c.year, c.month, c.week, c.day);
+        util::AgeText shown;
+        EXPECT_EQ(util::showAge(c.later, c.birth, shown), c.age)
+            << c.later.year << "-" << c.later.month << "-" << c.later.day << " " << c.birth.year << "-"
+            << c.birth.month << "-" << c.birth.day;
+        EXPECT_EQ(util::calcAge(c.later, c.birth), c.age);
+    }
+}
+
 // Whole days between random dates, checked against Python's calendar.
 TEST_F(DateUtilTest, CountsDaysAsPythonDoes) {
     std::mt19937 random(2024);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -19,6 +20,12 @@
 #include "shell/CommandIds.h"
 
 namespace {
+
+/// The text the filter bar shows in its label of that name.
+std::string filterBarLabel(const FilterWnd& bar, const char* name) {
+    const auto* label = bar.findChild<QLabel*>(name);
+    return label != nullptr ? label->text().toStdString() : "<no label>";
+}
 
 class RecordingClipboard : public platform::desktop::Clipboard {
 public:
@@ -210,7 +217,7 @@ TEST(StudyView, FiltersCopyAndTheStatusCount) {
     f.view.onCommand(cmd::kFilterByDate);
     EXPECT_EQ(f.list().getItemCount(), 3);
     EXPECT_EQ(f.host.status[1], "3 Study");
-    EXPECT_EQ(f.view.filterBar()->filterDescription().rfind("StudyDate =", 0), 0u);
+    EXPECT_EQ(filterBarLabel(*f.view.filterBar(), "description").rfind("StudyDate =", 0), 0u);
     EXPECT_TRUE(f.view.commandState(cmd::kClearFilter).enabled);
 
     f.select({0});
@@ -224,7 +231,7 @@ TEST(StudyView, FiltersCopyAndTheStatusCount) {
     f.view.onCommand(cmd::kClearFilter);
     EXPECT_EQ(f.list().getItemCount(), 5);
     EXPECT_TRUE(f.view.filterBar()->filterEdit()->text().isEmpty());
-    EXPECT_EQ(f.view.filterBar()->filterDescription(), "");
+    EXPECT_EQ(filterBarLabel(*f.view.filterBar(), "description"), "");
     EXPECT_FALSE(f.view.commandState(cmd::kClearFilter).enabled);
     platform::desktop::setClipboard(nullptr);
 }

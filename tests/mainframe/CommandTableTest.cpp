@@ -635,6 +635,20 @@ TEST_F(CommandTableTest, SearchForTheCurrentPatient) {
     EXPECT_EQ(trace, (Trace{"clear", "search P42"}));
 }
 
+TEST_F(CommandTableTest, WithoutASearchBarItsCommandsDoNothing) {
+    frame->setSearchBar(nullptr);
+    frame->setSearchBarVisible(false);
+    document.currentPatient = "P42";
+    bar.patient = "P1";
+    for (const int id :
+         {cmd::kClearResult, cmd::kClearButton, cmd::kSearchButton, cmd::kToday, cmd::kDayRange1,
+          cmd::kPatientOnly, cmd::kSearchPatient, cmd::kSearchConditions, cmd::kCalendar}) {
+        frame->onCommand(static_cast<unsigned>(id));
+        EXPECT_TRUE(trace.empty()) << id << ": " << (trace.empty() ? "" : trace.front());
+        trace.clear();
+    }
+}
+
 TEST_F(CommandTableTest, PanelAndStatusBarCommandsShowAndHideTheBars) {
     frame->onCommand(cmd::kSearchPanel);
     EXPECT_EQ(trace, (Trace{"bars -/status", "filter bar"}));

@@ -17,7 +17,6 @@
 #include "net/DicomPeers.h"
 #include "net/DicomWeb.h"
 #include "net/QIDOQueryCondition.h"
-#include "net/QueryCondition.h"
 #include "net/SCPInfoList.h"
 #include "records/study/StudyInfoList.h"
 #include "support/OrthancServer.h"
@@ -93,14 +92,13 @@ TEST(DocSearchPeers, DicomPeersAskedWithTheBarsIdentifier) {
     kytest::BarWindow shown(client, &document);
     SearchBar& bar = shown.bar;
 
-    // The bar's condition: patient PID001 from 2024/01/05 on; both chosen peers answer.
+    // The bar's condition: patient PID001 from 2024/01/05 on; both chosen peers answer, and the
+    // study of 2024/01/02 stays out, so the date went with the patient ID.
     document.setDicomServers("ONE,TWO");
     QTest::keyClicks(bar.form()->control(SearchBar::kPatientId), "PID001");
     QTest::keyClicks(qobject_cast<QComboBox*>(bar.form()->control(SearchBar::kDateFrom))->lineEdit(),
                      "2024/01/05");
     ASSERT_TRUE(bar.search());
-    ASSERT_NE(document.getDicomCondition(), nullptr);
-    EXPECT_EQ(document.getDicomCondition()->dateRangeText(), "20240105-");
     EXPECT_EQ(kytest::sortedUids(document.getStudies()), std::vector<std::string>{"2.25.32"});
     EXPECT_EQ(document.getDicomSearched(), "ONE,TWO");
 

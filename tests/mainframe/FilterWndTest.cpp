@@ -21,6 +21,12 @@ namespace desktop = platform::desktop;
 
 namespace {
 
+/// The text the filter bar shows in its label of that name.
+std::string labelText(const FilterWnd& bar, const char* name) {
+    const auto* label = bar.findChild<QLabel*>(name);
+    return label != nullptr ? label->text().toStdString() : "<no label>";
+}
+
 constexpr unsigned kShow = 32791;
 constexpr unsigned kPresets = 32821;
 constexpr unsigned kConditions = 32822;
@@ -111,7 +117,7 @@ TEST(FilterWnd, SecondRowOnlyWithFurtherSources) {
     EXPECT_GE(shownLabel->y(), one.height()) << "the label sits in the added lower half";
     EXPECT_EQ(shownLabel->x(), 5);
     two.setDestinationText("Search server: MAIN/ORTHANC");
-    EXPECT_EQ(two.destinationText(), "Search server: MAIN/ORTHANC");
+    EXPECT_EQ(labelText(two, "destination"), "Search server: MAIN/ORTHANC");
     EXPECT_EQ(two.filterEdit()->y() + two.filterEdit()->height() <= one.height(), true)
         << "the tools stay in the first row";
 }
@@ -141,14 +147,14 @@ TEST(FilterWnd, DescriptionUpdatesTheButtons) {
     f.make();
     f.host.updater.grayed = {kSave};
     f.bar->setFilterDescription("StudyDate =2024/01/05");
-    EXPECT_EQ(f.bar->filterDescription(), "StudyDate =2024/01/05");
+    EXPECT_EQ(labelText(*f.bar, "description"), "StudyDate =2024/01/05");
     for (const auto& item : f.bar->toolBar()->rows().at(0)->items) {
         if (item->kind == ToolBarEx::kButton) {
             EXPECT_EQ(item->window->isEnabled(), item->id != static_cast<int>(kSave)) << item->id;
         }
     }
     f.bar->setFilterDescription("");
-    EXPECT_EQ(f.bar->filterDescription(), "");
+    EXPECT_EQ(labelText(*f.bar, "description"), "");
 }
 
 TEST(FilterWnd, OnlyAChangedTextReachesTheParent) {

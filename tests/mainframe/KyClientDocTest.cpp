@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,10 +13,10 @@
 #include "ClientTestSupport.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileManager.h"
+#include "core/text/TextUtil.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
 #include "mainframe/KyClientDoc.h"
-#include "mainframe/search/ImageServerQuery.h"
 #include "net/DicomWeb.h"
 #include "net/SCPInfoList.h"
 #include "records/study/ImageInfo.h"
@@ -68,6 +69,33 @@ void addNetSources(KyClientApp& app) {
 }
 
 } // namespace
+
+namespace kyclient_doc_test {
+
+/// The WHERE texts the stand-in was asked its studies with, in order, as they travelled.
+std::vector<std::string> studyWheres(const kytest::ZubServerProcess& server) {
+    const std::string head = "SelectStudy26.sql&where=";
+    std::vector<std::string> wheres;
+    for (const std::string& line : server.requestLog()) {
+        const std::size_t at = line.find(head);
+        if (at == std::string::npos)
+            continue;
+        const std::size_t begin = at + head.size();
+        // The text ends at the next field or at the escaped line end the log gives the body.
+        wheres.push_back(line.substr(begin, line.find_first_of("\t\\", begin) - begin));
+    }
+    return wheres;
+}
+
+/// The WHERE texts as they travel.
+std::vector<std::string> sent(std::initializer_list<std::string> wheres) {
+    std::vector<std::string> encoded;
+    for (const std::string& where : wheres)
+        encoded.push_back(util::urlEncode(where));
+    return encoded;
+}
+
+} // namespace kyclient_doc_test
 
 TEST(KyClientDoc, TargetListKeepsOneCopyPerStudyUid) {
     kytest::ClientApp client;
@@ -234,7 +262,6 @@ TEST(KyClientDoc, ExcludedSopClassesLeaveAStudyWithoutSeries) {
     document.loadExclusionSwitch();
     document.loadExcludedSopClasses();
     EXPECT_EQ(document.getExcludedSopClasses().size(), 2u) << "the empty item is skipped";
-    EXPECT_TRUE(KyClientDoc::isExclusionListPresent());
     ASSERT_TRUE(document.excludeSopClass(excluded.get()));
     EXPECT_EQ(excluded->getSeries(0), nullptr) << "every image excluded: no series left";
 
@@ -299,31 +326,50 @@ TEST(KyClientDoc, IdenticalPatientColumnFromTheServersLinks) {
 }
 
 TEST(KyClientDoc, ConditionsOfEveryServer) {
+    // One stand-in for the main server, one for the chosen history server, and one behind the
+    // history servers that are off line or not chosen, so that each one's requests are its own.
+    kytest::ZubServerProcess mainServer;
+    kytest::ZubServerProcess chosenServer;
+    kytest::ZubServerProcess unaskedServer;
     kytest::ClientApp client;
-    ZubRequester& main = client.setMainServer("http://127.0.0.1:9/ZubServer/ZubServer.dll");
-    ZubRequester& chosen = client.addSubServer("SUB1", "http://127.0.0.1:9/ZubServer/ZubServer.dll");
-    ZubRequester& offline = client.addSubServer("SUB2", "http://127.0.0.1:9/ZubServer/ZubServer.dll");
-    ZubRequester& other = client.addSubServer("SUB3", "http://127.0.0.1:9/ZubServer/ZubServer.dll");
+    ZubRequester& main = client.setMainServer(mainServer.url());
+    ZubRequester& chosen = client.addSubServer("SUB1", chosenServer.url());
+    ZubRequester& offline = client.addSubServer("SUB2", unaskedServer.url());
+    client.addSubServer("SUB3", unaskedServer.url());
     offline.setOffline(true);
     KyClientDoc document(&client.app());
+    const std::string x = " AND (PatientInfo.Patient_ID = 'x')";
+    const std::string y = " AND (PatientInfo.Patient_ID = 'y')";
+    const std::string z = " AND (PatientInfo.Patient_ID = 'z')";
+
     document.setServerQuery(false, "SUB1,SUB2");
-    document.setServerConditionForAll(" AND x");
+    document.setServerConditionForAll(x);
     EXPECT_TRUE(document.isConditionsChanged());
-    EXPECT_EQ(document.getServerQuery(main).where, "") << "the server switch is off";
-    EXPECT_EQ(document.getServerQuery(chosen).where, " AND x");
-    EXPECT_EQ(document.getServerQuery(offline).where, "") << "off line";
-    EXPECT_EQ(document.getServerQuery(other).where, "") << "not chosen";
+    ASSERT_TRUE(document.doSearch());
+    EXPECT_EQ(kyclient_doc_test::studyWheres(mainServer), std::vector<std::string>{})
+        << "the server switch is off";
+    EXPECT_EQ(kyclient_doc_test::studyWheres(chosenServer), kyclient_doc_test::sent({x}));
+
     document.setServerQuery(true, "SUB1");
-    document.setServerConditionForAll(" AND y");
-    EXPECT_EQ(document.getServerQuery(main).where, " AND y");
+    document.setServerConditionForAll(y);
+    ASSERT_TRUE(document.doSearch());
+    EXPECT_EQ(kyclient_doc_test::studyWheres(mainServer), kyclient_doc_test::sent({y}));
+    EXPECT_EQ(kyclient_doc_test::studyWheres(chosenServer), kyclient_doc_test::sent({x, y}));
+
     document.setLocalCondition("a");
     document.clearConditions();
     EXPECT_FALSE(document.isConditionsChanged());
-    EXPECT_EQ(document.getServerQuery(main).where, "");
-    EXPECT_EQ(document.getServerQuery(chosen).where, "");
-    EXPECT_EQ(document.getLocalCondition(), "");
-    document.setServerSecondCondition(main, " AND z");
+    document.setServerSecondCondition(main, z);
     document.setServerPatientIds(main, {"1", "2"});
     EXPECT_FALSE(document.isConditionsChanged()) << "neither the second condition nor the IDs count";
-    EXPECT_EQ(document.getServerQuery(main).secondWhere, " AND z");
+    ASSERT_TRUE(document.doSearch());
+    EXPECT_EQ(kyclient_doc_test::studyWheres(mainServer), kyclient_doc_test::sent({y}))
+        << "nothing set: nobody asked";
+    // A condition for the history server alone: the main server's was cleared.
+    document.setServerCondition(chosen, z);
+    ASSERT_TRUE(document.doSearch());
+    EXPECT_EQ(kyclient_doc_test::studyWheres(mainServer), kyclient_doc_test::sent({y, ""}));
+    EXPECT_EQ(kyclient_doc_test::studyWheres(chosenServer), kyclient_doc_test::sent({x, y, z}));
+    EXPECT_EQ(kyclient_doc_test::studyWheres(unaskedServer), std::vector<std::string>{})
+        << "off line or not chosen";
 }

@@ -11,6 +11,7 @@
 #include "localdb/LocalInstallation.h"
 #include "mainframe/MainFrame.h"
 #include "platform/base/MessageBox.h"
+#include "platform/desktop/Menu.h"
 #include "platform/ipc/MessageLoop.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
@@ -115,6 +116,29 @@ protected:
     std::string offered;
 };
 
+/// The command ids of a menu, a submenu's in its place.
+void collectIds(const platform::desktop::Menu& menu, std::vector<unsigned>& ids) {
+    for (std::size_t i = 0; i < menu.count(); ++i) {
+        const platform::desktop::MenuItem& item = menu.at(i);
+        if (item.submenu) {
+            collectIds(*item.submenu, ids);
+        } else if (!item.isSeparator()) {
+            ids.push_back(item.id);
+        }
+    }
+}
+
+/// The command ids of the window's menus, by menu.
+std::vector<std::vector<unsigned>> menuModel(MainFrame& frame) {
+    std::vector<std::vector<unsigned>> model;
+    for (const auto& [title, menu] : frame.mainMenus()) {
+        std::vector<unsigned> ids;
+        collectIds(*menu, ids);
+        model.push_back(std::move(ids));
+    }
+    return model;
+}
+
 bool contains(const std::vector<std::vector<unsigned>>& model, unsigned id) {
     for (const auto& menu : model) {
         if (std::find(menu.begin(), menu.end(), id) != menu.end()) {
@@ -127,7 +151,7 @@ bool contains(const std::vector<std::vector<unsigned>>& model, unsigned id) {
 } // namespace
 
 TEST_F(MainFrameCommandsTest, MenuModelLeavesOutTheHiddenCommands) {
-    const auto model = frame->menuModel();
+    const auto model = menuModel(*frame);
     ASSERT_EQ(model.size(), 5u);
     for (unsigned hidden : {32839u, 32772u, 32912u, 32783u, 32935u, 32936u, 32807u, 32808u, 32795u}) {
         EXPECT_FALSE(contains(model, hidden)) << hidden;

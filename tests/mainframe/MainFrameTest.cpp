@@ -11,11 +11,11 @@
 #include <map>
 #include <thread>
 
+#include "ClosedDialogs.h"
 #include "appbase/LoginInfo.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileManager.h"
-#include "mainframe/MainDialogs.h"
 #include "mainframe/MainFrame.h"
 #include "mainframe/RequestOption.h"
 #include "net/QIDOQueryCondition.h"
@@ -140,18 +140,8 @@ public:
 };
 
 /// Dialogs of which one modal dialog may be open; an outside request ends it.
-class OpenDialogs : public MainDialogs {
+class OpenDialogs : public kytest::ClosedDialogs {
 public:
-    bool detailSearch(SearchDocument&) override { return false; }
-    bool chooseSearchSources(int, int, SearchSourceChoice&) override { return false; }
-    bool autoReSearch(bool&, int&) override { return false; }
-    bool exportChoices(std::string&, int&, int&) override { return false; }
-    void fileTypes() override {}
-    bool userSettings(bool&) override { return false; }
-    bool manageUsers(bool) override { return false; }
-    bool changePassword() override { return false; }
-    void showOperationLog() override {}
-    int messageBox(const std::string&, unsigned, const platform::gfx::RECT&) override { return 2; }
     bool endOpenDialog() override {
         const bool wasOpen = open;
         ended += wasOpen ? 1 : 0;

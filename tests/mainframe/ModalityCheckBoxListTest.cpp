@@ -6,11 +6,19 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "mainframe/SearchKeys.h"
 #include "support/UiTestApp.h"
 
 namespace {
 
 const bool registered = kytest::registerUiEnvironment();
+
+/// The modality codes of the checked boxes as a search sends them, joined by "\\".
+std::string checkedCodes(const ModalityCheckBoxList& list) {
+    SearchKeys keys;
+    keys.modalities = list.getCheckedEntries();
+    return keys.modalityCodes("\\");
+}
 
 std::vector<std::string> labels(const ModalityCheckBoxList& list) {
     std::vector<std::string> result;
@@ -47,10 +55,10 @@ TEST(ModalityCheckBoxListTest, TextsAndConditionsOfTheCheckedBoxes) {
     list.createCheckBoxes(nullptr, {0, 0, 400, 40},
                           std::string("CT/MR/[CR,DX]/Chest|CR-CHEST,DX-CHEST/O'X|O'X-B'P"));
     EXPECT_EQ(list.getCheckedModalities(), "CR");
-    EXPECT_EQ(list.getCheckedModalityCodes(), "CR\\DX");
+    EXPECT_EQ(checkedCodes(list), "CR\\DX");
     EXPECT_TRUE(list.setCheckedModalities("CT||Chest"));
     EXPECT_EQ(list.getCheckedModalities(), "CT|CR|Chest");
-    EXPECT_EQ(list.getCheckedModalityCodes(), "CT\\CR\\DX\\CR\\DX");
+    EXPECT_EQ(checkedCodes(list), "CT\\CR\\DX\\CR\\DX");
     EXPECT_EQ(
         list.makeServerCondition(false),
         "StudyInfo.Modality='CT' OR StudyInfo.Modality='CR' OR StudyInfo.Modality='DX' OR "
@@ -73,7 +81,7 @@ TEST(ModalityCheckBoxListTest, TextsAndConditionsOfTheCheckedBoxes) {
     ModalityCheckBoxList none;
     none.createCheckBoxes(nullptr, {0, 0, 400, 40}, static_cast<const IniFile*>(nullptr));
     EXPECT_FALSE(none.setCheckedModalities("CT"));
-    EXPECT_EQ(none.getCheckedModalityCodes(), "");
+    EXPECT_EQ(checkedCodes(none), "");
 }
 
 TEST(ModalityCheckBoxListTest, PlacesRowsAndHidesWhatDoesNotFit) {

@@ -159,13 +159,13 @@ TEST(SearchBarSearch, QidoConditionFollowsTheDateKind) {
     bar->fields.texts[SearchBar::kDateTo] = "2024/1/2";
     bar->fields.texts[SearchBar::kPatientName] = "山田 太郎";
     QIDOQueryCondition condition;
-    bar->makeQidoCondition(condition);
+    bar->makeRequest().writeQido(condition);
     EXPECT_EQ(condition.studyDateFrom.status, ConditionDate::Valid);
     EXPECT_EQ(condition.studyDateTo.status, ConditionDate::Null) << "seven characters";
     EXPECT_EQ(condition.patientName, "山田 太郎");
     QIDOQueryCondition updateKind;
     bar->setDateKind("UPDATE_DATE");
-    bar->makeQidoCondition(updateKind);
+    bar->makeRequest().writeQido(updateKind);
     EXPECT_EQ(updateKind.studyDateFrom.status, ConditionDate::Null);
     bar->setDateKind("update_date");
     EXPECT_EQ(bar->getDateKind(), 0);

@@ -94,13 +94,10 @@ TEST(SearchBarWidget, BuiltFromEitherTemplate) {
             EXPECT_TRUE(form.control(2029)->isEnabled());
             QueryCondition condition;
             QTest::keyClicks(form.control(2028), "113000");
-            shown.bar.makeDicomCondition(condition);
+            shown.bar.makeRequest().writeDicom(condition);
             EXPECT_TRUE(condition.useConceptCode);
             EXPECT_EQ(condition.conceptCodeValue, "113000");
         }
-        EXPECT_TRUE(shown.bar.showItem(2033, true));
-        EXPECT_FALSE(form.control(2033)->isHidden());
-        EXPECT_FALSE(shown.bar.showItem(4242, true));
         shown.bar.setPatientId("P9");
         EXPECT_EQ(child<QLineEdit>(shown.bar, 2009)->text().toStdString(), "P9");
         // Clicks reach the command target with the control id.

@@ -270,6 +270,46 @@ TEST(StudyReadJudge, SettingTheCurrentStateChangesNothing) {
     EXPECT_EQ(study.getValue(StudyColumn::ReadDescription), "");
 }
 
+// The entry column of texts read by position: plain digits shown as they are, other fields as
+// the numbers they begin with, in the display form of the moment.
+TEST(StudyEntryDate, ShowsTheFieldsItRead) {
+    struct Case {
+        const char* text;
+        int dateKind;
+        bool twelveHour;
+        bool valid;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"2020-02-29 23:59:59", 0, false, true, "2020/02/29 23:59:59"},
+        {"2019-02-29 10:00:00", 0, false, false, ""},
+        {"1900-02-29 10:00:00", 0, false, false, ""},
+        {"2021-12-31 24:00:00", 0, false, false, ""},
+        {"0100-01-01 00:00:00", 0, false, true, "0100/01/01 00:00:00"},
+        {"0099-12-31 00:00:00", 0, false, false, ""},
+        {"2021-1x-05 10:00:00", 0, false, true, "2021/01/05 10:00:00"},
+        {"2021-12-31 23:59:5x and more", 0, false, true, "2021/12/31 23:59:05"},
+        {"2021-12-31 23:59:59", 1, false, true, "2021.12.31 23:59:59"},
+        {"2021-12-31 23:59:59", 2, true, true,
+         "2021\xE5\xB9\xB4"
+         "12\xE6\x9C\x88"
+         "31\xE6\x97\xA5 11:59:59PM"},
+        {"2021-01-05 09:08:07", 3, true, true, "Jan. 05 2021 09:08:07AM"},
+    };
+    for (const Case& c : cases) {
+        util::setDateFormat(c.dateKind);
+        util::setAmPm(c.twelveHour);
+        StudyInfo study(kSourceImageServer);
+        study.setValue(StudyColumn::Entry, "before");
+        study.setEntryDate(c.text);
+        std::chrono::sys_seconds when{};
+        EXPECT_EQ(study.getEntryDateTime(when), c.valid) << c.text;
+        EXPECT_EQ(study.getValue(StudyColumn::Entry), c.shown) << c.text;
+    }
+    util::setDateFormat(0);
+    util::setAmPm(false);
+}
+
 TEST(StudyEntryDate, AnEmptyTextIsNowAndAnImpossibleOneIsInvalid) {
     StudyInfo study(kSourceImageServer);
     study.setEntryDate("");

@@ -211,6 +211,35 @@ TEST(RecordStream, FieldTextsComeFromTheServerCodePage) {
     EXPECT_EQ(RecordingHandler().getServerCodePage(), ZubRequester(nullptr).getServerCodePage());
 }
 
+// Converted texts share one room that only grows: a shorter text after a longer one is the
+// shorter text alone, as a view and as a text of its own.
+TEST(RecordStream, AShorterConvertedTextAfterALongerOneIsItselfAlone) {
+    const std::string longer = "\x83\x65\x83\x58\x83\x67\x83\x65\x83\x58\x83\x67"; // テストテスト
+    const std::string shorter = "\x83\x65";                                        // テ
+    const std::string mixed = std::string("a") + "\x83\x58" + "bc";                // aスbc
+    std::string bytes;
+    for (const std::string* field : {&longer, &shorter, &mixed, &shorter})
+        bytes += "\x05" + std::string(1, static_cast<char>(field->size())) + *field;
+    bytes += "\x02";
+    MemZubStream stream;
+    stream.attach(bytes.data(), bytes.size());
+    RecordingHandler handler;
+    handler.setServerCodePage("CP932");
+    handler.parse(stream);
+    EXPECT_EQ(handler.events, "field(テストテスト) field(テ) field(aスbc) field(テ) end");
+
+    std::string room;
+    EXPECT_EQ(handler.textFromCodePage(longer, room), "テストテスト");
+    EXPECT_EQ(handler.textFromCodePage(shorter, room), "テ");
+    EXPECT_EQ(handler.textFromCodePage("plain", room), "plain");
+    EXPECT_EQ(handler.textFromCodePage(mixed, room), "aスbc");
+    // Another code page converts the next text from that one.
+    handler.setServerCodePage("UTF-8");
+    EXPECT_EQ(handler.textFromCodePage("\xE3\x83\x86", room), "テ");
+    handler.setServerCodePage("CP932");
+    EXPECT_EQ(handler.textFromCodePage(shorter, room), "テ");
+}
+
 TEST(ExecSQLHandler, KeepsTheErrorTextAndReadsNothingElse) {
     const std::string ok = "\x01\x00\x02";
     MemZubStream okStream;

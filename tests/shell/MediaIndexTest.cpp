@@ -451,7 +451,7 @@ TEST(MediaIndexFileIds, ResolveUnderTheMediaFolderOnly) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fileId);
         const std::string expected = *c.found == '\0' ? std::string() : dir.file(c.found);
-        EXPECT_EQ(DicomDirReader::resolveFileId(dir.file(c.folder), c.fileId), expected);
+        EXPECT_EQ(MediaFileFinder(dir.file(c.folder)).find(c.fileId), expected);
         MediaFileFinder& shared = finders.try_emplace(c.folder, dir.file(c.folder)).first->second;
         EXPECT_EQ(shared.find(c.fileId), expected);
     }

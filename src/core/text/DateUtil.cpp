@@ -70,21 +70,28 @@ std::string compactTime(int hour, int minute, int second) {
     return buffer;
 }
 
-// "%03lld" and the unit letter, as printf would write them; each study derives two ages.
-std::string ageText(long long count, char unit) {
-    if (count < 0) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%03lld%c", count, unit);
-        return buffer;
+// "%03lld" and the unit letter, as printf would write them, into out (room for AgeText::bytes);
+// each study derives two ages.
+std::size_t writeAgeText(long long count, char unit, char* out) {
+    if (count < 0)
+        return static_cast<std::size_t>(std::snprintf(out, sizeof(AgeText::bytes), "%03lld%c", count, unit));
+    constexpr long long kThreeDigits = 1000;
+    if (count < kThreeDigits) { // nearly every age: three digits and the unit
+        const auto value = static_cast<int>(count);
+        out[0] = static_cast<char>('0' + value / 100);
+        out[1] = static_cast<char>('0' + value / 10 % 10);
+        out[2] = static_cast<char>('0' + value % 10);
+        out[3] = unit;
+        return 4;
     }
-    char text[32] = {'0', '0', '0'};
-    char digits[24] = {};
+    char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
     const std::size_t length = static_cast<std::size_t>(end - digits);
     const std::size_t padding = length < 3 ? 3 - length : 0;
-    std::memcpy(text + padding, digits, length);
-    text[padding + length] = unit;
-    return std::string(text, padding + length + 1);
+    std::memset(out, '0', padding);
+    std::memcpy(out + padding, digits, length);
+    out[padding + length] = unit;
+    return padding + length + 1;
 }
 
 bool endsWithAmPm(std::string_view text) {
@@ -347,12 +354,12 @@ std::string parseNumericDateTime(std::string_view text) {
     return n >= 2 ? parseDisplayTime(text) : std::string(text);
 }
 
-// The age at the later date in the units allowed, of two real dates; empty unless the later date
-// is after the birth.
-std::string ageBetween(const DateParts& later, const DateParts& birth, bool year, bool month, bool week,
-                       bool day) {
+// The age at the later date in the units allowed, of two real dates, written into out; nothing
+// unless the later date is after the birth.
+std::size_t writeAgeBetween(const DateParts& later, const DateParts& birth, bool year, bool month, bool week,
+                            bool day, char* out) {
     if (!isBefore(birth, later))
-        return std::string();
+        return 0;
     const int yearsApart = later.year - birth.year;
     const bool dayNotReached = birth.day > later.day;
 
@@ -360,14 +367,20 @@ std::string ageBetween(const DateParts& later, const DateParts& birth, bool year
     if (birth.month > later.month || (birth.month == later.month && dayNotReached))
         --years;
     if (year && (years > 0 || (!month && !week && !day)))
-        return ageText(years, 'Y');
+        return writeAgeText(years, 'Y', out);
     const int months = yearsApart * 12 + later.month - birth.month - (dayNotReached ? 1 : 0);
     if (month && (months > 0 || (!week && !day)))
-        return ageText(months, 'M');
+        return writeAgeText(months, 'M', out);
     const long long days = (toSysDays(later) - toSysDays(birth)).count();
     if (week && (days >= 7 || !day))
-        return ageText(days / 7, 'W');
-    return day ? ageText(days, 'D') : std::string();
+        return writeAgeText(days / 7, 'W', out);
+    return day ? writeAgeText(days, 'D', out) : 0;
+}
+
+std::string ageBetween(const DateParts& later, const DateParts& birth, bool year, bool month, bool week,
+                       bool day) {
+    char text[sizeof(AgeText::bytes)];
+    return std::string(text, writeAgeBetween(later, birth, year, month, week, day, text));
 }
 
 } // namespace
@@ -613,12 +626,19 @@ std::string calcAge(std::string_view laterDate, std::string_view birthDate) {
 }
 
 std::string calcAge(const DateParts& later, const DateParts& birth) {
+    AgeText age;
+    return std::string(showAge(later, birth, age));
+}
+
+std::string_view showAge(const DateParts& later, const DateParts& birth, AgeText& out) {
     // Dates made by the caller are checked here; readDateParts gives only real ones.
     if (!isRealDate(later) || !isRealDate(birth))
-        return std::string();
-    return ageBetween(later, birth, g_ageYear.load(std::memory_order_relaxed),
-                      g_ageMonth.load(std::memory_order_relaxed), g_ageWeek.load(std::memory_order_relaxed),
-                      g_ageDay.load(std::memory_order_relaxed));
+        return std::string_view();
+    return std::string_view(out.bytes,
+                            writeAgeBetween(later, birth, g_ageYear.load(std::memory_order_relaxed),
+                                            g_ageMonth.load(std::memory_order_relaxed),
+                                            g_ageWeek.load(std::memory_order_relaxed),
+                                            g_ageDay.load(std::memory_order_relaxed), out.bytes));
 }
 
 std::string calcAgeWith(std::string_view laterDate, std::string_view birthDate, bool year, bool month,

@@ -80,6 +80,12 @@ struct DateParts {
 bool readDateParts(std::string_view text, DateParts& date);
 /// calcAge of two dates already read (a study shows two ages of one birth date).
 std::string calcAge(const DateParts& later, const DateParts& birth);
+/// An age as shown, for callers that show many: "%03lld" and the unit letter.
+struct AgeText {
+    char bytes[32];
+};
+/// calcAge(later, birth) as a view into out (valid while out is neither reused nor gone).
+std::string_view showAge(const DateParts& later, const DateParts& birth, AgeText& out);
 
 /// The DICOM age string ("%03dY", "M", "W" or "D") of a birth date at a later date, in the
 /// units allowed by the stored settings; empty when a date is not a real one or the later date

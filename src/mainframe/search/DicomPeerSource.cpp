@@ -2,37 +2,16 @@
 
 #include "dicom/SFDicomFile.h"
 #include "mainframe/KyClientDoc.h"
-#include "mainframe/search/SearchRequest.h"
 #include "mainframe/search/SearchRun.h"
 #include "net/DicomNetSettings.h"
-#include "net/QueryCondition.h"
 #include "net/SCPInfoList.h"
 #include "records/study/StudyInfoList.h"
 #include "shell/KyClientApp.h"
 
-DicomPeerSource::DicomPeerSource() = default;
-DicomPeerSource::~DicomPeerSource() = default;
-
-void DicomPeerSource::setQuery(const QueryCondition& condition) {
-    m_condition = std::make_unique<QueryCondition>(condition);
-}
-
-bool DicomPeerSource::prepare(const SearchRequest& request, const SearchDocument& /*document*/) {
-    if (!request.sources.dicomPeers)
-        return false;
-    QueryCondition condition;
-    request.writeDicom(condition);
-    setQuery(condition);
-    return true;
-}
-
-void DicomPeerSource::clearQuery() {
-    m_condition.reset();
-}
-
 SourceOutcome DicomPeerSource::search(SearchRun& run) {
     const SCPInfoList* peers = run.app != nullptr ? run.app->getDicomServers() : nullptr;
-    if (!m_condition || peers == nullptr)
+    const QueryCondition* condition = query();
+    if (condition == nullptr || peers == nullptr)
         return SourceOutcome::Answered;
     LogWriter* log = run.app->getLogger();
     const IniFile* local = run.app->getIniFile(1);
@@ -44,7 +23,7 @@ SourceOutcome DicomPeerSource::search(SearchRun& run) {
             continue;
         SFDicomFile identifier(run.app->getTagDic());
         peer->setStudyReturnKeys(identifier);
-        m_condition->setIdentifier(identifier);
+        condition->setIdentifier(identifier);
         StudyInfoList found(true);
         answered = peer->findStudy(&found, &identifier, log, run.app->getTagDic(), own.aeTitle,
                                    own.maxPduLength, own.dumpPdu);

@@ -19,7 +19,7 @@ SourceOutcome LocalDatabaseSource::search(SearchRun& run) {
     if (local == nullptr || !run.doc.isLocalQuery())
         return SourceOutcome::Answered;
     StudyInfoList found(true);
-    if (!local->searchStudy(&found, m_where, false)) {
+    if (!local->searchStudy(&found, query(), false)) {
         run.sourceFailed(local->getDisplayName());
         return SourceOutcome::Failed;
     }

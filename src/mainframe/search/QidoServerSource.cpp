@@ -2,35 +2,14 @@
 
 #include "core/settings/IniFile.h"
 #include "mainframe/KyClientDoc.h"
-#include "mainframe/search/SearchRequest.h"
 #include "mainframe/search/SearchRun.h"
 #include "net/DicomWeb.h"
-#include "net/QIDOQueryCondition.h"
 #include "records/study/StudyInfoList.h"
 #include "shell/KyClientApp.h"
 
-QidoServerSource::QidoServerSource() = default;
-QidoServerSource::~QidoServerSource() = default;
-
-void QidoServerSource::setQuery(const QIDOQueryCondition& condition) {
-    m_condition = std::make_unique<QIDOQueryCondition>(condition);
-}
-
-bool QidoServerSource::prepare(const SearchRequest& request, const SearchDocument& /*document*/) {
-    if (!request.sources.qidoServers)
-        return false;
-    QIDOQueryCondition condition;
-    request.writeQido(condition);
-    setQuery(condition);
-    return true;
-}
-
-void QidoServerSource::clearQuery() {
-    m_condition.reset();
-}
-
 SourceOutcome QidoServerSource::search(SearchRun& run) {
-    if (!m_condition)
+    const QIDOQueryCondition* condition = query();
+    if (condition == nullptr)
         return SourceOutcome::Answered;
     const DicomWebList* servers = run.app != nullptr ? run.app->getQidoServers() : nullptr;
     bool answered = true;
@@ -43,7 +22,7 @@ SourceOutcome QidoServerSource::search(SearchRun& run) {
         for (const auto& server : *servers) {
             if (!run.doc.isQidoSearchTarget(server.get()))
                 continue;
-            if (!server->searchStudy(run.app->getRequester(), collected, *m_condition, run.app->getLogger(),
+            if (!server->searchStudy(run.app->getRequester(), collected, *condition, run.app->getLogger(),
                                      limit)) {
                 answered = false;
                 run.sourceFailed(server->getQidoLabel());

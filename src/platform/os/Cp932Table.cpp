@@ -129,9 +129,17 @@ std::string_view Cp932Table::pair(unsigned char lead, unsigned char trail) const
 }
 
 bool Cp932Table::decode(std::string_view bytes, std::string& out) const {
+    out.resize(roomFor(bytes.size()));
+    const std::size_t written = decodeInto(bytes, out.data());
+    if (written == kRefused)
+        return false;
+    out.resize(written);
+    return true;
+}
+
+std::size_t Cp932Table::decodeInto(std::string_view bytes, char* room) const {
     // Each byte gives at most three: a single byte one character, a pair one of three bytes.
-    out.resize(bytes.size() * 3);
-    char* next = out.data();
+    char* next = room;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     while (p < end) {
@@ -154,11 +162,11 @@ bool Cp932Table::decode(std::string_view bytes, std::string& out) const {
         if (entry->length == 0) {
             const unsigned row = m_rows[c];
             if (row == kNoRow || end - p < 2 || p[1] < kFirstTrail || p[1] > kLastTrail) {
-                return false;
+                return kRefused;
             }
             entry = &m_pairs[row * kTrails + (p[1] - kFirstTrail)];
             if (entry->length == 0) {
-                return false;
+                return kRefused;
             }
             step = 2;
         }
@@ -166,8 +174,7 @@ bool Cp932Table::decode(std::string_view bytes, std::string& out) const {
         next += entry->length;
         p += step;
     }
-    out.resize(static_cast<std::size_t>(next - out.data()));
-    return true;
+    return static_cast<std::size_t>(next - room);
 }
 
 } // namespace platform

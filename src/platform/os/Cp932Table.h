@@ -29,6 +29,11 @@ public:
 
     /// Bytes of code page 932 to UTF-8 (out replaced; incomplete when false).
     bool decode(std::string_view bytes, std::string& out) const;
+    /// The same into room of at least roomFor(bytes.size()) bytes: how many it wrote, or
+    /// kRefused (the room then holds part of the text).
+    std::size_t decodeInto(std::string_view bytes, char* room) const;
+    static constexpr std::size_t roomFor(std::size_t byteCount) { return byteCount * 3; }
+    static constexpr std::size_t kRefused = static_cast<std::size_t>(-1);
 
     /// The UTF-8 that decode gives for a byte of 0x80 or above read alone; empty where decode
     /// reads the byte as the lead of a pair or refuses it.

@@ -233,8 +233,11 @@ void ColumnStore::write(unsigned column, std::string_view text) {
 void ColumnStore::writeReplacing(unsigned column, std::string_view text, char from, char to) {
     write(column, text);
     if (char* entry = entryOf(column)) {
-        char* bytes = entry + sizeof(EntryHead);
-        std::replace(bytes, bytes + text.size(), from, to);
+        // Names hold few carets: found a word at a time rather than tested byte by byte.
+        char* const end = entry + sizeof(EntryHead) + text.size();
+        for (char* at = entry + sizeof(EntryHead);
+             (at = static_cast<char*>(std::memchr(at, from, static_cast<std::size_t>(end - at)))) != nullptr;)
+            *at++ = to;
     }
 }
 

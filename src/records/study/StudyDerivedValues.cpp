@@ -96,10 +96,12 @@ void StudyInfo::deriveAges() {
         setValue(StudyColumn::AgeToday, "");
         return;
     }
+    // Both ages are shown in buffers of their own, without a text made for each.
+    util::AgeText age;
     setValue(StudyColumn::Age, util::readDateParts(getValue(StudyColumn::StudyDateReceived), studyDate)
-                                   ? util::calcAge(studyDate, birth)
-                                   : std::string());
-    setValue(StudyColumn::AgeToday, util::calcAge(today(), birth));
+                                   ? util::showAge(studyDate, birth, age)
+                                   : std::string_view());
+    setValue(StudyColumn::AgeToday, util::showAge(today(), birth, age));
 }
 
 void StudyInfo::deriveBodyMeasures() {

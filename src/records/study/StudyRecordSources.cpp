@@ -1,7 +1,9 @@
 // Where a study came from, and the display columns every source derives from the raw ones.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -80,22 +82,77 @@ struct EntryFields {
     int year, month, day, hour, minute, second;
 };
 
+// The entry date's helpers below are kept out of line: this source compiles in one batch with
+// the study list's merge, and inlined here they used up the compiler's inlining room for the
+// batch, which then left the merge's column reads as calls (a slower merge).
+
+/// Where the digits of the fields of an entry date and time "YYYY-MM-DD hh:mm:ss" lie, and how
+/// many there are.
+constexpr std::size_t kEntryDigitAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+constexpr std::size_t kEntryDigits = std::size(kEntryDigitAt);
+
+/// Whether every field of the text (at least 19 characters) is plain digits; they are copied
+/// into digits as YYYYMMDDhhmmss.
+[[gnu::noinline]] bool entryDigits(std::string_view text, char (&digits)[kEntryDigits]) {
+    unsigned notDigit = 0;
+    for (std::size_t i = 0; i < kEntryDigits; ++i) {
+        const char c = text[kEntryDigitAt[i]];
+        notDigit |= static_cast<unsigned>(static_cast<unsigned char>(c - '0') > 9);
+        digits[i] = c;
+    }
+    return notDigit == 0;
+}
+
+int entryDigitsValue(const char* digits, std::size_t count) {
+    int value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        value = value * 10 + (digits[i] - '0');
+    return value;
+}
+
+/// The fields of plain digits YYYYMMDDhhmmss.
+[[gnu::noinline]] EntryFields entryFieldsOf(const char (&digits)[kEntryDigits]) {
+    return {entryDigitsValue(digits, 4),      entryDigitsValue(digits + 4, 2),
+            entryDigitsValue(digits + 6, 2),  entryDigitsValue(digits + 8, 2),
+            entryDigitsValue(digits + 10, 2), entryDigitsValue(digits + 12, 2)};
+}
+
+/// A field that is not plain digits, read as a leading number.
+[[gnu::noinline]] int entryLeadingField(std::string_view text, std::size_t at, std::size_t length) {
+    return static_cast<int>(util::readLeadingNumber<long long>(text.substr(at, length)));
+}
+
 /// Column 129 from a valid entry date and time, built without a format call: every study read
-/// carries one. The year of a valid date has at most four digits.
-void showEntry(StudyInfo& study, const EntryFields& at) {
-    char dateDigits[8];
-    char* end = putDigits(dateDigits, at.year, 4);
-    end = putDigits(end, at.month, 2);
-    putDigits(end, at.day, 2);
-    char timeDigits[6];
-    end = putDigits(timeDigits, at.hour, 2);
-    end = putDigits(end, at.minute, 2);
-    putDigits(end, at.second, 2);
+/// carries one. digits holds the fields as YYYYMMDDhhmmss when they were read from plain digits
+/// (they then are their own zero-padded form), else it is empty and they are put together from
+/// the numbers. The year of a valid date has at most four digits.
+void showEntry(StudyInfo& study, const EntryFields& at, std::string_view digits) {
+    constexpr std::size_t kDateDigits = 8;
+    constexpr std::size_t kTimeDigits = 6;
+    char made[kDateDigits + kTimeDigits];
+    if (digits.size() != sizeof made) {
+        char* end = putDigits(made, at.year, 4);
+        end = putDigits(end, at.month, 2);
+        end = putDigits(end, at.day, 2);
+        end = putDigits(end, at.hour, 2);
+        end = putDigits(end, at.minute, 2);
+        putDigits(end, at.second, 2);
+        digits = std::string_view(made, sizeof made);
+    }
     util::ShownText date;
     util::ShownText time;
-    study.setJoinedValue(columnIndex(StudyColumn::Entry),
-                         util::showDate(std::string_view(dateDigits, sizeof dateDigits), date), ' ',
-                         util::showTime(std::string_view(timeDigits, sizeof timeDigits), time));
+    const std::string_view shownDate = util::showDate(digits.substr(0, kDateDigits), date);
+    const std::string_view shownTime = util::showTime(digits.substr(kDateDigits), time);
+    // Joined here and written once: the column's text is none of the parts.
+    char joined[2 * sizeof(util::ShownText::bytes) + 1];
+    if (shownDate.size() + 1 + shownTime.size() > sizeof joined) {
+        study.setJoinedValue(columnIndex(StudyColumn::Entry), shownDate, ' ', shownTime);
+        return;
+    }
+    std::memcpy(joined, shownDate.data(), shownDate.size());
+    joined[shownDate.size()] = ' ';
+    std::memcpy(joined + shownDate.size() + 1, shownTime.data(), shownTime.size());
+    study.setValue(StudyColumn::Entry, std::string_view(joined, shownDate.size() + 1 + shownTime.size()));
 }
 
 } // namespace
@@ -181,24 +238,19 @@ void StudyInfo::setEntryDate(std::string_view text) {
     if (text.size() >= 19) {
         // Every study read carries an entry date: plain digits are read as they are, anything
         // else as a leading number. A valid date shows the fields it was read from.
-        const auto field = [text](std::size_t at, std::size_t length) {
-            const std::string_view digits = text.substr(at, length);
-            int value = 0;
-            for (const char c : digits) {
-                if (c < '0' || c > '9')
-                    return static_cast<int>(util::readLeadingNumber<long long>(digits));
-                value = value * 10 + (c - '0');
-            }
-            return value;
-        };
-        const EntryFields read{field(0, 4),  field(5, 2),  field(8, 2),
-                               field(11, 2), field(14, 2), field(17, 2)};
+        char digits[kEntryDigits];
+        const bool plain = entryDigits(text, digits);
+        const EntryFields read =
+            plain ? entryFieldsOf(digits)
+                  : EntryFields{entryLeadingField(text, 0, 4),  entryLeadingField(text, 5, 2),
+                                entryLeadingField(text, 8, 2),  entryLeadingField(text, 11, 2),
+                                entryLeadingField(text, 14, 2), entryLeadingField(text, 17, 2)};
         sys_seconds when{};
         const bool valid =
             toDateTime(read.year, read.month, read.day, read.hour, read.minute, read.second, when);
         setEntryDateTime(when, valid);
         if (valid)
-            showEntry(*this, read);
+            showEntry(*this, read, plain ? std::string_view(digits, kEntryDigits) : std::string_view());
         else
             setValue(StudyColumn::Entry, "");
         return;
@@ -212,7 +264,8 @@ void StudyInfo::setEntryDate(std::string_view text) {
     showEntry(*this,
               {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
                static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
-               static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())});
+               static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())},
+              std::string_view());
 }
 
 void StudyInfo::buildDerivedValues() {
