@@ -251,17 +251,26 @@ TEST_F(NamedObjectsTest, TheRuntimeFolderIsCheckedWhenFirstOpened) {
 
 TEST_F(NamedObjectsTest, ARemovedRuntimeFolderIsMadeAnew) {
     namespace fs = std::filesystem;
-    bool existed = true;
-    auto first = platform::NamedMutex::create("KYCLIENT_LMT", existed);
-    ASSERT_NE(first, nullptr);
-    first.reset();
-    fs::remove_all(runtime.path() + "ky");
-    auto again = platform::NamedMutex::create("KYCLIENT_LMT", existed);
-    ASSERT_NE(again, nullptr);
-    EXPECT_FALSE(existed);
-    EXPECT_TRUE(fs::exists(runtime.path() + "ky/mutex/KYCLIENT_LMT"));
-    EXPECT_EQ(kytest::fileMode(runtime.path() + "ky"), 0700u);
-    EXPECT_TRUE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    platform::ipc::WindowInfo info;
+    info.className = "Held_MainFrame";
+    for (const char* removed : {"ky", "ky/mutex", "ky/wm"}) {
+        SCOPED_TRACE(removed);
+        bool existed = true;
+        auto first = platform::NamedMutex::create("KYCLIENT_LMT", existed);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(platform::ipc::detail::Registry::add(info), 0u);
+        first.reset();
+        fs::remove_all(runtime.path() + removed);
+        auto again = platform::NamedMutex::create("KYCLIENT_LMT", existed);
+        ASSERT_NE(again, nullptr);
+        EXPECT_FALSE(existed);
+        EXPECT_TRUE(fs::exists(runtime.path() + "ky/mutex/KYCLIENT_LMT"));
+        EXPECT_EQ(kytest::fileMode(runtime.path() + "ky"), 0700u);
+        EXPECT_TRUE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+        const platform::ipc::WindowHandle window = platform::ipc::detail::Registry::add(info);
+        ASSERT_NE(window, 0u);
+        EXPECT_TRUE(fs::exists(runtime.path() + "ky/wm/win/" + std::to_string(window)));
+    }
 }
 
 } // namespace

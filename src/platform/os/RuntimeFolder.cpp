@@ -63,7 +63,7 @@ int openBelow(int parent, const std::string& name) {
     return ::openat(parent, name.c_str(), kFolderOpenFlags);
 }
 
-bool runtimeRootRemoved(int fd) {
+bool folderRemoved(int fd) {
     struct stat st {};
     return ::fstat(fd, &st) != 0 || st.st_nlink == 0;
 }
@@ -89,6 +89,10 @@ public:
             }
             key += name + "/";
             auto& held = m_held[key];
+            if (held && recheck && folderRemoved(held->fd())) {
+                held.reset(); // made anew below
+                forgetBelow(key);
+            }
             if (!held) {
                 const int fd = openBelow(current->fd(), name);
                 if (fd < 0) {
@@ -119,12 +123,20 @@ public:
     }
 
 private:
+    // Drops the folders held below key ("wm/" holds "wm/win/"): they are opened anew under the
+    // folder that replaces it. Called under m_lock.
+    void forgetBelow(const std::string& key) {
+        for (auto at = m_held.upper_bound(key); at != m_held.end() && at->first.rfind(key, 0) == 0;) {
+            at = m_held.erase(at);
+        }
+    }
+
     // Opens the runtime folder when the path changed, when none is held yet, or (recheck) when
-    // the held one was removed. Called under m_lock.
+    // the held one was removed; the folders below a removed one go with it. Called under m_lock.
     bool holdRoot(bool recheck) {
         const std::string path = runtimeFolderPath();
         const auto root = m_held.find("");
-        if (root != m_held.end() && m_path == path && !(recheck && runtimeRootRemoved(root->second->fd()))) {
+        if (root != m_held.end() && m_path == path && !(recheck && folderRemoved(root->second->fd()))) {
             return true;
         }
         m_held.clear();

@@ -29,7 +29,7 @@ private:
 /// The runtime folder ("" relative) or a folder below it ("mutex", "wm/win", ...), made 0700
 /// when missing. The runtime folder is opened without following a link and must belong to
 /// this user with no rights for others (it is made private when it is ours). Each folder is
-/// opened once per process and runtime path; with recheck, a held runtime folder that was
+/// opened once per process and runtime path; with recheck, a held folder on the way that was
 /// removed meanwhile is made and opened anew. Null when the runtime folder cannot be used
 /// (errno is then set).
 std::shared_ptr<const HeldDescriptor> heldRuntimeFolder(const std::string& relative, bool recheck = false);

@@ -107,6 +107,24 @@ std::optional<std::string> registryReadFile(const HeldDescriptor& folder, const 
     return text;
 }
 
+// Writes a temporary entry into the window folder, which is made anew once when it was removed
+// meanwhile; the folder written to, null on failure.
+std::shared_ptr<const HeldDescriptor> writeTempEntry(const std::string& temp, const std::string& text) {
+    for (const bool recheck : {false, true}) {
+        auto folder = heldRuntimeFolder(kWindowFolder, recheck);
+        if (!folder) {
+            return nullptr;
+        }
+        if (registryWriteFile(*folder, temp, text)) {
+            return folder;
+        }
+        if (errno != ENOENT) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 std::string tempName() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     static const pid_t self = ::getpid();
@@ -228,14 +246,11 @@ WindowHandle Registry::add(WindowInfo info) {
     info.pid = ::getpid();
     info.created = nowNs();
     const unsigned long long start = processStartTime(info.pid);
-    const auto folder = heldRuntimeFolder(kWindowFolder);
-    if (!folder) {
-        return 0;
-    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         info.handle = pick(random);
         const std::string temp = tempName();
-        if (!registryWriteFile(*folder, temp, format(info, start))) {
+        const auto folder = writeTempEntry(temp, format(info, start));
+        if (!folder) {
             return 0;
         }
         // link() fails when the name is taken, so a handle is never given out twice.
@@ -254,9 +269,9 @@ WindowHandle Registry::add(WindowInfo info) {
 }
 
 bool Registry::update(const WindowInfo& info) {
-    const auto folder = heldRuntimeFolder(kWindowFolder);
     const std::string temp = tempName();
-    if (!folder || !registryWriteFile(*folder, temp, format(info, processStartTime(info.pid)))) {
+    const auto folder = writeTempEntry(temp, format(info, processStartTime(info.pid)));
+    if (!folder) {
         return false;
     }
     if (::renameat(folder->fd(), temp.c_str(), folder->fd(), std::to_string(info.handle).c_str()) != 0) {
