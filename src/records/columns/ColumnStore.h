@@ -50,12 +50,16 @@ public:
             any |= table[i];
         return any == kEmpty;
     }
-    /// Asks for the column's text ahead of a read; its place is read now.
     /// Asks for the column's place in the table, the step before prefetch can find the text.
     void prefetchPlace(unsigned column) const { __builtin_prefetch(positions() + column); }
+    /// Asks for the column's text ahead of a read; its place is read now. A text of a few dozen
+    /// bytes (a UID) often runs on into the next cache line: that one is asked for too.
     void prefetch(unsigned column) const {
-        if (const std::uint32_t position = positions()[column]; position != kEmpty)
-            __builtin_prefetch(entryAt(position));
+        if (const std::uint32_t position = positions()[column]; position != kEmpty) {
+            const char* entry = entryAt(position);
+            __builtin_prefetch(entry);
+            __builtin_prefetch(entry + kPrefetchBytes - 1);
+        }
     }
     /// Sets the column to the bytes; an empty text empties it. Only for a store held alone.
     void write(unsigned column, std::string_view text);
@@ -81,6 +85,8 @@ private:
     static constexpr unsigned kMaxBlocks = 16;
     /// Entries start at multiples of this, so that their lengths can be read as words.
     static constexpr std::size_t kAlign = alignof(std::uint32_t);
+    /// The bytes from an entry's start that prefetch asks for.
+    static constexpr std::size_t kPrefetchBytes = 64;
 
     struct EntryHead {
         std::uint32_t room;   ///< bytes the text may take, not counting its zero byte

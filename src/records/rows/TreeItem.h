@@ -94,6 +94,8 @@ public:
         if (m_store != nullptr)
             m_store->prefetch(static_cast<unsigned>(column));
     }
+    /// Asks for the head of the row's store, which a copy of the row writes (it shares it).
+    void prefetchStore() const { __builtin_prefetch(m_store); }
 
     TreeItem* getParent() const { return m_parent; }
     void setParent(TreeItem* parent) { m_parent = parent; }

@@ -135,6 +135,26 @@ public:
     /// that UID or column 12 is set again.
     std::string_view getEffectiveServerStudyUID() const;
     void setServerStudyUID(const std::string& uid) { m_serverStudyUid = uid; }
+    /// Asks for the parts of the record a merge reads first, its store and its kind, ahead of
+    /// the reads.
+    void prefetchMergeKeys() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_sourceKind);
+    }
+    /// The step before prefetchServerStudyUID: asks for where the server-side UID is kept.
+    void prefetchServerStudyUIDPlace() const { __builtin_prefetch(&m_serverStudyUid); }
+    /// Asks for the text of the server-side UID ahead of a read.
+    void prefetchServerStudyUID() const { __builtin_prefetch(m_serverStudyUid.data()); }
+    /// Asks for all a copy without series reads of the record (see copyFrom) ahead of it.
+    void prefetchForCopy() const {
+        constexpr std::size_t kCacheLine = 64;
+        const char* bytes = reinterpret_cast<const char*>(this);
+        for (std::size_t at = 0; at < sizeof(StudyInfo); at += kCacheLine)
+            __builtin_prefetch(bytes + at);
+        __builtin_prefetch(bytes + sizeof(StudyInfo) - 1);
+        prefetchStore();
+        prefetchServerStudyUID();
+    }
 
     /// Reads the study's scenes from its server into a new list and marks column 130 (one mark
     /// for scenes, a stronger one for a published scene); false when none could be read.

@@ -45,8 +45,10 @@ public:
     StudyInfo* addStudy(const StudyInfo& study);
     /// addStudy of every record of the other list in order. The UID index it searches is kept
     /// for the next merge into this list and brought up to date with the entries added since,
-    /// as long as the entries it holds are still the list's first ones, in their order; an
-    /// entry's column 12 or server-side UID must not change while the list is being merged into.
+    /// as long as the entries it holds are still the list's first ones, in their order. It
+    /// keeps copies of the entries' column 12 and server-side UIDs: an entry's UIDs and kind must
+    /// not change while the list is being merged into (taking the list's entries out, reordering
+    /// or emptying it drops the index).
     StudyInfoList& merge(const StudyInfoList& other);
     /// merge, then the other list emptied: when both lists own their records, a record that
     /// becomes an entry moves over instead of being copied (the search merges whole answers).

@@ -1,0 +1,370 @@
+#pragma once
+
+// The UID index of a study list's merges (StudyInfoList::UidIndex): included by
+// StudyInfoList.cpp alone.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
+
+/// The hashes of a record's keys: column 12, and for a local registration its server-side UID.
+struct StudyInfoList::UidHashes {
+    std::uint32_t uid = 0;
+    std::uint32_t serverUid = 0;
+};
+
+/// The first entry of each kind class (image server, local registration, any other) by column
+/// 12, and the first local registration by its server-side UID, so that a record finds its first
+/// matching entry without walking the list. Positions are added in list order, so the first one
+/// a key gets stays its first; the kinds a record looks for are unions of these classes.
+///
+/// An open table of small slots (a hash and where its key is kept) over the keys, each a copy of
+/// its text behind the first positions of the classes, one after another in the order they came:
+/// a lookup reads its slot and, when the hash is the same, that one key, instead of the entry's
+/// record, its store and its text. The list keeps its index for the next merge, with the entries
+/// it holds, so that it can tell whether they are still the list's first ones.
+class StudyInfoList::UidIndex {
+public:
+    using Hashes = UidHashes;
+
+    /// The kind classes under column 12, and the registrations under their server-side UID.
+    enum Key { kImageServer, kRegistered, kOther, kByServerUid, kKeys };
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    /// What inBatches calls after a batch unless told otherwise: nothing.
+    struct NoBatchEnd {
+        void operator()() const {}
+    };
+
+    /// The first entry a record matches, and the class it was kept under, which tells its kind.
+    struct Found {
+        std::uint32_t position = kNone;
+        Key key = kKeys;
+        explicit operator bool() const { return position != kNone; }
+        /// Whether the entry takes links from a record of the kind (see takeLinks): a
+        /// registration matched by a server record, or a server entry by a registration. The
+        /// entries of other pairs need not be read at all.
+        bool takesLinksFrom(int addedKind) const {
+            const bool registered = key == kRegistered || key == kByServerUid;
+            return (registered && addedKind == kSourceImageServer) ||
+                   (key == kImageServer && addedKind == kSourceRegistered);
+        }
+    };
+
+    /// The index of the list, with room for the entries of more records to come.
+    UidIndex(const StudyInfoList& list, std::size_t more) : m_list(list) { catchUp(more); }
+    ~UidIndex() {
+        giveSpare(std::move(m_slots));
+        if (m_keys.capacity > spareKeys().capacity &&
+            m_keys.capacity * sizeof(std::uint32_t) <= kMaxSpareBytes)
+            spareKeys() = std::exchange(m_keys, Words());
+    }
+    UidIndex(const UidIndex&) = delete;
+    UidIndex& operator=(const UidIndex&) = delete;
+
+    /// Whether the entries indexed are still the list's first ones, in their order.
+    bool holdsFirstEntries() const {
+        return m_entries.size() <= m_list.size() &&
+               std::equal(m_entries.begin(), m_entries.end(), m_list.begin());
+    }
+
+    /// Indexes the entries appended since the last one indexed, with room for more to come.
+    void catchUp(std::size_t more) {
+        reserve(m_list.size() + more);
+        reserveKeys(m_list.size() - m_entries.size() + more);
+        m_entries.reserve(m_list.size() + more);
+        inBatches(m_list, m_entries.size(),
+                  [this](std::size_t position, const StudyInfo& entry, const Hashes& hashes) {
+                      add(position, entry, hashes);
+                  });
+    }
+
+    /// Calls each(position, record, hashes) for the records from the first in order, their keys
+    /// hashed a batch ahead and what their lookups read asked for before: the reads of many
+    /// records then overlap instead of waiting one after another. Each batch steps one stage
+    /// on: the records are asked for, then where their stores keep the UID (and a registration's
+    /// server-side UID), then the UID, then they are hashed and their slots asked for, then the
+    /// keys their slots name, and then they are looked up.
+    /// batchDone() is called after each batch.
+    template <typename Each, typename Done = NoBatchEnd>
+    void inBatches(const StudyInfoList& records, std::size_t first, Each each, Done batchDone = {}) {
+        constexpr std::size_t kBatch = 16;
+        constexpr long kStages = 4;
+        Hashes hashes[2][kBatch];
+        const std::size_t size = records.size();
+        if (first >= size)
+            return;
+        const long batches = static_cast<long>((size - first + kBatch - 1) / kBatch);
+        // The records of batch b, as positions [begin, end); empty outside the list.
+        const auto batch = [first, size, batches](long b) {
+            if (b < 0 || b >= batches)
+                return std::pair(size, size);
+            const std::size_t begin = first + static_cast<std::size_t>(b) * kBatch;
+            return std::pair(begin, std::min(size, begin + kBatch));
+        };
+        for (long b = -kStages; b < batches; ++b) {
+            for (auto [i, end] = batch(b + 4); i < end; ++i)
+                records[i]->prefetchMergeKeys();
+            for (auto [i, end] = batch(b + 3); i < end; ++i) {
+                records[i]->prefetchColumnPlace(columnIndex(StudyColumn::StudyIuid));
+                if (records[i]->getSourceKind() == kSourceRegistered)
+                    records[i]->prefetchServerStudyUIDPlace();
+            }
+            for (auto [i, end] = batch(b + 2); i < end; ++i) {
+                records[i]->prefetchColumn(columnIndex(StudyColumn::StudyIuid));
+                if (records[i]->getSourceKind() == kSourceRegistered)
+                    records[i]->prefetchServerStudyUID();
+            }
+            for (auto [i, end] = batch(b + 1); i < end; ++i)
+                hashes[(b + 1) & 1][(i - first) % kBatch] = hashesOf(*records[i]);
+            Hashes* const current = hashes[b & 1];
+            auto [begin, end] = batch(b);
+            for (std::size_t i = begin; i < end; ++i)
+                prefetchKeys(current[(i - first) % kBatch]);
+            for (std::size_t i = begin; i < end; ++i)
+                each(i, *records[i], current[(i - first) % kBatch]);
+            if (begin < end)
+                batchDone();
+        }
+    }
+
+    /// The record's hashes, with the slots they start at asked for.
+    Hashes hashesOf(const StudyInfo& study) const {
+        Hashes hashes{hashOf(study.getValue(StudyColumn::StudyIuid)), 0};
+        prefetchSlot(hashes.uid);
+        if (study.getSourceKind() == kSourceRegistered) {
+            hashes.serverUid = hashOf(study.getEffectiveServerStudyUID());
+            prefetchSlot(hashes.serverUid);
+        }
+        return hashes;
+    }
+
+    /// Adds the entry at the position, the one after the last indexed, whose keys have the hashes.
+    void add(std::size_t position, const StudyInfo& entry, const Hashes& hashes) {
+        addKeys(position, entry, hashes);
+        noteEntry(entry);
+    }
+    /// The keys of add, for an entry the list will hold at the position: the record it is to
+    /// be a copy of has the same ones. noteEntry follows once the entry is there, before
+    /// another entry's keys are added (by position order) or the index is caught up.
+    void addKeys(std::size_t position, const StudyInfo& entry, const Hashes& hashes) {
+        const int kind = entry.getSourceKind();
+        const auto at = static_cast<std::uint32_t>(position);
+        keep(entry.getValue(StudyColumn::StudyIuid), hashes.uid, classOf(kind), at);
+        if (kind == kSourceRegistered)
+            keep(entry.getEffectiveServerStudyUID(), hashes.serverUid, kByServerUid, at);
+    }
+
+    /// The entry added last, now in the list.
+    void noteEntry(const StudyInfo& entry) { m_entries.push_back(&entry); }
+
+    /// The first entry matching the record, as a walk from the front finds it.
+    Found find(const StudyInfo& added, const Hashes& hashes) const {
+        const ColumnText uid = added.getValue(StudyColumn::StudyIuid);
+        switch (added.getSourceKind()) {
+        case kSourceImageServer:
+            return firstOf(uid, hashes.uid, {kImageServer, kOther, kByServerUid});
+        case kSourceRegistered:
+            return std::min(firstOf(added.getEffectiveServerStudyUID(), hashes.serverUid, {kImageServer}),
+                            firstOf(uid, hashes.uid, {kRegistered, kOther}),
+                            [](const Found& a, const Found& b) { return a.position < b.position; });
+        default:
+            return firstOf(uid, hashes.uid, {kImageServer, kRegistered, kOther});
+        }
+    }
+
+private:
+    /// A slot's hash has this bit set; zero marks a free slot.
+    static constexpr std::uint32_t kUsed = std::uint32_t{1} << 31;
+    /// A spare table larger than this many bytes goes back to the heap.
+    static constexpr std::size_t kMaxSpareBytes = std::size_t{8} << 20;
+    /// A spare table up to this many times the size asked for is used at its own size.
+    static constexpr std::size_t kSpareGrowth = 4;
+    /// Words a key takes before its text: the first position of each class and the length.
+    static constexpr std::size_t kKeyHead = kKeys + 1;
+    /// Words of key an entry is expected to take, its head and a UID of usual length.
+    static constexpr std::size_t kKeyWordsPerEntry = kKeyHead + 10;
+
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t key = 0; ///< where the key starts in the keys, in words
+    };
+    using Slots = std::vector<Slot>;
+    /// Words of keys, with room for more that is left as it is until a key is written there.
+    struct Words {
+        std::unique_ptr<std::uint32_t[]> words;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+
+        std::uint32_t& operator[](std::size_t at) { return words[at]; }
+        const std::uint32_t& operator[](std::size_t at) const { return words[at]; }
+        /// Room for count more words, at least doubling the room when it grows.
+        void reserveMore(std::size_t count) {
+            if (size + count <= capacity)
+                return;
+            const std::size_t room = std::max(size + count, 2 * capacity);
+            auto grown = std::make_unique_for_overwrite<std::uint32_t[]>(room);
+            if (size != 0)
+                std::memcpy(grown.get(), words.get(), size * sizeof(std::uint32_t));
+            words = std::move(grown);
+            capacity = room;
+        }
+    };
+
+    /// The tables of this thread's last index, kept for the next one: a merge of large answers
+    /// would otherwise fault in fresh pages for its tables every time.
+    static Slots& spareSlots() {
+        thread_local Slots spare;
+        return spare;
+    }
+    static Words& spareKeys() {
+        thread_local Words spare;
+        return spare;
+    }
+    static Slots takeSpare() { return std::exchange(spareSlots(), Slots()); }
+    static void giveSpare(Slots slots) {
+        if (slots.capacity() > spareSlots().capacity() && slots.capacity() * sizeof(Slot) <= kMaxSpareBytes)
+            spareSlots() = std::move(slots);
+    }
+
+    static Key classOf(int kind) {
+        return kind == kSourceImageServer ? kImageServer : (kind == kSourceRegistered ? kRegistered : kOther);
+    }
+
+    /// Eight bytes at a time, each mixed in by a multiply and a shift.
+    static std::uint32_t hashOf(std::string_view text) {
+        std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
+        std::size_t i = 0;
+        const auto mix = [&hash](std::uint64_t word) {
+            hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+            hash ^= hash >> 31;
+        };
+        for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            mix(word);
+        }
+        // The last bytes one by one: a copy of a length known only now would be a call.
+        std::uint64_t tail = 0;
+        for (unsigned shift = 0; i < text.size(); ++i, shift += 8)
+            tail |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
+        mix(tail);
+        return static_cast<std::uint32_t>(hash >> 32) | kUsed;
+    }
+
+    std::size_t mask() const { return m_slots.size() - 1; }
+    void prefetchSlot(std::uint32_t hash) const { __builtin_prefetch(&m_slots[hash & mask()]); }
+    /// Asks for the keys the record's first slots name when their hashes are the record's.
+    void prefetchKeys(const Hashes& hashes) const {
+        for (const std::uint32_t hash : {hashes.uid, hashes.serverUid})
+            if (const Slot& slot = m_slots[hash & mask()]; hash != 0 && slot.hash == hash)
+                __builtin_prefetch(&m_keys[slot.key]);
+    }
+
+    std::uint32_t* firstsOf(std::uint32_t key) { return &m_keys[key]; }
+    const std::uint32_t* firstsOf(std::uint32_t key) const { return &m_keys[key]; }
+    std::string_view textOf(std::uint32_t key) const {
+        return {reinterpret_cast<const char*>(&m_keys[key] + kKeyHead), m_keys[key + kKeys]};
+    }
+
+    /// The slot of the text, or the free slot where it would go.
+    std::size_t slotFor(std::string_view text, std::uint32_t hash) const {
+        for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+            const Slot& slot = m_slots[at];
+            if (slot.hash == 0 || (slot.hash == hash && textOf(slot.key) == text))
+                return at;
+        }
+    }
+
+    /// A key of the text, naming no entry yet; where it starts.
+    std::uint32_t newKey(std::string_view text) {
+        const auto key = static_cast<std::uint32_t>(m_keys.size);
+        const std::size_t words = (text.size() + sizeof(std::uint32_t) - 1) / sizeof(std::uint32_t);
+        m_keys.reserveMore(kKeyHead + words);
+        std::uint32_t* head = &m_keys[key];
+        std::fill(head, head + kKeys, kNone);
+        head[kKeys] = static_cast<std::uint32_t>(text.size());
+        if (words != 0) {
+            head[kKeyHead + words - 1] = 0; // the bytes after the text
+            std::memcpy(head + kKeyHead, text.data(), text.size());
+        }
+        m_keys.size += kKeyHead + words;
+        return key;
+    }
+
+    void keep(std::string_view text, std::uint32_t hash, Key key, std::uint32_t position) {
+        Slot& slot = m_slots[slotFor(text, hash)];
+        if (slot.hash == 0) {
+            slot = {hash, newKey(text)};
+            firstsOf(slot.key)[key] = position;
+            if (++m_used * 2 > m_slots.size())
+                reserve(m_slots.size());
+            return;
+        }
+        std::uint32_t& first = firstsOf(slot.key)[key];
+        first = std::min(first, position);
+    }
+
+    Found firstOf(std::string_view text, std::uint32_t hash, std::initializer_list<Key> keys) const {
+        const Slot& slot = m_slots[slotFor(text, hash)];
+        Found found;
+        if (slot.hash == 0)
+            return found;
+        const std::uint32_t* firsts = firstsOf(slot.key);
+        for (const Key key : keys)
+            if (firsts[key] < found.position)
+                found = {firsts[key], key};
+        return found;
+    }
+
+    /// Room for the keys of entries (most have one) at no more than half the slots taken; the
+    /// slots taken are moved by their hashes alone. A spare table a little larger than asked
+    /// for is taken whole: the merges that come next into the same list would grow to it.
+    void reserve(std::size_t entries) {
+        std::size_t size = 16;
+        while (size < 2 * entries)
+            size *= 2;
+        if (size <= m_slots.size())
+            return;
+        if (const std::size_t spare = spareSlots().capacity(); spare > size && spare <= kSpareGrowth * size)
+            while (size * 2 <= spare)
+                size *= 2;
+        Slots old = std::exchange(m_slots, takeSpare());
+        m_slots.assign(size, Slot());
+        for (const Slot& slot : old) {
+            if (slot.hash == 0)
+                continue;
+            std::size_t at = slot.hash & mask();
+            while (m_slots[at].hash != 0)
+                at = (at + 1) & mask();
+            m_slots[at] = slot;
+        }
+        giveSpare(std::move(old));
+    }
+
+    /// Room for the keys of that many more entries, in the spare keys when they are free.
+    void reserveKeys(std::size_t entries) {
+        if (m_keys.capacity == 0) {
+            m_keys = std::exchange(spareKeys(), Words());
+            m_keys.size = 0;
+        }
+        m_keys.reserveMore(entries * kKeyWordsPerEntry);
+    }
+
+    const StudyInfoList& m_list;
+    /// The entries indexed, the list's first ones when it was last brought up to date.
+    std::vector<const StudyInfo*> m_entries;
+    Slots m_slots;
+    /// The keys, one after another: the first position of each class, the length, the text.
+    Words m_keys;
+    std::size_t m_used = 0;
+};
