@@ -3,6 +3,7 @@
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "core/system/SystemHelpers.h"
+#include "platform/desktop/Registry.h"
 #include "platform/desktop/ShellNotify.h"
 #include "platform/os/Files.h"
 #include "shell/FileAssociations.h"
@@ -32,6 +33,21 @@ constexpr const char* kVolumeProgId = "IntageVolumePlayer.ivp";
 constexpr const char* kVolumeDescription = "3D Volume Data";
 constexpr int kVolumeIcon = 1;
 
+/// Runs associate on each of the client's types and the volume viewer's, checking them against
+/// one view of the hive (a write in between is read back); false at the first that fails.
+template <typename Associate> bool associateOwnTypes(const Associate& associate) {
+    const platform::registry::ReadScope oneView;
+    const std::string program = util::getModuleFilePath();
+    for (const OwnFileType& type : kOwnFileTypes) {
+        if (!associate(type.extension, type.progId, util::getMessage(type.description), program, type.icon)) {
+            return false;
+        }
+    }
+    const std::string volumeViewer = util::getModuleFolder(nullptr, kVolumeViewer);
+    return !platform::entryExists(volumeViewer) ||
+           associate(kVolumeExtension, kVolumeProgId, kVolumeDescription, volumeViewer, kVolumeIcon);
+}
+
 } // namespace
 
 bool KyClientApp::registerFileTypes(const FileTypeWriter& write) {
@@ -48,15 +64,7 @@ bool KyClientApp::registerFileTypes(const FileTypeWriter& write) {
         }
         return false;
     };
-    const std::string program = util::getModuleFilePath();
-    for (const OwnFileType& type : kOwnFileTypes) {
-        if (!associate(type.extension, type.progId, util::getMessage(type.description), program, type.icon)) {
-            return false;
-        }
-    }
-    const std::string volumeViewer = util::getModuleFolder(nullptr, kVolumeViewer);
-    if (platform::entryExists(volumeViewer) &&
-        !associate(kVolumeExtension, kVolumeProgId, kVolumeDescription, volumeViewer, kVolumeIcon)) {
+    if (!associateOwnTypes(associate)) {
         return false;
     }
     platform::shell::changeNotify(platform::shell::SHCNE_ASSOCCHANGED, platform::shell::SHCNF_IDLIST);

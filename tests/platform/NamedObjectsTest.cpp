@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/ipc/Messaging.h"
+#include "platform/ipc/internal/Registry.h"
 #include "platform/os/NamedEvent.h"
 #include "platform/os/NamedMutex.h"
 #include "platform/os/NamedSemaphore.h"
@@ -163,6 +164,113 @@ TEST_F(NamedObjectsTest, ObjectsLiveInAPrivateFolder) {
     struct stat st {};
     ASSERT_EQ(::stat((runtime.path() + "ky/mutex").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+/// The runtime folder is checked once and then held: what a process makes after the folder
+/// was moved away and another put in its place still lands in the folder it checked.
+TEST_F(NamedObjectsTest, AFolderSwappedAfterTheCheckDoesNotRedirectObjects) {
+    namespace fs = std::filesystem;
+    bool existed = true;
+    auto first = platform::NamedMutex::create("KYCLIENT_LMT", existed);
+    ASSERT_NE(first, nullptr);
+    const std::string checked = runtime.path() + "ky";
+    const std::string moved = runtime.path() + "ky-moved";
+    const std::string decoy = runtime.path() + "decoy";
+    fs::rename(checked, moved);
+    fs::create_directory(decoy);
+    fs::create_directory_symlink(decoy, checked);
+
+    auto second = platform::NamedMutex::create("KYCLIENT_SMT", existed);
+    auto block = platform::SharedMemory::create("KyClientSemaphorePID", 4, existed);
+    auto semaphore = platform::NamedSemaphore::open("KyClientSemaphore");
+    platform::ipc::WindowInfo info;
+    info.className = "Held_MainFrame";
+    const platform::ipc::WindowHandle window = platform::ipc::detail::Registry::add(info);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(semaphore, nullptr);
+    ASSERT_TRUE(semaphore->acquire(1s));
+    ASSERT_NE(window, 0u);
+
+    for (const std::string& name :
+         {std::string("mutex/KYCLIENT_LMT"), std::string("mutex/KYCLIENT_SMT"),
+          std::string("sem/KyClientSemaphore"), "wm/win/" + std::to_string(window)}) {
+        EXPECT_TRUE(fs::exists(moved + "/" + name)) << name;
+    }
+    EXPECT_TRUE(kytest::namesIn(decoy).empty());
+    EXPECT_TRUE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    EXPECT_EQ(platform::ipc::findWindow("Held_MainFrame"), window);
+    // Released objects leave the folder they live in, not the one now at the path.
+    second.reset();
+    EXPECT_FALSE(fs::exists(moved + "/mutex/KYCLIENT_SMT"));
+    platform::ipc::detail::Registry::remove(window);
+    EXPECT_FALSE(fs::exists(moved + "/wm/win/" + std::to_string(window)));
+    EXPECT_TRUE(kytest::namesIn(decoy).empty());
+}
+
+TEST_F(NamedObjectsTest, TheRuntimeFolderIsCheckedWhenFirstOpened) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* before;
+        void (*prepare)(const std::string& folder, const std::string& elsewhere);
+        bool usable;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string&, const std::string&) {}, true},
+        {"open to others",
+         [](const std::string& folder, const std::string&) {
+             fs::create_directory(folder);
+             ::chmod(folder.c_str(), 0755);
+         },
+         true},
+        {"a link to a folder of ours",
+         [](const std::string& folder, const std::string& elsewhere) {
+             fs::create_directory(elsewhere);
+             ::chmod(elsewhere.c_str(), 0700);
+             fs::create_directory_symlink(elsewhere, folder);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        kytest::RuntimeDir fresh;
+        const std::string folder = fresh.path() + "ky";
+        const std::string elsewhere = fresh.path() + "elsewhere";
+        c.prepare(folder, elsewhere);
+        bool existed = true;
+        auto mutex = platform::NamedMutex::create("KYCLIENT_LMT", existed);
+        EXPECT_EQ(mutex != nullptr, c.usable);
+        if (c.usable) {
+            EXPECT_EQ(kytest::fileMode(folder), 0700u);
+            EXPECT_TRUE(fs::exists(folder + "/mutex/KYCLIENT_LMT"));
+        } else {
+            EXPECT_FALSE(fs::exists(elsewhere + "/mutex"));
+        }
+    }
+}
+
+TEST_F(NamedObjectsTest, ARemovedRuntimeFolderIsMadeAnew) {
+    namespace fs = std::filesystem;
+    platform::ipc::WindowInfo info;
+    info.className = "Held_MainFrame";
+    for (const char* removed : {"ky", "ky/mutex", "ky/wm"}) {
+        SCOPED_TRACE(removed);
+        bool existed = true;
+        auto first = platform::NamedMutex::create("KYCLIENT_LMT", existed);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(platform::ipc::detail::Registry::add(info), 0u);
+        first.reset();
+        fs::remove_all(runtime.path() + removed);
+        auto again = platform::NamedMutex::create("KYCLIENT_LMT", existed);
+        ASSERT_NE(again, nullptr);
+        EXPECT_FALSE(existed);
+        EXPECT_TRUE(fs::exists(runtime.path() + "ky/mutex/KYCLIENT_LMT"));
+        EXPECT_EQ(kytest::fileMode(runtime.path() + "ky"), 0700u);
+        EXPECT_TRUE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+        const platform::ipc::WindowHandle window = platform::ipc::detail::Registry::add(info);
+        ASSERT_NE(window, 0u);
+        EXPECT_TRUE(fs::exists(runtime.path() + "ky/wm/win/" + std::to_string(window)));
+    }
 }
 
 } // namespace

@@ -141,6 +141,33 @@ TEST_F(FileAssociationsTest, SeesWhatAnotherProgramChangedInTheHive) {
     EXPECT_TRUE(isFileTypeRegistered(".uidl", "KyClient.uidlist", ownCommand));
 }
 
+TEST_F(FileAssociationsTest, OneOperationReadsOneViewOfTheHive) {
+    // Within a read scope the hive's file is looked at once; a change by another program shows
+    // in the next operation, a change through this process at once.
+    ASSERT_TRUE(app.registerFileTypes());
+    const auto editHive = [](const std::string& from, const std::string& to) {
+        const kytest::RunResult edit = kytest::runPython(
+            "import sys\npath = sys.stdin.read()\ntext = open(path, encoding='utf-8').read()\n"
+            "open(path + '.new', 'w', encoding='utf-8').write(text.replace('" +
+                from + "', '" + to + "'))\nimport os\nos.rename(path + '.new', path)\n",
+            reg::ClassesRoot::hivePath());
+        ASSERT_EQ(edit.exitCode, 0) << edit.err;
+    };
+    {
+        const reg::ReadScope oneView;
+        EXPECT_TRUE(isFileTypeRegistered(".uidl", "KyClient.uidlist", ownCommand));
+        editHive("@=\"KyClient.uidlist\"", "@=\"Other.list\"");
+        EXPECT_TRUE(isFileTypeRegistered(".uidl", "KyClient.uidlist", ownCommand));
+        ASSERT_TRUE(reg::ClassesRoot::setDefault("KyClient.prsview", "written here"));
+        EXPECT_EQ(reg::ClassesRoot::queryDefault("KyClient.prsview")->bytes,
+                  std::string("written here") + '\0');
+        EXPECT_EQ(reg::ClassesRoot::queryDefault(".uidl")->bytes, std::string("Other.list") + '\0');
+        editHive("@=\"Other.list\"", "@=\"Third.list\"");
+        EXPECT_EQ(reg::ClassesRoot::queryDefault(".uidl")->bytes, std::string("Other.list") + '\0');
+    }
+    EXPECT_EQ(reg::ClassesRoot::queryDefault(".uidl")->bytes, std::string("Third.list") + '\0');
+}
+
 TEST_F(FileAssociationsTest, TakesOverMovedAndForeignAssociationsButNotDescriptionsOrIcons) {
     // A moved program, another program's ".prs", and a changed description and icon of ".uidl".
     for (const auto& [extension, progId] : kOwnTypes)

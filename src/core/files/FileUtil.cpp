@@ -105,6 +105,9 @@ bool createFolder(const std::string& path) {
         return false;
     }
     const std::string native = addBackslash(path);
+    if (platform::entryType(native) == platform::EntryType::Folder) {
+        return true; // the usual case: one look instead of one for each folder on the way
+    }
     const std::vector<std::string> parts = util::tokenize(native, "/");
     FolderWalk walk = startOfWalk(native, parts);
     for (size_t i = walk.firstPart; i < parts.size(); ++i) {

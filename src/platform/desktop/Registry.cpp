@@ -139,6 +139,18 @@ CachedHive& cachedHive() {
     return cache;
 }
 
+/// This thread's read scopes: how many are open, and the hive file the cache was found current
+/// for within them ("" while not yet).
+struct ReadScopes {
+    int depth = 0;
+    std::string checkedPath;
+};
+
+ReadScopes& readScopes() {
+    thread_local ReadScopes scopes;
+    return scopes;
+}
+
 /// The result of read on the hive of the file, which it sees in place, not copied (a start-up
 /// asks the hive dozens of times). Called under the hive's file lock, so that the file does not
 /// change between the stamp and the read.
@@ -161,9 +173,18 @@ template <typename Read> auto readHive(const std::string& path, Read read) {
 template <typename Read>
 auto readInForce(const std::string& path, Read read)
     -> std::optional<decltype(read(std::declval<const Hive&>()))> {
+    ReadScopes& scopes = readScopes();
+    if (scopes.depth > 0 && scopes.checkedPath == path) {
+        CachedHive& cache = cachedHive();
+        std::lock_guard<std::mutex> guard(cache.lock);
+        if (cache.path == path && cache.stamp)
+            return read(static_cast<const Hive&>(cache.hive));
+    }
     const std::optional<FileStamp> stamp = stampOf(path);
     if (!stamp)
         return std::nullopt;
+    if (scopes.depth > 0)
+        scopes.checkedPath = path;
     {
         CachedHive& cache = cachedHive();
         std::lock_guard<std::mutex> guard(cache.lock);
@@ -194,6 +215,7 @@ void writeHive(const std::string& path, const Hive& hive) {
 
 /// Runs a change of the hive under its lock; false when the hive cannot be written.
 template <typename Change> bool change(Change apply) {
+    readScopes().checkedPath.clear(); // the next read looks at the file this writes
     try {
         const std::string path = ClassesRoot::hivePath();
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -282,6 +304,16 @@ std::vector<std::string> ClassesRoot::keyNames() {
         names.clear();
     }
     return names;
+}
+
+ReadScope::ReadScope() {
+    ++readScopes().depth;
+}
+
+ReadScope::~ReadScope() {
+    ReadScopes& scopes = readScopes();
+    if (--scopes.depth == 0)
+        scopes.checkedPath.clear();
 }
 
 } // namespace platform::registry

@@ -38,4 +38,16 @@ public:
     static std::vector<std::string> keyNames();
 };
 
+/// One operation's reads of the hive: while a scope lives on a thread, that thread's reads look
+/// at the hive's file once (the first read, or the first after a change through this process)
+/// and answer the rest from what was read then, as one view of the hive. A change another
+/// process makes meanwhile is seen by the next operation. Scopes may nest.
+class ReadScope {
+public:
+    ReadScope();
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+};
+
 } // namespace platform::registry

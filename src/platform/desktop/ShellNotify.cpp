@@ -236,6 +236,7 @@ std::string desktopExec(const std::string& command) {
 bool exportAssociations(const std::string& progIdPrefix, const std::string& desktopName,
                         const IconMapper& icons) {
     std::vector<Association> ours;
+    const registry::ReadScope oneView; // the export writes what the hive held at one moment
     for (const std::string& key : registry::ClassesRoot::keyNames()) {
         if (key.empty() || key.front() != '.')
             continue;

@@ -114,6 +114,9 @@ std::error_code makeFolder(const std::string& path, unsigned mode) {
 
 std::error_code makeFolders(const std::string& path, unsigned mode) {
     const std::string native = nativePath(path);
+    if (entryType(native) == EntryType::Folder) {
+        return {}; // the usual case: one look instead of one for each folder on the way
+    }
     for (size_t pos = native.find_first_not_of('/');; ++pos) {
         pos = native.find('/', pos);
         const std::string prefix = native.substr(0, pos);

@@ -6,29 +6,33 @@
 
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "platform/os/internal/NamedFile.h"
 
 namespace platform {
 
-NamedSemaphore::NamedSemaphore(std::string path) : m_path(std::move(path)) {}
+namespace {
+constexpr int kSemaphoreOpenFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+constexpr unsigned kSemaphoreFileMode = 0600;
+} // namespace
+
+NamedSemaphore::NamedSemaphore(std::shared_ptr<const HeldDescriptor> folder, std::string name)
+    : m_folder(std::move(folder)), m_name(std::move(name)) {}
 
 NamedSemaphore::~NamedSemaphore() {
     release();
 }
 
 std::unique_ptr<NamedSemaphore> NamedSemaphore::open(const std::string& name) {
-    const std::string folder = detail::objectFolder("sem");
-    if (folder.empty()) {
-        return nullptr;
-    }
-    const std::string path = folder + detail::escapeObjectName(name);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string fileName = detail::escapeObjectName(name);
+    std::shared_ptr<const HeldDescriptor> folder;
+    const int fd = detail::openObject("sem", fileName, kSemaphoreOpenFlags, kSemaphoreFileMode, folder);
     if (fd < 0) {
         return nullptr;
     }
     ::close(fd);
-    return std::unique_ptr<NamedSemaphore>(new NamedSemaphore(path));
+    return std::unique_ptr<NamedSemaphore>(new NamedSemaphore(std::move(folder), fileName));
 }
 
 bool NamedSemaphore::acquire(std::optional<std::chrono::milliseconds> timeout) {
@@ -37,7 +41,7 @@ bool NamedSemaphore::acquire(std::optional<std::chrono::milliseconds> timeout) {
     }
     // Each acquisition uses its own open file description: flock locks belong to it, so a
     // second acquire in the same process waits like one in another process.
-    const int fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::openat(m_folder->fd(), m_name.c_str(), kSemaphoreOpenFlags, kSemaphoreFileMode);
     if (fd < 0) {
         return false;
     }

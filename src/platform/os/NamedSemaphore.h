@@ -7,6 +7,8 @@
 
 namespace platform {
 
+class HeldDescriptor;
+
 /// A named binary semaphore between processes of one user (initial count 1, maximum 1), used to
 /// run start-ups one after the other. A holder that dies releases it.
 class NamedSemaphore {
@@ -25,8 +27,9 @@ public:
     bool isHeld() const;
 
 private:
-    explicit NamedSemaphore(std::string path);
-    std::string m_path;
+    NamedSemaphore(std::shared_ptr<const HeldDescriptor> folder, std::string name);
+    std::shared_ptr<const HeldDescriptor> m_folder;
+    std::string m_name;
     int m_lockFd = -1;
 };
 

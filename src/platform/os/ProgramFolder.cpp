@@ -3,15 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 #include "platform/os/Files.h"
+#include "platform/os/RuntimeFolder.h"
 
 namespace platform {
 namespace {
@@ -28,6 +27,12 @@ std::string envOr(const char* name, const std::string& fallback) {
     return (value != nullptr && *value != '\0') ? std::string(value) : fallback;
 }
 
+// The user cannot change for a running process: asked once.
+uid_t programFolderUser() {
+    static const uid_t user = ::getuid();
+    return user;
+}
+
 /// The private folders this process has made sure of, by path with the identity they had then.
 class EnsuredFolders {
 public:
@@ -36,7 +41,7 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         const auto found = m_folders.find(path);
         return found != m_folders.end() && found->second.first == st.st_dev &&
-               found->second.second == st.st_ino && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+               found->second.second == st.st_ino && S_ISDIR(st.st_mode) && st.st_uid == programFolderUser() &&
                (st.st_mode & 077) == 0;
     }
     void add(const std::string& path, const struct stat& st) {
@@ -67,7 +72,7 @@ struct stat ensurePrivateFolder(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         throw std::runtime_error("cannot create folder " + path);
     }
-    if (st.st_uid == ::getuid() && (st.st_mode & 077) != 0) {
+    if (st.st_uid == programFolderUser() && (st.st_mode & 077) != 0) {
         ::chmod(path.c_str(), 0700);
         if (::stat(path.c_str(), &st) != 0) {
             return st;
@@ -103,32 +108,16 @@ std::string appDataFolder() {
 }
 
 std::string runtimeFolder() {
-    std::string base = envOr("XDG_RUNTIME_DIR", "");
-    std::string folder = base.empty() ? "/tmp/ky-" + std::to_string(::getuid()) : base + "/ky";
-    folder = withSlash(folder);
-    // The status the folder was made sure with: a second look would see the same.
-    if (ensurePrivateFolder(folder).st_uid != ::getuid()) {
-        throw std::runtime_error("runtime folder " + folder + " belongs to another user");
+    const auto folder = heldRuntimeFolder("");
+    if (!folder) {
+        throw std::runtime_error("the runtime folder cannot be used");
     }
-    return folder;
+    return folder->path();
 }
 
 std::string runtimeSubfolder(const std::string& relative) {
-    std::string path;
-    try {
-        path = runtimeFolder();
-    } catch (const std::exception&) {
-        errno = EACCES;
-        return "";
-    }
-    size_t start = 0;
-    while (start < relative.size()) {
-        const size_t slash = relative.find('/', start);
-        path += relative.substr(start, slash - start) + "/";
-        ::mkdir(path.c_str(), 0700); // an open below reports what went wrong
-        start = slash == std::string::npos ? relative.size() : slash + 1;
-    }
-    return path;
+    const auto folder = heldRuntimeFolder(relative);
+    return folder ? folder->path() : std::string();
 }
 
 } // namespace platform

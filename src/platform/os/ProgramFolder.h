@@ -14,7 +14,8 @@ std::string programFolder();
 std::string appDataFolder();
 
 /// The per-user runtime folder for named objects and endpoints: $XDG_RUNTIME_DIR/ky/, else
-/// /tmp/ky-<uid>/. Created 0700 and checked to belong to this user. Always ends with '/'.
+/// /tmp/ky-<uid>/. Created 0700 and checked to belong to this user, once a process (see
+/// heldRuntimeFolder). Always ends with '/'.
 std::string runtimeFolder();
 
 /// A folder below the runtime folder ("mutex", "wm/win", ...), created 0700 when missing,

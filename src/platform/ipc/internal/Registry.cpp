@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <random>
 #include <sstream>
 
 #include "platform/os/Process.h"
 #include "platform/os/ProgramFolder.h"
+#include "platform/os/RuntimeFolder.h"
 
 namespace platform::ipc::detail {
 namespace {
@@ -66,11 +66,10 @@ std::optional<unsigned long long> number(const std::string& text) {
     }
 }
 
-// "" when the runtime folder cannot be used; every file operation on it then fails.
-std::string entryPath(WindowHandle handle) {
-    const std::string folder = windowFolder();
-    return folder.empty() ? "" : folder + std::to_string(handle);
-}
+constexpr const char* kWindowFolder = "wm/win";
+constexpr const char* kEndpointFolder = "wm/proc";
+// An entry is a few hundred bytes: anything much longer is not one.
+constexpr std::size_t kMaxEntryBytes = 64 * 1024;
 
 std::uint64_t nowNs() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -78,8 +77,9 @@ std::uint64_t nowNs() {
                                           .count());
 }
 
-bool registryWriteFile(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+bool registryWriteFile(const HeldDescriptor& folder, const std::string& name, const std::string& text) {
+    const int fd =
+        ::openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         return false;
     }
@@ -88,37 +88,67 @@ bool registryWriteFile(const std::string& path, const std::string& text) {
     return ok;
 }
 
-std::string tempPath() {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::string folder = windowFolder();
-    if (folder.empty()) {
-        return "";
+// The entry's text; none when it cannot be opened or is too long to be an entry.
+std::optional<std::string> registryReadFile(const HeldDescriptor& folder, const std::string& name) {
+    const int fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
     }
-    return folder + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (text.size() <= kMaxEntryBytes && (n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (n < 0 && text.empty()) {
+        return std::nullopt;
+    }
+    return text;
 }
 
-std::optional<WindowInfo> readLive(const std::string& name) {
+// Writes a temporary entry into the window folder, which is made anew once when it was removed
+// meanwhile; the folder written to, null on failure.
+std::shared_ptr<const HeldDescriptor> writeTempEntry(const std::string& temp, const std::string& text) {
+    for (const bool recheck : {false, true}) {
+        auto folder = heldRuntimeFolder(kWindowFolder, recheck);
+        if (!folder) {
+            return nullptr;
+        }
+        if (registryWriteFile(*folder, temp, text)) {
+            return folder;
+        }
+        if (errno != ENOENT) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+std::string tempName() {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    static const pid_t self = ::getpid();
+    return ".tmp-" + std::to_string(self) + "-" + std::to_string(random());
+}
+
+std::optional<WindowInfo> readLive(const HeldDescriptor& folder, const std::string& name) {
     const auto handle = number(name);
     if (!handle || *handle == 0 || *handle > 0xFFFFFFFFull) {
         return std::nullopt;
     }
-    const std::string folder = windowFolder();
-    if (folder.empty()) {
+    const std::optional<std::string> text = registryReadFile(folder, name);
+    if (!text) {
         return std::nullopt;
     }
-    const std::string path = folder + name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     unsigned long long start = 0;
-    auto info = Registry::parse(text.str(), start);
+    auto info = text->size() <= kMaxEntryBytes ? Registry::parse(*text, start) : std::nullopt;
     if (!info || info->handle != *handle || !isProcessAlive(info->pid, start)) {
-        ::unlink(path.c_str()); // a dead process's or a damaged entry
+        ::unlinkat(folder.fd(), name.c_str(), 0); // a dead process's or a damaged entry
         if (info && !isProcessAlive(info->pid, 0)) {
-            ::unlink(endpointPath(info->pid).c_str()); // its endpoint died with it
+            if (const auto endpoints = heldRuntimeFolder(kEndpointFolder)) {
+                // its endpoint died with it
+                ::unlinkat(endpoints->fd(), endpointName(info->pid).c_str(), 0);
+            }
         }
         return std::nullopt;
     }
@@ -128,14 +158,17 @@ std::optional<WindowInfo> readLive(const std::string& name) {
 } // namespace
 
 std::string windowFolder() {
-    return platform::runtimeSubfolder("wm/win");
+    return platform::runtimeSubfolder(kWindowFolder);
 }
 std::string endpointFolder() {
-    return platform::runtimeSubfolder("wm/proc");
+    return platform::runtimeSubfolder(kEndpointFolder);
+}
+std::string endpointName(pid_t pid) {
+    return std::to_string(pid) + ".sock";
 }
 std::string endpointPath(pid_t pid) {
     const std::string folder = endpointFolder();
-    return folder.empty() ? "" : folder + std::to_string(pid) + ".sock";
+    return folder.empty() ? "" : folder + endpointName(pid);
 }
 
 std::string Registry::format(const WindowInfo& info, unsigned long long startTime) {
@@ -215,14 +248,16 @@ WindowHandle Registry::add(WindowInfo info) {
     const unsigned long long start = processStartTime(info.pid);
     for (int attempt = 0; attempt < 100; ++attempt) {
         info.handle = pick(random);
-        const std::string temp = tempPath();
-        if (!registryWriteFile(temp, format(info, start))) {
+        const std::string temp = tempName();
+        const auto folder = writeTempEntry(temp, format(info, start));
+        if (!folder) {
             return 0;
         }
         // link() fails when the name is taken, so a handle is never given out twice.
-        const int rc = ::link(temp.c_str(), entryPath(info.handle).c_str());
+        const int rc =
+            ::linkat(folder->fd(), temp.c_str(), folder->fd(), std::to_string(info.handle).c_str(), 0);
         const int error = errno;
-        ::unlink(temp.c_str());
+        ::unlinkat(folder->fd(), temp.c_str(), 0);
         if (rc == 0) {
             return info.handle;
         }
@@ -234,33 +269,42 @@ WindowHandle Registry::add(WindowInfo info) {
 }
 
 bool Registry::update(const WindowInfo& info) {
-    const std::string temp = tempPath();
-    if (!registryWriteFile(temp, format(info, processStartTime(info.pid)))) {
+    const std::string temp = tempName();
+    const auto folder = writeTempEntry(temp, format(info, processStartTime(info.pid)));
+    if (!folder) {
         return false;
     }
-    if (::rename(temp.c_str(), entryPath(info.handle).c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (::renameat(folder->fd(), temp.c_str(), folder->fd(), std::to_string(info.handle).c_str()) != 0) {
+        ::unlinkat(folder->fd(), temp.c_str(), 0);
         return false;
     }
     return true;
 }
 
 void Registry::remove(WindowHandle handle) {
-    ::unlink(entryPath(handle).c_str());
+    if (const auto folder = heldRuntimeFolder(kWindowFolder)) {
+        ::unlinkat(folder->fd(), std::to_string(handle).c_str(), 0);
+    }
 }
 
 std::optional<WindowInfo> Registry::read(WindowHandle handle) {
-    if (handle == 0) {
+    const auto folder = handle != 0 ? heldRuntimeFolder(kWindowFolder) : nullptr;
+    if (!folder) {
         return std::nullopt;
     }
-    return readLive(std::to_string(handle));
+    return readLive(*folder, std::to_string(handle));
 }
 
 std::vector<WindowInfo> Registry::list() {
     std::vector<WindowInfo> windows;
-    const std::string folder = windowFolder();
-    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    const auto folder = heldRuntimeFolder(kWindowFolder);
+    // A descriptor of its own for the listing: closedir closes it, the held one stays.
+    const int listed = folder ? ::openat(folder->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
     if (dir == nullptr) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
         return windows;
     }
     while (dirent* e = ::readdir(dir)) {
@@ -268,7 +312,7 @@ std::vector<WindowInfo> Registry::list() {
         if (name.empty() || name[0] == '.') {
             continue;
         }
-        if (auto info = readLive(name)) {
+        if (auto info = readLive(*folder, name)) {
             windows.push_back(std::move(*info));
         }
     }

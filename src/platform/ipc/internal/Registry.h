@@ -13,7 +13,8 @@ namespace platform::ipc::detail {
 /// Folders of the window layer in the runtime folder ("wm/win/", "wm/proc/"), created 0700.
 std::string windowFolder();
 std::string endpointFolder();
-/// The socket path of a process's endpoint.
+/// The socket name of a process's endpoint in endpointFolder(), and its path.
+std::string endpointName(pid_t pid);
 std::string endpointPath(pid_t pid);
 
 /// The registry of top-level windows: one small file per window in windowFolder(), named by

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/os/ProgramFolder.h"
-
 namespace platform::detail {
 namespace {
 
@@ -19,6 +17,17 @@ bool isPlain(unsigned char c) {
            c == '-' || c == '.';
 }
 
+// True when name in folder still names the file open as fd (nobody replaced or removed it
+// meanwhile).
+bool namedFileSameFile(int fd, const HeldDescriptor& folder, const std::string& name) {
+    struct stat a {
+    }, b{};
+    return ::fstat(fd, &a) == 0 && ::fstatat(folder.fd(), name.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
 int flockRetry(int fd, int op) {
     int rc;
     do {
@@ -26,16 +35,6 @@ int flockRetry(int fd, int op) {
     } while (rc != 0 && errno == EINTR);
     return rc;
 }
-
-// True when path still names the file open as fd (nobody replaced or removed it meanwhile).
-bool namedFileSameFile(int fd, const std::string& path) {
-    struct stat a {
-    }, b{};
-    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
-} // namespace
 
 std::string escapeObjectName(const std::string& name) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -53,32 +52,31 @@ std::string escapeObjectName(const std::string& name) {
     return out.empty() ? std::string("%") : out;
 }
 
-std::string objectFolder(const std::string& kind) {
-    return runtimeSubfolder(kind);
+std::shared_ptr<const HeldDescriptor> objectFolder(const std::string& kind, bool recheck) {
+    return heldRuntimeFolder(kind, recheck);
 }
 
-GateLock::GateLock() {
-    const std::string folder = runtimeSubfolder("");
-    if (folder.empty()) {
-        return;
+int openObject(const std::string& kind, const std::string& name, int flags, unsigned mode,
+               std::shared_ptr<const HeldDescriptor>& folder) {
+    for (const bool recheck : {false, true}) {
+        folder = objectFolder(kind, recheck);
+        if (!folder) {
+            return -1;
+        }
+        const int fd = ::openat(folder->fd(), name.c_str(), flags, mode);
+        if (fd >= 0 || errno != ENOENT || (flags & O_CREAT) == 0) {
+            return fd;
+        }
     }
-    m_fd = ::open((folder + ".gate").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_fd >= 0) {
-        flockRetry(m_fd, LOCK_EX);
-    }
-}
-
-GateLock::~GateLock() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
+    return -1;
 }
 
 NamedFile::~NamedFile() {
     release();
 }
 
-NamedFile::NamedFile(NamedFile&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) {
+NamedFile::NamedFile(NamedFile&& other) noexcept
+    : m_fd(other.m_fd), m_folder(std::move(other.m_folder)), m_name(std::move(other.m_name)) {
     other.m_fd = -1;
 }
 
@@ -86,7 +84,8 @@ NamedFile& NamedFile::operator=(NamedFile&& other) noexcept {
     if (this != &other) {
         release();
         m_fd = other.m_fd;
-        m_path = std::move(other.m_path);
+        m_folder = std::move(other.m_folder);
+        m_name = std::move(other.m_name);
         other.m_fd = -1;
     }
     return *this;
@@ -96,14 +95,11 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
                           void (*fresh)(int fd, void* context), void* context) {
     existed = false;
     NamedFile file;
-    const std::string folder = objectFolder(kind);
-    if (folder.empty()) {
-        return file;
-    }
-    const std::string path = folder + escapeObjectName(name);
-    GateLock gate;
+    const std::string fileName = escapeObjectName(name);
+    RuntimeGate gate;
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (mode == Mode::CreateOrOpen ? O_CREAT : 0);
-    const int fd = ::open(path.c_str(), flags, 0600);
+    std::shared_ptr<const HeldDescriptor> folder;
+    const int fd = openObject(kind, fileName, flags, 0600, folder);
     if (fd < 0) {
         return file;
     }
@@ -111,7 +107,7 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
     const bool unheld = flockRetry(fd, LOCK_EX | LOCK_NB) == 0;
     if (unheld && mode == Mode::OpenExisting) {
         // Left behind by holders that died: it does not exist any more.
-        ::unlink(path.c_str());
+        ::unlinkat(folder->fd(), fileName.c_str(), 0);
         ::close(fd);
         errno = ENOENT;
         return file;
@@ -127,7 +123,8 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
     }
     existed = !unheld;
     file.m_fd = fd;
-    file.m_path = path;
+    file.m_folder = std::move(folder);
+    file.m_name = fileName;
     return file;
 }
 
@@ -136,14 +133,15 @@ void NamedFile::release() {
         return;
     }
     {
-        GateLock gate;
-        if (flockRetry(m_fd, LOCK_EX | LOCK_NB) == 0 && namedFileSameFile(m_fd, m_path)) {
-            ::unlink(m_path.c_str());
+        RuntimeGate gate;
+        if (flockRetry(m_fd, LOCK_EX | LOCK_NB) == 0 && namedFileSameFile(m_fd, *m_folder, m_name)) {
+            ::unlinkat(m_folder->fd(), m_name.c_str(), 0);
         }
         ::close(m_fd);
     }
     m_fd = -1;
-    m_path.clear();
+    m_folder.reset();
+    m_name.clear();
 }
 
 } // namespace platform::detail

@@ -1,29 +1,28 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "platform/os/RuntimeFolder.h"
+
 namespace platform::detail {
+
+/// flock that goes on when a signal interrupts it.
+int flockRetry(int fd, int op);
 
 /// Turns an object name into one file name: every byte outside [A-Za-z0-9_-] and a leading '.'
 /// become %XX, so names cannot climb out of their folder or collide after escaping.
 std::string escapeObjectName(const std::string& name);
 
-/// The folder of one kind of named object ("mutex", "map", ...), as runtimeSubfolder.
-std::string objectFolder(const std::string& kind);
+/// The held folder of one kind of named object ("mutex", "map", ...); null when the runtime
+/// folder cannot be used (errno is then set).
+std::shared_ptr<const HeldDescriptor> objectFolder(const std::string& kind, bool recheck = false);
 
-/// Exclusive lock on the gate file of the runtime folder. Opening, creating and releasing a
-/// named object happen under it, so "am I the first holder" and "am I the last holder" are
-/// decided without races; the kernel drops it if the holder dies.
-class GateLock {
-public:
-    GateLock();
-    ~GateLock();
-    GateLock(const GateLock&) = delete;
-    GateLock& operator=(const GateLock&) = delete;
-
-private:
-    int m_fd = -1;
-};
+/// Opens name in the object folder of kind with open flags and mode, as openat. A create that
+/// finds the held runtime folder removed meanwhile makes it anew and tries once more. -1 with
+/// errno set on failure; folder is then what was tried.
+int openObject(const std::string& kind, const std::string& name, int flags, unsigned mode,
+               std::shared_ptr<const HeldDescriptor>& folder);
 
 /// One holder of a named object: an open file in the runtime folder with a shared flock on it.
 /// The object exists while any process holds such a lock; a file nobody holds (its holders
@@ -51,7 +50,8 @@ public:
 
 private:
     int m_fd = -1;
-    std::string m_path;
+    std::shared_ptr<const HeldDescriptor> m_folder;
+    std::string m_name;
 };
 
 } // namespace platform::detail
