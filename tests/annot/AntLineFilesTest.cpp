@@ -3,7 +3,6 @@
 // XML export queried by xmllint and the presentation-state items shown by dcmdump.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,6 +125,12 @@ std::string readByConfigParser(const std::string& text, const std::string& secti
 }
 
 /// The XML export of every object of the set, each in an element of its type name, as a file.
+/// A folder of this test process: the suites of this file run side by side under ctest.
+const kytest::TempDir& processFolder() {
+    static const kytest::TempDir folder;
+    return folder;
+}
+
 std::string xmlFileOf(ImageInfo& image, const std::string& name) {
     MemZubStream stream;
     {
@@ -136,7 +141,7 @@ std::string xmlFileOf(ImageInfo& image, const std::string& name) {
             set.getAt(i)->writeXml(stream);
         }
     }
-    const std::string path = std::filesystem::temp_directory_path() / name;
+    const std::string path = processFolder().file(name);
     kytest::writeFile(
         path, std::string(reinterpret_cast<const char*>(stream.getData()), stream.getWritePosition()));
     return path;
@@ -159,7 +164,7 @@ std::string dumpedGraphic(const AntObject& ant, const std::vector<std::string>& 
     SFDicomFile file(dicomfix::dictionary());
     file.setTransferSyntax(1, 0);
     ant.writeGraphic(file);
-    const std::string path = std::filesystem::temp_directory_path() / "ky-annot-kinds.dcm";
+    const std::string path = processFolder().file("ky-annot-kinds.dcm");
     EXPECT_TRUE(file.save(path, false));
     return dcmdump::run(path, options);
 }
