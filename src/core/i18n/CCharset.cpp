@@ -1,22 +1,13 @@
 #include "core/i18n/CCharset.h"
 
 #include "core/i18n/CReplacement.h"
+#include "core/text/TextUtil.h"
 
 namespace i18n {
 namespace {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
-}
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 } // namespace
@@ -61,7 +52,7 @@ bool CCharset::parse(const char* value) {
         if (cut == std::string_view::npos) {
             cut = rest.find('/');
         }
-        const std::string_view piece = trimBlanks(rest.substr(0, cut));
+        const std::string_view piece = util::trimBlanksAndTabs(rest.substr(0, cut));
         rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
         if (piece.empty()) {
             continue;

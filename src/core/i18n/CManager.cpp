@@ -7,6 +7,7 @@
 #include "core/i18n/Conversion.h"
 #include "core/i18n/JisCodec.h"
 #include "core/i18n/StandardRules.h"
+#include "core/text/TextUtil.h"
 #include "platform/os/CodePage.h"
 
 namespace i18n {
@@ -27,16 +28,6 @@ bool isJisTerm(const TermDef& term) {
 // decoded or encoded with them than with a following term.
 bool isDefaultRepertoire(const TermDef& term) {
     return term.index == kIsoIr6 || term.index == kIso2022Ir6;
-}
-
-std::string_view trimSpaceTab(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
 // The positions of the "=" that separate the component groups of a person name value (at most
@@ -81,7 +72,7 @@ NameGroups splitNameGroups(std::string_view value, bool escapeAware, bool escape
     bool escape = false;
     const auto close = [&](std::size_t end) {
         const std::string_view group = value.substr(start, end - start);
-        out.text[out.cuts] = trimSpaceTab(group);
+        out.text[out.cuts] = util::trimBlanksAndTabs(group);
         out.plain[out.cuts] = platform::isAscii(group) && !(escape && escapesMatter);
         escape = false;
     };
@@ -126,7 +117,7 @@ NameGroups jisNameGroups(std::string_view value, const TextCuts& cuts) {
     std::size_t start = 0;
     for (std::size_t g = 0; g <= cuts.count; ++g) {
         const std::size_t end = g < cuts.count ? cuts.input[g] : value.size();
-        out.text[g] = trimSpaceTab(value.substr(start, end - start));
+        out.text[g] = util::trimBlanksAndTabs(value.substr(start, end - start));
         out.plain[g] = !cuts.escaped[g];
         start = end + 1;
     }
@@ -353,7 +344,7 @@ bool CManager::decodeGroups(std::string_view value, const std::array<std::string
         for (std::size_t g = 0; g < 3; ++g) {
             const std::size_t cut = g < 2 ? rest.find('=') : std::string_view::npos;
             if (targets[g] != nullptr) {
-                targets[g]->assign(trimSpaceTab(rest.substr(0, cut)));
+                targets[g]->assign(util::trimBlanksAndTabs(rest.substr(0, cut)));
             }
             rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
         }

@@ -54,6 +54,8 @@ void parseCommandLine(std::vector<std::string>& args, const char* commandLine);
 std::string trim(const std::string& text);
 /// Copy without trailing blanks.
 std::string trimRight(std::string_view text);
+/// The text without leading and trailing blanks and tabs (the separators of settings values).
+std::string_view trimBlanksAndTabs(std::string_view text);
 /// A new array holding the text without trailing blanks; a null text gives an empty one.
 std::unique_ptr<char[]> newTrimmedCopy(const char* text);
 
