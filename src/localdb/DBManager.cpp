@@ -235,9 +235,10 @@ void DBManager::openIfLeftToFirstUse() {
         open();
     } catch (const DBException& e) {
         // The delete, copy and export reach the database without a connection check, and their
-        // own failure lines name only the statement: the reason is said here, at every use.
+        // own failure lines name only the statement: the reason is said here, at every use, as
+        // the local database's own lines are (without a source).
         if (m_logWriter != nullptr) {
-            log(LOG_ERROR, messageWith(msg::kDBConnectionError, e.what()));
+            m_logWriter->write(LOG_ERROR, messageWith(msg::kDBConnectionError, e.what()));
         }
         throw;
     }
