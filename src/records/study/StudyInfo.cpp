@@ -1,6 +1,7 @@
 #include "records/study/StudyInfo.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "records/columns/RecordText.h"
 #include "records/study/ImageInfo.h"
@@ -65,6 +66,59 @@ int ageUnitOrder(char unit) {
 }
 
 } // namespace
+
+namespace study_info_memory {
+
+/// A search makes and frees thousands of records at a time. Through the heap, the records of
+/// the next search land in the gaps the last one left between the stores its records kept
+/// (ColumnStore's pool), one here and one there, and every read of them and every free is a
+/// miss of its own; so each thread keeps the records' blocks it freed for its next records.
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+/// Enough for the records of a few large searches.
+constexpr std::size_t kMaxKept = 65536;
+
+struct FreeList {
+    FreeBlock* head = nullptr;
+    std::size_t count = 0;
+    bool gone = false; ///< the thread is ending: nothing more is kept
+    ~FreeList() {
+        gone = true;
+        while (head != nullptr)
+            ::operator delete(std::exchange(head, head->next));
+    }
+};
+
+thread_local FreeList t_freed;
+
+} // namespace study_info_memory
+
+void* StudyInfo::operator new(std::size_t bytes) {
+    using namespace study_info_memory;
+    FreeList& freed = t_freed;
+    if (bytes == sizeof(StudyInfo) && freed.head != nullptr) {
+        --freed.count;
+        return std::exchange(freed.head, freed.head->next);
+    }
+    return ::operator new(bytes);
+}
+
+void StudyInfo::operator delete(void* memory, std::size_t bytes) noexcept {
+    using namespace study_info_memory;
+    FreeList& freed = t_freed;
+    if (memory == nullptr)
+        return;
+    if (bytes != sizeof(StudyInfo) || freed.gone || freed.count >= kMaxKept) {
+        ::operator delete(memory);
+        return;
+    }
+    auto* block = static_cast<FreeBlock*>(memory);
+    block->next = freed.head;
+    freed.head = block;
+    ++freed.count;
+}
 
 StudyInfo::StudyInfo(int sourceKind) : BranchTreeItem(kColumnCount, nullptr), m_sourceKind(sourceKind) {}
 
