@@ -1,6 +1,7 @@
 #include "records/study/StudyInfo.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "records/columns/RecordText.h"
@@ -80,18 +81,31 @@ struct FreeBlock {
 /// Enough for the records of a few large searches.
 constexpr std::size_t kMaxKept = 65536;
 
+/// This thread's freed blocks. Plain data, so that reaching it costs no check of its own; a
+/// keeper frees what it holds when the thread ends (gone), and a record deleted after that
+/// goes back to the heap at once.
 struct FreeList {
-    FreeBlock* head = nullptr;
-    std::size_t count = 0;
-    bool gone = false; ///< the thread is ending: nothing more is kept
-    ~FreeList() {
-        gone = true;
-        while (head != nullptr)
-            ::operator delete(std::exchange(head, head->next));
+    FreeBlock* head;
+    std::size_t count;
+    bool kept; ///< the keeper is set up: blocks may be kept
+    bool gone; ///< the thread is ending: nothing more is kept
+};
+
+constinit thread_local FreeList t_freed{};
+
+struct FreeListKeeper {
+    ~FreeListKeeper() {
+        t_freed.gone = true;
+        while (t_freed.head != nullptr)
+            ::operator delete(std::exchange(t_freed.head, t_freed.head->next));
     }
 };
 
-thread_local FreeList t_freed;
+/// Called before the thread keeps its first block: from then its blocks are freed at its end.
+void keepUntilThreadEnd() {
+    thread_local FreeListKeeper keeper;
+    t_freed.kept = true;
+}
 
 } // namespace study_info_memory
 
@@ -114,6 +128,8 @@ void StudyInfo::operator delete(void* memory, std::size_t bytes) noexcept {
         ::operator delete(memory);
         return;
     }
+    if (!freed.kept)
+        keepUntilThreadEnd();
     auto* block = static_cast<FreeBlock*>(memory);
     block->next = freed.head;
     freed.head = block;
