@@ -137,7 +137,7 @@ public:
     /// getServerStudyUID(false) without a copy: a view of the record's own text, valid until
     /// that UID or column 12 is set again.
     std::string_view getEffectiveServerStudyUID() const;
-    void setServerStudyUID(const std::string& uid) { m_serverStudyUid = uid; }
+    void setServerStudyUID(std::string_view uid) { m_serverStudyUid.assign(uid); }
     /// Asks for the parts of the record a merge reads first, its store and its kind, ahead of
     /// the reads.
     void prefetchMergeKeys() const {

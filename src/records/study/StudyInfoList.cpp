@@ -37,7 +37,7 @@ void takeLinks(StudyInfo& entry, const StudyInfo& added) {
     } else if (entry.getSourceKind() == kSourceImageServer && added.getSourceKind() == kSourceRegistered) {
         entry.setStatus(6);
         entry.setLocalRegistration(true);
-        entry.setServerStudyUID(effectiveUid(added));
+        entry.setServerStudyUID(added.getEffectiveServerStudyUID());
     }
 }
 
