@@ -71,15 +71,23 @@ int ageUnitOrder(char unit) {
 namespace study_info_memory {
 
 /// A search makes and frees thousands of records at a time. Through the heap, the records of
-/// the next search land in the gaps the last one left between the stores its records kept
-/// (ColumnStore's pool), one here and one there, and every read of them and every free is a
-/// miss of its own; so each thread keeps the records' blocks it freed for its next records.
+/// the next search land in the gaps the last one left among the stores its records kept
+/// (ColumnStore's pool), spread over many pages, and making, copying and deleting them took
+/// several times as long as in a heap of their own; so each thread keeps the records' blocks it
+/// freed for its next records.
 struct FreeBlock {
     FreeBlock* next;
 };
 
-/// Enough for the records of a few large searches.
+/// Enough for the records of a large search of several sources.
 constexpr std::size_t kMaxKept = 65536;
+/// Under AddressSanitizer every record goes back to the heap, so that a use after its deletion
+/// is still found.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
 
 /// This thread's freed blocks. Plain data, so that reaching it costs no check of its own; a
 /// keeper frees what it holds when the thread ends (gone), and a record deleted after that
@@ -124,7 +132,7 @@ void StudyInfo::operator delete(void* memory, std::size_t bytes) noexcept {
     FreeList& freed = t_freed;
     if (memory == nullptr)
         return;
-    if (bytes != sizeof(StudyInfo) || freed.gone || freed.count >= kMaxKept) {
+    if (!kKeepBlocks || bytes != sizeof(StudyInfo) || freed.gone || freed.count >= kMaxKept) {
         ::operator delete(memory);
         return;
     }
