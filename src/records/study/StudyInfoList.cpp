@@ -253,14 +253,15 @@ StudyInfoList& StudyInfoList::mergeTaking(StudyInfoList& other) {
     index.inBatches(
         other, 0,
         [this, &index, &other](std::size_t position, const StudyInfo& study, const UidHashes& hashes) {
-            StudyInfo* record = std::exchange(other[position], nullptr);
             if (const UidIndex::Found found = index.find(study, hashes)) {
                 if (found.takesLinksFrom(study.getSourceKind()))
                     takeLinks(*(*this)[found.position], study);
-                delete record;
+                delete std::exchange(other[position], nullptr);
                 return;
             }
-            push_back(record);
+            // The record leaves the other list only once this one holds it.
+            push_back(other[position]);
+            other[position] = nullptr;
             index.add(size() - 1, study, hashes);
         });
     other.clear();
