@@ -101,12 +101,15 @@ void StudyResultHandler::onFieldBytes(std::string_view bytes) {
     const int n = m_column;
     if (n > 0 && n <= kLastColumn && n != kUnicodeNameField && n != kAnnotationCountField && m_current) {
         m_column = n + 1;
+        // Copied where the record keeps it while it is checked; a text to convert is made
+        // again there from the field.
+        char* const room = m_current->beginText(n, bytes.size());
         bool ascii = false;
-        const std::string_view text = textBeforeZero(bytes, ascii);
+        const std::size_t length = copyTextBeforeZero(bytes, room, ascii);
         if (ascii)
-            m_current->setValue(n, text);
+            m_current->endText(n, room, length);
         else
-            storeText(n, text, false);
+            storeText(n, bytes.substr(0, length), false);
         return;
     }
     storeField(bytes);

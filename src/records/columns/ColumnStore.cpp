@@ -33,8 +33,6 @@ struct WidthHint {
 constexpr unsigned kHintSlots = 4;
 thread_local WidthHint t_hints[kHintSlots];
 thread_local unsigned t_nextHint = 0;
-/// The store this thread wrote into last, kept apart so that a write costs no search.
-thread_local WidthHint t_lastWritten;
 
 WidthHint* findHint(unsigned columns) {
     for (WidthHint& hint : t_hints)
@@ -138,6 +136,7 @@ ColumnStore* ColumnStore::create(unsigned columnCount, std::size_t textBytes) {
 }
 
 ColumnStore* ColumnStore::createLike(unsigned columnCount) {
+    // The store written last is kept apart (t_lastWritten), so that a write costs no search.
     if (t_lastWritten.columns != 0)
         noteHint(t_lastWritten.columns, t_lastWritten.bytes);
     const WidthHint* hint = findHint(columnCount);
@@ -157,7 +156,7 @@ ColumnStore* ColumnStore::privateCopy() const {
     std::size_t packed = 0;
     for (unsigned column = 0; column < m_columnCount; ++column)
         if (const std::size_t length = text(column).size())
-            packed += alignUp(sizeof(EntryHead) + length + 1, kAlign);
+            packed += entryBytes(length);
     ColumnStore* copy = create(m_columnCount, packed);
     for (unsigned column = 0; column < m_columnCount; ++column)
         if (const ColumnText value = text(column); !value.empty())
@@ -186,25 +185,22 @@ void putBytes(char* at, std::string_view bytes) {
 // Inline: a column's first text, the usual write, takes this path alone.
 [[gnu::always_inline]] inline char* ColumnStore::append(unsigned column, std::size_t length,
                                                         std::size_t room) {
-    const std::size_t bytes = alignUp(sizeof(EntryHead) + room + 1, kAlign);
+    const std::size_t bytes = entryBytes(room);
     if (m_used + bytes > m_capacity || m_used > kOffsetMask)
         addBlock(bytes);
-    const std::uint32_t offset = m_used;
-    char* entry = m_blocks[m_blockCount - 1] + offset;
+    char* entry = m_blocks[m_blockCount - 1] + m_used;
     const EntryHead head{static_cast<std::uint32_t>(bytes - sizeof(EntryHead) - 1),
                          static_cast<std::uint32_t>(length)};
     std::memcpy(entry, &head, sizeof head);
     entry[sizeof head + length] = '\0';
-    positions()[column] = (((m_blockCount - 1) << kOffsetBits) | offset) + 1;
-    m_used += static_cast<std::uint32_t>(bytes);
-    m_textBytes += bytes;
-    t_lastWritten = {m_columnCount, m_textBytes};
+    commitEntry(column, bytes);
     return entry;
 }
 
 char* ColumnStore::placeFor(unsigned column, std::size_t length, bool reuseRoom) {
     char* entry = entryOf(column);
-    if (entry != nullptr && reuseRoom) {
+    // A text another column views too stays as it is.
+    if (entry != nullptr && reuseRoom && !viewedByOthers(column)) {
         EntryHead head;
         std::memcpy(&head, entry, sizeof head);
         if (length <= head.room) {
@@ -256,6 +252,15 @@ void ColumnStore::writeJoined(unsigned column, std::string_view first, char sepa
     bytes[first.size()] = separator;
     putBytes(bytes + first.size() + 1, second);
     bytes[first.size() + 1 + second.size()] = '\0';
+}
+
+void ColumnStore::emptyUnlessSame(unsigned column, unsigned source) {
+    if (column == source || positions()[column] == kEmpty)
+        return;
+    if (viewedByOthers(column))
+        positions()[column] = kEmpty;
+    else
+        write(column, std::string_view());
 }
 
 void ColumnStore::addBlock(std::size_t entryBytes) {

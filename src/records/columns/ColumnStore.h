@@ -67,6 +67,56 @@ public:
     void writeReplacing(unsigned column, std::string_view text, char from, char to);
     /// Sets the column to first, the separator and second, put together in place.
     void writeJoined(unsigned column, std::string_view first, char separator, std::string_view second);
+    /// Sets the column to the text of the source column without a copy of its bytes: both
+    /// columns then view one text (a derived value that is its source as it stands), and a
+    /// later write into either gives that one a text of its own.
+    void writeSameAs(unsigned column, unsigned source) {
+        std::uint32_t* table = positions();
+        if (table[source] == kEmpty || column == source) {
+            emptyUnlessSame(column, source);
+            return;
+        }
+        table[source] |= kViewedByOthers;
+        table[column] = table[source];
+    }
+
+    /// Room for the column's next text of at most maxLength bytes, for a caller that makes the
+    /// text where it is kept (a formatter, a copy with a check on the way) instead of in a
+    /// buffer of its own first. The caller writes the bytes, then ends the text with endText
+    /// before any other write into the store; a text begun and not ended changes nothing but,
+    /// where the room was the column's present text, those bytes. The room is the present
+    /// text's when that suffices and no other column views it, else a new entry's.
+    char* beginText(unsigned column, std::size_t maxLength) {
+        if (char* entry = entryOf(column); entry != nullptr && !viewedByOthers(column)) {
+            EntryHead head;
+            std::memcpy(&head, entry, sizeof head);
+            if (maxLength <= head.room)
+                return entry + sizeof head;
+        }
+        const std::size_t bytes = entryBytes(maxLength);
+        if (m_used + bytes > m_capacity || m_used > kOffsetMask)
+            addBlock(bytes);
+        return m_blocks[m_blockCount - 1] + m_used + sizeof(EntryHead);
+    }
+    /// Makes the length bytes at text, begun with beginText for the column, its text.
+    void endText(unsigned column, char* text, std::size_t length) {
+        text[length] = '\0';
+        char* const entry = text - sizeof(EntryHead);
+        if (entry == entryOf(column)) {
+            const auto stored = static_cast<std::uint32_t>(length);
+            std::memcpy(entry + offsetof(EntryHead, length), &stored, sizeof stored);
+            return;
+        }
+        if (length == 0) {
+            positions()[column] = kEmpty;
+            return;
+        }
+        const std::size_t bytes = entryBytes(length);
+        const EntryHead head{static_cast<std::uint32_t>(bytes - sizeof(EntryHead) - 1),
+                             static_cast<std::uint32_t>(length)};
+        std::memcpy(entry, &head, sizeof head);
+        commitEntry(column, bytes);
+    }
 
     /// Bytes of texts the store holds in its blocks, including texts since replaced.
     std::size_t usedBytes() const { return m_textBytes; }
@@ -76,8 +126,10 @@ public:
 
 private:
     /// A text's place: its block in the top bits, its offset in the block below, plus one so
-    /// that zero means an empty column.
+    /// that zero means an empty column. Offsets are multiples of kAlign, so the place's second
+    /// lowest bit is free: it marks a text that more than one column views (writeSameAs).
     static constexpr std::uint32_t kEmpty = 0;
+    static constexpr std::uint32_t kViewedByOthers = 2;
     static constexpr unsigned kOffsetBits = 28;
     static constexpr std::uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
     /// Each further block holds at least as much as all before it, so sixteen hold more than
@@ -85,6 +137,7 @@ private:
     static constexpr unsigned kMaxBlocks = 16;
     /// Entries start at multiples of this, so that their lengths can be read as words.
     static constexpr std::size_t kAlign = alignof(std::uint32_t);
+    static_assert(kAlign > kViewedByOthers, "an offset leaves the mark's bit free");
     /// The bytes from an entry's start that prefetch asks for.
     static constexpr std::size_t kPrefetchBytes = 64;
 
@@ -101,7 +154,7 @@ private:
     /// Places in the first block count from the store itself, so that reading them does not
     /// touch the block list (a sort reads one column of every record: each line read counts).
     const char* entryAt(std::uint32_t position) const {
-        const std::uint32_t place = position - 1;
+        const std::uint32_t place = (position & ~kViewedByOthers) - 1;
         const unsigned block = place >> kOffsetBits;
         const char* base = block == 0 ? reinterpret_cast<const char*>(this) : m_blocks[block];
         return base + (place & kOffsetMask);
@@ -116,6 +169,20 @@ private:
         const std::uint32_t position = positions()[column];
         return position == kEmpty ? nullptr : const_cast<char*>(entryAt(position));
     }
+    /// writeSameAs of an empty source column, or of the column itself.
+    void emptyUnlessSame(unsigned column, unsigned source);
+    bool viewedByOthers(unsigned column) const { return (positions()[column] & kViewedByOthers) != 0; }
+    /// The bytes an entry takes for a text of the length: its head, the text, its zero byte.
+    static std::size_t entryBytes(std::size_t length) {
+        return (sizeof(EntryHead) + length + 1 + kAlign - 1) / kAlign * kAlign;
+    }
+    /// Makes the entry of the bytes at the end of the last block, its head written, the column's.
+    void commitEntry(unsigned column, std::size_t bytes) {
+        positions()[column] = (((m_blockCount - 1) << kOffsetBits) | m_used) + 1;
+        m_used += static_cast<std::uint32_t>(bytes);
+        m_textBytes += bytes;
+        t_lastWritten = {m_columnCount, m_textBytes};
+    }
     /// Where the column's next text of the length goes: the room of its present text when that
     /// suffices and reuseRoom allows, else a new entry. The length is set; the caller copies the
     /// bytes and then writes the zero byte after them.
@@ -125,6 +192,14 @@ private:
     /// Where the texts of the first block start, counted from the store.
     std::size_t textStart() const;
     void addBlock(std::size_t entryBytes);
+
+    /// Text bytes of the store this thread wrote into last, and its width: the size of the next
+    /// store made like it (createLike).
+    struct WrittenLast {
+        unsigned columns = 0;
+        std::size_t bytes = 0;
+    };
+    static thread_local WrittenLast t_lastWritten;
 
     std::atomic<unsigned> m_sharers{1};
     unsigned m_columnCount;
@@ -137,3 +212,5 @@ private:
     char* m_blocks[kMaxBlocks] = {};
     // The position table follows the object; the first block follows the table.
 };
+
+inline thread_local ColumnStore::WrittenLast ColumnStore::t_lastWritten;

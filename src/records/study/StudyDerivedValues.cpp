@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
 #include "core/text/DateUtil.h"
@@ -154,21 +155,39 @@ void StudyInfo::deriveRadiopharmaceuticalValues() {
 
 void StudyInfo::deriveDisplayNames() {
     // Carets never make a name empty, so the names are chosen first and only the two chosen
-    // are copied, with blanks for their carets (made in the copy).
-    const ColumnText ideographic = getValue(StudyColumn::Name);
-    const ColumnText phonetic = getValue(StudyColumn::Kana);
-    const ColumnText alphabetic = getValue(StudyColumn::Alphabet);
-    const ColumnText unicode = getValue(StudyColumn::NameUnicode);
-    std::string_view primary = unicode.empty() ? ideographic : unicode;
-    std::string_view secondary;
-    if (!primary.empty()) {
-        secondary = phonetic.empty() ? alphabetic : phonetic;
-    } else if (!phonetic.empty()) {
-        primary = phonetic;
-        secondary = alphabetic;
+    // are shown: a name without carets is its own column's text, any other is copied with
+    // blanks for its carets (made where it is kept).
+    const auto hasName = [this](StudyColumn column) { return !getValue(column).empty(); };
+    StudyColumn primary = hasName(StudyColumn::NameUnicode) ? StudyColumn::NameUnicode : StudyColumn::Name;
+    std::optional<StudyColumn> secondary;
+    if (hasName(primary)) {
+        secondary = hasName(StudyColumn::Kana) ? StudyColumn::Kana : StudyColumn::Alphabet;
+    } else if (hasName(StudyColumn::Kana)) {
+        primary = StudyColumn::Kana;
+        secondary = StudyColumn::Alphabet;
     } else {
-        primary = alphabetic;
+        primary = StudyColumn::Alphabet;
     }
-    setReplacingValue(columnIndex(StudyColumn::ViewName), primary, '^', ' ');
-    setReplacingValue(columnIndex(StudyColumn::SecondViewName), secondary, '^', ' ');
+    showName(StudyColumn::ViewName, primary);
+    if (secondary)
+        showName(StudyColumn::SecondViewName, *secondary);
+    else
+        setValue(StudyColumn::SecondViewName, std::string_view());
+}
+
+void StudyInfo::showName(StudyColumn target, StudyColumn source) {
+    const ColumnText name = getValue(source);
+    const void* caret = std::memchr(name.data(), '^', name.size());
+    if (caret == nullptr) {
+        setValueSameAs(target, source);
+        return;
+    }
+    // Names hold few carets: found a word at a time rather than tested byte by byte.
+    char* const room = beginText(columnIndex(target), name.size());
+    std::memcpy(room, name.data(), name.size());
+    char* const end = room + name.size();
+    for (char* at = room + (static_cast<const char*>(caret) - name.data()); at != nullptr;
+         at = static_cast<char*>(std::memchr(at, '^', static_cast<std::size_t>(end - at))))
+        *at++ = ' ';
+    endText(columnIndex(target), room, name.size());
 }

@@ -71,6 +71,12 @@ public:
     template <typename Text> void setValue(StudyColumn column, Text&& text) {
         TreeItem::setValue(columnIndex(column), std::forward<Text>(text));
     }
+    void setValueFrom(StudyColumn column, std::string_view text, StudyColumn source) {
+        TreeItem::setValueFrom(columnIndex(column), text, columnIndex(source));
+    }
+    void setValueSameAs(StudyColumn column, StudyColumn source) {
+        TreeItem::setValueSameAs(columnIndex(column), columnIndex(source));
+    }
     bool isMasked(int column, int level) const override;
     int compare(const TreeItem& other, int compareType, int column, bool descending) const override;
     /// Also clears the series of the merged studies and the ThinSlice-series flag.
@@ -278,6 +284,8 @@ public:
     void setEntryDateTime(std::chrono::sys_seconds when, bool valid);
 
 private:
+    /// A display name of the source name column, with blanks for its carets.
+    void showName(StudyColumn target, StudyColumn source);
     struct OptionalMeasure {
         bool valid = false;
         double value = 0.0;

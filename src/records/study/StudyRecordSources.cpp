@@ -27,25 +27,31 @@ template <typename Source> std::string sourceName(std::string (*name)(const Sour
     return name ? name(source) : std::string();
 }
 
-/// The non-empty texts of the columns joined with ", ": a single one is the column's own text,
-/// read where it lies (most studies name one physician); more are put together in joined.
-std::string_view joinNonEmpty(const StudyInfo& study, StudyColumn first, StudyColumn last,
-                              std::string& joined) {
-    std::string_view only;
+/// Sets the column to the non-empty texts of the columns first to last joined with ", ": a
+/// single one is the column's own text, viewed where it lies (most studies name one physician);
+/// more are put together first.
+void setJoinedNonEmpty(StudyInfo& study, StudyColumn target, StudyColumn first, StudyColumn last) {
+    int only = -1;
+    std::string joined;
     for (int column = columnIndex(first); column <= columnIndex(last); ++column) {
         const ColumnText text = study.getValue(column);
         if (text.empty())
             continue;
-        if (only.empty()) {
-            only = text;
+        if (only < 0) {
+            only = column;
             continue;
         }
         if (joined.empty())
-            joined.assign(only);
+            joined.assign(study.getValue(only));
         joined += ", ";
         joined += text;
     }
-    return joined.empty() ? only : std::string_view(joined);
+    if (!joined.empty())
+        study.setValue(target, joined);
+    else if (only >= 0)
+        study.TreeItem::setValueSameAs(columnIndex(target), only);
+    else
+        study.setValue(target, std::string_view());
 }
 
 /// The value in exactly width decimal digits, zero-padded (values here are never negative and
@@ -271,11 +277,13 @@ void StudyInfo::setEntryDate(std::string_view text) {
 void StudyInfo::buildDerivedValues() {
     deriveDisplayNames();
 
-    // Views of the record's own texts: writing another column leaves them where they are.
-    std::string_view comment = getValueOr(StudyColumn::ExtendedComment, StudyColumn::CommentText);
-    if (comment.empty() && m_sourceKind != kSourceImageServer)
-        comment = getValue(StudyColumn::StudyDescription);
-    setValue(StudyColumn::Comment1, comment);
+    // Values shown as they were received are the received texts themselves, not copies.
+    StudyColumn comment = StudyColumn::ExtendedComment;
+    if (getValue(comment).empty())
+        comment = StudyColumn::CommentText;
+    if (getValue(comment).empty() && m_sourceKind != kSourceImageServer)
+        comment = StudyColumn::StudyDescription;
+    setValueSameAs(StudyColumn::Comment1, comment);
 
     util::ShownText birthday;
     setValue(StudyColumn::Birthday, util::showDate(getValue(StudyColumn::BirthDateReceived), birthday));
@@ -292,28 +300,31 @@ void StudyInfo::buildDerivedValues() {
     else
         setReadJudge(-1);
 
-    setValue(StudyColumn::Modality,
-             getModalityDisplayName(getValue(StudyColumn::ModalityReceived), getValue(StudyColumn::Bui)));
+    std::string modality;
+    setValueFrom(StudyColumn::Modality,
+                 showModality(getValue(StudyColumn::ModalityReceived), getValue(StudyColumn::Bui), modality),
+                 StudyColumn::ModalityReceived);
     if (m_sourceKind == kSourceDicomWeb)
-        setValue(
+        setValueFrom(
             StudyColumn::ModalitiesInStudy,
-            getModalityDisplayName(getValue(StudyColumn::ModalitiesInStudy), getValue(StudyColumn::Bui)));
+            showModality(getValue(StudyColumn::ModalitiesInStudy), getValue(StudyColumn::Bui), modality),
+            StudyColumn::ModalitiesInStudy);
     else
-        setValue(StudyColumn::ModalitiesInStudy, getValue(StudyColumn::Modality));
+        setValueSameAs(StudyColumn::ModalitiesInStudy, StudyColumn::Modality);
 
     const StudySiteMaps& maps = StudySiteMaps::current();
-    setValue(StudyColumn::AeTitle, maps.mapAETitle(getValue(StudyColumn::AeTitleReceived)));
-    setValue(StudyColumn::InstitutionName,
-             maps.mapInstitutionName(getValue(StudyColumn::InstitutionNameReceived)));
-    std::string readers;
-    setValue(StudyColumn::ReadingPhysician,
-             joinNonEmpty(*this, StudyColumn::ReadingPhysician1, StudyColumn::ReadingPhysician7, readers));
-    std::string performers;
-    setValue(StudyColumn::PerformingPhysician, joinNonEmpty(*this, StudyColumn::PerformingPhysician1,
-                                                            StudyColumn::PerformingPhysician2, performers));
+    setValueFrom(StudyColumn::AeTitle, maps.mapAETitle(getValue(StudyColumn::AeTitleReceived)),
+                 StudyColumn::AeTitleReceived);
+    setValueFrom(StudyColumn::InstitutionName,
+                 maps.mapInstitutionName(getValue(StudyColumn::InstitutionNameReceived)),
+                 StudyColumn::InstitutionNameReceived);
+    setJoinedNonEmpty(*this, StudyColumn::ReadingPhysician, StudyColumn::ReadingPhysician1,
+                      StudyColumn::ReadingPhysician7);
+    setJoinedNonEmpty(*this, StudyColumn::PerformingPhysician, StudyColumn::PerformingPhysician1,
+                      StudyColumn::PerformingPhysician2);
 
     if (getValue(StudyColumn::ExamId).empty())
-        setValue(StudyColumn::ExamId, getValue(StudyColumn::StudyIuid));
+        setValueSameAs(StudyColumn::ExamId, StudyColumn::StudyIuid);
     if (!getValue(StudyColumn::EntryDateText).empty())
         setEntryDate(getValue(StudyColumn::EntryDateText));
 
