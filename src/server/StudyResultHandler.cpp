@@ -83,12 +83,18 @@ void StudyResultHandler::storeUnicodeName(std::string_view bytes) {
 }
 
 void StudyResultHandler::storeText(int column, std::string_view bytes, bool ascii) {
-    if (ascii)
+    if (ascii) {
         m_current->setValue(column, bytes);
-    else if (m_joinTexts)
+    } else if (m_joinTexts) {
         m_texts.add(column, bytes);
-    else
-        m_current->setValue(column, textFromCodePage(bytes, m_converted));
+    } else {
+        // Converted where the record keeps it, where a table converts the code page.
+        char* const room = m_current->beginText(column, roomByTable(bytes.size()));
+        if (const std::size_t written = decodeByTable(bytes, room); written != kNotByTable)
+            m_current->endText(column, room, written);
+        else
+            m_current->setValue(column, textFromCodePage(bytes, m_converted));
+    }
 }
 
 void StudyResultHandler::onFieldBytes(std::string_view bytes) {

@@ -96,6 +96,7 @@ public:
         const std::size_t bytes = entryBytes(maxLength);
         if (m_used + bytes > m_capacity || m_used > kOffsetMask)
             addBlock(bytes);
+        m_begunRoom = maxLength;
         return m_blocks[m_blockCount - 1] + m_used + sizeof(EntryHead);
     }
     /// Makes the length bytes at text, begun with beginText for the column, its text.
@@ -111,7 +112,9 @@ public:
             positions()[column] = kEmpty;
             return;
         }
-        const std::size_t bytes = entryBytes(length);
+        // A column's first text takes its exact room; one written again keeps all it was given,
+        // so that the next text of such a length takes its place.
+        const std::size_t bytes = entryBytes(positions()[column] == kEmpty ? length : m_begunRoom);
         const EntryHead head{static_cast<std::uint32_t>(bytes - sizeof(EntryHead) - 1),
                              static_cast<std::uint32_t>(length)};
         std::memcpy(entry, &head, sizeof head);
@@ -209,6 +212,7 @@ private:
     std::size_t m_usedBefore = 0;   ///< bytes taken in the blocks before the last
     std::size_t m_textBytes = 0;    ///< bytes taken in all blocks by entries
     std::uint32_t m_allocatedBytes; ///< of the store itself, with its table and first block
+    std::size_t m_begunRoom = 0;    ///< the room of the new entry beginText gave last
     char* m_blocks[kMaxBlocks] = {};
     // The position table follows the object; the first block follows the table.
 };

@@ -98,13 +98,16 @@ void TreeItem::setJoinedValue(int column, std::string_view first, char separator
 }
 
 char* TreeItem::beginTextInNewStore(int column, std::size_t maxLength) {
-    releaseStoreLeft();
-    return writableStore(t_storeLeft).beginText(static_cast<unsigned>(column), maxLength);
+    ColumnStore* replaced = nullptr;
+    char* const room = writableStore(replaced).beginText(static_cast<unsigned>(column), maxLength);
+    ColumnStore::release(replaced);
+    return room;
 }
 
-void TreeItem::releaseStoreLeft() {
-    ColumnStore::release(t_storeLeft);
-    t_storeLeft = nullptr;
+void TreeItem::takeOwnStore() {
+    ColumnStore* replaced = nullptr;
+    writableStore(replaced);
+    ColumnStore::release(replaced);
 }
 
 void TreeItem::sameAsInNewStore(int column, int source) {

@@ -95,18 +95,23 @@ public:
             setValue(column, text);
     }
     /// Room for the column's next text of at most maxLength bytes, to be made there and ended
-    /// with endText before any other write into the row (ColumnStore::beginText). Texts of the
-    /// row read before the call stay valid until endText.
+    /// with endText before any other write into the row (ColumnStore::beginText). A row that
+    /// shares its texts with a copy takes texts of its own here: read the texts the new one is
+    /// made from after the call.
     char* beginText(int column, std::size_t maxLength) {
         if (m_store == nullptr || m_store->isShared())
             return beginTextInNewStore(column, maxLength);
         return m_store->beginText(static_cast<unsigned>(column), maxLength);
     }
+    /// Makes the row's texts its own where it shares them with a copy, so that views of them
+    /// read now stay valid through the writes that follow (until their columns are written).
+    void ownTexts() {
+        if (m_store != nullptr && m_store->isShared())
+            takeOwnStore();
+    }
     /// The length bytes at text, begun with beginText for the column, become its text.
     void endText(int column, char* text, std::size_t length) {
         m_store->endText(static_cast<unsigned>(column), text, length);
-        if (t_storeLeft != nullptr)
-            releaseStoreLeft();
     }
 
     /// Whether the count columns from first are all empty.
@@ -161,10 +166,7 @@ private:
     void copyIntoColumn(int column, std::string_view text);
     char* beginTextInNewStore(int column, std::size_t maxLength);
     void sameAsInNewStore(int column, int source);
-    static void releaseStoreLeft();
-    /// The shared store a row left for one of its own at a beginText, released at the endText
-    /// (the caller may still read texts of it in between).
-    static inline thread_local ColumnStore* t_storeLeft = nullptr;
+    void takeOwnStore();
 
     TreeItem* m_parent;
     unsigned m_columnCount;

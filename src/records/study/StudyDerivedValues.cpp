@@ -59,7 +59,21 @@ const util::DateParts& today() {
 
 } // namespace
 
+ColumnText StudyInfo::setShownValue(StudyColumn column, std::string_view text, ShowInto into, Show show) {
+    // The usual forms are made where the record keeps them, without a text of their own first.
+    const int index = columnIndex(column);
+    char* const room = beginText(index, util::kShownRoom);
+    if (const std::size_t length = into(text, room); length != util::kNotShownInto) {
+        endText(index, room, length);
+    } else {
+        util::ShownText other;
+        setValue(column, show(text, other));
+    }
+    return getValue(column);
+}
+
 void StudyInfo::deriveDateTime() {
+    ownTexts();
     const std::string_view date = beforeTrailingBlanks(getValue(StudyColumn::StudyDateReceived));
     if (date.size() == 8) {
         m_compactStudyDate.assign(date);
@@ -72,20 +86,25 @@ void StudyInfo::deriveDateTime() {
     m_studyDateNumber = dateNumber(m_compactStudyDate);
     m_studyTimeNumber = 0;
 
-    util::ShownText dateBuffer;
-    util::ShownText timeBuffer;
-    const std::string_view shownDate = util::showDate(m_compactStudyDate, dateBuffer);
-    const std::string_view shownTime =
-        util::showTime(beforeTrailingBlanks(getValue(StudyColumn::StudyTimeReceived)), timeBuffer);
+    // Views of the record's own texts: writing another column leaves them where they are.
+    const ColumnText shownDate =
+        setShownValue(StudyColumn::StudyDate, m_compactStudyDate, util::showDateInto, util::showDate);
+    const ColumnText shownTime =
+        setShownValue(StudyColumn::StudyTime, beforeTrailingBlanks(getValue(StudyColumn::StudyTimeReceived)),
+                      util::showTimeInto, util::showTime);
     // A study without a date shows no date and time, even when it has a time.
     if (!shownDate.empty() && !shownTime.empty()) {
-        setJoinedValue(columnIndex(StudyColumn::StudyDateTime), shownDate, ' ', shownTime);
+        const int index = columnIndex(StudyColumn::StudyDateTime);
+        const std::size_t length = shownDate.size() + 1 + shownTime.size();
+        char* const room = beginText(index, length);
+        std::memcpy(room, shownDate.data(), shownDate.size());
+        room[shownDate.size()] = ' ';
+        std::memcpy(room + shownDate.size() + 1, shownTime.data(), shownTime.size());
+        endText(index, room, length);
         m_studyTimeNumber = timeNumber(shownTime);
     } else {
-        setValue(StudyColumn::StudyDateTime, shownDate);
+        setValueSameAs(StudyColumn::StudyDateTime, StudyColumn::StudyDate);
     }
-    setValue(StudyColumn::StudyDate, shownDate);
-    setValue(StudyColumn::StudyTime, shownTime);
 }
 
 void StudyInfo::deriveAges() {
@@ -176,17 +195,19 @@ void StudyInfo::deriveDisplayNames() {
 }
 
 void StudyInfo::showName(StudyColumn target, StudyColumn source) {
-    const ColumnText name = getValue(source);
-    const void* caret = std::memchr(name.data(), '^', name.size());
+    const ColumnText shown = getValue(source);
+    const void* caret = std::memchr(shown.data(), '^', shown.size());
     if (caret == nullptr) {
         setValueSameAs(target, source);
         return;
     }
-    // Names hold few carets: found a word at a time rather than tested byte by byte.
-    char* const room = beginText(columnIndex(target), name.size());
+    const std::size_t before = static_cast<std::size_t>(static_cast<const char*>(caret) - shown.data());
+    char* const room = beginText(columnIndex(target), shown.size());
+    const ColumnText name = getValue(source); // the same text, in the row's own store now
     std::memcpy(room, name.data(), name.size());
     char* const end = room + name.size();
-    for (char* at = room + (static_cast<const char*>(caret) - name.data()); at != nullptr;
+    // Names hold few carets: found a word at a time rather than tested byte by byte.
+    for (char* at = room + before; at != nullptr;
          at = static_cast<char*>(std::memchr(at, '^', static_cast<std::size_t>(end - at))))
         *at++ = ' ';
     endText(columnIndex(target), room, name.size());

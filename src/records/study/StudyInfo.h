@@ -26,6 +26,9 @@ class IniFile;
 class LogWriter;
 class SubseriesRules;
 class StudySceneList;
+namespace util {
+struct ShownText;
+}
 
 /// Where a study was found.
 enum StudySource : int {
@@ -284,6 +287,11 @@ public:
     void setEntryDateTime(std::chrono::sys_seconds when, bool valid);
 
 private:
+    using ShowInto = std::size_t (*)(std::string_view text, char* room);
+    using Show = std::string_view (*)(std::string_view text, util::ShownText& out);
+    /// Sets the column to the text as shown (a date, a time): made where the record keeps it
+    /// where into makes the text's form, else through show. The column's new text.
+    ColumnText setShownValue(StudyColumn column, std::string_view text, ShowInto into, Show show);
     /// A display name of the source name column, with blanks for its carets.
     void showName(StudyColumn target, StudyColumn source);
     struct OptionalMeasure {

@@ -145,20 +145,13 @@ void showEntry(StudyInfo& study, const EntryFields& at, std::string_view digits)
         putDigits(end, at.second, 2);
         digits = std::string_view(made, sizeof made);
     }
-    util::ShownText date;
-    util::ShownText time;
-    const std::string_view shownDate = util::showDate(digits.substr(0, kDateDigits), date);
-    const std::string_view shownTime = util::showTime(digits.substr(kDateDigits), time);
-    // Joined here and written once: the column's text is none of the parts.
-    char joined[2 * sizeof(util::ShownText::bytes) + 1];
-    if (shownDate.size() + 1 + shownTime.size() > sizeof joined) {
-        study.setJoinedValue(columnIndex(StudyColumn::Entry), shownDate, ' ', shownTime);
-        return;
-    }
-    std::memcpy(joined, shownDate.data(), shownDate.size());
-    joined[shownDate.size()] = ' ';
-    std::memcpy(joined + shownDate.size() + 1, shownTime.data(), shownTime.size());
-    study.setValue(StudyColumn::Entry, std::string_view(joined, shownDate.size() + 1 + shownTime.size()));
+    // Both parts are in their usual forms, made where the record keeps the column.
+    const int column = columnIndex(StudyColumn::Entry);
+    char* const room = study.beginText(column, 2 * util::kShownRoom + 1);
+    const std::size_t dateLength = util::showDateInto(digits.substr(0, kDateDigits), room);
+    room[dateLength] = ' ';
+    const std::size_t timeLength = util::showTimeInto(digits.substr(kDateDigits), room + dateLength + 1);
+    study.endText(column, room, dateLength + 1 + timeLength);
 }
 
 } // namespace
@@ -275,6 +268,7 @@ void StudyInfo::setEntryDate(std::string_view text) {
 }
 
 void StudyInfo::buildDerivedValues() {
+    ownTexts();
     deriveDisplayNames();
 
     // Values shown as they were received are the received texts themselves, not copies.
@@ -285,8 +279,8 @@ void StudyInfo::buildDerivedValues() {
         comment = StudyColumn::StudyDescription;
     setValueSameAs(StudyColumn::Comment1, comment);
 
-    util::ShownText birthday;
-    setValue(StudyColumn::Birthday, util::showDate(getValue(StudyColumn::BirthDateReceived), birthday));
+    setShownValue(StudyColumn::Birthday, getValue(StudyColumn::BirthDateReceived), util::showDateInto,
+                  util::showDate);
     deriveDateTime();
     deriveAges();
     deriveBodyMeasures();
