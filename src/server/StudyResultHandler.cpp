@@ -64,11 +64,13 @@ void StudyResultHandler::startRow() {
     dropUnfinished();
     if (m_targetStudy) {
         m_current = m_targetStudy;
+        m_newRecord = false;
         return;
     }
     if (static_cast<std::size_t>(m_studiesRead) >= answer_bounds::kMaxAnswerRecords)
         answer_bounds::throwRecordsPassed(answer_bounds::kMaxAnswerRecords, "records");
     m_current = new StudyInfo(kSourceImageServer);
+    m_newRecord = true;
     m_current->setRequester(m_requester);
 }
 
@@ -122,10 +124,16 @@ void StudyResultHandler::onFieldBytes(std::string_view bytes) {
 }
 
 void StudyResultHandler::onEmptyFields(int count) {
-    // A run that empties columns already empty (most runs of a new record) changes nothing.
+    // A run that empties columns already empty (most runs of a new record) changes nothing. A
+    // new record holds no text past the fields read so far but the server name of its start.
     const int n = m_column;
-    if (m_current && n > kUnicodeNameField && n + count - 1 <= kLastColumn &&
-        m_current->columnsEmpty(n, count)) {
+    const auto alreadyEmpty = [this, n, count] {
+        constexpr int kServerName = columnIndex(StudyColumn::ServerName);
+        if (!m_newRecord)
+            return m_current->columnsEmpty(n, count);
+        return n > kServerName || n + count <= kServerName || m_current->columnsEmpty(kServerName, 1);
+    };
+    if (m_current && n > kUnicodeNameField && n + count - 1 <= kLastColumn && alreadyEmpty()) {
         m_column = n + count;
         return;
     }

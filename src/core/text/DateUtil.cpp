@@ -639,14 +639,16 @@ std::string calcAge(const DateParts& later, const DateParts& birth) {
 }
 
 std::string_view showAge(const DateParts& later, const DateParts& birth, AgeText& out) {
+    return std::string_view(out.bytes, showAgeInto(later, birth, out.bytes));
+}
+
+std::size_t showAgeInto(const DateParts& later, const DateParts& birth, char* room) {
     // Dates made by the caller are checked here; readDateParts gives only real ones.
     if (!isRealDate(later) || !isRealDate(birth))
-        return std::string_view();
-    return std::string_view(out.bytes,
-                            writeAgeBetween(later, birth, g_ageYear.load(std::memory_order_relaxed),
-                                            g_ageMonth.load(std::memory_order_relaxed),
-                                            g_ageWeek.load(std::memory_order_relaxed),
-                                            g_ageDay.load(std::memory_order_relaxed), out.bytes));
+        return 0;
+    return writeAgeBetween(
+        later, birth, g_ageYear.load(std::memory_order_relaxed), g_ageMonth.load(std::memory_order_relaxed),
+        g_ageWeek.load(std::memory_order_relaxed), g_ageDay.load(std::memory_order_relaxed), room);
 }
 
 std::string calcAgeWith(std::string_view laterDate, std::string_view birthDate, bool year, bool month,

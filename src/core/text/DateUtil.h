@@ -94,6 +94,9 @@ struct AgeText {
 };
 /// calcAge(later, birth) as a view into out (valid while out is neither reused nor gone).
 std::string_view showAge(const DateParts& later, const DateParts& birth, AgeText& out);
+/// The same into room of kAgeRoom bytes: the bytes written.
+inline constexpr std::size_t kAgeRoom = sizeof(AgeText::bytes);
+std::size_t showAgeInto(const DateParts& later, const DateParts& birth, char* room);
 
 /// The DICOM age string ("%03dY", "M", "W" or "D") of a birth date at a later date, in the
 /// units allowed by the stored settings; empty when a date is not a real one or the later date

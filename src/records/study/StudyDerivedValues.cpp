@@ -116,12 +116,17 @@ void StudyInfo::deriveAges() {
         setValue(StudyColumn::AgeToday, "");
         return;
     }
-    // Both ages are shown in buffers of their own, without a text made for each.
-    util::AgeText age;
-    setValue(StudyColumn::Age, util::readDateParts(getValue(StudyColumn::StudyDateReceived), studyDate)
-                                   ? util::showAge(studyDate, birth, age)
-                                   : std::string_view());
-    setValue(StudyColumn::AgeToday, util::showAge(today(), birth, age));
+    // Both ages are made where the record keeps them, without a text of their own first.
+    const auto setAge = [this, &birth](StudyColumn column, const util::DateParts& later) {
+        const int index = columnIndex(column);
+        char* const room = beginText(index, util::kAgeRoom);
+        endText(index, room, util::showAgeInto(later, birth, room));
+    };
+    if (util::readDateParts(getValue(StudyColumn::StudyDateReceived), studyDate))
+        setAge(StudyColumn::Age, studyDate);
+    else
+        setValue(StudyColumn::Age, std::string_view());
+    setAge(StudyColumn::AgeToday, today());
 }
 
 void StudyInfo::deriveBodyMeasures() {
