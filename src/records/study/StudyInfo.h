@@ -65,6 +65,8 @@ public:
     using TreeItem::getValue;
     using TreeItem::getValueOr;
     using TreeItem::setValue;
+    using TreeItem::setValueFrom;
+    using TreeItem::setValueSameAs;
     ColumnText getValue(StudyColumn column, int level = 0) const {
         return TreeItem::getValue(columnIndex(column), level);
     }

@@ -49,7 +49,7 @@ void setJoinedNonEmpty(StudyInfo& study, StudyColumn target, StudyColumn first, 
     if (!joined.empty())
         study.setValue(target, joined);
     else if (only >= 0)
-        study.TreeItem::setValueSameAs(columnIndex(target), only);
+        study.setValueSameAs(columnIndex(target), only);
     else
         study.setValue(target, std::string_view());
 }
