@@ -99,7 +99,7 @@ inline std::string_view textBeforeZero(std::string_view bytes, bool& ascii) {
 }
 /// textBeforeZero that also copies the bytes to out (room for all of them), where the caller
 /// keeps them; the length copied.
-inline std::size_t copyTextBeforeZero(std::string_view bytes, char* out, bool& ascii) {
+[[gnu::always_inline]] inline std::size_t copyTextBeforeZero(std::string_view bytes, char* out, bool& ascii) {
     return server_text::scanBeforeZero<true>(bytes, ascii, out);
 }
 

@@ -244,8 +244,13 @@ public:
     /// Steps over the empty field records (tag, zero length) that follow in the read-ahead;
     /// how many.
     int skipEmptyFields() {
+        // Runs are long (most fields of a search answer are empty): four at a time, compared as
+        // one word.
+        static constexpr std::uint8_t kFourEmpty[] = {kTagField, 0, kTagField, 0, kTagField, 0, kTagField, 0};
         const std::uint8_t* at = m_at;
-        while (m_end - at >= 2 && at[0] == kTagField && at[1] == 0)
+        while (m_end - at >= 8 && std::memcmp(at, kFourEmpty, 8) == 0)
+            at += 8;
+        while (m_end - at >= 2 && std::memcmp(at, kFourEmpty, 2) == 0)
             at += 2;
         const int count = static_cast<int>((at - m_at) / 2);
         m_at = at;
