@@ -31,27 +31,28 @@ template <typename Source> std::string sourceName(std::string (*name)(const Sour
 /// single one is the column's own text, viewed where it lies (most studies name one physician);
 /// more are put together first.
 void setJoinedNonEmpty(StudyInfo& study, StudyColumn target, StudyColumn first, StudyColumn last) {
-    int only = -1;
-    std::string joined;
-    for (int column = columnIndex(first); column <= columnIndex(last); ++column) {
-        const ColumnText text = study.getValue(column);
-        if (text.empty())
-            continue;
-        if (only < 0) {
-            only = column;
-            continue;
-        }
-        if (joined.empty())
-            joined.assign(study.getValue(only));
-        joined += ", ";
-        joined += text;
-    }
-    if (!joined.empty())
-        study.setValue(target, joined);
-    else if (only >= 0)
-        study.setValueSameAs(columnIndex(target), only);
-    else
+    // Most columns of the range are empty: they are passed over by their places alone.
+    int column = columnIndex(first);
+    const int end = columnIndex(last) + 1;
+    while (column < end && study.columnsEmpty(column, 1))
+        ++column;
+    if (column == end) {
         study.setValue(target, std::string_view());
+        return;
+    }
+    const int only = column;
+    if (only + 1 == end || study.columnsEmpty(only + 1, end - only - 1)) {
+        study.setValueSameAs(columnIndex(target), only);
+        return;
+    }
+    std::string joined(study.getValue(only));
+    for (column = only + 1; column < end; ++column) {
+        if (const ColumnText text = study.getValue(column); !text.empty()) {
+            joined += ", ";
+            joined += text;
+        }
+    }
+    study.setValue(target, joined);
 }
 
 /// The value in exactly width decimal digits, zero-padded (values here are never negative and
