@@ -200,14 +200,10 @@ void putBytes(char* at, std::string_view bytes) {
 char* ColumnStore::placeFor(unsigned column, std::size_t length, bool reuseRoom) {
     char* entry = entryOf(column);
     // A text another column views too stays as it is.
-    if (entry != nullptr && reuseRoom && !viewedByOthers(column)) {
-        EntryHead head;
-        std::memcpy(&head, entry, sizeof head);
-        if (length <= head.room) {
-            head.length = static_cast<std::uint32_t>(length);
-            std::memcpy(entry, &head, sizeof head);
-            return entry + sizeof head;
-        }
+    if (entry != nullptr && reuseRoom && fitsInPlace(entry, length)) {
+        const auto stored = static_cast<std::uint32_t>(length);
+        std::memcpy(entry + offsetof(EntryHead, length), &stored, sizeof stored);
+        return entry + sizeof(EntryHead);
     }
     // A text that grows gets room to grow again, so rewriting a column leaves little behind.
     return append(column, length, entry != nullptr ? 2 * length : length) + sizeof(EntryHead);
@@ -244,7 +240,7 @@ void ColumnStore::writeJoined(unsigned column, std::string_view first, char sepa
     if (const char* entry = entryOf(column)) {
         EntryHead head;
         std::memcpy(&head, entry, sizeof head);
-        const char* end = entry + sizeof head + head.room + 1;
+        const char* end = entry + sizeof head + (head.room & ~kViewedByOthers) + 1;
         partInColumn = startsIn(first, entry, end) || startsIn(second, entry, end);
     }
     char* bytes = placeFor(column, first.size() + 1 + second.size(), !partInColumn);
@@ -252,6 +248,15 @@ void ColumnStore::writeJoined(unsigned column, std::string_view first, char sepa
     bytes[first.size()] = separator;
     putBytes(bytes + first.size() + 1, second);
     bytes[first.size() + 1 + second.size()] = '\0';
+}
+
+bool ColumnStore::viewedByOthers(unsigned column) const {
+    const std::uint32_t position = positions()[column];
+    if (position == kEmpty)
+        return false;
+    EntryHead head;
+    std::memcpy(&head, entryAt(position), sizeof head);
+    return (head.room & kViewedByOthers) != 0;
 }
 
 void ColumnStore::emptyUnlessSame(unsigned column, unsigned source) {
@@ -264,11 +269,12 @@ void ColumnStore::emptyUnlessSame(unsigned column, unsigned source) {
 }
 
 void ColumnStore::addBlock(std::size_t entryBytes) {
-    if (m_blockCount == kMaxBlocks || entryBytes > UINT32_MAX)
-        throw std::length_error("the texts of a record outgrew their store");
-    // Each block holds at least all the blocks before it, so the blocks stay few.
+    // Each block holds at least all the blocks before it, so the blocks stay few; none reaches
+    // the mark of a viewed text, so no room does.
     const std::size_t before = m_usedBefore + m_capacity;
-    const std::size_t size = std::min<std::size_t>(std::max(entryBytes, before), UINT32_MAX);
+    const std::size_t size = std::max(entryBytes, before);
+    if (m_blockCount == kMaxBlocks || size >= kViewedByOthers)
+        throw std::length_error("the texts of a record outgrew their store");
     char* block = static_cast<char*>(::operator new(size));
     m_usedBefore += m_used - (m_blockCount == 1 ? textStart() : 0);
     m_blocks[m_blockCount++] = block;

@@ -76,7 +76,7 @@ public:
             emptyUnlessSame(column, source);
             return;
         }
-        table[source] |= kViewedByOthers;
+        markViewedByOthers(entryOf(source));
         table[column] = table[source];
     }
 
@@ -87,12 +87,8 @@ public:
     /// where the room was the column's present text, those bytes. The room is the present
     /// text's when that suffices and no other column views it, else a new entry's.
     char* beginText(unsigned column, std::size_t maxLength) {
-        if (char* entry = entryOf(column); entry != nullptr && !viewedByOthers(column)) {
-            EntryHead head;
-            std::memcpy(&head, entry, sizeof head);
-            if (maxLength <= head.room)
-                return entry + sizeof head;
-        }
+        if (char* entry = entryOf(column); entry != nullptr && fitsInPlace(entry, maxLength))
+            return entry + sizeof(EntryHead);
         const std::size_t bytes = entryBytes(maxLength);
         if (m_used + bytes > m_capacity || m_used > kOffsetMask)
             addBlock(bytes);
@@ -129,10 +125,11 @@ public:
 
 private:
     /// A text's place: its block in the top bits, its offset in the block below, plus one so
-    /// that zero means an empty column. Offsets are multiples of kAlign, so the place's second
-    /// lowest bit is free: it marks a text that more than one column views (writeSameAs).
+    /// that zero means an empty column.
     static constexpr std::uint32_t kEmpty = 0;
-    static constexpr std::uint32_t kViewedByOthers = 2;
+    /// The top bit of an entry's room marks a text that more than one column views
+    /// (writeSameAs): none of them may write into it. Blocks, and so rooms, stay below it.
+    static constexpr std::uint32_t kViewedByOthers = 1u << 31;
     static constexpr unsigned kOffsetBits = 28;
     static constexpr std::uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
     /// Each further block holds at least as much as all before it, so sixteen hold more than
@@ -140,7 +137,6 @@ private:
     static constexpr unsigned kMaxBlocks = 16;
     /// Entries start at multiples of this, so that their lengths can be read as words.
     static constexpr std::size_t kAlign = alignof(std::uint32_t);
-    static_assert(kAlign > kViewedByOthers, "an offset leaves the mark's bit free");
     /// The bytes from an entry's start that prefetch asks for.
     static constexpr std::size_t kPrefetchBytes = 64;
 
@@ -157,7 +153,7 @@ private:
     /// Places in the first block count from the store itself, so that reading them does not
     /// touch the block list (a sort reads one column of every record: each line read counts).
     const char* entryAt(std::uint32_t position) const {
-        const std::uint32_t place = (position & ~kViewedByOthers) - 1;
+        const std::uint32_t place = position - 1;
         const unsigned block = place >> kOffsetBits;
         const char* base = block == 0 ? reinterpret_cast<const char*>(this) : m_blocks[block];
         return base + (place & kOffsetMask);
@@ -174,7 +170,21 @@ private:
     }
     /// writeSameAs of an empty source column, or of the column itself.
     void emptyUnlessSame(unsigned column, unsigned source);
-    bool viewedByOthers(unsigned column) const { return (positions()[column] & kViewedByOthers) != 0; }
+    /// Whether a text of the length may take the place of the entry's: it fits the room, and
+    /// no other column views the entry.
+    static bool fitsInPlace(const char* entry, std::size_t length) {
+        std::uint32_t room = 0;
+        std::memcpy(&room, entry + offsetof(EntryHead, room), sizeof room);
+        return (room & kViewedByOthers) == 0 && length <= room;
+    }
+    static void markViewedByOthers(char* entry) {
+        std::uint32_t room = 0;
+        std::memcpy(&room, entry + offsetof(EntryHead, room), sizeof room);
+        room |= kViewedByOthers;
+        std::memcpy(entry + offsetof(EntryHead, room), &room, sizeof room);
+    }
+    bool viewedByOthers(unsigned column) const;
+
     /// The bytes an entry takes for a text of the length: its head, the text, its zero byte.
     static std::size_t entryBytes(std::size_t length) {
         return (sizeof(EntryHead) + length + 1 + kAlign - 1) / kAlign * kAlign;
