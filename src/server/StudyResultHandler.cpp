@@ -64,11 +64,13 @@ void StudyResultHandler::startRow() {
     dropUnfinished();
     if (m_targetStudy) {
         m_current = m_targetStudy;
+        m_newRecord = false;
         return;
     }
     if (static_cast<std::size_t>(m_studiesRead) >= answer_bounds::kMaxAnswerRecords)
         answer_bounds::throwRecordsPassed(answer_bounds::kMaxAnswerRecords, "records");
     m_current = new StudyInfo(kSourceImageServer);
+    m_newRecord = true;
     m_current->setRequester(m_requester);
 }
 
@@ -83,12 +85,18 @@ void StudyResultHandler::storeUnicodeName(std::string_view bytes) {
 }
 
 void StudyResultHandler::storeText(int column, std::string_view bytes, bool ascii) {
-    if (ascii)
+    if (ascii) {
         m_current->setValue(column, bytes);
-    else if (m_joinTexts)
+    } else if (m_joinTexts) {
         m_texts.add(column, bytes);
-    else
-        m_current->setValue(column, textFromCodePage(bytes, m_converted));
+    } else {
+        // Converted where the record keeps it, where a table converts the code page.
+        char* const room = m_current->beginText(column, roomByTable(bytes.size()));
+        if (const std::size_t written = decodeByTable(bytes, room); written != kNotByTable)
+            m_current->endText(column, room, written);
+        else
+            m_current->setValue(column, textFromCodePage(bytes, m_converted));
+    }
 }
 
 void StudyResultHandler::onFieldBytes(std::string_view bytes) {
@@ -101,22 +109,31 @@ void StudyResultHandler::onFieldBytes(std::string_view bytes) {
     const int n = m_column;
     if (n > 0 && n <= kLastColumn && n != kUnicodeNameField && n != kAnnotationCountField && m_current) {
         m_column = n + 1;
+        // Copied where the record keeps it while it is checked; a text to convert is made
+        // again there from the field.
+        char* const room = m_current->beginText(n, bytes.size());
         bool ascii = false;
-        const std::string_view text = textBeforeZero(bytes, ascii);
+        const std::size_t length = copyTextBeforeZero(bytes, room, ascii);
         if (ascii)
-            m_current->setValue(n, text);
+            m_current->endText(n, room, length);
         else
-            storeText(n, text, false);
+            storeText(n, bytes.substr(0, length), false);
         return;
     }
     storeField(bytes);
 }
 
 void StudyResultHandler::onEmptyFields(int count) {
-    // A run that empties columns already empty (most runs of a new record) changes nothing.
+    // A run that empties columns already empty (most runs of a new record) changes nothing. A
+    // new record holds no text past the fields read so far but the server name of its start.
     const int n = m_column;
-    if (m_current && n > kUnicodeNameField && n + count - 1 <= kLastColumn &&
-        m_current->columnsEmpty(n, count)) {
+    const auto alreadyEmpty = [this, n, count] {
+        constexpr int kServerName = columnIndex(StudyColumn::ServerName);
+        if (!m_newRecord)
+            return m_current->columnsEmpty(n, count);
+        return n > kServerName || n + count <= kServerName || m_current->columnsEmpty(kServerName, 1);
+    };
+    if (m_current && n > kUnicodeNameField && n + count - 1 <= kLastColumn && alreadyEmpty()) {
         m_column = n + count;
         return;
     }

@@ -56,6 +56,8 @@ private:
     int m_column = 0;
     int m_studiesRead = 0;
     StudyInfo* m_current = nullptr;
+    /// Whether m_current was made for the row (else it is the target study of refresh mode).
+    bool m_newRecord = false;
     StudyInfoList* m_targetList = nullptr;
     StudyInfo* m_targetStudy = nullptr;
     ZubRequester* m_requester;

@@ -116,18 +116,8 @@ std::string ZubHandler::textOf(std::string_view bytes) const {
 std::string_view ZubHandler::textFromCodePage(std::string_view bytes, std::string& out) const {
     if (isPlainAscii(bytes))
         return bytes;
-    // As util::ansiToUtf8: no code page means the internal one, an unknown one gives nothing.
-    // The converter is dropped when the code page changes, so that a text costs no comparison
-    // of code page names.
-    if (!m_converter) {
-        static const std::string internal = platform::kInternalCodePage;
-        const std::string& from = m_codePage.empty() ? internal : m_codePage;
-        m_table = platform::Cp932Table::find(from);
-        // Where the table is tried here, the converter is only the way for what it lacks.
-        m_converter = std::make_unique<platform::CodePageConverter>(from, platform::kInternalCodePage,
-                                                                    m_table ? platform::Lookup::SystemOnly
-                                                                            : platform::Lookup::Table);
-    }
+    if (!m_converter)
+        makeConverter();
     // The table itself, per field: cheaper than a converter call, which would find it too. The
     // text goes into the front of out's room, which only grows (no fill of the room per field).
     if (m_table != nullptr) {
@@ -140,6 +130,31 @@ std::string_view ZubHandler::textFromCodePage(std::string_view bytes, std::strin
     }
     m_converter->convert(bytes, out);
     return out;
+}
+
+void ZubHandler::makeConverter() const {
+    // As util::ansiToUtf8: no code page means the internal one, an unknown one gives nothing.
+    // The converter is dropped when the code page changes, so that a text costs no comparison
+    // of code page names.
+    static const std::string internal = platform::kInternalCodePage;
+    const std::string& from = m_codePage.empty() ? internal : m_codePage;
+    m_table = platform::Cp932Table::find(from);
+    // Where the table is tried here, the converter is only the way for what it lacks.
+    m_converter = std::make_unique<platform::CodePageConverter>(
+        from, platform::kInternalCodePage, m_table ? platform::Lookup::SystemOnly : platform::Lookup::Table);
+}
+
+std::size_t ZubHandler::roomByTable(std::size_t byteCount) {
+    return platform::Cp932Table::roomFor(byteCount);
+}
+
+std::size_t ZubHandler::decodeByTable(std::string_view bytes, char* room) const {
+    if (!m_converter)
+        makeConverter();
+    if (m_table == nullptr)
+        return kNotByTable;
+    const std::size_t written = m_table->decodeInto(bytes, room);
+    return written == platform::Cp932Table::kRefused ? kNotByTable : written;
 }
 
 bool ZubHandler::convertsByTable() const {
@@ -229,8 +244,13 @@ public:
     /// Steps over the empty field records (tag, zero length) that follow in the read-ahead;
     /// how many.
     int skipEmptyFields() {
+        // Runs are long (most fields of a search answer are empty): four at a time, compared as
+        // one word.
+        static constexpr std::uint8_t kFourEmpty[] = {kTagField, 0, kTagField, 0, kTagField, 0, kTagField, 0};
         const std::uint8_t* at = m_at;
-        while (m_end - at >= 2 && at[0] == kTagField && at[1] == 0)
+        while (m_end - at >= 8 && std::memcmp(at, kFourEmpty, 8) == 0)
+            at += 8;
+        while (m_end - at >= 2 && std::memcmp(at, kFourEmpty, 2) == 0)
             at += 2;
         const int count = static_cast<int>((at - m_at) / 2);
         m_at = at;

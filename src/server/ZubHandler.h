@@ -64,6 +64,12 @@ public:
     /// True when textFromCodePage converts the code page by a lookup table, one pass a text
     /// without a call into the system conversion.
     bool convertsByTable() const;
+    /// textFromCodePage straight into room of roomByTable(bytes.size()) bytes where the code
+    /// page converts by a lookup table: the bytes written, or kNotByTable when there is no table
+    /// or the table refuses the bytes (the room then holds part of the text).
+    std::size_t decodeByTable(std::string_view bytes, char* room) const;
+    static std::size_t roomByTable(std::size_t byteCount);
+    static constexpr std::size_t kNotByTable = static_cast<std::size_t>(-1);
 
     /// A failure the handler noted instead of throwing; the requester raises it after parsing.
     const std::string& getErrorText() const { return m_errorText; }
@@ -85,6 +91,8 @@ protected:
 
 private:
     class RecordReader;
+    /// Makes the converter of m_codePage (and finds its table) when a text first needs it.
+    void makeConverter() const;
     void dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint32_t length);
     void dispatchRecord(std::uint8_t tag, std::uint32_t length, RecordReader& reader);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <thread>
@@ -253,4 +254,108 @@ TEST(ColumnStoreTest, CopiesEndOnOtherThreadsThanTheirOriginals) {
     for (std::thread& thread : threads)
         thread.join();
     expectColumns(*original, "a");
+}
+
+TEST(ColumnStoreTest, AColumnSameAsAnotherKeepsItsTextWhateverIsWrittenLater) {
+    // Columns 1 and 2 view one text. A later write into either, shorter (which would take the
+    // text's own room), longer or empty, changes that column alone; a copy holds both texts.
+    const struct {
+        const char* what;
+        std::function<void(ColumnStore&)> write;
+        const char* one;
+        const char* two;
+    } cases[] = {
+        {"nothing", [](ColumnStore&) {}, "a received text", "a received text"},
+        {"the source, shorter", [](ColumnStore& s) { s.write(1, "short"); }, "short", "a received text"},
+        {"the source, longer", [](ColumnStore& s) { s.write(1, "a received text, longer now"); },
+         "a received text, longer now", "a received text"},
+        {"the source, emptied", [](ColumnStore& s) { s.write(1, ""); }, "", "a received text"},
+        {"the viewer, shorter", [](ColumnStore& s) { s.write(2, "short"); }, "a received text", "short"},
+        {"the viewer, emptied", [](ColumnStore& s) { s.write(2, ""); }, "a received text", ""},
+        {"the viewer, joined", [](ColumnStore& s) { s.writeJoined(2, "a", ' ', "b"); }, "a received text",
+         "a b"},
+        {"the viewer, changed", [](ColumnStore& s) { s.writeReplacing(2, s.text(2), ' ', '^'); },
+         "a received text", "a^received^text"},
+        {"the source, made in place",
+         [](ColumnStore& s) {
+             char* room = s.beginText(1, 3);
+             std::memcpy(room, "new", 3);
+             s.endText(1, room, 3);
+         },
+         "new", "a received text"},
+        {"the viewer, same as an empty column", [](ColumnStore& s) { s.writeSameAs(2, 3); },
+         "a received text", ""},
+        {"a third viewer, then the source", [](ColumnStore& s) { s.writeSameAs(3, 2), s.write(1, "x"); }, "x",
+         "a received text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColumnStore* store = ColumnStore::create(4, 0);
+        store->write(1, "a received text");
+        store->writeSameAs(2, 1);
+        EXPECT_EQ(store->text(2).data(), store->text(1).data()) << "one text, not a copy";
+        c.write(*store);
+        EXPECT_EQ(store->text(1), c.one);
+        EXPECT_EQ(store->text(2), c.two);
+        for (const unsigned column : {1u, 2u})
+            EXPECT_EQ(store->text(column).c_str()[store->text(column).size()], '\0');
+        ColumnStore* copy = store->privateCopy();
+        EXPECT_EQ(copy->text(1), c.one);
+        EXPECT_EQ(copy->text(2), c.two);
+        ColumnStore::release(copy);
+        ColumnStore::release(store);
+    }
+}
+
+TEST(ColumnStoreTest, ATextMadeWhereItIsKept) {
+    const auto make = [](ColumnStore& store, unsigned column, std::size_t room, std::string_view text) {
+        char* at = store.beginText(column, room);
+        std::memcpy(at, text.data(), text.size());
+        store.endText(column, at, text.size());
+    };
+    ColumnStore* store = ColumnStore::create(3, 0);
+    make(*store, 1, 24, "2020/01/02");
+    EXPECT_EQ(store->text(1), "2020/01/02");
+    EXPECT_EQ(store->text(1).c_str()[10], '\0');
+    const std::size_t first = store->usedBytes();
+    EXPECT_LT(first, 24u) << "a first text takes the room of its length, not of its bound";
+    make(*store, 1, 4, "2020");
+    EXPECT_EQ(store->text(1), "2020") << "a shorter one takes its place";
+    make(*store, 1, 0, "");
+    EXPECT_EQ(store->text(1), "");
+    // A column made again and again with a bound above its room keeps little behind.
+    for (int i = 0; i < 1000; ++i)
+        make(*store, 2, 24, std::string(static_cast<std::size_t>(i % 20), 'd'));
+    EXPECT_LT(store->usedBytes(), first + 128);
+    EXPECT_EQ(store->text(2), std::string(999 % 20, 'd'));
+    // Begun and not ended: a new room changes nothing.
+    char* unused = store->beginText(0, 8);
+    std::memcpy(unused, "dropped", 7);
+    EXPECT_EQ(store->text(0), "");
+    // Past the first block's end.
+    const std::string large(10000, 'L');
+    make(*store, 0, large.size(), large);
+    EXPECT_EQ(store->text(0), large);
+    EXPECT_EQ(store->text(2), std::string(999 % 20, 'd'));
+    ColumnStore::release(store);
+}
+
+TEST(ColumnStoreTest, ATextMadeOrViewedInASharedRecordLeavesItsCopyAlone) {
+    constexpr int kColumn = 47;
+    const std::function<void(StudyInfo&)> writes[] = {
+        [](StudyInfo& s) {
+            char* room = s.beginText(kColumn, 4);
+            std::memcpy(room, "made", 4);
+            s.endText(kColumn, room, 4);
+        },
+        [](StudyInfo& s) { s.setValueSameAs(kColumn, 1); },
+    };
+    for (const auto& write : writes) {
+        auto original = filledStudy("a");
+        std::unique_ptr<StudyInfo> copy(original->clone(false));
+        write(*copy);
+        EXPECT_TRUE(copy->getValue(kColumn) == "made" || copy->getValue(kColumn) == copy->getValue(1));
+        expectColumns(*copy, "a", kColumn);
+        expectColumns(*original, "a");
+    }
 }

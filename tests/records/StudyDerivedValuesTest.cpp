@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/text/DateUtil.h"
 #include "records/study/StudyInfo.h"
@@ -198,5 +200,78 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"山田^太郎", "やまだ^たろう", "Yamada", "", "山田 太郎", "やまだ たろう"},
                       NameCase{"山田", "", "", "山田^太郎", "山田 太郎", ""},
                       NameCase{"", "やまだ", "Yamada", "", "やまだ", "Yamada"}));
+
+// A derived value that shows a received text as it stands views that text instead of a copy;
+// it must still keep its value when the received column is written again (a shorter text would
+// take the received text's own room) and leave that column alone when it is written itself.
+TEST_F(StudyDerived, ValuesShownAsReceivedStayWhenTheirSourceChanges) {
+    const struct {
+        StudyColumn shown;
+        StudyColumn received;
+        const char* text;
+    } cases[] = {
+        {StudyColumn::ViewName, StudyColumn::Name, "YAMADA"},
+        {StudyColumn::ViewName, StudyColumn::Kana, "yamada"},
+        {StudyColumn::ViewName, StudyColumn::NameUnicode, "山田"},
+        {StudyColumn::Comment1, StudyColumn::ExtendedComment, "chest, plain"},
+        {StudyColumn::Modality, StudyColumn::ModalityReceived, "CT"},
+        {StudyColumn::ModalitiesInStudy, StudyColumn::ModalityReceived, "CT"},
+        {StudyColumn::AeTitle, StudyColumn::AeTitleReceived, "CT01"},
+        {StudyColumn::InstitutionName, StudyColumn::InstitutionNameReceived, "General Hospital"},
+        {StudyColumn::ReadingPhysician, StudyColumn::ReadingPhysician3, "Tanaka"},
+        {StudyColumn::PerformingPhysician, StudyColumn::PerformingPhysician2, "Sato"},
+        {StudyColumn::ExamId, StudyColumn::StudyIuid, "1.2.392.200036.9116.2.1.13"},
+        {StudyColumn::StudyDateTime, StudyColumn::StudyDate, "2020/01/02"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(columnIndex(c.shown));
+        for (const char* later : {"x", "a text far longer than the one received", ""}) {
+            StudyInfo record(kSourceImageServer);
+            record.setValue(StudyColumn::StudyDateReceived, "20200102");
+            if (c.received != StudyColumn::StudyDate)
+                record.setValue(c.received, c.text);
+            record.buildDerivedValues();
+            ASSERT_EQ(record.getValue(c.shown), c.text);
+            const std::string shownBefore(record.getValue(c.shown));
+            record.setValue(c.received, later);
+            EXPECT_EQ(record.getValue(c.shown), shownBefore) << later;
+            EXPECT_EQ(record.getValue(c.received), later);
+            record.setValue(c.received, c.text);
+            record.setValue(c.shown, later);
+            EXPECT_EQ(record.getValue(c.received), c.text) << later;
+            EXPECT_EQ(record.getValue(c.shown), later);
+        }
+    }
+}
+
+// Deriving again over the texts of the first derivation, in a record and in a copy that shares
+// them, gives the values of a first derivation and leaves the original as it was.
+TEST_F(StudyDerived, DerivingAgainInACopyGivesTheSameValues) {
+    StudyInfo record(kSourceImageServer);
+    record.setValue(StudyColumn::Name, "YAMADA^TARO");
+    record.setValue(StudyColumn::Alphabet, "Yamada");
+    record.setValue(StudyColumn::BirthDateReceived, "19700102");
+    record.setValue(StudyColumn::StudyDateReceived, "20200102");
+    record.setValue(StudyColumn::StudyTimeReceived, "093000");
+    record.setValue(StudyColumn::EntryDateText, "2020-01-03 11:00:00");
+    record.setValue(StudyColumn::ModalityReceived, "MR");
+    record.buildDerivedValues();
+    std::vector<std::string> first;
+    for (unsigned c = 0; c < StudyInfo::kColumnCount; ++c)
+        first.emplace_back(record.getValue(static_cast<int>(c)));
+    std::unique_ptr<StudyInfo> copy(record.clone(false));
+    for (int round = 0; round < 3; ++round)
+        copy->buildDerivedValues();
+    record.buildDerivedValues();
+    for (unsigned c = 0; c < StudyInfo::kColumnCount; ++c) {
+        EXPECT_EQ(copy->getValue(static_cast<int>(c)), first[c]) << c;
+        EXPECT_EQ(record.getValue(static_cast<int>(c)), first[c]) << c;
+    }
+    EXPECT_EQ(record.getValue(StudyColumn::ViewName), "YAMADA TARO");
+    EXPECT_EQ(record.getValue(StudyColumn::Birthday), "1970/01/02");
+    EXPECT_EQ(record.getValue(StudyColumn::StudyDateTime), "2020/01/02 09:30:00");
+    EXPECT_EQ(record.getValue(StudyColumn::Entry), "2020/01/03 11:00:00");
+    EXPECT_EQ(record.getValue(StudyColumn::Age), "050Y");
+}
 
 } // namespace

@@ -338,24 +338,30 @@ TEST(StudyResultHandlerTest, TextsOfARowConvertAsEachAlone) {
         std::string("\x8E\0tail", 6), // cut at the zero byte after an SS2
         "\xB0\xA1\x81\x30\x81\x30",   // GB18030 two- and four-byte characters
     };
-    for (const char* page :
-         {"CP932", "windows-31j", "EUC-JP", "UTF-8", "ISO-8859-1", "TIS-620", "GB18030", "BIG5"}) {
-        SCOPED_TRACE(page);
-        std::vector<std::string> row = {"E1"};
-        row.insert(row.end(), fields.begin(), fields.end());
-        StudyInfo study(kSourceImageServer);
-        StudyResultHandler handler(nullptr, &study);
-        handler.setServerCodePage(page);
-        kytest::parseAnswer(handler, kytest::resultOfRows({row}));
-        platform::CodePageConverter system(page, "UTF-8", platform::Lookup::SystemOnly);
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const std::string bytes = fields[i].substr(0, fields[i].find('\0'));
-            const int column = static_cast<int>(i) + 1;
-            if (column == 7)
-                continue; // the UTF-16LE name
-            EXPECT_EQ(study.getValue(column), system.convert(bytes).value_or("<failed>")) << i;
+    // Into a new study and, as a refresh, over longer texts whose room a converted text may take
+    // (one the table refuses then leaves part of itself there before it is converted otherwise).
+    for (const bool overLonger : {false, true})
+        for (const char* page :
+             {"CP932", "windows-31j", "EUC-JP", "UTF-8", "ISO-8859-1", "TIS-620", "GB18030", "BIG5"}) {
+            SCOPED_TRACE(page);
+            SCOPED_TRACE(overLonger ? "over longer texts" : "into a new study");
+            std::vector<std::string> row = {"E1"};
+            row.insert(row.end(), fields.begin(), fields.end());
+            StudyInfo study(kSourceImageServer);
+            for (std::size_t column = 1; overLonger && column <= fields.size(); ++column)
+                study.setValue(static_cast<int>(column), std::string(64, 'o'));
+            StudyResultHandler handler(nullptr, &study);
+            handler.setServerCodePage(page);
+            kytest::parseAnswer(handler, kytest::resultOfRows({row}));
+            platform::CodePageConverter system(page, "UTF-8", platform::Lookup::SystemOnly);
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                const std::string bytes = fields[i].substr(0, fields[i].find('\0'));
+                const int column = static_cast<int>(i) + 1;
+                if (column == 7)
+                    continue; // the UTF-16LE name
+                EXPECT_EQ(study.getValue(column), system.convert(bytes).value_or("<failed>")) << i;
+            }
         }
-    }
 }
 
 // A refresh that fails inside a row leaves in the study what the row had written, converted

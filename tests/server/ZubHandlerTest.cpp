@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "core/messages/Messages.h"
 #include "core/streams/FileZubStream.h"
@@ -149,6 +151,44 @@ INSTANTIATE_TEST_SUITE_P(
                    "bo"s,
                    "", kEarly}),
     [](const ::testing::TestParamInfo<StreamCase>& info) { return std::string(info.param.name); });
+
+/// Runs of one to eleven empty fields (passed over four at a time where they lie in memory)
+/// before each kind of record that may follow one: a field, an empty one with a two-byte length,
+/// a header with a zero length, a row end.
+std::vector<StreamCase> emptyFieldRuns() {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* events;
+    } after[] = {{"Field",
+                  "\x05\x01"
+                  "a"s,
+                  "field(a) "},
+                 {"LongEmptyField", "\x05\x80\x00"s, "field() "},
+                 {"Header", "\x06\x00"s, "header 0 "},
+                 {"RowEnd", "\x04\x00"s, "rowend "}};
+    static std::deque<std::string> names; // the cases name themselves by these
+    std::vector<StreamCase> cases;
+    for (int run = 1; run <= 11; ++run) {
+        for (const auto& next : after) {
+            std::string bytes = "\x03\x00"s;
+            std::string events = "row ";
+            for (int i = 0; i < run; ++i) {
+                bytes += "\x05\x00"s;
+                events += "field() ";
+            }
+            names.push_back(std::to_string(run) + "Before" + next.name);
+            cases.push_back(
+                {names.back().c_str(), bytes + next.bytes + "\x02"s, events + next.events + "end", ""});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EmptyRuns, RecordStream, ::testing::ValuesIn(emptyFieldRuns()),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(RecordStreamLength, DecodesSevenBitGroups) {
     struct Case {

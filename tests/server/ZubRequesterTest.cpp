@@ -515,6 +515,14 @@ TEST(FormText, TextBeforeZeroCutsAndChecksAtEveryPosition) {
                     const std::size_t cut = textBeforeZero(bytes, ascii).size();
                     ASSERT_EQ(cut, expected(bytes, wanted)) << length << " " << zero << " " << high;
                     ASSERT_EQ(ascii, wanted) << length << " " << zero << " " << high;
+                    // The copying pass gives the same answers and writes the cut bytes alone
+                    // (the room past the field's bytes stays as it was).
+                    std::string room(length + 8, '#');
+                    bool copiedAscii = !wanted;
+                    ASSERT_EQ(copyTextBeforeZero(bytes, room.data(), copiedAscii), cut);
+                    ASSERT_EQ(copiedAscii, wanted);
+                    ASSERT_EQ(room.substr(0, cut), bytes.substr(0, cut)) << length << " " << zero;
+                    ASSERT_EQ(room.substr(length), std::string(8, '#')) << length << " " << zero;
                 }
             }
         }

@@ -476,17 +476,25 @@ std::string convertTime(const std::string& text, bool toDisplay) {
     return toDisplay ? timeToDisplay(text) : timeToStored(text);
 }
 
+std::size_t showDateInto(std::string_view text, char* room) {
+    return text.size() == 8 ? writeShownDate(text, room) : kNotShownInto;
+}
+
+std::size_t showTimeInto(std::string_view text, char* room) {
+    const std::size_t n = std::min(text.find('.'), text.size());
+    return n == 4 || n == 6 || n == 8 ? writeShownTime(text.substr(0, n), room) : kNotShownInto;
+}
+
 std::string_view showDate(std::string_view text, ShownText& out) {
-    if (text.size() == 8)
-        return std::string_view(out.bytes, writeShownDate(text, out.bytes));
+    if (const std::size_t length = showDateInto(text, out.bytes); length != kNotShownInto)
+        return std::string_view(out.bytes, length);
     out.other = dateToDisplay(std::string(text));
     return out.other;
 }
 
 std::string_view showTime(std::string_view text, ShownText& out) {
-    const std::size_t n = std::min(text.find('.'), text.size());
-    if (n == 4 || n == 6 || n == 8)
-        return std::string_view(out.bytes, writeShownTime(text.substr(0, n), out.bytes));
+    if (const std::size_t length = showTimeInto(text, out.bytes); length != kNotShownInto)
+        return std::string_view(out.bytes, length);
     out.other = timeToDisplay(std::string(text));
     return out.other;
 }
@@ -631,14 +639,16 @@ std::string calcAge(const DateParts& later, const DateParts& birth) {
 }
 
 std::string_view showAge(const DateParts& later, const DateParts& birth, AgeText& out) {
+    return std::string_view(out.bytes, showAgeInto(later, birth, out.bytes));
+}
+
+std::size_t showAgeInto(const DateParts& later, const DateParts& birth, char* room) {
     // Dates made by the caller are checked here; readDateParts gives only real ones.
     if (!isRealDate(later) || !isRealDate(birth))
-        return std::string_view();
-    return std::string_view(out.bytes,
-                            writeAgeBetween(later, birth, g_ageYear.load(std::memory_order_relaxed),
-                                            g_ageMonth.load(std::memory_order_relaxed),
-                                            g_ageWeek.load(std::memory_order_relaxed),
-                                            g_ageDay.load(std::memory_order_relaxed), out.bytes));
+        return 0;
+    return writeAgeBetween(
+        later, birth, g_ageYear.load(std::memory_order_relaxed), g_ageMonth.load(std::memory_order_relaxed),
+        g_ageWeek.load(std::memory_order_relaxed), g_ageDay.load(std::memory_order_relaxed), room);
 }
 
 std::string calcAgeWith(std::string_view laterDate, std::string_view birthDate, bool year, bool month,

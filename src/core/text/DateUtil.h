@@ -4,6 +4,7 @@
 // form the site chose for display and back, and compute DICOM age strings. The three display
 // settings are written once at start-up (util::loadDateSettings) and read by every conversion.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,13 @@ struct ShownText {
 std::string_view showDate(std::string_view text, ShownText& out);
 /// convertTime(text, true) the same way.
 std::string_view showTime(std::string_view text, ShownText& out);
+/// showDate and showTime into room of kShownRoom bytes, for the usual stored forms (a date of
+/// eight characters; a time of four, six or eight before any fraction): the bytes written, or
+/// kNotShownInto for any other text (showDate and showTime make those).
+inline constexpr std::size_t kShownRoom = sizeof(ShownText::bytes);
+inline constexpr std::size_t kNotShownInto = static_cast<std::size_t>(-1);
+std::size_t showDateInto(std::string_view text, char* room);
+std::size_t showTimeInto(std::string_view text, char* room);
 
 /// To display: HHMM or HHMMSS[.fraction] as HH:MM:SS, with the 12-hour suffix when set. Back:
 /// H:M:S as HHMMSS; other texts come back unchanged.
@@ -86,6 +94,9 @@ struct AgeText {
 };
 /// calcAge(later, birth) as a view into out (valid while out is neither reused nor gone).
 std::string_view showAge(const DateParts& later, const DateParts& birth, AgeText& out);
+/// The same into room of kAgeRoom bytes: the bytes written.
+inline constexpr std::size_t kAgeRoom = sizeof(AgeText::bytes);
+std::size_t showAgeInto(const DateParts& later, const DateParts& birth, char* room);
 
 /// The DICOM age string ("%03dY", "M", "W" or "D") of a birth date at a later date, in the
 /// units allowed by the stored settings; empty when a date is not a real one or the later date

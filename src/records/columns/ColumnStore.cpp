@@ -33,8 +33,6 @@ struct WidthHint {
 constexpr unsigned kHintSlots = 4;
 thread_local WidthHint t_hints[kHintSlots];
 thread_local unsigned t_nextHint = 0;
-/// The store this thread wrote into last, kept apart so that a write costs no search.
-thread_local WidthHint t_lastWritten;
 
 WidthHint* findHint(unsigned columns) {
     for (WidthHint& hint : t_hints)
@@ -138,6 +136,7 @@ ColumnStore* ColumnStore::create(unsigned columnCount, std::size_t textBytes) {
 }
 
 ColumnStore* ColumnStore::createLike(unsigned columnCount) {
+    // The store written last is kept apart (t_lastWritten), so that a write costs no search.
     if (t_lastWritten.columns != 0)
         noteHint(t_lastWritten.columns, t_lastWritten.bytes);
     const WidthHint* hint = findHint(columnCount);
@@ -163,7 +162,7 @@ ColumnStore* ColumnStore::privateCopy() const {
     std::size_t packed = 0;
     for (unsigned column = 0; column < m_columnCount; ++column)
         if (const std::size_t length = text(column).size())
-            packed += alignUp(sizeof(EntryHead) + length + 1, kAlign);
+            packed += entryBytes(length);
     ColumnStore* copy = create(m_columnCount, packed);
     for (unsigned column = 0; column < m_columnCount; ++column)
         if (const ColumnText value = text(column); !value.empty())
@@ -192,32 +191,25 @@ void putBytes(char* at, std::string_view bytes) {
 // Inline: a column's first text, the usual write, takes this path alone.
 [[gnu::always_inline]] inline char* ColumnStore::append(unsigned column, std::size_t length,
                                                         std::size_t room) {
-    const std::size_t bytes = alignUp(sizeof(EntryHead) + room + 1, kAlign);
+    const std::size_t bytes = entryBytes(room);
     if (m_used + bytes > m_capacity || m_used > kOffsetMask)
         addBlock(bytes);
-    const std::uint32_t offset = m_used;
-    char* entry = m_blocks[m_blockCount - 1] + offset;
+    char* entry = m_blocks[m_blockCount - 1] + m_used;
     const EntryHead head{static_cast<std::uint32_t>(bytes - sizeof(EntryHead) - 1),
                          static_cast<std::uint32_t>(length)};
     std::memcpy(entry, &head, sizeof head);
     entry[sizeof head + length] = '\0';
-    positions()[column] = (((m_blockCount - 1) << kOffsetBits) | offset) + 1;
-    m_used += static_cast<std::uint32_t>(bytes);
-    m_textBytes += bytes;
-    t_lastWritten = {m_columnCount, m_textBytes};
+    commitEntry(column, bytes);
     return entry;
 }
 
 char* ColumnStore::placeFor(unsigned column, std::size_t length, bool reuseRoom) {
     char* entry = entryOf(column);
-    if (entry != nullptr && reuseRoom) {
-        EntryHead head;
-        std::memcpy(&head, entry, sizeof head);
-        if (length <= head.room) {
-            head.length = static_cast<std::uint32_t>(length);
-            std::memcpy(entry, &head, sizeof head);
-            return entry + sizeof head;
-        }
+    // A text another column views too stays as it is.
+    if (entry != nullptr && reuseRoom && fitsInPlace(entry, length)) {
+        const auto stored = static_cast<std::uint32_t>(length);
+        std::memcpy(entry + offsetof(EntryHead, length), &stored, sizeof stored);
+        return entry + sizeof(EntryHead);
     }
     // A text that grows gets room to grow again, so rewriting a column leaves little behind.
     return append(column, length, entry != nullptr ? 2 * length : length) + sizeof(EntryHead);
@@ -254,7 +246,7 @@ void ColumnStore::writeJoined(unsigned column, std::string_view first, char sepa
     if (const char* entry = entryOf(column)) {
         EntryHead head;
         std::memcpy(&head, entry, sizeof head);
-        const char* end = entry + sizeof head + head.room + 1;
+        const char* end = entry + sizeof head + (head.room & ~kViewedByOthers) + 1;
         partInColumn = startsIn(first, entry, end) || startsIn(second, entry, end);
     }
     char* bytes = placeFor(column, first.size() + 1 + second.size(), !partInColumn);
@@ -264,12 +256,31 @@ void ColumnStore::writeJoined(unsigned column, std::string_view first, char sepa
     bytes[first.size() + 1 + second.size()] = '\0';
 }
 
+bool ColumnStore::viewedByOthers(unsigned column) const {
+    const std::uint32_t position = positions()[column];
+    if (position == kEmpty)
+        return false;
+    EntryHead head;
+    std::memcpy(&head, entryAt(position), sizeof head);
+    return (head.room & kViewedByOthers) != 0;
+}
+
+void ColumnStore::emptyUnlessSame(unsigned column, unsigned source) {
+    if (column == source || positions()[column] == kEmpty)
+        return;
+    if (viewedByOthers(column))
+        positions()[column] = kEmpty;
+    else
+        write(column, std::string_view());
+}
+
 void ColumnStore::addBlock(std::size_t entryBytes) {
-    if (m_blockCount == kMaxBlocks || entryBytes > UINT32_MAX)
-        throw std::length_error("the texts of a record outgrew their store");
-    // Each block holds at least all the blocks before it, so the blocks stay few.
+    // Each block holds at least all the blocks before it, so the blocks stay few; none reaches
+    // the mark of a viewed text, so no room does.
     const std::size_t before = m_usedBefore + m_capacity;
-    const std::size_t size = std::min<std::size_t>(std::max(entryBytes, before), UINT32_MAX);
+    const std::size_t size = std::max(entryBytes, before);
+    if (m_blockCount == kMaxBlocks || size >= kViewedByOthers)
+        throw std::length_error("the texts of a record outgrew their store");
     char* block = static_cast<char*>(::operator new(size));
     m_usedBefore += m_used - (m_blockCount == 1 ? textStart() : 0);
     m_blocks[m_blockCount++] = block;

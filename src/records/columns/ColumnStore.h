@@ -67,6 +67,55 @@ public:
     void writeReplacing(unsigned column, std::string_view text, char from, char to);
     /// Sets the column to first, the separator and second, put together in place.
     void writeJoined(unsigned column, std::string_view first, char separator, std::string_view second);
+    /// Sets the column to the text of the source column without a copy of its bytes: both
+    /// columns then view one text (a derived value that is its source as it stands), and a
+    /// later write into either gives that one a text of its own.
+    void writeSameAs(unsigned column, unsigned source) {
+        std::uint32_t* table = positions();
+        if (table[source] == kEmpty || column == source) {
+            emptyUnlessSame(column, source);
+            return;
+        }
+        markViewedByOthers(entryOf(source));
+        table[column] = table[source];
+    }
+
+    /// Room for the column's next text of at most maxLength bytes, for a caller that makes the
+    /// text where it is kept (a formatter, a copy with a check on the way) instead of in a
+    /// buffer of its own first. The caller writes the bytes, then ends the text with endText
+    /// before any other write into the store; a text begun and not ended changes nothing but,
+    /// where the room was the column's present text, those bytes. The room is the present
+    /// text's when that suffices and no other column views it, else a new entry's.
+    char* beginText(unsigned column, std::size_t maxLength) {
+        if (char* entry = entryOf(column); entry != nullptr && fitsInPlace(entry, maxLength))
+            return entry + sizeof(EntryHead);
+        const std::size_t bytes = entryBytes(maxLength);
+        if (m_used + bytes > m_capacity || m_used > kOffsetMask)
+            addBlock(bytes);
+        m_begunRoom = maxLength;
+        return m_blocks[m_blockCount - 1] + m_used + sizeof(EntryHead);
+    }
+    /// Makes the length bytes at text, begun with beginText for the column, its text.
+    void endText(unsigned column, char* text, std::size_t length) {
+        text[length] = '\0';
+        char* const entry = text - sizeof(EntryHead);
+        if (entry == entryOf(column)) {
+            const auto stored = static_cast<std::uint32_t>(length);
+            std::memcpy(entry + offsetof(EntryHead, length), &stored, sizeof stored);
+            return;
+        }
+        if (length == 0) {
+            positions()[column] = kEmpty;
+            return;
+        }
+        // A column's first text takes its exact room; one written again keeps all it was given,
+        // so that the next text of such a length takes its place.
+        const std::size_t bytes = entryBytes(positions()[column] == kEmpty ? length : m_begunRoom);
+        const EntryHead head{static_cast<std::uint32_t>(bytes - sizeof(EntryHead) - 1),
+                             static_cast<std::uint32_t>(length)};
+        std::memcpy(entry, &head, sizeof head);
+        commitEntry(column, bytes);
+    }
 
     /// Bytes of texts the store holds in its blocks, including texts since replaced.
     std::size_t usedBytes() const { return m_textBytes; }
@@ -78,6 +127,9 @@ private:
     /// A text's place: its block in the top bits, its offset in the block below, plus one so
     /// that zero means an empty column.
     static constexpr std::uint32_t kEmpty = 0;
+    /// The top bit of an entry's room marks a text that more than one column views
+    /// (writeSameAs): none of them may write into it. Blocks, and so rooms, stay below it.
+    static constexpr std::uint32_t kViewedByOthers = 1u << 31;
     static constexpr unsigned kOffsetBits = 28;
     static constexpr std::uint32_t kOffsetMask = (1u << kOffsetBits) - 1;
     /// Each further block holds at least as much as all before it, so sixteen hold more than
@@ -116,6 +168,34 @@ private:
         const std::uint32_t position = positions()[column];
         return position == kEmpty ? nullptr : const_cast<char*>(entryAt(position));
     }
+    /// writeSameAs of an empty source column, or of the column itself.
+    void emptyUnlessSame(unsigned column, unsigned source);
+    /// Whether a text of the length may take the place of the entry's: it fits the room, and
+    /// no other column views the entry.
+    static bool fitsInPlace(const char* entry, std::size_t length) {
+        std::uint32_t room = 0;
+        std::memcpy(&room, entry + offsetof(EntryHead, room), sizeof room);
+        return (room & kViewedByOthers) == 0 && length <= room;
+    }
+    static void markViewedByOthers(char* entry) {
+        std::uint32_t room = 0;
+        std::memcpy(&room, entry + offsetof(EntryHead, room), sizeof room);
+        room |= kViewedByOthers;
+        std::memcpy(entry + offsetof(EntryHead, room), &room, sizeof room);
+    }
+    bool viewedByOthers(unsigned column) const;
+
+    /// The bytes an entry takes for a text of the length: its head, the text, its zero byte.
+    static std::size_t entryBytes(std::size_t length) {
+        return (sizeof(EntryHead) + length + 1 + kAlign - 1) / kAlign * kAlign;
+    }
+    /// Makes the entry of the bytes at the end of the last block, its head written, the column's.
+    void commitEntry(unsigned column, std::size_t bytes) {
+        positions()[column] = (((m_blockCount - 1) << kOffsetBits) | m_used) + 1;
+        m_used += static_cast<std::uint32_t>(bytes);
+        m_textBytes += bytes;
+        t_lastWritten = {m_columnCount, m_textBytes};
+    }
     /// Where the column's next text of the length goes: the room of its present text when that
     /// suffices and reuseRoom allows, else a new entry. The length is set; the caller copies the
     /// bytes and then writes the zero byte after them.
@@ -126,6 +206,14 @@ private:
     std::size_t textStart() const;
     void addBlock(std::size_t entryBytes);
 
+    /// Text bytes of the store this thread wrote into last, and its width: the size of the next
+    /// store made like it (createLike).
+    struct WrittenLast {
+        unsigned columns = 0;
+        std::size_t bytes = 0;
+    };
+    static thread_local WrittenLast t_lastWritten;
+
     std::atomic<unsigned> m_sharers{1};
     unsigned m_columnCount;
     unsigned m_blockCount = 0;
@@ -134,6 +222,9 @@ private:
     std::size_t m_usedBefore = 0;   ///< bytes taken in the blocks before the last
     std::size_t m_textBytes = 0;    ///< bytes taken in all blocks by entries
     std::uint32_t m_allocatedBytes; ///< of the store itself, with its table and first block
+    std::size_t m_begunRoom = 0;    ///< the room of the new entry beginText gave last
     char* m_blocks[kMaxBlocks] = {};
     // The position table follows the object; the first block follows the table.
 };
+
+inline thread_local ColumnStore::WrittenLast ColumnStore::t_lastWritten;

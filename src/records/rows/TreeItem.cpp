@@ -97,6 +97,27 @@ void TreeItem::setJoinedValue(int column, std::string_view first, char separator
     ColumnStore::release(replaced);
 }
 
+char* TreeItem::beginTextInNewStore(int column, std::size_t maxLength) {
+    ColumnStore* replaced = nullptr;
+    char* const room = writableStore(replaced).beginText(static_cast<unsigned>(column), maxLength);
+    ColumnStore::release(replaced);
+    return room;
+}
+
+void TreeItem::takeOwnStore() {
+    ColumnStore* replaced = nullptr;
+    writableStore(replaced);
+    ColumnStore::release(replaced);
+}
+
+void TreeItem::sameAsInNewStore(int column, int source) {
+    if (isEmpty(column) && isEmpty(source))
+        return;
+    ColumnStore* replaced = nullptr;
+    writableStore(replaced).writeSameAs(static_cast<unsigned>(column), static_cast<unsigned>(source));
+    ColumnStore::release(replaced);
+}
+
 void TreeItem::copyValues(const TreeItem& other) {
     if (other.m_columnCount != m_columnCount) {
         for (unsigned i = 0; i < m_columnCount; ++i)

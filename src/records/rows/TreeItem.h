@@ -77,6 +77,42 @@ public:
     /// Copies every column of this row from the same column of the other row (a row of the
     /// same width shares its store).
     void copyValues(const TreeItem& other);
+    /// The column's text becomes the source column's, viewed where it lies rather than copied
+    /// (a derived value that equals its source).
+    void setValueSameAs(int column, int source) {
+        if (m_store != nullptr && !m_store->isShared())
+            m_store->writeSameAs(static_cast<unsigned>(column), static_cast<unsigned>(source));
+        else
+            sameAsInNewStore(column, source);
+    }
+    /// setValue of a text that may be the source column's own text as it stands (a value shown
+    /// as it was received): that one is viewed where it lies (setValueSameAs), any other copied.
+    void setValueFrom(int column, std::string_view text, int source) {
+        const ColumnText own = this->text(source);
+        if (!text.empty() && text.data() == own.data() && text.size() == own.size())
+            setValueSameAs(column, source);
+        else
+            setValue(column, text);
+    }
+    /// Room for the column's next text of at most maxLength bytes, to be made there and ended
+    /// with endText before any other write into the row (ColumnStore::beginText). A row that
+    /// shares its texts with a copy takes texts of its own here: read the texts the new one is
+    /// made from after the call.
+    char* beginText(int column, std::size_t maxLength) {
+        if (m_store == nullptr || m_store->isShared())
+            return beginTextInNewStore(column, maxLength);
+        return m_store->beginText(static_cast<unsigned>(column), maxLength);
+    }
+    /// Makes the row's texts its own where it shares them with a copy, so that views of them
+    /// read now stay valid through the writes that follow (until their columns are written).
+    void ownTexts() {
+        if (m_store != nullptr && m_store->isShared())
+            takeOwnStore();
+    }
+    /// The length bytes at text, begun with beginText for the column, become its text.
+    void endText(int column, char* text, std::size_t length) {
+        m_store->endText(static_cast<unsigned>(column), text, length);
+    }
 
     /// Whether the count columns from first are all empty.
     bool columnsEmpty(int first, int count) const {
@@ -128,6 +164,9 @@ private:
     /// behind goes to replaced, for the caller to release after it has read any text of it.
     ColumnStore& writableStore(ColumnStore*& replaced);
     void copyIntoColumn(int column, std::string_view text);
+    char* beginTextInNewStore(int column, std::size_t maxLength);
+    void sameAsInNewStore(int column, int source);
+    void takeOwnStore();
 
     TreeItem* m_parent;
     unsigned m_columnCount;

@@ -144,10 +144,15 @@ void loadModalityNameMap(const std::string& line) {
 }
 
 std::string getModalityDisplayName(std::string_view modality, std::string_view bodyPart) {
+    std::string made;
+    return std::string(showModality(modality, bodyPart, made));
+}
+
+std::string_view showModality(std::string_view modality, std::string_view bodyPart, std::string& made) {
     const auto& names = modalityNames();
     // Without a map (the usual case) every code shows as it is.
     if (names.empty())
-        return std::string(modality);
+        return modality;
     if (!bodyPart.empty()) {
         std::string key(modality);
         key.append("-").append(bodyPart);
@@ -156,20 +161,20 @@ std::string getModalityDisplayName(std::string_view modality, std::string_view b
             return it->second;
     }
     if (modality.empty())
-        return std::string();
+        return std::string_view();
     // Most studies name one modality: looked up without cutting the text into pieces.
     if (modality.find(',') == std::string_view::npos) {
         const auto it = names.find(modality);
-        return it != names.end() ? it->second : std::string(modality);
+        return it != names.end() ? std::string_view(it->second) : modality;
     }
-    std::string text;
+    made.clear();
     // Empty pieces between commas are kept.
     const std::vector<std::string> pieces = util::tokenize(std::string(modality), ",");
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i)
-            text += ",";
+            made += ",";
         const auto it = names.find(pieces[i]);
-        text += it != names.end() ? it->second : pieces[i];
+        made += it != names.end() ? it->second : pieces[i];
     }
-    return text;
+    return made;
 }

@@ -46,5 +46,8 @@ public:
 void loadModalityNameMap(const std::string& line);
 /// The display text of a modality value (codes separated by ",") for a body part.
 std::string getModalityDisplayName(std::string_view modality, std::string_view bodyPart);
+/// The same without a copy where none is needed: a view of the modality itself when it shows as
+/// it is, else of made or of the map's own text (valid until the map is rebuilt).
+std::string_view showModality(std::string_view modality, std::string_view bodyPart, std::string& made);
 /// Index of the first "|" of the text that is a character of its own, -1 when none.
 int findBarMultibyte(const std::string& text);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
 #include "core/text/DateUtil.h"
@@ -58,7 +59,21 @@ const util::DateParts& today() {
 
 } // namespace
 
+ColumnText StudyInfo::setShownValue(StudyColumn column, std::string_view text, ShowInto into, Show show) {
+    // The usual forms are made where the record keeps them, without a text of their own first.
+    const int index = columnIndex(column);
+    char* const room = beginText(index, util::kShownRoom);
+    if (const std::size_t length = into(text, room); length != util::kNotShownInto) {
+        endText(index, room, length);
+    } else {
+        util::ShownText other;
+        setValue(column, show(text, other));
+    }
+    return getValue(column);
+}
+
 void StudyInfo::deriveDateTime() {
+    ownTexts();
     const std::string_view date = beforeTrailingBlanks(getValue(StudyColumn::StudyDateReceived));
     if (date.size() == 8) {
         m_compactStudyDate.assign(date);
@@ -71,20 +86,25 @@ void StudyInfo::deriveDateTime() {
     m_studyDateNumber = dateNumber(m_compactStudyDate);
     m_studyTimeNumber = 0;
 
-    util::ShownText dateBuffer;
-    util::ShownText timeBuffer;
-    const std::string_view shownDate = util::showDate(m_compactStudyDate, dateBuffer);
-    const std::string_view shownTime =
-        util::showTime(beforeTrailingBlanks(getValue(StudyColumn::StudyTimeReceived)), timeBuffer);
+    // Views of the record's own texts: writing another column leaves them where they are.
+    const ColumnText shownDate =
+        setShownValue(StudyColumn::StudyDate, m_compactStudyDate, util::showDateInto, util::showDate);
+    const ColumnText shownTime =
+        setShownValue(StudyColumn::StudyTime, beforeTrailingBlanks(getValue(StudyColumn::StudyTimeReceived)),
+                      util::showTimeInto, util::showTime);
     // A study without a date shows no date and time, even when it has a time.
     if (!shownDate.empty() && !shownTime.empty()) {
-        setJoinedValue(columnIndex(StudyColumn::StudyDateTime), shownDate, ' ', shownTime);
+        const int index = columnIndex(StudyColumn::StudyDateTime);
+        const std::size_t length = shownDate.size() + 1 + shownTime.size();
+        char* const room = beginText(index, length);
+        std::memcpy(room, shownDate.data(), shownDate.size());
+        room[shownDate.size()] = ' ';
+        std::memcpy(room + shownDate.size() + 1, shownTime.data(), shownTime.size());
+        endText(index, room, length);
         m_studyTimeNumber = timeNumber(shownTime);
     } else {
-        setValue(StudyColumn::StudyDateTime, shownDate);
+        setValueSameAs(StudyColumn::StudyDateTime, StudyColumn::StudyDate);
     }
-    setValue(StudyColumn::StudyDate, shownDate);
-    setValue(StudyColumn::StudyTime, shownTime);
 }
 
 void StudyInfo::deriveAges() {
@@ -96,12 +116,17 @@ void StudyInfo::deriveAges() {
         setValue(StudyColumn::AgeToday, "");
         return;
     }
-    // Both ages are shown in buffers of their own, without a text made for each.
-    util::AgeText age;
-    setValue(StudyColumn::Age, util::readDateParts(getValue(StudyColumn::StudyDateReceived), studyDate)
-                                   ? util::showAge(studyDate, birth, age)
-                                   : std::string_view());
-    setValue(StudyColumn::AgeToday, util::showAge(today(), birth, age));
+    // Both ages are made where the record keeps them, without a text of their own first.
+    const auto setAge = [this, &birth](StudyColumn column, const util::DateParts& later) {
+        const int index = columnIndex(column);
+        char* const room = beginText(index, util::kAgeRoom);
+        endText(index, room, util::showAgeInto(later, birth, room));
+    };
+    if (util::readDateParts(getValue(StudyColumn::StudyDateReceived), studyDate))
+        setAge(StudyColumn::Age, studyDate);
+    else
+        setValue(StudyColumn::Age, std::string_view());
+    setAge(StudyColumn::AgeToday, today());
 }
 
 void StudyInfo::deriveBodyMeasures() {
@@ -154,21 +179,41 @@ void StudyInfo::deriveRadiopharmaceuticalValues() {
 
 void StudyInfo::deriveDisplayNames() {
     // Carets never make a name empty, so the names are chosen first and only the two chosen
-    // are copied, with blanks for their carets (made in the copy).
-    const ColumnText ideographic = getValue(StudyColumn::Name);
-    const ColumnText phonetic = getValue(StudyColumn::Kana);
-    const ColumnText alphabetic = getValue(StudyColumn::Alphabet);
-    const ColumnText unicode = getValue(StudyColumn::NameUnicode);
-    std::string_view primary = unicode.empty() ? ideographic : unicode;
-    std::string_view secondary;
-    if (!primary.empty()) {
-        secondary = phonetic.empty() ? alphabetic : phonetic;
-    } else if (!phonetic.empty()) {
-        primary = phonetic;
-        secondary = alphabetic;
+    // are shown: a name without carets is its own column's text, any other is copied with
+    // blanks for its carets (made where it is kept).
+    const auto hasName = [this](StudyColumn column) { return !getValue(column).empty(); };
+    StudyColumn primary = hasName(StudyColumn::NameUnicode) ? StudyColumn::NameUnicode : StudyColumn::Name;
+    std::optional<StudyColumn> secondary;
+    if (hasName(primary)) {
+        secondary = hasName(StudyColumn::Kana) ? StudyColumn::Kana : StudyColumn::Alphabet;
+    } else if (hasName(StudyColumn::Kana)) {
+        primary = StudyColumn::Kana;
+        secondary = StudyColumn::Alphabet;
     } else {
-        primary = alphabetic;
+        primary = StudyColumn::Alphabet;
     }
-    setReplacingValue(columnIndex(StudyColumn::ViewName), primary, '^', ' ');
-    setReplacingValue(columnIndex(StudyColumn::SecondViewName), secondary, '^', ' ');
+    showName(StudyColumn::ViewName, primary);
+    if (secondary)
+        showName(StudyColumn::SecondViewName, *secondary);
+    else
+        setValue(StudyColumn::SecondViewName, std::string_view());
+}
+
+void StudyInfo::showName(StudyColumn target, StudyColumn source) {
+    const ColumnText shown = getValue(source);
+    const void* caret = std::memchr(shown.data(), '^', shown.size());
+    if (caret == nullptr) {
+        setValueSameAs(target, source);
+        return;
+    }
+    const std::size_t before = static_cast<std::size_t>(static_cast<const char*>(caret) - shown.data());
+    char* const room = beginText(columnIndex(target), shown.size());
+    const ColumnText name = getValue(source); // the same text, in the row's own store now
+    std::memcpy(room, name.data(), name.size());
+    char* const end = room + name.size();
+    // Names hold few carets: found a word at a time rather than tested byte by byte.
+    for (char* at = room + before; at != nullptr;
+         at = static_cast<char*>(std::memchr(at, '^', static_cast<std::size_t>(end - at))))
+        *at++ = ' ';
+    endText(columnIndex(target), room, name.size());
 }

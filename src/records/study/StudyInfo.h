@@ -26,6 +26,9 @@ class IniFile;
 class LogWriter;
 class SubseriesRules;
 class StudySceneList;
+namespace util {
+struct ShownText;
+}
 
 /// Where a study was found.
 enum StudySource : int {
@@ -65,6 +68,8 @@ public:
     using TreeItem::getValue;
     using TreeItem::getValueOr;
     using TreeItem::setValue;
+    using TreeItem::setValueFrom;
+    using TreeItem::setValueSameAs;
     ColumnText getValue(StudyColumn column, int level = 0) const {
         return TreeItem::getValue(columnIndex(column), level);
     }
@@ -73,6 +78,12 @@ public:
     }
     template <typename Text> void setValue(StudyColumn column, Text&& text) {
         TreeItem::setValue(columnIndex(column), std::forward<Text>(text));
+    }
+    void setValueFrom(StudyColumn column, std::string_view text, StudyColumn source) {
+        TreeItem::setValueFrom(columnIndex(column), text, columnIndex(source));
+    }
+    void setValueSameAs(StudyColumn column, StudyColumn source) {
+        TreeItem::setValueSameAs(columnIndex(column), columnIndex(source));
     }
     bool isMasked(int column, int level) const override;
     int compare(const TreeItem& other, int compareType, int column, bool descending) const override;
@@ -291,6 +302,13 @@ public:
     void setEntryDateTime(std::chrono::sys_seconds when, bool valid);
 
 private:
+    using ShowInto = std::size_t (*)(std::string_view text, char* room);
+    using Show = std::string_view (*)(std::string_view text, util::ShownText& out);
+    /// Sets the column to the text as shown (a date, a time): made where the record keeps it
+    /// where into makes the text's form, else through show. The column's new text.
+    ColumnText setShownValue(StudyColumn column, std::string_view text, ShowInto into, Show show);
+    /// A display name of the source name column, with blanks for its carets.
+    void showName(StudyColumn target, StudyColumn source);
     struct OptionalMeasure {
         bool valid = false;
         double value = 0.0;

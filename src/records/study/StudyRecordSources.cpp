@@ -27,25 +27,32 @@ template <typename Source> std::string sourceName(std::string (*name)(const Sour
     return name ? name(source) : std::string();
 }
 
-/// The non-empty texts of the columns joined with ", ": a single one is the column's own text,
-/// read where it lies (most studies name one physician); more are put together in joined.
-std::string_view joinNonEmpty(const StudyInfo& study, StudyColumn first, StudyColumn last,
-                              std::string& joined) {
-    std::string_view only;
-    for (int column = columnIndex(first); column <= columnIndex(last); ++column) {
-        const ColumnText text = study.getValue(column);
-        if (text.empty())
-            continue;
-        if (only.empty()) {
-            only = text;
-            continue;
-        }
-        if (joined.empty())
-            joined.assign(only);
-        joined += ", ";
-        joined += text;
+/// Sets the column to the non-empty texts of the columns first to last joined with ", ": a
+/// single one is the column's own text, viewed where it lies (most studies name one physician);
+/// more are put together first.
+void setJoinedNonEmpty(StudyInfo& study, StudyColumn target, StudyColumn first, StudyColumn last) {
+    // Most columns of the range are empty: they are passed over by their places alone.
+    int column = columnIndex(first);
+    const int end = columnIndex(last) + 1;
+    while (column < end && study.columnsEmpty(column, 1))
+        ++column;
+    if (column == end) {
+        study.setValue(target, std::string_view());
+        return;
     }
-    return joined.empty() ? only : std::string_view(joined);
+    const int only = column;
+    if (only + 1 == end || study.columnsEmpty(only + 1, end - only - 1)) {
+        study.setValueSameAs(columnIndex(target), only);
+        return;
+    }
+    std::string joined(study.getValue(only));
+    for (column = only + 1; column < end; ++column) {
+        if (const ColumnText text = study.getValue(column); !text.empty()) {
+            joined += ", ";
+            joined += text;
+        }
+    }
+    study.setValue(target, joined);
 }
 
 /// The value in exactly width decimal digits, zero-padded (values here are never negative and
@@ -139,20 +146,13 @@ void showEntry(StudyInfo& study, const EntryFields& at, std::string_view digits)
         putDigits(end, at.second, 2);
         digits = std::string_view(made, sizeof made);
     }
-    util::ShownText date;
-    util::ShownText time;
-    const std::string_view shownDate = util::showDate(digits.substr(0, kDateDigits), date);
-    const std::string_view shownTime = util::showTime(digits.substr(kDateDigits), time);
-    // Joined here and written once: the column's text is none of the parts.
-    char joined[2 * sizeof(util::ShownText::bytes) + 1];
-    if (shownDate.size() + 1 + shownTime.size() > sizeof joined) {
-        study.setJoinedValue(columnIndex(StudyColumn::Entry), shownDate, ' ', shownTime);
-        return;
-    }
-    std::memcpy(joined, shownDate.data(), shownDate.size());
-    joined[shownDate.size()] = ' ';
-    std::memcpy(joined + shownDate.size() + 1, shownTime.data(), shownTime.size());
-    study.setValue(StudyColumn::Entry, std::string_view(joined, shownDate.size() + 1 + shownTime.size()));
+    // Both parts are in their usual forms, made where the record keeps the column.
+    const int column = columnIndex(StudyColumn::Entry);
+    char* const room = study.beginText(column, 2 * util::kShownRoom + 1);
+    const std::size_t dateLength = util::showDateInto(digits.substr(0, kDateDigits), room);
+    room[dateLength] = ' ';
+    const std::size_t timeLength = util::showTimeInto(digits.substr(kDateDigits), room + dateLength + 1);
+    study.endText(column, room, dateLength + 1 + timeLength);
 }
 
 } // namespace
@@ -269,16 +269,19 @@ void StudyInfo::setEntryDate(std::string_view text) {
 }
 
 void StudyInfo::buildDerivedValues() {
+    ownTexts();
     deriveDisplayNames();
 
-    // Views of the record's own texts: writing another column leaves them where they are.
-    std::string_view comment = getValueOr(StudyColumn::ExtendedComment, StudyColumn::CommentText);
-    if (comment.empty() && m_sourceKind != kSourceImageServer)
-        comment = getValue(StudyColumn::StudyDescription);
-    setValue(StudyColumn::Comment1, comment);
+    // Values shown as they were received are the received texts themselves, not copies.
+    StudyColumn comment = StudyColumn::ExtendedComment;
+    if (getValue(comment).empty())
+        comment = StudyColumn::CommentText;
+    if (getValue(comment).empty() && m_sourceKind != kSourceImageServer)
+        comment = StudyColumn::StudyDescription;
+    setValueSameAs(StudyColumn::Comment1, comment);
 
-    util::ShownText birthday;
-    setValue(StudyColumn::Birthday, util::showDate(getValue(StudyColumn::BirthDateReceived), birthday));
+    setShownValue(StudyColumn::Birthday, getValue(StudyColumn::BirthDateReceived), util::showDateInto,
+                  util::showDate);
     deriveDateTime();
     deriveAges();
     deriveBodyMeasures();
@@ -292,28 +295,31 @@ void StudyInfo::buildDerivedValues() {
     else
         setReadJudge(-1);
 
-    setValue(StudyColumn::Modality,
-             getModalityDisplayName(getValue(StudyColumn::ModalityReceived), getValue(StudyColumn::Bui)));
+    std::string modality;
+    setValueFrom(StudyColumn::Modality,
+                 showModality(getValue(StudyColumn::ModalityReceived), getValue(StudyColumn::Bui), modality),
+                 StudyColumn::ModalityReceived);
     if (m_sourceKind == kSourceDicomWeb)
-        setValue(
+        setValueFrom(
             StudyColumn::ModalitiesInStudy,
-            getModalityDisplayName(getValue(StudyColumn::ModalitiesInStudy), getValue(StudyColumn::Bui)));
+            showModality(getValue(StudyColumn::ModalitiesInStudy), getValue(StudyColumn::Bui), modality),
+            StudyColumn::ModalitiesInStudy);
     else
-        setValue(StudyColumn::ModalitiesInStudy, getValue(StudyColumn::Modality));
+        setValueSameAs(StudyColumn::ModalitiesInStudy, StudyColumn::Modality);
 
     const StudySiteMaps& maps = StudySiteMaps::current();
-    setValue(StudyColumn::AeTitle, maps.mapAETitle(getValue(StudyColumn::AeTitleReceived)));
-    setValue(StudyColumn::InstitutionName,
-             maps.mapInstitutionName(getValue(StudyColumn::InstitutionNameReceived)));
-    std::string readers;
-    setValue(StudyColumn::ReadingPhysician,
-             joinNonEmpty(*this, StudyColumn::ReadingPhysician1, StudyColumn::ReadingPhysician7, readers));
-    std::string performers;
-    setValue(StudyColumn::PerformingPhysician, joinNonEmpty(*this, StudyColumn::PerformingPhysician1,
-                                                            StudyColumn::PerformingPhysician2, performers));
+    setValueFrom(StudyColumn::AeTitle, maps.mapAETitle(getValue(StudyColumn::AeTitleReceived)),
+                 StudyColumn::AeTitleReceived);
+    setValueFrom(StudyColumn::InstitutionName,
+                 maps.mapInstitutionName(getValue(StudyColumn::InstitutionNameReceived)),
+                 StudyColumn::InstitutionNameReceived);
+    setJoinedNonEmpty(*this, StudyColumn::ReadingPhysician, StudyColumn::ReadingPhysician1,
+                      StudyColumn::ReadingPhysician7);
+    setJoinedNonEmpty(*this, StudyColumn::PerformingPhysician, StudyColumn::PerformingPhysician1,
+                      StudyColumn::PerformingPhysician2);
 
     if (getValue(StudyColumn::ExamId).empty())
-        setValue(StudyColumn::ExamId, getValue(StudyColumn::StudyIuid));
+        setValueSameAs(StudyColumn::ExamId, StudyColumn::StudyIuid);
     if (!getValue(StudyColumn::EntryDateText).empty())
         setEntryDate(getValue(StudyColumn::EntryDateText));
 
