@@ -121,7 +121,15 @@ bool waitForPort(int port, std::chrono::milliseconds timeout) {
     while (std::chrono::steady_clock::now() < end) {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr = loopback(port);
-        const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        // With nothing listening yet, a connect whose own port the kernel happens to pick equal
+        // to the one asked for meets itself (a simultaneous open) and succeeds: not the server.
+        sockaddr_in own{};
+        socklen_t ownLength = sizeof own;
+        if (ok && ::getsockname(fd, reinterpret_cast<sockaddr*>(&own), &ownLength) == 0 &&
+            own.sin_port == addr.sin_port) {
+            ok = false;
+        }
         ::close(fd);
         if (ok)
             return true;
