@@ -53,10 +53,12 @@ bool startsExplicitBigEndian(ZubStream& stream, std::uint64_t start) {
 
 // The display text of a meta element without blanks around it. A text value (as the UIDs are)
 // is taken straight from its bytes, without the copies of the general display text.
-std::string metaText(const SFElementBase& element) {
-    const auto* plain = dynamic_cast<const SFElement*>(&element);
-    if (plain && vr::binarySize(plain->vr()) == 0) {
-        return std::string(dicom_internal::trimmed(plain->textView()));
+// made is the VR the element was made with: the group's factory makes a plain element
+// (SFElement) for exactly the plain VRs, so no cast needs to ask.
+std::string metaText(const SFElementBase& element, std::uint16_t made) {
+    const vr::Holder holder = vr::holderOf(made);
+    if ((holder == vr::Holder::PlainShort || holder == vr::Holder::PlainLong) && vr::binarySize(made) == 0) {
+        return std::string(dicom_internal::trimmed(static_cast<const SFElement&>(element).textView()));
     }
     return dicom_internal::trim(element.toString(nullptr, 0, false));
 }
@@ -174,7 +176,8 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log, const Syntax
             break;
         }
         std::uint16_t number = stream.readUShort();
-        auto element = m_metaGroup->createElement(number, stream.readVR());
+        const std::uint16_t vrCode = stream.readVR();
+        auto element = m_metaGroup->createElement(number, vrCode);
         if (!element->read(stream, context, 0)) {
             return false;
         }
@@ -182,7 +185,7 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log, const Syntax
         // Only the texts the file keeps are made: the others (the version bytes among them)
         // would be formatted for nothing.
         if (std::string* field = metaTextField(number)) {
-            *field = metaText(*element);
+            *field = metaText(*element, vrCode);
         }
         if (number == 0x0010) {
             syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;

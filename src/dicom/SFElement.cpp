@@ -16,9 +16,6 @@
 
 using dicom_internal::message;
 
-SFElement::SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vrCode)
-    : SFElementBase(group, element, vrCode) {}
-
 std::unique_ptr<SFElementBase> SFElement::clone(bool) const {
     auto copy = std::make_unique<SFElement>(m_group, m_element, m_vr);
     copy->setValue(m_value.get(), m_length);
@@ -245,9 +242,14 @@ bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_
     if (length == 0) {
         return true;
     }
-    m_length = static_cast<std::uint32_t>(length);
-    stream.readExact(m_value.allocate(static_cast<std::size_t>(length) + 1), m_length);
-    m_value[m_length] = 0;
+    const auto n = static_cast<std::uint32_t>(length);
+    if (const std::uint8_t* bytes = stream.takeInPlace(n)) {
+        takeValue(bytes, n);
+    } else {
+        m_length = n;
+        stream.readExact(m_value.allocate(static_cast<std::size_t>(n) + 1), n);
+        m_value[n] = 0;
+    }
     if (!stream.getSwap()) {
         return true;
     }

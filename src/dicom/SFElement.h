@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -9,9 +10,15 @@
 /// An element of a short-form VR (AE AS AT CS DA DS DT FD FL IS LO LT PN SH SL SS ST TM UI UL
 /// US), and of the 64-bit integers SV and UV, held as its raw value bytes in host byte order.
 /// Text values keep their padding and their backslash separators.
-class SFElement : public SFElementBase {
+class SFElement final : public SFElementBase {
 public:
-    SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr);
+    SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr) : SFElementBase(group, element, vr) {}
+    /// With the value as a stream in host byte order holds it (see takeValue).
+    SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr, const std::uint8_t* bytes,
+              std::uint32_t length)
+        : SFElementBase(group, element, vr) {
+        copyIn(bytes, length);
+    }
 
     std::unique_ptr<SFElementBase> clone(bool skipPixelBytes) const override;
     void setVR(std::uint16_t group, std::uint16_t element, std::uint16_t vr) override;
@@ -31,12 +38,28 @@ public:
     void collectText(MultibyteCtrl& ctrl) const override;
     bool filterText(bool keepKanji, bool keepKatakana) override;
 
+    /// The value as read from a stream in host byte order: a copy of the length bytes (they
+    /// need not outlive the call) and a NUL after them; no value for length 0.
+    void takeValue(const std::uint8_t* bytes, std::uint32_t length) {
+        m_value.reset();
+        copyIn(bytes, length);
+    }
+
     /// The stored text up to its first NUL (the whole value for text VRs).
     std::string text() const;
     /// The same without a copy (valid while the value stays).
     std::string_view textView() const;
 
 private:
+    /// takeValue into an element without a value.
+    void copyIn(const std::uint8_t* bytes, std::uint32_t length) {
+        m_length = length;
+        if (length > 0) {
+            std::uint8_t* value = m_value.allocateEmpty(static_cast<std::size_t>(length) + 1);
+            std::memcpy(value, bytes, length);
+            value[length] = 0;
+        }
+    }
     /// SH, LO, PN, LT and ST: the VRs whose text follows the data set's character set.
     bool isDecodedText() const;
     /// SV and UV take the long explicit header with a 4-byte length.
@@ -57,6 +80,10 @@ private:
         /// Room for n bytes, uninitialised; the old value is dropped.
         std::uint8_t* allocate(std::size_t n) {
             reset();
+            return allocateEmpty(n);
+        }
+        /// allocate while there is no value.
+        std::uint8_t* allocateEmpty(std::size_t n) {
             m_data = n <= sizeof m_inline ? m_inline : new std::uint8_t[n];
             return m_data;
         }

@@ -32,13 +32,20 @@ public:
     /// Takes ownership and places the element in order. A duplicate replaces the old element and
     /// an out-of-order element is inserted at its place; both are logged and recorded.
     SFElementBase* addElement(std::unique_ptr<SFElementBase> element, const ReadContext& context) {
-        // The usual case, inline: the next element of a well-ordered group, with room for it.
-        if (!m_elements.empty() && element->element() > m_lastElement &&
-            m_elements.size() < m_elements.capacity()) {
-            m_lastElement = element->element();
-            return m_elements.emplace_back(std::move(element)).get();
+        if (takesInOrder(element->element())) {
+            return appendInOrder(std::move(element));
         }
         return placeElement(std::move(element), context);
+    }
+    /// The usual case of addElement, inline: the next element of a well-ordered group, with
+    /// room for it in the list.
+    bool takesInOrder(std::uint16_t element) const {
+        return !m_elements.empty() && element > m_lastElement && m_elements.size() < m_elements.capacity();
+    }
+    /// Appends an element that takesInOrder admits.
+    SFElementBase* appendInOrder(std::unique_ptr<SFElementBase>&& element) {
+        m_lastElement = element->element();
+        return m_elements.emplace_back(std::move(element)).get();
     }
     /// Puts the element in its place, replacing one of the same number, without any record.
     SFElementBase* insertElement(std::unique_ptr<SFElementBase> element);
