@@ -12,7 +12,8 @@
 /// Text values keep their padding and their backslash separators.
 class SFElement final : public SFElementBase {
 public:
-    SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr) : SFElementBase(group, element, vr) {}
+    SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr)
+        : SFElementBase(group, element, vr) {}
     /// With the value as a stream in host byte order holds it (see takeValue).
     SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr, const std::uint8_t* bytes,
               std::uint32_t length)

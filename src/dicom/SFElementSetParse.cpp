@@ -67,7 +67,9 @@ struct SetBounds {
     bool undefined;
 
     /// A single trailing pad byte is tolerated at the end of a defined-length set.
-    bool endsBefore(std::uint64_t elementStart) const { return !undefined && elementStart - start + 1 >= length; }
+    bool endsBefore(std::uint64_t elementStart) const {
+        return !undefined && elementStart - start + 1 >= length;
+    }
 };
 
 /// Takes a run of the usual elements of an explicit VR little-endian header whose bytes lie in
@@ -101,7 +103,8 @@ std::size_t takeShortFormRun(const std::uint8_t* bytes, std::size_t available, s
             !group.takesInOrder(number)) {
             break;
         }
-        auto element = std::make_unique<SFElement>(groupNumber, number, vrCode, header + kHeaderBytes, length);
+        auto element =
+            std::make_unique<SFElement>(groupNumber, number, vrCode, header + kHeaderBytes, length);
         const std::uint64_t elementStart = position + taken;
         taken += kHeaderBytes + length;
         element->setStreamRange(elementStart, position + taken);
@@ -163,7 +166,8 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
         if (current != nullptr && encoding != kImplicitLittle && !stream.getSwap()) {
             const auto available = static_cast<std::size_t>(stream.getRemaining());
             if (const std::uint8_t* bytes = stream.peekInPlace(available)) {
-                stream.takeInPlace(takeShortFormRun(bytes, available, stream.position(), bounds, *current, shape));
+                stream.takeInPlace(
+                    takeShortFormRun(bytes, available, stream.position(), bounds, *current, shape));
             }
         }
         const std::uint64_t elementStart = stream.position();

@@ -127,8 +127,9 @@ inline constexpr HolderTable kHolders;
 /// The holder by one table look-up instead of chains of comparisons: the parse asks it for
 /// every element.
 constexpr Holder holderOf(std::uint16_t c) {
-    return (c & detail::kLetterBlock) == detail::kLetterBlockBits ? detail::kHolders.entries[detail::holderIndex(c)]
-                                                                  : Holder::Unknown;
+    return (c & detail::kLetterBlock) == detail::kLetterBlockBits
+               ? detail::kHolders.entries[detail::holderIndex(c)]
+               : Holder::Unknown;
 }
 
 /// Text VRs whose values are kept with their padding and split at backslashes.
