@@ -74,14 +74,18 @@ struct SetBounds {
 
 /// Takes a run of the usual elements of an explicit VR little-endian header whose bytes lie in
 /// memory (bytes, available of them, the first at position) straight from those bytes into the
-/// group: elements of the group's own number, of a short-form VR, in ascending order, each whole
-/// in the bytes. This is the parse of such elements without the stream's per-field calls;
-/// the run ends before the first other element, which the general read takes (a new group, a
-/// group length, an item tag, another VR, an element out of order, a value past the end), and
-/// where the set ends. Returns the bytes taken.
+/// set's groups: elements of a short-form VR, each whole in the bytes, in ascending order of
+/// their group's elements, into the current group or a new one after the highest (made by
+/// openGroup). This is the parse of such elements without the stream's per-field calls. The run
+/// ends before the first other element, which the general read takes (a group length, an item
+/// tag, another VR, an element or group out of order, a value past the end), and where the set
+/// ends. Returns the bytes taken.
+template <class OpenGroup>
 std::size_t takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t position,
-                             const SetBounds& bounds, SFElementGroup& group, FrameShape& shape) {
+                             const SetBounds& bounds, const ReadContext& context, SFElementGroup*& current,
+                             std::uint16_t& highest, OpenGroup openGroup, FrameShape& shape) {
     constexpr std::size_t kHeaderBytes = 8; // tag, VR letters, 2-byte length
+    constexpr std::uint16_t kItemGroup = 0xFFFE;
     if (available < kHeaderBytes) {
         return 0;
     }
@@ -91,25 +95,34 @@ std::size_t takeShortFormRun(const std::uint8_t* bytes, std::size_t available, s
         const std::uint64_t offset = position - bounds.start;
         stop = std::min(stop, bounds.length > offset + 1 ? bounds.length - offset - 1 : 0);
     }
-    const std::uint16_t groupNumber = group.getGroup();
     std::size_t taken = 0;
     while (taken < stop) {
         const std::uint8_t* header = bytes + taken;
+        const std::uint16_t group = littleEndian16(header);
         const std::uint16_t number = littleEndian16(header + 2);
         const std::uint16_t vrCode = littleEndian16(header + 4);
         const std::uint32_t length = littleEndian16(header + 6);
-        if (littleEndian16(header) != groupNumber || number == 0x0000 ||
-            vr::holderOf(vrCode) != vr::Holder::PlainShort || length > available - taken - kHeaderBytes ||
-            !group.takesInOrder(number)) {
+        if (number == 0x0000 || vr::holderOf(vrCode) != vr::Holder::PlainShort ||
+            length > available - taken - kHeaderBytes) {
             break;
         }
-        auto element =
-            std::make_unique<SFElement>(groupNumber, number, vrCode, header + kHeaderBytes, length);
+        const bool sameGroup = current != nullptr && group == current->getGroup();
+        if (sameGroup ? !current->takesInOrder(number)
+                      : (current != nullptr && group <= highest) || group == kItemGroup) {
+            break;
+        }
+        auto element = std::make_unique<SFElement>(group, number, vrCode, header + kHeaderBytes, length);
         const std::uint64_t elementStart = position + taken;
         taken += kHeaderBytes + length;
         element->setStreamRange(elementStart, position + taken);
-        shape.note(groupNumber, number, *element);
-        group.appendInOrder(std::move(element));
+        shape.note(group, number, *element);
+        if (sameGroup) {
+            current->appendInOrder(std::move(element));
+        } else {
+            highest = group;
+            current = openGroup(group);
+            current->addElement(std::move(element), context);
+        }
     }
     return taken;
 }
@@ -163,11 +176,14 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
         m_groups.reserve(kUsualGroupCount);
     }
     while (true) {
-        if (current != nullptr && encoding != kImplicitLittle && !stream.getSwap()) {
+        if (encoding != kImplicitLittle && !stream.getSwap()) {
             const auto available = static_cast<std::size_t>(stream.getRemaining());
             if (const std::uint8_t* bytes = stream.peekInPlace(available)) {
-                stream.takeInPlace(
-                    takeShortFormRun(bytes, available, stream.position(), bounds, *current, shape));
+                auto openGroup = [this](std::uint16_t group) {
+                    return m_groups.emplace_back(std::make_unique<SFElementGroup>(group)).get();
+                };
+                stream.takeInPlace(takeShortFormRun(bytes, available, stream.position(), bounds, context,
+                                                    current, highest, openGroup, shape));
             }
         }
         const std::uint64_t elementStart = stream.position();
