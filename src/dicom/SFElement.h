@@ -14,11 +14,18 @@ class SFElement final : public SFElementBase {
 public:
     SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr)
         : SFElementBase(group, element, vr) {}
-    /// With the value as a stream in host byte order holds it (see takeValue).
+    /// With the value as a stream in host byte order holds it (see takeValue), from bytes of
+    /// which readable (at least length) may be read: a short value is then copied in one move
+    /// of fixed size, without a call.
     SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr, const std::uint8_t* bytes,
-              std::uint32_t length)
+              std::uint32_t length, std::size_t readable)
         : SFElementBase(group, element, vr) {
-        copyIn(bytes, length);
+        if (length > 0 && length <= ValueBytes::kMoveSize && readable >= ValueBytes::kMoveSize) {
+            m_length = length;
+            m_value.moveShort(bytes)[length] = 0;
+        } else {
+            copyIn(bytes, length);
+        }
     }
 
     std::unique_ptr<SFElementBase> clone(bool skipPixelBytes) const override;
@@ -82,6 +89,16 @@ private:
         std::uint8_t* allocate(std::size_t n) {
             reset();
             return allocateEmpty(n);
+        }
+        /// The bytes a short value is moved in: a fixed size that fits the inline room with
+        /// the NUL after the longest value moved.
+        static constexpr std::size_t kMoveSize = 32;
+        /// Takes the inline room while there is no value and fills it with kMoveSize bytes.
+        std::uint8_t* moveShort(const std::uint8_t* bytes) {
+            static_assert(kMoveSize < sizeof m_inline);
+            std::memcpy(m_inline, bytes, kMoveSize);
+            m_data = m_inline;
+            return m_data;
         }
         /// allocate while there is no value.
         std::uint8_t* allocateEmpty(std::size_t n) {

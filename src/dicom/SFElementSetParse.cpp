@@ -111,7 +111,8 @@ std::size_t takeShortFormRun(const std::uint8_t* bytes, std::size_t available, s
                       : (current != nullptr && group <= highest) || group == kItemGroup) {
             break;
         }
-        auto element = std::make_unique<SFElement>(group, number, vrCode, header + kHeaderBytes, length);
+        auto element = std::make_unique<SFElement>(group, number, vrCode, header + kHeaderBytes, length,
+                                                   available - taken - kHeaderBytes);
         const std::uint64_t elementStart = position + taken;
         taken += kHeaderBytes + length;
         element->setStreamRange(elementStart, position + taken);
