@@ -79,11 +79,13 @@ struct SetBounds {
 /// openGroup). This is the parse of such elements without the stream's per-field calls. The run
 /// ends before the first other element, which the general read takes (a group length, an item
 /// tag, another VR, an element or group out of order, a value past the end), and where the set
-/// ends. Returns the bytes taken.
+/// ends. Returns the bytes taken. Flattened: the compiler would otherwise call the element
+/// list's append for every element (a thousand instructions a file of sixty).
 template <class OpenGroup>
-std::size_t takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t position,
-                             const SetBounds& bounds, const ReadContext& context, SFElementGroup*& current,
-                             std::uint16_t& highest, OpenGroup openGroup, FrameShape& shape) {
+[[gnu::flatten]] std::size_t
+takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t position,
+                 const SetBounds& bounds, const ReadContext& context, SFElementGroup*& current,
+                 std::uint16_t& highest, OpenGroup openGroup, FrameShape& shape) {
     constexpr std::size_t kHeaderBytes = 8; // tag, VR letters, 2-byte length
     constexpr std::uint16_t kItemGroup = 0xFFFE;
     if (available < kHeaderBytes) {
