@@ -177,9 +177,12 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log, const Syntax
         }
         std::uint16_t number = stream.readUShort();
         const std::uint16_t vrCode = stream.readVR();
-        auto element = m_metaGroup->createElement(number, vrCode);
-        if (!element->read(stream, context, 0)) {
-            return false;
+        std::unique_ptr<SFElementBase> element = SFElement::readInPlace(stream, 0x0002, number, vrCode);
+        if (!element) {
+            element = m_metaGroup->createElement(number, vrCode);
+            if (!element->read(stream, context, 0)) {
+                return false;
+            }
         }
         element->setStreamRange(start, stream.position());
         // Only the texts the file keeps are made: the others (the version bytes among them)

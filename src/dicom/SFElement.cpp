@@ -259,6 +259,22 @@ bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_
     return true;
 }
 
+std::unique_ptr<SFElement> SFElement::readInPlace(ZubStream& stream, std::uint16_t group,
+                                                  std::uint16_t number, std::uint16_t vrCode) {
+    constexpr std::size_t kLengthBytes = 2;
+    const std::uint8_t* header = stream.peekInPlace(kLengthBytes);
+    if (header == nullptr || stream.getSwap() || vr::holderOf(vrCode) != vr::Holder::PlainShort) {
+        return nullptr;
+    }
+    const auto length = static_cast<std::uint32_t>(header[0] | (header[1] << 8));
+    const std::size_t readable = static_cast<std::size_t>(stream.getRemaining()) - kLengthBytes;
+    const std::uint8_t* bytes = stream.takeInPlace(kLengthBytes + length);
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<SFElement>(group, number, vrCode, bytes + kLengthBytes, length, readable);
+}
+
 void SFElement::write(ZubStream& stream, bool explicitVR, bool, bool) const {
     stream.writeTag(m_group, m_element);
     if (!explicitVR) {

@@ -53,6 +53,13 @@ public:
         copyIn(bytes, length);
     }
 
+    /// An element of a short-form VR read straight from the stream's bytes in memory, its
+    /// 2-byte length and value (in host byte order) whole there: one copy and no call per field.
+    /// Null, with the stream unmoved, for any other VR, a swapping stream, a stream without its
+    /// bytes in memory or a value past the end (the general read reports it).
+    static std::unique_ptr<SFElement> readInPlace(ZubStream& stream, std::uint16_t group,
+                                                  std::uint16_t number, std::uint16_t vrCode);
+
     /// The stored text up to its first NUL (the whole value for text VRs).
     std::string text() const;
     /// The same without a copy (valid while the value stays).
