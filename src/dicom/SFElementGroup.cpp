@@ -81,6 +81,7 @@ SFElementBase* SFElementGroup::placeElement(std::unique_ptr<SFElementBase> e, co
 }
 
 SFElementBase* SFElementGroup::insertElement(std::unique_ptr<SFElementBase> e) {
+    noteItemHolder(e->vr());
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();
     auto it = std::lower_bound(m_elements.begin(), m_elements.end(), n,
@@ -134,6 +135,7 @@ std::unique_ptr<SFElementGroup> SFElementGroup::clone(bool skipPixelBytes) const
         copy->m_elements.push_back(e->clone(skipPixelBytes));
     }
     copy->m_lastElement = m_lastElement;
+    copy->m_mayHoldItems = m_mayHoldItems;
     return copy;
 }
 

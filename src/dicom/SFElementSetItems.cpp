@@ -57,6 +57,9 @@ void SFElementSet::settleItems(const std::shared_ptr<const MultibyteCtrl>& inher
     }
     const bool signedPixelValues = implicitVR && pixelRepresentation == 1;
     for (const auto& group : m_groups) {
+        if (!signedPixelValues && !group->mayHoldItems()) {
+            continue;
+        }
         const std::size_t count = group->getElementCount();
         for (std::size_t i = 0; i < count; ++i) {
             SFElementBase* e = group->getElementAt(i);
