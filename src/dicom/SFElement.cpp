@@ -242,14 +242,9 @@ bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_
     if (length == 0) {
         return true;
     }
-    const auto n = static_cast<std::uint32_t>(length);
-    if (const std::uint8_t* bytes = stream.takeInPlace(n)) {
-        takeValue(bytes, n);
-    } else {
-        m_length = n;
-        stream.readExact(m_value.allocate(static_cast<std::size_t>(n) + 1), n);
-        m_value[n] = 0;
-    }
+    m_length = static_cast<std::uint32_t>(length);
+    stream.readExact(m_value.allocate(static_cast<std::size_t>(length) + 1), m_length);
+    m_value[m_length] = 0;
     if (!stream.getSwap()) {
         return true;
     }

@@ -14,9 +14,10 @@ class SFElement final : public SFElementBase {
 public:
     SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr)
         : SFElementBase(group, element, vr) {}
-    /// With the value as a stream in host byte order holds it (see takeValue), from bytes of
-    /// which readable (at least length) may be read: a short value is then copied in one move
-    /// of fixed size, without a call.
+    /// With the value as a stream in host byte order holds it: a copy of the length bytes and a
+    /// NUL after them, no value for length 0 (the bytes need not outlive the call). readable
+    /// bytes (at least length) may be read from bytes: where that covers a move of fixed size,
+    /// a short value is copied in one such move, without a call.
     SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr, const std::uint8_t* bytes,
               std::uint32_t length, std::size_t readable)
         : SFElementBase(group, element, vr) {
@@ -46,13 +47,6 @@ public:
     void collectText(MultibyteCtrl& ctrl) const override;
     bool filterText(bool keepKanji, bool keepKatakana) override;
 
-    /// The value as read from a stream in host byte order: a copy of the length bytes (they
-    /// need not outlive the call) and a NUL after them; no value for length 0.
-    void takeValue(const std::uint8_t* bytes, std::uint32_t length) {
-        m_value.reset();
-        copyIn(bytes, length);
-    }
-
     /// An element of a short-form VR read straight from the stream's bytes in memory, its
     /// 2-byte length and value (in host byte order) whole there: one copy and no call per field.
     /// Null, with the stream unmoved, for any other VR, a swapping stream, a stream without its
@@ -66,7 +60,7 @@ public:
     std::string_view textView() const;
 
 private:
-    /// takeValue into an element without a value.
+    /// The value of the constructor's copy, into an element without one.
     void copyIn(const std::uint8_t* bytes, std::uint32_t length) {
         m_length = length;
         if (length > 0) {

@@ -175,13 +175,15 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
     std::uint16_t highest = 0;
     SFElementGroup* current = nullptr;
     FrameShape shape;
+    // Only an explicit stream with its bytes in memory has runs to take (asked without a call).
+    const bool inMemory = encoding != kImplicitLittle && stream.peekInPlace(0) != nullptr;
     if (context.depth == 0) {
         m_groups.reserve(kUsualGroupCount);
     }
     while (true) {
-        if (encoding != kImplicitLittle && !stream.getSwap()) {
-            const auto available = static_cast<std::size_t>(stream.getRemaining());
-            if (const std::uint8_t* bytes = stream.peekInPlace(available)) {
+        if (inMemory && !stream.getSwap()) {
+            if (const std::uint8_t* bytes = stream.peekInPlace(0)) {
+                const auto available = static_cast<std::size_t>(stream.getRemaining());
                 auto openGroup = [this](std::uint16_t group) {
                     return m_groups.emplace_back(std::make_unique<SFElementGroup>(group)).get();
                 };
