@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "core/files/LogWriter.h"
 #include "core/i18n/MultibyteCtrl.h"
@@ -342,9 +343,9 @@ bool SFDicomFile::readWhole(ZubLocalFile& file, const std::uint8_t* prefix, std:
 
 bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const char* defaultSyntax,
                                LogWriter* log, SFErrorList* errors) {
-    std::unique_ptr<ZubLocalFile> file;
+    std::optional<ZubLocalFile> file; // in place: a header scan opens thousands
     try {
-        file = std::make_unique<ZubLocalFile>(path, ZubLocalFile::Mode::Read);
+        file.emplace(path, ZubLocalFile::Mode::Read);
     } catch (const ZubFileException&) {
         return fail(log, message(kMsgOpenFailed));
     }
@@ -360,7 +361,7 @@ bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const 
         }
         file->seek(0, 0);
     }
-    FileZubStream stream(file.get(), true, false);
+    FileZubStream stream(&*file, true, false);
     const std::uint64_t length = stream.getLength();
     if (readInPlace || canReadFileInPlace(path)) {
         return read(stream, length, readInPlace, defaultSyntax, log, errors);
