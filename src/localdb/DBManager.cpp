@@ -1,6 +1,7 @@
 #include "localdb/DBManager.h"
 
 #include "core/files/LogWriter.h"
+#include "core/messages/MessageIds.h"
 #include "core/text/TextUtil.h"
 #include "localdb/DBText.h"
 #include "localdb/SQLParser.h"
@@ -227,8 +228,19 @@ void DBManager::openAtFirstUse(std::function<void()> prepare) {
 }
 
 void DBManager::openIfLeftToFirstUse() {
-    if (m_opensAtFirstUse) {
+    if (!m_opensAtFirstUse) {
+        return;
+    }
+    try {
         open();
+    } catch (const DBException& e) {
+        // The delete, copy and export reach the database without a connection check, and their
+        // own failure lines name only the statement: the reason is said here, at every use, as
+        // the local database's own lines are (without a source).
+        if (m_logWriter != nullptr) {
+            m_logWriter->write(LOG_ERROR, messageWith(msg::kDBConnectionError, e.what()));
+        }
+        throw;
     }
 }
 

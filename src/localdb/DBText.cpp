@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/messages/Messages.h"
 #include "core/text/Numbers.h"
 #include "platform/os/Utf8.h"
 
@@ -18,6 +19,12 @@ std::string formatReal(double value, int precision) {
 }
 
 } // namespace
+
+std::string messageWith(unsigned id, const std::string& text) {
+    const std::string pattern = util::getMessage(id);
+    const size_t at = pattern.find("%s");
+    return at == std::string::npos ? pattern : pattern.substr(0, at) + text + pattern.substr(at + 2);
+}
 
 std::string formatDBValue(const platform::db::DBVariant& value) {
     using platform::db::DBVariant;

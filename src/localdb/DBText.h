@@ -14,6 +14,9 @@ std::string formatDBValue(const platform::db::DBVariant& value);
 /// The text cut to at most maxBytes bytes, never inside a UTF-8 character.
 std::string cutText(const std::string& text, size_t maxBytes);
 
+/// The message's printf pattern (one "%s") filled with one text: the database's log lines.
+std::string messageWith(unsigned id, const std::string& text);
+
 /// The values of one statement as bound parameters, added in marker order.
 class BoundValues {
 public:

@@ -138,13 +138,6 @@ const std::vector<std::string> kSchemaColumnNames = {
     "Judge_Date",
 };
 
-// The message's printf pattern filled with one text.
-std::string formatMessage(unsigned id, const std::string& text) {
-    const std::string pattern = util::getMessage(id);
-    const size_t at = pattern.find("%s");
-    return at == std::string::npos ? pattern : pattern.substr(0, at) + text + pattern.substr(at + 2);
-}
-
 } // namespace
 
 LocalDB::LocalDB(std::unique_ptr<DBManager> database, LogWriter* logWriter)
@@ -172,11 +165,10 @@ bool LocalDB::checkConnection() {
         return false;
     }
     // The connection left to the first use is made here; one that cannot be made is said as a
-    // failed connection is, and the next use tries again.
+    // failed connection is (by the database object), and the next use tries again.
     try {
         m_database->openIfLeftToFirstUse();
-    } catch (const DBException& e) {
-        log(LOG_ERROR, formatMessage(msg::kDBConnectionError, e.what()));
+    } catch (const DBException&) {
         return false;
     }
     // A statement that keeps failing on fresh connections would otherwise reconnect forever.
@@ -187,7 +179,7 @@ bool LocalDB::checkConnection() {
             }
             return true;
         } catch (const DBException& e) {
-            log(LOG_ERROR, formatMessage(msg::kDBConnectionError, e.what()));
+            log(LOG_ERROR, messageWith(msg::kDBConnectionError, e.what()));
         }
         if (round == kReconnectRounds) {
             return false;
@@ -196,7 +188,7 @@ bool LocalDB::checkConnection() {
             m_database->open();
             log(LOG_MESSAGE, util::getMessage(msg::kSuccessfulReconnectDB));
         } catch (const DBException& e) {
-            log(LOG_ERROR, formatMessage(msg::kFailedReconnectDB, e.what()));
+            log(LOG_ERROR, messageWith(msg::kFailedReconnectDB, e.what()));
             return false;
         }
     }

@@ -62,6 +62,28 @@ TEST_F(VersionInfoTest, OurBinariesCarryTheirVersion) {
     EXPECT_EQ(getFileVersion(std::string(KY_TEST_PLUGIN_DIR) + "/libkytestplugin.so"), "2.5.0.1");
 }
 
+// The program's own block is read where the loader put it: only whole blocks within the bytes
+// given count.
+TEST_F(VersionInfoTest, ABlockInMemoryIsReadWithinItsBytes) {
+    const std::string block = platform::makeVersionBlock({{"ProductVersion", "4.3.2.1"}});
+    const std::string padded = "lead\x01" + block;
+    struct Case {
+        const char* bytes;
+        std::size_t size;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {block.data(), block.size(), "4.3.2.1"},
+        {padded.data(), padded.size(), "4.3.2.1"},
+        {block.data(), block.size() - 1, ""}, // the closing empty text cut off
+        {nullptr, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = platform::parseVersionBlock(c.bytes, c.size);
+        EXPECT_EQ(parsed ? parsed->at("ProductVersion") : std::string(), c.expected) << c.size;
+    }
+}
+
 // A program's version comes from its own section, never from bytes that only look like a block:
 // the section is found through the ELF section table, without reading the whole binary.
 TEST_F(VersionInfoTest, ABinaryIsReadThroughItsVersionSectionOnly) {

@@ -8,11 +8,16 @@
 #include "core/messages/Messages.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
+#include "records/columns/StudyColumn.h"
+#include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "support/TestSupport.h"
 
 #include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 using kytest::FakeConnection;
 
@@ -111,6 +116,32 @@ TEST_F(LocalDBTest, ConnectionCheckMakesTheConnectionLeftToTheFirstUse) {
     }
     StudyInfoList list(true);
     EXPECT_FALSE(down.searchStudy(&list, "", false));
+    EXPECT_TRUE(executed.empty());
+}
+
+// The uses that run no connection check (export, delete) say the failed first connection too,
+// with its reason, each time, before their own failure line; the study's files stay.
+TEST_F(LocalDBTest, UsesWithoutACheckSayTheFailedFirstConnection) {
+    LocalDB& down = localDB("unreachable", true);
+    down.setStoreRoot(folder.path());
+    const std::string studyFolder = folder.path() + "1.2.3/";
+    std::filesystem::create_directories(studyFolder);
+    kytest::writeFile(studyFolder + "4.5.dcm", "image");
+    StudyInfo study(4);
+    study.setValue(StudyColumn::StudyIuid, "1.2.3");
+    const std::string reason = "DB connection error: database open error ([Fake]server unreachable)";
+    const std::function<bool()> uses[] = {
+        [&] { return down.exportAllStudiesXml(folder.file("index.xml")); },
+        [&] { return down.exportStudiesXml(folder.file("index.xml"), {"1.2.3"}); },
+        [&] { return down.deleteStudy(&study); },
+    };
+    int said = 0;
+    for (const auto& use : uses) {
+        EXPECT_FALSE(use());
+        EXPECT_EQ(countOf(logText(), reason), ++said) << logText();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("index.xml")));
+    EXPECT_TRUE(std::filesystem::exists(studyFolder + "4.5.dcm"));
     EXPECT_TRUE(executed.empty());
 }
 

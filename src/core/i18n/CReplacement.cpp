@@ -20,9 +20,12 @@ std::size_t skipBlanks(std::string_view text, std::size_t pos) {
     return pos;
 }
 
-// Reads the whole file, creating it empty when it does not exist; false when it cannot be
-// opened or read, or is empty.
+// Reads the whole file, creating it empty when it does not exist; false when none is named, or it
+// cannot be opened or read, or is empty.
 bool readRulesFile(const std::string& path, std::string& text) {
+    if (path.empty()) {
+        return false;
+    }
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         std::ofstream create(path, std::ios::binary | std::ios::app);

@@ -1,12 +1,22 @@
 #include "core/system/VersionInfo.h"
 
+#include <map>
+#include <optional>
+
 #include "core/system/SystemHelpers.h"
 #include "platform/os/DynamicLibrary.h"
 #include "platform/os/VersionBlock.h"
 
-ModuleVersionInfo getFileVersionInfo(const std::string& path) {
+// The block ky_embed_version puts into a program; a program without one leaves them null.
+extern "C" {
+extern const char ky_version_block[] __attribute__((weak, visibility("hidden")));
+extern const unsigned long ky_version_block_size __attribute__((weak, visibility("hidden")));
+}
+
+namespace version_info {
+
+ModuleVersionInfo infoOfBlock(const std::optional<std::map<std::string, std::string>>& block) {
     ModuleVersionInfo info;
-    const auto block = platform::readVersionBlock(path);
     if (!block) {
         return info;
     }
@@ -19,6 +29,12 @@ ModuleVersionInfo getFileVersionInfo(const std::string& path) {
     info.legalCopyright = value("LegalCopyright");
     info.buildDate = value("BuildDate");
     return info;
+}
+
+} // namespace version_info
+
+ModuleVersionInfo getFileVersionInfo(const std::string& path) {
+    return version_info::infoOfBlock(platform::readVersionBlock(path));
 }
 
 namespace version_info {
@@ -36,9 +52,12 @@ ModuleVersionInfo versionInfoOfLoaded(const std::string& moduleName) {
 
 ModuleVersionInfo getModuleVersionInfo(const std::string& moduleName) {
     if (moduleName.empty()) {
-        // The running program's own texts, asked for several times at start: read from its
-        // file once.
-        static const ModuleVersionInfo program = version_info::versionInfoOfLoaded("");
+        // The running program's own texts, asked for several times at start: its block as the
+        // loader mapped it (the same bytes as in its file), else read from its file once.
+        static const ModuleVersionInfo program = &ky_version_block_size != nullptr
+                                                     ? version_info::infoOfBlock(platform::parseVersionBlock(
+                                                           ky_version_block, ky_version_block_size))
+                                                     : version_info::versionInfoOfLoaded("");
         return program;
     }
     return version_info::versionInfoOfLoaded(moduleName);

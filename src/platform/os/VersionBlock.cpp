@@ -155,6 +155,10 @@ std::optional<std::map<std::string, std::string>> readVersionBlock(const std::st
     return findBlock(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
+std::optional<std::map<std::string, std::string>> parseVersionBlock(const char* bytes, std::size_t size) {
+    return bytes != nullptr ? findBlock(std::string(bytes, std::min(size, kMaxBlock))) : std::nullopt;
+}
+
 std::string makeVersionBlock(const std::map<std::string, std::string>& values) {
     std::string block = marker();
     for (const auto& [key, value] : values) {

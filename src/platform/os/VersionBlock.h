@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@ namespace platform {
 /// so that the cost does not grow with the binary. Any other file is searched for its first
 /// well-formed block, so plain test files serve as fixtures.
 std::optional<std::map<std::string, std::string>> readVersionBlock(const std::string& path);
+
+/// The texts of the first well-formed block within the bytes (a binary's own block as loaded);
+/// nothing when there is none.
+std::optional<std::map<std::string, std::string>> parseVersionBlock(const char* bytes, std::size_t size);
 
 /// The bytes of a block for the given texts, as ky_embed_version writes it.
 std::string makeVersionBlock(const std::map<std::string, std::string>& values);

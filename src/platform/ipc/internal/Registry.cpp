@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,8 +126,19 @@ std::shared_ptr<const HeldDescriptor> writeTempEntry(const std::string& temp, co
     return nullptr;
 }
 
+/// A seed for the thread's generators from the kernel's pool in one call: std::random_device first
+/// asks the processor what it supports (an instruction a virtual machine traps: some 20 us each).
+std::uint64_t registrySeed() {
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+        seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               static_cast<std::uint64_t>(::getpid());
+    }
+    return seed;
+}
+
 std::string tempName() {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
+    static thread_local std::mt19937_64 random{registrySeed()};
     static const pid_t self = ::getpid();
     return ".tmp-" + std::to_string(self) + "-" + std::to_string(random());
 }
@@ -241,7 +253,7 @@ std::optional<WindowInfo> Registry::parse(const std::string& text, unsigned long
 }
 
 WindowHandle Registry::add(WindowInfo info) {
-    static thread_local std::mt19937 random{std::random_device{}()};
+    static thread_local std::mt19937 random{static_cast<std::uint32_t>(registrySeed())};
     std::uniform_int_distribution<std::uint32_t> pick(1, 0x7FFFFFFF);
     info.pid = ::getpid();
     info.created = nowNs();
