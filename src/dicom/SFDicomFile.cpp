@@ -143,7 +143,16 @@ int SFDicomFile::getCompressionType() const {
 }
 
 void SFDicomFile::createCharsetControl() {
-    m_charset = std::make_unique<MultibyteCtrl>(getString(0x0008, 0x0005));
+    // The value as getString gives it; a text element's is taken without the copies of the
+    // general display text.
+    const SFElementBase* declared = getElement(0x0008, 0x0005);
+    const auto* plain = dynamic_cast<const SFElement*>(declared);
+    if (plain != nullptr && vr::binarySize(plain->vr()) == 0) {
+        m_charset =
+            std::make_unique<MultibyteCtrl>(std::string(dicom_internal::trimmedRight(plain->textView())));
+    } else {
+        m_charset = std::make_unique<MultibyteCtrl>(getString(0x0008, 0x0005));
+    }
 }
 
 bool SFDicomFile::resolveSyntax(LogWriter* log, const SyntaxInfo* found) {
