@@ -1,7 +1,9 @@
 // Five sources answer 5,000 studies each, partly the same studies (the same UID on two or
-// more sources, local registrations known by their server UID): merged into one list. The
-// floor is the deep copy of the records the merge keeps, done in the same run; the quadratic
-// walk the merge replaces is measured beside them.
+// more sources, local registrations known by their server UID): merged into one list. A search
+// hands each answer over whole and drops it (mergeTaking); merge, which leaves the answers as
+// they are and copies what it keeps, is measured beside it. The floor is the deep copy of the
+// records the merge keeps, done in the same run; the quadratic walk the merge replaces is
+// measured beside them.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -44,20 +46,48 @@ StudyInfo* makeStudy(int kind, int number, std::mt19937& random) {
     return study;
 }
 
-/// The five answers; each source holds 5,000 of 12,500 studies.
-const std::vector<std::unique_ptr<StudyInfoList>>& answers() {
-    static const auto lists = [] {
-        std::vector<std::unique_ptr<StudyInfoList>> made;
+using Answers = std::vector<std::unique_ptr<StudyInfoList>>;
+
+/// One source's answer as the source fills it, each record on its own: 5,000 of 12,500 studies.
+std::unique_ptr<StudyInfoList> makeAnswer(int source, std::mt19937& random) {
+    auto list = std::make_unique<StudyInfoList>(true);
+    list->reserve(kStudiesPerSource);
+    for (int i = 0; i < kStudiesPerSource; ++i)
+        list->push_back(makeStudy(kSourceKinds[source], (source * 2500 + i) % 12500, random));
+    return list;
+}
+
+/// The five answers merge copies from, made once.
+const Answers& answers() {
+    static const Answers lists = [] {
+        Answers made;
         std::mt19937 random(7);
-        for (int source = 0; source < kSources; ++source) {
-            auto list = std::make_unique<StudyInfoList>(true);
-            for (int i = 0; i < kStudiesPerSource; ++i)
-                list->push_back(makeStudy(kSourceKinds[source], (source * 2500 + i) % 12500, random));
-            made.push_back(std::move(list));
-        }
+        for (int source = 0; source < kSources; ++source)
+            made.push_back(makeAnswer(source, random));
         return made;
     }();
     return lists;
+}
+
+/// A search's merge: each source's answer made and handed over in turn, as the sources do
+/// (their parse is bench_server's), before the next source is asked. Between makes, `between`
+/// is called with true, and with false once an answer is made.
+template <typename Between, typename Take>
+std::unique_ptr<StudyInfoList> searchMerge(Between between, Take take) {
+    auto merged = std::make_unique<StudyInfoList>(true);
+    std::mt19937 random(7);
+    for (int source = 0; source < kSources; ++source) {
+        between(true);
+        auto answer = makeAnswer(source, random);
+        between(false);
+        take(*merged, std::move(answer));
+    }
+    return merged;
+}
+
+/// What a source does with its answer: hands it over, then drops the emptied list.
+void takeAnswer(StudyInfoList& merged, std::unique_ptr<StudyInfoList> answer) {
+    merged.mergeTaking(*answer);
 }
 
 /// The merge of the five answers into a new list.
@@ -65,6 +95,7 @@ std::unique_ptr<StudyInfoList> mergeAnswers() {
     auto merged = std::make_unique<StudyInfoList>(true);
     for (const auto& answer : answers())
         merged->merge(*answer);
+    benchmark::DoNotOptimize(merged->data());
     return merged;
 }
 
@@ -86,9 +117,10 @@ std::unique_ptr<StudyInfoList> copyKept() {
     return copies;
 }
 
-/// Both timed runs start from the heap one merge and one copy leave, with the same lists
-/// alive: the floor otherwise moves by milliseconds with the heap the run before it left.
-void warmHeap() {
+/// The timed runs start from the heap merges and copies leave, with the same lists alive: the
+/// floor otherwise moves by milliseconds with the heap the run before it left. Not inlined, so
+/// that a count of instructions can leave it out by its name.
+[[gnu::noinline]] void warmHeap() {
     keptRecords();
     for (int round = 0; round < 2; ++round) {
         mergeAnswers();
@@ -96,27 +128,69 @@ void warmHeap() {
     }
 }
 
-void BM_MergeFiveSources(benchmark::State& state) {
+/// The heap of a search: answers made, handed over and freed, after what warmHeap leaves.
+[[gnu::noinline]] void warmSearchHeap() {
     warmHeap();
+    for (int round = 0; round < 2; ++round)
+        searchMerge([](bool) {}, takeAnswer);
+}
+
+// The timed bodies, called from the timed runs alone, so that a count of instructions can name
+// them (callgrind --toggle-collect).
+
+/// One answer handed over.
+[[gnu::noinline]] void timedTakeAnswer(StudyInfoList& merged, std::unique_ptr<StudyInfoList> answer) {
+    takeAnswer(merged, std::move(answer));
+}
+
+/// The merged list freed.
+[[gnu::noinline]] std::size_t timedFreeMerged(std::unique_ptr<StudyInfoList> merged) {
+    const std::size_t kept = merged->size();
+    merged.reset();
+    return kept;
+}
+
+/// merge of the kept answers, and the merged list freed.
+[[gnu::noinline]] std::size_t timedMergeCopying() {
+    return mergeAnswers()->size();
+}
+
+/// The copies of the kept records, and their list freed.
+[[gnu::noinline]] std::size_t timedCopyKept() {
+    const auto copies = copyKept();
+    benchmark::DoNotOptimize(copies->data());
+    return copies->size();
+}
+
+/// The search's merge: the answers, made before each run as the sources make them (their
+/// parse is bench_server's), are handed over; what a merge keeps moves over, the rest goes.
+void BM_MergeFiveSources(benchmark::State& state) {
+    warmSearchHeap();
     std::size_t kept = 0;
     for (auto _ : state) {
-        StudyInfoList merged(true);
-        for (const auto& answer : answers())
-            merged.merge(*answer);
-        kept = merged.size();
-        benchmark::DoNotOptimize(merged.data());
+        auto merged = searchMerge(
+            [&state](bool making) { making ? state.PauseTiming() : state.ResumeTiming(); }, timedTakeAnswer);
+        kept = timedFreeMerged(std::move(merged));
     }
+    state.counters["kept"] = static_cast<double>(kept);
+}
+
+/// merge, for callers that keep the answers: what it keeps, it copies.
+void BM_MergeFiveSourcesCopying(benchmark::State& state) {
+    warmHeap();
+    std::size_t kept = 0;
+    for (auto _ : state)
+        kept = timedMergeCopying();
     state.counters["kept"] = static_cast<double>(kept);
 }
 
 /// The floor: copying the records the merge keeps, which it must do at the least.
 void BM_CopyKeptRecords(benchmark::State& state) {
     warmHeap();
-    for (auto _ : state) {
-        const auto copies = copyKept();
-        benchmark::DoNotOptimize(copies->data());
-    }
-    state.counters["kept"] = static_cast<double>(keptRecords().size());
+    std::size_t kept = 0;
+    for (auto _ : state)
+        kept = timedCopyKept();
+    state.counters["kept"] = static_cast<double>(kept);
 }
 
 /// Adding record by record, each walking the list from the front.
@@ -133,6 +207,7 @@ void BM_MergeByWalk(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_MergeFiveSources)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeFiveSourcesCopying)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyKeptRecords)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeByWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
 /// The heap keeps what a run frees instead of handing the top back to the system: otherwise

@@ -216,6 +216,26 @@ TEST(ColumnStoreTest, AColumnSetFromASharedTextOfItsOwnRecord) {
               "a column " + std::to_string(columnIndex(StudyColumn::StudyIuid)));
 }
 
+TEST(ColumnStoreTest, ASharedStoreOutlivesEachHolderButTheLast) {
+    // Whichever of the two goes first, the other keeps its texts while new records take the
+    // memory freed records leave; the last one frees the store for them.
+    for (const bool originalFirst : {true, false}) {
+        SCOPED_TRACE(originalFirst ? "original deleted first" : "copy deleted first");
+        auto original = filledStudy("a");
+        std::unique_ptr<StudyInfo> copy(original->clone(false));
+        (originalFirst ? original : copy).reset();
+        std::vector<std::unique_ptr<StudyInfo>> later;
+        for (int i = 0; i < 50; ++i)
+            later.push_back(filledStudy("b"));
+        const StudyInfo& kept = originalFirst ? *copy : *original;
+        expectColumns(kept, "a");
+        (originalFirst ? copy : original).reset();
+        later.push_back(filledStudy("c"));
+        expectColumns(*later.back(), "c");
+        expectColumns(*later.front(), "b");
+    }
+}
+
 TEST(ColumnStoreTest, CopiesEndOnOtherThreadsThanTheirOriginals) {
     // Many copies of one record, written and dropped on four threads while the original lives.
     auto original = filledStudy("a");

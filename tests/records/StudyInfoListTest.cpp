@@ -123,6 +123,38 @@ TEST(StudyListMerge, TakingMovesNewEntriesAndCopiesFromABorrowingList) {
     EXPECT_TRUE(borrowing.empty());
 }
 
+// A record an entry stands for is deleted as soon as it has been looked up and has given the
+// entry its links: the entry keeps what it took when new records take the freed memory, and an
+// answer handed over twice (a source that merges what it collected after each server) adds
+// nothing the second time.
+TEST(StudyListMerge, TakingDropsMatchedRecordsAtOnceAndAnEmptiedAnswerAddsNothing) {
+    StudyInfoList list(true);
+    fill(list, {{kSourceImageServer, "S1"}, {kSourceRegistered, "L2", "S2"}});
+    StudyInfoList given(true);
+    fill(given, {{kSourceRegistered, "L1", "S1"},
+                 {kSourceImageServer, "S2", "", "P2"},
+                 {kSourceDicomPeer, "S3"},
+                 {kSourceDicomPeer, "S3", "", "again"}});
+    const StudyInfo* moved = given[2];
+    list.mergeTaking(given);
+    EXPECT_TRUE(given.empty());
+    StudyInfoList later(true);
+    for (int i = 0; i < 20; ++i)
+        later.push_back(makeStudy({kSourceRegistered, "N", "NEW-SERVER-UID-OF-A-LATER-RECORD"}));
+    EXPECT_EQ(describe(list), "S1@1 L2@4 S3@5");
+    EXPECT_EQ(describeLinks(list), "6:S1 1:S2 1:S3 ");
+    EXPECT_TRUE(list[0]->hasLocalRegistration());
+    EXPECT_EQ(list[2], moved);
+    EXPECT_EQ(list[2]->getValue(StudyColumn::PatientId), "");
+
+    list.mergeTaking(given);
+    EXPECT_EQ(describe(list), "S1@1 L2@4 S3@5");
+    list.merge(later);
+    list.mergeTaking(later);
+    EXPECT_EQ(describe(list), "S1@1 L2@4 S3@5 N@4");
+    EXPECT_TRUE(later.empty());
+}
+
 const MergeCase kMergeCases[] = {
     {"two image servers", {{1, "1.1"}}, {{1, "1.1"}, {1, "1.2"}}, "1.1@1 1.2@1"},
     {"duplicates inside the added list", {}, {{5, "A"}, {8, "A"}, {2, "B"}, {5, "B"}}, "A@5 B@2"},

@@ -146,7 +146,13 @@ ColumnStore* ColumnStore::createLike(unsigned columnCount) {
 }
 
 void ColumnStore::release(ColumnStore* store) {
-    if (store == nullptr || store->m_sharers.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    if (store == nullptr)
+        return;
+    // The last holder is alone with the store: no other can share it or drop it meanwhile, so
+    // it needs no locked subtraction, which would wait for every read still under way (the
+    // records of a search mostly go with their stores unshared).
+    if (store->m_sharers.load(std::memory_order_acquire) != 1 &&
+        store->m_sharers.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
     const std::size_t bytes = store->m_allocatedBytes;
     store->~ColumnStore();

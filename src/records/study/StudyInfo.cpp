@@ -1,6 +1,8 @@
 #include "records/study/StudyInfo.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
 
 #include "records/columns/RecordText.h"
 #include "records/study/ImageInfo.h"
@@ -65,6 +67,82 @@ int ageUnitOrder(char unit) {
 }
 
 } // namespace
+
+namespace study_info_memory {
+
+/// A search makes and frees thousands of records at a time. Through the heap, the records of
+/// the next search land in the gaps the last one left among the stores its records kept
+/// (ColumnStore's pool), spread over many pages, and making, copying and deleting them took
+/// several times as long as in a heap of their own; so each thread keeps the records' blocks it
+/// freed for its next records.
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+/// Enough for the records of a large search of several sources.
+constexpr std::size_t kMaxKept = 65536;
+/// Under AddressSanitizer every record goes back to the heap, so that a use after its deletion
+/// is still found.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+
+/// This thread's freed blocks. Plain data, so that reaching it costs no check of its own; a
+/// keeper frees what it holds when the thread ends (gone), and a record deleted after that
+/// goes back to the heap at once.
+struct FreeList {
+    FreeBlock* head;
+    std::size_t count;
+    bool kept; ///< the keeper is set up: blocks may be kept
+    bool gone; ///< the thread is ending: nothing more is kept
+};
+
+constinit thread_local FreeList t_freed{};
+
+struct FreeListKeeper {
+    ~FreeListKeeper() {
+        t_freed.gone = true;
+        while (t_freed.head != nullptr)
+            ::operator delete(std::exchange(t_freed.head, t_freed.head->next));
+    }
+};
+
+/// Called before the thread keeps its first block: from then its blocks are freed at its end.
+void keepUntilThreadEnd() {
+    thread_local FreeListKeeper keeper;
+    t_freed.kept = true;
+}
+
+} // namespace study_info_memory
+
+void* StudyInfo::operator new(std::size_t bytes) {
+    using namespace study_info_memory;
+    FreeList& freed = t_freed;
+    if (bytes == sizeof(StudyInfo) && freed.head != nullptr) {
+        --freed.count;
+        return std::exchange(freed.head, freed.head->next);
+    }
+    return ::operator new(bytes);
+}
+
+void StudyInfo::operator delete(void* memory, std::size_t bytes) noexcept {
+    using namespace study_info_memory;
+    FreeList& freed = t_freed;
+    if (memory == nullptr)
+        return;
+    if (!kKeepBlocks || bytes != sizeof(StudyInfo) || freed.gone || freed.count >= kMaxKept) {
+        ::operator delete(memory);
+        return;
+    }
+    if (!freed.kept)
+        keepUntilThreadEnd();
+    auto* block = static_cast<FreeBlock*>(memory);
+    block->next = freed.head;
+    freed.head = block;
+    ++freed.count;
+}
 
 StudyInfo::StudyInfo(int sourceKind) : BranchTreeItem(kColumnCount, nullptr), m_sourceKind(sourceKind) {}
 

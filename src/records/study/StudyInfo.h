@@ -57,6 +57,9 @@ public:
 
     explicit StudyInfo(int sourceKind);
     ~StudyInfo() override;
+    /// Records come from the blocks of records this thread freed before (see StudyInfo.cpp).
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* memory, std::size_t bytes) noexcept;
 
     int getKind() const override { return kRecordStudy; }
     using TreeItem::getValue;
@@ -134,7 +137,7 @@ public:
     /// getServerStudyUID(false) without a copy: a view of the record's own text, valid until
     /// that UID or column 12 is set again.
     std::string_view getEffectiveServerStudyUID() const;
-    void setServerStudyUID(const std::string& uid) { m_serverStudyUid = uid; }
+    void setServerStudyUID(std::string_view uid) { m_serverStudyUid.assign(uid); }
     /// Asks for the parts of the record a merge reads first, its store and its kind, ahead of
     /// the reads.
     void prefetchMergeKeys() const {
@@ -147,11 +150,21 @@ public:
     void prefetchServerStudyUID() const { __builtin_prefetch(m_serverStudyUid.data()); }
     /// Asks for all a copy without series reads of the record (see copyFrom) ahead of it.
     void prefetchForCopy() const {
-        constexpr std::size_t kCacheLine = 64;
-        const char* bytes = reinterpret_cast<const char*>(this);
-        for (std::size_t at = 0; at < sizeof(StudyInfo); at += kCacheLine)
-            __builtin_prefetch(bytes + at);
-        __builtin_prefetch(bytes + sizeof(StudyInfo) - 1);
+        prefetchWhole();
+        prefetchStore();
+        prefetchServerStudyUID();
+    }
+    /// Asks for the parts of the record its deletion reads and writes (the members that free
+    /// something stand together for it) ahead of it; prefetchOwnedForDelete, once they are
+    /// there, asks for what they point to.
+    void prefetchForDelete() const {
+        __builtin_prefetch(this, 1);
+        __builtin_prefetch(&m_serverStudyUid, 1);
+        __builtin_prefetch(&m_protocolWords, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(&m_compactStudyDate + 1) - 1, 1);
+    }
+    /// The second step of prefetchForDelete: the store and the server-side UID's text.
+    void prefetchOwnedForDelete() const {
         prefetchStore();
         prefetchServerStudyUID();
     }
@@ -283,14 +296,29 @@ private:
         double value = 0.0;
     };
     static int compareAge(std::string_view a, std::string_view b, bool descending);
+    /// Asks for every cache line of the record.
+    void prefetchWhole() const {
+        constexpr std::size_t kCacheLine = 64;
+        const char* bytes = reinterpret_cast<const char*>(this);
+        for (std::size_t at = 0; at < sizeof(StudyInfo); at += kCacheLine)
+            __builtin_prefetch(bytes + at, 1);
+        __builtin_prefetch(bytes + sizeof(StudyInfo) - 1, 1);
+    }
     void copyMembers(const StudyInfo& source);
 
+    // What a merge reads (the kind, the server-side UID) and what a deletion frees come first,
+    // in the cache lines after the base's: a search's records are read and deleted by the
+    // thousand, and each line of one is a miss of its own.
     int m_sourceKind;
+    std::string m_serverStudyUid;
+    std::unique_ptr<StudyInfoList> m_mergedStudies;
+    std::unique_ptr<StudySceneList> m_scenes;
+    std::vector<std::string> m_protocolWords;
+    std::string m_compactStudyDate;
     ZubRequester* m_requester = nullptr;
     LocalDB* m_localDb = nullptr;
     SCPInfo* m_scpInfo = nullptr;
     DicomWeb* m_dicomWeb = nullptr;
-    std::unique_ptr<StudySceneList> m_scenes;
     bool m_foundOnThinSlice = false;
     bool m_thinSliceSeries = false;
     int m_subSeriesState = 0;
@@ -298,17 +326,13 @@ private:
     bool m_petCt = false;
     bool m_petMr = false;
     bool m_personalDataCleared = false;
-    std::string m_compactStudyDate;
     unsigned m_studyDateNumber = 0;
     unsigned m_studyTimeNumber = 0;
     int m_readJudgement = 0;
     int m_status = 1;
     bool m_localRegistration = false;
-    std::string m_serverStudyUid;
     std::chrono::sys_seconds m_entryDateTime{};
     bool m_entryDateTimeValid = false;
-    std::unique_ptr<StudyInfoList> m_mergedStudies;
-    std::vector<std::string> m_protocolWords;
     OptionalMeasure m_measures[kMeasureCount];
 };
 

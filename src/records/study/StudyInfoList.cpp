@@ -37,7 +37,7 @@ void takeLinks(StudyInfo& entry, const StudyInfo& added) {
     } else if (entry.getSourceKind() == kSourceImageServer && added.getSourceKind() == kSourceRegistered) {
         entry.setStatus(6);
         entry.setLocalRegistration(true);
-        entry.setServerStudyUID(effectiveUid(added));
+        entry.setServerStudyUID(added.getEffectiveServerStudyUID());
     }
 }
 
@@ -109,10 +109,29 @@ bool sameSourceAndPatient(const StudyInfo& r, const StudyInfo& s) {
 
 StudyInfoList::StudyInfoList(bool ownsItems) : m_ownsItems(ownsItems) {}
 
+namespace {
+
+/// Deletes the records, each asked for some records ahead and its store a few records later,
+/// once the record that names it is there: the records of a search lie far apart in the heap,
+/// and one deleted after another would wait for each one's reads in turn.
+void studyInfoListDeleteRecords(const std::vector<StudyInfo*>& records) {
+    constexpr std::size_t kRecordsAhead = 16;
+    constexpr std::size_t kStoresAhead = 8;
+    const std::size_t size = records.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i + kRecordsAhead < size && records[i + kRecordsAhead] != nullptr)
+            records[i + kRecordsAhead]->prefetchForDelete();
+        if (i + kStoresAhead < size && records[i + kStoresAhead] != nullptr)
+            records[i + kStoresAhead]->prefetchOwnedForDelete();
+        delete records[i];
+    }
+}
+
+} // namespace
+
 StudyInfoList::~StudyInfoList() {
     if (m_ownsItems)
-        for (StudyInfo* study : *this)
-            delete study;
+        studyInfoListDeleteRecords(*this);
 }
 
 void StudyInfoList::dropIndex() noexcept {
@@ -229,25 +248,29 @@ StudyInfoList& StudyInfoList::mergeTaking(StudyInfoList& other) {
         return *this;
     }
     UidIndex& index = uidIndex(other.size());
+    // A record that an entry stands for goes at once, while it is still at hand from its
+    // lookup: deleted at the end, each would be read from memory again.
     index.inBatches(
         other, 0,
         [this, &index, &other](std::size_t position, const StudyInfo& study, const UidHashes& hashes) {
             if (const UidIndex::Found found = index.find(study, hashes)) {
                 if (found.takesLinksFrom(study.getSourceKind()))
                     takeLinks(*(*this)[found.position], study);
+                delete std::exchange(other[position], nullptr);
                 return;
             }
-            push_back(std::exchange(other[position], nullptr));
+            // The record leaves the other list only once this one holds it.
+            push_back(other[position]);
+            other[position] = nullptr;
             index.add(size() - 1, study, hashes);
         });
-    other.clearItems();
+    other.clear();
     return *this;
 }
 
 void StudyInfoList::clearItems() {
     if (m_ownsItems)
-        for (StudyInfo* study : *this)
-            delete study;
+        studyInfoListDeleteRecords(*this);
     clear();
 }
 
