@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <typeinfo>
 
 #include "core/files/LogWriter.h"
 #include "core/i18n/MultibyteCtrl.h"
@@ -147,7 +148,10 @@ void SFDicomFile::createCharsetControl() {
     // The value as getString gives it; a text element's is taken without the copies of the
     // general display text.
     const SFElementBase* declared = getElement(0x0008, 0x0005);
-    const auto* plain = dynamic_cast<const SFElement*>(declared);
+    // SFElement is final: its type is asked without the search of a dynamic_cast.
+    const auto* plain = declared != nullptr && typeid(*declared) == typeid(SFElement)
+                            ? static_cast<const SFElement*>(declared)
+                            : nullptr;
     if (plain != nullptr && vr::binarySize(plain->vr()) == 0) {
         m_charset =
             std::make_unique<MultibyteCtrl>(std::string(dicom_internal::trimmedRight(plain->textView())));
