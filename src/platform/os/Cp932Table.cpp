@@ -133,6 +133,9 @@ bool Cp932Table::decode(std::string_view bytes, std::string& out) const {
 
 std::size_t Cp932Table::decodeInto(std::string_view bytes, char* room) const {
     char* next = room;
+    // Held here: the stores into the room could otherwise be the table's pointer for all the
+    // compiler knows, and it would be read again at every character.
+    const Entry* const entries = m_entries.get();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     while (p < end) {
@@ -151,7 +154,7 @@ std::size_t Cp932Table::decodeInto(std::string_view bytes, char* room) const {
             continue;
         }
         // A lead byte at the end reads the entry under 0, which holds no character.
-        const Entry entry = entryAt(c, end - p >= 2 ? p[1] : 0);
+        const Entry entry = entries[(c - kFirstUpper) << 8 | (end - p >= 2 ? p[1] : 0u)];
         if (entry == 0) {
             return kRefused;
         }
