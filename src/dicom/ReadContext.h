@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "dicom/SFElementBase.h"
@@ -28,8 +27,11 @@ struct ReadContext {
     LogWriter* log = nullptr;
     SFErrorList* errors = nullptr;
     int depth = 0; ///< sequence items entered above this data set
-    /// Shared by the contexts of one parse (its items and retries in another encoding).
-    std::shared_ptr<FaultLogBudget> logBudget = std::make_shared<FaultLogBudget>();
+    /// The budget of a context made for a parse; its copies (inEncoding, forItem: the parse's
+    /// items and retries in another encoding) share the budget of the context they come from,
+    /// and live within its lifetime, as the calls of one parse do. No heap block per parse.
+    mutable FaultLogBudget ownBudget{};
+    FaultLogBudget* logBudget = &ownBudget;
 
     /// The same parse in another encoding (a retry, or a meta header).
     ReadContext inEncoding(int otherEncoding) const;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "core/files/LogWriter.h"
 #include "core/i18n/MultibyteCtrl.h"
@@ -53,10 +54,12 @@ bool startsExplicitBigEndian(ZubStream& stream, std::uint64_t start) {
 
 // The display text of a meta element without blanks around it. A text value (as the UIDs are)
 // is taken straight from its bytes, without the copies of the general display text.
-std::string metaText(const SFElementBase& element) {
-    const auto* plain = dynamic_cast<const SFElement*>(&element);
-    if (plain && vr::binarySize(plain->vr()) == 0) {
-        return std::string(dicom_internal::trimmed(plain->textView()));
+// made is the VR the element was made with: the group's factory makes a plain element
+// (SFElement) for exactly the plain VRs, so no cast needs to ask.
+std::string metaText(const SFElementBase& element, std::uint16_t made) {
+    const vr::Holder holder = vr::holderOf(made);
+    if ((holder == vr::Holder::PlainShort || holder == vr::Holder::PlainLong) && vr::binarySize(made) == 0) {
+        return std::string(dicom_internal::trimmed(static_cast<const SFElement&>(element).textView()));
     }
     return dicom_internal::trim(element.toString(nullptr, 0, false));
 }
@@ -140,7 +143,16 @@ int SFDicomFile::getCompressionType() const {
 }
 
 void SFDicomFile::createCharsetControl() {
-    m_charset = std::make_unique<MultibyteCtrl>(getString(0x0008, 0x0005));
+    // The value as getString gives it; a text element's is taken without the copies of the
+    // general display text.
+    const SFElementBase* declared = getElement(0x0008, 0x0005);
+    const auto* plain = dynamic_cast<const SFElement*>(declared);
+    if (plain != nullptr && vr::binarySize(plain->vr()) == 0) {
+        m_charset =
+            std::make_unique<MultibyteCtrl>(std::string(dicom_internal::trimmedRight(plain->textView())));
+    } else {
+        m_charset = std::make_unique<MultibyteCtrl>(getString(0x0008, 0x0005));
+    }
 }
 
 bool SFDicomFile::resolveSyntax(LogWriter* log, const SyntaxInfo* found) {
@@ -174,15 +186,19 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log, const Syntax
             break;
         }
         std::uint16_t number = stream.readUShort();
-        auto element = m_metaGroup->createElement(number, stream.readVR());
-        if (!element->read(stream, context, 0)) {
-            return false;
+        const std::uint16_t vrCode = stream.readVR();
+        std::unique_ptr<SFElementBase> element = SFElement::readInPlace(stream, 0x0002, number, vrCode);
+        if (!element) {
+            element = m_metaGroup->createElement(number, vrCode);
+            if (!element->read(stream, context, 0)) {
+                return false;
+            }
         }
         element->setStreamRange(start, stream.position());
         // Only the texts the file keeps are made: the others (the version bytes among them)
         // would be formatted for nothing.
         if (std::string* field = metaTextField(number)) {
-            *field = metaText(*element);
+            *field = metaText(*element, vrCode);
         }
         if (number == 0x0010) {
             syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
@@ -336,9 +352,9 @@ bool SFDicomFile::readWhole(ZubLocalFile& file, const std::uint8_t* prefix, std:
 
 bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const char* defaultSyntax,
                                LogWriter* log, SFErrorList* errors) {
-    std::unique_ptr<ZubLocalFile> file;
+    std::optional<ZubLocalFile> file; // in place: a header scan opens thousands
     try {
-        file = std::make_unique<ZubLocalFile>(path, ZubLocalFile::Mode::Read);
+        file.emplace(path, ZubLocalFile::Mode::Read);
     } catch (const ZubFileException&) {
         return fail(log, message(kMsgOpenFailed));
     }
@@ -354,7 +370,7 @@ bool SFDicomFile::readFromFile(const std::string& path, bool readInPlace, const 
         }
         file->seek(0, 0);
     }
-    FileZubStream stream(file.get(), true, false);
+    FileZubStream stream(&*file, true, false);
     const std::uint64_t length = stream.getLength();
     if (readInPlace || canReadFileInPlace(path)) {
         return read(stream, length, readInPlace, defaultSyntax, log, errors);

@@ -16,9 +16,6 @@
 
 using dicom_internal::message;
 
-SFElement::SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vrCode)
-    : SFElementBase(group, element, vrCode) {}
-
 std::unique_ptr<SFElementBase> SFElement::clone(bool) const {
     auto copy = std::make_unique<SFElement>(m_group, m_element, m_vr);
     copy->setValue(m_value.get(), m_length);
@@ -255,6 +252,22 @@ bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_
         zubswap::swapUnits(m_value.get(), m_length, static_cast<std::size_t>(unit));
     }
     return true;
+}
+
+std::unique_ptr<SFElement> SFElement::readInPlace(ZubStream& stream, std::uint16_t group,
+                                                  std::uint16_t number, std::uint16_t vrCode) {
+    constexpr std::size_t kLengthBytes = 2;
+    const std::uint8_t* header = stream.peekInPlace(kLengthBytes);
+    if (header == nullptr || stream.getSwap() || vr::holderOf(vrCode) != vr::Holder::PlainShort) {
+        return nullptr;
+    }
+    const auto length = static_cast<std::uint32_t>(header[0] | (header[1] << 8));
+    const std::size_t readable = static_cast<std::size_t>(stream.getRemaining()) - kLengthBytes;
+    const std::uint8_t* bytes = stream.takeInPlace(kLengthBytes + length);
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<SFElement>(group, number, vrCode, bytes + kLengthBytes, length, readable);
 }
 
 void SFElement::write(ZubStream& stream, bool explicitVR, bool, bool) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -9,9 +10,24 @@
 /// An element of a short-form VR (AE AS AT CS DA DS DT FD FL IS LO LT PN SH SL SS ST TM UI UL
 /// US), and of the 64-bit integers SV and UV, held as its raw value bytes in host byte order.
 /// Text values keep their padding and their backslash separators.
-class SFElement : public SFElementBase {
+class SFElement final : public SFElementBase {
 public:
-    SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr);
+    SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr)
+        : SFElementBase(group, element, vr) {}
+    /// With the value as a stream in host byte order holds it: a copy of the length bytes and a
+    /// NUL after them, no value for length 0 (the bytes need not outlive the call). readable
+    /// bytes (at least length) may be read from bytes: where that covers a move of fixed size,
+    /// a short value is copied in one such move, without a call.
+    SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr, const std::uint8_t* bytes,
+              std::uint32_t length, std::size_t readable)
+        : SFElementBase(group, element, vr) {
+        if (length > 0 && length <= ValueBytes::kMoveSize && readable >= ValueBytes::kMoveSize) {
+            m_length = length;
+            m_value.moveShort(bytes)[length] = 0;
+        } else {
+            copyIn(bytes, length);
+        }
+    }
 
     std::unique_ptr<SFElementBase> clone(bool skipPixelBytes) const override;
     void setVR(std::uint16_t group, std::uint16_t element, std::uint16_t vr) override;
@@ -31,12 +47,28 @@ public:
     void collectText(MultibyteCtrl& ctrl) const override;
     bool filterText(bool keepKanji, bool keepKatakana) override;
 
+    /// An element of a short-form VR read straight from the stream's bytes in memory, its
+    /// 2-byte length and value (in host byte order) whole there: one copy and no call per field.
+    /// Null, with the stream unmoved, for any other VR, a swapping stream, a stream without its
+    /// bytes in memory or a value past the end (the general read reports it).
+    static std::unique_ptr<SFElement> readInPlace(ZubStream& stream, std::uint16_t group,
+                                                  std::uint16_t number, std::uint16_t vrCode);
+
     /// The stored text up to its first NUL (the whole value for text VRs).
     std::string text() const;
     /// The same without a copy (valid while the value stays).
     std::string_view textView() const;
 
 private:
+    /// The value of the constructor's copy, into an element without one.
+    void copyIn(const std::uint8_t* bytes, std::uint32_t length) {
+        m_length = length;
+        if (length > 0) {
+            std::uint8_t* value = m_value.allocateEmpty(static_cast<std::size_t>(length) + 1);
+            std::memcpy(value, bytes, length);
+            value[length] = 0;
+        }
+    }
     /// SH, LO, PN, LT and ST: the VRs whose text follows the data set's character set.
     bool isDecodedText() const;
     /// SV and UV take the long explicit header with a 4-byte length.
@@ -57,6 +89,20 @@ private:
         /// Room for n bytes, uninitialised; the old value is dropped.
         std::uint8_t* allocate(std::size_t n) {
             reset();
+            return allocateEmpty(n);
+        }
+        /// The bytes a short value is moved in: a fixed size that fits the inline room with
+        /// the NUL after the longest value moved.
+        static constexpr std::size_t kMoveSize = 32;
+        /// Takes the inline room while there is no value and fills it with kMoveSize bytes.
+        std::uint8_t* moveShort(const std::uint8_t* bytes) {
+            static_assert(kMoveSize < sizeof m_inline);
+            std::memcpy(m_inline, bytes, kMoveSize);
+            m_data = m_inline;
+            return m_data;
+        }
+        /// allocate while there is no value.
+        std::uint8_t* allocateEmpty(std::size_t n) {
             m_data = n <= sizeof m_inline ? m_inline : new std::uint8_t[n];
             return m_data;
         }

@@ -17,14 +17,16 @@ using dicom_internal::message;
 
 std::unique_ptr<SFElementBase> SFElementGroup::createElement(std::uint16_t element,
                                                              std::uint16_t vrCode) const {
-    if (vrCode == vr::SQ) {
-        return std::make_unique<SFElementSQ>(m_group, element, vrCode);
-    }
-    if (vr::isBulk(vrCode)) {
-        return std::make_unique<SFElementOBOW>(m_group, element, vrCode);
-    }
-    if (vr::isShortForm(vrCode) || vrCode == vr::SV || vrCode == vr::UV) {
+    switch (vr::holderOf(vrCode)) {
+    case vr::Holder::PlainShort:
+    case vr::Holder::PlainLong:
         return std::make_unique<SFElement>(m_group, element, vrCode);
+    case vr::Holder::Sequence:
+        return std::make_unique<SFElementSQ>(m_group, element, vrCode);
+    case vr::Holder::Bulk:
+        return std::make_unique<SFElementOBOW>(m_group, element, vrCode);
+    case vr::Holder::Unknown:
+        break;
     }
     return std::make_unique<SFElementUN>(m_group, element, vrCode);
 }
@@ -79,6 +81,7 @@ SFElementBase* SFElementGroup::placeElement(std::unique_ptr<SFElementBase> e, co
 }
 
 SFElementBase* SFElementGroup::insertElement(std::unique_ptr<SFElementBase> e) {
+    noteItemHolder(e->vr());
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();
     auto it = std::lower_bound(m_elements.begin(), m_elements.end(), n,
@@ -132,6 +135,7 @@ std::unique_ptr<SFElementGroup> SFElementGroup::clone(bool skipPixelBytes) const
         copy->m_elements.push_back(e->clone(skipPixelBytes));
     }
     copy->m_lastElement = m_lastElement;
+    copy->m_mayHoldItems = m_mayHoldItems;
     return copy;
 }
 

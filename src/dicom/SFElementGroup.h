@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dicom/SFElementBase.h"
+#include "dicom/VR.h"
 #include "dicom/internal/ElementMemory.h"
 
 /// The elements of one group number in ascending element order; also the factory that turns a
@@ -32,13 +33,21 @@ public:
     /// Takes ownership and places the element in order. A duplicate replaces the old element and
     /// an out-of-order element is inserted at its place; both are logged and recorded.
     SFElementBase* addElement(std::unique_ptr<SFElementBase> element, const ReadContext& context) {
-        // The usual case, inline: the next element of a well-ordered group, with room for it.
-        if (!m_elements.empty() && element->element() > m_lastElement &&
-            m_elements.size() < m_elements.capacity()) {
-            m_lastElement = element->element();
-            return m_elements.emplace_back(std::move(element)).get();
+        noteItemHolder(element->vr());
+        if (takesInOrder(element->element())) {
+            return appendInOrder(std::move(element));
         }
         return placeElement(std::move(element), context);
+    }
+    /// The usual case of addElement, inline: the next element of a well-ordered group, with
+    /// room for it in the list.
+    bool takesInOrder(std::uint16_t element) const {
+        return !m_elements.empty() && element > m_lastElement && m_elements.size() < m_elements.capacity();
+    }
+    /// Appends an element that takesInOrder admits.
+    SFElementBase* appendInOrder(std::unique_ptr<SFElementBase>&& element) {
+        m_lastElement = element->element();
+        return m_elements.emplace_back(std::move(element)).get();
     }
     /// Puts the element in its place, replacing one of the same number, without any record.
     SFElementBase* insertElement(std::unique_ptr<SFElementBase> element);
@@ -60,12 +69,18 @@ public:
     /// Removes the group length element (element 0000) and asks the others to do the same
     /// inside their items; true when anything was removed.
     bool removeGroupLengths();
+    /// False when no element that may hold sequence items (a sequence, or an element of
+    /// unknown VR) was ever added: the settling of items after a parse passes the group by.
+    bool mayHoldItems() const { return m_mayHoldItems; }
     /// Number of the element most recently appended at the end (0 for an empty group).
     std::uint16_t getLastElement() const { return m_lastElement; }
 
 private:
     /// addElement beyond its usual case: the first element, a full list, an element out of order.
     SFElementBase* placeElement(std::unique_ptr<SFElementBase> element, const ReadContext& context);
+    void noteItemHolder(std::uint16_t vrCode) {
+        m_mayHoldItems = m_mayHoldItems || vrCode == vr::SQ || vrCode == vr::UN || vrCode == 0;
+    }
     void updateDirectoryOffset(ZubStream& stream, std::size_t index, bool explicitVR, bool groupLength,
                                bool encapsulate);
 
@@ -75,4 +90,5 @@ private:
                 dicom_internal::ElementAllocator<std::unique_ptr<SFElementBase>>>
         m_elements;
     std::uint16_t m_lastElement = 0;
+    bool m_mayHoldItems = false;
 };

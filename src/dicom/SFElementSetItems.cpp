@@ -55,15 +55,21 @@ void SFElementSet::settleItems(const std::shared_ptr<const MultibyteCtrl>& inher
     if (const SFElementBase* own = getElement(tags::kPixelRepresentation); own && own->getLength(0) >= 2) {
         pixelRepresentation = own->getUShort(0);
     }
+    const bool signedPixelValues = implicitVR && pixelRepresentation == 1;
     for (const auto& group : m_groups) {
-        for (std::size_t i = 0; i < group->getElementCount(); ++i) {
+        if (!signedPixelValues && !group->mayHoldItems()) {
+            continue;
+        }
+        const std::size_t count = group->getElementCount();
+        for (std::size_t i = 0; i < count; ++i) {
             SFElementBase* e = group->getElementAt(i);
-            if (implicitVR && pixelRepresentation == 1 && e->vr() == vr::US &&
-                isPixelValueTag(e->group(), e->element()) && dynamic_cast<SFElement*>(e) != nullptr) {
+            const std::uint16_t code = e->vr();
+            if (signedPixelValues && code == vr::US && isPixelValueTag(e->group(), e->element()) &&
+                dynamic_cast<SFElement*>(e) != nullptr) {
                 e->setVRCode(vr::SS);
             }
             // Only sequences and elements of unknown VR (a UN value parsed as items) hold items.
-            const bool mayHoldItems = e->vr() == vr::SQ || e->vr() == vr::UN || e->vr() == 0;
+            const bool mayHoldItems = code == vr::SQ || code == vr::UN || code == 0;
             SFElementSetList* items = mayHoldItems ? e->getItems() : nullptr;
             if (items == nullptr) {
                 continue;

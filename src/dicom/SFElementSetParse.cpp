@@ -1,6 +1,9 @@
 // The loop that reads a data set from a stream.
+#include <algorithm>
+
 #include "core/streams/ZubStream.h"
 #include "dicom/ReadContext.h"
+#include "dicom/SFElement.h"
 #include "dicom/SFElementSet.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
@@ -20,6 +23,111 @@ std::uint64_t frameBytes(std::uint64_t rows, std::uint64_t columns, std::uint64_
                          std::uint64_t bits) {
     std::uint64_t totalBits = rows * columns * (samples == 0 ? 1 : samples) * bits;
     return totalBits % 8 == 0 ? totalBits / 8 : 0;
+}
+
+/// The image attributes a parse notes as it meets them, to split native pixel data into frames.
+struct FrameShape {
+    std::uint64_t rows = 0, columns = 0, samples = 0;
+    std::uint64_t frameLength = 0; ///< bytes of one frame, 0 while unknown
+
+    void note(std::uint16_t group, std::uint16_t number, const SFElementBase& element) {
+        if (group != 0x0028) {
+            return;
+        }
+        switch (number) {
+        case 0x0002:
+            samples = element.getUShort(0);
+            break;
+        case 0x0010:
+            rows = element.getUShort(0);
+            break;
+        case 0x0011:
+            columns = element.getUShort(0);
+            break;
+        case 0x0100:
+            if (rows > 0 && columns > 0) {
+                frameLength = frameBytes(rows, columns, samples, element.getUShort(0));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+std::uint16_t littleEndian16(const std::uint8_t* bytes) {
+    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+/// Where a set ends for the element loop: bytes from the set's start and its length, or an
+/// undefined length that the item delimiter ends.
+struct SetBounds {
+    std::uint64_t start;
+    std::uint64_t length;
+    bool undefined;
+
+    /// A single trailing pad byte is tolerated at the end of a defined-length set.
+    bool endsBefore(std::uint64_t elementStart) const {
+        return !undefined && elementStart - start + 1 >= length;
+    }
+};
+
+/// Takes a run of the usual elements of an explicit VR little-endian header whose bytes lie in
+/// memory (bytes, available of them, the first at position) straight from those bytes into the
+/// set's groups: elements of a short-form VR, each whole in the bytes, in ascending order of
+/// their group's elements, into the current group or a new one after the highest (made by
+/// openGroup). This is the parse of such elements without the stream's per-field calls. The run
+/// ends before the first other element, which the general read takes (a group length, an item
+/// tag, another VR, an element or group out of order, a value past the end), and where the set
+/// ends. Returns the bytes taken. Flattened: the compiler would otherwise call the element
+/// list's append for every element (a thousand instructions a file of sixty).
+template <class OpenGroup>
+[[gnu::flatten]] std::size_t
+takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t position,
+                 const SetBounds& bounds, const ReadContext& context, SFElementGroup*& current,
+                 std::uint16_t& highest, OpenGroup openGroup, FrameShape& shape) {
+    constexpr std::size_t kHeaderBytes = 8; // tag, VR letters, 2-byte length
+    constexpr std::uint16_t kItemGroup = 0xFFFE;
+    if (available < kHeaderBytes) {
+        return 0;
+    }
+    // Elements start below stop: where a header still fits, and where the set lets one start.
+    std::uint64_t stop = available - kHeaderBytes + 1;
+    if (!bounds.undefined) {
+        const std::uint64_t offset = position - bounds.start;
+        stop = std::min(stop, bounds.length > offset + 1 ? bounds.length - offset - 1 : 0);
+    }
+    std::size_t taken = 0;
+    while (taken < stop) {
+        const std::uint8_t* header = bytes + taken;
+        const std::uint16_t group = littleEndian16(header);
+        const std::uint16_t number = littleEndian16(header + 2);
+        const std::uint16_t vrCode = littleEndian16(header + 4);
+        const std::uint32_t length = littleEndian16(header + 6);
+        if (number == 0x0000 || vr::holderOf(vrCode) != vr::Holder::PlainShort ||
+            length > available - taken - kHeaderBytes) {
+            break;
+        }
+        const bool sameGroup = current != nullptr && group == current->getGroup();
+        if (sameGroup ? !current->takesInOrder(number)
+                      : (current != nullptr && group <= highest) || group == kItemGroup) {
+            break;
+        }
+        auto element = std::make_unique<SFElement>(group, number, vrCode, header + kHeaderBytes, length,
+                                                   available - taken - kHeaderBytes);
+        const std::uint64_t elementStart = position + taken;
+        taken += kHeaderBytes + length;
+        element->setStreamRange(elementStart, position + taken);
+        shape.note(group, number, *element);
+        if (sameGroup) {
+            current->appendInOrder(std::move(element));
+        } else {
+            highest = group;
+            current = openGroup(group);
+            current->addElement(std::move(element), context);
+        }
+    }
+    return taken;
 }
 
 /// Skips the value of a group length element, whatever its header says.
@@ -62,17 +170,29 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
     const int encoding = context.encoding;
     m_modified = false;
     const std::uint64_t start = stream.position();
-    const bool undefined = length == kUndefinedItemLength;
+    const SetBounds bounds{start, length, length == kUndefinedItemLength};
+    const bool undefined = bounds.undefined;
     std::uint16_t highest = 0;
     SFElementGroup* current = nullptr;
-    std::uint64_t rows = 0, columns = 0, samples = 0, frameLength = 0;
+    FrameShape shape;
+    // Only an explicit stream with its bytes in memory has runs to take (asked without a call).
+    const bool inMemory = encoding != kImplicitLittle && stream.peekInPlace(0) != nullptr;
     if (context.depth == 0) {
         m_groups.reserve(kUsualGroupCount);
     }
     while (true) {
+        if (inMemory && !stream.getSwap()) {
+            if (const std::uint8_t* bytes = stream.peekInPlace(0)) {
+                const auto available = static_cast<std::size_t>(stream.getRemaining());
+                auto openGroup = [this](std::uint16_t group) {
+                    return m_groups.emplace_back(std::make_unique<SFElementGroup>(group)).get();
+                };
+                stream.takeInPlace(takeShortFormRun(bytes, available, stream.position(), bounds, context,
+                                                    current, highest, openGroup, shape));
+            }
+        }
         const std::uint64_t elementStart = stream.position();
-        // A single trailing pad byte is tolerated at the end of a defined-length set.
-        if ((!undefined && elementStart - start + 1 >= length) || stream.getRemaining() == 0) {
+        if (bounds.endsBefore(elementStart) || stream.getRemaining() == 0) {
             return true;
         }
         std::uint16_t group = stream.readUShort();
@@ -113,31 +233,12 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
         std::unique_ptr<SFElementBase> element =
             encoding == kImplicitLittle ? current->createElementByDictionary(number, context.dictionary)
                                         : current->createElement(number, stream.readVR());
-        bool ok = element->read(stream, context, frameLength);
+        bool ok = element->read(stream, context, shape.frameLength);
         element->setStreamRange(elementStart, stream.position());
         SFElementBase* added = current->addElement(std::move(element), context);
         if (!ok) {
             return false;
         }
-        if (group == 0x0028) {
-            switch (number) {
-            case 0x0002:
-                samples = added->getUShort(0);
-                break;
-            case 0x0010:
-                rows = added->getUShort(0);
-                break;
-            case 0x0011:
-                columns = added->getUShort(0);
-                break;
-            case 0x0100:
-                if (rows > 0 && columns > 0) {
-                    frameLength = frameBytes(rows, columns, samples, added->getUShort(0));
-                }
-                break;
-            default:
-                break;
-            }
-        }
+        shape.note(group, number, *added);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -83,6 +84,54 @@ constexpr bool isBulk(std::uint16_t c) {
         return false;
     }
 }
+/// The element class that holds the values of a VR, and for plain values the explicit header:
+/// PlainShort with a 2-byte length, PlainLong (SV, UV) with a 4-byte one.
+enum class Holder : std::uint8_t { Unknown, PlainShort, PlainLong, Sequence, Bulk };
+
+namespace detail {
+/// Codes of two upper-case letters (both bytes 0x41 to 0x5A) index the holder table by the low
+/// five bits of each letter; the table sorts out the few other bytes of 0x40 to 0x5F.
+constexpr std::uint16_t kLetterBlock = 0xE0E0, kLetterBlockBits = 0x4040;
+constexpr int kLetterBits = 5;
+constexpr int kLetterMask = 0x1F;
+constexpr std::size_t kHolderEntries = 1 << (2 * kLetterBits);
+constexpr std::size_t holderIndex(std::uint16_t c) {
+    return static_cast<std::size_t>(((c & kLetterMask) << kLetterBits) | ((c >> 8) & kLetterMask));
+}
+constexpr Holder classify(std::uint16_t c) {
+    if (c == SQ) {
+        return Holder::Sequence;
+    }
+    if (isBulk(c)) {
+        return Holder::Bulk;
+    }
+    if (isShortForm(c)) {
+        return Holder::PlainShort;
+    }
+    return c == SV || c == UV ? Holder::PlainLong : Holder::Unknown;
+}
+struct HolderTable {
+    Holder entries[kHolderEntries] = {};
+    constexpr HolderTable() {
+        for (int first = 'A'; first <= 'Z'; ++first) {
+            for (int second = 'A'; second <= 'Z'; ++second) {
+                const std::uint16_t c = code(static_cast<char>(first), static_cast<char>(second));
+                entries[holderIndex(c)] = classify(c);
+            }
+        }
+    }
+};
+inline constexpr HolderTable kHolders;
+} // namespace detail
+
+/// The holder by one table look-up instead of chains of comparisons: the parse asks it for
+/// every element.
+constexpr Holder holderOf(std::uint16_t c) {
+    return (c & detail::kLetterBlock) == detail::kLetterBlockBits
+               ? detail::kHolders.entries[detail::holderIndex(c)]
+               : Holder::Unknown;
+}
+
 /// Text VRs whose values are kept with their padding and split at backslashes.
 constexpr bool isText(std::uint16_t c) {
     switch (c) {

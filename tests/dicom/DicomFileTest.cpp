@@ -254,6 +254,47 @@ TEST_F(DicomFileTest, AFileOfZerosLogsABoundedNumberOfFaults) {
         << "the error list still records every fault";
 }
 
+TEST_F(DicomFileTest, TheFaultsOfSequenceItemsShareTheReadsBudgetOfLogLines) {
+    // Every item parses with a context of its own, made from the read's: the duplicates of many
+    // items together still get no more lines than one read may write.
+    constexpr int kItems = 150;
+    Builder items;
+    for (int i = 0; i < kItems; ++i) {
+        const std::string item = Builder()
+                                     .shortElement(0x0008, 0x1150, "UI", "1.2")
+                                     .shortElement(0x0008, 0x1150, "UI", "1.2")
+                                     .str();
+        items.tag(0xFFFE, 0xE000).u32(static_cast<std::uint32_t>(item.size())).raw(item);
+    }
+    const std::string dataSet = Builder()
+                                    .tag(0x0008, 0x1140)
+                                    .raw("SQ")
+                                    .u16(0)
+                                    .u32(static_cast<std::uint32_t>(items.size()))
+                                    .raw(items.str())
+                                    .str();
+    const std::string meta =
+        Builder().shortElement(0x0002, 0x0010, "UI", std::string("1.2.840.10008.1.2.1\0", 20)).str();
+    kytest::TempDir dir;
+    kytest::writeFile(dir.file("items"), part10(meta, dataSet));
+    auto log = std::make_unique<LogWriter>(LOG_DEBUG, dir.path().c_str(), "read", 0);
+    SFDicomFile f(dic);
+    SFErrorList errors;
+    ASSERT_TRUE(f.open(dir.file("items"), false, "", log.get(), &errors));
+    const std::string logFile = log->currentFile();
+    log.reset();
+    const std::string text = kytest::readFile(logFile);
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("has a duplicate"); at != std::string::npos;
+         at = text.find("has a duplicate", at + 1)) {
+        ++lines;
+    }
+    EXPECT_EQ(lines, static_cast<std::size_t>(FaultLogBudget::kLines));
+    EXPECT_NE(text.find("the further faults of this read are not logged"), std::string::npos);
+    const std::vector<SFFault> got = codes(errors);
+    EXPECT_EQ(std::count(got.begin(), got.end(), SFFault::DuplicateElement), kItems);
+}
+
 TEST_F(DicomFileTest, BigEndianRestoresTheStreamsFlag) {
     std::string meta = Builder().shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.2").str();
     std::string data = Builder(true).shortElement(0x0028, 0x0010, "US", std::string("\x01\x00", 2)).str() +

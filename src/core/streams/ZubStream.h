@@ -90,6 +90,20 @@ public:
         return v;
     }
     std::uint32_t readULong() { return readNumber<std::uint32_t>(); }
+    /// The next count bytes where they lie, when the stream holds them in memory (the position
+    /// moves past them); null, with the position unmoved, otherwise or when fewer remain. A
+    /// parse takes its values straight from there, with one copy and no call.
+    const std::uint8_t* takeInPlace(std::size_t count) {
+        const std::uint8_t* bytes = peekInPlace(count);
+        if (bytes != nullptr) {
+            m_windowNext += count;
+        }
+        return bytes;
+    }
+    /// The same without moving the position.
+    const std::uint8_t* peekInPlace(std::size_t count) const {
+        return m_windowNext != nullptr && count <= windowSize() ? m_windowNext : nullptr;
+    }
     /// A line ended by CR LF, with the run of CRs and LFs at its end removed; at the end of the
     /// stream whatever was collected, uncut.
     std::string readLine();
@@ -142,7 +156,8 @@ protected:
     const std::uint8_t* readWindowNext() const { return m_windowNext; }
 
 private:
-    template <typename T> T readNumber() {
+    // Inline at every call: the parse reads two or three numbers per element.
+    template <typename T> [[gnu::always_inline]] T readNumber() {
         T v;
         readExact(&v, sizeof v);
         if (!m_swap) {

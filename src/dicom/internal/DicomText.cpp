@@ -9,11 +9,14 @@ bool isBlank(char c) {
 } // namespace
 
 std::string trimRight(std::string text) {
-    std::size_t n = text.size();
-    while (n > 0 && isBlank(text[n - 1])) {
-        --n;
+    text.resize(trimmedRight(text).size());
+    return text;
+}
+
+std::string_view trimmedRight(std::string_view text) {
+    while (!text.empty() && isBlank(text.back())) {
+        text.remove_suffix(1);
     }
-    text.resize(n);
     return text;
 }
 

@@ -39,6 +39,8 @@ std::string trimRight(std::string text);
 std::string trim(const std::string& text);
 /// The same without a copy.
 std::string_view trimmed(std::string_view text);
+/// The text without trailing blanks, as trimRight cuts it.
+std::string_view trimmedRight(std::string_view text);
 /// Up to four hexadecimal digits at the start of text, reading stopping at the first character
 /// that is not one ("04x0" reads as 0x0004).
 std::uint16_t parseHex4(std::string_view text);

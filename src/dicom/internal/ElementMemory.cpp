@@ -12,16 +12,21 @@ namespace {
 struct ListsKeeper {
     ~ListsKeeper() {
         t_lists.gone = true;
+        for (std::uint32_t& room : t_lists.room)
+            room = 0;
         for (FreeBlock*& head : t_lists.heads)
             while (head != nullptr)
                 ::operator delete(std::exchange(head, head->next));
     }
 };
 
-/// Called before the thread keeps its first block: from then its lists are freed at its end.
+/// Called before the thread keeps its first block: from then its lists are freed at its end,
+/// and each may hold kMaxKept blocks.
 void keepUntilThreadEnd() {
     thread_local ListsKeeper keeper;
     t_lists.kept = true;
+    for (std::uint32_t& room : t_lists.room)
+        room = kMaxKept;
 }
 
 } // namespace
@@ -38,16 +43,17 @@ void giveBack(void* memory, std::size_t bytes) noexcept {
     if (memory == nullptr)
         return;
     const std::size_t size = sizeClass(bytes);
-    if (size >= kSizes || t_lists.gone || t_lists.counts[size] >= kMaxKept) {
+    // Past the inline way: a large block, a thread that is ending, a full list, or the first
+    // block this thread keeps (set up the keeper, then keep it).
+    if (size >= kSizes || t_lists.gone || t_lists.kept) {
         ::operator delete(memory);
         return;
     }
-    // The first block this thread keeps: set up the keeper, then keep it.
     keepUntilThreadEnd();
     auto* block = static_cast<FreeBlock*>(memory);
     block->next = t_lists.heads[size];
     t_lists.heads[size] = block;
-    ++t_lists.counts[size];
+    --t_lists.room[size];
 }
 
 } // namespace dicom_internal::element_memory

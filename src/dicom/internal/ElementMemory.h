@@ -28,7 +28,9 @@ struct FreeBlock {
 /// element that outlives its thread's lists) goes back to the heap at once.
 struct FreeLists {
     FreeBlock* heads[kSizes];
-    std::uint32_t counts[kSizes];
+    /// Blocks each list may still take: 0 until the keeper is set up and again once the thread
+    /// is ending, so that keeping a block asks one number.
+    std::uint32_t room[kSizes];
     bool kept; ///< the keeper is set up: blocks may be kept
     bool gone; ///< the thread is ending: nothing more is kept
 };
@@ -53,7 +55,7 @@ void giveBack(void* memory, std::size_t bytes) noexcept;
         FreeLists& lists = t_lists;
         if (FreeBlock* block = lists.heads[size]) {
             lists.heads[size] = block->next;
-            --lists.counts[size];
+            ++lists.room[size];
             return block;
         }
     }
@@ -65,11 +67,11 @@ void giveBack(void* memory, std::size_t bytes) noexcept;
     using namespace element_memory;
     const std::size_t size = sizeClass(bytes);
     FreeLists& lists = t_lists;
-    if (memory != nullptr && size < kSizes && lists.kept && !lists.gone && lists.counts[size] < kMaxKept) {
+    if (memory != nullptr && size < kSizes && lists.room[size] != 0) {
         auto* block = static_cast<FreeBlock*>(memory);
         block->next = lists.heads[size];
         lists.heads[size] = block;
-        ++lists.counts[size];
+        --lists.room[size];
         return;
     }
     giveBack(memory, bytes);
