@@ -6,7 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "dicom/SOPClassInfo.h"
 #include "dicom/SyntaxInfo.h"
@@ -67,8 +69,9 @@ public:
     static constexpr int kBuiltInId = 132;
 
     /// The transfer syntax record of a UID, or null; an empty table is first filled with the
-    /// built-in records.
-    const SyntaxInfo* findSyntax(const std::string& uid) const;
+    /// built-in records. Without a lock once the table is filled: every file read asks it.
+    /// A record stays valid while the dictionary lives, even when settings replace it.
+    const SyntaxInfo* findSyntax(std::string_view uid) const;
     /// The SOP class record of a UID, or null; an empty table is first filled with the built-in
     /// records.
     SOPClassInfo* findSOPClass(const std::string& uid) const;
@@ -88,6 +91,10 @@ private:
     bool parse(ZubStream& stream);
     /// Reads a text left for its first use; every reader and loader calls it first.
     void loadPending() const;
+    class SyntaxIndex;
+    /// Makes (under the table lock) and publishes the index of the syntax table as it is now,
+    /// first filling an empty table with the built-in records.
+    const SyntaxIndex* publishSyntaxIndex() const;
 
     std::map<std::uint16_t, std::unique_ptr<CTagDicGroup>> m_groups;
     // Flat index over the groups' entries, so that the parser's per-element lookup is one probe.
@@ -99,6 +106,11 @@ private:
     // The tables are filled on first use from any thread; the lock makes that filling safe.
     mutable std::mutex m_tableLock;
     mutable SyntaxTable m_syntaxes;
+    // The syntax records by UID for the lookup without a lock, published whole: an index, and
+    // a record the settings replace, is kept until the dictionary goes, as a reader may hold it.
+    mutable std::atomic<const SyntaxIndex*> m_syntaxIndex{nullptr};
+    mutable std::vector<std::unique_ptr<const SyntaxIndex>> m_syntaxIndexes;
+    std::vector<std::unique_ptr<SyntaxInfo>> m_replacedSyntaxes;
     mutable ModuleSupportInfo m_sopClasses;
 };
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
+#include <typeinfo>
 
 #include "core/files/LogWriter.h"
 #include "core/i18n/MultibyteCtrl.h"
@@ -52,16 +53,17 @@ bool startsExplicitBigEndian(ZubStream& stream, std::uint64_t start) {
     return bytes[0] == 0 && bytes[1] != 0 && upper(bytes[4]) && upper(bytes[5]);
 }
 
-// The display text of a meta element without blanks around it. A text value (as the UIDs are)
-// is taken straight from its bytes, without the copies of the general display text.
-// made is the VR the element was made with: the group's factory makes a plain element
-// (SFElement) for exactly the plain VRs, so no cast needs to ask.
-std::string metaText(const SFElementBase& element, std::uint16_t made) {
+// Takes the display text of a meta element without blanks around it into its field. A text
+// value (as the UIDs are) is taken straight from its bytes, without the copies of the general
+// display text. made is the VR the element was made with: the group's factory makes a plain
+// element (SFElement) for exactly the plain VRs, so no cast needs to ask.
+void fillMetaText(dicom_internal::ShortText& field, const SFElementBase& element, std::uint16_t made) {
     const vr::Holder holder = vr::holderOf(made);
     if ((holder == vr::Holder::PlainShort || holder == vr::Holder::PlainLong) && vr::binarySize(made) == 0) {
-        return std::string(dicom_internal::trimmed(static_cast<const SFElement&>(element).textView()));
+        field = dicom_internal::trimmed(static_cast<const SFElement&>(element).textView());
+    } else {
+        field = dicom_internal::trim(element.toString(nullptr, 0, false));
     }
-    return dicom_internal::trim(element.toString(nullptr, 0, false));
 }
 
 } // namespace
@@ -146,7 +148,10 @@ void SFDicomFile::createCharsetControl() {
     // The value as getString gives it; a text element's is taken without the copies of the
     // general display text.
     const SFElementBase* declared = getElement(0x0008, 0x0005);
-    const auto* plain = dynamic_cast<const SFElement*>(declared);
+    // SFElement is final: its type is asked without the search of a dynamic_cast.
+    const auto* plain = declared != nullptr && typeid(*declared) == typeid(SFElement)
+                            ? static_cast<const SFElement*>(declared)
+                            : nullptr;
     if (plain != nullptr && vr::binarySize(plain->vr()) == 0) {
         m_charset =
             std::make_unique<MultibyteCtrl>(std::string(dicom_internal::trimmedRight(plain->textView())));
@@ -161,10 +166,10 @@ bool SFDicomFile::resolveSyntax(LogWriter* log, const SyntaxInfo* found) {
     }
     m_syntax = found ? found : m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;
     if (!m_syntax) {
-        return fail(log, message(kMsgUnknownTransferSyntax, m_transferSyntax));
+        return fail(log, message(kMsgUnknownTransferSyntax, m_transferSyntax.str()));
     }
     if (!m_syntax->supported) {
-        return fail(log, message(kMsgUnsupportedTransferSyntax, m_transferSyntax, m_syntax->name));
+        return fail(log, message(kMsgUnsupportedTransferSyntax, m_transferSyntax.str(), m_syntax->name));
     }
     return true;
 }
@@ -197,8 +202,8 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log, const Syntax
         element->setStreamRange(start, stream.position());
         // Only the texts the file keeps are made: the others (the version bytes among them)
         // would be formatted for nothing.
-        if (std::string* field = metaTextField(number)) {
-            *field = metaText(*element, vrCode);
+        if (dicom_internal::ShortText* field = metaTextField(number)) {
+            fillMetaText(*field, *element, vrCode);
         }
         if (number == 0x0010) {
             syntax = m_dictionary ? m_dictionary->findSyntax(m_transferSyntax) : nullptr;

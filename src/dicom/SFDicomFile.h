@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dicom/SFElementSet.h"
+#include "dicom/internal/ShortText.h"
 
 class CTagDic;
 class LogWriter;
@@ -91,16 +92,16 @@ public:
 
     // What the other subsystems consult after a read.
     const CTagDic* getDictionary() const { return m_dictionary; }
-    const std::string& getTransferSyntaxUID() const { return m_transferSyntax; }
+    std::string_view getTransferSyntaxUID() const { return m_transferSyntax; }
     void setTransferSyntaxUID(const std::string& uid);
     const SyntaxInfo* getSyntaxInfo() const { return m_syntax; }
     const SFElementGroup* getMetaGroup() const { return m_metaGroup.get(); }
-    const std::string& getMediaStorageSOPClassUID() const { return m_mediaClass; }
-    const std::string& getMediaStorageSOPInstanceUID() const { return m_mediaInstance; }
+    std::string_view getMediaStorageSOPClassUID() const { return m_mediaClass; }
+    std::string_view getMediaStorageSOPInstanceUID() const { return m_mediaInstance; }
     /// The (0002,0003) the next write puts into the meta header.
     void setMediaStorageSOPInstanceUID(const std::string& uid) { m_mediaInstance = uid; }
-    const std::string& getImplementationClassUID() const { return m_implementationClass; }
-    const std::string& getImplementationVersionName() const { return m_implementationVersion; }
+    std::string_view getImplementationClassUID() const { return m_implementationClass; }
+    std::string_view getImplementationVersionName() const { return m_implementationVersion; }
     void setImplementation(const std::string& classUID, const std::string& versionName);
     const std::string& getLastError() const { return m_lastError; }
     MultibyteCtrl* getCharsetControl() const { return m_charset.get(); }
@@ -117,7 +118,7 @@ private:
     /// Takes the text of a meta attribute into its field (the five the file keeps).
     void takeMetaText(std::uint16_t element, const std::string& text);
     /// The field of a meta attribute the file keeps, null for the others.
-    std::string* metaTextField(std::uint16_t element);
+    dicom_internal::ShortText* metaTextField(std::uint16_t element);
     bool fail(LogWriter* log, const std::string& text);
     /// Looks the transfer syntax up (unless found is its record already); false (with the
     /// error) when it is empty, unknown or unsupported.
@@ -140,12 +141,13 @@ private:
     const CTagDic* m_dictionary;
     std::unique_ptr<MultibyteCtrl> m_charset;
     std::unique_ptr<SFElementGroup> m_metaGroup;
-    std::string m_transferSyntax;
+    // The meta texts without a heap block each (a header scan reads them from every file).
+    dicom_internal::ShortText m_transferSyntax;
     const SyntaxInfo* m_syntax = nullptr;
-    std::string m_mediaClass;
-    std::string m_mediaInstance;
-    std::string m_implementationClass;
-    std::string m_implementationVersion;
+    dicom_internal::ShortText m_mediaClass;
+    dicom_internal::ShortText m_mediaInstance;
+    dicom_internal::ShortText m_implementationClass;
+    dicom_internal::ShortText m_implementationVersion;
     std::string m_lastError;
     mutable std::mutex m_lock;
     int m_refCount = 0;

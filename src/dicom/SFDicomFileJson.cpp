@@ -225,7 +225,7 @@ private:
 
 } // namespace dicom_internal
 
-std::string* SFDicomFile::metaTextField(std::uint16_t element) {
+dicom_internal::ShortText* SFDicomFile::metaTextField(std::uint16_t element) {
     switch (element) {
     case 0x0002:
         return &m_mediaClass;
@@ -243,7 +243,7 @@ std::string* SFDicomFile::metaTextField(std::uint16_t element) {
 }
 
 void SFDicomFile::takeMetaText(std::uint16_t element, const std::string& text) {
-    if (std::string* field = metaTextField(element)) {
+    if (dicom_internal::ShortText* field = metaTextField(element)) {
         *field = text;
     }
 }

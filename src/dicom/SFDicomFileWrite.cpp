@@ -15,15 +15,15 @@ void SFDicomFile::buildMetaHeader(SFElementSet& meta) const {
     const std::uint8_t version[2] = {0x00, 0x01};
     meta.setValue(0x0002, 0x0001, "OB", version, 2);
     meta.setString(0x0002, 0x0002, "UI",
-                   m_mediaClass.empty() ? getTrimmedString(0x0008, 0x0016) : m_mediaClass);
+                   m_mediaClass.empty() ? getTrimmedString(0x0008, 0x0016) : m_mediaClass.str());
     meta.setString(0x0002, 0x0003, "UI",
-                   m_mediaInstance.empty() ? getTrimmedString(0x0008, 0x0018) : m_mediaInstance);
-    meta.setString(0x0002, 0x0010, "UI", m_transferSyntax);
+                   m_mediaInstance.empty() ? getTrimmedString(0x0008, 0x0018) : m_mediaInstance.str());
+    meta.setString(0x0002, 0x0010, "UI", m_transferSyntax.str());
     if (!m_implementationClass.empty()) {
-        meta.setString(0x0002, 0x0012, "UI", m_implementationClass);
+        meta.setString(0x0002, 0x0012, "UI", m_implementationClass.str());
     }
     if (!m_implementationVersion.empty()) {
-        meta.setString(0x0002, 0x0013, "SH", m_implementationVersion);
+        meta.setString(0x0002, 0x0013, "SH", m_implementationVersion.str());
     }
 }
 

@@ -196,7 +196,7 @@ void checkIconImageSequence(LogWriter* logger, SFDicomFile& target, const SFDico
         logLine(logger, LOG_ERROR, 3, "The transfer syntax is absent.");
         return removeIcon(logger, target);
     }
-    const std::string syntaxText = own ? own->getTransferSyntaxUID() : std::string();
+    const std::string syntaxText = own ? std::string(own->getTransferSyntaxUID()) : std::string();
 
     // Visit the items up to the first whose pixels can be judged.
     SFElementSet* chosen = nullptr;

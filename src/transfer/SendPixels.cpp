@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 #include <vector>
 
 #include "dicom/SFDicomFile.h"
@@ -40,7 +41,7 @@ int decoderType(int compression, bool wide) {
     }
 }
 
-bool isLossySyntax(const std::string& uid) {
+bool isLossySyntax(std::string_view uid) {
     return uid == uids::kJPEGBaseline8Bit || uid == uids::kJPEGExtended12Bit ||
            uid == uids::kJPEGLSNearLossless || uid == uids::kJPEG2000;
 }
@@ -68,7 +69,7 @@ bool decodePixelDataForSend(SFDicomFile& file, std::string& why) {
     const int type = decoderType(compression, wide);
     if (rows <= 0 || columns <= 0 || (bitsAllocated != 8 && bitsAllocated != 16) ||
         (type == kNoDecoder && compression != kRle)) {
-        why = "no decoder for the pixel data of " + file.getTransferSyntaxUID();
+        why = "no decoder for the pixel data of " + std::string(file.getTransferSyntaxUID());
         return false;
     }
     const std::size_t frameBytes = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns) *

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -75,13 +76,18 @@ TEST_F(MultibyteCtrlTest, FlagsNameWholeTerms) {
         {"ISO_IR 6", false, false, false, false},
         {"ISO_IR 192", false, false, false, true},
     };
-    for (const auto& c : cases) {
-        MultibyteCtrl ctrl(c.value);
-        const char* shown = c.value ? c.value : "(null)";
-        EXPECT_EQ(ctrl.usesKanji(), c.kanji) << shown;
-        EXPECT_EQ(ctrl.usesKatakana(), c.katakana) << shown;
-        EXPECT_EQ(ctrl.usesThai(), c.thai) << shown;
-        EXPECT_EQ(ctrl.hasConverter(), c.converter) << shown;
+    // Twice, the second time backwards: the last values then come from what the thread kept of
+    // them, the others are read anew.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[pass == 0 ? i : std::size(cases) - 1 - i];
+            MultibyteCtrl ctrl(c.value);
+            const char* shown = c.value ? c.value : "(null)";
+            EXPECT_EQ(ctrl.usesKanji(), c.kanji) << shown << " pass " << pass;
+            EXPECT_EQ(ctrl.usesKatakana(), c.katakana) << shown << " pass " << pass;
+            EXPECT_EQ(ctrl.usesThai(), c.thai) << shown << " pass " << pass;
+            EXPECT_EQ(ctrl.hasConverter(), c.converter) << shown << " pass " << pass;
+        }
     }
     EXPECT_TRUE(MultibyteCtrl("ISO_IR 192").hasUtf8());
     EXPECT_FALSE(MultibyteCtrl("ISO 2022 IR 192").hasConverter()); // not a term of UTF-8

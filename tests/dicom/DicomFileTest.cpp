@@ -145,6 +145,39 @@ TEST_F(DicomFileTest, KeptMetaTextsAreTrimmedOnBothSides) {
     EXPECT_EQ(f.getString(0x0010, 0x0010), "DOE^JANE");
 }
 
+// The meta texts are kept inside the file up to a UID's 64 bytes and on the heap beyond: each
+// length is kept whole, through a copy, and when a short text follows a long one in the same
+// file object.
+TEST_F(DicomFileTest, MetaTextsOfEveryLengthAreKeptWhole) {
+    auto uidOf = [](std::size_t length) {
+        std::string uid = "2.25.";
+        while (uid.size() < length) {
+            uid += static_cast<char>('0' + uid.size() % 10);
+        }
+        return uid;
+    };
+    SFDicomFile f(dic);
+    for (const std::size_t length : {63u, 64u, 65u, 300u, 7u}) {
+        const std::string uid = uidOf(length);
+        const std::string version = "V" + std::string(length - 1, 'x');
+        std::string meta = Builder()
+                               .shortElement(0x0002, 0x0003, "UI", uid)
+                               .shortElement(0x0002, 0x0010, "UI", "1.2.840.10008.1.2.1")
+                               .shortElement(0x0002, 0x0012, "UI", uid)
+                               .shortElement(0x0002, 0x0013, "SH", version)
+                               .str();
+        ASSERT_TRUE(read(f, part10(meta, explicitDataSet()))) << length << f.getLastError();
+        EXPECT_EQ(f.getMediaStorageSOPInstanceUID(), uid) << length;
+        EXPECT_EQ(f.getImplementationClassUID(), uid) << length;
+        EXPECT_EQ(f.getImplementationVersionName(), version) << length;
+        EXPECT_EQ(f.getTransferSyntaxUID(), "1.2.840.10008.1.2.1") << length;
+        SFDicomFile copy(dic);
+        copy.copyFrom(f, false);
+        EXPECT_EQ(copy.getMediaStorageSOPInstanceUID(), uid) << length;
+        EXPECT_EQ(copy.getImplementationVersionName(), version) << length;
+    }
+}
+
 // More groups, and more elements in a group, than the lists first make room for; read on one
 // thread and freed on another, whose kept memory then serves the next file.
 TEST_F(DicomFileTest, DataSetsBeyondTheUsualRoomReadWholeOnAnyThread) {

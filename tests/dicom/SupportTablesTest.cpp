@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "core/settings/IniFileMap.h"
 #include "dicom/CTagDic.h"
 
@@ -61,6 +66,46 @@ TEST(SupportTablesTest, SyntaxSettingsText) {
             EXPECT_EQ(s.name, c.name);
         }
     }
+}
+
+// Settings loaded after the table is in use reach the next lookups; a record they replace stays
+// as it was for the files that found it.
+TEST(SupportTablesTest, SettingsAfterTheFirstLookupReachLaterLookups) {
+    CTagDic dic;
+    const SyntaxInfo* before = dic.findSyntax("1.2.840.10008.1.2");
+    ASSERT_NE(before, nullptr);
+    const std::string name = before->name;
+    IniFileMap ini;
+    ini.setString("Encoding", "1.2.840.10008.1.2", "ng,big,raw,Replaced");
+    ini.setString("Encoding", "1.2.9.1", "ok,exp,rle,Added");
+    dic.loadSupportSettings(ini);
+    const SyntaxInfo* replaced = dic.findSyntax("1.2.840.10008.1.2");
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->name, "Replaced");
+    EXPECT_FALSE(replaced->supported);
+    EXPECT_EQ(before->name, name);
+    EXPECT_TRUE(before->supported);
+    const SyntaxInfo* added = dic.findSyntax("1.2.9.1");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->compression, 8);
+    EXPECT_NE(dic.findSyntax("1.2.840.10008.1.2.1"), nullptr); // the built-in records stay
+    EXPECT_EQ(dic.findSyntax("1.2.9"), nullptr);
+}
+
+// Lookups on many threads at once, the first of them filling the table, all find the same records.
+TEST(SupportTablesTest, FirstLookupsOnManyThreadsFindTheSameRecords) {
+    CTagDic dic;
+    constexpr int kThreads = 8;
+    std::vector<const SyntaxInfo*> found(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&dic, &found, i] { found[i] = dic.findSyntax("1.2.840.10008.1.2.4.70"); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    ASSERT_NE(found[0], nullptr);
+    EXPECT_EQ(std::count(found.begin(), found.end(), found[0]), kThreads);
 }
 
 TEST(SupportTablesTest, SettingsReplaceAndExtendTheTables) {

@@ -190,7 +190,8 @@ std::pair<std::string, std::string> pixelsOf(const std::string& path) {
     std::uint32_t length = 0;
     if (!file.getPixelFragment(data, length, 0))
         return {};
-    return {std::string(reinterpret_cast<const char*>(data), length), file.getTransferSyntaxUID()};
+    return {std::string(reinterpret_cast<const char*>(data), length),
+            std::string(file.getTransferSyntaxUID())};
 }
 
 TEST_F(StudyTransferTest, StoresEveryWholeImageOnceWithThePatientIdPadded) {

@@ -113,10 +113,22 @@ const i18n::CManager* temporaryConverter(const char* value) {
 struct ControlConverter {
     std::shared_ptr<const i18n::CManager> converter;
     bool unknownTerms = false;
+    // The repertoires the value names, read once per value with its converter.
+    bool kanji = false;
+    bool katakana = false;
+    bool thai = false;
 };
 
 ControlConverter makeControlConverter(const std::string& value) {
     ControlConverter made{makeConverter(value.c_str())};
+    if (!value.empty()) {
+        // Whole terms are compared: "ISO 2022 IR 138" (Hebrew) does not name IR 13.
+        i18n::forEachItemIr(value, [&made](int ir) {
+            made.kanji = made.kanji || ir == kKanjiIr;
+            made.katakana = made.katakana || ir == kKatakanaIr;
+            made.thai = made.thai || ir == kThaiIr;
+        });
+    }
     if (made.converter) {
         made.unknownTerms = made.converter->charset().hasUnknown();
     } else if (!value.empty()) {
@@ -238,16 +250,11 @@ bool holdsWideCharacter(std::string_view text) {
 } // namespace
 
 MultibyteCtrl::MultibyteCtrl(const char* value) : m_received(value != nullptr ? value : "") {
-    if (!m_received.empty()) {
-        // Whole terms are compared: "ISO 2022 IR 138" (Hebrew) does not name IR 13.
-        i18n::forEachItemIr(m_received, [this](int ir) {
-            m_kanji = m_kanji || ir == kKanjiIr;
-            m_katakana = m_katakana || ir == kKatakanaIr;
-            m_thai = m_thai || ir == kThaiIr;
-        });
-    }
     const ControlConverter& made = controlConverter(m_received);
     m_converter = made.converter;
+    m_kanji = made.kanji;
+    m_katakana = made.katakana;
+    m_thai = made.thai;
     if (made.unknownTerms) {
         i18n::reportUnknownTerms(m_received);
     }
