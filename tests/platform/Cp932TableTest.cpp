@@ -52,6 +52,60 @@ TEST(Cp932TableTest, DecodesEveryByteAndPairAsTheSystemDoes) {
     }
 }
 
+// The characters one by one (as the JIS and single-byte tables take them): a byte alone where decode
+// reads it alone, a pair where decode reads the two as one character, nothing elsewhere.
+TEST(Cp932TableTest, GivesEachCharacterAsDecodeReadsIt) {
+    const auto decoded = [](const std::string& bytes) {
+        std::string out;
+        return table().decode(bytes, out) ? out : std::string();
+    };
+    for (int lead = 0; lead <= 0xFF; ++lead) {
+        const auto leadByte = static_cast<unsigned char>(lead);
+        const std::string single(table().single(leadByte));
+        ASSERT_EQ(toHex(single), lead < 0x80 ? "" : toHex(decoded(std::string(1, static_cast<char>(lead)))))
+            << lead;
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            const std::string pair(table().pair(leadByte, static_cast<unsigned char>(trail)));
+            const std::string both{static_cast<char>(lead), static_cast<char>(trail)};
+            const bool readAsOne = lead >= 0x80 && single.empty();
+            ASSERT_EQ(toHex(pair), readAsOne ? toHex(decoded(both)) : "") << toHex(both);
+        }
+    }
+}
+
+// A text written into room of roomFor bytes stays inside it, whatever character ends it (the
+// three-byte ones most of all), and tells its length.
+TEST(Cp932TableTest, StaysInsideTheRoomItAsksFor) {
+    struct Case {
+        std::string bytes;
+        std::string utf8;
+    };
+    const auto times = [](const std::string& text, int count) {
+        std::string all;
+        for (int i = 0; i < count; ++i)
+            all += text;
+        return all;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"\xB1", "\xEF\xBD\xB1"},
+        {"\x82\xA0", "\xE3\x81\x82"},
+        {"a\xDF", "a\xEF\xBE\x9F"},
+        {"\x8E\x52\xB1", "\xE5\xB1\xB1\xEF\xBD\xB1"},
+        {"Yamada^T\xB1", "Yamada^T\xEF\xBD\xB1"},
+        {times("\xB1", 9), times("\xEF\xBD\xB1", 9)},
+    };
+    constexpr char kGuard = 0x5A;
+    constexpr std::size_t kGuardBytes = 8;
+    for (const Case& c : cases) {
+        const std::size_t room = platform::Cp932Table::roomFor(c.bytes.size());
+        std::string buffer(room + kGuardBytes, kGuard);
+        const std::size_t written = table().decodeInto(c.bytes, buffer.data());
+        ASSERT_EQ(toHex(buffer.substr(0, written)), toHex(c.utf8)) << toHex(c.bytes);
+        EXPECT_EQ(buffer.substr(room), std::string(kGuardBytes, kGuard)) << toHex(c.bytes);
+    }
+}
+
 // Texts mixing ASCII runs, half-width katakana, pairs and bytes the system refuses, so that
 // pairs fall across the eight-byte steps: the same verdict and characters as the system.
 TEST(Cp932TableTest, DecodesMixedTextsAsTheSystemDoes) {

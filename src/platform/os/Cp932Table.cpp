@@ -1,10 +1,10 @@
 #include "platform/os/Cp932Table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "platform/os/internal/IconvDescriptor.h"
 
@@ -19,6 +19,8 @@ constexpr std::string_view kTableSource = kNames[0];
 const std::string kUtf8 = "UTF-8";
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+// An entry's bytes are its text where they lie.
+static_assert(std::endian::native == std::endian::little);
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -72,6 +74,12 @@ const Cp932Table* Cp932Table::shared() {
     return table;
 }
 
+Cp932Table::Entry Cp932Table::makeEntry(std::string_view utf8, unsigned step) {
+    Entry entry = 0;
+    std::memcpy(&entry, utf8.data(), utf8.size());
+    return entry | static_cast<Entry>(utf8.size() | step << (kStepShift - kTopShift)) << kTopShift;
+}
+
 bool Cp932Table::build(const std::string& encoding) {
     // The system alone: a converter would read through this very table.
     internal::IconvDescriptor system(kUtf8, encoding);
@@ -79,53 +87,39 @@ bool Cp932Table::build(const std::string& encoding) {
         return false;
     }
     std::string utf8;
+    m_entries = std::make_unique<Entry[]>(kUpperBytes << 8);
     // Bytes the system refuses alone are the lead bytes, where it accepts any pair after them.
-    std::vector<Entry> pairs;
-    m_rows.fill(kNoRow);
-    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    for (unsigned byte = kFirstUpper; byte <= 0xFF; ++byte) {
         const char c = static_cast<char>(byte);
         if (oneCharacter(system, std::string_view(&c, 1), utf8)) {
-            Entry& entry = m_upper[static_cast<std::size_t>(byte - 0x80)];
-            std::memcpy(entry.bytes, utf8.data(), utf8.size());
-            entry.length = static_cast<unsigned char>(utf8.size());
+            std::fill_n(&m_entries[(byte - kFirstUpper) << 8], 0x100, makeEntry(utf8, 1));
             continue;
         }
-        std::vector<Entry> row(kTrails);
-        bool any = false;
         for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
             const char pair[2] = {c, static_cast<char>(trail)};
             if (oneCharacter(system, std::string_view(pair, 2), utf8)) {
-                Entry& entry = row[trail - kFirstTrail];
-                std::memcpy(entry.bytes, utf8.data(), utf8.size());
-                entry.length = static_cast<unsigned char>(utf8.size());
-                any = true;
+                m_entries[(byte - kFirstUpper) << 8 | trail] = makeEntry(utf8, 2);
             }
         }
-        if (any) {
-            m_rows[static_cast<std::size_t>(byte)] = static_cast<unsigned char>(pairs.size() / kTrails);
-            pairs.insert(pairs.end(), row.begin(), row.end());
-        }
     }
-    m_pairs = std::make_unique<Entry[]>(pairs.size());
-    std::copy(pairs.begin(), pairs.end(), m_pairs.get());
     return true;
 }
 
 std::string_view Cp932Table::single(unsigned char byte) const {
-    if (byte < 0x80) {
+    // A single-byte character stands under every byte after it, the end of the text too.
+    if (byte < kFirstUpper) {
         return {};
     }
-    const Entry& entry = m_upper[byte - 0x80u];
-    return {entry.bytes, entry.length};
+    const Entry& entry = entryAt(byte, 0);
+    return entryText(entry);
 }
 
 std::string_view Cp932Table::pair(unsigned char lead, unsigned char trail) const {
-    if (lead < 0x80 || m_upper[lead - 0x80u].length != 0 || m_rows[lead] == kNoRow || trail < kFirstTrail ||
-        trail > kLastTrail) {
+    if (lead < kFirstUpper) {
         return {};
     }
-    const Entry& entry = m_pairs[m_rows[lead] * kTrails + (trail - kFirstTrail)];
-    return {entry.bytes, entry.length};
+    const Entry& entry = entryAt(lead, trail);
+    return entry >> kStepShift == 2 ? entryText(entry) : std::string_view();
 }
 
 bool Cp932Table::decode(std::string_view bytes, std::string& out) const {
@@ -138,13 +132,15 @@ bool Cp932Table::decode(std::string_view bytes, std::string& out) const {
 }
 
 std::size_t Cp932Table::decodeInto(std::string_view bytes, char* room) const {
-    // Each byte gives at most three: a single byte one character, a pair one of three bytes.
     char* next = room;
+    // Held here: the stores into the room could otherwise be the table's pointer for all the
+    // compiler knows, and it would be read again at every character.
+    const Entry* const entries = m_entries.get();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     while (p < end) {
         const unsigned c = *p;
-        if (c < 0x80) {
+        if (c < kFirstUpper) {
             // Texts are mostly ASCII: eight bytes at a time while no byte is 0x80 or above.
             std::uint64_t word = 0;
             if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
@@ -157,22 +153,14 @@ std::size_t Cp932Table::decodeInto(std::string_view bytes, char* room) const {
             }
             continue;
         }
-        const Entry* entry = &m_upper[c - 0x80];
-        std::size_t step = 1;
-        if (entry->length == 0) {
-            const unsigned row = m_rows[c];
-            if (row == kNoRow || end - p < 2 || p[1] < kFirstTrail || p[1] > kLastTrail) {
-                return kRefused;
-            }
-            entry = &m_pairs[row * kTrails + (p[1] - kFirstTrail)];
-            if (entry->length == 0) {
-                return kRefused;
-            }
-            step = 2;
+        // A lead byte at the end reads the entry under 0, which holds no character.
+        const Entry entry = entries[(c - kFirstUpper) << 8 | (end - p >= 2 ? p[1] : 0u)];
+        if (entry == 0) {
+            return kRefused;
         }
-        std::memcpy(next, entry->bytes, 3);
-        next += entry->length;
-        p += step;
+        std::memcpy(next, &entry, sizeof entry);
+        next += (entry >> kTopShift) & kLengthMask;
+        p += entry >> kStepShift;
     }
     return static_cast<std::size_t>(next - room);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,7 +32,8 @@ public:
     /// The same into room of at least roomFor(bytes.size()) bytes: how many it wrote, or
     /// kRefused (the room then holds part of the text).
     std::size_t decodeInto(std::string_view bytes, char* room) const;
-    static constexpr std::size_t roomFor(std::size_t byteCount) { return byteCount * 3; }
+    /// Each byte gives at most three; a character is stored as a word, one byte past its own.
+    static constexpr std::size_t roomFor(std::size_t byteCount) { return byteCount * 3 + 1; }
     static constexpr std::size_t kRefused = static_cast<std::size_t>(-1);
 
     /// The UTF-8 that decode gives for a byte of 0x80 or above read alone; empty where decode
@@ -47,22 +48,32 @@ public:
     bool build(const std::string& encoding);
 
 private:
-    struct Entry {
-        char bytes[3] = {};
-        unsigned char length = 0; ///< 0: not a character
-    };
+    /// A character as decodeInto stores it: its UTF-8 bytes in the low three bytes, its UTF-8
+    /// length in the low bits of the top byte and the code page bytes it takes above them; zero
+    /// where decode refuses.
+    using Entry = std::uint32_t;
+    static constexpr unsigned kLengthMask = 0x3;
+    static constexpr unsigned kTopShift = 24;
+    static constexpr unsigned kStepShift = kTopShift + 2;
 
     static constexpr unsigned kFirstTrail = 0x40;
     static constexpr unsigned kLastTrail = 0xFC;
-    static constexpr unsigned kTrails = kLastTrail - kFirstTrail + 1;
-    static constexpr unsigned char kNoRow = 0xFF;
+    static constexpr unsigned kFirstUpper = 0x80;
+    static constexpr std::size_t kUpperBytes = 0x100 - kFirstUpper;
 
-    /// The characters of single bytes 0x80 to 0xFF (below is ASCII).
-    std::array<Entry, 128> m_upper{};
-    /// The row of each lead byte in m_pairs, kNoRow for a byte that leads no pair.
-    std::array<unsigned char, 256> m_rows{};
-    /// The characters of the pairs, kTrails a lead byte.
-    std::unique_ptr<Entry[]> m_pairs;
+    static Entry makeEntry(std::string_view utf8, unsigned step);
+    static std::string_view entryText(const Entry& entry) {
+        return {reinterpret_cast<const char*>(&entry), (entry >> kTopShift) & kLengthMask};
+    }
+    /// The entry of a byte of 0x80 or above and the byte after it (0 at the text's end).
+    const Entry& entryAt(unsigned byte, unsigned next) const {
+        return m_entries[(byte - kFirstUpper) << 8 | next];
+    }
+
+    /// One entry for every byte of 0x80 or above followed by every byte: a single-byte
+    /// character under each byte after it, a pair under its trail bytes. A character is one
+    /// look-up and one test whatever its kind.
+    std::unique_ptr<Entry[]> m_entries;
 };
 
 } // namespace platform
