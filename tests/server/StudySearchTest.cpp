@@ -369,15 +369,15 @@ TEST(StudyResultHandlerTest, TextsOfARowConvertAsEachAlone) {
 TEST(StudyResultHandlerTest, ColumnsOnceInTheCodePageConvertAsBeforeInLaterRows) {
     const std::vector<std::string> fields = {
         "plain ASCII, longer than a word",
-        "\x83\x65\x83\x58\x83\x67",                  // テスト
-        std::string("\x83\x65\0junk", 7),              // cut at the zero byte
-        std::string("\x83\0\x65", 3),                  // a lead byte before the zero byte
-        std::string("\xB1\0\xB2", 3),                  // a half-width kana before it
-        std::string("abcdefg\0hijklmnop", 18),         // a zero byte inside a word of ASCII
-        "\x83",                                        // a lead byte cut short at the end
-        "ABCDEFGH\x83\x65IJKLMNOP\xB1",                 // characters between words of ASCII
-        "\xFF\xFE\x80",                                 // bytes the table may refuse
-        "",                                            // an empty field
+        "\x83\x65\x83\x58\x83\x67",            // テスト
+        std::string("\x83\x65\0junk", 7),      // cut at the zero byte
+        std::string("\x83\0\x65", 3),          // a lead byte before the zero byte
+        std::string("\xB1\0\xB2", 3),          // a half-width kana before it
+        std::string("abcdefg\0hijklmnop", 18), // a zero byte inside a word of ASCII
+        "\x83",                                // a lead byte cut short at the end
+        "ABCDEFGH\x83\x65IJKLMNOP\xB1",        // characters between words of ASCII
+        "\xFF\xFE\x80",                        // bytes the table may refuse
+        "",                                    // an empty field
     };
     for (const char* page : {"CP932", "windows-31j", "EUC-JP"}) {
         SCOPED_TRACE(page);
