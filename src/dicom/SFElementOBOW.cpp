@@ -43,12 +43,12 @@ void SFElementOBOW::addFragment(std::unique_ptr<std::uint8_t[]> bytes, std::uint
 }
 
 void SFElementOBOW::addFragment(const void* bytes, std::uint32_t length) {
-    std::unique_ptr<std::uint8_t[]> copy;
+    auto f = std::make_unique<FrameData>();
     if (bytes && length > 0) {
-        copy = std::make_unique_for_overwrite<std::uint8_t[]>(length);
-        std::memcpy(copy.get(), bytes, length);
+        std::memcpy(f->bytes.allocate(length), bytes, length);
+        f->length = length;
     }
-    addFragment(std::move(copy), length);
+    m_fragments.push_back(std::move(f));
 }
 
 std::unique_ptr<SFElementBase> SFElementOBOW::clone(bool skipPixelBytes) const {
@@ -60,8 +60,7 @@ std::unique_ptr<SFElementBase> SFElementOBOW::clone(bool skipPixelBytes) const {
         c->length = f->length;
         c->swapUnit = f->swapUnit;
         if (f->bytes && !skip) {
-            c->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(f->length);
-            std::memcpy(c->bytes.get(), f->bytes.get(), f->length);
+            std::memcpy(c->bytes.allocate(f->length), f->bytes.get(), f->length);
         }
         copy->m_fragments.push_back(std::move(c));
     }
@@ -77,8 +76,7 @@ void SFElementOBOW::setValue(const void* bytes, std::uint32_t length) {
     f.bytes.reset();
     f.length = 0;
     if (bytes && length > 0) {
-        f.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(length);
-        std::memcpy(f.bytes.get(), bytes, length);
+        std::memcpy(f.bytes.allocate(length), bytes, length);
         f.length = length;
     }
 }
@@ -221,8 +219,7 @@ bool SFElementOBOW::loadFragment(ZubStream& stream, std::uint32_t n, bool defer,
             return false;
         }
     } else if (n > 0) {
-        f->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(n);
-        stream.readExact(f->bytes.get(), n);
+        stream.readExact(f->bytes.allocate(n), n);
         if (swapUnit > 0 && n >= 2) {
             zubswap::swapUnits(f->bytes.get(), n, swapUnit);
         }

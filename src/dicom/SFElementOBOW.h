@@ -5,6 +5,7 @@
 
 #include "dicom/SFElementBase.h"
 #include "dicom/internal/ElementMemory.h"
+#include "dicom/internal/FragmentBytes.h"
 
 namespace util {
 class SyncDataBuffer;
@@ -23,7 +24,7 @@ public:
         /// Fragments come and go with their elements, from the same kept memory.
         static void* operator new(std::size_t bytes);
         static void operator delete(void* memory, std::size_t bytes) noexcept;
-        std::unique_ptr<std::uint8_t[]> bytes;
+        dicom_internal::FragmentBytes bytes;
         std::uint64_t sourcePosition = 0; ///< offset of the bytes in the stream they came from
         std::uint32_t length = 0;
         /// Size of the units (2, 4 or 8) to byte-swap when the bytes are loaded later; 0 for none.

@@ -82,7 +82,7 @@ struct SetBounds {
 /// ends. Returns the bytes taken. Flattened: the compiler would otherwise call the element
 /// list's append for every element (a thousand instructions a file of sixty).
 template <class OpenGroup>
-[[gnu::flatten]] std::size_t
+[[gnu::flatten, gnu::noinline]] std::size_t
 takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t position,
                  const SetBounds& bounds, const ReadContext& context, SFElementGroup*& current,
                  std::uint16_t& highest, OpenGroup openGroup, FrameShape& shape) {
@@ -97,6 +97,10 @@ takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t
         const std::uint64_t offset = position - bounds.start;
         stop = std::min(stop, bounds.length > offset + 1 ? bounds.length - offset - 1 : 0);
     }
+    // The group being filled and the highest group are kept in locals and written back once:
+    // through the references, every element's stores would have them reloaded.
+    SFElementGroup* open = current;
+    std::uint16_t top = highest;
     std::size_t taken = 0;
     while (taken < stop) {
         const std::uint8_t* header = bytes + taken;
@@ -108,9 +112,9 @@ takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t
             length > available - taken - kHeaderBytes) {
             break;
         }
-        const bool sameGroup = current != nullptr && group == current->getGroup();
-        if (sameGroup ? !current->takesInOrder(number)
-                      : (current != nullptr && group <= highest) || group == kItemGroup) {
+        const bool sameGroup = open != nullptr && group == open->getGroup();
+        if (sameGroup ? !open->takesInOrder(number)
+                      : (open != nullptr && group <= top) || group == kItemGroup) {
             break;
         }
         auto element = std::make_unique<SFElement>(group, number, vrCode, header + kHeaderBytes, length,
@@ -120,13 +124,15 @@ takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t
         element->setStreamRange(elementStart, position + taken);
         shape.note(group, number, *element);
         if (sameGroup) {
-            current->appendInOrder(std::move(element));
+            open->appendInOrder(std::move(element));
         } else {
-            highest = group;
-            current = openGroup(group);
-            current->addElement(std::move(element), context);
+            top = group;
+            open = openGroup(group);
+            open->addElement(std::move(element), context);
         }
     }
+    current = open;
+    highest = top;
     return taken;
 }
 

@@ -90,13 +90,13 @@ enum class Holder : std::uint8_t { Unknown, PlainShort, PlainLong, Sequence, Bul
 
 namespace detail {
 /// Codes of two upper-case letters (both bytes 0x41 to 0x5A) index the holder table by the low
-/// five bits of each letter; the table sorts out the few other bytes of 0x40 to 0x5F.
+/// five bits of each letter, left where they are in the code (one mask, no shifts: the parse
+/// asks for every element); the table sorts out the few other bytes of 0x40 to 0x5F.
 constexpr std::uint16_t kLetterBlock = 0xE0E0, kLetterBlockBits = 0x4040;
-constexpr int kLetterBits = 5;
-constexpr int kLetterMask = 0x1F;
-constexpr std::size_t kHolderEntries = 1 << (2 * kLetterBits);
+constexpr std::uint16_t kLetterBits = 0x1F1F;
+constexpr std::size_t kHolderEntries = std::size_t{kLetterBits} + 1;
 constexpr std::size_t holderIndex(std::uint16_t c) {
-    return static_cast<std::size_t>(((c & kLetterMask) << kLetterBits) | ((c >> 8) & kLetterMask));
+    return static_cast<std::size_t>(c & kLetterBits);
 }
 constexpr Holder classify(std::uint16_t c) {
     if (c == SQ) {

@@ -333,6 +333,49 @@ TEST(BulkElementTest, GettersAcrossFragments) {
     EXPECT_EQ(ob.toString(nullptr, 0, false), std::string("\x01", 1) + "\\xy");
 }
 
+TEST(BulkElementTest, ValuesAroundTheInlineSizeKeepTheirBytes) {
+    // A fragment keeps a short value inside itself and a longer one on the heap: one element
+    // goes from either to the other, and a copy, a read and a byte-swapped read of each size
+    // keep the bytes.
+    const std::size_t lengths[] = {2, 8, 10, 300, 4, 8, 302, 6};
+    SFElementOBOW ob(0x0042, 0x0011, vr::OB);
+    for (const std::size_t n : lengths) {
+        std::string value(n, '\0');
+        for (std::size_t i = 0; i < n; ++i) {
+            value[i] = static_cast<char>(i * 7 + n);
+        }
+        const auto bytesOf = [n](const SFElementBase& e) {
+            return std::string(reinterpret_cast<const char*>(e.getValue(0)), n);
+        };
+        ob.setValue(value.data(), static_cast<std::uint32_t>(n));
+        ASSERT_EQ(ob.getLength(0), n);
+        EXPECT_EQ(bytesOf(ob), value) << n;
+        const auto copy = ob.clone(false);
+        EXPECT_NE(copy->getValue(0), ob.getValue(0)) << n;
+        EXPECT_EQ(bytesOf(*copy), value) << n;
+
+        std::string swapped = value;
+        for (std::size_t i = 0; i + 1 < n; i += 2) {
+            std::swap(swapped[i], swapped[i + 1]);
+        }
+        for (const bool big : {false, true}) {
+            MemZubStream s(big);
+            SFElementOBOW ow(0x0042, 0x0011, vr::OW);
+            ASSERT_TRUE(readAt(ow, Builder(big).longElement(0x0042, 0x0011, "OW", value).str(),
+                               big ? kExplicitBig : kExplicitLittle, 0, s))
+                << n;
+            ASSERT_EQ(ow.getLength(0), n);
+            EXPECT_EQ(bytesOf(ow), big ? swapped : value) << n << (big ? " big-endian" : "");
+        }
+    }
+    ob.releaseFrames(); // not pixel data: kept
+    EXPECT_EQ(ob.getLength(0), 6u);
+    SFElementOBOW px(0x7FE0, 0x0010, vr::OB);
+    px.addFragment("ab", 2);
+    px.releaseFrames();
+    EXPECT_EQ(px.getValue(0), nullptr);
+}
+
 TEST(BulkElementTest, WriteValueToFiles) {
     kytest::TempDir dir;
     SFElementOBOW ob(0x7FE0, 0x0010, vr::OB);

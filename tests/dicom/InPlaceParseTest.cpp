@@ -225,6 +225,11 @@ TEST(InPlaceParseTest, EveryVrFindsTheElementThatHoldsIt) {
         EXPECT_EQ(vr::holderOf(vr::fromText(c.letters)), c.holder) << c.letters;
     }
     EXPECT_EQ(vr::holderOf(0), vr::Holder::Unknown);
+    // The table look-up agrees with the comparisons it replaces for every two bytes there are.
+    for (std::uint32_t c = 0; c <= 0xFFFF; ++c) {
+        const auto code = static_cast<std::uint16_t>(c);
+        ASSERT_EQ(vr::holderOf(code), vr::detail::classify(code)) << std::hex << c;
+    }
 }
 
 } // namespace in_place_parse_test

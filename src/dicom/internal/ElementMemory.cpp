@@ -5,7 +5,7 @@
 
 namespace dicom_internal::element_memory {
 
-constinit thread_local FreeLists t_lists{};
+[[gnu::tls_model("initial-exec")]] constinit thread_local FreeLists t_lists{};
 
 namespace {
 

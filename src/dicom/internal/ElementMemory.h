@@ -35,7 +35,11 @@ struct FreeLists {
     bool gone; ///< the thread is ending: nothing more is kept
 };
 
-extern constinit thread_local FreeLists t_lists;
+/// Initial-exec: programs link this library (no module loaded later holds it), so the lists sit
+/// at a fixed offset from the thread pointer and reaching them is a load, not the call of the
+/// position-independent default, around which the parse saved and reloaded its registers for
+/// every element it took.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local FreeLists t_lists;
 
 /// The size class of the bytes; kSizes or more for a block the lists do not keep.
 constexpr std::size_t sizeClass(std::size_t bytes) {
