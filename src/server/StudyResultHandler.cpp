@@ -22,10 +22,20 @@ constexpr int kAnnotationCountField = 74;
 } // namespace
 
 StudyResultHandler::StudyResultHandler(ZubRequester* requester, StudyInfoList* target)
-    : m_targetList(target), m_requester(requester) {}
+    : m_targetList(target), m_requester(requester) {
+    resetFieldKinds();
+}
 
 StudyResultHandler::StudyResultHandler(ZubRequester* requester, StudyInfo* target)
-    : m_targetStudy(target), m_requester(requester) {}
+    : m_targetStudy(target), m_requester(requester) {
+    resetFieldKinds();
+}
+
+void StudyResultHandler::resetFieldKinds() {
+    m_fieldKinds.fill(FieldKind::Plain);
+    for (const int column : {0, kUnicodeNameField, kAnnotationCountField})
+        m_fieldKinds[static_cast<std::size_t>(column)] = FieldKind::OwnRules;
+}
 
 StudyResultHandler::~StudyResultHandler() {
     dropUnfinished();
@@ -33,7 +43,9 @@ StudyResultHandler::~StudyResultHandler() {
 
 void StudyResultHandler::parse(ZubStream& stream) {
     // A table converts each text as cheaply as the joined row, without joining and cutting.
-    m_joinTexts = !convertsByTable() && joinsTextsWithZeroBytes(getServerCodePage());
+    m_byTable = convertsByTable();
+    m_joinTexts = !m_byTable && joinsTextsWithZeroBytes(getServerCodePage());
+    resetFieldKinds();
     try {
         ZubHandler::parse(stream);
     } catch (...) {
@@ -99,6 +111,17 @@ void StudyResultHandler::storeText(int column, std::string_view bytes, bool asci
     }
 }
 
+void StudyResultHandler::storeDecoded(int column, std::string_view bytes) {
+    char* const room = m_current->beginText(column, roomByTable(bytes.size()));
+    if (const std::size_t written = decodeByTable(bytes, room, true); written != kNotByTable) {
+        m_current->endText(column, room, written);
+        return;
+    }
+    bool ascii = false;
+    const std::string_view text = textBeforeZero(bytes, ascii);
+    storeText(column, text, ascii);
+}
+
 void StudyResultHandler::onFieldBytes(std::string_view bytes) {
     if (bytes.empty()) {
         onEmptyFields(1);
@@ -107,17 +130,25 @@ void StudyResultHandler::onFieldBytes(std::string_view bytes) {
     // Most fields are a text for a plain column of the row under way: stored here, without the
     // checks of the first field and of the columns with rules of their own.
     const int n = m_column;
-    if (n > 0 && n <= kLastColumn && n != kUnicodeNameField && n != kAnnotationCountField && m_current) {
+    const auto place = static_cast<std::size_t>(n);
+    if (place < m_fieldKinds.size() && m_fieldKinds[place] != FieldKind::OwnRules && m_current) {
         m_column = n + 1;
+        if (m_fieldKinds[place] == FieldKind::CodePage) {
+            storeDecoded(n, bytes);
+            return;
+        }
         // Copied where the record keeps it while it is checked; a text to convert is made
         // again there from the field.
         char* const room = m_current->beginText(n, bytes.size());
         bool ascii = false;
         const std::size_t length = copyTextBeforeZero(bytes, room, ascii);
-        if (ascii)
+        if (ascii) {
             m_current->endText(n, room, length);
-        else
-            storeText(n, bytes.substr(0, length), false);
+            return;
+        }
+        if (m_byTable)
+            m_fieldKinds[place] = FieldKind::CodePage;
+        storeText(n, bytes.substr(0, length), false);
         return;
     }
     storeField(bytes);

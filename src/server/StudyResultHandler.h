@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "server/AnswerBounds.h"
@@ -48,6 +50,9 @@ private:
     /// texts converted, with those of the whole row in one pass where the code page allows it
     /// (at the row end).
     void storeText(int column, std::string_view bytes, bool ascii);
+    /// A field of a column that held a text in the code page in an earlier row, converted by
+    /// the table straight from the field (cut at its zero byte on the way) into its column.
+    void storeDecoded(int column, std::string_view bytes);
     /// The texts still gathered go into the target study of refresh mode; any other row is
     /// dropped with them.
     void settleTexts();
@@ -65,6 +70,15 @@ private:
     std::string m_converted;
     /// Whether the texts of a row are converted together (set by parse from the code page).
     bool m_joinTexts = false;
+    /// Whether a table converts the code page (set by parse). The columns that have held a text
+    /// in it in this answer (CodePage below) mostly hold such texts again (names): their fields
+    /// are converted at once instead of copied first to find that they are not ASCII.
+    bool m_byTable = false;
+    /// How onFieldBytes stores a field of each column; one look-up for every check a field
+    /// needs (the first field and the columns with rules of their own go to storeField).
+    enum class FieldKind : std::uint8_t { OwnRules, Plain, CodePage };
+    std::array<FieldKind, kLastColumn + 1> m_fieldKinds{};
+    void resetFieldKinds();
     FieldTextBatch m_texts;
 };
 

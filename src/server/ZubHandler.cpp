@@ -148,12 +148,13 @@ std::size_t ZubHandler::roomByTable(std::size_t byteCount) {
     return platform::Cp932Table::roomFor(byteCount);
 }
 
-std::size_t ZubHandler::decodeByTable(std::string_view bytes, char* room) const {
+std::size_t ZubHandler::decodeByTable(std::string_view bytes, char* room, bool beforeZero) const {
     if (!m_converter)
         makeConverter();
     if (m_table == nullptr)
         return kNotByTable;
-    const std::size_t written = m_table->decodeInto(bytes, room);
+    const std::size_t written =
+        beforeZero ? m_table->decodeBeforeZeroInto(bytes, room) : m_table->decodeInto(bytes, room);
     return written == platform::Cp932Table::kRefused ? kNotByTable : written;
 }
 

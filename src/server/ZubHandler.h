@@ -67,7 +67,8 @@ public:
     /// textFromCodePage straight into room of roomByTable(bytes.size()) bytes where the code
     /// page converts by a lookup table: the bytes written, or kNotByTable when there is no table
     /// or the table refuses the bytes (the room then holds part of the text).
-    std::size_t decodeByTable(std::string_view bytes, char* room) const;
+    /// With beforeZero, of the bytes before their first zero byte (all when there is none).
+    std::size_t decodeByTable(std::string_view bytes, char* room, bool beforeZero = false) const;
     static std::size_t roomByTable(std::size_t byteCount);
     static constexpr std::size_t kNotByTable = static_cast<std::size_t>(-1);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -332,12 +333,55 @@ TEST(ColumnStoreTest, ATextMadeWhereItIsKept) {
     char* unused = store->beginText(0, 8);
     std::memcpy(unused, "dropped", 7);
     EXPECT_EQ(store->text(0), "");
+    // Begun in its column's own room and left, then a new room for an empty column: the second
+    // is a new text, the first column keeps what it had.
+    char* left = store->beginText(1, 0);
+    ASSERT_EQ(left, store->text(1).data()) << "the room of the present text";
+    make(*store, 0, 12, "a new text");
+    EXPECT_EQ(store->text(0), "a new text");
+    EXPECT_EQ(store->text(1), "");
     // Past the first block's end.
     const std::string large(10000, 'L');
     make(*store, 0, large.size(), large);
     EXPECT_EQ(store->text(0), large);
     EXPECT_EQ(store->text(2), std::string(999 % 20, 'd'));
     ColumnStore::release(store);
+}
+
+TEST(ColumnStoreTest, ARecordMadeWhereItIsKeptSizesTheNextOnceNoted) {
+    // Texts ended with endText leave the size of the next store to noteWritten; with it, the
+    // next store holds as many texts in its first block, one after another.
+    constexpr unsigned kColumns = 24;
+    constexpr std::size_t kLength = 100;
+    const auto nextHoldsTextsInOneBlock = [](bool noted) {
+        ColumnStore* filled = ColumnStore::createLike(kColumns);
+        for (unsigned c = 0; c < kColumns; ++c) {
+            char* room = filled->beginText(c, kLength);
+            std::memset(room, 'x', kLength);
+            filled->endText(c, room, kLength);
+        }
+        if (noted)
+            filled->noteWritten();
+        ColumnStore::release(filled);
+        ColumnStore* next = ColumnStore::createLike(kColumns);
+        const std::string text(kLength, 'y');
+        for (unsigned c = 0; c < kColumns; ++c)
+            next->write(c, text);
+        // One block: every text the same step after the one before (a further block lies
+        // elsewhere).
+        const std::ptrdiff_t step = next->text(1).data() - next->text(0).data();
+        bool together = step > 0 && step < static_cast<std::ptrdiff_t>(2 * kLength);
+        for (unsigned c = 1; c < kColumns; ++c)
+            together = together && next->text(c).data() - next->text(c - 1).data() == step;
+        ColumnStore::release(next);
+        return together;
+    };
+    // Each on a thread of its own: the size a store is made like is the thread's.
+    for (const bool noted : {false, true}) {
+        bool together = !noted;
+        std::thread([&] { together = nextHoldsTextsInOneBlock(noted); }).join();
+        EXPECT_EQ(together, noted) << (noted ? "noted" : "not noted");
+    }
 }
 
 TEST(ColumnStoreTest, ATextMadeOrViewedInASharedRecordLeavesItsCopyAlone) {

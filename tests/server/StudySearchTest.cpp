@@ -364,6 +364,46 @@ TEST(StudyResultHandlerTest, TextsOfARowConvertAsEachAlone) {
         }
 }
 
+// A column whose field was in the code page in an earlier row is converted at once in the rows
+// after it: each text must be what converting its field before the zero byte alone gives.
+TEST(StudyResultHandlerTest, ColumnsOnceInTheCodePageConvertAsBeforeInLaterRows) {
+    const std::vector<std::string> fields = {
+        "plain ASCII, longer than a word",
+        "\x83\x65\x83\x58\x83\x67",            // テスト
+        std::string("\x83\x65\0junk", 7),      // cut at the zero byte
+        std::string("\x83\0\x65", 3),          // a lead byte before the zero byte
+        std::string("\xB1\0\xB2", 3),          // a half-width kana before it
+        std::string("abcdefg\0hijklmnop", 18), // a zero byte inside a word of ASCII
+        "\x83",                                // a lead byte cut short at the end
+        "ABCDEFGH\x83\x65IJKLMNOP\xB1",        // characters between words of ASCII
+        "\xFF\xFE\x80",                        // bytes the table may refuse
+        "",                                    // an empty field
+    };
+    for (const char* page : {"CP932", "windows-31j", "EUC-JP"}) {
+        SCOPED_TRACE(page);
+        std::vector<std::string> first = {"E1"};
+        first.insert(first.end(), fields.size(), "\x83\x65\x83\x58\x83\x67");
+        std::vector<std::string> later = {"E2"};
+        later.insert(later.end(), fields.begin(), fields.end());
+        StudyInfoList list(true);
+        StudyResultHandler handler(nullptr, &list);
+        handler.setServerCodePage(page);
+        kytest::parseAnswer(handler, kytest::resultOfRows({first, later, later}));
+        ASSERT_EQ(list.size(), 3u);
+        platform::CodePageConverter system(page, "UTF-8", platform::Lookup::SystemOnly);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const int column = static_cast<int>(i) + 1;
+            if (column == 7)
+                continue; // the UTF-16LE name
+            const std::string bytes = fields[i].substr(0, fields[i].find('\0'));
+            const std::string expected = system.convert(bytes).value_or("<failed>");
+            EXPECT_EQ(list[0]->getValue(column), system.convert(first[1]).value_or("<failed>")) << i;
+            EXPECT_EQ(list[1]->getValue(column), expected) << i;
+            EXPECT_EQ(list[2]->getValue(column), expected) << i;
+        }
+    }
+}
+
 // A refresh that fails inside a row leaves in the study what the row had written, converted
 // texts included.
 TEST(StudyResultHandlerTest, AFailedRefreshKeepsTheTextsItsRowWrote) {

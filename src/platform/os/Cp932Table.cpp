@@ -19,6 +19,7 @@ constexpr std::string_view kTableSource = kNames[0];
 const std::string kUtf8 = "UTF-8";
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
 // An entry's bytes are its text where they lie.
 static_assert(std::endian::native == std::endian::little);
 
@@ -132,6 +133,14 @@ bool Cp932Table::decode(std::string_view bytes, std::string& out) const {
 }
 
 std::size_t Cp932Table::decodeInto(std::string_view bytes, char* room) const {
+    return decodeText<false>(bytes, room);
+}
+
+std::size_t Cp932Table::decodeBeforeZeroInto(std::string_view bytes, char* room) const {
+    return decodeText<true>(bytes, room);
+}
+
+template <bool kBeforeZero> std::size_t Cp932Table::decodeText(std::string_view bytes, char* room) const {
     char* next = room;
     // Held here: the stores into the room could otherwise be the table's pointer for all the
     // compiler knows, and it would be read again at every character.
@@ -141,13 +150,20 @@ std::size_t Cp932Table::decodeInto(std::string_view bytes, char* room) const {
     while (p < end) {
         const unsigned c = *p;
         if (c < kFirstUpper) {
-            // Texts are mostly ASCII: eight bytes at a time while no byte is 0x80 or above.
+            // Texts are mostly ASCII: eight bytes at a time while no byte is 0x80 or above (nor
+            // zero, where the text ends there: in a word without high bits, only a zero byte
+            // sets one when one is taken from each byte).
             std::uint64_t word = 0;
-            if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & kHighBits) == 0)) {
+            const auto plain = [](std::uint64_t bytes8) {
+                return ((kBeforeZero ? bytes8 | (bytes8 - kLowBits) : bytes8) & kHighBits) == 0;
+            };
+            if (end - p >= 8 && (std::memcpy(&word, p, 8), plain(word))) {
                 std::memcpy(next, p, 8);
                 next += 8;
                 p += 8;
             } else {
+                if (kBeforeZero && c == 0)
+                    break;
                 *next++ = static_cast<char>(c);
                 ++p;
             }

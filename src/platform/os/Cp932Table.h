@@ -32,6 +32,9 @@ public:
     /// The same into room of at least roomFor(bytes.size()) bytes: how many it wrote, or
     /// kRefused (the room then holds part of the text).
     std::size_t decodeInto(std::string_view bytes, char* room) const;
+    /// decodeInto of the bytes before the first zero byte (all when there is none), found on
+    /// the way: a field that may hold one is converted in one pass.
+    std::size_t decodeBeforeZeroInto(std::string_view bytes, char* room) const;
     /// Each byte gives at most three; a character is stored as a word, one byte past its own.
     static constexpr std::size_t roomFor(std::size_t byteCount) { return byteCount * 3 + 1; }
     static constexpr std::size_t kRefused = static_cast<std::size_t>(-1);
@@ -52,6 +55,7 @@ private:
     /// length in the low bits of the top byte and the code page bytes it takes above them; zero
     /// where decode refuses.
     using Entry = std::uint32_t;
+    template <bool kBeforeZero> std::size_t decodeText(std::string_view bytes, char* room) const;
     static constexpr unsigned kLengthMask = 0x3;
     static constexpr unsigned kTopShift = 24;
     static constexpr unsigned kStepShift = kTopShift + 2;

@@ -200,6 +200,7 @@ void putBytes(char* at, std::string_view bytes) {
     std::memcpy(entry, &head, sizeof head);
     entry[sizeof head + length] = '\0';
     commitEntry(column, bytes);
+    noteWritten();
     return entry;
 }
 

@@ -87,19 +87,23 @@ public:
     /// where the room was the column's present text, those bytes. The room is the present
     /// text's when that suffices and no other column views it, else a new entry's.
     char* beginText(unsigned column, std::size_t maxLength) {
-        if (char* entry = entryOf(column); entry != nullptr && fitsInPlace(entry, maxLength))
+        if (char* entry = entryOf(column); entry != nullptr && fitsInPlace(entry, maxLength)) {
+            m_begunRoom = kBegunInPlace;
             return entry + sizeof(EntryHead);
+        }
         const std::size_t bytes = entryBytes(maxLength);
         if (m_used + bytes > m_capacity || m_used > kOffsetMask)
             addBlock(bytes);
         m_begunRoom = maxLength;
         return m_blocks[m_blockCount - 1] + m_used + sizeof(EntryHead);
     }
-    /// Makes the length bytes at text, begun with beginText for the column, its text.
+    /// Makes the length bytes at text, begun with beginText for the column, its text. The size
+    /// hint of the next store (createLike) is left to noteWritten: a record filled this way
+    /// notes it once when it is complete instead of at every text.
     void endText(unsigned column, char* text, std::size_t length) {
         text[length] = '\0';
         char* const entry = text - sizeof(EntryHead);
-        if (entry == entryOf(column)) {
+        if (m_begunRoom == kBegunInPlace) {
             const auto stored = static_cast<std::uint32_t>(length);
             std::memcpy(entry + offsetof(EntryHead, length), &stored, sizeof stored);
             return;
@@ -119,6 +123,9 @@ public:
 
     /// Bytes of texts the store holds in its blocks, including texts since replaced.
     std::size_t usedBytes() const { return m_textBytes; }
+    /// Makes the store's present size the one the next store of its width is made like
+    /// (createLike). write does so at every new text; texts ended with endText wait for this.
+    void noteWritten() const { t_lastWritten = {m_columnCount, m_textBytes}; }
 
     ColumnStore(const ColumnStore&) = delete;
     ColumnStore& operator=(const ColumnStore&) = delete;
@@ -139,6 +146,8 @@ private:
     static constexpr std::size_t kAlign = alignof(std::uint32_t);
     /// The bytes from an entry's start that prefetch asks for.
     static constexpr std::size_t kPrefetchBytes = 64;
+    /// m_begunRoom when beginText gave the room of the column's present text.
+    static constexpr std::size_t kBegunInPlace = static_cast<std::size_t>(-1);
 
     struct EntryHead {
         std::uint32_t room;   ///< bytes the text may take, not counting its zero byte
@@ -194,7 +203,6 @@ private:
         positions()[column] = (((m_blockCount - 1) << kOffsetBits) | m_used) + 1;
         m_used += static_cast<std::uint32_t>(bytes);
         m_textBytes += bytes;
-        t_lastWritten = {m_columnCount, m_textBytes};
     }
     /// Where the column's next text of the length goes: the room of its present text when that
     /// suffices and reuseRoom allows, else a new entry. The length is set; the caller copies the
@@ -222,7 +230,7 @@ private:
     std::size_t m_usedBefore = 0;   ///< bytes taken in the blocks before the last
     std::size_t m_textBytes = 0;    ///< bytes taken in all blocks by entries
     std::uint32_t m_allocatedBytes; ///< of the store itself, with its table and first block
-    std::size_t m_begunRoom = 0;    ///< the room of the new entry beginText gave last
+    std::size_t m_begunRoom = 0;    ///< the room of the new entry beginText gave last, or kBegunInPlace
     char* m_blocks[kMaxBlocks] = {};
     // The position table follows the object; the first block follows the table.
 };

@@ -113,6 +113,12 @@ public:
     void endText(int column, char* text, std::size_t length) {
         m_store->endText(static_cast<unsigned>(column), text, length);
     }
+    /// Sizes the next row's store by this row's texts (ColumnStore::noteWritten): called once
+    /// a row filled through beginText and endText is complete.
+    void noteTextsWritten() const {
+        if (m_store != nullptr)
+            m_store->noteWritten();
+    }
 
     /// Whether the count columns from first are all empty.
     bool columnsEmpty(int first, int count) const {

@@ -329,4 +329,5 @@ void StudyInfo::buildDerivedValues() {
     const auto bodyPartNames = StudySourceNames::instance().bodyPartGroupNames;
     setValue(StudyColumn::BodyPartGroup,
              bodyPartNames ? bodyPartNames(getValue(StudyColumn::BodyPartGroupMask).str()) : std::string());
+    noteTextsWritten();
 }
