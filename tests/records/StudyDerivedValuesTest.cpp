@@ -155,6 +155,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, StudyMeasures,
                                            MeasureCase{"0", "180", "60", "", "", "60.00", ""},
                                            MeasureCase{"abc", "", "x", "", "", "", ""}));
 
+TEST_F(StudyDerived, BodyMeasuresOfEmptiedFieldsAreEmpty) {
+    study.setValue(56, "165");
+    study.setValue(57, "60");
+    study.deriveBodyMeasures();
+    ASSERT_EQ(study.getValue(128), "22.04");
+    for (const int column : {56, 31, 57, 32})
+        study.setValue(column, "");
+    study.deriveBodyMeasures();
+    double value = 0;
+    for (const int column : {121, 122, 128})
+        EXPECT_EQ(study.getValue(column), "") << column;
+    EXPECT_FALSE(study.getMeasure(StudyInfo::kHeight, value));
+    EXPECT_FALSE(study.getMeasure(StudyInfo::kWeight, value));
+}
+
 TEST_F(StudyDerived, RadiopharmaceuticalValuesKeepTheDoseInBecquerel) {
     study.setValue(60, "101500");
     study.setValue(62, "185.5");

@@ -289,6 +289,10 @@ TEST(StudyEntryDate, ShowsTheFieldsItRead) {
         {"0099-12-31 00:00:00", 0, false, false, ""},
         {"2021-1x-05 10:00:00", 0, false, true, "2021/01/05 10:00:00"},
         {"2021-12-31 23:59:5x and more", 0, false, true, "2021/12/31 23:59:05"},
+        // A byte just below '0', just past '9' and past ASCII in a place of a digit.
+        {"2021-12-3/ 10:00:00", 0, false, true, "2021/12/03 10:00:00"},
+        {"2021-12-31 1:00:000", 0, false, true, "2021/12/31 01:00:00"},
+        {"2021-12-31 10:59:0\xFF", 0, false, true, "2021/12/31 10:59:00"},
         {"2021-12-31 23:59:59", 1, false, true, "2021.12.31 23:59:59"},
         {"2021-12-31 23:59:59", 2, true, true,
          "2021\xE5\xB9\xB4"

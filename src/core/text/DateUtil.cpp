@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -198,15 +199,23 @@ bool findDateTimePattern(const std::string& text, std::size_t& pos) {
     return false;
 }
 
+// The usual date forms are put together a word at a time, in memory order.
+static_assert(std::endian::native == std::endian::little);
+
 // A date of eight characters YYYYMMDD as shown, written into out (room for ShownText::bytes).
 std::size_t writeShownDate(std::string_view text, char* out) {
     const int kind = currentKind();
     if (kind == 0 || kind == 1) {
-        const char separator = kind == 0 ? '/' : '.';
-        const char shown[] = {text[0], text[1], text[2],   text[3], separator,
-                              text[4], text[5], separator, text[6], text[7]};
-        std::memcpy(out, shown, sizeof shown);
-        return sizeof shown;
+        // YYYY, the separator, MM, the separator, DD: the first eight bytes put together in one
+        // word (bytes in memory order, the lowest first), the day after them.
+        const std::uint64_t separator = kind == 0 ? '/' : '.';
+        std::uint64_t digits = 0;
+        std::memcpy(&digits, text.data(), sizeof digits);
+        const std::uint64_t front = (digits & 0xFFFFFFFFu) | separator << 32 |
+                                    (digits >> 32 & 0xFFFFu) << 40 | separator << 56;
+        std::memcpy(out, &front, sizeof front);
+        std::memcpy(out + sizeof front, text.data() + 6, 2);
+        return sizeof front + 2;
     }
     if (kind == 2) {
         char* at = out;
@@ -481,7 +490,10 @@ std::size_t showDateInto(std::string_view text, char* room) {
 }
 
 std::size_t showTimeInto(std::string_view text, char* room) {
-    const std::size_t n = std::min(text.find('.'), text.size());
+    // A stored time is a few characters: looked through here rather than by a call.
+    std::size_t n = 0;
+    while (n < text.size() && text[n] != '.')
+        ++n;
     return n == 4 || n == 6 || n == 8 ? writeShownTime(text.substr(0, n), room) : kNotShownInto;
 }
 
@@ -646,6 +658,10 @@ std::size_t showAgeInto(const DateParts& later, const DateParts& birth, char* ro
     // Dates made by the caller are checked here; readDateParts gives only real ones.
     if (!isRealDate(later) || !isRealDate(birth))
         return 0;
+    return showAgeOfRealDatesInto(later, birth, room);
+}
+
+std::size_t showAgeOfRealDatesInto(const DateParts& later, const DateParts& birth, char* room) {
     return writeAgeBetween(
         later, birth, g_ageYear.load(std::memory_order_relaxed), g_ageMonth.load(std::memory_order_relaxed),
         g_ageWeek.load(std::memory_order_relaxed), g_ageDay.load(std::memory_order_relaxed), room);

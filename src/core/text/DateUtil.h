@@ -97,6 +97,8 @@ std::string_view showAge(const DateParts& later, const DateParts& birth, AgeText
 /// The same into room of kAgeRoom bytes: the bytes written.
 inline constexpr std::size_t kAgeRoom = sizeof(AgeText::bytes);
 std::size_t showAgeInto(const DateParts& later, const DateParts& birth, char* room);
+/// showAgeInto of two real dates (as readDateParts gives them), which it does not check again.
+std::size_t showAgeOfRealDatesInto(const DateParts& later, const DateParts& birth, char* room);
 
 /// The DICOM age string ("%03dY", "M", "W" or "D") of a birth date at a later date, in the
 /// units allowed by the stored settings; empty when a date is not a real one or the later date

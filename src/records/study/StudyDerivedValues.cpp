@@ -116,11 +116,12 @@ void StudyInfo::deriveAges() {
         setValue(StudyColumn::AgeToday, "");
         return;
     }
-    // Both ages are made where the record keeps them, without a text of their own first.
+    // Both ages are made where the record keeps them, without a text of their own first. The
+    // dates are real ones: those read here, and today.
     const auto setAge = [this, &birth](StudyColumn column, const util::DateParts& later) {
         const int index = columnIndex(column);
         char* const room = beginText(index, util::kAgeRoom);
-        endText(index, room, util::showAgeInto(later, birth, room));
+        endText(index, room, util::showAgeOfRealDatesInto(later, birth, room));
     };
     if (util::readDateParts(getValue(StudyColumn::StudyDateReceived), studyDate))
         setAge(StudyColumn::Age, studyDate);
@@ -132,6 +133,17 @@ void StudyInfo::deriveAges() {
 void StudyInfo::deriveBodyMeasures() {
     m_measures[kHeight] = {};
     m_measures[kWeight] = {};
+    // Most studies carry neither height nor weight: nothing to read then, and the shown columns
+    // are emptied (which keeps empty ones as they are).
+    if (columnsEmpty(columnIndex(StudyColumn::HeightPreferred), 1) &&
+        columnsEmpty(columnIndex(StudyColumn::HeightReceived), 1) &&
+        columnsEmpty(columnIndex(StudyColumn::WeightPreferred), 1) &&
+        columnsEmpty(columnIndex(StudyColumn::WeightReceived), 1)) {
+        setValue(StudyColumn::Height, std::string_view());
+        setValue(StudyColumn::Weight, std::string_view());
+        setValue(StudyColumn::Bmi, std::string_view());
+        return;
+    }
     const double height =
         records::lenientDouble(getValueOr(StudyColumn::HeightPreferred, StudyColumn::HeightReceived));
     if (height != 0.0) {

@@ -1,5 +1,6 @@
 // Where a study came from, and the display columns every source derives from the raw ones.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -93,20 +94,35 @@ struct EntryFields {
 // the study list's merge, and inlined here they used up the compiler's inlining room for the
 // batch, which then left the merge's column reads as calls (a slower merge).
 
-/// Where the digits of the fields of an entry date and time "YYYY-MM-DD hh:mm:ss" lie, and how
-/// many there are.
-constexpr std::size_t kEntryDigitAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
-constexpr std::size_t kEntryDigits = std::size(kEntryDigitAt);
+/// How many digits the fields of an entry date and time "YYYY-MM-DD hh:mm:ss" have.
+constexpr std::size_t kEntryDigits = 14;
+/// The bytes of the text an entry's fields are read from: three words, at these places (the
+/// last one overlaps the one before), each with the bytes that hold digits marked.
+constexpr std::size_t kEntryWordAt[] = {0, 8, 11};
+constexpr std::uint64_t kEntryDigitBytes[] = {0x00FFFF00FFFFFFFFu, 0xFFFF00FFFF00FFFFu, 0xFFFF00FFFF00FFFFu};
 
 /// Whether every field of the text (at least 19 characters) is plain digits; they are copied
-/// into digits as YYYYMMDDhhmmss.
+/// into digits as YYYYMMDDhhmmss. The separators' places read as '0' for the test, which takes
+/// eight bytes at once (a byte outside '0' to '9' sets a high bit in one of the sums; no sum of
+/// digits carries from one byte into the next).
 [[gnu::noinline]] bool entryDigits(std::string_view text, char (&digits)[kEntryDigits]) {
-    unsigned notDigit = 0;
-    for (std::size_t i = 0; i < kEntryDigits; ++i) {
-        const char c = text[kEntryDigitAt[i]];
-        notDigit |= static_cast<unsigned>(static_cast<unsigned char>(c - '0') > 9);
-        digits[i] = c;
+    constexpr std::uint64_t kZeros = 0x3030303030303030u;
+    constexpr std::uint64_t kPastNine = 0x4646464646464646u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::uint64_t notDigit = 0;
+    for (std::size_t i = 0; i < std::size(kEntryWordAt); ++i) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + kEntryWordAt[i], sizeof word);
+        word = (word & kEntryDigitBytes[i]) | (kZeros & ~kEntryDigitBytes[i]);
+        notDigit |= ((word - kZeros) | (word + kPastNine)) & kHighBits;
     }
+    // YYYY MM DD hh mm ss from their places 0, 5, 8, 11, 14 and 17.
+    std::memcpy(digits, text.data(), 4);
+    std::memcpy(digits + 4, text.data() + 5, 2);
+    std::memcpy(digits + 6, text.data() + 8, 2);
+    std::memcpy(digits + 8, text.data() + 11, 2);
+    std::memcpy(digits + 10, text.data() + 14, 2);
+    std::memcpy(digits + 12, text.data() + 17, 2);
     return notDigit == 0;
 }
 
