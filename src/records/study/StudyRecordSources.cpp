@@ -90,10 +90,6 @@ struct EntryFields {
     int year, month, day, hour, minute, second;
 };
 
-// The entry date's helpers below are kept out of line: this source compiles in one batch with
-// the study list's merge, and inlined here they used up the compiler's inlining room for the
-// batch, which then left the merge's column reads as calls (a slower merge).
-
 /// How many digits the fields of an entry date and time "YYYY-MM-DD hh:mm:ss" have.
 constexpr std::size_t kEntryDigits = 14;
 /// The bytes of the text an entry's fields are read from: three words, at these places (the
@@ -105,7 +101,7 @@ constexpr std::uint64_t kEntryDigitBytes[] = {0x00FFFF00FFFFFFFFu, 0xFFFF00FFFF0
 /// into digits as YYYYMMDDhhmmss. The separators' places read as '0' for the test, which takes
 /// eight bytes at once (a byte outside '0' to '9' sets a high bit in one of the sums; no sum of
 /// digits carries from one byte into the next).
-[[gnu::noinline]] bool entryDigits(std::string_view text, char (&digits)[kEntryDigits]) {
+bool entryDigits(std::string_view text, char (&digits)[kEntryDigits]) {
     constexpr std::uint64_t kZeros = 0x3030303030303030u;
     constexpr std::uint64_t kPastNine = 0x4646464646464646u;
     constexpr std::uint64_t kHighBits = 0x8080808080808080u;
@@ -134,14 +130,14 @@ int entryDigitsValue(const char* digits, std::size_t count) {
 }
 
 /// The fields of plain digits YYYYMMDDhhmmss.
-[[gnu::noinline]] EntryFields entryFieldsOf(const char (&digits)[kEntryDigits]) {
+EntryFields entryFieldsOf(const char (&digits)[kEntryDigits]) {
     return {entryDigitsValue(digits, 4),      entryDigitsValue(digits + 4, 2),
             entryDigitsValue(digits + 6, 2),  entryDigitsValue(digits + 8, 2),
             entryDigitsValue(digits + 10, 2), entryDigitsValue(digits + 12, 2)};
 }
 
 /// A field that is not plain digits, read as a leading number.
-[[gnu::noinline]] int entryLeadingField(std::string_view text, std::size_t at, std::size_t length) {
+int entryLeadingField(std::string_view text, std::size_t at, std::size_t length) {
     return static_cast<int>(util::readLeadingNumber<long long>(text.substr(at, length)));
 }
 
