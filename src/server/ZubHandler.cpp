@@ -144,18 +144,10 @@ void ZubHandler::makeConverter() const {
         from, platform::kInternalCodePage, m_table ? platform::Lookup::SystemOnly : platform::Lookup::Table);
 }
 
-std::size_t ZubHandler::roomByTable(std::size_t byteCount) {
-    return platform::Cp932Table::roomFor(byteCount);
-}
-
-std::size_t ZubHandler::decodeByTable(std::string_view bytes, char* room, bool beforeZero) const {
+std::size_t ZubHandler::decodeByNewTable(std::string_view bytes, char* room, bool beforeZero) const {
     if (!m_converter)
         makeConverter();
-    if (m_table == nullptr)
-        return kNotByTable;
-    const std::size_t written =
-        beforeZero ? m_table->decodeBeforeZeroInto(bytes, room) : m_table->decodeInto(bytes, room);
-    return written == platform::Cp932Table::kRefused ? kNotByTable : written;
+    return m_table == nullptr ? kNotByTable : decodeByTable(bytes, room, beforeZero);
 }
 
 bool ZubHandler::convertsByTable() const {

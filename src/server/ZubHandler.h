@@ -7,11 +7,8 @@
 
 #include "core/streams/ZubStream.h"
 #include "platform/os/CodePage.h"
+#include "platform/os/Cp932Table.h"
 #include "server/ServerText.h"
-
-namespace platform {
-class Cp932Table;
-}
 
 namespace platform::net {
 class HttpResponse;
@@ -68,8 +65,17 @@ public:
     /// page converts by a lookup table: the bytes written, or kNotByTable when there is no table
     /// or the table refuses the bytes (the room then holds part of the text).
     /// With beforeZero, of the bytes before their first zero byte (all when there is none).
-    std::size_t decodeByTable(std::string_view bytes, char* room, bool beforeZero = false) const;
-    static std::size_t roomByTable(std::size_t byteCount);
+    /// Inline once the table is found: a search answer converts several fields of every row.
+    std::size_t decodeByTable(std::string_view bytes, char* room, bool beforeZero = false) const {
+        if (m_table == nullptr)
+            return decodeByNewTable(bytes, room, beforeZero);
+        const std::size_t written =
+            beforeZero ? m_table->decodeBeforeZeroInto(bytes, room) : m_table->decodeInto(bytes, room);
+        return written == platform::Cp932Table::kRefused ? kNotByTable : written;
+    }
+    static constexpr std::size_t roomByTable(std::size_t byteCount) {
+        return platform::Cp932Table::roomFor(byteCount);
+    }
     static constexpr std::size_t kNotByTable = static_cast<std::size_t>(-1);
 
     /// A failure the handler noted instead of throwing; the requester raises it after parsing.
@@ -78,8 +84,10 @@ public:
     /// The code page of the server's texts (iconv name); the requester sets it.
     /// Another code page drops the converter of the former one (made again at the next text).
     void setServerCodePage(const std::string& codePage) {
-        if (codePage != m_codePage)
+        if (codePage != m_codePage) {
             m_converter.reset();
+            m_table = nullptr;
+        }
         m_codePage = codePage;
     }
     const std::string& getServerCodePage() const { return m_codePage; }
@@ -94,6 +102,8 @@ private:
     class RecordReader;
     /// Makes the converter of m_codePage (and finds its table) when a text first needs it.
     void makeConverter() const;
+    /// decodeByTable before the table of the code page is looked for (or where it has none).
+    std::size_t decodeByNewTable(std::string_view bytes, char* room, bool beforeZero) const;
     void dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint32_t length);
     void dispatchRecord(std::uint8_t tag, std::uint32_t length, RecordReader& reader);
 

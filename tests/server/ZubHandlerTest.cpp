@@ -280,6 +280,20 @@ TEST(RecordStream, AShorterConvertedTextAfterALongerOneIsItselfAlone) {
     EXPECT_EQ(handler.textFromCodePage(shorter, room), "テ");
 }
 
+// The table of one code page converts no text once the handler reads another.
+TEST(RecordStream, AnotherCodePageLeavesTheTableOfTheFormerOne) {
+    const std::string te = "\x83\x65"; // テ in CP932
+    char room[ZubHandler::roomByTable(2)];
+    RecordingHandler handler;
+    handler.setServerCodePage("CP932");
+    ASSERT_EQ(handler.decodeByTable(te, room), 3u);
+    EXPECT_EQ(std::string_view(room, 3), "テ");
+    handler.setServerCodePage("UTF-8");
+    EXPECT_EQ(handler.decodeByTable(te, room), ZubHandler::kNotByTable);
+    handler.setServerCodePage("CP932");
+    EXPECT_EQ(handler.decodeByTable(te, room, true), 3u);
+}
+
 TEST(ExecSQLHandler, KeepsTheErrorTextAndReadsNothingElse) {
     const std::string ok = "\x01\x00\x02";
     MemZubStream okStream;
