@@ -178,7 +178,8 @@ void ZubHandler::dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint3
 }
 
 /// The answer read ahead a block at a time, so that tags, lengths and fields are cut from memory
-/// instead of a stream call each. A payload hook reads through it as through the answer; when
+/// instead of a stream call each; the blocks of an answer that lends them (one in memory, the
+/// read-ahead of a file or download) are cut where they lie. A payload hook reads through it as through the answer; when
 /// the parse ends, a seekable answer gets back what was read ahead.
 class ZubHandler::RecordReader : public ZubStream {
 public:
@@ -279,6 +280,12 @@ private:
     }
 
     bool fill() {
+        // Bytes the answer lends are parsed where they lie, without a copy into the read-ahead.
+        if (const std::string_view lent = m_source.lendBytes(); !lent.empty()) {
+            m_at = reinterpret_cast<const std::uint8_t*>(lent.data());
+            m_end = m_at + lent.size();
+            return true;
+        }
         const std::size_t n = m_source.read(m_buffer, sizeof m_buffer);
         m_at = m_buffer;
         m_end = m_buffer + n;

@@ -276,6 +276,37 @@ TEST_F(FileZubStreamTest, ReadsSeeksAndKeepsTheLogicalPositionAcrossItsBuffer) {
     EXPECT_THROW(s.readByte(), ZubReadException);
 }
 
+// Lent bytes are taken as a read takes them: the position moves past them, the next read or
+// lend goes on after them, and the end lends nothing. A file lends its read-ahead, one fill at
+// a time; memory all that is left.
+TEST_F(FileZubStreamTest, LentBytesAreTakenAsReadBytesAre) {
+    std::string content;
+    for (int i = 0; i < 100000; ++i)
+        content.push_back(static_cast<char>(i * 13));
+    kytest::writeFile(dir.file("l.bin"), content);
+    ZubLocalFile file(dir.file("l.bin"), ZubLocalFile::Mode::Read);
+    FileZubStream fromFile(&file, true, false);
+    MemZubStream memory;
+    memory.attach(content.data(), content.size());
+    for (ZubStream* s : {static_cast<ZubStream*>(&fromFile), static_cast<ZubStream*>(&memory)}) {
+        EXPECT_EQ(s->readByte(), static_cast<std::uint8_t>(content[0]));
+        std::string taken;
+        for (std::string_view lent = s->lendBytes(); !lent.empty(); lent = s->lendBytes()) {
+            taken += lent;
+            EXPECT_EQ(s->getPosition(), 1 + taken.size());
+            if (s->getRemaining() >= 5) {
+                char next[5];
+                ASSERT_EQ(s->read(next, sizeof next), sizeof next);
+                taken.append(next, sizeof next);
+            }
+        }
+        EXPECT_EQ(taken, content.substr(1));
+        EXPECT_EQ(s->getPosition(), content.size());
+        ASSERT_TRUE(s->seek(-3, 1));
+        EXPECT_EQ(s->lendBytes(), content.substr(content.size() - 3));
+    }
+}
+
 TEST_F(FileZubStreamTest, WritesAtTheLogicalPositionAfterReading) {
     kytest::writeFile(dir.file("w.bin"), "0123456789");
     {

@@ -190,6 +190,19 @@ INSTANTIATE_TEST_SUITE_P(EmptyRuns, RecordStream, ::testing::ValuesIn(emptyField
                              return std::string(info.param.name);
                          });
 
+// The parse reads the answer where it lies and leaves what follows its end record unread.
+TEST(RecordStream, LeavesTheBytesAfterTheEndRecord) {
+    const std::string bytes = "\x05\x01"
+                              "a\x02rest"s;
+    MemZubStream stream;
+    stream.attach(bytes.data(), bytes.size());
+    RecordingHandler handler;
+    handler.parse(stream);
+    EXPECT_EQ(handler.events, "field(a) end");
+    EXPECT_EQ(stream.getPosition(), 4u);
+    EXPECT_EQ(stream.lendBytes(), "rest");
+}
+
 TEST(RecordStreamLength, DecodesSevenBitGroups) {
     struct Case {
         std::string bytes;

@@ -71,6 +71,14 @@ std::size_t FileZubStream::read(void* buffer, std::size_t count) {
     return done + more;
 }
 
+std::string_view FileZubStream::lendBytes() {
+    if (buffered() == 0)
+        fillBuffer();
+    const std::string_view lent(reinterpret_cast<const char*>(m_buffer.get() + m_begin), buffered());
+    m_begin = m_end;
+    return lent;
+}
+
 void FileZubStream::write(const void* buffer, std::size_t count) {
     if (count == 0) {
         return;

@@ -22,6 +22,8 @@ public:
     bool seek(std::int64_t offset, int origin) override;
     std::uint64_t getPosition() override;
     void setPosition(std::uint64_t position) override;
+    /// The read-ahead's bytes, filled first when it holds none.
+    std::string_view lendBytes() override;
 
     /// The most one call asks of the file, so that no single huge request reaches it.
     static constexpr std::size_t kReadBlockSize = 1048576;

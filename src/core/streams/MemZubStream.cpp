@@ -35,6 +35,17 @@ std::size_t MemZubStream::read(void* buffer, std::size_t count) {
     return static_cast<std::size_t>(n);
 }
 
+std::string_view MemZubStream::lendBytes() {
+    const std::uint64_t length = getLength();
+    const std::uint64_t position = getPosition();
+    if (position >= length)
+        return {};
+    const std::string_view lent(reinterpret_cast<const char*>(bytes() + position),
+                                static_cast<std::size_t>(length - position));
+    place(length);
+    return lent;
+}
+
 void MemZubStream::write(const void* buffer, std::size_t count) {
     if (count == 0) {
         return;

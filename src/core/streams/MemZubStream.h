@@ -20,6 +20,8 @@ public:
     bool seek(std::int64_t offset, int origin) final;
     std::uint64_t getPosition() final;
     void setPosition(std::uint64_t position) final;
+    /// All bytes from the position on.
+    std::string_view lendBytes() final;
     /// Writes append to the owned buffer, whatever the read position.
     std::uint64_t getWritePosition() override { return m_buffer.size(); }
 

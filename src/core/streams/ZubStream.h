@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/system/TAppException.h"
 
@@ -62,6 +63,11 @@ public:
         return m_windowNext ? static_cast<std::uint64_t>(m_windowNext - m_windowBase) : getPosition();
     }
     virtual void setPosition(std::uint64_t position) = 0;
+    /// The next bytes where the stream keeps them (in memory, in its read-ahead), taken as a
+    /// read takes them: a reader with a read-ahead of its own parses them there instead of
+    /// copying them first. Valid until the next call on the stream; empty at the end and where
+    /// the stream lends nothing (read then).
+    virtual std::string_view lendBytes() { return {}; }
     /// Where the next write lands (offsets written into DICOM directories are taken from it).
     virtual std::uint64_t getWritePosition() { return getPosition(); }
 
