@@ -238,17 +238,35 @@ public:
     /// Steps over the empty field records (tag, zero length) that follow in the read-ahead;
     /// how many.
     int skipEmptyFields() {
-        // Runs are long (most fields of a search answer are empty): four at a time, compared as
-        // one word.
-        static constexpr std::uint8_t kFourEmpty[] = {kTagField, 0, kTagField, 0, kTagField, 0, kTagField, 0};
-        const std::uint8_t* at = m_at;
-        while (m_end - at >= 8 && std::memcmp(at, kFourEmpty, 8) == 0)
-            at += 8;
-        while (m_end - at >= 2 && std::memcmp(at, kFourEmpty, 2) == 0)
-            at += 2;
+        const std::uint8_t* const at = afterEmptyFields(m_at, m_end);
         const int count = static_cast<int>((at - m_at) / 2);
         m_at = at;
         return count;
+    }
+    /// Hands the field records that lie whole in the read-ahead behind a one-byte length to
+    /// the handler's field hooks (a run of empty ones at once), up to the first other record.
+    /// Nearly every record of an answer is one: the place stays in registers across the hooks,
+    /// which see their bytes alone (it is noted before each, for a hook that throws).
+    void passFields(ZubHandler& handler) {
+        const std::uint8_t* at = m_at;
+        const std::uint8_t* const end = m_end;
+        while (end - at >= 2 && at[0] == kTagField && (at[1] & 0x80) == 0) {
+            const std::uint8_t length = at[1];
+            if (length == 0) {
+                const std::uint8_t* const run = at;
+                at = afterEmptyFields(at + 2, end);
+                m_at = at;
+                handler.onEmptyFields(static_cast<int>((at - run) / 2));
+                continue;
+            }
+            if (end - (at + 2) < length)
+                break;
+            const std::string_view field(reinterpret_cast<const char*>(at + 2), length);
+            at += 2 + length;
+            m_at = at;
+            handler.onFieldBytes(field);
+        }
+        m_at = at;
     }
     /// The next count bytes, which the read-ahead holds.
     std::string_view take(std::uint32_t count) {
@@ -264,6 +282,18 @@ private:
     static constexpr std::size_t kReadAhead = 32768;
 
     std::size_t held() const { return static_cast<std::size_t>(m_end - m_at); }
+
+    /// Where the empty field records (tag, zero length) from at end, within the bytes to end.
+    static const std::uint8_t* afterEmptyFields(const std::uint8_t* at, const std::uint8_t* end) {
+        // Runs are long (most fields of a search answer are empty): four at a time, compared as
+        // one word.
+        static constexpr std::uint8_t kFourEmpty[] = {kTagField, 0, kTagField, 0, kTagField, 0, kTagField, 0};
+        while (end - at >= 8 && std::memcmp(at, kFourEmpty, 8) == 0)
+            at += 8;
+        while (end - at >= 2 && std::memcmp(at, kFourEmpty, 2) == 0)
+            at += 2;
+        return at;
+    }
 
     /// bytes for a field that runs past the read-ahead.
     std::string_view gathered(std::uint32_t count, std::string& pieces) {
@@ -349,10 +379,14 @@ void ZubHandler::dispatchRecord(std::uint8_t tag, std::uint32_t length, RecordRe
 void ZubHandler::parse(ZubStream& stream) {
     {
         auto reader = std::make_unique<RecordReader>(stream);
-        for (std::uint8_t tag = reader->nextByte(); tag != 0x02; tag = reader->nextByte()) {
+        for (;;) {
+            reader->passFields(*this);
+            const std::uint8_t tag = reader->nextByte();
+            if (tag == 0x02)
+                break;
             const std::uint32_t length = reader->length();
-            // Nearly every record of an answer is a field that lies in the read-ahead: it goes
-            // to its hook without the dispatch, and empty ones go in runs.
+            // A field the read-ahead held in part, or behind a longer length, goes to its hook
+            // here when it is whole now; empty ones go in runs.
             if (tag == kTagField && length == 0)
                 onEmptyFields(1 + reader->skipEmptyFields());
             else if (tag == kTagField && reader->holds(length))
