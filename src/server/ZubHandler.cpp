@@ -1,6 +1,7 @@
 #include "server/ZubHandler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -286,10 +287,19 @@ private:
     /// Where the empty field records (tag, zero length) from at end, within the bytes to end.
     static const std::uint8_t* afterEmptyFields(const std::uint8_t* at, const std::uint8_t* end) {
         // Runs are long (most fields of a search answer are empty): four at a time, compared as
-        // one word.
+        // one word; in the word that ends the run, the records before the first that differs
+        // are the zero pairs of bytes below its lowest set bit.
         static constexpr std::uint8_t kFourEmpty[] = {kTagField, 0, kTagField, 0, kTagField, 0, kTagField, 0};
-        while (end - at >= 8 && std::memcmp(at, kFourEmpty, 8) == 0)
+        static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+        std::uint64_t fourEmpty = 0;
+        std::memcpy(&fourEmpty, kFourEmpty, sizeof fourEmpty);
+        while (end - at >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, sizeof word);
+            if (const std::uint64_t differs = word ^ fourEmpty; differs != 0)
+                return at + std::countr_zero(differs) / 16 * 2;
             at += 8;
+        }
         while (end - at >= 2 && std::memcmp(at, kFourEmpty, 2) == 0)
             at += 2;
         return at;

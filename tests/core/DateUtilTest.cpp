@@ -338,6 +338,22 @@ TEST_F(DateUtilTest, CountsDaysAsPythonDoes) {
     }
 }
 
+TEST_F(DateUtilTest, ReadsEightDigitsAsOneNumber) {
+    struct Case {
+        std::string_view text;
+        bool read;
+        unsigned value;
+    };
+    for (const Case& c : {Case{"20191231", true, 20191231}, Case{"00000000", true, 0},
+                          Case{"99999999", true, 99999999}, Case{"01020304", true, 1020304},
+                          Case{"2019123", false, 7}, Case{"201912310", false, 7}, Case{"2019/231", false, 7},
+                          Case{"2019:231", false, 7}, Case{"2019123\xB1", false, 7}, Case{"", false, 7}}) {
+        unsigned value = 7;
+        EXPECT_EQ(util::readEightDigitNumber(c.text, value), c.read) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
 TEST_F(DateUtilTest, SmallConversions) {
     EXPECT_DOUBLE_EQ(util::hhmmssToSeconds(123045.5), 45045.5);
     EXPECT_DOUBLE_EQ(util::hhmmssToSeconds(0), 0);

@@ -635,6 +635,25 @@ std::string parseEnglishDateTime(const std::string& text, int kind) {
     return year + month + day + time;
 }
 
+bool readEightDigitNumber(std::string_view text, unsigned& value) {
+    constexpr std::uint64_t kZeros = 0x3030303030303030u;
+    constexpr std::uint64_t kPastNine = 0x4646464646464646u;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::uint64_t word = 0;
+    if (text.size() != sizeof word)
+        return false;
+    std::memcpy(&word, text.data(), sizeof word);
+    if ((((word - kZeros) | (word + kPastNine)) & kHighBits) != 0)
+        return false;
+    // The digits a word at a time (the first in the lowest byte): pairs, then fours, then all.
+    word -= kZeros;
+    word = word * 10 + (word >> 8);
+    constexpr std::uint64_t kPairs = 0x000000FF000000FFu;
+    word = ((word & kPairs) * (100 + (1000000ull << 32)) + ((word >> 16) & kPairs) * (1 + (10000ull << 32))) >> 32;
+    value = static_cast<unsigned>(word);
+    return true;
+}
+
 bool readDateParts(std::string_view text, DateParts& date) {
     return readDateWithoutSeparators(text, date);
 }

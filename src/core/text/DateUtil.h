@@ -77,6 +77,10 @@ std::string parseDisplayDateTime(std::string_view text);
 /// The same for the English kinds 3 to 5; an unknown month name gives the text unchanged.
 std::string parseEnglishDateTime(const std::string& text, int kind);
 
+/// The number of eight digits (a stored date YYYYMMDD): false, and value unchanged, when the
+/// text is not exactly eight characters '0' to '9'.
+bool readEightDigitNumber(std::string_view text, unsigned& value);
+
 /// A calendar date read from a stored one.
 struct DateParts {
     int year = 0;

@@ -34,12 +34,9 @@ unsigned timeNumber(std::string_view shown) {
 /// The number of a compact date: eight digits read as they are, anything else leniently.
 unsigned dateNumber(const std::string& compact) {
     unsigned number = 0;
-    for (const char c : compact) {
-        if (compact.size() != 8 || c < '0' || c > '9')
-            return static_cast<unsigned>(records::lenientInt(compact));
-        number = number * 10 + static_cast<unsigned>(c - '0');
-    }
-    return number;
+    if (compact.empty() || util::readEightDigitNumber(compact, number))
+        return number;
+    return static_cast<unsigned>(records::lenientInt(compact));
 }
 
 /// Today's local date. A search derives the age of every study it reads within the same
