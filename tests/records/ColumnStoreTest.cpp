@@ -64,6 +64,30 @@ TEST(ColumnStoreTest, TextsStayWhereTheyAreUntilTheirColumnIsWritten) {
     ColumnStore::release(store);
 }
 
+// Texts made where they are kept and texts written, one after the other over several blocks:
+// each is found where it was put, whichever way it came.
+TEST(ColumnStoreTest, TextsMadeWhereKeptAndWrittenShareTheBlocks) {
+    constexpr unsigned kColumns = 141;
+    ColumnStore* store = ColumnStore::create(kColumns, 0);
+    std::vector<std::string> expected;
+    for (unsigned c = 0; c < kColumns; ++c) {
+        expected.push_back(std::string(c * 11 % 200, static_cast<char>('A' + c % 26)) + std::to_string(c));
+        if (c % 2 == 0) {
+            store->write(c, expected.back());
+            continue;
+        }
+        char* at = store->beginText(c, expected.back().size() + c % 3);
+        std::memcpy(at, expected.back().data(), expected.back().size());
+        store->endText(c, at, expected.back().size());
+    }
+    EXPECT_GT(store->usedBytes(), 3 * 4096u) << "the texts went past several blocks";
+    for (unsigned c = 0; c < kColumns; ++c) {
+        ASSERT_EQ(store->text(c), expected[c]) << c;
+        ASSERT_EQ(store->text(c).c_str()[expected[c].size()], '\0') << c;
+    }
+    ColumnStore::release(store);
+}
+
 TEST(ColumnStoreTest, AColumnWrittenFromTextsOfTheSameStore) {
     const struct {
         const char* what;

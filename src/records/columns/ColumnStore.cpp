@@ -113,6 +113,7 @@ ColumnStore::ColumnStore(unsigned columnCount, std::size_t allocatedBytes)
     std::uint32_t* table = positions();
     std::fill(table, table + columnCount, kEmpty);
     m_blocks[0] = reinterpret_cast<char*>(this);
+    m_lastBlock = m_blocks[0];
     m_blockCount = 1;
     m_used = static_cast<std::uint32_t>(textStart());
     m_capacity = static_cast<std::uint32_t>(allocatedBytes);
@@ -284,7 +285,9 @@ void ColumnStore::addBlock(std::size_t entryBytes) {
         throw std::length_error("the texts of a record outgrew their store");
     char* block = static_cast<char*>(::operator new(size));
     m_usedBefore += m_used - (m_blockCount == 1 ? textStart() : 0);
+    m_lastPlace = (m_blockCount << kOffsetBits) + 1;
     m_blocks[m_blockCount++] = block;
+    m_lastBlock = block;
     m_capacity = static_cast<std::uint32_t>(size);
     m_used = 0;
 }

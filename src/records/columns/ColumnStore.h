@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -87,15 +88,19 @@ public:
     /// where the room was the column's present text, those bytes. The room is the present
     /// text's when that suffices and no other column views it, else a new entry's.
     char* beginText(unsigned column, std::size_t maxLength) {
-        if (char* entry = entryOf(column); entry != nullptr && fitsInPlace(entry, maxLength)) {
+        char* const entry = entryOf(column);
+        if (entry != nullptr && fitsInPlace(entry, maxLength)) {
             m_begunRoom = kBegunInPlace;
             return entry + sizeof(EntryHead);
         }
         const std::size_t bytes = entryBytes(maxLength);
         if (m_used + bytes > m_capacity || m_used > kOffsetMask)
             addBlock(bytes);
-        m_begunRoom = maxLength;
-        return m_blocks[m_blockCount - 1] + m_used + sizeof(EntryHead);
+        // A column's first text takes its exact room; one written again keeps all it was given,
+        // so that the next text of such a length takes its place. (Past addBlock the room is
+        // below the mark of a viewed text, so it fits the word.)
+        m_begunRoom = entry != nullptr ? static_cast<std::uint32_t>(maxLength) : 0;
+        return m_lastBlock + m_used + sizeof(EntryHead);
     }
     /// Makes the length bytes at text, begun with beginText for the column, its text. The size
     /// hint of the next store (createLike) is left to noteWritten: a record filled this way
@@ -112,13 +117,14 @@ public:
             positions()[column] = kEmpty;
             return;
         }
-        // A column's first text takes its exact room; one written again keeps all it was given,
-        // so that the next text of such a length takes its place.
-        const std::size_t bytes = entryBytes(positions()[column] == kEmpty ? length : m_begunRoom);
+        const std::size_t bytes = entryBytes(std::max<std::size_t>(length, m_begunRoom));
         const EntryHead head{static_cast<std::uint32_t>(bytes - sizeof(EntryHead) - 1),
                              static_cast<std::uint32_t>(length)};
         std::memcpy(entry, &head, sizeof head);
-        commitEntry(column, bytes);
+        // commitEntry, with the last block's first position kept rather than made again.
+        positions()[column] = m_lastPlace + m_used;
+        m_used += static_cast<std::uint32_t>(bytes);
+        m_textBytes += bytes;
     }
 
     /// Bytes of texts the store holds in its blocks, including texts since replaced.
@@ -147,7 +153,7 @@ private:
     /// The bytes from an entry's start that prefetch asks for.
     static constexpr std::size_t kPrefetchBytes = 64;
     /// m_begunRoom when beginText gave the room of the column's present text.
-    static constexpr std::size_t kBegunInPlace = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t kBegunInPlace = static_cast<std::uint32_t>(-1);
 
     struct EntryHead {
         std::uint32_t room;   ///< bytes the text may take, not counting its zero byte
@@ -227,10 +233,14 @@ private:
     unsigned m_blockCount = 0;
     std::uint32_t m_used = 0;       ///< bytes taken in the last block (the first: from the store)
     std::uint32_t m_capacity = 0;   ///< bytes of the last block (the first: with the store)
+    std::uint32_t m_allocatedBytes; ///< of the store itself, with its table and first block
     std::size_t m_usedBefore = 0;   ///< bytes taken in the blocks before the last
     std::size_t m_textBytes = 0;    ///< bytes taken in all blocks by entries
-    std::uint32_t m_allocatedBytes; ///< of the store itself, with its table and first block
-    std::size_t m_begunRoom = 0;    ///< the room of the new entry beginText gave last, or kBegunInPlace
+    char* m_lastBlock;              ///< m_blocks[m_blockCount - 1]
+    /// The exact room of the new entry beginText gave last (0 for a column's first text), or
+    /// kBegunInPlace.
+    std::uint32_t m_begunRoom = 0;
+    std::uint32_t m_lastPlace = 1; ///< the position of an entry at the start of the last block
     char* m_blocks[kMaxBlocks] = {};
     // The position table follows the object; the first block follows the table.
 };
