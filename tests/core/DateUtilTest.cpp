@@ -113,6 +113,16 @@ TEST_F(DateUtilTest, ConvertsTimes) {
         EXPECT_EQ(util::convertTime(c.stored, true), c.display) << c.stored;
         util::ShownText shown;
         EXPECT_EQ(util::showTime(c.stored, shown), c.display) << c.stored;
+        // A time without a fraction in one of the usual lengths shows the same way in place.
+        if (c.stored.find('.') == std::string::npos) {
+            char room[util::kShownRoom];
+            const std::size_t length = util::showWholeTimeInto(c.stored, room);
+            const std::size_t n = c.stored.size();
+            if (n == 4 || n == 6 || n == 8)
+                EXPECT_EQ(std::string(room, length), c.display) << c.stored;
+            else
+                EXPECT_EQ(length, util::kNotShownInto) << c.stored;
+        }
     }
     EXPECT_EQ(util::convertTime("1:2:3", false), "010203");
     EXPECT_EQ(util::convertTime("01:30:00PM", false), "013000");

@@ -104,7 +104,8 @@ bool endsWithAmPm(std::string_view text) {
 }
 
 // A calendar date the program accepts: a real Gregorian date in the years 100 to 9999.
-bool isRealDate(const DateParts& date) {
+// Inline, as the two below: every study read checks and shows its dates through them.
+[[gnu::always_inline]] inline bool isRealDate(const DateParts& date) {
     static const int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (date.year < 100 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1)
         return false;
@@ -126,7 +127,7 @@ bool isBefore(const DateParts& a, const DateParts& b) {
 
 // Reads YYYYMMDD from the first eight characters when all eight are digits, checked at once (a
 // byte outside '0' to '9' sets a high bit in one of the sums); false for any other byte.
-bool readEightDigits(std::string_view text, DateParts& date) {
+[[gnu::always_inline]] inline bool readEightDigits(std::string_view text, DateParts& date) {
     std::uint64_t word = 0;
     std::memcpy(&word, text.data(), sizeof word);
     constexpr std::uint64_t kZeros = 0x3030303030303030u;
@@ -365,7 +366,7 @@ std::string parseNumericDateTime(std::string_view text) {
 
 // The age at the later date in the units allowed, of two real dates, written into out; nothing
 // unless the later date is after the birth.
-std::size_t writeAgeBetween(const DateParts& later, const DateParts& birth, bool year, bool month, bool week,
+[[gnu::always_inline]] inline std::size_t writeAgeBetween(const DateParts& later, const DateParts& birth, bool year, bool month, bool week,
                             bool day, char* out) {
     if (!isBefore(birth, later))
         return 0;
@@ -494,7 +495,12 @@ std::size_t showTimeInto(std::string_view text, char* room) {
     std::size_t n = 0;
     while (n < text.size() && text[n] != '.')
         ++n;
-    return n == 4 || n == 6 || n == 8 ? writeShownTime(text.substr(0, n), room) : kNotShownInto;
+    return showWholeTimeInto(text.substr(0, n), room);
+}
+
+std::size_t showWholeTimeInto(std::string_view text, char* room) {
+    const std::size_t n = text.size();
+    return n == 4 || n == 6 || n == 8 ? writeShownTime(text, room) : kNotShownInto;
 }
 
 std::string_view showDate(std::string_view text, ShownText& out) {

@@ -54,6 +54,8 @@ inline constexpr std::size_t kShownRoom = sizeof(ShownText::bytes);
 inline constexpr std::size_t kNotShownInto = static_cast<std::size_t>(-1);
 std::size_t showDateInto(std::string_view text, char* room);
 std::size_t showTimeInto(std::string_view text, char* room);
+/// showTimeInto of a time known to hold no fraction (digits read from a date and time).
+std::size_t showWholeTimeInto(std::string_view text, char* room);
 
 /// To display: HHMM or HHMMSS[.fraction] as HH:MM:SS, with the 12-hour suffix when set. Back:
 /// H:M:S as HHMMSS; other texts come back unchanged.

@@ -163,7 +163,7 @@ void showEntry(StudyInfo& study, const EntryFields& at, std::string_view digits)
     char* const room = study.beginText(column, 2 * util::kShownRoom + 1);
     const std::size_t dateLength = util::showDateInto(digits.substr(0, kDateDigits), room);
     room[dateLength] = ' ';
-    const std::size_t timeLength = util::showTimeInto(digits.substr(kDateDigits), room + dateLength + 1);
+    const std::size_t timeLength = util::showWholeTimeInto(digits.substr(kDateDigits), room + dateLength + 1);
     study.endText(column, room, dateLength + 1 + timeLength);
 }
 
