@@ -180,8 +180,8 @@ void ZubHandler::dispatchPayload(std::uint8_t tag, ZubStream& stream, std::uint3
 
 /// The answer read ahead a block at a time, so that tags, lengths and fields are cut from memory
 /// instead of a stream call each; the blocks of an answer that lends them (one in memory, the
-/// read-ahead of a file or download) are cut where they lie. A payload hook reads through it as through the answer; when
-/// the parse ends, a seekable answer gets back what was read ahead.
+/// read-ahead of a file or download) are cut where they lie. A payload hook reads through it as
+/// through the answer; when the parse ends, a seekable answer gets back what was read ahead.
 class ZubHandler::RecordReader : public ZubStream {
 public:
     explicit RecordReader(ZubStream& source) : ZubStream(source.getSwap()), m_source(source) {}

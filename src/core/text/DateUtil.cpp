@@ -212,8 +212,8 @@ std::size_t writeShownDate(std::string_view text, char* out) {
         const std::uint64_t separator = kind == 0 ? '/' : '.';
         std::uint64_t digits = 0;
         std::memcpy(&digits, text.data(), sizeof digits);
-        const std::uint64_t front = (digits & 0xFFFFFFFFu) | separator << 32 |
-                                    (digits >> 32 & 0xFFFFu) << 40 | separator << 56;
+        const std::uint64_t front =
+            (digits & 0xFFFFFFFFu) | separator << 32 | (digits >> 32 & 0xFFFFu) << 40 | separator << 56;
         std::memcpy(out, &front, sizeof front);
         std::memcpy(out + sizeof front, text.data() + 6, 2);
         return sizeof front + 2;
@@ -366,8 +366,9 @@ std::string parseNumericDateTime(std::string_view text) {
 
 // The age at the later date in the units allowed, of two real dates, written into out; nothing
 // unless the later date is after the birth.
-[[gnu::always_inline]] inline std::size_t writeAgeBetween(const DateParts& later, const DateParts& birth, bool year, bool month, bool week,
-                            bool day, char* out) {
+[[gnu::always_inline]] inline std::size_t writeAgeBetween(const DateParts& later, const DateParts& birth,
+                                                          bool year, bool month, bool week, bool day,
+                                                          char* out) {
     if (!isBefore(birth, later))
         return 0;
     const int yearsApart = later.year - birth.year;
@@ -655,7 +656,9 @@ bool readEightDigitNumber(std::string_view text, unsigned& value) {
     word -= kZeros;
     word = word * 10 + (word >> 8);
     constexpr std::uint64_t kPairs = 0x000000FF000000FFu;
-    word = ((word & kPairs) * (100 + (1000000ull << 32)) + ((word >> 16) & kPairs) * (1 + (10000ull << 32))) >> 32;
+    constexpr std::uint64_t kHigherPairs = 100 + (1000000ull << 32);
+    constexpr std::uint64_t kLowerPairs = 1 + (10000ull << 32);
+    word = ((word & kPairs) * kHigherPairs + (word >> 16 & kPairs) * kLowerPairs) >> 32;
     value = static_cast<unsigned>(word);
     return true;
 }
