@@ -216,6 +216,20 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"山田", "", "", "山田^太郎", "山田 太郎", ""},
                       NameCase{"", "やまだ", "Yamada", "", "やまだ", "Yamada"}));
 
+// A copy that shares its texts with its original shows its names in texts of its own.
+TEST_F(StudyDerived, NamesOfACopyAreShownInTheCopyAlone) {
+    study.setValue(4, "山田^太郎");
+    study.setValue(5, "やまだ^たろう");
+    StudyInfo copy(kSourceImageServer);
+    copy.copyValues(study);
+    copy.deriveDisplayNames();
+    EXPECT_EQ(copy.getValue(112), "山田 太郎");
+    EXPECT_EQ(copy.getValue(113), "やまだ たろう");
+    EXPECT_EQ(study.getValue(112), "");
+    EXPECT_EQ(study.getValue(4), "山田^太郎");
+    EXPECT_EQ(copy.getValue(4), "山田^太郎");
+}
+
 // A derived value that shows a received text as it stands views that text instead of a copy;
 // it must still keep its value when the received column is written again (a shorter text would
 // take the received text's own room) and leave that column alone when it is written itself.

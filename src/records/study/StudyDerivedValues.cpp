@@ -62,10 +62,10 @@ ColumnText StudyInfo::setShownValue(StudyColumn column, std::string_view text, S
     char* const room = beginText(index, util::kShownRoom);
     if (const std::size_t length = into(text, room); length != util::kNotShownInto) {
         endText(index, room, length);
-    } else {
-        util::ShownText other;
-        setValue(column, show(text, other));
+        return ColumnText(room, length);
     }
+    util::ShownText other;
+    setValue(column, show(text, other));
     return getValue(column);
 }
 
@@ -209,6 +209,8 @@ void StudyInfo::deriveDisplayNames() {
 }
 
 void StudyInfo::showName(StudyColumn target, StudyColumn source) {
+    // Texts of its own first, so that the name stays where it is read.
+    ownTexts();
     const ColumnText shown = getValue(source);
     const void* caret = std::memchr(shown.data(), '^', shown.size());
     if (caret == nullptr) {
@@ -217,12 +219,11 @@ void StudyInfo::showName(StudyColumn target, StudyColumn source) {
     }
     const std::size_t before = static_cast<std::size_t>(static_cast<const char*>(caret) - shown.data());
     char* const room = beginText(columnIndex(target), shown.size());
-    const ColumnText name = getValue(source); // the same text, in the row's own store now
-    std::memcpy(room, name.data(), name.size());
-    char* const end = room + name.size();
+    std::memcpy(room, shown.data(), shown.size());
+    char* const end = room + shown.size();
     // Names hold few carets: found a word at a time rather than tested byte by byte.
     for (char* at = room + before; at != nullptr;
          at = static_cast<char*>(std::memchr(at, '^', static_cast<std::size_t>(end - at))))
         *at++ = ' ';
-    endText(columnIndex(target), room, name.size());
+    endText(columnIndex(target), room, shown.size());
 }
