@@ -56,20 +56,35 @@ template <bool kCopy>
     std::uint64_t seen = 0;
     std::size_t end = size;
     if (size >= sizeof(std::uint64_t)) {
+        // Whole words before the last one, which ends with the bytes (it may overlap the one
+        // before it); a word with a zero byte is looked through byte by byte from where the
+        // bytes not yet seen begin.
+        constexpr std::size_t kWord = sizeof(std::uint64_t);
         std::size_t i = 0;
-        for (; i < size; i = std::min(i + sizeof(std::uint64_t), size - sizeof(std::uint64_t))) {
+        bool zero = false;
+        for (; i + kWord < size; i += kWord) {
             std::uint64_t word = 0;
             std::memcpy(&word, data + i, sizeof word);
             if (holdsZero(word)) {
-                end = scanBytes<kCopy>(bytes, i, seen, out);
+                zero = true;
                 break;
             }
             seen |= word;
             if constexpr (kCopy)
                 std::memcpy(out + i, &word, sizeof word);
-            if (i + sizeof word == size)
-                break;
         }
+        if (!zero) {
+            std::uint64_t last = 0;
+            std::memcpy(&last, data + size - kWord, sizeof last);
+            zero = holdsZero(last);
+            if (!zero) {
+                seen |= last;
+                if constexpr (kCopy)
+                    std::memcpy(out + size - kWord, &last, sizeof last);
+            }
+        }
+        if (zero)
+            end = scanBytes<kCopy>(bytes, i, seen, out);
     } else if (size >= sizeof(std::uint32_t)) {
         std::uint32_t first = 0;
         std::uint32_t last = 0;
