@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "platform/ipc/Messaging.h"
@@ -246,6 +249,46 @@ TEST_F(NamedObjectsTest, TheRuntimeFolderIsCheckedWhenFirstOpened) {
         } else {
             EXPECT_FALSE(fs::exists(elsewhere + "/mutex"));
         }
+    }
+}
+
+// Handles come from each thread's own sequence; a forked child carries its parent's on, so the
+// child's first pick is the parent's next one, and link() must keep the two apart.
+TEST_F(NamedObjectsTest, WindowHandlesAreDistinctPositiveAndNamedForTheirProcess) {
+    namespace fs = std::filesystem;
+    platform::ipc::WindowInfo info;
+    info.className = "Many_MainFrame";
+    std::set<platform::ipc::WindowHandle> handles;
+    for (int i = 0; i < 200; ++i) {
+        const platform::ipc::WindowHandle window = platform::ipc::detail::Registry::add(info);
+        ASSERT_NE(window, 0u);
+        ASSERT_LE(window, 0x7FFFFFFFu);
+        EXPECT_TRUE(handles.insert(window).second) << window;
+    }
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const platform::ipc::WindowHandle window = platform::ipc::detail::Registry::add(info);
+        (void)!::write(pipe[1], &window, sizeof window);
+        ::_exit(0);
+    }
+    const platform::ipc::WindowHandle mine = platform::ipc::detail::Registry::add(info);
+    platform::ipc::WindowHandle theirs = 0;
+    ASSERT_EQ(::read(pipe[0], &theirs, sizeof theirs), static_cast<ssize_t>(sizeof theirs));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    ASSERT_NE(mine, 0u);
+    ASSERT_NE(theirs, 0u);
+    EXPECT_NE(mine, theirs);
+    EXPECT_EQ(handles.count(theirs), 0u);
+    const std::string entry = kytest::readFile(runtime.path() + "ky/wm/win/" + std::to_string(theirs));
+    EXPECT_NE(entry.find("pid=" + std::to_string(child) + "\n"), std::string::npos) << entry;
+    for (const auto& name : kytest::namesIn(runtime.path() + "ky/wm/win")) {
+        EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name; // no temporary entry is left behind
     }
 }
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <random>
 #include <sstream>
 
 #include "platform/os/Process.h"
@@ -69,6 +68,8 @@ std::optional<unsigned long long> number(const std::string& text) {
 
 constexpr const char* kWindowFolder = "wm/win";
 constexpr const char* kEndpointFolder = "wm/proc";
+// Handles are picked in 1 .. kMaxHandle, positive as a 32-bit signed number too.
+constexpr std::uint64_t kMaxHandle = 0x7FFFFFFF;
 // An entry is a few hundred bytes: anything much longer is not one.
 constexpr std::size_t kMaxEntryBytes = 64 * 1024;
 
@@ -137,10 +138,22 @@ std::uint64_t registrySeed() {
     return seed;
 }
 
+/// The thread's numbers for handles and temporary names: a splitmix64 sequence from one seed.
+/// Eight bytes of each thread's storage (a Mersenne twister keeps 2.5 KB, 5 KB for a second one,
+/// zeroed and seeded in every thread at each start); names and handles only need numbers that
+/// do not repeat, and link() refuses a handle that is taken.
+std::uint64_t registryRandom() {
+    static thread_local std::uint64_t state = registrySeed();
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The process id is asked each time: a forked child carries its parent's sequence on, so the id
+// is what keeps their names apart.
 std::string tempName() {
-    static thread_local std::mt19937_64 random{registrySeed()};
-    static const pid_t self = ::getpid();
-    return ".tmp-" + std::to_string(self) + "-" + std::to_string(random());
+    return ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(registryRandom());
 }
 
 std::optional<WindowInfo> readLive(const HeldDescriptor& folder, const std::string& name) {
@@ -253,13 +266,11 @@ std::optional<WindowInfo> Registry::parse(const std::string& text, unsigned long
 }
 
 WindowHandle Registry::add(WindowInfo info) {
-    static thread_local std::mt19937 random{static_cast<std::uint32_t>(registrySeed())};
-    std::uniform_int_distribution<std::uint32_t> pick(1, 0x7FFFFFFF);
     info.pid = ::getpid();
     info.created = nowNs();
     const unsigned long long start = processStartTime(info.pid);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        info.handle = pick(random);
+        info.handle = static_cast<WindowHandle>(registryRandom() % kMaxHandle) + 1;
         const std::string temp = tempName();
         const auto folder = writeTempEntry(temp, format(info, start));
         if (!folder) {
