@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -296,6 +297,37 @@ TEST_F(MessagingTest, DamagedOrStrangeRegistryEntriesAreCleanedAway) {
         EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
     }
     EXPECT_TRUE(ipc::listWindows().empty());
+}
+
+// A write replaces the entry's file (a rename): while the entry lives no new file takes its
+// inode, so an entry left as it was keeps it (freed ones come back, so each step is compared to
+// the one before).
+TEST_F(MessagingTest, SettersRewriteTheEntryOnlyWhenItChanges) {
+    ipc::Window window({"Sync_MainFrame", "Sync title"}, [](const ipc::Message&) { return 0; });
+    const std::string entry = ipc::detail::windowFolder() + std::to_string(window.handle());
+    const auto inode = [&entry] {
+        struct stat st {};
+        return ::stat(entry.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t written = inode();
+    ASSERT_NE(written, 0u);
+    const std::function<void()> unchanged[] = {[&] { window.setTitle("Sync title"); },
+                                               [&] { window.setVisible(true); },
+                                               [&] { window.setEnabled(true); },
+                                               [&] { window.setMinimized(false); }};
+    for (const auto& set : unchanged) {
+        set();
+        EXPECT_EQ(inode(), written);
+    }
+    window.setVisible(false);
+    const ino_t hidden = inode();
+    EXPECT_NE(hidden, written);
+    window.setTitle("Another title");
+    EXPECT_NE(inode(), hidden);
+    const auto info = ipc::windowInfo(window.handle());
+    ASSERT_TRUE(info.has_value());
+    EXPECT_FALSE(info->visible);
+    EXPECT_EQ(info->title, "Another title");
 }
 
 TEST_F(MessagingTest, RegistryEntriesSurviveAnyTitle) {
