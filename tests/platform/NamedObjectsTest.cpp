@@ -46,6 +46,42 @@ TEST_F(NamedObjectsTest, MutexExistsWhileAHolderLives) {
     EXPECT_FALSE(existed);
 }
 
+// Holders in one process share the object's open file: a second holder opens nothing, and the
+// object lasts until the last of them lets go, whichever was first.
+TEST_F(NamedObjectsTest, HoldersInOneProcessShareOneFileUntilTheLastLetsGo) {
+    namespace fs = std::filesystem;
+    const auto openFiles = [] { return kytest::namesIn("/proc/self/fd").size(); };
+    bool existed = true;
+    auto block = platform::SharedMemory::create("KyLite_LoginUser_Information", 860, existed);
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(existed);
+    block->data()[7] = 42;
+    const std::size_t before = openFiles();
+    auto reader = platform::SharedMemory::open("KyLite_LoginUser_Information", false);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(reader->data()[7], 42);
+    EXPECT_TRUE(platform::NamedMutex::create("KYCLIENT_LMT", existed) != nullptr && !existed);
+    auto mutex = platform::NamedMutex::create("KYCLIENT_LMT", existed);
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_FALSE(existed); // the first one was let go at once
+    const std::size_t withMutex = openFiles();
+    auto again = platform::NamedMutex::create("KYCLIENT_LMT", existed);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(openFiles(), withMutex);
+    EXPECT_TRUE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    mutex.reset();
+    EXPECT_TRUE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    again.reset();
+    EXPECT_FALSE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    block.reset();
+    EXPECT_TRUE(fs::exists(runtime.path() + "ky/map/KyLite_LoginUser_Information"));
+    EXPECT_EQ(reader->data()[7], 42);
+    reader.reset();
+    EXPECT_FALSE(fs::exists(runtime.path() + "ky/map/KyLite_LoginUser_Information"));
+    EXPECT_EQ(platform::SharedMemory::open("KyLite_LoginUser_Information", false), nullptr);
+}
+
 TEST_F(NamedObjectsTest, NamesStayInsideTheirFolder) {
     const char* names[] = {"../escape", "a/b", ".", "..", "", "Global\\Name", "名前"};
     for (const char* name : names) {
