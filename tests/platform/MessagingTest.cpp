@@ -21,6 +21,7 @@
 #include "platform/ipc/WindowMessages.h"
 #include "platform/ipc/internal/Frame.h"
 #include "platform/ipc/internal/Registry.h"
+#include "platform/os/Process.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -328,6 +329,29 @@ TEST_F(MessagingTest, SettersRewriteTheEntryOnlyWhenItChanges) {
     ASSERT_TRUE(info.has_value());
     EXPECT_FALSE(info->visible);
     EXPECT_EQ(info->title, "Another title");
+}
+
+// This process's windows are listed as it holds them, without reading their entries back; the
+// folder still says which windows are there.
+TEST_F(MessagingTest, OwnWindowsAreListedFromMemoryAndOnlyWhileTheirEntryIsThere) {
+    ipc::Window window({"Own_MainFrame", "Own title"}, [](const ipc::Message&) { return 0; });
+    const std::string entry = ipc::detail::windowFolder() + std::to_string(window.handle());
+    ipc::WindowInfo other = window.info();
+    other.title = "Written by someone else";
+    kytest::writeFile(entry, ipc::detail::Registry::format(other, platform::processStartTime(::getpid())));
+    const auto titleListed = [&] {
+        for (const ipc::WindowInfo& info : ipc::listWindows()) {
+            if (info.handle == window.handle()) {
+                return info.title;
+            }
+        }
+        return std::string("(not listed)");
+    };
+    EXPECT_EQ(titleListed(), "Own title");
+    EXPECT_EQ(ipc::findWindow("Own_MainFrame"), window.handle());
+    std::filesystem::remove(entry);
+    EXPECT_EQ(titleListed(), "(not listed)");
+    EXPECT_EQ(ipc::findWindow("Own_MainFrame"), 0u);
 }
 
 TEST_F(MessagingTest, RegistryEntriesSurviveAnyTitle) {

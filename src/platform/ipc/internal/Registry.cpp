@@ -265,7 +265,7 @@ std::optional<WindowInfo> Registry::parse(const std::string& text, unsigned long
     return info;
 }
 
-WindowHandle Registry::add(WindowInfo info) {
+WindowHandle Registry::add(WindowInfo info, WindowInfo* added) {
     info.pid = ::getpid();
     info.created = nowNs();
     const unsigned long long start = processStartTime(info.pid);
@@ -282,6 +282,9 @@ WindowHandle Registry::add(WindowInfo info) {
         const int error = errno;
         ::unlinkat(folder->fd(), temp.c_str(), 0);
         if (rc == 0) {
+            if (added != nullptr) {
+                *added = info;
+            }
             return info.handle;
         }
         if (error != EEXIST) {
@@ -318,7 +321,7 @@ std::optional<WindowInfo> Registry::read(WindowHandle handle) {
     return readLive(*folder, std::to_string(handle));
 }
 
-std::vector<WindowInfo> Registry::list() {
+std::vector<WindowInfo> Registry::list(const std::function<std::optional<WindowInfo>(WindowHandle)>& known) {
     std::vector<WindowInfo> windows;
     const auto folder = heldRuntimeFolder(kWindowFolder);
     // A descriptor of its own for the listing: closedir closes it, the held one stays.
@@ -335,7 +338,12 @@ std::vector<WindowInfo> Registry::list() {
         if (name.empty() || name[0] == '.') {
             continue;
         }
-        if (auto info = readLive(*folder, name)) {
+        const auto handle = known ? number(name) : std::nullopt;
+        auto info = handle && *handle <= 0xFFFFFFFFull ? known(static_cast<WindowHandle>(*handle)) : std::nullopt;
+        if (!info) {
+            info = readLive(*folder, name);
+        }
+        if (info) {
             windows.push_back(std::move(*info));
         }
     }
