@@ -48,7 +48,8 @@ struct ChildUsage {
         rusage usage{};
         ::getrusage(RUSAGE_CHILDREN, &usage);
         const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-        return {ms(usage.ru_utime), ms(usage.ru_stime), static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
+        return {ms(usage.ru_utime), ms(usage.ru_stime),
+                static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
     }
     ChildUsage since(const ChildUsage& before) const {
         return {userMs - before.userMs, systemMs - before.systemMs, faults - before.faults};

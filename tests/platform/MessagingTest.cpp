@@ -312,10 +312,9 @@ TEST_F(MessagingTest, SettersRewriteTheEntryOnlyWhenItChanges) {
     };
     const ino_t written = inode();
     ASSERT_NE(written, 0u);
-    const std::function<void()> unchanged[] = {[&] { window.setTitle("Sync title"); },
-                                               [&] { window.setVisible(true); },
-                                               [&] { window.setEnabled(true); },
-                                               [&] { window.setMinimized(false); }};
+    const std::function<void()> unchanged[] = {
+        [&] { window.setTitle("Sync title"); }, [&] { window.setVisible(true); },
+        [&] { window.setEnabled(true); }, [&] { window.setMinimized(false); }};
     for (const auto& set : unchanged) {
         set();
         EXPECT_EQ(inode(), written);

@@ -209,7 +209,8 @@ std::unique_ptr<LanguageResource> getResource(const std::string& name, const std
     debugLog(log, "getAvailableLang OK");
     std::unique_ptr<LanguageResource> resource;
     std::string path;
-    if (name == kClientResourceName && !loadClientCompanions(code, log, firstFlag, secondFlag, resource, path)) {
+    if (name == kClientResourceName &&
+        !loadClientCompanions(code, log, firstFlag, secondFlag, resource, path)) {
         return nullptr;
     }
     LanguageResource::LoadError error;

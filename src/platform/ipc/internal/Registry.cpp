@@ -339,7 +339,8 @@ std::vector<WindowInfo> Registry::list(const std::function<std::optional<WindowI
             continue;
         }
         const auto handle = known ? number(name) : std::nullopt;
-        auto info = handle && *handle <= 0xFFFFFFFFull ? known(static_cast<WindowHandle>(*handle)) : std::nullopt;
+        auto info =
+            handle && *handle <= 0xFFFFFFFFull ? known(static_cast<WindowHandle>(*handle)) : std::nullopt;
         if (!info) {
             info = readLive(*folder, name);
         }

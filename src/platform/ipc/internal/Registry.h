@@ -31,7 +31,8 @@ public:
     static std::optional<WindowInfo> read(WindowHandle handle);
     /// Every live window, newest first; dead and unreadable entries are removed. known gives
     /// the entries this process holds in memory (none for others), which are then not read.
-    static std::vector<WindowInfo> list(const std::function<std::optional<WindowInfo>(WindowHandle)>& known = {});
+    static std::vector<WindowInfo>
+    list(const std::function<std::optional<WindowInfo>(WindowHandle)>& known = {});
 
     /// Entry text and its parser, exposed for tests of damaged entries.
     static std::string format(const WindowInfo& info, unsigned long long startTime);

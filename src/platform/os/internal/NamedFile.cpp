@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <map>
-#include <mutex>
 #include <cstdio>
 #include <exception>
+#include <map>
+#include <mutex>
 
 namespace platform::detail {
 namespace {
