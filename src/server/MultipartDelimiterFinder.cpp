@@ -63,7 +63,8 @@ std::size_t MultipartDelimiterFinder::findWithin(const char* bytes, std::size_t 
     const std::size_t starts = count - n + 1;
     std::size_t at = 0;
 #if defined(__x86_64__)
-    at = platform::cpuHasAvx2() ? scanWide(bytes, starts, copyTo) : scanNarrow(bytes, starts, copyTo);
+    static const bool wide = platform::cpuHasAvx2();
+    at = wide ? scanWide(bytes, starts, copyTo) : scanNarrow(bytes, starts, copyTo);
 #endif
     const std::size_t copied = at;
     const char* const d = m_delimiter.data();

@@ -101,7 +101,8 @@ __attribute__((target("avx2"))) std::size_t rampBlocks(const WindowRamp::Terms& 
 }
 
 bool hasVectorUnit() {
-    return platform::cpuHasAvx2();
+    static const bool has = platform::cpuHasAvx2();
+    return has;
 }
 
 #else
