@@ -289,18 +289,25 @@ TEST_F(NamedObjectsTest, TheRuntimeFolderIsCheckedWhenFirstOpened) {
 }
 
 // Handles come from each thread's own sequence; a forked child carries its parent's on, so the
-// child's first pick is the parent's next one, and link() must keep the two apart.
+// child's first pick is the parent's next one, and link() must keep the two apart. The listing
+// of so many entries takes several reads of the folder.
 TEST_F(NamedObjectsTest, WindowHandlesAreDistinctPositiveAndNamedForTheirProcess) {
     namespace fs = std::filesystem;
     platform::ipc::WindowInfo info;
     info.className = "Many_MainFrame";
     std::set<platform::ipc::WindowHandle> handles;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 300; ++i) {
         const platform::ipc::WindowHandle window = platform::ipc::detail::Registry::add(info);
         ASSERT_NE(window, 0u);
         ASSERT_LE(window, 0x7FFFFFFFu);
         EXPECT_TRUE(handles.insert(window).second) << window;
     }
+    // More names than one read of the folder gives: the listing reads on to the end.
+    std::set<platform::ipc::WindowHandle> listed;
+    for (const platform::ipc::WindowInfo& window : platform::ipc::listWindows()) {
+        listed.insert(window.handle);
+    }
+    EXPECT_EQ(listed, handles);
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
     const pid_t child = ::fork();

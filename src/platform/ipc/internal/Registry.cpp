@@ -180,6 +180,22 @@ std::optional<WindowInfo> readLive(const HeldDescriptor& folder, const std::stri
     return info;
 }
 
+// The names in the folder open as fd, by getdents64: a directory stream costs an fstat and two
+// fcntl calls more at each listing.
+std::vector<std::string> registryNames(int fd) {
+    std::vector<std::string> names;
+    alignas(dirent64) char buffer[8192];
+    ssize_t n = 0;
+    while ((n = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            names.emplace_back(entry->d_name);
+            at += entry->d_reclen;
+        }
+    }
+    return names;
+}
+
 } // namespace
 
 std::string windowFolder() {
@@ -324,17 +340,15 @@ std::optional<WindowInfo> Registry::read(WindowHandle handle) {
 std::vector<WindowInfo> Registry::list(const std::function<std::optional<WindowInfo>(WindowHandle)>& known) {
     std::vector<WindowInfo> windows;
     const auto folder = heldRuntimeFolder(kWindowFolder);
-    // A descriptor of its own for the listing: closedir closes it, the held one stays.
+    // A descriptor of its own for the listing (the held one's position is the other threads'
+    // too), read whole before any entry is looked at or removed.
     const int listed = folder ? ::openat(folder->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (dir == nullptr) {
-        if (listed >= 0) {
-            ::close(listed);
-        }
+    if (listed < 0) {
         return windows;
     }
-    while (dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
+    const std::vector<std::string> names = registryNames(listed);
+    ::close(listed);
+    for (const std::string& name : names) {
         if (name.empty() || name[0] == '.') {
             continue;
         }
@@ -348,7 +362,6 @@ std::vector<WindowInfo> Registry::list(const std::function<std::optional<WindowI
             windows.push_back(std::move(*info));
         }
     }
-    ::closedir(dir);
     std::sort(windows.begin(), windows.end(), [](const WindowInfo& a, const WindowInfo& b) {
         return a.created != b.created ? a.created > b.created : a.handle > b.handle;
     });
