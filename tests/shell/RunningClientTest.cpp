@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/NamedEvent.h"
 #include "platform/os/NamedSemaphore.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/os/SharedMemory.h"
 #include "shell/StartupModeHome.h"
 #include "support/PeerSkip.h"
@@ -262,6 +264,33 @@ TEST_F(RunningClientTest, SecondStartHandsTheStudyToTheViewer) {
     ASSERT_NE(study, std::string::npos) << log;
     EXPECT_LT(ask, study);
     EXPECT_NE(log.find("\"text\":\"1.2.3\""), std::string::npos);
+    EXPECT_EQ(closeClient(*client), 0);
+}
+
+// A runtime folder removed under the running client and viewer takes their names with it; both
+// publish them again, so that a second start still finds them and hands its study over instead
+// of starting a second client.
+TEST_F(RunningClientTest, ASecondStartFindsTheClientAfterItsRuntimeFolderWasRemoved) {
+    installViewer();
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(
+        waitFor([&] { return kytest::readFile(viewerLog()).find("\"ready\"") != std::string::npos; }));
+    std::filesystem::remove_all(m_runtime.path() + "ky");
+    // This process holds the removed folder: it looks again, as a fresh start does.
+    platform::renewRemovedRuntimeFolders();
+    ASSERT_TRUE(waitFor([] {
+        return platform::ipc::findWindow(kClientClass) != 0 && platform::ipc::findWindow(kViewerClass) != 0;
+    }));
+    auto second = start({"/Std:1.2.3"});
+    EXPECT_EQ(second->wait(kStepLimit), 0);
+    const std::string log = kytest::readFile(viewerLog());
+    EXPECT_NE(log.find("\"text\":\"1.2.3\""), std::string::npos) << log;
+    const auto windows = platform::ipc::listWindows();
+    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                            [](const platform::ipc::WindowInfo& w) { return w.className == kClientClass; }),
+              1)
+        << "one client";
     EXPECT_EQ(closeClient(*client), 0);
 }
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 namespace platform::detail {
 namespace {
@@ -24,6 +26,23 @@ bool namedFileSameFile(int fd, const HeldDescriptor& folder, const std::string& 
     }, b{};
     return ::fstat(fd, &a) == 0 && ::fstatat(folder.fd(), name.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Gives to a new, empty file the size and bytes of from.
+bool copyNamedFileBytes(int from, int to) {
+    struct stat st {};
+    if (::fstat(from, &st) != 0 || ::ftruncate(to, st.st_size) != 0) {
+        return false;
+    }
+    char buffer[4096];
+    for (off_t at = 0; at < st.st_size;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+        if (n <= 0 || ::pwrite(to, buffer, static_cast<std::size_t>(n), at) != n) {
+            return false;
+        }
+        at += n;
+    }
+    return true;
 }
 
 } // namespace
@@ -76,7 +95,8 @@ NamedFile::~NamedFile() {
 }
 
 NamedFile::NamedFile(NamedFile&& other) noexcept
-    : m_fd(other.m_fd), m_folder(std::move(other.m_folder)), m_name(std::move(other.m_name)) {
+    : m_fd(other.m_fd), m_folder(std::move(other.m_folder)), m_kind(std::move(other.m_kind)),
+      m_name(std::move(other.m_name)) {
     other.m_fd = -1;
 }
 
@@ -85,6 +105,7 @@ NamedFile& NamedFile::operator=(NamedFile&& other) noexcept {
         release();
         m_fd = other.m_fd;
         m_folder = std::move(other.m_folder);
+        m_kind = std::move(other.m_kind);
         m_name = std::move(other.m_name);
         other.m_fd = -1;
     }
@@ -124,8 +145,58 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
     existed = !unheld;
     file.m_fd = fd;
     file.m_folder = std::move(folder);
+    file.m_kind = kind;
     file.m_name = fileName;
     return file;
+}
+
+bool NamedFile::republish(bool copyBytes) {
+    // The folder first: a removed runtime folder is made anew, and with it the gate below.
+    std::shared_ptr<const HeldDescriptor> folder = objectFolder(m_kind, true);
+    if (!folder) {
+        return false;
+    }
+    RuntimeGate gate;
+    if (m_fd < 0 || namedFileSameFile(m_fd, *m_folder, m_name)) {
+        return false;
+    }
+    const int fd = ::openat(folder->fd(), m_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    if (flockRetry(fd, LOCK_EX | LOCK_NB) == 0 && copyBytes && !copyNamedFileBytes(m_fd, fd)) {
+        ::unlinkat(folder->fd(), m_name.c_str(), 0);
+        ::close(fd);
+        return false;
+    }
+    if (flockRetry(fd, LOCK_SH) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ::close(m_fd);
+    m_fd = fd;
+    m_folder = std::move(folder);
+    return true;
+}
+
+namespace {
+
+std::mutex g_republishLock;
+std::vector<Republishable*>& republishables() {
+    static auto* objects = new std::vector<Republishable*>();
+    return *objects;
+}
+
+} // namespace
+
+void addRepublishable(Republishable* object) {
+    std::lock_guard<std::mutex> guard(g_republishLock);
+    republishables().push_back(object);
+}
+
+void removeRepublishable(Republishable* object) {
+    std::lock_guard<std::mutex> guard(g_republishLock);
+    std::erase(republishables(), object);
 }
 
 void NamedFile::release() {
@@ -145,3 +216,15 @@ void NamedFile::release() {
 }
 
 } // namespace platform::detail
+
+namespace platform {
+
+void republishNamedObjects() {
+    // Held while each object republishes, so that none is released meanwhile.
+    std::lock_guard<std::mutex> guard(detail::g_republishLock);
+    for (detail::Republishable* object : detail::republishables()) {
+        object->republish();
+    }
+}
+
+} // namespace platform

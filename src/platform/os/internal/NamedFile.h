@@ -47,11 +47,31 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
     void release();
+    /// When the object's name no longer names this file (its folder or the file was removed
+    /// under the running process), makes the name again in the folder made anew and holds it
+    /// as open does; a new file takes this one's bytes (size included) when copyBytes. An
+    /// object another process has made under the name meanwhile is joined as it is. True when
+    /// fd() changed.
+    bool republish(bool copyBytes);
 
 private:
     int m_fd = -1;
     std::shared_ptr<const HeldDescriptor> m_folder;
+    std::string m_kind;
     std::string m_name;
 };
+
+/// A named object this process holds, published again by republishNamedObjects. Owners add
+/// themselves once they hold their object and remove themselves before they release it.
+class Republishable {
+public:
+    virtual void republish() = 0;
+
+protected:
+    ~Republishable() = default;
+};
+/// The objects platform::republishNamedObjects publishes again.
+void addRepublishable(Republishable* object);
+void removeRepublishable(Republishable* object);
 
 } // namespace platform::detail
