@@ -21,6 +21,7 @@
 #include "platform/os/NamedSemaphore.h"
 #include "platform/os/RuntimeFolder.h"
 #include "platform/os/SharedMemory.h"
+#include "shell/CommandIds.h"
 #include "shell/StartupModeHome.h"
 #include "support/PeerSkip.h"
 #include "support/TestSupport.h"
@@ -369,6 +370,27 @@ TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
     const std::string png = m_dir.path() + "/root.png";
     ASSERT_EQ(kytest::run({"convert", dump, png}).exitCode, 0);
     EXPECT_GT(spread(png), 0.0);
+    EXPECT_EQ(closeClient(*client), 0);
+}
+
+// The client runs hidden beside the viewer: closing a box of the tray menu (here the about box)
+// closes its last visible window, which must not end it.
+TEST_F(RunningClientTest, ClosingTheAboutBoxOfTheHiddenClientLeavesItRunning) {
+    if (!kytest::XSession::available()) {
+        KY_SKIP_WITHOUT_PEER("Xvfb, openbox, wmctrl, xprop, xmessage or xwd is not installed");
+    }
+    kytest::XSession session;
+    ASSERT_TRUE(session.ready());
+    kytest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    installViewer();
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(platform::ipc::postMessage(platform::ipc::findWindow(kClientClass), platform::ipc::WM_COMMAND,
+                                           cmd::kAbout, 0));
+    ASSERT_TRUE(waitFor([] { return !kytest::XSession::listed("Ky lite").empty(); }));
+    ASSERT_EQ(kytest::run({"wmctrl", "-c", "Ky lite"}).exitCode, 0);
+    ASSERT_TRUE(waitFor([] { return kytest::XSession::listed("Ky lite").empty(); }));
+    ASSERT_EQ(client->waitForExit(std::chrono::milliseconds(500)), std::nullopt) << "the client ended";
     EXPECT_EQ(closeClient(*client), 0);
 }
 
