@@ -87,6 +87,16 @@ protected:
                               "replies": [{"message": 1032, "reply": 100, "exit": true}])" +
                 more + "}");
     }
+    /// Runs the programs the test starts on a real X server of its own, with a window manager;
+    /// false when one cannot be had.
+    bool startXSession() {
+        if (!kytest::XSession::available()) {
+            return false;
+        }
+        m_xSession = std::make_unique<kytest::XSession>();
+        m_xcb = std::make_unique<kytest::ScopedEnv>("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
     std::unique_ptr<kytest::ChildProcess> start(const std::vector<std::string>& arguments = {}) {
         std::vector<std::string> argv{clientPath()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -113,6 +123,8 @@ protected:
     kytest::ScopedEnv m_qt;
     kytest::ScopedEnv m_trace;
     kytest::RuntimeDir m_runtime;
+    std::unique_ptr<kytest::XSession> m_xSession;
+    std::unique_ptr<kytest::ScopedEnv> m_xcb;
 };
 
 } // namespace
@@ -349,12 +361,10 @@ TEST_F(RunningClientTest, WritesScreenshotsOfTheFrame) {
 }
 
 TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
-    if (!kytest::XSession::available()) {
+    if (!startXSession()) {
         KY_SKIP_WITHOUT_PEER("Xvfb, openbox, wmctrl, xprop, xmessage or xwd is not installed");
     }
-    kytest::XSession session;
-    ASSERT_TRUE(session.ready());
-    kytest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    ASSERT_TRUE(m_xSession->ready());
     installViewer();
     local("[DEBUG]\nSHOW_MAIN_WINDOW=true\nMESSAGEBOX_LOG=" + boxLog() + "\n");
     auto client = start();
@@ -376,12 +386,10 @@ TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
 // The client runs hidden beside the viewer: closing a box of the tray menu (here the about box)
 // closes its last visible window, which must not end it.
 TEST_F(RunningClientTest, ClosingTheAboutBoxOfTheHiddenClientLeavesItRunning) {
-    if (!kytest::XSession::available()) {
+    if (!startXSession()) {
         KY_SKIP_WITHOUT_PEER("Xvfb, openbox, wmctrl, xprop, xmessage or xwd is not installed");
     }
-    kytest::XSession session;
-    ASSERT_TRUE(session.ready());
-    kytest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    ASSERT_TRUE(m_xSession->ready());
     installViewer();
     auto client = start();
     ASSERT_TRUE(waitForClient());
