@@ -12,7 +12,8 @@
 namespace platform {
 
 // Held, the block is published again, with its bytes, where a removed runtime folder is made
-// anew; the holder's view moves onto the new file in place, so its address stays.
+// anew; the holder's view moves onto the new file in place, so its address stays. A write of
+// this process between the copy and the move is lost (the blocks are records written seldom).
 struct SharedMemory::Impl : detail::Republishable {
     ~Impl() { detail::removeRepublishable(this); }
     void republish() override {
