@@ -376,7 +376,8 @@ TEST_F(NamedObjectsTest, EveryHolderOfABlockMovesOntoItsFileMadeAnew) {
     EXPECT_EQ(writer->data()[0], 9);
     writer->data()[3] = 7;
     EXPECT_EQ(reader->data()[3], 7);
-    EXPECT_EQ(kytest::readFile(runtime.path() + "ky/map/KyClientSemaphorePID"), std::string("\x09\x02\x03\x07", 4));
+    EXPECT_EQ(kytest::readFile(runtime.path() + "ky/map/KyClientSemaphorePID"),
+              std::string("\x09\x02\x03\x07", 4));
 }
 
 } // namespace
