@@ -29,6 +29,7 @@ void SFElement::setVR(std::uint16_t group, std::uint16_t element, std::uint16_t 
 }
 
 void SFElement::setValue(const void* bytes, std::uint32_t length) {
+    noteNewValue();
     m_value.reset();
     m_length = 0;
     if (bytes && length > 0) {
@@ -222,6 +223,7 @@ std::string SFElement::toString(const MultibyteCtrl* ctrl, int maxLength, bool n
 }
 
 bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_t) {
+    noteNewValue();
     m_value.reset();
     m_length = 0;
     std::uint64_t length;

@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "dicom/SFElementBase.h"
 #include "dicom/VR.h"
+#include "dicom/internal/ElementRegion.h"
 
 /// An element of a short-form VR (AE AS AT CS DA DS DT FD FL IS LO LT PN SH SL SS ST TM UI UL
 /// US), and of the 64-bit integers SV and UV, held as its raw value bytes in host byte order.
@@ -18,13 +20,15 @@ public:
     /// NUL after them, no value for length 0 (the bytes need not outlive the call). readable
     /// bytes (at least length) may be read from bytes: where that covers a move of fixed size,
     /// a short value is copied in one such move, without a call.
+    /// placement says where the element lies (make gives it).
     SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr, const std::uint8_t* bytes,
-              std::uint32_t length, std::size_t readable)
-        : SFElementBase(group, element, vr) {
+              std::uint32_t length, std::size_t readable, Placement placement = Placement::Own)
+        : SFElementBase(group, element, vr, placement) {
         if (length > 0 && length <= ValueBytes::kMoveSize && readable >= ValueBytes::kMoveSize) {
             m_length = length;
             m_value.moveShort(bytes)[length] = 0;
         } else {
+            noteNewValue();
             copyIn(bytes, length);
         }
     }
@@ -51,6 +55,22 @@ public:
     /// 2-byte length and value (in host byte order) whole there: one copy and no call per field.
     /// Null, with the stream unmoved, for any other VR, a swapping stream, a stream without its
     /// bytes in memory or a value past the end (the general read reports it).
+    /// The element of the value constructor, laid into a data set's region where one is given
+    /// (then only that set's groups may hold it, through ElementDelete), else in the kept
+    /// element memory as new makes it. One constructor either way, inline in the parse.
+    [[gnu::always_inline]] static SFElement* make(dicom_internal::ElementRegion* region, std::uint16_t group,
+                                                  std::uint16_t element, std::uint16_t vr,
+                                                  const std::uint8_t* bytes, std::uint32_t length,
+                                                  std::size_t readable) {
+        void* memory = region != nullptr
+                           ? region->take(dicom_internal::ElementRegion::rounded(sizeof(SFElement)))
+                           : dicom_internal::takeElementMemory(sizeof(SFElement));
+        return ::new (memory) SFElement(group, element, vr, bytes, length, readable,
+                                        region != nullptr ? Placement::Region : Placement::Own);
+    }
+    /// Frees what an element of a region holds outside it; the region frees the element.
+    void destroyInRegion() { this->~SFElement(); }
+
     static std::unique_ptr<SFElement> readInPlace(ZubStream& stream, std::uint16_t group,
                                                   std::uint16_t number, std::uint16_t vrCode);
 
@@ -67,6 +87,13 @@ private:
             std::uint8_t* value = m_value.allocateEmpty(static_cast<std::size_t>(length) + 1);
             std::memcpy(value, bytes, length);
             value[length] = 0;
+        }
+    }
+    /// An element of a region given a new value may now hold it on the heap: its group must
+    /// free it.
+    void noteNewValue() {
+        if (m_placement == Placement::Region) {
+            m_placement = Placement::RegionWithValue;
         }
     }
     /// SH, LO, PN, LT and ST: the VRs whose text follows the data set's character set.
@@ -125,3 +152,25 @@ private:
     std::uint32_t m_length = 0;
     ValueBytes m_value; // length + 1 bytes, the last a NUL
 };
+
+/// How a group destroys its elements: one laid into its data set's region (always an SFElement)
+/// is passed by when nothing of it lies outside the region, else destroyed in place, its heap
+/// value freed; its bytes are left to the region. Any other goes by its delete. A
+/// unique_ptr of the default delete converts into one with this.
+struct ElementDelete {
+    ElementDelete() = default;
+    template <typename T> ElementDelete(std::default_delete<T>) noexcept {}
+    void operator()(SFElementBase* element) const noexcept {
+        if (element->placement() == SFElementBase::Placement::Region) {
+            return;
+        }
+        if (element->placement() == SFElementBase::Placement::Own) {
+            delete element;
+        } else {
+            static_cast<SFElement*>(element)->destroyInRegion();
+        }
+    }
+};
+
+/// An element as a group holds it.
+using HeldElement = std::unique_ptr<SFElementBase, ElementDelete>;

@@ -46,7 +46,7 @@ std::unique_ptr<SFElementBase> SFElementGroup::createElementByDictionary(std::ui
     return createElement(element, 0);
 }
 
-SFElementBase* SFElementGroup::placeElement(std::unique_ptr<SFElementBase> e, const ReadContext& context) {
+SFElementBase* SFElementGroup::placeElement(HeldElement e, const ReadContext& context) {
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();
     if (m_elements.empty()) {
@@ -80,7 +80,7 @@ SFElementBase* SFElementGroup::placeElement(std::unique_ptr<SFElementBase> e, co
     return added;
 }
 
-SFElementBase* SFElementGroup::insertElement(std::unique_ptr<SFElementBase> e) {
+SFElementBase* SFElementGroup::insertElement(HeldElement e) {
     noteItemHolder(e->vr());
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "dicom/SFElement.h"
 #include "dicom/SFElementBase.h"
 #include "dicom/VR.h"
 #include "dicom/internal/ElementMemory.h"
@@ -32,7 +33,7 @@ public:
                                                              const CTagDic* dictionary) const;
     /// Takes ownership and places the element in order. A duplicate replaces the old element and
     /// an out-of-order element is inserted at its place; both are logged and recorded.
-    SFElementBase* addElement(std::unique_ptr<SFElementBase> element, const ReadContext& context) {
+    SFElementBase* addElement(HeldElement element, const ReadContext& context) {
         noteItemHolder(element->vr());
         if (takesInOrder(element->element())) {
             return appendInOrder(std::move(element));
@@ -45,12 +46,12 @@ public:
         return !m_elements.empty() && element > m_lastElement && m_elements.size() < m_elements.capacity();
     }
     /// Appends an element that takesInOrder admits.
-    SFElementBase* appendInOrder(std::unique_ptr<SFElementBase>&& element) {
+    SFElementBase* appendInOrder(HeldElement&& element) {
         m_lastElement = element->element();
         return m_elements.emplace_back(std::move(element)).get();
     }
     /// Puts the element in its place, replacing one of the same number, without any record.
-    SFElementBase* insertElement(std::unique_ptr<SFElementBase> element);
+    SFElementBase* insertElement(HeldElement element);
     SFElementBase* findElement(std::uint16_t element) const;
     void removeElement(std::uint16_t element);
     /// Finds or creates the element (by the factory) and sets its value.
@@ -77,7 +78,7 @@ public:
 
 private:
     /// addElement beyond its usual case: the first element, a full list, an element out of order.
-    SFElementBase* placeElement(std::unique_ptr<SFElementBase> element, const ReadContext& context);
+    SFElementBase* placeElement(HeldElement element, const ReadContext& context);
     void noteItemHolder(std::uint16_t vrCode) {
         m_mayHoldItems = m_mayHoldItems || vrCode == vr::SQ || vrCode == vr::UN || vrCode == 0;
     }
@@ -86,9 +87,8 @@ private:
 
     std::uint16_t m_group;
     /// From the kept element memory, as the elements themselves: one list per group, per file.
-    std::vector<std::unique_ptr<SFElementBase>,
-                dicom_internal::ElementAllocator<std::unique_ptr<SFElementBase>>>
-        m_elements;
+    /// The elements made in a parse's in-place run lie in the data set's region.
+    std::vector<HeldElement, dicom_internal::ElementAllocator<HeldElement>> m_elements;
     std::uint16_t m_lastElement = 0;
     bool m_mayHoldItems = false;
 };
