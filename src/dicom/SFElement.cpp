@@ -28,6 +28,12 @@ void SFElement::setVR(std::uint16_t group, std::uint16_t element, std::uint16_t 
     }
 }
 
+void SFElement::noteOwnerInRegion() {
+    dicom_internal::ElementRegion::of(this).noteOwner(
+        this, [](void* element) noexcept { static_cast<SFElement*>(element)->~SFElement(); });
+    m_placement = Placement::RegionWithValue;
+}
+
 void SFElement::setValue(const void* bytes, std::uint32_t length) {
     noteNewValue();
     m_value.reset();

@@ -51,26 +51,20 @@ public:
     void collectText(MultibyteCtrl& ctrl) const override;
     bool filterText(bool keepKanji, bool keepKatakana) override;
 
+    /// The element of the value constructor laid into a data set's region: only that set's
+    /// groups may hold it, through ElementDelete. Inline in the parse, as new is.
+    [[gnu::always_inline]] static SFElement* makeInRegion(dicom_internal::ElementRegion& region,
+                                                          std::uint16_t group, std::uint16_t element,
+                                                          std::uint16_t vr, const std::uint8_t* bytes,
+                                                          std::uint32_t length, std::size_t readable) {
+        void* memory = region.takeNamed(dicom_internal::ElementRegion::rounded(sizeof(SFElement)));
+        return ::new (memory) SFElement(group, element, vr, bytes, length, readable, Placement::Region);
+    }
+
     /// An element of a short-form VR read straight from the stream's bytes in memory, its
     /// 2-byte length and value (in host byte order) whole there: one copy and no call per field.
     /// Null, with the stream unmoved, for any other VR, a swapping stream, a stream without its
     /// bytes in memory or a value past the end (the general read reports it).
-    /// The element of the value constructor, laid into a data set's region where one is given
-    /// (then only that set's groups may hold it, through ElementDelete), else in the kept
-    /// element memory as new makes it. One constructor either way, inline in the parse.
-    [[gnu::always_inline]] static SFElement* make(dicom_internal::ElementRegion* region, std::uint16_t group,
-                                                  std::uint16_t element, std::uint16_t vr,
-                                                  const std::uint8_t* bytes, std::uint32_t length,
-                                                  std::size_t readable) {
-        void* memory = region != nullptr
-                           ? region->take(dicom_internal::ElementRegion::rounded(sizeof(SFElement)))
-                           : dicom_internal::takeElementMemory(sizeof(SFElement));
-        return ::new (memory) SFElement(group, element, vr, bytes, length, readable,
-                                        region != nullptr ? Placement::Region : Placement::Own);
-    }
-    /// Frees what an element of a region holds outside it; the region frees the element.
-    void destroyInRegion() { this->~SFElement(); }
-
     static std::unique_ptr<SFElement> readInPlace(ZubStream& stream, std::uint16_t group,
                                                   std::uint16_t number, std::uint16_t vrCode);
 
@@ -89,13 +83,14 @@ private:
             value[length] = 0;
         }
     }
-    /// An element of a region given a new value may now hold it on the heap: its group must
-    /// free it.
+    /// An element of a region given a new value may now hold it on the heap: the region is
+    /// told to destroy the element when it goes (once; before the value is taken).
     void noteNewValue() {
         if (m_placement == Placement::Region) {
-            m_placement = Placement::RegionWithValue;
+            noteOwnerInRegion();
         }
     }
+    void noteOwnerInRegion();
     /// SH, LO, PN, LT and ST: the VRs whose text follows the data set's character set.
     bool isDecodedText() const;
     /// SV and UV take the long explicit header with a 4-byte length.
@@ -153,21 +148,16 @@ private:
     ValueBytes m_value; // length + 1 bytes, the last a NUL
 };
 
-/// How a group destroys its elements: one laid into its data set's region (always an SFElement)
-/// is passed by when nothing of it lies outside the region, else destroyed in place, its heap
-/// value freed; its bytes are left to the region. Any other goes by its delete. A
-/// unique_ptr of the default delete converts into one with this.
+/// How an element a group drops goes: one of the kept element memory by its delete; one laid
+/// into its data set's region (always an SFElement) stays, its bytes left to the region, which
+/// destroys it when it goes if the element noted itself as an owner. A unique_ptr of the
+/// default delete converts into one with this.
 struct ElementDelete {
     ElementDelete() = default;
     template <typename T> ElementDelete(std::default_delete<T>) noexcept {}
     void operator()(SFElementBase* element) const noexcept {
-        if (element->placement() == SFElementBase::Placement::Region) {
-            return;
-        }
         if (element->placement() == SFElementBase::Placement::Own) {
             delete element;
-        } else {
-            static_cast<SFElement*>(element)->destroyInRegion();
         }
     }
 };

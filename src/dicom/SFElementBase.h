@@ -27,9 +27,9 @@ enum DicomEncoding : int { kImplicitLittle = 0, kExplicitLittle = 1, kExplicitBi
 class SFElementBase {
 public:
     /// Where an element lies: in the kept element memory (freed by its delete), or laid into
-    /// its data set's region (dicom/internal/ElementRegion.h), whose bytes the region frees, with
-    /// nothing outside it (its group passes it by) or with a value it may hold on the heap (its
-    /// group frees that).
+    /// its data set's region (dicom/internal/ElementRegion.h), whose bytes the region frees,
+    /// with nothing outside it or, once given a value that may lie on the heap, noted as an
+    /// owner the region destroys when it goes.
     enum class Placement : std::uint8_t { Own, Region, RegionWithValue };
     SFElementBase(std::uint16_t group, std::uint16_t element, std::uint16_t vr)
         : m_group(group), m_element(element), m_vr(vr) {}

@@ -14,7 +14,8 @@
 class SFElementGroup {
 public:
     explicit SFElementGroup(std::uint16_t group) : m_group(group) {}
-    virtual ~SFElementGroup() = default;
+    /// Frees the group's own elements; those laid into the data set's region stay there.
+    virtual ~SFElementGroup();
     SFElementGroup(const SFElementGroup&) = delete;
     SFElementGroup& operator=(const SFElementGroup&) = delete;
     /// Groups come and go with their elements, from the same kept memory.
@@ -48,7 +49,8 @@ public:
     /// Appends an element that takesInOrder admits.
     SFElementBase* appendInOrder(HeldElement&& element) {
         m_lastElement = element->element();
-        return m_elements.emplace_back(std::move(element)).get();
+        m_elements.push_back(element.get()); // within the room takesInOrder found
+        return hold(element);
     }
     /// Puts the element in its place, replacing one of the same number, without any record.
     SFElementBase* insertElement(HeldElement element);
@@ -58,7 +60,7 @@ public:
     void setElementValue(std::uint16_t element, std::uint16_t vr, const void* bytes, std::uint32_t length);
     bool isEmpty() const { return m_elements.empty(); }
     std::size_t getElementCount() const { return m_elements.size(); }
-    SFElementBase* getElementAt(std::size_t index) const { return m_elements[index].get(); }
+    SFElementBase* getElementAt(std::size_t index) const { return m_elements[index]; }
     std::unique_ptr<SFElementGroup> clone(bool skipPixelBytes) const;
     /// 12 for the group length element when asked for, plus the elements' encoded lengths.
     std::uint64_t getEncodedLength(bool explicitVR, bool groupLength, bool encapsulate) const;
@@ -79,6 +81,16 @@ public:
 private:
     /// addElement beyond its usual case: the first element, a full list, an element out of order.
     SFElementBase* placeElement(HeldElement element, const ReadContext& context);
+    /// Takes over an element the list now holds.
+    SFElementBase* hold(HeldElement& element) {
+        m_ownCount += element->placement() == SFElementBase::Placement::Own ? 1 : 0;
+        return element.release();
+    }
+    /// Drops an element the list no longer holds.
+    void drop(SFElementBase* element) noexcept {
+        m_ownCount -= element->placement() == SFElementBase::Placement::Own ? 1 : 0;
+        ElementDelete()(element);
+    }
     void noteItemHolder(std::uint16_t vrCode) {
         m_mayHoldItems = m_mayHoldItems || vrCode == vr::SQ || vrCode == vr::UN || vrCode == 0;
     }
@@ -87,8 +99,12 @@ private:
 
     std::uint16_t m_group;
     /// From the kept element memory, as the elements themselves: one list per group, per file.
-    /// The elements made in a parse's in-place run lie in the data set's region.
-    std::vector<HeldElement, dicom_internal::ElementAllocator<HeldElement>> m_elements;
+    /// The list owns its elements (hold and drop); those made in a parse's in-place run lie in
+    /// the data set's region, which frees them.
+    std::vector<SFElementBase*, dicom_internal::ElementAllocator<SFElementBase*>> m_elements;
+    /// Elements of the list in the kept element memory (Placement::Own), which the group frees:
+    /// without any, freeing the group passes its list by.
+    std::uint32_t m_ownCount = 0;
     std::uint16_t m_lastElement = 0;
     bool m_mayHoldItems = false;
 };

@@ -81,7 +81,7 @@ struct SetBounds {
 /// group length, an item tag, another VR, an element or group out of order, a value past the end),
 /// and where the set ends. Returns the bytes taken. Flattened: the compiler would otherwise call
 /// the element list's append for every element (a thousand instructions a file of sixty).
-template <class OpenGroup>
+template <bool kInRegion, class OpenGroup>
 [[gnu::flatten, gnu::noinline]] std::size_t
 takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t position,
                  const SetBounds& bounds, const ReadContext& context, SFElementGroup*& current,
@@ -120,8 +120,13 @@ takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t
         }
         const std::size_t readable = available - taken - kHeaderBytes;
         // Called through the final class, so that the calls below need no virtual dispatch.
-        SFElement* made =
-            SFElement::make(region, group, number, vrCode, header + kHeaderBytes, length, readable);
+        SFElement* made;
+        if constexpr (kInRegion) {
+            made = SFElement::makeInRegion(*region, group, number, vrCode, header + kHeaderBytes, length,
+                                           readable);
+        } else {
+            made = new SFElement(group, number, vrCode, header + kHeaderBytes, length, readable);
+        }
         HeldElement element(made);
         const std::uint64_t elementStart = position + taken;
         taken += kHeaderBytes + length;
@@ -200,8 +205,13 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
                 auto openGroup = [this](std::uint16_t group) {
                     return m_groups.emplace_back(std::make_unique<SFElementGroup>(group)).get();
                 };
-                stream.takeInPlace(takeShortFormRun(bytes, available, stream.position(), bounds, context,
-                                                    current, highest, openGroup, shape, region));
+                // One form for each place of the elements, so that neither asks at every element.
+                stream.takeInPlace(
+                    region != nullptr
+                        ? takeShortFormRun<true>(bytes, available, stream.position(), bounds, context,
+                                                 current, highest, openGroup, shape, region)
+                        : takeShortFormRun<false>(bytes, available, stream.position(), bounds, context,
+                                                  current, highest, openGroup, shape, nullptr));
             }
         }
         const std::uint64_t elementStart = stream.position();

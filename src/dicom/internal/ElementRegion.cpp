@@ -52,7 +52,7 @@ void keepBlock(void* block) noexcept {
 } // namespace
 
 void* ElementRegion::takeInNewBlock(std::size_t bytes) {
-    static_assert(sizeof(Block) <= kAlign && kMaxTake + kAlign <= kBlockBytes);
+    static_assert(sizeof(Block) <= kAlign && kMaxTake + 2 * kAlign <= kBlockBytes);
     if (bytes > kMaxTake) {
         throw std::bad_alloc();
     }
@@ -66,7 +66,16 @@ void* ElementRegion::takeInNewBlock(std::size_t bytes) {
     return memory;
 }
 
+void ElementRegion::noteOwner(void* object, FreeOwner free) {
+    auto* owner = static_cast<Owner*>(take(rounded(sizeof(Owner))));
+    *owner = Owner{object, free, m_owners};
+    m_owners = owner;
+}
+
 void ElementRegion::release() noexcept {
+    for (; m_owners != nullptr; m_owners = m_owners->next) {
+        m_owners->free(m_owners->object);
+    }
     while (m_blocks != nullptr) {
         keepBlock(std::exchange(m_blocks, m_blocks->next));
     }

@@ -2,15 +2,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace dicom_internal {
 
 /// The memory of the elements one parse of a data set takes in its in-place run: a few blocks
 /// the elements are laid into one after another, given back together when the set that owns
-/// the region goes (or is cleared), not one by one. Only that set's groups hold the elements
-/// made here (groups never leave their set, elements never leave their group but to be
-/// destroyed), so the region lives exactly as long as anything that points into it. An element
-/// destroyed before then keeps its bytes in the region until the set goes.
+/// the region goes (or is cleared), not one by one, and with them what the few elements that
+/// noted themselves as owners hold outside. Only that set's groups hold the elements made here
+/// (groups never leave their set, elements never leave their group but to be dropped), so the
+/// region lives exactly as long as anything that points into it. An element dropped before
+/// then keeps its bytes in the region until the set goes.
 ///
 /// Blocks come from a few the thread keeps, so that the next file's parse reuses the last one's.
 class ElementRegion {
@@ -29,7 +31,27 @@ public:
         }
         return takeInNewBlock(bytes);
     }
-    /// Gives every block back; whatever was laid into them must be gone.
+    /// Room for an object that may later note itself as an owner (noteOwner): bytes after a
+    /// word that names this region.
+    [[gnu::always_inline]] void* takeNamed(std::size_t bytes) {
+        auto* memory = static_cast<std::uint8_t*>(take(bytes + kAlign));
+        ElementRegion* self = this;
+        std::memcpy(memory, &self, sizeof self);
+        return memory + kAlign;
+    }
+    /// The region that laid out an object of takeNamed.
+    static ElementRegion& of(const void* object) {
+        ElementRegion* region;
+        std::memcpy(&region, static_cast<const std::uint8_t*>(object) - kAlign, sizeof region);
+        return *region;
+    }
+    using FreeOwner = void (*)(void* object) noexcept;
+    /// Notes an object of takeNamed that holds memory outside the region: release calls free on
+    /// it, once, before the blocks go. Objects laid here are otherwise never destroyed.
+    void noteOwner(void* object, FreeOwner free);
+
+    /// Frees what the noted owners hold and gives every block back; whatever was laid into them
+    /// must no longer be reached.
     void release() noexcept;
     /// True while the region holds a block (for tests).
     bool holdsMemory() const { return m_blocks != nullptr; }
@@ -46,12 +68,18 @@ private:
     struct Block {
         Block* next;
     };
+    struct Owner {
+        void* object;
+        FreeOwner free;
+        Owner* next;
+    };
 
     void* takeInNewBlock(std::size_t bytes);
 
     std::uint8_t* m_next = nullptr;
     std::uint8_t* m_end = nullptr;
     Block* m_blocks = nullptr;
+    Owner* m_owners = nullptr;
 };
 
 } // namespace dicom_internal
