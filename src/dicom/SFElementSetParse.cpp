@@ -7,7 +7,9 @@
 #include "dicom/SFElementSet.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
+#include "dicom/internal/LittleEndian.h"
 
+using dicom_internal::littleEndian16;
 using dicom_internal::message;
 
 namespace {
@@ -54,10 +56,6 @@ struct FrameShape {
         }
     }
 };
-
-std::uint16_t littleEndian16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
 
 /// Where a set ends for the element loop: bytes from the set's start and its length, or an
 /// undefined length that the item delimiter ends.
