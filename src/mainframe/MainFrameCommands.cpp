@@ -444,12 +444,15 @@ void MainFrame::importStudies() {
     if (!chooseFolder(folder)) {
         return;
     }
-    const std::string index = folder + kIndexFile;
-    if (!platform::entryExists(index)) {
-        platform::messageBox(util::getMessage(msg::kImportingFailedIndexXml), {}, platform::kMbOk);
+    // With the judgement results, an export may hold them alone: the user says whether the
+    // images come in too; the results come in either way.
+    const bool judgements = m_app.isJudgementFeatureOn();
+    const bool images = !judgements || platform::messageBox(util::getMessage(msg::kImportImagesToo), {},
+                                                            platform::kMbYesNo) == platform::kIdYes;
+    if (images && !importStudyIndexes(folder)) {
         return;
     }
-    if (!m_app.getLocalDb()->importStudiesXml(index)) {
+    if (judgements && !importJudgements(folder)) {
         platform::messageBox(util::getMessage(msg::kFailedImport1282), {}, platform::kMbOk);
         return;
     }
@@ -457,4 +460,36 @@ void MainFrame::importStudies() {
     if (m_document != nullptr) {
         m_document->doSearch();
     }
+}
+
+bool MainFrame::importStudyIndexes(const std::string& folder) {
+    const std::string index = folder + kIndexFile;
+    if (!platform::entryExists(index)) {
+        platform::messageBox(util::getMessage(msg::kImportingFailedIndexXml), {}, platform::kMbOk);
+        return false;
+    }
+    // An export too large for one file goes on in index1.xml, index2.xml, ...
+    std::string next = index;
+    for (int number = 1; platform::entryExists(next); ++number) {
+        if (!m_app.getLocalDb()->importStudiesXml(next)) {
+            platform::messageBox(util::getMessage(msg::kFailedImport1282), {}, platform::kMbOk);
+            return false;
+        }
+        next = (boost::format("%sindex%d.xml") % folder % number).str();
+    }
+    return true;
+}
+
+bool MainFrame::importJudgements(const std::string& folder) {
+    const IniFile* local = m_app.getIniFile(1);
+    const std::string root = local != nullptr ? local->getString("VELTO", "ROOT", "") : "";
+    if (root.empty()) {
+        return true;
+    }
+    const std::string csv = local->getString("VELTO", "CSV", "");
+    if (platform::makeFolders(root)) {
+        return false;
+    }
+    return m_app.getLocalDb()->importJudgement(folder + kJudgeFolder, withSlash(root),
+                                               csv.empty() ? csv : withSlash(csv));
 }

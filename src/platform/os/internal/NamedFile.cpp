@@ -1,6 +1,7 @@
 #include "platform/os/internal/NamedFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <map>
+#include <mutex>
 
 namespace platform::detail {
 namespace {
@@ -71,24 +74,76 @@ int openObject(const std::string& kind, const std::string& name, int flags, unsi
     return -1;
 }
 
-NamedFile::~NamedFile() {
-    release();
-}
+struct NamedFile::Holding {
+    int fd = -1;
+    std::shared_ptr<const HeldDescriptor> folder;
+    std::string name;
+    std::string key;
 
-NamedFile::NamedFile(NamedFile&& other) noexcept
-    : m_fd(other.m_fd), m_folder(std::move(other.m_folder)), m_name(std::move(other.m_name)) {
-    other.m_fd = -1;
-}
+    Holding() = default;
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+    ~Holding();
+};
 
-NamedFile& NamedFile::operator=(NamedFile&& other) noexcept {
-    if (this != &other) {
-        release();
-        m_fd = other.m_fd;
-        m_folder = std::move(other.m_folder);
-        m_name = std::move(other.m_name);
-        other.m_fd = -1;
+namespace {
+
+/// The objects this process holds, by kind and file name. A forked child inherits the table
+/// but not the right to share its parent's files: the fork empties the child's.
+class HeldObjects {
+public:
+    HeldObjects() {
+        ::pthread_atfork([] { instance().m_lock.lock(); }, [] { instance().m_lock.unlock(); },
+                         [] {
+                             instance().m_held.clear();
+                             instance().m_lock.unlock();
+                         });
     }
-    return *this;
+    std::shared_ptr<NamedFile::Holding> find(const std::string& key) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_held.find(key);
+        return found != m_held.end() ? found->second.lock() : nullptr;
+    }
+    void add(const std::shared_ptr<NamedFile::Holding>& holding) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_held[holding->key] = holding;
+    }
+    void forget(const std::string& key) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_held.find(key);
+        if (found != m_held.end() && found->second.expired()) {
+            m_held.erase(found);
+        }
+    }
+    static HeldObjects& instance() {
+        static HeldObjects* objects = new HeldObjects(); // holders may go in static destructors
+        return *objects;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, std::weak_ptr<NamedFile::Holding>> m_held;
+};
+
+std::string namedFileKey(const std::string& kind, const std::string& fileName) {
+    return kind + '/' + fileName;
+}
+
+} // namespace
+
+NamedFile::Holding::~Holding() {
+    {
+        RuntimeGate gate;
+        if (flockRetry(fd, LOCK_EX | LOCK_NB) == 0 && namedFileSameFile(fd, *folder, name)) {
+            ::unlinkat(folder->fd(), name.c_str(), 0);
+        }
+        ::close(fd);
+    }
+    HeldObjects::instance().forget(key);
+}
+
+int NamedFile::fd() const {
+    return m_holding ? m_holding->fd : -1;
 }
 
 NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode mode, bool& existed,
@@ -96,6 +151,13 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
     existed = false;
     NamedFile file;
     const std::string fileName = escapeObjectName(name);
+    const std::string key = namedFileKey(kind, fileName);
+    if (auto held = HeldObjects::instance().find(key)) {
+        // This process holds it: it exists, and its file serves this holder too.
+        existed = true;
+        file.m_holding = std::move(held);
+        return file;
+    }
     RuntimeGate gate;
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (mode == Mode::CreateOrOpen ? O_CREAT : 0);
     std::shared_ptr<const HeldDescriptor> folder;
@@ -122,26 +184,14 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
         return file;
     }
     existed = !unheld;
-    file.m_fd = fd;
-    file.m_folder = std::move(folder);
-    file.m_name = fileName;
+    auto holding = std::make_shared<Holding>();
+    holding->fd = fd;
+    holding->folder = std::move(folder);
+    holding->name = fileName;
+    holding->key = key;
+    HeldObjects::instance().add(holding);
+    file.m_holding = std::move(holding);
     return file;
-}
-
-void NamedFile::release() {
-    if (m_fd < 0) {
-        return;
-    }
-    {
-        RuntimeGate gate;
-        if (flockRetry(m_fd, LOCK_EX | LOCK_NB) == 0 && namedFileSameFile(m_fd, *m_folder, m_name)) {
-            ::unlinkat(m_folder->fd(), m_name.c_str(), 0);
-        }
-        ::close(m_fd);
-    }
-    m_fd = -1;
-    m_folder.reset();
-    m_name.clear();
 }
 
 } // namespace platform::detail
