@@ -46,28 +46,38 @@ constexpr std::uint32_t kReSearchKeepingSelection = platform::ipc::WM_USER + 44;
 constexpr unsigned kRestartStyle = platform::kMbOkCancel | platform::kMbIconWarning | platform::kMbDefButton2;
 
 /// The take-in's import: each DICOM file read is registered in the local database as a copy
-/// of the file.
+/// of the file. A database that cannot be reached stops the reading: every later file would
+/// wait out the connect time-out again and fail the same way (the log said why once).
 class Importer : public DicomFileImportUtil {
 public:
     Importer(const CTagDic* dictionary, LogWriter* logger, LocalDB& localDb)
         : DicomFileImportUtil(dictionary, logger, false, false), m_localDb(localDb) {}
     bool importFile(SFDicomFile& file, const std::string& path) override {
-        return m_localDb.registerDicom(&file, kRegisterCopy, "", path, "");
+        if (m_localDb.registerDicom(&file, kRegisterCopy, "", path, "")) {
+            return true;
+        }
+        if (m_localDb.isUnreachable()) {
+            m_databaseUnreachable = true;
+            stopReading();
+        }
+        return false;
     }
+    bool databaseUnreachable() const { return m_databaseUnreachable; }
 
 private:
     static constexpr int kRegisterCopy = 2;
     LocalDB& m_localDb;
+    bool m_databaseUnreachable = false;
 };
 
 std::string withSlash(const std::string& folder) {
     return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + '/';
 }
 
-/// "%d files taken in, %d skipped." and one line for each reason a file was skipped.
-
-/// How many files the take-in took and skipped, and why, below the box's first line.
-std::string takeInSummary(const DicomFileImportUtil::Tally& tally) {
+/// How many files the take-in took and skipped, and why, below the box's first line: "%d files
+/// taken in, %d skipped." and one line for each reason a file was skipped; with unreachable,
+/// how many files were left unread because the database could not be reached.
+std::string takeInSummary(const DicomFileImportUtil::Tally& tally, bool unreachable) {
     std::string text =
         "\n" +
         (boost::format(util::getMessage(msg::kTakenAndSkipped)) % tally.handled % tally.skipped()).str();
@@ -77,6 +87,10 @@ std::string takeInSummary(const DicomFileImportUtil::Tally& tally) {
     for (const auto& [message, count] : reasons) {
         if (count > 0)
             text += "\n" + (boost::format(util::getMessage(message)) % count).str();
+    }
+    if (unreachable) {
+        text +=
+            "\n" + (boost::format(util::getMessage(msg::kUnreadDatabaseUnreachable)) % tally.unread).str();
     }
     return text;
 }
@@ -339,12 +353,13 @@ void MainFrame::onImport() {
     const DicomFileImportUtil::Tally& tally = importer.tally();
     // A take-in that took no file failed, whatever the walk says.
     if (!read || tally.handled == 0) {
-        platform::messageBox(util::getMessage(msg::kFailedImport) + takeInSummary(tally), {},
-                             platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kFailedImport) +
+                                 takeInSummary(tally, importer.databaseUnreachable()),
+                             {}, platform::kMbOk);
         return;
     }
     m_lastOpenFolder = folder;
-    platform::messageBox(util::getMessage(msg::kImportingCompleted) + takeInSummary(tally), {},
+    platform::messageBox(util::getMessage(msg::kImportingCompleted) + takeInSummary(tally, false), {},
                          platform::kMbOk);
     if (m_document != nullptr) {
         m_document->doSearch();

@@ -359,6 +359,27 @@ TEST_F(NamedObjectsTest, ARemovedRuntimeFolderIsMadeAnew) {
     }
 }
 
+TEST_F(NamedObjectsTest, EveryHolderOfABlockMovesOntoItsFileMadeAnew) {
+    namespace fs = std::filesystem;
+    bool existed = true;
+    auto writer = platform::SharedMemory::create("KyClientSemaphorePID", 4, existed);
+    ASSERT_NE(writer, nullptr);
+    auto reader = platform::SharedMemory::open("KyClientSemaphorePID", true); // shares the file
+    ASSERT_NE(reader, nullptr);
+    std::memcpy(writer->data(), "\x01\x02\x03\x04", 4);
+    fs::remove_all(runtime.path() + "ky");
+    platform::renewRemovedRuntimeFolders();
+    platform::republishNamedObjects();
+    ASSERT_TRUE(fs::exists(runtime.path() + "ky/map/KyClientSemaphorePID"));
+    // Both views now show the one file under the name: a write through either is the other's.
+    reader->data()[0] = 9;
+    EXPECT_EQ(writer->data()[0], 9);
+    writer->data()[3] = 7;
+    EXPECT_EQ(reader->data()[3], 7);
+    EXPECT_EQ(kytest::readFile(runtime.path() + "ky/map/KyClientSemaphorePID"),
+              std::string("\x09\x02\x03\x07", 4));
+}
+
 } // namespace
 
 namespace {

@@ -107,6 +107,20 @@ WindowHandle LocalWindows::add(const std::shared_ptr<Window::State>& state) {
     return handle;
 }
 
+void LocalWindows::republish() {
+    std::lock_guard<std::mutex> lock(g_windowsLock);
+    for (const auto& [handle, state] : table()) {
+        WindowInfo info;
+        {
+            std::lock_guard<std::mutex> stateLock(state->lock);
+            info = state->info;
+        }
+        if (!Registry::read(handle)) {
+            Registry::update(info);
+        }
+    }
+}
+
 void LocalWindows::remove(WindowHandle handle) {
     std::lock_guard<std::mutex> lock(g_windowsLock);
     table().erase(handle);

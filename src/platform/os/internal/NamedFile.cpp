@@ -11,6 +11,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace platform::detail {
 namespace {
@@ -27,6 +28,23 @@ bool namedFileSameFile(int fd, const HeldDescriptor& folder, const std::string& 
     }, b{};
     return ::fstat(fd, &a) == 0 && ::fstatat(folder.fd(), name.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Gives to a new, empty file the size and bytes of from.
+bool copyNamedFileBytes(int from, int to) {
+    struct stat st {};
+    if (::fstat(from, &st) != 0 || ::ftruncate(to, st.st_size) != 0) {
+        return false;
+    }
+    char buffer[4096];
+    for (off_t at = 0; at < st.st_size;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+        if (n <= 0 || ::pwrite(to, buffer, static_cast<std::size_t>(n), at) != n) {
+            return false;
+        }
+        at += n;
+    }
+    return true;
 }
 
 } // namespace
@@ -77,10 +95,15 @@ int openObject(const std::string& kind, const std::string& name, int flags, unsi
 struct NamedFile::Holding {
     int fd = -1;
     std::shared_ptr<const HeldDescriptor> folder;
+    std::string kind;
     std::string name;
     std::string key;
+    /// Counts the files this object has had: each republish that replaced it adds one.
+    std::uint64_t generation = 0;
 
     Holding() = default;
+    /// Publishes the object again when its name no longer names this file; see republish.
+    void republish(bool copyBytes);
     Holding(const Holding&) = delete;
     Holding& operator=(const Holding&) = delete;
     ~Holding();
@@ -155,6 +178,7 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
     if (auto held = HeldObjects::instance().find(key)) {
         // This process holds it: it exists, and its file serves this holder too.
         existed = true;
+        file.m_generation = held->generation;
         file.m_holding = std::move(held);
         return file;
     }
@@ -187,6 +211,7 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
     auto holding = std::make_shared<Holding>();
     holding->fd = fd;
     holding->folder = std::move(folder);
+    holding->kind = kind;
     holding->name = fileName;
     holding->key = key;
     HeldObjects::instance().add(holding);
@@ -194,4 +219,77 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
     return file;
 }
 
+void NamedFile::Holding::republish(bool copyBytes) {
+    // The folder first: a removed runtime folder is made anew, and with it the gate below.
+    std::shared_ptr<const HeldDescriptor> fresh = objectFolder(kind, true);
+    if (!fresh) {
+        return;
+    }
+    RuntimeGate gate;
+    if (fd < 0 || namedFileSameFile(fd, *folder, name)) {
+        return;
+    }
+    const int made = ::openat(fresh->fd(), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (made < 0) {
+        return;
+    }
+    if (flockRetry(made, LOCK_EX | LOCK_NB) == 0 && copyBytes && !copyNamedFileBytes(fd, made)) {
+        ::unlinkat(fresh->fd(), name.c_str(), 0);
+        ::close(made);
+        return;
+    }
+    if (flockRetry(made, LOCK_SH) != 0) {
+        ::close(made);
+        return;
+    }
+    ::close(fd);
+    fd = made;
+    folder = std::move(fresh);
+    ++generation;
+}
+
+bool NamedFile::republish(bool copyBytes) {
+    if (!m_holding) {
+        return false;
+    }
+    // The first holder in this process to notice replaces the shared file; each holder learns
+    // of the change by the generation, so that every view moves onto the new file.
+    m_holding->republish(copyBytes);
+    const bool changed = m_generation != m_holding->generation;
+    m_generation = m_holding->generation;
+    return changed;
+}
+
+namespace {
+
+std::mutex g_republishLock;
+std::vector<Republishable*>& republishables() {
+    static auto* objects = new std::vector<Republishable*>();
+    return *objects;
+}
+
+} // namespace
+
+void addRepublishable(Republishable* object) {
+    std::lock_guard<std::mutex> guard(g_republishLock);
+    republishables().push_back(object);
+}
+
+void removeRepublishable(Republishable* object) {
+    std::lock_guard<std::mutex> guard(g_republishLock);
+    std::erase(republishables(), object);
+}
+
 } // namespace platform::detail
+
+namespace platform {
+
+void republishNamedObjects() {
+    // Held while each object republishes, so that none is released meanwhile.
+    std::lock_guard<std::mutex> guard(detail::g_republishLock);
+    for (detail::Republishable* object : detail::republishables()) {
+        object->republish();
+    }
+}
+
+} // namespace platform

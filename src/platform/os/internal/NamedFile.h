@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -50,12 +51,32 @@ public:
     bool isOpen() const { return m_holding != nullptr; }
     int fd() const;
     void release() { m_holding.reset(); }
+    /// When the object's name no longer names this file (its folder or the file was removed
+    /// under the running process), makes the name again in the folder made anew and holds it
+    /// as open does; a new file takes this one's bytes (size included) when copyBytes. An
+    /// object another process has made under the name meanwhile is joined as it is. True when
+    /// fd() changed since this holder last looked (another holder here may have made the change).
+    bool republish(bool copyBytes);
 
     /// The open file of one object in this process, shared by its holders here.
     struct Holding;
 
 private:
     std::shared_ptr<Holding> m_holding;
+    std::uint64_t m_generation = 0;
 };
+
+/// A named object this process holds, published again by republishNamedObjects. Owners add
+/// themselves once they hold their object and remove themselves before they release it.
+class Republishable {
+public:
+    virtual void republish() = 0;
+
+protected:
+    ~Republishable() = default;
+};
+/// The objects platform::republishNamedObjects publishes again.
+void addRepublishable(Republishable* object);
+void removeRepublishable(Republishable* object);
 
 } // namespace platform::detail
