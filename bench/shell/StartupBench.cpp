@@ -4,7 +4,7 @@
 // QApplication with a hidden QWidget, as a user would measure one (its answer is its end: it
 // quits when its event loop first runs, so its wall time also holds its teardown). Wall time to
 // the answer and the CPU time of the whole process (user and system, start to exit), medians of
-// the pairs.
+// the pairs; beside them user and system time apart and the page faults of each program.
 //
 // "--once=client" or "--once=peer" starts that program once and ends when it has ended (exit
 // status 0 when it answered), so that an outside timer can take each start as a whole process;
@@ -38,21 +38,39 @@ struct Program {
     std::string windowClass;
 };
 
-double childCpuMs() {
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
+/// The waited-for children's account so far: user and system time, page faults.
+struct ChildUsage {
+    double userMs = 0;
+    double systemMs = 0;
+    double faults = 0;
+
+    static ChildUsage now() {
+        rusage usage{};
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+        const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        return {ms(usage.ru_utime), ms(usage.ru_stime),
+                static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
+    }
+    ChildUsage since(const ChildUsage& before) const {
+        return {userMs - before.userMs, systemMs - before.systemMs, faults - before.faults};
+    }
+};
 
 struct Run {
     double wallMs = -1; ///< spawn to the first answer 100, -1 when none came
     double cpuMs = -1;  ///< user and system time of the whole process
+    ChildUsage usage;   ///< the same split, with the process's page faults
 };
+
+/// The run of a program that ended: its account taken from the children's.
+Run endedRun(double wallMs, const ChildUsage& before) {
+    const ChildUsage usage = ChildUsage::now().since(before);
+    return {wallMs, usage.userMs + usage.systemMs, usage};
+}
 
 /// One start of the program: it is waited for, so its CPU time reaches the children's account.
 Run startToClose(const Program& program) {
-    const double cpuBefore = childCpuMs();
+    const ChildUsage before = ChildUsage::now();
     const auto start = std::chrono::steady_clock::now();
     platform::Process::Options options;
     auto process =
@@ -66,7 +84,7 @@ Run startToClose(const Program& program) {
             elapsed =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
-        return {elapsed, childCpuMs() - cpuBefore};
+        return endedRun(elapsed, before);
     }
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
         const auto window = platform::ipc::findWindow(program.windowClass);
@@ -79,26 +97,28 @@ Run startToClose(const Program& program) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     process->waitForExit(std::chrono::seconds(30));
-    return {elapsed, childCpuMs() - cpuBefore};
+    return endedRun(elapsed, before);
 }
 
-/// Min, median and max as counters; returns the median (0 when there are no values).
-double summarise(benchmark::State& state, const std::string& name, std::vector<double> values) {
+/// Min, median and max as counters (unit ends their names); returns the median (0 when there
+/// are no values).
+double summarise(benchmark::State& state, const std::string& name, std::vector<double> values,
+                 const std::string& unit) {
     std::sort(values.begin(), values.end());
     if (values.empty()) {
         return 0;
     }
-    state.counters[name + "_min_ms"] = values.front();
-    state.counters[name + "_median_ms"] = values[values.size() / 2];
-    state.counters[name + "_max_ms"] = values.back();
+    state.counters[name + "_min" + unit] = values.front();
+    state.counters[name + "_median" + unit] = values[values.size() / 2];
+    state.counters[name + "_max" + unit] = values.back();
     return values[values.size() / 2];
 }
 
 /// The medians of one measure for both programs and their ratio.
 void compare(benchmark::State& state, const std::string& measure, std::vector<double> client,
-             std::vector<double> peer) {
-    const double clientMedian = summarise(state, "client_" + measure, std::move(client));
-    const double peerMedian = summarise(state, "peer_" + measure, std::move(peer));
+             std::vector<double> peer, const std::string& unit = "_ms") {
+    const double clientMedian = summarise(state, "client_" + measure, std::move(client), unit);
+    const double peerMedian = summarise(state, "peer_" + measure, std::move(peer), unit);
     if (peerMedian > 0) {
         state.counters[measure + "_median_ratio"] = clientMedian / peerMedian;
     }
@@ -117,17 +137,29 @@ Program peer() {
 void BM_StartToFirstCloseAnswer(benchmark::State& state) {
     const Program client = ::client();
     const Program peer = ::peer();
-    std::vector<double> clientWall, peerWall, clientCpu, peerCpu;
+    std::vector<double> clientWall, peerWall, clientCpu, peerCpu, clientUser, peerUser, clientSystem,
+        peerSystem, clientFaults, peerFaults;
     for (auto _ : state) {
         const Run peerRun = startToClose(peer);
         const Run clientRun = startToClose(client);
         peerWall.push_back(peerRun.wallMs);
         peerCpu.push_back(peerRun.cpuMs);
+        peerUser.push_back(peerRun.usage.userMs);
+        peerSystem.push_back(peerRun.usage.systemMs);
+        peerFaults.push_back(peerRun.usage.faults);
         clientWall.push_back(clientRun.wallMs);
         clientCpu.push_back(clientRun.cpuMs);
+        clientUser.push_back(clientRun.usage.userMs);
+        clientSystem.push_back(clientRun.usage.systemMs);
+        clientFaults.push_back(clientRun.usage.faults);
     }
     compare(state, "wall", clientWall, peerWall);
     compare(state, "cpu", clientCpu, peerCpu);
+    // Where the CPU goes, as the kernel splits it (by its clock ticks: coarse for one start, so
+    // the medians of many tell), and the page faults, which do not depend on the load.
+    compare(state, "user", clientUser, peerUser);
+    compare(state, "system", clientSystem, peerSystem);
+    compare(state, "faults", clientFaults, peerFaults, "");
 }
 
 BENCHMARK(BM_StartToFirstCloseAnswer)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();

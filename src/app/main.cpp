@@ -1,6 +1,8 @@
 // kyclient: the study search client. It starts hidden, starts the viewer and serves the
 // messages that the viewer and other programs send its main window until it is closed.
 
+#include <QGuiApplication>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -82,6 +84,10 @@ int main(int argc, char** argv) {
         installSampleSettings(platform::programFolder());
         chooseWindowSystem();
         platform::ui::Application qt(argc, argv);
+        // The client ends when its main window goes (which quits the loop), never because its
+        // last visible window closed: with the main window hidden beside the viewer, closing
+        // the about box of the tray menu would end it.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
         if (std::string(std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "") ==
             "offscreen") {
             // Nobody could answer a box drawn offscreen: its text goes to standard error and

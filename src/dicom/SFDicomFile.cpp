@@ -20,6 +20,7 @@
 #include "dicom/Uids.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
+#include "dicom/internal/LittleEndian.h"
 
 using dicom_internal::message;
 
@@ -64,6 +65,25 @@ void fillMetaText(dicom_internal::ShortText& field, const SFElementBase& element
     } else {
         field = dicom_internal::trim(element.toString(nullptr, 0, false));
     }
+}
+
+constexpr std::uint16_t kMetaGroupNumber = 0x0002;
+
+/// A meta field of a short-form VR whose header (at header, available bytes from there) and
+/// value lie whole in the stream's bytes: made straight from them, the stream moved past it.
+/// Null, with the stream unmoved, for any other field (its read goes through the stream).
+std::unique_ptr<SFElement> takeShortMetaField(ZubStream& stream, const std::uint8_t* header,
+                                              std::size_t available, std::uint16_t number,
+                                              std::uint16_t vrCode) {
+    constexpr std::size_t kHeaderBytes = 8; // tag, VR letters, 2-byte length
+    const std::uint32_t length = dicom_internal::littleEndian16(header + 6);
+    if (vr::holderOf(vrCode) != vr::Holder::PlainShort || length > available - kHeaderBytes) {
+        return nullptr;
+    }
+    auto element = std::make_unique<SFElement>(kMetaGroupNumber, number, vrCode, header + kHeaderBytes,
+                                               length, available - kHeaderBytes);
+    stream.takeInPlace(kHeaderBytes + length);
+    return element;
 }
 
 } // namespace
@@ -184,15 +204,33 @@ bool SFDicomFile::readMetaHeader(ZubStream& stream, LogWriter* log, const Syntax
     std::uint64_t end = 0;
     bool bigEndianDataSet = false; // looked up once per transfer syntax element, not per element
     auto pastBigEndianGroupLength = [&] { return bigEndianDataSet && end != 0 && stream.position() >= end; };
+    constexpr std::size_t kHeaderBytes = 8; // tag, VR letters, 2-byte length
     while (stream.getRemaining() >= 4 && !pastBigEndianGroupLength()) {
         std::uint64_t start = stream.position();
-        if (stream.readUShort() != 0x0002) {
-            stream.seek(-2, 1);
-            break;
+        std::uint16_t number = 0;
+        std::uint16_t vrCode = 0;
+        std::unique_ptr<SFElementBase> element;
+        // A header that lies in memory is read where it is, without a call per field.
+        if (const std::uint8_t* header = stream.getSwap() ? nullptr : stream.peekInPlace(kHeaderBytes)) {
+            if (dicom_internal::littleEndian16(header) != kMetaGroupNumber) {
+                break;
+            }
+            number = dicom_internal::littleEndian16(header + 2);
+            vrCode = dicom_internal::littleEndian16(header + 4);
+            const auto available = static_cast<std::size_t>(stream.getRemaining());
+            element = takeShortMetaField(stream, header, available, number, vrCode);
+            if (!element) {
+                stream.takeInPlace(kHeaderBytes - 2); // the field's read starts at its length
+            }
+        } else {
+            if (stream.readUShort() != kMetaGroupNumber) {
+                stream.seek(-2, 1);
+                break;
+            }
+            number = stream.readUShort();
+            vrCode = stream.readVR();
+            element = SFElement::readInPlace(stream, kMetaGroupNumber, number, vrCode);
         }
-        std::uint16_t number = stream.readUShort();
-        const std::uint16_t vrCode = stream.readVR();
-        std::unique_ptr<SFElementBase> element = SFElement::readInPlace(stream, 0x0002, number, vrCode);
         if (!element) {
             element = m_metaGroup->createElement(number, vrCode);
             if (!element->read(stream, context, 0)) {

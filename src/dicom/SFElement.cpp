@@ -28,7 +28,14 @@ void SFElement::setVR(std::uint16_t group, std::uint16_t element, std::uint16_t 
     }
 }
 
+void SFElement::noteOwnerInRegion() {
+    dicom_internal::ElementRegion::of(this).noteOwner(
+        this, [](void* element) noexcept { static_cast<SFElement*>(element)->~SFElement(); });
+    m_placement = Placement::RegionWithValue;
+}
+
 void SFElement::setValue(const void* bytes, std::uint32_t length) {
+    noteNewValue();
     m_value.reset();
     m_length = 0;
     if (bytes && length > 0) {
@@ -222,6 +229,7 @@ std::string SFElement::toString(const MultibyteCtrl* ctrl, int maxLength, bool n
 }
 
 bool SFElement::read(ZubStream& stream, const ReadContext& context, std::uint64_t) {
+    noteNewValue();
     m_value.reset();
     m_length = 0;
     std::uint64_t length;

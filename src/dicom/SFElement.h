@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "dicom/SFElementBase.h"
 #include "dicom/VR.h"
+#include "dicom/internal/ElementRegion.h"
 
 /// An element of a short-form VR (AE AS AT CS DA DS DT FD FL IS LO LT PN SH SL SS ST TM UI UL
 /// US), and of the 64-bit integers SV and UV, held as its raw value bytes in host byte order.
@@ -18,13 +20,15 @@ public:
     /// NUL after them, no value for length 0 (the bytes need not outlive the call). readable
     /// bytes (at least length) may be read from bytes: where that covers a move of fixed size,
     /// a short value is copied in one such move, without a call.
+    /// placement says where the element lies (make gives it).
     SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr, const std::uint8_t* bytes,
-              std::uint32_t length, std::size_t readable)
-        : SFElementBase(group, element, vr) {
+              std::uint32_t length, std::size_t readable, Placement placement = Placement::Own)
+        : SFElementBase(group, element, vr, placement) {
         if (length > 0 && length <= ValueBytes::kMoveSize && readable >= ValueBytes::kMoveSize) {
             m_length = length;
             m_value.moveShort(bytes)[length] = 0;
         } else {
+            noteNewValue();
             copyIn(bytes, length);
         }
     }
@@ -46,6 +50,16 @@ public:
     bool convertCharset(MultibyteCtrl* ctrl) override;
     void collectText(MultibyteCtrl& ctrl) const override;
     bool filterText(bool keepKanji, bool keepKatakana) override;
+
+    /// The element of the value constructor laid into a data set's region: only that set's
+    /// groups may hold it, through ElementDelete. Inline in the parse, as new is.
+    [[gnu::always_inline]] static SFElement* makeInRegion(dicom_internal::ElementRegion& region,
+                                                          std::uint16_t group, std::uint16_t element,
+                                                          std::uint16_t vr, const std::uint8_t* bytes,
+                                                          std::uint32_t length, std::size_t readable) {
+        void* memory = region.takeNamed(dicom_internal::ElementRegion::rounded(sizeof(SFElement)));
+        return ::new (memory) SFElement(group, element, vr, bytes, length, readable, Placement::Region);
+    }
 
     /// An element of a short-form VR read straight from the stream's bytes in memory, its
     /// 2-byte length and value (in host byte order) whole there: one copy and no call per field.
@@ -69,6 +83,14 @@ private:
             value[length] = 0;
         }
     }
+    /// An element of a region given a new value may now hold it on the heap: the region is
+    /// told to destroy the element when it goes (once; before the value is taken).
+    void noteNewValue() {
+        if (m_placement == Placement::Region) {
+            noteOwnerInRegion();
+        }
+    }
+    void noteOwnerInRegion();
     /// SH, LO, PN, LT and ST: the VRs whose text follows the data set's character set.
     bool isDecodedText() const;
     /// SV and UV take the long explicit header with a 4-byte length.
@@ -125,3 +147,20 @@ private:
     std::uint32_t m_length = 0;
     ValueBytes m_value; // length + 1 bytes, the last a NUL
 };
+
+/// How an element a group drops goes: one of the kept element memory by its delete; one laid
+/// into its data set's region (always an SFElement) stays, its bytes left to the region, which
+/// destroys it when it goes if the element noted itself as an owner. A unique_ptr of the
+/// default delete converts into one with this.
+struct ElementDelete {
+    ElementDelete() = default;
+    template <typename T> ElementDelete(std::default_delete<T>) noexcept {}
+    void operator()(SFElementBase* element) const noexcept {
+        if (element->placement() == SFElementBase::Placement::Own) {
+            delete element;
+        }
+    }
+};
+
+/// An element as a group holds it.
+using HeldElement = std::unique_ptr<SFElementBase, ElementDelete>;

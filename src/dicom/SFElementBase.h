@@ -26,6 +26,11 @@ enum DicomEncoding : int { kImplicitLittle = 0, kExplicitLittle = 1, kExplicitBi
 /// error list and logged, and read returns true.
 class SFElementBase {
 public:
+    /// Where an element lies: in the kept element memory (freed by its delete), or laid into
+    /// its data set's region (dicom/internal/ElementRegion.h), whose bytes the region frees,
+    /// with nothing outside it or, once given a value that may lie on the heap, noted as an
+    /// owner the region destroys when it goes.
+    enum class Placement : std::uint8_t { Own, Region, RegionWithValue };
     SFElementBase(std::uint16_t group, std::uint16_t element, std::uint16_t vr)
         : m_group(group), m_element(element), m_vr(vr) {}
     virtual ~SFElementBase() = default;
@@ -102,8 +107,11 @@ public:
     std::uint64_t endPosition() const { return m_end; }
     bool isInvalid() const { return m_invalid; }
     void markInvalid() { m_invalid = true; }
+    Placement placement() const { return m_placement; }
 
 protected:
+    SFElementBase(std::uint16_t group, std::uint16_t element, std::uint16_t vr, Placement placement)
+        : m_group(group), m_element(element), m_vr(vr), m_placement(placement) {}
     /// Writes the tag and, explicitly, the VR with the long header (two zero bytes follow).
     void writeLongHeader(ZubStream& stream, bool explicitVR, std::uint16_t vrCode) const;
 
@@ -113,4 +121,5 @@ protected:
     std::uint64_t m_start = 0;
     std::uint64_t m_end = 0;
     bool m_invalid = false;
+    Placement m_placement = Placement::Own;
 };

@@ -46,7 +46,15 @@ std::unique_ptr<SFElementBase> SFElementGroup::createElementByDictionary(std::ui
     return createElement(element, 0);
 }
 
-SFElementBase* SFElementGroup::placeElement(std::unique_ptr<SFElementBase> e, const ReadContext& context) {
+SFElementGroup::~SFElementGroup() {
+    if (m_ownCount != 0) {
+        for (SFElementBase* e : m_elements) {
+            drop(e);
+        }
+    }
+}
+
+SFElementBase* SFElementGroup::placeElement(HeldElement e, const ReadContext& context) {
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();
     if (m_elements.empty()) {
@@ -56,7 +64,8 @@ SFElementBase* SFElementGroup::placeElement(std::unique_ptr<SFElementBase> e, co
         m_elements.reserve(kFirstCapacity);
     }
     if (m_elements.empty() || n > m_lastElement) {
-        m_elements.push_back(std::move(e));
+        m_elements.push_back(added);
+        hold(e);
         m_lastElement = n;
         return added;
     }
@@ -69,29 +78,33 @@ SFElementBase* SFElementGroup::placeElement(std::unique_ptr<SFElementBase> e, co
             SFFault::DuplicateElement, LOG_WARNING, {m_group, n, start, end},
             [] { return message(kMsgDuplicateElement); },
             [this, n] { return message(kMsgDuplicateElementDetail, m_group, n); });
-        *it = std::move(e); // the element read later wins
+        drop(*it); // the element read later wins
+        *it = hold(e);
     } else {
         context.reportEach(
             SFFault::ElementOrder, LOG_WARNING, {m_group, n, start, end},
             [] { return message(kMsgElementOrder); },
             [this, n] { return message(kMsgElementOrderDetail, m_group, n); });
-        m_elements.insert(it, std::move(e));
+        m_elements.insert(it, added);
+        hold(e);
     }
     return added;
 }
 
-SFElementBase* SFElementGroup::insertElement(std::unique_ptr<SFElementBase> e) {
+SFElementBase* SFElementGroup::insertElement(HeldElement e) {
     noteItemHolder(e->vr());
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();
     auto it = std::lower_bound(m_elements.begin(), m_elements.end(), n,
                                [](const auto& el, std::uint16_t v) { return el->element() < v; });
     if (it != m_elements.end() && (*it)->element() == n) {
-        *it = std::move(e);
+        drop(*it);
+        *it = hold(e);
         return added;
     }
     bool atEnd = it == m_elements.end();
-    m_elements.insert(it, std::move(e));
+    m_elements.insert(it, added);
+    hold(e);
     if (atEnd) {
         m_lastElement = n;
     }
@@ -99,9 +112,9 @@ SFElementBase* SFElementGroup::insertElement(std::unique_ptr<SFElementBase> e) {
 }
 
 SFElementBase* SFElementGroup::findElement(std::uint16_t element) const {
-    for (const auto& e : m_elements) {
+    for (SFElementBase* e : m_elements) {
         if (e->element() == element) {
-            return e.get();
+            return e;
         }
         if (e->element() > element) {
             break;
@@ -116,6 +129,7 @@ void SFElementGroup::removeElement(std::uint16_t element) {
     if (it == m_elements.end()) {
         return;
     }
+    drop(*it);
     m_elements.erase(it);
     m_lastElement = m_elements.empty() ? 0 : m_elements.back()->element();
 }
@@ -131,8 +145,11 @@ void SFElementGroup::setElementValue(std::uint16_t element, std::uint16_t vrCode
 
 std::unique_ptr<SFElementGroup> SFElementGroup::clone(bool skipPixelBytes) const {
     auto copy = std::make_unique<SFElementGroup>(m_group);
-    for (const auto& e : m_elements) {
-        copy->m_elements.push_back(e->clone(skipPixelBytes));
+    copy->m_elements.reserve(m_elements.size());
+    for (const SFElementBase* e : m_elements) {
+        HeldElement made(e->clone(skipPixelBytes));
+        copy->m_elements.push_back(made.get());
+        copy->hold(made);
     }
     copy->m_lastElement = m_lastElement;
     copy->m_mayHoldItems = m_mayHoldItems;
@@ -226,6 +243,7 @@ bool SFElementGroup::removeGroupLengths() {
     bool any = false;
     for (auto it = m_elements.begin(); it != m_elements.end();) {
         if ((*it)->element() == 0x0000) {
+            drop(*it);
             it = m_elements.erase(it);
             any = true;
         } else {

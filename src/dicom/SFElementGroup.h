@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "dicom/SFElement.h"
 #include "dicom/SFElementBase.h"
 #include "dicom/VR.h"
 #include "dicom/internal/ElementMemory.h"
@@ -13,7 +14,8 @@
 class SFElementGroup {
 public:
     explicit SFElementGroup(std::uint16_t group) : m_group(group) {}
-    virtual ~SFElementGroup() = default;
+    /// Frees the group's own elements; those laid into the data set's region stay there.
+    virtual ~SFElementGroup();
     SFElementGroup(const SFElementGroup&) = delete;
     SFElementGroup& operator=(const SFElementGroup&) = delete;
     /// Groups come and go with their elements, from the same kept memory.
@@ -32,7 +34,7 @@ public:
                                                              const CTagDic* dictionary) const;
     /// Takes ownership and places the element in order. A duplicate replaces the old element and
     /// an out-of-order element is inserted at its place; both are logged and recorded.
-    SFElementBase* addElement(std::unique_ptr<SFElementBase> element, const ReadContext& context) {
+    SFElementBase* addElement(HeldElement element, const ReadContext& context) {
         noteItemHolder(element->vr());
         if (takesInOrder(element->element())) {
             return appendInOrder(std::move(element));
@@ -45,19 +47,20 @@ public:
         return !m_elements.empty() && element > m_lastElement && m_elements.size() < m_elements.capacity();
     }
     /// Appends an element that takesInOrder admits.
-    SFElementBase* appendInOrder(std::unique_ptr<SFElementBase>&& element) {
+    SFElementBase* appendInOrder(HeldElement&& element) {
         m_lastElement = element->element();
-        return m_elements.emplace_back(std::move(element)).get();
+        m_elements.push_back(element.get()); // within the room takesInOrder found
+        return hold(element);
     }
     /// Puts the element in its place, replacing one of the same number, without any record.
-    SFElementBase* insertElement(std::unique_ptr<SFElementBase> element);
+    SFElementBase* insertElement(HeldElement element);
     SFElementBase* findElement(std::uint16_t element) const;
     void removeElement(std::uint16_t element);
     /// Finds or creates the element (by the factory) and sets its value.
     void setElementValue(std::uint16_t element, std::uint16_t vr, const void* bytes, std::uint32_t length);
     bool isEmpty() const { return m_elements.empty(); }
     std::size_t getElementCount() const { return m_elements.size(); }
-    SFElementBase* getElementAt(std::size_t index) const { return m_elements[index].get(); }
+    SFElementBase* getElementAt(std::size_t index) const { return m_elements[index]; }
     std::unique_ptr<SFElementGroup> clone(bool skipPixelBytes) const;
     /// 12 for the group length element when asked for, plus the elements' encoded lengths.
     std::uint64_t getEncodedLength(bool explicitVR, bool groupLength, bool encapsulate) const;
@@ -77,7 +80,17 @@ public:
 
 private:
     /// addElement beyond its usual case: the first element, a full list, an element out of order.
-    SFElementBase* placeElement(std::unique_ptr<SFElementBase> element, const ReadContext& context);
+    SFElementBase* placeElement(HeldElement element, const ReadContext& context);
+    /// Takes over an element the list now holds.
+    SFElementBase* hold(HeldElement& element) {
+        m_ownCount += element->placement() == SFElementBase::Placement::Own ? 1 : 0;
+        return element.release();
+    }
+    /// Drops an element the list no longer holds.
+    void drop(SFElementBase* element) noexcept {
+        m_ownCount -= element->placement() == SFElementBase::Placement::Own ? 1 : 0;
+        ElementDelete()(element);
+    }
     void noteItemHolder(std::uint16_t vrCode) {
         m_mayHoldItems = m_mayHoldItems || vrCode == vr::SQ || vrCode == vr::UN || vrCode == 0;
     }
@@ -86,9 +99,12 @@ private:
 
     std::uint16_t m_group;
     /// From the kept element memory, as the elements themselves: one list per group, per file.
-    std::vector<std::unique_ptr<SFElementBase>,
-                dicom_internal::ElementAllocator<std::unique_ptr<SFElementBase>>>
-        m_elements;
+    /// The list owns its elements (hold and drop); those made in a parse's in-place run lie in
+    /// the data set's region, which frees them.
+    std::vector<SFElementBase*, dicom_internal::ElementAllocator<SFElementBase*>> m_elements;
+    /// Elements of the list in the kept element memory (Placement::Own), which the group frees:
+    /// without any, freeing the group passes its list by.
+    std::uint32_t m_ownCount = 0;
     std::uint16_t m_lastElement = 0;
     bool m_mayHoldItems = false;
 };

@@ -44,6 +44,7 @@ void SFElementSetList::erase(std::size_t i) {
 
 void SFElementSet::clear() {
     m_groups.clear();
+    m_region.release();
     m_itemCharset.reset();
     m_modified = false;
 }
@@ -53,6 +54,7 @@ void SFElementSet::copyFrom(const SFElementSet& source, bool skipPixelBytes) {
         return;
     }
     m_groups.clear();
+    m_region.release();
     for (const auto& g : source.m_groups) {
         m_groups.push_back(g->clone(skipPixelBytes));
     }

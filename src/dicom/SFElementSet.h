@@ -7,6 +7,7 @@
 
 #include "dicom/DicomTag.h"
 #include "dicom/SFElementGroup.h"
+#include "dicom/internal/ElementRegion.h"
 
 class SFElementSQ;
 class SFElementSet;
@@ -209,6 +210,9 @@ private:
     void settleItems(const std::shared_ptr<const MultibyteCtrl>& inherited, int pixelRepresentation,
                      bool implicitVR, int depth);
 
+    /// The memory of the elements a parse of this set at the top level takes in place; declared
+    /// before the groups, so that it goes after them.
+    dicom_internal::ElementRegion m_region;
     std::vector<std::unique_ptr<SFElementGroup>,
                 dicom_internal::ElementAllocator<std::unique_ptr<SFElementGroup>>>
         m_groups;

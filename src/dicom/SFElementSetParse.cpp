@@ -7,7 +7,9 @@
 #include "dicom/SFElementSet.h"
 #include "dicom/VR.h"
 #include "dicom/internal/DicomText.h"
+#include "dicom/internal/LittleEndian.h"
 
+using dicom_internal::littleEndian16;
 using dicom_internal::message;
 
 namespace {
@@ -55,10 +57,6 @@ struct FrameShape {
     }
 };
 
-std::uint16_t littleEndian16(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
 /// Where a set ends for the element loop: bytes from the set's start and its length, or an
 /// undefined length that the item delimiter ends.
 struct SetBounds {
@@ -74,18 +72,19 @@ struct SetBounds {
 
 /// Takes a run of the usual elements of an explicit VR little-endian header whose bytes lie in
 /// memory (bytes, available of them, the first at position) straight from those bytes into the
-/// set's groups: elements of a short-form VR, each whole in the bytes, in ascending order of
-/// their group's elements, into the current group or a new one after the highest (made by
-/// openGroup). This is the parse of such elements without the stream's per-field calls. The run
-/// ends before the first other element, which the general read takes (a group length, an item
-/// tag, another VR, an element or group out of order, a value past the end), and where the set
-/// ends. Returns the bytes taken. Flattened: the compiler would otherwise call the element
-/// list's append for every element (a thousand instructions a file of sixty).
-template <class OpenGroup>
+/// set's groups (laid into region where one is given): elements of a short-form VR, each whole in
+/// the bytes, in ascending order of their group's elements, into the current group or a new one
+/// after the highest (made by openGroup). This is the parse of such elements without the stream's
+/// per-field calls. The run ends before the first other element, which the general read takes (a
+/// group length, an item tag, another VR, an element or group out of order, a value past the end),
+/// and where the set ends. Returns the bytes taken. Flattened: the compiler would otherwise call
+/// the element list's append for every element (a thousand instructions a file of sixty).
+template <bool kInRegion, class OpenGroup>
 [[gnu::flatten, gnu::noinline]] std::size_t
 takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t position,
                  const SetBounds& bounds, const ReadContext& context, SFElementGroup*& current,
-                 std::uint16_t& highest, OpenGroup openGroup, FrameShape& shape) {
+                 std::uint16_t& highest, OpenGroup openGroup, FrameShape& shape,
+                 dicom_internal::ElementRegion* region) {
     constexpr std::size_t kHeaderBytes = 8; // tag, VR letters, 2-byte length
     constexpr std::uint16_t kItemGroup = 0xFFFE;
     if (available < kHeaderBytes) {
@@ -117,12 +116,20 @@ takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t
                       : (open != nullptr && group <= top) || group == kItemGroup) {
             break;
         }
-        auto element = std::make_unique<SFElement>(group, number, vrCode, header + kHeaderBytes, length,
-                                                   available - taken - kHeaderBytes);
+        const std::size_t readable = available - taken - kHeaderBytes;
+        // Called through the final class, so that the calls below need no virtual dispatch.
+        SFElement* made;
+        if constexpr (kInRegion) {
+            made = SFElement::makeInRegion(*region, group, number, vrCode, header + kHeaderBytes, length,
+                                           readable);
+        } else {
+            made = new SFElement(group, number, vrCode, header + kHeaderBytes, length, readable);
+        }
+        HeldElement element(made);
         const std::uint64_t elementStart = position + taken;
         taken += kHeaderBytes + length;
-        element->setStreamRange(elementStart, position + taken);
-        shape.note(group, number, *element);
+        made->setStreamRange(elementStart, position + taken);
+        shape.note(group, number, *made);
         if (sameGroup) {
             open->appendInOrder(std::move(element));
         } else {
@@ -183,6 +190,9 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
     FrameShape shape;
     // Only an explicit stream with its bytes in memory has runs to take (asked without a call).
     const bool inMemory = encoding != kImplicitLittle && stream.peekInPlace(0) != nullptr;
+    // The top-level set lays its run's elements into its region; a sequence item, a few elements
+    // each, takes them from the kept element memory rather than a region block of its own.
+    dicom_internal::ElementRegion* region = context.depth == 0 ? &m_region : nullptr;
     if (context.depth == 0) {
         m_groups.reserve(kUsualGroupCount);
     }
@@ -193,8 +203,13 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
                 auto openGroup = [this](std::uint16_t group) {
                     return m_groups.emplace_back(std::make_unique<SFElementGroup>(group)).get();
                 };
-                stream.takeInPlace(takeShortFormRun(bytes, available, stream.position(), bounds, context,
-                                                    current, highest, openGroup, shape));
+                // One form for each place of the elements, so that neither asks at every element.
+                stream.takeInPlace(
+                    region != nullptr
+                        ? takeShortFormRun<true>(bytes, available, stream.position(), bounds, context,
+                                                 current, highest, openGroup, shape, region)
+                        : takeShortFormRun<false>(bytes, available, stream.position(), bounds, context,
+                                                  current, highest, openGroup, shape, nullptr));
             }
         }
         const std::uint64_t elementStart = stream.position();

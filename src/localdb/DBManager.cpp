@@ -222,6 +222,10 @@ bool DBManager::open() {
     return m_connection->isOpen();
 }
 
+bool DBManager::isOpen() const {
+    return m_connection->isOpen();
+}
+
 void DBManager::openAtFirstUse(std::function<void()> prepare) {
     m_opensAtFirstUse = true;
     m_prepareFirstOpen = std::move(prepare);

@@ -42,6 +42,8 @@ public:
     /// that never reaches the database pays nothing for it. prepare (may be empty) runs
     /// before each attempt to make it, until one succeeds.
     void openAtFirstUse(std::function<void()> prepare);
+    /// Whether the connection is open (a failed probe or reconnect closes it).
+    bool isOpen() const;
     /// Whether the connection is still left to its first use.
     bool opensAtFirstUse() const { return m_opensAtFirstUse; }
     /// Makes the connection left to its first use, if it is; nothing otherwise. Raises

@@ -161,6 +161,17 @@ void LocalDB::log(int level, const std::string& text) const {
 }
 
 bool LocalDB::checkConnection() {
+    const bool usable = tryConnection();
+    m_lastCheckFailed = !usable;
+    return usable;
+}
+
+bool LocalDB::isUnreachable() {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    return m_lastCheckFailed || (m_database && !m_database->opensAtFirstUse() && !m_database->isOpen());
+}
+
+bool LocalDB::tryConnection() {
     if (!m_database) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include <boost/property_tree/ptree_fwd.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -49,6 +50,11 @@ public:
     /// when no reconnect makes the statement run.
     bool checkConnection();
     static constexpr int kReconnectRounds = 3;
+    /// Whether the database could not be reached at its last use: the last connection check
+    /// answered false, or a failed probe has closed the connection since. A run over many
+    /// files asks it after a failure, so that it stops instead of waiting out the connect
+    /// time-out once a file; the next check tries to connect again.
+    bool isUnreachable();
     /// The study's folder in the store ("<root>YYYY.MM/DD/<uid>/" for an 8-digit create date,
     /// "<root><uid>/" otherwise), with the suffix (a file name) appended; the root alone for an
     /// empty uid.
@@ -239,6 +245,8 @@ public:
     std::recursive_mutex& getLock() { return m_lock; }
 
 private:
+    /// checkConnection's work, without noting its answer.
+    bool tryConnection();
     void log(int level, const std::string& text) const;
     /// The study's folder in the store (no suffix) when uid is a valid UID and the folder lies
     /// below the store root (or the root does not exist, so nothing is there); otherwise a
@@ -314,6 +322,8 @@ private:
                              bool last);
 
     std::unique_ptr<DBManager> m_database;
+    /// The last connection check answered false (read by a take-in's worker).
+    std::atomic<bool> m_lastCheckFailed = false;
     LogWriter* m_logWriter;
     std::string m_storeRoot;
     std::string m_backupRoot;

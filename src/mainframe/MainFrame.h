@@ -230,6 +230,10 @@ private:
     /// The judgement results of the studies (all for none) into "<folder>judge/" when local
     /// [VELTO] "ROOT" names their folder; false after the message of a failure.
     bool exportJudgements(const std::string& folder, const std::vector<std::string>& uids);
+    /// Imports index.xml of the folder and the further index files after it; false after its message.
+    bool importStudyIndexes(const std::string& folder);
+    /// Imports the judgement results of the folder's judge/ into the judgement folder.
+    bool importJudgements(const std::string& folder);
     /// A popup made from the table's items, cleaned of the hidden commands.
     std::shared_ptr<platform::desktop::Menu> cleanedMenu(const std::vector<int>& items);
     /// Searches with the request and opens what it found (steps of 0x404); false when a search failed.

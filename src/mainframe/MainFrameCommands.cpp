@@ -46,28 +46,38 @@ constexpr std::uint32_t kReSearchKeepingSelection = platform::ipc::WM_USER + 44;
 constexpr unsigned kRestartStyle = platform::kMbOkCancel | platform::kMbIconWarning | platform::kMbDefButton2;
 
 /// The take-in's import: each DICOM file read is registered in the local database as a copy
-/// of the file.
+/// of the file. A database that cannot be reached stops the reading: every later file would
+/// wait out the connect time-out again and fail the same way (the log said why once).
 class Importer : public DicomFileImportUtil {
 public:
     Importer(const CTagDic* dictionary, LogWriter* logger, LocalDB& localDb)
         : DicomFileImportUtil(dictionary, logger, false, false), m_localDb(localDb) {}
     bool importFile(SFDicomFile& file, const std::string& path) override {
-        return m_localDb.registerDicom(&file, kRegisterCopy, "", path, "");
+        if (m_localDb.registerDicom(&file, kRegisterCopy, "", path, "")) {
+            return true;
+        }
+        if (m_localDb.isUnreachable()) {
+            m_databaseUnreachable = true;
+            stopReading();
+        }
+        return false;
     }
+    bool databaseUnreachable() const { return m_databaseUnreachable; }
 
 private:
     static constexpr int kRegisterCopy = 2;
     LocalDB& m_localDb;
+    bool m_databaseUnreachable = false;
 };
 
 std::string withSlash(const std::string& folder) {
     return folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + '/';
 }
 
-/// "%d files taken in, %d skipped." and one line for each reason a file was skipped.
-
-/// How many files the take-in took and skipped, and why, below the box's first line.
-std::string takeInSummary(const DicomFileImportUtil::Tally& tally) {
+/// How many files the take-in took and skipped, and why, below the box's first line: "%d files
+/// taken in, %d skipped." and one line for each reason a file was skipped; with unreachable,
+/// how many files were left unread because the database could not be reached.
+std::string takeInSummary(const DicomFileImportUtil::Tally& tally, bool unreachable) {
     std::string text =
         "\n" +
         (boost::format(util::getMessage(msg::kTakenAndSkipped)) % tally.handled % tally.skipped()).str();
@@ -77,6 +87,10 @@ std::string takeInSummary(const DicomFileImportUtil::Tally& tally) {
     for (const auto& [message, count] : reasons) {
         if (count > 0)
             text += "\n" + (boost::format(util::getMessage(message)) % count).str();
+    }
+    if (unreachable) {
+        text +=
+            "\n" + (boost::format(util::getMessage(msg::kUnreadDatabaseUnreachable)) % tally.unread).str();
     }
     return text;
 }
@@ -339,12 +353,13 @@ void MainFrame::onImport() {
     const DicomFileImportUtil::Tally& tally = importer.tally();
     // A take-in that took no file failed, whatever the walk says.
     if (!read || tally.handled == 0) {
-        platform::messageBox(util::getMessage(msg::kFailedImport) + takeInSummary(tally), {},
-                             platform::kMbOk);
+        platform::messageBox(util::getMessage(msg::kFailedImport) +
+                                 takeInSummary(tally, importer.databaseUnreachable()),
+                             {}, platform::kMbOk);
         return;
     }
     m_lastOpenFolder = folder;
-    platform::messageBox(util::getMessage(msg::kImportingCompleted) + takeInSummary(tally), {},
+    platform::messageBox(util::getMessage(msg::kImportingCompleted) + takeInSummary(tally, false), {},
                          platform::kMbOk);
     if (m_document != nullptr) {
         m_document->doSearch();
@@ -444,12 +459,15 @@ void MainFrame::importStudies() {
     if (!chooseFolder(folder)) {
         return;
     }
-    const std::string index = folder + kIndexFile;
-    if (!platform::entryExists(index)) {
-        platform::messageBox(util::getMessage(msg::kImportingFailedIndexXml), {}, platform::kMbOk);
+    // With the judgement results, an export may hold them alone: the user says whether the
+    // images come in too; the results come in either way.
+    const bool judgements = m_app.isJudgementFeatureOn();
+    const bool images = !judgements || platform::messageBox(util::getMessage(msg::kImportImagesToo), {},
+                                                            platform::kMbYesNo) == platform::kIdYes;
+    if (images && !importStudyIndexes(folder)) {
         return;
     }
-    if (!m_app.getLocalDb()->importStudiesXml(index)) {
+    if (judgements && !importJudgements(folder)) {
         platform::messageBox(util::getMessage(msg::kFailedImport1282), {}, platform::kMbOk);
         return;
     }
@@ -457,4 +475,36 @@ void MainFrame::importStudies() {
     if (m_document != nullptr) {
         m_document->doSearch();
     }
+}
+
+bool MainFrame::importStudyIndexes(const std::string& folder) {
+    const std::string index = folder + kIndexFile;
+    if (!platform::entryExists(index)) {
+        platform::messageBox(util::getMessage(msg::kImportingFailedIndexXml), {}, platform::kMbOk);
+        return false;
+    }
+    // An export too large for one file goes on in index1.xml, index2.xml, ...
+    std::string next = index;
+    for (int number = 1; platform::entryExists(next); ++number) {
+        if (!m_app.getLocalDb()->importStudiesXml(next)) {
+            platform::messageBox(util::getMessage(msg::kFailedImport1282), {}, platform::kMbOk);
+            return false;
+        }
+        next = (boost::format("%sindex%d.xml") % folder % number).str();
+    }
+    return true;
+}
+
+bool MainFrame::importJudgements(const std::string& folder) {
+    const IniFile* local = m_app.getIniFile(1);
+    const std::string root = local != nullptr ? local->getString("VELTO", "ROOT", "") : "";
+    if (root.empty()) {
+        return true;
+    }
+    const std::string csv = local->getString("VELTO", "CSV", "");
+    if (platform::makeFolders(root)) {
+        return false;
+    }
+    return m_app.getLocalDb()->importJudgement(folder + kJudgeFolder, withSlash(root),
+                                               csv.empty() ? csv : withSlash(csv));
 }

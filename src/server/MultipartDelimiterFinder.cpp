@@ -6,6 +6,8 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/os/CpuFeatures.h"
+
 namespace {
 
 // What comes before the boundary in every delimiter after the first line of the body.
@@ -61,7 +63,7 @@ std::size_t MultipartDelimiterFinder::findWithin(const char* bytes, std::size_t 
     const std::size_t starts = count - n + 1;
     std::size_t at = 0;
 #if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx2") != 0;
+    static const bool wide = platform::cpuHasAvx2();
     at = wide ? scanWide(bytes, starts, copyTo) : scanNarrow(bytes, starts, copyTo);
 #endif
     const std::size_t copied = at;

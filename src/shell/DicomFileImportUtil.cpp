@@ -46,9 +46,14 @@ bool DicomFileImportUtil::import(const ProgressViewMaker& parent) {
                            return static_cast<DicomFileImportUtil*>(context)->readItem(item);
                        });
         const int result = dialog.doModal();
+        // The file that stopped the reading was read; none after it.
+        const int read = m_stopped ? dialog.stopIndex() + 1 : static_cast<int>(m_batch.size());
         if (m_logger != nullptr) {
             m_logger->writeFormat(LOG_MESSAGE, "DICOM file import of %s: %d skipped of %d read",
-                                  folder.c_str(), m_skipped, static_cast<int>(m_batch.size()));
+                                  folder.c_str(), m_skipped, read);
+        }
+        if (m_stopped) {
+            m_tally.unread += static_cast<int>(m_batch.size()) - read;
         }
         if (result != ProgressDlg::kIdOk) {
             return false;
@@ -93,7 +98,7 @@ bool DicomFileImportUtil::readItem(int item) {
     if (reason != nullptr) {
         skipped(path, reason);
     }
-    return true;
+    return !m_stopped;
 }
 
 std::pair<int DicomFileImportUtil::Tally::*, const char*>

@@ -26,6 +26,8 @@ public:
         int noPixelData = 0;
         /// importFile said no.
         int refused = 0;
+        /// Left unread after importFile stopped the reading.
+        int unread = 0;
         int skipped() const { return notDicom + noPixelData + refused; }
     };
 
@@ -36,7 +38,8 @@ public:
 
     void addPath(const std::string& path);
     /// Reads the files of each folder in the order added; false when the user cancelled a
-    /// folder's dialog (the later folders are not read). A file that fails is skipped.
+    /// folder's dialog or importFile stopped the reading (the later files and folders are not
+    /// read). A file that fails is skipped.
     bool import(const ProgressViewMaker& parent = {});
     /// The files of every folder read so far.
     const Tally& tally() const { return m_tally; }
@@ -45,8 +48,14 @@ public:
     /// each subfolder's the same way. Links to folders are not followed, so a loop of links ends.
     static void walk(const std::string& folder, std::vector<std::string>& files);
 
+protected:
+    /// From importFile: no file is read after this one (a failure that every later file would
+    /// meet, such as a database that cannot be reached).
+    void stopReading() { m_stopped = true; }
+
 private:
-    /// Reads batch item i; always true, so a failing file never stops the dialog.
+    /// Reads batch item i; true unless importFile stopped the reading, so a failing file
+    /// does not stop the dialog.
     bool readItem(int item);
     /// Where the file counts, and why it was skipped (empty when it was handled).
     std::pair<int Tally::*, const char*> readFile(const std::string& path);
@@ -59,6 +68,7 @@ private:
     std::string m_studyUid;
     int m_imageCount = 0;
     int m_skipped = 0;
+    bool m_stopped = false;
     Tally m_tally;
     std::vector<std::string> m_batch;
     std::vector<std::string> m_folders;

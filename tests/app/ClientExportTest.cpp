@@ -1,6 +1,7 @@
 // The main window's export in the running client, with the judgement feature off (a folder
 // choice, every study) and on (the export choices: the selected studies or all, with images or
-// only the judgement results). The files are read back with Python's XML and INI readers.
+// only the judgement results), and the import that takes them back. The files are read back with
+// Python's XML and INI readers.
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,14 @@
 #include "ClientTestSupport.h"
 #include "LocalInstallation.h"
 #include "app/ClientMainFrame.h"
+#include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "dialogs/Dialog.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/ExportDBDlg.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyView.h"
+#include "platform/base/MessageBox.h"
 #include "records/study/StudyInfo.h"
 
 namespace client_export_test {
@@ -165,6 +168,54 @@ TEST(ClientExport, WithTheJudgementFeatureTheChoicesSayWhatGoesOut) {
     const std::string chosen = e.out.path().back() == '/' ? e.out.path() : e.out.path() + "/";
     EXPECT_EQ(offeredFolders[1], chosen);
     EXPECT_EQ(e.frame->getLastOpenFolder(), chosen);
+}
+
+TEST(ClientExport, WithTheJudgementFeatureTheImportTakesTheResultsBack) {
+    Export e(true);
+    e.start(e.out.path());
+    int content = ExportDBDlg::kImagesAndResults;
+    e.frame->dialogs().run = [&](dialogs::Dialog& dialog) {
+        dialog.init();
+        dialog.controls.setText(ExportDBDlg::kFolder, e.out.path());
+        dialog.click(ExportDBDlg::kAll);
+        dialog.click(content);
+        dialog.command(1);
+        return dialog.result();
+    };
+    // A visit the import can name the judgement's CSV file by.
+    e.local.database.shellQuery("UPDATE VeltoJudge SET Visit = 3");
+    e.frame->onCommand(32936);
+    ASSERT_EQ(e.client.messageBoxes.back(), util::getMessage(1291));
+    const std::string rootFile = e.judgeRoot.file(std::string(kJudged) + ".ini");
+    const auto judgement = [&] {
+        return e.local.database.shellQuery("SELECT Target_UID, Visit, Recist_Judge FROM VeltoJudge");
+    };
+    const auto forget = [&] {
+        e.local.database.shellQuery("DELETE FROM VeltoJudge");
+        std::filesystem::remove(rootFile);
+    };
+
+    // Yes: the images and then the results come back.
+    forget();
+    e.client.answer = platform::kIdYes;
+    e.frame->onCommand(32935);
+    EXPECT_EQ(e.client.messageBoxes.back(), util::getMessage(msg::kImportImagesToo));
+    EXPECT_NE(judgement().find(kJudged), std::string::npos) << judgement();
+    EXPECT_NE(judgement().find("|3|PR"), std::string::npos) << judgement();
+    EXPECT_TRUE(std::filesystem::exists(rootFile));
+
+    // No, from an export of the results alone: no index is asked for, the results come back.
+    forget();
+    std::filesystem::remove(e.out.file("index.xml"));
+    std::filesystem::remove_all(e.out.file("dicom"));
+    content = ExportDBDlg::kResultsOnly;
+    e.frame->onCommand(32936);
+    e.client.answer = platform::kIdNo;
+    const std::size_t shown = e.client.messageBoxes.size();
+    e.frame->onCommand(32935);
+    ASSERT_EQ(e.client.messageBoxes.size(), shown + 1) << e.client.messageBoxes.back();
+    EXPECT_NE(judgement().find(kJudged), std::string::npos) << judgement();
+    EXPECT_TRUE(std::filesystem::exists(rootFile));
 }
 
 } // namespace client_export_test

@@ -2,7 +2,9 @@
 
 // Builds DICOM byte streams by hand for the edge cases no tool writes.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/streams/MemZubStream.h"
@@ -53,6 +55,36 @@ public:
 private:
     std::string m_s;
     bool m_big;
+};
+
+/// A stream over bytes that it hands out only through read: every field of a parse is a call.
+class CallStream : public ZubStream {
+public:
+    explicit CallStream(const std::string& bytes) : ZubStream(false), m_bytes(bytes) {}
+    std::size_t read(void* buffer, std::size_t count) override {
+        const std::size_t n = m_position < m_bytes.size() ? std::min(count, m_bytes.size() - m_position) : 0;
+        std::memcpy(buffer, m_bytes.data() + m_position, n);
+        m_position += n;
+        return n;
+    }
+    void write(const void*, std::size_t) override {}
+    std::uint64_t getLength() override { return m_bytes.size(); }
+    bool seek(std::int64_t offset, int origin) override {
+        const std::int64_t base[] = {0, static_cast<std::int64_t>(m_position),
+                                     static_cast<std::int64_t>(m_bytes.size())};
+        const std::int64_t target = base[origin] + offset;
+        if (target < 0) {
+            return false;
+        }
+        m_position = static_cast<std::size_t>(target);
+        return true;
+    }
+    std::uint64_t getPosition() override { return m_position; }
+    void setPosition(std::uint64_t position) override { m_position = static_cast<std::size_t>(position); }
+
+private:
+    const std::string& m_bytes;
+    std::size_t m_position = 0;
 };
 
 /// A read-only stream over the bytes (which must outlive it).

@@ -119,6 +119,29 @@ TEST_F(LocalDBTest, ConnectionCheckMakesTheConnectionLeftToTheFirstUse) {
     EXPECT_TRUE(executed.empty());
 }
 
+// A run over many files asks after a failure whether the database could not be reached: after a
+// failed check, and after a probe closed the connection, until a check reaches it again.
+TEST_F(LocalDBTest, TellsADatabaseThatCouldNotBeReached) {
+    LocalDB& down = localDB("unreachable", true);
+    EXPECT_FALSE(down.isUnreachable()) << "not tried yet";
+    EXPECT_FALSE(down.checkConnection());
+    EXPECT_TRUE(down.isUnreachable());
+
+    LocalDB& reconnecting = localDB("unreachable");
+    reconnecting.setInitialStatement(true, "SELECT 1");
+    EXPECT_FALSE(reconnecting.checkConnection());
+    EXPECT_TRUE(reconnecting.isUnreachable());
+
+    LocalDB& db = localDB();
+    EXPECT_TRUE(db.checkConnection());
+    EXPECT_FALSE(db.isUnreachable());
+    fake->close(); // as a failed probe leaves it
+    EXPECT_TRUE(db.isUnreachable());
+    db.setInitialStatement(true, "SELECT 1");
+    EXPECT_TRUE(db.checkConnection()) << "the check reconnects";
+    EXPECT_FALSE(db.isUnreachable());
+}
+
 // The uses that run no connection check (export, delete) say the failed first connection too,
 // with its reason, each time, before their own failure line; the study's files stay.
 TEST_F(LocalDBTest, UsesWithoutACheckSayTheFailedFirstConnection) {

@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "core/files/LogWriter.h"
 #include "core/messages/Language.h"
 #include "core/messages/Messages.h"
+#include "core/settings/IniFileMap.h"
+#include "localdb/LocalDBSettings.h"
 #include "localdb/LocalInstallation.h"
 #include "mainframe/MainFrame.h"
 #include "platform/base/MessageBox.h"
@@ -17,6 +25,7 @@
 #include "platform/ipc/WindowMessages.h"
 #include "shell/KyClientApp.h"
 #include "support/DicomFixtures.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -295,6 +304,21 @@ TEST_F(MainFrameCommandsTest, ExportsAndImportsTheLocalStudies) {
     EXPECT_EQ(target.database.shellQuery("SELECT Patient_ID FROM LocalStudy;"), "P1\n");
 }
 
+/// Makes a small CT image of study 1.2.3 with this SOP Instance UID in the folder, named by it.
+bool makeCtImage(const kytest::TempDir& scratch, const std::string& sop) {
+    kytest::writeFile(scratch.file("px.raw"), std::string(32, '\2'));
+    const std::string dump = "(0002,0010) UI =LittleEndianExplicit\n(0008,0016) UI =CTImageStorage\n"
+                             "(0008,0018) UI [" +
+                             sop +
+                             "]\n(0008,0020) DA [20240115]\n(0008,0060) CS [CT]\n(0010,0020) LO [P7]\n"
+                             "(0020,000d) UI [1.2.3]\n(0020,000e) UI [1.2.3.1]\n(0028,0002) US 1\n"
+                             "(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 4\n(0028,0011) US 4\n"
+                             "(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US 0\n"
+                             "(7fe0,0010) OW =" +
+                             scratch.file("px.raw") + "\n";
+    return dicomfix::makeFromDump(scratch, dump, sop);
+}
+
 TEST_F(MainFrameCommandsTest, TakeInRegistersTheFolderAndSearchesAgain) {
     kytest::LocalInstallation local(kytest::Backend::SQLite);
     app->setLocalDb(std::move(local.db));
@@ -302,19 +326,8 @@ TEST_F(MainFrameCommandsTest, TakeInRegistersTheFolderAndSearchesAgain) {
     kytest::TempDir scratch;
     kytest::TempDir takeIn;
     std::filesystem::create_directories(takeIn.file("series2"));
-    kytest::writeFile(scratch.file("px.raw"), std::string(32, '\2'));
     for (const char* sop : {"1.2.3.1.1", "1.2.3.1.2"}) {
-        const std::string dump =
-            std::string("(0002,0010) UI =LittleEndianExplicit\n(0008,0016) UI =CTImageStorage\n"
-                        "(0008,0018) UI [") +
-            sop +
-            "]\n(0008,0020) DA [20240115]\n(0008,0060) CS [CT]\n(0010,0020) LO [P7]\n"
-            "(0020,000d) UI [1.2.3]\n(0020,000e) UI [1.2.3.1]\n(0028,0002) US 1\n"
-            "(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 4\n(0028,0011) US 4\n"
-            "(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US 0\n"
-            "(7fe0,0010) OW =" +
-            scratch.file("px.raw") + "\n";
-        ASSERT_TRUE(dicomfix::makeFromDump(scratch, dump, sop));
+        ASSERT_TRUE(makeCtImage(scratch, sop));
     }
     std::filesystem::copy_file(scratch.file("1.2.3.1.1"), takeIn.file("a.dcm"));
     std::filesystem::copy_file(scratch.file("1.2.3.1.2"), takeIn.file("series2/b.dcm"));
@@ -363,4 +376,97 @@ TEST_F(MainFrameCommandsTest, TakeInRegistersTheFolderAndSearchesAgain) {
                             "Refused by the local database (see the log): 1");
     EXPECT_EQ(document.searches, 1) << "no search after a failed take-in";
     EXPECT_EQ(frame->getLastOpenFolder(), takeIn.path());
+}
+
+/// A PostgreSQL port that takes connections into its queue and never answers them, as a
+/// server behind a firewall that drops packets looks to the driver: each connection attempt
+/// waits out its time-out. The queue tells how many attempts there were.
+class SilentDatabasePort {
+public:
+    SilentDatabasePort() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+        EXPECT_EQ(::listen(m_fd, 16), 0);
+        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentDatabasePort() { close(); }
+    SilentDatabasePort(const SilentDatabasePort&) = delete;
+    SilentDatabasePort& operator=(const SilentDatabasePort&) = delete;
+
+    /// psqlODBC's connection string to the port, each attempt given up after two seconds
+    /// (libpq's shortest connect time-out).
+    std::string connectString() const {
+        return "DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Port=" + std::to_string(m_port) +
+               ";Database=postgres;UID=ky;pqopt={connect_timeout=2};";
+    }
+    /// Takes the queued connections off the queue: how many attempts reached the port.
+    int takeAttempts() {
+        int attempts = 0;
+        for (int fd; (fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++attempts) {
+            ::close(fd);
+        }
+        return attempts;
+    }
+    /// From now on a connection is refused at once.
+    void close() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// A take-in into a database that cannot be reached waits for it once, says so once and reads no
+// further file; the files are not said to be taken in. The next take-in tries to connect again.
+TEST_F(MainFrameCommandsTest, TakeInStopsAtADatabaseThatCannotBeReached) {
+    if (kytest::run({"odbcinst", "-q", "-d", "-n", "PostgreSQL Unicode"}).exitCode != 0) {
+        KY_SKIP_WITHOUT_PEER("psqlODBC (odbc-postgresql)");
+    }
+    SilentDatabasePort port;
+    kytest::TempDir logFolder;
+    LogWriter log(LOG_DEBUG, logFolder.path().c_str(), "localdb", 30);
+    IniFileMap settings;
+    settings.setString("LOCALDB", "CONNECT_STRING", port.connectString());
+    app->setLocalDb(createLocalDB(settings, &log));
+    ASSERT_TRUE(app->loadTagDic(132));
+    kytest::TempDir scratch;
+    kytest::TempDir takeIn;
+    for (const char* sop : {"1.2.3.1.1", "1.2.3.1.2", "1.2.3.1.3"}) {
+        ASSERT_TRUE(makeCtImage(scratch, sop));
+        std::filesystem::copy_file(scratch.file(sop), takeIn.file(std::string(sop) + ".dcm"));
+    }
+    folder = takeIn.path();
+    frame->setProgressParent([] { return nullptr; });
+    const auto said = [&] {
+        const std::string text = kytest::readFile(log.currentFile());
+        int n = 0;
+        for (std::size_t at = text.find("DB connection error: "); at != std::string::npos;
+             at = text.find("DB connection error: ", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+
+    frame->onCommand(32783);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.back(), "Failed to import\n0 files taken in, 1 skipped.\n"
+                            "Refused by the local database (see the log): 1\n"
+                            "Not read, as the local database could not be reached (see the log): 2");
+    EXPECT_EQ(port.takeAttempts(), 1) << "one wait for the database, not one a file";
+    EXPECT_EQ(said(), 1) << kytest::readFile(log.currentFile());
+    EXPECT_EQ(document.searches, 0);
+
+    port.close();
+    frame->onCommand(32783);
+    EXPECT_EQ(said(), 2) << "the next take-in tries again";
+    EXPECT_EQ(boxes.back().substr(0, boxes.back().find('\n')), "Failed to import");
 }

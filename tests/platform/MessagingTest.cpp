@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "platform/ipc/WindowMessages.h"
 #include "platform/ipc/internal/Frame.h"
 #include "platform/ipc/internal/Registry.h"
+#include "platform/os/Process.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -296,6 +298,59 @@ TEST_F(MessagingTest, DamagedOrStrangeRegistryEntriesAreCleanedAway) {
         EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
     }
     EXPECT_TRUE(ipc::listWindows().empty());
+}
+
+// A write replaces the entry's file (a rename): while the entry lives no new file takes its
+// inode, so an entry left as it was keeps it (freed ones come back, so each step is compared to
+// the one before).
+TEST_F(MessagingTest, SettersRewriteTheEntryOnlyWhenItChanges) {
+    ipc::Window window({"Sync_MainFrame", "Sync title"}, [](const ipc::Message&) { return 0; });
+    const std::string entry = ipc::detail::windowFolder() + std::to_string(window.handle());
+    const auto inode = [&entry] {
+        struct stat st {};
+        return ::stat(entry.c_str(), &st) == 0 ? st.st_ino : ino_t{0};
+    };
+    const ino_t written = inode();
+    ASSERT_NE(written, 0u);
+    const std::function<void()> unchanged[] = {
+        [&] { window.setTitle("Sync title"); }, [&] { window.setVisible(true); },
+        [&] { window.setEnabled(true); }, [&] { window.setMinimized(false); }};
+    for (const auto& set : unchanged) {
+        set();
+        EXPECT_EQ(inode(), written);
+    }
+    window.setVisible(false);
+    const ino_t hidden = inode();
+    EXPECT_NE(hidden, written);
+    window.setTitle("Another title");
+    EXPECT_NE(inode(), hidden);
+    const auto info = ipc::windowInfo(window.handle());
+    ASSERT_TRUE(info.has_value());
+    EXPECT_FALSE(info->visible);
+    EXPECT_EQ(info->title, "Another title");
+}
+
+// This process's windows are listed as it holds them, without reading their entries back; the
+// folder still says which windows are there.
+TEST_F(MessagingTest, OwnWindowsAreListedFromMemoryAndOnlyWhileTheirEntryIsThere) {
+    ipc::Window window({"Own_MainFrame", "Own title"}, [](const ipc::Message&) { return 0; });
+    const std::string entry = ipc::detail::windowFolder() + std::to_string(window.handle());
+    ipc::WindowInfo other = window.info();
+    other.title = "Written by someone else";
+    kytest::writeFile(entry, ipc::detail::Registry::format(other, platform::processStartTime(::getpid())));
+    const auto titleListed = [&] {
+        for (const ipc::WindowInfo& info : ipc::listWindows()) {
+            if (info.handle == window.handle()) {
+                return info.title;
+            }
+        }
+        return std::string("(not listed)");
+    };
+    EXPECT_EQ(titleListed(), "Own title");
+    EXPECT_EQ(ipc::findWindow("Own_MainFrame"), window.handle());
+    std::filesystem::remove(entry);
+    EXPECT_EQ(titleListed(), "(not listed)");
+    EXPECT_EQ(ipc::findWindow("Own_MainFrame"), 0u);
 }
 
 TEST_F(MessagingTest, RegistryEntriesSurviveAnyTitle) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "platform/ipc/Messaging.h"
@@ -41,6 +44,42 @@ TEST_F(NamedObjectsTest, MutexExistsWhileAHolderLives) {
     EXPECT_FALSE(platform::NamedMutex::exists("KYCLIENT_LMT"));
     platform::NamedMutex::create("KYCLIENT_LMT", existed);
     EXPECT_FALSE(existed);
+}
+
+// Holders in one process share the object's open file: a second holder opens nothing, and the
+// object lasts until the last of them lets go, whichever was first.
+TEST_F(NamedObjectsTest, HoldersInOneProcessShareOneFileUntilTheLastLetsGo) {
+    namespace fs = std::filesystem;
+    const auto openFiles = [] { return kytest::namesIn("/proc/self/fd").size(); };
+    bool existed = true;
+    auto block = platform::SharedMemory::create("KyLite_LoginUser_Information", 860, existed);
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(existed);
+    block->data()[7] = 42;
+    const std::size_t before = openFiles();
+    auto reader = platform::SharedMemory::open("KyLite_LoginUser_Information", false);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(reader->data()[7], 42);
+    EXPECT_TRUE(platform::NamedMutex::create("KYCLIENT_LMT", existed) != nullptr && !existed);
+    auto mutex = platform::NamedMutex::create("KYCLIENT_LMT", existed);
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_FALSE(existed); // the first one was let go at once
+    const std::size_t withMutex = openFiles();
+    auto again = platform::NamedMutex::create("KYCLIENT_LMT", existed);
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(openFiles(), withMutex);
+    EXPECT_TRUE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    mutex.reset();
+    EXPECT_TRUE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    again.reset();
+    EXPECT_FALSE(platform::NamedMutex::exists("KYCLIENT_LMT"));
+    block.reset();
+    EXPECT_TRUE(fs::exists(runtime.path() + "ky/map/KyLite_LoginUser_Information"));
+    EXPECT_EQ(reader->data()[7], 42);
+    reader.reset();
+    EXPECT_FALSE(fs::exists(runtime.path() + "ky/map/KyLite_LoginUser_Information"));
+    EXPECT_EQ(platform::SharedMemory::open("KyLite_LoginUser_Information", false), nullptr);
 }
 
 TEST_F(NamedObjectsTest, NamesStayInsideTheirFolder) {
@@ -249,6 +288,53 @@ TEST_F(NamedObjectsTest, TheRuntimeFolderIsCheckedWhenFirstOpened) {
     }
 }
 
+// Handles come from each thread's own sequence; a forked child carries its parent's on, so the
+// child's first pick is the parent's next one, and link() must keep the two apart. The listing
+// of so many entries takes several reads of the folder.
+TEST_F(NamedObjectsTest, WindowHandlesAreDistinctPositiveAndNamedForTheirProcess) {
+    namespace fs = std::filesystem;
+    platform::ipc::WindowInfo info;
+    info.className = "Many_MainFrame";
+    std::set<platform::ipc::WindowHandle> handles;
+    for (int i = 0; i < 300; ++i) {
+        const platform::ipc::WindowHandle window = platform::ipc::detail::Registry::add(info);
+        ASSERT_NE(window, 0u);
+        ASSERT_LE(window, 0x7FFFFFFFu);
+        EXPECT_TRUE(handles.insert(window).second) << window;
+    }
+    // More names than one read of the folder gives: the listing reads on to the end.
+    std::set<platform::ipc::WindowHandle> listed;
+    for (const platform::ipc::WindowInfo& window : platform::ipc::listWindows()) {
+        listed.insert(window.handle);
+    }
+    EXPECT_EQ(listed, handles);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const platform::ipc::WindowHandle window = platform::ipc::detail::Registry::add(info);
+        (void)!::write(pipe[1], &window, sizeof window);
+        ::_exit(0);
+    }
+    const platform::ipc::WindowHandle mine = platform::ipc::detail::Registry::add(info);
+    platform::ipc::WindowHandle theirs = 0;
+    ASSERT_EQ(::read(pipe[0], &theirs, sizeof theirs), static_cast<ssize_t>(sizeof theirs));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    ASSERT_NE(mine, 0u);
+    ASSERT_NE(theirs, 0u);
+    EXPECT_NE(mine, theirs);
+    EXPECT_EQ(handles.count(theirs), 0u);
+    const std::string entry = kytest::readFile(runtime.path() + "ky/wm/win/" + std::to_string(theirs));
+    EXPECT_NE(entry.find("pid=" + std::to_string(child) + "\n"), std::string::npos) << entry;
+    for (const auto& name : kytest::namesIn(runtime.path() + "ky/wm/win")) {
+        EXPECT_NE(name.rfind(".tmp-", 0), 0u) << name; // no temporary entry is left behind
+    }
+}
+
 TEST_F(NamedObjectsTest, ARemovedRuntimeFolderIsMadeAnew) {
     namespace fs = std::filesystem;
     platform::ipc::WindowInfo info;
@@ -271,6 +357,27 @@ TEST_F(NamedObjectsTest, ARemovedRuntimeFolderIsMadeAnew) {
         ASSERT_NE(window, 0u);
         EXPECT_TRUE(fs::exists(runtime.path() + "ky/wm/win/" + std::to_string(window)));
     }
+}
+
+TEST_F(NamedObjectsTest, EveryHolderOfABlockMovesOntoItsFileMadeAnew) {
+    namespace fs = std::filesystem;
+    bool existed = true;
+    auto writer = platform::SharedMemory::create("KyClientSemaphorePID", 4, existed);
+    ASSERT_NE(writer, nullptr);
+    auto reader = platform::SharedMemory::open("KyClientSemaphorePID", true); // shares the file
+    ASSERT_NE(reader, nullptr);
+    std::memcpy(writer->data(), "\x01\x02\x03\x04", 4);
+    fs::remove_all(runtime.path() + "ky");
+    platform::renewRemovedRuntimeFolders();
+    platform::republishNamedObjects();
+    ASSERT_TRUE(fs::exists(runtime.path() + "ky/map/KyClientSemaphorePID"));
+    // Both views now show the one file under the name: a write through either is the other's.
+    reader->data()[0] = 9;
+    EXPECT_EQ(writer->data()[0], 9);
+    writer->data()[3] = 7;
+    EXPECT_EQ(reader->data()[3], 7);
+    EXPECT_EQ(kytest::readFile(runtime.path() + "ky/map/KyClientSemaphorePID"),
+              std::string("\x09\x02\x03\x07", 4));
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/ipc/Messaging.h"
+#include "platform/os/NamedMutex.h"
 #include "platform/os/Process.h"
+#include "platform/os/RuntimeFolder.h"
+#include "platform/os/SharedMemory.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -89,6 +92,44 @@ TEST_F(ProcessTest, WaitsUntilTheProgramIsIdleForInput) {
     EXPECT_GE(std::chrono::steady_clock::now() - begin, 400ms);
     EXPECT_NE(platform::ipc::findWindow("Idle_MainFrame"), 0u); // its window is there by then
     EXPECT_EQ((*firstEvent("start"))["show"], 4);
+    ::kill(process->pid(), SIGTERM);
+    EXPECT_TRUE(process->waitForExit(10s));
+}
+
+// A runtime folder removed under a running program takes the program's names with it; the
+// program publishes them again in the folder made anew, so that a second start finds it: its
+// claim, its shared block with the bytes it holds, and its window, which answers.
+TEST_F(ProcessTest, ARunningProgramPublishesItsNamesAgainWhenItsRuntimeFolderIsRemoved) {
+    namespace fs = std::filesystem;
+    const std::string standin = kytest::toolPath("ky-standin");
+    const std::string path = script(R"({"class": "Held_MainFrame", "mutexes": ["KYCLIENT_HELD"],
+        "sharedMemory": [{"name": "KYCLIENT_HELD_MAP", "size": 8, "hex": "0102030405"}],
+        "replies": [{"message": 1025, "reply": 42}]})");
+    auto process = platform::Process::start(standin, "\"" + standin + "\" --script " + path, {});
+    ASSERT_NE(process, nullptr);
+    ASSERT_TRUE(kytest::waitUntil([&] { return firstEvent("ready").has_value(); }));
+    const auto answers = [] {
+        const platform::ipc::WindowHandle window = platform::ipc::findWindow("Held_MainFrame");
+        const platform::ipc::SendResult sent = platform::ipc::sendMessage(window, 1025, 0, 0);
+        return window != 0 && sent.status == platform::ipc::SendStatus::Replied && sent.result == 42;
+    };
+    const auto block = [] {
+        const auto memory = platform::SharedMemory::open("KYCLIENT_HELD_MAP", false);
+        return memory ? std::string(memory->data(), memory->data() + 5) : std::string();
+    };
+    const std::string held = "\1\2\3\4\5";
+    ASSERT_TRUE(answers());
+    for (const char* removed : {"ky", "ky/wm"}) {
+        SCOPED_TRACE(removed);
+        fs::remove_all(runtime.path() + removed);
+        ASSERT_FALSE(fs::exists(runtime.path() + removed));
+        // This process looks as a second start would, which holds no folder from before.
+        platform::renewRemovedRuntimeFolders();
+        EXPECT_TRUE(kytest::waitUntil([] { return platform::NamedMutex::exists("KYCLIENT_HELD"); }, 5s));
+        EXPECT_TRUE(kytest::waitUntil(answers, 5s));
+        EXPECT_EQ(block(), held);
+        EXPECT_EQ(kytest::fileMode(runtime.path() + "ky"), 0700u);
+    }
     ::kill(process->pid(), SIGTERM);
     EXPECT_TRUE(process->waitForExit(10s));
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,7 +19,9 @@
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/NamedEvent.h"
 #include "platform/os/NamedSemaphore.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/os/SharedMemory.h"
+#include "shell/CommandIds.h"
 #include "shell/StartupModeHome.h"
 #include "support/PeerSkip.h"
 #include "support/TestSupport.h"
@@ -84,6 +87,16 @@ protected:
                               "replies": [{"message": 1032, "reply": 100, "exit": true}])" +
                 more + "}");
     }
+    /// Runs the programs the test starts on a real X server of its own, with a window manager;
+    /// false when one cannot be had.
+    bool startXSession() {
+        if (!kytest::XSession::available()) {
+            return false;
+        }
+        m_xSession = std::make_unique<kytest::XSession>();
+        m_xcb = std::make_unique<kytest::ScopedEnv>("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
     std::unique_ptr<kytest::ChildProcess> start(const std::vector<std::string>& arguments = {}) {
         std::vector<std::string> argv{clientPath()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -110,6 +123,8 @@ protected:
     kytest::ScopedEnv m_qt;
     kytest::ScopedEnv m_trace;
     kytest::RuntimeDir m_runtime;
+    std::unique_ptr<kytest::XSession> m_xSession;
+    std::unique_ptr<kytest::ScopedEnv> m_xcb;
 };
 
 } // namespace
@@ -265,6 +280,33 @@ TEST_F(RunningClientTest, SecondStartHandsTheStudyToTheViewer) {
     EXPECT_EQ(closeClient(*client), 0);
 }
 
+// A runtime folder removed under the running client and viewer takes their names with it; both
+// publish them again, so that a second start still finds them and hands its study over instead
+// of starting a second client.
+TEST_F(RunningClientTest, ASecondStartFindsTheClientAfterItsRuntimeFolderWasRemoved) {
+    installViewer();
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(
+        waitFor([&] { return kytest::readFile(viewerLog()).find("\"ready\"") != std::string::npos; }));
+    std::filesystem::remove_all(m_runtime.path() + "ky");
+    // This process holds the removed folder: it looks again, as a fresh start does.
+    platform::renewRemovedRuntimeFolders();
+    ASSERT_TRUE(waitFor([] {
+        return platform::ipc::findWindow(kClientClass) != 0 && platform::ipc::findWindow(kViewerClass) != 0;
+    }));
+    auto second = start({"/Std:1.2.3"});
+    EXPECT_EQ(second->wait(kStepLimit), 0);
+    const std::string log = kytest::readFile(viewerLog());
+    EXPECT_NE(log.find("\"text\":\"1.2.3\""), std::string::npos) << log;
+    const auto windows = platform::ipc::listWindows();
+    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                            [](const platform::ipc::WindowInfo& w) { return w.className == kClientClass; }),
+              1)
+        << "one client";
+    EXPECT_EQ(closeClient(*client), 0);
+}
+
 TEST_F(RunningClientTest, OfThreeQuickStartsTheOvertakenOneGivesUp) {
     installViewer();
     auto first = start();
@@ -319,12 +361,10 @@ TEST_F(RunningClientTest, WritesScreenshotsOfTheFrame) {
 }
 
 TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
-    if (!kytest::XSession::available()) {
+    if (!startXSession()) {
         KY_SKIP_WITHOUT_PEER("Xvfb, openbox, wmctrl, xprop, xmessage or xwd is not installed");
     }
-    kytest::XSession session;
-    ASSERT_TRUE(session.ready());
-    kytest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+    ASSERT_TRUE(m_xSession->ready());
     installViewer();
     local("[DEBUG]\nSHOW_MAIN_WINDOW=true\nMESSAGEBOX_LOG=" + boxLog() + "\n");
     auto client = start();
@@ -340,6 +380,25 @@ TEST_F(RunningClientTest, ShowsItsFrameOnARealXServerWhenAsked) {
     const std::string png = m_dir.path() + "/root.png";
     ASSERT_EQ(kytest::run({"convert", dump, png}).exitCode, 0);
     EXPECT_GT(spread(png), 0.0);
+    EXPECT_EQ(closeClient(*client), 0);
+}
+
+// The client runs hidden beside the viewer: closing a box of the tray menu (here the about box)
+// closes its last visible window, which must not end it.
+TEST_F(RunningClientTest, ClosingTheAboutBoxOfTheHiddenClientLeavesItRunning) {
+    if (!startXSession()) {
+        KY_SKIP_WITHOUT_PEER("Xvfb, openbox, wmctrl, xprop, xmessage or xwd is not installed");
+    }
+    ASSERT_TRUE(m_xSession->ready());
+    installViewer();
+    auto client = start();
+    ASSERT_TRUE(waitForClient());
+    ASSERT_TRUE(platform::ipc::postMessage(platform::ipc::findWindow(kClientClass), platform::ipc::WM_COMMAND,
+                                           cmd::kAbout, 0));
+    ASSERT_TRUE(waitFor([] { return !kytest::XSession::listed("Ky lite").empty(); }));
+    ASSERT_EQ(kytest::run({"wmctrl", "-c", "Ky lite"}).exitCode, 0);
+    ASSERT_TRUE(waitFor([] { return kytest::XSession::listed("Ky lite").empty(); }));
+    ASSERT_EQ(client->waitForExit(std::chrono::milliseconds(500)), std::nullopt) << "the client ended";
     EXPECT_EQ(closeClient(*client), 0);
 }
 

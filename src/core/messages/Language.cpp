@@ -175,6 +175,30 @@ std::string getResourcePath(const std::string& name, const std::string& code, Lo
     return shippedFile("lang/" + code + "/" + name + ".res", log);
 }
 
+namespace {
+
+// Every companion of the client's resource must load; the client's own is one of them, kept
+// with its path so that it is read once. False when one does not load.
+bool loadClientCompanions(const std::string& code, LogWriter* log, int firstFlag, int secondFlag,
+                          std::unique_ptr<LanguageResource>& client, std::string& clientPath) {
+    for (const std::string& companion : companionNames(firstFlag, secondFlag)) {
+        const std::string path = getResourcePath(companion, code, log);
+        LanguageResource::LoadError error;
+        std::unique_ptr<LanguageResource> loaded = LanguageResource::load(path, &error);
+        if (!loaded) {
+            debugLog(log, "GetLastErr : " + std::to_string(error.code) + "\nerror : " + path + "\n");
+            return false;
+        }
+        if (companion == kClientResourceName) {
+            client = std::move(loaded);
+            clientPath = path;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::unique_ptr<LanguageResource> getResource(const std::string& name, const std::string& code,
                                               LogWriter* log, int firstFlag, int secondFlag) {
     debugLog(log, "util::getResource START\nlang : " + code);
@@ -183,20 +207,18 @@ std::unique_ptr<LanguageResource> getResource(const std::string& name, const std
         return nullptr;
     }
     debugLog(log, "getAvailableLang OK");
-    if (name == kClientResourceName) {
-        for (const std::string& companion : companionNames(firstFlag, secondFlag)) {
-            const std::string path = getResourcePath(companion, code, log);
-            LanguageResource::LoadError error;
-            if (!LanguageResource::load(path, &error)) {
-                debugLog(log, "GetLastErr : " + std::to_string(error.code) + "\nerror : " + path + "\n");
-                return nullptr;
-            }
-        }
+    std::unique_ptr<LanguageResource> resource;
+    std::string path;
+    if (name == kClientResourceName &&
+        !loadClientCompanions(code, log, firstFlag, secondFlag, resource, path)) {
+        return nullptr;
     }
-    const std::string path = getResourcePath(name, code, log);
-    debugLog(log, "Resource path : " + path);
     LanguageResource::LoadError error;
-    std::unique_ptr<LanguageResource> resource = LanguageResource::load(path, &error);
+    if (!resource) {
+        path = getResourcePath(name, code, log);
+        resource = LanguageResource::load(path, &error);
+    }
+    debugLog(log, "Resource path : " + path);
     if (!resource) {
         debugLog(log, "LoadLibrary ERROR\nError Message : " + error.text);
         return nullptr;

@@ -31,7 +31,10 @@ public:
     /// Takes a copy of the text, which may lie in this one's own bytes.
     void assign(std::string_view text) {
         if (text.size() <= kInline) {
-            std::memmove(m_inline, text.data(), text.size());
+            // An empty view may have no bytes at all, which memmove must not be given.
+            if (!text.empty()) {
+                std::memmove(m_inline, text.data(), text.size());
+            }
             m_heap.reset();
         } else {
             auto bytes = std::make_unique_for_overwrite<char[]>(text.size());

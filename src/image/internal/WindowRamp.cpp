@@ -9,6 +9,8 @@
 #define KY_WINDOW_RAMP_AVX2 1
 #endif
 
+#include "platform/os/CpuFeatures.h"
+
 namespace image_internal {
 
 std::size_t TableKeys::entryOf(std::uint16_t raw) const {
@@ -99,10 +101,7 @@ __attribute__((target("avx2"))) std::size_t rampBlocks(const WindowRamp::Terms& 
 }
 
 bool hasVectorUnit() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
+    static const bool has = platform::cpuHasAvx2();
     return has;
 }
 

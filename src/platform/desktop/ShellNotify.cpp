@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -87,26 +88,39 @@ bool removeFile(const std::string& path) {
     return std::filesystem::remove(path, ignored);
 }
 
-/// Writes the text unless the file holds it already; true when it wrote.
-bool writeChanged(const std::string& path, const std::string& text, unsigned mode) {
+/// What the file holds, none when it cannot be read.
+std::optional<std::string> heldText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (in) {
-        std::ostringstream held;
-        held << in.rdbuf();
-        if (held.str() == text)
-            return false;
-    }
+    if (!in)
+        return std::nullopt;
+    std::ostringstream held;
+    held << in.rdbuf();
+    return held.str();
+}
+
+/// Writes the text unless the file held it already (held: as read before); true when it wrote.
+bool writeUnlessHeld(const std::string& path, const std::optional<std::string>& held, const std::string& text,
+                     unsigned mode) {
+    if (held && *held == text)
+        return false;
     saveFile(path, text, mode);
     return true;
+}
+
+/// Writes the text unless the file holds it already; true when it wrote.
+bool writeChanged(const std::string& path, const std::string& text, unsigned mode) {
+    return writeUnlessHeld(path, heldText(path), text, mode);
 }
 
 /// Sets our defaults in mimeapps.list and drops the ones of ours no longer associated; other
 /// lines stay as they are.
 bool writeDefaults(const std::string& path, const std::vector<Association>& ours,
                    const std::string& desktopFile) {
+    // Read once: the lines to keep come from the same text the comparison below uses.
+    const std::optional<std::string> held = heldText(path);
     std::vector<std::string> lines;
     {
-        std::ifstream in(path);
+        std::istringstream in(held ? *held : std::string());
         for (std::string line; std::getline(in, line);)
             lines.push_back(line);
     }
@@ -144,7 +158,7 @@ bool writeDefaults(const std::string& path, const std::vector<Association>& ours
     std::string text;
     for (const std::string& line : out)
         text += line + "\n";
-    return writeChanged(path, text, kPublicFileMode);
+    return writeUnlessHeld(path, held, text, kPublicFileMode);
 }
 
 /// Writes the types' icons into the user's hicolor theme and removes the ones of ours no type

@@ -239,7 +239,7 @@ bool post(WindowHandle window, const Outgoing& out, const std::optional<ShowRequ
 } // namespace
 
 WindowHandle findWindow(const std::string& className) {
-    for (const WindowInfo& info : detail::Registry::list()) {
+    for (const WindowInfo& info : detail::Registry::list(detail::LocalWindows::info)) {
         if (sameClass(info.className, className)) {
             return info.handle;
         }
@@ -248,7 +248,7 @@ WindowHandle findWindow(const std::string& className) {
 }
 
 std::vector<WindowInfo> listWindows() {
-    return detail::Registry::list();
+    return detail::Registry::list(detail::LocalWindows::info);
 }
 
 std::optional<WindowInfo> windowInfo(WindowHandle window) {

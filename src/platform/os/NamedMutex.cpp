@@ -4,11 +4,16 @@
 
 namespace platform {
 
-struct NamedMutex::Impl {
+// Held, the mutex is published again where a removed runtime folder is made anew.
+struct NamedMutex::Impl : detail::Republishable {
+    ~Impl() { detail::removeRepublishable(this); }
+    void republish() override { file.republish(false); }
     detail::NamedFile file;
 };
 
-NamedMutex::NamedMutex(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+NamedMutex::NamedMutex(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
+    detail::addRepublishable(m_impl.get());
+}
 
 NamedMutex::~NamedMutex() = default;
 

@@ -92,6 +92,7 @@ public:
             if (held && recheck && folderRemoved(held->fd())) {
                 held.reset(); // made anew below
                 forgetBelow(key);
+                ++m_renewals;
             }
             if (!held) {
                 const int fd = openBelow(current->fd(), name);
@@ -122,6 +123,25 @@ public:
         return m_gate;
     }
 
+    unsigned renewRemoved() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto root = m_held.find("");
+        if (root != m_held.end() && folderRemoved(root->second->fd())) {
+            holdRoot(true);
+            return m_renewals;
+        }
+        for (auto at = m_held.begin(); at != m_held.end();) {
+            if (!at->first.empty() && folderRemoved(at->second->fd())) {
+                forgetBelow(at->first); // leaves at itself in place
+                at = m_held.erase(at);
+                ++m_renewals;
+            } else {
+                ++at;
+            }
+        }
+        return m_renewals;
+    }
+
 private:
     // Drops the folders held below key ("wm/" holds "wm/win/"): they are opened anew under the
     // folder that replaces it. Called under m_lock.
@@ -136,9 +156,12 @@ private:
     bool holdRoot(bool recheck) {
         const std::string path = runtimeFolderPath();
         const auto root = m_held.find("");
-        if (root != m_held.end() && m_path == path && !(recheck && folderRemoved(root->second->fd()))) {
+        const bool removed =
+            root != m_held.end() && m_path == path && recheck && folderRemoved(root->second->fd());
+        if (root != m_held.end() && m_path == path && !removed) {
             return true;
         }
+        m_renewals += removed ? 1 : 0;
         m_held.clear();
         m_gate.reset();
         m_path.clear();
@@ -155,6 +178,7 @@ private:
     std::string m_path;
     std::map<std::string, std::shared_ptr<const HeldDescriptor>> m_held;
     std::shared_ptr<const HeldDescriptor> m_gate;
+    unsigned m_renewals = 0;
 };
 
 RuntimeFolders& runtimeFolders() {
@@ -175,6 +199,10 @@ HeldDescriptor::~HeldDescriptor() {
 
 std::shared_ptr<const HeldDescriptor> heldRuntimeFolder(const std::string& relative, bool recheck) {
     return runtimeFolders().folder(relative, recheck);
+}
+
+unsigned renewRemovedRuntimeFolders() {
+    return runtimeFolders().renewRemoved();
 }
 
 RuntimeGate::RuntimeGate() {

@@ -34,6 +34,14 @@ private:
 /// (errno is then set).
 std::shared_ptr<const HeldDescriptor> heldRuntimeFolder(const std::string& relative, bool recheck = false);
 
+/// Looks at the folders this process holds (one fstat each) and drops those removed meanwhile,
+/// so that the next use makes them anew. The count of removed folders found so far, here or by
+/// a recheck: a holder of named objects that sees it change publishes them again.
+unsigned renewRemovedRuntimeFolders();
+/// Publishes again, in the folders made anew, every named mutex and shared block this process
+/// holds whose name went with a removed folder (a shared block keeps its bytes and its address).
+void republishNamedObjects();
+
 /// Exclusive lock on the gate file of the runtime folder, held open by the process; a mutex
 /// keeps the threads of the process apart, the file lock other processes. Opening, creating and
 /// releasing a named object happen under it, so "am I the first holder" and "am I the last

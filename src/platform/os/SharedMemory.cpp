@@ -11,8 +11,24 @@
 
 namespace platform {
 
-struct SharedMemory::Impl {
+// Held, the block is published again, with its bytes, where a removed runtime folder is made
+// anew; the holder's view moves onto the new file in place, so its address stays. A write of
+// this process between the copy and the move is lost (the blocks are records written seldom).
+struct SharedMemory::Impl : detail::Republishable {
+    ~Impl() { detail::removeRepublishable(this); }
+    void republish() override {
+        if (file.republish(true) && view != nullptr) {
+            struct stat st {};
+            if (::fstat(file.fd(), &st) == 0 && static_cast<std::size_t>(st.st_size) < size) {
+                (void)::ftruncate(file.fd(), static_cast<off_t>(size)); // a smaller joined block
+            }
+            (void)::mmap(view, size, protection, MAP_SHARED | MAP_FIXED, file.fd(), 0);
+        }
+    }
     detail::NamedFile file;
+    void* view = nullptr;
+    std::size_t size = 0;
+    int protection = 0;
 };
 
 namespace {
@@ -30,6 +46,7 @@ void initialise(int fd, void* context) {
 SharedMemory::SharedMemory() = default;
 
 SharedMemory::~SharedMemory() {
+    m_impl.reset(); // no republish maps into the view once it is gone
     if (m_data != nullptr) {
         ::munmap(m_data, m_size);
     }
@@ -78,6 +95,10 @@ std::unique_ptr<SharedMemory> SharedMemory::map(std::unique_ptr<Impl> impl, std:
     if (data == MAP_FAILED) {
         return nullptr;
     }
+    impl->view = data;
+    impl->size = size;
+    impl->protection = prot;
+    detail::addRepublishable(impl.get());
     std::unique_ptr<SharedMemory> block(new SharedMemory());
     block->m_impl = std::move(impl);
     block->m_data = static_cast<unsigned char*>(data);

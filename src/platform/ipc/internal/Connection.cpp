@@ -66,10 +66,13 @@ void Connection::shutdown() {
 }
 
 Connection::ReadResult Connection::readPacket(Frame& frame, std::string& error) {
-    std::vector<unsigned char> buffer(kMaxPacket);
+    if (!m_readBuffer) {
+        m_readBuffer.reset(new unsigned char[kMaxPacket]);
+    }
+    unsigned char* const buffer = m_readBuffer.get();
     ssize_t n;
     do {
-        n = ::recv(m_fd, buffer.data(), buffer.size(), MSG_TRUNC | MSG_DONTWAIT);
+        n = ::recv(m_fd, buffer, kMaxPacket, MSG_TRUNC | MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
     if (n < 0) {
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? ReadResult::Nothing : ReadResult::Closed;
@@ -77,11 +80,11 @@ Connection::ReadResult Connection::readPacket(Frame& frame, std::string& error) 
     if (n == 0) {
         return ReadResult::Closed;
     }
-    if (static_cast<size_t>(n) > buffer.size()) {
+    if (static_cast<size_t>(n) > kMaxPacket) {
         error = "oversized packet of " + std::to_string(n) + " bytes";
         return ReadResult::Malformed;
     }
-    switch (m_assembler.feed(buffer.data(), static_cast<size_t>(n))) {
+    switch (m_assembler.feed(buffer, static_cast<size_t>(n))) {
     case FrameAssembler::Result::Complete:
         frame = m_assembler.take();
         return ReadResult::Frame;

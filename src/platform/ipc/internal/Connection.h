@@ -41,6 +41,9 @@ private:
     pid_t m_peerPid;
     std::mutex m_writeLock;
     FrameAssembler m_assembler;
+    /// Room for the largest packet, made at the first read and kept, not cleared: a packet is
+    /// mostly a header, and the kernel only gives pages that are written to.
+    std::unique_ptr<unsigned char[]> m_readBuffer;
 };
 
 /// The calling thread's connection to the endpoint of process pid, connected on first use.

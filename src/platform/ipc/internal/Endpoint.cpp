@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -22,31 +23,41 @@
 #include "platform/ipc/internal/Connection.h"
 #include "platform/ipc/internal/LocalWindows.h"
 #include "platform/ipc/internal/Registry.h"
+#include "platform/os/RuntimeFolder.h"
 
 namespace platform::ipc::detail {
 namespace {
+
+/// How often the receiver looks whether the runtime folder was removed under the process.
+constexpr auto kRuntimeFolderCheck = std::chrono::seconds(1);
+
+// The listening socket at path, or -1.
+int listenAt(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    ::unlink(path.c_str()); // left by an earlier process that had our id
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    ::chmod(path.c_str(), 0600);
+    return fd;
+}
 
 class Receiver {
 public:
     static Receiver* open() {
         const std::string path = endpointPath(::getpid());
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.empty() || path.size() >= sizeof address.sun_path) {
-            return nullptr;
-        }
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (fd < 0) {
-            return nullptr;
-        }
-        ::unlink(path.c_str()); // left by an earlier process that had our id
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 64) != 0) {
-            ::close(fd);
-            return nullptr;
-        }
-        ::chmod(path.c_str(), 0600);
-        return new Receiver(fd, path);
+        const int fd = listenAt(path);
+        return fd < 0 ? nullptr : new Receiver(fd, path);
     }
 
     ~Receiver() {
@@ -70,13 +81,19 @@ private:
     }
 
     void run() {
+        auto nextCheck = std::chrono::steady_clock::now() + kRuntimeFolderCheck;
         while (!m_stopping) {
             std::vector<pollfd> fds{{m_wakeFd, POLLIN, 0}, {m_listenFd, POLLIN, 0}};
             for (const auto& [fd, connection] : m_connections) {
                 fds.push_back({fd, POLLIN, 0});
             }
-            if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+            const int wait = static_cast<int>(std::chrono::milliseconds(kRuntimeFolderCheck).count());
+            if (::poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR) {
                 return;
+            }
+            if (const auto now = std::chrono::steady_clock::now(); now >= nextCheck) {
+                nextCheck = now + kRuntimeFolderCheck;
+                publishAgainIfRemoved();
             }
             if (fds[1].revents != 0) {
                 acceptAll();
@@ -87,6 +104,28 @@ private:
                 }
             }
         }
+    }
+
+    // A runtime folder removed under the running process takes its names with it: a second
+    // start would not find it, and others could not reach its windows. They are made again in
+    // the folder made anew: the named objects, the socket, then the window entries.
+    void publishAgainIfRemoved() {
+        const unsigned renewals = renewRemovedRuntimeFolders();
+        if (renewals == m_renewals) {
+            return;
+        }
+        m_renewals = renewals;
+        platform::republishNamedObjects();
+        const std::string path = endpointPath(::getpid());
+        if (!path.empty() && ::access(path.c_str(), F_OK) != 0) {
+            acceptAll(); // what the old socket still holds
+            if (const int fd = listenAt(path); fd >= 0) {
+                ::close(m_listenFd);
+                m_listenFd = fd;
+                m_path = path;
+            }
+        }
+        LocalWindows::republish();
     }
 
     void acceptAll() {
@@ -189,6 +228,8 @@ private:
     int m_wakeFd;
     std::string m_path;
     std::atomic<bool> m_stopping{false};
+    /// The removed runtime folders found when the names were last published.
+    unsigned m_renewals = 0;
     std::map<int, std::shared_ptr<Connection>> m_connections;
     std::thread m_thread;
 };

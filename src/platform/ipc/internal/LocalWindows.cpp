@@ -94,16 +94,31 @@ WindowHandle LocalWindows::add(const std::shared_ptr<Window::State>& state) {
         std::lock_guard<std::mutex> stateLock(state->lock);
         info = state->info;
     }
-    const WindowHandle handle = Registry::add(info);
+    WindowInfo added;
+    const WindowHandle handle = Registry::add(info, &added);
     if (handle == 0) {
         return 0;
     }
-    if (auto entry = Registry::read(handle)) {
+    {
         std::lock_guard<std::mutex> stateLock(state->lock);
-        state->info = *entry;
+        state->info = added;
     }
     table()[handle] = state;
     return handle;
+}
+
+void LocalWindows::republish() {
+    std::lock_guard<std::mutex> lock(g_windowsLock);
+    for (const auto& [handle, state] : table()) {
+        WindowInfo info;
+        {
+            std::lock_guard<std::mutex> stateLock(state->lock);
+            info = state->info;
+        }
+        if (!Registry::read(handle)) {
+            Registry::update(info);
+        }
+    }
 }
 
 void LocalWindows::remove(WindowHandle handle) {
@@ -116,6 +131,15 @@ std::shared_ptr<Window::State> LocalWindows::find(WindowHandle handle) {
     std::lock_guard<std::mutex> lock(g_windowsLock);
     auto it = table().find(handle);
     return it == table().end() ? nullptr : it->second;
+}
+
+std::optional<WindowInfo> LocalWindows::info(WindowHandle handle) {
+    const auto state = find(handle);
+    if (!state) {
+        return std::nullopt;
+    }
+    std::lock_guard<std::mutex> lock(state->lock);
+    return state->info;
 }
 
 void dispatch(Pending& pending) {

@@ -29,6 +29,11 @@ public:
     static WindowHandle add(const std::shared_ptr<Window::State>& state);
     static void remove(WindowHandle handle);
     static std::shared_ptr<Window::State> find(WindowHandle handle);
+    /// The entry of a window of this process as it holds it, none for any other window.
+    static std::optional<WindowInfo> info(WindowHandle handle);
+    /// Writes the entry of each window of this process again whose entry is gone (its runtime
+    /// folder was removed under the process).
+    static void republish();
 };
 
 /// Applies a show request on the calling thread: the window's show handler, or without one

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <random>
 #include <sstream>
 
 #include "platform/os/Process.h"
@@ -69,6 +68,8 @@ std::optional<unsigned long long> number(const std::string& text) {
 
 constexpr const char* kWindowFolder = "wm/win";
 constexpr const char* kEndpointFolder = "wm/proc";
+// Handles are picked in 1 .. kMaxHandle, positive as a 32-bit signed number too.
+constexpr std::uint64_t kMaxHandle = 0x7FFFFFFF;
 // An entry is a few hundred bytes: anything much longer is not one.
 constexpr std::size_t kMaxEntryBytes = 64 * 1024;
 
@@ -137,10 +138,22 @@ std::uint64_t registrySeed() {
     return seed;
 }
 
+/// The thread's numbers for handles and temporary names: a splitmix64 sequence from one seed.
+/// Eight bytes of each thread's storage (a Mersenne twister keeps 2.5 KB, 5 KB for a second one,
+/// zeroed and seeded in every thread at each start); names and handles only need numbers that
+/// do not repeat, and link() refuses a handle that is taken.
+std::uint64_t registryRandom() {
+    static thread_local std::uint64_t state = registrySeed();
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+// The process id is asked each time: a forked child carries its parent's sequence on, so the id
+// is what keeps their names apart.
 std::string tempName() {
-    static thread_local std::mt19937_64 random{registrySeed()};
-    static const pid_t self = ::getpid();
-    return ".tmp-" + std::to_string(self) + "-" + std::to_string(random());
+    return ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(registryRandom());
 }
 
 std::optional<WindowInfo> readLive(const HeldDescriptor& folder, const std::string& name) {
@@ -165,6 +178,22 @@ std::optional<WindowInfo> readLive(const HeldDescriptor& folder, const std::stri
         return std::nullopt;
     }
     return info;
+}
+
+// The names in the folder open as fd, by getdents64: a directory stream costs an fstat and two
+// fcntl calls more at each listing.
+std::vector<std::string> registryNames(int fd) {
+    std::vector<std::string> names;
+    alignas(dirent64) char buffer[8192];
+    ssize_t n = 0;
+    while ((n = ::getdents64(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            names.emplace_back(entry->d_name);
+            at += entry->d_reclen;
+        }
+    }
+    return names;
 }
 
 } // namespace
@@ -252,14 +281,12 @@ std::optional<WindowInfo> Registry::parse(const std::string& text, unsigned long
     return info;
 }
 
-WindowHandle Registry::add(WindowInfo info) {
-    static thread_local std::mt19937 random{static_cast<std::uint32_t>(registrySeed())};
-    std::uniform_int_distribution<std::uint32_t> pick(1, 0x7FFFFFFF);
+WindowHandle Registry::add(WindowInfo info, WindowInfo* added) {
     info.pid = ::getpid();
     info.created = nowNs();
     const unsigned long long start = processStartTime(info.pid);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        info.handle = pick(random);
+        info.handle = static_cast<WindowHandle>(registryRandom() % kMaxHandle) + 1;
         const std::string temp = tempName();
         const auto folder = writeTempEntry(temp, format(info, start));
         if (!folder) {
@@ -271,6 +298,9 @@ WindowHandle Registry::add(WindowInfo info) {
         const int error = errno;
         ::unlinkat(folder->fd(), temp.c_str(), 0);
         if (rc == 0) {
+            if (added != nullptr) {
+                *added = info;
+            }
             return info.handle;
         }
         if (error != EEXIST) {
@@ -307,28 +337,31 @@ std::optional<WindowInfo> Registry::read(WindowHandle handle) {
     return readLive(*folder, std::to_string(handle));
 }
 
-std::vector<WindowInfo> Registry::list() {
+std::vector<WindowInfo> Registry::list(const std::function<std::optional<WindowInfo>(WindowHandle)>& known) {
     std::vector<WindowInfo> windows;
     const auto folder = heldRuntimeFolder(kWindowFolder);
-    // A descriptor of its own for the listing: closedir closes it, the held one stays.
+    // A descriptor of its own for the listing (the held one's position is the other threads'
+    // too), read whole before any entry is looked at or removed.
     const int listed = folder ? ::openat(folder->fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (dir == nullptr) {
-        if (listed >= 0) {
-            ::close(listed);
-        }
+    if (listed < 0) {
         return windows;
     }
-    while (dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
+    const std::vector<std::string> names = registryNames(listed);
+    ::close(listed);
+    for (const std::string& name : names) {
         if (name.empty() || name[0] == '.') {
             continue;
         }
-        if (auto info = readLive(*folder, name)) {
+        const auto handle = known ? number(name) : std::nullopt;
+        auto info =
+            handle && *handle <= 0xFFFFFFFFull ? known(static_cast<WindowHandle>(*handle)) : std::nullopt;
+        if (!info) {
+            info = readLive(*folder, name);
+        }
+        if (info) {
             windows.push_back(std::move(*info));
         }
     }
-    ::closedir(dir);
     std::sort(windows.begin(), windows.end(), [](const WindowInfo& a, const WindowInfo& b) {
         return a.created != b.created ? a.created > b.created : a.handle > b.handle;
     });

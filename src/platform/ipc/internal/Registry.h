@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,14 +23,16 @@ std::string endpointPath(pid_t pid);
 class Registry {
 public:
     /// Reserves a fresh handle and writes the entry (handle, pid, start time and creation time
-    /// are filled in). 0 when nothing can be written.
-    static WindowHandle add(WindowInfo info);
+    /// are filled in; added, when given, gets the entry as written). 0 when nothing can be written.
+    static WindowHandle add(WindowInfo info, WindowInfo* added = nullptr);
     static bool update(const WindowInfo& info);
     static void remove(WindowHandle handle);
     /// The entry of a live window; an entry of a dead process or an unreadable one is removed.
     static std::optional<WindowInfo> read(WindowHandle handle);
-    /// Every live window, newest first; dead and unreadable entries are removed.
-    static std::vector<WindowInfo> list();
+    /// Every live window, newest first; dead and unreadable entries are removed. known gives
+    /// the entries this process holds in memory (none for others), which are then not read.
+    static std::vector<WindowInfo>
+    list(const std::function<std::optional<WindowInfo>(WindowHandle)>& known = {});
 
     /// Entry text and its parser, exposed for tests of damaged entries.
     static std::string format(const WindowInfo& info, unsigned long long startTime);

@@ -1,6 +1,7 @@
 #include "platform/os/internal/NamedFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace platform::detail {
 namespace {
@@ -24,6 +28,23 @@ bool namedFileSameFile(int fd, const HeldDescriptor& folder, const std::string& 
     }, b{};
     return ::fstat(fd, &a) == 0 && ::fstatat(folder.fd(), name.c_str(), &b, AT_SYMLINK_NOFOLLOW) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Gives to a new, empty file the size and bytes of from.
+bool copyNamedFileBytes(int from, int to) {
+    struct stat st {};
+    if (::fstat(from, &st) != 0 || ::ftruncate(to, st.st_size) != 0) {
+        return false;
+    }
+    char buffer[4096];
+    for (off_t at = 0; at < st.st_size;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+        if (n <= 0 || ::pwrite(to, buffer, static_cast<std::size_t>(n), at) != n) {
+            return false;
+        }
+        at += n;
+    }
+    return true;
 }
 
 } // namespace
@@ -71,24 +92,81 @@ int openObject(const std::string& kind, const std::string& name, int flags, unsi
     return -1;
 }
 
-NamedFile::~NamedFile() {
-    release();
-}
+struct NamedFile::Holding {
+    int fd = -1;
+    std::shared_ptr<const HeldDescriptor> folder;
+    std::string kind;
+    std::string name;
+    std::string key;
+    /// Counts the files this object has had: each republish that replaced it adds one.
+    std::uint64_t generation = 0;
 
-NamedFile::NamedFile(NamedFile&& other) noexcept
-    : m_fd(other.m_fd), m_folder(std::move(other.m_folder)), m_name(std::move(other.m_name)) {
-    other.m_fd = -1;
-}
+    Holding() = default;
+    /// Publishes the object again when its name no longer names this file; see republish.
+    void republish(bool copyBytes);
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+    ~Holding();
+};
 
-NamedFile& NamedFile::operator=(NamedFile&& other) noexcept {
-    if (this != &other) {
-        release();
-        m_fd = other.m_fd;
-        m_folder = std::move(other.m_folder);
-        m_name = std::move(other.m_name);
-        other.m_fd = -1;
+namespace {
+
+/// The objects this process holds, by kind and file name. A forked child inherits the table
+/// but not the right to share its parent's files: the fork empties the child's.
+class HeldObjects {
+public:
+    HeldObjects() {
+        ::pthread_atfork([] { instance().m_lock.lock(); }, [] { instance().m_lock.unlock(); },
+                         [] {
+                             instance().m_held.clear();
+                             instance().m_lock.unlock();
+                         });
     }
-    return *this;
+    std::shared_ptr<NamedFile::Holding> find(const std::string& key) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_held.find(key);
+        return found != m_held.end() ? found->second.lock() : nullptr;
+    }
+    void add(const std::shared_ptr<NamedFile::Holding>& holding) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_held[holding->key] = holding;
+    }
+    void forget(const std::string& key) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_held.find(key);
+        if (found != m_held.end() && found->second.expired()) {
+            m_held.erase(found);
+        }
+    }
+    static HeldObjects& instance() {
+        static HeldObjects* objects = new HeldObjects(); // holders may go in static destructors
+        return *objects;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, std::weak_ptr<NamedFile::Holding>> m_held;
+};
+
+std::string namedFileKey(const std::string& kind, const std::string& fileName) {
+    return kind + '/' + fileName;
+}
+
+} // namespace
+
+NamedFile::Holding::~Holding() {
+    {
+        RuntimeGate gate;
+        if (flockRetry(fd, LOCK_EX | LOCK_NB) == 0 && namedFileSameFile(fd, *folder, name)) {
+            ::unlinkat(folder->fd(), name.c_str(), 0);
+        }
+        ::close(fd);
+    }
+    HeldObjects::instance().forget(key);
+}
+
+int NamedFile::fd() const {
+    return m_holding ? m_holding->fd : -1;
 }
 
 NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode mode, bool& existed,
@@ -96,6 +174,14 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
     existed = false;
     NamedFile file;
     const std::string fileName = escapeObjectName(name);
+    const std::string key = namedFileKey(kind, fileName);
+    if (auto held = HeldObjects::instance().find(key)) {
+        // This process holds it: it exists, and its file serves this holder too.
+        existed = true;
+        file.m_generation = held->generation;
+        file.m_holding = std::move(held);
+        return file;
+    }
     RuntimeGate gate;
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (mode == Mode::CreateOrOpen ? O_CREAT : 0);
     std::shared_ptr<const HeldDescriptor> folder;
@@ -122,26 +208,88 @@ NamedFile NamedFile::open(const std::string& kind, const std::string& name, Mode
         return file;
     }
     existed = !unheld;
-    file.m_fd = fd;
-    file.m_folder = std::move(folder);
-    file.m_name = fileName;
+    auto holding = std::make_shared<Holding>();
+    holding->fd = fd;
+    holding->folder = std::move(folder);
+    holding->kind = kind;
+    holding->name = fileName;
+    holding->key = key;
+    HeldObjects::instance().add(holding);
+    file.m_holding = std::move(holding);
     return file;
 }
 
-void NamedFile::release() {
-    if (m_fd < 0) {
+void NamedFile::Holding::republish(bool copyBytes) {
+    // The folder first: a removed runtime folder is made anew, and with it the gate below.
+    std::shared_ptr<const HeldDescriptor> fresh = objectFolder(kind, true);
+    if (!fresh) {
         return;
     }
-    {
-        RuntimeGate gate;
-        if (flockRetry(m_fd, LOCK_EX | LOCK_NB) == 0 && namedFileSameFile(m_fd, *m_folder, m_name)) {
-            ::unlinkat(m_folder->fd(), m_name.c_str(), 0);
-        }
-        ::close(m_fd);
+    RuntimeGate gate;
+    if (fd < 0 || namedFileSameFile(fd, *folder, name)) {
+        return;
     }
-    m_fd = -1;
-    m_folder.reset();
-    m_name.clear();
+    const int made = ::openat(fresh->fd(), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (made < 0) {
+        return;
+    }
+    if (flockRetry(made, LOCK_EX | LOCK_NB) == 0 && copyBytes && !copyNamedFileBytes(fd, made)) {
+        ::unlinkat(fresh->fd(), name.c_str(), 0);
+        ::close(made);
+        return;
+    }
+    if (flockRetry(made, LOCK_SH) != 0) {
+        ::close(made);
+        return;
+    }
+    ::close(fd);
+    fd = made;
+    folder = std::move(fresh);
+    ++generation;
+}
+
+bool NamedFile::republish(bool copyBytes) {
+    if (!m_holding) {
+        return false;
+    }
+    // The first holder in this process to notice replaces the shared file; each holder learns
+    // of the change by the generation, so that every view moves onto the new file.
+    m_holding->republish(copyBytes);
+    const bool changed = m_generation != m_holding->generation;
+    m_generation = m_holding->generation;
+    return changed;
+}
+
+namespace {
+
+std::mutex g_republishLock;
+std::vector<Republishable*>& republishables() {
+    static auto* objects = new std::vector<Republishable*>();
+    return *objects;
+}
+
+} // namespace
+
+void addRepublishable(Republishable* object) {
+    std::lock_guard<std::mutex> guard(g_republishLock);
+    republishables().push_back(object);
+}
+
+void removeRepublishable(Republishable* object) {
+    std::lock_guard<std::mutex> guard(g_republishLock);
+    std::erase(republishables(), object);
 }
 
 } // namespace platform::detail
+
+namespace platform {
+
+void republishNamedObjects() {
+    // Held while each object republishes, so that none is released meanwhile.
+    std::lock_guard<std::mutex> guard(detail::g_republishLock);
+    for (detail::Republishable* object : detail::republishables()) {
+        object->republish();
+    }
+}
+
+} // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,14 +28,17 @@ int openObject(const std::string& kind, const std::string& name, int flags, unsi
 /// One holder of a named object: an open file in the runtime folder with a shared flock on it.
 /// The object exists while any process holds such a lock; a file nobody holds (its holders
 /// died) counts as absent. The last holder to release removes the file.
+///
+/// Within a process the holders of one object share one open file: a second open of an object
+/// the process holds already (its exists checks, its readers of its own blocks) costs no system
+/// call, and the file is released when the last of them is.
 class NamedFile {
 public:
     enum class Mode { CreateOrOpen, OpenExisting };
 
     NamedFile() = default;
-    ~NamedFile();
-    NamedFile(NamedFile&& other) noexcept;
-    NamedFile& operator=(NamedFile&& other) noexcept;
+    NamedFile(NamedFile&& other) noexcept = default;
+    NamedFile& operator=(NamedFile&& other) noexcept = default;
     NamedFile(const NamedFile&) = delete;
     NamedFile& operator=(const NamedFile&) = delete;
 
@@ -44,14 +48,35 @@ public:
     static NamedFile open(const std::string& kind, const std::string& name, Mode mode, bool& existed,
                           void (*fresh)(int fd, void* context) = nullptr, void* context = nullptr);
 
-    bool isOpen() const { return m_fd >= 0; }
-    int fd() const { return m_fd; }
-    void release();
+    bool isOpen() const { return m_holding != nullptr; }
+    int fd() const;
+    void release() { m_holding.reset(); }
+    /// When the object's name no longer names this file (its folder or the file was removed
+    /// under the running process), makes the name again in the folder made anew and holds it
+    /// as open does; a new file takes this one's bytes (size included) when copyBytes. An
+    /// object another process has made under the name meanwhile is joined as it is. True when
+    /// fd() changed since this holder last looked (another holder here may have made the change).
+    bool republish(bool copyBytes);
+
+    /// The open file of one object in this process, shared by its holders here.
+    struct Holding;
 
 private:
-    int m_fd = -1;
-    std::shared_ptr<const HeldDescriptor> m_folder;
-    std::string m_name;
+    std::shared_ptr<Holding> m_holding;
+    std::uint64_t m_generation = 0;
 };
+
+/// A named object this process holds, published again by republishNamedObjects. Owners add
+/// themselves once they hold their object and remove themselves before they release it.
+class Republishable {
+public:
+    virtual void republish() = 0;
+
+protected:
+    ~Republishable() = default;
+};
+/// The objects platform::republishNamedObjects publishes again.
+void addRepublishable(Republishable* object);
+void removeRepublishable(Republishable* object);
 
 } // namespace platform::detail
