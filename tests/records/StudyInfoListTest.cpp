@@ -155,6 +155,44 @@ TEST(StudyListMerge, TakingDropsMatchedRecordsAtOnceAndAnEmptiedAnswerAddsNothin
     EXPECT_TRUE(later.empty());
 }
 
+/// A record that counts the deletions of its kind.
+class CountedStudy : public StudyInfo {
+public:
+    CountedStudy(int kind, const std::string& uid, int& deleted) : StudyInfo(kind), m_deleted(deleted) {
+        setValue(StudyColumn::StudyIuid, uid);
+    }
+    ~CountedStudy() override { ++m_deleted; }
+
+private:
+    int& m_deleted;
+};
+
+// The records an answer loses to entries go while the merge runs, a few behind their lookups:
+// however many there are, every one is gone when it returns, after giving its entry its links.
+TEST(StudyListMerge, TakingDeletesEveryDroppedRecordBeforeItReturns) {
+    for (const int matched : {1, 7, 8, 9, 40}) {
+        int deleted = 0;
+        StudyInfoList list(true);
+        StudyInfoList given(true);
+        std::string links;
+        std::string movedLinks;
+        for (int i = 0; i < matched; ++i) {
+            const std::string uid = "S" + std::to_string(i);
+            list.push_back(makeStudy({kSourceImageServer, uid.c_str()}));
+            auto* registration = new CountedStudy(kSourceRegistered, "L" + std::to_string(i), deleted);
+            registration->setServerStudyUID(uid);
+            given.push_back(registration);
+            given.push_back(new CountedStudy(kSourceDicomPeer, "N" + std::to_string(i), deleted));
+            links += "6:" + uid + " ";
+            movedLinks += "1:N" + std::to_string(i) + " ";
+        }
+        list.mergeTaking(given);
+        EXPECT_EQ(deleted, matched) << matched << " matched";
+        EXPECT_EQ(describeLinks(list), links + movedLinks) << matched << " matched";
+        EXPECT_TRUE(given.empty());
+    }
+}
+
 const MergeCase kMergeCases[] = {
     {"two image servers", {{1, "1.1"}}, {{1, "1.1"}, {1, "1.2"}}, "1.1@1 1.2@1"},
     {"duplicates inside the added list", {}, {{5, "A"}, {8, "A"}, {2, "B"}, {5, "B"}}, "A@5 B@2"},

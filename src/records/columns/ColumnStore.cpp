@@ -4,7 +4,7 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -51,22 +51,38 @@ void noteHint(unsigned columns, std::size_t bytes) {
     hint->bytes = bytes;
 }
 
-/// Freed stores by size, one pool per thread. A store freed while its thread's pool is being
-/// destroyed (a record that outlives it) goes back to the heap at once.
-struct StorePool {
-    std::vector<void*> sizes[kPooledSizes];
-    std::size_t bytes = 0;
-    ~StorePool();
+/// A freed store in the list of its size. The list runs through the freed stores themselves:
+/// keeping one writes the line its release has just read, and nothing else.
+struct FreedStore {
+    FreedStore* next;
 };
 
-thread_local bool t_poolGone = false;
-thread_local StorePool t_pool;
+/// Freed stores by size, one pool per thread. Plain data, so that reaching it costs no test of
+/// its own (a search frees its stores by the thousand); a keeper frees what it holds when the
+/// thread ends (gone), and a store freed after that (a record that outlives its thread's pool)
+/// goes back to the heap at once.
+struct StorePool {
+    FreedStore* sizes[kPooledSizes];
+    std::size_t bytes;
+    bool kept; ///< the keeper is set up: stores may be kept
+    bool gone; ///< the thread is ending: nothing more is kept
+};
 
-StorePool::~StorePool() {
-    t_poolGone = true;
-    for (std::vector<void*>& freed : sizes)
-        for (void* memory : freed)
-            ::operator delete(memory);
+constinit thread_local StorePool t_pool{};
+
+struct StorePoolKeeper {
+    ~StorePoolKeeper() {
+        t_pool.gone = true;
+        for (FreedStore*& freed : t_pool.sizes)
+            while (freed != nullptr)
+                ::operator delete(std::exchange(freed, freed->next));
+    }
+};
+
+/// Called before the thread keeps its first store: from then its stores are freed at its end.
+void keepPoolUntilThreadEnd() {
+    thread_local StorePoolKeeper keeper;
+    t_pool.kept = true;
 }
 
 std::size_t sizeClass(std::size_t bytes) {
@@ -79,27 +95,30 @@ std::size_t sizeClass(std::size_t bytes) {
 void* takeMemory(std::size_t& bytes) {
     constexpr std::size_t kLargerSizes = 4;
     const std::size_t wanted = sizeClass(bytes);
-    if (!t_poolGone)
-        for (std::size_t size = wanted; size < std::min(wanted + kLargerSizes, kPooledSizes); ++size) {
-            if (t_pool.sizes[size].empty())
-                continue;
-            void* memory = t_pool.sizes[size].back();
-            t_pool.sizes[size].pop_back();
+    StorePool& pool = t_pool;
+    for (std::size_t size = wanted; size < std::min(wanted + kLargerSizes, kPooledSizes); ++size)
+        if (FreedStore* freed = pool.sizes[size]) {
+            pool.sizes[size] = freed->next;
             bytes = (size + 1) * kStoreGrain;
-            t_pool.bytes -= bytes;
-            return memory;
+            pool.bytes -= bytes;
+            return freed;
         }
     return ::operator new(bytes);
 }
 
 void giveMemory(void* memory, std::size_t bytes) {
     const std::size_t size = sizeClass(bytes);
-    if (t_poolGone || size >= kPooledSizes || t_pool.bytes + bytes > kMaxPooledBytes) {
+    StorePool& pool = t_pool;
+    if (pool.gone || size >= kPooledSizes || pool.bytes + bytes > kMaxPooledBytes) {
         ::operator delete(memory);
         return;
     }
-    t_pool.sizes[size].push_back(memory);
-    t_pool.bytes += bytes;
+    if (!pool.kept)
+        keepPoolUntilThreadEnd();
+    auto* freed = static_cast<FreedStore*>(memory);
+    freed->next = pool.sizes[size];
+    pool.sizes[size] = freed;
+    pool.bytes += bytes;
 }
 
 std::size_t tableBytes(unsigned columnCount) {
@@ -121,12 +140,6 @@ ColumnStore::ColumnStore(unsigned columnCount, std::size_t allocatedBytes)
 
 std::size_t ColumnStore::textStart() const {
     return sizeof(ColumnStore) + tableBytes(m_columnCount);
-}
-
-ColumnStore::~ColumnStore() {
-    // The first block lives in the store's own allocation.
-    for (unsigned i = 1; i < m_blockCount; ++i)
-        ::operator delete(m_blocks[i]);
 }
 
 ColumnStore* ColumnStore::create(unsigned columnCount, std::size_t textBytes) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "records/columns/ColumnText.h"
@@ -161,7 +162,11 @@ private:
     };
 
     ColumnStore(unsigned columnCount, std::size_t allocatedBytes);
-    ~ColumnStore();
+    /// The first block lives in the store's own allocation; most stores have no other.
+    ~ColumnStore() {
+        for (unsigned i = 1; i < m_blockCount; ++i)
+            ::operator delete(m_blocks[i]);
+    }
 
     std::uint32_t* positions() { return reinterpret_cast<std::uint32_t*>(this + 1); }
     const std::uint32_t* positions() const { return reinterpret_cast<const std::uint32_t*>(this + 1); }

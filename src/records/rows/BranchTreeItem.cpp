@@ -2,10 +2,6 @@
 
 BranchTreeItem::BranchTreeItem(unsigned columnCount, TreeItem* parent) : TreeItem(columnCount, parent) {}
 
-BranchTreeItem::~BranchTreeItem() {
-    deleteOwnedChildren();
-}
-
 void BranchTreeItem::deleteOwnedChildren() {
     if (!m_borrowedChildren)
         for (TreeItem* child : m_children)

@@ -8,7 +8,12 @@
 class BranchTreeItem : public TreeItem {
 public:
     BranchTreeItem(unsigned columnCount, TreeItem* parent);
-    ~BranchTreeItem() override;
+    /// Inline, as is TreeItem's: a search deletes its records by the thousand, most of them
+    /// without children.
+    ~BranchTreeItem() override {
+        if (!m_children.empty())
+            deleteOwnedChildren();
+    }
 
     /// Deletes the children unless keep is set or they are borrowed; the list is emptied
     /// either way.

@@ -48,11 +48,6 @@ int compareZeroPadded(std::string_view a, std::string_view b) {
 
 TreeItem::TreeItem(unsigned columnCount, TreeItem* parent) : m_parent(parent), m_columnCount(columnCount) {}
 
-TreeItem::~TreeItem() {
-    m_parent = nullptr;
-    ColumnStore::release(m_store);
-}
-
 bool TreeItem::isMasked(int, int) const {
     return false;
 }

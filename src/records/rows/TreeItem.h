@@ -34,7 +34,7 @@ enum CompareType : int {
 class TreeItem {
 public:
     TreeItem(unsigned columnCount, TreeItem* parent);
-    virtual ~TreeItem();
+    virtual ~TreeItem() { ColumnStore::release(m_store); }
     TreeItem(const TreeItem&) = delete;
     TreeItem& operator=(const TreeItem&) = delete;
 

@@ -127,6 +127,31 @@ void studyInfoListDeleteRecords(const std::vector<StudyInfo*>& records) {
     }
 }
 
+/// Deletes records a few after they are handed over, each asked for when it is: the lines a
+/// deletion reads and writes are then there when it comes, instead of one wait after another.
+/// What is still held goes when the holder does.
+class StudyInfoListDeleteBehind {
+public:
+    StudyInfoListDeleteBehind() = default;
+    StudyInfoListDeleteBehind(const StudyInfoListDeleteBehind&) = delete;
+    StudyInfoListDeleteBehind& operator=(const StudyInfoListDeleteBehind&) = delete;
+    ~StudyInfoListDeleteBehind() {
+        for (StudyInfo* record : m_held)
+            delete record;
+    }
+    void drop(StudyInfo* record) {
+        record->prefetchForDelete();
+        record->prefetchOwnedForDelete();
+        delete std::exchange(m_held[m_next], record);
+        m_next = (m_next + 1) % kHeld;
+    }
+
+private:
+    static constexpr std::size_t kHeld = 8;
+    StudyInfo* m_held[kHeld] = {};
+    std::size_t m_next = 0;
+};
+
 } // namespace
 
 StudyInfoList::~StudyInfoList() {
@@ -160,7 +185,7 @@ const StudyInfo* StudyInfoList::findStudyByWalk(const StudyInfo& study) const {
 
 StudyInfo* StudyInfoList::addStudy(const StudyInfo& study, UidIndex* index) {
     if (index)
-        return addStudy(study, *index, index->hashesOf(study));
+        return addStudy(study, *index, index->keysOf(study));
     if (StudyInfo* entry = const_cast<StudyInfo*>(findStudyByWalk(study))) {
         takeLinks(*entry, study);
         return entry;
@@ -168,15 +193,15 @@ StudyInfo* StudyInfoList::addStudy(const StudyInfo& study, UidIndex* index) {
     return appendCopy(study);
 }
 
-StudyInfo* StudyInfoList::addStudy(const StudyInfo& study, UidIndex& index, const UidHashes& hashes) {
-    if (const UidIndex::Found found = index.find(study, hashes)) {
+StudyInfo* StudyInfoList::addStudy(const StudyInfo& study, UidIndex& index, const UidKeys& keys) {
+    if (const UidIndex::Found found = index.find(study.getSourceKind(), keys)) {
         StudyInfo* entry = (*this)[found.position];
         if (found.takesLinksFrom(study.getSourceKind()))
             takeLinks(*entry, study);
         return entry;
     }
     StudyInfo* copy = appendCopy(study);
-    index.add(size() - 1, *copy, hashes);
+    index.add(size() - 1, *copy, keys);
     return copy;
 }
 
@@ -213,15 +238,16 @@ StudyInfoList& StudyInfoList::merge(const StudyInfoList& other) {
     try {
         index.inBatches(
             other, 0,
-            [&](std::size_t, const StudyInfo& study, const UidHashes& hashes) {
-                if (const UidIndex::Found found = index.find(study, hashes)) {
+            [&](std::size_t, const StudyInfo& study, const UidKeys& keys) {
+                const int kind = study.getSourceKind();
+                if (const UidIndex::Found found = index.find(kind, keys)) {
                     if (found.takesLinksFrom(study.getSourceKind())) {
                         copyUpTo(toCopy.size());
                         takeLinks(*(*this)[found.position], study);
                     }
                     return;
                 }
-                index.addKeys(size() + (toCopy.size() - copied), study, hashes);
+                index.addKeys(size() + (toCopy.size() - copied), kind, keys);
                 study.prefetchForCopy();
                 toCopy.push_back(&study);
             },
@@ -248,21 +274,22 @@ StudyInfoList& StudyInfoList::mergeTaking(StudyInfoList& other) {
         return *this;
     }
     UidIndex& index = uidIndex(other.size());
-    // A record that an entry stands for goes at once, while it is still at hand from its
-    // lookup: deleted at the end, each would be read from memory again.
+    // A record that an entry stands for goes soon after its lookup, while it is still at hand:
+    // deleted at the end, each would be read from memory again.
+    StudyInfoListDeleteBehind dropped;
     index.inBatches(
         other, 0,
-        [this, &index, &other](std::size_t position, const StudyInfo& study, const UidHashes& hashes) {
-            if (const UidIndex::Found found = index.find(study, hashes)) {
+        [this, &index, &other, &dropped](std::size_t position, const StudyInfo& study, const UidKeys& keys) {
+            if (const UidIndex::Found found = index.find(study.getSourceKind(), keys)) {
                 if (found.takesLinksFrom(study.getSourceKind()))
                     takeLinks(*(*this)[found.position], study);
-                delete std::exchange(other[position], nullptr);
+                dropped.drop(std::exchange(other[position], nullptr));
                 return;
             }
             // The record leaves the other list only once this one holds it.
             push_back(other[position]);
             other[position] = nullptr;
-            index.add(size() - 1, study, hashes);
+            index.add(size() - 1, study, keys);
         });
     other.clear();
     return *this;

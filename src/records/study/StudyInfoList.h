@@ -66,14 +66,14 @@ public:
 
 private:
     class UidIndex;
-    struct UidHashes;
+    struct UidKeys;
     /// Empties the list, deleting the records it owns.
     void clearItems();
     void dropIndex() noexcept;
     /// The kept index, caught up with the list or made anew, with room for more entries.
     UidIndex& uidIndex(std::size_t more);
     StudyInfo* addStudy(const StudyInfo& study, UidIndex* index);
-    StudyInfo* addStudy(const StudyInfo& study, UidIndex& index, const UidHashes& hashes);
+    StudyInfo* addStudy(const StudyInfo& study, UidIndex& index, const UidKeys& keys);
     /// A copy of the record appended to the list.
     StudyInfo* appendCopy(const StudyInfo& study);
     template <typename Before, typename Same>

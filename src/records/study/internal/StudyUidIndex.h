@@ -16,10 +16,14 @@
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 
-/// The hashes of a record's keys: column 12, and for a local registration its server-side UID.
-struct StudyInfoList::UidHashes {
-    std::uint32_t uid = 0;
-    std::uint32_t serverUid = 0;
+/// A record's keys, read from it once for its lookup and its entry's keys: column 12, and for a
+/// local registration its server-side UID, with their hashes (zero for a key the record has not).
+/// The views are the record's own texts: valid while the record is left as it is.
+struct StudyInfoList::UidKeys {
+    std::string_view uid;
+    std::string_view serverUid;
+    std::uint32_t uidHash = 0;
+    std::uint32_t serverUidHash = 0;
 };
 
 /// The first entry of each kind class (image server, local registration, any other) by column
@@ -34,7 +38,7 @@ struct StudyInfoList::UidHashes {
 /// it holds, so that it can tell whether they are still the list's first ones.
 class StudyInfoList::UidIndex {
 public:
-    using Hashes = UidHashes;
+    using Keys = UidKeys;
 
     /// The kind classes under column 12, and the registrations under their server-side UID.
     enum Key { kImageServer, kRegistered, kOther, kByServerUid, kKeys };
@@ -81,15 +85,17 @@ public:
     void catchUp(std::size_t more) {
         reserve(m_list.size() + more);
         reserveKeys(m_list.size() - m_entries.size() + more);
-        m_entries.reserve(m_list.size() + more);
+        // Grown by doubling: one merge after another would otherwise move all entries each time.
+        if (const std::size_t wanted = m_list.size() + more; wanted > m_entries.capacity())
+            m_entries.reserve(std::max(wanted, 2 * m_entries.capacity()));
         inBatches(m_list, m_entries.size(),
-                  [this](std::size_t position, const StudyInfo& entry, const Hashes& hashes) {
-                      add(position, entry, hashes);
+                  [this](std::size_t position, const StudyInfo& entry, const Keys& keys) {
+                      add(position, entry, keys);
                   });
     }
 
-    /// Calls each(position, record, hashes) for the records from the first in order, their keys
-    /// hashed a batch ahead and what their lookups read asked for before: the reads of many
+    /// Calls each(position, record, keys) for the records from the first in order, their keys
+    /// read and hashed a batch ahead and what their lookups read asked for before: the reads of many
     /// records then overlap instead of waiting one after another. Each batch steps one stage
     /// on: the records are asked for, then where their stores keep the UID (and a registration's
     /// server-side UID), then the UID, then they are hashed and their slots asked for, then the
@@ -99,7 +105,7 @@ public:
     void inBatches(const StudyInfoList& records, std::size_t first, Each each, Done batchDone = {}) {
         constexpr std::size_t kBatch = 16;
         constexpr long kStages = 4;
-        Hashes hashes[2][kBatch];
+        Keys keys[2][kBatch];
         const std::size_t size = records.size();
         if (first >= size)
             return;
@@ -125,8 +131,8 @@ public:
                     records[i]->prefetchServerStudyUID();
             }
             for (auto [i, end] = batch(b + 1); i < end; ++i)
-                hashes[(b + 1) & 1][(i - first) % kBatch] = hashesOf(*records[i]);
-            Hashes* const current = hashes[b & 1];
+                keys[(b + 1) & 1][(i - first) % kBatch] = keysOf(*records[i]);
+            Keys* const current = keys[b & 1];
             auto [begin, end] = batch(b);
             for (std::size_t i = begin; i < end; ++i)
                 prefetchKeys(current[(i - first) % kBatch]);
@@ -137,48 +143,49 @@ public:
         }
     }
 
-    /// The record's hashes, with the slots they start at asked for.
-    Hashes hashesOf(const StudyInfo& study) const {
-        Hashes hashes{hashOf(study.getValue(StudyColumn::StudyIuid)), 0};
-        prefetchSlot(hashes.uid);
+    /// The record's keys and their hashes, with the slots they start at asked for.
+    Keys keysOf(const StudyInfo& study) const {
+        Keys keys;
+        keys.uid = study.getValue(StudyColumn::StudyIuid);
+        keys.uidHash = hashOf(keys.uid);
+        prefetchSlot(keys.uidHash);
         if (study.getSourceKind() == kSourceRegistered) {
-            hashes.serverUid = hashOf(study.getEffectiveServerStudyUID());
-            prefetchSlot(hashes.serverUid);
+            keys.serverUid = study.getEffectiveServerStudyUID();
+            keys.serverUidHash = hashOf(keys.serverUid);
+            prefetchSlot(keys.serverUidHash);
         }
-        return hashes;
+        return keys;
     }
 
-    /// Adds the entry at the position, the one after the last indexed, whose keys have the hashes.
-    void add(std::size_t position, const StudyInfo& entry, const Hashes& hashes) {
-        addKeys(position, entry, hashes);
+    /// Adds the entry at the position, the one after the last indexed, whose keys they are.
+    void add(std::size_t position, const StudyInfo& entry, const Keys& keys) {
+        addKeys(position, entry.getSourceKind(), keys);
         noteEntry(entry);
     }
-    /// The keys of add, for an entry the list will hold at the position: the record it is to
-    /// be a copy of has the same ones. noteEntry follows once the entry is there, before
-    /// another entry's keys are added (by position order) or the index is caught up.
-    void addKeys(std::size_t position, const StudyInfo& entry, const Hashes& hashes) {
-        const int kind = entry.getSourceKind();
+    /// The keys of add, for an entry of the kind the list will hold at the position: the
+    /// record it is to be a copy of has the same ones. noteEntry follows once the entry is
+    /// there, before another entry's keys are added (by position order) or the index is caught up.
+    void addKeys(std::size_t position, int kind, const Keys& keys) {
         const auto at = static_cast<std::uint32_t>(position);
-        keep(entry.getValue(StudyColumn::StudyIuid), hashes.uid, classOf(kind), at);
+        keep(keys.uid, keys.uidHash, classOf(kind), at);
         if (kind == kSourceRegistered)
-            keep(entry.getEffectiveServerStudyUID(), hashes.serverUid, kByServerUid, at);
+            keep(keys.serverUid, keys.serverUidHash, kByServerUid, at);
     }
 
     /// The entry added last, now in the list.
     void noteEntry(const StudyInfo& entry) { m_entries.push_back(&entry); }
 
     /// The first entry matching the record, as a walk from the front finds it.
-    Found find(const StudyInfo& added, const Hashes& hashes) const {
-        const ColumnText uid = added.getValue(StudyColumn::StudyIuid);
-        switch (added.getSourceKind()) {
+    Found find(int addedKind, const Keys& keys) const {
+        switch (addedKind) {
         case kSourceImageServer:
-            return firstOf(uid, hashes.uid, {kImageServer, kOther, kByServerUid});
+            return firstOf(keys.uid, keys.uidHash, {kImageServer, kOther, kByServerUid});
         case kSourceRegistered:
-            return std::min(firstOf(added.getEffectiveServerStudyUID(), hashes.serverUid, {kImageServer}),
-                            firstOf(uid, hashes.uid, {kRegistered, kOther}),
+            return std::min(firstOf(keys.serverUid, keys.serverUidHash, {kImageServer}),
+                            firstOf(keys.uid, keys.uidHash, {kRegistered, kOther}),
                             [](const Found& a, const Found& b) { return a.position < b.position; });
         default:
-            return firstOf(uid, hashes.uid, {kImageServer, kRegistered, kOther});
+            return firstOf(keys.uid, keys.uidHash, {kImageServer, kRegistered, kOther});
         }
     }
 
@@ -240,32 +247,44 @@ private:
         return kind == kSourceImageServer ? kImageServer : (kind == kSourceRegistered ? kRegistered : kOther);
     }
 
-    /// Eight bytes at a time, each mixed in by a multiply and a shift.
+    /// Eight bytes at a time, each mixed in by a multiply and a shift, the last ones as the low
+    /// bytes of a word. A text of eight bytes or more reads them as the end of its last eight
+    /// (the bytes before them shifted out) instead of one at a time.
     static std::uint32_t hashOf(std::string_view text) {
-        std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
-        std::size_t i = 0;
+        constexpr std::size_t kWord = sizeof(std::uint64_t);
+        const char* const bytes = text.data();
+        const std::size_t size = text.size();
+        std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
         const auto mix = [&hash](std::uint64_t word) {
             hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
             hash ^= hash >> 31;
         };
-        for (; i + sizeof(std::uint64_t) <= text.size(); i += sizeof(std::uint64_t)) {
+        const auto wordAt = [bytes](std::size_t at) {
             std::uint64_t word;
-            std::memcpy(&word, text.data() + i, sizeof word);
-            mix(word);
-        }
-        // The last bytes one by one: a copy of a length known only now would be a call.
+            std::memcpy(&word, bytes + at, sizeof word);
+            return word;
+        };
+        std::size_t i = 0;
+        for (; i + kWord <= size; i += kWord)
+            mix(wordAt(i));
+        const std::size_t rest = size - i;
         std::uint64_t tail = 0;
-        for (unsigned shift = 0; i < text.size(); ++i, shift += 8)
-            tail |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
+        if (rest != 0 && size >= kWord) {
+            tail = wordAt(size - kWord) >> (8 * (kWord - rest));
+        } else {
+            // A short text byte by byte: a copy of a length known only now would be a call.
+            for (unsigned shift = 0; i < size; ++i, shift += 8)
+                tail |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << shift;
+        }
         mix(tail);
         return static_cast<std::uint32_t>(hash >> 32) | kUsed;
     }
 
-    std::size_t mask() const { return m_slots.size() - 1; }
+    std::size_t mask() const { return m_mask; }
     void prefetchSlot(std::uint32_t hash) const { __builtin_prefetch(&m_slots[hash & mask()]); }
     /// Asks for the keys the record's first slots name when their hashes are the record's.
-    void prefetchKeys(const Hashes& hashes) const {
-        for (const std::uint32_t hash : {hashes.uid, hashes.serverUid})
+    void prefetchKeys(const Keys& keys) const {
+        for (const std::uint32_t hash : {keys.uidHash, keys.serverUidHash})
             if (const Slot& slot = m_slots[hash & mask()]; hash != 0 && slot.hash == hash)
                 __builtin_prefetch(&m_keys[slot.key]);
     }
@@ -340,6 +359,7 @@ private:
                 size *= 2;
         Slots old = std::exchange(m_slots, takeSpare());
         m_slots.assign(size, Slot());
+        m_mask = size - 1;
         for (const Slot& slot : old) {
             if (slot.hash == 0)
                 continue;
@@ -364,6 +384,8 @@ private:
     /// The entries indexed, the list's first ones when it was last brought up to date.
     std::vector<const StudyInfo*> m_entries;
     Slots m_slots;
+    /// The slots' count less one: a hash's first slot is the hash masked with it.
+    std::size_t m_mask = 0;
     /// The keys, one after another: the first position of each class, the length, the text.
     Words m_keys;
     std::size_t m_used = 0;
