@@ -51,10 +51,14 @@ constexpr unsigned kRestartStyle = platform::kMbOkCancel | platform::kMbIconWarn
 class Importer : public DicomFileImportUtil {
 public:
     Importer(const CTagDic* dictionary, LogWriter* logger, LocalDB& localDb)
-        : DicomFileImportUtil(dictionary, logger, false, false), m_localDb(localDb) {}
+        : DicomFileImportUtil(dictionary, logger, false, false), m_localDb(localDb), m_logger(logger) {}
     bool importFile(SFDicomFile& file, const std::string& path) override {
         if (m_localDb.registerDicom(&file, kRegisterCopy, "", path, "")) {
             return true;
+        }
+        if (m_logger != nullptr) {
+            m_logger->write(LOG_ERROR,
+                            (boost::format(util::getMessage(msg::kFailedRegisterDBFile)) % path).str());
         }
         if (m_localDb.isUnreachable()) {
             m_databaseUnreachable = true;
@@ -67,6 +71,7 @@ public:
 private:
     static constexpr int kRegisterCopy = 2;
     LocalDB& m_localDb;
+    LogWriter* m_logger;
     bool m_databaseUnreachable = false;
 };
 

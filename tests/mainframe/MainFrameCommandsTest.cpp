@@ -432,6 +432,9 @@ TEST_F(MainFrameCommandsTest, TakeInStopsAtADatabaseThatCannotBeReached) {
         KY_SKIP_WITHOUT_PEER("psqlODBC (odbc-postgresql)");
     }
     SilentDatabasePort port;
+    // The client's own log, where the take-in names each file the database refused.
+    kytest::writeFile(m_dir.path() + "/KyLocal.ini", "[LOG]\nEXIST=true\n");
+    ASSERT_TRUE(app->KyApp::InitInstance());
     kytest::TempDir logFolder;
     LogWriter log(LOG_DEBUG, logFolder.path().c_str(), "localdb", 30);
     IniFileMap settings;
@@ -463,6 +466,11 @@ TEST_F(MainFrameCommandsTest, TakeInStopsAtADatabaseThatCannotBeReached) {
                             "Not read, as the local database could not be reached (see the log): 2");
     EXPECT_EQ(port.takeAttempts(), 1) << "one wait for the database, not one a file";
     EXPECT_EQ(said(), 1) << kytest::readFile(log.currentFile());
+    ASSERT_NE(app->getLogger(), nullptr);
+    const std::string logged = kytest::readFile(app->getLogger()->currentFile());
+    const std::size_t refused = logged.find("Failed to register DB (File=" + takeIn.path());
+    EXPECT_NE(refused, std::string::npos) << "the refused file is named: " << logged;
+    EXPECT_EQ(logged.find("Failed to register DB", refused + 1), std::string::npos) << logged;
     EXPECT_EQ(document.searches, 0);
 
     port.close();
