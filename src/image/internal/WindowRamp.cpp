@@ -101,8 +101,7 @@ __attribute__((target("avx2"))) std::size_t rampBlocks(const WindowRamp::Terms& 
 }
 
 bool hasVectorUnit() {
-    static const bool has = platform::cpuHasAvx2();
-    return has;
+    return platform::cpuHasAvx2();
 }
 
 #else

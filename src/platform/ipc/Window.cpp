@@ -53,20 +53,13 @@ WindowInfo Window::info() const {
 
 namespace {
 
-// True when both give the same registry entry.
-bool sameEntry(const WindowInfo& a, const WindowInfo& b) {
-    return a.handle == b.handle && a.pid == b.pid && a.className == b.className && a.title == b.title &&
-           a.owner == b.owner && a.visible == b.visible && a.enabled == b.enabled &&
-           a.minimized == b.minimized && a.created == b.created;
-}
-
 // The entry is written anew only when it changes: a widget's window passes its whole state on
 // at every show, hide or state event, most of it as it was.
 template <typename Change> void changeInfo(Window::State& state, Change change) {
     std::lock_guard<std::mutex> lock(state.lock);
     const WindowInfo before = state.info;
     change(state.info);
-    if (!sameEntry(before, state.info)) {
+    if (before != state.info) {
         detail::Registry::update(state.info);
     }
 }

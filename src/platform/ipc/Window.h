@@ -53,6 +53,8 @@ struct WindowInfo {
     bool enabled = true;
     bool minimized = false;
     std::uint64_t created = 0; ///< creation time in ns, newer windows first in lists
+
+    bool operator==(const WindowInfo&) const = default;
 };
 
 using WindowProc = std::function<std::int64_t(const Message&)>;
