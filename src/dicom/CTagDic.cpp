@@ -46,9 +46,6 @@ std::string readRest(ZubStream& stream) {
 
 } // namespace
 
-CTagDic::CTagDic() = default;
-CTagDic::~CTagDic() = default;
-
 void CTagDic::addLine(const char* head, const std::string& text) {
     std::uint16_t group = dicom_internal::parseHex4(std::string_view(head, 4));
     auto& slot = m_groups[group];

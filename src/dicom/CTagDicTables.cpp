@@ -33,6 +33,10 @@ private:
     std::vector<Entry> m_entries;
 };
 
+// Made and destroyed where the syntax index is a complete type.
+CTagDic::CTagDic() = default;
+CTagDic::~CTagDic() = default;
+
 const CTagDic::SyntaxIndex* CTagDic::publishSyntaxIndex() const {
     std::lock_guard<std::mutex> lock(m_tableLock);
     if (const SyntaxIndex* published = m_syntaxIndex.load(std::memory_order_acquire)) {

@@ -98,6 +98,27 @@ TEST(IniFileTest, ReadsColours) {
     }
 }
 
+// A settings or annotation file from another program may hold a colour value of any length;
+// it is read by its own rules, without running out of stack.
+TEST(IniFileTest, ReadsLongColourValues) {
+    const platform::gfx::ColorRef def = 0x123456;
+    const std::string blanks(200000, ' ');
+    struct Case {
+        std::string text;
+        platform::gfx::ColorRef expected;
+    } const cases[] = {
+        {blanks + "1,2,3", 1 + 2 * 256 + 3 * 65536},
+        {"1," + blanks + "2" + blanks + ",3", 1 + 2 * 256 + 3 * 65536},
+        {std::string(200000, '0') + "7,0,0", 7},
+        {std::string(200000, '1') + ",0,0", def},
+        {"1,2,3" + blanks, def},
+        {std::string(200000, ','), def},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(storeWith(c.text).getColor("S", "K", def), c.expected) << c.text.substr(0, 8);
+    }
+}
+
 TEST(IniFileTest, ReadsPointsRectanglesAndSpacePoints) {
     const platform::gfx::Point defPoint{-1, -2};
     EXPECT_EQ(storeWith("10,20").getPoint("S", "K", defPoint), (platform::gfx::Point{10, 20}));

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 #include <exception>
-#include <regex>
+#include <string_view>
 
 namespace {
 
@@ -49,6 +49,43 @@ Result readParts(const std::string& text, size_t count, const Result& def, Make 
     } catch (const IniReadException&) {
         return def;
     }
+}
+
+bool iniFileIsColourBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/// The three numbers of a colour text: unsigned decimal numbers separated by commas, blanks
+/// allowed before each number and around the commas, nothing after the third. Scanned in one
+/// pass: a regular expression matches by recursion per character, and a long value (a settings
+/// or annotation file another program wrote) would overflow the stack.
+bool iniFileColourNumbers(std::string_view text, std::string_view (&numbers)[3]) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < text.size() && iniFileIsColourBlank(text[at])) {
+            ++at;
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            skipBlanks();
+            if (at == text.size() || text[at] != ',') {
+                return false;
+            }
+            ++at;
+        }
+        skipBlanks();
+        const std::size_t begin = at;
+        while (at < text.size() && isDigit(text[at])) {
+            ++at;
+        }
+        if (at == begin) {
+            return false;
+        }
+        numbers[i] = text.substr(begin, at - begin);
+    }
+    return at == text.size();
 }
 
 template <typename T> T clamped(T value, T min, T max) {
@@ -113,25 +150,20 @@ double IniFile::getDouble(const std::string& section, const std::string& key, do
 
 platform::gfx::ColorRef IniFile::getColor(const std::string& section, const std::string& key,
                                           platform::gfx::ColorRef def) const {
-    static const std::regex pattern("\\s*([0-9]+)\\s*,\\s*([0-9]+)\\s*,\\s*([0-9]+)");
     const std::string text = getString(section, key, "");
-    std::smatch match;
-    if (!std::regex_match(text, match, pattern)) {
+    std::string_view numbers[3];
+    if (!iniFileColourNumbers(text, numbers)) {
         return def;
     }
-    try {
-        unsigned rgb[3];
-        for (int i = 0; i < 3; ++i) {
-            int value = 0;
-            if (!parseWhole(match[i + 1].str(), value) || value < 0 || value > 255) {
-                throw IniReadException();
-            }
-            rgb[i] = static_cast<unsigned>(value);
+    unsigned rgb[3];
+    for (int i = 0; i < 3; ++i) {
+        int value = 0;
+        if (!util::readWholeNumber(numbers[i], value) || value < 0 || value > 255) {
+            return def;
         }
-        return platform::gfx::makeRgb(rgb[0], rgb[1], rgb[2]);
-    } catch (const IniReadException&) {
-        return def;
+        rgb[i] = static_cast<unsigned>(value);
     }
+    return platform::gfx::makeRgb(rgb[0], rgb[1], rgb[2]);
 }
 
 platform::gfx::Point IniFile::getPoint(const std::string& section, const std::string& key,

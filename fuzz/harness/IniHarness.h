@@ -1,0 +1,108 @@
+#pragma once
+
+// The checks a settings text from another program goes through (a media list, the common
+// settings the server hands out, an annotation file): both stores read it, every typed reader
+// answers for every key, and what the read-write store writes reads back with the same sections
+// and values.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/geometry/dPoint.h"
+#include "core/settings/IniFileManager.h"
+#include "core/settings/IniFileMap.h"
+
+namespace fuzzharness {
+
+/// Every typed reader of the settings interface, asked for one key.
+inline void askEveryIniReader(const IniFile& store, const std::string& section, const std::string& key) {
+    store.getBool(section, key, true);
+    store.getBoolBeta(true, section, key, false);
+    store.getInt(section, key, 5, 1, 10);
+    store.getInt(section, key, 0, 0, 0);
+    store.getDouble(section, key, 0.5, 0, 1);
+    store.getColor(section, key, 0);
+    store.getPoint(section, key, {});
+    store.getRect(section, key, {});
+    store.getDPoint(section, key, dPoint());
+    store.getMultiLineString(section, key, "");
+}
+
+/// False when a listed section or key is not found by its name; else asks every key.
+inline bool iniNamesHold(const IniFile& store) {
+    std::vector<std::string> sections;
+    store.getSectionNames(sections, "");
+    for (const std::string& section : sections) {
+        if (!store.hasSection(section))
+            return false;
+        std::vector<std::string> keys;
+        store.getKeyNames(keys, section, "");
+        for (const std::string& key : keys) {
+            if (!store.hasKey(section, key))
+                return false;
+            askEveryIniReader(store, section, key);
+        }
+    }
+    return true;
+}
+
+/// A value as the store writes it: without carriage returns.
+inline std::string iniWrittenValue(std::string value) {
+    value.erase(std::remove(value.begin(), value.end(), '\r'), value.end());
+    return value;
+}
+
+/// True when every section and key of first is in second with the value first would write.
+inline bool iniStoresAgree(const IniFileManager& first, const IniFileManager& second) {
+    std::vector<std::string> sections;
+    first.getSectionNames(sections, "");
+    for (const std::string& section : sections) {
+        if (!second.hasSection(section))
+            return false;
+        std::vector<std::string> keys;
+        first.getKeyNames(keys, section, "");
+        for (const std::string& key : keys) {
+            if (!second.hasKey(section, key) ||
+                iniWrittenValue(first.getString(section, key, "")) != second.getString(section, key, ""))
+                return false;
+        }
+    }
+    return true;
+}
+
+/// 0 when the input held; 1 for a listed name not found, 2 for a written text that reads back
+/// otherwise.
+inline int runIniInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    IniFileMap map;
+    std::istringstream mapIn(text);
+    map.parse(mapIn);
+    if (!iniNamesHold(map))
+        return 1;
+    for (const bool fileLines : {true, false}) {
+        const auto read = [fileLines](IniFileManager& store, const std::string& bytes) {
+            store.setNoSaveOnDestroy();
+            if (fileLines) {
+                std::istringstream in(bytes);
+                store.parse(in);
+            } else {
+                store.parseText(bytes.data(), static_cast<int>(bytes.size()));
+            }
+        };
+        IniFileManager store;
+        read(store, text);
+        if (!iniNamesHold(store))
+            return 1;
+        IniFileManager again;
+        read(again, store.toString());
+        if (!iniStoresAgree(store, again))
+            return 2;
+    }
+    return 0;
+}
+
+} // namespace fuzzharness
