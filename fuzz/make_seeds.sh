@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the seed folders of the fuzz targets in folder $2, one per target (dataset, file, json,
-# recordstream, recordhandlers, tsql, pixels, rle, annotsections, bmp, pdu), from DCMTK's tools,
+# recordstream, recordhandlers, tsql, pixels, rle, annotsections, bmp, pdu, dicomjsonanswer,
+# xmltree, ini, multipart), from DCMTK's tools,
 # the stand-in image server of the gcc build in $1 (tools/zubserver/zubserver), the statements
 # of the translator's tests and the inputs kept under tests/fixtures.
 set -euo pipefail
@@ -15,7 +16,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-for target in dataset file json recordstream recordhandlers tsql pixels rle annotsections bmp pdu; do
+for target in dataset file json recordstream recordhandlers tsql pixels rle annotsections bmp pdu \
+    dicomjsonanswer xmltree ini multipart; do
     mkdir -p "$out/$target"
 done
 
@@ -31,6 +33,12 @@ cd "$work/corpus"
 for f in *_raw.dcm *_sv1.dcm *_jls.dcm *_rle.dcm; do
     cp "$f" "$out/file/$f"
     dcm2json "$f" "$out/json/${f%.dcm}.json" 2>/dev/null || true
+    # A QIDO-RS answer is an array of such objects; outside XML, the Native DICOM Model of them.
+    if [[ -s $out/json/${f%.dcm}.json ]]; then
+        { printf '['; cat "$out/json/${f%.dcm}.json"; printf ','; cat "$out/json/${f%.dcm}.json"; printf ']'; } \
+            >"$out/dicomjsonanswer/${f%.dcm}"
+    fi
+    dcm2xml -q --native-format "$f" "$out/xmltree/${f%.dcm}.xml" 2>/dev/null || true
     for encoding in 0 1 2; do
         option=$([[ $encoding == 0 ]] && echo +ti || ([[ $encoding == 1 ]] && echo +te || echo +tb))
         if dcmconv -q -F "$option" "$f" "$work/set" 2>/dev/null; then
@@ -132,6 +140,33 @@ literals = {m.encode("utf-8").decode("unicode_escape").encode("latin-1", "replac
 for n, literal in enumerate(sorted(literals)):
     with open(f"{sys.argv[2]}/stmt-{n}", "wb") as f:
         f.write(bytes([n % 4]) + literal)
+PY
+
+# Settings texts: a media list, common settings, the server's profile and the annotation
+# sections kept (annotation files are settings texts too), and a hand-over XML.
+printf '[Common]\r\nDICOMDIRSection=2\r\n[DICOMDIR001]\r\nDICOMDIR=/media/a/DICOMDIR\r\nReportId=R1\r\n[Patient]\r\nPatientId=P1\r\nBirthDate=19700101\r\n' \
+    >"$out/ini/medialist"
+printf '; comment\n[SEARCH]\nLISTCOLOR:BACK=255, 255 ,0\nPOS=10,20\nRECT=1,2,3,4\nVAL=0.5\n\tcontinued\n[OPTION]\nWAKESLEEP=+7\nFLAG=beta\n' \
+    >"$out/ini/common"
+cp "$work/data/profiles/i18n.ini" "$out/ini/i18n"
+cp "$source_dir"/tests/fixtures/annot-fuzz/sections-* "$source_dir"/tests/fixtures/settings-fuzz/ini-* "$out/ini/"
+printf '<?xml version="1.0"?>\n<root><Patient id="P1"><Study uid="1.2.3" date="20240101"><![CDATA[x]]><!-- c --></Study></Patient></root>\n' \
+    >"$out/xmltree/handover.xml"
+
+# Multipart answers: the boundary's length, the piece size, the boundary, the answer.
+python3 - "$out/multipart" <<'PY'
+import sys
+def pixels(n): return bytes((i * 31 + 7) & 0xFF for i in range(n))
+answers = {
+    "two": (b"abcXYZ", 7, b"--abcXYZ\r\nContent-Type: application/dicom\r\n\r\n" + pixels(700)
+            + b"\r\n--abcXYZ\r\n\r\n" + pixels(45) + b"\r\n--abcXYZ--\r\n"),
+    "near": (b"b1", 3, b"preamble\r\n--b1\r\n\r\n\r\n--b\r\n-b1\r--b1\r\n--B1\n--b1" + pixels(100) + b"\r\n--b1--"),
+    "overlap": (b"\r\n--", 0, b"\r\n--\r\n--\r\n--x\r\n--\r\n--" + pixels(33)),
+    "long": (b"x" * 70, 64, (b"\r\n--" + b"x" * 70 + b"\r\n\r\n" + pixels(200)) * 3),
+}
+for name, (boundary, piece, body) in answers.items():
+    with open(f"{sys.argv[1]}/{name}", "wb") as f:
+        f.write(bytes([len(boundary), piece]) + boundary + body)
 PY
 
 # Annotation sections, peers' PDU streams: the inputs kept for them.

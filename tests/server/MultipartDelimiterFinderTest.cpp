@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "harness/MultipartHarness.h"
 #include "server/MultipartDelimiterFinder.h"
 
 namespace multipart_delimiter_finder_test {
@@ -90,6 +92,33 @@ TEST(MultipartDelimiterFinder, CoversOnlyTheWholeAnswerOfItsBoundary) {
     finder.reset();
     EXPECT_FALSE(finder.covers("b", body.size()));
     EXPECT_TRUE(finder.offsets().empty()) << "a new answer forgets the last one's places";
+}
+
+// The fuzz target's checks, on answers whose delimiters are cut across pieces, overlap, or lie
+// in the wide scan's blocks and at their edges, with the longest boundary and none.
+TEST(MultipartFuzzChecks, HoldOnCutOverlappingAndLongDelimiters) {
+    const std::string longest(70, 'x');
+    struct Case {
+        std::string boundary;
+        std::uint8_t piece;
+        std::string body;
+    } const cases[] = {
+        {"abcXYZ", 7,
+         "--abcXYZ\r\n\r\n" + pixels(700) + "\r\n--abcXYZ\r\n\r\n" + pixels(45) + "\r\n--abcXYZ--"},
+        {"\r\n--", 1, "\r\n--\r\n--\r\n--x\r\n--\r\n--" + pixels(33)},
+        {"q", 63, pixels(61) + "\r\n--q" + pixels(120) + "\r\n--q\r\n--q"},
+        {longest, 0, pixels(10) + "\r\n--" + longest + pixels(200) + "\r\n--" + longest},
+        {"", 5, "\r\n--\r\n--" + pixels(90)},
+    };
+    for (const Case& c : cases) {
+        std::string input(1, static_cast<char>(c.boundary.size()));
+        input += static_cast<char>(c.piece);
+        input += c.boundary + c.body;
+        EXPECT_EQ(
+            fuzzharness::runMultipartInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size()),
+            0)
+            << c.boundary << " in pieces of " << int{c.piece};
+    }
 }
 
 } // namespace multipart_delimiter_finder_test
