@@ -199,7 +199,9 @@ public:
         const std::size_t n = std::min(count, held());
         std::memcpy(buffer, m_at, n);
         m_at += n;
-        return n;
+        // The rest from the answer behind the read-ahead: a hook that reads a payload at once
+        // gets all of it, not only the part that the read-ahead happened to hold.
+        return n == count ? n : n + m_source.read(static_cast<char*>(buffer) + n, count - n);
     }
     void write(const void*, std::size_t) override {
         throw ZubReadException("an answer of the server is read-only");

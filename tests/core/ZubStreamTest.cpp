@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,6 +171,51 @@ TEST(MemZubStreamTest, LoadFromStreamReportsShortSources) {
     source.setPosition(0);
     EXPECT_TRUE(copy.loadFromStream(source, 3));
     EXPECT_EQ(bytesOf(copy), "abc");
+}
+
+// An answer that arrives may claim a length it does not hold: the copy grows with the bytes
+// that came, not with the claim, and ends with them.
+TEST(MemZubStreamTest, LoadFromAnArrivingStreamTakesTheBytesThatCame) {
+    class Arriving : public ZubStream {
+    public:
+        explicit Arriving(std::string bytes) : ZubStream(false), m_bytes(std::move(bytes)) {}
+        bool isSeekable() const override { return false; }
+        std::size_t read(void* buffer, std::size_t count) override {
+            const std::size_t n = std::min({count, m_bytes.size() - m_at, std::size_t{1000}});
+            m_bytes.copy(static_cast<char*>(buffer), n, m_at);
+            m_at += n;
+            return n;
+        }
+        void write(const void*, std::size_t) override {}
+        std::uint64_t getLength() override { return m_bytes.size(); }
+        bool seek(std::int64_t, int) override { return false; }
+        std::uint64_t getPosition() override { return m_at; }
+        void setPosition(std::uint64_t) override {}
+
+    private:
+        std::string m_bytes;
+        std::size_t m_at = 0;
+    };
+    std::string large(3 << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7);
+    struct Case {
+        std::string bytes;
+        std::uint64_t claimed;
+        bool loads;
+        std::string kept;
+    } const cases[] = {
+        {"abc", 3, true, "abc"},
+        {"abc", 5, false, "abc"},
+        {"abc", std::uint64_t{1} << 40, false, "abc"},
+        {large, large.size(), true, large},
+    };
+    for (const Case& c : cases) {
+        Arriving source(c.bytes);
+        MemZubStream copy;
+        EXPECT_EQ(copy.loadFromStream(source, c.claimed), c.loads) << c.claimed;
+        EXPECT_EQ(bytesOf(copy), c.kept) << c.claimed;
+    }
 }
 
 TEST(ZubStreamTest, ByteOrderOfTheFixedWidthHelpers) {

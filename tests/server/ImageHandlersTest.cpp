@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "ImageTestSupport.h"
+#include "TrickleFile.h"
 #include "core/messages/Messages.h"
+#include "core/streams/FileZubStream.h"
 #include "core/streams/MemZubStream.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
@@ -165,3 +167,38 @@ TEST_F(ImageHandlersTest, FileSaveWritesOneFileOrLeavesTheTargetAlone) {
 }
 
 } // namespace
+
+// A record of a downloaded answer that lies across the end of the stream's read-ahead (64 KiB)
+// is read whole by its hook: the DICOM header of an image, its display table.
+TEST_F(ImageHandlersTest, RecordsAcrossTheReadAheadOfADownloadAreReadWhole) {
+    std::string table;
+    for (int i = 0; i < 256; ++i)
+        table += static_cast<char>(255 - i);
+    const std::string file = kytest::readFile(dicomfix::corpus().dir.file("mf.dcm"));
+    struct Case {
+        const char* name;
+        int mode;
+        std::string record;
+        bool (*filled)(const ImageInfo&);
+    } const cases[] = {
+        {"header", 2, kytest::record(0x06, file), [](const ImageInfo& i) { return i.getDicom() != nullptr; }},
+        {"display table", 1, kytest::record(0x07, table),
+         [](const ImageInfo& i) { return i.getLut() != nullptr; }},
+    };
+    constexpr std::size_t kReadAhead = 65536;
+    for (const Case& c : cases) {
+        // Empty rows up to a little before the end of the read-ahead, then the record.
+        std::string rows = kytest::record(0x01, {});
+        while (rows.size() < kReadAhead - 100)
+            rows += std::string("\x03\x00\x04\x00", 4);
+        const std::string answer = rows + c.record + "\x02";
+        ASSERT_GT(rows.size() + c.record.size(), kReadAhead) << c.name;
+        StudyInfo owner{kSourceImageServer};
+        ImageInfo target{&owner, false, 0};
+        ImageResultHandler handler(nullptr, nullptr, dictionary(), &target, c.mode, true, false);
+        kytest::TrickleFile download(answer, answer.size());
+        FileZubStream stream(&download, false, false);
+        EXPECT_NO_THROW(handler.parse(stream)) << c.name;
+        EXPECT_TRUE(c.filled(target)) << c.name;
+    }
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TrickleFile.h"
 #include "core/messages/Messages.h"
 #include "core/streams/FileZubStream.h"
 #include "core/streams/MemZubStream.h"
@@ -40,28 +41,6 @@ private:
     }
 };
 
-/// A download that hands over at most `step` bytes per read, as a slow network does: records
-/// and lengths arrive cut at every place.
-class TrickleFile : public ZubFile {
-public:
-    TrickleFile(const std::string& bytes, std::size_t step) : m_bytes(bytes), m_step(step) {}
-    std::size_t read(void* buffer, std::size_t count) override {
-        const std::size_t n = std::min({count, m_step, m_bytes.size() - m_at});
-        m_bytes.copy(static_cast<char*>(buffer), n, m_at);
-        m_at += n;
-        return n;
-    }
-    void write(const void*, std::size_t) override {}
-    std::uint64_t getLength() override { return m_at; }
-    std::uint64_t getPosition() override { return m_at; }
-    std::uint64_t seek(std::int64_t, int) override { return m_at; }
-
-private:
-    std::string m_bytes;
-    std::size_t m_step;
-    std::size_t m_at = 0;
-};
-
 struct StreamCase {
     const char* name;
     std::string bytes;
@@ -81,7 +60,7 @@ TEST_P(RecordStream, ParsesOrFailsWithTheMessage) {
         SCOPED_TRACE(step == 0 ? "in memory" : "trickling by " + std::to_string(step));
         MemZubStream memory;
         memory.attach(c.bytes.data(), c.bytes.size());
-        TrickleFile file(c.bytes, step);
+        kytest::TrickleFile file(c.bytes, step);
         FileZubStream trickling(&file, false, false);
         ZubStream& stream = step == 0 ? static_cast<ZubStream&>(memory) : trickling;
         RecordingHandler handler;

@@ -104,9 +104,33 @@ void MemZubStream::detach() {
 
 bool MemZubStream::loadFromStream(ZubStream& source, std::uint64_t n) {
     const std::uint64_t position = getPosition();
+    if (!source.isSeekable()) {
+        return loadArriving(source, n, position);
+    }
     m_buffer.assign(static_cast<std::size_t>(n), 0);
     place(position);
     std::size_t got = n > 0 ? source.read(m_buffer.data(), static_cast<std::size_t>(n)) : 0;
+    if (got != n) {
+        return false;
+    }
+    m_readOnly = source.isReadOnly();
+    return true;
+}
+
+bool MemZubStream::loadArriving(ZubStream& source, std::uint64_t n, std::uint64_t position) {
+    m_buffer.clear();
+    std::uint64_t got = 0;
+    while (got < n) {
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(n - got, kArrivingPiece));
+        m_buffer.resize(static_cast<std::size_t>(got) + piece);
+        const std::size_t read = source.read(m_buffer.data() + got, piece);
+        if (read == 0) {
+            break;
+        }
+        got += read;
+    }
+    m_buffer.resize(static_cast<std::size_t>(got));
+    place(position);
     if (got != n) {
         return false;
     }

@@ -29,14 +29,21 @@ public:
     void attach(const void* data, std::uint64_t length);
     /// Makes the owned buffer visible again.
     void detach();
-    /// Sizes the owned buffer to exactly n bytes and fills it with one read of the source; false
-    /// when the source delivered another count (the rest stays zero).
+    /// Sizes the owned buffer to exactly n bytes and fills it with one read of a seekable source
+    /// (a file); false when the source delivered another count (the rest stays zero). A source
+    /// that arrives (a server's answer, which may claim more than it holds) is read in pieces
+    /// into a buffer that grows only with what came; false when it ends first, the buffer then
+    /// holding what came.
     bool loadFromStream(ZubStream& source, std::uint64_t n);
     /// The owned bytes.
     std::uint8_t* getData() { return m_buffer.data(); }
     const std::uint8_t* getData() const { return m_buffer.data(); }
 
 private:
+    /// The most that loading an arriving source holds ahead of the bytes that came.
+    static constexpr std::size_t kArrivingPiece = 1 << 20;
+
+    bool loadArriving(ZubStream& source, std::uint64_t n, std::uint64_t position);
     const std::uint8_t* bytes() const { return m_view ? m_view : m_buffer.data(); }
     /// Moves to position: through the read window while it lies within the bytes, else in
     /// m_position (a position past the end, or a stream without bytes).
