@@ -226,7 +226,7 @@ TEST(ScriptedPeerTest, ImageAnswersAreGroupedBySeriesAcrossTheWholeAnswer) {
     EXPECT_EQ(second->getImageCount(), 1);
 }
 
-TEST(ScriptedPeerTest, AnAnswerPastItsRecordBoundStopsTheQuery) {
+TEST(ScriptedPeerTest, AnAnswerPastItsRecordOrMessageBoundStopsTheQuery) {
     // A peer answering without end would otherwise fill memory until the answer's time bound.
     {
         ScriptedPeer peer("studies-past");
@@ -249,6 +249,16 @@ TEST(ScriptedPeerTest, AnAnswerPastItsRecordBoundStopsTheQuery) {
         ASSERT_EQ(study.getChildCount(), 1u);
         EXPECT_EQ(dynamic_cast<SeriesInfo*>(study.getChild(0))->getImageCount(), 1)
             << "the image whose frames pass the bound is not taken";
+    }
+    {
+        ScriptedPeer peer("message-past");
+        auto identifier = studyIdentifier();
+        StudyInfoList studies(true);
+        CFindSCUStudy find(nullptr, dicomfix::dictionary(), identifier.get(), "KYCLIENT", "PEER", "127.0.0.1",
+                           peer.port(), &studies, nullptr);
+        EXPECT_FALSE(find.run(0, 16384, 5000, 5000, false, false));
+        EXPECT_EQ(find.getStatus(), kDimseBadPdu) << "a message past its bound is a malformed answer";
+        EXPECT_TRUE(studies.empty());
     }
 }
 
