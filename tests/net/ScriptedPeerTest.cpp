@@ -228,38 +228,35 @@ TEST(ScriptedPeerTest, ImageAnswersAreGroupedBySeriesAcrossTheWholeAnswer) {
 
 TEST(ScriptedPeerTest, AnAnswerPastItsRecordOrMessageBoundStopsTheQuery) {
     // A peer answering without end would otherwise fill memory until the answer's time bound.
-    {
-        ScriptedPeer peer("studies-past");
+    const auto findStudies = [](const char* scenario, StudyInfoList& studies) {
+        ScriptedPeer peer(scenario);
         auto identifier = studyIdentifier();
-        StudyInfoList studies(true);
         CFindSCUStudy find(nullptr, dicomfix::dictionary(), identifier.get(), "KYCLIENT", "PEER", "127.0.0.1",
                            peer.port(), &studies, nullptr);
-        EXPECT_FALSE(find.run(0, 16384, 5000, 5000, false, false));
-        EXPECT_EQ(find.getStatus(), kDimseStopped);
+        EXPECT_FALSE(find.run(0, 16384, 5000, 5000, false, false)) << scenario;
+        return find.getStatus();
+    };
+    {
+        StudyInfoList studies(true);
+        EXPECT_EQ(findStudies("studies-past", studies), kDimseStopped);
         EXPECT_EQ(studies.size(), answer_bounds::kMaxAnswerRecords);
     }
     {
-        ScriptedPeer peer("frames-past");
-        StudyInfo study(kSourceDicomPeer);
-        SFDicomFile identifier(dicomfix::dictionary());
-        CFindSCUImage find(nullptr, dicomfix::dictionary(), &identifier, "KYCLIENT", "PEER", "127.0.0.1",
-                           peer.port(), &study);
-        EXPECT_FALSE(find.run(0, 16384, 5000, 5000, false, false));
-        EXPECT_EQ(find.getStatus(), kDimseStopped);
-        ASSERT_EQ(study.getChildCount(), 1u);
-        EXPECT_EQ(dynamic_cast<SeriesInfo*>(study.getChild(0))->getImageCount(), 1)
-            << "the image whose frames pass the bound is not taken";
-    }
-    {
-        ScriptedPeer peer("message-past");
-        auto identifier = studyIdentifier();
         StudyInfoList studies(true);
-        CFindSCUStudy find(nullptr, dicomfix::dictionary(), identifier.get(), "KYCLIENT", "PEER", "127.0.0.1",
-                           peer.port(), &studies, nullptr);
-        EXPECT_FALSE(find.run(0, 16384, 5000, 5000, false, false));
-        EXPECT_EQ(find.getStatus(), kDimseBadPdu) << "a message past its bound is a malformed answer";
+        EXPECT_EQ(findStudies("message-past", studies), kDimseBadPdu)
+            << "a message past its bound is malformed";
         EXPECT_TRUE(studies.empty());
     }
+    ScriptedPeer peer("frames-past");
+    StudyInfo study(kSourceDicomPeer);
+    SFDicomFile identifier(dicomfix::dictionary());
+    CFindSCUImage find(nullptr, dicomfix::dictionary(), &identifier, "KYCLIENT", "PEER", "127.0.0.1",
+                       peer.port(), &study);
+    EXPECT_FALSE(find.run(0, 16384, 5000, 5000, false, false));
+    EXPECT_EQ(find.getStatus(), kDimseStopped);
+    ASSERT_EQ(study.getChildCount(), 1u);
+    EXPECT_EQ(dynamic_cast<SeriesInfo*>(study.getChild(0))->getImageCount(), 1)
+        << "the image whose frames pass the bound is not taken";
 }
 
 TEST(ScriptedPeerTest, MoveCountsPendingAnswersAndFailsOnFailureStatuses) {
