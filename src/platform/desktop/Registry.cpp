@@ -2,16 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "platform/os/FileLock.h"
+#include "platform/os/RegularFile.h"
 #include "platform/os/SafeFile.h"
 
 namespace platform::registry {
@@ -82,23 +85,35 @@ std::optional<Value> parseValue(const std::string& data) {
     return value;
 }
 
+/// The largest hive file read; a hive of the client's few dozen keys takes a few kilobytes.
+constexpr std::uint64_t kMaxHiveBytes = 64u << 20;
+
+/// The keys of the hive's file; empty when there is none or it cannot be read as a regular file.
 Hive parseHive(const std::string& path) {
     Hive hive;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    Key* current = nullptr;
+    std::string text;
+    try {
+        text = loadRegularFile(path, kMaxHiveBytes);
+    } catch (const FileError&) {
+        return hive;
+    }
+    const std::string_view all(text);
     const std::string prefix = std::string("[") + kRoot + "\\";
-    while (std::getline(in, line)) {
+    Key* current = nullptr;
+    for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = std::min(all.find('\n', start), all.size());
+        std::string_view line = all.substr(start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind(prefix, 0) == 0 && line.back() == ']') {
-            const std::string name = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+            line.remove_suffix(1);
+        if (line.size() > prefix.size() && line.substr(0, prefix.size()) == prefix && line.back() == ']') {
+            const std::string name(line.substr(prefix.size(), line.size() - prefix.size() - 1));
             Key& key = hive[lower(name)];
             if (key.name.empty())
                 key.name = name;
             current = &key;
-        } else if (current != nullptr && line.rfind("@=", 0) == 0) {
-            current->value = parseValue(line.substr(2));
+        } else if (current != nullptr && line.substr(0, 2) == "@=") {
+            current->value = parseValue(std::string(line.substr(2)));
         }
     }
     return hive;
