@@ -64,13 +64,16 @@ std::string hexBytes(const std::string& bytes) {
 
 std::optional<Value> parseValue(const std::string& data) {
     if (data.size() >= 2 && data.front() == '"' && data.back() == '"') {
+        // The text between the quotes with its escapes undone, and the terminating zero.
         std::string text;
+        text.reserve(data.size() - 1);
         for (std::size_t i = 1; i + 1 < data.size(); ++i) {
             if (data[i] == '\\' && i + 2 < data.size())
                 ++i;
             text += data[i];
         }
-        return Value{REG_SZ, text + '\0'};
+        text += '\0';
+        return Value{REG_SZ, std::move(text)};
     }
     // hex(N):aa,bb,... keeps any type and bytes as they are.
     const std::size_t open = data.find("hex(");
