@@ -298,7 +298,10 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
         ~SwapRestore() { s.setSwap(swap); }
     } restore{stream, savedSwap};
     stream.setSwap(false);
-    const auto started = std::chrono::steady_clock::now();
+    // The time is taken only for the log line that reports it (a header scan logs nothing).
+    const bool logsTime = log != nullptr && log->outputLevel <= 0;
+    const auto started =
+        logsTime ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     clearForRead();
     const std::uint64_t start = stream.position();
     bool hasMeta = false;
@@ -356,7 +359,7 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
         validate(errors, m_dictionary, m_charset.get());
         checkSOPClassRules(errors);
     }
-    if (log && log->outputLevel <= 0) {
+    if (logsTime) {
         auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         log->writeFormat(LOG_PERFORM, "DICOM opened. (%ldbyte/%ldmsec) id:%x", static_cast<long>(length),

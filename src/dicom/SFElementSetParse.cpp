@@ -131,7 +131,11 @@ takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t
         made->setStreamRange(elementStart, position + taken);
         shape.note(group, number, *made);
         if (sameGroup) {
-            open->appendInOrder(std::move(element));
+            if constexpr (kInRegion) {
+                open->appendFromRegion(element.release());
+            } else {
+                open->appendInOrder(std::move(element));
+            }
         } else {
             top = group;
             open = openGroup(group);
@@ -163,7 +167,14 @@ bool skipGroupLength(ZubStream& stream, int encoding) {
 bool SFElementSet::parse(ZubStream& stream, const ReadContext& context, std::uint64_t length) {
     bool ok;
     try {
-        ok = parseElements(stream, context, length);
+        if (context.depth == 0) {
+            // The items of the set's sequences are laid into its region with its own elements.
+            ReadContext top = context;
+            top.region = &m_region;
+            ok = parseElements(stream, top, length);
+        } else {
+            ok = parseElements(stream, context, length);
+        }
     } catch (const ZubReadException& e) {
         auto p = static_cast<std::int64_t>(stream.position());
         context.report(SFFault::LengthPastEnd, LOG_ERROR, {0xFFFF, 0xFFFF, p, p}, message(kMsgLengthPastEnd),
@@ -190,9 +201,10 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
     FrameShape shape;
     // Only an explicit stream with its bytes in memory has runs to take (asked without a call).
     const bool inMemory = encoding != kImplicitLittle && stream.peekInPlace(0) != nullptr;
-    // The top-level set lays its run's elements into its region; a sequence item, a few elements
-    // each, takes them from the kept element memory rather than a region block of its own.
-    dicom_internal::ElementRegion* region = context.depth == 0 ? &m_region : nullptr;
+    // The top-level set lays its run's elements into its region, and so do its sequence items
+    // (a few elements each, too few for a region block of their own). An item parsed outside a
+    // top-level parse takes them from the kept element memory.
+    dicom_internal::ElementRegion* region = context.region;
     if (context.depth == 0) {
         m_groups.reserve(kUsualGroupCount);
     }
@@ -201,7 +213,10 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
             if (const std::uint8_t* bytes = stream.peekInPlace(0)) {
                 const auto available = static_cast<std::size_t>(stream.getRemaining());
                 auto openGroup = [this](std::uint16_t group) {
-                    return m_groups.emplace_back(std::make_unique<SFElementGroup>(group)).get();
+                    SFElementGroup* opened =
+                        m_groups.emplace_back(std::make_unique<SFElementGroup>(group)).get();
+                    opened->reserveUsual();
+                    return opened;
                 };
                 // One form for each place of the elements, so that neither asks at every element.
                 stream.takeInPlace(
