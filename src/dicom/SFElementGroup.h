@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "dicom/SFElement.h"
@@ -71,6 +72,8 @@ public:
     bool isEmpty() const { return m_elements.empty(); }
     std::size_t getElementCount() const { return m_elements.size(); }
     SFElementBase* getElementAt(std::size_t index) const { return m_elements[index]; }
+    /// The elements in order (valid while the group is not changed).
+    std::span<SFElementBase* const> elements() const { return {m_elements.data(), m_elements.size()}; }
     std::unique_ptr<SFElementGroup> clone(bool skipPixelBytes) const;
     /// 12 for the group length element when asked for, plus the elements' encoded lengths.
     std::uint64_t getEncodedLength(bool explicitVR, bool groupLength, bool encapsulate) const;
