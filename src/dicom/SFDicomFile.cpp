@@ -173,10 +173,9 @@ void SFDicomFile::createCharsetControl() {
                             ? static_cast<const SFElement*>(declared)
                             : nullptr;
     if (plain != nullptr && vr::binarySize(plain->vr()) == 0) {
-        m_charset =
-            std::make_unique<MultibyteCtrl>(std::string(dicom_internal::trimmedRight(plain->textView())));
+        m_charset.emplace(std::string(dicom_internal::trimmedRight(plain->textView())));
     } else {
-        m_charset = std::make_unique<MultibyteCtrl>(getString(0x0008, 0x0005));
+        m_charset.emplace(getString(0x0008, 0x0005));
     }
 }
 
@@ -356,7 +355,7 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
     }
     createCharsetControl();
     if (errors) {
-        validate(errors, m_dictionary, m_charset.get());
+        validate(errors, m_dictionary, getCharsetControl());
         checkSOPClassRules(errors);
     }
     if (logsTime) {
