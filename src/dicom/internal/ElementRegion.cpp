@@ -3,6 +3,8 @@
 #include <new>
 #include <utility>
 
+#include "core/system/ThreadKeptBlocks.h"
+
 namespace dicom_internal {
 
 namespace {
@@ -15,20 +17,16 @@ constexpr std::size_t kKeptBlocks = 4;
 struct KeptBlocks {
     void* blocks[kKeptBlocks];
     std::size_t count;
-    bool kept; ///< the keeper is set up: blocks may be kept
-    bool gone; ///< the thread is ending: nothing more is kept
+    util::ThreadKeeping keeping;
 };
 
 constinit thread_local KeptBlocks t_kept{};
 
-struct KeptBlocksKeeper {
-    ~KeptBlocksKeeper() {
-        t_kept.gone = true;
-        while (t_kept.count > 0) {
-            ::operator delete(t_kept.blocks[--t_kept.count]);
-        }
+void freeKeptBlocks() noexcept {
+    while (t_kept.count > 0) {
+        ::operator delete(t_kept.blocks[--t_kept.count]);
     }
-};
+}
 
 void* newBlock() {
     if (t_kept.count > 0) {
@@ -38,11 +36,7 @@ void* newBlock() {
 }
 
 void keepBlock(void* block) noexcept {
-    if (!t_kept.kept && !t_kept.gone) {
-        thread_local KeptBlocksKeeper keeper;
-        t_kept.kept = true;
-    }
-    if (!t_kept.gone && t_kept.count < kKeptBlocks) {
+    if (t_kept.count < kKeptBlocks && util::mayKeepBlocks<freeKeptBlocks>(t_kept.keeping)) {
         t_kept.blocks[t_kept.count++] = block;
         return;
     }

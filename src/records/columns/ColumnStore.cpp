@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/system/ThreadKeptBlocks.h"
+
 namespace {
 
 constexpr std::size_t kMinFirstBlock = 128;
@@ -51,38 +53,21 @@ void noteHint(unsigned columns, std::size_t bytes) {
     hint->bytes = bytes;
 }
 
-/// A freed store in the list of its size. The list runs through the freed stores themselves:
-/// keeping one writes the line its release has just read, and nothing else.
-struct FreedStore {
-    FreedStore* next;
-};
-
 /// Freed stores by size, one pool per thread. Plain data, so that reaching it costs no test of
-/// its own (a search frees its stores by the thousand); a keeper frees what it holds when the
-/// thread ends (gone), and a store freed after that (a record that outlives its thread's pool)
-/// goes back to the heap at once.
+/// its own (a search frees its stores by the thousand). Each size's list runs through the freed
+/// stores themselves: keeping one writes the line its release has just read, and nothing else.
 struct StorePool {
-    FreedStore* sizes[kPooledSizes];
+    util::FreedBlockList sizes[kPooledSizes];
     std::size_t bytes;
-    bool kept; ///< the keeper is set up: stores may be kept
-    bool gone; ///< the thread is ending: nothing more is kept
+    util::ThreadKeeping keeping;
 };
 
 constinit thread_local StorePool t_pool{};
 
-struct StorePoolKeeper {
-    ~StorePoolKeeper() {
-        t_pool.gone = true;
-        for (FreedStore*& freed : t_pool.sizes)
-            while (freed != nullptr)
-                ::operator delete(std::exchange(freed, freed->next));
-    }
-};
-
-/// Called before the thread keeps its first store: from then its stores are freed at its end.
-void keepPoolUntilThreadEnd() {
-    thread_local StorePoolKeeper keeper;
-    t_pool.kept = true;
+void freePooledStores() noexcept {
+    for (util::FreedBlockList& freed : t_pool.sizes)
+        freed.freeAll();
+    t_pool.bytes = 0;
 }
 
 std::size_t sizeClass(std::size_t bytes) {
@@ -97,11 +82,10 @@ void* takeMemory(std::size_t& bytes) {
     const std::size_t wanted = sizeClass(bytes);
     StorePool& pool = t_pool;
     for (std::size_t size = wanted; size < std::min(wanted + kLargerSizes, kPooledSizes); ++size)
-        if (FreedStore* freed = pool.sizes[size]) {
-            pool.sizes[size] = freed->next;
+        if (!pool.sizes[size].empty()) {
             bytes = (size + 1) * kStoreGrain;
             pool.bytes -= bytes;
-            return freed;
+            return pool.sizes[size].pop();
         }
     return ::operator new(bytes);
 }
@@ -109,15 +93,12 @@ void* takeMemory(std::size_t& bytes) {
 void giveMemory(void* memory, std::size_t bytes) {
     const std::size_t size = sizeClass(bytes);
     StorePool& pool = t_pool;
-    if (pool.gone || size >= kPooledSizes || pool.bytes + bytes > kMaxPooledBytes) {
+    if (size >= kPooledSizes || pool.bytes + bytes > kMaxPooledBytes ||
+        !util::mayKeepBlocks<freePooledStores>(pool.keeping)) {
         ::operator delete(memory);
         return;
     }
-    if (!pool.kept)
-        keepPoolUntilThreadEnd();
-    auto* freed = static_cast<FreedStore*>(memory);
-    freed->next = pool.sizes[size];
-    pool.sizes[size] = freed;
+    pool.sizes[size].push(memory);
     pool.bytes += bytes;
 }
 

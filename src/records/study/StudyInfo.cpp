@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "core/system/ThreadKeptBlocks.h"
 #include "records/columns/RecordText.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/ImageInfoList.h"
@@ -75,9 +76,6 @@ namespace study_info_memory {
 /// (ColumnStore's pool), spread over many pages, and making, copying and deleting them took
 /// several times as long as in a heap of their own; so each thread keeps the records' blocks it
 /// freed for its next records.
-struct FreeBlock {
-    FreeBlock* next;
-};
 
 /// Enough for the records of a large search of several sources.
 constexpr std::size_t kMaxKept = 65536;
@@ -89,30 +87,18 @@ constexpr bool kKeepBlocks = false;
 constexpr bool kKeepBlocks = true;
 #endif
 
-/// This thread's freed blocks. Plain data, so that reaching it costs no check of its own; a
-/// keeper frees what it holds when the thread ends (gone), and a record deleted after that
-/// goes back to the heap at once.
+/// This thread's freed blocks. Plain data, so that reaching it costs no check of its own.
 struct FreeList {
-    FreeBlock* head;
+    util::FreedBlockList blocks;
     std::size_t count;
-    bool kept; ///< the keeper is set up: blocks may be kept
-    bool gone; ///< the thread is ending: nothing more is kept
+    util::ThreadKeeping keeping;
 };
 
 constinit thread_local FreeList t_freed{};
 
-struct FreeListKeeper {
-    ~FreeListKeeper() {
-        t_freed.gone = true;
-        while (t_freed.head != nullptr)
-            ::operator delete(std::exchange(t_freed.head, t_freed.head->next));
-    }
-};
-
-/// Called before the thread keeps its first block: from then its blocks are freed at its end.
-void keepUntilThreadEnd() {
-    thread_local FreeListKeeper keeper;
-    t_freed.kept = true;
+void freeKeptRecords() noexcept {
+    t_freed.blocks.freeAll();
+    t_freed.count = 0;
 }
 
 } // namespace study_info_memory
@@ -120,9 +106,9 @@ void keepUntilThreadEnd() {
 void* StudyInfo::operator new(std::size_t bytes) {
     using namespace study_info_memory;
     FreeList& freed = t_freed;
-    if (bytes == sizeof(StudyInfo) && freed.head != nullptr) {
+    if (bytes == sizeof(StudyInfo) && !freed.blocks.empty()) {
         --freed.count;
-        return std::exchange(freed.head, freed.head->next);
+        return freed.blocks.pop();
     }
     return ::operator new(bytes);
 }
@@ -132,15 +118,12 @@ void StudyInfo::operator delete(void* memory, std::size_t bytes) noexcept {
     FreeList& freed = t_freed;
     if (memory == nullptr)
         return;
-    if (!kKeepBlocks || bytes != sizeof(StudyInfo) || freed.gone || freed.count >= kMaxKept) {
+    if (!kKeepBlocks || bytes != sizeof(StudyInfo) || freed.count >= kMaxKept ||
+        !util::mayKeepBlocks<freeKeptRecords>(freed.keeping)) {
         ::operator delete(memory);
         return;
     }
-    if (!freed.kept)
-        keepUntilThreadEnd();
-    auto* block = static_cast<FreeBlock*>(memory);
-    block->next = freed.head;
-    freed.head = block;
+    freed.blocks.push(memory);
     ++freed.count;
 }
 
