@@ -74,14 +74,21 @@ void BM_Ours_FolderHeaders(benchmark::State& state) {
 
 // The same files' parse alone, from their bytes in memory (read once, before the run): the
 // share of BM_Ours_FolderHeaders that is ours and not the kernel's.
+const std::vector<std::string>& smallFileBytes() {
+    static const std::vector<std::string> contents = [] {
+        std::vector<std::string> read;
+        for (const auto& p : smallFiles()) {
+            std::ifstream in(p, std::ios::binary);
+            read.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return read;
+    }();
+    return contents;
+}
+
 void BM_Ours_FolderHeadersParseOnly(benchmark::State& state) {
-    std::vector<std::string> contents;
-    for (const auto& p : smallFiles()) {
-        std::ifstream in(p, std::ios::binary);
-        contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     for (auto _ : state) {
-        for (const auto& bytes : contents) {
+        for (const auto& bytes : smallFileBytes()) {
             SFDicomFile f(dictionary());
             MemZubStream stream;
             stream.attach(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -142,6 +149,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     ctSlice();
     smallFiles();
+    smallFileBytes();
     benchmark::RunSpecifiedBenchmarks();
     return 0;
 }
