@@ -24,7 +24,7 @@ public:
     SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr, const std::uint8_t* bytes,
               std::uint32_t length, std::size_t readable, Placement placement = Placement::Own)
         : SFElementBase(group, element, vr, placement) {
-        if (length > 0 && length <= ValueBytes::kMoveSize && readable >= ValueBytes::kMoveSize) {
+        if (movesShort(length, readable)) {
             m_length = length;
             m_value.moveShort(bytes)[length] = 0;
         } else {
@@ -58,6 +58,21 @@ public:
                                                           std::uint16_t vr, const std::uint8_t* bytes,
                                                           std::uint32_t length, std::size_t readable) {
         void* memory = region.takeNamed(dicom_internal::ElementRegion::rounded(sizeof(SFElement)));
+        return ::new (memory) SFElement(group, element, vr, bytes, length, readable, Placement::Region);
+    }
+
+    /// True when the value constructor keeps the value inside the element by one fixed-size
+    /// move, with nothing to note with a region.
+    static bool movesShort(std::uint32_t length, std::size_t readable) {
+        return length > 0 && length <= ValueBytes::kMoveSize && readable >= ValueBytes::kMoveSize;
+    }
+    /// makeInRegion of a value that movesShort, laid into the region's room held by the caller.
+    [[gnu::always_inline]] static SFElement* makeShortInRoom(dicom_internal::ElementRegion& region,
+                                                             dicom_internal::ElementRegion::Room& room,
+                                                             std::uint16_t group, std::uint16_t element,
+                                                             std::uint16_t vr, const std::uint8_t* bytes,
+                                                             std::uint32_t length, std::size_t readable) {
+        void* memory = region.takeNamedFrom(room, dicom_internal::ElementRegion::rounded(sizeof(SFElement)));
         return ::new (memory) SFElement(group, element, vr, bytes, length, readable, Placement::Region);
     }
 

@@ -101,6 +101,12 @@ takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t
     SFElementGroup* open = current;
     std::uint16_t top = highest;
     std::size_t taken = 0;
+    // The region's room, so held too: given back around the values that note themselves with
+    // the region (those not moved short), before a new group (which may throw), and at the end.
+    dicom_internal::ElementRegion::Room room{};
+    if constexpr (kInRegion) {
+        room = region->room();
+    }
     while (taken < stop) {
         const std::uint8_t* header = bytes + taken;
         const std::uint16_t group = littleEndian16(header);
@@ -120,8 +126,15 @@ takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t
         // Called through the final class, so that the calls below need no virtual dispatch.
         SFElement* made;
         if constexpr (kInRegion) {
-            made = SFElement::makeInRegion(*region, group, number, vrCode, header + kHeaderBytes, length,
-                                           readable);
+            if (SFElement::movesShort(length, readable)) {
+                made = SFElement::makeShortInRoom(*region, room, group, number, vrCode, header + kHeaderBytes,
+                                                  length, readable);
+            } else {
+                region->setRoom(room);
+                made = SFElement::makeInRegion(*region, group, number, vrCode, header + kHeaderBytes, length,
+                                               readable);
+                room = region->room();
+            }
         } else {
             made = new SFElement(group, number, vrCode, header + kHeaderBytes, length, readable);
         }
@@ -138,9 +151,15 @@ takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t
             }
         } else {
             top = group;
+            if constexpr (kInRegion) {
+                region->setRoom(room); // the region is whole should the new group's memory throw
+            }
             open = openGroup(group);
             open->addElement(std::move(element), context);
         }
+    }
+    if constexpr (kInRegion) {
+        region->setRoom(room);
     }
     current = open;
     highest = top;
