@@ -28,7 +28,10 @@ public:
             m_length = length;
             m_value.moveShort(bytes)[length] = 0;
         } else {
-            noteNewValue();
+            // Only a value past the inline room lies on the heap: the region needs to know of it.
+            if (static_cast<std::size_t>(length) + 1 > ValueBytes::kInlineBytes) {
+                noteNewValue();
+            }
             copyIn(bytes, length);
         }
     }
@@ -131,6 +134,8 @@ private:
         /// The bytes a short value is moved in: a fixed size that fits the inline room with
         /// the NUL after the longest value moved.
         static constexpr std::size_t kMoveSize = 32;
+        /// The inline room, sized so that the element fills a 96-byte heap block.
+        static constexpr std::size_t kInlineBytes = 36;
         /// Takes the inline room while there is no value and fills it with kMoveSize bytes.
         std::uint8_t* moveShort(const std::uint8_t* bytes) {
             static_assert(kMoveSize < sizeof m_inline);
@@ -155,8 +160,7 @@ private:
 
     private:
         std::uint8_t* m_data = nullptr;
-        // Sized so that the element fills a 96-byte heap block.
-        std::uint8_t m_inline[36];
+        std::uint8_t m_inline[kInlineBytes];
     };
 
     std::uint32_t m_length = 0;

@@ -57,6 +57,7 @@ std::string header() {
         .shortElement(0x0008, 0x0060, "CS", "CT")
         .shortElement(0x0010, 0x0010, "PN", "DOE^JOHN")
         .shortElement(0x0010, 0x0020, "LO", "PID-1")
+        .shortElement(0x0010, 0x0040, "CS", "")
         .shortElement(0x0020, 0x0013, "IS", "7 ")
         .str();
 }
@@ -114,6 +115,10 @@ TEST(ElementRegionTest, ParsedElementsStayWholeThroughEditsAndLeaveNothingBehind
          [](SFElementSet& s) { s.setString(0x0008, 0x0018, "UI", "1.2.3"); },
          {"8,24=1.2.3", "8,22=1.2.840.10008.5.1.4.1.1.2"},
          {"1214245415"}},
+        {"a long value over an empty parsed one",
+         [&](SFElementSet& s) { s.setString(0x0010, 0x0040, "CS", longName); },
+         {"16,64=" + longName, "16,32=PID-1"},
+         {}},
         {"remove a group", [](SFElementSet& s) { s.removeGroup(0x0010); }, {"8,96=CT", "32,19=7"}, {"PID-1"}},
         {"a new element among parsed ones",
          [](SFElementSet& s) { s.setString(0x0010, 0x0030, "DA", "19700101"); },
