@@ -5,6 +5,7 @@
 #include "core/files/LogWriter.h"
 #include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
+#include "platform/os/Process.h"
 #include "platform/os/SharedMemory.h"
 
 #include <cerrno>
@@ -34,7 +35,7 @@ static_assert(kReportField.offset + kReportField.size + 1 == LoginInfo::kRecordS
 
 std::string format(const char* pattern, const std::string& name) {
     char text[512];
-    std::snprintf(text, sizeof text, pattern, static_cast<int>(::getpid()), name.c_str());
+    std::snprintf(text, sizeof text, pattern, static_cast<int>(platform::currentProcessId()), name.c_str());
     return text;
 }
 

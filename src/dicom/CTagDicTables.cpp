@@ -90,9 +90,13 @@ void CTagDic::loadSupportSettings(const IniFile& ini) {
                             std::memory_order_release);
     }
     m_sopClasses.clear();
-    fillBuiltInSOPClasses(m_sopClasses);
     std::vector<std::string> sections;
     ini.getSectionNames(sections, "CLASS:");
+    // Settings of a class change its built-in record; without any, the built-in records are
+    // filled at the first lookup (a start that reads no image looks none up).
+    if (!sections.empty()) {
+        fillBuiltInSOPClasses(m_sopClasses);
+    }
     for (const auto& section : sections) {
         std::string uid = section.substr(6);
         if (uid.empty()) {

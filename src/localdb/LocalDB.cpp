@@ -144,7 +144,8 @@ LocalDB::LocalDB(std::unique_ptr<DBManager> database, LogWriter* logWriter)
     : m_database(std::move(database)), m_logWriter(logWriter) {
     // Study records show the database they came from by this name.
     StudySourceNames::instance().localDbName = [](const LocalDB& db) { return db.getDisplayName(); };
-    // Rows read by column name carry these spellings on every database.
+    // Rows read by column name carry these spellings on every database (filed at the first
+    // result read: a start that never reaches the database files none).
     platform::db::registerColumnNames(schemaColumns());
 }
 

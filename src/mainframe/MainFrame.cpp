@@ -581,7 +581,7 @@ void MainFrame::OnClose() {
     if (LogWriter* log = logger()) {
         log->writeFormat(LOG_DEBUG, "exit %s(%d)", __func__, __LINE__);
     }
-    platform::debugOutput(" PID[" + std::to_string(::getpid()) + "]\n");
+    platform::debugOutput(" PID[" + std::to_string(platform::currentProcessId()) + "]\n");
     destroyWindow();
 }
 
@@ -766,7 +766,7 @@ void MainFrame::logNothingOpened() const {
 std::int64_t MainFrame::onCloseReq(std::uint64_t wParam) {
     char text[96];
     std::snprintf(text, sizeof text, "KyClient:: %s(%d) PID[%d] >>>> goto close.", __func__, __LINE__,
-                  int(::getpid()));
+                  int(platform::currentProcessId()));
     if (LogWriter* log = logger()) {
         log->write(LOG_DEBUG, text);
     }
@@ -782,7 +782,7 @@ std::int64_t MainFrame::onCloseReq(std::uint64_t wParam) {
     m_closeRequest = true;
     platform::ipc::postMessage(handle(), platform::ipc::WM_CLOSE, 0, 0);
     std::snprintf(text, sizeof text, "KyClient:: %s(%d) PID[%d] >>>> post WM_CLOSE.", __func__, __LINE__,
-                  int(::getpid()));
+                  int(platform::currentProcessId()));
     if (LogWriter* log = logger()) {
         log->write(LOG_DEBUG, text);
     }

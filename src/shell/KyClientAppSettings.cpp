@@ -24,6 +24,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/os/DebugOutput.h"
+#include "platform/os/Process.h"
 #include "platform/os/SafeFile.h"
 #include "platform/os/SharedMemory.h"
 #include "server/ZubRequester.h"
@@ -248,7 +249,8 @@ int KyClientApp::ExitInstance() {
     uploadPrevIni();
     stopGdiplus();
     char line[80];
-    std::snprintf(line, sizeof line, "KyClient::ExitInstance PID[%d] <<<< exit\n", int(::getpid()));
+    std::snprintf(line, sizeof line, "KyClient::ExitInstance PID[%d] <<<< exit\n",
+                  int(platform::currentProcessId()));
     platform::debugOutput(line);
     if (LogWriter* logger = getLogger()) {
         logger->write(LOG_DEBUG, line);

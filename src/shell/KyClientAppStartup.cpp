@@ -36,6 +36,7 @@
 #include "platform/os/DebugOutput.h"
 #include "platform/os/NamedEvent.h"
 #include "platform/os/NamedSemaphore.h"
+#include "platform/os/Process.h"
 #include "platform/os/SharedMemory.h"
 #include "platform/os/System.h"
 #include "platform/ui/QtTranslations.h"
@@ -82,7 +83,7 @@ std::string format(const char* pattern, int a, int b, int c) {
 void KyClientApp::elapsed(const char* what, int step) const {
     std::string text = " <<Duration time>> (%d) ";
     text += what;
-    const std::string line = format(text.c_str(), step, static_cast<int>(::getpid()),
+    const std::string line = format(text.c_str(), step, static_cast<int>(platform::currentProcessId()),
                                     static_cast<int>(startupClock() - m_startTick));
     if (LogWriter* logger = getLogger()) {
         logger->write(LOG_DEBUG, line);
@@ -110,7 +111,7 @@ bool KyClientApp::end() {
 }
 
 KyClientApp::Serialisation KyClientApp::serialiseStart() {
-    const int pid = static_cast<int>(::getpid());
+    const int pid = static_cast<int>(platform::currentProcessId());
     bool existed = false;
     m_startupMapping = platform::SharedMemory::create(kStartupMappingName, sizeof(std::uint32_t), existed);
     if (!m_startupMapping) {
@@ -143,7 +144,7 @@ KyClientApp::Serialisation KyClientApp::serialiseStart() {
 
 bool KyClientApp::InitInstance() {
     m_startTick = startupClock();
-    const int pid = static_cast<int>(::getpid());
+    const int pid = static_cast<int>(platform::currentProcessId());
     earlyTrace("KyClient::InitInstance PID[" + std::to_string(pid) + "] >>> start\n");
     if (serialiseStart() == Serialisation::End) {
         return end();

@@ -25,6 +25,7 @@
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/DebugOutput.h"
 #include "platform/os/NamedMutex.h"
+#include "platform/os/Process.h"
 #include "platform/os/Utf8.h"
 #include "shell/ClientFrame.h"
 #include "shell/KyClientApp.h"
@@ -123,7 +124,7 @@ bool KyClientApp::executeKyImage(bool show, const std::string& arguments) {
     }
     char line[128];
     std::snprintf(line, sizeof line, "KyClient::executeKyImage PID[%d] KyImagePID == PID[%d]",
-                  int(::getpid()), viewerPid);
+                  int(platform::currentProcessId()), viewerPid);
     if (logger != nullptr) {
         logger->write(LOG_DEBUG, line);
     }
@@ -407,7 +408,7 @@ bool KyClientApp::refuseFirstStartOnlyOptions() {
 }
 
 bool KyClientApp::handOver() {
-    const int pid = static_cast<int>(::getpid());
+    const int pid = static_cast<int>(platform::currentProcessId());
     LogWriter* logger = getLogger();
     const platform::ipc::WindowHandle client = platform::ipc::findWindow(getClientWindowName());
     if (logger != nullptr) {

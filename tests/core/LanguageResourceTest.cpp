@@ -1,9 +1,15 @@
 #include "core/messages/LanguageResource.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 
 #include "core/files/LogWriter.h"
 #include "core/messages/Language.h"
@@ -102,6 +108,30 @@ TEST_F(LanguageResourceTest, RefusesFilesNotInTheFormat) {
         std::string log;
         EXPECT_EQ(get("KyViewerTexts", "th", log), nullptr) << text;
         EXPECT_NE(log.find("LoadLibrary ERROR\nError Message : "), std::string::npos) << log;
+    }
+}
+
+TEST_F(LanguageResourceTest, AFolderOrFifoInPlaceOfTheFileIsRefusedUnread) {
+    // Only a regular file is read: a FIFO would hold the start until something wrote to it.
+    const std::string folder = home.path() + "lang/en/";
+    std::filesystem::create_directories(folder + "KyViewerTexts.res");
+    const std::string fifo = folder + "KyStampTexts.res";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {folder + "KyViewerTexts.res", fifo}) {
+        SCOPED_TRACE(path);
+        LanguageResource::LoadError error;
+        auto loaded = std::async(std::launch::async, [&] { return LanguageResource::load(path, &error); });
+        if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Let the blocked open go before failing.
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+            FAIL() << "reading a FIFO blocked";
+        }
+        EXPECT_EQ(loaded.get(), nullptr);
+        EXPECT_EQ(error.code, EINVAL);
+        EXPECT_FALSE(error.text.empty());
     }
 }
 

@@ -108,6 +108,21 @@ TEST(SupportTablesTest, FirstLookupsOnManyThreadsFindTheSameRecords) {
     EXPECT_EQ(std::count(found.begin(), found.end(), found[0]), kThreads);
 }
 
+TEST(SupportTablesTest, SettingsWithoutClassesKeepEveryBuiltInClass) {
+    IniFileMap ini;
+    ini.setString("OPTION", "DecodeYBR", "true");
+    CTagDic dic;
+    for (const char* when : {"before any lookup", "after a lookup"}) {
+        SCOPED_TRACE(when);
+        dic.loadSupportSettings(ini);
+        const SOPClassInfo* ct = dic.findSOPClass("1.2.840.10008.5.1.4.1.1.2");
+        ASSERT_NE(ct, nullptr);
+        EXPECT_EQ(ct->size(), 2u); // Scan Options and Slice Thickness must be present
+        EXPECT_EQ(dic.getSOPClassKind("1.2.840.10008.5.1.4.1.1.88.59"), 5);
+        EXPECT_EQ(dic.findSOPClass("1.2.3.4"), nullptr);
+    }
+}
+
 TEST(SupportTablesTest, SettingsReplaceAndExtendTheTables) {
     IniFileMap ini;
     ini.setString("Encoding", "1.2.840.10008.1.2", "ok,imp,raw,Implicit");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -174,6 +176,22 @@ TEST_F(ProcessTest, FindsProgramsByWindowsStylePaths) {
         {});
     ASSERT_NE(process, nullptr);
     EXPECT_TRUE(process->waitForExit(10s));
+}
+
+TEST(ProcessIdTest, AForkedChildAsksForItsOwnId) {
+    // The id is asked once and kept; a child forked after that must not report its parent's.
+    ASSERT_EQ(platform::currentProcessId(), ::getpid());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const pid_t own = platform::currentProcessId();
+        ::_exit(own == ::getpid() && own != ::getppid() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child reported its parent's id";
+    EXPECT_EQ(platform::currentProcessId(), ::getpid());
 }
 
 TEST_F(ProcessTest, WatchesProcessesThatAreNotItsChildren) {

@@ -2,10 +2,15 @@
 // XDG_CONFIG_HOME (never the user's): the hive read back by Python, what is left alone, a
 // failing write, the volume viewer, and the desktop's own tools reading the exported files.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QImage>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <map>
 
 #include "core/files/LogWriter.h"
@@ -208,6 +213,35 @@ TEST_F(FileAssociationsTest, AFailureStopsTheLaterTypesAndTellsTheDesktopNothing
     for (const char* untouched : {".pr1", ".pr1a", ".uidl", ".prx"})
         EXPECT_EQ(keys.count(untouched), 0u) << untouched;
     EXPECT_NE(log().find("Failed to associate file type *.pr1"), std::string::npos) << log();
+}
+
+TEST_F(FileAssociationsTest, AFifoInPlaceOfTheHiveOrAnExportedFileIsReplacedNotWaitedOn) {
+    platform::shell::setChangeHook([](long) { exportClientAssociations(); });
+    const std::string fifos[] = {reg::ClassesRoot::hivePath(),
+                                 m_dir.file("data/applications/kyclient.desktop")};
+    for (const std::string& fifo : fifos) {
+        std::filesystem::create_directories(std::filesystem::path(fifo).parent_path());
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+    }
+    auto registered = std::async(std::launch::async, [&] { return app.registerFileTypes(); });
+    bool blocked = false;
+    while (registered.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let each blocked open go, so that the test fails rather than hangs.
+        blocked = true;
+        for (const std::string& fifo : fifos) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        }
+    }
+    EXPECT_FALSE(blocked) << "reading a FIFO blocked the start";
+    EXPECT_TRUE(registered.get());
+    for (const std::string& fifo : fifos) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(fifo)) << fifo;
+    }
+    EXPECT_EQ(hive().at(".prs"), "KyClient.presentation");
+    EXPECT_NE(kytest::readFile(fifos[1]).find("MimeType="), std::string::npos);
 }
 
 TEST_F(FileAssociationsTest, TheVolumeViewerBesideTheProgramOpensItsFiles) {

@@ -12,6 +12,7 @@
 
 #include "core/files/FileUtil.h"
 #include "platform/os/Files.h"
+#include "platform/os/Process.h"
 
 namespace {
 
@@ -134,7 +135,8 @@ void removeOldFiles(const std::string& folder, const std::string& pattern, int k
 
 LogWriter::LogWriter(int outputLevel, const char* folder, const char* prefix, int keepDays)
     : outputLevel(outputLevel), keepDays(keepDays), m_folder(platform::nativePath(trimmedRight(folder))),
-      m_prefix(trimmedRight(prefix)), m_sourceTag("PID[" + std::to_string(::getpid()) + "]") {
+      m_prefix(trimmedRight(prefix)),
+      m_sourceTag("PID[" + std::to_string(platform::currentProcessId()) + "]") {
     m_hasFolder = !m_folder.empty();
     m_day = dayNumber(localNow());
     if (m_hasFolder) {

@@ -1,13 +1,19 @@
 #include "core/messages/LanguageResource.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
+#include <string_view>
 
 #include "core/system/SystemHelpers.h"
+#include "platform/os/RegularFile.h"
+#include "platform/os/SafeFile.h"
 #include "platform/os/Utf8.h"
 
 namespace {
+
+/// The largest resource file read: the shipped ones are a few kilobytes.
+constexpr std::uint64_t kLanguageResourceMaxBytes = 16u << 20;
 
 bool fail(LanguageResource::LoadError* error, int code, const std::string& detail = {}) {
     if (error != nullptr) {
@@ -54,16 +60,12 @@ bool unescape(std::string_view raw, std::string& out) {
 } // namespace
 
 std::unique_ptr<LanguageResource> LanguageResource::load(const std::string& path, LoadError* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        fail(error, errno != 0 ? errno : ENOENT);
-        return nullptr;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    const std::string text = bytes.str();
-    if (in.bad()) {
-        fail(error, EIO);
+    // One read of a regular file, split in place: a start loads several of these.
+    std::string text;
+    try {
+        text = platform::loadRegularFile(path, kLanguageResourceMaxBytes);
+    } catch (const platform::FileError& e) {
+        fail(error, e.error().value() != 0 ? e.error().value() : EIO);
         return nullptr;
     }
     if (!platform::isValidUtf8(text)) {
@@ -71,21 +73,23 @@ std::unique_ptr<LanguageResource> LanguageResource::load(const std::string& path
         return nullptr;
     }
     std::unique_ptr<LanguageResource> resource(new LanguageResource(path));
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
+    const std::string_view all(text);
+    std::string value;
+    int number = 0;
+    for (std::size_t start = 0; start < all.size(); ++number) {
+        const std::size_t end = std::min(all.find('\n', start), all.size());
+        std::string_view line = all.substr(start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+            line.remove_suffix(1);
         }
         if (line.empty() || line.front() == '#') {
             continue;
         }
         const std::size_t tab = line.find('\t');
-        std::string value;
-        if (tab == std::string::npos || tab == 0 ||
-            !unescape(std::string_view(line).substr(tab + 1), value) ||
-            !resource->m_texts.emplace(line.substr(0, tab), std::move(value)).second) {
-            fail(error, EBADMSG, "line " + std::to_string(number));
+        if (tab == std::string_view::npos || tab == 0 || !unescape(line.substr(tab + 1), value) ||
+            !resource->m_texts.emplace(std::string(line.substr(0, tab)), value).second) {
+            fail(error, EBADMSG, "line " + std::to_string(number + 1));
             return nullptr;
         }
     }

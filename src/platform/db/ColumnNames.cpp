@@ -2,8 +2,10 @@
 
 #include "platform/db/internal/SqlTokenizer.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace platform::db {
 
@@ -23,8 +25,22 @@ std::mutex& registryLock() {
     return lock;
 }
 
+/// The lasting lists registered and not yet filed; called under the registry's lock.
+std::vector<const std::vector<std::string>*>& unfiledLists() {
+    static std::vector<const std::vector<std::string>*> lists;
+    return lists;
+}
+
+/// The registered spellings by their lower-case names; called under the registry's lock.
 std::map<std::string, std::string>& registry() {
     static std::map<std::string, std::string> names;
+    // In the order registered: a later list's spelling of a name wins, as it does when filed at once.
+    for (const std::vector<std::string>* list : unfiledLists()) {
+        for (const auto& name : *list) {
+            names[lowerAscii(name)] = name;
+        }
+    }
+    unfiledLists().clear();
     return names;
 }
 
@@ -44,8 +60,9 @@ bool mentionsAs(const std::string& text) {
 
 void registerColumnNames(const std::vector<std::string>& names) {
     std::lock_guard<std::mutex> guard(registryLock());
-    for (const auto& name : names) {
-        registry()[lowerAscii(name)] = name;
+    auto& lists = unfiledLists();
+    if (std::find(lists.begin(), lists.end(), &names) == lists.end()) {
+        lists.push_back(&names);
     }
 }
 
@@ -78,8 +95,9 @@ std::string StatementNames::spelled(const std::string& reported) {
         return word->second;
     }
     std::lock_guard<std::mutex> guard(registryLock());
-    const auto found = registry().find(key);
-    return found != registry().end() ? found->second : reported;
+    const auto& filed = registry();
+    const auto found = filed.find(key);
+    return found != filed.end() ? found->second : reported;
 }
 
 bool StatementNames::isAlias(const std::string& reported) {

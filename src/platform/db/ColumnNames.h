@@ -12,7 +12,8 @@ namespace platform::db {
 /// Column names of the connected databases' tables as their schema spells them. PostgreSQL
 /// reports the names of unquoted columns in lower case; a result column is reported in the
 /// spelling registered here (or written in the statement) instead, so that readers keyed by
-/// name agree on every database.
+/// name agree on every database. The list must last as long as the program (a table of its
+/// own): its names are filed at the first lookup, so that a run that reads no result files none.
 void registerColumnNames(const std::vector<std::string>& names);
 
 /// The names a statement writes, read once (and only when asked) for all the columns of its

@@ -2,16 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "platform/os/FileLock.h"
+#include "platform/os/RegularFile.h"
 #include "platform/os/SafeFile.h"
 
 namespace platform::registry {
@@ -61,13 +64,16 @@ std::string hexBytes(const std::string& bytes) {
 
 std::optional<Value> parseValue(const std::string& data) {
     if (data.size() >= 2 && data.front() == '"' && data.back() == '"') {
+        // The text between the quotes with its escapes undone, and the terminating zero.
         std::string text;
+        text.reserve(data.size() - 1);
         for (std::size_t i = 1; i + 1 < data.size(); ++i) {
             if (data[i] == '\\' && i + 2 < data.size())
                 ++i;
             text += data[i];
         }
-        return Value{REG_SZ, text + '\0'};
+        text += '\0';
+        return Value{REG_SZ, std::move(text)};
     }
     // hex(N):aa,bb,... keeps any type and bytes as they are.
     const std::size_t open = data.find("hex(");
@@ -82,23 +88,35 @@ std::optional<Value> parseValue(const std::string& data) {
     return value;
 }
 
+/// The largest hive file read; a hive of the client's few dozen keys takes a few kilobytes.
+constexpr std::uint64_t kMaxHiveBytes = 64u << 20;
+
+/// The keys of the hive's file; empty when there is none or it cannot be read as a regular file.
 Hive parseHive(const std::string& path) {
     Hive hive;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    Key* current = nullptr;
+    std::string text;
+    try {
+        text = loadRegularFile(path, kMaxHiveBytes);
+    } catch (const FileError&) {
+        return hive;
+    }
+    const std::string_view all(text);
     const std::string prefix = std::string("[") + kRoot + "\\";
-    while (std::getline(in, line)) {
+    Key* current = nullptr;
+    for (std::size_t start = 0; start < all.size();) {
+        const std::size_t end = std::min(all.find('\n', start), all.size());
+        std::string_view line = all.substr(start, end - start);
+        start = end + 1;
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.rfind(prefix, 0) == 0 && line.back() == ']') {
-            const std::string name = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+            line.remove_suffix(1);
+        if (line.size() > prefix.size() && line.substr(0, prefix.size()) == prefix && line.back() == ']') {
+            const std::string name(line.substr(prefix.size(), line.size() - prefix.size() - 1));
             Key& key = hive[lower(name)];
             if (key.name.empty())
                 key.name = name;
             current = &key;
-        } else if (current != nullptr && line.rfind("@=", 0) == 0) {
-            current->value = parseValue(line.substr(2));
+        } else if (current != nullptr && line.substr(0, 2) == "@=") {
+            current->value = parseValue(std::string(line.substr(2)));
         }
     }
     return hive;

@@ -1,9 +1,9 @@
 #include "platform/desktop/ShellNotify.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,6 +12,7 @@
 
 #include "platform/desktop/Registry.h"
 #include "platform/os/Process.h"
+#include "platform/os/RegularFile.h"
 #include "platform/os/SafeFile.h"
 
 namespace platform::shell {
@@ -27,6 +28,8 @@ constexpr const char* kDicomType = "application/dicom";
 constexpr const char* kDefaultsSection = "[Default Applications]";
 /// A shared file: readable by the desktop's tools.
 constexpr unsigned kPublicFileMode = 0644;
+/// The largest file of the desktop's read back (mimeapps.list holds every program's defaults).
+constexpr std::uint64_t kMaxHeldBytes = 64u << 20;
 
 std::string shellNotifyLower(std::string text) {
     for (char& c : text)
@@ -88,14 +91,14 @@ bool removeFile(const std::string& path) {
     return std::filesystem::remove(path, ignored);
 }
 
-/// What the file holds, none when it cannot be read.
+/// What the file holds, none when it cannot be read as a regular file (one in the way of ours,
+/// a FIFO say, is replaced by the write, never waited on).
 std::optional<std::string> heldText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    try {
+        return loadRegularFile(path, kMaxHeldBytes);
+    } catch (const FileError&) {
         return std::nullopt;
-    std::ostringstream held;
-    held << in.rdbuf();
-    return held.str();
+    }
 }
 
 /// Writes the text unless the file held it already (held: as read before); true when it wrote.

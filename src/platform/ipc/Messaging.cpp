@@ -13,6 +13,7 @@
 #include "platform/ipc/internal/LocalWindows.h"
 #include "platform/ipc/internal/Registry.h"
 #include "platform/ipc/internal/ThreadQueue.h"
+#include "platform/os/Process.h"
 
 namespace platform::ipc {
 namespace {
@@ -69,7 +70,7 @@ detail::Pending toPending(WindowHandle window, const Outgoing& out, detail::Pend
     pending.hasCopyData = out.hasCopyData;
     pending.dwData = out.dwData;
     pending.payload.assign(out.data, out.data + out.size);
-    pending.sender = ::getpid();
+    pending.sender = currentProcessId();
     return pending;
 }
 

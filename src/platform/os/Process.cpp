@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
@@ -238,7 +239,7 @@ std::unique_ptr<Process> Process::startOpenFile(int fd, const std::string& comma
                                                 const Options& options) {
     // This process's descriptor link names the open file itself (its inode), whatever the
     // folder entry names now; the child execs through it before its own descriptors close.
-    const std::string path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+    const std::string path = "/proc/" + std::to_string(currentProcessId()) + "/fd/" + std::to_string(fd);
     std::vector<std::string> args = splitCommandLine(commandLine);
     if (args.empty()) {
         args.push_back(path);
@@ -426,14 +427,33 @@ unsigned long long startTimeFromProc(pid_t pid) {
     return start;
 }
 
+std::atomic<pid_t> g_currentProcessId{0};
+
+void forgetCurrentProcessId() {
+    g_currentProcessId.store(0, std::memory_order_relaxed);
+}
+
 } // namespace
+
+pid_t currentProcessId() {
+    pid_t pid = g_currentProcessId.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        // A child forked later would keep the parent's id: the handler clears it in the child.
+        static const bool forgetsInChild = ::pthread_atfork(nullptr, nullptr, forgetCurrentProcessId) == 0;
+        pid = ::getpid();
+        if (forgetsInChild) {
+            g_currentProcessId.store(pid, std::memory_order_relaxed);
+        }
+    }
+    return pid;
+}
 
 unsigned long long processStartTime(pid_t pid) {
     // The process's own start time never changes, and its window entries ask for it at each
     // write: read once per thread (a forked child has another id, so it reads its own).
     static thread_local pid_t ownPid = 0;
     static thread_local unsigned long long ownStart = 0;
-    if (pid != ::getpid()) {
+    if (pid != currentProcessId()) {
         return startTimeFromProc(pid);
     }
     if (ownPid != pid || ownStart == 0) {

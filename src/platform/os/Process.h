@@ -93,6 +93,10 @@ private:
 /// time-out. A process that does not exist counts as ended.
 bool waitForProcessExit(pid_t pid, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
+/// This process's id, asked of the kernel once (a start names it in its log lines, window
+/// entries and shared records dozens of times); a forked child asks anew.
+pid_t currentProcessId();
+
 /// The start time of a process (clock ticks since boot), 0 when it does not exist. With the id
 /// it names one process even after the id has been reused.
 unsigned long long processStartTime(pid_t pid);

@@ -23,6 +23,7 @@
 #include "platform/ipc/internal/Connection.h"
 #include "platform/ipc/internal/LocalWindows.h"
 #include "platform/ipc/internal/Registry.h"
+#include "platform/os/Process.h"
 #include "platform/os/RuntimeFolder.h"
 
 namespace platform::ipc::detail {
@@ -55,7 +56,7 @@ int listenAt(const std::string& path) {
 class Receiver {
 public:
     static Receiver* open() {
-        const std::string path = endpointPath(::getpid());
+        const std::string path = endpointPath(currentProcessId());
         const int fd = listenAt(path);
         return fd < 0 ? nullptr : new Receiver(fd, path);
     }
@@ -116,7 +117,7 @@ private:
         }
         m_renewals = renewals;
         platform::republishNamedObjects();
-        const std::string path = endpointPath(::getpid());
+        const std::string path = endpointPath(currentProcessId());
         if (!path.empty() && ::access(path.c_str(), F_OK) != 0) {
             acceptAll(); // what the old socket still holds
             if (const int fd = listenAt(path); fd >= 0) {

@@ -133,7 +133,7 @@ std::uint64_t registrySeed() {
     std::uint64_t seed = 0;
     if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
         seed = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-               static_cast<std::uint64_t>(::getpid());
+               static_cast<std::uint64_t>(currentProcessId());
     }
     return seed;
 }
@@ -153,7 +153,7 @@ std::uint64_t registryRandom() {
 // The process id is asked each time: a forked child carries its parent's sequence on, so the id
 // is what keeps their names apart.
 std::string tempName() {
-    return ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(registryRandom());
+    return ".tmp-" + std::to_string(currentProcessId()) + "-" + std::to_string(registryRandom());
 }
 
 std::optional<WindowInfo> readLive(const HeldDescriptor& folder, const std::string& name) {
@@ -282,7 +282,7 @@ std::optional<WindowInfo> Registry::parse(const std::string& text, unsigned long
 }
 
 WindowHandle Registry::add(WindowInfo info, WindowInfo* added) {
-    info.pid = ::getpid();
+    info.pid = currentProcessId();
     info.created = nowNs();
     const unsigned long long start = processStartTime(info.pid);
     for (int attempt = 0; attempt < 100; ++attempt) {
