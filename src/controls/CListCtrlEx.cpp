@@ -241,7 +241,7 @@ void CListCtrlEx::widenToTexts(int column) {
     int widest = 0;
     for (int row = 0; row < getItemCount(); ++row) {
         widest =
-            std::max(widest, metrics.horizontalAdvance(QString::fromStdString(getItemText(row, column))));
+            std::max(widest, metrics.horizontalAdvance(QString::fromStdString(getShownText(row, column))));
     }
     const int needed = widest + cellMargins(column);
     if (widest > 0 && needed > columnWidth(column)) {
@@ -327,6 +327,18 @@ TreeItem* CListCtrlEx::getItemData(int row) const {
 
 int CListCtrlEx::getItemImage(int row) const {
     return row >= 0 && row < getItemCount() ? m_model->rows()[row].image : -1;
+}
+
+std::string CListCtrlEx::getShownText(int row, int column) const {
+    std::string text = getItemText(row, column);
+    if (text.size() <= kMaxShownTextBytes)
+        return text;
+    std::size_t cut = kMaxShownTextBytes;
+    // A UTF-8 continuation byte (10xxxxxx) is inside a character.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text + "...";
 }
 
 std::string CListCtrlEx::getItemText(int row, int column) const {
@@ -574,7 +586,7 @@ void CListCtrlEx::drawCellText(gfx::Dc* dc, int row, int column, const gfx::Rect
         box.left += 2;
         break;
     }
-    dc->drawText(getItemText(row, column), box, format);
+    dc->drawText(getShownText(row, column), box, format);
 }
 
 int CListCtrlEx::cellMargins(int column) const {
@@ -595,7 +607,7 @@ std::vector<platform::ui::DrawnText> CListCtrlEx::drawnTexts() const {
             continue;
         const int margins = cellMargins(column);
         for (int row = first; row <= last; ++row) {
-            const QString text = QString::fromStdString(getItemText(row, column));
+            const QString text = QString::fromStdString(getShownText(row, column));
             texts.push_back(
                 {text, metrics.horizontalAdvance(text),
                  QRect(left, rowViewportPosition(row), columnWidth(column) - margins, rowHeight(row))});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTableView>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -108,6 +109,11 @@ public:
     /// The text of a cell: the record's value for a record column, the inserted text for the
     /// first column when it has no record column, else empty.
     std::string getItemText(int row, int column) const;
+    /// The text a cell shows: its text cut to kMaxShownTextBytes (at a character's start, with
+    /// "..." after it), so that a value of megabytes from a peer is not laid out whole at every
+    /// paint. Exports and filters take getItemText.
+    std::string getShownText(int row, int column) const;
+    static constexpr std::size_t kMaxShownTextBytes = 1024;
     /// The column position at x (viewport coordinates), -1 right of the last column.
     int getColumnAt(int x) const;
     std::vector<int> getSelectedRows() const;

@@ -34,7 +34,7 @@ QVariant ListRowModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return QString::fromStdString(m_list.getItemText(index.row(), index.column()));
+        return QString::fromStdString(m_list.getShownText(index.row(), index.column()));
     }
     if (role == Qt::TextAlignmentRole) {
         return QVariant::fromValue(alignmentOf(m_list.columns()[index.column()]->align));

@@ -11,6 +11,7 @@
 #include "dicom/SFDicomFile.h"
 #include "dicom/Tags.h"
 #include "dicom/Uids.h"
+#include "server/AnswerBounds.h"
 
 namespace {
 
@@ -71,6 +72,16 @@ bool CFindSCU::fail(int status, const std::string& text) {
     if (m_logger)
         m_logger->write(LOG_ERROR, text);
     setStatus(status, text);
+    return false;
+}
+
+bool CFindSCU::takeRecords(std::size_t count, std::size_t limit, const char* kind) {
+    if (count <= limit && m_recordsTaken <= limit - count) {
+        m_recordsTaken += count;
+        return true;
+    }
+    if (m_logger)
+        m_logger->write(LOG_ERROR, answer_bounds::recordsPassed(limit, kind));
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "net/DIMSESCU.h"
@@ -28,10 +29,14 @@ public:
 protected:
     bool fail(int status, const std::string& text);
     bool readAnswer(SFDicomFile& answer, const ExpandBuffer& bytes, const std::string& syntax);
+    /// Counts records an answer makes; past limit it logs why the query stops and returns false,
+    /// so that a peer that answers without end cannot take all memory.
+    bool takeRecords(std::size_t count, std::size_t limit, const char* kind);
 
     SFDicomFile* m_identifier;
     std::string m_sopClassUID;
     int m_queryLevel;
+    std::size_t m_recordsTaken = 0;
 };
 
 /// The DICOM encoding (0, 1 or 2) of an accepted transfer syntax UID; Implicit VR Little Endian

@@ -1,5 +1,7 @@
 #include "net/CFindSCUImage.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 
 #include "dicom/SFDicomFile.h"
@@ -7,6 +9,7 @@
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
+#include "server/AnswerBounds.h"
 
 CFindSCUImage::CFindSCUImage(LogWriter* logger, const CTagDic* dictionary, SFDicomFile* identifier,
                              const std::string& callingAE, const std::string& calledAE,
@@ -20,6 +23,10 @@ bool CFindSCUImage::onResult(SFDicomFile& answer) {
         return false;
     auto image = std::make_unique<ImageInfo>(m_study, false, 0);
     ImageDicomConvUtil::toImageInfo(answer, nullptr, *image, true);
+    // Each frame becomes a record of its own: a peer's frame count is bounded with the images.
+    const std::size_t records = static_cast<std::size_t>(std::max(1, image->getFrameCount()));
+    if (!takeRecords(records, answer_bounds::SeriesImageBounds{}.images, "image records"))
+        return false;
     const std::string& uid = image->getAttribute(ImageAttribute::SeriesInstanceUid);
     SeriesInfo*& series = m_seriesByUid[uid];
     if (!series) {

@@ -6,6 +6,7 @@
 #include "imagerec/ImageDicomConvUtil.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
+#include "server/AnswerBounds.h"
 
 CFindSCUSeries::CFindSCUSeries(LogWriter* logger, const CTagDic* dictionary, SFDicomFile* identifier,
                                const std::string& callingAE, const std::string& calledAE,
@@ -13,7 +14,7 @@ CFindSCUSeries::CFindSCUSeries(LogWriter* logger, const CTagDic* dictionary, SFD
     : CFindSCU(logger, dictionary, identifier, 2, callingAE, calledAE, host, port), m_study(study) {}
 
 bool CFindSCUSeries::onResult(SFDicomFile& answer) {
-    if (!m_study)
+    if (!m_study || !takeRecords(1, answer_bounds::SeriesImageBounds{}.series, "series"))
         return false;
     auto series = std::make_unique<SeriesInfo>(m_study, false);
     ImageDicomConvUtil::toSeriesInfo(answer, *series);

@@ -7,6 +7,7 @@
 #include "net/SCPInfo.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
+#include "server/AnswerBounds.h"
 
 CFindSCUStudy::CFindSCUStudy(LogWriter* logger, const CTagDic* dictionary, SFDicomFile* identifier,
                              const std::string& callingAE, const std::string& calledAE,
@@ -17,6 +18,8 @@ CFindSCUStudy::CFindSCUStudy(LogWriter* logger, const CTagDic* dictionary, SFDic
 }
 
 bool CFindSCUStudy::onResult(SFDicomFile& answer) {
+    if (!takeRecords(1, answer_bounds::kMaxAnswerRecords, "studies"))
+        return false;
     auto study = std::make_unique<StudyInfo>(kSourceDicomPeer);
     study->setSCPInfo(m_peer);
     ImageDicomConvUtil::toStudyInfo(answer, *study);

@@ -352,6 +352,8 @@ bool DIMSE::onPData(const std::vector<std::uint8_t>& body) {
         const bool command = (control & 0x01) != 0;
         if (m_fragmentPending && (contextId != m_pendingContext || command != m_pendingIsCommand))
             return failBadPdu("PDV fragment of another message");
+        if (itemLength - 2 > kMaxMessage - m_message.size())
+            return failBadPdu("message longer than " + std::to_string(kMaxMessage) + " bytes");
         m_message.write(body.data() + offset + 6, itemLength - 2);
         offset += 4 + static_cast<std::size_t>(itemLength);
         m_fragmentPending = (control & 0x02) == 0;

@@ -138,6 +138,10 @@ public:
     static constexpr std::uint32_t kMaxControlPdu = 64 * 1024;
     /// The largest P-DATA PDU accepted when the proposed maximum was 0 (unlimited).
     static constexpr std::uint32_t kMaxUnlimitedPdu = 64 * 1024 * 1024;
+    /// The largest message (command or data set, all its fragments) accepted from a peer: the
+    /// answers a service user reads are small, and a peer that sends fragments without end
+    /// would otherwise fill memory.
+    static constexpr std::size_t kMaxMessage = kMaxUnlimitedPdu;
 
 protected:
     /// Ends the receive loop on a malformed PDU: logs the fault, status 0xF00A.

@@ -69,6 +69,7 @@ void DicomWebThumbnailResultHandler::requestHop(int kind, const std::string& url
                                                 int recvTimeout, int sendTimeout, int hops) {
     ZubRequesterDicomWeb requester(url, dw::kStepTimeout, connectTimeout, sendTimeout, recvTimeout);
     requester.setAcceptType(kAcceptJpeg);
+    requester.setAnswerLimit(kMaxJpegAnswerBytes);
     requester.setUseContentLength(useContentLength);
     requester.setReadBufferSize(readBufferSize);
     requester.setCaFile(m_caFile);

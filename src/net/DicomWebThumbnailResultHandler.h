@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "server/CHttpRequestExt.h"
@@ -16,6 +17,9 @@ public:
     enum Kind : int { kWadoUri = 1, kRendered = 2, kThumbnail = 3 };
     /// Location headers followed in a row for one thumbnail.
     static constexpr int kMaxLocationHops = 3;
+    /// The most bytes one thumbnail or rendered image may bring: a JPEG of a whole large frame
+    /// stays far below, and a server that sends without end stops here.
+    static constexpr std::uint64_t kMaxJpegAnswerBytes = std::uint64_t{64} << 20;
 
     DicomWebThumbnailResultHandler(LogWriter* log, ImageInfo* image);
     ~DicomWebThumbnailResultHandler() override = default;

@@ -25,6 +25,8 @@ struct SeriesImageBounds {
 
 /// The text of an answer past its byte bound.
 std::string bytesPassed(std::uint64_t limit);
+/// The text of an answer past its record bound: more than limit records of its kind.
+std::string recordsPassed(std::size_t limit, const char* kind);
 /// Throws ZubReadException: the answer holds more than limit records of its kind.
 [[noreturn]] void throwRecordsPassed(std::size_t limit, const char* kind);
 

@@ -1,5 +1,7 @@
 #include "server/ZubRequester.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <sstream>
 #include <thread>
 
@@ -9,6 +11,7 @@
 #include "core/text/TextUtil.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
+#include "server/AnswerBounds.h"
 #include "server/CheckDBExistHandler.h"
 #include "server/DicomWebImageSource.h"
 #include "server/HttpAnswerFile.h"
@@ -33,6 +36,25 @@ struct NetworkFailure {
     int code;
     std::string text;
 };
+
+/// The most bytes a text answer (settings, lines, a first line) may bring: as a record answer's,
+/// far beyond any real one, so that a server that answers without end stops here.
+constexpr std::uint64_t kMaxTextAnswerBytes = answer_bounds::kMaxRecordAnswerBytes;
+
+/// The answer's text to its end, or to its first line feed with untilLineFeed (what follows
+/// in the same piece may come along); past the bound it throws ZubReadException.
+std::string readText(HttpResponse& response, bool untilLineFeed) {
+    std::string text;
+    char buffer[16384];
+    while (const std::size_t n = response.read(buffer, sizeof buffer)) {
+        text.append(buffer, n);
+        if (untilLineFeed && text.find('\n', text.size() - n) != std::string::npos)
+            break;
+        if (text.size() > kMaxTextAnswerBytes)
+            throw ZubReadException(answer_bounds::bytesPassed(kMaxTextAnswerBytes));
+    }
+    return text;
+}
 
 std::string afterKey(const std::string& params, const std::string& key, bool toAmpersand) {
     const auto at = params.find(key);
@@ -166,9 +188,8 @@ std::string ZubRequester::fromServer(const std::string& text) const {
 }
 
 std::string ZubRequester::firstLine(HttpResponse& response) const {
-    std::string line;
-    response.readLine(line);
-    return fromServer(line);
+    const std::string text = readText(response, true);
+    return fromServer(text.substr(0, text.find('\n')));
 }
 
 std::string ZubRequester::maskSecrets(const std::string& params) const {
@@ -278,7 +299,7 @@ void ZubRequester::requestIni(const std::string& function, const std::string& pa
     if (m_offline)
         throwServerMessage(kMsgNotConnected);
     withAnswer(function, params, [&](HttpResponse& response) {
-        std::istringstream text(fromServer(response.readAll()));
+        std::istringstream text(fromServer(readText(response, false)));
         ini.parse(text);
     });
 }
@@ -289,10 +310,15 @@ void ZubRequester::requestLines(const std::string& function, const std::string& 
         throwServerMessage(kMsgNotConnected);
     lines.clear();
     withAnswer(function, params, [&](HttpResponse& response) {
-        std::string line;
-        while (response.readLine(line))
+        const std::string text = readText(response, false);
+        // Lines end at a line feed; a last line without one counts when it holds a byte.
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t feed = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, feed - at);
             if (!skipEmpty || !line.empty())
                 lines.push_back(fromServer(line));
+            at = feed + 1;
+        }
     });
 }
 

@@ -310,6 +310,24 @@ TEST(CListCtrlExTest, CellsAreReadFromTheRecordWhenShown) {
     EXPECT_EQ(f.list.getItemText(0, 9), "");
 }
 
+// A peer's answer once carried a patient name of 60 MB: laying it out at every paint took
+// gigabytes and seconds. A cell shows at most kMaxShownTextBytes, cut before a whole character;
+// the export and the filter still read the whole value.
+TEST(CListCtrlExTest, ShownCellsCutHugeValuesAtAWholeCharacter) {
+    ListFixture f;
+    f.list.setColumns("PATIENT_ID,NAME", "", {"Index"});
+    const std::size_t limit = CListCtrlEx::kMaxShownTextBytes;
+    const std::string kana = "\xE3\x82\xA2"; // three bytes
+    const std::string huge = std::string(limit - 1, 'x') + kana + std::string(1 << 20, 'y');
+    f.add({"P1", huge, "", "", ""});
+    f.add({"P2", std::string(limit, 'z'), "", "", ""});
+    EXPECT_EQ(f.list.getItemText(0, 2), huge);
+    EXPECT_EQ(f.list.getShownText(0, 2), std::string(limit - 1, 'x') + "...");
+    EXPECT_EQ(f.list.model()->data(f.list.model()->index(0, 2)).toString().size(),
+              static_cast<int>(limit + 2));
+    EXPECT_EQ(f.list.getShownText(1, 2), std::string(limit, 'z')) << "a text at the bound is shown whole";
+}
+
 TEST(CListCtrlExTest, ColumnAtPosition) {
     ListFixture f;
     f.list.setColumns("PATIENT_ID,SEX,MODALITY", "", {});

@@ -15,11 +15,14 @@
 #include "dicom/SFElementGroup.h"
 #include "net/CFindSCU.h"
 #include "net/CFindSCUImage.h"
+#include "net/CFindSCUStudy.h"
 #include "net/CMoveSCU.h"
 #include "net/NetTestSupport.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
+#include "records/study/StudyInfoList.h"
+#include "server/AnswerBounds.h"
 #include "support/DicomFixtures.h"
 
 namespace {
@@ -221,6 +224,39 @@ TEST(ScriptedPeerTest, ImageAnswersAreGroupedBySeriesAcrossTheWholeAnswer) {
     EXPECT_EQ(first->getImage(0)->getAttribute(ImageAttribute::SeriesInstanceUid), "1.9.1");
     EXPECT_EQ(first->getImageCount(), 2 + 5) << "two images and a five-frame image with its frames";
     EXPECT_EQ(second->getImageCount(), 1);
+}
+
+TEST(ScriptedPeerTest, AnAnswerPastItsRecordOrMessageBoundStopsTheQuery) {
+    // A peer answering without end would otherwise fill memory until the answer's time bound.
+    const auto findStudies = [](const char* scenario, StudyInfoList& studies) {
+        ScriptedPeer peer(scenario);
+        auto identifier = studyIdentifier();
+        CFindSCUStudy find(nullptr, dicomfix::dictionary(), identifier.get(), "KYCLIENT", "PEER", "127.0.0.1",
+                           peer.port(), &studies, nullptr);
+        EXPECT_FALSE(find.run(0, 16384, 5000, 5000, false, false)) << scenario;
+        return find.getStatus();
+    };
+    {
+        StudyInfoList studies(true);
+        EXPECT_EQ(findStudies("studies-past", studies), kDimseStopped);
+        EXPECT_EQ(studies.size(), answer_bounds::kMaxAnswerRecords);
+    }
+    {
+        StudyInfoList studies(true);
+        EXPECT_EQ(findStudies("message-past", studies), kDimseBadPdu)
+            << "a message past its bound is malformed";
+        EXPECT_TRUE(studies.empty());
+    }
+    ScriptedPeer peer("frames-past");
+    StudyInfo study(kSourceDicomPeer);
+    SFDicomFile identifier(dicomfix::dictionary());
+    CFindSCUImage find(nullptr, dicomfix::dictionary(), &identifier, "KYCLIENT", "PEER", "127.0.0.1",
+                       peer.port(), &study);
+    EXPECT_FALSE(find.run(0, 16384, 5000, 5000, false, false));
+    EXPECT_EQ(find.getStatus(), kDimseStopped);
+    ASSERT_EQ(study.getChildCount(), 1u);
+    EXPECT_EQ(dynamic_cast<SeriesInfo*>(study.getChild(0))->getImageCount(), 1)
+        << "the image whose frames pass the bound is not taken";
 }
 
 TEST(ScriptedPeerTest, MoveCountsPendingAnswersAndFailsOnFailureStatuses) {

@@ -287,6 +287,19 @@ TEST_F(WadoStub, JpegHandlerFailuresAndCopies) {
     EXPECT_EQ(dcm, 0);
 }
 
+// A thumbnail answer once had no bound: a server sending a JPEG without end took gigabytes.
+TEST_F(WadoStub, ThumbnailAnswersEndAtTheirBound) {
+    const std::string base = "/rs/studies/1.2.3/series/1.2.3.4/instances/1.2.3.4.5/";
+    stub.route(base + "rendered",
+               jpegAnswer(std::string(DicomWebThumbnailResultHandler::kMaxJpegAnswerBytes + 1, 'x')));
+    const auto server = webServer("WADOURL=" + stub.url("/rs") + "\nRETRIEVE_CLIENT_THUMBNAIL_TYPE=2\n");
+    WadoImage image;
+    EXPECT_NE(
+        thrownText([&] { server->retrieveThumbnail(&image.image, logs.log.get()); }).find("larger than"),
+        std::string::npos);
+    EXPECT_EQ(image.image.getPixelImage(), nullptr);
+}
+
 TEST_F(WadoStub, ImageAsDicomThumbnailWaysAndTexts) {
     const auto series = webServer("WADOURL=" + stub.url("/rs") +
                                   "\nRETRIEVE_CLIENT_THUMBNAIL_TYPE=4\nRETRIEVE_ONLY_SERIES=true\n"

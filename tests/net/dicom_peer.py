@@ -287,6 +287,28 @@ def run(scenario, peer):
         peer.send(pdu(8, b"\x00\x00\x00\x00"))
     elif scenario == "abort":
         peer.send(pdu(7, b"\x00\x00\x02\x00"))
+    elif scenario == "studies-past":
+        # One study more than an answer may hold (100,000), then success: a peer that would go
+        # on without end.
+        answers = b"".join(pdu(4, pdv(1, 3, find_rsp(0xFF00)) + pdv(1, 2, study(b"1.2.3.%d" % n)))
+                           for n in range(100001))
+        peer.send(answers + pdu(4, pdv(1, 3, find_rsp(0))))
+        release(peer)
+    elif scenario == "message-past":
+        # One answer of a name just longer than a message may be (64 MiB), in fragments that
+        # each fit the client's PDU.
+        name = b"N" * (64 * 1024 * 1024 + 2)
+        data = study(b"1.2.3.5", name)
+        step = 16000
+        peer.send(pdu(4, pdv(1, 3, find_rsp(0xFF00))))
+        for at in range(0, len(data), step):
+            peer.send(pdu(4, pdv(1, 2 if at + step >= len(data) else 0, data[at:at + step])))
+        peer.send(pdu(4, pdv(1, 3, find_rsp(0))))
+        release(peer)
+    elif scenario == "frames-past":
+        # One image whose frames would be more image records than an answer may make (500,000).
+        pending_then(peer, [image(b"1.9.1", b"1.9.1.1"), image(b"1.9.1", b"1.9.1.2", b"500000")], find_rsp(0))
+        release(peer)
     elif scenario == "images":
         answers = [image(b"1.9.1", b"1.9.1.1"), image(b"1.9.1", b"1.9.1.2"), image(b"1.9.2", b"1.9.2.1"),
                    image(b"1.9.1", b"1.9.1.3", b"5")]

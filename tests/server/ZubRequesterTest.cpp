@@ -369,7 +369,9 @@ TEST(ZubRequesterStatus, BadStatusIsLoggedExcept999) {
 }
 
 // A server whose every answer is the record stream sys.argv[2] names: "rows N" (N rows of one
-// short field, then the end) or "bytes N" (rows of 64 KiB fields for some N bytes).
+// short field, then the end) or "bytes N" (rows of 64 KiB fields for some N bytes); or a text
+// answer: "text N" (a section, then lines of 64 KiB for some N bytes) or "line N" (one line of
+// some N bytes without a line feed).
 constexpr const char* kRecordServer = R"PY(
 import http.server, sys
 kind, count = sys.argv[2], int(sys.argv[3])
@@ -382,6 +384,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if kind == 'rows':
                 row = b'\x03\x00\x05\x011\x04\x00'
                 self.wfile.write(b'\x01\x00' + row * count + b'\x02')
+            elif kind in ('text', 'line'):
+                piece = b'K=' + b'x' * 65532 + b'\n' if kind == 'text' else b'x' * 65535
+                self.wfile.write(b'[S]\n')
+                for _ in range(count // 65536):
+                    self.wfile.write(piece)
             else:
                 row = b'\x03\x00\x05\x84\x80\x00' + b'x' * 65536 + b'\x04\x00'
                 self.wfile.write(b'\x01\x00')
@@ -394,6 +401,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 http.server.HTTPServer(('127.0.0.1', int(sys.argv[1])), Handler).serve_forever()
 )PY";
+
+/// Asks a record server of the kind and count with call; the message of its exception.
+std::string askRecordServer(const std::string& kind, std::size_t count,
+                            const std::function<void(ZubRequester&)>& call) {
+    const int port = kytest::freeLoopbackPort();
+    kytest::ChildProcess server(
+        {"python3", "-c", kRecordServer, std::to_string(port), kind, std::to_string(count)});
+    if (!kytest::waitForPort(port))
+        return "(no server)";
+    ZubRequester requester(nullptr);
+    requester.setServerUrl("http://127.0.0.1:" + std::to_string(port) + "/zub", "");
+    return messageOf([&] { call(requester); });
+}
 
 // A record answer once had no bound: a million rows of one short field took 1.5 GB. Its bytes
 // and the records it adds are bounded as a DICOMweb answer's are; the message names the bound.
@@ -413,16 +433,51 @@ TEST(ZubRequesterBounds, RecordAnswersEndAtTheirBounds) {
         {"rows", answer_bounds::kMaxAnswerRecords, "(no exception)"},
     };
     for (const Case& c : cases) {
-        const int port = kytest::freeLoopbackPort();
-        kytest::ChildProcess server(
-            {"python3", "-c", kRecordServer, std::to_string(port), c.kind, std::to_string(c.count)});
-        ASSERT_TRUE(kytest::waitForPort(port));
-        ZubRequester requester(nullptr);
-        requester.setServerUrl("http://127.0.0.1:" + std::to_string(port) + "/zub", "");
-        StudyInfoList list(true);
-        StudyResultHandler handler(&requester, &list);
-        EXPECT_EQ(messageOf([&] { requester.request("SelectStudy", "", handler, -1); }), c.message) << c.kind;
-        EXPECT_LE(list.size(), answer_bounds::kMaxAnswerRecords);
+        const std::string message = askRecordServer(c.kind, c.count, [](ZubRequester& requester) {
+            StudyInfoList list(true);
+            StudyResultHandler handler(&requester, &list);
+            requester.request("SelectStudy", "", handler, -1);
+            EXPECT_LE(list.size(), answer_bounds::kMaxAnswerRecords);
+        });
+        EXPECT_EQ(message, c.message) << c.kind;
+    }
+}
+
+// The settings, line and first-line answers were read whole without a bound: an image server
+// answering a settings file without end took gigabytes. They end at the record answer's bound.
+TEST(ZubRequesterBounds, TextAnswersEndAtTheirBound) {
+    ASSERT_TRUE(kytest::haveProgram("python3"));
+    util::loadMessageTable("en");
+    const std::string passed = "The answer is larger than 134217728 bytes; it was not read further.";
+    const std::size_t past = answer_bounds::kMaxRecordAnswerBytes + 65536;
+    const auto ini = [](ZubRequester& requester) {
+        IniFileMap settings;
+        requester.requestIni("getProfile", "", settings);
+        EXPECT_EQ(settings.getValue("S", "K", "").size(), 65532u);
+    };
+    const auto lines = [](ZubRequester& requester) {
+        std::vector<std::string> read;
+        requester.requestLines("getImagePath", "", read, false);
+        EXPECT_EQ(read.size(), 2u);
+    };
+    const auto first = [](ZubRequester& requester) {
+        EXPECT_EQ(requester.requestString("version", ""), "[S]");
+    };
+    const struct {
+        const char* kind;
+        std::size_t count;
+        std::function<void(ZubRequester&)> call;
+        std::string message;
+    } cases[] = {
+        {"text", past, ini, passed},
+        {"text", past, lines, passed},
+        {"line", past, first, "(no exception)"},
+        {"line", past, lines, passed},
+        {"text", 65536, ini, "(no exception)"},
+        {"text", 65536, lines, "(no exception)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(askRecordServer(c.kind, c.count, c.call), c.message) << c.kind << " " << c.count;
     }
 }
 
