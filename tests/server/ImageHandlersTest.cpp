@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "ImageTestSupport.h"
-#include "TrickleFile.h"
 #include "core/messages/Messages.h"
 #include "core/streams/FileZubStream.h"
 #include "core/streams/MemZubStream.h"
@@ -18,6 +17,7 @@
 #include "server/JpegFileResultHandler.h"
 #include "support/DicomFixtures.h"
 #include "support/RecordBytes.h"
+#include "support/TrickleFile.h"
 
 namespace {
 

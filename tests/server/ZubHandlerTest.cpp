@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "TrickleFile.h"
 #include "core/messages/Messages.h"
 #include "core/streams/FileZubStream.h"
 #include "core/streams/MemZubStream.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
+#include "support/TrickleFile.h"
 
 namespace {
 
@@ -41,6 +41,8 @@ private:
     }
 };
 
+using kytest::TrickleFile;
+
 struct StreamCase {
     const char* name;
     std::string bytes;
@@ -60,7 +62,7 @@ TEST_P(RecordStream, ParsesOrFailsWithTheMessage) {
         SCOPED_TRACE(step == 0 ? "in memory" : "trickling by " + std::to_string(step));
         MemZubStream memory;
         memory.attach(c.bytes.data(), c.bytes.size());
-        kytest::TrickleFile file(c.bytes, step);
+        TrickleFile file(c.bytes, step);
         FileZubStream trickling(&file, false, false);
         ZubStream& stream = step == 0 ? static_cast<ZubStream&>(memory) : trickling;
         RecordingHandler handler;

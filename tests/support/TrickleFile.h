@@ -1,6 +1,6 @@
 #pragma once
 
-// A downloaded answer for the record stream tests.
+// Header only: a download that arrives in small pieces, for the parsers of record streams.
 
 #include <algorithm>
 #include <cstddef>
