@@ -9,10 +9,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/support/SyntheticCt.h"
+#include "core/streams/MemZubStream.h"
 #include "dicom/SFDicomFile.h"
 
 namespace {
@@ -69,6 +72,34 @@ void BM_Ours_FolderHeaders(benchmark::State& state) {
     }
 }
 
+// The same files' parse alone, from their bytes in memory (read once, before the run): the
+// share of BM_Ours_FolderHeaders that is ours and not the kernel's.
+const std::vector<std::string>& smallFileBytes() {
+    static const std::vector<std::string> contents = [] {
+        std::vector<std::string> read;
+        for (const auto& p : smallFiles()) {
+            std::ifstream in(p, std::ios::binary);
+            read.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return read;
+    }();
+    return contents;
+}
+
+void BM_Ours_FolderHeadersParseOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        for (const auto& bytes : smallFileBytes()) {
+            SFDicomFile f(dictionary());
+            MemZubStream stream;
+            stream.attach(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            if (!f.read(stream, bytes.size(), false, "", nullptr, nullptr)) {
+                state.SkipWithError("read failed");
+            }
+            benchmark::DoNotOptimize(f.getGroupCount());
+        }
+    }
+}
+
 void BM_Dcmtk_FolderHeaders(benchmark::State& state) {
     const auto& paths = smallFiles();
     for (auto _ : state) {
@@ -110,6 +141,7 @@ void BM_RawRead_FolderHeaders(benchmark::State& state) {
 BENCHMARK(BM_Ours_CTSlice)->Arg(0)->Arg(1);
 BENCHMARK(BM_Dcmtk_CTSlice);
 BENCHMARK(BM_Ours_FolderHeaders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours_FolderHeadersParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dcmtk_FolderHeaders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead_FolderHeaders)->Unit(benchmark::kMillisecond);
 
@@ -117,6 +149,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     ctSlice();
     smallFiles();
+    smallFileBytes();
     benchmark::RunSpecifiedBenchmarks();
     return 0;
 }

@@ -7,6 +7,9 @@
 
 class CTagDic;
 class LogWriter;
+namespace dicom_internal {
+class ElementRegion;
+}
 
 /// The fault lines one parse may still write to the log. A parse of outside bytes meets a fault per
 /// element at worst (a large file of zeros reads as one duplicate element every eight bytes): past
@@ -32,6 +35,10 @@ struct ReadContext {
     /// and live within its lifetime, as the calls of one parse do. No heap block per parse.
     mutable FaultLogBudget ownBudget{};
     FaultLogBudget* logBudget = &ownBudget;
+    /// The region of the top-level data set being parsed (its own, given by its parse): the
+    /// in-place runs of its sequence items lay their elements there too, as the items live no
+    /// longer than the set that holds them. Null outside such a parse.
+    dicom_internal::ElementRegion* region = nullptr;
 
     /// The same parse in another encoding (a retry, or a meta header).
     ReadContext inEncoding(int otherEncoding) const;

@@ -173,10 +173,9 @@ void SFDicomFile::createCharsetControl() {
                             ? static_cast<const SFElement*>(declared)
                             : nullptr;
     if (plain != nullptr && vr::binarySize(plain->vr()) == 0) {
-        m_charset =
-            std::make_unique<MultibyteCtrl>(std::string(dicom_internal::trimmedRight(plain->textView())));
+        m_charset.emplace(std::string(dicom_internal::trimmedRight(plain->textView())));
     } else {
-        m_charset = std::make_unique<MultibyteCtrl>(getString(0x0008, 0x0005));
+        m_charset.emplace(getString(0x0008, 0x0005));
     }
 }
 
@@ -298,7 +297,10 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
         ~SwapRestore() { s.setSwap(swap); }
     } restore{stream, savedSwap};
     stream.setSwap(false);
-    const auto started = std::chrono::steady_clock::now();
+    // The time is taken only for the log line that reports it (a header scan logs nothing).
+    const bool logsTime = log != nullptr && log->outputLevel <= 0;
+    const auto started =
+        logsTime ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     clearForRead();
     const std::uint64_t start = stream.position();
     bool hasMeta = false;
@@ -353,10 +355,10 @@ bool SFDicomFile::read(ZubStream& stream, std::uint64_t length, bool deferPixels
     }
     createCharsetControl();
     if (errors) {
-        validate(errors, m_dictionary, m_charset.get());
+        validate(errors, m_dictionary, getCharsetControl());
         checkSOPClassRules(errors);
     }
-    if (log && log->outputLevel <= 0) {
+    if (logsTime) {
         auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         log->writeFormat(LOG_PERFORM, "DICOM opened. (%ldbyte/%ldmsec) id:%x", static_cast<long>(length),

@@ -4,9 +4,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/i18n/MultibyteCtrl.h"
 #include "dicom/SFElementSet.h"
 #include "dicom/internal/ShortText.h"
 
@@ -104,7 +106,7 @@ public:
     std::string_view getImplementationVersionName() const { return m_implementationVersion; }
     void setImplementation(const std::string& classUID, const std::string& versionName);
     const std::string& getLastError() const { return m_lastError; }
-    MultibyteCtrl* getCharsetControl() const { return m_charset.get(); }
+    MultibyteCtrl* getCharsetControl() const { return m_charset ? &*m_charset : nullptr; }
     int getReferenceCount() const;
 
     /// The frame-time caches of the Frame Time Vector: cumulative times and increments. Every
@@ -139,7 +141,9 @@ private:
     void buildMetaHeader(SFElementSet& meta) const;
 
     const CTagDic* m_dictionary;
-    std::unique_ptr<MultibyteCtrl> m_charset;
+    /// Inside the file object, not a heap block of its own: a header scan makes one a file. The
+    /// control is handed out for changes even from a const file, as callers convert through it.
+    mutable std::optional<MultibyteCtrl> m_charset;
     std::unique_ptr<SFElementGroup> m_metaGroup;
     // The meta texts without a heap block each (a header scan reads them from every file).
     dicom_internal::ShortText m_transferSyntax;

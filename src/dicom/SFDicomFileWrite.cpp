@@ -146,7 +146,7 @@ void SFDicomFile::switchToUtf8(std::string& characterSet) {
     }
     m_charset->setSpecificCharacterSet("ISO_IR 192");
     std::string value = m_charset->getSpecificCharacterSet();
-    m_charset = std::make_unique<MultibyteCtrl>(value);
+    m_charset.emplace(value);
     characterSet = value;
 }
 
@@ -163,7 +163,7 @@ bool SFDicomFile::prepareForTransfer(const std::string& target) {
         collectText(*m_charset);
     }
     m_charset->setSpecificCharacterSet(target);
-    convertCharset(m_charset.get());
+    convertCharset(getCharsetControl());
     SFElementBase* stepId = getElement(0x0040, 0x0253);
     if (stepId && stepId->vr() != vr::SH) {
         stepId->setVRCode(vr::SH);

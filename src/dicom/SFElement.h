@@ -24,11 +24,14 @@ public:
     SFElement(std::uint16_t group, std::uint16_t element, std::uint16_t vr, const std::uint8_t* bytes,
               std::uint32_t length, std::size_t readable, Placement placement = Placement::Own)
         : SFElementBase(group, element, vr, placement) {
-        if (length > 0 && length <= ValueBytes::kMoveSize && readable >= ValueBytes::kMoveSize) {
+        if (movesShort(length, readable)) {
             m_length = length;
             m_value.moveShort(bytes)[length] = 0;
         } else {
-            noteNewValue();
+            // Only a value past the inline room lies on the heap: the region needs to know of it.
+            if (static_cast<std::size_t>(length) + 1 > ValueBytes::kInlineBytes) {
+                noteNewValue();
+            }
             copyIn(bytes, length);
         }
     }
@@ -58,6 +61,21 @@ public:
                                                           std::uint16_t vr, const std::uint8_t* bytes,
                                                           std::uint32_t length, std::size_t readable) {
         void* memory = region.takeNamed(dicom_internal::ElementRegion::rounded(sizeof(SFElement)));
+        return ::new (memory) SFElement(group, element, vr, bytes, length, readable, Placement::Region);
+    }
+
+    /// True when the value constructor keeps the value inside the element by one fixed-size
+    /// move, with nothing to note with a region.
+    static bool movesShort(std::uint32_t length, std::size_t readable) {
+        return length > 0 && length <= ValueBytes::kMoveSize && readable >= ValueBytes::kMoveSize;
+    }
+    /// makeInRegion of a value that movesShort, laid into the region's room held by the caller.
+    [[gnu::always_inline]] static SFElement* makeShortInRoom(dicom_internal::ElementRegion& region,
+                                                             dicom_internal::ElementRegion::Room& room,
+                                                             std::uint16_t group, std::uint16_t element,
+                                                             std::uint16_t vr, const std::uint8_t* bytes,
+                                                             std::uint32_t length, std::size_t readable) {
+        void* memory = region.takeNamedFrom(room, dicom_internal::ElementRegion::rounded(sizeof(SFElement)));
         return ::new (memory) SFElement(group, element, vr, bytes, length, readable, Placement::Region);
     }
 
@@ -116,6 +134,8 @@ private:
         /// The bytes a short value is moved in: a fixed size that fits the inline room with
         /// the NUL after the longest value moved.
         static constexpr std::size_t kMoveSize = 32;
+        /// The inline room, sized so that the element fills a 96-byte heap block.
+        static constexpr std::size_t kInlineBytes = 36;
         /// Takes the inline room while there is no value and fills it with kMoveSize bytes.
         std::uint8_t* moveShort(const std::uint8_t* bytes) {
             static_assert(kMoveSize < sizeof m_inline);
@@ -140,8 +160,7 @@ private:
 
     private:
         std::uint8_t* m_data = nullptr;
-        // Sized so that the element fills a 96-byte heap block.
-        std::uint8_t m_inline[36];
+        std::uint8_t m_inline[kInlineBytes];
     };
 
     std::uint32_t m_length = 0;

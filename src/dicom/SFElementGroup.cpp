@@ -58,10 +58,7 @@ SFElementBase* SFElementGroup::placeElement(HeldElement e, const ReadContext& co
     std::uint16_t n = e->element();
     SFElementBase* added = e.get();
     if (m_elements.empty()) {
-        // Room for the elements a group of a header usually holds (the image group has a dozen):
-        // growing from less would move the list at each doubling.
-        constexpr std::size_t kFirstCapacity = 16;
-        m_elements.reserve(kFirstCapacity);
+        reserveUsual();
     }
     if (m_elements.empty() || n > m_lastElement) {
         m_elements.push_back(added);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "dicom/SFElement.h"
@@ -41,16 +42,26 @@ public:
         }
         return placeElement(std::move(element), context);
     }
-    /// The usual case of addElement, inline: the next element of a well-ordered group, with
-    /// room for it in the list.
+    /// The usual case of addElement, inline: the next element of a well-ordered group (the
+    /// first of an empty one, unless numbered 0000), with room for it in the list.
     bool takesInOrder(std::uint16_t element) const {
-        return !m_elements.empty() && element > m_lastElement && m_elements.size() < m_elements.capacity();
+        return element > m_lastElement && m_elements.size() < m_elements.capacity();
     }
+    /// Room for the elements a group of a header usually holds (the patient's and the study's
+    /// group holds a score), made before the first: growing from less would move the list at
+    /// each doubling, and the first element would not be taken inline.
+    void reserveUsual() { m_elements.reserve(kUsualElementCount); }
     /// Appends an element that takesInOrder admits.
     SFElementBase* appendInOrder(HeldElement&& element) {
         m_lastElement = element->element();
         m_elements.push_back(element.get()); // within the room takesInOrder found
         return hold(element);
+    }
+    /// appendInOrder of an element laid into the data set's region (never Placement::Own), which
+    /// the group holds without counting it among those it frees.
+    void appendFromRegion(SFElementBase* element) {
+        m_lastElement = element->element();
+        m_elements.push_back(element);
     }
     /// Puts the element in its place, replacing one of the same number, without any record.
     SFElementBase* insertElement(HeldElement element);
@@ -61,6 +72,8 @@ public:
     bool isEmpty() const { return m_elements.empty(); }
     std::size_t getElementCount() const { return m_elements.size(); }
     SFElementBase* getElementAt(std::size_t index) const { return m_elements[index]; }
+    /// The elements in order (valid while the group is not changed).
+    std::span<SFElementBase* const> elements() const { return {m_elements.data(), m_elements.size()}; }
     std::unique_ptr<SFElementGroup> clone(bool skipPixelBytes) const;
     /// 12 for the group length element when asked for, plus the elements' encoded lengths.
     std::uint64_t getEncodedLength(bool explicitVR, bool groupLength, bool encapsulate) const;
@@ -79,6 +92,8 @@ public:
     std::uint16_t getLastElement() const { return m_lastElement; }
 
 private:
+    /// 32 pointers: the largest block the kept element memory keeps.
+    static constexpr std::size_t kUsualElementCount = 32;
     /// addElement beyond its usual case: the first element, a full list, an element out of order.
     SFElementBase* placeElement(HeldElement element, const ReadContext& context);
     /// Takes over an element the list now holds.

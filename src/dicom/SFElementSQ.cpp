@@ -9,6 +9,8 @@ using dicom_internal::message;
 
 namespace {
 constexpr std::uint32_t kUndefinedSequenceLength = 0xFFFFFFFF;
+/// Items a sequence of a header usually holds at most: room for them is made at once.
+constexpr std::size_t kUsualItemCount = 4;
 
 // An item of an explicit little-endian stream written in big-endian order shows a length that
 // only fits once reversed; the swapped retry of readItem reads it.
@@ -113,6 +115,7 @@ bool SFElementSQ::read(ZubStream& stream, const ReadContext& context, std::uint6
     }
     const bool undefined = length == kUndefinedSequenceLength;
     const std::uint64_t itemsBegin = stream.position();
+    m_items.reserve(kUsualItemCount);
     auto here = [&] { return static_cast<std::int64_t>(stream.position()); };
     // The items were cut off by the end of the stream: the parse stops, and says why.
     auto pastTheEnd = [&] {

@@ -23,6 +23,7 @@ public:
     /// Deletes every item, whatever the owns flag, and empties the list.
     void clear();
     void push_back(SFElementSet* item) { m_items.push_back(item); }
+    void reserve(std::size_t count) { m_items.reserve(count); }
     std::size_t size() const { return m_items.size(); }
     bool empty() const { return m_items.empty(); }
     SFElementSet* operator[](std::size_t i) const { return m_items[i]; }

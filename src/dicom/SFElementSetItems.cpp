@@ -60,9 +60,7 @@ void SFElementSet::settleItems(const std::shared_ptr<const MultibyteCtrl>& inher
         if (!signedPixelValues && !group->mayHoldItems()) {
             continue;
         }
-        const std::size_t count = group->getElementCount();
-        for (std::size_t i = 0; i < count; ++i) {
-            SFElementBase* e = group->getElementAt(i);
+        for (SFElementBase* e : group->elements()) {
             const std::uint16_t code = e->vr();
             if (signedPixelValues && code == vr::US && isPixelValueTag(e->group(), e->element()) &&
                 dynamic_cast<SFElement*>(e) != nullptr) {

@@ -101,6 +101,12 @@ takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t
     SFElementGroup* open = current;
     std::uint16_t top = highest;
     std::size_t taken = 0;
+    // The region's room, so held too: given back around the values that note themselves with
+    // the region (those not moved short), before a new group (which may throw), and at the end.
+    dicom_internal::ElementRegion::Room room{};
+    if constexpr (kInRegion) {
+        room = region->room();
+    }
     while (taken < stop) {
         const std::uint8_t* header = bytes + taken;
         const std::uint16_t group = littleEndian16(header);
@@ -120,8 +126,15 @@ takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t
         // Called through the final class, so that the calls below need no virtual dispatch.
         SFElement* made;
         if constexpr (kInRegion) {
-            made = SFElement::makeInRegion(*region, group, number, vrCode, header + kHeaderBytes, length,
-                                           readable);
+            if (SFElement::movesShort(length, readable)) {
+                made = SFElement::makeShortInRoom(*region, room, group, number, vrCode, header + kHeaderBytes,
+                                                  length, readable);
+            } else {
+                region->setRoom(room);
+                made = SFElement::makeInRegion(*region, group, number, vrCode, header + kHeaderBytes, length,
+                                               readable);
+                room = region->room();
+            }
         } else {
             made = new SFElement(group, number, vrCode, header + kHeaderBytes, length, readable);
         }
@@ -131,12 +144,22 @@ takeShortFormRun(const std::uint8_t* bytes, std::size_t available, std::uint64_t
         made->setStreamRange(elementStart, position + taken);
         shape.note(group, number, *made);
         if (sameGroup) {
-            open->appendInOrder(std::move(element));
+            if constexpr (kInRegion) {
+                open->appendFromRegion(element.release());
+            } else {
+                open->appendInOrder(std::move(element));
+            }
         } else {
             top = group;
+            if constexpr (kInRegion) {
+                region->setRoom(room); // the region is whole should the new group's memory throw
+            }
             open = openGroup(group);
             open->addElement(std::move(element), context);
         }
+    }
+    if constexpr (kInRegion) {
+        region->setRoom(room);
     }
     current = open;
     highest = top;
@@ -163,7 +186,14 @@ bool skipGroupLength(ZubStream& stream, int encoding) {
 bool SFElementSet::parse(ZubStream& stream, const ReadContext& context, std::uint64_t length) {
     bool ok;
     try {
-        ok = parseElements(stream, context, length);
+        if (context.depth == 0) {
+            // The items of the set's sequences are laid into its region with its own elements.
+            ReadContext top = context;
+            top.region = &m_region;
+            ok = parseElements(stream, top, length);
+        } else {
+            ok = parseElements(stream, context, length);
+        }
     } catch (const ZubReadException& e) {
         auto p = static_cast<std::int64_t>(stream.position());
         context.report(SFFault::LengthPastEnd, LOG_ERROR, {0xFFFF, 0xFFFF, p, p}, message(kMsgLengthPastEnd),
@@ -190,9 +220,10 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
     FrameShape shape;
     // Only an explicit stream with its bytes in memory has runs to take (asked without a call).
     const bool inMemory = encoding != kImplicitLittle && stream.peekInPlace(0) != nullptr;
-    // The top-level set lays its run's elements into its region; a sequence item, a few elements
-    // each, takes them from the kept element memory rather than a region block of its own.
-    dicom_internal::ElementRegion* region = context.depth == 0 ? &m_region : nullptr;
+    // The top-level set lays its run's elements into its region, and so do its sequence items
+    // (a few elements each, too few for a region block of their own). An item parsed outside a
+    // top-level parse takes them from the kept element memory.
+    dicom_internal::ElementRegion* region = context.region;
     if (context.depth == 0) {
         m_groups.reserve(kUsualGroupCount);
     }
@@ -201,7 +232,10 @@ bool SFElementSet::parseElements(ZubStream& stream, const ReadContext& context, 
             if (const std::uint8_t* bytes = stream.peekInPlace(0)) {
                 const auto available = static_cast<std::size_t>(stream.getRemaining());
                 auto openGroup = [this](std::uint16_t group) {
-                    return m_groups.emplace_back(std::make_unique<SFElementGroup>(group)).get();
+                    SFElementGroup* opened =
+                        m_groups.emplace_back(std::make_unique<SFElementGroup>(group)).get();
+                    opened->reserveUsual();
+                    return opened;
                 };
                 // One form for each place of the elements, so that neither asks at every element.
                 stream.takeInPlace(

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -351,6 +353,34 @@ TEST_F(FileZubStreamTest, AReadFileSeeksAndReadsWhereItsPositionSays) {
 
 TEST_F(FileZubStreamTest, MissingFileThrows) {
     EXPECT_THROW(ZubLocalFile(dir.file("none"), ZubLocalFile::Mode::Read), ZubFileException);
+}
+
+TEST_F(FileZubStreamTest, AFailureNamesThePathAsGivenShortOrLong) {
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    // The same names reached through many "./": longer than the file keeps inside itself.
+    std::string detour;
+    while (detour.size() < 400) {
+        detour += "./";
+    }
+    struct Case {
+        std::string path;
+        std::string says;
+    };
+    const Case cases[] = {
+        {dir.file("none"), ": No such file or directory"},
+        {dir.path() + detour + "none", ": No such file or directory"},
+        {dir.file("pipe"), ": not a regular file"},
+        {dir.path() + detour + "pipe", ": not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.size());
+        try {
+            ZubLocalFile file(c.path, ZubLocalFile::Mode::Read);
+            ADD_FAILURE() << "opened";
+        } catch (const ZubFileException& e) {
+            EXPECT_EQ(std::string(e.what()), "open " + c.path + c.says);
+        }
+    }
 }
 
 } // namespace

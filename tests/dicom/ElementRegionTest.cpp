@@ -11,6 +11,7 @@
 
 #include "DicomBytes.h"
 #include "dicom/ReadContext.h"
+#include "dicom/SFElementSQ.h"
 #include "dicom/SFElementSet.h"
 #include "dicom/internal/ElementRegion.h"
 #include "support/DicomFixtures.h"
@@ -56,6 +57,7 @@ std::string header() {
         .shortElement(0x0008, 0x0060, "CS", "CT")
         .shortElement(0x0010, 0x0010, "PN", "DOE^JOHN")
         .shortElement(0x0010, 0x0020, "LO", "PID-1")
+        .shortElement(0x0010, 0x0040, "CS", "")
         .shortElement(0x0020, 0x0013, "IS", "7 ")
         .str();
 }
@@ -81,15 +83,26 @@ std::string values(const SFElementSet& set) {
     return out;
 }
 
+/// An edit of a parsed set (or of a sequence in it), and what the edited values then show.
+template <class Target> struct EditCase {
+    const char* name;
+    std::function<void(Target&)> edit;
+    std::vector<std::string> present; ///< lines the edited values show
+    std::vector<std::string> absent;  ///< texts they no longer hold
+};
+
+template <class Target> void expectShown(const std::string& shown, const EditCase<Target>& c) {
+    for (const std::string& line : c.present) {
+        EXPECT_NE(shown.find(line + "\n"), std::string::npos) << line << " in\n" << shown;
+    }
+    for (const std::string& text : c.absent) {
+        EXPECT_EQ(shown.find(text), std::string::npos) << text << " in\n" << shown;
+    }
+}
+
 TEST(ElementRegionTest, ParsedElementsStayWholeThroughEditsAndLeaveNothingBehindThem) {
     const std::string longName(200, 'N');
-    struct Case {
-        const char* name;
-        std::function<void(SFElementSet&)> edit;
-        std::vector<std::string> present; ///< lines the edited set shows
-        std::vector<std::string> absent;
-    };
-    const Case cases[] = {
+    const EditCase<SFElementSet> cases[] = {
         {"remove an element",
          [](SFElementSet& s) { s.removeElement(0x0010, 0x0010); },
          {"16,32=PID-1"},
@@ -102,6 +115,10 @@ TEST(ElementRegionTest, ParsedElementsStayWholeThroughEditsAndLeaveNothingBehind
          [](SFElementSet& s) { s.setString(0x0008, 0x0018, "UI", "1.2.3"); },
          {"8,24=1.2.3", "8,22=1.2.840.10008.5.1.4.1.1.2"},
          {"1214245415"}},
+        {"a long value over an empty parsed one",
+         [&](SFElementSet& s) { s.setString(0x0010, 0x0040, "CS", longName); },
+         {"16,64=" + longName, "16,32=PID-1"},
+         {}},
         {"remove a group", [](SFElementSet& s) { s.removeGroup(0x0010); }, {"8,96=CT", "32,19=7"}, {"PID-1"}},
         {"a new element among parsed ones",
          [](SFElementSet& s) { s.setString(0x0010, 0x0030, "DA", "19700101"); },
@@ -111,7 +128,7 @@ TEST(ElementRegionTest, ParsedElementsStayWholeThroughEditsAndLeaveNothingBehind
     SFElementSet reference;
     parseInto(reference, header());
     const std::string unedited = values(reference);
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Elements made outside the parse, in the kept element memory, alive across everything.
         SFElementSet outside;
@@ -121,13 +138,7 @@ TEST(ElementRegionTest, ParsedElementsStayWholeThroughEditsAndLeaveNothingBehind
             parseInto(parsed, header());
             c.edit(parsed);
             outside.setString(0x0010, 0x0010, "PN", "ROE^JANE");
-            const std::string shown = values(parsed);
-            for (const std::string& line : c.present) {
-                EXPECT_NE(shown.find(line + "\n"), std::string::npos) << line << " in\n" << shown;
-            }
-            for (const std::string& text : c.absent) {
-                EXPECT_EQ(shown.find(text), std::string::npos) << text << " in\n" << shown;
-            }
+            expectShown(values(parsed), c);
         }
         // The freed set's blocks serve the next parse: nothing made outside may lie in them.
         SFElementSet next;
@@ -158,6 +169,86 @@ TEST(ElementRegionTest, ACopyAndAReparseOutliveTheElementsTheyCameFrom) {
     EXPECT_EQ(values(copy), values(reuse));
     EXPECT_NE(values(copy).find("8,24=1.2.392.200036.9116.2.6.1.48.1214245415.1234567890.123456"),
               std::string::npos);
+}
+
+/// The values of a sequence's items, one after another.
+std::string itemValues(const SFElementSQ& sq) {
+    std::string out;
+    for (int i = 0; i < sq.getItemCount(); ++i) {
+        out += values(*sq.getItemAt(i));
+    }
+    return out;
+}
+
+/// A header whose sequence's items the run takes in place: a defined and an undefined length.
+std::string headerWithItems() {
+    const std::string first = Builder()
+                                  .shortElement(0x0008, 0x1150, "UI", "1.2.840.10008.5.1.4.1.1.2")
+                                  .shortElement(0x0008, 0x1155, "UI", "1.2.3.4")
+                                  .str();
+    const std::string second = Builder().shortElement(0x0010, 0x0010, "PN", "ITEM^TWO").str();
+    return Builder()
+        .shortElement(0x0008, 0x0060, "CS", "CT")
+        .tag(0x0008, 0x1140)
+        .raw("SQ")
+        .u16(0)
+        .u32(0xFFFFFFFF)
+        .tag(0xFFFE, 0xE000)
+        .u32(static_cast<std::uint32_t>(first.size()))
+        .raw(first)
+        .tag(0xFFFE, 0xE000)
+        .u32(0xFFFFFFFF)
+        .raw(second)
+        .tag(0xFFFE, 0xE00D)
+        .u32(0)
+        .tag(0xFFFE, 0xE0DD)
+        .u32(0)
+        .shortElement(0x0010, 0x0020, "LO", "PID-1")
+        .str();
+}
+
+TEST(ElementRegionTest, ItemElementsLieInTheTopSetsRegionAndStayWholeThroughEdits) {
+    const std::string longUid(120, '7');
+    const EditCase<SFElementSQ> cases[] = {
+        {"a long value over an item's element",
+         [&](SFElementSQ& sq) { sq.getItemAt(0)->setString(0x0008, 0x1155, "UI", longUid); },
+         {"8,4437=" + longUid, "16,16=ITEM^TWO"},
+         {"1.2.3.4"}},
+        {"an item erased", [](SFElementSQ& sq) { sq.getItems()->erase(0); }, {"16,16=ITEM^TWO"}, {"1.2.3.4"}},
+        {"an item's element removed",
+         [](SFElementSQ& sq) { sq.getItemAt(1)->removeElement(0x0010, 0x0010); },
+         {"8,4437=1.2.3.4"},
+         {"ITEM^TWO"}},
+        {"the items cleared", [](SFElementSQ& sq) { sq.getItems()->clear(); }, {}, {"1.2.3.4", "ITEM^TWO"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SFElementSet outside;
+        SFElementSet copy;
+        {
+            SFElementSet parsed;
+            parseInto(parsed, headerWithItems());
+            SFElementSQ* sq = parsed.getSequence(0x0008, 0x1140);
+            ASSERT_NE(sq, nullptr);
+            ASSERT_EQ(sq->getItemCount(), 2);
+            for (int i = 0; i < 2; ++i) {
+                const SFElementGroup* group = sq->getItemAt(i)->getGroupAt(0);
+                EXPECT_NE(group->getElementAt(0)->placement(), SFElementBase::Placement::Own) << "item " << i;
+            }
+            c.edit(*sq);
+            outside.setString(0x0010, 0x0010, "PN", "ROE^JANE");
+            expectShown(itemValues(*sq), c);
+            copy.copyFrom(parsed, false);
+        }
+        // The freed set's blocks serve the next parse: the copy and what was made outside keep theirs.
+        SFElementSet next;
+        parseInto(next, headerWithItems());
+        EXPECT_EQ(values(outside), "16,16=ROE^JANE\n");
+        const SFElementSQ* copied = copy.getSequence(0x0008, 0x1140);
+        ASSERT_NE(copied, nullptr);
+        expectShown(itemValues(*copied), c);
+        EXPECT_EQ(next.getSequence(0x0008, 0x1140)->getItemCount(), 2);
+    }
 }
 
 } // namespace element_region_test

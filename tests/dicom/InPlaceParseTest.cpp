@@ -149,6 +149,23 @@ TEST(InPlaceParseTest, AgreesWithTheReadThroughCallsWholeAndCutAnywhere) {
     }
 }
 
+TEST(InPlaceParseTest, ARunOverSeveralRegionBlocksAgreesWithTheReadThroughCalls) {
+    // Enough elements for several of the region's blocks, their values moved short, kept on the
+    // heap (noted with the region between short ones), kept inside without a move, and empty.
+    const std::size_t sizes[] = {8, 40, 33, 0, 2, 64};
+    Builder builder;
+    for (std::uint16_t group = 0x0009; group < 0x0009 + 2 * 6; group += 2) {
+        for (std::uint16_t number = 1; number <= 100; ++number) {
+            const std::size_t size = sizes[number % std::size(sizes)];
+            builder.shortElement(group, number, "LO", text(size, static_cast<char>('a' + number % 26)));
+        }
+    }
+    const std::string bytes = builder.str();
+    const auto [inPlace, byCalls] = bothWays(bytes, bytes.size());
+    EXPECT_EQ(inPlace, byCalls);
+    EXPECT_NE(inPlace.find("19,100 LO"), std::string::npos) << inPlace.substr(inPlace.size() - 200);
+}
+
 TEST(InPlaceParseTest, AnItemTagEndsTheSetWhateverItsLengthSpells) {
     // An item tag in a data set ends it even where the item's length reads as a VR of letters.
     const std::string bytes = Builder()

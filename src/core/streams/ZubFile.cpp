@@ -7,7 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
-ZubLocalFile::ZubLocalFile(const std::string& path, Mode mode) : m_mode(mode), m_path(path) {
+ZubLocalFile::ZubLocalFile(const std::string& path, Mode mode) : m_mode(mode), m_pathLength(path.size()) {
+    if (m_pathLength <= kShortPath) {
+        std::memcpy(m_shortPath, path.data(), m_pathLength);
+    } else {
+        m_longPath = path;
+    }
     // A file read is opened without waiting, so that a FIFO or a device named from outside never
     // blocks the reader, and is refused unless it is a regular file.
     int flags = mode == Mode::Read ? (O_RDONLY | O_NONBLOCK) : (O_RDWR | O_CREAT | O_TRUNC);
@@ -19,7 +24,7 @@ ZubLocalFile::ZubLocalFile(const std::string& path, Mode mode) : m_mode(mode), m
     if (mode == Mode::Read && (::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode))) {
         ::close(m_fd);
         m_fd = -1;
-        throw ZubFileException("open " + m_path + ": not a regular file");
+        throw ZubFileException("open " + this->path() + ": not a regular file");
     }
     m_length = static_cast<std::uint64_t>(status.st_size);
 }
@@ -30,8 +35,13 @@ ZubLocalFile::~ZubLocalFile() {
     }
 }
 
+std::string ZubLocalFile::path() const {
+    return m_pathLength <= kShortPath ? std::string(m_shortPath, m_pathLength) : m_longPath;
+}
+
 void ZubLocalFile::fail(const char* what) const {
-    throw ZubFileException(std::string(what) + " " + m_path + ": " + std::strerror(errno));
+    const int error = errno; // the path's copy may allocate, and so change it
+    throw ZubFileException(std::string(what) + " " + path() + ": " + std::strerror(error));
 }
 
 std::size_t ZubLocalFile::readOnce(void* buffer, std::size_t count) {

@@ -58,11 +58,18 @@ public:
 private:
     [[noreturn]] void fail(const char* what) const;
     bool reading() const { return m_mode == Mode::Read; }
+    /// The path as given, for the texts of failures.
+    std::string path() const;
 
     int m_fd = -1;
     Mode m_mode;
     /// Of a file read: its length when opened, and where the next read starts.
     std::uint64_t m_length = 0;
     std::uint64_t m_position = 0;
-    std::string m_path;
+    /// The path as given: a short one inside the file object (a header scan opens thousands of
+    /// files, each of them a heap block for its path otherwise), a longer one in m_longPath.
+    static constexpr std::size_t kShortPath = 160;
+    char m_shortPath[kShortPath];
+    std::size_t m_pathLength = 0;
+    std::string m_longPath;
 };

@@ -39,6 +39,34 @@ public:
         std::memcpy(memory, &self, sizeof self);
         return memory + kAlign;
     }
+    /// The free room of the current block, for a loop that lays out many objects: held in the
+    /// loop's locals, it needs no load and store through the region for each (takeNamedFrom).
+    /// The loop gives it back (setRoom) before anything else takes from the region.
+    struct Room {
+        std::uint8_t* next;
+        std::uint8_t* end;
+    };
+    Room room() const { return {m_next, m_end}; }
+    void setRoom(Room room) {
+        m_next = room.next;
+        m_end = room.end;
+    }
+    /// takeNamed from the room of room().
+    [[gnu::always_inline]] void* takeNamedFrom(Room& room, std::size_t bytes) {
+        const std::size_t whole = bytes + kAlign;
+        std::uint8_t* memory;
+        if (static_cast<std::size_t>(room.end - room.next) >= whole) {
+            memory = room.next;
+            room.next += whole;
+        } else {
+            setRoom(room);
+            memory = static_cast<std::uint8_t*>(takeInNewBlock(whole));
+            room = this->room();
+        }
+        ElementRegion* self = this;
+        std::memcpy(memory, &self, sizeof self);
+        return memory + kAlign;
+    }
     /// The region that laid out an object of takeNamed.
     static ElementRegion& of(const void* object) {
         ElementRegion* region;
