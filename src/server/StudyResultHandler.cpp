@@ -13,6 +13,7 @@
 #include "server/ServerMessages.h"
 #include "server/ServerText.h"
 #include "server/ZubRequester.h"
+#include "server/internal/ZubRecordReader.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void StudyResultHandler::parse(ZubStream& stream) {
     m_joinTexts = !m_byTable && joinsTextsWithZeroBytes(getServerCodePage());
     resetFieldKinds();
     try {
-        ZubHandler::parse(stream);
+        parseRecords(*this, stream);
     } catch (...) {
         settleTexts();
         throw;
@@ -122,7 +123,9 @@ void StudyResultHandler::storeDecoded(int column, std::string_view bytes) {
     storeText(column, text, ascii);
 }
 
-void StudyResultHandler::onFieldBytes(std::string_view bytes) {
+// Inline into the parse loop of this file (parse), which calls the two hooks as this class's own:
+// without a call, the loop's place and the row's state stay in registers from field to field.
+[[gnu::always_inline]] inline void StudyResultHandler::onFieldBytes(std::string_view bytes) {
     if (bytes.empty()) {
         onEmptyFields(1);
         return;
@@ -154,19 +157,19 @@ void StudyResultHandler::onFieldBytes(std::string_view bytes) {
     storeField(bytes);
 }
 
-void StudyResultHandler::onEmptyFields(int count) {
+[[gnu::always_inline]] inline void StudyResultHandler::onEmptyFields(int count) {
     // A run that empties columns already empty (most runs of a new record) changes nothing. A
     // new record holds no text past the fields read so far but the server name of its start.
     const int n = m_column;
-    const auto alreadyEmpty = [this, n, count] {
+    if (m_current && n > kUnicodeNameField && n + count - 1 <= kLastColumn) {
         constexpr int kServerName = columnIndex(StudyColumn::ServerName);
-        if (!m_newRecord)
-            return m_current->columnsEmpty(n, count);
-        return n > kServerName || n + count <= kServerName || m_current->columnsEmpty(kServerName, 1);
-    };
-    if (m_current && n > kUnicodeNameField && n + count - 1 <= kLastColumn && alreadyEmpty()) {
-        m_column = n + count;
-        return;
+        const bool alreadyEmpty = m_newRecord ? n > kServerName || n + count <= kServerName ||
+                                                    m_current->columnsEmpty(kServerName, 1)
+                                              : m_current->columnsEmpty(n, count);
+        if (alreadyEmpty) {
+            m_column = n + count;
+            return;
+        }
     }
     for (; count > 0; --count) {
         // An empty field empties its column of the row under way, whatever the column. Kept

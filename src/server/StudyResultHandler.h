@@ -29,8 +29,9 @@ public:
     void parse(ZubStream& stream) override;
     void onResultBegin() override;
     void onRowBegin() override { m_column = 0; }
-    void onFieldBytes(std::string_view bytes) override;
-    void onEmptyFields(int count) override;
+    /// Final: the parse loop calls them directly (ZubHandler::parseRecords).
+    void onFieldBytes(std::string_view bytes) final;
+    void onEmptyFields(int count) final;
     void onRowEnd() override;
     void onResultEnd() override { settleTexts(); }
     std::uint64_t answerByteLimit() const override { return answer_bounds::kMaxRecordAnswerBytes; }

@@ -96,6 +96,11 @@ public:
     static void readBytes(ZubStream& stream, void* buffer, std::size_t count);
 
 protected:
+    /// parse's loop, calling the field hooks as Handler's own: a handler that marks them final
+    /// has them called directly, inline where the compiler sees fit, instead of through its
+    /// table at every field (server/internal/ZubRecordReader.h).
+    template <typename Handler> static void parseRecords(Handler& handler, ZubStream& stream);
+
     std::string m_errorText;
 
 private:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -270,6 +271,44 @@ TEST_F(StudyDerived, ValuesShownAsReceivedStayWhenTheirSourceChanges) {
             EXPECT_EQ(record.getValue(c.received), c.text) << later;
             EXPECT_EQ(record.getValue(c.shown), later);
         }
+    }
+}
+
+// A display name has a blank for every caret, wherever it stands and however long the name is
+// (names are read a word at a time, the last word overlapping the one before): carets at each
+// place, next to each other, at both ends, among bytes one bit away from a caret (0x5E) and
+// among the bytes of UTF-8 characters. A name without a caret is the received text itself.
+TEST_F(StudyDerived, DisplayNamesHaveABlankForEveryCaret) {
+    const std::string fill = "a_\x5F~\xDE\x1E\x5Dz\xE5\xB1\xB1\xDE\x9E"
+                             "0123456789";
+    std::vector<std::string> names;
+    for (std::size_t length = 1; length <= 24; ++length) {
+        const std::string plain = fill.substr(0, length);
+        names.push_back(plain);
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string one = plain;
+            one[at] = '^';
+            names.push_back(one);
+            if (at + 1 < length) {
+                one[at + 1] = '^';
+                names.push_back(one);
+            }
+        }
+        names.push_back(std::string(length, '^'));
+        names.push_back('^' + plain.substr(1, length - 1) + (length > 1 ? "^" : ""));
+    }
+    for (const std::string& name : names) {
+        StudyInfo record(kSourceImageServer);
+        record.setValue(StudyColumn::Name, name);
+        record.buildDerivedValues();
+        std::string expected = name;
+        std::replace(expected.begin(), expected.end(), '^', ' ');
+        const ColumnText shown = record.getValue(StudyColumn::ViewName);
+        ASSERT_EQ(std::string(shown), expected) << name;
+        EXPECT_EQ(shown.data() == record.getValue(StudyColumn::Name).data(),
+                  name.find('^') == std::string::npos)
+            << name;
+        EXPECT_EQ(record.getValue(StudyColumn::Name), name);
     }
 }
 

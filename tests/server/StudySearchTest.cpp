@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "ShownBoxes.h"
 #include "core/messages/Messages.h"
+#include "core/streams/FileZubStream.h"
 #include "core/streams/MemZubStream.h"
 #include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
@@ -17,6 +19,7 @@
 #include "server/ZubRequester.h"
 #include "support/ParseAnswer.h"
 #include "support/RecordBytes.h"
+#include "support/TrickleFile.h"
 #include "support/ZubServerProcess.h"
 
 namespace {
@@ -401,6 +404,56 @@ TEST(StudyResultHandlerTest, ColumnsOnceInTheCodePageConvertAsBeforeInLaterRows)
             EXPECT_EQ(list[1]->getValue(column), expected) << i;
             EXPECT_EQ(list[2]->getValue(column), expected) << i;
         }
+    }
+}
+
+// The study rows of an answer give the same records whether the answer lies whole in memory
+// (its fields go to the handler straight from the loop over the read-ahead) or trickles in a
+// few bytes at a time (fields cut across reads, each put together first): plain and code page
+// texts, runs of empty fields, a field behind a two-byte length, texts cut at a zero byte.
+TEST(StudyResultHandlerTest, RowsReadAlikeWholeOrTrickling) {
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 4; ++i) {
+        std::vector<std::string> row(StudyResultHandler::kLastColumn + 1);
+        row[0] = "E" + std::to_string(i);
+        row[4] = "\x8e\x52\x93\x63^\x91\xbe\x98\x59" + std::to_string(i);
+        row[5] = i % 2 == 0 ? "\x83\x84\x83\x7d\x83\x5f" : "";
+        row[6] = "Yamada^Taro";
+        row[9] = "1970010" + std::to_string(i + 1);
+        row[12] = "1.2.392.200036.9116.2." + std::to_string(i);
+        row[13] = "20200102";
+        row[14] = std::string("0930\0junk", 9);
+        row[33] = std::string(200, static_cast<char>('a' + i));
+        row[40 + i] = "moves along the row";
+        row[77] = "\x8b\xb9\x95\x94 CT";
+        row[StudyResultHandler::kLastColumn] = "last";
+        rows.push_back(row);
+    }
+    const std::string answer = kytest::resultOfRows(rows);
+    const auto parsed = [&answer](std::size_t step) {
+        MemZubStream memory;
+        memory.attach(answer.data(), answer.size());
+        kytest::TrickleFile file(answer, step);
+        FileZubStream trickling(&file, false, false);
+        auto list = std::make_unique<StudyInfoList>(true);
+        StudyResultHandler handler(nullptr, list.get());
+        handler.setServerCodePage("CP932");
+        handler.parse(step == 0 ? static_cast<ZubStream&>(memory) : trickling);
+        return list;
+    };
+    const auto whole = parsed(0);
+    ASSERT_EQ(whole->size(), rows.size());
+    EXPECT_EQ((*whole)[1]->getValue(StudyColumn::ViewName), "山田 太郎1");
+    EXPECT_EQ((*whole)[2]->getValue(StudyColumn::StudyTimeReceived), "0930");
+    EXPECT_EQ((*whole)[3]->getValue(33), std::string(200, 'd'));
+    for (const std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
+        const auto cut = parsed(step);
+        ASSERT_EQ(cut->size(), rows.size()) << step;
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            for (unsigned column = 0; column < StudyInfo::kColumnCount; ++column)
+                ASSERT_EQ((*cut)[row]->getValue(static_cast<int>(column)),
+                          (*whole)[row]->getValue(static_cast<int>(column)))
+                    << "step " << step << ", row " << row << ", column " << column;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "core/streams/MemZubStream.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
+#include "support/TrickleFile.h"
 
 namespace {
 
@@ -40,27 +41,7 @@ private:
     }
 };
 
-/// A download that hands over at most `step` bytes per read, as a slow network does: records
-/// and lengths arrive cut at every place.
-class TrickleFile : public ZubFile {
-public:
-    TrickleFile(const std::string& bytes, std::size_t step) : m_bytes(bytes), m_step(step) {}
-    std::size_t read(void* buffer, std::size_t count) override {
-        const std::size_t n = std::min({count, m_step, m_bytes.size() - m_at});
-        m_bytes.copy(static_cast<char*>(buffer), n, m_at);
-        m_at += n;
-        return n;
-    }
-    void write(const void*, std::size_t) override {}
-    std::uint64_t getLength() override { return m_at; }
-    std::uint64_t getPosition() override { return m_at; }
-    std::uint64_t seek(std::int64_t, int) override { return m_at; }
-
-private:
-    std::string m_bytes;
-    std::size_t m_step;
-    std::size_t m_at = 0;
-};
+using kytest::TrickleFile;
 
 struct StreamCase {
     const char* name;

@@ -96,6 +96,7 @@ bool Cp932Table::build(const std::string& encoding) {
             std::fill_n(&m_entries[(byte - kFirstUpper) << 8], 0x100, makeEntry(utf8, 1));
             continue;
         }
+        m_pairLeads[(byte - kFirstUpper) / 64] |= std::uint64_t{1} << (byte % 64);
         for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
             const char pair[2] = {c, static_cast<char>(trail)};
             if (oneCharacter(system, std::string_view(pair, 2), utf8)) {
@@ -145,6 +146,8 @@ template <bool kBeforeZero> std::size_t Cp932Table::decodeText(std::string_view 
     // Held here: the stores into the room could otherwise be the table's pointer for all the
     // compiler knows, and it would be read again at every character.
     const Entry* const entries = m_entries.get();
+    const std::uint64_t leadsBelow = m_pairLeads[0];
+    const std::uint64_t leadsAbove = m_pairLeads[1];
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* const end = p + bytes.size();
     while (p < end) {
@@ -176,7 +179,10 @@ template <bool kBeforeZero> std::size_t Cp932Table::decodeText(std::string_view 
         }
         std::memcpy(next, &entry, sizeof entry);
         next += (entry >> kTopShift) & kLengthMask;
-        p += entry >> kStepShift;
+        // The step from the byte alone (a choice between two registers, no load), so that the
+        // next character's look-up need not wait for this one's.
+        const std::uint64_t leads = (c & 0x40) != 0 ? leadsAbove : leadsBelow;
+        p += 1 + ((leads >> (c & 63)) & 1);
     }
     return static_cast<std::size_t>(next - room);
 }

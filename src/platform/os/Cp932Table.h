@@ -78,6 +78,11 @@ private:
     /// character under each byte after it, a pair under its trail bytes. A character is one
     /// look-up and one test whatever its kind.
     std::unique_ptr<Entry[]> m_entries;
+    /// The bytes of 0x80 or above that lead a pair, a bit each (byte - 0x80): the step to the
+    /// next character, which its entry also holds. Read from these two words, the step does
+    /// not wait for the entry's load, so that the look-ups of a text's characters overlap
+    /// instead of each waiting for the one before.
+    std::uint64_t m_pairLeads[2] = {};
 };
 
 } // namespace platform

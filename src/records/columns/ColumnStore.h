@@ -88,7 +88,7 @@ public:
     /// before any other write into the store; a text begun and not ended changes nothing but,
     /// where the room was the column's present text, those bytes. The room is the present
     /// text's when that suffices and no other column views it, else a new entry's.
-    char* beginText(unsigned column, std::size_t maxLength) {
+    [[gnu::always_inline]] char* beginText(unsigned column, std::size_t maxLength) {
         char* const entry = entryOf(column);
         if (entry != nullptr && fitsInPlace(entry, maxLength)) {
             m_begunRoom = kBegunInPlace;
@@ -106,7 +106,7 @@ public:
     /// Makes the length bytes at text, begun with beginText for the column, its text. The size
     /// hint of the next store (createLike) is left to noteWritten: a record filled this way
     /// notes it once when it is complete instead of at every text.
-    void endText(unsigned column, char* text, std::size_t length) {
+    [[gnu::always_inline]] void endText(unsigned column, char* text, std::size_t length) {
         text[length] = '\0';
         char* const entry = text - sizeof(EntryHead);
         if (m_begunRoom == kBegunInPlace) {

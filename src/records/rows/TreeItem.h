@@ -98,7 +98,7 @@ public:
     /// with endText before any other write into the row (ColumnStore::beginText). A row that
     /// shares its texts with a copy takes texts of its own here: read the texts the new one is
     /// made from after the call.
-    char* beginText(int column, std::size_t maxLength) {
+    [[gnu::always_inline]] char* beginText(int column, std::size_t maxLength) {
         if (m_store == nullptr || m_store->isShared())
             return beginTextInNewStore(column, maxLength);
         return m_store->beginText(static_cast<unsigned>(column), maxLength);
@@ -110,7 +110,7 @@ public:
             takeOwnStore();
     }
     /// The length bytes at text, begun with beginText for the column, become its text.
-    void endText(int column, char* text, std::size_t length) {
+    [[gnu::always_inline]] void endText(int column, char* text, std::size_t length) {
         m_store->endText(static_cast<unsigned>(column), text, length);
     }
     /// Sizes the next row's store by this row's texts (ColumnStore::noteWritten): called once

@@ -1,5 +1,6 @@
 // The display columns and numbers a study derives from the columns its source filled.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -37,6 +38,64 @@ unsigned dateNumber(const std::string& compact) {
     if (compact.empty() || util::readEightDigitNumber(compact, number))
         return number;
     return static_cast<unsigned>(records::lenientInt(compact));
+}
+
+/// Names are texts of a few dozen bytes with a caret or two: they are read eight bytes at a
+/// time, each caret found in a word without a branch (a call to memchr for each caret cost more
+/// time than the whole name's copy).
+constexpr char kCaret = '^';
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+constexpr std::uint64_t kLowSeven = 0x7F7F7F7F7F7F7F7Fu;
+constexpr std::uint64_t kHighBit = 0x8080808080808080u;
+
+/// The top bit of each byte of the word that is a caret (a byte of the difference from carets
+/// is zero exactly there: its low seven bits plus 0x7F carry into the top bit otherwise).
+constexpr std::uint64_t caretsIn(std::uint64_t word) {
+    const std::uint64_t difference = word ^ (kEachByte * static_cast<unsigned char>(kCaret));
+    return ~(((difference & kLowSeven) + kLowSeven) | difference) & kHighBit;
+}
+
+/// The word with a blank for each caret.
+constexpr std::uint64_t blanksForCarets(std::uint64_t word) {
+    constexpr auto kCaretToBlank = static_cast<std::uint64_t>(static_cast<unsigned char>(kCaret ^ ' '));
+    return word ^ ((caretsIn(word) >> 7) * kCaretToBlank);
+}
+
+/// Calls step with the place of each word of the text of at least eight bytes: whole words from
+/// its start, the last one ending with the text (it may overlap the one before).
+template <typename Step> void forEachWord(std::string_view text, Step step) {
+    constexpr std::size_t kWord = sizeof(std::uint64_t);
+    std::size_t at = 0;
+    for (; at + kWord < text.size(); at += kWord)
+        step(at);
+    step(text.size() - kWord);
+}
+
+std::uint64_t wordAt(std::string_view text, std::size_t at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return word;
+}
+
+bool holdsCaret(std::string_view text) {
+    if (text.size() < sizeof(std::uint64_t))
+        return text.find(kCaret) != std::string_view::npos;
+    std::uint64_t carets = 0;
+    forEachWord(text, [&](std::size_t at) { carets |= caretsIn(wordAt(text, at)); });
+    return carets != 0;
+}
+
+/// The text at room (as many bytes) with a blank for each caret.
+void copyWithBlanksForCarets(std::string_view text, char* room) {
+    if (text.size() < sizeof(std::uint64_t)) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            room[i] = text[i] == kCaret ? ' ' : text[i];
+        return;
+    }
+    forEachWord(text, [&](std::size_t at) {
+        const std::uint64_t word = blanksForCarets(wordAt(text, at));
+        std::memcpy(room + at, &word, sizeof word);
+    });
 }
 
 /// Today's local date. A search derives the age of every study it reads within the same
@@ -212,18 +271,11 @@ void StudyInfo::showName(StudyColumn target, StudyColumn source) {
     // Texts of its own first, so that the name stays where it is read.
     ownTexts();
     const ColumnText shown = getValue(source);
-    const void* caret = std::memchr(shown.data(), '^', shown.size());
-    if (caret == nullptr) {
+    if (!holdsCaret(shown)) {
         setValueSameAs(target, source);
         return;
     }
-    const std::size_t before = static_cast<std::size_t>(static_cast<const char*>(caret) - shown.data());
     char* const room = beginText(columnIndex(target), shown.size());
-    std::memcpy(room, shown.data(), shown.size());
-    char* const end = room + shown.size();
-    // Names hold few carets: found a word at a time rather than tested byte by byte.
-    for (char* at = room + before; at != nullptr;
-         at = static_cast<char*>(std::memchr(at, '^', static_cast<std::size_t>(end - at))))
-        *at++ = ' ';
+    copyWithBlanksForCarets(shown, room);
     endText(columnIndex(target), room, shown.size());
 }
