@@ -240,9 +240,11 @@ void SearchThumListBox::fetchImage(ImageInfo& image) {
     try {
         ImageLoadRequest request{image, dictionary ? *dictionary : fallbackDictionary()};
         request.bufferSize = kReadBufferSize;
+        // With the log, a thumbnail's request and its failure (the URL, the server's refusal)
+        // are written too, not only a split frame's.
+        request.log = m_host.logger();
         if (image.isSplitFrame()) {
             request.imageType = ImageLoadRequest::kDicomPixels;
-            request.log = m_host.logger();
             ImageSource::current()->loadImage(request);
         } else if (isDocumentSopClass(dictionary, sopClass)) {
             if (LogWriter* log = m_host.logger()) {

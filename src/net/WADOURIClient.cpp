@@ -9,6 +9,12 @@
 #include "records/study/ImageInfo.h"
 #include "records/study/StudyInfo.h"
 
+namespace {
+
+constexpr const char* kWadoUriJpegContentType = "image/jpeg";
+
+} // namespace
+
 WADOURIClient::WADOURIClient(DicomWeb* owner, std::string baseUrl)
     : m_owner(owner), m_baseUrl(std::move(baseUrl)) {}
 
@@ -33,8 +39,10 @@ std::string WADOURIClient::makeUrl(const ImageInfo& image, int thumbnailSize) co
             url += "&frameNumber=" + std::to_string(number + 1);
         }
     }
+    // The content type goes unencoded: "/" may stand in a query, a server that decodes the query
+    // reads the same value, and Orthanc, which compares it undecoded, refuses "image%2Fjpeg".
     const std::string size = std::to_string(thumbnailSize);
-    return url + "&contentType=" + util::urlEncode("image/jpeg") + "&rows=" + size + "&columns=" + size;
+    return url + "&contentType=" + kWadoUriJpegContentType + "&rows=" + size + "&columns=" + size;
 }
 
 void WADOURIClient::retrieveThumbnail(ImageInfo* image, LogWriter* log, int thumbnailSize,

@@ -16,10 +16,14 @@
 #include "lists/SearchThumListBox.h"
 #include "lists/ThumbnailIcons.h"
 #include "net/DicomWeb.h"
+#include "net/DicomWebSource.h"
+#include "net/WADOURIClient.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 #include "support/DicomFixtures.h"
+#include "support/OrthancServer.h"
+#include "support/PeerSkip.h"
 #include "support/TestSupport.h"
 
 namespace gfx = platform::gfx;
@@ -351,6 +355,61 @@ TEST(SearchThumListBox, TheSelectedItemGetsADottedFrame) {
     EXPECT_GT(frame, kItem / 4) << "dots along the top";
     EXPECT_LT(frame, kItem - 4) << "not a solid line";
     EXPECT_EQ(selected.pixel(kItem / 2, kItem / 2), plain.pixel(kItem / 2, kItem / 2));
+}
+
+TEST(SearchThumListBox, DicomWebWadoUriThumbnailsComeFromOrthancAndARefusalIsLogged) {
+    if (!kytest::OrthancServer::available() || !kytest::haveProgram("img2dcm")) {
+        KY_SKIP_WITHOUT_PEER("Orthanc with its DICOMweb plugin and DCMTK's img2dcm");
+    }
+    const dicomfix::Corpus& corpus = dicomfix::corpus();
+    ASSERT_TRUE(corpus.made);
+    const std::string studyUid = "2.25.9501";
+    const std::string seriesUid = "2.25.9502";
+    kytest::TempDir dir;
+    ASSERT_EQ(kytest::run({"img2dcm", "-i", "BMP", "-k", "StudyInstanceUID=" + studyUid, "-k",
+                           "SeriesInstanceUID=" + seriesUid, "-k", "SOPInstanceUID=2.25.9503",
+                           corpus.dir.file("sc.bmp"), dir.file("held.dcm")})
+                  .exitCode,
+              0);
+    kytest::OrthancServer orthanc;
+    orthanc.upload(dir.file("held.dcm"));
+    IniFileMap local;
+    local.setString("DICOMWEB:1", "WADOURI", orthanc.url("/wado"));
+    local.setString("DICOMWEB:1", "RETRIEVE_CLIENT_THUMBNAIL_TYPE", "1");
+    DicomWeb server(true, 1);
+    server.load(nullptr, local);
+    StripFixture f(kSourceDicomWeb);
+    f.study->setDicomWeb(&server);
+    f.study->setValue(StudyColumn::StudyIuid, studyUid);
+    f.host.log = std::make_unique<LogWriter>(LOG_DEBUG, dir.path().c_str(), "thumbs", 30);
+    SeriesInfo& series = f.addSeries("OT", 2, {}, uids::kSecondaryCaptureImageStorage);
+    // The first image is the one Orthanc holds, the second one it does not know.
+    const char* objects[] = {"2.25.9503", "2.25.9504"};
+    for (int i = 0; i < 2; ++i) {
+        series.getImage(static_cast<unsigned>(i))->setAttribute(ImageAttribute::SeriesInstanceUid, seriesUid);
+        series.getImage(static_cast<unsigned>(i))->setAttribute(ImageAttribute::SopInstanceUid, objects[i]);
+    }
+    SourceGuard guard(std::make_shared<DicomWebSource>(ImageSource::current()));
+    SearchThumListBox& strip = f.make(&series);
+
+    const gfx::Bitmap held = strip.drawItem(0, false).bitmap();
+    EXPECT_EQ(series.getImage(0)->getErrorCode(), 0) << series.getImage(0)->getLastError();
+    EXPECT_FALSE(samePixels(held, centred(thumbicons::noImage())));
+    EXPECT_GT(litPixels(held), kItem * kItem / 4);
+    EXPECT_TRUE(samePixels(strip.drawItem(1, false).bitmap(), centred(thumbicons::noImage())));
+    EXPECT_NE(series.getImage(1)->getErrorCode(), 0);
+
+    f.host.log.reset();
+    std::string logged;
+    for (const std::string& name : kytest::namesIn(dir.path())) {
+        if (name.rfind("thumbs", 0) == 0) {
+            logged += kytest::readFile(dir.file(name));
+        }
+    }
+    const std::string refused = "req=[" + server.getWadoUriClient()->makeUrl(*series.getImage(1), 80) + "]";
+    const auto at = logged.find(refused);
+    ASSERT_NE(at, std::string::npos) << logged;
+    EXPECT_NE(logged.find("ErrCode=[404]", at), std::string::npos) << logged;
 }
 
 } // namespace SearchThumListBoxTest

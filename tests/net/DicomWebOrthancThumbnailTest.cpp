@@ -1,5 +1,5 @@
-// WADO-URI thumbnails from Orthanc: Orthanc refuses the URL-encoded content type the client
-// sends; its JPEG for the same image, got by curl, decodes in the client as djpeg decodes it.
+// WADO-URI thumbnails from Orthanc: the client's request is one Orthanc answers, and its JPEG
+// decodes in the client as djpeg decodes the same answer got by curl.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,7 +15,6 @@
 #include "net/WADOURIClient.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/StudyInfo.h"
-#include "support/DicomWebStub.h"
 
 namespace {
 
@@ -42,12 +41,15 @@ Pgm readPgm(const std::string& bytes) {
 
 } // namespace
 
-TEST(DicomWebOrthancThumbnailTest, WadoUriJpegDecodesAsDjpegDoes) {
+TEST(DicomWebOrthancThumbnailTest, WadoUriJpegComesFromOrthancAndDecodesAsDjpegDoes) {
     util::loadMessageTable("en");
     nettest::WebCorpus* corpus = nettest::webCorpus();
     ASSERT_NE(corpus, nullptr) << "Orthanc with its DICOMweb plugin and DCMTK are needed";
     ASSERT_TRUE(kytest::haveProgram("djpeg"));
-    kytest::DicomWebStub stub;
+    const auto local = nettest::settings("[DICOMWEB:1]\nWADOURI=" + corpus->wadoUriUrl() +
+                                         "\nRETRIEVE_CLIENT_THUMBNAIL_TYPE=1\nRETRIEVE_THUMBNAIL_SIZE=16\n");
+    DicomWeb server(true, 1);
+    server.load(nullptr, *local);
     for (const char* kind : {"1.2.840.10008.1.2.1", "1.2.840.10008.1.2.4.50"}) {
         const nettest::WebInstance& instance = corpus->find(kind);
         StudyInfo study(kSourceDicomWeb);
@@ -56,39 +58,16 @@ TEST(DicomWebOrthancThumbnailTest, WadoUriJpegDecodesAsDjpegDoes) {
         image.setAttribute(ImageAttribute::SeriesInstanceUid, instance.seriesUid);
         image.setAttribute(ImageAttribute::SopInstanceUid, instance.sopUid);
         nettest::TrafficLogs logs(false);
-
-        // Orthanc refuses the encoded content type the client sends ("image%2Fjpeg": 400).
-        const auto orthanc =
-            nettest::settings("[DICOMWEB:1]\nWADOURI=" + corpus->wadoUriUrl() +
-                              "\nRETRIEVE_CLIENT_THUMBNAIL_TYPE=1\nRETRIEVE_THUMBNAIL_SIZE=16\n");
-        DicomWeb direct(true, 1);
-        direct.load(nullptr, *orthanc);
-        ASSERT_TRUE(direct.canWadoThumbnail(&image));
-        EXPECT_THROW(direct.retrieveThumbnail(&image, logs.log.get()), ZubReadException);
-        EXPECT_NE(logs.mainText().find("ErrCode=[400]"), std::string::npos);
-
-        // Orthanc's JPEG, as curl gets it with the content type written plainly, served under the
-        // client's URL.
-        const std::string plain = corpus->wadoUriUrl() + "?requestType=WADO&studyUID=" + instance.studyUid +
-                                  "&seriesUID=" + instance.seriesUid + "&objectUID=" + instance.sopUid +
-                                  "&contentType=image/jpeg";
-        const kytest::RunResult body = kytest::run({"curl", "-s", "-f", plain});
-        ASSERT_EQ(body.exitCode, 0) << plain;
-        kytest::DicomWebStub::Answer jpeg;
-        jpeg.headers = {{"Content-Type", "image/jpeg"}};
-        jpeg.body = body.out;
-        stub.route("/wado", jpeg);
-        const auto local =
-            nettest::settings("[DICOMWEB:1]\nWADOURI=" + stub.url("/wado") +
-                              "\nRETRIEVE_CLIENT_THUMBNAIL_TYPE=1\nRETRIEVE_THUMBNAIL_SIZE=16\n");
-        DicomWeb server(true, 1);
-        server.load(nullptr, *local);
-        server.retrieveThumbnail(&image, logs.log.get());
+        ASSERT_TRUE(server.canWadoThumbnail(&image));
+        const std::string url = server.getWadoUriClient()->makeUrl(image, 16);
+        ASSERT_NO_THROW(server.retrieveThumbnail(&image, logs.log.get())) << logs.mainText();
+        EXPECT_NE(logs.mainText().find("req=[" + url + "]"), std::string::npos) << logs.mainText();
         ZubImage* decoded = image.getPixelImage();
         ASSERT_NE(decoded, nullptr) << kind;
-        EXPECT_EQ(stub.requests().back().path, "/wado" + server.getWadoUriClient()->makeUrl(image, 16).substr(
-                                                             server.getWadoUriClient()->getBaseUrl().size()));
 
+        // Orthanc's JPEG for the same URL, as curl gets it and djpeg decodes it.
+        const kytest::RunResult body = kytest::run({"curl", "-s", "-f", url});
+        ASSERT_EQ(body.exitCode, 0) << url;
         const kytest::RunResult pnm = kytest::run({"djpeg", "-pnm"}, body.out);
         ASSERT_EQ(pnm.exitCode, 0) << pnm.err;
         const Pgm reference = readPgm(pnm.out);
@@ -101,4 +80,17 @@ TEST(DicomWebOrthancThumbnailTest, WadoUriJpegDecodesAsDjpegDoes) {
                               reference.pixels[static_cast<std::size_t>(y * reference.width + x)]))
                     << kind << " at " << x << "," << y;
     }
+
+    // An instance Orthanc does not hold: the refusal throws, and the log names the URL and why.
+    StudyInfo study(kSourceDicomWeb);
+    study.setValue(StudyColumn::StudyIuid, nettest::WebCorpus::kStudy1);
+    ImageInfo missing(&study, false, 0);
+    missing.setAttribute(ImageAttribute::SeriesInstanceUid, corpus->instances().front().seriesUid);
+    missing.setAttribute(ImageAttribute::SopInstanceUid, "2.25.4242999");
+    nettest::TrafficLogs logs(false);
+    EXPECT_THROW(server.retrieveThumbnail(&missing, logs.log.get()), ZubReadException);
+    EXPECT_NE(logs.mainText().find("req=[" + server.getWadoUriClient()->makeUrl(missing, 16) + "]"),
+              std::string::npos)
+        << logs.mainText();
+    EXPECT_NE(logs.mainText().find("ErrCode=[404]"), std::string::npos) << logs.mainText();
 }

@@ -110,18 +110,18 @@ TEST(WADOClientsTest, WadoUriUrlIsTakenAsConfigured) {
     const WADOURIClient& client = *server->getWadoUriClient();
     EXPECT_EQ(client.makeUrl(image.image, 80),
               "wado?requestType=WADO&studyUID=1.2.3&seriesUID=1.2.3.4&objectUID="
-              "1.2.3.4.5&frameNumber=3&contentType=image%2Fjpeg&rows=80&columns=80");
+              "1.2.3.4.5&frameNumber=3&contentType=image/jpeg&rows=80&columns=80");
     image.image.setAttribute(ImageAttribute::FrameNumber, "");
     EXPECT_EQ(client.makeUrl(image.image, 0),
               "wado?requestType=WADO&studyUID=1.2.3&seriesUID=1.2.3.4&objectUID="
-              "1.2.3.4.5&contentType=image%2Fjpeg&rows=0&columns=0");
+              "1.2.3.4.5&contentType=image/jpeg&rows=0&columns=0");
     const auto series = webServer("WADOURI=http://w/x?a=1\nRETRIEVE_ONLY_SERIES=true\n"
                                   "RETRIEVE_CLIENT_SERIES_THUMBNAIL=true\n");
     image.image.setFrameCount(3);
     image.image.setAttribute(ImageAttribute::FrameNumber, "1");
     EXPECT_EQ(
         series->getWadoUriClient()->makeUrl(image.image, 64),
-        "http://w/x?a=1?requestType=WADO&studyUID=1.2.3&seriesUID=1.2.3.4&contentType=image%2Fjpeg&rows=64"
+        "http://w/x?a=1?requestType=WADO&studyUID=1.2.3&seriesUID=1.2.3.4&contentType=image/jpeg&rows=64"
         "&columns=64");
 }
 
