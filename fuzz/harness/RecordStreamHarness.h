@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,7 +20,9 @@
 #include <vector>
 
 #include "harness/HarnessFolder.h"
+#include "harness/TrickleFile.h"
 
+#include "core/streams/FileZubStream.h"
 #include "core/streams/MemZubStream.h"
 #include "dicom/CTagDic.h"
 #include "dicom/SFDicomFile.h"
@@ -75,6 +78,17 @@ public:
     void onFieldBytes(std::string_view bytes) override { joined.append(bytes); }
     std::string joined;
 };
+
+/// The payloads of the field records joined, or nothing when the reader refused the answer.
+inline std::optional<std::string> joinedFields(ZubStream& stream) {
+    FieldJoiner joiner;
+    try {
+        joiner.parse(stream);
+    } catch (const ZubReadException&) {
+        return std::nullopt;
+    }
+    return joiner.joined;
+}
 
 /// The built-in tag dictionary, made once.
 inline const CTagDic* builtInDictionary() {
@@ -164,14 +178,9 @@ inline int saveAnswer(const std::uint8_t* answer, std::size_t length, bool raw) 
     if (!raw) {
         MemZubStream stream;
         stream.attach(answer, length);
-        FieldJoiner joiner;
-        try {
-            joiner.parse(stream);
-            expected = joiner.joined;
-            writes = !expected.empty();
-        } catch (const ZubReadException&) {
-            writes = false;
-        }
+        const std::optional<std::string> joined = joinedFields(stream);
+        expected = joined.value_or(std::string());
+        writes = joined.has_value() && !expected.empty();
     }
     MemZubStream stream;
     stream.attach(answer, length);
@@ -194,34 +203,58 @@ inline int saveAnswer(const std::uint8_t* answer, std::size_t length, bool raw) 
     return 0;
 }
 
-/// 0 when every invariant held; otherwise the number of the one broken. The first byte chooses
-/// the server's code page; the rest is the answer, read by every record handler in turn.
+/// The handler made over fresh targets, given the answer; what it fills is dropped.
+inline void parseAnswer(const std::function<std::unique_ptr<ZubHandler>(HandlerTargets&)>& make,
+                        const char* codePage, ZubStream& stream) {
+    HandlerTargets targets;
+    const std::unique_ptr<ZubHandler> handler = make(targets);
+    handler->setServerCodePage(codePage);
+    try {
+        handler->parse(stream);
+    } catch (const ZubReadException&) {
+        // a refused answer: the one failure the reader gives
+    }
+}
+
+/// 0 when every invariant held; otherwise the number of the one broken. The first byte's bits 0
+/// and 1 choose the server's code page, the rest of it how many bytes at most each read of the
+/// download brings (1 to 64); the rest is the answer, read by every record handler in turn, in
+/// memory and as a download.
 inline int runRecordStreamInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) {
         return 0;
     }
     static const char* const kCodePages[] = {"UTF-8", "CP932", "ISO-8859-1", "TIS-620"};
     static const auto handlers = recordHandlers();
+    const char* const codePage = kCodePages[data[0] % 4];
+    const std::size_t step = 1 + (data[0] >> 2);
     const std::size_t length = size - 1;
+    const std::string answer(reinterpret_cast<const char*>(data + 1), length);
     for (const bool raw : {false, true}) {
         if (const int broken = saveAnswer(data + 1, length, raw)) {
             return broken;
         }
     }
+    {
+        // The records read alike whatever pieces the answer arrives in.
+        MemZubStream whole;
+        whole.attach(data + 1, length);
+        TrickleFile arriving(answer, step);
+        FileZubStream download(&arriving, false, false);
+        if (joinedFields(whole) != joinedFields(download)) {
+            return 2;
+        }
+    }
     for (const auto& make : handlers) {
         MemZubStream stream;
         stream.attach(data + 1, length);
-        HandlerTargets targets;
-        const std::unique_ptr<ZubHandler> handler = make(targets);
-        handler->setServerCodePage(kCodePages[data[0] % 4]);
-        try {
-            handler->parse(stream);
-        } catch (const ZubReadException&) {
-            // a refused answer: the one failure the reader gives
-        }
+        parseAnswer(make, codePage, stream);
         if (stream.getPosition() > length) {
             return 1; // a reader never claims bytes that do not exist
         }
+        TrickleFile arriving(answer, step);
+        FileZubStream download(&arriving, false, false);
+        parseAnswer(make, codePage, download);
     }
     return 0;
 }

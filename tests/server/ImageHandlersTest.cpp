@@ -8,6 +8,7 @@
 #include "core/streams/MemZubStream.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
+#include "harness/TrickleFile.h"
 #include "image/OpacityData.h"
 #include "records/study/ImageInfo.h"
 #include "records/study/StudyInfo.h"
@@ -17,7 +18,6 @@
 #include "server/JpegFileResultHandler.h"
 #include "support/DicomFixtures.h"
 #include "support/RecordBytes.h"
-#include "support/TrickleFile.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ TEST_F(ImageHandlersTest, RecordsAcrossTheReadAheadOfADownloadAreReadWhole) {
         StudyInfo owner{kSourceImageServer};
         ImageInfo target{&owner, false, 0};
         ImageResultHandler handler(nullptr, nullptr, dictionary(), &target, c.mode, true, false);
-        kytest::TrickleFile download(answer, answer.size());
+        fuzzharness::TrickleFile download(answer, answer.size());
         FileZubStream stream(&download, false, false);
         EXPECT_NO_THROW(handler.parse(stream)) << c.name;
         EXPECT_TRUE(c.filled(target)) << c.name;

@@ -9,6 +9,7 @@
 #include "core/streams/MemZubStream.h"
 #include "core/system/SystemHelpers.h"
 #include "core/text/TextUtil.h"
+#include "harness/TrickleFile.h"
 #include "platform/base/MessageBox.h"
 #include "platform/os/CodePage.h"
 #include "records/study/StudyInfo.h"
@@ -19,7 +20,6 @@
 #include "server/ZubRequester.h"
 #include "support/ParseAnswer.h"
 #include "support/RecordBytes.h"
-#include "support/TrickleFile.h"
 #include "support/ZubServerProcess.h"
 
 namespace {
@@ -433,7 +433,7 @@ TEST(StudyResultHandlerTest, RowsReadAlikeWholeOrTrickling) {
     const auto parsed = [&answer](std::size_t step) {
         MemZubStream memory;
         memory.attach(answer.data(), answer.size());
-        kytest::TrickleFile file(answer, step);
+        fuzzharness::TrickleFile file(answer, step);
         FileZubStream trickling(&file, false, false);
         auto list = std::make_unique<StudyInfoList>(true);
         StudyResultHandler handler(nullptr, list.get());

@@ -8,9 +8,9 @@
 #include "core/messages/Messages.h"
 #include "core/streams/FileZubStream.h"
 #include "core/streams/MemZubStream.h"
+#include "harness/TrickleFile.h"
 #include "server/ZubHandler.h"
 #include "server/ZubRequester.h"
-#include "support/TrickleFile.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ private:
     }
 };
 
-using kytest::TrickleFile;
+using fuzzharness::TrickleFile;
 
 struct StreamCase {
     const char* name;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Header only: a download that arrives in small pieces, for the parsers of record streams.
+// A downloaded answer for the record stream's checks and tests.
 
 #include <algorithm>
 #include <cstddef>
@@ -9,10 +9,10 @@
 
 #include "core/streams/ZubFile.h"
 
-namespace kytest {
+namespace fuzzharness {
 
-/// A download that hands over at most `step` bytes per read, as a slow network does: records
-/// and lengths arrive cut at every place.
+/// A download that hands over at most `step` bytes per read, as a slow network does: records,
+/// lengths and a reader's read-ahead arrive cut at every place.
 class TrickleFile : public ZubFile {
 public:
     TrickleFile(const std::string& bytes, std::size_t step) : m_bytes(bytes), m_step(step) {}
@@ -33,4 +33,4 @@ private:
     std::size_t m_at = 0;
 };
 
-} // namespace kytest
+} // namespace fuzzharness
