@@ -203,9 +203,13 @@ inline int saveAnswer(const std::uint8_t* answer, std::size_t length, bool raw) 
     return 0;
 }
 
-/// The handler made over fresh targets, given the answer; what it fills is dropped.
-inline void parseAnswer(const std::function<std::unique_ptr<ZubHandler>(HandlerTargets&)>& make,
-                        const char* codePage, ZubStream& stream) {
+/// How much a handler filled: the counts of what it lists, whether an image got its header and
+/// display table.
+using Filled = std::vector<std::size_t>;
+
+/// The handler made over fresh targets, given the answer: how much it filled.
+inline Filled parseAnswer(const std::function<std::unique_ptr<ZubHandler>(HandlerTargets&)>& make,
+                          const char* codePage, ZubStream& stream) {
     HandlerTargets targets;
     const std::unique_ptr<ZubHandler> handler = make(targets);
     handler->setServerCodePage(codePage);
@@ -214,6 +218,14 @@ inline void parseAnswer(const std::function<std::unique_ptr<ZubHandler>(HandlerT
     } catch (const ZubReadException&) {
         // a refused answer: the one failure the reader gives
     }
+    return {targets.studies.size(),
+            targets.patients.size(),
+            targets.texts.size(),
+            targets.links.size(),
+            targets.fats.size(),
+            targets.bodyParts.size(),
+            targets.image.getDicom() != nullptr,
+            targets.image.getLut() != nullptr};
 }
 
 /// 0 when every invariant held; otherwise the number of the one broken. The first byte's bits 0
@@ -248,13 +260,15 @@ inline int runRecordStreamInput(const std::uint8_t* data, std::size_t size) {
     for (const auto& make : handlers) {
         MemZubStream stream;
         stream.attach(data + 1, length);
-        parseAnswer(make, codePage, stream);
+        const Filled inMemory = parseAnswer(make, codePage, stream);
         if (stream.getPosition() > length) {
             return 1; // a reader never claims bytes that do not exist
         }
         TrickleFile arriving(answer, step);
         FileZubStream download(&arriving, false, false);
-        parseAnswer(make, codePage, download);
+        if (parseAnswer(make, codePage, download) != inMemory) {
+            return 3; // a handler fills alike whatever pieces the answer arrives in
+        }
     }
     return 0;
 }
