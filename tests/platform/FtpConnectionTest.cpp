@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/PeerSkip.h"
@@ -65,6 +66,23 @@ TEST_F(FtpConnectionTest, ChangesFolderOnlyWhenTheServerAccepts) {
     EXPECT_EQ(kytest::readFile(server->root() + "a/b c/f.bin"), "data");
     ASSERT_TRUE(ftp.setCurrentDirectory("/a"));
     EXPECT_EQ(ftp.listNames(), std::vector<std::string>{"b c"});
+}
+
+TEST_F(FtpConnectionTest, AListingPastItsBoundFailsAndTheNextOneIsWhole) {
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        expected.push_back("study-" + std::to_string(1000 + i) + ".lzh");
+        kytest::writeFile(server->root() + expected.back(), "");
+    }
+    std::sort(expected.begin(), expected.end());
+    platform::FtpConnection ftp;
+    ASSERT_TRUE(connect(ftp, true));
+    EXPECT_EQ(ftp.listNames(200), std::nullopt);
+    EXPECT_NE(ftp.lastError().find("longer than 200 bytes"), std::string::npos) << ftp.lastError();
+    auto names = ftp.listNames();
+    ASSERT_TRUE(names) << ftp.lastError();
+    std::sort(names->begin(), names->end());
+    EXPECT_EQ(*names, expected);
 }
 
 TEST_F(FtpConnectionTest, NamesCannotCarryFurtherCommands) {

@@ -27,9 +27,23 @@ struct SList {
     void add(const std::string& line) { list = libcurl().slist_append(list, line.c_str()); }
 };
 
-size_t collectBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+/// A name listing as it comes, up to its bound: past it the transfer ends (a short count
+/// tells libcurl to stop), so that a server listing without end cannot fill memory.
+struct FtpListing {
+    std::string body;
+    std::size_t maxBytes = 0;
+    bool tooLong = false;
+};
+
+size_t collectFtpListing(char* data, size_t size, size_t count, void* target) {
+    auto& listing = *static_cast<FtpListing*>(target);
+    const std::size_t bytes = size * count;
+    if (bytes > listing.maxBytes - listing.body.size()) {
+        listing.tooLong = true;
+        return 0;
+    }
+    listing.body.append(data, bytes);
+    return bytes;
 }
 
 size_t collectReply(char* data, size_t size, size_t count, void* target) {
@@ -258,18 +272,23 @@ const std::string& FtpConnection::currentDirectory() const {
     return m_impl->folder;
 }
 
-std::optional<std::vector<std::string>> FtpConnection::listNames() {
+std::optional<std::vector<std::string>> FtpConnection::listNames(std::size_t maxBytes) {
     Impl& d = *m_impl;
     if (!d.ready())
         return std::nullopt;
-    std::string body;
+    FtpListing listing;
+    listing.maxBytes = maxBytes;
     d.prepare(d.url(d.folder));
     libcurl().easy_setopt(d.curl, CURLOPT_DIRLISTONLY, 1L);
-    libcurl().easy_setopt(d.curl, CURLOPT_WRITEFUNCTION, collectBody);
-    libcurl().easy_setopt(d.curl, CURLOPT_WRITEDATA, &body);
+    libcurl().easy_setopt(d.curl, CURLOPT_WRITEFUNCTION, collectFtpListing);
+    libcurl().easy_setopt(d.curl, CURLOPT_WRITEDATA, &listing);
     if (!d.perform()) {
+        if (listing.tooLong) {
+            d.lastError = "the server's name listing is longer than " + std::to_string(maxBytes) + " bytes";
+        }
         return std::nullopt;
     }
+    const std::string& body = listing.body;
     std::vector<std::string> names;
     size_t start = 0;
     while (start < body.size()) {

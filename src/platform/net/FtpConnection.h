@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,9 +42,12 @@ public:
     /// The current folder as set so far ("" for the login folder).
     const std::string& currentDirectory() const;
 
+    /// Bytes of a name listing at most: some 500,000 names of usual length.
+    static constexpr std::size_t kMaxListingBytes = 16u << 20;
+
     /// Names listed in the current folder, fetched anew each time; nothing when the listing
-    /// fails.
-    std::optional<std::vector<std::string>> listNames();
+    /// fails or is longer than maxBytes.
+    std::optional<std::vector<std::string>> listNames(std::size_t maxBytes = kMaxListingBytes);
     /// Whether the current folder lists an entry of that name; nothing when the listing fails.
     std::optional<bool> fileExists(const std::string& name);
     /// Uploads a local file in binary mode under remoteName in the current folder (an existing
