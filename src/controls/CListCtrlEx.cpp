@@ -330,18 +330,21 @@ int CListCtrlEx::getItemImage(int row) const {
 }
 
 std::string CListCtrlEx::getShownText(int row, int column) const {
-    std::string text = getItemText(row, column);
+    const std::string_view text = itemTextView(row, column);
     if (text.size() <= kMaxShownTextBytes)
-        return text;
+        return std::string(text);
     std::size_t cut = kMaxShownTextBytes;
     // A UTF-8 continuation byte (10xxxxxx) is inside a character.
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
-    text.resize(cut);
-    return text + "...";
+    return std::string(text.substr(0, cut)) + "...";
 }
 
 std::string CListCtrlEx::getItemText(int row, int column) const {
+    return std::string(itemTextView(row, column));
+}
+
+std::string_view CListCtrlEx::itemTextView(int row, int column) const {
     if (row < 0 || row >= getItemCount() || column < 0 || column >= static_cast<int>(m_columns.size())) {
         return {};
     }
@@ -349,11 +352,11 @@ std::string CListCtrlEx::getItemText(int row, int column) const {
     const int recordColumn = m_columns[column]->column;
     if (recordColumn >= 0) {
         if (line.item && recordColumn < static_cast<int>(line.item->getColumnCount())) {
-            return line.item->getValue(recordColumn, m_maskingLevel).str();
+            return line.item->getValue(recordColumn, m_maskingLevel);
         }
         return {};
     }
-    return column == 0 ? line.text : std::string();
+    return column == 0 ? std::string_view(line.text) : std::string_view();
 }
 
 int CListCtrlEx::getColumnAt(int x) const {

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/desktop/BmpDC.h"
@@ -177,6 +178,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    /// The cell's text where its record or row keeps it; valid until the row changes.
+    std::string_view itemTextView(int row, int column) const;
     void headerClicked(int column);
     bool shiftDown() const;
     void updateSortMarks();

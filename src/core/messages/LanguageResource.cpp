@@ -1,6 +1,5 @@
 #include "core/messages/LanguageResource.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string_view>
@@ -8,6 +7,7 @@
 #include "core/system/SystemHelpers.h"
 #include "platform/os/RegularFile.h"
 #include "platform/os/SafeFile.h"
+#include "platform/os/TextLines.h"
 #include "platform/os/Utf8.h"
 
 namespace {
@@ -73,25 +73,20 @@ std::unique_ptr<LanguageResource> LanguageResource::load(const std::string& path
         return nullptr;
     }
     std::unique_ptr<LanguageResource> resource(new LanguageResource(path));
-    const std::string_view all(text);
     std::string value;
     int number = 0;
-    for (std::size_t start = 0; start < all.size(); ++number) {
-        const std::size_t end = std::min(all.find('\n', start), all.size());
-        std::string_view line = all.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
+    const bool whole = platform::forEachLine(text, [&](std::string_view line) {
+        ++number;
         if (line.empty() || line.front() == '#') {
-            continue;
+            return true;
         }
         const std::size_t tab = line.find('\t');
-        if (tab == std::string_view::npos || tab == 0 || !unescape(line.substr(tab + 1), value) ||
-            !resource->m_texts.emplace(std::string(line.substr(0, tab)), value).second) {
-            fail(error, EBADMSG, "line " + std::to_string(number + 1));
-            return nullptr;
-        }
+        return tab != std::string_view::npos && tab != 0 && unescape(line.substr(tab + 1), value) &&
+               resource->m_texts.emplace(std::string(line.substr(0, tab)), value).second;
+    });
+    if (!whole) {
+        fail(error, EBADMSG, "line " + std::to_string(number));
+        return nullptr;
     }
     return resource;
 }

@@ -16,6 +16,7 @@
 #include "platform/os/FileLock.h"
 #include "platform/os/RegularFile.h"
 #include "platform/os/SafeFile.h"
+#include "platform/os/TextLines.h"
 
 namespace platform::registry {
 
@@ -100,15 +101,9 @@ Hive parseHive(const std::string& path) {
     } catch (const FileError&) {
         return hive;
     }
-    const std::string_view all(text);
     const std::string prefix = std::string("[") + kRoot + "\\";
     Key* current = nullptr;
-    for (std::size_t start = 0; start < all.size();) {
-        const std::size_t end = std::min(all.find('\n', start), all.size());
-        std::string_view line = all.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    forEachLine(text, [&](std::string_view line) {
         if (line.size() > prefix.size() && line.substr(0, prefix.size()) == prefix && line.back() == ']') {
             const std::string name(line.substr(prefix.size(), line.size() - prefix.size() - 1));
             Key& key = hive[lower(name)];
@@ -118,7 +113,7 @@ Hive parseHive(const std::string& path) {
         } else if (current != nullptr && line.substr(0, 2) == "@=") {
             current->value = parseValue(std::string(line.substr(2)));
         }
-    }
+    });
     return hive;
 }
 

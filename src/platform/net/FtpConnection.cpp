@@ -7,6 +7,7 @@
 
 #include "platform/net/internal/CurlLibrary.h"
 #include "platform/os/Files.h"
+#include "platform/os/TextLines.h"
 
 namespace platform {
 namespace {
@@ -288,24 +289,14 @@ std::optional<std::vector<std::string>> FtpConnection::listNames(std::size_t max
         }
         return std::nullopt;
     }
-    const std::string& body = listing.body;
     std::vector<std::string> names;
-    size_t start = 0;
-    while (start < body.size()) {
-        size_t end = body.find('\n', start);
-        if (end == std::string::npos)
-            end = body.size();
-        std::string name = body.substr(start, end - start);
-        if (!name.empty() && name.back() == '\r')
-            name.pop_back();
+    forEachLine(listing.body, [&](std::string_view name) {
         // Some servers list "folder/name": only the name counts.
-        const size_t slash = name.find_last_of('/');
-        if (slash != std::string::npos)
-            name.erase(0, slash + 1);
+        if (const size_t slash = name.find_last_of('/'); slash != std::string_view::npos)
+            name.remove_prefix(slash + 1);
         if (!name.empty())
-            names.push_back(name);
-        start = end + 1;
-    }
+            names.emplace_back(name);
+    });
     return names;
 }
 
