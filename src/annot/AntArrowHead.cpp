@@ -5,6 +5,7 @@
 
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
+#include "annot/RegionGeometry.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/settings/IniFile.h"
@@ -155,8 +156,7 @@ bool AntArrowHead::endDrag(ImageInfo* image, gfx::Point point) {
 
 void AntArrowHead::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
-    for (gfx::Point& p : m_trail)
-        p.x = geometry::reflect(w, p.x);
+    reflectPointsX(m_trail, w);
     recentre();
     AntObject::mirror(width);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "annot/BoxKeys.h"
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
 #include "annot/RegionGeometry.h"
@@ -20,8 +21,6 @@ using geometry::roundToInt;
 
 namespace {
 
-constexpr const char* kRectKey = "RECT";
-constexpr const char* kFillKey = "FILL";
 constexpr int kNumberDisplayMode = 4;
 /// The region-statistics text of the circle.
 constexpr int kCircleText = 40;
@@ -78,24 +77,19 @@ gfx::Rect AntCircle::getRect() {
 
 void AntCircle::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
-    ini.setRect(section, kRectKey, m_rect);
-    if (m_filled)
-        ini.setBool(section, kFillKey, true);
+    saveBoxKeys(ini, section, m_rect, m_filled);
 }
 
 bool AntCircle::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section))
         return false;
-    m_rect = ini.getRect(section, kRectKey, {0, 0, 0, 0});
-    m_filled = ini.getBool(section, kFillKey, false);
+    loadBoxKeys(ini, section, m_rect, m_filled);
     return true;
 }
 
 void AntCircle::writeXml(ZubStream& stream) const {
     AntObject::writeXml(stream);
-    stream.writeXmlRect("rect", m_rect);
-    if (m_filled)
-        stream.writeXmlBool("fill", true);
+    writeBoxXml(stream, m_rect, m_filled);
 }
 
 void AntCircle::writeGraphic(SFElementSet& set) const {
@@ -193,9 +187,7 @@ bool AntCircle::transform(double angle, double dx, double dy) {
 
 void AntCircle::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
-    const int left = m_rect.left;
-    m_rect.left = geometry::reflect(w, m_rect.right);
-    m_rect.right = geometry::reflect(w, left);
+    reflectBoxX(m_rect, w);
     setDegree(360 - m_degree);
     const gfx::Rect box = rectInEffect();
     setCenter((double(box.left) + box.right) / 2, (double(box.top) + box.bottom) / 2);
@@ -217,19 +209,11 @@ int AntCircle::hitTest(ImageInfo* image, gfx::Point point, int extra, int) {
 }
 
 bool AntCircle::isInside(const gfx::Rect& area) const {
-    const std::vector<gfx::Point> polygon = rectCorners(area.normalized(), false);
-    for (const gfx::Point& corner : rectCorners(rectInEffect(), false))
-        if (!isInsidePolygon(rotatePoint(corner, false), polygon))
-            return false;
-    return true;
+    return isTurnedBoxInside(rectInEffect(), area);
 }
 
 bool AntCircle::snapPoint(gfx::Point& point) const {
-    const gfx::Point centre = middleOf(rectInEffect());
-    if (!isNearPoint(centre, point, kHitTolerance))
-        return false;
-    point = centre;
-    return true;
+    return snapToMiddle(rectInEffect(), point);
 }
 
 // Drawing.

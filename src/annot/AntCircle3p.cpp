@@ -168,13 +168,11 @@ void AntCircle3p::onZoomChanged(ImageInfo* image) {
 
 bool AntCircle3p::transform(double angle, double dx, double dy) {
     const gfx::Point delta = moveCenter(toStoredVector(dx, dy));
-    for (gfx::Point& p : m_points)
-        p = offsetPoint(p, delta);
+    offsetPoints(m_points, delta);
     recentre();
     const int turn = turnFromDegree(angle, getDegree());
     const gfx::Point about = getCenterInt();
-    for (gfx::Point& p : m_points)
-        p = ::rotatePoint(p, about, turn);
+    turnPoints(m_points, about, turn);
     setDegree(angle);
     clearResultText();
     return true;
@@ -182,8 +180,7 @@ bool AntCircle3p::transform(double angle, double dx, double dy) {
 
 void AntCircle3p::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
-    for (gfx::Point& p : m_points)
-        p.x = geometry::reflect(w, p.x);
+    reflectPointsX(m_points, w);
     recentre();
     AntObject::mirror(width);
 }

@@ -287,12 +287,10 @@ bool AntFree::endDrag(ImageInfo* image, gfx::Point point) {
 
 bool AntFree::transform(double angle, double dx, double dy) {
     const gfx::Point d = moveCenter(toStoredVector(dx, dy));
-    for (gfx::Point& p : m_points)
-        p = offsetPoint(p, d);
+    offsetPoints(m_points, d);
     const int turn = turnFromDegree(angle, m_degree);
     const gfx::Point about = getCenterInt();
-    for (gfx::Point& p : m_points)
-        p = ::rotatePoint(p, about, turn);
+    turnPoints(m_points, about, turn);
     setDegree(angle);
     clearResultText();
     return true;
@@ -300,8 +298,7 @@ bool AntFree::transform(double angle, double dx, double dy) {
 
 void AntFree::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
-    for (gfx::Point& p : m_points)
-        p.x = geometry::reflect(w, p.x);
+    reflectPointsX(m_points, w);
     const int left = m_outerRect.left;
     m_outerRect.left = geometry::reflect(w, left);
     m_outerRect.right = geometry::reflect(w, m_outerRect.right);

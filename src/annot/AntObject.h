@@ -298,6 +298,11 @@ public:
     /// A point within the hit tolerance of an end goes to that end, one on the segment to its
     /// foot on it; false (the point unchanged) for a point off the segment.
     static bool snapToSegment(const LineSegment& segment, platform::gfx::Point& point);
+    /// A point within the hit tolerance of the box's middle (middleOf) goes to it; false (the
+    /// point unchanged) for one farther off.
+    static bool snapToMiddle(const platform::gfx::Rect& box, platform::gfx::Point& point);
+    /// Whether the box's corners, turned with the object, all lie in the area.
+    bool isTurnedBoxInside(const platform::gfx::Rect& box, const platform::gfx::Rect& area) const;
     /// By the winding angle: inside when the edges' signed angles sum to ±360 degrees (the
     /// outline wound once about the point); a point on the outline is inside.
     static bool isInsidePolygon(platform::gfx::Point point, const std::vector<platform::gfx::Point>& polygon);

@@ -7,7 +7,9 @@
 #include "annot/AntObject.h"
 #include "annot/HandleCode.h"
 #include "annot/RegionAxes.h"
+#include "annot/RegionGeometry.h"
 #include "annot/internal/LinePairs.h"
+#include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
 #include "platform/desktop/Desktop.h"
 #include "records/study/ImageInfo.h"
@@ -145,6 +147,22 @@ bool AntObject::snapToSegment(const LineSegment& segment, gfx::Point& point) {
     } else {
         return false;
     }
+    return true;
+}
+
+bool AntObject::snapToMiddle(const gfx::Rect& box, gfx::Point& point) {
+    const gfx::Point centre = middleOf(box);
+    if (!isNearPoint(centre, point, kHitTolerance))
+        return false;
+    point = centre;
+    return true;
+}
+
+bool AntObject::isTurnedBoxInside(const gfx::Rect& box, const gfx::Rect& area) const {
+    const std::vector<gfx::Point> polygon = rectCorners(area.normalized(), false);
+    for (const gfx::Point& corner : rectCorners(box, false))
+        if (!isInsidePolygon(rotatePoint(corner, false), polygon))
+            return false;
     return true;
 }
 

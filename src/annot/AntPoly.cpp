@@ -265,12 +265,10 @@ bool AntPoly::endDrag(ImageInfo* image, gfx::Point point) {
 
 bool AntPoly::transform(double angle, double dx, double dy) {
     const gfx::Point delta = moveCenter(toStoredVector(dx, dy));
-    for (gfx::Point& p : m_points)
-        p = offsetPoint(p, delta);
+    offsetPoints(m_points, delta);
     const int turn = turnFromDegree(angle, getDegree());
     const gfx::Point about = getCenterInt();
-    for (gfx::Point& p : m_points)
-        p = ::rotatePoint(p, about, turn);
+    turnPoints(m_points, about, turn);
     setDegree(angle);
     clearResultText();
     return true;
@@ -278,8 +276,7 @@ bool AntPoly::transform(double angle, double dx, double dy) {
 
 void AntPoly::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
-    for (gfx::Point& p : m_points)
-        p.x = geometry::reflect(w, p.x);
+    reflectPointsX(m_points, w);
     updateCenter();
     clearResultText();
     AntObject::mirror(width);

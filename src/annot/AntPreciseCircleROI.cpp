@@ -259,9 +259,7 @@ bool AntPreciseCircleROI::transform(double angle, double dx, double dy) {
 
 void AntPreciseCircleROI::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
-    const int left = m_rect.left;
-    m_rect.left = geometry::reflect(w, m_rect.right);
-    m_rect.right = geometry::reflect(w, left);
+    reflectBoxX(m_rect, w);
     setDegree(360 - m_degree);
     setMiddle(*this, m_rect);
     clearResultText();
@@ -291,11 +289,7 @@ bool AntPreciseCircleROI::isInside(const gfx::Rect& area) const {
 }
 
 bool AntPreciseCircleROI::snapPoint(gfx::Point& point) const {
-    const gfx::Point centre = middleOf(rectInEffect());
-    if (!isNearPoint(centre, point, kHitTolerance))
-        return false;
-    point = centre;
-    return true;
+    return snapToMiddle(rectInEffect(), point);
 }
 
 // Measurement and drawing.

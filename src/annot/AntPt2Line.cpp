@@ -4,6 +4,7 @@
 
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
+#include "annot/RegionGeometry.h"
 #include "annot/internal/LinePairs.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
@@ -136,14 +137,10 @@ bool AntPt2Line::endDrag(ImageInfo* image, gfx::Point point) {
 
 bool AntPt2Line::transform(double angle, double dx, double dy) {
     const gfx::Point delta = moveCenter(toStoredVector(dx, dy));
-    for (gfx::Point& p : m_points) {
-        p = offsetPoint(p, delta.x, delta.y);
-    }
+    offsetPoints(m_points, delta);
     const gfx::Point about = meanPoint({m_points[0], m_points[1], m_points[kFreePoint]});
     const int turn = wholeTurn(getDegree(), angle);
-    for (gfx::Point& p : m_points) {
-        p = ::rotatePoint(p, about, turn);
-    }
+    turnPoints(m_points, about, turn);
     setDegree(angle);
     return true;
 }

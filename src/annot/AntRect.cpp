@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "annot/BoxKeys.h"
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
 #include "annot/RegionGeometry.h"
@@ -20,8 +21,6 @@ using geometry::roundToInt;
 
 namespace {
 
-constexpr const char* kAntRectRectKey = "RECT";
-constexpr const char* kAntRectFillKey = "FILL";
 constexpr int kAntRectNumberDisplayMode = 4;
 /// The region-statistics text of the rectangle.
 constexpr int kRectText = '\'';
@@ -62,24 +61,19 @@ void AntRect::centreOnRectInEffect() {
 
 void AntRect::saveIni(IniFile& ini, const std::string& section) const {
     AntObject::saveIni(ini, section);
-    ini.setRect(section, kAntRectRectKey, m_rect);
-    if (m_filled)
-        ini.setBool(section, kAntRectFillKey, true);
+    saveBoxKeys(ini, section, m_rect, m_filled);
 }
 
 bool AntRect::loadIni(IniFile& ini, const std::string& section) {
     if (!AntObject::loadIni(ini, section))
         return false;
-    m_rect = ini.getRect(section, kAntRectRectKey, {0, 0, 0, 0});
-    m_filled = ini.getBool(section, kAntRectFillKey, false);
+    loadBoxKeys(ini, section, m_rect, m_filled);
     return true;
 }
 
 void AntRect::writeXml(ZubStream& stream) const {
     AntObject::writeXml(stream);
-    stream.writeXmlRect("rect", m_rect);
-    if (m_filled)
-        stream.writeXmlBool("fill", true);
+    writeBoxXml(stream, m_rect, m_filled);
 }
 
 void AntRect::writeGraphic(SFElementSet& set) const {
@@ -156,9 +150,7 @@ bool AntRect::transform(double angle, double dx, double dy) {
 
 void AntRect::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
-    const int left = m_rect.left;
-    m_rect.left = geometry::reflect(w, m_rect.right);
-    m_rect.right = geometry::reflect(w, left);
+    reflectBoxX(m_rect, w);
     setDegree(360 - m_degree);
     centreOnRectInEffect();
     clearResultText();
@@ -188,19 +180,11 @@ int AntRect::hitTest(ImageInfo* image, gfx::Point point, int extra, int) {
 }
 
 bool AntRect::isInside(const gfx::Rect& area) const {
-    const std::vector<gfx::Point> polygon = rectCorners(area.normalized(), false);
-    for (const gfx::Point& corner : rectCorners(getRectInEffect(), false))
-        if (!isInsidePolygon(rotatePoint(corner, false), polygon))
-            return false;
-    return true;
+    return isTurnedBoxInside(getRectInEffect(), area);
 }
 
 bool AntRect::snapPoint(gfx::Point& point) const {
-    const gfx::Point centre = middleOf(getRectInEffect());
-    if (!isNearPoint(centre, point, kHitTolerance))
-        return false;
-    point = centre;
-    return true;
+    return snapToMiddle(getRectInEffect(), point);
 }
 
 // Drawing.

@@ -20,8 +20,6 @@ using geometry::roundToInt;
 
 namespace {
 
-constexpr const char* kAntSphericalVOIRectKey = "RECT";
-constexpr const char* kAntSphericalVOIFillKey = "FILL";
 constexpr const char* kGuidKey = "GUID";
 constexpr const char* kSizeKey = "SIZE";
 /// The largest SIZE read, in stored units: far beyond any image at any zoom, and small enough
@@ -92,10 +90,7 @@ bool AntSphericalVOI::loadIni(IniFile& ini, const std::string& section) {
 }
 
 void AntSphericalVOI::writeXml(ZubStream& stream) const {
-    AntObject::writeXml(stream);
-    stream.writeXmlRect("rect", m_rect);
-    if (m_filled)
-        stream.writeXmlBool("fill", true);
+    AntCircle::writeXml(stream);
     stream.writeXmlDouble("pos_x", m_center3d.x);
     stream.writeXmlDouble("pos_y", m_center3d.y);
     stream.writeXmlDouble("pos_z", m_center3d.z);
@@ -230,11 +225,7 @@ bool AntSphericalVOI::isInside(const gfx::Rect& area) const {
 }
 
 bool AntSphericalVOI::snapPoint(gfx::Point& point) const {
-    const gfx::Point centre = middleOf(squareRectInEffect());
-    if (!isNearPoint(centre, point, kHitTolerance))
-        return false;
-    point = centre;
-    return true;
+    return snapToMiddle(squareRectInEffect(), point);
 }
 
 // Measurement.

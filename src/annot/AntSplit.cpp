@@ -5,6 +5,7 @@
 
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
+#include "annot/RegionGeometry.h"
 #include "annot/internal/LinePairs.h"
 #include "core/files/LogWriter.h"
 #include "core/geometry/Geometry.h"
@@ -184,9 +185,7 @@ bool AntSplit::endDrag(ImageInfo* image, gfx::Point point) {
 
 void AntSplit::mirror(int width) {
     const int w = geometry::roundToInt(width * getScaleRate());
-    for (gfx::Point& p : m_points) {
-        p.x = geometry::reflect(w, p.x);
-    }
+    reflectPointsX(m_points, w);
     clearResultText();
     updateCenter();
     AntObject::mirror(width);
@@ -195,15 +194,10 @@ void AntSplit::mirror(int width) {
 bool AntSplit::transform(double angle, double dx, double dy) {
     const int turn = geometry::roundToInt(angle - getDegree());
     const gfx::Point delta = toStoredPoint(dx, dy);
-    for (gfx::Point& p : m_points) {
-        p = {geometry::clampToInt(std::int64_t{p.x} + delta.x),
-             geometry::clampToInt(std::int64_t{p.y} + delta.y)};
-    }
+    offsetPoints(m_points, delta);
     updateCenter();
     const gfx::Point about = LineSegment(m_points[0], m_points[1]).getCenter();
-    for (gfx::Point& p : m_points) {
-        p = ::rotatePoint(p, about, turn);
-    }
+    turnPoints(m_points, about, turn);
     setDegree(angle);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "annot/RegionGeometry.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/settings/IniFile.h"
@@ -66,9 +67,7 @@ bool AntThreePoints::beginDrag(ImageInfo* image, gfx::Point point, int handleCod
 
 void AntThreePoints::mirror(int width) {
     const int w = geometry::roundToInt(getScaleRate() * width);
-    for (gfx::Point& p : m_points) {
-        p.x = geometry::reflect(w, p.x);
-    }
+    reflectPointsX(m_points, w);
     recentre();
     clearResultText();
     AntObject::mirror(width);

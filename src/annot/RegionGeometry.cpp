@@ -86,6 +86,27 @@ gfx::Point offsetPoint(gfx::Point p, gfx::Point d) {
     return {geometry::clampToInt(std::int64_t{p.x} + d.x), geometry::clampToInt(std::int64_t{p.y} + d.y)};
 }
 
+void offsetPoints(std::span<gfx::Point> points, gfx::Point d) {
+    for (gfx::Point& p : points)
+        p = offsetPoint(p, d);
+}
+
+void turnPoints(std::span<gfx::Point> points, gfx::Point about, int turn) {
+    for (gfx::Point& p : points)
+        p = ::rotatePoint(p, about, turn);
+}
+
+void reflectPointsX(std::span<gfx::Point> points, int w) {
+    for (gfx::Point& p : points)
+        p.x = geometry::reflect(w, p.x);
+}
+
+void reflectBoxX(gfx::Rect& box, int w) {
+    const int left = box.left;
+    box.left = geometry::reflect(w, box.right);
+    box.right = geometry::reflect(w, left);
+}
+
 gfx::Rect offsetRect(const gfx::Rect& box, gfx::Point d) {
     const gfx::Point a = offsetPoint({box.left, box.top}, d), b = offsetPoint({box.right, box.bottom}, d);
     return {a.x, a.y, b.x, b.y};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 
 #include "platform/gfx/Point.h"
 #include "platform/gfx/Rect.h"
@@ -31,6 +32,14 @@ bool snapToEllipse(platform::gfx::Point& point, const platform::gfx::Rect& box, 
 int turnFromDegree(double angle, double degree);
 /// p + d, each coordinate held to the 32-bit range.
 platform::gfx::Point offsetPoint(platform::gfx::Point p, platform::gfx::Point d);
+/// Each point moved by d (offsetPoint).
+void offsetPoints(std::span<platform::gfx::Point> points, platform::gfx::Point d);
+/// Each point turned about a point by whole degrees, as a transform turns a figure's points.
+void turnPoints(std::span<platform::gfx::Point> points, platform::gfx::Point about, int turn);
+/// Each point's x reflected at w, as a mirror across an image w stored units wide takes it.
+void reflectPointsX(std::span<platform::gfx::Point> points, int w);
+/// The box reflected at w, kept normalised: its right edge becomes its left.
+void reflectBoxX(platform::gfx::Rect& box, int w);
 /// The box moved by d, each coordinate held to the 32-bit range.
 platform::gfx::Rect offsetRect(const platform::gfx::Rect& box, platform::gfx::Point d);
 /// p moved by a drag's vector (its second end minus its first), summed in 64 bits and held to

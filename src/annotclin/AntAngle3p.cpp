@@ -5,6 +5,7 @@
 #include "annot/AntKindSupport.h"
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
+#include "annot/RegionGeometry.h"
 #include "annotclin/AntAngle2l.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
@@ -133,14 +134,10 @@ bool AntAngle3p::endDrag(ImageInfo* image, gfx::Point point) {
 
 bool AntAngle3p::transform(double angle, double dx, double dy) {
     const gfx::Point delta = moveCenter(toStoredVector(dx, dy));
-    for (gfx::Point& p : m_points) {
-        p = offsetPoint(p, delta.x, delta.y);
-    }
+    offsetPoints(m_points, delta);
     const int turn = geometry::roundToInt(angle - getDegree());
     const gfx::Point about = m_points[kVertexPart];
-    for (gfx::Point& p : m_points) {
-        p = ::rotatePoint(p, about, turn);
-    }
+    turnPoints(m_points, about, turn);
     setDegree(angle);
     return true;
 }

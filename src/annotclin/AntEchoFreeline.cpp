@@ -222,8 +222,7 @@ void AntEchoFreeline::dragCreate(ImageInfo*, gfx::Point point, int) {
 
 void AntEchoFreeline::mirror(int width) {
     const int w = roundToInt(width * getScaleRate());
-    for (gfx::Point& p : m_points)
-        p.x = geometry::reflect(w, p.x);
+    reflectPointsX(m_points, w);
     clearResultText();
     m_analyzed = false;
     AntObject::mirror(width);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "annot/BoxKeys.h"
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
 #include "annot/RegionGeometry.h"
@@ -107,9 +108,7 @@ void PerfAnalysROICircle::saveIni(IniFile& ini, const std::string& section) cons
         ini.setDouble(section, "YLength", m_sizePreset->getYLength());
         ini.setDouble(section, "ZLength", m_sizePreset->getZLength());
     }
-    ini.setRect(section, "RECT", m_rect);
-    if (m_filled)
-        ini.setBool(section, "FILL", true);
+    saveBoxKeys(ini, section, m_rect, m_filled);
     if (m_regionDegree != 0)
         ini.setInt(section, "DEGREE", m_regionDegree);
 }
@@ -123,8 +122,7 @@ bool PerfAnalysROICircle::loadIni(IniFile& ini, const std::string& section) {
         m_sizePreset->setYLength(ini.getDouble(section, "YLength", 0, 0, 0));
         m_sizePreset->setZLength(ini.getDouble(section, "ZLength", 0, 0, 0));
     }
-    m_rect = ini.getRect(section, "RECT", {0, 0, 0, 0});
-    m_filled = ini.getBool(section, "FILL", false);
+    loadBoxKeys(ini, section, m_rect, m_filled);
     m_regionDegree = ini.getInt(section, "DEGREE", 0, 0, 0);
     return true;
 }
@@ -206,9 +204,7 @@ bool PerfAnalysROICircle::endDrag(ImageInfo* image, gfx::Point point) {
 
 void PerfAnalysROICircle::mirror(int width) {
     const int w = roundToInt(getScaleRate() * width);
-    const int left = m_rect.left;
-    m_rect.left = geometry::reflect(w, m_rect.right);
-    m_rect.right = geometry::reflect(w, left);
+    reflectBoxX(m_rect, w);
     clearResultText();
     AntObject::mirror(width);
 }
@@ -224,11 +220,7 @@ int PerfAnalysROICircle::hitTest(ImageInfo* image, gfx::Point point, int extra, 
 }
 
 bool PerfAnalysROICircle::snapPoint(gfx::Point& point) const {
-    const gfx::Point centre = middleOf(getRect().normalized());
-    if (!isNearPoint(centre, point, kHitTolerance))
-        return false;
-    point = centre;
-    return true;
+    return snapToMiddle(getRect().normalized(), point);
 }
 
 bool PerfAnalysROICircle::isInRect(ImageInfo* image, const gfx::Rect& rect) {
