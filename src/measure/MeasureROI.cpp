@@ -422,6 +422,19 @@ W polygonWalk(const std::vector<Point>& points, std::vector<double>& values, dou
 
 } // namespace
 
+bool MeasureROI::walkOutlineArea(const std::vector<Point>& points, double rate, bool withAxes,
+                                 const LineSegment& axis1, const LineSegment& axis2, const Start& start) {
+    m_area = 0;
+    m_values.clear();
+    setAxes(withAxes, axis1, axis2, start.sx, start.sy, rate);
+    std::int32_t count = 0;
+    double sum = 0;
+    if (!runWalk(*start.measured, polygonWalk<Walk>(points, m_values, m_peak, m_providerFlag), count, sum))
+        return false;
+    m_area = count * start.sx * start.sy;
+    return true;
+}
+
 bool MeasureROI::measurePerimeter(const ImageInfo& image, std::vector<Point>& points,
                                   const std::vector<Point>& outline, double rate, bool withAxes,
                                   const LineSegment& axis1, const LineSegment& axis2) {
@@ -429,14 +442,9 @@ bool MeasureROI::measurePerimeter(const ImageInfo& image, std::vector<Point>& po
     if (!beginPoints(image, points, rate, kPerimeterSpacing, start))
         return false;
     const ImageInfo& measured = *start.measured;
-    m_area = m_perimeterLength = 0;
-    m_values.clear();
-    setAxes(withAxes, axis1, axis2, start.sx, start.sy, rate);
-    std::int32_t count = 0;
-    double sum = 0;
-    if (!runWalk(measured, polygonWalk<Walk>(points, m_values, m_peak, m_providerFlag), count, sum))
+    m_perimeterLength = 0;
+    if (!walkOutlineArea(points, rate, withAxes, axis1, axis2, start))
         return false;
-    m_area = count * start.sx * start.sy;
     for (std::size_t i = 1; i < outline.size(); ++i)
         m_perimeterLength += LineSegment(outline[i - 1], outline[i]).getLength(start.sx, start.sy) / rate;
     if (outline.size() >= 2)
@@ -452,14 +460,9 @@ bool MeasureROI::measureDoppler(const ImageInfo& image, std::vector<Point>& poin
     if (!beginPoints(image, points, rate, kAltSpacing, start))
         return false;
     const ImageInfo& measured = *start.measured;
-    m_area = m_peakVelocity = m_meanVelocity = 0;
-    m_values.clear();
-    setAxes(withAxes, axis1, axis2, start.sx, start.sy, rate);
-    std::int32_t count = 0;
-    double sum = 0;
-    if (!runWalk(measured, polygonWalk<Walk>(points, m_values, m_peak, m_providerFlag), count, sum))
+    m_peakVelocity = m_meanVelocity = 0;
+    if (!walkOutlineArea(points, rate, withAxes, axis1, axis2, start))
         return false;
-    m_area = count * start.sx * start.sy;
     m_peakVelocity = m_longAxis;
 
     // The mean height of the trace above the baseline over the columns inside the time span;
@@ -491,14 +494,9 @@ bool MeasureROI::measureQlv(const ImageInfo& image, std::vector<Point>& points, 
     if (!beginPoints(image, points, rate, kAltSpacing, start))
         return false;
     const ImageInfo& measured = *start.measured;
-    m_area = m_volume = 0;
-    m_values.clear();
-    setAxes(withAxes, axis1, axis2, start.sx, start.sy, rate);
-    std::int32_t count = 0;
-    double sum = 0;
-    if (!runWalk(measured, polygonWalk<Walk>(points, m_values, m_peak, m_providerFlag), count, sum))
+    m_volume = 0;
+    if (!walkOutlineArea(points, rate, withAxes, axis1, axis2, start))
         return false;
-    m_area = count * start.sx * start.sy;
     // The single-plane area-length rule.
     if (std::fabs(m_longAxis) >= kMeasureROIEpsilon)
         m_volume = 0.85 * m_area * m_area / m_longAxis;

@@ -148,4 +148,8 @@ private:
     void setAxes(bool withAxes, const LineSegment& axis1, const LineSegment& axis2, double sx, double sy,
                  double rate);
     bool finish(const ImageInfo& image);
+    /// The plain walk inside an outline (no PEAK, no SUV) of the perimeter, Doppler and volume
+    /// measures: the values and the area, with the axes set; false when the walk fails.
+    bool walkOutlineArea(const std::vector<platform::gfx::Point>& points, double rate, bool withAxes,
+                         const LineSegment& axis1, const LineSegment& axis2, const Start& start);
 };

@@ -347,6 +347,51 @@ TEST(MeasureROI, UltrasoundOutlines) {
     EXPECT_EQ(perimeter.getPerimeterText(nullptr), "");
 }
 
+TEST(MeasureROI, OutlineMeasuresStartAfreshWhenMeasuredAgain) {
+    // One result measured over a large outline with axes, then over a small one without: the
+    // second leaves nothing of the first (values, area, axes).
+    const auto echo = recordOf(
+        200, 200, 0.1, 0.1, [](int, int) { return 1; }, "US");
+    const std::vector<Point> large = {{0, 0}, {40, 0}, {40, 25}, {0, 25}};
+    const std::vector<Point> small = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    using Measure = bool (*)(MeasureROI&, const ImageInfo&, std::vector<Point>&, bool);
+    const struct {
+        const char* name;
+        Measure measure;
+        double longAxis, smallArea; // the perimeter's in centimetres from the pixel spacing
+    } cases[] = {
+        {"volume",
+         [](MeasureROI& r, const ImageInfo& i, std::vector<Point>& p, bool axes) {
+             return r.measureQlv(i, p, 1, axes, axes ? LineSegment(0, 0, 50, 0) : kNoAxis, kNoAxis);
+         },
+         50, 100},
+        {"Doppler",
+         [](MeasureROI& r, const ImageInfo& i, std::vector<Point>& p, bool axes) {
+             return r.measureDoppler(i, p, {{0, 100}, {2, 0}, {4, 100}}, 1, axes,
+                                     axes ? LineSegment(0, 0, 50, 0) : kNoAxis, LineSegment(0, 200, 4, 200));
+         },
+         50, 100},
+        {"perimeter",
+         [](MeasureROI& r, const ImageInfo& i, std::vector<Point>& p, bool axes) {
+             const std::vector<Point> outline = p;
+             return r.measurePerimeter(i, p, outline, 1, axes, axes ? LineSegment(0, 0, 50, 0) : kNoAxis,
+                                       kNoAxis);
+         },
+         0.5, 0.01},
+    };
+    for (const auto& c : cases) {
+        MeasureROI r;
+        std::vector<Point> points = large;
+        ASSERT_TRUE(c.measure(r, *echo, points, true)) << c.name;
+        EXPECT_DOUBLE_EQ(r.getLongAxis(), c.longAxis) << c.name;
+        points = small;
+        ASSERT_TRUE(c.measure(r, *echo, points, false)) << c.name;
+        EXPECT_EQ(r.getPixelValues()->size(), 100u) << c.name;
+        EXPECT_DOUBLE_EQ(r.getArea(), c.smallArea) << c.name;
+        EXPECT_DOUBLE_EQ(r.getLongAxis(), 0) << c.name;
+    }
+}
+
 /// The patient of a PET study.
 std::unique_ptr<StudyInfo> patient(const char* height, const char* weight, const char* sex) {
     auto study = std::make_unique<StudyInfo>(0);
