@@ -1,8 +1,8 @@
-// Every kind the factory knows, created by a few drags and then turned, moved, mirrored and
-// turned back: what it stores after each step, where it is hit on a grid of points, what it
-// snaps to, which areas hold it and what it draws, all kept as one digest a kind. The shapes
-// share much of their geometry through common helpers, and a change to one of them that moved
-// a point, a hit or a stroke of any kind changes that kind's digest.
+// Every kind the factory knows, created by a few drags, dragged by its body, corners and ends,
+// then turned, moved, mirrored and turned back: what it stores after each step, where it is hit
+// on a grid of points, what it snaps to, which areas hold it and what it draws, all kept as one
+// digest a kind. The shapes share much of their geometry through common helpers, and a change to
+// one of them that moved a point, a hit or a stroke of any kind changes that kind's digest.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 
 #include "annot/AntFactory.h"
 #include "annot/AntObject.h"
+#include "annot/HandleCode.h"
 #include "annotclin/ClientAnnotationKinds.h"
 #include "annotclin/KindFiles.h"
 #include "core/settings/IniFileManager.h"
@@ -104,6 +105,23 @@ void writeDrawing(std::ostream& out, AntObject& object, ImageInfo& image) {
     }
 }
 
+/// Drags by the body, two corners and the two ends, each from the object's centre and from
+/// where the creation began.
+void writeDrags(std::ostream& out, AntObject& object, ImageInfo& image) {
+    for (const int handleCode :
+         {handle::kBody, handle::kCornerX1Y1, handle::kCornerX2Y2, handle::kFirstEnd, handle::kSecondEnd}) {
+        for (const gfx::Point from : {object.getCenterInt(), gfx::Point{100, 100}}) {
+            const bool begun = object.beginDrag(&image, from, handleCode);
+            out << begun << ';';
+            if (!begun)
+                continue;
+            object.drag(&image, {from.x + 9, from.y - 4});
+            object.endDrag(&image, {from.x + 17, from.y - 11});
+            writeStored(out, object);
+        }
+    }
+}
+
 /// Everything the kind shows of its geometry through the steps.
 std::string geometryOf(AntObject& object, ImageInfo& image, ImageInfo& turned) {
     std::ostringstream out;
@@ -112,6 +130,7 @@ std::string geometryOf(AntObject& object, ImageInfo& image, ImageInfo& turned) {
     writeHits(out, object, image);
     writeSnapsAndAreas(out, object);
     writeDrawing(out, object, image);
+    writeDrags(out, object, image);
     object.transform(30, 7, -3);
     writeStored(out, object);
     writeHits(out, object, image);
@@ -142,68 +161,68 @@ const std::set<std::string> kTextPlacedKinds = {"text", "axis", "multiAxis", "sp
 
 /// The digests as the kinds gave them; a kind that is new here shows its digest in the failure.
 const std::map<std::string, std::uint64_t> kDigests = {
-    {"point", 0x9a4b5e35cf40e4c3ull},
-    {"pointArrow", 0xab909dcdf6f1ccf5ull},
-    {"line", 0xd8c406e84b7e2989ull},
-    {"split", 0xae9c3bc8abfcb3b4ull},
-    {"rect", 0xb94c5c7bb68404bfull},
-    {"parallel", 0x43cb830af9ccbaa4ull},
-    {"vertical", 0xfff0312f4302014ull},
-    {"circle", 0x264f403c47488263ull},
-    {"circle2p", 0xf8f0b974f608ebfdull},
-    {"circle3p", 0xea5021e2f637db4ull},
-    {"polygon", 0x761d7e14e61b2da0ull},
-    {"polygon_close", 0x761d7e14e61b2da0ull},
-    {"freeline", 0x9685cd06c441b282ull},
-    {"fill", 0x21151e6607e2f41ull},
-    {"arrow", 0xdc8834a19937a8b1ull},
-    {"balloon", 0xbdd8cfb3ff2390a4ull},
-    {"arrowHead", 0xcf921afe8380e7c5ull},
-    {"number", 0x200db4043d509fc2ull},
-    {"density", 0x6cdc94c23b0d5309ull},
-    {"2Dpos", 0x6cdc94c23b0d5309ull},
-    {"3Dpos", 0x6cdc94c23b0d5309ull},
-    {"distance", 0x558701a7deb3236cull},
-    {"joint", 0x47d1775cdc035d1ull},
-    {"freeDistance", 0x903b9dfb5ccfbeceull},
-    {"multiDistance", 0x19ea9af4d23fd14eull},
-    {"parallelDistance", 0x17402824711ec91bull},
-    {"ellipse", 0x75c55c51133ea37dull},
-    {"vertebral", 0x5eb5c006b66da0f3ull},
-    {"lineMap", 0x9bd431d252d9f04cull},
-    {"pt2line", 0x332cf3d3b9f1938ull},
-    {"rectMeasure", 0xf5096b5760617889ull},
-    {"circleMeasure", 0xa9a0d2c697b9f02ull},
-    {"precisecircleMeasure", 0x4a03b661422b91e5ull},
-    {"polygonMeasure", 0x74e0ea9ef82c3f6dull},
-    {"freelineMeasure", 0xd56e363cf6cc8541ull},
-    {"angle_3point", 0x48e8a3f480e25784ull},
-    {"angle_2line", 0x554dcf2bb875ad1dull},
-    {"angle_CE", 0xe81ae7ae836f157aull},
-    {"angle_AA", 0x5bf428a3709672c6ull},
-    {"angle_horz", 0xd58014ee0e034b17ull},
-    {"ratio", 0xe6cd25fa97015db5ull},
-    {"parallelRatio", 0xfb3d21c6836d75feull},
-    {"cratio", 0xe780061c99ebf523ull},
-    {"stamp", 0xe4089029a1a733d1ull},
-    {"template", 0xf2ec1d87e84af430ull},
-    {"bitmap", 0x3b1c556b5d6654ddull},
-    {"fta", 0x3d78145f6aa8d3ccull},
-    {"echo_distance", 0xb96f40dafa579e7dull},
-    {"time", 0xb96f40dafa579e7dull},
-    {"speed", 0xb96f40dafa579e7dull},
-    {"accel", 0xb96f40dafa579e7dull},
-    {"qlv_ed", 0xc0c95c7f7bac19a2ull},
-    {"qlv_es", 0xc0c95c7f7bac19a2ull},
-    {"doppler", 0xc0c95c7f7bac19a2ull},
-    {"e_a", 0xfaee1aed6c75eb70ull},
-    {"perimeterMeasure", 0x47ceb2d5eeeaed1cull},
-    {"voi_sphere", 0x40dd61c0ccecd200ull},
-    {"spine", 0x227f0ede6c9934ceull},
-    {"evans_idx", 0x61edf62ca1f640a4ull},
-    {"rect_shutter", 0x3ba88013c981e6d3ull},
-    {"circle_shutter", 0xf9b50c9f4ab7e782ull},
-    {"polygon_shutter", 0x13a8dff6ea3564bull},
+    {"point", 0x9d59528552bf6dc6ull},
+    {"pointArrow", 0xd93b2045f901c29ull},
+    {"line", 0x666e9ac5ab3892a9ull},
+    {"split", 0x5dbc4a2cfcd32c37ull},
+    {"rect", 0x9bccab3f6e39f3full},
+    {"parallel", 0x7c45f9ac3c6f85c8ull},
+    {"vertical", 0xf9f5e65dd16b47bbull},
+    {"circle", 0xd536ea5f8fdb0c93ull},
+    {"circle2p", 0xf76bffe581a99e4full},
+    {"circle3p", 0x84b4094b85d12f15ull},
+    {"polygon", 0xa2927fd77b9d1ad1ull},
+    {"polygon_close", 0xa2927fd77b9d1ad1ull},
+    {"freeline", 0x91f16e65b2d5a017ull},
+    {"fill", 0x615a74eb7dbdfbc8ull},
+    {"arrow", 0x6d9a4f9ef21ecff2ull},
+    {"balloon", 0x4925e6c76996d839ull},
+    {"arrowHead", 0x82d5a70f9f3c429dull},
+    {"number", 0xe127fbc637098b5bull},
+    {"density", 0xd25956a2338cc8bdull},
+    {"2Dpos", 0xd25956a2338cc8bdull},
+    {"3Dpos", 0xd25956a2338cc8bdull},
+    {"distance", 0x9cb1a22bcd45a072ull},
+    {"joint", 0x20d79c48f72bd18eull},
+    {"freeDistance", 0xcc4bbdb120fb4c9full},
+    {"multiDistance", 0x5ea6b279d6e3b129ull},
+    {"parallelDistance", 0xe93d42600149002full},
+    {"ellipse", 0x3dc57d6d2705f26eull},
+    {"vertebral", 0x85f95cf1f53713c3ull},
+    {"lineMap", 0xf952c0189c58e8e5ull},
+    {"pt2line", 0x6164076300b674b6ull},
+    {"rectMeasure", 0x7d87660a4ba76357ull},
+    {"circleMeasure", 0x4762b0542858f4b2ull},
+    {"precisecircleMeasure", 0x44daa74208379789ull},
+    {"polygonMeasure", 0x1359ae16d6c850c9ull},
+    {"freelineMeasure", 0x4351c1d215b40950ull},
+    {"angle_3point", 0x272116e024d00363ull},
+    {"angle_2line", 0xaea9b649c6ab7324ull},
+    {"angle_CE", 0x1143f0c7e7da3efull},
+    {"angle_AA", 0x44e4f32ca86de4fcull},
+    {"angle_horz", 0x9d3c5d1ff33dd1d3ull},
+    {"ratio", 0xea741cec5aa9fa63ull},
+    {"parallelRatio", 0x1042923f80e3df41ull},
+    {"cratio", 0x7e7b32decc42ccf5ull},
+    {"stamp", 0xf31bf4e8158042f1ull},
+    {"template", 0x2e4437847eca4ad2ull},
+    {"bitmap", 0xd35992d58963dd16ull},
+    {"fta", 0x3a26587705919e55ull},
+    {"echo_distance", 0xf927821e405ec5f9ull},
+    {"time", 0xf927821e405ec5f9ull},
+    {"speed", 0xf927821e405ec5f9ull},
+    {"accel", 0xf927821e405ec5f9ull},
+    {"qlv_ed", 0x7dfb423fce49cb69ull},
+    {"qlv_es", 0x7dfb423fce49cb69ull},
+    {"doppler", 0x7dfb423fce49cb69ull},
+    {"e_a", 0xc65bd3871e175032ull},
+    {"perimeterMeasure", 0x32ef63b5df8baf2ull},
+    {"voi_sphere", 0x4a98c814c343e258ull},
+    {"spine", 0xd64aec99ecb03486ull},
+    {"evans_idx", 0x6eb05c660451f828ull},
+    {"rect_shutter", 0x9bccab3f6e39f3full},
+    {"circle_shutter", 0x778b022cac4e98b7ull},
+    {"polygon_shutter", 0xb676db4fd45472b8ull},
 };
 
 TEST(AntKindsGeometry, EveryKindStoresHitsSnapsAndDrawsAsBefore) {
