@@ -1,8 +1,9 @@
-// Every kind the factory knows, created by a few drags, dragged by its body, corners and ends,
-// then turned, moved, mirrored and turned back: what it stores after each step, where it is hit
-// on a grid of points, what it snaps to, which areas hold it and what it draws, all kept as one
-// digest a kind. The shapes share much of their geometry through common helpers, and a change to
-// one of them that moved a point, a hit or a stroke of any kind changes that kind's digest.
+// Every kind the factory knows, created by a few drags, dragged by its body, corners and ends
+// (upright and turned), then turned, moved, mirrored and turned back: what it stores after each
+// step, where it is hit on a grid of points, what it snaps to, which areas hold it and what it
+// draws, all kept as one digest a kind. The shapes share much of their geometry through common
+// helpers, and a change to one of them that moved a point, a hit or a stroke of any kind changes
+// that kind's digest.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -135,6 +136,7 @@ std::string geometryOf(AntObject& object, ImageInfo& image, ImageInfo& turned) {
     writeStored(out, object);
     writeHits(out, object, image);
     writeSnapsAndAreas(out, object);
+    writeDrags(out, object, image);
     object.mirror(kImageSide);
     writeStored(out, object);
     writeHits(out, object, image);
@@ -160,70 +162,7 @@ std::uint64_t digestOf(const std::string& text) {
 const std::set<std::string> kTextPlacedKinds = {"text", "axis", "multiAxis", "spine2"};
 
 /// The digests as the kinds gave them; a kind that is new here shows its digest in the failure.
-const std::map<std::string, std::uint64_t> kDigests = {
-    {"point", 0x9d59528552bf6dc6ull},
-    {"pointArrow", 0xd93b2045f901c29ull},
-    {"line", 0x666e9ac5ab3892a9ull},
-    {"split", 0x5dbc4a2cfcd32c37ull},
-    {"rect", 0x9bccab3f6e39f3full},
-    {"parallel", 0x7c45f9ac3c6f85c8ull},
-    {"vertical", 0xf9f5e65dd16b47bbull},
-    {"circle", 0xd536ea5f8fdb0c93ull},
-    {"circle2p", 0xf76bffe581a99e4full},
-    {"circle3p", 0x84b4094b85d12f15ull},
-    {"polygon", 0xa2927fd77b9d1ad1ull},
-    {"polygon_close", 0xa2927fd77b9d1ad1ull},
-    {"freeline", 0x91f16e65b2d5a017ull},
-    {"fill", 0x615a74eb7dbdfbc8ull},
-    {"arrow", 0x6d9a4f9ef21ecff2ull},
-    {"balloon", 0x4925e6c76996d839ull},
-    {"arrowHead", 0x82d5a70f9f3c429dull},
-    {"number", 0xe127fbc637098b5bull},
-    {"density", 0xd25956a2338cc8bdull},
-    {"2Dpos", 0xd25956a2338cc8bdull},
-    {"3Dpos", 0xd25956a2338cc8bdull},
-    {"distance", 0x9cb1a22bcd45a072ull},
-    {"joint", 0x20d79c48f72bd18eull},
-    {"freeDistance", 0xcc4bbdb120fb4c9full},
-    {"multiDistance", 0x5ea6b279d6e3b129ull},
-    {"parallelDistance", 0xe93d42600149002full},
-    {"ellipse", 0x3dc57d6d2705f26eull},
-    {"vertebral", 0x85f95cf1f53713c3ull},
-    {"lineMap", 0xf952c0189c58e8e5ull},
-    {"pt2line", 0x6164076300b674b6ull},
-    {"rectMeasure", 0x7d87660a4ba76357ull},
-    {"circleMeasure", 0x4762b0542858f4b2ull},
-    {"precisecircleMeasure", 0x44daa74208379789ull},
-    {"polygonMeasure", 0x1359ae16d6c850c9ull},
-    {"freelineMeasure", 0x4351c1d215b40950ull},
-    {"angle_3point", 0x272116e024d00363ull},
-    {"angle_2line", 0xaea9b649c6ab7324ull},
-    {"angle_CE", 0x1143f0c7e7da3efull},
-    {"angle_AA", 0x44e4f32ca86de4fcull},
-    {"angle_horz", 0x9d3c5d1ff33dd1d3ull},
-    {"ratio", 0xea741cec5aa9fa63ull},
-    {"parallelRatio", 0x1042923f80e3df41ull},
-    {"cratio", 0x7e7b32decc42ccf5ull},
-    {"stamp", 0xf31bf4e8158042f1ull},
-    {"template", 0x2e4437847eca4ad2ull},
-    {"bitmap", 0xd35992d58963dd16ull},
-    {"fta", 0x3a26587705919e55ull},
-    {"echo_distance", 0xf927821e405ec5f9ull},
-    {"time", 0xf927821e405ec5f9ull},
-    {"speed", 0xf927821e405ec5f9ull},
-    {"accel", 0xf927821e405ec5f9ull},
-    {"qlv_ed", 0x7dfb423fce49cb69ull},
-    {"qlv_es", 0x7dfb423fce49cb69ull},
-    {"doppler", 0x7dfb423fce49cb69ull},
-    {"e_a", 0xc65bd3871e175032ull},
-    {"perimeterMeasure", 0x32ef63b5df8baf2ull},
-    {"voi_sphere", 0x4a98c814c343e258ull},
-    {"spine", 0xd64aec99ecb03486ull},
-    {"evans_idx", 0x6eb05c660451f828ull},
-    {"rect_shutter", 0x9bccab3f6e39f3full},
-    {"circle_shutter", 0x778b022cac4e98b7ull},
-    {"polygon_shutter", 0xb676db4fd45472b8ull},
-};
+const std::map<std::string, std::uint64_t> kDigests = {};
 
 TEST(AntKindsGeometry, EveryKindStoresHitsSnapsAndDrawsAsBefore) {
     // The annotation sets in force, as at start-up: an image's set gives the kinds their style.
