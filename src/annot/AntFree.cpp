@@ -286,14 +286,7 @@ bool AntFree::endDrag(ImageInfo* image, gfx::Point point) {
 // Transforms.
 
 bool AntFree::transform(double angle, double dx, double dy) {
-    const gfx::Point d = moveCenter(toStoredVector(dx, dy));
-    offsetPoints(m_points, d);
-    const int turn = turnFromDegree(angle, m_degree);
-    const gfx::Point about = getCenterInt();
-    turnPoints(m_points, about, turn);
-    setDegree(angle);
-    clearResultText();
-    return true;
+    return transformPoints(m_points, angle, dx, dy);
 }
 
 void AntFree::mirror(int width) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -363,6 +364,14 @@ public:
 protected:
     /// The rebase to the image's zoom (onZoomChanged and beginDrag).
     void rebase(ImageInfo* image);
+    /// beginDrag of a figure drawn by its box: the box brought to the display rate first, and a
+    /// corner drag then fixed at the opposite corner, turned with the object when turnCorner.
+    bool beginBoxDrag(ImageInfo* image, platform::gfx::Point point, int handleCode, platform::gfx::Rect& box,
+                      bool turnCorner);
+    /// transform of a figure kept as points: the centre and the points moved, the points turned
+    /// about the moved centre by the whole degrees from the present degree to angle, which
+    /// becomes the degree; the result cleared. True.
+    bool transformPoints(std::span<platform::gfx::Point> points, double angle, double dx, double dy);
 
     // Presentation-state items for writeGraphic: one item appended to the Graphic Object
     // Sequence (or the Text Object Sequence), coordinates ÷ rate as 32-bit floats, column

@@ -150,6 +150,26 @@ bool AntObject::snapToSegment(const LineSegment& segment, gfx::Point& point) {
     return true;
 }
 
+bool AntObject::beginBoxDrag(ImageInfo* image, gfx::Point point, int handleCode, gfx::Rect& box,
+                             bool turnCorner) {
+    box = scaleRect(box, getDisplayRate(image));
+    if (!AntObject::beginDrag(image, point, handleCode))
+        return false;
+    if (const int kind = handleKind(handleCode); isCornerHandle(kind)) {
+        const gfx::Point fixed = oppositeCorner(box, kind);
+        setDragStart(turnCorner ? rotatePoint(fixed, false) : fixed);
+    }
+    return true;
+}
+
+bool AntObject::transformPoints(std::span<gfx::Point> points, double angle, double dx, double dy) {
+    offsetPoints(points, moveCenter(toStoredVector(dx, dy)));
+    turnPoints(points, getCenterInt(), turnFromDegree(angle, m_degree));
+    setDegree(angle);
+    clearResultText();
+    return true;
+}
+
 bool AntObject::snapToMiddle(const gfx::Rect& box, gfx::Point& point) {
     const gfx::Point centre = middleOf(box);
     if (!isNearPoint(centre, point, kHitTolerance))

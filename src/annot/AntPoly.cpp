@@ -264,14 +264,7 @@ bool AntPoly::endDrag(ImageInfo* image, gfx::Point point) {
 // Transforms.
 
 bool AntPoly::transform(double angle, double dx, double dy) {
-    const gfx::Point delta = moveCenter(toStoredVector(dx, dy));
-    offsetPoints(m_points, delta);
-    const int turn = turnFromDegree(angle, getDegree());
-    const gfx::Point about = getCenterInt();
-    turnPoints(m_points, about, turn);
-    setDegree(angle);
-    clearResultText();
-    return true;
+    return transformPoints(m_points, angle, dx, dy);
 }
 
 void AntPoly::mirror(int width) {

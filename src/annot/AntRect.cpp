@@ -104,12 +104,7 @@ int AntRect::endCreateStep(ImageInfo* image, gfx::Point point, int step) {
 }
 
 bool AntRect::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
-    m_rect = scaleRect(m_rect, getDisplayRate(image));
-    if (!AntObject::beginDrag(image, point, handleCode))
-        return false;
-    if (const int kind = handleKind(handleCode); isCornerHandle(kind))
-        setDragStart(rotatePoint(oppositeCorner(m_rect, kind), false));
-    return true;
+    return beginBoxDrag(image, point, handleCode, m_rect, true);
 }
 
 void AntRect::drag(ImageInfo*, gfx::Point point) {

@@ -165,11 +165,8 @@ int AntSphericalVOI::endCreateStep(ImageInfo* image, gfx::Point point, int step)
 }
 
 bool AntSphericalVOI::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
-    m_rect = scaleRect(m_rect, getDisplayRate(image));
-    if (!AntObject::beginDrag(image, point, handleCode))
+    if (!beginBoxDrag(image, point, handleCode, m_rect, false))
         return false;
-    if (const int kind = handleKind(handleCode); isCornerHandle(kind))
-        setDragStart(oppositeCorner(m_rect, kind));
     setCenter((double(m_dragSegment.x1) + m_dragSegment.x2) / 2,
               (double(m_dragSegment.y1) + m_dragSegment.y2) / 2);
     return true;

@@ -181,12 +181,7 @@ int PerfAnalysROICircle::endCreateStep(ImageInfo* image, gfx::Point point, int s
 }
 
 bool PerfAnalysROICircle::beginDrag(ImageInfo* image, gfx::Point point, int handleCode) {
-    m_rect = scaleRect(m_rect, getDisplayRate(image));
-    if (!AntObject::beginDrag(image, point, handleCode))
-        return false;
-    if (const int kind = handleKind(handleCode); isCornerHandle(kind))
-        setDragStart(oppositeCorner(m_rect, kind));
-    return true;
+    return beginBoxDrag(image, point, handleCode, m_rect, false);
 }
 
 void PerfAnalysROICircle::drag(ImageInfo* image, gfx::Point point) {
