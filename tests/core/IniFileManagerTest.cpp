@@ -1,4 +1,5 @@
 #include "core/settings/IniFileManager.h"
+#include "core/settings/IniFileMap.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "platform/base/MessageBox.h"
@@ -374,5 +375,59 @@ TEST(IniFileManagerTest, LoadRemembersThePathAndRetriesALockedFile) {
     EXPECT_EQ(store.getString("S", "A", ""), "1");
     EXPECT_FALSE(store.load(dir.file("missing.ini").c_str(), 5));
     EXPECT_EQ(store.path(), dir.file("missing.ini"));
+    IniFile::setLoadRetry(3, 300);
+}
+
+// Settings files that editors and other programs leave: both stores read what a site meant,
+// and a file far too big to be settings is refused at once, unread.
+TEST(IniFileManagerTest, BothStoresReadFilesThatOtherProgramsLeft) {
+    kytest::TempDir dir;
+    IniFile::setLoadRetry(3, 200);
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+        const char* first; // [DEBUG] SHOW_MAIN_WINDOW
+        const char* name;  // [LOCALDB] NAME
+    } const cases[] = {
+        {"plain", "[DEBUG]\nSHOW_MAIN_WINDOW=true\n[LOCALDB]\nNAME=Local\n", true, "true", "Local"},
+        {"CRLF", "[DEBUG]\r\nSHOW_MAIN_WINDOW=true\r\n[LOCALDB]\r\nNAME=Local\r\n", true, "true", "Local"},
+        {"byte order mark", bom + "[DEBUG]\r\nSHOW_MAIN_WINDOW=true\r\n[LOCALDB]\r\nNAME=Local\r\n", true,
+         "true", "Local"},
+        {"mark alone", bom, true, "d", "d"},
+        {"mark inside stays", "[DEBUG]\n" + bom + "SHOW_MAIN_WINDOW=true\n[LOCALDB]\nNAME=Local\n", true, "d",
+         "Local"},
+        {"Latin-1 and duplicates", "[DEBUG]\nSHOW_MAIN_WINDOW=true\nSHOW_MAIN_WINDOW=false\n[LOCALDB]\nNAME=L\xE4\n",
+         true, "true", "L\xE4"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("KyLocal.ini");
+        kytest::writeFile(path, c.bytes);
+        IniFileManager manager;
+        IniFileMap map;
+        EXPECT_EQ(manager.load(path.c_str(), -1), c.loads) << c.what;
+        EXPECT_EQ(map.load(path.c_str(), -1), c.loads) << c.what;
+        for (const IniFile* store : {static_cast<const IniFile*>(&manager), static_cast<const IniFile*>(&map)}) {
+            EXPECT_EQ(store->getString("DEBUG", "SHOW_MAIN_WINDOW", "d"), c.first) << c.what;
+            EXPECT_EQ(store->getString("LOCALDB", "NAME", "d"), c.name) << c.what;
+        }
+    }
+
+    // Sparse: 65 MiB that take no room on the disk.
+    const std::string huge = dir.file("huge.ini");
+    kytest::writeFile(huge, "[DEBUG]\nSHOW_MAIN_WINDOW=true\n");
+    ASSERT_EQ(::truncate(huge.c_str(), 65 << 20), 0);
+    const auto start = std::chrono::steady_clock::now();
+    IniFileManager manager;
+    IniFileMap map;
+    EXPECT_FALSE(manager.load(huge.c_str(), -1));
+    EXPECT_FALSE(map.load(huge.c_str(), -1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200)); // no retries
+    EXPECT_FALSE(manager.hasSection("DEBUG"));
+
+    const std::string folder = dir.file("folder.ini");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    EXPECT_FALSE(IniFileManager().load(folder.c_str(), 0));
     IniFile::setLoadRetry(3, 300);
 }
