@@ -12,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -430,4 +433,57 @@ TEST(IniFileManagerTest, BothStoresReadFilesThatOtherProgramsLeft) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     EXPECT_FALSE(IniFileManager().load(folder.c_str(), 0));
     IniFile::setLoadRetry(3, 300);
+}
+
+// A full disk leaves no room for the backup copy: the safe save still writes a new file that
+// fits, and one that does not fit leaves the old file whole and says it was kept.
+TEST(IniFileManagerTest, SafeSaveOnAFullDiskWritesWhatFitsAndKeepsTheOldFile) {
+    util::loadMessageTable("en");
+    struct Case {
+        const char* name;
+        std::size_t newValue; // bytes of the new value
+        bool saved;
+        const char* shown; // empty: no box
+    } const cases[] = {
+        {"the new file fits", 10, true, ""},
+        {"nothing fits", 6000, false, "Failed to update settings file.\nSettings file is restored to the original state."},
+    };
+    for (const auto& c : cases) {
+        kytest::TempDir dir;
+        const std::string path = dir.file("KyClient_local.ini");
+        const std::string original = "[S]\r\nA=" + std::string(6000, 'o') + "\r\n";
+        kytest::writeFile(path, original);
+        IniFileManager store;
+        ASSERT_TRUE(store.load(path.c_str(), 0));
+        store.setString("S", "A", std::string(c.newValue, 'n'));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            LogWriter log(LOG_DEBUG, dir.path().c_str(), "save", 30);
+            ShownMessages shown;
+            // Writes past 4 KiB fail with EFBIG, as on a full disk, instead of ending the process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit old = limit;
+            limit.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const bool saved = store.save2(&log, nullptr, 0, 0);
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::string texts;
+            for (const std::string& text : shown.texts)
+                texts += text;
+            kytest::writeFile(dir.file("shown.txt"), texts);
+            ::_exit(saved ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.name;
+        EXPECT_EQ(WEXITSTATUS(status) == 1, c.saved) << c.name;
+        EXPECT_EQ(kytest::readFile(path),
+                  c.saved ? "[S]\r\nA=" + std::string(c.newValue, 'n') + "\r\n" : original)
+            << c.name;
+        EXPECT_FALSE(platform::entryExists(path + ".tmp")) << c.name;
+        EXPECT_EQ(kytest::readFile(dir.file("shown.txt")), c.shown) << c.name;
+    }
 }
