@@ -127,7 +127,8 @@ DicomFileImportUtil::readFile(const std::string& path) {
         return m_lenient ? handled : std::pair{&Tally::notDicom, std::string("not a DICOM file")};
     }
     if (!file.hasPixelData() && (file.getUShort(tags::kRows) != 0 || file.getUShort(tags::kColumns) != 0)) {
-        return m_lenient ? handled : std::pair{&Tally::noPixelData, std::string("an image without pixel data")};
+        return m_lenient ? handled
+                         : std::pair{&Tally::noPixelData, std::string("an image without pixel data")};
     }
     const std::string studyUid = file.getString(tags::kStudyInstanceUID);
     if (studyUid != m_studyUid) {

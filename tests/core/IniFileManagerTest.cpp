@@ -1,7 +1,7 @@
 #include "core/settings/IniFileManager.h"
-#include "core/settings/IniFileMap.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
+#include "core/settings/IniFileMap.h"
 #include "platform/base/MessageBox.h"
 #include "platform/os/FileShareLock.h"
 #include "platform/os/Files.h"
@@ -401,8 +401,9 @@ TEST(IniFileManagerTest, BothStoresReadFilesThatOtherProgramsLeft) {
         {"mark alone", bom, true, "d", "d"},
         {"mark inside stays", "[DEBUG]\n" + bom + "SHOW_MAIN_WINDOW=true\n[LOCALDB]\nNAME=Local\n", true, "d",
          "Local"},
-        {"Latin-1 and duplicates", "[DEBUG]\nSHOW_MAIN_WINDOW=true\nSHOW_MAIN_WINDOW=false\n[LOCALDB]\nNAME=L\xE4\n",
-         true, "true", "L\xE4"},
+        {"Latin-1 and duplicates",
+         "[DEBUG]\nSHOW_MAIN_WINDOW=true\nSHOW_MAIN_WINDOW=false\n[LOCALDB]\nNAME=L\xE4\n", true, "true",
+         "L\xE4"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.file("KyLocal.ini");
@@ -411,7 +412,8 @@ TEST(IniFileManagerTest, BothStoresReadFilesThatOtherProgramsLeft) {
         IniFileMap map;
         EXPECT_EQ(manager.load(path.c_str(), -1), c.loads) << c.what;
         EXPECT_EQ(map.load(path.c_str(), -1), c.loads) << c.what;
-        for (const IniFile* store : {static_cast<const IniFile*>(&manager), static_cast<const IniFile*>(&map)}) {
+        for (const IniFile* store :
+             {static_cast<const IniFile*>(&manager), static_cast<const IniFile*>(&map)}) {
             EXPECT_EQ(store->getString("DEBUG", "SHOW_MAIN_WINDOW", "d"), c.first) << c.what;
             EXPECT_EQ(store->getString("LOCALDB", "NAME", "d"), c.name) << c.what;
         }
@@ -446,7 +448,8 @@ TEST(IniFileManagerTest, SafeSaveOnAFullDiskWritesWhatFitsAndKeepsTheOldFile) {
         const char* shown; // empty: no box
     } const cases[] = {
         {"the new file fits", 10, true, ""},
-        {"nothing fits", 6000, false, "Failed to update settings file.\nSettings file is restored to the original state."},
+        {"nothing fits", 6000, false,
+         "Failed to update settings file.\nSettings file is restored to the original state."},
     };
     for (const auto& c : cases) {
         kytest::TempDir dir;

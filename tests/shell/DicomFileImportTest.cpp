@@ -207,7 +207,8 @@ TEST_F(DicomFileImportTest, AFileThatCannotBeReadIsNotCalledNotDicom) {
     logger.reset();
     const std::string log = kytest::readFile(logFile);
     EXPECT_NE(log.find("2-moved-away: cannot be read: No such file or directory"), std::string::npos) << log;
-    EXPECT_EQ(log.find("3-closed: cannot be read: Permission denied") != std::string::npos, rightsHold) << log;
+    EXPECT_EQ(log.find("3-closed: cannot be read: Permission denied") != std::string::npos, rightsHold)
+        << log;
     EXPECT_NE(log.find("4-text: not a DICOM file"), std::string::npos) << log;
 }
 
