@@ -79,10 +79,11 @@ TEST(KyclientStartTest, LeavesTheFontConfigurationUnreadWhenNothingDrewText) {
     kytest::TempDir fonts;
     ASSERT_EQ(::mkdir(fonts.file("fonts").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(fonts.file("cache").c_str(), 0700), 0);
-    kytest::writeFile(fonts.file("fonts.conf"), "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" + fonts.file("fonts") +
-                                                    "</dir>\n<cachedir>" + fonts.file("cache") +
-                                                    "</cachedir>\n</fontconfig>\n");
-    kytest::ScopedEnv configuration("FONTCONFIG_FILE", fonts.file("fonts.conf"));
+    const std::string configuration = "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" + fonts.file("fonts") +
+                                      "</dir>\n<cachedir>" + fonts.file("cache") +
+                                      "</cachedir>\n</fontconfig>\n";
+    kytest::writeFile(fonts.file("fonts.conf"), configuration);
+    kytest::ScopedEnv configurationFile("FONTCONFIG_FILE", fonts.file("fonts.conf"));
     const kytest::RunResult start = kytest::run({kyclient(), "/Cclear"});
     ASSERT_EQ(start.exitCode, 0) << start.err;
     EXPECT_TRUE(std::filesystem::is_empty(fonts.file("cache"))) << start.err;
