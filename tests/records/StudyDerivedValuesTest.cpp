@@ -343,3 +343,77 @@ TEST_F(StudyDerived, DerivingAgainInACopyGivesTheSameValues) {
 }
 
 } // namespace
+
+// A record reads each of its dates once for all the columns made from it; every column and
+// number is the one the date and time and the ages give when each is derived on its own, for
+// the stored form, blanks after it, a separated form, texts of eight characters that are no
+// date, and none.
+TEST_F(StudyDerived, DatesDerivedTogetherAreThoseDerivedOneByOne) {
+    const char* const studyDates[] = {"20200102",   "20200102  ", "20201345", "20200230", "2020-01-02",
+                                      "2020a01b02", "2020010A",   "2020",     ""};
+    const char* const birthDates[] = {"19800102", "20191225", "19801302", ""};
+    const StudyColumn derived[] = {StudyColumn::StudyDate, StudyColumn::StudyTime, StudyColumn::StudyDateTime,
+                                   StudyColumn::Age, StudyColumn::AgeToday};
+    for (const int kind : {0, 2}) {
+        util::setDateFormat(kind);
+        for (const char* studyDate : studyDates) {
+            for (const char* birthDate : birthDates) {
+                SCOPED_TRACE(std::string(studyDate) + " / " + birthDate + " / kind " + std::to_string(kind));
+                StudyInfo together(kSourceImageServer);
+                StudyInfo oneByOne(kSourceImageServer);
+                for (StudyInfo* record : {&together, &oneByOne}) {
+                    record->setValue(StudyColumn::StudyDateReceived, studyDate);
+                    record->setValue(StudyColumn::StudyTimeReceived, "093000");
+                    record->setValue(StudyColumn::BirthDateReceived, birthDate);
+                }
+                together.buildDerivedValues();
+                oneByOne.deriveDateTime();
+                oneByOne.deriveAges();
+                for (const StudyColumn column : derived)
+                    EXPECT_EQ(together.getValue(column), oneByOne.getValue(column)) << columnIndex(column);
+                EXPECT_EQ(together.getCompactStudyDate(), oneByOne.getCompactStudyDate());
+                EXPECT_EQ(together.getStudyDateNumber(), oneByOne.getStudyDateNumber());
+                EXPECT_EQ(together.getStudyTimeNumber(), oneByOne.getStudyTimeNumber());
+            }
+        }
+    }
+    util::setDateFormat(0);
+    // And what they are, for the forms a server sends.
+    const struct {
+        const char* studyDate;
+        const char* age;
+        const char* combined;
+        unsigned number;
+    } cases[] = {{"20200102", "040Y", "2020/01/02 09:30:00", 20200102},
+                 {"20200102  ", "040Y", "2020/01/02 09:30:00", 20200102},
+                 {"20201345", "", "2020/13/45 09:30:00", 20201345},
+                 {"2020010A", "", "2020/01/0A 09:30:00", 2020010}};
+    for (const auto& c : cases) {
+        StudyInfo record(kSourceImageServer);
+        record.setValue(StudyColumn::StudyDateReceived, c.studyDate);
+        record.setValue(StudyColumn::StudyTimeReceived, "093000");
+        record.setValue(StudyColumn::BirthDateReceived, "19800102");
+        record.buildDerivedValues();
+        EXPECT_EQ(record.getValue(StudyColumn::Age), c.age) << c.studyDate;
+        EXPECT_EQ(record.getValue(StudyColumn::StudyDateTime), c.combined) << c.studyDate;
+        EXPECT_EQ(record.getStudyDateNumber(), c.number) << c.studyDate;
+    }
+}
+
+// A display name is copied with blanks for its carets in one pass; a name without one leaves
+// the room it was copied into (the former display name's, when it fits) and views its source.
+// Deriving again after the name changed between the two kinds gives each its right form.
+TEST_F(StudyDerived, DisplayNamesFollowTheirNameFromOneKindToTheOther) {
+    StudyInfo record(kSourceImageServer);
+    for (const char* name : {"YAMADA^TARO", "YAMADAT", "YAMADA^TARO^JIRO", "YAMADA", "Y^T", "YAMADA TARO"}) {
+        record.setValue(StudyColumn::Name, name);
+        record.buildDerivedValues();
+        std::string expected = name;
+        std::replace(expected.begin(), expected.end(), '^', ' ');
+        EXPECT_EQ(record.getValue(StudyColumn::ViewName), expected) << name;
+        EXPECT_EQ(record.getValue(StudyColumn::Name), name);
+        EXPECT_EQ(record.getValue(StudyColumn::ViewName).data() == record.getValue(StudyColumn::Name).data(),
+                  std::string_view(name).find('^') == std::string_view::npos)
+            << name;
+    }
+}

@@ -292,10 +292,7 @@ void StudyInfo::buildDerivedValues() {
         comment = StudyColumn::StudyDescription;
     setValueSameAs(StudyColumn::Comment1, comment);
 
-    setShownValue(StudyColumn::Birthday, getValue(StudyColumn::BirthDateReceived), util::showDateInto,
-                  util::showDate);
-    deriveDateTime();
-    deriveAges();
+    deriveDates();
     deriveBodyMeasures();
     deriveRadiopharmaceuticalValues();
     setRequestStatusText();
