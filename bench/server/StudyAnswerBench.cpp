@@ -230,8 +230,9 @@ void BM_CopyFieldsOnce(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
-/// One pass of the floor below: every field copied once into the records of a list, freed with
-/// it; false when the row count is wrong.
+/// One pass of the floor below, for the paired benchmark: every field copied once into the
+/// records of a list, freed with it; false when the row count is wrong. (The floor's own
+/// benchmark keeps its loop as it was measured before.)
 bool fieldsIntoRecordsOnce(const std::string& bytes) {
     StudyInfoList list(true);
     int column = 0;
@@ -252,7 +253,17 @@ bool fieldsIntoRecordsOnce(const std::string& bytes) {
 void BM_FieldsIntoRecordsOnce(benchmark::State& state) {
     const std::string& bytes = studyAnswer();
     for (auto _ : state) {
-        if (!fieldsIntoRecordsOnce(bytes))
+        StudyInfoList list(true);
+        int column = 0;
+        walkRecords(bytes, [&](unsigned char tag, std::string_view payload) {
+            if (tag == 0x03) {
+                list.push_back(new StudyInfo(kSourceImageServer));
+                column = 0;
+            } else if (tag == 0x05) {
+                list.back()->setValue(column++, payload);
+            }
+        });
+        if (list.size() != kStudies)
             state.SkipWithError("wrong row count");
     }
     state.SetItemsProcessed(state.iterations() * kStudies);
