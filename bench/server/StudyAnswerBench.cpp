@@ -5,7 +5,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,14 +95,6 @@ void parseInto(StudyInfoList& list, const std::string& bytes) {
     handler.parse(stream);
 }
 
-/// One pass of the parse as the client makes it, the list freed; false when the row count is
-/// wrong.
-bool parseAnswerOnce(const std::string& bytes) {
-    StudyInfoList list(true);
-    parseInto(list, bytes);
-    return list.size() == kStudies;
-}
-
 /// The same answer through a field hook that reads each field as a text of its own.
 void BM_ParseStudyAnswerFieldByField(benchmark::State& state) {
     const std::string& bytes = studyAnswer();
@@ -134,7 +125,9 @@ void sortByDateEachComparison(StudyInfoList& list) {
 void BM_ParseStudyAnswer(benchmark::State& state) {
     const std::string& bytes = studyAnswer();
     for (auto _ : state) {
-        if (!parseAnswerOnce(bytes))
+        StudyInfoList list(true);
+        parseInto(list, bytes);
+        if (list.size() != kStudies)
             state.SkipWithError("wrong row count");
     }
     state.SetItemsProcessed(state.iterations() * kStudies);
@@ -230,23 +223,6 @@ void BM_CopyFieldsOnce(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
-/// One pass of the floor below, for the paired benchmark: every field copied once into the
-/// records of a list, freed with it; false when the row count is wrong. (The floor's own
-/// benchmark keeps its loop as it was measured before.)
-bool fieldsIntoRecordsOnce(const std::string& bytes) {
-    StudyInfoList list(true);
-    int column = 0;
-    walkRecords(bytes, [&](unsigned char tag, std::string_view payload) {
-        if (tag == 0x03) {
-            list.push_back(new StudyInfo(kSourceImageServer));
-            column = 0;
-        } else if (tag == 0x05) {
-            list.back()->setValue(column++, payload);
-        }
-    });
-    return list.size() == kStudies;
-}
-
 /// The least a parse into study records does: each field's bytes copied once into the column
 /// storage of a new record (no conversion, no derived value), the records then freed with their
 /// list. What the parse costs beyond this is conversion and the derived columns.
@@ -268,53 +244,6 @@ void BM_FieldsIntoRecordsOnce(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kStudies);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
-}
-
-double threadCpuMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-/// The parse and the floor in turn, each pass on the thread's CPU clock: BM_ParseStudyAnswer and
-/// BM_FieldsIntoRecordsOnce run a second or more apart, and the load of a shared machine changes
-/// in that time, so that the ratio of one run of each read anywhere from 1.1x to 2.0x. Here the
-/// passes of the two lie some 20 ms apart (which goes first alternates), and "ratio" is the
-/// median of their ratios; "parse_ms" and "floor_ms" are the passes' mean CPU times. Each timed
-/// pass follows an untimed one of its own, so that it finds the caches and the stores' pool as
-/// a run of it alone leaves them (the other's records, a pass before, would evict its own).
-void BM_ParseStudyAnswerAgainstFloor(benchmark::State& state) {
-    const std::string& bytes = studyAnswer();
-    std::vector<double> ratios;
-    double parseTotal = 0;
-    double floorTotal = 0;
-    bool parseFirst = false;
-    for (auto _ : state) {
-        parseFirst = !parseFirst;
-        double parse = 0;
-        double floor = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool parsing = (turn == 0) == parseFirst;
-            const auto pass = [&] { return parsing ? parseAnswerOnce(bytes) : fieldsIntoRecordsOnce(bytes); };
-            bool ok = pass();
-            const double started = threadCpuMs();
-            ok = pass() && ok;
-            (parsing ? parse : floor) = threadCpuMs() - started;
-            if (!ok)
-                state.SkipWithError("wrong row count");
-        }
-        parseTotal += parse;
-        floorTotal += floor;
-        ratios.push_back(floor > 0 ? parse / floor : 0);
-    }
-    if (ratios.empty())
-        return;
-    const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
-    std::nth_element(ratios.begin(), middle, ratios.end());
-    const auto passes = static_cast<double>(ratios.size());
-    state.counters["ratio"] = *middle;
-    state.counters["parse_ms"] = parseTotal / passes;
-    state.counters["floor_ms"] = floorTotal / passes;
 }
 
 /// The whole search as the client makes it: request over loopback HTTP, parse, sort.
@@ -426,7 +355,6 @@ BENCHMARK(BM_SelectStudyTwoServersMergeSort)->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_PlainScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFieldsOnce)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FieldsIntoRecordsOnce)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseStudyAnswerAgainstFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStudyAnswerFieldByField)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseStudyAnswer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByDate)->Unit(benchmark::kMillisecond);
