@@ -103,6 +103,16 @@ bool endsWithAmPm(std::string_view text) {
     return suffix == "AM" || suffix == "am" || suffix == "PM" || suffix == "pm";
 }
 
+// A calendar date the program accepts: a real Gregorian date in the years 100 to 9999.
+// Inline, as the two below: every study read checks and shows its dates through them.
+[[gnu::always_inline]] inline bool isRealDate(const DateParts& date) {
+    static const int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (date.year < 100 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1)
+        return false;
+    const bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
+    return date.day <= kDaysInMonth[date.month - 1] + (date.month == 2 && leap ? 1 : 0);
+}
+
 std::chrono::sys_days toSysDays(const DateParts& date) {
     return std::chrono::sys_days(std::chrono::year(date.year) /
                                  std::chrono::month(static_cast<unsigned>(date.month)) /

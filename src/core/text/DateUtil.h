@@ -89,20 +89,6 @@ struct DateParts {
     int month = 0;
     int day = 0;
 };
-/// Whether the date is one the program accepts: a real Gregorian date in the years 100 to 9999.
-/// Inline: every study read checks its dates through it.
-[[gnu::always_inline]] inline bool isRealDate(const DateParts& date) {
-    static constexpr int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (date.year < 100 || date.year > 9999 || date.month < 1 || date.month > 12 || date.day < 1)
-        return false;
-    const bool leap = date.year % 4 == 0 && (date.year % 100 != 0 || date.year % 400 == 0);
-    return date.day <= kDaysInMonth[date.month - 1] + (date.month == 2 && leap ? 1 : 0);
-}
-/// The parts of a date number YYYYMMDD (as readEightDigitNumber gives it).
-constexpr DateParts datePartsOfNumber(unsigned number) {
-    return {static_cast<int>(number / 10000), static_cast<int>(number / 100 % 100),
-            static_cast<int>(number % 100)};
-}
 /// The date of a text as calcAge reads it: YYYYMMDD in its first eight characters once any
 /// separators are dropped. False when that is no real date in the years 100 to 9999.
 bool readDateParts(std::string_view text, DateParts& date);

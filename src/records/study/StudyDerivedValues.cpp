@@ -14,17 +14,11 @@
 
 namespace {
 
-/// The text without the blanks at its end. Inline: most texts end without one.
-[[gnu::always_inline]] inline std::string_view beforeTrailingBlanks(std::string_view text) {
-    if (text.empty() || text.back() != ' ')
-        return text;
+/// The text without the blanks at its end.
+std::string_view beforeTrailingBlanks(std::string_view text) {
     const std::size_t last = text.find_last_not_of(' ');
     return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
-
-/// The lengths of a date and a time as most sites show them (YYYY/MM/DD, hh:mm:ss).
-constexpr std::size_t kUsualShownDate = 10;
-constexpr std::size_t kUsualShownTime = 8;
 
 /// hhmmss as a number from a time as shown. The usual 24-hour form hh:mm:ss is read where it
 /// lies; other forms (12-hour, cut short) are read back the general way.
@@ -83,24 +77,25 @@ std::uint64_t wordAt(std::string_view text, std::size_t at) {
     return word;
 }
 
-/// The text at room (as many bytes) with a blank for each caret: whether it held one.
-bool copyWithBlanksForCarets(std::string_view text, char* room) {
-    if (text.size() < sizeof(std::uint64_t)) {
-        bool caret = false;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            caret |= text[i] == kCaret;
-            room[i] = text[i] == kCaret ? ' ' : text[i];
-        }
-        return caret;
-    }
+bool holdsCaret(std::string_view text) {
+    if (text.size() < sizeof(std::uint64_t))
+        return text.find(kCaret) != std::string_view::npos;
     std::uint64_t carets = 0;
-    forEachWord(text, [&](std::size_t at) {
-        const std::uint64_t word = wordAt(text, at);
-        carets |= caretsIn(word);
-        const std::uint64_t shown = blanksForCarets(word);
-        std::memcpy(room + at, &shown, sizeof shown);
-    });
+    forEachWord(text, [&](std::size_t at) { carets |= caretsIn(wordAt(text, at)); });
     return carets != 0;
+}
+
+/// The text at room (as many bytes) with a blank for each caret.
+void copyWithBlanksForCarets(std::string_view text, char* room) {
+    if (text.size() < sizeof(std::uint64_t)) {
+        for (std::size_t i = 0; i < text.size(); ++i)
+            room[i] = text[i] == kCaret ? ' ' : text[i];
+        return;
+    }
+    forEachWord(text, [&](std::size_t at) {
+        const std::uint64_t word = blanksForCarets(wordAt(text, at));
+        std::memcpy(room + at, &word, sizeof word);
+    });
 }
 
 /// Today's local date. A search derives the age of every study it reads within the same
@@ -133,27 +128,18 @@ ColumnText StudyInfo::setShownValue(StudyColumn column, std::string_view text, S
     return getValue(column);
 }
 
-bool StudyInfo::deriveStudyDateTime(util::DateParts& studyDate) {
+void StudyInfo::deriveDateTime() {
+    ownTexts();
     const std::string_view date = beforeTrailingBlanks(getValue(StudyColumn::StudyDateReceived));
-    bool eightDigits = false;
-    m_studyDateNumber = 0;
     if (date.size() == 8) {
-        // The usual form, eight digits, is read once: its number, and its parts for the age.
-        eightDigits = util::readEightDigitNumber(date, m_studyDateNumber);
-        m_compactStudyDate = std::string(date);
-        if (!eightDigits)
-            m_studyDateNumber = static_cast<unsigned>(records::lenientInt(m_compactStudyDate));
+        m_compactStudyDate.assign(date);
+    } else if (date.size() == 10) { // a separator after the year and one after the month
+        m_compactStudyDate.assign(date.substr(0, 4));
+        m_compactStudyDate.append(date.substr(5, 2)).append(date.substr(8, 2));
     } else {
-        if (date.size() == 10) { // a separator after the year and one after the month
-            m_compactStudyDate.assign(date.substr(0, 4));
-            m_compactStudyDate.append(date.substr(5, 2)).append(date.substr(8, 2));
-        } else {
-            m_compactStudyDate.clear();
-        }
-        m_studyDateNumber = dateNumber(m_compactStudyDate);
+        m_compactStudyDate.clear();
     }
-    if (eightDigits)
-        studyDate = util::datePartsOfNumber(m_studyDateNumber);
+    m_studyDateNumber = dateNumber(m_compactStudyDate);
     m_studyTimeNumber = 0;
 
     // Views of the record's own texts: writing another column leaves them where they are.
@@ -167,32 +153,20 @@ bool StudyInfo::deriveStudyDateTime(util::DateParts& studyDate) {
         const int index = columnIndex(StudyColumn::StudyDateTime);
         const std::size_t length = shownDate.size() + 1 + shownTime.size();
         char* const room = beginText(index, length);
-        if (shownDate.size() == kUsualShownDate && shownTime.size() == kUsualShownTime) {
-            // The usual forms, copied by their fixed sizes without a call.
-            std::memcpy(room, shownDate.data(), kUsualShownDate);
-            std::memcpy(room + kUsualShownDate + 1, shownTime.data(), kUsualShownTime);
-        } else {
-            std::memcpy(room, shownDate.data(), shownDate.size());
-            std::memcpy(room + shownDate.size() + 1, shownTime.data(), shownTime.size());
-        }
+        std::memcpy(room, shownDate.data(), shownDate.size());
         room[shownDate.size()] = ' ';
+        std::memcpy(room + shownDate.size() + 1, shownTime.data(), shownTime.size());
         endText(index, room, length);
         m_studyTimeNumber = timeNumber(shownTime);
     } else {
         setValueSameAs(StudyColumn::StudyDateTime, StudyColumn::StudyDate);
     }
-    return eightDigits;
 }
 
-void StudyInfo::deriveDateTime() {
-    ownTexts();
-    util::DateParts unused;
-    deriveStudyDateTime(unused);
-}
-
-void StudyInfo::deriveAgesAt(const util::DateParts* studyDate) {
+void StudyInfo::deriveAges() {
     // One birth date serves both ages.
     util::DateParts birth;
+    util::DateParts studyDate;
     if (!util::readDateParts(getValue(StudyColumn::BirthDateReceived), birth)) {
         setValue(StudyColumn::Age, "");
         setValue(StudyColumn::AgeToday, "");
@@ -205,28 +179,11 @@ void StudyInfo::deriveAgesAt(const util::DateParts* studyDate) {
         char* const room = beginText(index, util::kAgeRoom);
         endText(index, room, util::showAgeOfRealDatesInto(later, birth, room));
     };
-    util::DateParts read;
-    const bool real = studyDate ? util::isRealDate(*studyDate)
-                                : util::readDateParts(getValue(StudyColumn::StudyDateReceived), read);
-    if (real)
-        setAge(StudyColumn::Age, studyDate ? *studyDate : read);
+    if (util::readDateParts(getValue(StudyColumn::StudyDateReceived), studyDate))
+        setAge(StudyColumn::Age, studyDate);
     else
         setValue(StudyColumn::Age, std::string_view());
     setAge(StudyColumn::AgeToday, today());
-}
-
-void StudyInfo::deriveAges() {
-    deriveAgesAt(nullptr);
-}
-
-void StudyInfo::deriveDates() {
-    ownTexts();
-    setShownValue(StudyColumn::Birthday, getValue(StudyColumn::BirthDateReceived), util::showDateInto,
-                  util::showDate);
-    // A study date of eight digits is read once, for its own columns and for the age.
-    util::DateParts studyDate;
-    const bool read = deriveStudyDateTime(studyDate);
-    deriveAgesAt(read ? &studyDate : nullptr);
 }
 
 void StudyInfo::deriveBodyMeasures() {
@@ -314,16 +271,11 @@ void StudyInfo::showName(StudyColumn target, StudyColumn source) {
     // Texts of its own first, so that the name stays where it is read.
     ownTexts();
     const ColumnText shown = getValue(source);
-    if (shown.empty()) {
+    if (!holdsCaret(shown)) {
         setValueSameAs(target, source);
         return;
     }
-    // Copied with blanks for its carets on the way (one pass, most names have one); a name
-    // without any leaves the room unended and is its source's text itself.
     char* const room = beginText(columnIndex(target), shown.size());
-    if (!copyWithBlanksForCarets(shown, room)) {
-        setValueSameAs(target, source);
-        return;
-    }
+    copyWithBlanksForCarets(shown, room);
     endText(columnIndex(target), room, shown.size());
 }

@@ -28,8 +28,7 @@ class SubseriesRules;
 class StudySceneList;
 namespace util {
 struct ShownText;
-struct DateParts;
-} // namespace util
+}
 
 /// Where a study was found.
 enum StudySource : int {
@@ -267,8 +266,6 @@ public:
     void deriveDateTime();
     /// The age at the study date and the age today.
     void deriveAges();
-    /// The birthday as shown, deriveDateTime and deriveAges, each date read once.
-    void deriveDates();
     void deriveBodyMeasures();
     void deriveRadiopharmaceuticalValues();
     void deriveDisplayNames();
@@ -310,11 +307,6 @@ private:
     /// Sets the column to the text as shown (a date, a time): made where the record keeps it
     /// where into makes the text's form, else through show. The column's new text.
     ColumnText setShownValue(StudyColumn column, std::string_view text, ShowInto into, Show show);
-    /// deriveDateTime of a record whose texts are its own; true when the study date was eight
-    /// digits, whose parts studyDate then holds (a real date or not).
-    bool deriveStudyDateTime(util::DateParts& studyDate);
-    /// deriveAges with the study date's parts already read, or null to read them.
-    void deriveAgesAt(const util::DateParts* studyDate);
     /// A display name of the source name column, with blanks for its carets.
     void showName(StudyColumn target, StudyColumn source);
     struct OptionalMeasure {

@@ -292,7 +292,10 @@ void StudyInfo::buildDerivedValues() {
         comment = StudyColumn::StudyDescription;
     setValueSameAs(StudyColumn::Comment1, comment);
 
-    deriveDates();
+    setShownValue(StudyColumn::Birthday, getValue(StudyColumn::BirthDateReceived), util::showDateInto,
+                  util::showDate);
+    deriveDateTime();
+    deriveAges();
     deriveBodyMeasures();
     deriveRadiopharmaceuticalValues();
     setRequestStatusText();
