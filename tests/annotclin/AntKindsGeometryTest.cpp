@@ -31,31 +31,7 @@ constexpr int kImageSide = 400;
 constexpr int kGridStep = 23;
 
 std::unique_ptr<ImageInfo> imageAt(double zoom, int rotation, bool mirrored) {
-    auto image = std::make_unique<ImageInfo>(nullptr, false, 0);
-    image->setStoredSize(kImageSide, kImageSide);
-    image->setZoom(0, zoom, true);
-    image->setRotation(rotation, mirrored);
-    return image;
-}
-
-/// The kind created by dragging across a few points of the image; null when the factory makes
-/// nothing of the type.
-std::unique_ptr<AntObject> created(const std::string& type, ImageInfo& image) {
-    IniFileManager empty;
-    empty.setValue("S", "TYPE", type);
-    std::unique_ptr<AntObject> object = AntFactory::create(type, empty, "S");
-    if (!object)
-        return nullptr;
-    object->loadIni(empty, "S");
-    const gfx::Point at[] = {{100, 100}, {300, 140}, {320, 300}, {120, 330}, {200, 220}, {260, 160}};
-    for (int step = 0; step < 5; ++step) {
-        object->beginCreate(&image, at[step], 0, step);
-        object->dragCreate(&image, at[step + 1], step);
-        if (object->endCreateStep(&image, at[step + 1], step) != 1)
-            break;
-    }
-    object->finishCreate(at[5]);
-    return object;
+    return KindFiles::squareImage(kImageSide, zoom, rotation, mirrored);
 }
 
 void writeStored(std::ostream& out, const AntObject& object) {
@@ -234,7 +210,7 @@ TEST(AntKindsGeometry, EveryKindStoresHitsSnapsAndDrawsAsBefore) {
     auto turned = imageAt(2.0, 90, true);
     std::size_t checked = 0;
     for (const std::string& type : AntFactory::typeNames()) {
-        std::unique_ptr<AntObject> object = created(type, *image);
+        std::unique_ptr<AntObject> object = KindFiles::createdByDrags(type, *image);
         if (!object || kTextPlacedKinds.count(type) != 0)
             continue;
         const std::string geometry = geometryOf(*object, *image, *turned);

@@ -19,6 +19,7 @@
 #include "annot/AntObject.h"
 #include "annot/HandleCode.h"
 #include "annotclin/ClientAnnotationKinds.h"
+#include "annotclin/KindFiles.h"
 #include "core/settings/IniFileManager.h"
 #include "records/study/ImageInfo.h"
 #include "support/RecordingDc.h"
@@ -84,29 +85,14 @@ std::string moved(const std::string& value, Ends ends) {
 }
 
 std::unique_ptr<ImageInfo> imageAt(double zoom, int rotation, bool mirrored) {
-    auto image = std::make_unique<ImageInfo>(nullptr, false, 0);
-    image->setStoredSize(kWidth, kWidth);
-    image->setZoom(0, zoom, true);
-    image->setRotation(rotation, mirrored);
-    return image;
+    return KindFiles::squareImage(kWidth, zoom, rotation, mirrored);
 }
 
 /// The keys a kind saves once created with a few drags over the image, into out.
 void createdSection(const std::string& type, ImageInfo& image, IniFileManager& out) {
-    IniFileManager empty;
-    empty.setValue("S", "TYPE", type);
-    std::unique_ptr<AntObject> object = AntFactory::create(type, empty, "S");
+    const std::unique_ptr<AntObject> object = KindFiles::createdByDrags(type, image);
     if (!object)
         return;
-    object->loadIni(empty, "S");
-    const gfx::Point at[] = {{100, 100}, {300, 140}, {320, 300}, {120, 330}, {200, 220}, {260, 160}};
-    for (int step = 0; step < 5; ++step) {
-        object->beginCreate(&image, at[step], 0, step);
-        object->dragCreate(&image, at[step + 1], step);
-        if (object->endCreateStep(&image, at[step + 1], step) != 1)
-            break;
-    }
-    object->finishCreate(at[5]);
     out.setValue("S", "TYPE", type);
     object->saveIni(out, "S");
 }

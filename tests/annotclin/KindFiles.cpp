@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "annot/AnnotationSets.h"
+#include "annot/AntFactory.h"
 #include "annot/TestAnt.h"
 #include "core/settings/IniFileManager.h"
 #include "core/streams/XMLGroup.h"
@@ -88,6 +89,33 @@ int countItems(const std::string& dump, const std::string& type) {
     for (std::size_t at = dump.find("[" + type); at != std::string::npos; at = dump.find("[" + type, at + 1))
         ++found;
     return found;
+}
+
+std::unique_ptr<ImageInfo> squareImage(int side, double zoom, int rotation, bool mirrored) {
+    auto image = std::make_unique<ImageInfo>(nullptr, false, 0);
+    image->setStoredSize(side, side);
+    image->setZoom(0, zoom, true);
+    image->setRotation(rotation, mirrored);
+    return image;
+}
+
+std::unique_ptr<AntObject> createdByDrags(const std::string& type, ImageInfo& image) {
+    IniFileManager empty;
+    empty.setValue("S", "TYPE", type);
+    std::unique_ptr<AntObject> object = AntFactory::create(type, empty, "S");
+    if (!object)
+        return nullptr;
+    object->loadIni(empty, "S");
+    const platform::gfx::Point at[] = {{100, 100}, {300, 140}, {320, 300},
+                                       {120, 330}, {200, 220}, {260, 160}};
+    for (int step = 0; step < 5; ++step) {
+        object->beginCreate(&image, at[step], 0, step);
+        object->dragCreate(&image, at[step + 1], step);
+        if (object->endCreateStep(&image, at[step + 1], step) != 1)
+            break;
+    }
+    object->finishCreate(at[5]);
+    return object;
 }
 
 } // namespace KindFiles

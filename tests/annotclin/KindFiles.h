@@ -30,6 +30,12 @@ struct Section {
     std::string keys;
 };
 
+/// A record of side × side pixels without pixels, shown at the zoom, turned and mirrored.
+std::unique_ptr<ImageInfo> squareImage(int side, double zoom, int rotation, bool mirrored);
+/// The kind of the type as a user makes it: dragged across a few points of the image, a step
+/// each until the kind completes; null when the factory makes nothing of the type.
+std::unique_ptr<AntObject> createdByDrags(const std::string& type, ImageInfo& image);
+
 /// The ".at5" text of the sections: COUNT, then each as "ANT:1", "ANT:2" and so on.
 std::string sectionsText(const std::vector<Section>& sections);
 /// A 1000 × 1000 record at zoom 1 with the text's annotations loaded.
