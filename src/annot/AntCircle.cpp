@@ -7,6 +7,7 @@
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
 #include "annot/RegionGeometry.h"
+#include "annot/StraightLine.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/settings/IniFile.h"
@@ -243,8 +244,7 @@ AntCircleROI::~AntCircleROI() = default;
 
 void AntCircleROI::clearResultText() {
     AntCircle::clearResultText();
-    if (m_result)
-        m_result->invalidate();
+    annot::invalidateResult(m_result);
 }
 
 MeasureResult* AntCircleROI::getMeasureResult(ImageInfo* image, int mode) {

@@ -6,6 +6,7 @@
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
 #include "annot/RegionGeometry.h"
+#include "annot/StraightLine.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/settings/IniFile.h"
@@ -405,8 +406,7 @@ AntFreeROI::~AntFreeROI() = default;
 
 void AntFreeROI::clearResultText() {
     AntFree::clearResultText();
-    if (m_result)
-        m_result->invalidate();
+    annot::invalidateResult(m_result);
 }
 
 MeasureResult* AntFreeROI::getMeasureResult(ImageInfo* image, int mode) {
@@ -449,8 +449,7 @@ AntFreeDistance::~AntFreeDistance() = default;
 
 void AntFreeDistance::clearResultText() {
     AntFree::clearResultText();
-    if (m_result)
-        m_result->invalidate();
+    annot::invalidateResult(m_result);
 }
 
 MeasureResult* AntFreeDistance::getMeasureResult(ImageInfo* image, int) {
@@ -547,8 +546,7 @@ bool AntPerimeterROI::endDrag(ImageInfo* image, gfx::Point point) {
 
 void AntPerimeterROI::clearResultText() {
     AntFree::clearResultText();
-    if (m_result)
-        m_result->invalidate();
+    annot::invalidateResult(m_result);
 }
 
 MeasureResult* AntPerimeterROI::getMeasureResult(ImageInfo* image, int mode) {

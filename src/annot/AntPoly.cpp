@@ -5,6 +5,7 @@
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
 #include "annot/RegionGeometry.h"
+#include "annot/StraightLine.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/settings/IniFile.h"
@@ -408,8 +409,7 @@ bool AntJoint::snapPoint(gfx::Point&) const {
 
 void AntJoint::clearResultText() {
     AntPoly::clearResultText();
-    if (m_result)
-        m_result->invalidate();
+    annot::invalidateResult(m_result);
 }
 
 MeasureResult* AntJoint::getMeasureResult(ImageInfo* image, int) {
@@ -523,8 +523,7 @@ bool AntPolyROI::snapPoint(gfx::Point&) const {
 
 void AntPolyROI::clearResultText() {
     AntPoly::clearResultText();
-    if (m_result)
-        m_result->invalidate();
+    annot::invalidateResult(m_result);
 }
 
 MeasureResult* AntPolyROI::getMeasureResult(ImageInfo* image, int mode) {

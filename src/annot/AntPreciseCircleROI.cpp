@@ -5,6 +5,7 @@
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
 #include "annot/RegionGeometry.h"
+#include "annot/StraightLine.h"
 #include "core/files/LogWriter.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
@@ -296,8 +297,7 @@ bool AntPreciseCircleROI::snapPoint(gfx::Point& point) const {
 
 void AntPreciseCircleROI::clearResultText() {
     AntObject::clearResultText();
-    if (m_result)
-        m_result->invalidate();
+    annot::invalidateResult(m_result);
 }
 
 MeasureResult* AntPreciseCircleROI::getMeasureResult(ImageInfo* image, int mode) {

@@ -7,6 +7,7 @@
 #include "annot/DrawPrimitives.h"
 #include "annot/HandleCode.h"
 #include "annot/RegionGeometry.h"
+#include "annot/StraightLine.h"
 #include "core/geometry/Geometry.h"
 #include "core/geometry/GeometryMath.h"
 #include "core/settings/IniFile.h"
@@ -204,8 +205,7 @@ AntRectROI::~AntRectROI() = default;
 
 void AntRectROI::clearResultText() {
     AntRect::clearResultText();
-    if (m_result)
-        m_result->invalidate();
+    annot::invalidateResult(m_result);
 }
 
 MeasureResult* AntRectROI::getMeasureResult(ImageInfo* image, int mode) {
