@@ -153,6 +153,38 @@ TEST(ColumnStoreTest, APrivateCopyHoldsTheSameTextsPacked) {
     ColumnStore::release(copy);
 }
 
+TEST(ColumnStoreTest, APrivateCopyOfAFullBlockIsItsBytes) {
+    // Texts written once each, one rewritten into its room, one viewed by another column.
+    ColumnStore* store = ColumnStore::create(6, 0);
+    for (unsigned c = 0; c < 5; ++c)
+        store->write(c, std::string(30, static_cast<char>('a' + c)));
+    store->write(2, std::string(28, 'z'));
+    store->writeSameAs(5, 1);
+    store->share();
+    ColumnStore* copy = store->privateCopy();
+    EXPECT_FALSE(copy->isShared());
+    for (unsigned c = 0; c < 6; ++c)
+        EXPECT_EQ(copy->text(c), store->text(c)) << c;
+    EXPECT_NE(copy->text(0).data(), store->text(0).data()) << "texts of its own";
+    EXPECT_EQ(copy->text(5).data(), copy->text(1).data()) << "the view stays one text";
+    EXPECT_EQ(copy->usedBytes(), store->usedBytes());
+    // The copy writes as any store does, the original keeps its texts.
+    copy->write(5, "own");
+    copy->write(3, std::string(200, 'n'));
+    copy->write(0, "x");
+    EXPECT_EQ(copy->text(5), "own");
+    EXPECT_EQ(copy->text(1), std::string(30, 'b'));
+    EXPECT_EQ(copy->text(3), std::string(200, 'n'));
+    EXPECT_EQ(copy->text(0), "x");
+    for (unsigned c = 0; c < 5; ++c)
+        EXPECT_EQ(store->text(c), std::string(c == 2 ? 28 : 30, static_cast<char>(c == 2 ? 'z' : 'a' + c)))
+            << c;
+    EXPECT_EQ(store->text(5), store->text(1));
+    ColumnStore::release(copy);
+    ColumnStore::release(store);
+    ColumnStore::release(store);
+}
+
 TEST(ColumnStoreTest, RecordsOfAnEarlierSearchLeaveNothingBehind) {
     std::vector<std::unique_ptr<StudyInfo>> first;
     for (int i = 0; i < 300; ++i)

@@ -158,10 +158,28 @@ ColumnStore* ColumnStore::privateCopy() const {
     for (unsigned column = 0; column < m_columnCount; ++column)
         if (const std::size_t length = text(column).size())
             packed += entryBytes(length);
+    // One block that holds little beside its texts (no more than the eighth more a new store is
+    // made with, see createLike) is copied whole: one copy of its bytes instead of a write a
+    // column.
+    if (m_blockCount == 1 && m_textBytes <= packed + packed / 8)
+        return wholeCopy();
     ColumnStore* copy = create(m_columnCount, packed);
     for (unsigned column = 0; column < m_columnCount; ++column)
         if (const ColumnText value = text(column); !value.empty())
             copy->write(column, value);
+    return copy;
+}
+
+ColumnStore* ColumnStore::wholeCopy() const {
+    // Places in the first block count from the store, so they stay right in the copy.
+    std::size_t bytes = alignUp(std::max<std::size_t>(m_used, textStart() + kMinFirstBlock), kStoreGrain);
+    void* memory = takeMemory(bytes);
+    auto* copy = new (memory) ColumnStore(m_columnCount, bytes);
+    constexpr std::size_t kAfterHead = sizeof(ColumnStore);
+    std::memcpy(reinterpret_cast<char*>(copy) + kAfterHead, reinterpret_cast<const char*>(this) + kAfterHead,
+                m_used - kAfterHead);
+    copy->m_used = m_used;
+    copy->m_textBytes = m_textBytes;
     return copy;
 }
 

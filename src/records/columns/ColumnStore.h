@@ -221,6 +221,8 @@ private:
     char* placeFor(unsigned column, std::size_t length, bool reuseRoom);
     /// A new entry for the column with room for at least the length; its length is set.
     char* append(unsigned column, std::size_t length, std::size_t room);
+    /// privateCopy of a store of one block: the block's bytes copied as they are.
+    ColumnStore* wholeCopy() const;
     /// Where the texts of the first block start, counted from the store.
     std::size_t textStart() const;
     void addBlock(std::size_t entryBytes);
