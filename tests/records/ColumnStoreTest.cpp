@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -194,6 +195,27 @@ TEST(ColumnStoreTest, RecordsOfAnEarlierSearchLeaveNothingBehind) {
         const StudyInfo next(kSourceLocalDatabase);
         for (unsigned c = 0; c < StudyInfo::kColumnCount; ++c)
             ASSERT_EQ(next.getValue(static_cast<int>(c)), "") << "record " << i << " column " << c;
+    }
+}
+
+// Every store starts on a cache line, new or kept from an earlier one, copied packed or whole.
+TEST(ColumnStoreTest, StoresStartOnACacheLine) {
+    constexpr std::uintptr_t kCacheLine = 64;
+    const auto onALine = [](const ColumnStore* store) {
+        return reinterpret_cast<std::uintptr_t>(store) % kCacheLine == 0;
+    };
+    for (int round = 0; round < 2; ++round) {
+        std::vector<ColumnStore*> stores;
+        for (std::size_t bytes = 0; bytes < 3000; bytes += 150) {
+            ColumnStore* store = ColumnStore::create(9 + static_cast<unsigned>(bytes % 7), bytes);
+            store->write(1, std::string(bytes / 4, 'x'));
+            stores.push_back(store);
+            stores.push_back(store->privateCopy());
+        }
+        for (ColumnStore* store : stores) {
+            EXPECT_TRUE(onALine(store)) << "round " << round;
+            ColumnStore::release(store);
+        }
     }
 }
 
