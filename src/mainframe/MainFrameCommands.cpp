@@ -88,6 +88,7 @@ std::string takeInSummary(const DicomFileImportUtil::Tally& tally, bool unreacha
         (boost::format(util::getMessage(msg::kTakenAndSkipped)) % tally.handled % tally.skipped()).str();
     const std::pair<unsigned, int> reasons[] = {{msg::kSkippedNotDicom, tally.notDicom},
                                                 {msg::kSkippedNoPixelData, tally.noPixelData},
+                                                {msg::kSkippedUnreadable, tally.unreadable},
                                                 {msg::kSkippedRefused, tally.refused}};
     for (const auto& [message, count] : reasons) {
         if (count > 0)

@@ -1,6 +1,10 @@
 #include "shell/DicomFileImportUtil.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -14,6 +18,16 @@ namespace {
 
 std::string withSlash(const std::string& folder) {
     return folder.empty() || folder.back() == '/' ? folder : folder + '/';
+}
+
+/// Why the file cannot be opened for reading, or no error when it can.
+std::error_code importOpenError(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return {errno, std::system_category()};
+    }
+    ::close(fd);
+    return {};
 }
 
 } // namespace
@@ -95,21 +109,26 @@ bool DicomFileImportUtil::readItem(int item) {
     const std::string& path = m_batch[static_cast<std::size_t>(item)];
     const auto [counter, reason] = readFile(path);
     ++(m_tally.*counter);
-    if (reason != nullptr) {
+    if (!reason.empty()) {
         skipped(path, reason);
     }
     return !m_stopped;
 }
 
-std::pair<int DicomFileImportUtil::Tally::*, const char*>
+std::pair<int DicomFileImportUtil::Tally::*, std::string>
 DicomFileImportUtil::readFile(const std::string& path) {
-    constexpr std::pair<int Tally::*, const char*> handled{&Tally::handled, nullptr};
+    const std::pair<int Tally::*, std::string> handled{&Tally::handled, {}};
     SFDicomFile file(m_dictionary);
     if (!file.open(m_logger, path, m_readInPlace, nullptr)) {
-        return m_lenient ? handled : std::pair{&Tally::notDicom, "not a DICOM file"};
+        // A file the user may not read is no proof that it is not DICOM: say which it was.
+        if (const std::error_code error = importOpenError(path)) {
+            return {&Tally::unreadable, "cannot be read: " + error.message()};
+        }
+        return m_lenient ? handled : std::pair{&Tally::notDicom, std::string("not a DICOM file")};
     }
     if (!file.hasPixelData() && (file.getUShort(tags::kRows) != 0 || file.getUShort(tags::kColumns) != 0)) {
-        return m_lenient ? handled : std::pair{&Tally::noPixelData, "an image without pixel data"};
+        return m_lenient ? handled
+                         : std::pair{&Tally::noPixelData, std::string("an image without pixel data")};
     }
     const std::string studyUid = file.getString(tags::kStudyInstanceUID);
     if (studyUid != m_studyUid) {
@@ -120,7 +139,7 @@ DicomFileImportUtil::readFile(const std::string& path) {
         m_imageCount = 0;
     }
     if (!importFile(file, path)) {
-        return {&Tally::refused, "refused"};
+        return {&Tally::refused, std::string("refused")};
     }
     ++m_imageCount;
     return handled;

@@ -24,11 +24,13 @@ public:
         int handled = 0;
         int notDicom = 0;
         int noPixelData = 0;
+        /// Could not be opened when its turn came: no right to read it, or gone since the walk.
+        int unreadable = 0;
         /// importFile said no.
         int refused = 0;
         /// Left unread after importFile stopped the reading.
         int unread = 0;
-        int skipped() const { return notDicom + noPixelData + refused; }
+        int skipped() const { return notDicom + noPixelData + unreadable + refused; }
     };
 
     /// Every file of one study has been read and a file of another study follows.
@@ -58,7 +60,7 @@ private:
     /// does not stop the dialog.
     bool readItem(int item);
     /// Where the file counts, and why it was skipped (empty when it was handled).
-    std::pair<int Tally::*, const char*> readFile(const std::string& path);
+    std::pair<int Tally::*, std::string> readFile(const std::string& path);
     void skipped(const std::string& path, const std::string& reason);
 
     const CTagDic* m_dictionary;

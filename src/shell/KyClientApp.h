@@ -324,6 +324,9 @@ private:
     /// A trace of the start-up before the log is open: kept for the log, which gets it as soon
     /// as it opens.
     void earlyTrace(const std::string& text);
+    /// The start-up's own named objects cannot be made: standard error gets the trace, and the
+    /// start ends as failed.
+    void startupObjectFailed(const std::string& text);
     void logEarlyTraces();
     /// A second start with a media or XML hand-over: those act only at a first start, so the
     /// start says so in the log and on standard error; false when there is nothing to say.

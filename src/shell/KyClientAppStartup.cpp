@@ -95,6 +95,15 @@ void KyClientApp::earlyTrace(const std::string& text) {
     m_earlyTraces.push_back(text);
 }
 
+void KyClientApp::startupObjectFailed(const std::string& text) {
+    // No log is open yet, and the start ends without a window: without this line and the
+    // exit status a start whose runtime folder is unusable (another user's, or not a folder)
+    // would end as if it had done its work.
+    platform::errorOutput("kyclient:" + text);
+    m_earlyTraces.push_back(text);
+    m_startFailed = true;
+}
+
 void KyClientApp::logEarlyTraces() {
     if (LogWriter* logger = getLogger()) {
         for (const std::string& text : m_earlyTraces) {
@@ -115,8 +124,8 @@ KyClientApp::Serialisation KyClientApp::serialiseStart() {
     bool existed = false;
     m_startupMapping = platform::SharedMemory::create(kStartupMappingName, sizeof(std::uint32_t), existed);
     if (!m_startupMapping) {
-        earlyTrace(" PID[" + std::to_string(pid) + "] >>> can't create file mapping [" +
-                   util::getLastErrorText() + "]\n");
+        startupObjectFailed(" PID[" + std::to_string(pid) + "] >>> can't create file mapping [" +
+                            util::getLastErrorText() + "]\n");
         return Serialisation::End;
     }
     auto* slot = reinterpret_cast<volatile std::uint32_t*>(m_startupMapping->data());
@@ -128,7 +137,7 @@ KyClientApp::Serialisation KyClientApp::serialiseStart() {
     m_startupLock = std::make_unique<StartupLock>();
     m_startupLock->semaphore = platform::NamedSemaphore::open(kStartupSemaphoreName);
     if (!m_startupLock->semaphore || !m_startupLock->semaphore->acquire()) {
-        earlyTrace(" PID[" + std::to_string(pid) + "] >>> can't take the start-up lock\n");
+        startupObjectFailed(" PID[" + std::to_string(pid) + "] >>> can't take the start-up lock\n");
         return Serialisation::End;
     }
     earlyTrace(format(" <<Duration time>> (%d) PID[%d] exit time == %d\n", 2, pid,

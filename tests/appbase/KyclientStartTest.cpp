@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "core/system/Md5Hex.h"
 
 using kytest::AppHome;
@@ -66,4 +68,23 @@ TEST(KyclientStartTest, StopsWithoutReadableSettings) {
     const kytest::RunResult start = kytest::run({kyclient()});
     EXPECT_EQ(start.exitCode, 1);
     EXPECT_NE(start.err.find("Failed to read INI file."), std::string::npos) << start.err;
+}
+
+TEST(KyclientStartTest, LeavesTheFontConfigurationUnreadWhenNothingDrewText) {
+    // Qt's font database frees fontconfig's configuration at exit; asked for it, fontconfig
+    // would load this one first and write the cache of its font folder. A start that ends at
+    // once draws no text, so nothing may read the configuration.
+    AppHome home;
+    kytest::ScopedEnv offscreen("QT_QPA_PLATFORM", "offscreen");
+    kytest::TempDir fonts;
+    ASSERT_EQ(::mkdir(fonts.file("fonts").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(fonts.file("cache").c_str(), 0700), 0);
+    const std::string configuration = "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" + fonts.file("fonts") +
+                                      "</dir>\n<cachedir>" + fonts.file("cache") +
+                                      "</cachedir>\n</fontconfig>\n";
+    kytest::writeFile(fonts.file("fonts.conf"), configuration);
+    kytest::ScopedEnv configurationFile("FONTCONFIG_FILE", fonts.file("fonts.conf"));
+    const kytest::RunResult start = kytest::run({kyclient(), "/Cclear"});
+    ASSERT_EQ(start.exitCode, 0) << start.err;
+    EXPECT_TRUE(std::filesystem::is_empty(fonts.file("cache"))) << start.err;
 }

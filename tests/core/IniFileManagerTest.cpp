@@ -1,6 +1,7 @@
 #include "core/settings/IniFileManager.h"
 #include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
+#include "core/settings/IniFileMap.h"
 #include "platform/base/MessageBox.h"
 #include "platform/os/FileShareLock.h"
 #include "platform/os/Files.h"
@@ -11,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -375,4 +379,114 @@ TEST(IniFileManagerTest, LoadRemembersThePathAndRetriesALockedFile) {
     EXPECT_FALSE(store.load(dir.file("missing.ini").c_str(), 5));
     EXPECT_EQ(store.path(), dir.file("missing.ini"));
     IniFile::setLoadRetry(3, 300);
+}
+
+// Settings files that editors and other programs leave: both stores read what a site meant,
+// and a file far too big to be settings is refused at once, unread.
+TEST(IniFileManagerTest, BothStoresReadFilesThatOtherProgramsLeft) {
+    kytest::TempDir dir;
+    IniFile::setLoadRetry(3, 200);
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+        const char* first; // [DEBUG] SHOW_MAIN_WINDOW
+        const char* name;  // [LOCALDB] NAME
+    } const cases[] = {
+        {"plain", "[DEBUG]\nSHOW_MAIN_WINDOW=true\n[LOCALDB]\nNAME=Local\n", true, "true", "Local"},
+        {"CRLF", "[DEBUG]\r\nSHOW_MAIN_WINDOW=true\r\n[LOCALDB]\r\nNAME=Local\r\n", true, "true", "Local"},
+        {"byte order mark", bom + "[DEBUG]\r\nSHOW_MAIN_WINDOW=true\r\n[LOCALDB]\r\nNAME=Local\r\n", true,
+         "true", "Local"},
+        {"mark alone", bom, true, "d", "d"},
+        {"mark inside stays", "[DEBUG]\n" + bom + "SHOW_MAIN_WINDOW=true\n[LOCALDB]\nNAME=Local\n", true, "d",
+         "Local"},
+        {"Latin-1 and duplicates",
+         "[DEBUG]\nSHOW_MAIN_WINDOW=true\nSHOW_MAIN_WINDOW=false\n[LOCALDB]\nNAME=L\xE4\n", true, "true",
+         "L\xE4"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file("KyLocal.ini");
+        kytest::writeFile(path, c.bytes);
+        IniFileManager manager;
+        IniFileMap map;
+        EXPECT_EQ(manager.load(path.c_str(), -1), c.loads) << c.what;
+        EXPECT_EQ(map.load(path.c_str(), -1), c.loads) << c.what;
+        for (const IniFile* store :
+             {static_cast<const IniFile*>(&manager), static_cast<const IniFile*>(&map)}) {
+            EXPECT_EQ(store->getString("DEBUG", "SHOW_MAIN_WINDOW", "d"), c.first) << c.what;
+            EXPECT_EQ(store->getString("LOCALDB", "NAME", "d"), c.name) << c.what;
+        }
+    }
+
+    // Sparse: 65 MiB that take no room on the disk.
+    const std::string huge = dir.file("huge.ini");
+    kytest::writeFile(huge, "[DEBUG]\nSHOW_MAIN_WINDOW=true\n");
+    ASSERT_EQ(::truncate(huge.c_str(), 65 << 20), 0);
+    const auto start = std::chrono::steady_clock::now();
+    IniFileManager manager;
+    IniFileMap map;
+    EXPECT_FALSE(manager.load(huge.c_str(), -1));
+    EXPECT_FALSE(map.load(huge.c_str(), -1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200)); // no retries
+    EXPECT_FALSE(manager.hasSection("DEBUG"));
+
+    const std::string folder = dir.file("folder.ini");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    EXPECT_FALSE(IniFileManager().load(folder.c_str(), 0));
+    IniFile::setLoadRetry(3, 300);
+}
+
+// A full disk leaves no room for the backup copy: the safe save still writes a new file that
+// fits, and one that does not fit leaves the old file whole and says it was kept.
+TEST(IniFileManagerTest, SafeSaveOnAFullDiskWritesWhatFitsAndKeepsTheOldFile) {
+    util::loadMessageTable("en");
+    struct Case {
+        const char* name;
+        std::size_t newValue; // bytes of the new value
+        bool saved;
+        const char* shown; // empty: no box
+    } const cases[] = {
+        {"the new file fits", 10, true, ""},
+        {"nothing fits", 6000, false,
+         "Failed to update settings file.\nSettings file is restored to the original state."},
+    };
+    for (const auto& c : cases) {
+        kytest::TempDir dir;
+        const std::string path = dir.file("KyClient_local.ini");
+        const std::string original = "[S]\r\nA=" + std::string(6000, 'o') + "\r\n";
+        kytest::writeFile(path, original);
+        IniFileManager store;
+        ASSERT_TRUE(store.load(path.c_str(), 0));
+        store.setString("S", "A", std::string(c.newValue, 'n'));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            LogWriter log(LOG_DEBUG, dir.path().c_str(), "save", 30);
+            ShownMessages shown;
+            // Writes past 4 KiB fail with EFBIG, as on a full disk, instead of ending the process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            const rlimit old = limit;
+            limit.rlim_cur = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const bool saved = store.save2(&log, nullptr, 0, 0);
+            ::setrlimit(RLIMIT_FSIZE, &old);
+            std::string texts;
+            for (const std::string& text : shown.texts)
+                texts += text;
+            kytest::writeFile(dir.file("shown.txt"), texts);
+            ::_exit(saved ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << c.name;
+        EXPECT_EQ(WEXITSTATUS(status) == 1, c.saved) << c.name;
+        EXPECT_EQ(kytest::readFile(path),
+                  c.saved ? "[S]\r\nA=" + std::string(c.newValue, 'n') + "\r\n" : original)
+            << c.name;
+        EXPECT_FALSE(platform::entryExists(path + ".tmp")) << c.name;
+        EXPECT_EQ(kytest::readFile(dir.file("shown.txt")), c.shown) << c.name;
+    }
 }

@@ -185,6 +185,33 @@ TEST_F(DicomFileImportTest, SkipsWhatIsNotAReadableImageUnlessLenient) {
     }
 }
 
+// A file that cannot be opened when its turn comes (gone since the walk, or not ours to read)
+// is counted and logged as such, not as a file that is not DICOM.
+TEST_F(DicomFileImportTest, AFileThatCannotBeReadIsNotCalledNotDicom) {
+    makeImage("1-image", "1.2.3");
+    makeImage("2-moved-away", "1.2.3");
+    makeImage("3-closed", "1.2.3");
+    kytest::writeFile(tree.file("4-text"), "not a DICOM file");
+    ASSERT_EQ(::chmod(tree.file("3-closed").c_str(), 0), 0);
+    const bool rightsHold = ::geteuid() != 0; // the superuser reads it anyway
+    kytest::TempDir logDir;
+    auto logger = std::make_unique<LogWriter>(LOG_DEBUG, logDir.path().c_str(), "import", 0);
+    RecordingImport reader(logger.get(), false);
+    reader.during = [&] { std::filesystem::remove(tree.file("2-moved-away")); };
+    reader.addPath(tree.path());
+    EXPECT_TRUE(reader.import());
+    EXPECT_EQ(reader.tally().unreadable, rightsHold ? 2 : 1);
+    EXPECT_EQ(reader.tally().notDicom, 1);
+    EXPECT_EQ(reader.tally().skipped(), rightsHold ? 3 : 2);
+    const std::string logFile = logger->currentFile();
+    logger.reset();
+    const std::string log = kytest::readFile(logFile);
+    EXPECT_NE(log.find("2-moved-away: cannot be read: No such file or directory"), std::string::npos) << log;
+    EXPECT_EQ(log.find("3-closed: cannot be read: Permission denied") != std::string::npos, rightsHold)
+        << log;
+    EXPECT_NE(log.find("4-text: not a DICOM file"), std::string::npos) << log;
+}
+
 TEST_F(DicomFileImportTest, AnEmptyFolderShowsNoDialogAndACancelStopsTheLaterFolders) {
     kytest::TempDir empty;
     kytest::TempDir second;

@@ -229,3 +229,22 @@ TEST(KyClientApp, StartUpLoadsTheBodyPartGroupsMammographyRulesAndDisplaySetting
     MammographyRules::install(nullptr);
     MonitorPalette::instance().load(nullptr);
 }
+
+// The start-up lock lives in the runtime folder. When that cannot be used (another user's, or
+// a file in its place) the start ends, but says why on standard error and exits as failed.
+TEST(KyClientApp, AStartWhoseRuntimeFolderIsUnusableEndsAsFailedAndSaysWhy) {
+    ClientHome home;
+    home.writeLocalSettings();
+    kytest::RuntimeDir runtime;
+    kytest::writeFile(runtime.path() + "ky", "a file where the folder goes");
+    KyClientApp app;
+    app.setFrameFactory(std::make_unique<CountingFrames>());
+    app.setRawCommandLine("/Cend");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(app.InitInstance());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app.hasStartFailed());
+    EXPECT_NE(said.find("kyclient: PID["), std::string::npos) << said;
+    EXPECT_NE(said.find(">>> can't create file mapping ["), std::string::npos) << said;
+    app.ExitInstance();
+}

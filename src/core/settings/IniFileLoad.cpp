@@ -4,11 +4,25 @@
 #include "platform/os/FileShareLock.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 namespace inifile {
+
+namespace {
+
+// Far beyond any settings file or media index: a bigger file is not one of ours, and reading
+// it whole would take its size in memory several times over.
+constexpr std::uint64_t kIniFileLoadMaxBytes = 64u << 20;
+
+// The byte order mark an editor may put before the first line; read as text it would hide
+// the first section line, and with it every key of that section.
+constexpr std::string_view kIniFileLoadByteOrderMark = "\xEF\xBB\xBF";
+
+} // namespace
 
 bool loadWithRetries(const char* path, int tries, const std::function<void(std::istream&)>& parse) {
     if (path == nullptr) {
@@ -21,10 +35,17 @@ bool loadWithRetries(const char* path, int tries, const std::function<void(std::
     }
     for (int attempt = 0;; ++attempt) {
         std::string bytes;
-        if (!platform::readFileShared(path, bytes)) {
-            std::istringstream in(bytes);
+        const std::error_code error = platform::readFileShared(path, bytes, kIniFileLoadMaxBytes);
+        if (!error) {
+            if (bytes.starts_with(kIniFileLoadByteOrderMark)) {
+                bytes.erase(0, kIniFileLoadByteOrderMark.size());
+            }
+            std::istringstream in(std::move(bytes));
             parse(in);
             return true;
+        }
+        if (error == std::errc::file_too_large) {
+            return false; // another attempt would find it no smaller
         }
         if (attempt >= further) {
             return false;

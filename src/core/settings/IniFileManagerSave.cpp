@@ -41,6 +41,8 @@ enum : unsigned {
     kUnknownFileError = 3148,
 };
 
+constexpr int kSaveDiskFullCause = 13;
+
 // The cause numbers of the Windows file exception, from the system's error.
 int fileErrorCause(std::error_code error) {
     if (error == std::errc::resource_unavailable_try_again) {
@@ -76,7 +78,7 @@ int fileErrorCause(std::error_code error) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return 13; // disk full
+        return kSaveDiskFullCause;
     default:
         return 1; // generic
     }
@@ -254,6 +256,7 @@ bool IniFileManager::save2(LogWriter* logger, const char* path, int retries, int
     // The backup is a copy: the settings file stays in place, whole, while the new one is written.
     const std::string backup = m_path + ".tmp";
     const bool hadFile = isFile(m_path);
+    bool backedUp = false;
     if (hadFile) {
         if (platform::entryExists(backup) && !FileUtil::removeFile(backup.c_str())) {
             warn(logger, kOldBackupNotRemoved);
@@ -262,8 +265,14 @@ bool IniFileManager::save2(LogWriter* logger, const char* path, int retries, int
         }
         if (const std::error_code ec = platform::copyToNewFile(m_path, backup)) {
             logFileError(logger, "save2", "Rename:1", ec);
-            show(kShowNoBackup);
-            return false;
+            // A full disk has no room for the copy, but perhaps for the new file; the settings
+            // file stays whole without it, as only the last rename replaces it.
+            if (fileErrorCause(ec) != kSaveDiskFullCause) {
+                show(kShowNoBackup);
+                return false;
+            }
+        } else {
+            backedUp = true;
         }
     }
 
@@ -279,7 +288,7 @@ bool IniFileManager::save2(LogWriter* logger, const char* path, int retries, int
     }
 
     if (written) {
-        if (hadFile && !FileUtil::removeFile(backup.c_str())) {
+        if (backedUp && !FileUtil::removeFile(backup.c_str())) {
             warn(logger, kBackupNotRemoved);
             show(kShowBackupNotRemoved);
         }
@@ -290,7 +299,7 @@ bool IniFileManager::save2(LogWriter* logger, const char* path, int retries, int
         // A failed attempt never replaced the settings file (the new one goes in by one rename,
         // its last step), so the copy is only dropped. Renaming it back would turn a linked
         // settings file into a plain copy and move it from under our readers.
-        if (!FileUtil::removeFile(backup.c_str())) {
+        if (backedUp && !FileUtil::removeFile(backup.c_str())) {
             warn(logger, kBackupNotRemoved);
         }
         show(kShowRestored);

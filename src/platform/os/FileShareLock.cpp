@@ -22,7 +22,7 @@ std::error_code lockError() {
 
 } // namespace
 
-std::error_code readFileShared(const std::string& path, std::string& bytes) {
+std::error_code readFileShared(const std::string& path, std::string& bytes, std::uint64_t maxBytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return lastError();
@@ -33,6 +33,8 @@ std::error_code readFileShared(const std::string& path, std::string& bytes) {
         error = lastError();
     } else if (!S_ISREG(status.st_mode)) {
         error = std::make_error_code(std::errc::invalid_argument);
+    } else if (static_cast<std::uint64_t>(status.st_size) > maxBytes) {
+        error = std::make_error_code(std::errc::file_too_large);
     } else if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         error = lockError();
     } else {
@@ -40,6 +42,10 @@ std::error_code readFileShared(const std::string& path, std::string& bytes) {
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0 && bytes.size() + static_cast<size_t>(n) > maxBytes) {
+                error = std::make_error_code(std::errc::file_too_large); // it grew meanwhile
+                break;
+            }
             if (n > 0) {
                 bytes.append(buffer, static_cast<size_t>(n));
             } else if (n == 0) {

@@ -5,14 +5,17 @@
 // file being replaced denies everyone; a conflict shows as errc::resource_unavailable_try_again,
 // the counterpart of a sharing violation.
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 
 namespace platform {
 
 /// Reads the whole file while holding a shared lock on it. Only a regular file is read, opened
-/// without waiting: a FIFO, a device or a folder answers invalid_argument at once.
-std::error_code readFileShared(const std::string& path, std::string& bytes);
+/// without waiting: a FIFO, a device or a folder answers invalid_argument at once. A file of
+/// more than maxBytes answers file_too_large, before its bytes are read or as they grow.
+std::error_code readFileShared(const std::string& path, std::string& bytes,
+                               std::uint64_t maxBytes = UINT64_MAX);
 
 /// An exclusive lock on an existing file, held until release or destruction.
 class ExclusiveFileLock {

@@ -10,6 +10,7 @@
 
 #include "platform/ipc/MessageLoop.h"
 #include "platform/os/Process.h"
+#include "platform/ui/FontConfiguration.h"
 #include "platform/ui/ModalDialogWindows.h"
 
 namespace platform::ui {
@@ -76,6 +77,7 @@ Application::~Application() {
     m_impl->wake.reset();
     removeQtServices();
     g_instance = nullptr;
+    releaseFontConfiguration();
 }
 
 int Application::exec() {
