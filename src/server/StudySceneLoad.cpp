@@ -49,13 +49,14 @@ bool StudySceneList::load(ZubRequester* requester, const StudyInfo& study) {
 }
 
 bool StudyInfo::loadStudyScenes(ZubRequester* requester) {
-    m_scenes = std::make_unique<StudySceneList>(true);
+    std::unique_ptr<StudySceneList>& scenes = extras().scenes;
+    scenes = std::make_unique<StudySceneList>(true);
     setValue(StudyColumn::SceneStatus, "");
-    if (!m_scenes->load(requester, *this))
+    if (!scenes->load(requester, *this))
         return false;
-    if (!m_scenes->empty())
+    if (!scenes->empty())
         setValue(StudyColumn::SceneStatus,
-                 util::getMessage(m_scenes->getFirstPublishedIndex() >= 0 ? msg::kHasPublishedScene
-                                                                          : msg::kHasScenes));
+                 util::getMessage(scenes->getFirstPublishedIndex() >= 0 ? msg::kHasPublishedScene
+                                                                        : msg::kHasScenes));
     return true;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -153,6 +154,38 @@ TEST(ColumnStoreTest, APrivateCopyHoldsTheSameTextsPacked) {
     ColumnStore::release(copy);
 }
 
+TEST(ColumnStoreTest, APrivateCopyOfAFullBlockIsItsBytes) {
+    // Texts written once each, one rewritten into its room, one viewed by another column.
+    ColumnStore* store = ColumnStore::create(6, 0);
+    for (unsigned c = 0; c < 5; ++c)
+        store->write(c, std::string(30, static_cast<char>('a' + c)));
+    store->write(2, std::string(28, 'z'));
+    store->writeSameAs(5, 1);
+    store->share();
+    ColumnStore* copy = store->privateCopy();
+    EXPECT_FALSE(copy->isShared());
+    for (unsigned c = 0; c < 6; ++c)
+        EXPECT_EQ(copy->text(c), store->text(c)) << c;
+    EXPECT_NE(copy->text(0).data(), store->text(0).data()) << "texts of its own";
+    EXPECT_EQ(copy->text(5).data(), copy->text(1).data()) << "the view stays one text";
+    EXPECT_EQ(copy->usedBytes(), store->usedBytes());
+    // The copy writes as any store does, the original keeps its texts.
+    copy->write(5, "own");
+    copy->write(3, std::string(200, 'n'));
+    copy->write(0, "x");
+    EXPECT_EQ(copy->text(5), "own");
+    EXPECT_EQ(copy->text(1), std::string(30, 'b'));
+    EXPECT_EQ(copy->text(3), std::string(200, 'n'));
+    EXPECT_EQ(copy->text(0), "x");
+    for (unsigned c = 0; c < 5; ++c)
+        EXPECT_EQ(store->text(c), std::string(c == 2 ? 28 : 30, static_cast<char>(c == 2 ? 'z' : 'a' + c)))
+            << c;
+    EXPECT_EQ(store->text(5), store->text(1));
+    ColumnStore::release(copy);
+    ColumnStore::release(store);
+    ColumnStore::release(store);
+}
+
 TEST(ColumnStoreTest, RecordsOfAnEarlierSearchLeaveNothingBehind) {
     std::vector<std::unique_ptr<StudyInfo>> first;
     for (int i = 0; i < 300; ++i)
@@ -162,6 +195,27 @@ TEST(ColumnStoreTest, RecordsOfAnEarlierSearchLeaveNothingBehind) {
         const StudyInfo next(kSourceLocalDatabase);
         for (unsigned c = 0; c < StudyInfo::kColumnCount; ++c)
             ASSERT_EQ(next.getValue(static_cast<int>(c)), "") << "record " << i << " column " << c;
+    }
+}
+
+// Every store starts on a cache line, new or kept from an earlier one, copied packed or whole.
+TEST(ColumnStoreTest, StoresStartOnACacheLine) {
+    constexpr std::uintptr_t kCacheLine = 64;
+    const auto onALine = [](const ColumnStore* store) {
+        return reinterpret_cast<std::uintptr_t>(store) % kCacheLine == 0;
+    };
+    for (int round = 0; round < 2; ++round) {
+        std::vector<ColumnStore*> stores;
+        for (std::size_t bytes = 0; bytes < 3000; bytes += 150) {
+            ColumnStore* store = ColumnStore::create(9 + static_cast<unsigned>(bytes % 7), bytes);
+            store->write(1, std::string(bytes / 4, 'x'));
+            stores.push_back(store);
+            stores.push_back(store->privateCopy());
+        }
+        for (ColumnStore* store : stores) {
+            EXPECT_TRUE(onALine(store)) << "round " << round;
+            ColumnStore::release(store);
+        }
     }
 }
 

@@ -304,12 +304,23 @@ TEST(StudyListMerge, AKeptIndexFollowsTheListBetweenMerges) {
     both([&](StudyInfoList& list) { list.push_back(makeStudy({kSourceDicomPeer, "1.9.77"})); }, 70, 20);
 }
 
-TEST(StudyListMerge, PairedEntriesTakeTheLinksOfTheRecord) {
+/// A stand-in image server named "Main" while it lives.
+struct MainServer {
+    MainServer() {
+        StudySourceNames::instance().requesterName = [](const ZubRequester&) { return std::string("Main"); };
+    }
+    ~MainServer() { StudySourceNames::instance() = saved; }
+    MainServer(const MainServer&) = delete;
+    MainServer& operator=(const MainServer&) = delete;
+
+    const StudySourceNames saved = StudySourceNames::instance();
     int storage = 0;
-    auto* requester = reinterpret_cast<ZubRequester*>(&storage);
-    StudySourceNames& names = StudySourceNames::instance();
-    const StudySourceNames saved = names;
-    names.requesterName = [](const ZubRequester&) { return std::string("Main"); };
+    ZubRequester* const requester = reinterpret_cast<ZubRequester*>(&storage);
+};
+
+TEST(StudyListMerge, PairedEntriesTakeTheLinksOfTheRecord) {
+    const MainServer main;
+    ZubRequester* const requester = main.requester;
 
     StudyInfoList list(true);
     fill(list, {{4, "L1", "S1", "", "", "", "Local"}, {1, "S2"}});
@@ -327,7 +338,59 @@ TEST(StudyListMerge, PairedEntriesTakeTheLinksOfTheRecord) {
     EXPECT_EQ(list[1]->getStatus(), 6);
     EXPECT_TRUE(list[1]->hasLocalRegistration());
     EXPECT_EQ(list[1]->getServerStudyUID(true), "S2");
-    names = saved;
+}
+
+// The copying merge leaves the answers as they are: a server entry a registration pairs with
+// takes the registration's mark and server-side UID and still shares its texts with the answer.
+TEST(StudyListMerge, CopiedEntriesPairedWithARegistrationShareTheAnswersTexts) {
+    StudyInfoList answer(true);
+    fill(answer, {{1, "S1", "", "P1"}, {1, "S2", "", "P2"}});
+    StudyInfoList registrations(true);
+    fill(registrations, {{4, "L1", "S1"}, {4, "L2", "D"}, {4, "S2", ""}});
+    StudyInfoList merged(true);
+    merged.merge(answer).merge(registrations);
+
+    ASSERT_EQ(merged.size(), 3u) << describe(merged);
+    for (std::size_t i = 0; i < answer.size(); ++i) {
+        EXPECT_EQ(merged[i]->getStatus(), 6) << i;
+        EXPECT_TRUE(merged[i]->hasLocalRegistration()) << i;
+        EXPECT_EQ(merged[i]->getServerStudyUID(true), answer[i]->getValue(StudyColumn::StudyIuid)) << i;
+        EXPECT_EQ(merged[i]->getValue(StudyColumn::PatientId).data(),
+                  answer[i]->getValue(StudyColumn::PatientId).data())
+            << i;
+        EXPECT_EQ(answer[i]->getServerStudyUID(true), "") << i;
+        EXPECT_EQ(answer[i]->getStatus(), 1) << i;
+    }
+    EXPECT_EQ(describe(merged), "S1@1 S2@1 L2@4");
+}
+
+// A search's merge takes links a few records after a lookup: those of the first matched record
+// then, those of the last when the merge ends.
+TEST(StudyListMerge, TakingGivesTheLinksOfRecordsItDrops) {
+    const MainServer main;
+    ZubRequester* const requester = main.requester;
+
+    StudyInfoList list(true);
+    fill(list, {{4, "L1", "S1", "", "", "", "Local"}, {1, "S2"}, {1, "S3"}});
+    StudyInfoList answer(true);
+    StudyInfo* server = makeStudy({1, "S1"});
+    server->setValue(StudyColumn::CreateDate, "20200101");
+    server->setRequester(requester);
+    answer.push_back(server);
+    answer.push_back(makeStudy({4, "L3", "S3"}));
+    for (int i = 0; i < 12; ++i)
+        answer.push_back(makeStudy({1, ("N" + std::to_string(i)).c_str()}));
+    answer.push_back(makeStudy({4, "L2", "S2"}));
+    list.mergeTaking(answer);
+
+    EXPECT_TRUE(answer.empty());
+    ASSERT_EQ(list.size(), 3u + 12u) << describe(list);
+    EXPECT_EQ(list[0]->getRequesterLink(), requester);
+    EXPECT_EQ(list[0]->getValue(StudyColumn::ServerName), "Main");
+    EXPECT_EQ(list[0]->getValue(StudyColumn::CreateDate), "20200101");
+    EXPECT_EQ(describeLinks(list).substr(0, 18), "1:S1 6:S2 6:S3 1:N") << describeLinks(list);
+    EXPECT_EQ(list[1]->getServerStudyUID(true), "S2");
+    EXPECT_TRUE(list[2]->hasLocalRegistration());
 }
 
 TEST(StudyListSort, GroupsPatientsNewestFirstAndKeepsEqualOnesInOrder) {

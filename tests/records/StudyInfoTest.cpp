@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "core/messages/Messages.h"
 #include "core/text/DateUtil.h"
@@ -166,6 +169,84 @@ TEST(StudyInfo, ServerStudyUidFallsBackToColumn12) {
     EXPECT_EQ(study.getServerStudyUID(true), "D");
     study.setServerStudyUID("9.9");
     EXPECT_EQ(study.getServerStudyUID(false), "9.9");
+}
+
+TEST(StudyInfo, ServerStudyUidTravelsWithTheTextsAndStaysOutOfTheColumns) {
+    StudyInfo study(kSourceRegistered);
+    study.setValue(StudyColumn::StudyIuid, "1.2.3.7");
+    study.setServerStudyUID("1.2.3");
+    EXPECT_EQ(study.getColumnCount(), StudyInfo::kColumnCount);
+    for (unsigned column = 0; column < study.getColumnCount(); ++column) {
+        const bool uidColumn = column == static_cast<unsigned>(columnIndex(StudyColumn::StudyIuid));
+        EXPECT_EQ(study.getValue(static_cast<int>(column)).empty(), !uidColumn) << column;
+    }
+    study.clearPersonalColumns();
+    EXPECT_EQ(study.getServerStudyUID(true), "1.2.3");
+
+    // A copy shares the texts; a write into either leaves the other as it was.
+    std::unique_ptr<StudyInfo> copy(study.clone(false));
+    EXPECT_EQ(copy->getServerStudyUID(true), "1.2.3");
+    copy->setServerStudyUID("4.5.6");
+    EXPECT_EQ(study.getServerStudyUID(true), "1.2.3");
+    EXPECT_EQ(copy->getServerStudyUID(false), "4.5.6");
+    study.setServerStudyUID("");
+    EXPECT_EQ(study.getServerStudyUID(false), "1.2.3.7");
+    EXPECT_EQ(copy->getServerStudyUID(true), "4.5.6");
+}
+
+// A server-side UID that is the record's own column 12 is a mark: it reads as that UID, raw or
+// not, comes with a copy, and writes nothing into texts a copy shares.
+TEST(StudyInfo, AServerStudyUidOfTheOwnUidLeavesSharedTextsShared) {
+    StudyInfo study(kSourceImageServer);
+    study.setValue(StudyColumn::StudyIuid, "1.2.3");
+    std::unique_ptr<StudyInfo> copy(study.clone(false));
+    const char* const shared = study.getValue(StudyColumn::StudyIuid).data();
+    copy->setServerStudyUID("1.2.3");
+    EXPECT_EQ(copy->getValue(StudyColumn::StudyIuid).data(), shared);
+    EXPECT_EQ(copy->getServerStudyUID(true), "1.2.3");
+    EXPECT_EQ(copy->getServerStudyUID(false), "1.2.3");
+    EXPECT_EQ(study.getServerStudyUID(true), "");
+
+    std::unique_ptr<StudyInfo> second(copy->clone(false));
+    EXPECT_EQ(second->getServerStudyUID(true), "1.2.3");
+    // Another UID, or none, replaces the mark.
+    for (const char* uid : {"9.9", "D", ""}) {
+        second->setServerStudyUID(uid);
+        EXPECT_EQ(second->getServerStudyUID(true), uid);
+        second->setServerStudyUID("1.2.3");
+        EXPECT_EQ(second->getServerStudyUID(true), "1.2.3");
+    }
+    second->setServerStudyUID("");
+    EXPECT_EQ(second->getServerStudyUID(true), "");
+    EXPECT_EQ(second->getServerStudyUID(false), "1.2.3");
+}
+
+TEST(StudyInfo, RarelySetMembersComeAndGoWithCopies) {
+    StudyInfo source(kSourceImageServer), target(kSourceImageServer);
+    EXPECT_TRUE(source.getProtocolWords().empty());
+    EXPECT_EQ(source.getMergedStudies(), nullptr);
+    EXPECT_EQ(source.getStudyScenes(), nullptr);
+    source.setProtocolWords({"HEAD", "ROUTINE"});
+    target.copyFrom(source, false);
+    EXPECT_EQ(target.getProtocolWords(), (std::vector<std::string>{"HEAD", "ROUTINE"}));
+    EXPECT_EQ(target.getMergedStudies(), nullptr) << "a copy takes no merged studies";
+    // Words copied from a record without any are none.
+    const StudyInfo plain(kSourceImageServer);
+    target.copyFrom(plain, false);
+    EXPECT_TRUE(target.getProtocolWords().empty());
+}
+
+TEST(StudyInfo, RecordsStartOnACacheLine) {
+    // Made, freed and made again: a block kept for the next record keeps its alignment too.
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<StudyInfo>> records;
+        for (int i = 0; i < 40; ++i) {
+            records.push_back(std::make_unique<StudyInfo>(kSourceImageServer));
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(records.back().get()) % StudyInfo::kRecordAlignment,
+                      0u);
+        }
+        records.erase(records.begin() + 10, records.begin() + 30);
+    }
 }
 
 TEST(StudyInfo, CopyWithoutSeriesKeepsOwnSeries) {

@@ -20,6 +20,9 @@ constexpr std::size_t kPooledSizes = 32;
 /// answer, so that the next search of that size takes them again instead of allocating,
 /// faulting in and freeing them all again through the heap.
 constexpr std::size_t kMaxPooledBytes = 64u << 20;
+/// Stores start on a cache line: the head a release reads is then one line, and the table's
+/// first columns (the keys a merge reads) the next.
+constexpr std::align_val_t kStoreAlignment{64};
 
 std::size_t alignUp(std::size_t bytes, std::size_t grain) {
     return (bytes + grain - 1) / grain * grain;
@@ -66,7 +69,8 @@ constinit thread_local StorePool t_pool{};
 
 void freePooledStores() noexcept {
     for (util::FreedBlockList& freed : t_pool.sizes)
-        freed.freeAll();
+        while (!freed.empty())
+            ::operator delete(freed.pop(), kStoreAlignment);
     t_pool.bytes = 0;
 }
 
@@ -87,7 +91,7 @@ void* takeMemory(std::size_t& bytes) {
             pool.bytes -= bytes;
             return pool.sizes[size].pop();
         }
-    return ::operator new(bytes);
+    return ::operator new(bytes, kStoreAlignment);
 }
 
 void giveMemory(void* memory, std::size_t bytes) {
@@ -95,7 +99,7 @@ void giveMemory(void* memory, std::size_t bytes) {
     StorePool& pool = t_pool;
     if (size >= kPooledSizes || pool.bytes + bytes > kMaxPooledBytes ||
         !util::mayKeepBlocks<freePooledStores>(pool.keeping)) {
-        ::operator delete(memory);
+        ::operator delete(memory, kStoreAlignment);
         return;
     }
     pool.sizes[size].push(memory);
@@ -112,8 +116,7 @@ ColumnStore::ColumnStore(unsigned columnCount, std::size_t allocatedBytes)
     : m_columnCount(columnCount), m_allocatedBytes(static_cast<std::uint32_t>(allocatedBytes)) {
     std::uint32_t* table = positions();
     std::fill(table, table + columnCount, kEmpty);
-    m_blocks[0] = reinterpret_cast<char*>(this);
-    m_lastBlock = m_blocks[0];
+    m_lastBlock = reinterpret_cast<char*>(this);
     m_blockCount = 1;
     m_used = static_cast<std::uint32_t>(textStart());
     m_capacity = static_cast<std::uint32_t>(allocatedBytes);
@@ -129,6 +132,8 @@ ColumnStore* ColumnStore::create(unsigned columnCount, std::size_t textBytes) {
     void* memory = takeMemory(bytes);
     return new (memory) ColumnStore(columnCount, bytes);
 }
+
+static_assert(sizeof(ColumnStore) <= 64, "a store's head takes one cache line");
 
 ColumnStore* ColumnStore::createLike(unsigned columnCount) {
     // The store written last is kept apart (t_lastWritten), so that a write costs no search.
@@ -158,10 +163,28 @@ ColumnStore* ColumnStore::privateCopy() const {
     for (unsigned column = 0; column < m_columnCount; ++column)
         if (const std::size_t length = text(column).size())
             packed += entryBytes(length);
+    // One block that holds little beside its texts (no more than the eighth more a new store is
+    // made with, see createLike) is copied whole: one copy of its bytes instead of a write a
+    // column.
+    if (m_blockCount == 1 && m_textBytes <= packed + packed / 8)
+        return wholeCopy();
     ColumnStore* copy = create(m_columnCount, packed);
     for (unsigned column = 0; column < m_columnCount; ++column)
         if (const ColumnText value = text(column); !value.empty())
             copy->write(column, value);
+    return copy;
+}
+
+ColumnStore* ColumnStore::wholeCopy() const {
+    // Places in the first block count from the store, so they stay right in the copy.
+    std::size_t bytes = alignUp(std::max<std::size_t>(m_used, textStart() + kMinFirstBlock), kStoreGrain);
+    void* memory = takeMemory(bytes);
+    auto* copy = new (memory) ColumnStore(m_columnCount, bytes);
+    constexpr std::size_t kAfterHead = sizeof(ColumnStore);
+    std::memcpy(reinterpret_cast<char*>(copy) + kAfterHead, reinterpret_cast<const char*>(this) + kAfterHead,
+                m_used - kAfterHead);
+    copy->m_used = m_used;
+    copy->m_textBytes = m_textBytes;
     return copy;
 }
 
@@ -189,7 +212,7 @@ void putBytes(char* at, std::string_view bytes) {
     const std::size_t bytes = entryBytes(room);
     if (m_used + bytes > m_capacity || m_used > kOffsetMask)
         addBlock(bytes);
-    char* entry = m_blocks[m_blockCount - 1] + m_used;
+    char* entry = m_lastBlock + m_used;
     const EntryHead head{static_cast<std::uint32_t>(bytes - sizeof(EntryHead) - 1),
                          static_cast<std::uint32_t>(length)};
     std::memcpy(entry, &head, sizeof head);
@@ -277,10 +300,12 @@ void ColumnStore::addBlock(std::size_t entryBytes) {
     const std::size_t size = std::max(entryBytes, before);
     if (m_blockCount == kMaxBlocks || size >= kViewedByOthers)
         throw std::length_error("the texts of a record outgrew their store");
+    if (m_moreBlocks == nullptr)
+        m_moreBlocks = new char*[kMaxBlocks - 1];
     char* block = static_cast<char*>(::operator new(size));
     m_usedBefore += m_used - (m_blockCount == 1 ? textStart() : 0);
     m_lastPlace = (m_blockCount << kOffsetBits) + 1;
-    m_blocks[m_blockCount++] = block;
+    m_moreBlocks[m_blockCount++ - 1] = block;
     m_lastBlock = block;
     m_capacity = static_cast<std::uint32_t>(size);
     m_used = 0;

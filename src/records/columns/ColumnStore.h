@@ -164,8 +164,11 @@ private:
     ColumnStore(unsigned columnCount, std::size_t allocatedBytes);
     /// The first block lives in the store's own allocation; most stores have no other.
     ~ColumnStore() {
+        if (m_moreBlocks == nullptr)
+            return;
         for (unsigned i = 1; i < m_blockCount; ++i)
-            ::operator delete(m_blocks[i]);
+            ::operator delete(m_moreBlocks[i - 1]);
+        delete[] m_moreBlocks;
     }
 
     std::uint32_t* positions() { return reinterpret_cast<std::uint32_t*>(this + 1); }
@@ -175,7 +178,7 @@ private:
     const char* entryAt(std::uint32_t position) const {
         const std::uint32_t place = position - 1;
         const unsigned block = place >> kOffsetBits;
-        const char* base = block == 0 ? reinterpret_cast<const char*>(this) : m_blocks[block];
+        const char* base = block == 0 ? reinterpret_cast<const char*>(this) : m_moreBlocks[block - 1];
         return base + (place & kOffsetMask);
     }
     static ColumnText entryText(const char* entry) {
@@ -221,6 +224,8 @@ private:
     char* placeFor(unsigned column, std::size_t length, bool reuseRoom);
     /// A new entry for the column with room for at least the length; its length is set.
     char* append(unsigned column, std::size_t length, std::size_t room);
+    /// privateCopy of a store of one block: the block's bytes copied as they are.
+    ColumnStore* wholeCopy() const;
     /// Where the texts of the first block start, counted from the store.
     std::size_t textStart() const;
     void addBlock(std::size_t entryBytes);
@@ -241,12 +246,14 @@ private:
     std::uint32_t m_allocatedBytes; ///< of the store itself, with its table and first block
     std::size_t m_usedBefore = 0;   ///< bytes taken in the blocks before the last
     std::size_t m_textBytes = 0;    ///< bytes taken in all blocks by entries
-    char* m_lastBlock;              ///< m_blocks[m_blockCount - 1]
+    char* m_lastBlock;              ///< the last block (the first: the store itself)
     /// The exact room of the new entry beginText gave last (0 for a column's first text), or
     /// kBegunInPlace.
     std::uint32_t m_begunRoom = 0;
     std::uint32_t m_lastPlace = 1; ///< the position of an entry at the start of the last block
-    char* m_blocks[kMaxBlocks] = {};
+    /// The blocks after the first, made with the second: the store's head is then one cache
+    /// line, and the table of a record's key columns (read by the thousand in a merge) the next.
+    char** m_moreBlocks = nullptr;
     // The position table follows the object; the first block follows the table.
 };
 

@@ -1,6 +1,7 @@
 #include "records/rows/BranchTreeItem.h"
 
-BranchTreeItem::BranchTreeItem(unsigned columnCount, TreeItem* parent) : TreeItem(columnCount, parent) {}
+BranchTreeItem::BranchTreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns)
+    : TreeItem(columnCount, parent, hiddenColumns) {}
 
 void BranchTreeItem::deleteOwnedChildren() {
     if (!m_borrowedChildren)

@@ -46,7 +46,8 @@ int compareZeroPadded(std::string_view a, std::string_view b) {
 
 } // namespace
 
-TreeItem::TreeItem(unsigned columnCount, TreeItem* parent) : m_parent(parent), m_columnCount(columnCount) {}
+TreeItem::TreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns)
+    : m_parent(parent), m_columnCount(columnCount), m_hiddenColumns(hiddenColumns) {}
 
 bool TreeItem::isMasked(int, int) const {
     return false;
@@ -64,7 +65,7 @@ ColumnText TreeItem::getValueOr(int column, int fallback, int level) const {
 
 ColumnStore& TreeItem::writableStore(ColumnStore*& replaced) {
     if (m_store == nullptr) {
-        m_store = ColumnStore::createLike(m_columnCount);
+        m_store = ColumnStore::createLike(getStoredColumnCount());
     } else if (m_store->isShared()) {
         replaced = m_store;
         m_store = replaced->privateCopy();
@@ -114,7 +115,8 @@ void TreeItem::sameAsInNewStore(int column, int source) {
 }
 
 void TreeItem::copyValues(const TreeItem& other) {
-    if (other.m_columnCount != m_columnCount) {
+    // Rows of other widths copy the columns they have in common, not the hidden ones.
+    if (other.m_columnCount != m_columnCount || other.m_hiddenColumns != m_hiddenColumns) {
         for (unsigned i = 0; i < m_columnCount; ++i)
             setValue(static_cast<int>(i),
                      i < other.m_columnCount ? other.text(static_cast<int>(i)) : ColumnText());

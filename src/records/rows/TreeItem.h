@@ -30,10 +30,11 @@ enum CompareType : int {
 /// One row of a list: a fixed number of text columns and a link to the row above it. Values are
 /// kept as the texts that arrived and interpreted only when compared or derived. The texts live
 /// in one store per row (ColumnStore), made at the first write and shared by a copy until one
-/// side writes.
+/// side writes. A row may keep further texts of its own in the store after its columns (hidden
+/// columns, which no list shows), so that they come with its store and cost no block of their own.
 class TreeItem {
 public:
-    TreeItem(unsigned columnCount, TreeItem* parent);
+    TreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns = 0);
     virtual ~TreeItem() { ColumnStore::release(m_store); }
     TreeItem(const TreeItem&) = delete;
     TreeItem& operator=(const TreeItem&) = delete;
@@ -142,6 +143,8 @@ public:
     TreeItem* getParent() const { return m_parent; }
     void setParent(TreeItem* parent) { m_parent = parent; }
     unsigned getColumnCount() const { return m_columnCount; }
+    /// The columns of the row's store: its columns and the hidden ones after them.
+    unsigned getStoredColumnCount() const { return m_columnCount + m_hiddenColumns; }
 
     /// The text that stands for a masked value.
     static const std::string& maskedText();
@@ -159,10 +162,13 @@ public:
     /// -1, 0 or 1 for the unsigned byte order of two texts.
     static int compareBytes(std::string_view a, std::string_view b);
 
-private:
+protected:
+    /// The text of a column or of a hidden one (from getColumnCount on), never masked.
     ColumnText text(int column) const {
         return m_store ? m_store->text(static_cast<unsigned>(column)) : ColumnText();
     }
+
+private:
     /// Writing an empty text over an empty one changes nothing: such a write is skipped, which
     /// also keeps a store unmade or shared. (Many fields and derived columns are empty.)
     bool isEmpty(int column) const { return text(column).empty(); }
@@ -176,5 +182,6 @@ private:
 
     TreeItem* m_parent;
     unsigned m_columnCount;
+    unsigned m_hiddenColumns;
     ColumnStore* m_store = nullptr;
 };

@@ -33,7 +33,7 @@ unsigned timeNumber(std::string_view shown) {
 }
 
 /// The number of a compact date: eight digits read as they are, anything else leniently.
-unsigned dateNumber(const std::string& compact) {
+unsigned dateNumber(std::string_view compact) {
     unsigned number = 0;
     if (compact.empty() || util::readEightDigitNumber(compact, number))
         return number;

@@ -96,8 +96,12 @@ struct FreeList {
 
 constinit thread_local FreeList t_freed{};
 
+/// Records come from the heap on a line's start (kRecordAlignment), and go back as they came.
+constexpr std::align_val_t kBlockAlignment{StudyInfo::kRecordAlignment};
+
 void freeKeptRecords() noexcept {
-    t_freed.blocks.freeAll();
+    while (!t_freed.blocks.empty())
+        ::operator delete(t_freed.blocks.pop(), kBlockAlignment);
     t_freed.count = 0;
 }
 
@@ -110,7 +114,7 @@ void* StudyInfo::operator new(std::size_t bytes) {
         --freed.count;
         return freed.blocks.pop();
     }
-    return ::operator new(bytes);
+    return ::operator new(bytes, kBlockAlignment);
 }
 
 void StudyInfo::operator delete(void* memory, std::size_t bytes) noexcept {
@@ -120,18 +124,45 @@ void StudyInfo::operator delete(void* memory, std::size_t bytes) noexcept {
         return;
     if (!kKeepBlocks || bytes != sizeof(StudyInfo) || freed.count >= kMaxKept ||
         !util::mayKeepBlocks<freeKeptRecords>(freed.keeping)) {
-        ::operator delete(memory);
+        ::operator delete(memory, kBlockAlignment);
         return;
     }
     freed.blocks.push(memory);
     ++freed.count;
 }
 
-StudyInfo::StudyInfo(int sourceKind) : BranchTreeItem(kColumnCount, nullptr), m_sourceKind(sourceKind) {}
+StudyInfo::StudyInfo(int sourceKind)
+    : BranchTreeItem(kColumnCount, nullptr, kHiddenColumnCount), m_sourceKind(sourceKind) {}
 
 StudyInfo::~StudyInfo() {
     // Merged studies go first; the series then go with the branch part.
-    m_mergedStudies.reset();
+    if (m_hasExtras)
+        dropExtras();
+}
+
+void StudyInfo::dropExtras() {
+    if (m_extras->mergedStudies)
+        m_extras->mergedStudies.reset();
+    delete std::exchange(m_extras, nullptr);
+    m_hasExtras = false;
+}
+
+StudyInfo::Extras& StudyInfo::extras() {
+    if (!m_hasExtras) {
+        m_extras = new Extras();
+        m_hasExtras = true;
+    }
+    return *m_extras;
+}
+
+const std::vector<std::string>& StudyInfo::getProtocolWords() const {
+    static const std::vector<std::string> none;
+    return m_hasExtras ? m_extras->protocolWords : none;
+}
+
+void StudyInfo::setProtocolWords(std::vector<std::string> words) {
+    if (!words.empty() || m_hasExtras)
+        extras().protocolWords = std::move(words);
 }
 
 bool StudyInfo::isMasked(int column, int level) const {
@@ -206,8 +237,8 @@ int StudyInfo::compare(const TreeItem& other, int compareType, int column, bool 
 }
 
 void StudyInfo::clearChildren(bool keep) {
-    if (m_mergedStudies)
-        for (StudyInfo* merged : *m_mergedStudies)
+    if (StudyInfoList* mergedStudies = getMergedStudies())
+        for (StudyInfo* merged : *mergedStudies)
             merged->clearChildren(keep);
     BranchTreeItem::clearChildren(keep);
     m_thinSliceSeries = false;
@@ -236,10 +267,12 @@ void StudyInfo::copyMembers(const StudyInfo& source) {
     m_readJudgement = source.m_readJudgement;
     m_status = source.m_status;
     m_localRegistration = source.m_localRegistration;
-    m_serverStudyUid = source.m_serverStudyUid;
+    m_serverUidIsOwn = source.m_serverUidIsOwn;
     m_entryDateTime = source.m_entryDateTime;
     m_entryDateTimeValid = source.m_entryDateTimeValid;
-    m_protocolWords = source.m_protocolWords;
+    // The server-side UID comes with the store (copyValues).
+    if (source.m_hasExtras || m_hasExtras)
+        setProtocolWords(source.getProtocolWords());
     std::copy(std::begin(source.m_measures), std::end(source.m_measures), std::begin(m_measures));
 }
 
@@ -264,13 +297,23 @@ void StudyInfo::copyFrom(const StudyInfo& source, bool withSeries) {
 }
 
 std::string StudyInfo::getServerStudyUID(bool raw) const {
-    return raw ? m_serverStudyUid : std::string(getEffectiveServerStudyUID());
+    if (!raw)
+        return std::string(getEffectiveServerStudyUID());
+    return (m_serverUidIsOwn ? getValue(StudyColumn::StudyIuid) : text(kServerStudyUidColumn)).str();
+}
+
+void StudyInfo::setServerStudyUID(std::string_view uid) {
+    const bool own = !uid.empty() && uid == getValue(StudyColumn::StudyIuid);
+    // An empty text over the empty one writes nothing: a shared store stays shared.
+    TreeItem::setValue(kServerStudyUidColumn, own ? std::string_view() : uid);
+    m_serverUidIsOwn = own;
 }
 
 std::string_view StudyInfo::getEffectiveServerStudyUID() const {
-    if (m_serverStudyUid.empty() || m_serverStudyUid == "D")
+    const std::string_view uid = text(kServerStudyUidColumn);
+    if (uid.empty() || uid == "D")
         return getValue(StudyColumn::StudyIuid);
-    return m_serverStudyUid;
+    return uid;
 }
 
 SeriesInfo* StudyInfo::getSeries(unsigned index) const {
@@ -278,12 +321,13 @@ SeriesInfo* StudyInfo::getSeries(unsigned index) const {
 }
 
 void StudyInfo::addMergedStudy(StudyInfo* study) {
-    if (!m_mergedStudies) {
+    std::unique_ptr<StudyInfoList>& merged = extras().mergedStudies;
+    if (!merged) {
         // The first member keeps the entry's own state from before the first fold.
-        m_mergedStudies = std::make_unique<StudyInfoList>(true);
-        m_mergedStudies->push_back(clone(false));
+        merged = std::make_unique<StudyInfoList>(true);
+        merged->push_back(clone(false));
     }
-    m_mergedStudies->push_back(study);
+    merged->push_back(study);
     for (const StudyColumn column :
          {StudyColumn::SeriesCount, StudyColumn::ImageCount, StudyColumn::AttachCount})
         setValue(column, std::to_string(records::lenientInt(getValue(column)) +
@@ -293,9 +337,10 @@ void StudyInfo::addMergedStudy(StudyInfo* study) {
 bool StudyInfo::containsStudyUID(const std::string& uid) const {
     if (getValue(StudyColumn::StudyIuid) == uid)
         return true;
-    if (!m_mergedStudies)
+    const StudyInfoList* mergedStudies = getMergedStudies();
+    if (!mergedStudies)
         return false;
-    return std::any_of(m_mergedStudies->begin(), m_mergedStudies->end(),
+    return std::any_of(mergedStudies->begin(), mergedStudies->end(),
                        [&uid](const StudyInfo* merged) { return merged->containsStudyUID(uid); });
 }
 
@@ -412,3 +457,6 @@ void StudyInfo::setEntryDateTime(std::chrono::sys_seconds when, bool valid) {
     m_entryDateTime = when;
     m_entryDateTimeValid = valid;
 }
+
+// A search reads and deletes records by the thousand: each line more is a miss more.
+static_assert(sizeof(StudyInfo) <= 4 * StudyInfo::kRecordAlignment, "a study record takes four cache lines");

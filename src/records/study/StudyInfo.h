@@ -46,6 +46,9 @@ enum StudySource : int {
 class StudyInfo : public BranchTreeItem {
 public:
     static constexpr unsigned kColumnCount = 141;
+    /// Records start on a cache line: the lines a merge and a deletion read are then the first
+    /// one or two (see the members).
+    static constexpr std::size_t kRecordAlignment = 64;
 
     /// The optional measures, each a value with a flag telling whether it is set.
     enum Measure : int {
@@ -145,39 +148,45 @@ public:
 
     /// The study's UID on its server; unless raw, column 12 when that UID is empty or "D".
     std::string getServerStudyUID(bool raw) const;
-    /// getServerStudyUID(false) without a copy: a view of the record's own text, valid until
-    /// that UID or column 12 is set again.
+    /// getServerStudyUID(false) without a copy: a view of the record's own text, valid as a
+    /// column's text is (until that UID or column 12 is set again, or for a record that shares
+    /// its texts with a copy, until the first write into either).
     std::string_view getEffectiveServerStudyUID() const;
-    void setServerStudyUID(std::string_view uid) { m_serverStudyUid.assign(uid); }
-    /// Asks for the parts of the record a merge reads first, its store and its kind, ahead of
-    /// the reads.
-    void prefetchMergeKeys() const {
-        __builtin_prefetch(this);
-        __builtin_prefetch(&m_sourceKind);
-    }
+    /// Kept in the record's store, after its columns: it comes and goes with the store, and a
+    /// copy of the record shares it. A UID that is the record's own column 12 (a server's record
+    /// paired with its local registration) is kept as a mark instead, so that a copy still
+    /// sharing its texts with the answer it came from does not copy them for it; the mark then
+    /// stands for column 12 as it is.
+    void setServerStudyUID(std::string_view uid);
+    /// Asks for the part of the record a merge reads first, its store and its kind (one cache
+    /// line), ahead of the reads.
+    void prefetchMergeKeys() const { __builtin_prefetch(this); }
     /// The step before prefetchServerStudyUID: asks for where the server-side UID is kept.
-    void prefetchServerStudyUIDPlace() const { __builtin_prefetch(&m_serverStudyUid); }
+    void prefetchServerStudyUIDPlace() const { prefetchColumnPlace(kServerStudyUidColumn); }
     /// Asks for the text of the server-side UID ahead of a read.
-    void prefetchServerStudyUID() const { __builtin_prefetch(m_serverStudyUid.data()); }
+    void prefetchServerStudyUID() const { prefetchColumn(kServerStudyUidColumn); }
     /// Asks for all a copy without series reads of the record (see copyFrom) ahead of it.
     void prefetchForCopy() const {
         prefetchWhole();
         prefetchStore();
-        prefetchServerStudyUID();
     }
-    /// Asks for the parts of the record its deletion reads and writes (the members that free
-    /// something stand together for it) ahead of it; prefetchOwnedForDelete, once they are
-    /// there, asks for what they point to.
-    void prefetchForDelete() const {
+    /// Asks for the line of the record its deletion reads and writes (the first: what frees
+    /// something is found there) ahead of it; prefetchOwnedForDelete, once it is there, asks
+    /// for what it points to.
+    void prefetchForDelete() const { __builtin_prefetch(this, 1); }
+    /// The second step of prefetchForDelete: the store.
+    void prefetchOwnedForDelete() const { prefetchStore(); }
+    /// Asks for the lines of an entry that taking a record's links writes (the links, the
+    /// status and flags) ahead of it; prefetchStoreForLinks, once they are there, asks for the
+    /// store's head and where the store keeps the server-side UID.
+    void prefetchForLinks() const {
         __builtin_prefetch(this, 1);
-        __builtin_prefetch(&m_serverStudyUid, 1);
-        __builtin_prefetch(&m_protocolWords, 1);
-        __builtin_prefetch(reinterpret_cast<const char*>(&m_compactStudyDate + 1) - 1, 1);
+        __builtin_prefetch(&m_requester, 1);
+        __builtin_prefetch(&m_status, 1);
     }
-    /// The second step of prefetchForDelete: the store and the server-side UID's text.
-    void prefetchOwnedForDelete() const {
+    void prefetchStoreForLinks() const {
         prefetchStore();
-        prefetchServerStudyUID();
+        prefetchColumnPlace(kServerStudyUidColumn);
     }
 
     /// Reads the study's scenes from its server into a new list and marks column 130 (one mark
@@ -185,10 +194,10 @@ public:
     /// (Defined with the server client.)
     bool loadStudyScenes(ZubRequester* requester);
     /// The scenes last read; null before.
-    StudySceneList* getStudyScenes() const { return m_scenes.get(); }
+    StudySceneList* getStudyScenes() const { return m_hasExtras ? m_extras->scenes.get() : nullptr; }
 
     SeriesInfo* getSeries(unsigned index) const;
-    StudyInfoList* getMergedStudies() const { return m_mergedStudies.get(); }
+    StudyInfoList* getMergedStudies() const { return m_hasExtras ? m_extras->mergedStudies.get() : nullptr; }
     /// Folds a study into this entry; the entry owns it.
     void addMergedStudy(StudyInfo* study);
     /// True when column 12 or a merged study (at any depth) holds the UID.
@@ -273,7 +282,8 @@ public:
 
     /// The value of a measure, false when it is not set.
     bool getMeasure(Measure measure, double& value) const;
-    const std::string& getCompactStudyDate() const { return m_compactStudyDate; }
+    /// The study date as eight digits, or empty.
+    std::string getCompactStudyDate() const { return std::string(std::string_view(m_compactStudyDate)); }
     unsigned getStudyDateNumber() const { return m_studyDateNumber; }
     unsigned getStudyTimeNumber() const { return m_studyTimeNumber; }
 
@@ -296,8 +306,8 @@ public:
     void setStatus(int status) { m_status = status; }
     bool hasLocalRegistration() const { return m_localRegistration; }
     void setLocalRegistration(bool value) { m_localRegistration = value; }
-    const std::vector<std::string>& getProtocolWords() const { return m_protocolWords; }
-    void setProtocolWords(std::vector<std::string> words) { m_protocolWords = std::move(words); }
+    const std::vector<std::string>& getProtocolWords() const;
+    void setProtocolWords(std::vector<std::string> words);
     /// Last update on the server; nothing when unknown.
     bool getEntryDateTime(std::chrono::sys_seconds& when) const;
     void setEntryDateTime(std::chrono::sys_seconds when, bool valid);
@@ -314,6 +324,41 @@ private:
         bool valid = false;
         double value = 0.0;
     };
+    /// The column after the last one the lists show that keeps the server-side UID.
+    static constexpr int kServerStudyUidColumn = static_cast<int>(kColumnCount);
+    static constexpr unsigned kHiddenColumnCount = 1;
+    /// What few records have: made at the first set, so that the others neither keep room for
+    /// it nor read it when they go.
+    struct Extras {
+        std::unique_ptr<StudyInfoList> mergedStudies;
+        std::unique_ptr<StudySceneList> scenes;
+        std::vector<std::string> protocolWords;
+    };
+    /// The compact study date (eight digits or nothing) in the record itself: a text of its
+    /// own would be one more thing a deletion reads.
+    class CompactDate {
+    public:
+        static constexpr std::size_t kRoom = 8;
+        CompactDate& assign(std::string_view text) {
+            m_size = 0;
+            return append(text);
+        }
+        CompactDate& append(std::string_view text) {
+            const std::size_t taken = std::min(text.size(), kRoom - m_size);
+            std::copy_n(text.data(), taken, m_text + m_size);
+            m_size = static_cast<unsigned char>(m_size + taken);
+            return *this;
+        }
+        void clear() { m_size = 0; }
+        operator std::string_view() const { return {m_text, m_size}; }
+
+    private:
+        char m_text[kRoom] = {};
+        unsigned char m_size = 0;
+    };
+    Extras& extras();
+    /// The owner of the record's extras (the destructor's one call when there are some).
+    void dropExtras();
     static int compareAge(std::string_view a, std::string_view b, bool descending);
     /// Asks for every cache line of the record.
     void prefetchWhole() const {
@@ -325,33 +370,36 @@ private:
     }
     void copyMembers(const StudyInfo& source);
 
-    // What a merge reads (the kind, the server-side UID) and what a deletion frees come first,
-    // in the cache lines after the base's: a search's records are read and deleted by the
-    // thousand, and each line of one is a miss of its own.
+    // A search's records are read and deleted by the thousand, and each line of one is a miss
+    // of its own. What a merge reads (the store and the kind) and what a deletion reads (the
+    // store, the children and whether there are extras) is the first line, with the base's;
+    // nothing after it frees anything. The extras are owned by hand for that: a smart pointer's
+    // destructor would read the second line.
+    bool m_hasExtras = false;
+    /// The server-side UID is column 12 (see setServerStudyUID); the store then keeps none.
+    bool m_serverUidIsOwn = false;
     int m_sourceKind;
-    std::string m_serverStudyUid;
-    std::unique_ptr<StudyInfoList> m_mergedStudies;
-    std::unique_ptr<StudySceneList> m_scenes;
-    std::vector<std::string> m_protocolWords;
-    std::string m_compactStudyDate;
+    Extras* m_extras = nullptr;
     ZubRequester* m_requester = nullptr;
     LocalDB* m_localDb = nullptr;
     SCPInfo* m_scpInfo = nullptr;
     DicomWeb* m_dicomWeb = nullptr;
-    bool m_foundOnThinSlice = false;
-    bool m_thinSliceSeries = false;
+    std::chrono::sys_seconds m_entryDateTime{};
+    // Packed by size, so that the record takes four lines.
     int m_subSeriesState = 0;
-    bool m_mammography = false;
-    bool m_petCt = false;
-    bool m_petMr = false;
-    bool m_personalDataCleared = false;
     unsigned m_studyDateNumber = 0;
     unsigned m_studyTimeNumber = 0;
     int m_readJudgement = 0;
     int m_status = 1;
+    bool m_foundOnThinSlice = false;
+    bool m_thinSliceSeries = false;
+    bool m_mammography = false;
+    bool m_petCt = false;
+    bool m_petMr = false;
+    bool m_personalDataCleared = false;
     bool m_localRegistration = false;
-    std::chrono::sys_seconds m_entryDateTime{};
     bool m_entryDateTimeValid = false;
+    CompactDate m_compactStudyDate;
     OptionalMeasure m_measures[kMeasureCount];
 };
 

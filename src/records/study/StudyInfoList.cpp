@@ -129,26 +129,54 @@ void studyInfoListDeleteRecords(const std::vector<StudyInfo*>& records) {
 
 /// Deletes records a few after they are handed over, each asked for when it is: the lines a
 /// deletion reads and writes are then there when it comes, instead of one wait after another.
-/// What is still held goes when the holder does.
+/// An entry that takes links from a record takes them then too, its lines asked for on the way
+/// (the entries of earlier answers are long out of the cache), in the order the records came.
+/// finish() takes the links still held and deletes the records; what is still held when the
+/// holder goes (a merge that threw) is deleted without its links.
 class StudyInfoListDeleteBehind {
 public:
     StudyInfoListDeleteBehind() = default;
     StudyInfoListDeleteBehind(const StudyInfoListDeleteBehind&) = delete;
     StudyInfoListDeleteBehind& operator=(const StudyInfoListDeleteBehind&) = delete;
     ~StudyInfoListDeleteBehind() {
-        for (StudyInfo* record : m_held)
-            delete record;
+        for (const Held& held : m_held)
+            delete held.record;
     }
-    void drop(StudyInfo* record) {
+    /// The record goes kHeld records later; the entry, when not null, then takes its links.
+    void drop(StudyInfo* record, StudyInfo* linksTo) {
         record->prefetchForDelete();
         record->prefetchOwnedForDelete();
-        delete std::exchange(m_held[m_next], record);
+        if (linksTo != nullptr)
+            linksTo->prefetchForLinks();
+        if (const StudyInfo* halfway = m_held[(m_next + kHeld / 2) % kHeld].linksTo)
+            halfway->prefetchStoreForLinks();
+        release(std::exchange(m_held[m_next], Held{record, linksTo}));
         m_next = (m_next + 1) % kHeld;
+    }
+    void finish() {
+        for (std::size_t i = 0; i < kHeld; ++i)
+            release(std::exchange(m_held[(m_next + i) % kHeld], Held{}));
     }
 
 private:
+    struct Held {
+        StudyInfo* record = nullptr;
+        StudyInfo* linksTo = nullptr;
+    };
+    static void release(const Held& held) {
+        if (held.linksTo != nullptr) {
+            try {
+                takeLinks(*held.linksTo, *held.record);
+            } catch (...) {
+                delete held.record;
+                throw;
+            }
+        }
+        delete held.record;
+    }
+
     static constexpr std::size_t kHeld = 8;
-    StudyInfo* m_held[kHeld] = {};
+    Held m_held[kHeld] = {};
     std::size_t m_next = 0;
 };
 
@@ -275,15 +303,16 @@ StudyInfoList& StudyInfoList::mergeTaking(StudyInfoList& other) {
     }
     UidIndex& index = uidIndex(other.size());
     // A record that an entry stands for goes soon after its lookup, while it is still at hand:
-    // deleted at the end, each would be read from memory again.
+    // deleted at the end, each would be read from memory again. Links it gives its entry are
+    // taken just before it goes.
     StudyInfoListDeleteBehind dropped;
     index.inBatches(
         other, 0,
         [this, &index, &other, &dropped](std::size_t position, const StudyInfo& study, const UidKeys& keys) {
             if (const UidIndex::Found found = index.find(study.getSourceKind(), keys)) {
-                if (found.takesLinksFrom(study.getSourceKind()))
-                    takeLinks(*(*this)[found.position], study);
-                dropped.drop(std::exchange(other[position], nullptr));
+                StudyInfo* linksTo =
+                    found.takesLinksFrom(study.getSourceKind()) ? (*this)[found.position] : nullptr;
+                dropped.drop(std::exchange(other[position], nullptr), linksTo);
                 return;
             }
             // The record leaves the other list only once this one holds it.
@@ -291,6 +320,7 @@ StudyInfoList& StudyInfoList::mergeTaking(StudyInfoList& other) {
             other[position] = nullptr;
             index.add(size() - 1, study, keys);
         });
+    dropped.finish();
     other.clear();
     return *this;
 }

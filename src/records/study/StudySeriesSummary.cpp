@@ -60,7 +60,7 @@ std::vector<int> layoutFields(int layout) {
 
 int StudyInfo::summarizeSeries() {
     m_petCt = m_petMr = false;
-    m_protocolWords.clear();
+    std::vector<std::string> protocolWords;
     bool pet = false;
     bool ct = false;
     bool mr = false;
@@ -81,8 +81,9 @@ int StudyInfo::summarizeSeries() {
         mr = mr || modality == "MR";
         if (movie)
             noteMultiFrameImages(series);
-        addProtocolWords(series.getValue(SeriesColumn::ProtocolName).str(), m_protocolWords);
+        addProtocolWords(series.getValue(SeriesColumn::ProtocolName).str(), protocolWords);
     }
+    setProtocolWords(std::move(protocolWords));
     if (pet) {
         m_petCt = ct;
         m_petMr = !ct && mr;
