@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Makes the seed folders of the fuzz targets in folder $2, one per target (dataset, file, json,
 # recordstream, recordhandlers, tsql, pixels, rle, annotsections, bmp, pdu, dicomjsonanswer,
-# xmltree, ini, multipart), from DCMTK's tools,
-# the stand-in image server of the gcc build in $1 (tools/zubserver/zubserver), the statements
-# of the translator's tests and the inputs kept under tests/fixtures.
+# xmltree, ini, multipart, dates, languageresource, hive, ftpreplies, dicomdir, httpheaders), from
+# DCMTK's tools, the stand-in image server of the gcc build in $1 (tools/zubserver/zubserver), the
+# statements of the translator's tests and the inputs kept under tests/fixtures.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -17,7 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 for target in dataset file json recordstream recordhandlers tsql pixels rle annotsections bmp pdu \
-    dicomjsonanswer xmltree ini multipart; do
+    dicomjsonanswer xmltree ini multipart dates languageresource hive ftpreplies dicomdir \
+    httpheaders; do
     mkdir -p "$out/$target"
 done
 
@@ -168,6 +169,82 @@ for name, (boundary, piece, body) in answers.items():
     with open(f"{sys.argv[1]}/{name}", "wb") as f:
         f.write(bytes([len(boundary), piece]) + boundary + body)
 PY
+
+# Dates and times as answers give them, behind the settings byte (bits 0-2 the kind, 3 the
+# 12-hour clock, 4-7 the age units), a later date and a birth date apart by a NUL.
+date_seed() { # name selector text
+    printf "\\x$2%b" "$3" >"$out/dates/$1"
+}
+date_seed stored b0 '20200105\000019800229'
+date_seed japan f2 '20200105\000019991231'
+date_seed english f3 '2020-01-05 13:45:00'
+date_seed english2 1c '2020/05/31 00:00:01\00002020/05/30'
+date_seed english3 fd '1999.12.31 23:59:59'
+date_seed time 08 '123045.123'
+date_seed shown 0a '2020\xe5\xb9\xb401\xe6\x9c\x8805\xe6\x97\xa5 01:00:00PM'
+date_seed weeks c0 '20200110\000020200101'
+
+# Language resources: the shipped ones, escapes and a line the format refuses.
+for f in "$source_dir"/data/lang/*/*.res; do
+    cp "$f" "$out/languageresource/$(basename "$(dirname "$f")")-$(basename "$f")"
+done
+printf 'k1\tText\\nwith\\ttab\r\n# comment\n\nk2\tback\\\\slash\n' >"$out/languageresource/escapes"
+printf 'a\tb\nbad line\n' >"$out/languageresource/refused"
+
+# The file-type hive: the client's own keys, and values of other types another program wrote.
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CLASSES_ROOT\\.uidl]\r\n@="KyClient.uidlist"\r\n\r\n[HKEY_CLASSES_ROOT\\KyClient.uidlist\\shell\\open\\command]\r\n@="\\"/opt/ky/kyclient\\" \\"%%1\\""\r\n' \
+    >"$out/hive/client"
+printf '[HKEY_CLASSES_ROOT\\x]\n@=hex(2):25,00,48,00\n[HKEY_CLASSES_ROOT\\X]\n@=hex(7):41,00,00,00\n[HKEY_CLASSES_ROOT\\q]\n@=hex(b):01,02,03,04,05,06,07,08\n' \
+    >"$out/hive/types"
+
+# FTP answers: the piece size, the listing's bound in 16 bytes, then the listing and replies.
+printf '\x00\x40a.dcm\r\nb.dcm\r\nfolder/c.dcm\r\n\r\n' >"$out/ftpreplies/listing"
+printf '\x03\x01one\ntwo\nthree\n' >"$out/ftpreplies/bounded"
+printf '\x07\xff150 Opening data connection\r\n226 Transfer complete\r\n\r\n' >"$out/ftpreplies/replies"
+
+# HTTP headers: the URL asked, a Location, a Content-Type and a Warning, a line each.
+printf 'https://pacs:8443/dicom-web/studies/1/series/2/instances/3/thumbnail?viewport=64,64\n../4/thumbnail\nmultipart/related; type="image/jpeg"; boundary="b1b2"\n299 pacs "There are 25 additional results that can be requested"' \
+    >"$out/httpheaders/relative"
+printf 'http://[::1]:8042/wado/thumb\n//other:99/x\nmultipart/related;boundary=abc;type=x\n299 - There are -5 additional results' \
+    >"$out/httpheaders/scheme-relative"
+printf 'http://a/b?c#d\n/root/path?q\nmultipart/related; BOUNDARY= x \n199 misc' >"$out/httpheaders/absolute-path"
+printf 'https://a/b\nhttp://b/c\n\n' >"$out/httpheaders/downgrade"
+
+# Media directories: a patient, a study, a series and images the harness's media folder holds
+# (in several cases, beside a link out of it and a FIFO), in both little-endian encodings.
+dicomdir_dump() { # file id of the third image
+    printf '%s\n' '(0002,0001) OB 00\01' '(0002,0002) UI =MediaStorageDirectoryStorage' \
+        '(0002,0003) UI [1.2.3.99]' '(0002,0010) UI =LittleEndianExplicit' '(0004,1130) CS [TEST]' \
+        '(0004,1220) SQ (Sequence with undefined length)'
+    record() { # type, then element lines
+        printf '(fffe,e000) na (Item with undefined length)\n(0004,1430) CS [%s]\n' "$1"
+        shift
+        printf '%s\n' "$@" '(fffe,e00d) na (ItemDelimitationItem)'
+    }
+    record PATIENT '(0010,0010) PN [Yamada^Taro]' '(0010,0020) LO [P1]'
+    record STUDY '(0008,0020) DA [20190401]' '(0008,0030) TM [101010]' '(0020,000d) UI [1.2.3.4]' \
+        '(0008,1030) LO [Chest, PA]'
+    record SERIES '(0008,0060) CS [OT]' '(0020,000e) UI [1.2.3.4.1]' '(0020,0011) IS [3]'
+    record IMAGE '(0004,1500) CS [DICOM\IM000001]' '(0004,1511) UI [1.2.3.4.1.1]' \
+        '(0004,1510) UI =SecondaryCaptureImageStorage' '(0020,0013) IS [1]'
+    record IMAGE '(0004,1500) CS [DICOM\SUB\IM000002]' '(0004,1511) UI [1.2.3.4.1.2]' '(0028,0008) IS [3]'
+    record IMAGE "(0004,1500) CS [$1]" '(0004,1511) UI [1.2.3.4.1.3]'
+    record IMAGE '(0004,1500) CS [DICOM\OUT]' '(0004,1511) UI [1.2.3.4.1.4]'
+    record IMAGE '(0004,1500) CS [DICOM\IN]' '(0004,1511) UI [1.2.3.4.1.5]'
+    record IMAGE '(0004,1500) CS [DICOM\FIFO]' '(0004,1511) UI [1.2.3.4.1.6]'
+    printf '(fffe,e0dd) na (SequenceDelimitationItem)\n'
+}
+dicomdir_dump 'LOWER\SUB\IM000003' >"$work/dicomdir.dump"
+dump2dcm -q "$work/dicomdir.dump" "$out/dicomdir/media"
+dump2dcm -q -F +ti "$work/dicomdir.dump" "$out/dicomdir/media-implicit"
+dicomdir_dump 'lower\A,B' >"$work/dicomdir.dump"
+dump2dcm -q "$work/dicomdir.dump" "$out/dicomdir/media-comma"
+cp "$source_dir"/tests/fixtures/text-fuzz/dates-* "$out/dates/"
+cp "$source_dir"/tests/fixtures/text-fuzz/language-* "$out/languageresource/"
+cp "$source_dir"/tests/fixtures/platform-fuzz/hive-* "$out/hive/"
+cp "$source_dir"/tests/fixtures/platform-fuzz/ftp-* "$out/ftpreplies/"
+cp "$source_dir"/tests/fixtures/dicom-fuzz/dicomdir-* "$out/dicomdir/"
+cp "$source_dir"/tests/fixtures/server-fuzz/headers-* "$out/httpheaders/"
 
 # Annotation sections, peers' PDU streams: the inputs kept for them.
 cp "$source_dir"/tests/fixtures/annot-fuzz/sections-* "$out/annotsections/"

@@ -1,5 +1,7 @@
 #include "dicom/ReadContext.h"
 
+#include <algorithm>
+
 #include "core/files/LogWriter.h"
 
 ReadContext ReadContext::inEncoding(int otherEncoding) const {
@@ -13,6 +15,16 @@ ReadContext ReadContext::forItem(int itemEncoding) const {
     copy.deferPixels = false;
     ++copy.depth;
     return copy;
+}
+
+bool ReadContext::spendRetry(std::uint64_t wastedBytes, std::uint64_t streamBytes) const {
+    ItemRetryBudget& budget = *retryBudget;
+    budget.setFor(streamBytes);
+    const std::uint64_t cost = std::max(wastedBytes, ItemRetryBudget::kLeastBytes);
+    if (cost > budget.bytesLeft)
+        return false;
+    budget.bytesLeft -= cost;
+    return true;
 }
 
 void ReadContext::report(SFFault fault, int level, const SFFaultSite& site, const std::string& recordText,

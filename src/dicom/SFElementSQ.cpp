@@ -64,9 +64,13 @@ bool SFElementSQ::readItem(ZubStream& stream, const ReadContext& context, std::u
     }
     auto item = std::make_unique<SFElementSet>();
     auto retry = [&](int retryEncoding, std::uint32_t retryLength) {
+        if (!context.spendRetry(stream.position() - itemStart, stream.position() + stream.getRemaining()))
+            return false;
         stream.setPosition(itemStart);
         item = std::make_unique<SFElementSet>();
-        return item->parse(stream, context.forItem(retryEncoding), retryLength);
+        ReadContext retried = context.forItem(retryEncoding);
+        retried.retrying = true;
+        return item->parse(stream, retried, retryLength);
     };
     auto recordImplicitFailure = [&] {
         context.report(SFFault::ImplicitReadRetried, LOG_WARNING,
@@ -78,16 +82,16 @@ bool SFElementSQ::readItem(ZubStream& stream, const ReadContext& context, std::u
     if (m_vr == vr::UN) {
         // A UN value of undefined length holds implicit little-endian items.
         ok = item->parse(stream, context.forItem(kImplicitLittle), itemLength);
-        if (!ok) {
+        if (!ok && !context.retrying) {
             recordImplicitFailure();
             ok = retry(kExplicitLittle, itemLength);
         }
     } else {
         ok = item->parse(stream, context.forItem(context.encoding), itemLength);
-        if (!ok && context.encoding == kImplicitLittle) {
+        if (!ok && !context.retrying && context.encoding == kImplicitLittle) {
             recordImplicitFailure();
             ok = retry(kExplicitLittle, itemLength);
-        } else if (!ok && !stream.getSwap()) {
+        } else if (!ok && !context.retrying && !stream.getSwap()) {
             // Some writers put an item of an explicit little-endian file in big-endian order.
             stream.setSwap(true);
             std::uint32_t swapped = itemLength == kUndefinedSequenceLength ? kUndefinedSequenceLength

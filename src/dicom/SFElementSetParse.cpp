@@ -187,6 +187,7 @@ bool SFElementSet::parse(ZubStream& stream, const ReadContext& context, std::uin
     bool ok;
     try {
         if (context.depth == 0) {
+            context.retryBudget->setFor(std::min<std::uint64_t>(length, stream.getRemaining()));
             // The items of the set's sequences are laid into its region with its own elements.
             ReadContext top = context;
             top.region = &m_region;

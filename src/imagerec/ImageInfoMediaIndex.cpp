@@ -9,6 +9,7 @@
 #include "core/settings/IniFile.h"
 #include "imagerec/ImageRecordSeries.h"
 #include "records/study/ImageInfo.h"
+#include "records/study/IndexValue.h"
 #include "records/study/StudyInfo.h"
 
 namespace {
@@ -27,27 +28,6 @@ constexpr std::array<int, 40> kFields = {
     16,     1,      22, kEmpty, 10,     kFrameCount, kGivenText, 35,     36, 37,
 };
 
-/// Appends the text with every comma written as "^c^" and every line break (CR LF, LF or CR)
-/// as "^n^", so that it stays one field of one line.
-void appendEscaped(std::string& out, const std::string& text) {
-    if (text.find_first_of(",\r\n") == std::string::npos) {
-        out += text;
-        return;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ',') {
-            out += "^c^";
-        } else if (c == '\r' || c == '\n') {
-            out += "^n^";
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += c;
-        }
-    }
-}
-
 bool isUidText(const std::string& text) {
     return !text.empty() && text.size() <= kMaxUidLength &&
            std::all_of(text.begin(), text.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
@@ -60,7 +40,7 @@ bool breaksSectionLine(const std::string& name) {
 
 std::string escaped(const std::string& text) {
     std::string out;
-    appendEscaped(out, text);
+    records::appendIndexValue(out, text);
     return out;
 }
 
@@ -98,9 +78,9 @@ bool writeMediaIndexLine(const ImageInfo& image, IniFile& ini, const std::string
             if (image.getFrameCount() > 1)
                 line += std::to_string(image.getFrameCount());
         } else if (field == kGivenText) {
-            appendEscaped(line, text);
+            records::appendIndexValue(line, text);
         } else if (field != kEmpty) {
-            appendEscaped(line, image.getAttribute(field));
+            records::appendIndexValue(line, image.getAttribute(field));
         }
     }
     return ini.setValue(section, key, line);

@@ -246,7 +246,11 @@ void DicomDirReader::buildStudy() {
         m_incomplete = true;
         return;
     }
-    info->writeIndexEntry(m_index, false, kIndexLayout);
+    // A study the index cannot hold (its key breaks the section line) gives the path list.
+    if (!info->writeIndexEntry(m_index, false, kIndexLayout)) {
+        m_incomplete = true;
+        return;
+    }
     m_currentStudy = std::move(info);
 }
 

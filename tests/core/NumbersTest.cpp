@@ -97,9 +97,11 @@ TEST(NumbersTest, ReadsLeadingIntegersAsAtoiDoesWithoutItsOverflow) {
 }
 
 TEST(NumbersTest, ReadsLeadingDecimalsAsAtofDoes) {
-    const char* const texts[] = {"0.5mm",  " -1.25e2x", "+.5",          "3.",       "1e",
-                                 "abc",    "",          "12,5",         "-0",       "1e400",
-                                 "-1e400", "1e-400",    "0.0000000001", "7e+2 kVp", "  42"};
+    const char* const texts[] = {"0.5mm", " -1.25e2x", "+.5", "3.", "1e", "abc", "", "12,5", "-0", "1e400",
+                                 "-1e400", "1e-400", "0.0000000001", "7e+2 kVp", "  42",
+                                 // exponents past the range of long long
+                                 "44E55555555555555551555", "-5e99999999999999999999",
+                                 "0.001e-99999999999999999999", "1e-9223372036854775808"};
     for (const char* text : texts) {
         const double expected = std::atof(text); // the test runs in the C locale
         const double read = util::readLeadingNumber<double>(text);

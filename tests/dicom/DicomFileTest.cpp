@@ -12,6 +12,7 @@
 #include "dicom/ReadContext.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementOBOW.h"
+#include "dicom/SFElementSet.h"
 #include "dicom/SFError.h"
 #include "dicom/SyntaxInfo.h"
 #include "dicom/Tags.h"
@@ -564,6 +565,24 @@ TEST_F(DicomFileTest, PrepareForTransferAppliesTheRules) {
     g.setString(0x0008, 0x0016, "UI", "1.2.3");
     EXPECT_FALSE(g.prepareForTransfer(""));
     EXPECT_EQ(g.getLastError(), "Patient ID (0010,0020) does not exist. A required tag");
+}
+
+TEST_F(DicomFileTest, ItemsThatFailEveryWayAreRetriedWithinABudget) {
+    // A media directory a fuzz run made: UN items nested dozens deep that read neither as
+    // implicit nor as explicit items, each retry reading again in pieces what the ones around it
+    // had read. It took some hundred thousand retries and seconds for these 3.6 kB.
+    const std::string bytes =
+        kytest::readFile(std::string(KY_SOURCE_DIR) + "/tests/fixtures/dicom-fuzz/dicomdir-32f8e0aaf2ec");
+    SFDicomFile f(dic);
+    SFErrorList errors;
+    read(f, bytes, "", &errors);
+    const std::vector<SFFault> got = codes(errors);
+    const auto retried =
+        static_cast<std::uint64_t>(std::count(got.begin(), got.end(), SFFault::ImplicitReadRetried));
+    EXPECT_GT(retried, 0u);
+    // Every retry spends at least an item header's bytes of a budget of a few times the file.
+    const std::uint64_t budget = ItemRetryBudget::kStreamTimes * bytes.size() + ItemRetryBudget::kSlackBytes;
+    EXPECT_LE(retried, budget / ItemRetryBudget::kLeastBytes);
 }
 
 } // namespace

@@ -68,4 +68,37 @@ TEST(StudyIndexEntry, WritesTheLayoutsWithEscapedValues) {
     EXPECT_NE(file.getString("E1", "STUDYINFO", "").find("a^c^b^n^"), std::string::npos);
 }
 
+TEST(StudyIndexEntry, EveryLineBreakOfAValueBecomesOneMark) {
+    // A reader of the index may end a line at a carriage return alone: none may stay in a value.
+    const struct {
+        const char* value;
+        const char* written;
+    } cases[] = {
+        {"a\rb", "a^n^b"}, {"a\r\nb", "a^n^b"}, {"a\n\rb", "a^n^^n^b"}, {"\r", "^n^"}, {"a,\r", "a^c^^n^"}};
+    for (const auto& c : cases) {
+        StudyInfo study(kSourceMedia);
+        study.setValue(StudyColumn::ExamId, "E1");
+        study.setValue(StudyColumn::StudyDateReceived, c.value);
+        IniFileMap file;
+        ASSERT_TRUE(study.writeIndexEntry(file, false, 2));
+        const std::string line = file.getString("E1", "STUDYINFO", "");
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << c.written;
+        EXPECT_NE(line.find(std::string(",") + c.written + ","), std::string::npos) << line;
+    }
+}
+
+TEST(StudyIndexEntry, AKeyWithALineBreakWritesNothing) {
+    // The rest of such a key would be read as lines of the index: here a setting of its own.
+    for (const char* key : {"1.2.3\n[file]\nfullpath=false", "1.2.3\r[file]", "1.2.3\r\n"}) {
+        StudyInfo study(kSourceMedia);
+        study.setValue(StudyColumn::ExamId, key);
+        study.setValue(StudyColumn::PatientId, "P1");
+        IniFileMap file;
+        EXPECT_FALSE(study.writeIndexEntry(file, false, 2)) << key;
+        std::vector<std::string> sections;
+        file.getSectionNames(sections, "");
+        EXPECT_TRUE(sections.empty()) << key;
+    }
+}
+
 } // namespace

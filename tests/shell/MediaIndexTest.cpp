@@ -396,6 +396,24 @@ TEST_F(MediaIndex, TheRecordsEdgeCases) {
     EXPECT_NE(log.find("open DICOMDIR: " + home.file("media1/DICOMDIR")), std::string::npos);
 }
 
+TEST_F(MediaIndex, AStudyKeyWithALineBreakGivesThePathList) {
+    // dump2dcm writes no line break into a value: the X of the UID becomes one in the file.
+    const std::string media = home.file("broken-key/");
+    makeEmptyFiles(media, {"A"});
+    const std::string dicomDir =
+        writeDicomDir(media + "DICOMDIR", {{"STUDY", "",
+                                            "(0010,0020) LO [P1]\n(0020,000d) UI [1.2.3X[file]Xfullpath=0]\n"
+                                            "(0008,0020) DA [20190401]\n"},
+                                           {"SERIES", "", kSeries},
+                                           {"IMAGE", "A", kImage1}});
+    std::string bytes = kytest::readFile(dicomDir);
+    const std::size_t key = bytes.find("1.2.3X[file]X");
+    ASSERT_NE(key, std::string::npos);
+    bytes[key + 5] = bytes[key + 12] = '\n';
+    kytest::writeFile(dicomDir, bytes);
+    EXPECT_EQ(outcome(app, dicomDir, media), "list: A ");
+}
+
 TEST_F(MediaIndex, ARecordInACharacterSetOfItsOwnIsIndexedInIt) {
     // The directory declares no set, the study record Cyrillic: its patient reads as written.
     const std::string media = home.file("cyrillic/");

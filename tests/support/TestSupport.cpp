@@ -459,6 +459,20 @@ std::vector<FuzzInput> keptFuzzInputs(const std::string& folder, const std::stri
     return inputs;
 }
 
+std::vector<std::string> failedFuzzInputs(const std::string& folder, const std::string& prefix,
+                                          const FuzzCheck& check) {
+    const auto inputs = keptFuzzInputs(std::string(KY_SOURCE_DIR) + "/tests/fixtures/" + folder, prefix);
+    if (inputs.empty())
+        return {"no input kept"};
+    std::vector<std::string> failed;
+    for (const auto& input : inputs) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(input.bytes.data());
+        if (const int answer = check(data, input.bytes.size()); answer != 0)
+            failed.push_back(input.name + ": " + std::to_string(answer));
+    }
+    return failed;
+}
+
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -228,6 +230,12 @@ struct FuzzInput {
 };
 /// The inputs kept in a folder whose names start with prefix, in name order.
 std::vector<FuzzInput> keptFuzzInputs(const std::string& folder, const std::string& prefix);
+/// The checks of a fuzz harness: 0 when an input held.
+using FuzzCheck = std::function<int(const std::uint8_t*, std::size_t)>;
+/// The kept inputs of tests/fixtures/<folder> whose names start with prefix that check fails,
+/// each named with the number it answered; "no input kept" when there is none.
+std::vector<std::string> failedFuzzInputs(const std::string& folder, const std::string& prefix,
+                                          const FuzzCheck& check);
 
 /// Lower-case hexadecimal digits of bytes ("\x81\x60" gives "8160"), and back; fromHex
 /// ignores characters that are not hexadecimal digits.

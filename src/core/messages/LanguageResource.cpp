@@ -68,6 +68,11 @@ std::unique_ptr<LanguageResource> LanguageResource::load(const std::string& path
         fail(error, e.error().value() != 0 ? e.error().value() : EIO);
         return nullptr;
     }
+    return parse(path, text, error);
+}
+
+std::unique_ptr<LanguageResource> LanguageResource::parse(const std::string& path, std::string_view text,
+                                                          LoadError* error) {
     if (!platform::isValidUtf8(text)) {
         fail(error, EILSEQ, "not UTF-8");
         return nullptr;

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 /// The window texts of one interface language (dialog, menu and string resources), read from
 /// a file below "lang/<code>/" of the program folder. The file is UTF-8 text: one entry a
@@ -21,6 +22,9 @@ public:
     /// in the format above (a line without a tab or with an empty or repeated key, text that
     /// is not UTF-8).
     static std::unique_ptr<LanguageResource> load(const std::string& path, LoadError* error = nullptr);
+    /// The same for a text already read whole; path only names where it came from.
+    static std::unique_ptr<LanguageResource> parse(const std::string& path, std::string_view text,
+                                                   LoadError* error = nullptr);
 
     /// The text of a key, or null when the file has none.
     const std::string* find(const std::string& key) const;

@@ -43,6 +43,15 @@ long long magnitudeOf(std::string_view number) {
         exponent = readLeadingNumber<long long>(number.substr(i + 1));
     }
     const long long base = digitsBeforePoint > 0 ? digitsBeforePoint - 1 : -zerosAfterPoint - 1;
+    // An exponent past the range reads as the range's end: the sum stops there too.
+    constexpr long long kHighest = std::numeric_limits<long long>::max();
+    constexpr long long kLowest = std::numeric_limits<long long>::min();
+    if (exponent > 0 && base > kHighest - exponent) {
+        return kHighest;
+    }
+    if (exponent < 0 && base < kLowest - exponent) {
+        return kLowest;
+    }
     return base + exponent;
 }
 

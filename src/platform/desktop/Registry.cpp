@@ -2,119 +2,33 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <mutex>
-#include <sstream>
-#include <string_view>
 #include <utility>
 
+#include "platform/desktop/internal/HiveText.h"
 #include "platform/os/FileLock.h"
 #include "platform/os/RegularFile.h"
 #include "platform/os/SafeFile.h"
-#include "platform/os/TextLines.h"
 
 namespace platform::registry {
 
 namespace {
-
-constexpr const char* kHeader = "Windows Registry Editor Version 5.00";
-constexpr const char* kRoot = "HKEY_CLASSES_ROOT";
-
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-/// One key: its name as first written, and its default value when it has one.
-struct Key {
-    std::string name;
-    std::optional<Value> value;
-};
-
-/// The hive by lower-case key name.
-using Hive = std::map<std::string, Key>;
-
-std::string escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
-std::string hexBytes(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
-std::optional<Value> parseValue(const std::string& data) {
-    if (data.size() >= 2 && data.front() == '"' && data.back() == '"') {
-        // The text between the quotes with its escapes undone, and the terminating zero.
-        std::string text;
-        text.reserve(data.size() - 1);
-        for (std::size_t i = 1; i + 1 < data.size(); ++i) {
-            if (data[i] == '\\' && i + 2 < data.size())
-                ++i;
-            text += data[i];
-        }
-        text += '\0';
-        return Value{REG_SZ, std::move(text)};
-    }
-    // hex(N):aa,bb,... keeps any type and bytes as they are.
-    const std::size_t open = data.find("hex(");
-    const std::size_t colon = data.find("):");
-    if (open != 0 || colon == std::string::npos)
-        return std::nullopt;
-    Value value{static_cast<unsigned>(std::strtoul(data.c_str() + 4, nullptr, 16)), {}};
-    std::istringstream bytes(data.substr(colon + 2));
-    for (std::string piece; std::getline(bytes, piece, ',');)
-        if (!piece.empty())
-            value.bytes += static_cast<char>(std::strtoul(piece.c_str(), nullptr, 16));
-    return value;
-}
 
 /// The largest hive file read; a hive of the client's few dozen keys takes a few kilobytes.
 constexpr std::uint64_t kMaxHiveBytes = 64u << 20;
 
 /// The keys of the hive's file; empty when there is none or it cannot be read as a regular file.
 Hive parseHive(const std::string& path) {
-    Hive hive;
     std::string text;
     try {
         text = loadRegularFile(path, kMaxHiveBytes);
     } catch (const FileError&) {
-        return hive;
+        return {};
     }
-    const std::string prefix = std::string("[") + kRoot + "\\";
-    Key* current = nullptr;
-    forEachLine(text, [&](std::string_view line) {
-        if (line.size() > prefix.size() && line.substr(0, prefix.size()) == prefix && line.back() == ']') {
-            const std::string name(line.substr(prefix.size(), line.size() - prefix.size() - 1));
-            Key& key = hive[lower(name)];
-            if (key.name.empty())
-                key.name = name;
-            current = &key;
-        } else if (current != nullptr && line.substr(0, 2) == "@=") {
-            current->value = parseValue(std::string(line.substr(2)));
-        }
-    });
-    return hive;
+    return parseHiveText(text);
 }
 
 /// What tells one version of the hive's file from another: every change writes a new file and
@@ -209,21 +123,7 @@ auto readInForce(const std::string& path, Read read)
 }
 
 void writeHive(const std::string& path, const Hive& hive) {
-    std::string text = std::string(kHeader) + "\r\n";
-    for (const auto& [folded, key] : hive) {
-        text += "\r\n[" + std::string(kRoot) + "\\" + key.name + "]\r\n";
-        if (!key.value)
-            continue;
-        const Value& value = *key.value;
-        const bool plainText = value.type == REG_SZ && !value.bytes.empty() && value.bytes.back() == '\0' &&
-                               value.bytes.find('\0') == value.bytes.size() - 1 &&
-                               value.bytes.find_first_of("\r\n") == std::string::npos;
-        if (plainText)
-            text += "@=\"" + escape(value.bytes.substr(0, value.bytes.size() - 1)) + "\"\r\n";
-        else
-            text += "@=hex(" + std::to_string(value.type) + "):" + hexBytes(value.bytes) + "\r\n";
-    }
-    saveFile(path, text, 0600);
+    saveFile(path, hiveText(hive), 0600);
 }
 
 /// Runs a change of the hive under its lock; false when the hive cannot be written.
@@ -261,11 +161,11 @@ bool ClassesRoot::setDefault(const std::string& key, const std::string& text) {
     return change([&](Hive& hive) {
         // The keys above it come into being as RegCreateKeyEx makes them.
         for (std::size_t at = key.find('\\'); at != std::string::npos; at = key.find('\\', at + 1)) {
-            Key& parent = hive[lower(key.substr(0, at))];
+            HiveKey& parent = hive[foldedKeyName(key.substr(0, at))];
             if (parent.name.empty())
                 parent.name = key.substr(0, at);
         }
-        Key& entry = hive[lower(key)];
+        HiveKey& entry = hive[foldedKeyName(key)];
         if (entry.name.empty())
             entry.name = key;
         entry.value = Value{REG_SZ, text + '\0'};
@@ -277,7 +177,7 @@ std::optional<Value> ClassesRoot::queryDefault(const std::string& key) {
     try {
         return readInForce(hivePath(),
                            [&](const Hive& hive) -> std::optional<Value> {
-                               const auto found = hive.find(lower(key));
+                               const auto found = hive.find(foldedKeyName(key));
                                return found != hive.end() ? found->second.value : std::nullopt;
                            })
             .value_or(std::nullopt);
@@ -288,7 +188,7 @@ std::optional<Value> ClassesRoot::queryDefault(const std::string& key) {
 
 bool ClassesRoot::deleteDefault(const std::string& key) {
     return change([&](Hive& hive) {
-        const auto found = hive.find(lower(key));
+        const auto found = hive.find(foldedKeyName(key));
         if (found == hive.end() || !found->second.value)
             return false;
         found->second.value.reset();
@@ -298,7 +198,7 @@ bool ClassesRoot::deleteDefault(const std::string& key) {
 
 bool ClassesRoot::keyExists(const std::string& key) {
     try {
-        return readInForce(hivePath(), [&](const Hive& hive) { return hive.count(lower(key)) != 0; })
+        return readInForce(hivePath(), [&](const Hive& hive) { return hive.count(foldedKeyName(key)) != 0; })
             .value_or(false);
     } catch (const std::exception&) {
         return false;

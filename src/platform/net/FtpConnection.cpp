@@ -6,12 +6,15 @@
 #include <mutex>
 
 #include "platform/net/internal/CurlLibrary.h"
+#include "platform/net/internal/FtpReplies.h"
 #include "platform/os/Files.h"
-#include "platform/os/TextLines.h"
 
 namespace platform {
 namespace {
 
+using net::collectFtpListing;
+using net::collectFtpReply;
+using net::FtpListing;
 using net::libcurl;
 
 constexpr long kConnectTimeoutMs = 30000;
@@ -27,36 +30,6 @@ struct SList {
     ~SList() { libcurl().slist_free_all(list); }
     void add(const std::string& line) { list = libcurl().slist_append(list, line.c_str()); }
 };
-
-/// A name listing as it comes, up to its bound: past it the transfer ends (a short count
-/// tells libcurl to stop), so that a server listing without end cannot fill memory.
-struct FtpListing {
-    std::string body;
-    std::size_t maxBytes = 0;
-    bool tooLong = false;
-};
-
-size_t collectFtpListing(char* data, size_t size, size_t count, void* target) {
-    auto& listing = *static_cast<FtpListing*>(target);
-    const std::size_t bytes = size * count;
-    if (bytes > listing.maxBytes - listing.body.size()) {
-        listing.tooLong = true;
-        return 0;
-    }
-    listing.body.append(data, bytes);
-    return bytes;
-}
-
-size_t collectReply(char* data, size_t size, size_t count, void* target) {
-    std::string line(data, size * count);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    if (!line.empty()) {
-        *static_cast<std::string*>(target) = line;
-    }
-    return size * count;
-}
 
 /// libcurl's progress report: a non-zero answer ends the transfer.
 int checkCancel(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -126,7 +99,7 @@ struct FtpConnection::Impl {
         libcurl().easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
         libcurl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         libcurl().easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-        libcurl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectReply);
+        libcurl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectFtpReply);
         libcurl().easy_setopt(curl, CURLOPT_HEADERDATA, &lastReply);
         libcurl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
         libcurl().easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kAcceptTimeoutMs);
@@ -289,15 +262,7 @@ std::optional<std::vector<std::string>> FtpConnection::listNames(std::size_t max
         }
         return std::nullopt;
     }
-    std::vector<std::string> names;
-    forEachLine(listing.body, [&](std::string_view name) {
-        // Some servers list "folder/name": only the name counts.
-        if (const size_t slash = name.find_last_of('/'); slash != std::string_view::npos)
-            name.remove_prefix(slash + 1);
-        if (!name.empty())
-            names.emplace_back(name);
-    });
-    return names;
+    return net::ftpListingNames(listing.body);
 }
 
 std::optional<bool> FtpConnection::fileExists(const std::string& name) {

@@ -268,7 +268,8 @@ public:
     int summarizeSeries();
     /// Orders the series by number, then UID; with images each series then orders its images.
     void sortSeries(bool withImages);
-    /// The study as one "STUDYINFO" line of a media index (layouts 1 to 3); false for another.
+    /// The study as one "STUDYINFO" line of a media index (layouts 1 to 3) in the section of
+    /// its key; false, nothing written, for another layout or a key holding a line break.
     bool writeIndexEntry(IniFile& file, bool foreign, int layout) const;
 
     // Derived display values.

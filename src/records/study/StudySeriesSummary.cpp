@@ -7,6 +7,7 @@
 #include "records/columns/RecordText.h"
 #include "records/study/ImageClassRules.h"
 #include "records/study/ImageInfo.h"
+#include "records/study/IndexValue.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 
@@ -53,20 +54,6 @@ std::vector<int> layoutFields(int layout) {
     default:
         return {};
     }
-}
-
-/// Line feeds and commas would end the field or the line.
-std::string escapeIndexValue(const std::string& value) {
-    std::string escaped;
-    for (const char c : value) {
-        if (c == '\n')
-            escaped += "^n^";
-        else if (c == ',')
-            escaped += "^c^";
-        else
-            escaped += c;
-    }
-    return escaped;
 }
 
 } // namespace
@@ -135,7 +122,10 @@ void StudyInfo::sortSeries(bool withImages) {
 
 bool StudyInfo::writeIndexEntry(IniFile& file, bool foreign, int layout) const {
     const std::vector<int> fields = layoutFields(layout);
-    if (fields.empty())
+    // The study's key names its section: a "[key]" line of the index, which a line break in the
+    // key would end early, the rest of the key then being read as lines of their own.
+    const std::string section = getValue(StudyColumn::ExamId).str();
+    if (fields.empty() || section.find_first_of("\r\n") != std::string::npos)
         return false;
     const bool foreignNames = foreign && util::getLanguage() != 0;
     std::string line;
@@ -150,7 +140,7 @@ bool StudyInfo::writeIndexEntry(IniFile& file, bool foreign, int layout) const {
         else if (column >= 0 && !(foreignNames && (column == columnIndex(StudyColumn::Kana) ||
                                                    column == columnIndex(StudyColumn::Alphabet))))
             value = getValue(column);
-        line += escapeIndexValue(value);
+        records::appendIndexValue(line, value);
     }
-    return file.setString(getValue(StudyColumn::ExamId).str(), "STUDYINFO", line);
+    return file.setString(section, "STUDYINFO", line);
 }
