@@ -12,7 +12,7 @@
 #include "core/settings/IniFile.h"
 #include "lists/StudyListHost.h"
 #include "lists/TargetListCtrl.h"
-#include "lists/UidListFile.h"
+#include "mainframe/UidListFile.h"
 #include "platform/base/MessageBox.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"

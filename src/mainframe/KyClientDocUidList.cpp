@@ -3,11 +3,9 @@
 // are listed in the file's order, and the UIDs that no source knew are reported.
 //
 // The path comes from another program (WM_COPYDATA 1044) as well as from the target list
-// dialog: only a regular file of a bounded size is read.
+// dialog: uidlist::read takes only a regular file of a bounded size.
 
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 #include <cstdio>
 
@@ -17,11 +15,10 @@
 #include "localdb/LocalDB.h"
 #include "mainframe/ConnectionNotice.h"
 #include "mainframe/KyClientDoc.h"
+#include "mainframe/UidListFile.h"
 #include "net/DicomWeb.h"
 #include "net/QIDOQueryCondition.h"
 #include "platform/base/MessageBox.h"
-#include "platform/os/FileShareLock.h"
-#include "platform/os/Files.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "server/StudySearch.h"
@@ -29,33 +26,6 @@
 #include "shell/KyClientApp.h"
 
 namespace {
-
-/// The largest UID list file read: far beyond any list a user hands over.
-constexpr std::uintmax_t kMaxListFileSize = 16u * 1024u * 1024u;
-
-/// The UID of each line, in order; a last line end makes no entry of its own.
-bool readUidList(const std::string& path, std::vector<std::string>& uids) {
-    const std::string native = platform::nativePath(path);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(native, error) ||
-        std::filesystem::file_size(native, error) > kMaxListFileSize || error)
-        return false;
-    std::string bytes;
-    if (platform::readFileShared(native, bytes) || bytes.size() > kMaxListFileSize)
-        return false;
-    std::size_t begin = 0;
-    while (begin < bytes.size()) {
-        std::size_t end = bytes.find('\n', begin);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::string line = bytes.substr(begin, end - begin);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        uids.push_back(line.substr(0, line.find(',')));
-        begin = end + 1;
-    }
-    return true;
-}
 
 /// Text that can be a Study Instance UID; anything else can match no study, and the sources
 /// refuse it (an empty one would even ask a DICOMweb server for every study it holds).
@@ -88,7 +58,7 @@ bool KyClientDoc::openTargetList(const std::string& path, bool forTargetList) {
         m_fromUidList = true;
     }
     std::vector<std::string> uids;
-    if (!readUidList(path, uids)) {
+    if (!uidlist::read(path, uids)) {
         if (log != nullptr)
             log->writeFormat(LOG_DEBUG, "openTargetList cannot read %s", path.c_str());
         return false;

@@ -13,7 +13,7 @@
 #include "core/files/LogWriter.h"
 #include "core/settings/IniFileMap.h"
 #include "lists/StudyListHost.h"
-#include "lists/UidListFile.h"
+#include "mainframe/UidListFile.h"
 #include "platform/desktop/Menu.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"

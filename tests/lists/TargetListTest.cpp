@@ -2,13 +2,16 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <memory>
 
 #include "core/messages/Messages.h"
 #include "lists/ListTestHost.h"
 #include "lists/TargetListCtrl.h"
 #include "lists/TargetListDlg.h"
-#include "lists/UidListFile.h"
+#include "mainframe/UidListFile.h"
 #include "platform/base/MessageBox.h"
 #include "support/RecordingDc.h"
 #include "support/TestSupport.h"
@@ -134,8 +137,24 @@ TEST(TargetList, ReaderTakesTheTextBeforeTheFirstComma) {
     kytest::writeFile(path, "1.2.3,P1 NAME\r\n1.2.4\r\n\r\n1.2.5,a,b\n1.2.6");
     std::vector<std::string> uids;
     ASSERT_TRUE(uidlist::read(path, uids));
-    EXPECT_EQ(uids, (std::vector<std::string>{"1.2.3", "1.2.4", "1.2.5", "1.2.6"}));
+    EXPECT_EQ(uids, (std::vector<std::string>{"1.2.3", "1.2.4", "", "1.2.5", "1.2.6"}));
     EXPECT_FALSE(uidlist::read(dir.file("missing.uidl"), uids));
+}
+
+// Another program may name any path: a FIFO must not block the read, and neither a folder nor
+// a file past the bound is taken for a list.
+TEST(TargetList, ReaderRefusesWhatIsNoBoundedRegularFile) {
+    kytest::TempDir dir;
+    const std::string fifo = dir.file("pipe.uidl");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir.file("huge.uidl");
+    kytest::writeFile(huge, "1.2.3\r\n");
+    std::filesystem::resize_file(huge, 16u * 1024u * 1024u + 1u);
+    for (const std::string& path : {fifo, dir.path(), huge}) {
+        std::vector<std::string> uids;
+        EXPECT_FALSE(uidlist::read(path, uids)) << path;
+        EXPECT_TRUE(uids.empty()) << path;
+    }
 }
 
 TEST(TargetList, SaveSelectedWithNothingSelectedAndAnEmptyList) {

@@ -17,8 +17,9 @@ std::string lineOf(const StudyInfo& study);
 /// 0600 for a new file); false with the reason when it failed, the old file then untouched.
 bool write(const std::string& path, const std::vector<const StudyInfo*>& studies, std::string& error);
 
-/// The Study Instance UIDs of the file in order, blank lines skipped; false when it cannot
-/// be read.
+/// The Study Instance UIDs of the file in order, an empty line an empty UID (a last line end
+/// makes no entry); false when it cannot be read: not a regular file (a FIFO is not waited
+/// for), over 16 MiB, or held by a writer.
 bool read(const std::string& path, std::vector<std::string>& uids);
 
 } // namespace uidlist

@@ -1,11 +1,23 @@
-#include "lists/UidListFile.h"
+#include "mainframe/UidListFile.h"
 
+#include <cstdint>
 #include <exception>
+#include <string_view>
 
+#include "platform/os/FileShareLock.h"
+#include "platform/os/Files.h"
 #include "platform/os/SafeFile.h"
+#include "platform/os/TextLines.h"
 #include "records/study/StudyInfo.h"
 
 namespace uidlist {
+
+namespace {
+
+/// The largest list file read: far beyond any list a user saves or another program hands over.
+constexpr std::uint64_t kMaxListFileBytes = 16u * 1024u * 1024u;
+
+} // namespace
 
 std::string lineOf(const StudyInfo& study) {
     return study.getValue(StudyColumn::StudyIuid) + "," + study.getValue(StudyColumn::PatientId) + " " +
@@ -28,28 +40,13 @@ bool write(const std::string& path, const std::vector<const StudyInfo*>& studies
 }
 
 bool read(const std::string& path, std::vector<std::string>& uids) {
+    // The path may come from another program: only a regular file of a bounded size is read.
     std::string text;
-    try {
-        text = platform::loadFile(path);
-    } catch (const std::exception&) {
+    if (platform::readFileShared(platform::nativePath(path), text, kMaxListFileBytes)) {
         return false;
     }
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        const std::string uid = line.substr(0, line.find(','));
-        if (!uid.empty()) {
-            uids.push_back(uid);
-        }
-        start = end + 1;
-    }
+    platform::forEachLine(
+        text, [&uids](std::string_view line) { uids.emplace_back(line.substr(0, line.find(','))); });
     return true;
 }
 
