@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the seed folders of the fuzz targets in folder $2, one per target (dataset, file, json,
 # recordstream, recordhandlers, tsql, pixels, rle, annotsections, bmp, pdu, dicomjsonanswer,
-# xmltree, ini, multipart, dates, languageresource, hive, ftpreplies, dicomdir, httpheaders), from
+# xmltree, ini, multipart, dates, languageresource, hive, ftpreplies, dicomdir, httpheaders,
+# clientmessages), from
 # DCMTK's tools, the stand-in image server of the gcc build in $1 (tools/zubserver/zubserver), the
 # statements of the translator's tests and the inputs kept under tests/fixtures.
 set -euo pipefail
@@ -18,7 +19,7 @@ cleanup() {
 trap cleanup EXIT
 for target in dataset file json recordstream recordhandlers tsql pixels rle annotsections bmp pdu \
     dicomjsonanswer xmltree ini multipart dates languageresource hive ftpreplies dicomdir \
-    httpheaders; do
+    httpheaders clientmessages; do
     mkdir -p "$out/$target"
 done
 
@@ -209,6 +210,33 @@ printf 'http://[::1]:8042/wado/thumb\n//other:99/x\nmultipart/related;boundary=a
     >"$out/httpheaders/scheme-relative"
 printf 'http://a/b?c#d\n/root/path?q\nmultipart/related; BOUNDARY= x \n199 misc' >"$out/httpheaders/absolute-path"
 printf 'https://a/b\nhttp://b/c\n\n' >"$out/httpheaders/downgrade"
+
+# Texts other programs hand the client: command lines, and the records of a search by UID (study,
+# series and SOP UID in slots of 65 bytes, the accession number in 129 at 195, the viewer's text
+# at 324) and of a study row refresh (the UID in the second slot).
+client_record() { # study series sop accession viewer-text
+    python3 - "$@" <<'PY'
+import sys
+record = bytearray(324)
+for offset, value in zip((0, 65, 130, 195), sys.argv[1:5]):
+    record[offset:offset + len(value)] = value.encode()
+sys.stdout.buffer.write(bytes(record) + sys.argv[5].encode() + b"\0")
+PY
+}
+client_record 1.2.3 '' '' '' '' >"$out/clientmessages/record-uid"
+client_record 1.2.3 7.7 1.2.3.4.5 '' '' >"$out/clientmessages/record-series"
+client_record 1.2.x '' '' '' '' >"$out/clientmessages/record-letter"
+client_record '' '' '' "A'1" '' >"$out/clientmessages/record-accession"
+client_record 1.2.3 1.2.3.4 '' '' '/Study "1.2.3" /Mode view' >"$out/clientmessages/record-viewer"
+{ head -c 65 /dev/zero; printf '1.2.840.10008.1\0'; } >"$out/clientmessages/refresh"
+line_number=0
+for line in '' '/Cend /Kbd=abc' '/Kbd=abc /Regist' '/Regist /Cend' 'WakeKey="abc"' 'WakeKey=""' \
+    '/Std:1.2.3 /Std:1.2.4' 'a.uidl b.UIDL c.dcm' '/Study' '/Cclear /Cnext' '/Cmd=x' '/Cend /Clean' \
+    '/Media:"/m/My Disc/DICOMDIR"' '/PatientXml:a.xml x.dcm /PatientXml:b.xml' '/Cend /FatReport:1.2.3' \
+    '/Srs:2.1 /Sop:3.1 /A:ACC1 /AnonyRelease PathKey="k 1" /Key:"L" /Cmd=view' '/Signal:KyTestSignal /Std:1'; do
+    printf '%s' "$line" >"$out/clientmessages/line-$((line_number++))"
+done
+cp "$source_dir"/tests/fixtures/text-fuzz/messages-* "$out/clientmessages/"
 
 # Media directories: a patient, a study, a series and images the harness's media folder holds
 # (in several cases, beside a link out of it and a FIFO), in both little-endian encodings.

@@ -17,6 +17,7 @@
 #include "mainframe/ConnectionNotice.h"
 #include "mainframe/RequestOption.h"
 #include "mainframe/SearchBarCommands.h"
+#include "mainframe/UidSearchRecord.h"
 #include "net/QIDOQueryCondition.h"
 #include "net/QueryCondition.h"
 #include "platform/base/MessageBox.h"
@@ -69,13 +70,6 @@ constexpr std::uint64_t kExempt = 1062;
 constexpr std::uint64_t kCloseBrowser = 1076;
 constexpr std::uint64_t kExecuteViewer = 1077;
 
-// The 1029 record: four fixed slots, then the viewer's text.
-constexpr std::size_t kUidSlot = 65;
-constexpr std::size_t kAccessionOffset = 195;
-constexpr std::size_t kAccessionSlot = 129;
-constexpr std::size_t kViewerTextOffset = 324;
-constexpr std::size_t kUidMaxLength = 64;
-
 /// The longest interval one window timer holds (2^31 - 1 ms, about 24.8 days).
 constexpr std::chrono::milliseconds kLongestTimer{0x7FFFFFFF};
 
@@ -102,36 +96,6 @@ public:
 private:
     const platform::ipc::Window& m_window;
 };
-
-/// The zero-terminated text of a slot, read only inside the bytes that arrived.
-std::string slotText(const platform::ipc::CopyData& data, std::size_t offset, std::size_t length) {
-    if (data.lpData == nullptr || offset >= data.cbData) {
-        return {};
-    }
-    const char* start = static_cast<const char*>(data.lpData) + offset;
-    const std::size_t available = std::min<std::size_t>(length, data.cbData - offset);
-    return std::string(start, strnlen(start, available));
-}
-
-std::string copyDataText(const platform::ipc::CopyData& data) {
-    return slotText(data, 0, data.cbData);
-}
-
-bool isUid(const std::string& text) {
-    return !text.empty() && text.size() <= kUidMaxLength &&
-           text.find_first_not_of("0123456789.") == std::string::npos;
-}
-
-std::string doubledQuotes(const std::string& value) {
-    std::string result;
-    for (char c : value) {
-        result += c;
-        if (c == '\'') {
-            result += '\'';
-        }
-    }
-    return result;
-}
 
 /// The text cut to at most limit bytes without splitting a UTF-8 character.
 std::string cutAtCharacter(const std::string& text, std::size_t limit) {
@@ -890,31 +854,25 @@ std::int64_t MainFrame::onAcceptRequest(const std::string& text) {
 std::int64_t MainFrame::onSearchUID(const platform::ipc::CopyData& data) {
     std::int64_t result = kDone;
     if (data.lpData != nullptr && data.cbData > 0) {
-        const std::string studyUid = slotText(data, 0, kUidSlot);
-        const std::string seriesUid = slotText(data, kUidSlot, kUidSlot);
-        const std::string sopUid = slotText(data, 2 * kUidSlot, kUidSlot);
-        const std::string accession = slotText(data, kAccessionOffset, kAccessionSlot);
-        const std::string viewerText = slotText(data, kViewerTextOffset, data.cbData);
+        const UidSearchRecord record = UidSearchRecord::read(data);
+        const std::string& studyUid = record.studyUid;
+        const std::string& accession = record.accession;
+        const std::string& viewerText = record.viewerText;
+        const bool byUid = record.byUid();
         result = kFailed;
-        // A study UID is digits and dots; anything else could only fail or change the query.
-        const bool byUid = !studyUid.empty();
-        if ((byUid && isUid(studyUid)) || (!byUid && !accession.empty())) {
+        if (record.searchable()) {
             if (m_document != nullptr && m_studyList != nullptr) {
                 QueryCondition dicom;
                 QIDOQueryCondition qido;
-                std::string localWhere;
-                std::string serverWhere;
                 if (byUid) {
                     dicom.studyInstanceUid = studyUid;
                     qido.studyInstanceUid = studyUid;
-                    localWhere = "Study_Instance_UID='" + doubledQuotes(studyUid) + "'";
-                    serverWhere = " AND StudyInfo.Study_Instance_UID='" + doubledQuotes(studyUid) + "'";
                 } else {
                     dicom.accessionNumber = accession;
                     qido.accessionNumber = accession;
-                    localWhere = "Accession_Number='" + doubledQuotes(accession) + "'";
-                    serverWhere = " AND BaseInfo.Accession_Number='" + doubledQuotes(accession) + "'";
                 }
+                const std::string localWhere = record.localWhere();
+                const std::string serverWhere = record.serverWhere();
                 m_document->clearConditions();
                 m_document->setLocalCondition(localWhere);
                 m_document->setServerConditionForAll(serverWhere);
@@ -923,7 +881,7 @@ std::int64_t MainFrame::onSearchUID(const platform::ipc::CopyData& data) {
                 const bool found = m_document->doSearch() &&
                                    (byUid ? m_studyList->selectStudyByUID(studyUid)
                                           : m_studyList->selectStudyByAccession(accession)) >= 0 &&
-                                   m_document->showSeriesByUID(seriesUid, sopUid);
+                                   m_document->showSeriesByUID(record.seriesUid, record.sopUid);
                 result = found ? kDone : kFailed;
                 if (found && !viewerText.empty()) {
                     if (!m_app.waitKyImageReady()) {
@@ -949,7 +907,7 @@ std::int64_t MainFrame::onSearchUID(const platform::ipc::CopyData& data) {
 }
 
 std::int64_t MainFrame::onRefreshStudy(const platform::ipc::CopyData& data) {
-    const std::string studyUid = slotText(data, kUidSlot, kUidMaxLength);
+    const std::string studyUid = refreshedStudyUid(data);
     if (studyUid.empty()) {
         return kBadArgument;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "appbase/KyApp.h"
+#include "shell/CommandLineOptions.h"
 
 class CBitmapEx;
 class CAboutDlg;
@@ -30,8 +31,6 @@ class SharedMemory;
 /// The DICOMweb servers a study search may ask, in configuration order.
 using DicomWebList = std::vector<std::unique_ptr<DicomWeb>>;
 
-/// What the command line asks of the client, in the order the kinds are numbered.
-enum class ClientCommand { None, End, Clear, Next, Prev, Keyboard, ViewerCommand, FatReport = 8 };
 
 /// The client's application object: the light edition of the stand-alone application. Besides
 /// what every program of the family holds (KyApp), it owns the sources a study search may ask
@@ -332,9 +331,7 @@ private:
     /// start says so in the log and on standard error; false when there is nothing to say.
     bool refuseFirstStartOnlyOptions();
     bool end();
-    void resetCommandLineValues();
-    bool readCommandOption(const std::string& argument);
-    void readValueOption(const std::string& argument);
+    void takeCommandLineValues(CommandLineOptions&& options);
     void openStartupSignal(const std::string& name);
 
     std::unique_ptr<LocalDB> m_localDb;

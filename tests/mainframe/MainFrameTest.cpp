@@ -13,6 +13,7 @@
 
 #include "ClosedDialogs.h"
 #include "appbase/LoginInfo.h"
+#include "core/files/LogWriter.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/IniFileManager.h"
