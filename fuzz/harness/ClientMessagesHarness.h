@@ -1,12 +1,16 @@
 #pragma once
 
 // The checks the texts other programs hand the running client go through, without a window:
-// the client's command line (also the viewer's line another program sends), the record of a
-// search by study UID or accession number and the record of a study row refresh. The input is
-// all three at once. Every argument and value must come out of the bytes given; a record's
-// slots stay inside their bounds, a study UID searched for is digits and dots, and each quote of
-// a searched value is doubled in the conditions made from it.
+// the client's command line (also the viewer's line another program sends), the search request
+// text, the record of a search by study UID or accession number and the record of a study row
+// refresh. The input is all four at once; its first bytes also choose the patient ID's length
+// (byte 0) and the days a requested date widens by (bytes 1 and 2, 3 and 4). Every argument and value must
+// come out of the bytes given; a record's slots stay inside their bounds, a request's items and the patient
+// ID fitted to its length come out of the text, a widened date spans the days asked, a study UID searched for
+// is digits and dots, and each quote of a searched value is doubled in the conditions made from it.
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +18,8 @@
 #include <vector>
 
 #include "core/text/TextUtil.h"
+#include "mainframe/CivilDay.h"
+#include "mainframe/RequestText.h"
 #include "mainframe/UidSearchRecord.h"
 #include "platform/ipc/Window.h"
 #include "shell/CommandLineOptions.h"
@@ -110,10 +116,69 @@ inline int checkStudyRefresh(const std::string& bytes) {
                : 20;
 }
 
+constexpr std::size_t kClientDateLength = 8;
+constexpr std::size_t kClientPidLengths = 16;
+
+inline std::size_t clientCharacterCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+inline int byteAt(const std::string& bytes, std::size_t at) {
+    return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0;
+}
+
+inline int checkFittedId(const std::string& value, std::size_t length) {
+    const std::string fitted = request_text::fitToLength(value, length);
+    if (clientCharacterCount(value) < length)
+        return fitted == std::string(length - clientCharacterCount(value), '0') + value ? 0 : 31;
+    const bool suffix = fitted.size() <= value.size() &&
+                        value.compare(value.size() - fitted.size(), fitted.size(), fitted) == 0;
+    return suffix && clientCharacterCount(fitted) == length ? 0 : 32;
+}
+
+inline int checkWidenedDate(const std::string& value, int minus, int plus) {
+    namespace chrono = std::chrono;
+    if (request_text::withSlashes(value).size() != kClientDateLength + 2)
+        return 33;
+    const auto days = request_text::widenedDays(value, minus, plus);
+    const chrono::year_month_day date = civil::fromNumber(civil::numberOfText(value));
+    if (days.has_value() != date.ok())
+        return 34;
+    if (!days)
+        return 0;
+    const chrono::sys_days day{date};
+    if (chrono::sys_days{days->first} != day - chrono::days{minus} ||
+        chrono::sys_days{days->second} != day + chrono::days{plus})
+        return 35;
+    return 0;
+}
+
+inline int checkRequestText(const std::string& bytes) {
+    const std::string text(bytes.c_str());
+    const std::size_t pidLength = static_cast<std::size_t>(byteAt(bytes, 0)) % kClientPidLengths + 1;
+    const int minus = byteAt(bytes, 1) << 8 | byteAt(bytes, 2);
+    const int plus = byteAt(bytes, 3) << 8 | byteAt(bytes, 4);
+    for (const request_text::Item& item : request_text::items(text)) {
+        if (item.key.find_first_of(",|") != std::string::npos || item.value.find(',') != std::string::npos ||
+            !comesFrom(text, item.key + "|" + item.value))
+            return 30;
+        if (const int failed = checkFittedId(item.value, pidLength))
+            return failed;
+        if (item.value.size() == kClientDateLength) {
+            if (const int failed = checkWidenedDate(item.value, minus, plus))
+                return failed;
+        }
+    }
+    return checkFittedId(text, pidLength);
+}
+
 /// 0 when every check held, else the number of the one that failed.
 inline int runClientMessagesInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     if (const int failed = checkCommandLine(bytes))
+        return failed;
+    if (const int failed = checkRequestText(bytes))
         return failed;
     if (const int failed = checkUidSearch(bytes))
         return failed;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/text/TextUtil.h"
 #include "mainframe/CivilDay.h"
 #include "mainframe/ExtraKeyInfo.h"
 #include "mainframe/ModalityCheckBoxList.h"
 #include "mainframe/RequestOption.h"
+#include "mainframe/RequestText.h"
 #include "mainframe/SearchBar.h"
 #include "mainframe/SearchDocument.h"
 #include "server/ZubRequester.h"
@@ -20,34 +20,6 @@ constexpr std::size_t kDateLength = 8;
 
 bool isOneOf(const std::string& key, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&key](const char* name) { return key == name; });
-}
-
-std::string withSlashes(const std::string& date) {
-    return date.substr(0, 4) + "/" + date.substr(4, 2) + "/" + date.substr(6, 2);
-}
-
-bool isContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-std::size_t characterCount(const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return !isContinuationByte(c); }));
-}
-
-/// The text brought to that many characters: leading "0" added, or only its last characters
-/// kept. A UTF-8 character is never cut.
-std::string fitToLength(const std::string& text, std::size_t length) {
-    const std::size_t count = characterCount(text);
-    if (count < length)
-        return std::string(length - count, '0') + text;
-    std::size_t start = 0;
-    for (std::size_t skipped = 0; skipped < count - length; ++skipped) {
-        ++start;
-        while (start < text.size() && isContinuationByte(text[start]))
-            ++start;
-    }
-    return text.substr(start);
 }
 
 /// The extra-key row a request key names: by short code first, then by long name.
@@ -73,19 +45,13 @@ void SearchBar::setToDateText(const std::string& text) {
 }
 
 bool SearchBar::applyRequest(RequestOption& request, bool firstPass) {
-    std::vector<std::string> items;
-    util::split(items, request.m_text, ",");
     setDateKind("STUDY_DATE");
     int extraKeys = 0;
     bool filled = false;
-    for (const std::string& item : items) {
-        const std::size_t bar = item.find('|');
-        if (bar == std::string::npos)
-            continue;
+    for (const request_text::Item& item : request_text::items(request.m_text)) {
         request.m_accessionWarning1 = m_request.accessionWarning1;
         request.m_accessionWarning2 = m_request.accessionWarning2;
-        if (!applyRequestItem(request, item.substr(0, bar), item.substr(bar + 1), firstPass, extraKeys,
-                              filled))
+        if (!applyRequestItem(request, item.key, item.value, firstPass, extraKeys, filled))
             break;
     }
     widenRequestDates(request);
@@ -100,8 +66,8 @@ bool SearchBar::applyRequestItem(RequestOption& request, const std::string& key,
             request.m_dateText = value;
             request.m_fromDate = request.m_toDate = civil::numberOfText(value);
             if (!m_request.showAllStudy) {
-                setFromDateText(withSlashes(value));
-                setToDateText(withSlashes(value));
+                setFromDateText(request_text::withSlashes(value));
+                setToDateText(request_text::withSlashes(value));
             }
             filled = true;
         }
@@ -112,7 +78,7 @@ bool SearchBar::applyRequestItem(RequestOption& request, const std::string& key,
             const bool from = key.find("FROM") != std::string::npos;
             (from ? request.m_fromDate : request.m_toDate) = civil::numberOfText(value);
             if (!m_request.showAllStudy)
-                setItemText(from ? kDateFrom : kDateTo, withSlashes(value));
+                setItemText(from ? kDateFrom : kDateTo, request_text::withSlashes(value));
             filled = true;
         }
     } else if (isOneOf(key, {"ID", "PATIENT_ID"})) {
@@ -173,7 +139,7 @@ bool SearchBar::applyRequestPatientId(RequestOption& request, std::string value,
         }
     }
     if (m_pidLength > 0 && !value.empty())
-        value = fitToLength(value, static_cast<std::size_t>(m_pidLength));
+        value = request_text::fitToLength(value, static_cast<std::size_t>(m_pidLength));
     const bool onlyPatient = m_request.requestOnlyPid && !m_request.onlyAccession &&
                              !m_request.accessionOtherFilter && !m_request.accessionFilter;
     if (onlyPatient)
@@ -215,12 +181,10 @@ void SearchBar::widenRequestDates(RequestOption& request) {
     if (!request.m_openFound || !m_request.addSearchDate || request.m_toDate == 0 ||
         request.m_fromDate == 0 || request.m_dateText.empty() || (minus <= 0 && plus <= 0))
         return;
-    const std::chrono::year_month_day date = civil::fromNumber(civil::numberOfText(request.m_dateText));
-    // A requested date that is no real day is not widened into a wrapped one.
-    if (!date.ok())
+    const auto days = request_text::widenedDays(request.m_dateText, minus, plus);
+    if (!days)
         return;
-    const std::chrono::year_month_day from{std::chrono::sys_days{date} - std::chrono::days{minus}};
-    const std::chrono::year_month_day to{std::chrono::sys_days{date} + std::chrono::days{plus}};
+    const auto [from, to] = *days;
     request.m_fromDate = civil::toNumber(from);
     request.m_toDate = civil::toNumber(to);
     if (!m_request.showAllStudy) {
