@@ -236,6 +236,12 @@ for line in '' '/Cend /Kbd=abc' '/Kbd=abc /Regist' '/Regist /Cend' 'WakeKey="abc
     '/Srs:2.1 /Sop:3.1 /A:ACC1 /AnonyRelease PathKey="k 1" /Key:"L" /Cmd=view' '/Signal:KyTestSignal /Std:1'; do
     printf '%s' "$line" >"$out/clientmessages/line-$((line_number++))"
 done
+# Search request texts (byte 0 the patient ID's length, bytes 1 to 4 the days a date widens by).
+printf '\x08\x00\x03\x00\x03ID|12345,DATE|20240305,NAME|A' >"$out/clientmessages/request-id-date"
+printf '\x02\x00\x00\x00\x01ID|A\xc3\xa9Z,ACC_NO|A1,FROM_DATE|20240229,TO_DATE|20241301' \
+    >"$out/clientmessages/request-range"
+printf '\x01\xff\xff\xff\xffDATE|00010101,MODALITY|CT\\MR,RESTORE|1,NOCL|1,LASTVIEW|0,OPENAS|1' \
+    >"$out/clientmessages/request-flags"
 cp "$source_dir"/tests/fixtures/text-fuzz/messages-* "$out/clientmessages/"
 
 # Media directories: a patient, a study, a series and images the harness's media folder holds
