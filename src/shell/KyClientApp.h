@@ -31,7 +31,6 @@ class SharedMemory;
 /// The DICOMweb servers a study search may ask, in configuration order.
 using DicomWebList = std::vector<std::unique_ptr<DicomWeb>>;
 
-
 /// The client's application object: the light edition of the stand-alone application. Besides
 /// what every program of the family holds (KyApp), it owns the sources a study search may ask
 /// beyond the image servers and the user's settings, reads the command line, runs the start-up

@@ -63,7 +63,8 @@ TEST(SearchBarRequest, ItemsFillTheBarAndTheRecord) {
          {}},
         {"stray continuation bytes before the first character are cut off too",
          "PIDLENGTH=1\n",
-         "ID|\x80\x80" "AB",
+         "ID|\x80\x80"
+         "AB",
          true,
          {true, "B", "", "", "", ""},
          {}},
