@@ -1,9 +1,9 @@
 #pragma once
 
 // The checks the texts other programs hand the running client go through, without a window:
-// the client's command line (also the viewer's line another program sends), the search request
+// the client's command line, the viewer's line another program sends, the search request
 // text, the record of a search by study UID or accession number and the record of a study row
-// refresh. The input is all four at once; its first bytes also choose the patient ID's length
+// refresh. The input is all five at once; its first bytes also choose the patient ID's length
 // (byte 0) and the days a requested date widens by (bytes 1 and 2, 3 and 4). Every argument and value must
 // come out of the bytes given; a record's slots stay inside their bounds, a request's items and the patient
 // ID fitted to its length come out of the text, a widened date spans the days asked, a study UID searched for
@@ -22,6 +22,7 @@
 #include "mainframe/RequestText.h"
 #include "mainframe/UidSearchRecord.h"
 #include "platform/ipc/Window.h"
+#include "platform/os/CommandLine.h"
 #include "shell/CommandLineOptions.h"
 
 namespace fuzzharness {
@@ -66,6 +67,20 @@ inline int checkCommandLine(const std::string& line) {
             return 4;
     }
     return 0;
+}
+
+/// The viewer's line: the program's quoted path, then the text sent. The text never changes the
+/// program started, and no argument is longer than the line.
+inline int checkViewerLine(const std::string& bytes) {
+    const std::string program = "/opt/ky/bin/KyImage";
+    const std::string line = "\"" + program + "\" " + std::string(bytes.c_str());
+    const std::vector<std::string> args = platform::splitCommandLine(line);
+    if (args.empty() || args.front() != program)
+        return 5;
+    std::size_t bytesOfArgs = 0;
+    for (const std::string& argument : args)
+        bytesOfArgs += argument.size();
+    return bytesOfArgs <= line.size() ? 0 : 6;
 }
 
 /// The value a condition quotes, each doubled quote made one again; false when a quote stands
@@ -177,6 +192,8 @@ inline int checkRequestText(const std::string& bytes) {
 inline int runClientMessagesInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     if (const int failed = checkCommandLine(bytes))
+        return failed;
+    if (const int failed = checkViewerLine(bytes))
         return failed;
     if (const int failed = checkRequestText(bytes))
         return failed;
