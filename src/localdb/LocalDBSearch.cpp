@@ -7,6 +7,7 @@
 #include "localdb/DBText.h"
 #include "localdb/SeriesImageListReader.h"
 #include "localdb/StudyListReader.h"
+#include "platform/db/SqlLiteral.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
@@ -36,21 +37,7 @@ const char* const LocalDB::kSeriesImageSelect =
     "Image_Comments,Number_Of_Frame,Document_Date,Document_Time,Complete_Flag,Complete_Description,"
     "Concept_Code,Concept_Name,";
 
-namespace {
-
-// 'text' with its single quotes doubled.
-std::string quotedLiteral(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'') {
-            out += '\'';
-        }
-    }
-    return out + "'";
-}
-
-} // namespace
+namespace {} // namespace
 
 void LocalDB::appendInFilter(std::string& condition, const char* column,
                              const std::vector<std::string>& values) {
@@ -62,7 +49,7 @@ void LocalDB::appendInFilter(std::string& condition, const char* column,
         if (!list.empty()) {
             list += ",";
         }
-        list += quotedLiteral(value);
+        list += platform::db::stringLiteral(value);
     }
     if (list.empty()) {
         return;
@@ -121,7 +108,7 @@ bool LocalDB::searchStudiesByUIDs(StudyInfoList* list, std::vector<std::string> 
         if (!literals.empty()) {
             literals += ",";
         }
-        literals += quotedLiteral(uid);
+        literals += platform::db::stringLiteral(uid);
     }
     return searchStudy(list, "Study_Instance_UID IN(" + literals + ")", false);
 }

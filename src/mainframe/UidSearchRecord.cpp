@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/db/SqlLiteral.h"
 #include "platform/ipc/Window.h"
 
 namespace {
@@ -28,17 +29,6 @@ bool isUid(const std::string& text) {
            text.find_first_not_of("0123456789.") == std::string::npos;
 }
 
-std::string quoted(const std::string& value) {
-    std::string result = "'";
-    for (char c : value) {
-        result += c;
-        if (c == '\'') {
-            result += '\'';
-        }
-    }
-    return result + "'";
-}
-
 } // namespace
 
 UidSearchRecord UidSearchRecord::read(const platform::ipc::CopyData& data) {
@@ -57,12 +47,13 @@ bool UidSearchRecord::searchable() const {
 }
 
 std::string UidSearchRecord::localWhere() const {
-    return byUid() ? "Study_Instance_UID=" + quoted(studyUid) : "Accession_Number=" + quoted(accession);
+    return byUid() ? "Study_Instance_UID=" + platform::db::stringLiteral(studyUid)
+                   : "Accession_Number=" + platform::db::stringLiteral(accession);
 }
 
 std::string UidSearchRecord::serverWhere() const {
-    return byUid() ? " AND StudyInfo.Study_Instance_UID=" + quoted(studyUid)
-                   : " AND BaseInfo.Accession_Number=" + quoted(accession);
+    return byUid() ? " AND StudyInfo.Study_Instance_UID=" + platform::db::stringLiteral(studyUid)
+                   : " AND BaseInfo.Accession_Number=" + platform::db::stringLiteral(accession);
 }
 
 std::string copyDataText(const platform::ipc::CopyData& data) {

@@ -14,6 +14,7 @@
 #include "core/settings/IniFileManager.h"
 #include "core/text/TextUtil.h"
 #include "mainframe/ExtraKeyInfo.h"
+#include "platform/db/SqlLiteral.h"
 #include "server/ZubRequester.h"
 
 namespace {
@@ -39,16 +40,6 @@ std::vector<std::string> blankPieces(const std::string& text) {
     return pieces;
 }
 
-std::string whereWriterDoubledQuotes(const std::string& text) {
-    std::string quoted;
-    for (const char c : text) {
-        quoted += c;
-        if (c == '\'')
-            quoted += '\'';
-    }
-    return quoted;
-}
-
 const char* const kServerName =
     "((PatientInfo.Patient_Name %1% '%2%') OR (PatientInfo.Patient_Kana %1% '%2%') OR "
     "(PatientInfo.Patient_Alphabet %1% '%2%') OR (PatientInfo.Patient_Name_Unicode %1% '%2%'))";
@@ -71,9 +62,9 @@ std::string modalityTerms(const std::vector<std::vector<std::string>>& modalitie
                 continue;
             const auto [code, bodyPart] = splitModalityEntry(entry);
             terms.push_back(bodyPart.empty()
-                                ? (boost::format(forms.codeOnly) % whereWriterDoubledQuotes(code)).str()
-                                : (boost::format(forms.withBodyPart) % whereWriterDoubledQuotes(code) %
-                                   whereWriterDoubledQuotes(bodyPart))
+                                ? (boost::format(forms.codeOnly) % platform::db::doubledQuotes(code)).str()
+                                : (boost::format(forms.withBodyPart) % platform::db::doubledQuotes(code) %
+                                   platform::db::doubledQuotes(bodyPart))
                                       .str());
         }
     }

@@ -9,6 +9,7 @@
 #include "core/settings/IniFileMap.h"
 #include "core/streams/FileZubStream.h"
 #include "core/text/TextUtil.h"
+#include "platform/db/SqlLiteral.h"
 #include "platform/net/HttpConnection.h"
 #include "platform/net/Url.h"
 #include "server/AnswerBounds.h"
@@ -461,12 +462,5 @@ bool ZubRequester::checkDBExist(const std::string& table, const std::string& col
 }
 
 std::string escapeSQLQuotes(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out;
+    return platform::db::doubledQuotes(text);
 }

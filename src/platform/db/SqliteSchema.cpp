@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/db/SqlLiteral.h"
 #include "platform/db/internal/SqliteFile.h"
 #include "platform/os/DynamicLibrary.h"
 #include "platform/os/RegularFile.h"
@@ -108,18 +109,6 @@ bool hasTablesStamp(const std::string& path) {
     return stamp == kTablesStamp;
 }
 
-/// The name as a literal of SQL: its quotes doubled.
-std::string quoted(const std::string& name) {
-    std::string text = "'";
-    for (const char c : name) {
-        text += c;
-        if (c == '\'') {
-            text += '\'';
-        }
-    }
-    return text + "'";
-}
-
 } // namespace
 
 std::string sqliteDatabaseFile(const std::string& connectString) {
@@ -149,7 +138,7 @@ SchemaResult ensureSqliteSchema(const std::string& connectString, const std::str
         return SchemaResult::Failed;
     }
     const std::string hasMarker =
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = " + quoted(markerTable) + ";";
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = " + stringLiteral(markerTable) + ";";
     int rows = 0;
     if (!file.run(hasMarker, countRow, &rows)) {
         error = path + ": " + file.error();

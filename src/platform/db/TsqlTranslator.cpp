@@ -1,5 +1,6 @@
 #include "platform/db/TsqlTranslator.h"
 
+#include "platform/db/SqlLiteral.h"
 #include "platform/db/internal/SqlTokenizer.h"
 
 #include <charconv>
@@ -129,7 +130,7 @@ void foldCharPieces(Tokens& tokens) {
         if (last != i) {
             tokens.erase(tokens.begin() + static_cast<long>(i) + 1,
                          tokens.begin() + static_cast<long>(last) + 1);
-            tokens[i] = {SqlToken::String, internal::makeStringLiteral(value)};
+            tokens[i] = {SqlToken::String, stringLiteral(value)};
         }
     }
 }
@@ -150,7 +151,7 @@ void postgresTypes(Tokens& tokens) {
 void plainLiterals(Tokens& tokens) {
     for (auto& t : tokens) {
         if (t.kind == SqlToken::NString) {
-            t = {SqlToken::String, internal::makeStringLiteral(internal::stringLiteralValue(t))};
+            t = {SqlToken::String, stringLiteral(internal::stringLiteralValue(t))};
         }
     }
 }
@@ -580,7 +581,7 @@ void sqliteDateTimeLiterals(Tokens& tokens) {
         }
         const std::string iso = isoDateTime(internal::stringLiteralValue(tokens[i]));
         if (!iso.empty()) {
-            tokens[i].text = internal::makeStringLiteral(iso);
+            tokens[i].text = stringLiteral(iso);
         }
     }
 }

@@ -140,17 +140,6 @@ std::string quotedNameValue(const SqlToken& token) {
     return unquote(inner(token.text, 0, close), close);
 }
 
-std::string makeStringLiteral(const std::string& value) {
-    std::string out = "'";
-    for (char c : value) {
-        out += c;
-        if (c == '\'') {
-            out += '\'';
-        }
-    }
-    return out + "'";
-}
-
 bool isWordChar(char c) {
     const auto u = static_cast<unsigned char>(c);
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_' || c == '@' ||

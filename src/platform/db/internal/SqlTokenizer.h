@@ -30,8 +30,6 @@ std::vector<SqlToken> tokenizeSql(const std::string& sql);
 std::string stringLiteralValue(const SqlToken& token);
 /// The name inside [...] or "..." with the doubled closing character made single.
 std::string quotedNameValue(const SqlToken& token);
-/// A '...' literal holding value.
-std::string makeStringLiteral(const std::string& value);
 
 /// Whether the byte may belong to a Word token.
 bool isWordChar(char c);
