@@ -8,13 +8,8 @@
 namespace {
 
 TEST(AnnotSectionFuzzRegressionTest, KeptSectionsAreReadSafely) {
-    const std::string folder = std::string(KY_SOURCE_DIR) + "/tests/fixtures/annot-fuzz";
-    const auto inputs = kytest::keptFuzzInputs(folder, "sections-");
-    EXPECT_FALSE(inputs.empty()) << folder;
-    for (const auto& input : inputs) {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(input.bytes.data());
-        EXPECT_EQ(fuzzharness::runAnnotSectionInput(data, input.bytes.size()), 0) << input.name;
-    }
+    EXPECT_EQ(kytest::failedFuzzInputs("annot-fuzz", "sections-", fuzzharness::runAnnotSectionInput),
+              std::vector<std::string>{});
 }
 
 } // namespace

@@ -8,13 +8,8 @@
 namespace {
 
 TEST(IniFuzzRegressionTest, KeptSettingsTextsAreReadSafely) {
-    const std::string folder = std::string(KY_SOURCE_DIR) + "/tests/fixtures/settings-fuzz";
-    const auto inputs = kytest::keptFuzzInputs(folder, "ini-");
-    EXPECT_FALSE(inputs.empty()) << folder;
-    for (const auto& input : inputs) {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(input.bytes.data());
-        EXPECT_EQ(fuzzharness::runIniInput(data, input.bytes.size()), 0) << input.name;
-    }
+    EXPECT_EQ(kytest::failedFuzzInputs("settings-fuzz", "ini-", fuzzharness::runIniInput),
+              std::vector<std::string>{});
 }
 
 } // namespace

@@ -8,13 +8,8 @@
 namespace {
 
 TEST(PduFuzzRegressionTest, KeptPeerStreamsEndWithAStatus) {
-    const auto inputs =
-        kytest::keptFuzzInputs(std::string(KY_SOURCE_DIR) + "/tests/fixtures/dicom-fuzz", "pdu-");
-    ASSERT_FALSE(inputs.empty());
-    for (const auto& input : inputs) {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(input.bytes.data());
-        EXPECT_EQ(fuzzharness::runPduInput(data, input.bytes.size()), 0) << input.name;
-    }
+    EXPECT_EQ(kytest::failedFuzzInputs("dicom-fuzz", "pdu-", fuzzharness::runPduInput),
+              std::vector<std::string>{});
     EXPECT_EQ(fuzzharness::runPduInput(nullptr, 0), 0) << "a peer that says nothing";
 }
 

@@ -8,13 +8,8 @@
 namespace {
 
 TEST(TsqlFuzzRegressionTest, KeptStatementsAreTranslatedSafely) {
-    const std::string folder = std::string(KY_SOURCE_DIR) + "/tests/fixtures/platform-fuzz";
-    const auto inputs = kytest::keptFuzzInputs(folder, "tsql-");
-    EXPECT_FALSE(inputs.empty()) << folder;
-    for (const auto& input : inputs) {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(input.bytes.data());
-        EXPECT_EQ(fuzzharness::runTsqlInput(data, input.bytes.size()), 0) << input.name;
-    }
+    EXPECT_EQ(kytest::failedFuzzInputs("platform-fuzz", "tsql-", fuzzharness::runTsqlInput),
+              std::vector<std::string>{});
 }
 
 } // namespace
