@@ -19,7 +19,7 @@ cleanup() {
 trap cleanup EXIT
 for target in dataset file json recordstream recordhandlers tsql pixels rle annotsections bmp pdu \
     dicomjsonanswer xmltree ini multipart dates languageresource hive ftpreplies dicomdir \
-    httpheaders clientmessages; do
+    httpheaders clientmessages localdbrows; do
     mkdir -p "$out/$target"
 done
 
@@ -244,6 +244,34 @@ printf '\x01\xff\xff\xff\xffDATE|00010101,MODALITY|CT\\MR,RESTORE|1,NOCL|1,LASTV
     >"$out/clientmessages/request-flags"
 cp "$source_dir"/tests/fixtures/text-fuzz/messages-* "$out/clientmessages/"
 
+# The local database's rows: byte 0 the reader (0 studies; 1 images, 3 with a record per frame),
+# then rows apart by 0x1E of values apart by 0x1F, in the order of the searches' select lists.
+python3 - "$out/localdbrows" <<'PY'
+import sys
+study = ["P001", "ACC1", "S1", "佐藤^花子", "SATO^HANAKO", "サトウ^ハナコ", "F", "19700102",
+         "O'Brien said C:\\temp", "054Y", "1.2.392.1", "20240305", "101500", "INTERNAL", "Dr A", "Dr B",
+         "Dr C", "General Hospital", "Radiology", "CT1", "CT", "CHEST", "CT chest", "158.5", "50", "CTAE",
+         "OTHER1", "Maker", "1.0", "ST1", "3", "5", "5", "0", "2024-03-05 10:20:30", "20240305", "r1", "",
+         "", "", "r5", "1", "seen", "reader", "1", "2", "3", "PR", "1", "note", "20240306", "x"]
+short = ["P002", "", "", "", "", "", "M", "1980", "", "", "1.2.392.2", "2024031", "", "", "", "", "",
+         "", "", "", "MR", "", "", "abc", "-1"]
+def image(series, number, sop, frames, width):
+    row = [series, number, sop, "CT", "CHEST", "CT chest", "one", "proto", "1", "1.2.840.10008.5.1.4.1.1.2",
+           "", "1.5", "L\\P", "0\\0\\0", "1\\0\\0\\0\\1\\0", "5.1", "2", "SE", "90", "-12.5", "101010",
+           "MLO", "", "R", "2", "0.5", "12", "0.7", "0.7", "40", width, "comment", frames, "20240305",
+           "1010", "1", "done", "C1", "concept"]
+    return row
+def seed(name, selector, rows):
+    with open(f"{sys.argv[1]}/{name}", "wb") as f:
+        f.write(bytes([selector]) + b"\x1e".join(b"\x1f".join(v.encode() for v in row) for row in rows))
+seed("studies", 0, [study, short, study[:35]])
+images = [image("1.2.3.1", "1", "1.2.3.1.1", "3", "400"), image("1.2.3.1", "1", "1.2.3.1.2", "", "0"),
+          image("1.2.3.2", "", "1.2.3.2.1", "1", "350"), image("1.2.3.1", "1", "1.2.3.1.3", "2", "-5")]
+seed("images", 1, images)
+seed("frames", 3, images)
+seed("image-short", 3, [images[0][:3], images[1][:33]])
+PY
+
 # Media directories: a patient, a study, a series and images the harness's media folder holds
 # (in several cases, beside a link out of it and a FIFO), in both little-endian encodings.
 dicomdir_dump() { # file id of the third image
@@ -279,6 +307,7 @@ cp "$source_dir"/tests/fixtures/platform-fuzz/hive-* "$out/hive/"
 cp "$source_dir"/tests/fixtures/platform-fuzz/ftp-* "$out/ftpreplies/"
 cp "$source_dir"/tests/fixtures/dicom-fuzz/dicomdir-* "$out/dicomdir/"
 cp "$source_dir"/tests/fixtures/server-fuzz/headers-* "$out/httpheaders/"
+cp "$source_dir"/tests/fixtures/localdb-fuzz/rows-* "$out/localdbrows/"
 
 # Annotation sections, peers' PDU streams: the inputs kept for them.
 cp "$source_dir"/tests/fixtures/annot-fuzz/sections-* "$out/annotsections/"

@@ -8,6 +8,8 @@
 #include "records/study/ImageInfo.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
+
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -70,6 +72,7 @@ enum NumberPosition : int {
 };
 
 } // namespace
+
 SeriesImageListReader::SeriesImageListReader(LocalDB* owner, StudyInfo* study, bool expandFrames)
     : m_owner(owner), m_expandFrames(expandFrames), m_study(study) {}
 
@@ -118,7 +121,7 @@ void SeriesImageListReader::setNumber(int index, const std::string& value) {
         m_windowWidth = util::readLeadingNumber<double>(value);
         break;
     default:
-        m_image->setFrameCount(util::readLeadingNumber<int>(value));
+        m_image->setFrameCount(std::clamp(util::readLeadingNumber<int>(value), 0, kMaxFrames));
         break;
     }
 }
@@ -151,8 +154,9 @@ void SeriesImageListReader::onRowEnd() {
         const int frames = m_image->getFrameCount();
         ImageInfo* image = m_image.release();
         series->addImage(image);
+        ++m_records;
         if (m_expandFrames) {
-            for (int n = 1; n < frames; ++n) {
+            for (int n = 1; n < frames && m_records < kMaxRecords; ++n, ++m_records) {
                 series->addImage(image->createFrame(n));
             }
         }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/db/DBResultReader.h"
+#include "dicom/SFElementOBOW.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,13 @@ class SeriesImageListReader : public DBResultReader {
 public:
     SeriesImageListReader(LocalDB* owner, StudyInfo* study, bool expandFrames);
     ~SeriesImageListReader() override;
+
+    /// The most frames a row may claim: what a stored file can hold (a row's count is only a
+    /// number in the table); none for NULL, as the row says.
+    static constexpr int kMaxFrames = static_cast<int>(SFElementOBOW::kMaxFrames);
+    /// The most image and frame records one search makes, as many as a DICOMweb answer may
+    /// give one image: a record costs some two kilobytes, and no study shown needs more.
+    static constexpr std::size_t kMaxRecords = 100000;
 
     void onResultBegin() override {}
     void onResultEnd() override;
@@ -40,4 +49,5 @@ private:
     double m_windowLevel = 0;
     double m_offsetRow = 0;
     double m_offsetColumn = 0;
+    std::size_t m_records = 0; ///< image and frame records made
 };

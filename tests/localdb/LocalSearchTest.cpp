@@ -9,6 +9,7 @@
 #include "localdb/DBManager.h"
 #include "localdb/DBText.h"
 #include "localdb/LocalDB.h"
+#include "localdb/SeriesImageListReader.h"
 #include "localdb/StudyListReader.h"
 #include "platform/db/TsqlTranslator.h"
 #include "records/conditions/StudyCondition.h"
@@ -312,6 +313,34 @@ TEST_P(LocalSearchTest, SeriesSearchNarrowsAndPathsFollowTheCreateDate) {
     odd.setValue(StudyColumn::CreateDate, "2024030");
     ASSERT_TRUE(db->searchSeriesImage(&odd, false, "1.2.392.1.10", ""));
     EXPECT_EQ(series(odd, 0)->getImage(0)->getDicomPath(), store.path() + "1.2.392.1/1.2.392.1.10.1.dcm");
+}
+
+// Number_Of_Frame is only a number in the table: a row that claims more frames than a stored
+// file holds, or frames for many images, must not make a record per claimed frame.
+TEST_P(LocalSearchTest, FrameCountsOfRowsAreBoundedByWhatAFileAndASearchHold) {
+    database.shellQuery("INSERT INTO LocalImage (Study_Instance_UID, Series_Instance_UID, SOP_Instance_UID, "
+                        "Series_Number, Image_Number, Number_Of_Frame) VALUES "
+                        "('1.2.392.9', '1.2.392.9.1', '1.2.392.9.1.1', '1', '1', -3), "
+                        "('1.2.392.9', '1.2.392.9.2', '1.2.392.9.2.1', '2', '1', 60000), "
+                        "('1.2.392.9', '1.2.392.9.3', '1.2.392.9.3.1', '3', '1', 60000), "
+                        "('1.2.392.8', '1.2.392.8.1', '1.2.392.8.1.1', '1', '1', " +
+                        std::to_string(SeriesImageListReader::kMaxFrames + 1) + ")");
+    StudyInfo study(kSourceLocalDatabase);
+    study.setValue(StudyColumn::StudyIuid, "1.2.392.9");
+    ASSERT_TRUE(db->searchSeriesImage(&study, true, "", "")) << logText();
+    ASSERT_EQ(study.getChildCount(), 3u);
+    EXPECT_EQ(series(study, 0)->getImageCount(), 1);
+    EXPECT_EQ(series(study, 0)->getImage(0)->getFrameCount(), 0); // no count below none
+    EXPECT_EQ(series(study, 1)->getImageCount(), 60000);
+    // The third image is listed, its frame records stop where the search's bound is reached.
+    EXPECT_EQ(series(study, 2)->getImageCount(),
+              static_cast<int>(SeriesImageListReader::kMaxRecords) - 60000 - 1);
+
+    StudyInfo large(kSourceLocalDatabase);
+    large.setValue(StudyColumn::StudyIuid, "1.2.392.8");
+    ASSERT_TRUE(db->searchSeriesImage(&large, false, "", ""));
+    ASSERT_EQ(large.getChildCount(), 1u);
+    EXPECT_EQ(series(large, 0)->getImage(0)->getFrameCount(), SeriesImageListReader::kMaxFrames);
 }
 
 TEST_P(LocalSearchTest, MergedStudiesGetCopiesOfTheirSeriesInOrder) {
