@@ -120,6 +120,24 @@ Rect insideImage(const Rect& bounds, int width, int height) {
             std::min(bounds.bottom, height - 1)};
 }
 
+/// The largest value taken so far and the pixel it came from; the first pixel of equal values
+/// stays.
+struct LargestValue {
+    bool found = false;
+    double value = 0;
+    int x = 0;
+    int y = 0;
+
+    void take(double v, int atX, int atY) {
+        if (!found || v > value) {
+            found = true;
+            value = v;
+            x = atX;
+            y = atY;
+        }
+    }
+};
+
 /// What one collection gathers: the value list, the largest value, the real world pass and the
 /// peak. Real world values replace the rescaled ones at the end only when every pixel had one.
 class Collector {
@@ -144,12 +162,7 @@ public:
             m_values->push_back(v);
         ++m_count;
         m_sum += v;
-        if (!m_hasMax || v > m_max) {
-            m_hasMax = true;
-            m_max = v;
-            m_maxX = x;
-            m_maxY = y;
-        }
+        m_largest.take(v, x, y);
         if (m_realWorld)
             addRealWorld(x, y);
         if (m_peakKind == 2 && m_n > 0) {
@@ -157,7 +170,7 @@ public:
                                           m_image.rescaleOffset());
             m_peak = std::max(m_peak, d);
             double rw = 0;
-            if (m_rwHasMax &&
+            if (m_rwLargest.found &&
                 m_image.realWorldDiscMean(rw, x, y, m_r, m_n, m_image.width(), m_image.height(), m_cache) &&
                 rw > m_rwPeak)
                 m_rwPeak = rw;
@@ -180,38 +193,29 @@ public:
             m_values->resize(at + static_cast<std::size_t>(to - from + 1));
             out = m_values->data() + at;
         }
-        double sum = m_sum, max = m_max;
-        bool hasMax = m_hasMax;
-        int maxX = m_maxX, maxY = m_maxY;
+        double sum = m_sum;
+        LargestValue largest = m_largest;
         for (int x = from; x <= to; ++x) {
             const double v = value(x);
             if (out)
                 *out++ = v;
             sum += v;
-            if (!hasMax || v > max) {
-                hasMax = true;
-                max = v;
-                maxX = x;
-                maxY = y;
-            }
+            largest.take(v, x, y);
         }
         m_count += to - from + 1;
         m_sum = sum;
-        m_max = max;
-        m_hasMax = hasMax;
-        m_maxX = maxX;
-        m_maxY = maxY;
+        m_largest = largest;
     }
 
     /// Kind 1 peaks at the largest values, then the real world results where complete.
     template <typename T> void finish(const SampleReader<T>& reader) {
         if (m_peakKind == 1 && m_n >= 1) {
-            m_peak = m_hasMax ? discMeanWith(reader, m_maxX, m_maxY, m_r, m_n, m_image.rescaleSlope(),
-                                             m_factor, m_image.rescaleOffset())
-                              : 0;
+            m_peak = m_largest.found ? discMeanWith(reader, m_largest.x, m_largest.y, m_r, m_n,
+                                                    m_image.rescaleSlope(), m_factor, m_image.rescaleOffset())
+                                     : 0;
             double rw = 0;
-            if (m_rwHasMax && m_image.realWorldDiscMean(rw, m_rwMaxX, m_rwMaxY, m_r, m_n, m_image.width(),
-                                                        m_image.height(), m_cache))
+            if (m_rwLargest.found && m_image.realWorldDiscMean(rw, m_rwLargest.x, m_rwLargest.y, m_r, m_n,
+                                                               m_image.width(), m_image.height(), m_cache))
                 m_rwPeak = rw;
         }
         // Without mappings no pixel has a real world value: the values stand unless none came.
@@ -222,27 +226,19 @@ public:
             *m_values = std::move(m_rwValues);
         m_sum = m_rwSum;
         m_peak = m_rwPeak;
-        if (m_rwHasMax) {
-            m_max = m_rwMax;
-            m_maxX = m_rwMaxX;
-            m_maxY = m_rwMaxY;
-        }
+        if (m_rwLargest.found)
+            m_largest = m_rwLargest;
     }
 
     std::int32_t count() const { return m_count; }
     double sum() const { return m_sum; }
     double peak() const { return m_peak; }
-    bool hasMax() const { return m_hasMax; }
-    double max() const { return m_max; }
-    int maxX() const { return m_maxX; }
-    int maxY() const { return m_maxY; }
+    bool hasMax() const { return m_largest.found; }
+    double max() const { return m_largest.value; }
+    int maxX() const { return m_largest.x; }
+    int maxY() const { return m_largest.y; }
     bool realWorldComplete() const { return m_realWorldComplete; }
-    void startFrom(double max, int x, int y, bool valid) {
-        m_hasMax = m_rwHasMax = valid;
-        m_max = m_rwMax = max;
-        m_maxX = m_rwMaxX = x;
-        m_maxY = m_rwMaxY = y;
-    }
+    void startFrom(double max, int x, int y, bool valid) { m_largest = m_rwLargest = {valid, max, x, y}; }
 
 private:
     void addRealWorld(int x, int y) {
@@ -252,12 +248,7 @@ private:
         m_rwValues.push_back(rw);
         ++m_rwCount;
         m_rwSum += rw;
-        if (!m_rwHasMax || rw > m_rwMax) {
-            m_rwHasMax = true;
-            m_rwMax = rw;
-            m_rwMaxX = x;
-            m_rwMaxY = y;
-        }
+        m_rwLargest.take(rw, x, y);
     }
 
     ZubImage& m_image;
@@ -270,9 +261,7 @@ private:
     std::int32_t m_rwCount;
     double m_rwSum;
     RealWorldValueCache m_cache;
-    bool m_hasMax = false, m_rwHasMax = false;
-    double m_max = 0, m_rwMax = 0;
-    int m_maxX = 0, m_maxY = 0, m_rwMaxX = 0, m_rwMaxY = 0;
+    LargestValue m_largest, m_rwLargest;
     int m_peakKind = 0, m_r = 0, m_n = 0;
     double m_factor = 1;
     double m_peak = 0, m_rwPeak = 0;
