@@ -69,6 +69,24 @@ std::size_t beginItem(ExpandBuffer& pdu, std::uint8_t type) {
     return pdu.size();
 }
 
+/// Starts a P-DATA-TF PDU; returns the position behind its length, filled in later.
+std::size_t beginPDataPdu(ExpandBuffer& pdu) {
+    pdu.writeByte(0x04);
+    pdu.writeByte(0);
+    pdu.writeULong(0);
+    return pdu.size();
+}
+
+/// Starts a presentation data value of the context with its message control header; returns the
+/// position behind its length, filled in later.
+std::size_t beginPdv(ExpandBuffer& pdu, std::uint8_t contextId, std::uint8_t control) {
+    pdu.writeULong(0);
+    const std::size_t start = pdu.size();
+    pdu.writeByte(contextId);
+    pdu.writeByte(control);
+    return start;
+}
+
 /// A 10-byte A-RELEASE-RQ or A-ABORT.
 void writeShortPdu(ExpandBuffer& pdu, std::uint8_t type, std::uint8_t source, std::uint8_t reason) {
     pdu.writeByte(type);
@@ -270,14 +288,8 @@ bool DIMSESCU::onReleaseRP() {
 bool DIMSESCU::sendPDataPdu(std::uint8_t contextId, std::uint8_t control, const std::uint8_t* bytes,
                             std::size_t count) {
     ExpandBuffer pdu(true, 4096);
-    pdu.writeByte(0x04);
-    pdu.writeByte(0);
-    pdu.writeULong(0);
-    const std::size_t pduStart = pdu.size();
-    pdu.writeULong(0);
-    const std::size_t pdvStart = pdu.size();
-    pdu.writeByte(contextId);
-    pdu.writeByte(control);
+    const std::size_t pduStart = beginPDataPdu(pdu);
+    const std::size_t pdvStart = beginPdv(pdu, contextId, control);
     pdu.write(bytes, count);
     pdu.patchLength32(pdvStart, true);
     pdu.patchLength32(pduStart, true);
@@ -289,14 +301,8 @@ bool DIMSESCU::sendMessage(std::uint8_t contextId, SFCommand* command, const Exp
         return true;
     startMessageBound();
     ExpandBuffer pdu(true, 4096);
-    pdu.writeByte(0x04);
-    pdu.writeByte(0);
-    pdu.writeULong(0);
-    const std::size_t pduStart = pdu.size();
-    pdu.writeULong(0);
-    const std::size_t commandStart = pdu.size();
-    pdu.writeByte(contextId);
-    pdu.writeByte(0x03);
+    const std::size_t pduStart = beginPDataPdu(pdu);
+    const std::size_t commandStart = beginPdv(pdu, contextId, 0x03);
     command->write(pdu, 0);
     pdu.patchLength32(commandStart, true);
     if (!dataSet) {
@@ -305,10 +311,7 @@ bool DIMSESCU::sendMessage(std::uint8_t contextId, SFCommand* command, const Exp
     }
     const std::size_t dataLength = dataSet->size();
     if (pdu.size() + dataLength + 6 < m_peerMaxPduLength) {
-        pdu.writeULong(0);
-        const std::size_t dataStart = pdu.size();
-        pdu.writeByte(contextId);
-        pdu.writeByte(0x02);
+        const std::size_t dataStart = beginPdv(pdu, contextId, 0x02);
         pdu.write(dataSet->getData(), dataLength);
         pdu.patchLength32(dataStart, true);
         pdu.patchLength32(pduStart, true);
