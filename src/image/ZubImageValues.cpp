@@ -79,6 +79,17 @@ bool walkDisc(int cx, int cy, int r, int n, int width, int height, bool integerS
     return true;
 }
 
+/// Runs use(reader) with a reader of the image's own sample type; false, use not called, for an
+/// image without pixels or of no sample type a reader knows.
+template <typename Use> bool withPixelReader(ZubImage& image, const Use& use) {
+    if (!image.hasPixels())
+        return false;
+    return withSampleType(image, [&](auto sample) {
+        const SampleReader<decltype(sample)> reader(image);
+        return reader.ok() && use(reader);
+    });
+}
+
 /// The disc's mean rescaled value; 0 for an empty window or disc.
 template <typename T>
 double discMeanWith(const SampleReader<T>& reader, int cx, int cy, int r, int n, double slope, double factor,
@@ -326,12 +337,7 @@ double factorOf(const ZubImage& image, bool overrideFlag, double factor) {
 
 bool ZubImage::accumulateEllipseValues(const RegionUtil::Box& ellipse, int angle, Point centre,
                                        bool overrideFlag, double factor, RegionValueStats& stats) {
-    if (!hasPixels())
-        return false;
-    return withSampleType(*this, [&](auto sample) {
-        SampleReader<decltype(sample)> reader(*this);
-        if (!reader.ok())
-            return false;
+    return withPixelReader(*this, [&](const auto& reader) {
         RegionUtil region;
         region.makeEllipse(ellipse.left, ellipse.top, ellipse.right - ellipse.left,
                            ellipse.bottom - ellipse.top, angle, {double(centre.x), double(centre.y)});
@@ -377,12 +383,7 @@ bool ZubImage::collectRectangleValues(std::vector<double>& values, double& sum, 
 // mean of all samples; the rectangle also needs a pixel of width and height inside the image.
 bool ZubImage::collectShape(std::vector<double>& values, double& sum, double& peak, const RegionUtil& region,
                             bool rectangle, int peakKind, int r, int n, double factor) {
-    if (!hasPixels())
-        return false;
-    return withSampleType(*this, [&](auto sample) {
-        SampleReader<decltype(sample)> reader(*this);
-        if (!reader.ok())
-            return false;
+    return withPixelReader(*this, [&](const auto& reader) {
         const Rect bounds = insideImage(region.getBounds(), m_width, m_height);
         if (rectangle && (bounds.right - bounds.left < 1 || bounds.bottom - bounds.top < 1))
             return false;
@@ -421,12 +422,9 @@ bool ZubImage::collectPolygonPeakValues(std::vector<double>& values, std::int32_
 bool ZubImage::collectPolygon(std::vector<double>& values, std::int32_t& count, double& sum, double& peak,
                               const std::vector<Point>& vertices, Point offset, int peakKind, int r, int n,
                               double factor) {
-    if (!hasPixels() || vertices.size() < 3)
+    if (vertices.size() < 3)
         return false;
-    return withSampleType(*this, [&](auto sample) {
-        SampleReader<decltype(sample)> reader(*this);
-        if (!reader.ok())
-            return false;
+    return withPixelReader(*this, [&](const auto& reader) {
         std::vector<Point> shifted = vertices;
         Rect box{shifted[0].x + offset.x, shifted[0].y + offset.y, shifted[0].x + offset.x,
                  shifted[0].y + offset.y};
@@ -477,12 +475,9 @@ void stepsInside(double origin, double step, int size, double& first, double& la
 
 bool ZubImage::sampleLineProfile(std::vector<double>& values, double& sum, Point start, Point end,
                                  double divisor) {
-    if (!hasPixels() || !(divisor > 0))
+    if (!(divisor > 0))
         return false;
-    return withSampleType(*this, [&](auto sample) {
-        SampleReader<decltype(sample)> reader(*this);
-        if (!reader.ok())
-            return false;
+    return withPixelReader(*this, [&](const auto& reader) {
         const double dx = double(end.x) - start.x, dy = double(end.y) - start.y;
         const double squared = dx * dx + dy * dy;
         const double length = squared < 1e-6 ? 0 : std::sqrt(squared);
