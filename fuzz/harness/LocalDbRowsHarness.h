@@ -77,7 +77,8 @@ inline int checkLocalStudyRows(LocalDB& db, const std::vector<std::vector<std::s
         return 1;
     for (std::size_t n = 0; n < whole.size(); ++n) {
         for (unsigned column = 0; column < StudyInfo::kColumnCount; ++column) {
-            if (whole[n]->getValue(static_cast<int>(column)) != byValue[n]->getValue(static_cast<int>(column)))
+            if (whole[n]->getValue(static_cast<int>(column)) !=
+                byValue[n]->getValue(static_cast<int>(column)))
                 return 2;
         }
         if (whole[n]->getLocalDB() != &db)
@@ -88,7 +89,8 @@ inline int checkLocalStudyRows(LocalDB& db, const std::vector<std::vector<std::s
 
 /// The image rows of one study: every image in a series of its own UID and number, each
 /// stored image followed by no more frame records than a file holds.
-inline int checkLocalImageRows(LocalDB& db, const std::vector<std::vector<std::string>>& rows, bool expandFrames) {
+inline int checkLocalImageRows(LocalDB& db, const std::vector<std::vector<std::string>>& rows,
+                               bool expandFrames) {
     StudyInfo study(kSourceLocalDatabase);
     study.setLocalDB(&db);
     study.setValue(StudyColumn::StudyIuid, "1.2.3");
@@ -110,8 +112,10 @@ inline int checkLocalImageRows(LocalDB& db, const std::vector<std::vector<std::s
         if (series == nullptr)
             return 4;
         for (const ImageInfo* image : series->getImageList()) {
-            if (image->getAttribute(ImageAttribute::SeriesInstanceUid) != series->getValue(SeriesColumn::SeriesIuid) ||
-                image->getAttribute(ImageAttribute::SeriesNumber) != series->getValue(SeriesColumn::SeriesNumber))
+            if (image->getAttribute(ImageAttribute::SeriesInstanceUid) !=
+                    series->getValue(SeriesColumn::SeriesIuid) ||
+                image->getAttribute(ImageAttribute::SeriesNumber) !=
+                    series->getValue(SeriesColumn::SeriesNumber))
                 return 5;
             ++records;
         }
@@ -121,7 +125,8 @@ inline int checkLocalImageRows(LocalDB& db, const std::vector<std::vector<std::s
     for (const auto& row : rows)
         images += row.size() > 2 ? 1 : 0;
     const std::size_t framed = images * static_cast<std::size_t>(SeriesImageListReader::kMaxFrames);
-    const std::size_t most = expandFrames ? std::min(framed, SeriesImageListReader::kMaxRecords + images) : images;
+    const std::size_t most =
+        expandFrames ? std::min(framed, SeriesImageListReader::kMaxRecords + images) : images;
     return records < images || records > most ? 6 : 0;
 }
 
@@ -133,7 +138,8 @@ inline int runLocalDbRowsInput(const std::uint8_t* data, std::size_t size) {
     const auto rows = localDbRows(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     LocalDB db(nullptr, nullptr);
     db.setStoreRoot("/store");
-    return (selector & 1) != 0 ? checkLocalImageRows(db, rows, (selector & 2) != 0) : checkLocalStudyRows(db, rows);
+    return (selector & 1) != 0 ? checkLocalImageRows(db, rows, (selector & 2) != 0)
+                               : checkLocalStudyRows(db, rows);
 }
 
 } // namespace fuzzharness
