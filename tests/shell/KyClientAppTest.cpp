@@ -87,6 +87,29 @@ TEST(KyClientApp, StartUpPutsTheAnnotationAndDisplayLibrariesInForceUntilTheExit
     EXPECT_FALSE(isGdiplusRunning());
 }
 
+TEST(KyClientApp, EachPeerSectionMakesTheDicomPeersASource) {
+    const struct {
+        const char* settings;
+        bool searched;
+    } cases[] = {
+        {"[FINDSCP]\nSCP1=PACS/PACSAE/127.0.0.1/104\n", true},
+        {"[DIMSE_SCP]\nSCP1=PACS/PACSAE/127.0.0.1/104/30000/query\n", true},
+        {"[DIMSE_SCP]\nSCP1=PACS/PACSAE/127.0.0.1/104/30000/almighty\n", true},
+        {"[DIMSE_SCP]\nSCP1=PACS/PACSAE/127.0.0.1/104/30000/store\n", false},
+        {"[STORESCP]\nSCP1=PACS/PACSAE/127.0.0.1/104\n", false},
+    };
+    for (const auto& c : cases) {
+        ClientHome home;
+        home.writeLocalSettings(c.settings);
+        KyClientApp app;
+        app.setFrameFactory(std::make_unique<CountingFrames>());
+        app.setRawCommandLine("/Cend");
+        ASSERT_TRUE(app.InitInstance()) << c.settings;
+        EXPECT_EQ(app.hasDicomServer(), c.searched) << c.settings;
+        app.ExitInstance();
+    }
+}
+
 TEST(KyClientApp, AnEmptyConnectStringMakesTheSqliteDatabaseWithItsTables) {
     const struct {
         const char* settings;
