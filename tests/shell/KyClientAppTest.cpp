@@ -10,6 +10,7 @@
 
 #include "annot/Annotation.h"
 #include "annot/DrawPrimitives.h"
+#include "appbase/SysLogger.h"
 #include "core/messages/Language.h"
 #include "image/ZubImage.h"
 #include "localdb/LocalDB.h"
@@ -64,6 +65,13 @@ public:
     }
 };
 
+/// A first start with the end command: it reads the settings and starts no viewer.
+bool startWithoutViewer(KyClientApp& app) {
+    app.setFrameFactory(std::make_unique<CountingFrames>());
+    app.setRawCommandLine("/Cend");
+    return app.InitInstance();
+}
+
 } // namespace
 
 TEST(KyClientApp, StartUpPutsTheAnnotationAndDisplayLibrariesInForceUntilTheExit) {
@@ -102,12 +110,20 @@ TEST(KyClientApp, EachPeerSectionMakesTheDicomPeersASource) {
         ClientHome home;
         home.writeLocalSettings(c.settings);
         KyClientApp app;
-        app.setFrameFactory(std::make_unique<CountingFrames>());
-        app.setRawCommandLine("/Cend");
-        ASSERT_TRUE(app.InitInstance()) << c.settings;
+        ASSERT_TRUE(startWithoutViewer(app)) << c.settings;
         EXPECT_EQ(app.hasDicomServer(), c.searched) << c.settings;
         app.ExitInstance();
     }
+}
+
+TEST(KyClientApp, TheAuditSenderTakesTheRepositorysCaFile) {
+    ClientHome home;
+    home.writeLocalSettings("[ATNA]\nUSE=true\nPROTOCOL=TCP\nPORT=6514\nCA_FILE=/site/atna-ca.pem\n");
+    KyClientApp app;
+    ASSERT_TRUE(startWithoutViewer(app));
+    ASSERT_NE(app.getAuditSender(), nullptr);
+    EXPECT_EQ(app.getAuditSender()->caFile(), "/site/atna-ca.pem");
+    app.ExitInstance();
 }
 
 TEST(KyClientApp, AnEmptyConnectStringMakesTheSqliteDatabaseWithItsTables) {
