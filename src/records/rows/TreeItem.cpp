@@ -110,8 +110,15 @@ void TreeItem::sameAsInNewStore(int column, int source) {
     if (isEmpty(column) && isEmpty(source))
         return;
     ColumnStore* replaced = nullptr;
-    writableStore(replaced).writeSameAs(static_cast<unsigned>(column), static_cast<unsigned>(source));
+    const bool viewed =
+        writableStore(replaced).writeSameAs(static_cast<unsigned>(column), static_cast<unsigned>(source));
     ColumnStore::release(replaced);
+    if (!viewed)
+        setValue(column, text(source));
+}
+
+ColumnText TreeItem::deferredText(int) const {
+    return ColumnText();
 }
 
 void TreeItem::copyValues(const TreeItem& other) {

@@ -9,6 +9,7 @@
 #include "records/study/ImageInfo.h"
 #include "records/study/ImageInfoList.h"
 #include "records/study/SeriesInfo.h"
+#include "records/study/StudyDeferredValues.h"
 #include "records/study/StudyInfoList.h"
 #include "records/study/StudyScene.h"
 
@@ -138,6 +139,8 @@ StudyInfo::~StudyInfo() {
     // Merged studies go first; the series then go with the branch part.
     if (m_hasExtras)
         dropExtras();
+    if (m_hasDeferredValues.load(std::memory_order_relaxed))
+        dropDeferredValues();
 }
 
 void StudyInfo::dropExtras() {
@@ -281,6 +284,17 @@ void StudyInfo::copyFrom(const StudyInfo& source, bool withSeries) {
         return;
     copyValues(source);
     copyMembers(source);
+    // The values made at their first read come along, so that the copy shows what the record
+    // does (the age today as made then).
+    if (m_hasDeferredValues.load(std::memory_order_relaxed))
+        dropDeferredValues();
+    if (source.m_hasDeferredValues.load(std::memory_order_relaxed)) {
+        const StudyDeferredValues* made = source.m_deferredValues.load(std::memory_order_acquire);
+        if (made != nullptr && made->madeFrom(*this)) {
+            m_deferredValues.store(made->copy(), std::memory_order_release);
+            m_hasDeferredValues.store(true, std::memory_order_relaxed);
+        }
+    }
     if (!withSeries)
         return;
     m_thinSliceSeries = source.m_thinSliceSeries;
@@ -448,9 +462,14 @@ bool StudyInfo::getMeasure(Measure measure, double& value) const {
 }
 
 bool StudyInfo::getEntryDateTime(std::chrono::sys_seconds& when) const {
-    if (m_entryDateTimeValid)
-        when = m_entryDateTime;
-    return m_entryDateTimeValid;
+    // An entry made at its first read is read with its time.
+    const bool deferred = isDeferred(columnIndex(StudyColumn::Entry));
+    const StudyDeferredValues::EntryTime time =
+        deferred ? deferredValues().entryTime()
+                 : StudyDeferredValues::EntryTime{m_entryDateTime, m_entryDateTimeValid};
+    if (time.valid)
+        when = time.when;
+    return time.valid;
 }
 
 void StudyInfo::setEntryDateTime(std::chrono::sys_seconds when, bool valid) {
