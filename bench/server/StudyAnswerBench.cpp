@@ -200,9 +200,19 @@ void sortByAge(StudyInfoList& list) {
     sortRowsByColumn<StudyInfo>(list, kCompareAge, columnIndex(StudyColumn::Age), false);
 }
 
-/// The sort by age of rows whose ages are made (asked before): what each later sort costs.
+/// The sort by age of rows whose ages are made (asked by a sort before): what each later sort
+/// costs.
 void BM_SortByAgeAgain(benchmark::State& state) {
-    runSort(state, sortByAge);
+    StudyInfoList list(true);
+    parseInto(list, studyAnswer());
+    sortRowsByColumn<StudyInfo>(list, kCompareAge, columnIndex(StudyColumn::Age), true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::reverse(list.begin(), list.end());
+        state.ResumeTiming();
+        sortByAge(list);
+    }
+    state.SetItemsProcessed(state.iterations() * kStudies);
 }
 
 void BM_SortByDate(benchmark::State& state) {

@@ -126,6 +126,8 @@ TEST_F(StudyShownDates, CopiesShowWhatTheRecordShows) {
     }
     after->setValue(StudyColumn::StudyDateReceived, "20100102");
     EXPECT_EQ(after->getValue(StudyColumn::Age), "030Y");
+    after->setValue(StudyColumn::StudyDateReceived, "20000102");
+    EXPECT_EQ(after->getValue(StudyColumn::Age), "020Y");
     EXPECT_EQ(after->getValue(StudyColumn::Birthday), "1980/01/02");
     EXPECT_EQ(after->getValue(StudyColumn::Entry), "2020/01/03 11:00:00");
     EXPECT_EQ(study->getValue(StudyColumn::Age), "040Y");

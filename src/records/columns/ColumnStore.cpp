@@ -113,7 +113,8 @@ std::size_t tableBytes(unsigned columnCount) {
 } // namespace
 
 ColumnStore::ColumnStore(unsigned columnCount, std::size_t allocatedBytes)
-    : m_columnCount(columnCount), m_allocatedBytes(static_cast<std::uint32_t>(allocatedBytes)) {
+    : m_columnCount(static_cast<std::uint16_t>(columnCount)),
+      m_allocatedBytes(static_cast<std::uint32_t>(allocatedBytes)) {
     std::uint32_t* table = positions();
     std::fill(table, table + columnCount, kEmpty);
     m_lastBlock = reinterpret_cast<char*>(this);
@@ -229,6 +230,7 @@ char* ColumnStore::placeFor(unsigned column, std::size_t length, bool reuseRoom)
     char* entry = entryOf(column);
     // A text another column views too stays as it is.
     if (entry != nullptr && reuseRoom && fitsInPlace(entry, length)) {
+        ++m_rewrites;
         const auto stored = static_cast<std::uint32_t>(length);
         std::memcpy(entry + offsetof(EntryHead, length), &stored, sizeof stored);
         return entry + sizeof(EntryHead);

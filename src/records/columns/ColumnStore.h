@@ -53,6 +53,12 @@ public:
     /// Marks the column as made by its record at its first read: whatever text it held is no
     /// longer its own (the bytes stay, for views of them). Only for a store held alone.
     void defer(unsigned column) { positions()[column] = kDeferred; }
+    /// Where the column's text is kept: a write into the column that does not take the place
+    /// of its present text (see rewrites) gives it a new one, never one it had before.
+    std::uint32_t placeOf(unsigned column) const { return positions()[column]; }
+    /// How many texts were written over in their places: with placeOf, whether a column may
+    /// have changed since (something made from a text is made again after either changed).
+    std::uint32_t rewrites() const { return m_rewrites; }
     /// Whether writing an empty text into the column changes nothing: it holds no text, and is
     /// not made at its first read either.
     bool holdsNothing(unsigned column) const {
@@ -108,6 +114,7 @@ public:
         char* const entry = entryOf(column);
         if (entry != nullptr && fitsInPlace(entry, maxLength)) {
             m_begunRoom = kBegunInPlace;
+            ++m_rewrites;
             return entry + sizeof(EntryHead);
         }
         const std::size_t bytes = entryBytes(maxLength);
@@ -259,8 +266,9 @@ private:
     static thread_local WrittenLast t_lastWritten;
 
     std::atomic<unsigned> m_sharers{1};
-    unsigned m_columnCount;
-    unsigned m_blockCount = 0;
+    std::uint16_t m_columnCount;
+    std::uint16_t m_blockCount = 0;
+    std::uint32_t m_rewrites = 0;
     std::uint32_t m_used = 0;       ///< bytes taken in the last block (the first: from the store)
     std::uint32_t m_capacity = 0;   ///< bytes of the last block (the first: with the store)
     std::uint32_t m_allocatedBytes; ///< of the store itself, with its table and first block

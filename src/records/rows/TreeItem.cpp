@@ -69,6 +69,7 @@ ColumnStore& TreeItem::writableStore(ColumnStore*& replaced) {
     } else if (m_store->isShared()) {
         replaced = m_store;
         m_store = replaced->privateCopy();
+        textsReplaced();
     }
     return *m_store;
 }
@@ -135,6 +136,7 @@ void TreeItem::copyValues(const TreeItem& other) {
         other.m_store->share();
     ColumnStore::release(m_store);
     m_store = other.m_store;
+    textsReplaced();
 }
 
 int TreeItem::compareBytes(std::string_view a, std::string_view b) {

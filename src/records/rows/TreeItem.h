@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -189,6 +190,13 @@ protected:
     /// several threads at once (a row is read, never written, by more than one), and stays
     /// valid as a stored text does. A row that marks none makes none.
     virtual ColumnText deferredText(int column) const;
+    /// Told when the row's texts are replaced by others (a store of its own, or another row's),
+    /// for a row that keeps something made from them.
+    virtual void textsReplaced() {}
+    /// The row's texts, null before the first write: where a column's text is kept and how
+    /// many texts were written over in their places (ColumnStore::placeOf, rewrites) tell
+    /// whether it may have changed (a new store: see textsReplaced).
+    const ColumnStore* texts() const { return m_store; }
 
 private:
     /// Writing an empty text over an empty one changes nothing: such a write is skipped, which

@@ -2,20 +2,18 @@
 // shown entry date and time.
 #include "records/study/StudyDeferredValues.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <utility>
 
 #include "core/text/DateUtil.h"
 #include "core/text/Numbers.h"
 #include "records/study/StudyInfo.h"
 
 namespace study_deferred_values {
-
-/// The received text each value is made from, by source.
-constexpr StudyColumn kSourceColumns[] = {StudyColumn::BirthDateReceived, StudyColumn::StudyDateReceived,
-                                          StudyColumn::EntryDateText};
 
 /// The value in exactly width decimal digits, zero-padded (values here are never negative and
 /// always fit).
@@ -183,69 +181,67 @@ std::size_t StudyDeferredValues::showEntryInto(std::string_view text, char* room
                      std::string_view(), room);
 }
 
-StudyDeferredValues* StudyDeferredValues::make(const StudyInfo& study, StudyDeferredValues* earlier) {
+static_assert(StudyDeferredValues::kBirthDateColumn == columnIndex(StudyColumn::BirthDateReceived) &&
+              StudyDeferredValues::kStudyDateColumn == columnIndex(StudyColumn::StudyDateReceived) &&
+              StudyDeferredValues::kEntryTextColumn == columnIndex(StudyColumn::EntryDateText));
+
+StudyDeferredValues* StudyDeferredValues::make(const StudyInfo& study, const SourcePlaces& places,
+                                               StudyDeferredValues* earlier) {
     using namespace study_deferred_values;
     auto* values = new StudyDeferredValues();
     values->m_earlier = earlier;
-    std::string_view sources[kSourceCount];
-    for (unsigned i = 0; i < kSourceCount; ++i)
-        sources[i] = study.getValue(kSourceColumns[i]);
+    values->m_sourcePlaces = places;
+    const std::string_view birthDate = study.getValue(StudyColumn::BirthDateReceived);
+    const std::string_view entryText = study.getValue(StudyColumn::EntryDateText);
 
     // One birth date serves both ages; the dates are real ones, those read here and today.
     char birthdayRoom[util::kShownRoom];
     util::ShownText otherBirthday;
-    const std::string_view birthday = shownBirthday(sources[kBirthDate], birthdayRoom, otherBirthday);
+    const std::string_view birthday = shownBirthday(birthDate, birthdayRoom, otherBirthday);
     char age[util::kAgeRoom];
     char ageToday[util::kAgeRoom];
     std::size_t ageLength = 0;
     std::size_t ageTodayLength = 0;
-    if (util::DateParts birth; util::readDateParts(sources[kBirthDate], birth)) {
-        if (util::DateParts studyDate; util::readDateParts(sources[kStudyDate], studyDate))
+    if (util::DateParts birth; util::readDateParts(birthDate, birth)) {
+        if (util::DateParts studyDate;
+            util::readDateParts(study.getValue(StudyColumn::StudyDateReceived), studyDate))
             ageLength = util::showAgeOfRealDatesInto(studyDate, birth, age);
         ageTodayLength = util::showAgeOfRealDatesInto(today(), birth, ageToday);
     }
     // A study without an entry text keeps the entry it was given (StudyInfo::setEntryDate).
     char entry[kEntryRoom];
     const std::size_t entryLength =
-        sources[kEntryDate].empty() ? 0 : showEntryInto(sources[kEntryDate], entry, values->m_entryTime);
-
-    const std::string_view texts[kValueCount] = {
-        birthday, {age, ageLength}, {ageToday, ageTodayLength}, {entry, entryLength}};
-    std::size_t bytes = 0;
-    for (const std::string_view text : sources)
-        bytes += text.size() + 1;
-    for (const std::string_view text : texts)
-        bytes += text.size() + 1;
-    values->m_bytes.reserve(bytes);
-    for (unsigned i = 0; i < kSourceCount; ++i) {
-        values->m_sourceLengths[i] = sources[i].size();
-        values->m_bytes.append(sources[i]).push_back('\0');
-    }
-    for (unsigned i = 0; i < kValueCount; ++i) {
-        values->m_textLengths[i] = texts[i].size();
-        values->m_bytes.append(texts[i]).push_back('\0');
-    }
-    values->viewTexts();
+        entryText.empty() ? 0 : showEntryInto(entryText, entry, values->m_entryTime);
+    values->keepTexts({birthday, {age, ageLength}, {ageToday, ageTodayLength}, {entry, entryLength}});
     return values;
 }
 
-void StudyDeferredValues::viewTexts() {
-    std::size_t at = 0;
-    for (const std::size_t length : m_sourceLengths)
-        at += length + 1;
+void StudyDeferredValues::keepTexts(const std::string_view (&texts)[kValueCount]) {
+    std::size_t total = 0;
+    for (const std::string_view text : texts)
+        total += text.size() + 1;
+    char* at = m_bytes;
+    if (total > kBytes) {
+        m_longBytes.assign(total, '\0');
+        at = m_longBytes.data();
+    }
     for (unsigned i = 0; i < kValueCount; ++i) {
-        m_texts[i] = ColumnText(m_bytes.data() + at, m_textLengths[i]);
-        at += m_textLengths[i] + 1;
+        std::copy(texts[i].begin(), texts[i].end(), at);
+        at[texts[i].size()] = '\0';
+        m_texts[i] = ColumnText(at, texts[i].size());
+        at += texts[i].size() + 1;
     }
 }
 
 StudyDeferredValues* StudyDeferredValues::copy() const {
     auto* values = new StudyDeferredValues();
-    values->m_bytes = m_bytes;
-    std::copy(std::begin(m_sourceLengths), std::end(m_sourceLengths), std::begin(values->m_sourceLengths));
-    std::copy(std::begin(m_textLengths), std::end(m_textLengths), std::begin(values->m_textLengths));
+    values->m_sourcePlaces = m_sourcePlaces;
     values->m_entryTime = m_entryTime;
-    values->viewTexts();
+    values->m_retired = m_retired;
+    std::string_view texts[kValueCount];
+    for (unsigned i = 0; i < kValueCount; ++i)
+        texts[i] = m_texts[i];
+    values->keepTexts(texts);
     return values;
 }
 
@@ -256,15 +252,4 @@ void StudyDeferredValues::destroy(StudyDeferredValues* values) {
 
 void StudyDeferredValues::destroyAlone(StudyDeferredValues* values) {
     delete values;
-}
-
-bool StudyDeferredValues::madeFrom(const StudyInfo& study) const {
-    using namespace study_deferred_values;
-    std::size_t at = 0;
-    for (unsigned i = 0; i < kSourceCount; ++i) {
-        if (study.getValue(kSourceColumns[i]) != std::string_view(m_bytes.data() + at, m_sourceLengths[i]))
-            return false;
-        at += m_sourceLengths[i] + 1;
-    }
-    return true;
 }

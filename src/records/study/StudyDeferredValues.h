@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "records/columns/ColumnStore.h"
 #include "records/columns/ColumnText.h"
 
 class StudyInfo;
@@ -13,15 +15,35 @@ class StudyInfo;
 /// TreeItem::deferValue): the shown birth date, the ages at the study date and today, and the
 /// shown entry date and time. No caller between an answer and its list reads them, and a list
 /// asks only for the rows it shows, so a search of thousands of studies makes them for a few
-/// dozen. They are made together, from the received texts they keep a copy of: when one of
-/// those has changed, they are made again (the ones before are kept, as views of them may be
-/// held, until the study goes or makes its values anew).
+/// dozen. They are made together, and note where the received texts they are made from are
+/// kept (ColumnStore::placeOf, rewrites): after a write into one of those they are made
+/// again (the ones before are kept, as views of them may be held, until the study goes or
+/// makes its values anew).
 ///
 /// Once made, values are only read: the study publishes them in one step, so that they may be
 /// asked on several threads at once.
 class StudyDeferredValues {
 public:
     enum Value : unsigned { kBirthday, kAge, kAgeToday, kEntry, kValueCount };
+    /// The received texts the values are made from, and where the study keeps them.
+    static constexpr std::size_t kSourceCount = 3;
+    // Birth date, study date and entry text as received (StudyColumn).
+    static constexpr unsigned kBirthDateColumn = 9;
+    static constexpr unsigned kStudyDateColumn = 13;
+    static constexpr unsigned kEntryTextColumn = 45;
+    struct SourcePlaces {
+        std::uint32_t places[kSourceCount] = {};
+        std::uint32_t rewrites = 0;
+        bool operator==(const SourcePlaces&) const = default;
+    };
+    /// Where the study's store (may be null) keeps the received texts.
+    static SourcePlaces sourcePlacesIn(const ColumnStore* store) {
+        if (store == nullptr)
+            return {};
+        return {{store->placeOf(kBirthDateColumn), store->placeOf(kStudyDateColumn),
+                 store->placeOf(kEntryTextColumn)},
+                store->rewrites()};
+    }
 
     /// The entry date and time as read from its text.
     struct EntryTime {
@@ -31,9 +53,10 @@ public:
     /// Bytes of the room the shown entry date and time is made in.
     static constexpr std::size_t kEntryRoom = 2 * 24 + 1;
 
-    /// The values of the study as its texts stand; earlier (may be null) are values made
-    /// before, owned from now on.
-    static StudyDeferredValues* make(const StudyInfo& study, StudyDeferredValues* earlier);
+    /// The values of the study as its texts stand, kept at places; earlier (may be null) are
+    /// values made before, owned from now on.
+    static StudyDeferredValues* make(const StudyInfo& study, const SourcePlaces& places,
+                                     StudyDeferredValues* earlier);
     /// A copy of the values alone, for a copy of the study.
     StudyDeferredValues* copy() const;
     /// Frees the values and every earlier one.
@@ -41,8 +64,12 @@ public:
     /// Frees values that were never handed out, leaving their earlier ones alone.
     static void destroyAlone(StudyDeferredValues* values);
 
-    /// Whether the values were made from the texts the study holds now.
-    bool madeFrom(const StudyInfo& study) const;
+    /// Whether the values were made from the texts at these places, and the study has not
+    /// replaced its texts since.
+    bool madeFrom(const SourcePlaces& places) const { return !m_retired && places == m_sourcePlaces; }
+    /// The study's texts were replaced: the values are made again at the next ask. (Only while
+    /// the study is written, when nothing reads it.)
+    void retire() { m_retired = true; }
     ColumnText text(Value value) const { return m_texts[value]; }
     const EntryTime& entryTime() const { return m_entryTime; }
 
@@ -57,15 +84,18 @@ public:
 private:
     StudyDeferredValues() = default;
     ~StudyDeferredValues() = default;
-    /// Points the texts into m_bytes, once it holds them all.
-    void viewTexts();
 
-    enum Source : unsigned { kBirthDate, kStudyDate, kEntryDate, kSourceCount };
-    /// The received texts, then the values, each followed by a zero byte; the lengths of each.
-    std::string m_bytes;
-    std::size_t m_sourceLengths[kSourceCount] = {};
-    std::size_t m_textLengths[kValueCount] = {};
+    /// Puts the texts one after another, each followed by a zero byte, and views them there.
+    void keepTexts(const std::string_view (&texts)[kValueCount]);
+    const char* bytes() const { return m_longBytes.empty() ? m_bytes : m_longBytes.data(); }
+
+    /// The texts fit here but for an unusual birth date (one shown as it was received).
+    static constexpr std::size_t kBytes = 64;
+    char m_bytes[kBytes];
+    std::string m_longBytes;
     ColumnText m_texts[kValueCount];
+    SourcePlaces m_sourcePlaces{};
     EntryTime m_entryTime;
+    bool m_retired = false;
     StudyDeferredValues* m_earlier = nullptr;
 };

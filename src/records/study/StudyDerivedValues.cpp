@@ -179,11 +179,12 @@ ColumnText StudyInfo::deferredText(int column) const {
 
 const StudyDeferredValues& StudyInfo::deferredValues() const {
     StudyDeferredValues* made = m_deferredValues.load(std::memory_order_acquire);
-    if (made != nullptr && made->madeFrom(*this))
+    const StudyDeferredValues::SourcePlaces places = StudyDeferredValues::sourcePlacesIn(texts());
+    if (made != nullptr && made->madeFrom(places))
         return *made;
     // Made from texts no thread writes while others read: values another thread publishes
     // first are the same, and serve instead.
-    StudyDeferredValues* fresh = StudyDeferredValues::make(*this, made);
+    StudyDeferredValues* fresh = StudyDeferredValues::make(*this, places, made);
     if (m_deferredValues.compare_exchange_strong(made, fresh, std::memory_order_acq_rel,
                                                  std::memory_order_acquire)) {
         m_hasDeferredValues.store(true, std::memory_order_relaxed);
@@ -191,6 +192,13 @@ const StudyDeferredValues& StudyInfo::deferredValues() const {
     }
     StudyDeferredValues::destroyAlone(fresh);
     return *made;
+}
+
+void StudyInfo::textsReplaced() {
+    // Places in other texts tell nothing of these.
+    if (m_hasDeferredValues.load(std::memory_order_relaxed))
+        if (StudyDeferredValues* made = m_deferredValues.load(std::memory_order_relaxed))
+            made->retire();
 }
 
 void StudyInfo::dropDeferredValues() {

@@ -68,6 +68,15 @@ int ageUnitOrder(char unit) {
     }
 }
 
+/// The number of an age (its first three characters): three digits, as ages are made, read
+/// where they lie (a sort by age reads two at every comparison), anything else leniently.
+long long studyInfoAgeNumber(std::string_view age) {
+    const auto digit = [age](std::size_t at) { return static_cast<unsigned>(age[at] - '0'); };
+    if (digit(0) <= 9 && digit(1) <= 9 && digit(2) <= 9)
+        return digit(0) * 100 + digit(1) * 10 + digit(2);
+    return records::lenientInt(age.substr(0, 3));
+}
+
 } // namespace
 
 namespace study_info_memory {
@@ -219,7 +228,7 @@ int StudyInfo::compareAge(std::string_view a, std::string_view b, bool descendin
     if (unitA != unitB)
         order = unitA < unitB ? -1 : 1;
     else
-        order = static_cast<int>(records::lenientInt(a.substr(0, 3)) - records::lenientInt(b.substr(0, 3)));
+        order = static_cast<int>(studyInfoAgeNumber(a) - studyInfoAgeNumber(b));
     return descending ? -order : order;
 }
 
@@ -290,7 +299,7 @@ void StudyInfo::copyFrom(const StudyInfo& source, bool withSeries) {
         dropDeferredValues();
     if (source.m_hasDeferredValues.load(std::memory_order_relaxed)) {
         const StudyDeferredValues* made = source.m_deferredValues.load(std::memory_order_acquire);
-        if (made != nullptr && made->madeFrom(*this)) {
+        if (made != nullptr && made->madeFrom(StudyDeferredValues::sourcePlacesIn(source.texts()))) {
             m_deferredValues.store(made->copy(), std::memory_order_release);
             m_hasDeferredValues.store(true, std::memory_order_relaxed);
         }

@@ -13,6 +13,7 @@
 #include "records/columns/ListColumn.h"
 #include "records/columns/StudyColumn.h"
 #include "records/rows/BranchTreeItem.h"
+#include "records/study/StudyDeferredValues.h"
 
 class ZubRequester;
 class LocalDB;
@@ -27,7 +28,6 @@ class IniFile;
 class LogWriter;
 class SubseriesRules;
 class StudySceneList;
-class StudyDeferredValues;
 namespace util {
 struct ShownText;
 }
@@ -315,6 +315,7 @@ public:
 protected:
     /// The shown birth date (115), the two ages (116, 133) and the entry (129).
     ColumnText deferredText(int column) const override;
+    void textsReplaced() override;
 
 private:
     /// Marks the shown birth date, the ages and (with an entry text) the entry as made at
