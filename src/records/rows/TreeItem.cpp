@@ -136,7 +136,6 @@ void TreeItem::copyValues(const TreeItem& other) {
         other.m_store->share();
     ColumnStore::release(m_store);
     m_store = other.m_store;
-    textsReplaced();
 }
 
 int TreeItem::compareBytes(std::string_view a, std::string_view b) {

@@ -177,12 +177,13 @@ public:
 
 protected:
     /// The text of a column or of a hidden one (from getColumnCount on), never masked; a column
-    /// marked with deferValue is made here.
-    ColumnText text(int column) const {
+    /// marked with deferValue is made here. (Inline: merges and sorts read texts by the
+    /// hundred thousand.)
+    [[gnu::always_inline]] ColumnText text(int column) const {
         if (m_store == nullptr)
             return ColumnText();
         const ColumnText stored = m_store->text(static_cast<unsigned>(column));
-        if (stored.empty() && m_store->isDeferred(static_cast<unsigned>(column)))
+        if (stored.empty() && m_store->isDeferred(static_cast<unsigned>(column))) [[unlikely]]
             return deferredText(column);
         return stored;
     }
@@ -190,8 +191,9 @@ protected:
     /// several threads at once (a row is read, never written, by more than one), and stays
     /// valid as a stored text does. A row that marks none makes none.
     virtual ColumnText deferredText(int column) const;
-    /// Told when the row's texts are replaced by others (a store of its own, or another row's),
-    /// for a row that keeps something made from them.
+    /// Told when the row's texts are replaced by a store of its own (a copy of those it shared),
+    /// for a row that keeps something made from them. (Such a row tells itself when it takes
+    /// another row's texts with copyValues.)
     virtual void textsReplaced() {}
     /// The row's texts, null before the first write: where a column's text is kept and how
     /// many texts were written over in their places (ColumnStore::placeOf, rewrites) tell

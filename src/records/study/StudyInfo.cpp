@@ -291,7 +291,7 @@ void StudyInfo::copyMembers(const StudyInfo& source) {
 void StudyInfo::copyFrom(const StudyInfo& source, bool withSeries) {
     if (&source == this)
         return;
-    copyValues(source);
+    TreeItem::copyValues(source);
     copyMembers(source);
     // The values made at their first read come along, so that the copy shows what the record
     // does (the age today as made then).

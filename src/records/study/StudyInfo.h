@@ -105,6 +105,12 @@ public:
     /// Copies columns and members (and, with series, the series and their images); the
     /// merged studies of neither record are touched.
     void copyFrom(const StudyInfo& source, bool withSeries);
+    /// TreeItem::copyValues, the values made at their first read from the texts before made
+    /// again at the next ask.
+    void copyValues(const TreeItem& other) {
+        TreeItem::copyValues(other);
+        textsReplaced();
+    }
 
     int getSourceKind() const { return m_sourceKind; }
     /// The study's image server, or with thinSlice its chained ThinSlice server.
