@@ -122,6 +122,10 @@ ColumnText TreeItem::deferredText(int) const {
     return ColumnText();
 }
 
+ColumnText TreeItem::madeText(int column) const {
+    return deferredText(column);
+}
+
 void TreeItem::copyValues(const TreeItem& other) {
     // Rows of other widths copy the columns they have in common, not the hidden ones.
     if (other.m_columnCount != m_columnCount || other.m_hiddenColumns != m_hiddenColumns) {

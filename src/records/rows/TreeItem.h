@@ -177,20 +177,22 @@ public:
 
 protected:
     /// The text of a column or of a hidden one (from getColumnCount on), never masked; a column
-    /// marked with deferValue is made here. (Inline: merges and sorts read texts by the
-    /// hundred thousand.)
-    [[gnu::always_inline]] ColumnText text(int column) const {
+    /// marked with deferValue is made here (apart, so that the usual read stays a few
+    /// instructions inline: merges and sorts read texts by the hundred thousand).
+    ColumnText text(int column) const {
         if (m_store == nullptr)
             return ColumnText();
         const ColumnText stored = m_store->text(static_cast<unsigned>(column));
         if (stored.empty() && m_store->isDeferred(static_cast<unsigned>(column))) [[unlikely]]
-            return deferredText(column);
+            return madeText(column);
         return stored;
     }
     /// The text of a column marked with deferValue, made at its first read. It may be asked on
     /// several threads at once (a row is read, never written, by more than one), and stays
     /// valid as a stored text does. A row that marks none makes none.
     virtual ColumnText deferredText(int column) const;
+    /// deferredText, called out of line from text.
+    [[gnu::noinline, gnu::cold]] ColumnText madeText(int column) const;
     /// Told when the row's texts are replaced by a store of its own (a copy of those it shared),
     /// for a row that keeps something made from them. (Such a row tells itself when it takes
     /// another row's texts with copyValues.)
