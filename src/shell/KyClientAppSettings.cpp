@@ -138,13 +138,11 @@ bool KyClientApp::saveWindowState() {
 void KyClientApp::loadAuditSettings() {
     m_auditSender.reset();
     const IniFile* common = getIniFile(0);
-    if (common == nullptr || !common->getBool("ATNA", "USE", false)) {
+    if (common == nullptr) {
         return;
     }
-    const std::string protocol = common->getString("ATNA", "PROTOCOL", "");
-    m_auditSender = std::make_unique<SysLogger>(
-        getLogger(), "KyMorvel", "KyClient", common->getString("ATNA", "HOST", "127.0.0.1"),
-        common->getInt("ATNA", "PORT", 514), protocol == "XML", protocol == "TCP");
+    // One reader of the section, so that the repository's CA file is taken as well.
+    m_auditSender = SysLogger::create(*common, getLogger(), "KyMorvel", "KyClient");
 }
 
 bool KyClientApp::isHiddenCommand(unsigned id, void* /*context*/) {
@@ -226,15 +224,15 @@ bool KyClientApp::expectedWakeKey(std::string& key) const {
 
 bool KyClientApp::checkWakeKey() {
     std::string expected;
-    if (!expectedWakeKey(expected)) {
-        platform::messageBox(util::getMessage(msg::kFailedAnonymize), {}, platform::kMbOk);
-        return false;
+    const bool made = expectedWakeKey(expected);
+    if (made && m_wakeKey == expected) {
+        return true;
     }
-    if (m_wakeKey != expected) {
-        platform::messageBox(util::getMessage(msg::kWakeUpKeyInvalid), {}, platform::kMbOk);
-        return false;
-    }
-    return true;
+    platform::messageBox(util::getMessage(made ? msg::kWakeUpKeyInvalid : msg::kFailedAnonymize), {},
+                         platform::kMbOk);
+    // The launching program learns from the exit status that its start was refused.
+    m_startFailed = true;
+    return false;
 }
 
 int KyClientApp::ExitInstance() {
