@@ -8,6 +8,7 @@
 
 #include "records/columns/ColumnStore.h"
 #include "records/columns/ColumnText.h"
+#include "records/columns/StudyColumn.h"
 
 class StudyInfo;
 
@@ -27,10 +28,10 @@ public:
     enum Value : unsigned { kBirthday, kAge, kAgeToday, kEntry, kValueCount };
     /// The received texts the values are made from, and where the study keeps them.
     static constexpr std::size_t kSourceCount = 3;
-    // Birth date, study date and entry text as received (StudyColumn).
-    static constexpr unsigned kBirthDateColumn = 9;
-    static constexpr unsigned kStudyDateColumn = 13;
-    static constexpr unsigned kEntryTextColumn = 45;
+    // Birth date, study date and entry text as received.
+    static constexpr unsigned kBirthDateColumn = columnIndex(StudyColumn::BirthDateReceived);
+    static constexpr unsigned kStudyDateColumn = columnIndex(StudyColumn::StudyDateReceived);
+    static constexpr unsigned kEntryTextColumn = columnIndex(StudyColumn::EntryDateText);
     struct SourcePlaces {
         std::uint32_t places[kSourceCount] = {};
         std::uint32_t rewrites = 0;
