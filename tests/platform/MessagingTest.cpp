@@ -280,6 +280,26 @@ TEST_F(MessagingTest, ASendToAProgramThatDiesReturnsAtOnce) {
     EXPECT_FALSE(ipc::postMessage(window, 1032, 0, 0));
 }
 
+TEST_F(MessagingTest, ProgramsThatEndedLeaveNoDescriptorBehind) {
+    // A client outlives many viewers in a day (restarts, crashes); each one it talked to must
+    // give its connection back, not only the ones it happens to send to again.
+    const auto openFiles = [] { return kytest::namesIn("/proc/self/fd").size(); };
+    const char* script = R"({"class": "Passing_MainFrame", "defaultReply": 100})";
+    std::size_t withOne = 0;
+    {
+        kytest::StandIn first(dir, script);
+        ASSERT_EQ(ipc::sendMessage(ipc::findWindow("Passing_MainFrame"), 1032, 0, 0).result, 100);
+        withOne = openFiles();
+    }
+    for (int i = 0; i < 3; ++i) {
+        kytest::StandIn passing(dir, script);
+        ASSERT_EQ(ipc::sendMessage(ipc::findWindow("Passing_MainFrame"), 1032, 0, 0).result, 100);
+    }
+    kytest::StandIn last(dir, script);
+    ASSERT_EQ(ipc::sendMessage(ipc::findWindow("Passing_MainFrame"), 1032, 0, 0).result, 100);
+    EXPECT_LE(openFiles(), withOne);
+}
+
 TEST_F(MessagingTest, DamagedOrStrangeRegistryEntriesAreCleanedAway) {
     const std::string folder = platform::ipc::detail::windowFolder();
     kytest::ChildProcess ended({"/bin/true"});
