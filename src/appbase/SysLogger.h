@@ -44,7 +44,10 @@ public:
     /// RFC 5424 facility times 8; 128 (local0) for an unknown or missing one.
     static int facilityValue(const char* name);
 
+    /// The PEM file of the authority that signs the repository's certificate (TCP); empty: the
+    /// system's store.
     void setCaFile(const std::string& caFile) { m_caFile = caFile; }
+    const std::string& caFile() const { return m_caFile; }
     /// Seams for tests: the clock of the timestamp and the host name of the header.
     void setClock(std::function<std::time_t()> clock) { m_clock = std::move(clock); }
     void setHostName(const std::string& hostName) { m_hostName = hostName; }

@@ -83,6 +83,31 @@ int saveModeItem(int mode) {
     return found != kSaveModes.end() ? static_cast<int>(found - kSaveModes.begin()) : -1;
 }
 
+/// The report group combo's item of a user's group: 0 ("none") for a group it does not list.
+int reportGroupItem(const std::vector<std::string>& groups, const std::string& report) {
+    const auto found = std::find(groups.begin(), groups.end(), report);
+    return found != groups.end() ? static_cast<int>(found - groups.begin()) + 1 : 0;
+}
+
+template <typename Values> bool allSame(const Values& values) {
+    return std::adjacent_find(values.begin(), values.end(), std::not_equal_to<>()) == values.end();
+}
+
+/// One box's value for each of the users, in their order.
+template <typename Value> std::vector<bool> valuesOf(const std::vector<LoginInfo*>& users, Value value) {
+    std::vector<bool> values;
+    for (const LoginInfo* user : users)
+        values.push_back(value(*user));
+    return values;
+}
+
+/// The boxes under the DICOM-save shortcut follow it; the output kind also waits on "local first".
+void enableShortcutBoxes(DialogControls& controls, bool shortcut) {
+    for (const int id : {Self::kLocalFirst, Self::kOutputButton, Self::kSkipCapacity})
+        controls.enable(id, shortcut);
+    controls.enable(Self::kOutputKind, shortcut && !controls.isChecked(Self::kLocalFirst));
+}
+
 } // namespace
 
 const std::array<AuthorizeEditDlg::RightsBox, 30>& AuthorizeEditDlg::rightsBoxes() {
@@ -211,9 +236,7 @@ AuthorizeEditDlg::Tri AuthorizeEditDlg::tri(int id) const {
 }
 
 void AuthorizeEditDlg::setFlag(int id, const std::vector<bool>& values) {
-    const bool differ =
-        std::adjacent_find(values.begin(), values.end(), std::not_equal_to<>()) != values.end();
-    setTri(id, differ ? Tri::Mixed : values.front() ? Tri::On : Tri::Off);
+    setTri(id, !allSame(values) ? Tri::Mixed : values.front() ? Tri::On : Tri::Off);
 }
 
 void AuthorizeEditDlg::hideByOptions() {
@@ -281,10 +304,7 @@ void AuthorizeEditDlg::showModeRecordsOf(const LoginInfo& user) {
     show(kLocalFirst, (user.rights & kLocalFirstBit) != 0);
     const int item = saveModeItem(user.dicomSaveMode);
     if (item >= 1) {
-        const ModeRecord& record = m_modes[static_cast<std::size_t>(item - 1)];
-        controls.select(kOutputKind, record.outputKind);
-        controls.setChecked(kOutputButton, record.outputButton);
-        controls.setChecked(kSkipCapacity, record.skipCapacity);
+        showModeRecord(m_modes[static_cast<std::size_t>(item - 1)]);
     } else {
         for (const int id : {kShortcut, kLocalFirst, kOutputButton, kSkipCapacity})
             show(id, false);
@@ -303,39 +323,24 @@ void AuthorizeEditDlg::showFirstUsers() {
         saveModes.push_back(user->dicomSaveMode);
         groups.push_back(user->report);
     }
-    const auto same = [](const auto& values) {
-        return std::adjacent_find(values.begin(), values.end(), std::not_equal_to<>()) == values.end();
-    };
-    controls.checkRadio(levelGroup(), same(levels) ? levelIndex(first.role) : -1);
-    for (const RightsBox& box : rightsBoxes()) {
-        std::vector<bool> bits;
-        for (const LoginInfo* user : m_users)
-            bits.push_back((user->rights & box.bit) != 0);
-        setFlag(box.id, bits);
-    }
+    controls.checkRadio(levelGroup(), allSame(levels) ? levelIndex(first.role) : -1);
+    for (const RightsBox& box : rightsBoxes())
+        setFlag(box.id,
+                valuesOf(m_users, [&box](const LoginInfo& user) { return (user.rights & box.bit) != 0; }));
     // Feature flags: undecided where the users differ, so each keeps its own.
-    for (const FlagBox& box : kFlagBoxes) {
-        std::vector<bool> values;
-        for (const LoginInfo* user : m_users)
-            values.push_back(user->*box.field);
-        setFlag(box.id, values);
-    }
-    std::vector<bool> autoSave;
-    for (const LoginInfo* user : m_users)
-        autoSave.push_back(user->useAntAutoSave);
-    controls.checkRadio({kAutoSave, kManualSave}, same(autoSave) ? (first.useAntAutoSave ? 0 : 1) : -1);
+    for (const FlagBox& box : kFlagBoxes)
+        setFlag(box.id, valuesOf(m_users, [&box](const LoginInfo& user) { return user.*box.field; }));
+    const std::vector<bool> autoSave =
+        valuesOf(m_users, [](const LoginInfo& user) { return user.useAntAutoSave; });
+    controls.checkRadio({kAutoSave, kManualSave}, allSame(autoSave) ? (first.useAntAutoSave ? 0 : 1) : -1);
     for (const LoginInfo* user : m_users)
         showModeRecordsOf(*user);
-    controls.select(kSaveMode, same(saveModes) ? saveModeItem(first.dicomSaveMode) : -1);
-    std::vector<bool> listOutput;
-    for (const LoginInfo* user : m_users)
-        listOutput.push_back((user->rights & kAuthorizeEditDlgNoListOutput) == 0);
-    setFlag(kListOutput, listOutput);
-    if (!m_groups.empty()) {
-        const auto found = std::find(m_groups.begin(), m_groups.end(), first.report);
-        const int item = found != m_groups.end() ? static_cast<int>(found - m_groups.begin()) + 1 : 0;
-        controls.select(kReportGroup, same(groups) ? item : -1);
-    }
+    controls.select(kSaveMode, allSame(saveModes) ? saveModeItem(first.dicomSaveMode) : -1);
+    setFlag(kListOutput, valuesOf(m_users, [](const LoginInfo& user) {
+                return (user.rights & kAuthorizeEditDlgNoListOutput) == 0;
+            }));
+    if (!m_groups.empty())
+        controls.select(kReportGroup, allSame(groups) ? reportGroupItem(m_groups, first.report) : -1);
 }
 
 void AuthorizeEditDlg::showNewUser() {
@@ -345,11 +350,8 @@ void AuthorizeEditDlg::showNewUser() {
         setTri(box.id, (user.rights & box.bit) != 0 ? Tri::On : Tri::Off);
     showModeRecordsOf(user);
     controls.select(kSaveMode, saveModeItem(user.dicomSaveMode));
-    if (!m_groups.empty()) {
-        const auto found = std::find(m_groups.begin(), m_groups.end(), user.report);
-        controls.select(kReportGroup,
-                        found != m_groups.end() ? static_cast<int>(found - m_groups.begin()) + 1 : 0);
-    }
+    if (!m_groups.empty())
+        controls.select(kReportGroup, reportGroupItem(m_groups, user.report));
     setTri(kListOutput, Tri::On);
     for (const int id : {kSearch, kConfig})
         setTri(id, Tri::On);
@@ -401,26 +403,23 @@ void AuthorizeEditDlg::dicomSaveRule() {
     controls.enable(kSaveMode, dicomSave);
     const bool modeChosen = dicomSave && modeIndex() != kModeChoice;
     controls.enable(kShortcut, modeChosen);
-    const bool shortcut = modeChosen && controls.isChecked(kShortcut);
-    for (const int id : {kLocalFirst, kOutputButton, kSkipCapacity})
-        controls.enable(id, shortcut);
-    controls.enable(kOutputKind, shortcut && !controls.isChecked(kLocalFirst));
+    enableShortcutBoxes(controls, modeChosen && controls.isChecked(kShortcut));
     controls.enable(kExclude, dicomSave);
 }
 
 void AuthorizeEditDlg::shortcutRule() {
-    const bool shortcut = controls.isChecked(kShortcut);
-    for (const int id : {kLocalFirst, kOutputButton, kSkipCapacity})
-        controls.enable(id, shortcut);
-    controls.enable(kOutputKind, shortcut && !controls.isChecked(kLocalFirst));
+    enableShortcutBoxes(controls, controls.isChecked(kShortcut));
+}
+
+void AuthorizeEditDlg::showModeRecord(const ModeRecord& record) {
+    controls.select(kOutputKind, record.outputKind);
+    controls.setChecked(kOutputButton, record.outputButton);
+    controls.setChecked(kSkipCapacity, record.skipCapacity);
 }
 
 void AuthorizeEditDlg::loadModeRecord(int index) {
     if (index >= 1 && index <= 4) {
-        const ModeRecord& record = m_modes[static_cast<std::size_t>(index - 1)];
-        controls.setChecked(kOutputButton, record.outputButton);
-        controls.setChecked(kSkipCapacity, record.skipCapacity);
-        controls.select(kOutputKind, record.outputKind);
+        showModeRecord(m_modes[static_cast<std::size_t>(index - 1)]);
         return;
     }
     for (const int id : {kShortcut, kLocalFirst, kOutputButton, kSkipCapacity})
@@ -431,10 +430,7 @@ void AuthorizeEditDlg::loadModeRecord(int index) {
 void AuthorizeEditDlg::saveModeRule() {
     const int index = modeIndex();
     controls.enable(kShortcut, index != kModeChoice);
-    const bool shortcut = controls.isChecked(kShortcut) && index != kModeChoice;
-    for (const int id : {kLocalFirst, kOutputButton, kSkipCapacity})
-        controls.enable(id, shortcut);
-    controls.enable(kOutputKind, shortcut && !controls.isChecked(kLocalFirst));
+    enableShortcutBoxes(controls, controls.isChecked(kShortcut) && index != kModeChoice);
     loadModeRecord(index);
 }
 

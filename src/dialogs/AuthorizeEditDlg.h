@@ -90,6 +90,8 @@ private:
     void showFirstUsers();
     void showNewUser();
     void showModeRecordsOf(const LoginInfo& user);
+    /// Shows one DICOM-save default in the output kind, output button and skip-capacity boxes.
+    void showModeRecord(const ModeRecord& record);
     void applyTransferDefault(LoginInfo& user) const;
     void setTri(int id, Tri value);
     Tri tri(int id) const;

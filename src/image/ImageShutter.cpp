@@ -27,6 +27,13 @@ int toInt(const std::string& text) {
     return util::readLeadingNumber<int>(text);
 }
 
+/// A new shutter of the shape's own class with its values (copyFrom), for clone.
+template <typename Shape> std::unique_ptr<ImageShutter> imageShutterCopy(const Shape& shape) {
+    auto copy = std::make_unique<Shape>();
+    copy->copyFrom(shape);
+    return copy;
+}
+
 } // namespace
 
 std::unique_ptr<ImageShutter> ImageShutter::createFromDataSet(const SFElementSet& dataSet) {
@@ -89,9 +96,7 @@ bool ImageShutterRectangle::readDataset(const SFElementSet& dataSet) {
 }
 
 std::unique_ptr<ImageShutter> ImageShutterRectangle::clone() const {
-    auto copy = std::make_unique<ImageShutterRectangle>();
-    copy->copyFrom(*this);
-    return copy;
+    return imageShutterCopy(*this);
 }
 
 bool ImageShutterRectangle::isValid() const {
@@ -143,9 +148,7 @@ bool ImageShutterCircular::readDataset(const SFElementSet& dataSet) {
 }
 
 std::unique_ptr<ImageShutter> ImageShutterCircular::clone() const {
-    auto copy = std::make_unique<ImageShutterCircular>();
-    copy->copyFrom(*this);
-    return copy;
+    return imageShutterCopy(*this);
 }
 
 bool ImageShutterCircular::isValid() const {
@@ -190,9 +193,7 @@ bool ImageShutterPolygonal::readDataset(const SFElementSet& dataSet) {
 }
 
 std::unique_ptr<ImageShutter> ImageShutterPolygonal::clone() const {
-    auto copy = std::make_unique<ImageShutterPolygonal>();
-    copy->copyFrom(*this);
-    return copy;
+    return imageShutterCopy(*this);
 }
 
 bool ImageShutterPolygonal::isValid() const {

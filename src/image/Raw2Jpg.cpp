@@ -1,6 +1,7 @@
 #include "image/Raw2Jpg.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -18,23 +19,41 @@ struct DecoderChoice {
     unsigned failure;
 };
 
-DecoderChoice chooseDecoder(const CodecEntries& e, int type) {
-    switch (type) {
-    case 1:
-        return {e.jMem2Raw, "JMem2Raw", msg::kJpegFailed};
-    case 2:
-        return {e.jMem12Raw, "JMem12Raw", msg::kJpeg12Failed};
-    case 3:
-        return {e.lMem2Raw, "LMem2Raw", msg::kLosslessFailed};
-    case 4:
-        return {e.lMem12Raw, "LMem12Raw", msg::kLosslessFailed};
-    case 5:
-        return {e.j2k2Raw2, "J2K2Raw", msg::kJpeg2000Failed};
-    case 6:
-        return {e.decodeLS, "DecodeLS", msg::kJpegLsFailed};
-    default:
+struct SizeChoice {
+    platform::codec::SizeEntry entry;
+    const char* name;
+};
+
+/// Image types 1 to 6: baseline JPEG, 12-bit JPEG, lossless, 12-bit lossless, JPEG 2000, JPEG-LS.
+constexpr int kRaw2JpgImageTypes = 6;
+
+/// The choice of the image type, in the order above; any other type is refused.
+template <typename Choice>
+Choice byImageType(const std::array<Choice, kRaw2JpgImageTypes>& choices, int type) {
+    if (type < 1 || type > kRaw2JpgImageTypes) {
         throw JPEGConvertException("undefinded image type");
     }
+    return choices[static_cast<std::size_t>(type - 1)];
+}
+
+DecoderChoice chooseDecoder(const CodecEntries& e, int type) {
+    return byImageType<DecoderChoice>({{{e.jMem2Raw, "JMem2Raw", msg::kJpegFailed},
+                                        {e.jMem12Raw, "JMem12Raw", msg::kJpeg12Failed},
+                                        {e.lMem2Raw, "LMem2Raw", msg::kLosslessFailed},
+                                        {e.lMem12Raw, "LMem12Raw", msg::kLosslessFailed},
+                                        {e.j2k2Raw2, "J2K2Raw", msg::kJpeg2000Failed},
+                                        {e.decodeLS, "DecodeLS", msg::kJpegLsFailed}}},
+                                      type);
+}
+
+SizeChoice chooseSizeEntry(const CodecEntries& e, int type) {
+    return byImageType<SizeChoice>({{{e.getSizeInfoFromMem, "GetSizeInfoFromMem"},
+                                     {e.getSizeInfo12FromMem, "GetSizeInfo12FromMem"},
+                                     {e.lMemGetSizeEx, "LMemGetSizeEx"},
+                                     {e.lMemGetSizeEx12, "LMemGetSizeEx12"},
+                                     {e.getSizeInfo2000, "GetSizeInfo2000"},
+                                     {e.getSizeInfoLS, "GetSizeInfoLS"}}},
+                                   type);
 }
 
 [[noreturn]] void failToLoad(const char* entry) {
@@ -109,35 +128,12 @@ void Raw2Jpg::decodeRle(const std::uint8_t* data, std::size_t length, int width,
 void Raw2Jpg::getSizeInfo(int type, const std::uint8_t* data, std::size_t length, std::uint16_t& width,
                           std::uint16_t& height, std::uint16_t& bits, std::uint16_t& bitsAllocated,
                           int& samplesPerPixel) {
-    platform::codec::SizeEntry entry = nullptr;
-    const char* name = nullptr;
-    switch (type) {
-    case 1:
-        entry = m_entries.getSizeInfoFromMem, name = "GetSizeInfoFromMem";
-        break;
-    case 2:
-        entry = m_entries.getSizeInfo12FromMem, name = "GetSizeInfo12FromMem";
-        break;
-    case 3:
-        entry = m_entries.lMemGetSizeEx, name = "LMemGetSizeEx";
-        break;
-    case 4:
-        entry = m_entries.lMemGetSizeEx12, name = "LMemGetSizeEx12";
-        break;
-    case 5:
-        entry = m_entries.getSizeInfo2000, name = "GetSizeInfo2000";
-        break;
-    case 6:
-        entry = m_entries.getSizeInfoLS, name = "GetSizeInfoLS";
-        break;
-    default:
-        throw JPEGConvertException("undefinded image type");
-    }
-    if (entry == nullptr) {
-        failToLoad(name);
+    const SizeChoice choice = chooseSizeEntry(m_entries, type);
+    if (choice.entry == nullptr) {
+        failToLoad(choice.name);
     }
     platform::codec::FrameInfo info;
-    if (const int result = entry(data, length, info); result != platform::codec::kCodecOk) {
+    if (const int result = choice.entry(data, length, info); result != platform::codec::kCodecOk) {
         throw JPEGConvertException(imageText(msg::kSizeInfoFailed, result));
     }
     width = static_cast<std::uint16_t>(info.width);

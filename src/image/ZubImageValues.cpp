@@ -79,6 +79,17 @@ bool walkDisc(int cx, int cy, int r, int n, int width, int height, bool integerS
     return true;
 }
 
+/// Runs use(reader) with a reader of the image's own sample type; false, use not called, for an
+/// image without pixels or of no sample type a reader knows.
+template <typename Use> bool withPixelReader(ZubImage& image, const Use& use) {
+    if (!image.hasPixels())
+        return false;
+    return withSampleType(image, [&](auto sample) {
+        const SampleReader<decltype(sample)> reader(image);
+        return reader.ok() && use(reader);
+    });
+}
+
 /// The disc's mean rescaled value; 0 for an empty window or disc.
 template <typename T>
 double discMeanWith(const SampleReader<T>& reader, int cx, int cy, int r, int n, double slope, double factor,
@@ -120,6 +131,24 @@ Rect insideImage(const Rect& bounds, int width, int height) {
             std::min(bounds.bottom, height - 1)};
 }
 
+/// The largest value taken so far and the pixel it came from; the first pixel of equal values
+/// stays.
+struct LargestValue {
+    bool found = false;
+    double value = 0;
+    int x = 0;
+    int y = 0;
+
+    void take(double v, int atX, int atY) {
+        if (!found || v > value) {
+            found = true;
+            value = v;
+            x = atX;
+            y = atY;
+        }
+    }
+};
+
 /// What one collection gathers: the value list, the largest value, the real world pass and the
 /// peak. Real world values replace the rescaled ones at the end only when every pixel had one.
 class Collector {
@@ -144,12 +173,7 @@ public:
             m_values->push_back(v);
         ++m_count;
         m_sum += v;
-        if (!m_hasMax || v > m_max) {
-            m_hasMax = true;
-            m_max = v;
-            m_maxX = x;
-            m_maxY = y;
-        }
+        m_largest.take(v, x, y);
         if (m_realWorld)
             addRealWorld(x, y);
         if (m_peakKind == 2 && m_n > 0) {
@@ -157,7 +181,7 @@ public:
                                           m_image.rescaleOffset());
             m_peak = std::max(m_peak, d);
             double rw = 0;
-            if (m_rwHasMax &&
+            if (m_rwLargest.found &&
                 m_image.realWorldDiscMean(rw, x, y, m_r, m_n, m_image.width(), m_image.height(), m_cache) &&
                 rw > m_rwPeak)
                 m_rwPeak = rw;
@@ -180,38 +204,29 @@ public:
             m_values->resize(at + static_cast<std::size_t>(to - from + 1));
             out = m_values->data() + at;
         }
-        double sum = m_sum, max = m_max;
-        bool hasMax = m_hasMax;
-        int maxX = m_maxX, maxY = m_maxY;
+        double sum = m_sum;
+        LargestValue largest = m_largest;
         for (int x = from; x <= to; ++x) {
             const double v = value(x);
             if (out)
                 *out++ = v;
             sum += v;
-            if (!hasMax || v > max) {
-                hasMax = true;
-                max = v;
-                maxX = x;
-                maxY = y;
-            }
+            largest.take(v, x, y);
         }
         m_count += to - from + 1;
         m_sum = sum;
-        m_max = max;
-        m_hasMax = hasMax;
-        m_maxX = maxX;
-        m_maxY = maxY;
+        m_largest = largest;
     }
 
     /// Kind 1 peaks at the largest values, then the real world results where complete.
     template <typename T> void finish(const SampleReader<T>& reader) {
         if (m_peakKind == 1 && m_n >= 1) {
-            m_peak = m_hasMax ? discMeanWith(reader, m_maxX, m_maxY, m_r, m_n, m_image.rescaleSlope(),
-                                             m_factor, m_image.rescaleOffset())
-                              : 0;
+            m_peak = m_largest.found ? discMeanWith(reader, m_largest.x, m_largest.y, m_r, m_n,
+                                                    m_image.rescaleSlope(), m_factor, m_image.rescaleOffset())
+                                     : 0;
             double rw = 0;
-            if (m_rwHasMax && m_image.realWorldDiscMean(rw, m_rwMaxX, m_rwMaxY, m_r, m_n, m_image.width(),
-                                                        m_image.height(), m_cache))
+            if (m_rwLargest.found && m_image.realWorldDiscMean(rw, m_rwLargest.x, m_rwLargest.y, m_r, m_n,
+                                                               m_image.width(), m_image.height(), m_cache))
                 m_rwPeak = rw;
         }
         // Without mappings no pixel has a real world value: the values stand unless none came.
@@ -222,27 +237,19 @@ public:
             *m_values = std::move(m_rwValues);
         m_sum = m_rwSum;
         m_peak = m_rwPeak;
-        if (m_rwHasMax) {
-            m_max = m_rwMax;
-            m_maxX = m_rwMaxX;
-            m_maxY = m_rwMaxY;
-        }
+        if (m_rwLargest.found)
+            m_largest = m_rwLargest;
     }
 
     std::int32_t count() const { return m_count; }
     double sum() const { return m_sum; }
     double peak() const { return m_peak; }
-    bool hasMax() const { return m_hasMax; }
-    double max() const { return m_max; }
-    int maxX() const { return m_maxX; }
-    int maxY() const { return m_maxY; }
+    bool hasMax() const { return m_largest.found; }
+    double max() const { return m_largest.value; }
+    int maxX() const { return m_largest.x; }
+    int maxY() const { return m_largest.y; }
     bool realWorldComplete() const { return m_realWorldComplete; }
-    void startFrom(double max, int x, int y, bool valid) {
-        m_hasMax = m_rwHasMax = valid;
-        m_max = m_rwMax = max;
-        m_maxX = m_rwMaxX = x;
-        m_maxY = m_rwMaxY = y;
-    }
+    void startFrom(double max, int x, int y, bool valid) { m_largest = m_rwLargest = {valid, max, x, y}; }
 
 private:
     void addRealWorld(int x, int y) {
@@ -252,12 +259,7 @@ private:
         m_rwValues.push_back(rw);
         ++m_rwCount;
         m_rwSum += rw;
-        if (!m_rwHasMax || rw > m_rwMax) {
-            m_rwHasMax = true;
-            m_rwMax = rw;
-            m_rwMaxX = x;
-            m_rwMaxY = y;
-        }
+        m_rwLargest.take(rw, x, y);
     }
 
     ZubImage& m_image;
@@ -270,9 +272,7 @@ private:
     std::int32_t m_rwCount;
     double m_rwSum;
     RealWorldValueCache m_cache;
-    bool m_hasMax = false, m_rwHasMax = false;
-    double m_max = 0, m_rwMax = 0;
-    int m_maxX = 0, m_maxY = 0, m_rwMaxX = 0, m_rwMaxY = 0;
+    LargestValue m_largest, m_rwLargest;
     int m_peakKind = 0, m_r = 0, m_n = 0;
     double m_factor = 1;
     double m_peak = 0, m_rwPeak = 0;
@@ -337,12 +337,7 @@ double factorOf(const ZubImage& image, bool overrideFlag, double factor) {
 
 bool ZubImage::accumulateEllipseValues(const RegionUtil::Box& ellipse, int angle, Point centre,
                                        bool overrideFlag, double factor, RegionValueStats& stats) {
-    if (!hasPixels())
-        return false;
-    return withSampleType(*this, [&](auto sample) {
-        SampleReader<decltype(sample)> reader(*this);
-        if (!reader.ok())
-            return false;
+    return withPixelReader(*this, [&](const auto& reader) {
         RegionUtil region;
         region.makeEllipse(ellipse.left, ellipse.top, ellipse.right - ellipse.left,
                            ellipse.bottom - ellipse.top, angle, {double(centre.x), double(centre.y)});
@@ -388,12 +383,7 @@ bool ZubImage::collectRectangleValues(std::vector<double>& values, double& sum, 
 // mean of all samples; the rectangle also needs a pixel of width and height inside the image.
 bool ZubImage::collectShape(std::vector<double>& values, double& sum, double& peak, const RegionUtil& region,
                             bool rectangle, int peakKind, int r, int n, double factor) {
-    if (!hasPixels())
-        return false;
-    return withSampleType(*this, [&](auto sample) {
-        SampleReader<decltype(sample)> reader(*this);
-        if (!reader.ok())
-            return false;
+    return withPixelReader(*this, [&](const auto& reader) {
         const Rect bounds = insideImage(region.getBounds(), m_width, m_height);
         if (rectangle && (bounds.right - bounds.left < 1 || bounds.bottom - bounds.top < 1))
             return false;
@@ -432,12 +422,9 @@ bool ZubImage::collectPolygonPeakValues(std::vector<double>& values, std::int32_
 bool ZubImage::collectPolygon(std::vector<double>& values, std::int32_t& count, double& sum, double& peak,
                               const std::vector<Point>& vertices, Point offset, int peakKind, int r, int n,
                               double factor) {
-    if (!hasPixels() || vertices.size() < 3)
+    if (vertices.size() < 3)
         return false;
-    return withSampleType(*this, [&](auto sample) {
-        SampleReader<decltype(sample)> reader(*this);
-        if (!reader.ok())
-            return false;
+    return withPixelReader(*this, [&](const auto& reader) {
         std::vector<Point> shifted = vertices;
         Rect box{shifted[0].x + offset.x, shifted[0].y + offset.y, shifted[0].x + offset.x,
                  shifted[0].y + offset.y};
@@ -488,12 +475,9 @@ void stepsInside(double origin, double step, int size, double& first, double& la
 
 bool ZubImage::sampleLineProfile(std::vector<double>& values, double& sum, Point start, Point end,
                                  double divisor) {
-    if (!hasPixels() || !(divisor > 0))
+    if (!(divisor > 0))
         return false;
-    return withSampleType(*this, [&](auto sample) {
-        SampleReader<decltype(sample)> reader(*this);
-        if (!reader.ok())
-            return false;
+    return withPixelReader(*this, [&](const auto& reader) {
         const double dx = double(end.x) - start.x, dy = double(end.y) - start.y;
         const double squared = dx * dx + dy * dy;
         const double length = squared < 1e-6 ? 0 : std::sqrt(squared);

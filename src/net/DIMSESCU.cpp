@@ -26,6 +26,31 @@ std::string pduText(const std::uint8_t* bytes, std::size_t length) {
                        zero ? static_cast<const std::uint8_t*>(zero) - bytes : length);
 }
 
+/// The A-ASSOCIATE-AC's fixed fields before its first item.
+constexpr std::size_t kAssociateAcFixedBytes = 68;
+
+/// Walks the items (or sub-items) of type, reserved byte, 16-bit length and value, handing each
+/// to take(type, value, length), which says whether to go on. One that runs past the end of what
+/// holds it goes to fail, named "<what> header past its <within>" or "<what> <type> past its
+/// <within>".
+template <typename Take, typename Fail>
+bool walkPduItems(const std::uint8_t* data, std::size_t length, const char* what, const char* within,
+                  const Take& take, const Fail& fail) {
+    std::size_t offset = 0;
+    while (offset < length) {
+        if (length - offset < 4)
+            return fail(std::string(what) + " header past its " + within);
+        const std::uint8_t type = data[offset];
+        const std::size_t itemLength = bigEndian16(data + offset + 2);
+        if (itemLength > length - offset - 4)
+            return fail(std::string(what) + " " + std::to_string(type) + " past its " + within);
+        if (!take(type, data + offset + 4, itemLength))
+            return false;
+        offset += 4 + itemLength;
+    }
+    return true;
+}
+
 /// Writes an item or sub-item: type, reserved byte, 16-bit length and the text.
 void writeTextItem(ExpandBuffer& pdu, std::uint8_t type, const std::string& text) {
     pdu.writeByte(type);
@@ -42,6 +67,24 @@ std::size_t beginItem(ExpandBuffer& pdu, std::uint8_t type) {
     pdu.writeByte(0);
     pdu.writeUShort(0);
     return pdu.size();
+}
+
+/// Starts a P-DATA-TF PDU; returns the position behind its length, filled in later.
+std::size_t beginPDataPdu(ExpandBuffer& pdu) {
+    pdu.writeByte(0x04);
+    pdu.writeByte(0);
+    pdu.writeULong(0);
+    return pdu.size();
+}
+
+/// Starts a presentation data value of the context with its message control header; returns the
+/// position behind its length, filled in later.
+std::size_t beginPdv(ExpandBuffer& pdu, std::uint8_t contextId, std::uint8_t control) {
+    pdu.writeULong(0);
+    const std::size_t start = pdu.size();
+    pdu.writeByte(contextId);
+    pdu.writeByte(control);
+    return start;
 }
 
 /// A 10-byte A-RELEASE-RQ or A-ABORT.
@@ -156,12 +199,16 @@ bool DIMSESCU::sendAssociateRQ(std::uint32_t maxPduLength) {
     writeTextItem(pdu, 0x55, m_implementationVersionName);
     pdu.patchLength16(userStart, false);
     pdu.patchLength32(pduStart, false);
+    return sendLogged(pdu, "Associate sended", "Associate send error.");
+}
+
+bool DIMSESCU::sendLogged(const ExpandBuffer& pdu, const char* sentText, const char* failedText) {
     const bool sent = send(pdu);
     if (m_logger) {
         if (sent)
-            m_logger->write(LOG_DEBUG, "Associate sended" + peerText());
+            m_logger->write(LOG_DEBUG, sentText + peerText());
         else
-            m_logger->write(LOG_ERROR, "Associate send error." + peerText());
+            m_logger->write(LOG_ERROR, failedText + peerText());
     }
     return sent;
 }
@@ -171,35 +218,32 @@ bool DIMSESCU::onAssociateAC(const std::uint8_t* body, std::size_t length) {
     m_peerImplementationClassUID.clear();
     m_peerImplementationVersionName.clear();
     std::string rejected;
-    std::size_t offset = 68;
-    while (offset < length) {
-        if (length - offset < 4)
-            return failBadPdu("association item header past its PDU");
-        const std::uint8_t type = body[offset];
-        const std::size_t itemLength = bigEndian16(body + offset + 2);
-        const std::uint8_t* value = body + offset + 4;
-        if (itemLength > length - offset - 4)
-            return failBadPdu("association item " + std::to_string(type) + " past its PDU");
-        if (type == 0x21) {
-            if (itemLength < 4)
-                return failBadPdu("presentation context item too short");
-            if (Context* context = m_contexts.findById(value[0])) {
-                context->result = value[2];
-                context->acceptedTransferSyntax.clear();
-                if (value[2] != 0) {
-                    rejected += (rejected.empty() ? "" : ", ") + context->abstractSyntax;
-                } else if (itemLength >= 8) {
-                    const std::size_t syntaxLength = bigEndian16(value + 6);
-                    if (syntaxLength > itemLength - 8)
-                        return failBadPdu("transfer syntax sub-item past its item");
-                    context->acceptedTransferSyntax = pduText(value + 8, syntaxLength);
-                }
+    const auto badPdu = [this](const std::string& fault) { return failBadPdu(fault); };
+    const auto takeItem = [&](std::uint8_t type, const std::uint8_t* value, std::size_t itemLength) {
+        if (type == 0x50)
+            return parseUserInformation(value, itemLength);
+        if (type != 0x21)
+            return true;
+        if (itemLength < 4)
+            return failBadPdu("presentation context item too short");
+        if (Context* context = m_contexts.findById(value[0])) {
+            context->result = value[2];
+            context->acceptedTransferSyntax.clear();
+            if (value[2] != 0) {
+                rejected += (rejected.empty() ? "" : ", ") + context->abstractSyntax;
+            } else if (itemLength >= 8) {
+                const std::size_t syntaxLength = bigEndian16(value + 6);
+                if (syntaxLength > itemLength - 8)
+                    return failBadPdu("transfer syntax sub-item past its item");
+                context->acceptedTransferSyntax = pduText(value + 8, syntaxLength);
             }
-        } else if (type == 0x50 && !parseUserInformation(value, itemLength)) {
-            return false;
         }
-        offset += 4 + itemLength;
-    }
+        return true;
+    };
+    if (length > kAssociateAcFixedBytes &&
+        !walkPduItems(body + kAssociateAcFixedBytes, length - kAssociateAcFixedBytes, "association item",
+                      "PDU", takeItem, badPdu))
+        return false;
     if (!rejected.empty()) {
         const std::string text = "Associate rejected." + peerText() + "\n Rejected SOP Class: " + rejected;
         if (m_logger)
@@ -213,23 +257,18 @@ bool DIMSESCU::onAssociateAC(const std::uint8_t* body, std::size_t length) {
 }
 
 bool DIMSESCU::parseUserInformation(const std::uint8_t* value, std::size_t length) {
-    std::size_t offset = 0;
-    while (offset < length) {
-        if (length - offset < 4)
-            return failBadPdu("user information sub-item header past its item");
-        const std::uint8_t type = value[offset];
-        const std::size_t subLength = bigEndian16(value + offset + 2);
-        const std::uint8_t* sub = value + offset + 4;
-        if (subLength > length - offset - 4)
-            return failBadPdu("user information sub-item " + std::to_string(type) + " past its item");
+    const auto takeSubItem = [this](std::uint8_t type, const std::uint8_t* sub, std::size_t subLength) {
         if (type == 0x51 && subLength >= 4)
             m_peerMaxPduLength = dimsescuBigEndian32(sub) & ~1u;
         else if (type == 0x52)
             m_peerImplementationClassUID = pduText(sub, subLength);
         else if (type == 0x55)
             m_peerImplementationVersionName = pduText(sub, subLength);
-        offset += 4 + subLength;
-    }
+        return true;
+    };
+    if (!walkPduItems(value, length, "user information sub-item", "item", takeSubItem,
+                      [this](const std::string& fault) { return failBadPdu(fault); }))
+        return false;
     if (m_peerMaxPduLength == 0)
         m_peerMaxPduLength = 0x8000;
     return true;
@@ -249,14 +288,8 @@ bool DIMSESCU::onReleaseRP() {
 bool DIMSESCU::sendPDataPdu(std::uint8_t contextId, std::uint8_t control, const std::uint8_t* bytes,
                             std::size_t count) {
     ExpandBuffer pdu(true, 4096);
-    pdu.writeByte(0x04);
-    pdu.writeByte(0);
-    pdu.writeULong(0);
-    const std::size_t pduStart = pdu.size();
-    pdu.writeULong(0);
-    const std::size_t pdvStart = pdu.size();
-    pdu.writeByte(contextId);
-    pdu.writeByte(control);
+    const std::size_t pduStart = beginPDataPdu(pdu);
+    const std::size_t pdvStart = beginPdv(pdu, contextId, control);
     pdu.write(bytes, count);
     pdu.patchLength32(pdvStart, true);
     pdu.patchLength32(pduStart, true);
@@ -268,14 +301,8 @@ bool DIMSESCU::sendMessage(std::uint8_t contextId, SFCommand* command, const Exp
         return true;
     startMessageBound();
     ExpandBuffer pdu(true, 4096);
-    pdu.writeByte(0x04);
-    pdu.writeByte(0);
-    pdu.writeULong(0);
-    const std::size_t pduStart = pdu.size();
-    pdu.writeULong(0);
-    const std::size_t commandStart = pdu.size();
-    pdu.writeByte(contextId);
-    pdu.writeByte(0x03);
+    const std::size_t pduStart = beginPDataPdu(pdu);
+    const std::size_t commandStart = beginPdv(pdu, contextId, 0x03);
     command->write(pdu, 0);
     pdu.patchLength32(commandStart, true);
     if (!dataSet) {
@@ -284,10 +311,7 @@ bool DIMSESCU::sendMessage(std::uint8_t contextId, SFCommand* command, const Exp
     }
     const std::size_t dataLength = dataSet->size();
     if (pdu.size() + dataLength + 6 < m_peerMaxPduLength) {
-        pdu.writeULong(0);
-        const std::size_t dataStart = pdu.size();
-        pdu.writeByte(contextId);
-        pdu.writeByte(0x02);
+        const std::size_t dataStart = beginPdv(pdu, contextId, 0x02);
         pdu.write(dataSet->getData(), dataLength);
         pdu.patchLength32(dataStart, true);
         pdu.patchLength32(pduStart, true);
@@ -312,14 +336,7 @@ bool DIMSESCU::sendMessage(std::uint8_t contextId, SFCommand* command, const Exp
 bool DIMSESCU::release() {
     ExpandBuffer pdu(true, 16);
     writeShortPdu(pdu, 0x05, 0, 0);
-    const bool sent = send(pdu);
-    if (m_logger) {
-        if (sent)
-            m_logger->write(LOG_DEBUG, "Sended release request." + peerText());
-        else
-            m_logger->write(LOG_ERROR, "Failed to send release request." + peerText());
-    }
-    return sent;
+    return sendLogged(pdu, "Sended release request.", "Failed to send release request.");
 }
 
 bool DIMSESCU::sendAbort(std::uint8_t reason) {

@@ -38,6 +38,8 @@ public:
 
 protected:
     bool sendAssociateRQ(std::uint32_t maxPduLength);
+    /// Sends a PDU and logs the one text or the other, with the peer.
+    bool sendLogged(const ExpandBuffer& pdu, const char* sentText, const char* failedText);
     /// Reads the user information sub-items; false when one runs past the item.
     bool parseUserInformation(const std::uint8_t* value, std::size_t length);
     std::string peerText() const;

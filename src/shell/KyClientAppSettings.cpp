@@ -138,13 +138,11 @@ bool KyClientApp::saveWindowState() {
 void KyClientApp::loadAuditSettings() {
     m_auditSender.reset();
     const IniFile* common = getIniFile(0);
-    if (common == nullptr || !common->getBool("ATNA", "USE", false)) {
+    if (common == nullptr) {
         return;
     }
-    const std::string protocol = common->getString("ATNA", "PROTOCOL", "");
-    m_auditSender = std::make_unique<SysLogger>(
-        getLogger(), "KyMorvel", "KyClient", common->getString("ATNA", "HOST", "127.0.0.1"),
-        common->getInt("ATNA", "PORT", 514), protocol == "XML", protocol == "TCP");
+    // One reader of the section, so that the repository's CA file is taken as well.
+    m_auditSender = SysLogger::create(*common, getLogger(), "KyMorvel", "KyClient");
 }
 
 bool KyClientApp::isHiddenCommand(unsigned id, void* /*context*/) {

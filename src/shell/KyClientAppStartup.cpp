@@ -262,9 +262,12 @@ void KyClientApp::setUpSources() {
     if (local->hasKey("LOCALDB", "CONNECT_STRING")) {
         setLocalDb(createLocalDB(*local, getLogger()));
     }
-    std::vector<std::string> peers;
-    local->getSectionNames(peers, "FINDSCP");
-    if (!peers.empty()) {
+    // Any of the three peer sections makes the list: a "DIMSE_SCP" peer may search as well.
+    bool peerSection = false;
+    for (const char* section : {"FINDSCP", "STORESCP", "DIMSE_SCP"}) {
+        peerSection = peerSection || local->hasSection(section);
+    }
+    if (peerSection) {
         auto list = std::make_unique<SCPInfoList>();
         list->load(*local, getLogger());
         setDicomServers(std::move(list));

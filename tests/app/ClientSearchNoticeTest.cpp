@@ -115,6 +115,11 @@ TEST(ClientSearchNotice, AClientWithNoSourceSaysThatNothingIsSetUpToSearch) {
         EXPECT_EQ(client.messageBoxes.front(), noticePane(frame));
         const std::string log = kytest::readFile(client.app().getLogger()->currentFile());
         EXPECT_NE(log.find(noticePane(frame)), std::string::npos) << log;
+        // The notice names what makes each source: a [LOCALDB] section without its connection
+        // string makes no database, and DIMSE_SCP peers search as FINDSCP peers do.
+        for (const char* key : {"[SERVER] OPTION", "[LOCALDB] CONNECT_STRING", "[FINDSCP]", "[DIMSE_SCP]"}) {
+            EXPECT_NE(noticePane(frame).find(key), std::string::npos) << key;
+        }
     }
     util::setLanguage("ja");
 }

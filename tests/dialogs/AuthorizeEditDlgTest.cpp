@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "UserServerSupport.h"
 #include "appbase/LoginInfo.h"
@@ -188,6 +191,16 @@ TEST_F(AuthorizeEditDlgTest, ReportGroupsAndTheSaveModeShowAsTheFirstUserHasThem
     EXPECT_EQ(both->controls.selection(Dlg::kReportGroup), -1);
     both->command(1);
     EXPECT_EQ(card->report, "card");
+
+    // A new user shows the group of the record given, or none when it names no group.
+    for (const auto& [report, item] : std::vector<std::pair<std::string, int>>{{"rad", 2}, {"gone", 0}}) {
+        auto fresh = user("new", kRoleGeneral, kOffSend);
+        fresh->report = report;
+        Dlg added(stores.context);
+        added.setNewUser(fresh.get());
+        added.init();
+        EXPECT_EQ(added.controls.selection(Dlg::kReportGroup), item) << report;
+    }
 }
 
 TEST_F(AuthorizeEditDlgTest, ModeChoiceTurnsTheShortcutOffAndShowsThePublisher) {
@@ -224,6 +237,13 @@ TEST_F(AuthorizeEditDlgTest, EnablingRules) {
         std::function<void(Dlg&)> act;
         std::vector<std::pair<int, bool>> enabled;
     };
+    // The boxes under the DICOM-save shortcut, all enabled or all not.
+    const auto shortcutBoxes = [](bool on) {
+        return std::vector<std::pair<int, bool>>{{Dlg::kLocalFirst, on},
+                                                 {Dlg::kOutputButton, on},
+                                                 {Dlg::kSkipCapacity, on},
+                                                 {Dlg::kOutputKind, on}};
+    };
     const std::vector<Step> steps = {
         {"DICOM save off",
          [](Dlg&) {},
@@ -234,12 +254,7 @@ TEST_F(AuthorizeEditDlgTest, EnablingRules) {
         {"DICOM save on",
          [](Dlg& d) { d.click(Dlg::kDicomSave); },
          {{Dlg::kSaveMode, true}, {Dlg::kShortcut, true}, {Dlg::kLocalFirst, false}, {Dlg::kExclude, true}}},
-        {"shortcut on",
-         [](Dlg& d) { d.click(Dlg::kShortcut); },
-         {{Dlg::kLocalFirst, true},
-          {Dlg::kOutputButton, true},
-          {Dlg::kSkipCapacity, true},
-          {Dlg::kOutputKind, true}}},
+        {"shortcut on", [](Dlg& d) { d.click(Dlg::kShortcut); }, shortcutBoxes(true)},
         {"local first on", [](Dlg& d) { d.click(Dlg::kLocalFirst); }, {{Dlg::kOutputKind, false}}},
         {"mode choice",
          [](Dlg& d) { d.choose(Dlg::kSaveMode, 0); },
@@ -257,6 +272,11 @@ TEST_F(AuthorizeEditDlgTest, EnablingRules) {
          },
          {{Dlg::kMail, false}}},
         {"mail target on", [](Dlg& d) { d.click(Dlg::kMailTarget); }, {{Dlg::kMail, true}}},
+        {"a mode again",
+         [](Dlg& d) { d.choose(Dlg::kSaveMode, 1); },
+         {{Dlg::kShortcut, true}, {Dlg::kLocalFirst, false}, {Dlg::kOutputKind, false}}},
+        {"shortcut on again", [](Dlg& d) { d.click(Dlg::kShortcut); }, shortcutBoxes(true)},
+        {"shortcut off", [](Dlg& d) { d.click(Dlg::kShortcut); }, shortcutBoxes(false)},
     };
     for (const Step& step : steps) {
         step.act(*dlg);

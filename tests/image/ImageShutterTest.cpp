@@ -113,6 +113,28 @@ TEST(ImageShutterTest, PresentationValueGivesTheGrey) {
     }
 }
 
+/// The shape's own values as text: edges, centre and radius, or vertices.
+std::string shapeValues(const ImageShutter& shutter) {
+    std::string text;
+    if (const auto* rectangle = dynamic_cast<const ImageShutterRectangle*>(&shutter)) {
+        platform::gfx::RECT edges;
+        rectangle->getEdges(edges);
+        for (const int edge : {edges.left, edges.top, edges.right, edges.bottom})
+            text += std::to_string(edge) + " ";
+    } else if (const auto* circle = dynamic_cast<const ImageShutterCircular*>(&shutter)) {
+        platform::gfx::Point centre;
+        int radius = 0;
+        circle->getCircle(centre, radius);
+        text = std::to_string(centre.x) + "," + std::to_string(centre.y) + " r" + std::to_string(radius);
+    } else if (const auto* polygon = dynamic_cast<const ImageShutterPolygonal*>(&shutter)) {
+        std::vector<platform::gfx::Point> vertices;
+        polygon->getVertices(vertices);
+        for (const platform::gfx::Point& vertex : vertices)
+            text += std::to_string(vertex.x) + "," + std::to_string(vertex.y) + " ";
+    }
+    return text;
+}
+
 TEST(ImageShutterTest, ClonesCopyValuesButNotTheSopClass) {
     const auto shapes = {
         fromDataSet({{0x1600, "RECTANGULAR"}, {0x1602, "1"}, {0x1604, "9"}, {0x1606, "2"}, {0x1608, "8"}},
@@ -126,6 +148,7 @@ TEST(ImageShutterTest, ClonesCopyValuesButNotTheSopClass) {
         EXPECT_EQ(copy->getPresentationValue(), 300);
         EXPECT_EQ(copy->isValid(), shutter->isValid());
         EXPECT_EQ(copy->getSopClassUID(), "");
+        EXPECT_EQ(shapeValues(*copy), shapeValues(*shutter));
     }
     auto polygon = fromDataSet({{0x1600, "POLYGONAL"}, {0x1620, "1\\2\\3\\4\\5\\6"}});
     auto& shape = dynamic_cast<ImageShutterPolygonal&>(*polygon);

@@ -42,28 +42,39 @@ std::string failureOf(const std::function<void()>& call) {
 TEST(Raw2JpgTest, UnknownTypesAndMissingEntriesFailByName) {
     std::uint8_t out[16];
     Raw2Jpg& codec = Raw2Jpg::getInstance();
+    std::uint16_t w = 0, h = 0, b = 0, ba = 0;
+    int spp = 0;
     for (int type : {0, 7}) {
         EXPECT_EQ(failureOf([&] { codec.decode(type, out, 1, 1, 1, 8, 8, 1, out, 16, false, false); }),
                   "undefinded image type");
+        EXPECT_EQ(failureOf([&] { codec.getSizeInfo(type, out, 1, w, h, b, ba, spp); }),
+                  "undefinded image type");
     }
+    using platform::codec::CodecEntries;
     const struct {
-        platform::codec::DecodeEntry platform::codec::CodecEntries::*entry;
         int type;
-        const char* name;
+        platform::codec::DecodeEntry CodecEntries::*decode;
+        const char* decodeName;
+        platform::codec::SizeEntry CodecEntries::*size;
+        const char* sizeName;
     } cases[] = {
-        {&platform::codec::CodecEntries::jMem2Raw, 1, "JMem2Raw"},
-        {&platform::codec::CodecEntries::jMem12Raw, 2, "JMem12Raw"},
-        {&platform::codec::CodecEntries::lMem2Raw, 3, "LMem2Raw"},
-        {&platform::codec::CodecEntries::lMem12Raw, 4, "LMem12Raw"},
-        {&platform::codec::CodecEntries::j2k2Raw2, 5, "J2K2Raw"},
-        {&platform::codec::CodecEntries::decodeLS, 6, "DecodeLS"},
+        {1, &CodecEntries::jMem2Raw, "JMem2Raw", &CodecEntries::getSizeInfoFromMem, "GetSizeInfoFromMem"},
+        {2, &CodecEntries::jMem12Raw, "JMem12Raw", &CodecEntries::getSizeInfo12FromMem,
+         "GetSizeInfo12FromMem"},
+        {3, &CodecEntries::lMem2Raw, "LMem2Raw", &CodecEntries::lMemGetSizeEx, "LMemGetSizeEx"},
+        {4, &CodecEntries::lMem12Raw, "LMem12Raw", &CodecEntries::lMemGetSizeEx12, "LMemGetSizeEx12"},
+        {5, &CodecEntries::j2k2Raw2, "J2K2Raw", &CodecEntries::getSizeInfo2000, "GetSizeInfo2000"},
+        {6, &CodecEntries::decodeLS, "DecodeLS", &CodecEntries::getSizeInfoLS, "GetSizeInfoLS"},
     };
     for (const auto& c : cases) {
         auto entries = platform::codec::linkedCodecs();
-        entries.*c.entry = nullptr;
+        entries.*c.decode = nullptr;
+        entries.*c.size = nullptr;
         Raw2Jpg partial(entries);
         EXPECT_EQ(failureOf([&] { partial.decode(c.type, out, 1, 1, 1, 8, 8, 1, out, 16, false, false); }),
-                  std::string("Failed to load ") + c.name);
+                  std::string("Failed to load ") + c.decodeName);
+        EXPECT_EQ(failureOf([&] { partial.getSizeInfo(c.type, out, 1, w, h, b, ba, spp); }),
+                  std::string("Failed to load ") + c.sizeName);
     }
     auto entries = platform::codec::linkedCodecs();
     entries.rle2Raw = nullptr;

@@ -222,9 +222,12 @@ TEST(ZubImageValues, RealWorldValuesReplaceOnlyWhenEveryPixelHasOne) {
         if (complete) {
             EXPECT_DOUBLE_EQ(largest, 2 * 22 + 1) << "real world values";
             EXPECT_DOUBLE_EQ(c.sum, 2 * 1300.0 + 100);
+            EXPECT_DOUBLE_EQ(c.peak, 2 * image->discMean(11, 11, 1, 2, 1) + 1)
+                << "the peak's disc is about the largest real world value";
         } else {
             EXPECT_DOUBLE_EQ(largest, 22) << "(11, 11) has no real world value: all stay rescaled";
             EXPECT_DOUBLE_EQ(c.sum, 1300.0);
+            EXPECT_DOUBLE_EQ(c.peak, image->discMean(11, 11, 1, 2, 1));
         }
     }
     double mean = 0;

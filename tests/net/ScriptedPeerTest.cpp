@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/files/LogWriter.h"
 #include "dicom/SFDicomFile.h"
 #include "dicom/SFElementGroup.h"
 #include "net/CFindSCU.h"
@@ -24,6 +25,7 @@
 #include "records/study/StudyInfoList.h"
 #include "server/AnswerBounds.h"
 #include "support/DicomFixtures.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -36,8 +38,8 @@ constexpr const char* kStudyRoot = "1.2.840.10008.5.1.4.1.2.2.1";
 class KeepingFind : public CFindSCU {
 public:
     KeepingFind(SFDicomFile* identifier, int port, const std::string& callingAE = "KYCLIENT",
-                const std::string& calledAE = "PEER")
-        : CFindSCU(nullptr, dicomfix::dictionary(), identifier, 1, callingAE, calledAE, "127.0.0.1", port) {}
+                const std::string& calledAE = "PEER", LogWriter* logger = nullptr)
+        : CFindSCU(logger, dicomfix::dictionary(), identifier, 1, callingAE, calledAE, "127.0.0.1", port) {}
     bool onResult(SFDicomFile& answer) override {
         answers.push_back(answer.clone(false));
         return true;
@@ -132,7 +134,14 @@ TEST(ScriptedPeerTest, HostileAndFailingPeersEndWithTheirStatusAndAClosedSocket)
     const FailureCase cases[] = {
         {"reject", kDimseRejected, "", "The connection has been denied"},
         {"reject-context", kDimseRejected, "Associate rejected.\n SCP: PEER(127.0.0.1:", nullptr},
-        {"subitem-past", kDimseBadPdu, "DIMSE Recieve error\nInvalid responce\nuser information", nullptr},
+        {"subitem-past", kDimseBadPdu,
+         "DIMSE Recieve error\nInvalid responce\nuser information sub-item 82 past its item", nullptr},
+        {"subitem-header-past", kDimseBadPdu,
+         "DIMSE Recieve error\nInvalid responce\nuser information sub-item header past its item", nullptr},
+        {"item-header-past", kDimseBadPdu,
+         "DIMSE Recieve error\nInvalid responce\nassociation item header past its PDU", nullptr},
+        {"item-past", kDimseBadPdu, "DIMSE Recieve error\nInvalid responce\nassociation item 85 past its PDU",
+         nullptr},
         {"ac-length-past", kDimseReceiveFailed, "DIMSE Recieve error.\nInvalid recieve data", nullptr},
         {"huge-length", kDimseBadPdu, "DIMSE Recieve error\nInvalid responce\nPDU type 4 of 4294967280",
          nullptr},
@@ -164,6 +173,31 @@ TEST(ScriptedPeerTest, HostileAndFailingPeersEndWithTheirStatusAndAClosedSocket)
         EXPECT_TRUE(peer.ended()) << "socket closed";
         ASSERT_FALSE(pdus.empty());
         EXPECT_EQ(pdus.back().type, 7) << "A-ABORT last";
+    }
+}
+
+// The log follows the association: its request, the peer's acceptance and the release.
+TEST(ScriptedPeerTest, TheAssociationAndItsReleaseAreLogged) {
+    kytest::TempDir dir;
+    {
+        LogWriter log(LOG_DEBUG, dir.path().c_str(), "net", 30);
+        ScriptedPeer peer("ok");
+        auto identifier = studyIdentifier();
+        KeepingFind find(identifier.get(), peer.port(), "KYCLIENT", "PEER", &log);
+        ASSERT_TRUE(runFind(find));
+    }
+    std::string text;
+    for (const std::string& name : kytest::namesIn(dir.path()))
+        text += kytest::readFile(dir.file(name));
+    // Each a debug line, in order, the peer named on the line after it.
+    std::size_t at = 0;
+    for (const char* line : {"Associate sended", "Associate accepted.", "Sended release request."}) {
+        at = text.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << " in order in\n" << text;
+        const std::size_t lineStart = text.rfind('\n', at) + 1;
+        EXPECT_NE(text.substr(lineStart, at - lineStart).find("DEBUG"), std::string::npos) << line;
+        const std::size_t nextLine = text.find('\n', at) + 1;
+        EXPECT_LT(text.find("SCP: PEER(127.0.0.1:", at), text.find('\n', nextLine)) << line;
     }
 }
 

@@ -103,8 +103,10 @@ class Peer:
                         return 4, ctx, cmd, data
 
 
-def associate_ac(rq, results=None, user_info=True, max_length=16384, bad_subitem=False, syntax=IMPLICIT):
-    """An A-ASSOCIATE-AC answering every context of the RQ (result 0 unless results says)."""
+def associate_ac(rq, results=None, user_info=True, max_length=16384, bad_subitem=False, syntax=IMPLICIT,
+                 user_tail=b"", tail=b""):
+    """An A-ASSOCIATE-AC answering every context of the RQ (result 0 unless results says); user_tail
+    ends the user information item's value, tail the PDU's."""
     fixed = rq[:68]
     items = b""
     offset = 68
@@ -122,9 +124,9 @@ def associate_ac(rq, results=None, user_info=True, max_length=16384, bad_subitem
     if user_info:
         uid = b"1.2.3.4"
         sub = struct.pack(">BBHI", 0x51, 0, 4, max_length)
-        sub += struct.pack(">BBH", 0x52, 0, len(uid) + (40 if bad_subitem else 0)) + uid
+        sub += struct.pack(">BBH", 0x52, 0, len(uid) + (40 if bad_subitem else 0)) + uid + user_tail
         items += struct.pack(">BBH", 0x50, 0, len(sub)) + sub
-    return pdu(2, fixed + items)
+    return pdu(2, fixed + items + tail)
 
 
 def find_rsp(status, comment=None):
@@ -210,6 +212,15 @@ def run(scenario, peer):
         return
     if scenario == "subitem-past":
         peer.send(associate_ac(rq, bad_subitem=True))
+        return
+    if scenario == "subitem-header-past":
+        peer.send(associate_ac(rq, user_tail=b"\x55\x00"))
+        return
+    if scenario == "item-header-past":
+        peer.send(associate_ac(rq, tail=b"\x50\x00"))
+        return
+    if scenario == "item-past":
+        peer.send(associate_ac(rq, tail=struct.pack(">BBH", 0x55, 0, 40) + b"x"))
         return
     if scenario == "ac-length-past":
         ac = associate_ac(rq)

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/codec/CodecEntries.h"
@@ -51,6 +54,80 @@ TEST(SystemLibraryTest, AnEntryTableStopsAtTheFirstMissingEntry) {
     unloaded.entry("charls_jpegls_decoder_create", none);
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(unloaded.reason(), "libcharls.so.2 is not loaded");
+}
+
+// A table two entries long: one every C library exports, one none does.
+struct ProbeTable {
+    Entry present = nullptr;
+    Entry absent = nullptr;
+};
+
+void fillPresentOnly(platform::LibraryEntries& entries, ProbeTable& table) {
+    entries.entry("strlen", table.present);
+}
+
+void fillWithAbsent(platform::LibraryEntries& entries, ProbeTable& table) {
+    entries.entry("strlen", table.present).entry("ky_no_such_entry", table.absent);
+}
+
+// What a command that needs the library reports: the library's own prefix, then the loader's
+// words for a missing file or the first entry the file lacks.
+TEST(SystemLibraryTest, AnOpenedTableSaysWhichLibraryOrEntryIsMissing) {
+    const struct {
+        const char* file;
+        void (*fill)(platform::LibraryEntries&, ProbeTable&);
+        bool whole;
+        const char* reasonStart;
+        const char* reasonNames;
+    } cases[] = {
+        {"libc.so.6", fillPresentOnly, true, "", ""},
+        {"libc.so.6", fillWithAbsent, false, "Probe could not be loaded: libc.so.6 lacks ky_no_such_entry",
+         "ky_no_such_entry"},
+        {"libky-absent.so.1", fillPresentOnly, false, "Probe could not be loaded: libky-absent.so.1",
+         "libky-absent.so.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const platform::OpenedEntryTable<ProbeTable> opened(c.file, "Probe could not be loaded: ", c.fill);
+        EXPECT_EQ(opened.table() != nullptr, c.whole);
+        EXPECT_EQ(opened.reason().rfind(c.reasonStart, 0), 0u) << opened.reason();
+        EXPECT_NE(opened.reason().find(c.reasonNames), std::string::npos) << opened.reason();
+        if (c.whole) {
+            EXPECT_EQ(opened.reason(), "");
+            EXPECT_NE(opened.table()->present, nullptr);
+        }
+    }
+}
+
+struct CountedTable {
+    Entry present = nullptr;
+};
+
+std::atomic<int> g_countedFills{0};
+
+void fillCounted(platform::LibraryEntries& entries, CountedTable& table) {
+    ++g_countedFills;
+    entries.entry("strlen", table.present);
+}
+
+// The first use opens the library, once for the run, however many threads ask at the same time.
+TEST(SystemLibraryTest, AnOpenedTableIsFilledOnceForEveryThread) {
+    constexpr int kThreads = 8;
+    std::vector<const CountedTable*> seen(kThreads, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&seen, i] {
+            seen[static_cast<std::size_t>(i)] =
+                platform::openedEntryTable<CountedTable>("libc.so.6", "unused: ", fillCounted).table();
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(g_countedFills.load(), 1);
+    EXPECT_EQ(std::set<const CountedTable*>(seen.begin(), seen.end()).size(), 1u);
+    ASSERT_NE(seen.front(), nullptr);
+    EXPECT_NE(seen.front()->present, nullptr);
 }
 
 // The libraries that only some commands need are opened at their first use: neither the

@@ -10,6 +10,7 @@
 
 #include "annot/Annotation.h"
 #include "annot/DrawPrimitives.h"
+#include "appbase/SysLogger.h"
 #include "core/messages/Language.h"
 #include "image/ZubImage.h"
 #include "localdb/LocalDB.h"
@@ -64,6 +65,13 @@ public:
     }
 };
 
+/// A first start with the end command: it reads the settings and starts no viewer.
+bool startWithoutViewer(KyClientApp& app) {
+    app.setFrameFactory(std::make_unique<CountingFrames>());
+    app.setRawCommandLine("/Cend");
+    return app.InitInstance();
+}
+
 } // namespace
 
 TEST(KyClientApp, StartUpPutsTheAnnotationAndDisplayLibrariesInForceUntilTheExit) {
@@ -85,6 +93,37 @@ TEST(KyClientApp, StartUpPutsTheAnnotationAndDisplayLibrariesInForceUntilTheExit
     EXPECT_EQ(DisplayTables::paletteOf(0), nullptr) << "selector 0 shows without a table";
     EXPECT_EQ(app.ExitInstance(), 0);
     EXPECT_FALSE(isGdiplusRunning());
+}
+
+TEST(KyClientApp, EachPeerSectionMakesTheDicomPeersASource) {
+    const struct {
+        const char* settings;
+        bool searched;
+    } cases[] = {
+        {"[FINDSCP]\nSCP1=PACS/PACSAE/127.0.0.1/104\n", true},
+        {"[DIMSE_SCP]\nSCP1=PACS/PACSAE/127.0.0.1/104/30000/query\n", true},
+        {"[DIMSE_SCP]\nSCP1=PACS/PACSAE/127.0.0.1/104/30000/almighty\n", true},
+        {"[DIMSE_SCP]\nSCP1=PACS/PACSAE/127.0.0.1/104/30000/store\n", false},
+        {"[STORESCP]\nSCP1=PACS/PACSAE/127.0.0.1/104\n", false},
+    };
+    for (const auto& c : cases) {
+        ClientHome home;
+        home.writeLocalSettings(c.settings);
+        KyClientApp app;
+        ASSERT_TRUE(startWithoutViewer(app)) << c.settings;
+        EXPECT_EQ(app.hasDicomServer(), c.searched) << c.settings;
+        app.ExitInstance();
+    }
+}
+
+TEST(KyClientApp, TheAuditSenderTakesTheRepositorysCaFile) {
+    ClientHome home;
+    home.writeLocalSettings("[ATNA]\nUSE=true\nPROTOCOL=TCP\nPORT=6514\nCA_FILE=/site/atna-ca.pem\n");
+    KyClientApp app;
+    ASSERT_TRUE(startWithoutViewer(app));
+    ASSERT_NE(app.getAuditSender(), nullptr);
+    EXPECT_EQ(app.getAuditSender()->caFile(), "/site/atna-ca.pem");
+    app.ExitInstance();
 }
 
 TEST(KyClientApp, AnEmptyConnectStringMakesTheSqliteDatabaseWithItsTables) {
