@@ -145,6 +145,44 @@ void BM_ParseAndSortByDate(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kStudies);
 }
 
+/// The columns the study list shows unless told otherwise, and the rows of one screen of it.
+constexpr StudyColumn kShownColumns[] = {
+    StudyColumn::PatientId,  StudyColumn::ViewName, StudyColumn::Sex,
+    StudyColumn::Birthday,   StudyColumn::Age,      StudyColumn::StudyDateTime,
+    StudyColumn::ImageCount, StudyColumn::Modality, StudyColumn::Bui};
+constexpr std::size_t kScreenRows = 50;
+
+/// The answer parsed and one screen of the list shown: the cells of its first rows asked, as
+/// the list's paint asks them (the shown birth date and ages are made at their first ask). Its
+/// floor is BM_ParseStudyAnswer in the same run.
+void BM_ParseAndShowScreen(benchmark::State& state) {
+    const std::string& bytes = studyAnswer();
+    for (auto _ : state) {
+        StudyInfoList list(true);
+        parseInto(list, bytes);
+        std::size_t shown = 0;
+        for (std::size_t row = 0; row < kScreenRows && row < list.size(); ++row)
+            for (const StudyColumn column : kShownColumns)
+                shown += list[row]->getValue(column).size();
+        benchmark::DoNotOptimize(shown);
+    }
+    state.SetItemsProcessed(state.iterations() * kStudies);
+}
+
+/// The answer parsed and sorted by the age at the study date, which every row then makes: the
+/// whole of the work the first ask takes over, against BM_ParseStudyAnswer and
+/// BM_SortByAgeAgain (the same sort of ages made before) in the same run.
+void BM_ParseAndSortByAge(benchmark::State& state) {
+    const std::string& bytes = studyAnswer();
+    for (auto _ : state) {
+        StudyInfoList list(true);
+        parseInto(list, bytes);
+        sortRowsByColumn<StudyInfo>(list, kCompareAge, columnIndex(StudyColumn::Age), false);
+        benchmark::DoNotOptimize(list.front());
+    }
+    state.SetItemsProcessed(state.iterations() * kStudies);
+}
+
 /// Sorts the parsed answer from reversed order at each iteration.
 void runSort(benchmark::State& state, void (*sort)(StudyInfoList&)) {
     StudyInfoList list(true);
@@ -154,6 +192,25 @@ void runSort(benchmark::State& state, void (*sort)(StudyInfoList&)) {
         std::reverse(list.begin(), list.end());
         state.ResumeTiming();
         sort(list);
+    }
+    state.SetItemsProcessed(state.iterations() * kStudies);
+}
+
+void sortByAge(StudyInfoList& list) {
+    sortRowsByColumn<StudyInfo>(list, kCompareAge, columnIndex(StudyColumn::Age), false);
+}
+
+/// The sort by age of rows whose ages are made (asked by a sort before): what each later sort
+/// costs.
+void BM_SortByAgeAgain(benchmark::State& state) {
+    StudyInfoList list(true);
+    parseInto(list, studyAnswer());
+    sortRowsByColumn<StudyInfo>(list, kCompareAge, columnIndex(StudyColumn::Age), true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::reverse(list.begin(), list.end());
+        state.ResumeTiming();
+        sortByAge(list);
     }
     state.SetItemsProcessed(state.iterations() * kStudies);
 }
@@ -360,6 +417,9 @@ BENCHMARK(BM_ParseStudyAnswer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByDate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByDateEachComparison)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndSortByDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndShowScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndSortByAge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByAgeAgain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RequestParseAndSort)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {

@@ -224,15 +224,15 @@ bool KyClientApp::expectedWakeKey(std::string& key) const {
 
 bool KyClientApp::checkWakeKey() {
     std::string expected;
-    if (!expectedWakeKey(expected)) {
-        platform::messageBox(util::getMessage(msg::kFailedAnonymize), {}, platform::kMbOk);
-        return false;
+    const bool made = expectedWakeKey(expected);
+    if (made && m_wakeKey == expected) {
+        return true;
     }
-    if (m_wakeKey != expected) {
-        platform::messageBox(util::getMessage(msg::kWakeUpKeyInvalid), {}, platform::kMbOk);
-        return false;
-    }
-    return true;
+    platform::messageBox(util::getMessage(made ? msg::kWakeUpKeyInvalid : msg::kFailedAnonymize), {},
+                         platform::kMbOk);
+    // The launching program learns from the exit status that its start was refused.
+    m_startFailed = true;
+    return false;
 }
 
 int KyClientApp::ExitInstance() {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "support/DcmDump.h"
 #include "support/DicomFixtures.h"
 #include "support/RecordingDc.h"
+#include "support/TestSupport.h"
 
 namespace gfx = platform::gfx;
 
@@ -303,7 +303,8 @@ TEST(AntSplitFiles, SplitSurvivesCopiesAndHostileCountsAreHeld) {
     SFDicomFile file(dicomfix::dictionary());
     file.setTransferSyntax(1, 0);
     split.writeGraphic(file);
-    const std::string path = std::filesystem::temp_directory_path() / "ky-annot-split.dcm";
+    const kytest::TempDir folder;
+    const std::string path = folder.file("ky-annot-split.dcm");
     ASSERT_TRUE(file.save(path, false));
     const std::string dump = dcmdump::run(path, {});
     EXPECT_EQ(countOf(dump, "(0070,0023) CS [POINT ]"), 3u) << dump;

@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -300,7 +299,8 @@ TEST(AntArrowGraphic, ShaftHeadAndTextAsDcmdumpReadsThem) {
         SFDicomFile file(dicomfix::dictionary());
         file.setTransferSyntax(1, 0);
         arrow.writeGraphic(file);
-        const std::string path = std::filesystem::temp_directory_path() / "ky-annot-arrow.dcm";
+        const kytest::TempDir folder;
+        const std::string path = folder.file("ky-annot-arrow.dcm");
         ASSERT_TRUE(file.save(path, false));
         const std::string dump = dcmdump::run(path, {});
         std::size_t items = 0;

@@ -249,11 +249,18 @@ TEST(AntObjectIni, PointListsFromFilesAreCutToWhatHandleCodesAddress) {
 
 /// Runs the body under a German LC_NUMERIC, where "%g" writes a decimal comma.
 bool withGermanNumbers(const std::function<void()>& body) {
+    // The compiled locale is kept between runs; it is made aside and moved in whole, so that a
+    // suite running beside this one never reads a half-made one.
     const std::string folder = std::filesystem::temp_directory_path() / "ky-annot-locale";
     std::filesystem::create_directories(folder);
-    if (!std::filesystem::exists(folder + "/de_DE.UTF-8") &&
-        kytest::run({"localedef", "-i", "de_DE", "-f", "UTF-8", folder + "/de_DE.UTF-8"}).exitCode > 1) {
-        return false;
+    if (!std::filesystem::exists(folder + "/de_DE.UTF-8")) {
+        const kytest::TempDir scratch;
+        if (kytest::run({"localedef", "-i", "de_DE", "-f", "UTF-8", scratch.file("de_DE.UTF-8")}).exitCode >
+            1) {
+            return false;
+        }
+        std::error_code taken; // another suite may have moved its own in first
+        std::filesystem::rename(scratch.file("de_DE.UTF-8"), folder + "/de_DE.UTF-8", taken);
     }
     setenv("LOCPATH", folder.c_str(), 1);
     const std::string old = std::setlocale(LC_NUMERIC, nullptr);
@@ -298,7 +305,8 @@ TEST(AntObjectXml, BaseElementsInARootPassXmllint) {
         ant.writeXml(stream);
     }
     const std::string xml(reinterpret_cast<const char*>(stream.getData()), stream.getWritePosition());
-    const std::string path = std::filesystem::temp_directory_path() / "ky-annot-base.xml";
+    const kytest::TempDir folder;
+    const std::string path = folder.file("ky-annot-base.xml");
     kytest::writeFile(path, xml);
     const kytest::RunResult lint = kytest::run({"xmllint", "--noout", path});
     EXPECT_EQ(lint.exitCode, 0) << lint.err << xml;
@@ -322,7 +330,8 @@ TEST(AntObjectGraphic, ItemsAsDcmdumpReadsThem) {
     file.setString(0x0008, 0x0016, "UI", "1.2.840.10008.5.1.4.1.1.11.1");
     file.setString(0x0008, 0x0018, "UI", "1.2.3.4.5");
     ant.writeGraphic(file);
-    const std::string path = std::filesystem::temp_directory_path() / "ky-annot-graphic.dcm";
+    const kytest::TempDir folder;
+    const std::string path = folder.file("ky-annot-graphic.dcm");
     ASSERT_TRUE(file.save(path, false));
     const std::string dump = dcmdump::run(path, {"+P", "0070,0009", "+P", "0070,0008", "+P", "0070,0021"});
     // The segment (10, 20)-(30, 40) at rate 2, as column and row pairs.

@@ -25,6 +25,10 @@ using Section = std::map<std::string, std::string>;
 using Sections = std::map<std::string, Section>;
 
 class RoundTrip {
+    // Declared before the store, so that it goes after it: a store that still has changes
+    // saves them into the folder when it is destroyed, and would make it anew.
+    kytest::TempDir m_dir;
+
 public:
     explicit RoundTrip(const std::string& fixture) {
         kytest::writeFile(before(), fixture);
@@ -113,7 +117,6 @@ private:
         return sections;
     }
 
-    kytest::TempDir m_dir;
     Sections m_before;
     Sections m_after;
 };

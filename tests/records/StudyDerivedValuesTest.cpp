@@ -106,19 +106,19 @@ TEST_F(StudyDerived, DerivingAgainReplacesTheDateColumns) {
 TEST_F(StudyDerived, AgeFromStudyDateAndBirthDate) {
     study.setValue(13, "20200102");
     study.setValue(9, "20191225");
-    study.deriveAges();
+    study.buildDerivedValues();
     EXPECT_EQ(study.getValue(116), "008D");
     study.setValue(9, "19800102");
-    study.deriveAges();
+    study.buildDerivedValues();
     EXPECT_EQ(study.getValue(116), "040Y");
     EXPECT_EQ(study.getValue(StudyColumn::AgeToday), util::calcAge(todayCompact(), "19800102"));
     // A birth date that is no date empties both ages; a study date that is none only the first.
     study.setValue(13, "2020");
-    study.deriveAges();
+    study.buildDerivedValues();
     EXPECT_EQ(study.getValue(116), "");
     EXPECT_FALSE(study.getValue(StudyColumn::AgeToday).empty());
     study.setValue(9, "19801302");
-    study.deriveAges();
+    study.buildDerivedValues();
     EXPECT_EQ(study.getValue(StudyColumn::AgeToday), "");
 }
 

@@ -20,6 +20,7 @@
 #include "server/ZubRequester.h"
 #include "support/ParseAnswer.h"
 #include "support/RecordBytes.h"
+#include "support/StudyShownDates.h"
 #include "support/ZubServerProcess.h"
 
 namespace {
@@ -455,6 +456,39 @@ TEST(StudyResultHandlerTest, RowsReadAlikeWholeOrTrickling) {
                           (*whole)[row]->getValue(static_cast<int>(column)))
                     << "step " << step << ", row " << row << ", column " << column;
     }
+}
+
+// The shown birth date, the ages and the entry of studies read from an answer, made at their
+// first ask, are those the date functions make of the received fields.
+TEST(StudyResultHandlerTest, ShownDatesOfTheReadStudiesFollowTheirFields) {
+    const char* const dates[][3] = {
+        {"19700102", "20200102", "2020-01-03 11:00:00"},
+        {"19800229", "20240229", "2024-02-29 23:59:59"},
+        {"20200105", "20200102", "2019-02-29 10:00:00"},
+        {"1970/01/02", "2020/01/02", "2021/12/31T23:59:59"},
+        {"", "", ""},
+        {"1970", "2020", "2021-1x-05 10:00:00"},
+    };
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& date : dates) {
+        std::vector<std::string> row(StudyResultHandler::kLastColumn + 1);
+        row[0] = "E" + std::to_string(rows.size());
+        row[4] = "\x8e\x52\x93\x63^\x91\xbe\x98\x59";
+        row[9] = date[0];
+        row[13] = date[1];
+        row[45] = date[2];
+        rows.push_back(row);
+    }
+    const std::string answer = kytest::resultOfRows(rows);
+    MemZubStream memory;
+    memory.attach(answer.data(), answer.size());
+    StudyInfoList list(true);
+    StudyResultHandler handler(nullptr, &list);
+    handler.setServerCodePage("CP932");
+    handler.parse(memory);
+    ASSERT_EQ(list.size(), rows.size());
+    for (const StudyInfo* study : list)
+        kytest::expectShownDates(*study);
 }
 
 // A refresh that fails inside a row leaves in the study what the row had written, converted

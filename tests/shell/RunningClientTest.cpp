@@ -234,7 +234,7 @@ TEST_F(RunningClientTest, FirstEndCommandRunsHiddenWithoutViewer) {
 TEST_F(RunningClientTest, WakeKeyOfYesterdayIsRefused) {
     installViewer();
     auto first = start({"WakeKey=0123456789abcdef0123456789abcdef"});
-    EXPECT_EQ(first->wait(kStepLimit), 0);
+    EXPECT_EQ(first->wait(kStepLimit), 1) << "a refused start ends as failed";
     util::setLanguage("ja");
     EXPECT_NE(kytest::readFile(boxLog()).find(util::getMessage(1167)), std::string::npos)
         << kytest::readFile(boxLog());

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The demo scripts as a user meets them before the demo runs: `scripts/run --help` answers
 without installing or building anything, and a KY_DEMO_SETTINGS file's keys replace the demo's
-own in the settings scripts/run-client writes (the client takes the first value of a key).
+own in the settings scripts/run-client writes (the client takes the first value of a key), and
+a database it names keeps the demo in this machine's network.
 
 usage: run_scripts_test.py SOURCE_DIR
 """
@@ -9,6 +10,7 @@ usage: run_scripts_test.py SOURCE_DIR
 import importlib.machinery
 import importlib.util
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -49,11 +51,16 @@ def first_values(text):
     return values
 
 
-def check_own_settings_win(source, scratch):
+def load_run_client(source):
     loader = importlib.machinery.SourceFileLoader("run_client", str(source / "scripts/run-client"))
     spec = importlib.util.spec_from_loader("run_client", loader)
     run_client = importlib.util.module_from_spec(spec)
     loader.exec_module(run_client)
+    return run_client
+
+
+def check_own_settings_win(source, scratch):
+    run_client = load_run_client(source)
     home = scratch / "home"
     demo = home / "demo"
     demo.mkdir(parents=True)
@@ -74,11 +81,58 @@ def check_own_settings_win(source, scratch):
     assert values[("FINDSCP", "SCP1")].startswith("Orthanc-DICOM/"), text
 
 
+def check_own_database_keeps_the_machines_network(source, scratch):
+    """As root the demo would run in a loopback-only network of its own, where the database a
+    KY_DEMO_SETTINGS file names (on this machine or another) is out of reach."""
+    run_client = load_run_client(source)
+    cases = [
+        # settings file, whether the demo goes into its own network
+        (None, True),
+        ("[FINDPROGRAM]\nPROGRAM1=/usr/bin/true\n", True),
+        ("[LOCALDB]\n;CONNECT_STRING=DRIVER={PostgreSQL Unicode};Server=db\n", True),
+        ("[LOCALDB]\nCONNECT_STRING=DRIVER={PostgreSQL Unicode};Server=127.0.0.1;Database=ky\n", False),
+        ("[FINDPROGRAM]\nPROGRAM1=/usr/bin/true\n[LOCALDB]\nCONNECT_STRING=DSN=ky\n", False),
+    ]
+    entered = []
+
+    def no_exec(_file, argv, _env):
+        entered.append(argv)
+        raise SystemExit("entered")
+
+    saved = (os.environ.get("KY_DEMO_SETTINGS"), os.environ.get("KY_DEMO_NETNS"), os.execvpe)
+    os.environ.pop("KY_DEMO_NETNS", None)
+    os.execvpe = no_exec
+    # Only root makes the namespace; the choice of the settings is checked for anyone.
+    can_unshare = shutil.which("unshare") and os.geteuid() == 0
+    try:
+        for text, private in cases:
+            os.environ.pop("KY_DEMO_SETTINGS", None)
+            if text is not None:
+                own = scratch / "network.ini"
+                own.write_text(text)
+                os.environ["KY_DEMO_SETTINGS"] = str(own)
+            assert run_client.own_hosts_named() == (not private), text
+            if can_unshare and not re.match(r"^[^:/]+:", os.environ.get("DISPLAY", "")):
+                entered.clear()
+                try:
+                    run_client.in_namespace()
+                except SystemExit:
+                    pass
+                assert bool(entered) == private, (text, entered)
+    finally:
+        os.execvpe = saved[2]
+        for name, value in (("KY_DEMO_SETTINGS", saved[0]), ("KY_DEMO_NETNS", saved[1])):
+            os.environ.pop(name, None)
+            if value is not None:
+                os.environ[name] = value
+
+
 def main():
     source = Path(sys.argv[1]).resolve()
     with tempfile.TemporaryDirectory() as scratch:
         check_help_answers_first(source, Path(scratch))
         check_own_settings_win(source, Path(scratch))
+        check_own_database_keeps_the_machines_network(source, Path(scratch))
     print("run scripts: passed")
 
 

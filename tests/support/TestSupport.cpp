@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -59,6 +61,49 @@ sockaddr_in loopback(int port) {
 
 } // namespace
 
+namespace {
+
+// Suites keep their fixture folders in objects made once and never destroyed, so that no
+// static destructor pulls a folder away from a later one; the folders still go when the
+// process exits. Each records the process that made it: a forked child that exits removes
+// only its own.
+struct LiveFolders {
+    std::mutex mutex;
+    std::map<std::string, pid_t> made;
+};
+
+LiveFolders& liveFolders() {
+    static auto* folders = new LiveFolders; // outlives every static destructor
+    return *folders;
+}
+
+void removeLeftFolders() {
+    LiveFolders& folders = liveFolders();
+    const std::lock_guard<std::mutex> lock(folders.mutex);
+    for (const auto& [path, maker] : folders.made) {
+        if (maker == ::getpid()) {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    }
+}
+
+void addLiveFolder(const std::string& path) {
+    static const bool registered = std::atexit(removeLeftFolders) == 0;
+    (void)registered;
+    LiveFolders& folders = liveFolders();
+    const std::lock_guard<std::mutex> lock(folders.mutex);
+    folders.made[path] = ::getpid();
+}
+
+void dropLiveFolder(const std::string& path) {
+    LiveFolders& folders = liveFolders();
+    const std::lock_guard<std::mutex> lock(folders.mutex);
+    folders.made.erase(path);
+}
+
+} // namespace
+
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string templ = std::string(base != nullptr && *base ? base : "/tmp") + "/kytest-XXXXXX";
@@ -66,9 +111,11 @@ TempDir::TempDir() {
         throw std::runtime_error("mkdtemp failed");
     }
     m_path = templ + "/";
+    addLiveFolder(m_path);
 }
 
 TempDir::~TempDir() {
+    dropLiveFolder(m_path);
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
 }

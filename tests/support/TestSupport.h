@@ -16,7 +16,8 @@
 
 namespace kytest {
 
-/// A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction.
+/// A fresh folder under $TMPDIR (or /tmp), removed with everything in it on destruction, or at
+/// the exit of the process that made it when it is never destroyed.
 class TempDir {
 public:
     TempDir();

@@ -113,7 +113,8 @@ std::size_t tableBytes(unsigned columnCount) {
 } // namespace
 
 ColumnStore::ColumnStore(unsigned columnCount, std::size_t allocatedBytes)
-    : m_columnCount(columnCount), m_allocatedBytes(static_cast<std::uint32_t>(allocatedBytes)) {
+    : m_columnCount(static_cast<std::uint16_t>(columnCount)),
+      m_allocatedBytes(static_cast<std::uint32_t>(allocatedBytes)) {
     std::uint32_t* table = positions();
     std::fill(table, table + columnCount, kEmpty);
     m_lastBlock = reinterpret_cast<char*>(this);
@@ -169,9 +170,12 @@ ColumnStore* ColumnStore::privateCopy() const {
     if (m_blockCount == 1 && m_textBytes <= packed + packed / 8)
         return wholeCopy();
     ColumnStore* copy = create(m_columnCount, packed);
-    for (unsigned column = 0; column < m_columnCount; ++column)
+    for (unsigned column = 0; column < m_columnCount; ++column) {
         if (const ColumnText value = text(column); !value.empty())
             copy->write(column, value);
+        else if (isDeferred(column))
+            copy->defer(column);
+    }
     return copy;
 }
 
@@ -226,6 +230,7 @@ char* ColumnStore::placeFor(unsigned column, std::size_t length, bool reuseRoom)
     char* entry = entryOf(column);
     // A text another column views too stays as it is.
     if (entry != nullptr && reuseRoom && fitsInPlace(entry, length)) {
+        ++m_rewrites;
         const auto stored = static_cast<std::uint32_t>(length);
         std::memcpy(entry + offsetof(EntryHead, length), &stored, sizeof stored);
         return entry + sizeof(EntryHead);
@@ -236,9 +241,12 @@ char* ColumnStore::placeFor(unsigned column, std::size_t length, bool reuseRoom)
 
 void ColumnStore::write(unsigned column, std::string_view text) {
     if (entryOf(column) == nullptr) {
-        // A column's first text, the usual write: a new entry of its exact size.
+        // A column's first text, the usual write: a new entry of its exact size. An empty one
+        // ends a column's making at its first read.
         if (!text.empty())
             putBytes(append(column, text.size(), text.size()) + sizeof(EntryHead), text);
+        else
+            positions()[column] = kEmpty;
         return;
     }
     // Bytes read from the column's own text move within its room; the zero byte follows them.
@@ -277,20 +285,25 @@ void ColumnStore::writeJoined(unsigned column, std::string_view first, char sepa
 
 bool ColumnStore::viewedByOthers(unsigned column) const {
     const std::uint32_t position = positions()[column];
-    if (position == kEmpty)
+    if (position <= kDeferred)
         return false;
     EntryHead head;
     std::memcpy(&head, entryAt(position), sizeof head);
     return (head.room & kViewedByOthers) != 0;
 }
 
-void ColumnStore::emptyUnlessSame(unsigned column, unsigned source) {
-    if (column == source || positions()[column] == kEmpty)
-        return;
+bool ColumnStore::emptyUnlessSame(unsigned column, unsigned source) {
+    if (column == source)
+        return true;
+    if (positions()[source] == kDeferred)
+        return false;
+    if (positions()[column] == kEmpty)
+        return true;
     if (viewedByOthers(column))
         positions()[column] = kEmpty;
     else
         write(column, std::string_view());
+    return true;
 }
 
 void ColumnStore::addBlock(std::size_t entryBytes) {

@@ -21,6 +21,10 @@
 ///
 /// A copy of a record shares its store (counted, so that records and their copies may end on
 /// different threads); a record writes only into a store it holds alone, see privateCopy.
+///
+/// A column may also be marked as made by its record at its first read (defer): the store then
+/// keeps no text for it and reads it as empty, and the record makes it where it is asked
+/// (TreeItem::text). Any write into such a column ends the mark; a copy keeps it.
 class ColumnStore {
 public:
     /// A store for the columns, all empty, with room for about textBytes of texts in its first
@@ -39,12 +43,30 @@ public:
     ColumnStore* privateCopy() const;
 
     unsigned columnCount() const { return m_columnCount; }
+    /// The column's text; empty for a column its record makes at its first read.
     ColumnText text(unsigned column) const {
         const std::uint32_t position = positions()[column];
-        return position == kEmpty ? ColumnText() : entryText(entryAt(position));
+        return position <= kDeferred ? ColumnText() : entryText(entryAt(position));
+    }
+    /// Whether the record makes the column's text at its first read (see defer).
+    bool isDeferred(unsigned column) const { return positions()[column] == kDeferred; }
+    /// Marks the column as made by its record at its first read: whatever text it held is no
+    /// longer its own (the bytes stay, for views of them). Only for a store held alone.
+    void defer(unsigned column) { positions()[column] = kDeferred; }
+    /// Where the column's text is kept: a write into the column that does not take the place
+    /// of its present text (see rewrites) gives it a new one, never one it had before.
+    std::uint32_t placeOf(unsigned column) const { return positions()[column]; }
+    /// How many texts were written over in their places: with placeOf, whether a column may
+    /// have changed since (something made from a text is made again after either changed).
+    std::uint32_t rewrites() const { return m_rewrites; }
+    /// Whether writing an empty text into the column changes nothing: it holds no text, and is
+    /// not made at its first read either.
+    bool holdsNothing(unsigned column) const {
+        const std::uint32_t position = positions()[column];
+        return position == kEmpty || (position != kDeferred && entryText(entryAt(position)).empty());
     }
     /// Whether the count columns from first hold no text (a run of empty fields into a new
-    /// record then changes nothing).
+    /// record then changes nothing). A column made at its first read counts as holding one.
     bool allEmpty(unsigned first, unsigned count) const {
         const std::uint32_t* table = positions() + first;
         std::uint32_t any = 0;
@@ -57,7 +79,7 @@ public:
     /// Asks for the column's text ahead of a read; its place is read now. A text of a few dozen
     /// bytes (a UID) often runs on into the next cache line: that one is asked for too.
     void prefetch(unsigned column) const {
-        if (const std::uint32_t position = positions()[column]; position != kEmpty) {
+        if (const std::uint32_t position = positions()[column]; position > kDeferred) {
             const char* entry = entryAt(position);
             __builtin_prefetch(entry);
             __builtin_prefetch(entry + kPrefetchBytes - 1);
@@ -71,15 +93,15 @@ public:
     void writeJoined(unsigned column, std::string_view first, char separator, std::string_view second);
     /// Sets the column to the text of the source column without a copy of its bytes: both
     /// columns then view one text (a derived value that is its source as it stands), and a
-    /// later write into either gives that one a text of its own.
-    void writeSameAs(unsigned column, unsigned source) {
+    /// later write into either gives that one a text of its own. False, nothing changed, when
+    /// the source is made by its record at its first read: the caller then writes its text.
+    bool writeSameAs(unsigned column, unsigned source) {
         std::uint32_t* table = positions();
-        if (table[source] == kEmpty || column == source) {
-            emptyUnlessSame(column, source);
-            return;
-        }
+        if (table[source] <= kDeferred || column == source)
+            return emptyUnlessSame(column, source);
         markViewedByOthers(entryOf(source));
         table[column] = table[source];
+        return true;
     }
 
     /// Room for the column's next text of at most maxLength bytes, for a caller that makes the
@@ -92,6 +114,7 @@ public:
         char* const entry = entryOf(column);
         if (entry != nullptr && fitsInPlace(entry, maxLength)) {
             m_begunRoom = kBegunInPlace;
+            ++m_rewrites;
             return entry + sizeof(EntryHead);
         }
         const std::size_t bytes = entryBytes(maxLength);
@@ -141,6 +164,9 @@ private:
     /// A text's place: its block in the top bits, its offset in the block below, plus one so
     /// that zero means an empty column.
     static constexpr std::uint32_t kEmpty = 0;
+    /// The place of the store's own head, where no text ever starts: a column its record
+    /// makes at its first read.
+    static constexpr std::uint32_t kDeferred = 1;
     /// The top bit of an entry's room marks a text that more than one column views
     /// (writeSameAs): none of them may write into it. Blocks, and so rooms, stay below it.
     static constexpr std::uint32_t kViewedByOthers = 1u << 31;
@@ -186,13 +212,14 @@ private:
         std::memcpy(&head, entry, sizeof head);
         return ColumnText(entry + sizeof head, head.length);
     }
-    /// The column's entry, or null for a column never written.
+    /// The column's entry, or null for a column never written (or made at its first read).
     char* entryOf(unsigned column) {
         const std::uint32_t position = positions()[column];
-        return position == kEmpty ? nullptr : const_cast<char*>(entryAt(position));
+        return position <= kDeferred ? nullptr : const_cast<char*>(entryAt(position));
     }
-    /// writeSameAs of an empty source column, or of the column itself.
-    void emptyUnlessSame(unsigned column, unsigned source);
+    /// writeSameAs of an empty source column, of one made at its first read, or of the column
+    /// itself.
+    bool emptyUnlessSame(unsigned column, unsigned source);
     /// Whether a text of the length may take the place of the entry's: it fits the room, and
     /// no other column views the entry.
     static bool fitsInPlace(const char* entry, std::size_t length) {
@@ -239,8 +266,9 @@ private:
     static thread_local WrittenLast t_lastWritten;
 
     std::atomic<unsigned> m_sharers{1};
-    unsigned m_columnCount;
-    unsigned m_blockCount = 0;
+    std::uint16_t m_columnCount;
+    std::uint16_t m_blockCount = 0;
+    std::uint32_t m_rewrites = 0;
     std::uint32_t m_used = 0;       ///< bytes taken in the last block (the first: from the store)
     std::uint32_t m_capacity = 0;   ///< bytes of the last block (the first: with the store)
     std::uint32_t m_allocatedBytes; ///< of the store itself, with its table and first block

@@ -69,6 +69,7 @@ ColumnStore& TreeItem::writableStore(ColumnStore*& replaced) {
     } else if (m_store->isShared()) {
         replaced = m_store;
         m_store = replaced->privateCopy();
+        textsReplaced();
     }
     return *m_store;
 }
@@ -110,8 +111,19 @@ void TreeItem::sameAsInNewStore(int column, int source) {
     if (isEmpty(column) && isEmpty(source))
         return;
     ColumnStore* replaced = nullptr;
-    writableStore(replaced).writeSameAs(static_cast<unsigned>(column), static_cast<unsigned>(source));
+    const bool viewed =
+        writableStore(replaced).writeSameAs(static_cast<unsigned>(column), static_cast<unsigned>(source));
     ColumnStore::release(replaced);
+    if (!viewed)
+        setValue(column, text(source));
+}
+
+ColumnText TreeItem::deferredText(int) const {
+    return ColumnText();
+}
+
+ColumnText TreeItem::madeText(int column) const {
+    return deferredText(column);
 }
 
 void TreeItem::copyValues(const TreeItem& other) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,10 +82,10 @@ public:
     /// The column's text becomes the source column's, viewed where it lies rather than copied
     /// (a derived value that equals its source).
     void setValueSameAs(int column, int source) {
-        if (m_store != nullptr && !m_store->isShared())
-            m_store->writeSameAs(static_cast<unsigned>(column), static_cast<unsigned>(source));
-        else
+        if (m_store == nullptr || m_store->isShared())
             sameAsInNewStore(column, source);
+        else if (!m_store->writeSameAs(static_cast<unsigned>(column), static_cast<unsigned>(source)))
+            setValue(column, text(source));
     }
     /// setValue of a text that may be the source column's own text as it stands (a value shown
     /// as it was received): that one is viewed where it lies (setValueSameAs), any other copied.
@@ -113,6 +114,18 @@ public:
     /// The length bytes at text, begun with beginText for the column, become its text.
     [[gnu::always_inline]] void endText(int column, char* text, std::size_t length) {
         m_store->endText(static_cast<unsigned>(column), text, length);
+    }
+    /// Marks the column as made at its first read (deferredText): a value no caller needs
+    /// before a list shows it is then made only for the rows that are shown. Any write into
+    /// the column ends the mark.
+    void deferValue(int column) {
+        ColumnStore* replaced = nullptr;
+        writableStore(replaced).defer(static_cast<unsigned>(column));
+        ColumnStore::release(replaced);
+    }
+    /// Whether the column is made at its first read (see deferValue).
+    bool isDeferred(int column) const {
+        return m_store != nullptr && m_store->isDeferred(static_cast<unsigned>(column));
     }
     /// Sizes the next row's store by this row's texts (ColumnStore::noteWritten): called once
     /// a row filled through beginText and endText is complete.
@@ -163,15 +176,38 @@ public:
     static int compareBytes(std::string_view a, std::string_view b);
 
 protected:
-    /// The text of a column or of a hidden one (from getColumnCount on), never masked.
+    /// The text of a column or of a hidden one (from getColumnCount on), never masked; a column
+    /// marked with deferValue is made here (apart, so that the usual read stays a few
+    /// instructions inline: merges and sorts read texts by the hundred thousand).
     ColumnText text(int column) const {
-        return m_store ? m_store->text(static_cast<unsigned>(column)) : ColumnText();
+        if (m_store == nullptr)
+            return ColumnText();
+        const ColumnText stored = m_store->text(static_cast<unsigned>(column));
+        if (stored.empty() && m_store->isDeferred(static_cast<unsigned>(column))) [[unlikely]]
+            return madeText(column);
+        return stored;
     }
+    /// The text of a column marked with deferValue, made at its first read. It may be asked on
+    /// several threads at once (a row is read, never written, by more than one), and stays
+    /// valid as a stored text does. A row that marks none makes none.
+    virtual ColumnText deferredText(int column) const;
+    /// deferredText, called out of line from text.
+    [[gnu::noinline, gnu::cold]] ColumnText madeText(int column) const;
+    /// Told when the row's texts are replaced by a store of its own (a copy of those it shared),
+    /// for a row that keeps something made from them. (Such a row tells itself when it takes
+    /// another row's texts with copyValues.)
+    virtual void textsReplaced() {}
+    /// The row's texts, null before the first write: where a column's text is kept and how
+    /// many texts were written over in their places (ColumnStore::placeOf, rewrites) tell
+    /// whether it may have changed (a new store: see textsReplaced).
+    const ColumnStore* texts() const { return m_store; }
 
 private:
     /// Writing an empty text over an empty one changes nothing: such a write is skipped, which
     /// also keeps a store unmade or shared. (Many fields and derived columns are empty.)
-    bool isEmpty(int column) const { return text(column).empty(); }
+    bool isEmpty(int column) const {
+        return m_store == nullptr || m_store->holdsNothing(static_cast<unsigned>(column));
+    }
     /// The row's store for writing: made, or made its own when shared. A shared store left
     /// behind goes to replaced, for the caller to release after it has read any text of it.
     ColumnStore& writableStore(ColumnStore*& replaced);

@@ -10,6 +10,7 @@
 #include "core/text/Numbers.h"
 #include "core/text/TextUtil.h"
 #include "records/columns/RecordText.h"
+#include "records/study/StudyDeferredValues.h"
 #include "records/study/StudyInfo.h"
 
 namespace {
@@ -98,21 +99,6 @@ void copyWithBlanksForCarets(std::string_view text, char* room) {
     });
 }
 
-/// Today's local date. A search derives the age of every study it reads within the same
-/// second, so the date is kept for the second it was read in.
-const util::DateParts& today() {
-    thread_local std::time_t madeAt = -1;
-    thread_local util::DateParts date;
-    const std::time_t now = std::time(nullptr);
-    if (now != madeAt) {
-        std::tm local{};
-        localtime_r(&now, &local);
-        date = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-        madeAt = now;
-    }
-    return date;
-}
-
 } // namespace
 
 ColumnText StudyInfo::setShownValue(StudyColumn column, std::string_view text, ShowInto into, Show show) {
@@ -163,27 +149,61 @@ void StudyInfo::deriveDateTime() {
     }
 }
 
-void StudyInfo::deriveAges() {
-    // One birth date serves both ages.
-    util::DateParts birth;
-    util::DateParts studyDate;
-    if (!util::readDateParts(getValue(StudyColumn::BirthDateReceived), birth)) {
-        setValue(StudyColumn::Age, "");
-        setValue(StudyColumn::AgeToday, "");
-        return;
+void StudyInfo::deferShownDates() {
+    // Views of the values made before may no longer be held: the columns are written anew.
+    if (m_hasDeferredValues.load(std::memory_order_relaxed))
+        dropDeferredValues();
+    deferValue(columnIndex(StudyColumn::Birthday));
+    deferValue(columnIndex(StudyColumn::Age));
+    deferValue(columnIndex(StudyColumn::AgeToday));
+    // A study without an entry text keeps the entry it was given (setEntryDate).
+    if (!getValue(StudyColumn::EntryDateText).empty())
+        deferValue(columnIndex(StudyColumn::Entry));
+}
+
+ColumnText StudyInfo::deferredText(int column) const {
+    using enum StudyColumn;
+    switch (static_cast<StudyColumn>(column)) {
+    case Birthday:
+        return deferredValues().text(StudyDeferredValues::kBirthday);
+    case Age:
+        return deferredValues().text(StudyDeferredValues::kAge);
+    case AgeToday:
+        return deferredValues().text(StudyDeferredValues::kAgeToday);
+    case Entry:
+        return deferredValues().text(StudyDeferredValues::kEntry);
+    default:
+        return ColumnText();
     }
-    // Both ages are made where the record keeps them, without a text of their own first. The
-    // dates are real ones: those read here, and today.
-    const auto setAge = [this, &birth](StudyColumn column, const util::DateParts& later) {
-        const int index = columnIndex(column);
-        char* const room = beginText(index, util::kAgeRoom);
-        endText(index, room, util::showAgeOfRealDatesInto(later, birth, room));
-    };
-    if (util::readDateParts(getValue(StudyColumn::StudyDateReceived), studyDate))
-        setAge(StudyColumn::Age, studyDate);
-    else
-        setValue(StudyColumn::Age, std::string_view());
-    setAge(StudyColumn::AgeToday, today());
+}
+
+const StudyDeferredValues& StudyInfo::deferredValues() const {
+    StudyDeferredValues* made = m_deferredValues.load(std::memory_order_acquire);
+    const StudyDeferredValues::SourcePlaces places = StudyDeferredValues::sourcePlacesIn(texts());
+    if (made != nullptr && made->madeFrom(places))
+        return *made;
+    // Made from texts no thread writes while others read: values another thread publishes
+    // first are the same, and serve instead.
+    StudyDeferredValues* fresh = StudyDeferredValues::make(*this, places, made);
+    if (m_deferredValues.compare_exchange_strong(made, fresh, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire)) {
+        m_hasDeferredValues.store(true, std::memory_order_relaxed);
+        return *fresh;
+    }
+    StudyDeferredValues::destroyAlone(fresh);
+    return *made;
+}
+
+void StudyInfo::textsReplaced() {
+    // Places in other texts tell nothing of these.
+    if (m_hasDeferredValues.load(std::memory_order_relaxed))
+        if (StudyDeferredValues* made = m_deferredValues.load(std::memory_order_relaxed))
+            made->retire();
+}
+
+void StudyInfo::dropDeferredValues() {
+    StudyDeferredValues::destroy(m_deferredValues.exchange(nullptr, std::memory_order_acq_rel));
+    m_hasDeferredValues.store(false, std::memory_order_relaxed);
 }
 
 void StudyInfo::deriveBodyMeasures() {

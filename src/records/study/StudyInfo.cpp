@@ -9,6 +9,7 @@
 #include "records/study/ImageInfo.h"
 #include "records/study/ImageInfoList.h"
 #include "records/study/SeriesInfo.h"
+#include "records/study/StudyDeferredValues.h"
 #include "records/study/StudyInfoList.h"
 #include "records/study/StudyScene.h"
 
@@ -65,6 +66,15 @@ int ageUnitOrder(char unit) {
     default:
         return 0;
     }
+}
+
+/// The number of an age (its first three characters): three digits, as ages are made, read
+/// where they lie (a sort by age reads two at every comparison), anything else leniently.
+long long studyInfoAgeNumber(std::string_view age) {
+    const auto digit = [age](std::size_t at) { return static_cast<unsigned>(age[at] - '0'); };
+    if (digit(0) <= 9 && digit(1) <= 9 && digit(2) <= 9)
+        return digit(0) * 100 + digit(1) * 10 + digit(2);
+    return records::lenientInt(age.substr(0, 3));
 }
 
 } // namespace
@@ -138,6 +148,8 @@ StudyInfo::~StudyInfo() {
     // Merged studies go first; the series then go with the branch part.
     if (m_hasExtras)
         dropExtras();
+    if (m_hasDeferredValues.load(std::memory_order_relaxed))
+        dropDeferredValues();
 }
 
 void StudyInfo::dropExtras() {
@@ -216,7 +228,7 @@ int StudyInfo::compareAge(std::string_view a, std::string_view b, bool descendin
     if (unitA != unitB)
         order = unitA < unitB ? -1 : 1;
     else
-        order = static_cast<int>(records::lenientInt(a.substr(0, 3)) - records::lenientInt(b.substr(0, 3)));
+        order = static_cast<int>(studyInfoAgeNumber(a) - studyInfoAgeNumber(b));
     return descending ? -order : order;
 }
 
@@ -279,8 +291,19 @@ void StudyInfo::copyMembers(const StudyInfo& source) {
 void StudyInfo::copyFrom(const StudyInfo& source, bool withSeries) {
     if (&source == this)
         return;
-    copyValues(source);
+    TreeItem::copyValues(source);
     copyMembers(source);
+    // The values made at their first read come along, so that the copy shows what the record
+    // does (the age today as made then).
+    if (m_hasDeferredValues.load(std::memory_order_relaxed))
+        dropDeferredValues();
+    if (source.m_hasDeferredValues.load(std::memory_order_relaxed)) {
+        const StudyDeferredValues* made = source.m_deferredValues.load(std::memory_order_acquire);
+        if (made != nullptr && made->madeFrom(StudyDeferredValues::sourcePlacesIn(source.texts()))) {
+            m_deferredValues.store(made->copy(), std::memory_order_release);
+            m_hasDeferredValues.store(true, std::memory_order_relaxed);
+        }
+    }
     if (!withSeries)
         return;
     m_thinSliceSeries = source.m_thinSliceSeries;
@@ -448,9 +471,14 @@ bool StudyInfo::getMeasure(Measure measure, double& value) const {
 }
 
 bool StudyInfo::getEntryDateTime(std::chrono::sys_seconds& when) const {
-    if (m_entryDateTimeValid)
-        when = m_entryDateTime;
-    return m_entryDateTimeValid;
+    // An entry made at its first read is read with its time.
+    const bool deferred = isDeferred(columnIndex(StudyColumn::Entry));
+    const StudyDeferredValues::EntryTime time =
+        deferred ? deferredValues().entryTime()
+                 : StudyDeferredValues::EntryTime{m_entryDateTime, m_entryDateTimeValid};
+    if (time.valid)
+        when = time.when;
+    return time.valid;
 }
 
 void StudyInfo::setEntryDateTime(std::chrono::sys_seconds when, bool valid) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "records/columns/ListColumn.h"
 #include "records/columns/StudyColumn.h"
 #include "records/rows/BranchTreeItem.h"
+#include "records/study/StudyDeferredValues.h"
 
 class ZubRequester;
 class LocalDB;
@@ -103,6 +105,12 @@ public:
     /// Copies columns and members (and, with series, the series and their images); the
     /// merged studies of neither record are touched.
     void copyFrom(const StudyInfo& source, bool withSeries);
+    /// TreeItem::copyValues, the values made at their first read from the texts before made
+    /// again at the next ask.
+    void copyValues(const TreeItem& other) {
+        TreeItem::copyValues(other);
+        textsReplaced();
+    }
 
     int getSourceKind() const { return m_sourceKind; }
     /// The study's image server, or with thinSlice its chained ThinSlice server.
@@ -274,8 +282,6 @@ public:
 
     // Derived display values.
     void deriveDateTime();
-    /// The age at the study date and the age today.
-    void deriveAges();
     void deriveBodyMeasures();
     void deriveRadiopharmaceuticalValues();
     void deriveDisplayNames();
@@ -312,7 +318,19 @@ public:
     bool getEntryDateTime(std::chrono::sys_seconds& when) const;
     void setEntryDateTime(std::chrono::sys_seconds when, bool valid);
 
+protected:
+    /// The shown birth date (115), the two ages (116, 133) and the entry (129).
+    ColumnText deferredText(int column) const override;
+    void textsReplaced() override;
+
 private:
+    /// Marks the shown birth date, the ages and (with an entry text) the entry as made at
+    /// their first read.
+    void deferShownDates();
+    /// The values made at their first read, made now unless made from the texts as they stand.
+    const StudyDeferredValues& deferredValues() const;
+    /// Frees the values made at their first read (callers test m_hasDeferredValues first).
+    void dropDeferredValues();
     using ShowInto = std::size_t (*)(std::string_view text, char* room);
     using Show = std::string_view (*)(std::string_view text, util::ShownText& out);
     /// Sets the column to the text as shown (a date, a time): made where the record keeps it
@@ -378,6 +396,9 @@ private:
     bool m_hasExtras = false;
     /// The server-side UID is column 12 (see setServerStudyUID); the store then keeps none.
     bool m_serverUidIsOwn = false;
+    /// Whether values made at their first read are kept (m_deferredValues): set on the thread
+    /// that made them, read by the deletion, which then need not read that line.
+    mutable std::atomic<bool> m_hasDeferredValues{false};
     int m_sourceKind;
     Extras* m_extras = nullptr;
     ZubRequester* m_requester = nullptr;
@@ -401,6 +422,8 @@ private:
     bool m_entryDateTimeValid = false;
     CompactDate m_compactStudyDate;
     OptionalMeasure m_measures[kMeasureCount];
+    /// The values made at their first read (deferredText), published whole once made.
+    mutable std::atomic<StudyDeferredValues*> m_deferredValues{nullptr};
 };
 
 template <typename Before> void StudyInfo::stableSortSeries(Before before) {

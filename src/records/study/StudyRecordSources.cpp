@@ -15,6 +15,7 @@
 #include "core/text/Numbers.h"
 #include "records/columns/RecordText.h"
 #include "records/study/ModalityInfo.h"
+#include "records/study/StudyDeferredValues.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudySiteMaps.h"
 #include "records/study/StudySourceNames.h"
@@ -54,117 +55,6 @@ void setJoinedNonEmpty(StudyInfo& study, StudyColumn target, StudyColumn first, 
         }
     }
     study.setValue(target, joined);
-}
-
-/// The value in exactly width decimal digits, zero-padded (values here are never negative and
-/// always fit).
-char* putDigits(char* at, int value, int width) {
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-        at[i] = static_cast<char>('0' + value % 10);
-    return at + width;
-}
-
-/// The local civil time now, kept in the same seconds as the dates read from the sources.
-std::chrono::sys_seconds localNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    using namespace std::chrono;
-    const sys_days day = year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
-    return day + hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
-}
-
-/// The fields as a date-time when each is within its range and the date exists.
-bool toDateTime(int y, int mo, int d, int h, int mi, int s, std::chrono::sys_seconds& when) {
-    using namespace std::chrono;
-    const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
-    if (y < 100 || y > 9999 || mo < 1 || d < 1 || !date.ok() || h < 0 || h > 23 || mi < 0 || mi > 59 ||
-        s < 0 || s > 59)
-        return false;
-    when = sys_days{date} + hours{h} + minutes{mi} + seconds{s};
-    return true;
-}
-
-/// The fields of an entry date and time as read or made.
-struct EntryFields {
-    int year, month, day, hour, minute, second;
-};
-
-/// How many digits the fields of an entry date and time "YYYY-MM-DD hh:mm:ss" have.
-constexpr std::size_t kEntryDigits = 14;
-/// The bytes of the text an entry's fields are read from: three words, at these places (the
-/// last one overlaps the one before), each with the bytes that hold digits marked.
-constexpr std::size_t kEntryWordAt[] = {0, 8, 11};
-constexpr std::uint64_t kEntryDigitBytes[] = {0x00FFFF00FFFFFFFFu, 0xFFFF00FFFF00FFFFu, 0xFFFF00FFFF00FFFFu};
-
-/// Whether every field of the text (at least 19 characters) is plain digits; they are copied
-/// into digits as YYYYMMDDhhmmss. The separators' places read as '0' for the test, which takes
-/// eight bytes at once (a byte outside '0' to '9' sets a high bit in one of the sums; no sum of
-/// digits carries from one byte into the next).
-bool entryDigits(std::string_view text, char (&digits)[kEntryDigits]) {
-    constexpr std::uint64_t kZeros = 0x3030303030303030u;
-    constexpr std::uint64_t kPastNine = 0x4646464646464646u;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    std::uint64_t notDigit = 0;
-    for (std::size_t i = 0; i < std::size(kEntryWordAt); ++i) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + kEntryWordAt[i], sizeof word);
-        word = (word & kEntryDigitBytes[i]) | (kZeros & ~kEntryDigitBytes[i]);
-        notDigit |= ((word - kZeros) | (word + kPastNine)) & kHighBits;
-    }
-    // YYYY MM DD hh mm ss from their places 0, 5, 8, 11, 14 and 17.
-    std::memcpy(digits, text.data(), 4);
-    std::memcpy(digits + 4, text.data() + 5, 2);
-    std::memcpy(digits + 6, text.data() + 8, 2);
-    std::memcpy(digits + 8, text.data() + 11, 2);
-    std::memcpy(digits + 10, text.data() + 14, 2);
-    std::memcpy(digits + 12, text.data() + 17, 2);
-    return notDigit == 0;
-}
-
-int entryDigitsValue(const char* digits, std::size_t count) {
-    int value = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        value = value * 10 + (digits[i] - '0');
-    return value;
-}
-
-/// The fields of plain digits YYYYMMDDhhmmss.
-EntryFields entryFieldsOf(const char (&digits)[kEntryDigits]) {
-    return {entryDigitsValue(digits, 4),      entryDigitsValue(digits + 4, 2),
-            entryDigitsValue(digits + 6, 2),  entryDigitsValue(digits + 8, 2),
-            entryDigitsValue(digits + 10, 2), entryDigitsValue(digits + 12, 2)};
-}
-
-/// A field that is not plain digits, read as a leading number.
-int entryLeadingField(std::string_view text, std::size_t at, std::size_t length) {
-    return static_cast<int>(util::readLeadingNumber<long long>(text.substr(at, length)));
-}
-
-/// Column 129 from a valid entry date and time, built without a format call: every study read
-/// carries one. digits holds the fields as YYYYMMDDhhmmss when they were read from plain digits
-/// (they then are their own zero-padded form), else it is empty and they are put together from
-/// the numbers. The year of a valid date has at most four digits.
-void showEntry(StudyInfo& study, const EntryFields& at, std::string_view digits) {
-    constexpr std::size_t kDateDigits = 8;
-    constexpr std::size_t kTimeDigits = 6;
-    char made[kDateDigits + kTimeDigits];
-    if (digits.size() != sizeof made) {
-        char* end = putDigits(made, at.year, 4);
-        end = putDigits(end, at.month, 2);
-        end = putDigits(end, at.day, 2);
-        end = putDigits(end, at.hour, 2);
-        end = putDigits(end, at.minute, 2);
-        putDigits(end, at.second, 2);
-        digits = std::string_view(made, sizeof made);
-    }
-    // Both parts are in their usual forms, made where the record keeps the column.
-    const int column = columnIndex(StudyColumn::Entry);
-    char* const room = study.beginText(column, 2 * util::kShownRoom + 1);
-    const std::size_t dateLength = util::showDateInto(digits.substr(0, kDateDigits), room);
-    room[dateLength] = ' ';
-    const std::size_t timeLength = util::showWholeTimeInto(digits.substr(kDateDigits), room + dateLength + 1);
-    study.endText(column, room, dateLength + 1 + timeLength);
 }
 
 } // namespace
@@ -246,38 +136,12 @@ void StudyInfo::setRequestStatusText() {
 }
 
 void StudyInfo::setEntryDate(std::string_view text) {
-    using namespace std::chrono;
-    if (text.size() >= 19) {
-        // Every study read carries an entry date: plain digits are read as they are, anything
-        // else as a leading number. A valid date shows the fields it was read from.
-        char digits[kEntryDigits];
-        const bool plain = entryDigits(text, digits);
-        const EntryFields read =
-            plain ? entryFieldsOf(digits)
-                  : EntryFields{entryLeadingField(text, 0, 4),  entryLeadingField(text, 5, 2),
-                                entryLeadingField(text, 8, 2),  entryLeadingField(text, 11, 2),
-                                entryLeadingField(text, 14, 2), entryLeadingField(text, 17, 2)};
-        sys_seconds when{};
-        const bool valid =
-            toDateTime(read.year, read.month, read.day, read.hour, read.minute, read.second, when);
-        setEntryDateTime(when, valid);
-        if (valid)
-            showEntry(*this, read, plain ? std::string_view(digits, kEntryDigits) : std::string_view());
-        else
-            setValue(StudyColumn::Entry, "");
-        return;
-    }
-    // Empty means now, a shorter text the zero date.
-    const sys_seconds when = text.empty() ? localNow() : sys_seconds{sys_days{year{1899} / December / 30}};
-    setEntryDateTime(when, true);
-    const sys_days day = floor<days>(when);
-    const year_month_day date{day};
-    const hh_mm_ss<seconds> time{when - day};
-    showEntry(*this,
-              {static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
-               static_cast<int>(static_cast<unsigned>(date.day())), static_cast<int>(time.hours().count()),
-               static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count())},
-              std::string_view());
+    // Made where the record keeps the column; an invalid date leaves it empty.
+    const int column = columnIndex(StudyColumn::Entry);
+    StudyDeferredValues::EntryTime time;
+    char* const room = beginText(column, StudyDeferredValues::kEntryRoom);
+    endText(column, room, StudyDeferredValues::showEntryInto(text, room, time));
+    setEntryDateTime(time.when, time.valid);
 }
 
 void StudyInfo::buildDerivedValues() {
@@ -292,10 +156,10 @@ void StudyInfo::buildDerivedValues() {
         comment = StudyColumn::StudyDescription;
     setValueSameAs(StudyColumn::Comment1, comment);
 
-    setShownValue(StudyColumn::Birthday, getValue(StudyColumn::BirthDateReceived), util::showDateInto,
-                  util::showDate);
+    // The shown birth date, the ages and the entry are made at their first read
+    // (StudyDeferredValues): the search and its merge read none of them.
+    deferShownDates();
     deriveDateTime();
-    deriveAges();
     deriveBodyMeasures();
     deriveRadiopharmaceuticalValues();
     setRequestStatusText();
@@ -332,8 +196,6 @@ void StudyInfo::buildDerivedValues() {
 
     if (getValue(StudyColumn::ExamId).empty())
         setValueSameAs(StudyColumn::ExamId, StudyColumn::StudyIuid);
-    if (!getValue(StudyColumn::EntryDateText).empty())
-        setEntryDate(getValue(StudyColumn::EntryDateText));
 
     const ColumnText sopExists = getValue(StudyColumn::SopExistsCode);
     setValue(StudyColumn::SopExistsStatus,
