@@ -280,6 +280,54 @@ TEST_F(MessagingTest, ASendToAProgramThatDiesReturnsAtOnce) {
     EXPECT_FALSE(ipc::postMessage(window, 1032, 0, 0));
 }
 
+TEST_F(MessagingTest, APostThatArrivesWhileASendWaitsStillWakesTheLoop) {
+    // A handler outside the queue's own pass (a click under Qt) sends to the viewer; what is
+    // posted to its thread meanwhile must still wake the thread's loop when the send is over,
+    // not sit until some other message happens to come.
+    kytest::StandIn slow(
+        dir, R"({"class": "Slow_MainFrame", "replies": [{"message": 1032, "reply": 100, "delayMs": 400}]})");
+    std::atomic<bool> served{false};
+    std::promise<ipc::WindowHandle> made;
+    std::thread owner([&] {
+        ipc::Window window({"Waker_MainFrame"}, [&](const ipc::Message& m) {
+            served = served || m.message == 1026;
+            return 0;
+        });
+        made.set_value(window.handle());
+        EXPECT_EQ(ipc::sendMessage(ipc::findWindow("Slow_MainFrame"), 1032, 0, 0).result, 100);
+        // The loop as Qt's notifier runs it: a pass only while the wake descriptor is readable.
+        pollfd wake{ipc::MessageLoop::wakeFd(), POLLIN, 0};
+        if (::poll(&wake, 1, 5000) > 0) {
+            ipc::MessageLoop::processPending();
+        }
+    });
+    const ipc::WindowHandle window = made.get_future().get();
+    ASSERT_TRUE(slow.waitForLog({"\"message\":1032"}));
+    EXPECT_TRUE(ipc::postMessage(window, 1026, 0, 0));
+    owner.join();
+    EXPECT_TRUE(served);
+}
+
+TEST_F(MessagingTest, ProgramsThatEndedLeaveNoDescriptorBehind) {
+    // A client outlives many viewers in a day (restarts, crashes); each one it talked to must
+    // give its connection back, not only the ones it happens to send to again.
+    const auto openFiles = [] { return kytest::namesIn("/proc/self/fd").size(); };
+    const char* script = R"({"class": "Passing_MainFrame", "defaultReply": 100})";
+    std::size_t withOne = 0;
+    {
+        kytest::StandIn first(dir, script);
+        ASSERT_EQ(ipc::sendMessage(ipc::findWindow("Passing_MainFrame"), 1032, 0, 0).result, 100);
+        withOne = openFiles();
+    }
+    for (int i = 0; i < 3; ++i) {
+        kytest::StandIn passing(dir, script);
+        ASSERT_EQ(ipc::sendMessage(ipc::findWindow("Passing_MainFrame"), 1032, 0, 0).result, 100);
+    }
+    kytest::StandIn last(dir, script);
+    ASSERT_EQ(ipc::sendMessage(ipc::findWindow("Passing_MainFrame"), 1032, 0, 0).result, 100);
+    EXPECT_LE(openFiles(), withOne);
+}
+
 TEST_F(MessagingTest, DamagedOrStrangeRegistryEntriesAreCleanedAway) {
     const std::string folder = platform::ipc::detail::windowFolder();
     kytest::ChildProcess ended({"/bin/true"});

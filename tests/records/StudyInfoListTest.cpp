@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -251,6 +252,47 @@ TEST(StudyListMerge, LargeMixedMergesMatchTheWalk) {
     EXPECT_EQ(describeLinks(indexed), describeLinks(walked));
     EXPECT_EQ(describe(taking), describe(walked));
     EXPECT_EQ(describeLinks(taking), describeLinks(walked));
+}
+
+// A record keeps the hash of its UID for the merge's lookups: a record whose UID was written
+// again, in any way, and a copy of one, must be found under the UID it has now.
+TEST(StudyListMerge, ARecordWhoseUidWasWrittenAgainIsFoundByItsNewUid) {
+    struct Case {
+        const char* name;
+        void (*rewrite)(StudyInfo& study);
+    };
+    const Case cases[] = {
+        {"setValue", [](StudyInfo& s) { s.setValue(StudyColumn::StudyIuid, "1.2.9"); }},
+        {"setValueSameAs",
+         [](StudyInfo& s) {
+             s.setValue(StudyColumn::OrderComment, "1.2.9");
+             s.setValueSameAs(StudyColumn::StudyIuid, StudyColumn::OrderComment);
+         }},
+        {"beginText in place",
+         [](StudyInfo& s) {
+             char* room = s.beginText(columnIndex(StudyColumn::StudyIuid), 5);
+             std::string_view("1.2.9").copy(room, 5);
+             s.endText(columnIndex(StudyColumn::StudyIuid), room, 5);
+         }},
+        {"copyFrom",
+         [](StudyInfo& s) {
+             const std::unique_ptr<StudyInfo> other(makeStudy({kSourceImageServer, "1.2.9"}));
+             s.copyFrom(*other, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool taking : {false, true}) {
+            StudyInfoList merged(true);
+            fill(merged, {{kSourceImageServer, "1.2.9"}, {kSourceImageServer, "1.2.7"}});
+            StudyInfoList answer(true);
+            fill(answer, {{kSourceImageServer, "1.2.3.4.5"}});
+            c.rewrite(*answer[0]);
+            // A clone keeps what the record has.
+            answer.push_back(answer[0]->clone(false));
+            taking ? merged.mergeTaking(answer) : merged.merge(answer);
+            EXPECT_EQ(describe(merged), "1.2.9@1 1.2.7@1") << c.name << (taking ? ", taking" : "");
+        }
+    }
 }
 
 // The index a list keeps from one merge to the next must follow what is done to the list in

@@ -10,6 +10,7 @@
 #include "core/startup/StartupOptions.h"
 #include "core/text/BlankSorting.h"
 #include "core/text/DateUtil.h"
+#include "records/columns/KeyHash.h"
 #include "records/rows/BranchTreeItem.h"
 #include "records/rows/RowSort.h"
 
@@ -170,6 +171,123 @@ TEST(TreeItem, ColumnWrittenFromAViewOfItsOwnText) {
         row.setValue(1, std::string_view(c.text).substr(c.from, c.count));
         EXPECT_EQ(row.getValue(1), c.text.substr(c.from, c.count));
     }
+}
+
+/// A row that keeps the hash of its column 1.
+class KeyedRow : public BranchTreeItem {
+public:
+    static constexpr int kKey = 1;
+    KeyedRow() : BranchTreeItem(4, nullptr, 1, kKey) {}
+    explicit KeyedRow(unsigned columns) : BranchTreeItem(columns, nullptr, 0, kKey) {}
+    int getKind() const override { return kRecordLog; }
+};
+
+/// Whether the row's kept hash is the hash of its key's text as it stands now.
+::testing::AssertionResult keyHashIsTheTexts(const KeyedRow& row) {
+    const std::uint32_t expected = records::hashKeyText(row.getValue(KeyedRow::kKey));
+    if (row.getKeyHash() == expected)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "kept " << row.getKeyHash() << ", the text \""
+                                         << row.getValue(KeyedRow::kKey) << "\" hashes to " << expected;
+}
+
+/// Writes the key column (directly or through a copy) and its neighbours in every way a row
+/// offers; the kept hash must then be the hash of the text.
+TEST(TreeItem, KeyHashFollowsEveryWriteIntoTheKeyColumn) {
+    const std::string uid = "1.2.392.200036.9116.2.6.1.48.1234";
+    struct Case {
+        const char* name;
+        void (*write)(KeyedRow& row, const std::string& uid);
+    };
+    const Case cases[] = {
+        {"setValue", [](KeyedRow& row, const std::string& text) { row.setValue(KeyedRow::kKey, text); }},
+        {"setValue empty", [](KeyedRow& row, const std::string&) { row.setValue(KeyedRow::kKey, ""); }},
+        {"setValue in place",
+         [](KeyedRow& row, const std::string& text) { row.setValue(KeyedRow::kKey, text.substr(0, 5)); }},
+        {"setReplacingValue",
+         [](KeyedRow& row, const std::string& text) {
+             row.setReplacingValue(KeyedRow::kKey, text, '.', '^');
+         }},
+        {"setJoinedValue",
+         [](KeyedRow& row, const std::string& text) { row.setJoinedValue(KeyedRow::kKey, text, ' ', "9"); }},
+        {"setValueSameAs", [](KeyedRow& row, const std::string&) { row.setValueSameAs(KeyedRow::kKey, 0); }},
+        {"setValueSameAs of an empty column",
+         [](KeyedRow& row, const std::string&) { row.setValueSameAs(KeyedRow::kKey, 3); }},
+        {"setValueFrom its own text",
+         [](KeyedRow& row, const std::string&) { row.setValueFrom(KeyedRow::kKey, row.getValue(0), 0); }},
+        {"beginText and endText in place",
+         [](KeyedRow& row, const std::string&) {
+             char* room = row.beginText(KeyedRow::kKey, 3);
+             room[0] = 'x';
+             row.endText(KeyedRow::kKey, room, 1);
+         }},
+        {"beginText and endText, a longer text",
+         [](KeyedRow& row, const std::string& text) {
+             const std::string longer = text + text;
+             char* room = row.beginText(KeyedRow::kKey, longer.size());
+             longer.copy(room, longer.size());
+             row.endText(KeyedRow::kKey, room, longer.size());
+         }},
+        {"copyValues",
+         [](KeyedRow& row, const std::string&) {
+             KeyedRow other;
+             other.setValue(KeyedRow::kKey, "copied");
+             row.copyValues(other);
+         }},
+        {"copyValues of another width",
+         [](KeyedRow& row, const std::string&) {
+             KeyedRow other(2);
+             other.setValue(KeyedRow::kKey, "narrow");
+             row.copyValues(other);
+         }},
+        {"copyValues of a row keeping no hash",
+         [](KeyedRow& row, const std::string&) {
+             Row other;
+             other.setValue(KeyedRow::kKey, "unkeyed");
+             KeyedRow wide(3);
+             wide.copyValues(other);
+             row.copyValues(wide);
+         }},
+        {"the other columns",
+         [](KeyedRow& row, const std::string& text) {
+             row.setValue(2, text);
+             row.setValueSameAs(3, KeyedRow::kKey);
+             row.setValue(4, "hidden");
+         }},
+    };
+    for (const bool shared : {false, true}) {
+        for (const Case& c : cases) {
+            KeyedRow row;
+            row.setValue(0, "the first column");
+            row.setValue(KeyedRow::kKey, uid);
+            ASSERT_TRUE(keyHashIsTheTexts(row));
+            // A write into a row that shares its store with a copy leaves the copy's hash as it was.
+            KeyedRow copy;
+            if (shared)
+                copy.copyValues(row);
+            c.write(row, uid);
+            EXPECT_TRUE(keyHashIsTheTexts(row)) << c.name << (shared ? ", shared" : "");
+            if (shared) {
+                EXPECT_EQ(copy.getValue(KeyedRow::kKey), uid) << c.name;
+                EXPECT_TRUE(keyHashIsTheTexts(copy)) << c.name;
+            }
+        }
+    }
+}
+
+// A text begun in the room of the key's text and never ended changed those bytes: the row keeps
+// no hash of them, rather than the hash of the text they replaced.
+TEST(TreeItem, KeyHashOfATextBegunAndNotEndedIsNone) {
+    KeyedRow row;
+    row.setValue(KeyedRow::kKey, "1.2.3.4");
+    char* room = row.beginText(KeyedRow::kKey, 7);
+    room[0] = '9';
+    EXPECT_EQ(row.getKeyHash(), 0u);
+    row.setValue(2, "another column");
+    EXPECT_EQ(row.getKeyHash(), 0u);
+    Row plain;
+    plain.setValue(KeyedRow::kKey, "1.2.3.4");
+    EXPECT_EQ(plain.getKeyHash(), 0u);
 }
 
 TEST(BranchTreeItem, ChildrenAreOwnedUnlessKeptOrBorrowed) {

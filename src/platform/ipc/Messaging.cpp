@@ -86,6 +86,32 @@ detail::Frame toFrame(WindowHandle window, const Outgoing& out, detail::FrameTyp
     return frame;
 }
 
+// A send waits on the thread's wake descriptor to serve the sends that come meanwhile, and
+// empties it; the posted messages and timers that woke it wait for the thread's own loop,
+// which under Qt runs a pass only when that descriptor is readable. A send that emptied it
+// therefore fills it again when it ends, or a message posted during the wait (a menu command
+// from another program while a click hands a study to the viewer) would sit until the next one.
+class WakeAgainAfterWait {
+public:
+    explicit WakeAgainAfterWait(detail::ThreadQueue& queue) : m_queue(queue) {}
+    ~WakeAgainAfterWait() {
+        if (m_drained) {
+            m_queue.wake();
+        }
+    }
+    WakeAgainAfterWait(const WakeAgainAfterWait&) = delete;
+    WakeAgainAfterWait& operator=(const WakeAgainAfterWait&) = delete;
+
+    void drain() {
+        m_queue.drainWake();
+        m_drained = true;
+    }
+
+private:
+    detail::ThreadQueue& m_queue;
+    bool m_drained = false;
+};
+
 // A send to a window of another thread of this process: queued to that thread, answered
 // through a LocalReply while this thread serves what is sent to its own windows.
 SendResult sendToThread(const std::shared_ptr<Window::State>& state, WindowHandle window,
@@ -102,6 +128,7 @@ SendResult sendToThread(const std::shared_ptr<Window::State>& state, WindowHandl
     }
     target->push(std::move(pending));
     const auto end = sendDeadline();
+    WakeAgainAfterWait wake(*self);
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(reply->lock);
@@ -114,7 +141,7 @@ SendResult sendToThread(const std::shared_ptr<Window::State>& state, WindowHandl
         if (rc == 0) {
             return {SendStatus::TimedOut, 0};
         }
-        self->drainWake();
+        wake.drain();
         detail::serveSent(*self);
     }
 }
@@ -140,6 +167,7 @@ SendResult sendToProcess(pid_t pid, WindowHandle window, const Outgoing& out) {
     }
     auto self = detail::currentQueue();
     const auto end = sendDeadline();
+    WakeAgainAfterWait wake(*self);
     for (;;) {
         auto stashed = connection->stashedReplies.find(frame.seq);
         if (stashed != connection->stashedReplies.end()) {
@@ -159,7 +187,7 @@ SendResult sendToProcess(pid_t pid, WindowHandle window, const Outgoing& out) {
             return {SendStatus::TimedOut, 0};
         }
         if (fds[1].revents != 0) {
-            self->drainWake();
+            wake.drain();
             detail::serveSent(*self);
         }
         if (fds[0].revents == 0) {

@@ -1,7 +1,8 @@
 #include "records/rows/BranchTreeItem.h"
 
-BranchTreeItem::BranchTreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns)
-    : TreeItem(columnCount, parent, hiddenColumns) {}
+BranchTreeItem::BranchTreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns,
+                               unsigned keyColumn)
+    : TreeItem(columnCount, parent, hiddenColumns, keyColumn) {}
 
 void BranchTreeItem::deleteOwnedChildren() {
     if (!m_borrowedChildren)

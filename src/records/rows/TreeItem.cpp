@@ -1,5 +1,10 @@
 #include "records/rows/TreeItem.h"
 
+#include <cassert>
+#include <limits>
+
+#include "records/columns/KeyHash.h"
+
 #include "core/text/Numbers.h"
 
 #include "core/text/BlankSorting.h"
@@ -46,8 +51,18 @@ int compareZeroPadded(std::string_view a, std::string_view b) {
 
 } // namespace
 
-TreeItem::TreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns)
-    : m_parent(parent), m_columnCount(columnCount), m_hiddenColumns(hiddenColumns) {}
+TreeItem::TreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns, unsigned keyColumn)
+    : m_parent(parent), m_columnCount(static_cast<std::uint16_t>(columnCount)),
+      m_hiddenColumns(static_cast<std::uint8_t>(hiddenColumns)),
+      m_keyColumn(static_cast<std::uint8_t>(keyColumn)) {
+    assert(columnCount <= std::numeric_limits<std::uint16_t>::max());
+    assert(hiddenColumns <= std::numeric_limits<std::uint8_t>::max());
+    assert(keyColumn == kNoKeyColumn || keyColumn < columnCount);
+}
+
+void TreeItem::renewKeyHash() {
+    m_keyHash = records::hashKeyText(text(m_keyColumn));
+}
 
 bool TreeItem::isMasked(int, int) const {
     return false;
@@ -86,12 +101,14 @@ void TreeItem::setReplacingValue(int column, std::string_view text, char from, c
     ColumnStore* replaced = nullptr;
     writableStore(replaced).writeReplacing(static_cast<unsigned>(column), text, from, to);
     ColumnStore::release(replaced);
+    renewKeyHashOf(column);
 }
 
 void TreeItem::setJoinedValue(int column, std::string_view first, char separator, std::string_view second) {
     ColumnStore* replaced = nullptr;
     writableStore(replaced).writeJoined(static_cast<unsigned>(column), first, separator, second);
     ColumnStore::release(replaced);
+    renewKeyHashOf(column);
 }
 
 char* TreeItem::beginTextInNewStore(int column, std::size_t maxLength) {
@@ -134,12 +151,17 @@ void TreeItem::copyValues(const TreeItem& other) {
                      i < other.m_columnCount ? other.text(static_cast<int>(i)) : ColumnText());
         return;
     }
-    if (other.m_store == m_store)
-        return;
-    if (other.m_store != nullptr)
-        other.m_store->share();
-    ColumnStore::release(m_store);
-    m_store = other.m_store;
+    if (other.m_store != m_store) {
+        if (other.m_store != nullptr)
+            other.m_store->share();
+        ColumnStore::release(m_store);
+        m_store = other.m_store;
+    }
+    // The same texts: the same key hash, where both rows key the same column.
+    if (m_keyColumn == other.m_keyColumn)
+        m_keyHash = other.m_keyHash;
+    else if (m_keyColumn != kNoKeyColumn)
+        renewKeyHash();
 }
 
 int TreeItem::compareBytes(std::string_view a, std::string_view b) {

@@ -33,9 +33,17 @@ enum CompareType : int {
 /// in one store per row (ColumnStore), made at the first write and shared by a copy until one
 /// side writes. A row may keep further texts of its own in the store after its columns (hidden
 /// columns, which no list shows), so that they come with its store and cost no block of their own.
+///
+/// A row may also keep the hash of one column, its key column (a study's UID), made by every
+/// write into that column: a lookup by the key then reads the row itself and its text only
+/// where the hash is the one it looks for.
 class TreeItem {
 public:
-    TreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns = 0);
+    /// The key column of a row that keeps no key hash.
+    static constexpr unsigned kNoKeyColumn = 0xFF;
+
+    TreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns = 0,
+             unsigned keyColumn = kNoKeyColumn);
     virtual ~TreeItem() { ColumnStore::release(m_store); }
     TreeItem(const TreeItem&) = delete;
     TreeItem& operator=(const TreeItem&) = delete;
@@ -65,6 +73,7 @@ public:
             m_store->write(static_cast<unsigned>(column), text);
         else
             copyIntoColumn(column, text);
+        renewKeyHashOf(column);
     }
     void setValue(int column, const std::string& text) { setValue(column, std::string_view(text)); }
     void setValue(int column, const char* text) {
@@ -86,6 +95,7 @@ public:
             sameAsInNewStore(column, source);
         else if (!m_store->writeSameAs(static_cast<unsigned>(column), static_cast<unsigned>(source)))
             setValue(column, text(source));
+        renewKeyHashOf(column);
     }
     /// setValue of a text that may be the source column's own text as it stands (a value shown
     /// as it was received): that one is viewed where it lies (setValueSameAs), any other copied.
@@ -101,6 +111,8 @@ public:
     /// shares its texts with a copy takes texts of its own here: read the texts the new one is
     /// made from after the call.
     [[gnu::always_inline]] char* beginText(int column, std::size_t maxLength) {
+        // The room may be the key's present text: until endText, its hash is none.
+        dropKeyHashOf(column);
         if (m_store == nullptr || m_store->isShared())
             return beginTextInNewStore(column, maxLength);
         return m_store->beginText(static_cast<unsigned>(column), maxLength);
@@ -114,6 +126,7 @@ public:
     /// The length bytes at text, begun with beginText for the column, become its text.
     [[gnu::always_inline]] void endText(int column, char* text, std::size_t length) {
         m_store->endText(static_cast<unsigned>(column), text, length);
+        renewKeyHashOf(column);
     }
     /// Marks the column as made at its first read (deferredText): a value no caller needs
     /// before a list shows it is then made only for the rows that are shown. Any write into
@@ -156,6 +169,9 @@ public:
     TreeItem* getParent() const { return m_parent; }
     void setParent(TreeItem* parent) { m_parent = parent; }
     unsigned getColumnCount() const { return m_columnCount; }
+    /// The hash of the key column's text (records::hashKeyText), or zero for a row that keeps
+    /// none or whose key column was never written.
+    std::uint32_t getKeyHash() const { return m_keyHash; }
     /// The columns of the row's store: its columns and the hidden ones after them.
     unsigned getStoredColumnCount() const { return m_columnCount + m_hiddenColumns; }
 
@@ -208,6 +224,16 @@ private:
     bool isEmpty(int column) const {
         return m_store == nullptr || m_store->holdsNothing(static_cast<unsigned>(column));
     }
+    /// After a write into the column: the key's hash made again when it is the key column.
+    void renewKeyHashOf(int column) {
+        if (static_cast<unsigned>(column) == m_keyColumn)
+            renewKeyHash();
+    }
+    void dropKeyHashOf(int column) {
+        if (static_cast<unsigned>(column) == m_keyColumn)
+            m_keyHash = 0;
+    }
+    void renewKeyHash();
     /// The row's store for writing: made, or made its own when shared. A shared store left
     /// behind goes to replaced, for the caller to release after it has read any text of it.
     ColumnStore& writableStore(ColumnStore*& replaced);
@@ -217,7 +243,11 @@ private:
     void takeOwnStore();
 
     TreeItem* m_parent;
-    unsigned m_columnCount;
-    unsigned m_hiddenColumns;
+    // Narrow, so that the key's hash fits beside them: a study's lookup reads the row's first
+    // cache line, its store pointer and the hash.
+    std::uint16_t m_columnCount;
+    std::uint8_t m_hiddenColumns;
+    std::uint8_t m_keyColumn;
+    std::uint32_t m_keyHash = 0;
     ColumnStore* m_store = nullptr;
 };

@@ -142,7 +142,8 @@ void StudyInfo::operator delete(void* memory, std::size_t bytes) noexcept {
 }
 
 StudyInfo::StudyInfo(int sourceKind)
-    : BranchTreeItem(kColumnCount, nullptr, kHiddenColumnCount), m_sourceKind(sourceKind) {}
+    : BranchTreeItem(kColumnCount, nullptr, kHiddenColumnCount, columnIndex(StudyColumn::StudyIuid)),
+      m_sourceKind(sourceKind) {}
 
 StudyInfo::~StudyInfo() {
     // Merged studies go first; the series then go with the branch part.

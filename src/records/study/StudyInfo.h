@@ -166,8 +166,9 @@ public:
     /// sharing its texts with the answer it came from does not copy them for it; the mark then
     /// stands for column 12 as it is.
     void setServerStudyUID(std::string_view uid);
-    /// Asks for the part of the record a merge reads first, its store and its kind (one cache
-    /// line), ahead of the reads.
+    /// Asks for the part of the record a merge reads first, its store, the hash of its UID (the
+    /// key column's, made at every write into column 12) and its kind (one cache line), ahead
+    /// of the reads.
     void prefetchMergeKeys() const { __builtin_prefetch(this); }
     /// The step before prefetchServerStudyUID: asks for where the server-side UID is kept.
     void prefetchServerStudyUIDPlace() const { prefetchColumnPlace(kServerStudyUidColumn); }
@@ -389,10 +390,10 @@ private:
     void copyMembers(const StudyInfo& source);
 
     // A search's records are read and deleted by the thousand, and each line of one is a miss
-    // of its own. What a merge reads (the store and the kind) and what a deletion reads (the
-    // store, the children and whether there are extras) is the first line, with the base's;
-    // nothing after it frees anything. The extras are owned by hand for that: a smart pointer's
-    // destructor would read the second line.
+    // of its own. What a merge reads (the store, the UID's hash and the kind) and what a
+    // deletion reads (the store, the children and whether there are extras) is the first line,
+    // with the base's; nothing after it frees anything. The extras are owned by hand for that:
+    // a smart pointer's destructor would read the second line.
     bool m_hasExtras = false;
     /// The server-side UID is column 12 (see setServerStudyUID); the store then keeps none.
     bool m_serverUidIsOwn = false;

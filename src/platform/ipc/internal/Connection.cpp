@@ -1,5 +1,6 @@
 #include "platform/ipc/internal/Connection.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "platform/ipc/internal/Registry.h"
@@ -112,6 +114,17 @@ namespace {
 
 thread_local std::map<pid_t, std::shared_ptr<Connection>> t_connections;
 
+/// Forgets the connections whose peer has hung up. A process that ended (a viewer restarted or
+/// closed) is never sent to again, so without this its descriptor stayed open for as long as
+/// the thread ran: one more for every viewer a client outlives in a day.
+void closeConnectionsToEndedPeers() {
+    for (auto it = t_connections.begin(); it != t_connections.end();) {
+        pollfd fd{it->second->fd(), 0, 0};
+        const bool ended = ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+        it = ended ? t_connections.erase(it) : std::next(it);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<Connection> connectionTo(pid_t pid, SendStatus& status) {
@@ -119,6 +132,8 @@ std::shared_ptr<Connection> connectionTo(pid_t pid, SendStatus& status) {
     if (it != t_connections.end()) {
         return it->second;
     }
+    // Only a new connection sweeps: a peer ends far less often than a message is sent.
+    closeConnectionsToEndedPeers();
     const std::string path = endpointPath(pid);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "records/columns/KeyHash.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 
@@ -98,8 +99,10 @@ public:
     /// read and hashed a batch ahead and what their lookups read asked for before: the reads of many
     /// records then overlap instead of waiting one after another. Each batch steps one stage
     /// on: the records are asked for, then where their stores keep the UID (and a registration's
-    /// server-side UID), then the UID, then they are hashed and their slots asked for, then the
-    /// keys their slots name, and then they are looked up.
+    /// server-side UID) and the slot of the UID's hash the record keeps, then the UID and the key
+    /// that slot names, then their keys are read (a UID without a kept hash hashed, its slot asked
+    /// for), then the keys of the slots of a registration's server-side UID, and then they are
+    /// looked up: the slot and the key no longer wait for the UID's text.
     /// batchDone() is called after each batch.
     template <typename Each, typename Done = NoBatchEnd>
     void inBatches(const StudyInfoList& records, std::size_t first, Each each, Done batchDone = {}) {
@@ -121,14 +124,19 @@ public:
             for (auto [i, end] = batch(b + 4); i < end; ++i)
                 records[i]->prefetchMergeKeys();
             for (auto [i, end] = batch(b + 3); i < end; ++i) {
-                records[i]->prefetchColumnPlace(columnIndex(StudyColumn::StudyIuid));
-                if (records[i]->getSourceKind() == kSourceRegistered)
-                    records[i]->prefetchServerStudyUIDPlace();
+                const StudyInfo& record = *records[i];
+                record.prefetchColumnPlace(columnIndex(StudyColumn::StudyIuid));
+                if (const std::uint32_t hash = record.getKeyHash(); hash != 0)
+                    prefetchSlot(hash);
+                if (record.getSourceKind() == kSourceRegistered)
+                    record.prefetchServerStudyUIDPlace();
             }
             for (auto [i, end] = batch(b + 2); i < end; ++i) {
-                records[i]->prefetchColumn(columnIndex(StudyColumn::StudyIuid));
-                if (records[i]->getSourceKind() == kSourceRegistered)
-                    records[i]->prefetchServerStudyUID();
+                const StudyInfo& record = *records[i];
+                record.prefetchColumn(columnIndex(StudyColumn::StudyIuid));
+                prefetchKey(record.getKeyHash());
+                if (record.getSourceKind() == kSourceRegistered)
+                    record.prefetchServerStudyUID();
             }
             for (auto [i, end] = batch(b + 1); i < end; ++i)
                 keys[(b + 1) & 1][(i - first) % kBatch] = keysOf(*records[i]);
@@ -143,12 +151,17 @@ public:
         }
     }
 
-    /// The record's keys and their hashes, with the slots they start at asked for.
+    /// The record's keys and their hashes, with the slots of those it hashes here asked for.
     Keys keysOf(const StudyInfo& study) const {
         Keys keys;
         keys.uid = study.getValue(StudyColumn::StudyIuid);
-        keys.uidHash = hashOf(keys.uid);
-        prefetchSlot(keys.uidHash);
+        // The record keeps the hash of its UID where every write into the column makes it.
+        if (const std::uint32_t kept = study.getKeyHash(); kept != 0) {
+            keys.uidHash = kept;
+        } else {
+            keys.uidHash = hashOf(keys.uid);
+            prefetchSlot(keys.uidHash);
+        }
         if (study.getSourceKind() == kSourceRegistered) {
             keys.serverUid = study.getEffectiveServerStudyUID();
             keys.serverUidHash = hashOf(keys.serverUid);
@@ -190,8 +203,6 @@ public:
     }
 
 private:
-    /// A slot's hash has this bit set; zero marks a free slot.
-    static constexpr std::uint32_t kUsed = std::uint32_t{1} << 31;
     /// A spare table larger than this many bytes goes back to the heap.
     static constexpr std::size_t kMaxSpareBytes = std::size_t{8} << 20;
     /// A spare table up to this many times the size asked for is used at its own size.
@@ -202,8 +213,8 @@ private:
     static constexpr std::size_t kKeyWordsPerEntry = kKeyHead + 10;
 
     struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t key = 0; ///< where the key starts in the keys, in words
+        std::uint32_t hash = 0; ///< zero for a free slot: a key's hash never is
+        std::uint32_t key = 0;  ///< where the key starts in the keys, in words
     };
     using Slots = std::vector<Slot>;
     /// Words of keys, with room for more that is left as it is until a key is written there.
@@ -247,46 +258,19 @@ private:
         return kind == kSourceImageServer ? kImageServer : (kind == kSourceRegistered ? kRegistered : kOther);
     }
 
-    /// Eight bytes at a time, each mixed in by a multiply and a shift, the last ones as the low
-    /// bytes of a word. A text of eight bytes or more reads them as the end of its last eight
-    /// (the bytes before them shifted out) instead of one at a time.
-    static std::uint32_t hashOf(std::string_view text) {
-        constexpr std::size_t kWord = sizeof(std::uint64_t);
-        const char* const bytes = text.data();
-        const std::size_t size = text.size();
-        std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
-        const auto mix = [&hash](std::uint64_t word) {
-            hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
-            hash ^= hash >> 31;
-        };
-        const auto wordAt = [bytes](std::size_t at) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + at, sizeof word);
-            return word;
-        };
-        std::size_t i = 0;
-        for (; i + kWord <= size; i += kWord)
-            mix(wordAt(i));
-        const std::size_t rest = size - i;
-        std::uint64_t tail = 0;
-        if (rest != 0 && size >= kWord) {
-            tail = wordAt(size - kWord) >> (8 * (kWord - rest));
-        } else {
-            // A short text byte by byte: a copy of a length known only now would be a call.
-            for (unsigned shift = 0; i < size; ++i, shift += 8)
-                tail |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << shift;
-        }
-        mix(tail);
-        return static_cast<std::uint32_t>(hash >> 32) | kUsed;
-    }
+    static std::uint32_t hashOf(std::string_view text) { return records::hashKeyText(text); }
 
     std::size_t mask() const { return m_mask; }
     void prefetchSlot(std::uint32_t hash) const { __builtin_prefetch(&m_slots[hash & mask()]); }
+    /// Asks for the key the hash's first slot names when the slot's hash is that one.
+    void prefetchKey(std::uint32_t hash) const {
+        if (const Slot& slot = m_slots[hash & mask()]; hash != 0 && slot.hash == hash)
+            __builtin_prefetch(&m_keys[slot.key]);
+    }
     /// Asks for the keys the record's first slots name when their hashes are the record's.
     void prefetchKeys(const Keys& keys) const {
-        for (const std::uint32_t hash : {keys.uidHash, keys.serverUidHash})
-            if (const Slot& slot = m_slots[hash & mask()]; hash != 0 && slot.hash == hash)
-                __builtin_prefetch(&m_keys[slot.key]);
+        prefetchKey(keys.uidHash);
+        prefetchKey(keys.serverUidHash);
     }
 
     std::uint32_t* firstsOf(std::uint32_t key) { return &m_keys[key]; }
