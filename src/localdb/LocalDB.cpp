@@ -14,7 +14,10 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -137,6 +140,25 @@ const std::vector<std::string> kSchemaColumnNames = {
     "Comment",
     "Judge_Date",
 };
+
+// A decimal value as the statement writes it: "%g" of the text read leniently, a number both
+// databases take as it stands. The lenient read also takes C's words "nan" and "inf", which a
+// statement would read as column names: a text spelling no decimal digits reads as 0, as any
+// other text without a number does, and a number beyond the range of a double is clamped to the
+// largest one, as the integer columns clamp theirs.
+std::string decimalLiteral(const std::string& text) {
+    const double value = util::readLeadingNumber<double>(text);
+    if (std::isfinite(value)) {
+        return util::formatDouble(value);
+    }
+    const size_t first = text.find_first_not_of(" \t\n\v\f\r+-");
+    const bool spellsDigits = first != std::string::npos &&
+                              (std::isdigit(static_cast<unsigned char>(text[first])) || text[first] == '.');
+    if (std::isnan(value) || !spellsDigits) {
+        return "0";
+    }
+    return util::formatDouble(std::copysign(std::numeric_limits<double>::max(), value));
+}
 
 } // namespace
 
@@ -340,8 +362,7 @@ void LocalDB::appendInsertReal(std::string& columns, std::string& values,
                                bool last) {
     std::string text;
     const bool found = getChildText(text, node, column);
-    appendInsert(columns, values, column,
-                 found ? util::formatDouble(util::readLeadingNumber<double>(text)) : "0.0", last);
+    appendInsert(columns, values, column, found ? decimalLiteral(text) : "0.0", last);
 }
 
 void LocalDB::appendUpdateText(std::string& assignments, const boost::property_tree::ptree& node,
@@ -362,6 +383,5 @@ void LocalDB::appendUpdateReal(std::string& assignments, const boost::property_t
                                const std::string& column, bool last) {
     std::string text;
     const bool found = getChildText(text, node, column);
-    appendUpdate(assignments, column,
-                 found ? util::formatDouble(util::readLeadingNumber<double>(text)) : "0.0", last);
+    appendUpdate(assignments, column, found ? decimalLiteral(text) : "0.0", last);
 }

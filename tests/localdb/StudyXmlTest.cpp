@@ -258,6 +258,45 @@ TEST_P(StudyXmlImport, ReadsValuesAsTheirColumnKinds) {
     EXPECT_TRUE(std::filesystem::is_directory(at.db->getStoreRoot() + "2024.01/01/1.2.3"));
 }
 
+// Decimal values as another program may write them: C's words for the values no number holds
+// read as no number, one beyond a double's range is clamped, and the rest keep the lenient
+// decimal read. Imported twice, through the INSERT and then the UPDATE, on both databases.
+TEST_P(StudyXmlImport, DecimalValuesFromOtherProgramsStoreAsNumbers) {
+    const struct {
+        const char* text;
+        const char* stored;
+    } cases[] = {
+        {"nan", "0"},
+        {"-nan", "0"},
+        {"inf", "0"},
+        {" -Infinity", "0"},
+        {"1e999", "1.79769e+308"},
+        {"-1e999", "-1.79769e+308"},
+        {"-0", "0"},
+        {"1e-400", "0"},
+        {"0x1p3", "0"},
+        {" 12 ", "12"},
+        {"1,5", "1"},
+        {"", "0"},
+        {"2.5e1x", "25"},
+    };
+    std::string images;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string sop = "1.2.3." + std::to_string(10 + i); // ten onwards: sorted as numbered
+        images += "<LocalImage><SOP_Instance_UID>" + sop + "</SOP_Instance_UID><Offset_Pos_Row>" +
+                  cases[i].text + "</Offset_Pos_Row><Offset_Pos_Col>" + cases[i].text +
+                  "</Offset_Pos_Col></LocalImage>";
+        expected.push_back(sop + "|" + cases[i].stored + "|" + cases[i].stored);
+    }
+    const std::string index = writeIndex(study("1.2.3", "20240101", images));
+    for (const char* pass : {"insert", "update"}) {
+        ASSERT_TRUE(at.db->importStudiesXml(index)) << pass << "\n" << at.logText();
+        expectSameRows(expected, at.shellRows("SELECT SOP_Instance_UID,Offset_Pos_Row,Offset_Pos_Col FROM "
+                                              "LocalImage ORDER BY SOP_Instance_UID"));
+    }
+}
+
 TEST_P(StudyXmlImport, SkipsStudiesWhoseUidCannotNameAFolder) {
     kytest::TempDir outside;
     kytest::writeFile(outside.file("secret.dcm"), "s");
