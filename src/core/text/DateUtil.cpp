@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -708,6 +709,15 @@ std::string calcAgeWith(std::string_view laterDate, std::string_view birthDate, 
 std::string trimLeadingZeros(const std::string& text) {
     const std::size_t first = text.find_first_not_of(" 0");
     return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::chrono::sys_seconds localNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    using namespace std::chrono;
+    const sys_days day = year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
+    return day + hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
 }
 
 } // namespace util

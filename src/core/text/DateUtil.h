@@ -4,6 +4,7 @@
 // form the site chose for display and back, and compute DICOM age strings. The three display
 // settings are written once at start-up (util::loadDateSettings) and read by every conversion.
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -113,6 +114,9 @@ std::string calcAge(std::string_view laterDate, std::string_view birthDate);
 /// The same with the units given.
 std::string calcAgeWith(std::string_view laterDate, std::string_view birthDate, bool year, bool month,
                         bool week, bool day);
+
+/// The local civil time now, in the same seconds as the dates read from texts (no zone).
+std::chrono::sys_seconds localNow();
 
 /// The text from its first character that is neither a blank nor "0"; empty when there is none.
 std::string trimLeadingZeros(const std::string& text);

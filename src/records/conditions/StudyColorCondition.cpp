@@ -3,9 +3,9 @@
 #include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
+#include "core/text/DateUtil.h"
 #include "records/study/StudyInfo.h"
 
-#include <ctime>
 
 namespace {
 
@@ -33,13 +33,7 @@ bool studyMoment(const StudyInfo& study, StudyColorCondition::Moment& moment) {
 } // namespace
 
 StudyColorCondition::Moment StudyColorCondition::localNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    using namespace std::chrono;
-    const year_month_day day{year{local.tm_year + 1900}, month{static_cast<unsigned>(local.tm_mon + 1)},
-                             std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
-    return sys_days{day} + hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
+    return util::localNow();
 }
 
 StudyColorCondition* StudyColorCondition::clone() const {

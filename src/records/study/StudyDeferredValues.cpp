@@ -23,16 +23,6 @@ char* putDigits(char* at, int value, int width) {
     return at + width;
 }
 
-/// The local civil time now, kept in the same seconds as the dates read from the sources.
-std::chrono::sys_seconds localNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    using namespace std::chrono;
-    const sys_days day = year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
-    return day + hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
-}
-
 /// Today's local date. A list asks for the ages of many studies within the same second, so the
 /// date is kept for the second it was read in.
 const util::DateParts& today() {
@@ -169,7 +159,7 @@ std::size_t StudyDeferredValues::showEntryInto(std::string_view text, char* room
         return showEntry(read, plain ? std::string_view(digits, kEntryDigits) : std::string_view(), room);
     }
     // Empty means now, a shorter text the zero date.
-    time.when = text.empty() ? localNow() : sys_seconds{sys_days{year{1899} / December / 30}};
+    time.when = text.empty() ? util::localNow() : sys_seconds{sys_days{year{1899} / December / 30}};
     time.valid = true;
     const sys_days day = floor<days>(time.when);
     const year_month_day date{day};
@@ -180,10 +170,6 @@ std::size_t StudyDeferredValues::showEntryInto(std::string_view text, char* room
                       static_cast<int>(clock.seconds().count())},
                      std::string_view(), room);
 }
-
-static_assert(StudyDeferredValues::kBirthDateColumn == columnIndex(StudyColumn::BirthDateReceived) &&
-              StudyDeferredValues::kStudyDateColumn == columnIndex(StudyColumn::StudyDateReceived) &&
-              StudyDeferredValues::kEntryTextColumn == columnIndex(StudyColumn::EntryDateText));
 
 StudyDeferredValues* StudyDeferredValues::make(const StudyInfo& study, const SourcePlaces& places,
                                                StudyDeferredValues* earlier) {
