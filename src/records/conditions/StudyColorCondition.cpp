@@ -6,7 +6,6 @@
 #include "core/text/DateUtil.h"
 #include "records/study/StudyInfo.h"
 
-
 namespace {
 
 constexpr unsigned kTodayMessage = msg::kToday183;
