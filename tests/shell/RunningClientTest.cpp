@@ -594,14 +594,29 @@ TEST_F(RunningClientTest, AMissingViewerIsSaidWithItsPath) {
 
 namespace {
 
-/// One way the desktop ends the client: the signal, and whether a modal box is open then.
+/// What holds the client when the desktop ends it: nothing, a modal box of its own (the about
+/// box, in a nested loop), a viewer that is busy (its window disabled under a modal dialog).
+enum class EndHold { Nothing, AboutBox, BusyViewer };
+
+/// One way the desktop ends the client: the signal and what holds the client then.
 struct EndSignalCase {
     int signal;
-    bool aboutBoxOpen;
+    EndHold hold;
 };
 
+const char* holdName(EndHold hold) {
+    switch (hold) {
+    case EndHold::AboutBox:
+        return "WithTheAboutBoxOpen";
+    case EndHold::BusyViewer:
+        return "WithTheViewerBusy";
+    default:
+        return "";
+    }
+}
+
 void PrintTo(const EndSignalCase& c, std::ostream* out) {
-    *out << sigabbrev_np(c.signal) << (c.aboutBoxOpen ? " with the about box open" : "");
+    *out << sigabbrev_np(c.signal) << holdName(c.hold);
 }
 
 class RunningClientEndSignalTest : public RunningClientTest,
@@ -622,6 +637,17 @@ protected:
     bool viewerLogged(const std::string& text) const {
         return kytest::readFile(viewerLog()).find(text) != std::string::npos;
     }
+    /// The viewer with its window enabled or not, answering the close request by the rule.
+    void installViewerAnswering(bool enabled, const std::string& closeRule) {
+        std::filesystem::copy_file(kytest::toolPath("ky-standin"), m_dir.path() + "/KyImageLight.exe");
+        kytest::writeFile(m_dir.path() + "/KyImageLight.exe.standin.json",
+                          R"({"log": ")" + viewerLog() + R"(", "windows": [{"class": ")" + kViewerClass +
+                              R"(", "enabled": )" + (enabled ? "true" : "false") +
+                              R"(}], "mutexes": ["L_KYIMAGE_LMT", "L_KYIMAGE_Ready_LMT"],
+                              "readSharedMemory": [{"name": "KyLite_LoginUser_Information", "bytes": 0}],
+                              "replies": [{"message": 1032, )" +
+                              closeRule + "}]}");
+    }
     /// The client, started with the viewer and settled: the viewer has read its login record.
     std::unique_ptr<kytest::ChildProcess> startSettled() {
         auto client = start();
@@ -635,9 +661,11 @@ protected:
 
 TEST_P(RunningClientEndSignalTest, EndsAsExitDoes) {
     const EndSignalCase c = GetParam();
-    installViewer();
+    // A busy viewer makes Exit refuse with a notice; the session's end asks the viewer anyway,
+    // which answers for itself.
+    installViewerAnswering(c.hold != EndHold::BusyViewer, R"("reply": 100, "exit": true)");
     auto client = startSettled();
-    if (c.aboutBoxOpen) {
+    if (c.hold == EndHold::AboutBox) {
         // A modal box holds the loop in a nested one; the end must not wait for its answer.
         ASSERT_TRUE(platform::ipc::postMessage(platform::ipc::findWindow(kClientClass),
                                                platform::ipc::WM_COMMAND, cmd::kAbout, 0));
@@ -658,24 +686,23 @@ TEST_P(RunningClientEndSignalTest, EndsAsExitDoes) {
     }
     EXPECT_NE(traces().find("ExitInstance"), std::string::npos);
     EXPECT_EQ(platform::ipc::findWindow(kClientClass), 0u);
+    // Nobody may be there to answer: neither Exit's question nor the busy notice was asked.
+    EXPECT_EQ(kytest::readFile(boxLog()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, RunningClientEndSignalTest,
-                         testing::Values(EndSignalCase{SIGTERM, false}, EndSignalCase{SIGHUP, false},
-                                         EndSignalCase{SIGINT, false}, EndSignalCase{SIGTERM, true}),
+                         testing::Values(EndSignalCase{SIGTERM, EndHold::Nothing},
+                                         EndSignalCase{SIGHUP, EndHold::Nothing},
+                                         EndSignalCase{SIGINT, EndHold::Nothing},
+                                         EndSignalCase{SIGTERM, EndHold::AboutBox},
+                                         EndSignalCase{SIGHUP, EndHold::BusyViewer}),
                          [](const testing::TestParamInfo<EndSignalCase>& info) {
-                             return std::string(sigabbrev_np(info.param.signal)) +
-                                    (info.param.aboutBoxOpen ? "WithABoxOpen" : "");
+                             return std::string(sigabbrev_np(info.param.signal)) + holdName(info.param.hold);
                          });
 
 TEST_F(RunningClientEndSignalTest, ASecondSignalEndsAHungEndAtOnce) {
     // The viewer takes the close request and never answers: the ordered end waits on it.
-    std::filesystem::copy_file(kytest::toolPath("ky-standin"), m_dir.path() + "/KyImageLight.exe");
-    kytest::writeFile(m_dir.path() + "/KyImageLight.exe.standin.json",
-                      R"({"log": ")" + viewerLog() + R"(", "class": ")" + kViewerClass +
-                          R"(", "mutexes": ["L_KYIMAGE_LMT", "L_KYIMAGE_Ready_LMT"],
-                              "readSharedMemory": [{"name": "KyLite_LoginUser_Information", "bytes": 0}],
-                              "replies": [{"message": 1032, "reply": 100, "delayMs": 60000}]})");
+    installViewerAnswering(true, R"("reply": 100, "delayMs": 60000)");
     auto client = startSettled();
     ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
     ASSERT_TRUE(waitFor([&] { return viewerLogged("\"message\":1032"); })) << "the ordered end did not begin";
