@@ -714,3 +714,23 @@ TEST_F(RunningClientEndSignalTest, ASecondSignalEndsAHungEndAtOnce) {
     EXPECT_EQ(client->wait(kStepLimit), -SIGINT);
     EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(5));
 }
+
+TEST_F(RunningClientEndSignalTest, EndsWhileExitsQuestionIsOpenOnARealXServer) {
+    if (!startXSession()) {
+        KY_SKIP_WITHOUT_PEER("Xvfb, openbox, wmctrl, xprop, xmessage or xwd is not installed");
+    }
+    ASSERT_TRUE(m_xSession->ready());
+    local(""); // every box shows and waits for its answer
+    installViewerAnswering(true, R"("reply": 100, "exit": true)");
+    auto client = startSettled();
+    // Exit asks first; the question's loop is where the signal comes.
+    ASSERT_TRUE(
+        platform::ipc::postMessage(platform::ipc::findWindow(kClientClass), platform::ipc::WM_CLOSE, 0, 0));
+    ASSERT_TRUE(waitFor([] { return !kytest::XSession::listed("Ky lite").empty(); }));
+    ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
+
+    EXPECT_EQ(client->wait(kStepLimit), 0) << "the client's traces:\n" << traces();
+    EXPECT_NE(previousValues(), "");
+    EXPECT_TRUE(viewerLogged("\"event\":\"exit\"")) << kytest::readFile(viewerLog());
+    EXPECT_FALSE(std::filesystem::exists(runtimeEntry("mutex/L_KYCLIENT_LMT")));
+}
