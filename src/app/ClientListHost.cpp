@@ -44,8 +44,7 @@ StudyInfoList& ClientListHost::studyList() {
 }
 
 StudyListHold ClientListHost::holdStudies() {
-    m_document.holdStudies();
-    return StudyListHold([document = &m_document] { document->releaseStudies(); });
+    return m_document.holdStudies();
 }
 
 bool ClientListHost::keepListOrder() const {

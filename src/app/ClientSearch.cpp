@@ -157,6 +157,10 @@ void ClientSearch::clearSelection() {
     m_document->clearSelection(true);
 }
 
+StudyListHold ClientSearch::holdStudies() {
+    return m_document->holdStudies();
+}
+
 bool ClientSearch::isAnyPatients() const {
     return m_document->isAnyPatients();
 }

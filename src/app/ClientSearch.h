@@ -50,6 +50,7 @@ public:
     bool isSearchDone() const override;
     std::size_t studyCount() const override;
     void clearSelection() override;
+    StudyListHold holdStudies() override;
     bool isAnyPatients() const override;
     void setAnyPatients(bool on) override;
     bool isSubSeriesMode() const override;

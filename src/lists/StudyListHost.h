@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "lists/StudyListHold.h"
 #include "mainframe/FilterBarHost.h"
+#include "mainframe/StudyListHold.h"
 
 class CBitmapEx;
 class CTagDic;

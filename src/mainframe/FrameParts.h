@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mainframe/MainDialogs.h"
+#include "mainframe/StudyListHold.h"
 
 class QIDOQueryCondition;
 class QueryCondition;
@@ -59,6 +60,9 @@ public:
     virtual std::size_t studyCount() const { return 0; }
     /// Drops the result (and tells the views).
     virtual void clearSelection() = 0;
+    /// Keeps the studies of the list, and their series, alive until the hold ends, whatever
+    /// happens to the list meanwhile. A document whose studies never go away holds nothing.
+    virtual StudyListHold holdStudies() { return StudyListHold(); }
     /// The switch that lets the viewer show several patients, and the sub-series mode.
     virtual bool isAnyPatients() const = 0;
     virtual void setAnyPatients(bool on) = 0;

@@ -438,6 +438,11 @@ void KyClientDoc::letGo(StudyInfo* study) {
         delete study;
 }
 
+StudyListHold KyClientDoc::holdStudies() {
+    ++m_studyHolds;
+    return StudyListHold([this] { releaseStudies(); });
+}
+
 void KyClientDoc::releaseStudies() {
     if (m_studyHolds > 0 && --m_studyHolds > 0)
         return;

@@ -8,6 +8,7 @@
 
 #include "core/system/Subject.h"
 #include "mainframe/SearchDocument.h"
+#include "mainframe/StudyListHold.h"
 #include "mainframe/search/SearchRun.h"
 #include "platform/ipc/Window.h"
 
@@ -118,8 +119,7 @@ public:
     /// kept, not freed: a command that was given them runs on in a nested event loop (a box, a
     /// progress dialog) where a timer or another program's request can empty the list. The
     /// end of the last hold frees them.
-    void holdStudies() { ++m_studyHolds; }
-    void releaseStudies();
+    StudyListHold holdStudies();
     /// Asks every chosen source with its condition; see the header of KyClientDocSearch.cpp.
     bool doSearch() override;
     bool search(const SearchRequest& request) override;
@@ -204,6 +204,8 @@ public:
 private:
     /// Frees the study, or keeps it until the last hold ends.
     void letGo(StudyInfo* study);
+    /// Ends one hold; the last frees the studies let go meanwhile.
+    void releaseStudies();
     /// doSearch without the report of the sources that failed.
     bool searchSources();
     /// Every source in the order a search asks them.

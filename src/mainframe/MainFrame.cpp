@@ -158,6 +158,10 @@ void MainFrame::setShownState(bool visible, bool minimized) {
     }
 }
 
+StudyListHold MainFrame::holdStudies() {
+    return m_document != nullptr ? m_document->holdStudies() : StudyListHold();
+}
+
 LogWriter* MainFrame::logger() const {
     return m_app.getLogger();
 }
@@ -167,6 +171,10 @@ std::string MainFrame::viewerClass() const {
 }
 
 std::int64_t MainFrame::windowProc(const platform::ipc::Message& message) {
+    // What another program or the viewer asks (a search by UID, the next study, a request)
+    // works on the studies it found or selected while boxes and the viewer hand-off serve
+    // messages; those studies outlive any clear or re-search heard meanwhile.
+    const StudyListHold hold = holdStudies();
     switch (message.message) {
     case platform::ipc::WM_CLOSE:
         OnClose();

@@ -222,6 +222,8 @@ private:
     void writeLayout(IniFile& previous);
     void closeApp(const std::string& title);
     std::int64_t startupRefusal();
+    /// The document's hold on its studies for one message or command; none without a document.
+    StudyListHold holdStudies();
     LogWriter* logger() const;
     std::string viewerClass() const;
     bool chooseFolder(std::string& folder);

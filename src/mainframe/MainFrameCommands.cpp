@@ -163,6 +163,10 @@ MainFrame::CommandState MainFrame::updateCommand(unsigned id) const {
 }
 
 bool MainFrame::onCommand(unsigned id) {
+    // The studies the command was given (the selection, the current study) stay valid while it
+    // asks in boxes or waits in nested loops, where a re-search or another program may empty
+    // the list.
+    const StudyListHold hold = holdStudies();
     const bool handled = runCommand(id);
     // A command may change what the filter bar's buttons show (a search, a toggle).
     if (m_panes != nullptr) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "TestDatabase.h"
 #include "app/ClientMainFrame.h"
 #include "app/ClientMenus.h"
+#include "appbase/LoginInfo.h"
+#include "core/settings/IniFileMap.h"
 #include "lists/SearchThumListBox.h"
 #include "lists/SeriesListCtrl.h"
 #include "lists/SeriesView.h"
@@ -29,6 +32,8 @@
 #include "platform/base/MessageBox.h"
 #include "platform/desktop/Menu.h"
 #include "platform/ipc/WindowMessages.h"
+#include "platform/os/Files.h"
+#include "profiles/ToolInfoList.h"
 #include "records/study/SeriesInfo.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
@@ -361,6 +366,71 @@ TEST(ClientPanes, DeletionDeletesTheStudyAskedAboutWhenTheListIsSearchedAnewMean
         EXPECT_EQ(c.rowOf(kFirstStudy), c.studies().getItemCount()) << "the study asked about is gone";
         EXPECT_LT(c.rowOf(kSecondStudy), c.studies().getItemCount());
         EXPECT_LT(c.rowOf(kThirdStudy), c.studies().getItemCount());
+    }
+}
+
+/// Another program's request to find a study by its UID and show it.
+constexpr std::uint64_t kSearchUid = 1029;
+constexpr std::size_t kUidRecordSize = 325;
+
+/// A program of the search menu handed each selected study's image list: the list's folder
+/// cannot be made, so its warning is a box in the middle of the program's loop.
+void giveListProgram(Client& c) {
+    IniFileMap settings;
+    settings.setValue("FINDPROGRAM", "LIST", "Lister");
+    settings.setValue("FINDPROGRAM:Lister", "EXE", "/bin/true");
+    settings.setValue("FINDPROGRAM:Lister", "PARAM", "%WEBLIST%");
+    auto tools = std::make_unique<ToolInfoList>();
+    tools->load(settings, "FINDPROGRAM", false, 16);
+    c.client.app().setToolLists(std::move(tools), std::make_unique<ToolInfoList>());
+    const std::string temp = c.client.app().getProfilePath("Temp");
+    ASSERT_FALSE(platform::makeFolders(temp));
+    kytest::writeFile(temp + "/weblist", "in the way");
+}
+
+/// The main window's own commands and the requests of other programs it answers, each with a
+/// box in a nested loop while it works on a study: a re-search heard in the box (the automatic
+/// re-search's timer, another request) leaves that study whole until the command is done.
+TEST(ClientPanes, TheStudyAMainWindowCommandWorksOnOutlivesASearchInItsBox) {
+    struct Case {
+        const char* entry;
+        std::function<void(Client&)> prepare;
+        std::function<void(Client&)> run;
+    };
+    const Case cases[] = {
+        {"a program of the search menu", giveListProgram,
+         [](Client& c) { c.frame->onCommand(cmd::kFirstProgram); }},
+        {"another program's search by UID",
+         [](Client& c) { ASSERT_TRUE(c.client.app().getLoginInfo()->writeAnonymousLite(nullptr, 0)); },
+         [](Client& c) {
+             std::string record(kUidRecordSize, '\0');
+             record.replace(0, std::string(kFirstStudy).size(), kFirstStudy);
+             const platform::ipc::CopyData data{kSearchUid, static_cast<std::uint32_t>(record.size()),
+                                                record.data()};
+             c.frame->windowProc({0, platform::ipc::WM_COPYDATA, 0, 0, &data, 0, true});
+         }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.entry);
+        Client c;
+        item.prepare(c);
+        ASSERT_TRUE(c.search());
+        c.select({c.rowOf(kFirstStudy)});
+        std::vector<std::string> seen;
+        const platform::MessageBoxHandler previous =
+            platform::setMessageBoxHandler([&](const std::string&, const std::string&, unsigned) {
+                if (const StudyInfo* given = c.frame->document().getCurrentStudy(); seen.empty() && given) {
+                    // The new result lacks the study (another client deleted it meanwhile).
+                    c.bar->where = std::string("Study_Instance_UID <> '") + kFirstStudy + "'";
+                    EXPECT_TRUE(c.search());
+                    seen.push_back(given->getValue(StudyColumn::StudyIuid).str());
+                }
+                return platform::kIdOk;
+            });
+        item.run(c);
+        platform::setMessageBoxHandler(previous);
+        EXPECT_EQ(seen, std::vector<std::string>{kFirstStudy})
+            << "the study worked on, read after the search";
     }
 }
 
