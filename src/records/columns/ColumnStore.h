@@ -38,6 +38,15 @@ public:
     void share() { m_sharers.fetch_add(1, std::memory_order_relaxed); }
     /// Drops one holder; the last one frees the store. Null is ignored.
     static void release(ColumnStore* store);
+    /// What a holder keeps to free the store without reading it while it alone holds it
+    /// (releaseHeldAlone): not zero, and fixed for the store's life; zero for a store that
+    /// must be released (release).
+    std::uint8_t aloneMark() const;
+    /// release by the only holder, with the store's aloneMark: the store goes to its thread's
+    /// pool, none of its lines read or written (a search frees its records by the thousand, and
+    /// each store's head would be one more miss). Its further blocks, if any, go when its
+    /// memory is taken again or given back.
+    static void releaseHeldAlone(ColumnStore* store, std::uint8_t mark);
     bool isShared() const { return m_sharers.load(std::memory_order_acquire) != 1; }
     /// A store of the same texts for one holder alone, the texts packed one after another.
     ColumnStore* privateCopy() const;
@@ -186,6 +195,9 @@ private:
         std::uint32_t room;   ///< bytes the text may take, not counting its zero byte
         std::uint32_t length; ///< bytes of the text
     };
+
+    /// The thread's freed stores, which end only when their memory is taken again or given back.
+    friend struct ColumnStorePool;
 
     ColumnStore(unsigned columnCount, std::size_t allocatedBytes);
     /// The first block lives in the store's own allocation; most stores have no other.
