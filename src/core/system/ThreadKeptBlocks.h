@@ -42,11 +42,16 @@ public:
     bool empty() const noexcept { return m_count == 0; }
     /// False, nothing kept, when the list cannot grow (the caller then frees the block).
     bool push(void* block) noexcept {
-        if (m_count == m_room && !grow())
+        if (!hasRoom() && !grow())
             return false;
-        m_blocks[m_count++] = block;
+        pushInRoom(block);
         return true;
     }
+    /// Whether push can keep a block without growing the list (a caller that tests this first
+    /// keeps the usual case free of calls).
+    bool hasRoom() const noexcept { return m_count != m_room; }
+    /// push when hasRoom.
+    void pushInRoom(void* block) noexcept { m_blocks[m_count++] = block; }
     /// The block kept last; the list must not be empty.
     void* pop() noexcept { return m_blocks[--m_count]; }
     /// Frees the list's own room; the blocks must have been taken first.

@@ -79,6 +79,10 @@ struct ColumnStorePool {
     static void* take(std::size_t& bytes);
     /// Keeps the store, which no one holds, of the bytes, or frees it when the pool is full.
     static void give(ColumnStore* store, std::size_t bytes) noexcept;
+    /// give where the list of the size must grow, the thread sets up its keeper, or the store
+    /// goes back to the heap: apart, so that keeping a store (by the thousand in a search) makes
+    /// no call and saves no registers.
+    [[gnu::noinline]] static void giveSlowly(ColumnStore* store, std::size_t bytes) noexcept;
     static void end(void* memory) noexcept { static_cast<ColumnStore*>(memory)->~ColumnStore(); }
 };
 
@@ -116,6 +120,18 @@ void* ColumnStorePool::take(std::size_t& bytes) {
 }
 
 void ColumnStorePool::give(ColumnStore* store, std::size_t bytes) noexcept {
+    const std::size_t size = sizeClass(bytes);
+    ColumnStorePool& pool = t_pool;
+    if (size < kPooledSizes && pool.bytes + bytes <= kMaxPooledBytes && pool.keeping.kept &&
+        !pool.keeping.gone && pool.sizes[size].hasRoom()) [[likely]] {
+        pool.sizes[size].pushInRoom(store);
+        pool.bytes += bytes;
+        return;
+    }
+    giveSlowly(store, bytes);
+}
+
+void ColumnStorePool::giveSlowly(ColumnStore* store, std::size_t bytes) noexcept {
     const std::size_t size = sizeClass(bytes);
     ColumnStorePool& pool = t_pool;
     if (size < kPooledSizes && pool.bytes + bytes <= kMaxPooledBytes &&
