@@ -321,8 +321,10 @@ TEST(TreeItem, ARowKnowsWhenItHoldsItsStoreAlone) {
     };
     const Case cases[] = {
         {"each made its own", [](SoleRow&, SoleRow&) {}, true, true},
-        {"the other copied the row", [](SoleRow& row, SoleRow& other) { other.copyValues(row); }, false, false},
-        {"the row copied the other", [](SoleRow& row, SoleRow& other) { row.copyValues(other); }, false, false},
+        {"the other copied the row", [](SoleRow& row, SoleRow& other) { other.copyValues(row); }, false,
+         false},
+        {"the row copied the other", [](SoleRow& row, SoleRow& other) { row.copyValues(other); }, false,
+         false},
         {"the row copied itself", [](SoleRow& row, SoleRow&) { row.copyValues(row); }, true, true},
         {"the row copied a narrower row",
          [](SoleRow& row, SoleRow&) {
@@ -337,12 +339,14 @@ TEST(TreeItem, ARowKnowsWhenItHoldsItsStoreAlone) {
              row.setValue(2, "own");
          },
          true, false},
-        {"copied, then the row's text begun", [](SoleRow& row, SoleRow& other) {
+        {"copied, then the row's text begun",
+         [](SoleRow& row, SoleRow& other) {
              other.copyValues(row);
              char* room = row.beginText(2, 4);
              std::memcpy(room, "made", 4);
              row.endText(2, room, 4);
-         }, true, false},
+         },
+         true, false},
         {"copied, then a column of the row the same as another",
          [](SoleRow& row, SoleRow& other) {
              other.copyValues(row);
