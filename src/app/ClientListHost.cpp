@@ -43,6 +43,11 @@ StudyInfoList& ClientListHost::studyList() {
     return m_document.getStudies();
 }
 
+StudyListHold ClientListHost::holdStudies() {
+    m_document.holdStudies();
+    return StudyListHold([document = &m_document] { document->releaseStudies(); });
+}
+
 bool ClientListHost::keepListOrder() const {
     return m_document.isFromUidList();
 }

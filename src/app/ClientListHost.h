@@ -35,6 +35,7 @@ public:
 
     // ---- the search controller ----
     StudyInfoList& studyList() override;
+    StudyListHold holdStudies() override;
     bool keepListOrder() const override;
     void selectStudy(StudyInfo* study) override;
     void showImage(StudyInfo* study, bool continuation, bool last) override;

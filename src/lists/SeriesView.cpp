@@ -218,6 +218,8 @@ studyview::CommandState SeriesView::commandState(int command) const {
 }
 
 bool SeriesView::onCommand(int command) {
+    // The current study and its series stay valid while the command asks in nested loops.
+    const StudyListHold hold = m_host.holdStudies();
     switch (command) {
     case cmd::kShow:
         onShowSeries();

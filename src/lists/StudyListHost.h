@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "lists/StudyListHold.h"
 #include "mainframe/FilterBarHost.h"
 
 class CBitmapEx;
@@ -28,6 +29,9 @@ public:
     // The search controller.
     /// The studies the last search found (or a UID list opened), in the controller's order.
     virtual StudyInfoList& studyList() = 0;
+    /// Keeps the studies of the list, and their series, alive until the hold ends, whatever
+    /// happens to the list meanwhile. A host whose studies never go away holds nothing.
+    virtual StudyListHold holdStudies() { return StudyListHold(); }
     /// The list shows the studies in the controller's order, not sorted by its keys.
     virtual bool keepListOrder() const = 0;
     /// Makes the study current (null: none).

@@ -329,6 +329,8 @@ studyview::CommandState StudyView::commandState(int command) const {
 }
 
 bool StudyView::onCommand(int command) {
+    // The selected studies stay valid while the command asks and works in nested loops.
+    const StudyListHold hold = m_host.holdStudies();
     switch (command) {
     case cmd::kShow:
         onShow();

@@ -93,6 +93,8 @@ KyClientDoc::KyClientDoc(KyClientApp* app)
 KyClientDoc::~KyClientDoc() {
     // The selection points into the list: forget it before the studies go.
     clearSelection(false);
+    m_studyHolds = 0;
+    releaseStudies();
     m_studies.reset();
     m_targetStudies.reset();
     m_searchModalities.reset();
@@ -429,13 +431,27 @@ bool KyClientDoc::setIdenticalPatientColumn() {
     return true;
 }
 
+void KyClientDoc::letGo(StudyInfo* study) {
+    if (m_studyHolds > 0)
+        m_heldStudies.push_back(study);
+    else
+        delete study;
+}
+
+void KyClientDoc::releaseStudies() {
+    if (m_studyHolds > 0 && --m_studyHolds > 0)
+        return;
+    for (StudyInfo* study : std::exchange(m_heldStudies, {}))
+        delete study;
+}
+
 void KyClientDoc::clearSelection(bool notify) {
     m_currentStudy = nullptr;
     m_currentSeries = nullptr;
     if (notify)
         notifyHint(kHintSelectionCleared);
     for (StudyInfo* study : *m_studies)
-        delete study;
+        letGo(study);
     m_studies->clear();
     m_fromUidList = false;
     m_searched = SearchedSources{};

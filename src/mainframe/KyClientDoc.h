@@ -114,6 +114,12 @@ public:
     bool setIdenticalPatientColumn();
     /// Forgets the selection and empties the list and the per-search flags.
     void clearSelection(bool notify);
+    /// While a hold lasts, the studies the list lets go (a clear, a new search, a UID list opened) are
+    /// kept, not freed: a command that was given them runs on in a nested event loop (a box, a
+    /// progress dialog) where a timer or another program's request can empty the list. The
+    /// end of the last hold frees them.
+    void holdStudies() { ++m_studyHolds; }
+    void releaseStudies();
     /// Asks every chosen source with its condition; see the header of KyClientDocSearch.cpp.
     bool doSearch() override;
     bool search(const SearchRequest& request) override;
@@ -196,6 +202,8 @@ public:
     }
 
 private:
+    /// Frees the study, or keeps it until the last hold ends.
+    void letGo(StudyInfo* study);
     /// doSearch without the report of the sources that failed.
     bool searchSources();
     /// Every source in the order a search asks them.
@@ -244,6 +252,9 @@ private:
     bool m_subSeriesMode = true;
     bool m_conditionsChanged = false;
     std::unique_ptr<StudyInfoList> m_studies;
+    /// The studies let go during holds (see holdStudies).
+    int m_studyHolds = 0;
+    std::vector<StudyInfo*> m_heldStudies;
     bool m_fromUidList = false;
     std::unique_ptr<StudyInfoList> m_targetStudies;
     SearchedSources m_searched;

@@ -26,6 +26,7 @@
 #include "lists/TargetListDlg.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
+#include "platform/base/MessageBox.h"
 #include "platform/desktop/Menu.h"
 #include "platform/ipc/WindowMessages.h"
 #include "records/study/SeriesInfo.h"
@@ -327,6 +328,39 @@ TEST(ClientPanes, ProtocolEditOfTheSelectedSeriesReloadsTheStudy) {
         if (stored) {
             EXPECT_EQ(c.frame->document().getCurrentSeries(), nullptr);
         }
+    }
+}
+
+// The deletion's question is a nested event loop: the automatic re-search's timer, or another
+// program's request, may search anew while it is open. The study asked about is the one
+// deleted, not the record that took its place in memory, whether the command came by the
+// main window's menu or by the study list's own menu.
+TEST(ClientPanes, DeletionDeletesTheStudyAskedAboutWhenTheListIsSearchedAnewMeanwhile) {
+    for (const bool fromListMenu : {false, true}) {
+        SCOPED_TRACE(fromListMenu ? "the study list's menu" : "the main window's menu");
+        Client c;
+        ASSERT_TRUE(c.search());
+        c.select({c.rowOf(kFirstStudy)});
+        std::vector<std::string> boxes;
+        const platform::MessageBoxHandler previous =
+            platform::setMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+                boxes.push_back(text);
+                if (boxes.size() == 1) {
+                    EXPECT_TRUE(c.search());
+                }
+                return platform::kIdYes;
+            });
+        if (fromListMenu) {
+            c.panes().studyView()->onCommand(cmd::kDelete);
+        } else {
+            c.frame->onCommand(cmd::kDelete);
+        }
+        platform::setMessageBoxHandler(previous);
+        ASSERT_FALSE(boxes.empty());
+        ASSERT_TRUE(c.search());
+        EXPECT_EQ(c.rowOf(kFirstStudy), c.studies().getItemCount()) << "the study asked about is gone";
+        EXPECT_LT(c.rowOf(kSecondStudy), c.studies().getItemCount());
+        EXPECT_LT(c.rowOf(kThirdStudy), c.studies().getItemCount());
     }
 }
 
