@@ -377,6 +377,26 @@ TEST(TreeItem, ARowKnowsWhenItHoldsItsStoreAlone) {
              other.setReplacingValue(2, "a^b", '^', ' ');
          },
          false, true},
+        // A store that outgrew its first block goes as a shared one does, its further blocks
+        // with it: a pool of such stores would otherwise keep them.
+        {"a text of the row outgrew the first block",
+         [](SoleRow& row, SoleRow&) { row.setValue(2, std::string(10000, 'x')); }, false, true},
+        {"a text begun in the row outgrew the first block",
+         [](SoleRow& row, SoleRow&) {
+             char* room = row.beginText(2, 10000);
+             std::memset(room, 'y', 10000);
+             row.endText(2, room, 10000);
+         },
+         false, true},
+        {"copied, then a joined text of the row outgrew the first block",
+         [](SoleRow& row, SoleRow& other) {
+             other.copyValues(row);
+             row.setJoinedValue(2, std::string(6000, 'a'), ' ', std::string(6000, 'b'));
+         },
+         false, false},
+        {"a replaced text of the row outgrew the first block",
+         [](SoleRow& row, SoleRow&) { row.setReplacingValue(2, std::string(10000, '^'), '^', ' '); }, false,
+         true},
         {"copied from the row on two threads at once",
          [](SoleRow& row, SoleRow& other) {
              SoleRow first;

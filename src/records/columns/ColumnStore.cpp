@@ -65,8 +65,9 @@ std::size_t sizeClass(std::size_t bytes) {
 /// Freed stores by size, one pool per thread. Plain data, so that reaching it costs no test of
 /// its own (a search frees its stores by the thousand). The lists are kept apart from the stores,
 /// so that keeping one reads and writes nothing of it: a holder that knows it held the store alone
-/// and its size (ColumnStore::releaseHeldAlone) frees it without a line of it. A kept store ends
-/// (its further blocks freed) when its memory is taken again, a line its new store writes anyway.
+/// and its size (ColumnStore::releaseHeldAlone) frees it without a line of it. A kept store has
+/// no further blocks (a holder keeps no mark for such a store, and release frees them); it ends
+/// when its memory is taken again, on a line its new store writes anyway.
 struct ColumnStorePool {
     util::FreedBlockStack sizes[kPooledSizes];
     std::size_t bytes;
@@ -193,12 +194,15 @@ void ColumnStore::release(ColumnStore* store) {
     if (store->m_sharers.load(std::memory_order_acquire) != 1 &&
         store->m_sharers.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
+    // Its further blocks go now, while the store is read anyway: kept, a pool of such
+    // stores would hold them until each one's memory is taken again.
+    store->freeMoreBlocks();
     ColumnStorePool::give(store, store->m_allocatedBytes);
 }
 
 std::uint8_t ColumnStore::aloneMark() const {
     const std::size_t size = sizeClass(m_allocatedBytes);
-    return size < kPooledSizes ? static_cast<std::uint8_t>(size + 1) : 0;
+    return size < kPooledSizes && !hasMoreBlocks() ? static_cast<std::uint8_t>(size + 1) : 0;
 }
 
 void ColumnStore::releaseHeldAlone(ColumnStore* store, std::uint8_t mark) {

@@ -95,6 +95,7 @@ ColumnStore& TreeItem::writableStore(ColumnStore*& replaced) {
 void TreeItem::copyIntoColumn(int column, std::string_view text) {
     ColumnStore* replaced = nullptr;
     writableStore(replaced).write(static_cast<unsigned>(column), text);
+    keepAloneMarkRight();
     ColumnStore::release(replaced);
 }
 
@@ -103,6 +104,7 @@ void TreeItem::setReplacingValue(int column, std::string_view text, char from, c
         return;
     ColumnStore* replaced = nullptr;
     writableStore(replaced).writeReplacing(static_cast<unsigned>(column), text, from, to);
+    keepAloneMarkRight();
     ColumnStore::release(replaced);
     renewKeyHashOf(column);
 }
@@ -110,6 +112,7 @@ void TreeItem::setReplacingValue(int column, std::string_view text, char from, c
 void TreeItem::setJoinedValue(int column, std::string_view first, char separator, std::string_view second) {
     ColumnStore* replaced = nullptr;
     writableStore(replaced).writeJoined(static_cast<unsigned>(column), first, separator, second);
+    keepAloneMarkRight();
     ColumnStore::release(replaced);
     renewKeyHashOf(column);
 }
@@ -117,6 +120,7 @@ void TreeItem::setJoinedValue(int column, std::string_view first, char separator
 char* TreeItem::beginTextInNewStore(int column, std::size_t maxLength) {
     ColumnStore* replaced = nullptr;
     char* const room = writableStore(replaced).beginText(static_cast<unsigned>(column), maxLength);
+    keepAloneMarkRight();
     ColumnStore::release(replaced);
     return room;
 }

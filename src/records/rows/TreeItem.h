@@ -70,10 +70,12 @@ public:
     void setValue(int column, std::string_view text) {
         if (text.empty() && isEmpty(column))
             return;
-        if (m_store != nullptr && !m_store->isShared())
+        if (m_store != nullptr && !m_store->isShared()) {
             m_store->write(static_cast<unsigned>(column), text);
-        else
+            keepAloneMarkRight();
+        } else {
             copyIntoColumn(column, text);
+        }
         renewKeyHashOf(column);
     }
     void setValue(int column, const std::string& text) { setValue(column, std::string_view(text)); }
@@ -116,7 +118,9 @@ public:
         dropKeyHashOf(column);
         if (m_store == nullptr || m_store->isShared())
             return beginTextInNewStore(column, maxLength);
-        return m_store->beginText(static_cast<unsigned>(column), maxLength);
+        char* const room = m_store->beginText(static_cast<unsigned>(column), maxLength);
+        keepAloneMarkRight();
+        return room;
     }
     /// Makes the row's texts its own where it shares them with a copy, so that views of them
     /// read now stay valid through the writes that follow (until their columns are written).
@@ -243,6 +247,12 @@ private:
             m_keyHash = 0;
     }
     void renewKeyHash();
+    /// After a write into the store: one that outgrew its first block is no longer freed
+    /// unread (ColumnStore::hasMoreBlocks).
+    void keepAloneMarkRight() {
+        if (m_store->hasMoreBlocks()) [[unlikely]]
+            m_storeAloneMark.store(0, std::memory_order_relaxed);
+    }
     /// Drops the row's hold on its store: without a read of the store when the row holds it
     /// alone (see m_storeAloneMark).
     void releaseStore() {
