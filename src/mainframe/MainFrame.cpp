@@ -519,7 +519,7 @@ void MainFrame::OnClose() {
         }
         return;
     }
-    if (!m_closeRequest) {
+    if (!m_closeRequest && !m_endingSession) {
         if (viewerBusy(true)) {
             return;
         }
@@ -547,6 +547,11 @@ void MainFrame::OnClose() {
     }
     platform::debugOutput(" PID[" + std::to_string(platform::currentProcessId()) + "]\n");
     destroyWindow();
+}
+
+void MainFrame::endSession() {
+    m_endingSession = true;
+    platform::ipc::postMessage(handle(), platform::ipc::WM_CLOSE, 0, 0);
 }
 
 void MainFrame::destroyWindow() {

@@ -52,6 +52,7 @@ public:
     void setInitialized(bool initialized) override { m_initialized = initialized; }
     bool isReclose() const override { return m_reclose; }
     void hide() override;
+    void endSession() override;
 
     /// The pieces the program installs; none is owned.
     void setDocument(FrameDocument* document);
@@ -263,6 +264,8 @@ private:
     bool m_closing = false;
     bool m_closeRequest = false;
     bool m_reclose = false;
+    /// The session ends the program: the close asks nothing (nobody may be there to answer).
+    bool m_endingSession = false;
     bool m_initialized = false;
     bool m_destroyed = false;
     /// The last search request another program sent; kept until the next one or a clear.

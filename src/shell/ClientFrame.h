@@ -21,6 +21,9 @@ public:
     virtual bool isReclose() const = 0;
     /// Hides the window (it stays registered for other programs).
     virtual void hide() = 0;
+    /// The desktop session ends the program (a logout, a closed terminal): the window closes
+    /// as by Exit, without asking, so that everything the ordinary end saves is saved.
+    virtual void endSession() = 0;
 };
 
 /// Makes the main window with its document and views for the application.

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/ipc/Messaging.h"
 #include "platform/os/NamedMutex.h"
@@ -160,6 +161,31 @@ TEST_F(ProcessTest, ReportsTheExitCodeOrTheSignal) {
     ::kill(killed->pid(), SIGTERM);
     ASSERT_TRUE(killed->waitForExit(10s));
     EXPECT_EQ(killed->exitCode(), 128 + SIGTERM);
+}
+
+TEST_F(ProcessTest, AStartedProgramBlocksNoSignalWhateverTheStarterBlocks) {
+    // Started from a thread that blocks the end signals (as a worker may), the program must
+    // still end on them: it starts with an empty mask.
+    std::string blocked;
+    std::unique_ptr<platform::Process> sleeper;
+    std::thread starter([&] {
+        sigset_t ends;
+        sigemptyset(&ends);
+        for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+            sigaddset(&ends, signal);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &ends, nullptr);
+        blocked = kytest::readFile("/proc/thread-self/status");
+        sleeper = platform::Process::start("/bin/sleep", "sleep 30", {});
+    });
+    starter.join();
+    ASSERT_NE(blocked.find("SigBlk:\t0000000000004003"), std::string::npos) << blocked;
+    ASSERT_NE(sleeper, nullptr);
+    const std::string status = kytest::readFile("/proc/" + std::to_string(sleeper->pid()) + "/status");
+    EXPECT_NE(status.find("SigBlk:\t0000000000000000"), std::string::npos) << status;
+    ::kill(sleeper->pid(), SIGTERM);
+    ASSERT_TRUE(sleeper->waitForExit(10s));
+    EXPECT_EQ(sleeper->exitCode(), 128 + SIGTERM);
 }
 
 TEST_F(ProcessTest, FindsProgramsByWindowsStylePaths) {

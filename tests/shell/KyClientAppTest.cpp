@@ -55,6 +55,7 @@ public:
     void setInitialized(bool) override {}
     bool isReclose() const override { return false; }
     void hide() override {}
+    void endSession() override {}
     int inits = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -589,4 +590,147 @@ TEST_F(RunningClientTest, AMissingViewerIsSaidWithItsPath) {
               std::string::npos)
         << clientLog();
     EXPECT_EQ(closeClient(*client), 0);
+}
+
+namespace {
+
+/// What holds the client when the desktop ends it: nothing, a modal box of its own (the about
+/// box, in a nested loop), a viewer that is busy (its window disabled under a modal dialog).
+enum class EndHold { Nothing, AboutBox, BusyViewer };
+
+/// One way the desktop ends the client: the signal and what holds the client then.
+struct EndSignalCase {
+    int signal;
+    EndHold hold;
+};
+
+const char* holdName(EndHold hold) {
+    switch (hold) {
+    case EndHold::AboutBox:
+        return "WithTheAboutBoxOpen";
+    case EndHold::BusyViewer:
+        return "WithTheViewerBusy";
+    default:
+        return "";
+    }
+}
+
+void PrintTo(const EndSignalCase& c, std::ostream* out) {
+    *out << sigabbrev_np(c.signal) << holdName(c.hold);
+}
+
+class RunningClientEndSignalTest : public RunningClientTest,
+                                   public testing::WithParamInterface<EndSignalCase> {
+protected:
+    std::string runtimeEntry(const std::string& relative) const {
+        return m_runtime.path() + "/ky/" + relative;
+    }
+    /// The previous values of the profile folder, which the client writes as it ends; empty when none.
+    std::string previousValues() const {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_dir.path())) {
+            if (entry.path().filename() == "KyClient_local.ini") {
+                return entry.path().string();
+            }
+        }
+        return {};
+    }
+    bool viewerLogged(const std::string& text) const {
+        return kytest::readFile(viewerLog()).find(text) != std::string::npos;
+    }
+    /// The viewer with its window enabled or not, answering the close request by the rule.
+    void installViewerAnswering(bool enabled, const std::string& closeRule) {
+        std::filesystem::copy_file(kytest::toolPath("ky-standin"), m_dir.path() + "/KyImageLight.exe");
+        kytest::writeFile(m_dir.path() + "/KyImageLight.exe.standin.json",
+                          R"({"log": ")" + viewerLog() + R"(", "windows": [{"class": ")" + kViewerClass +
+                              R"(", "enabled": )" + (enabled ? "true" : "false") +
+                              R"(}], "mutexes": ["L_KYIMAGE_LMT", "L_KYIMAGE_Ready_LMT"],
+                              "readSharedMemory": [{"name": "KyLite_LoginUser_Information", "bytes": 0}],
+                              "replies": [{"message": 1032, )" +
+                              closeRule + "}]}");
+    }
+    /// The client, started with the viewer and settled: the viewer has read its login record.
+    std::unique_ptr<kytest::ChildProcess> startSettled() {
+        auto client = start();
+        EXPECT_TRUE(waitForClient());
+        EXPECT_TRUE(waitFor([&] { return viewerLogged("sharedMemoryRead"); }));
+        return client;
+    }
+};
+
+} // namespace
+
+TEST_P(RunningClientEndSignalTest, EndsAsExitDoes) {
+    const EndSignalCase c = GetParam();
+    // A busy viewer makes Exit refuse with a notice; the session's end asks the viewer anyway,
+    // which answers for itself.
+    installViewerAnswering(c.hold != EndHold::BusyViewer, R"("reply": 100, "exit": true)");
+    auto client = startSettled();
+    if (c.hold == EndHold::AboutBox) {
+        // A modal box holds the loop in a nested one; the end must not wait for its answer.
+        ASSERT_TRUE(platform::ipc::postMessage(platform::ipc::findWindow(kClientClass),
+                                               platform::ipc::WM_COMMAND, cmd::kAbout, 0));
+        ASSERT_TRUE(waitFor([] { return platform::ipc::findWindow("#32770") != 0; }));
+    }
+    ASSERT_EQ(previousValues(), "") << "written before the end";
+    ASSERT_TRUE(std::filesystem::exists(runtimeEntry("mutex/L_KYCLIENT_LMT")));
+    ASSERT_EQ(::kill(client->pid(), c.signal), 0);
+
+    EXPECT_EQ(client->wait(kStepLimit), 0) << "the client's traces:\n" << traces();
+    // What the ordinary end does: the layout saved, the viewer closed, the named objects and
+    // the window gone from the runtime folder, the log's last line.
+    EXPECT_NE(previousValues(), "");
+    EXPECT_TRUE(viewerLogged("\"event\":\"exit\"")) << kytest::readFile(viewerLog());
+    for (const char* entry :
+         {"mutex/L_KYCLIENT_LMT", "map/L_Boot_KyClient_LMT", "map/KyClientSemaphorePID"}) {
+        EXPECT_FALSE(std::filesystem::exists(runtimeEntry(entry))) << entry;
+    }
+    EXPECT_NE(traces().find("ExitInstance"), std::string::npos);
+    EXPECT_EQ(platform::ipc::findWindow(kClientClass), 0u);
+    // Nobody may be there to answer: neither Exit's question nor the busy notice was asked.
+    EXPECT_EQ(kytest::readFile(boxLog()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RunningClientEndSignalTest,
+                         testing::Values(EndSignalCase{SIGTERM, EndHold::Nothing},
+                                         EndSignalCase{SIGHUP, EndHold::Nothing},
+                                         EndSignalCase{SIGINT, EndHold::Nothing},
+                                         EndSignalCase{SIGTERM, EndHold::AboutBox},
+                                         EndSignalCase{SIGHUP, EndHold::BusyViewer}),
+                         [](const testing::TestParamInfo<EndSignalCase>& info) {
+                             return std::string(sigabbrev_np(info.param.signal)) + holdName(info.param.hold);
+                         });
+
+TEST_F(RunningClientEndSignalTest, ASecondSignalEndsAHungEndAtOnce) {
+    // The viewer takes the close request and never answers: the ordered end waits on it.
+    installViewerAnswering(true, R"("reply": 100, "delayMs": 60000)");
+    auto client = startSettled();
+    ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return viewerLogged("\"message\":1032"); })) << "the ordered end did not begin";
+    EXPECT_EQ(client->waitForExit(std::chrono::milliseconds(300)), std::nullopt)
+        << "the first signal ended it";
+
+    const auto second = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(client->pid(), SIGINT), 0);
+    EXPECT_EQ(client->wait(kStepLimit), -SIGINT);
+    EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(5));
+}
+
+TEST_F(RunningClientEndSignalTest, EndsWhileExitsQuestionIsOpenOnARealXServer) {
+    if (!startXSession()) {
+        KY_SKIP_WITHOUT_PEER("Xvfb, openbox, wmctrl, xprop, xmessage or xwd is not installed");
+    }
+    ASSERT_TRUE(m_xSession->ready());
+    local(""); // every box shows and waits for its answer
+    installViewerAnswering(true, R"("reply": 100, "exit": true)");
+    auto client = startSettled();
+    // Exit asks first; the question's loop is where the signal comes.
+    ASSERT_TRUE(
+        platform::ipc::postMessage(platform::ipc::findWindow(kClientClass), platform::ipc::WM_CLOSE, 0, 0));
+    ASSERT_TRUE(waitFor([] { return !kytest::XSession::listed("Ky lite").empty(); }));
+    ASSERT_EQ(::kill(client->pid(), SIGTERM), 0);
+
+    EXPECT_EQ(client->wait(kStepLimit), 0) << "the client's traces:\n" << traces();
+    EXPECT_NE(previousValues(), "");
+    EXPECT_TRUE(viewerLogged("\"event\":\"exit\"")) << kytest::readFile(viewerLog());
+    EXPECT_FALSE(std::filesystem::exists(runtimeEntry("mutex/L_KYCLIENT_LMT")));
 }

@@ -268,8 +268,17 @@ std::unique_ptr<Process> Process::spawn(const std::string& path, std::vector<std
     std::vector<std::string> env = childEnvironment(commandLine, options.showCommand, options.watchInputIdle);
     auto argv = pointers(args);
     auto envp = pointers(env);
+    // The program starts with no signal blocked, whatever the calling thread blocks: a viewer
+    // that inherited a blocked SIGTERM would outlive the session's end.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (idle[1] >= 0) {
         ::close(idle[1]);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/ipc/MessageLoop.h"
+#include "platform/os/EndSignals.h"
 #include "platform/os/Process.h"
 #include "platform/ui/FontConfiguration.h"
 #include "platform/ui/ModalDialogWindows.h"
@@ -23,6 +24,7 @@ Application* g_instance = nullptr;
 struct Application::Impl {
     std::unique_ptr<QApplication> app;
     std::unique_ptr<QSocketNotifier> wake;
+    std::unique_ptr<QSocketNotifier> endSignal;
     QTimer timerWake;
     bool idleAnnounced = false;
     std::unique_ptr<ModalDialogWindows> dialogs;
@@ -74,6 +76,7 @@ Application::Application(int& argc, char** argv) : m_impl(std::make_unique<Impl>
 
 Application::~Application() {
     m_impl->dialogs.reset();
+    m_impl->endSignal.reset();
     m_impl->wake.reset();
     removeQtServices();
     g_instance = nullptr;
@@ -93,6 +96,19 @@ int Application::exec() {
 
 void Application::servePending() {
     m_impl->serve();
+}
+
+bool Application::catchEndSignals(std::chrono::seconds bound, std::function<void(int signal)> onSignal) {
+    if (!endsignals::install(bound)) {
+        return false;
+    }
+    m_impl->endSignal = std::make_unique<QSocketNotifier>(endsignals::readFd(), QSocketNotifier::Read);
+    QObject::connect(m_impl->endSignal.get(), &QSocketNotifier::activated, [handler = std::move(onSignal)] {
+        if (const int signal = endsignals::take()) {
+            handler(signal);
+        }
+    });
+    return true;
 }
 
 Application* Application::instance() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 
 class QApplication;
@@ -24,6 +26,12 @@ public:
 
     /// Serves the window-message queue once now (and re-arms the timer wake-up).
     void servePending();
+
+    /// Catches SIGTERM, SIGHUP and SIGINT (endsignals::install): the first of them calls
+    /// onSignal with its number from Qt's loop, a nested one (a modal dialog's) too; a second
+    /// one, or an end slower than the bound, ends the process at once. False when they cannot
+    /// be caught (they then end the program as before).
+    bool catchEndSignals(std::chrono::seconds bound, std::function<void(int signal)> onSignal);
 
     /// The running instance, null when none.
     static Application* instance();
