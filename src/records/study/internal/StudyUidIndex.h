@@ -352,7 +352,8 @@ private:
     /// The first position the text has under the classes, and the class: the least of the
     /// positions with their classes below them, taken without a branch on which is less (that
     /// is as the data falls). A position two classes share is one entry's, found under the first.
-    template <Key... Keys> [[gnu::always_inline]] Found firstOf(std::string_view text, std::uint32_t hash) const {
+    template <Key... Keys>
+    [[gnu::always_inline]] Found firstOf(std::string_view text, std::uint32_t hash) const {
         const Slot& slot = m_slots[slotFor(text, hash)];
         if (slot.hash == 0)
             return {};
