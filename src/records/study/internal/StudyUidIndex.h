@@ -102,10 +102,10 @@ public:
     /// server-side UID) and the slot of the UID's hash the record keeps, then the UID and the key
     /// that slot names, then their keys are read (a UID without a kept hash hashed, its slot asked
     /// for), then the keys of the slots of a registration's server-side UID, and then they are
-    /// looked up: the slot and the key no longer wait for the UID's text. Batches are short: the
-    /// lines asked for sixteen records a stage ahead (some four hundred in all) left the
-    /// first-level cache before their use, and a merge of fresh answers ran some 5-10 % slower
-    /// with them (at eight a stage too; at two, the reads were not there in time).
+    /// looked up: the slot and the key no longer wait for the UID's text. Batches are short: of
+    /// sixteen records, some four hundred lines are asked for ahead, likely more than stay in
+    /// the first-level cache until their use, and a merge of fresh answers ran a few per cent
+    /// slower (of eight too; of two, slower again: the reads were not there in time).
     /// batchDone() is called after each batch.
     template <typename Each, typename Done = NoBatchEnd>
     void inBatches(const StudyInfoList& records, std::size_t first, Each each, Done batchDone = {}) {
