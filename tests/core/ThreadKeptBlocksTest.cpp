@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -57,6 +59,31 @@ TEST(ThreadKeptBlocksTest, EachThreadSetsUpItsOwnKeeperOnlyWhenItKeeps) {
         worker.join();
     }
     EXPECT_EQ(g_released.load(), 2);
+}
+
+// The list apart from the blocks grows past its first room and gives them back last first,
+// untouched: a block's bytes are never read or written by keeping it.
+TEST(ThreadKeptBlocksTest, BlocksListedApartComeBackLastFirstAndUntouched) {
+    constexpr int kBlocks = 1000;
+    constexpr unsigned char kFill = 0xA5;
+    util::FreedBlockStack kept;
+    std::vector<void*> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+        blocks.push_back(::operator new(16));
+        std::memset(blocks.back(), kFill, 16);
+        ASSERT_TRUE(kept.push(blocks.back()));
+    }
+    for (int i = kBlocks - 1; i >= 0; --i) {
+        ASSERT_FALSE(kept.empty());
+        void* block = kept.pop();
+        ASSERT_EQ(block, blocks[static_cast<std::size_t>(i)]);
+        const auto* bytes = static_cast<const unsigned char*>(block);
+        ASSERT_TRUE(std::all_of(bytes, bytes + 16, [](unsigned char b) { return b == kFill; }));
+        ::operator delete(block);
+    }
+    EXPECT_TRUE(kept.empty());
+    kept.freeList();
+    EXPECT_TRUE(kept.empty());
 }
 
 } // namespace thread_kept_blocks_test

@@ -198,6 +198,26 @@ TEST(ColumnStoreTest, RecordsOfAnEarlierSearchLeaveNothingBehind) {
     }
 }
 
+// Records that held their stores alone free them unread; the next records take them again,
+// with the blocks texts past the first one took freed on the way, and see only their own texts.
+TEST(ColumnStoreTest, StoresOfDeletedRecordsServeTheNextRecordsEmpty) {
+    for (const std::size_t length : {std::size_t{10}, std::size_t{6000}}) {
+        SCOPED_TRACE(length);
+        std::vector<std::unique_ptr<StudyInfo>> former;
+        for (int i = 0; i < 200; ++i) {
+            former.push_back(filledStudy("former"));
+            former.back()->setValue(7, std::string(length, 'L'));
+        }
+        former.clear();
+        for (int i = 0; i < 200; ++i) {
+            StudyInfo next(kSourceLocalDatabase);
+            next.setValue(3, "next");
+            for (unsigned c = 0; c < StudyInfo::kColumnCount; ++c)
+                ASSERT_EQ(next.getValue(static_cast<int>(c)), c == 3 ? "next" : "") << i << " " << c;
+        }
+    }
+}
+
 // Every store starts on a cache line, new or kept from an earlier one, copied packed or whole.
 TEST(ColumnStoreTest, StoresStartOnACacheLine) {
     constexpr std::uintptr_t kCacheLine = 64;

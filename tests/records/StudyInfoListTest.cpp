@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "records/columns/KeyHash.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
 #include "records/study/StudySourceNames.h"
@@ -344,6 +345,54 @@ TEST(StudyListMerge, AKeptIndexFollowsTheListBetweenMerges) {
         },
         90, 40);
     both([&](StudyInfoList& list) { list.push_back(makeStudy({kSourceDicomPeer, "1.9.77"})); }, 70, 20);
+}
+
+// Texts of one hash, of the lengths the lookup compares in different ways (shorter than a word,
+// one word, whole words, a tail that overlaps the last word) and differing at the start, in the
+// middle or at the end: the merge must tell them apart by their bytes, and still find each one.
+TEST(StudyListMerge, UidsOfOneHashAreToldApartByTheirBytes) {
+    const std::pair<const char*, const char*> sameHash[] = {
+        {"0580861", "1029510"},
+        {"1.018817", "1.050248"},
+        {"1.2.3.4.00022941", "1.2.3.4.00045745"},
+        {"1.2.392.20013880.2.6.1.48.1", "1.2.392.20052235.2.6.1.48.1"},
+        {"0006429.392.200036.9116.2.6.1.48.1", "0052482.392.200036.9116.2.6.1.48.1"},
+        {"1.2.392.200036.9116.2.6.1.48.0162026", "1.2.392.200036.9116.2.6.1.48.0494204"},
+    };
+    for (const auto& [a, b] : sameHash) {
+        SCOPED_TRACE(a);
+        // Otherwise the case no longer reaches the comparison of the texts.
+        ASSERT_EQ(records::hashKeyText(a), records::hashKeyText(b));
+        const std::string expected = std::string(a) + "@1 " + b + "@1";
+        StudyInfoList copying(true);
+        StudyInfoList taking(true);
+        for (const char* uid : {a, b, a, b}) {
+            StudyInfoList answer(true);
+            fill(answer, {{kSourceImageServer, uid}});
+            copying.merge(answer);
+            taking.mergeTaking(answer);
+        }
+        EXPECT_EQ(describe(copying), expected);
+        EXPECT_EQ(describe(taking), expected);
+    }
+}
+
+// Each thread keeps the table of its last index for the next one: a new list's index must find
+// none of the UIDs the last one held.
+TEST(StudyListMerge, ANewListFindsNothingOfTheLastListsIndex) {
+    StudyInfoList answer(true);
+    for (int i = 0; i < 3000; ++i)
+        answer.push_back(makeStudy({kSourceImageServer, ("1.4." + std::to_string(i)).c_str()}));
+    std::string first;
+    {
+        StudyInfoList merged(true);
+        merged.merge(answer);
+        first = describe(merged);
+    }
+    StudyInfoList merged(true);
+    merged.mergeTaking(answer);
+    EXPECT_EQ(merged.size(), 3000u);
+    EXPECT_EQ(describe(merged), first);
 }
 
 /// A stand-in image server named "Main" while it lives.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/settings/IniFileManager.h"
@@ -288,6 +290,150 @@ TEST(TreeItem, KeyHashOfATextBegunAndNotEndedIsNone) {
     Row plain;
     plain.setValue(KeyedRow::kKey, "1.2.3.4");
     EXPECT_EQ(plain.getKeyHash(), 0u);
+}
+
+/// A row that tells whether it holds its store alone, which lets its deletion free the store
+/// without reading it.
+class SoleRow : public BranchTreeItem {
+public:
+    SoleRow() : BranchTreeItem(4, nullptr, 1, 1) {}
+    explicit SoleRow(unsigned columns) : BranchTreeItem(columns, nullptr) {}
+    int getKind() const override { return kRecordLog; }
+    bool holdsAlone() const { return storeAloneMark() != 0; }
+    /// A row that says it holds its store alone must: no other holder, the store's own mark.
+    ::testing::AssertionResult markIsRight() const {
+        if (storeAloneMark() == 0)
+            return ::testing::AssertionSuccess();
+        if (texts() == nullptr || texts()->isShared() || texts()->aloneMark() != storeAloneMark())
+            return ::testing::AssertionFailure() << "holds alone a store it shares or never made";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// Every way a row comes by a store, shares it or makes it its own again keeps the mark right;
+// and whichever holder goes first, the other keeps its texts while new rows take the freed memory.
+TEST(TreeItem, ARowKnowsWhenItHoldsItsStoreAlone) {
+    struct Case {
+        const char* name;
+        void (*step)(SoleRow& row, SoleRow& other);
+        bool rowAlone;
+        bool otherAlone;
+    };
+    const Case cases[] = {
+        {"each made its own", [](SoleRow&, SoleRow&) {}, true, true},
+        {"the other copied the row", [](SoleRow& row, SoleRow& other) { other.copyValues(row); }, false,
+         false},
+        {"the row copied the other", [](SoleRow& row, SoleRow& other) { row.copyValues(other); }, false,
+         false},
+        {"the row copied itself", [](SoleRow& row, SoleRow&) { row.copyValues(row); }, true, true},
+        {"the row copied a narrower row",
+         [](SoleRow& row, SoleRow&) {
+             SoleRow narrow(3);
+             narrow.setValue(0, "narrow");
+             row.copyValues(narrow);
+         },
+         true, true},
+        {"copied, then the row written",
+         [](SoleRow& row, SoleRow& other) {
+             other.copyValues(row);
+             row.setValue(2, "own");
+         },
+         true, false},
+        {"copied, then the row's text begun",
+         [](SoleRow& row, SoleRow& other) {
+             other.copyValues(row);
+             char* room = row.beginText(2, 4);
+             std::memcpy(room, "made", 4);
+             row.endText(2, room, 4);
+         },
+         true, false},
+        {"copied, then a column of the row the same as another",
+         [](SoleRow& row, SoleRow& other) {
+             other.copyValues(row);
+             row.setValueSameAs(3, 0);
+         },
+         true, false},
+        {"copied, then a column of the row made at its first read",
+         [](SoleRow& row, SoleRow& other) {
+             other.copyValues(row);
+             row.deferValue(3);
+         },
+         true, false},
+        {"copied, then the row's texts made its own",
+         [](SoleRow& row, SoleRow& other) {
+             other.copyValues(row);
+             row.ownTexts();
+         },
+         true, false},
+        {"copied, then the other joined a text",
+         [](SoleRow& row, SoleRow& other) {
+             other.copyValues(row);
+             other.setJoinedValue(2, "a", ' ', "b");
+         },
+         false, true},
+        {"copied, then the other replaced a text",
+         [](SoleRow& row, SoleRow& other) {
+             row.copyValues(other);
+             other.setReplacingValue(2, "a^b", '^', ' ');
+         },
+         false, true},
+        // A store that outgrew its first block goes as a shared one does, its further blocks
+        // with it: a pool of such stores would otherwise keep them.
+        {"a text of the row outgrew the first block",
+         [](SoleRow& row, SoleRow&) { row.setValue(2, std::string(10000, 'x')); }, false, true},
+        {"a text begun in the row outgrew the first block",
+         [](SoleRow& row, SoleRow&) {
+             char* room = row.beginText(2, 10000);
+             std::memset(room, 'y', 10000);
+             row.endText(2, room, 10000);
+         },
+         false, true},
+        {"copied, then a joined text of the row outgrew the first block",
+         [](SoleRow& row, SoleRow& other) {
+             other.copyValues(row);
+             row.setJoinedValue(2, std::string(6000, 'a'), ' ', std::string(6000, 'b'));
+         },
+         false, false},
+        {"a replaced text of the row outgrew the first block",
+         [](SoleRow& row, SoleRow&) { row.setReplacingValue(2, std::string(10000, '^'), '^', ' '); }, false,
+         true},
+        {"copied from the row on two threads at once",
+         [](SoleRow& row, SoleRow& other) {
+             SoleRow first;
+             std::thread copier([&row] {
+                 SoleRow second;
+                 second.copyValues(row);
+             });
+             first.copyValues(row);
+             copier.join();
+             other.copyValues(row);
+         },
+         false, false},
+    };
+    for (const bool rowFirst : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (rowFirst ? ", the row deleted first" : ", the other first"));
+            auto row = std::make_unique<SoleRow>();
+            auto other = std::make_unique<SoleRow>();
+            row->setValue(0, "the row's first column");
+            other->setValue(0, "the other's first column");
+            c.step(*row, *other);
+            EXPECT_EQ(row->holdsAlone(), c.rowAlone);
+            EXPECT_EQ(other->holdsAlone(), c.otherAlone);
+            EXPECT_TRUE(row->markIsRight());
+            EXPECT_TRUE(other->markIsRight());
+            const std::string kept(std::string((rowFirst ? *other : *row).getValue(0)));
+            (rowFirst ? row : other).reset();
+            std::vector<std::unique_ptr<SoleRow>> later(8);
+            for (auto& made : later) {
+                made = std::make_unique<SoleRow>();
+                made->setValue(0, "a later row");
+            }
+            const SoleRow& survivor = rowFirst ? *other : *row;
+            EXPECT_EQ(survivor.getValue(0), kept);
+            EXPECT_TRUE(survivor.markIsRight());
+        }
+    }
 }
 
 TEST(BranchTreeItem, ChildrenAreOwnedUnlessKeptOrBorrowed) {

@@ -56,55 +56,95 @@ void noteHint(unsigned columns, std::size_t bytes) {
     hint->bytes = bytes;
 }
 
-/// Freed stores by size, one pool per thread. Plain data, so that reaching it costs no test of
-/// its own (a search frees its stores by the thousand). Each size's list runs through the freed
-/// stores themselves: keeping one writes the line its release has just read, and nothing else.
-struct StorePool {
-    util::FreedBlockList sizes[kPooledSizes];
-    std::size_t bytes;
-    util::ThreadKeeping keeping;
-};
-
-constinit thread_local StorePool t_pool{};
-
-void freePooledStores() noexcept {
-    for (util::FreedBlockList& freed : t_pool.sizes)
-        while (!freed.empty())
-            ::operator delete(freed.pop(), kStoreAlignment);
-    t_pool.bytes = 0;
-}
-
 std::size_t sizeClass(std::size_t bytes) {
     return bytes / kStoreGrain - 1;
 }
 
-/// Memory for a store of at least the bytes, a multiple of the grain: a freed store of that
-/// size or a little larger (records of one answer differ a little), else new memory. The
-/// bytes become those of the memory given.
-void* takeMemory(std::size_t& bytes) {
+} // namespace
+
+/// Freed stores by size, one pool per thread. Plain data, so that reaching it costs no test of
+/// its own (a search frees its stores by the thousand). The lists are kept apart from the stores,
+/// so that keeping one reads and writes nothing of it: a holder that knows it held the store alone
+/// and its size (ColumnStore::releaseHeldAlone) frees it without a line of it. A kept store has
+/// no further blocks (a holder keeps no mark for such a store, and release frees them); it ends
+/// when its memory is taken again, on a line its new store writes anyway.
+struct ColumnStorePool {
+    util::FreedBlockStack sizes[kPooledSizes];
+    std::size_t bytes;
+    util::ThreadKeeping keeping;
+
+    static void freeAll() noexcept;
+    /// Memory for a store of at least the bytes, a multiple of the grain: a freed store of that
+    /// size or a little larger (records of one answer differ a little), else new memory. The
+    /// bytes become those of the memory given.
+    static void* take(std::size_t& bytes);
+    /// Keeps the store, which no one holds, of the bytes, or frees it when the pool is full.
+    static void give(ColumnStore* store, std::size_t bytes) noexcept;
+    /// give where the list of the size must grow, the thread sets up its keeper, or the store
+    /// goes back to the heap: apart, so that keeping a store (by the thousand in a search) makes
+    /// no call and saves no registers.
+    [[gnu::noinline]] static void giveSlowly(ColumnStore* store, std::size_t bytes) noexcept;
+    static void end(void* memory) noexcept { static_cast<ColumnStore*>(memory)->~ColumnStore(); }
+};
+
+namespace {
+
+constinit thread_local ColumnStorePool t_pool{};
+
+} // namespace
+
+void ColumnStorePool::freeAll() noexcept {
+    for (util::FreedBlockStack& freed : t_pool.sizes) {
+        while (!freed.empty()) {
+            void* memory = freed.pop();
+            end(memory);
+            ::operator delete(memory, kStoreAlignment);
+        }
+        freed.freeList();
+    }
+    t_pool.bytes = 0;
+}
+
+void* ColumnStorePool::take(std::size_t& bytes) {
     constexpr std::size_t kLargerSizes = 4;
     const std::size_t wanted = sizeClass(bytes);
-    StorePool& pool = t_pool;
+    ColumnStorePool& pool = t_pool;
     for (std::size_t size = wanted; size < std::min(wanted + kLargerSizes, kPooledSizes); ++size)
         if (!pool.sizes[size].empty()) {
             bytes = (size + 1) * kStoreGrain;
             pool.bytes -= bytes;
-            return pool.sizes[size].pop();
+            void* memory = pool.sizes[size].pop();
+            end(memory);
+            return memory;
         }
     return ::operator new(bytes, kStoreAlignment);
 }
 
-void giveMemory(void* memory, std::size_t bytes) {
+void ColumnStorePool::give(ColumnStore* store, std::size_t bytes) noexcept {
     const std::size_t size = sizeClass(bytes);
-    StorePool& pool = t_pool;
-    if (size >= kPooledSizes || pool.bytes + bytes > kMaxPooledBytes ||
-        !util::mayKeepBlocks<freePooledStores>(pool.keeping)) {
-        ::operator delete(memory, kStoreAlignment);
+    ColumnStorePool& pool = t_pool;
+    if (size < kPooledSizes && pool.bytes + bytes <= kMaxPooledBytes && pool.keeping.kept &&
+        !pool.keeping.gone && pool.sizes[size].hasRoom()) [[likely]] {
+        pool.sizes[size].pushInRoom(store);
+        pool.bytes += bytes;
         return;
     }
-    pool.sizes[size].push(memory);
-    pool.bytes += bytes;
+    giveSlowly(store, bytes);
 }
+
+void ColumnStorePool::giveSlowly(ColumnStore* store, std::size_t bytes) noexcept {
+    const std::size_t size = sizeClass(bytes);
+    ColumnStorePool& pool = t_pool;
+    if (size < kPooledSizes && pool.bytes + bytes <= kMaxPooledBytes &&
+        util::mayKeepBlocks<freeAll>(pool.keeping) && pool.sizes[size].push(store)) {
+        pool.bytes += bytes;
+        return;
+    }
+    end(store);
+    ::operator delete(store, kStoreAlignment);
+}
+
+namespace {
 
 std::size_t tableBytes(unsigned columnCount) {
     return alignUp(columnCount * sizeof(std::uint32_t), alignof(std::max_align_t));
@@ -130,7 +170,7 @@ std::size_t ColumnStore::textStart() const {
 ColumnStore* ColumnStore::create(unsigned columnCount, std::size_t textBytes) {
     const std::size_t first = std::clamp(textBytes, kMinFirstBlock, kMaxFirstBlock);
     std::size_t bytes = alignUp(sizeof(ColumnStore) + tableBytes(columnCount) + first, kStoreGrain);
-    void* memory = takeMemory(bytes);
+    void* memory = ColumnStorePool::take(bytes);
     return new (memory) ColumnStore(columnCount, bytes);
 }
 
@@ -154,9 +194,19 @@ void ColumnStore::release(ColumnStore* store) {
     if (store->m_sharers.load(std::memory_order_acquire) != 1 &&
         store->m_sharers.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    const std::size_t bytes = store->m_allocatedBytes;
-    store->~ColumnStore();
-    giveMemory(store, bytes);
+    // Its further blocks go now, while the store is read anyway: kept, a pool of such
+    // stores would hold them until each one's memory is taken again.
+    store->freeMoreBlocks();
+    ColumnStorePool::give(store, store->m_allocatedBytes);
+}
+
+std::uint8_t ColumnStore::aloneMark() const {
+    const std::size_t size = sizeClass(m_allocatedBytes);
+    return size < kPooledSizes && !hasMoreBlocks() ? static_cast<std::uint8_t>(size + 1) : 0;
+}
+
+void ColumnStore::releaseHeldAlone(ColumnStore* store, std::uint8_t mark) {
+    ColumnStorePool::give(store, mark * kStoreGrain);
 }
 
 ColumnStore* ColumnStore::privateCopy() const {
@@ -182,7 +232,7 @@ ColumnStore* ColumnStore::privateCopy() const {
 ColumnStore* ColumnStore::wholeCopy() const {
     // Places in the first block count from the store, so they stay right in the copy.
     std::size_t bytes = alignUp(std::max<std::size_t>(m_used, textStart() + kMinFirstBlock), kStoreGrain);
-    void* memory = takeMemory(bytes);
+    void* memory = ColumnStorePool::take(bytes);
     auto* copy = new (memory) ColumnStore(m_columnCount, bytes);
     constexpr std::size_t kAfterHead = sizeof(ColumnStore);
     std::memcpy(reinterpret_cast<char*>(copy) + kAfterHead, reinterpret_cast<const char*>(this) + kAfterHead,

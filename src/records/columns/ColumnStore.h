@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "records/columns/ColumnText.h"
 
@@ -38,6 +39,18 @@ public:
     void share() { m_sharers.fetch_add(1, std::memory_order_relaxed); }
     /// Drops one holder; the last one frees the store. Null is ignored.
     static void release(ColumnStore* store);
+    /// What a holder keeps to free the store without reading it while it alone holds it
+    /// (releaseHeldAlone): not zero for a store of one block, the same while it has no other;
+    /// zero for a store that must be released (release), one with further blocks among them.
+    std::uint8_t aloneMark() const;
+    /// Whether the texts outgrew the store's first block: its holder then gives up the mark of
+    /// aloneMark, so that the further blocks go when the store does, not when its memory is
+    /// taken again (a pool of such stores would keep their blocks unbounded).
+    bool hasMoreBlocks() const { return m_blockCount != 1; }
+    /// release by the only holder, with the store's aloneMark: the store, of one block, goes
+    /// to its thread's pool, none of its lines read or written (a search frees its records by
+    /// the thousand, and each store's head would be one more miss).
+    static void releaseHeldAlone(ColumnStore* store, std::uint8_t mark);
     bool isShared() const { return m_sharers.load(std::memory_order_acquire) != 1; }
     /// A store of the same texts for one holder alone, the texts packed one after another.
     ColumnStore* privateCopy() const;
@@ -187,14 +200,20 @@ private:
         std::uint32_t length; ///< bytes of the text
     };
 
+    /// The thread's freed stores, which end only when their memory is taken again or given back.
+    friend struct ColumnStorePool;
+
     ColumnStore(unsigned columnCount, std::size_t allocatedBytes);
     /// The first block lives in the store's own allocation; most stores have no other.
-    ~ColumnStore() {
+    ~ColumnStore() { freeMoreBlocks(); }
+    /// Frees the blocks after the first: the store keeps its first block's texts alone.
+    void freeMoreBlocks() {
         if (m_moreBlocks == nullptr)
             return;
         for (unsigned i = 1; i < m_blockCount; ++i)
             ::operator delete(m_moreBlocks[i - 1]);
-        delete[] m_moreBlocks;
+        delete[] std::exchange(m_moreBlocks, nullptr);
+        m_blockCount = 1;
     }
 
     std::uint32_t* positions() { return reinterpret_cast<std::uint32_t*>(this + 1); }

@@ -52,10 +52,10 @@ int compareZeroPadded(std::string_view a, std::string_view b) {
 } // namespace
 
 TreeItem::TreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns, unsigned keyColumn)
-    : m_parent(parent), m_columnCount(static_cast<std::uint16_t>(columnCount)),
+    : m_parent(parent), m_columnCount(static_cast<std::uint8_t>(columnCount)),
       m_hiddenColumns(static_cast<std::uint8_t>(hiddenColumns)),
       m_keyColumn(static_cast<std::uint8_t>(keyColumn)) {
-    assert(columnCount <= std::numeric_limits<std::uint16_t>::max());
+    assert(columnCount <= std::numeric_limits<std::uint8_t>::max());
     assert(hiddenColumns <= std::numeric_limits<std::uint8_t>::max());
     assert(keyColumn == kNoKeyColumn || keyColumn < columnCount);
 }
@@ -85,13 +85,17 @@ ColumnStore& TreeItem::writableStore(ColumnStore*& replaced) {
         replaced = m_store;
         m_store = replaced->privateCopy();
         textsReplaced();
+    } else {
+        return *m_store;
     }
+    m_storeAloneMark.store(m_store->aloneMark(), std::memory_order_relaxed);
     return *m_store;
 }
 
 void TreeItem::copyIntoColumn(int column, std::string_view text) {
     ColumnStore* replaced = nullptr;
     writableStore(replaced).write(static_cast<unsigned>(column), text);
+    keepAloneMarkRight();
     ColumnStore::release(replaced);
 }
 
@@ -100,6 +104,7 @@ void TreeItem::setReplacingValue(int column, std::string_view text, char from, c
         return;
     ColumnStore* replaced = nullptr;
     writableStore(replaced).writeReplacing(static_cast<unsigned>(column), text, from, to);
+    keepAloneMarkRight();
     ColumnStore::release(replaced);
     renewKeyHashOf(column);
 }
@@ -107,6 +112,7 @@ void TreeItem::setReplacingValue(int column, std::string_view text, char from, c
 void TreeItem::setJoinedValue(int column, std::string_view first, char separator, std::string_view second) {
     ColumnStore* replaced = nullptr;
     writableStore(replaced).writeJoined(static_cast<unsigned>(column), first, separator, second);
+    keepAloneMarkRight();
     ColumnStore::release(replaced);
     renewKeyHashOf(column);
 }
@@ -114,6 +120,7 @@ void TreeItem::setJoinedValue(int column, std::string_view first, char separator
 char* TreeItem::beginTextInNewStore(int column, std::size_t maxLength) {
     ColumnStore* replaced = nullptr;
     char* const room = writableStore(replaced).beginText(static_cast<unsigned>(column), maxLength);
+    keepAloneMarkRight();
     ColumnStore::release(replaced);
     return room;
 }
@@ -152,9 +159,13 @@ void TreeItem::copyValues(const TreeItem& other) {
         return;
     }
     if (other.m_store != m_store) {
-        if (other.m_store != nullptr)
+        if (other.m_store != nullptr) {
             other.m_store->share();
-        ColumnStore::release(m_store);
+            if (other.m_storeAloneMark.load(std::memory_order_relaxed) != 0)
+                other.m_storeAloneMark.store(0, std::memory_order_relaxed);
+        }
+        releaseStore();
+        m_storeAloneMark.store(0, std::memory_order_relaxed);
         m_store = other.m_store;
     }
     // The same texts: the same key hash, where both rows key the same column.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,7 +45,7 @@ public:
 
     TreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns = 0,
              unsigned keyColumn = kNoKeyColumn);
-    virtual ~TreeItem() { ColumnStore::release(m_store); }
+    virtual ~TreeItem() { releaseStore(); }
     TreeItem(const TreeItem&) = delete;
     TreeItem& operator=(const TreeItem&) = delete;
 
@@ -69,10 +70,12 @@ public:
     void setValue(int column, std::string_view text) {
         if (text.empty() && isEmpty(column))
             return;
-        if (m_store != nullptr && !m_store->isShared())
+        if (m_store != nullptr && !m_store->isShared()) {
             m_store->write(static_cast<unsigned>(column), text);
-        else
+            keepAloneMarkRight();
+        } else {
             copyIntoColumn(column, text);
+        }
         renewKeyHashOf(column);
     }
     void setValue(int column, const std::string& text) { setValue(column, std::string_view(text)); }
@@ -115,7 +118,9 @@ public:
         dropKeyHashOf(column);
         if (m_store == nullptr || m_store->isShared())
             return beginTextInNewStore(column, maxLength);
-        return m_store->beginText(static_cast<unsigned>(column), maxLength);
+        char* const room = m_store->beginText(static_cast<unsigned>(column), maxLength);
+        keepAloneMarkRight();
+        return room;
     }
     /// Makes the row's texts its own where it shares them with a copy, so that views of them
     /// read now stay valid through the writes that follow (until their columns are written).
@@ -165,6 +170,11 @@ public:
     }
     /// Asks for the head of the row's store, which a copy of the row writes (it shares it).
     void prefetchStore() const { __builtin_prefetch(m_store); }
+    /// Asks for what the row's deletion reads of its store: nothing when it holds it alone.
+    void prefetchStoreForRelease() const {
+        if (storeAloneMark() == 0)
+            prefetchStore();
+    }
 
     TreeItem* getParent() const { return m_parent; }
     void setParent(TreeItem* parent) { m_parent = parent; }
@@ -217,6 +227,9 @@ protected:
     /// many texts were written over in their places (ColumnStore::placeOf, rewrites) tell
     /// whether it may have changed (a new store: see textsReplaced).
     const ColumnStore* texts() const { return m_store; }
+    /// The store's ColumnStore::aloneMark while this row alone holds it, else zero (see
+    /// m_storeAloneMark).
+    std::uint8_t storeAloneMark() const { return m_storeAloneMark.load(std::memory_order_relaxed); }
 
 private:
     /// Writing an empty text over an empty one changes nothing: such a write is skipped, which
@@ -234,6 +247,20 @@ private:
             m_keyHash = 0;
     }
     void renewKeyHash();
+    /// After a write into the store: one that outgrew its first block is no longer freed
+    /// unread (ColumnStore::hasMoreBlocks).
+    void keepAloneMarkRight() {
+        if (m_store->hasMoreBlocks()) [[unlikely]]
+            m_storeAloneMark.store(0, std::memory_order_relaxed);
+    }
+    /// Drops the row's hold on its store: without a read of the store when the row holds it
+    /// alone (see m_storeAloneMark).
+    void releaseStore() {
+        if (const std::uint8_t mark = storeAloneMark())
+            ColumnStore::releaseHeldAlone(m_store, mark);
+        else
+            ColumnStore::release(m_store);
+    }
     /// The row's store for writing: made, or made its own when shared. A shared store left
     /// behind goes to replaced, for the caller to release after it has read any text of it.
     ColumnStore& writableStore(ColumnStore*& replaced);
@@ -243,11 +270,16 @@ private:
     void takeOwnStore();
 
     TreeItem* m_parent;
-    // Narrow, so that the key's hash fits beside them: a study's lookup reads the row's first
-    // cache line, its store pointer and the hash.
-    std::uint16_t m_columnCount;
+    // Narrow, so that the key's hash and the store's mark fit beside them: a study's lookup reads
+    // the row's first cache line, its store pointer and the hash, and its deletion that line alone.
+    std::uint8_t m_columnCount;
     std::uint8_t m_hiddenColumns;
     std::uint8_t m_keyColumn;
+    /// The store's ColumnStore::aloneMark while this row is its only holder (the row made it, or
+    /// its own copy of it, and no copy of the row has shared it since), else zero: the row's
+    /// deletion then frees the store without reading it. A copy from the row clears it, and
+    /// copies may be made on several threads at once (a row is read by more than one).
+    mutable std::atomic<std::uint8_t> m_storeAloneMark{0};
     std::uint32_t m_keyHash = 0;
     ColumnStore* m_store = nullptr;
 };

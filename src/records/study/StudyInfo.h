@@ -183,8 +183,9 @@ public:
     /// something is found there) ahead of it; prefetchOwnedForDelete, once it is there, asks
     /// for what it points to.
     void prefetchForDelete() const { __builtin_prefetch(this, 1); }
-    /// The second step of prefetchForDelete: the store.
-    void prefetchOwnedForDelete() const { prefetchStore(); }
+    /// The second step of prefetchForDelete: the store, unless the record holds it alone (its
+    /// deletion then reads nothing of it).
+    void prefetchOwnedForDelete() const { prefetchStoreForRelease(); }
     /// Asks for the lines of an entry that taking a record's links writes (the links, the
     /// status and flags) ahead of it; prefetchStoreForLinks, once they are there, asks for the
     /// store's head and where the store keeps the server-side UID.

@@ -102,11 +102,14 @@ public:
     /// server-side UID) and the slot of the UID's hash the record keeps, then the UID and the key
     /// that slot names, then their keys are read (a UID without a kept hash hashed, its slot asked
     /// for), then the keys of the slots of a registration's server-side UID, and then they are
-    /// looked up: the slot and the key no longer wait for the UID's text.
+    /// looked up: the slot and the key no longer wait for the UID's text. Batches are short: of
+    /// sixteen records, some four hundred lines are asked for ahead, likely more than stay in
+    /// the first-level cache until their use, and a merge of fresh answers ran a few per cent
+    /// slower (of eight too; of two, slower again: the reads were not there in time).
     /// batchDone() is called after each batch.
     template <typename Each, typename Done = NoBatchEnd>
     void inBatches(const StudyInfoList& records, std::size_t first, Each each, Done batchDone = {}) {
-        constexpr std::size_t kBatch = 16;
+        constexpr std::size_t kBatch = 4;
         constexpr long kStages = 4;
         Keys keys[2][kBatch];
         const std::size_t size = records.size();
@@ -189,16 +192,16 @@ public:
     void noteEntry(const StudyInfo& entry) { m_entries.push_back(&entry); }
 
     /// The first entry matching the record, as a walk from the front finds it.
-    Found find(int addedKind, const Keys& keys) const {
+    [[gnu::always_inline]] Found find(int addedKind, const Keys& keys) const {
         switch (addedKind) {
         case kSourceImageServer:
-            return firstOf(keys.uid, keys.uidHash, {kImageServer, kOther, kByServerUid});
+            return firstOf<kImageServer, kOther, kByServerUid>(keys.uid, keys.uidHash);
         case kSourceRegistered:
-            return std::min(firstOf(keys.serverUid, keys.serverUidHash, {kImageServer}),
-                            firstOf(keys.uid, keys.uidHash, {kRegistered, kOther}),
+            return std::min(firstOf<kImageServer>(keys.serverUid, keys.serverUidHash),
+                            firstOf<kRegistered, kOther>(keys.uid, keys.uidHash),
                             [](const Found& a, const Found& b) { return a.position < b.position; });
         default:
-            return firstOf(keys.uid, keys.uidHash, {kImageServer, kRegistered, kOther});
+            return firstOf<kImageServer, kRegistered, kOther>(keys.uid, keys.uidHash);
         }
     }
 
@@ -211,10 +214,17 @@ private:
     static constexpr std::size_t kKeyHead = kKeys + 1;
     /// Words of key an entry is expected to take, its head and a UID of usual length.
     static constexpr std::size_t kKeyWordsPerEntry = kKeyHead + 10;
+    /// Bits below a position that firstOf keeps its class in.
+    static constexpr unsigned kClassBits = 8;
+    static constexpr std::uint64_t kClassMask = (std::uint64_t{1} << kClassBits) - 1;
+    static_assert(kKeys <= kClassMask);
+    /// The bytes a key's text is compared by at a time.
+    static constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
 
+    /// Plain, so that a table of them is cleared as bytes (reserve); value-made slots are free.
     struct Slot {
-        std::uint32_t hash = 0; ///< zero for a free slot: a key's hash never is
-        std::uint32_t key = 0;  ///< where the key starts in the keys, in words
+        std::uint32_t hash; ///< zero for a free slot: a key's hash never is
+        std::uint32_t key;  ///< where the key starts in the keys, in words
     };
     using Slots = std::vector<Slot>;
     /// Words of keys, with room for more that is left as it is until a key is written there.
@@ -275,15 +285,37 @@ private:
 
     std::uint32_t* firstsOf(std::uint32_t key) { return &m_keys[key]; }
     const std::uint32_t* firstsOf(std::uint32_t key) const { return &m_keys[key]; }
-    std::string_view textOf(std::uint32_t key) const {
-        return {reinterpret_cast<const char*>(&m_keys[key] + kKeyHead), m_keys[key + kKeys]};
+    /// Whether the key is the text: its length first, then its bytes.
+    [[gnu::always_inline]] bool holds(std::uint32_t key, std::string_view text) const {
+        return m_keys[key + kKeys] == text.size() &&
+               sameBytes(reinterpret_cast<const char*>(&m_keys[key] + kKeyHead), text.data(), text.size());
+    }
+
+    /// Eight bytes at a time, the last eight ending where the texts end: a UID is a few dozen
+    /// bytes, which a call of memcmp and its branches on the length cost more than.
+    [[gnu::always_inline]] static bool sameBytes(const char* a, const char* b, std::size_t size) {
+        if (size < kWordBytes) {
+            unsigned differ = 0;
+            for (std::size_t i = 0; i < size; ++i)
+                differ |= static_cast<unsigned>(a[i] ^ b[i]);
+            return differ == 0;
+        }
+        std::uint64_t differ = 0;
+        for (std::size_t i = 0; i + kWordBytes < size; i += kWordBytes)
+            differ |= wordAt(a + i) ^ wordAt(b + i);
+        return (differ | (wordAt(a + size - kWordBytes) ^ wordAt(b + size - kWordBytes))) == 0;
+    }
+    static std::uint64_t wordAt(const char* at) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
     }
 
     /// The slot of the text, or the free slot where it would go.
-    std::size_t slotFor(std::string_view text, std::uint32_t hash) const {
+    [[gnu::always_inline]] std::size_t slotFor(std::string_view text, std::uint32_t hash) const {
         for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
             const Slot& slot = m_slots[at];
-            if (slot.hash == 0 || (slot.hash == hash && textOf(slot.key) == text))
+            if (slot.hash == 0 || (slot.hash == hash && holds(slot.key, text)))
                 return at;
         }
     }
@@ -317,16 +349,17 @@ private:
         first = std::min(first, position);
     }
 
-    Found firstOf(std::string_view text, std::uint32_t hash, std::initializer_list<Key> keys) const {
+    /// The first position the text has under the classes, and the class: the least of the
+    /// positions with their classes below them, taken without a branch on which is less (that
+    /// is as the data falls). A position two classes share is one entry's, found under the first.
+    template <Key... Keys>
+    [[gnu::always_inline]] Found firstOf(std::string_view text, std::uint32_t hash) const {
         const Slot& slot = m_slots[slotFor(text, hash)];
-        Found found;
         if (slot.hash == 0)
-            return found;
+            return {};
         const std::uint32_t* firsts = firstsOf(slot.key);
-        for (const Key key : keys)
-            if (firsts[key] < found.position)
-                found = {firsts[key], key};
-        return found;
+        const std::uint64_t least = std::min({(std::uint64_t{firsts[Keys]} << kClassBits | Keys)...});
+        return {static_cast<std::uint32_t>(least >> kClassBits), static_cast<Key>(least & kClassMask)};
     }
 
     /// Room for the keys of entries (most have one) at no more than half the slots taken; the
@@ -342,7 +375,9 @@ private:
             while (size * 2 <= spare)
                 size *= 2;
         Slots old = std::exchange(m_slots, takeSpare());
-        m_slots.assign(size, Slot());
+        // A spare table is cleared whole, at the size it was (assign clears slot by slot).
+        m_slots.resize(size);
+        std::memset(m_slots.data(), 0, size * sizeof(Slot));
         m_mask = size - 1;
         for (const Slot& slot : old) {
             if (slot.hash == 0)
