@@ -1,7 +1,9 @@
 #include "lists/RequestedStudies.h"
 
+#include <algorithm>
 #include <boost/format.hpp>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/messages/MessageIds.h"
@@ -83,16 +85,38 @@ bool isExcepted(const RequestedStudyList& list, const RequestOption& request) {
     return false;
 }
 
-void openHits(RequestedStudyList& list, const RequestOption& request, const std::vector<int>& hits) {
-    bool first = true;
+/// The row that shows the study now: a box or the viewer hand-off between two opens serves
+/// messages, and a re-search heard there refills the list. -1 when the study left it.
+int currentRow(const RequestedStudyList& list, const StudyInfo* study, int likely) {
+    if (likely < list.rowCount() && &list.rowStudy(likely) == study)
+        return likely;
     for (int row = 0; row < list.rowCount(); ++row) {
-        if (std::find(hits.begin(), hits.end(), row) == hits.end()) {
-            list.setRowState(row, false, false);
+        if (&list.rowStudy(row) == study)
+            return row;
+    }
+    return -1;
+}
+
+void openHits(RequestedStudyList& list, const RequestOption& request, const std::vector<int>& hits) {
+    // The studies are taken before the first open (the caller's hold keeps them alive): the
+    // rows may show other studies by the time a later one is opened.
+    std::vector<std::pair<const StudyInfo*, bool>> rows;
+    for (int row = 0; row < list.rowCount(); ++row)
+        rows.emplace_back(&list.rowStudy(row), std::find(hits.begin(), hits.end(), row) != hits.end());
+    bool first = true;
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        const auto [study, hit] = rows[at];
+        const int row = currentRow(list, study, static_cast<int>(at));
+        if (!hit) {
+            if (row >= 0)
+                list.setRowState(row, false, false);
             continue;
         }
-        list.setRowState(row, true, first);
-        list.showImage(list.rowStudy(row), !first, request);
-        list.updateRow(row);
+        if (row >= 0)
+            list.setRowState(row, true, first);
+        list.showImage(*study, !first, request);
+        if (const int shown = currentRow(list, study, row < 0 ? 0 : row); shown >= 0)
+            list.updateRow(shown);
         first = false;
     }
 }

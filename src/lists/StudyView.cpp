@@ -416,11 +416,32 @@ void StudyView::onShow() {
     if (!m_list) {
         return;
     }
+    // The studies are taken before the first open (the command's hold keeps them alive): a
+    // re-search heard during a hand-off refills the rows with other studies.
     const std::vector<int> rows = m_list->getSelectedRows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        m_host.showImage(studyAt(rows[i]), i > 0, i + 1 == rows.size());
-        m_list->updateItem(rows[i], -1);
+    const std::vector<StudyInfo*> studies = selectedStudies();
+    for (std::size_t i = 0; i < studies.size(); ++i) {
+        m_host.showImage(studies[i], i > 0, i + 1 == studies.size());
+        if (const int row = rowOf(studies[i], rows[i]); row >= 0) {
+            m_list->updateItem(row, -1);
+        }
     }
+}
+
+int StudyView::rowOf(const StudyInfo* study, int likely) const {
+    if (!m_list) {
+        return -1;
+    }
+    const int count = m_list->getItemCount();
+    if (likely >= 0 && likely < count && studyAt(likely) == study) {
+        return likely;
+    }
+    for (int row = 0; row < count; ++row) {
+        if (studyAt(row) == study) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 void StudyView::onSelectAll() {

@@ -125,6 +125,8 @@ private:
     /// Selects and focuses only that row (-1: none) and scrolls it into view.
     void selectOnly(int row);
     int firstSelectedRow() const;
+    /// The row that shows the study now, likely first; -1 when it left the list.
+    int rowOf(const StudyInfo* study, int likely) const;
     /// The studies of the selected rows in list order.
     std::vector<StudyInfo*> selectedStudies() const;
     /// The single selected study when it comes from the local database, its series loaded;

@@ -3,6 +3,7 @@
 // window's messages and commands reach the panes.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -51,7 +52,7 @@ constexpr const char* kThirdStudy = "1.2.392.3";
 class DocumentBar : public FrameSearchBar {
 public:
     explicit DocumentBar(KyClientDoc& document) : m_document(document) {}
-    bool applyRequest(RequestOption&, bool) override { return false; }
+    bool applyRequest(RequestOption&, bool) override { return acceptsRequests; }
     bool search() override {
         m_document.clearConditions();
         m_document.setLocalCondition(where);
@@ -59,13 +60,18 @@ public:
         return m_document.doSearch();
     }
     void clearConditions(bool) override {}
-    int openRequestedStudies(const RequestOption&, int, int) override { return 111; }
+    int openRequestedStudies(const RequestOption& request, int maxOpen, int mode) override {
+        return opener ? opener(request, maxOpen, mode) : 111;
+    }
     void setDayRange(int) override {}
     std::string dayButtonText(int) const override { return {}; }
     std::string patientId() const override { return {}; }
 
     std::string where = "Study_Date >= '20240101'";
     int searches = 0;
+    bool acceptsRequests = false;
+    /// Opens the studies a request found, as the client's own bar hands them to the study list.
+    std::function<int(const RequestOption&, int, int)> opener;
 
 private:
     KyClientDoc& m_document;
@@ -97,7 +103,7 @@ public:
 
 /// The client with the seeded local database and its main window, document template and all.
 struct Client {
-    Client() : client("", "", "") {
+    explicit Client(const std::string& local = "") : client(local, "", "") {
         kytest::giveSeededLocalDb(client, database);
         frame = std::make_unique<ClientMainFrame>(client.app(), DebugSettings{});
         bar = std::make_unique<DocumentBar>(frame->document());
@@ -431,6 +437,91 @@ TEST(ClientPanes, TheStudyAMainWindowCommandWorksOnOutlivesASearchInItsBox) {
         platform::setMessageBoxHandler(previous);
         EXPECT_EQ(seen, std::vector<std::string>{kFirstStudy})
             << "the study worked on, read after the search";
+    }
+}
+
+/// The studies a running viewer was asked to show, in order: the "/Study" of each line sent.
+std::vector<std::string> studiesShown(const kytest::StandIn& viewer) {
+    std::vector<std::string> uids;
+    for (const std::string& text : viewer.logLines()) {
+        const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
+        if (line.is_discarded() || line.value("event", "") != "message" || !line.contains("hex"))
+            continue;
+        const std::string hex = line["hex"];
+        std::string sent;
+        for (std::size_t at = 0; at + 1 < hex.size(); at += 2)
+            sent += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+        const std::string key = "/Study \"";
+        const std::size_t begin = sent.find(key);
+        if (begin != std::string::npos)
+            uids.push_back(
+                sent.substr(begin + key.size(), sent.find('"', begin + key.size()) - begin - key.size()));
+    }
+    return uids;
+}
+
+/// Commands and requests that open several studies one by one, the viewer's refusal box between
+/// two opens: a re-search heard in that box refills the list, and still only the studies the
+/// command or request found are opened, in their order.
+TEST(ClientPanes, SeveralStudiesOpenAsFoundWhenTheListIsSearchedAnewBetweenOpens) {
+    struct Case {
+        const char* entry;
+        std::vector<const char*> opened;
+        std::function<void(Client&)> run;
+    };
+    const Case cases[] = {
+        {"the Show command",
+         {kFirstStudy, kSecondStudy},
+         [](Client& c) {
+             c.select({c.rowOf(kFirstStudy), c.rowOf(kSecondStudy)});
+             c.frame->onCommand(cmd::kShow);
+         }},
+        {"another program's request",
+         {kFirstStudy, kSecondStudy, kThirdStudy},
+         [](Client& c) {
+             c.bar->acceptsRequests = true;
+             c.bar->opener = [&c](const RequestOption& request, int maxOpen, int mode) {
+                 return c.panes().studyView()->openRequestedStudies(request, maxOpen, mode);
+             };
+             std::string text = "ID|P1";
+             const platform::ipc::CopyData data{1027, static_cast<std::uint32_t>(text.size() + 1),
+                                                text.data()};
+             ASSERT_EQ(c.frame->windowProc({0, platform::ipc::WM_COPYDATA, 0, 0, &data, 0, true}), 100);
+             c.post(WM_USER + 4);
+         }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.entry);
+        Client c("[RECV_REQUEST]\nMULTISTUDYMAX=-1\n");
+        ASSERT_TRUE(c.client.app().getLoginInfo()->writeAnonymousLite(nullptr, 0));
+        kytest::TempDir folder;
+        // A running viewer that answers every show with "another answer": a box after each open.
+        const kytest::StandIn viewer(
+            folder, R"({"mutexes": [")" + c.client.app().getMutexName("KYIMAGE") + R"(", ")" +
+                        c.client.app().getMutexName("KYIMAGE_Ready") + R"("], "windows": [{"class": ")" +
+                        c.client.app().getImageWindowName() +
+                        R"(", "enabled": true}], "replies": [{"dwData": 1038, "reply": 111}]})");
+        ASSERT_TRUE(c.search());
+        std::vector<std::string> expected;
+        for (const std::string& uid : c.rowUids()) {
+            if (std::find_if(item.opened.begin(), item.opened.end(),
+                             [&](const char* one) { return uid == one; }) != item.opened.end())
+                expected.push_back(uid);
+        }
+        int boxes = 0;
+        const platform::MessageBoxHandler previous =
+            platform::setMessageBoxHandler([&](const std::string&, const std::string&, unsigned) {
+                if (boxes++ == 0) {
+                    // Another client deleted the first study meanwhile: the other rows move up.
+                    c.bar->where = std::string("Study_Instance_UID <> '") + kFirstStudy + "'";
+                    EXPECT_TRUE(c.search());
+                }
+                return platform::kIdOk;
+            });
+        item.run(c);
+        platform::setMessageBoxHandler(previous);
+        EXPECT_EQ(boxes, static_cast<int>(expected.size()));
+        EXPECT_EQ(studiesShown(viewer), expected);
     }
 }
 
