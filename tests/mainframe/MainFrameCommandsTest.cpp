@@ -26,6 +26,7 @@
 #include "shell/KyClientApp.h"
 #include "support/DicomFixtures.h"
 #include "support/PeerSkip.h"
+#include "support/QuietOdbc.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -386,6 +387,7 @@ TEST_F(MainFrameCommandsTest, TakeInRegistersTheFolderAndSearchesAgain) {
 class SilentDatabasePort {
 public:
     SilentDatabasePort() {
+        kytest::quietOdbcDrivers(); // the client's connections go through psqlODBC
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
