@@ -186,11 +186,9 @@ void TargetListDlg::saveList(bool selectedOnly) {
     if (selectedOnly && selected.empty()) {
         return;
     }
-    const std::optional<std::string> path = m_chooser(true, util::getMessage(msg::kSelectSaveDestinationFile),
-                                                      util::getMessage(msg::kSaveFilter), m_lastOpenPath);
-    if (!path) {
-        return;
-    }
+    // The rows' studies as the user asked: the file dialog is a nested loop, in which a refill
+    // of the window (a study added to the list, another program's request to show it) numbers
+    // and sorts the rows anew. The studies themselves stay: only this window deletes them.
     std::vector<const StudyInfo*> studies;
     if (selectedOnly) {
         for (int row : selected) {
@@ -200,6 +198,11 @@ void TargetListDlg::saveList(bool selectedOnly) {
         for (int row = 0; row < m_list->getItemCount(); ++row) {
             studies.push_back(static_cast<const StudyInfo*>(m_list->getItemData(row)));
         }
+    }
+    const std::optional<std::string> path = m_chooser(true, util::getMessage(msg::kSelectSaveDestinationFile),
+                                                      util::getMessage(msg::kSaveFilter), m_lastOpenPath);
+    if (!path) {
+        return;
     }
     std::string error;
     if (!uidlist::write(*path, studies, error)) {

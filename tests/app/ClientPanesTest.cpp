@@ -30,6 +30,7 @@
 #include "lists/TargetListDlg.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
+#include "mainframe/UidListFile.h"
 #include "platform/base/MessageBox.h"
 #include "platform/desktop/Menu.h"
 #include "platform/ipc/WindowMessages.h"
@@ -277,6 +278,41 @@ TEST(ClientPanes, TargetListFileIsReadApartFromThePresentTargets) {
     EXPECT_EQ(read, (std::vector<std::string>{kSecondStudy, kFirstStudy}));
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets.front(), present);
+}
+
+// Saving the target list's selected rows asks for the file in a nested loop. A refill of the
+// window heard there (a study added to the list and another program's request to show it)
+// sorts its rows anew: the file holds the studies that were selected when the user asked.
+TEST(ClientPanes, SavedTargetsAreThoseSelectedWhenTheWindowIsRefilledWhileTheFileIsChosen) {
+    Client c;
+    ASSERT_TRUE(c.search());
+    for (const char* uid : {kThirdStudy, kFirstStudy}) {
+        c.select({c.rowOf(uid)});
+        c.frame->onCommand(cmd::kAddTargetList);
+    }
+    constexpr std::uint32_t kShowTargetList = WM_USER + 51;
+    c.post(kShowTargetList);
+    TargetListDlg* dialog = c.panes().targetListDlg();
+    ASSERT_NE(dialog, nullptr);
+    TargetListCtrl& rows = *dialog->listCtrl();
+    rows.sortByColumn(1, true); // by patient ID: P001 (the first study), P003 (the third)
+    ASSERT_FALSE(rows.sortKeys().empty());
+    rows.selectionModel()->select(rows.model()->index(1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(static_cast<StudyInfo*>(rows.getItemData(1))->getValue(StudyColumn::StudyIuid), kThirdStudy);
+
+    const std::string file = c.client.folder() + "/selected.uidl";
+    dialog->setPathChooser([&](bool, const std::string&, const std::string&, const std::string&) {
+        c.select({c.rowOf(kSecondStudy)}); // P002 sorts between the two
+        c.frame->onCommand(cmd::kAddTargetList);
+        c.post(kShowTargetList);
+        return std::optional<std::string>(file);
+    });
+    dialog->saveList(true);
+    std::vector<std::string> saved;
+    ASSERT_TRUE(uidlist::read(file, saved));
+    EXPECT_EQ(saved, std::vector<std::string>{kThirdStudy});
+    EXPECT_EQ(rows.getItemCount(), 3) << "the window shows the study added meanwhile";
 }
 
 TEST(ClientPanes, ListPopupsOfTheMenuResource) {
