@@ -139,7 +139,7 @@ bool LocalDB::keepUpStudy(SFDicomFile* file, const std::string& studyUid,
             }
             const auto group = static_cast<std::uint16_t>(std::strtol(parts[0].c_str(), nullptr, 16));
             const auto element = static_cast<std::uint16_t>(std::strtol(parts[1].c_str(), nullptr, 16));
-            const std::string text = file->getString(group, element);
+            const std::string text = ImageDicomConvUtil::storedText(*file, group, element);
             if (text.empty()) {
                 continue;
             }
@@ -159,7 +159,8 @@ bool LocalDB::keepUpStudy(SFDicomFile* file, const std::string& studyUid,
     }
     const std::string& stored = row[1];
     std::string chosen;
-    chooseModality(chosen, stored, file->getString(tags::kModality));
+    chooseModality(chosen, stored,
+                   ImageDicomConvUtil::storedText(*file, tags::kModality.group, tags::kModality.element));
     // The column holds the modality as its width keeps it: a longer one stored once is not
     // written again at each file.
     const std::string kept = cutText(chosen, static_cast<size_t>(kStudyModalityBytes));

@@ -109,6 +109,19 @@ protected:
     std::string programLog(const std::string& name) {
         return kytest::readFile(m_dir.path() + "/" + name + ".log");
     }
+    /// Takes in copies of the scratch folder's files with the main window's command, without a
+    /// progress dialog; the one box it ends with.
+    std::string takeInFiles(const kytest::TempDir& scratch, const std::vector<std::string>& names) {
+        kytest::TempDir takeIn;
+        for (const std::string& name : names) {
+            std::filesystem::copy_file(scratch.file(name), takeIn.file(name + ".dcm"));
+        }
+        folder = takeIn.path();
+        frame->setProgressParent([] { return nullptr; });
+        boxes.clear();
+        frame->onCommand(32783);
+        return boxes.size() == 1 ? boxes.back() : std::to_string(boxes.size()) + " boxes";
+    }
 
     kytest::TempDir m_dir;
     kytest::ProgramReaper m_reaper{m_dir};
@@ -458,18 +471,12 @@ TEST_F(MainFrameCommandsTest, TakeInCutsTextsLongerThanTheirColumnsOnEitherDatab
         app->setLocalDb(std::move(local.db));
         ASSERT_TRUE(app->loadTagDic(132));
         kytest::TempDir scratch;
-        kytest::TempDir takeIn;
         ASSERT_TRUE(makeCtImage(scratch, "1.2.3.1.1", std::string(30, 'M'), longText));
         ASSERT_TRUE(makeCtImage(scratch, "1.2.3.1.2", std::string(30, 'N'),
                                 longText + "(0008,0081) ST [" + std::string(600, 'A') + "]\n"));
-        std::filesystem::copy_file(scratch.file("1.2.3.1.1"), takeIn.file("a.dcm"));
-        std::filesystem::copy_file(scratch.file("1.2.3.1.2"), takeIn.file("b.dcm"));
-        folder = takeIn.path();
-        frame->setProgressParent([] { return nullptr; });
-        boxes.clear();
-        frame->onCommand(32783);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes.back(), "Importing is completed.\n2 files taken in, 0 skipped.") << local.logText();
+        EXPECT_EQ(takeInFiles(scratch, {"1.2.3.1.1", "1.2.3.1.2"}),
+                  "Importing is completed.\n2 files taken in, 0 skipped.")
+            << local.logText();
         EXPECT_EQ(local.database.shellQuery("SELECT Patient_Name, Study_Description, Modality, "
                                             "length(Reserve1) FROM LocalStudy;"),
                   name.substr(0, 63) + "|" + std::string(63, 'D') + "|" + std::string(16, 'N') + "|512\n");
@@ -482,6 +489,44 @@ TEST_F(MainFrameCommandsTest, TakeInCutsTextsLongerThanTheirColumnsOnEitherDatab
                   std::string::npos)
             << logged;
         EXPECT_NE(logged.find("LocalStudy.Reserve1"), std::string::npos) << logged;
+        app->setLocalDb(nullptr); // its log goes with this installation
+    }
+}
+
+// Texts that the tables take as a file stores them (an accession number, a station name, a
+// study ID, the reserve columns) come in the file's own character set: an ISO_IR 100 file's
+// accented ones are stored as UTF-8, as every other text. PostgreSQL refused their bytes, where
+// SQLite kept bytes that no reader shows. The second file reaches the stored study's upkeep.
+TEST_F(MainFrameCommandsTest, TakeInStoresALatin1FilesTextsAsUtf8OnEitherDatabase) {
+    const std::string latin1 =
+        "(0008,0005) CS [ISO_IR 100]\n(0008,0050) SH [A\xe9]\n(0008,1010) SH [St\xfc]\n"
+        "(0020,0010) SH [\xd1"
+        "1]\n";
+    kytest::writeFile(m_dir.path() + "/KyCommon.ini", "[LOCALDB]\nRESERVE1=0008,0081\nRESERVE2=0008,1040\n");
+    for (const kytest::Backend backend : kytest::bothBackends()) {
+        SCOPED_TRACE(kytest::backendName(backend));
+        if (backend == kytest::Backend::PostgreSQL && !kytest::PostgresServer::available()) {
+            KY_SKIP_WITHOUT_PEER("PostgreSQL");
+        }
+        kytest::LocalInstallation local(backend);
+        app->setLocalDb(std::move(local.db));
+        ASSERT_TRUE(app->loadTagDic(132));
+        kytest::TempDir scratch;
+        ASSERT_TRUE(makeCtImage(scratch, "1.2.3.1.1", "CT",
+                                latin1 + "(0008,0081) ST [Stra\xdf"
+                                         "e]\n"));
+        ASSERT_TRUE(makeCtImage(scratch, "1.2.3.1.2", "CT",
+                                latin1 + "(0008,1040) LO [Radiolog\xed"
+                                         "a]\n"));
+        EXPECT_EQ(takeInFiles(scratch, {"1.2.3.1.1", "1.2.3.1.2"}),
+                  "Importing is completed.\n2 files taken in, 0 skipped.")
+            << local.logText();
+        EXPECT_EQ(local.database.shellQuery(
+                      "SELECT Accession_Number, Station_Name, Study_ID, Reserve1, Reserve2 FROM LocalStudy;"),
+                  "A\xc3\xa9|St\xc3\xbc|\xc3\x91"
+                  "1|Stra\xc3\x9f"
+                  "e|Radiolog\xc3\xad"
+                  "a\n");
         app->setLocalDb(nullptr); // its log goes with this installation
     }
 }
