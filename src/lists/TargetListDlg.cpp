@@ -34,6 +34,18 @@ std::optional<std::string> chooseWithDialog(QWidget* parent, bool save, const st
     return dialog.getPathName(0);
 }
 
+/// Marks the window busy for the life of a command that runs nested loops.
+class TargetListBusy {
+public:
+    explicit TargetListBusy(int& count) : m_count(count) { ++m_count; }
+    ~TargetListBusy() { --m_count; }
+    TargetListBusy(const TargetListBusy&) = delete;
+    TargetListBusy& operator=(const TargetListBusy&) = delete;
+
+private:
+    int& m_count;
+};
+
 } // namespace
 
 TargetListDlg::TargetListDlg(QWidget* parent, StudyListHost& host)
@@ -155,6 +167,7 @@ void TargetListDlg::clear() {
 }
 
 void TargetListDlg::load() {
+    const TargetListBusy busy(m_busy);
     const std::optional<std::string> path = m_chooser(false, util::getMessage(msg::kLoadTitle),
                                                       util::getMessage(msg::kLoadFilter), m_lastOpenPath);
     if (!path) {
@@ -178,6 +191,7 @@ void TargetListDlg::load() {
 }
 
 void TargetListDlg::saveList(bool selectedOnly) {
+    const TargetListBusy busy(m_busy);
     if (m_host.targetList().empty()) {
         platform::messageBox(util::getMessage(msg::kNothingToSave), {}, platform::kMbOk);
         return;
