@@ -240,6 +240,10 @@ void ClientListHost::removeHiddenCommands(platform::desktop::Menu& menu) {
     m_app.removeOptionMenu(&menu, nullptr);
 }
 
+bool ClientListHost::isRefusedCommand(unsigned command) {
+    return m_app.isRefusedCommand(command);
+}
+
 void ClientListHost::trackPopupMenu(const platform::desktop::Menu& menu, const QPoint& screenPosition) {
     platform::ui::QtMenu popup(std::make_shared<platform::desktop::Menu>(menu));
     popup.setInitHandler([this](platform::ui::QtMenu& shown) { updateMenu(shown.model()); });

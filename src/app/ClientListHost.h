@@ -82,6 +82,7 @@ public:
     std::shared_ptr<platform::desktop::Menu> loadPopupMenu(int resourceId, int popup) override;
     void appendToolMenu(platform::desktop::Menu& menu, unsigned firstId, int count) override;
     void removeHiddenCommands(platform::desktop::Menu& menu) override;
+    bool isRefusedCommand(unsigned command) override;
     void trackPopupMenu(const platform::desktop::Menu& menu, const QPoint& screenPosition) override;
 
     /// The main window's update rule on a menu item or button (enabled, checked, text).

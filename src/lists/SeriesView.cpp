@@ -218,6 +218,10 @@ studyview::CommandState SeriesView::commandState(int command) const {
 }
 
 bool SeriesView::onCommand(int command) {
+    // The list's keys come here without the main window, which refuses for its routes.
+    if (m_host.isRefusedCommand(static_cast<unsigned>(command))) {
+        return true;
+    }
     // The current study and its series stay valid while the command asks in nested loops.
     const StudyListHold hold = m_host.holdStudies();
     switch (command) {

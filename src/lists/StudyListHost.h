@@ -106,6 +106,10 @@ public:
     virtual void appendToolMenu(platform::desktop::Menu& menu, unsigned firstId, int count) = 0;
     /// Removes the commands the application hides.
     virtual void removeHiddenCommands(platform::desktop::Menu& menu) = 0;
+    /// Whether a command must not run for want of a right (logged when so), whatever sent it:
+    /// the list's keys and double click reach the view without the main window. A host
+    /// without rights (a gallery, a benchmark) refuses nothing.
+    virtual bool isRefusedCommand(unsigned /*command*/) { return false; }
     /// Shows the popup at the screen position, owned by the main window, so that the chosen
     /// command is routed through the main window.
     virtual void trackPopupMenu(const platform::desktop::Menu& menu, const QPoint& screenPosition) = 0;

@@ -329,6 +329,10 @@ studyview::CommandState StudyView::commandState(int command) const {
 }
 
 bool StudyView::onCommand(int command) {
+    // The list's keys come here without the main window, which refuses for its routes.
+    if (m_host.isRefusedCommand(static_cast<unsigned>(command))) {
+        return true;
+    }
     // The selected studies stay valid while the command asks and works in nested loops.
     const StudyListHold hold = m_host.holdStudies();
     switch (command) {

@@ -1,6 +1,7 @@
 #include "mainframe/CommandTable.h"
 
 #include "appbase/LoginInfo.h"
+#include "core/files/LogWriter.h"
 #include "core/messages/MessageIds.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
@@ -216,7 +217,11 @@ bool withoutHistory(KyClientApp& app) {
     return app.getHistoryUrl().empty();
 }
 
-constexpr HideRule kShown = nullptr;
+constexpr HideRule kShown{};
+/// A hide rule of a right: the command is refused where it runs as well.
+constexpr HideRule byRight(HideTest test) {
+    return {HideRule::Kind::Right, test};
+}
 using SBC = SearchBarCommands;
 
 const std::vector<Command> kTable = {
@@ -227,7 +232,7 @@ const std::vector<Command> kTable = {
     {cmd::kUserSettings, "user settings", msg::kUserSettings, nullptr, Frame, always,
      onFrame<&MainFrame::onUserSettings>, inNoEdition},
     {cmd::kEditPresets, "edit search presets", msg::kEditSearchPresets, nullptr, Frame, always,
-     onFrame<&MainFrame::onEditPresets>, withoutRight<rights::kNoPreset>},
+     onFrame<&MainFrame::onEditPresets>, byRight(withoutRight<rights::kNoPreset>)},
     {cmd::kManageUsers, "user management", msg::kUserManagementCommand, nullptr, Frame, always, adminDialog,
      inNoEdition},
     {cmd::kChangePassword, "change password", msg::kChangePasswordCommand, nullptr, Frame, always,
@@ -252,7 +257,7 @@ const std::vector<Command> kTable = {
     {cmd::kExport, "export", msg::kExportCommand, nullptr, Frame, localDb, onFrame<&MainFrame::exportStudies>,
      withoutLocalDb},
     {cmd::kSaveResult, "save search result", msg::kSaveSearchResult, nullptr, Panes, pane, toPanes,
-     withNonListOutputRight},
+     byRight(withNonListOutputRight)},
     {cmd::kExit, "exit", msg::kExitCommand, nullptr, Frame, always, closeWindow, kShown},
     // Search
     {cmd::kSearchDestinations, "search destinations", msg::kSearchDestinations, nullptr, Frame, always,
@@ -277,7 +282,7 @@ const std::vector<Command> kTable = {
     {cmd::kClearResult, "clear result", msg::kClearResult, "Esc", SearchBar, searchDone,
      onSearch<&SBC::clearResult>, kShown},
     {cmd::kPresetMenu, "search presets", msg::kSearchPresets, nullptr, SearchBar, always,
-     onSearch<&SBC::showPresetMenu>, withoutRight<rights::kNoPreset>},
+     onSearch<&SBC::showPresetMenu>, byRight(withoutRight<rights::kNoPreset>)},
     {cmd::kToolsMenu, "tools", msg::kToolsCommand, nullptr, SearchBar, always,
      onSearch<&SBC::showProgramMenu>, kShown},
     {cmd::kFirstPreset, "search preset", msg::kSearchPresetCommand, nullptr, SearchBar, always,
@@ -315,11 +320,11 @@ const std::vector<Command> kTable = {
     // Operation: the study list's commands
     {cmd::kShow, "show", msg::kShow, nullptr, Panes, pane, toPanes, kShown},
     {cmd::kDicomSave, "DICOM save", msg::kSaveWithDicomSaveTool, nullptr, Panes, pane, toPanes,
-     withoutRight<rights::kDicom>},
+     byRight(withoutRight<rights::kDicom>)},
     {cmd::kDownloadSave, "DICOM save, download", msg::kDownloadWithDicomSaveTool, nullptr, Panes, pane,
-     toPanes, withoutDownloadRights},
+     toPanes, byRight(withoutDownloadRights)},
     {cmd::kDicomTransfer, "DICOM transfer", msg::kDICOMTransfer, nullptr, Panes, pane, toPanes,
-     withoutRight<rights::kOnSendDicom>},
+     byRight(withoutRight<rights::kOnSendDicom>)},
     {cmd::kFtpTransfer, "FTP transfer", msg::kFTPTransfer, nullptr, Panes, pane, toPanes, withoutFtp},
     {cmd::kSearchPatient, "search this patient", msg::kSearchPatientSStudies, nullptr, SearchBar,
      currentStudy, onSearch<&SBC::searchCurrentPatient>, kShown},
@@ -335,7 +340,7 @@ const std::vector<Command> kTable = {
     {cmd::kEditStudyInfo, "study information", msg::kStudyInformation, nullptr, Panes, pane, toPanes,
      inNoEdition},
     {cmd::kReadingRequest, "reading request", msg::kReadingRequest, nullptr, Panes, pane, toPanes,
-     withoutRight<rights::kRequest>},
+     byRight(withoutRight<rights::kRequest>)},
     {cmd::kPatientLink, "patient link", msg::kLinkAnotherPatient, nullptr, Panes, pane, toPanes, inNoEdition},
     {cmd::kEditProtocol, "edit protocol", msg::kEditProtocol, nullptr, Panes, pane, toPanes, withoutLocalDb},
     {cmd::kLoadAnnotations, "load annotations", msg::kLoadAnnotationsFromViewer, nullptr, Panes, pane,
@@ -348,7 +353,7 @@ const std::vector<Command> kTable = {
      toPanes, withoutJudgement},
     {cmd::kJudgeResultsCsv, "judgement results CSV", msg::kJudgementResultsAsCSV, nullptr, Panes, pane,
      toPanes, withoutJudgement},
-    {cmd::kEditComment, "comment", msg::kCommentCommand, nullptr, Panes, pane, toPanes, withoutStudyComments},
+    {cmd::kEditComment, "comment", msg::kCommentCommand, nullptr, Panes, pane, toPanes, byRight(withoutStudyComments)},
     {cmd::kJudgeNotRead, "judgement not read", msg::kNotRead, nullptr, Panes, pane, toPanes, inNoEdition},
     {cmd::kJudgeRead, "judgement read", msg::kRead, nullptr, Panes, pane, toPanes, inNoEdition},
     {cmd::kJudgeOnHold, "judgement on hold", msg::kHold, nullptr, Panes, pane, toPanes, inNoEdition},
@@ -490,6 +495,9 @@ const Command* find(int id) {
 }
 
 bool run(Targets& targets, int id) {
+    if (isRefused(targets.frame.app(), id)) {
+        return true;
+    }
     const Command* command = find(id);
     // What the main window does not know goes to the panes, as MFC routes a command from the
     // frame to its views.
@@ -503,7 +511,19 @@ CommandState stateOf(const MainFrame& frame, int id) {
 
 bool isHidden(KyClientApp& app, int id) {
     const Command* command = find(id);
-    return command != nullptr && command->hidden != nullptr && command->hidden(app);
+    return command != nullptr && command->hidden.hides != nullptr && command->hidden.hides(app);
+}
+
+bool isRefused(KyClientApp& app, int id) {
+    const Command* command = find(id);
+    if (command == nullptr || command->hidden.kind != HideRule::Kind::Right || !isHidden(app, id)) {
+        return false;
+    }
+    if (LogWriter* log = app.getLogger()) {
+        log->writeFormat(LOG_WARNING, "The command \"%s\" needs a right this client lacks: not run",
+                         command->name);
+    }
+    return true;
 }
 
 std::vector<unsigned> listIds(int first) {

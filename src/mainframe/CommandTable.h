@@ -50,7 +50,25 @@ using Handler = bool (*)(Targets& targets, int id);
 /// The rule that enables, checks or names a command's menu item.
 using StateRule = CommandState (*)(const MainFrame& frame, int id);
 /// Whether the client's options, rights or sources hide a command from its menus and bars.
-using HideRule = bool (*)(KyClientApp& app);
+using HideTest = bool (*)(KyClientApp& app);
+
+/// Why a row hides its command. A command hidden for a right the client lacks is also refused
+/// wherever it is sent from (a menu, a key, another program's post); one hidden by the edition,
+/// an option or a missing source still runs when sent, as the settings program sends the user
+/// settings command.
+struct HideRule {
+    enum class Kind {
+        Offer, ///< the edition, an option or a source: only the menus and bars leave it out
+        Right, ///< a right or the role: the command does not run without it
+    };
+    constexpr HideRule() = default;
+    /// An offer rule: `hides` null for a command never hidden.
+    constexpr HideRule(HideTest test) : hides(test) {}
+    constexpr HideRule(Kind why, HideTest test) : kind(why), hides(test) {}
+
+    Kind kind = Kind::Offer;
+    HideTest hides = nullptr;
+};
 
 struct Command {
     int id;
@@ -60,7 +78,7 @@ struct Command {
     Owner owner;
     StateRule state;
     Handler run;
-    HideRule hidden; ///< null: never hidden
+    HideRule hidden;
 };
 
 /// Every command of the table, in the order the menus list them.
@@ -73,13 +91,17 @@ const Command* find(int id);
 int listHead(int id);
 
 /// Runs the command of an id with its row's handler; an id the table does not hold goes to the
-/// panes. False when nothing handled it.
+/// panes. A refused command (isRefused) does nothing but say so in the log, and counts as
+/// handled. False when nothing handled it.
 bool run(Targets& targets, int id);
 /// The state of the command of an id by its row's rule; an id the table does not hold takes the
 /// panes' rule.
 CommandState stateOf(const MainFrame& frame, int id);
 /// Whether the row of the id hides its command for the client; false for an id without a row.
 bool isHidden(KyClientApp& app, int id);
+/// Whether the command of the id must not run: its row hides it for a right the client lacks.
+/// Says so in the client's log (a warning naming the command) when it does.
+bool isRefused(KyClientApp& app, int id);
 
 /// The ids of a list of twenty from its first id.
 std::vector<unsigned> listIds(int first);

@@ -125,8 +125,9 @@ bool isTrustedScript(const std::string& path) {
 
 MainFrame::MainFrame(KyClientApp& app)
     : m_app(app), m_searchCommands(std::make_unique<SearchBarCommands>(app, m_searchBarVisible)) {
-    // The commands' hide rules are the rows of the command table.
+    // The commands' hide and refusal rules are the rows of the command table.
     app.setHiddenCommandRule(&commands::isHidden);
+    app.setRefusedCommandRule(&commands::isRefused);
     platform::ipc::Window::Options options;
     options.className = app.getClientWindowName();
     options.visible = false;

@@ -152,6 +152,10 @@ public:
     /// The rule isHiddenCommand asks; none hides nothing.
     using HiddenCommandRule = bool (*)(KyClientApp& app, int commandId);
     void setHiddenCommandRule(HiddenCommandRule rule) { m_hiddenCommandRule = rule; }
+    /// True when a command must not run because the user lacks the right its row hides it for;
+    /// the refusal rule of the command table (setRefusedCommandRule), which logs it.
+    bool isRefusedCommand(unsigned commandId);
+    void setRefusedCommandRule(HiddenCommandRule rule) { m_refusedCommandRule = rule; }
     /// Publishes the running client's program path for other client processes.
     bool publishBootPath(LogWriter* logger);
     bool hasDicomServer() const;
@@ -379,6 +383,7 @@ private:
     std::string m_uidListFile, m_keyboardCommand, m_viewerCommand, m_anonymousRelease, m_sOption;
     std::string m_manualUrl, m_historyUrl;
     HiddenCommandRule m_hiddenCommandRule = nullptr;
+    HiddenCommandRule m_refusedCommandRule = nullptr;
     std::uint32_t m_startTick = 0;
     std::vector<std::string> m_earlyTraces;
 };

@@ -149,6 +149,10 @@ bool KyClientApp::isHiddenCommand(unsigned id, void* /*context*/) {
     return m_hiddenCommandRule != nullptr && m_hiddenCommandRule(*this, static_cast<int>(id));
 }
 
+bool KyClientApp::isRefusedCommand(unsigned id) {
+    return m_refusedCommandRule != nullptr && m_refusedCommandRule(*this, static_cast<int>(id));
+}
+
 bool KyClientApp::isJudgementFeatureOn() const {
     const IniFile* local = getIniFile(1);
     return local != nullptr && local->getBool("VELTO", "USE", false);

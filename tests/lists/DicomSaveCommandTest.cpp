@@ -166,6 +166,17 @@ TEST_F(DicomSaveCommandTest, DicomWebStudiesOnlyForTheDicomSave) {
     EXPECT_EQ(kytest::readFile(listFile()), "L:1.2.840.2\r\n");
 }
 
+TEST_F(DicomSaveCommandTest, ACommandRefusedForWantOfARightStartsNothingFromTheList) {
+    // The list's keys and double click reach the view without the main window.
+    add(kSourceImageServer, "PX", "1.2.840.5", "20240105");
+    f.host.refused = {cmd::kDicomSave, cmd::kDownloadSave};
+    for (int command : {cmd::kDicomSave, cmd::kDownloadSave}) {
+        EXPECT_EQ(save(command), Argv{}) << command;
+    }
+    EXPECT_TRUE(f.commands.saveCalls.empty());
+    EXPECT_TRUE(f.boxes.empty());
+}
+
 TEST_F(DicomSaveCommandTest, RefusalsStartNothing) {
     add(kSourceLocalDatabase, "P1", "1.2.840.1", "20240101");
     StudyInfo* peer = add(kSourceDicomPeer, "P1", "1.2.840.2", "20240102");

@@ -96,6 +96,7 @@ public:
     platform::ipc::WindowHandle mainWindow() const override { return 0; }
     platform::desktop::CommandUpdater* commandUpdater() override { return nullptr; }
     bool isHiddenCommand(unsigned command) const override { return hidden.count(command) != 0; }
+    bool isRefusedCommand(unsigned command) override { return refused.count(command) != 0; }
     bool hasFurtherSources() const override { return furtherSources; }
 
     StudyInfo* currentStudy() override { return current; }
@@ -140,6 +141,7 @@ public:
     std::unique_ptr<LogWriter> log;
     std::vector<int> mainCommands;
     std::set<unsigned> hidden;
+    std::set<unsigned> refused;
     struct Show {
         StudyInfo* study;
         bool continuation;

@@ -16,6 +16,7 @@
 
 #include "appbase/LoginInfo.h"
 #include "core/desktop/ToolBarResources.h"
+#include "core/files/LogWriter.h"
 #include "core/messages/Language.h"
 #include "core/messages/Messages.h"
 #include "core/settings/IniFile.h"
@@ -276,7 +277,12 @@ protected:
             return platform::kIdOk;
         });
         util::setLanguage("en");
-        kytest::writeFile(m_dir.path() + "/KyLocal.ini", "");
+        start("");
+    }
+    /// The client on these local settings with every right, and its window with the fakes.
+    void start(const std::string& local) {
+        frame.reset();
+        kytest::writeFile(m_dir.path() + "/KyLocal.ini", local);
         app = std::make_unique<KyClientApp>();
         EXPECT_TRUE(app->KyApp::InitInstance());
         app->setUserIni(std::make_unique<IniFileMap>());
@@ -288,12 +294,29 @@ protected:
         frame->setDialogs(&dialogs);
         frame->setMenus(&menus);
         frame->setInitialized(true);
+        grantEveryRight();
     }
     ~CommandTableTest() override {
         platform::setMessageBoxHandler({});
         util::setLanguage("ja");
     }
     IniFile& user() { return *app->getUserIni(); }
+    /// Every right and the administrator's role but the one that forbids saving the list, and
+    /// the study comments on: every command of the table may run.
+    void grantEveryRight() { setRights(4, ~rights::kNonListOutput, true); }
+    void setRights(int role, std::uint32_t granted, bool comments) {
+        app->getLoginInfo()->setRights(role, granted);
+        app->getLoginInfo()->setUseStudyComment(comments);
+        app->getIniFile(0)->setBool("OPTION", "USE_STUDY_COMMENT", comments);
+    }
+    /// Sends the command to the window as another program's WM_COMMAND does.
+    void post(unsigned id) {
+        platform::ipc::Message command;
+        command.window = frame->handle();
+        command.message = platform::ipc::WM_COMMAND;
+        command.wParam = id;
+        frame->windowProc(command);
+    }
     /// A stand-in program in the test folder that logs its argv; the path.
     std::string installProgram(const std::string& name) {
         const std::string path = m_dir.path() + "/" + name;
@@ -462,6 +485,54 @@ TEST_F(CommandTableTest, APostedCommandRunsOnlyWhileItsRuleEnablesIt) {
     panes.disabled = {cmd::kDelete};
     frame->onCommand(cmd::kDelete);
     EXPECT_EQ(trace, Trace{"pane " + std::to_string(cmd::kDelete)});
+}
+
+TEST_F(CommandTableTest, APostedCommandThatNeedsAMissingRightDoesNotRun) {
+    const auto pane = [](int id) { return "pane " + std::to_string(id); };
+    const struct {
+        int id;
+        std::string ran;
+    } cases[] = {
+        {cmd::kEditPresets, "edit presets"},
+        {cmd::kPresetMenu, "menu at " + std::to_string(cmd::kPresetButton)},
+        {cmd::kSaveResult, pane(cmd::kSaveResult)},
+        {cmd::kDicomSave, pane(cmd::kDicomSave)},
+        {cmd::kDownloadSave, pane(cmd::kDownloadSave)},
+        {cmd::kDicomTransfer, pane(cmd::kDicomTransfer)},
+        {cmd::kReadingRequest, pane(cmd::kReadingRequest)},
+        {cmd::kEditComment, pane(cmd::kEditComment)},
+    };
+    start("[LOG]\nEXIST=true\n");
+    const auto logText = [this] {
+        const std::string file = app->getLogger()->currentFile();
+        return file.empty() ? std::string() : kytest::readFile(file);
+    };
+    for (const auto& c : cases) {
+        const char* name = commands::find(c.id)->name;
+        SCOPED_TRACE(name);
+        // Without the right: nothing runs, by whichever route, and each refusal is logged once.
+        setRights(0, rights::kNonListOutput, false);
+        const std::size_t before = logText().size();
+        trace.clear();
+        post(static_cast<unsigned>(c.id));
+        EXPECT_TRUE(frame->onCommand(static_cast<unsigned>(c.id))) << "refused counts as handled";
+        EXPECT_EQ(trace, Trace{});
+        const std::string logged = logText().substr(before);
+        std::size_t lines = 0;
+        for (std::size_t at = logged.find(name); at != std::string::npos; at = logged.find(name, at + 1)) {
+            ++lines;
+        }
+        EXPECT_EQ(lines, 2u) << logged;
+        // With it the same post runs the command.
+        grantEveryRight();
+        post(static_cast<unsigned>(c.id));
+        EXPECT_EQ(trace, Trace{c.ran});
+    }
+    // Hidden by the edition, not by a right: the settings program still sends it.
+    setRights(0, 0, false);
+    trace.clear();
+    post(cmd::kUserSettings);
+    EXPECT_EQ(trace, Trace{"user settings"});
 }
 
 TEST(CommandTable, ToolTipsAreTheLabelsWithoutTheirMnemonics) {
