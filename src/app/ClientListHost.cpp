@@ -16,6 +16,8 @@
 #include "records/study/StudyInfoList.h"
 #include "shell/KyClientApp.h"
 
+#include <memory>
+
 namespace {
 
 /// The rights bit that forbids saving lists to files.
@@ -44,7 +46,14 @@ StudyInfoList& ClientListHost::studyList() {
 }
 
 StudyListHold ClientListHost::holdStudies() {
-    return m_document.holdStudies();
+    ++m_commandDepth;
+    auto studies = std::make_shared<StudyListHold>(m_document.holdStudies());
+    return StudyListHold([this, studies]() mutable {
+        studies.reset();
+        if (--m_commandDepth == 0 && m_commandsEnded) {
+            m_commandsEnded();
+        }
+    });
 }
 
 bool ClientListHost::keepListOrder() const {

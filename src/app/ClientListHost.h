@@ -35,7 +35,13 @@ public:
 
     // ---- the search controller ----
     StudyInfoList& studyList() override;
+    /// Also marks a command of the panes as running until the hold ends (see isInCommand).
     StudyListHold holdStudies() override;
+    /// True while a command of the panes runs, perhaps in a loop of its own (a box, a
+    /// progress dialog) that still uses their controls afterwards.
+    bool isInCommand() const { return m_commandDepth > 0; }
+    /// Runs when the outermost command of the panes has ended.
+    void setCommandsEnded(std::function<void()> ended) { m_commandsEnded = std::move(ended); }
     bool keepListOrder() const override;
     void selectStudy(StudyInfo* study) override;
     void showImage(StudyInfo* study, bool continuation, bool last) override;
@@ -94,6 +100,8 @@ private:
     StudyDialogs* m_studyDialogs = nullptr;
     std::function<QWidget*()> m_dialogParent;
     bool m_ownAeTitle = false;
+    int m_commandDepth = 0;
+    std::function<void()> m_commandsEnded;
     /// Stands in for a settings file the application does not have.
     IniFileMap m_noSettings;
 };

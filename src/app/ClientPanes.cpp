@@ -1,6 +1,7 @@
 #include "app/ClientPanes.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -33,6 +34,17 @@ bool isDocumentHint(std::intptr_t hint) {
 
 ClientPanes::ClientPanes(ClientListHost& host, KyClientDoc& document) : m_host(host), m_document(document) {
     m_document.observers.push_back(this);
+    // Made anew from the main loop, not inside the command's last call, which may still be
+    // in a control's own event.
+    m_host.setCommandsEnded([this] {
+        if (m_rebuildWanted && m_studyView != nullptr) {
+            QTimer::singleShot(0, m_studyView, [this] {
+                if (m_rebuildWanted) {
+                    createControls(m_seriesHeight);
+                }
+            });
+        }
+    });
 }
 
 void ClientPanes::make() {
@@ -92,6 +104,7 @@ SeriesView* ClientPanes::seriesView() {
 ClientPanes::~ClientPanes() {
     auto& observers = m_document.observers;
     observers.erase(std::remove(observers.begin(), observers.end(), this), observers.end());
+    m_host.setCommandsEnded(nullptr);
     m_targetList.reset();
 }
 
@@ -107,6 +120,12 @@ void ClientPanes::createControls(int seriesHeight) {
     m_seriesHeight = seriesHeight;
     m_controlsWanted = !isMade();
     if (m_controlsWanted) {
+        return;
+    }
+    // A settings change heard in a command's box or progress dialog would delete the controls
+    // under the command, which goes on with them: they are made anew once it has ended.
+    m_rebuildWanted = m_host.isInCommand();
+    if (m_rebuildWanted) {
         return;
     }
     m_studyView->createControls();

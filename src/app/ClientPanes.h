@@ -110,4 +110,7 @@ private:
     /// for the panes to be made.
     int m_seriesHeight = 0;
     bool m_controlsWanted = false;
+    /// The controls were to be made anew while a command of the panes ran: they are once
+    /// the outermost one has ended.
+    bool m_rebuildWanted = false;
 };

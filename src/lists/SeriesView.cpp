@@ -275,6 +275,8 @@ void SeriesView::onListRightClick(const QPoint& position) {
     if (!m_seriesList) {
         return;
     }
+    // The menu's loop runs inside the list's own event: the list must outlive it.
+    const StudyListHold hold = m_host.holdStudies();
     std::shared_ptr<platform::desktop::Menu> menu = m_host.loadPopupMenu(kSeriesMenu, kSeriesPopup);
     if (!menu) {
         return;

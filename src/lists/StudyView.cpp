@@ -518,6 +518,8 @@ void StudyView::onListRightClick(const QPoint& position) {
     if (!m_list) {
         return;
     }
+    // The menu's loop runs inside the list's own event: the list must outlive it.
+    const StudyListHold hold = m_host.holdStudies();
     m_clickedColumn = m_list->getColumnAt(position.x());
     std::shared_ptr<platform::desktop::Menu> menu = m_host.loadPopupMenu(kStudyMenu, 0);
     if (!menu) {

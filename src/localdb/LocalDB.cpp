@@ -341,12 +341,17 @@ void LocalDB::appendUpdate(std::string& assignments, const std::string& column, 
     }
 }
 
-void LocalDB::appendInsertText(std::string& columns, std::string& values,
-                               const boost::property_tree::ptree& node, const std::string& column,
-                               bool last) {
+bool LocalDB::appendInsertText(std::string& columns, std::string& values,
+                               const boost::property_tree::ptree& node, const std::string& column, bool last,
+                               int maxBytes) {
     std::string text;
     const bool found = getChildText(text, node, column);
+    const bool cut = maxBytes >= 0 && text.size() > static_cast<size_t>(maxBytes);
+    if (cut) {
+        text = cutText(text, static_cast<size_t>(maxBytes));
+    }
     appendInsert(columns, values, column, found ? "'" + escapeSQLString(text, -1, false) + "'" : "''", last);
+    return cut;
 }
 
 void LocalDB::appendInsertInt(std::string& columns, std::string& values,
@@ -366,9 +371,12 @@ void LocalDB::appendInsertReal(std::string& columns, std::string& values,
 }
 
 void LocalDB::appendUpdateText(std::string& assignments, const boost::property_tree::ptree& node,
-                               const std::string& column, bool last) {
+                               const std::string& column, bool last, int maxBytes) {
     std::string text;
     const bool found = getChildText(text, node, column);
+    if (maxBytes >= 0) {
+        text = cutText(text, static_cast<size_t>(maxBytes));
+    }
     appendUpdate(assignments, column, found ? "'" + escapeSQLString(text, -1, false) + "'" : "''", last);
 }
 

@@ -56,6 +56,9 @@ public:
     static constexpr int kStudyModalityBytes = 16;
     static constexpr int kStudyAeTitleBytes = 16;
     static constexpr int kStudyReserveBytes = 512;
+    /// The width in bytes of a text column of LocalStudy or LocalImage that registration
+    /// writes; -1 for a column of numbers or one it does not know.
+    static int textColumnBytes(const std::string& table, const std::string& column);
     /// Whether the database could not be reached at its last use: the last connection check
     /// answered false, or a failed probe has closed the connection since. A run over many
     /// files asks it after a failure, so that it stops instead of waiting out the connect
@@ -77,14 +80,16 @@ public:
     /// The text of the element at the dotted path (first match at each level); false and
     /// out untouched when there is none.
     bool getChildText(std::string& out, const boost::property_tree::ptree& node, const std::string& path);
-    void appendInsertText(std::string& columns, std::string& values, const boost::property_tree::ptree& node,
-                          const std::string& column, bool last);
+    /// The text builders cut the text to maxBytes at a character boundary (see cutText; a
+    /// negative maximum keeps it whole); the INSERT builder answers whether it cut it.
+    bool appendInsertText(std::string& columns, std::string& values, const boost::property_tree::ptree& node,
+                          const std::string& column, bool last, int maxBytes = -1);
     void appendInsertInt(std::string& columns, std::string& values, const boost::property_tree::ptree& node,
                          const std::string& column, bool last);
     void appendInsertReal(std::string& columns, std::string& values, const boost::property_tree::ptree& node,
                           const std::string& column, bool last);
     void appendUpdateText(std::string& assignments, const boost::property_tree::ptree& node,
-                          const std::string& column, bool last);
+                          const std::string& column, bool last, int maxBytes = -1);
     void appendUpdateInt(std::string& assignments, const boost::property_tree::ptree& node,
                          const std::string& column, bool last);
     void appendUpdateReal(std::string& assignments, const boost::property_tree::ptree& node,

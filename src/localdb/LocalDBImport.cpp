@@ -92,18 +92,25 @@ std::string readStudiesXml(const std::string& path) {
 // A failed statement, logged once where it failed.
 struct StatementFailed {};
 
-// The INSERT columns and values and the UPDATE assignments of the columns, each as its kind
-// reads it from the element of its name.
-void appendColumns(LocalDB& db, std::string& columns, std::string& values, std::string& assignments,
-                   const ptree& node, const std::vector<std::string>& table) {
-    for (size_t i = 0; i < table.size(); ++i) {
-        const std::string& name = table[i];
-        const bool last = i + 1 == table.size();
+// The INSERT columns and values and the UPDATE assignments of the table's columns, each as its
+// kind reads it from the element of its name. A text longer than its column is cut to it (a
+// file from elsewhere, or edited, may hold one, which PostgreSQL would refuse with the whole
+// study); the answer names those columns, "Table.Column, ...".
+std::string appendColumns(LocalDB& db, std::string& columns, std::string& values, std::string& assignments,
+                          const ptree& node, const char* table, const std::vector<std::string>& names) {
+    std::string cut;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const bool last = i + 1 == names.size();
         switch (kindOf(name)) {
-        case Kind::Text:
-            db.appendInsertText(columns, values, node, name, last);
-            db.appendUpdateText(assignments, node, name, last);
+        case Kind::Text: {
+            const int width = LocalDB::textColumnBytes(table, name);
+            if (db.appendInsertText(columns, values, node, name, last, width)) {
+                cut += (cut.empty() ? "" : ", ") + std::string(table) + "." + name;
+            }
+            db.appendUpdateText(assignments, node, name, last, width);
             break;
+        }
         case Kind::Int:
             db.appendInsertInt(columns, values, node, name, last);
             db.appendUpdateInt(assignments, node, name, last);
@@ -114,6 +121,7 @@ void appendColumns(LocalDB& db, std::string& columns, std::string& values, std::
             break;
         }
     }
+    return cut;
 }
 
 } // namespace
@@ -182,7 +190,7 @@ void LocalDB::importStudyRows(const std::string& uid, const ptree& study) {
     std::string columns = "INSERT INTO LocalStudy(Study_Instance_UID,";
     std::string values = sqlText(uid) + ",";
     std::string assignments = "UPDATE LocalStudy SET ";
-    appendColumns(*this, columns, values, assignments, study, studyColumns());
+    logCutTexts(appendColumns(*this, columns, values, assignments, study, "LocalStudy", studyColumns()), uid);
     insertOrUpdate(columns + values, assignments + " WHERE Study_Instance_UID=" + sqlText(uid));
     for (const auto& [name, image] : study) {
         std::string sop;
@@ -192,7 +200,8 @@ void LocalDB::importStudyRows(const std::string& uid, const ptree& study) {
         columns = "INSERT INTO LocalImage(Study_Instance_UID,SOP_Instance_UID,";
         values = sqlText(uid) + "," + sqlText(sop) + ",";
         assignments = "UPDATE LocalImage SET ";
-        appendColumns(*this, columns, values, assignments, image, kImageColumns);
+        logCutTexts(appendColumns(*this, columns, values, assignments, image, "LocalImage", kImageColumns),
+                    sop);
         insertOrUpdate(columns + values, assignments + " WHERE SOP_Instance_UID=" + sqlText(sop));
     }
 }

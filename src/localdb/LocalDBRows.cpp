@@ -16,26 +16,39 @@
 
 namespace {
 
-/// One column of a row: its name and how its value is bound from the record.
+/// One column of a row: its name, how its value is bound from the record, and its width in
+/// bytes when it holds text (-1: a number column).
 template <typename Record> struct RowColumn {
     const char* name;
     std::function<void(const Record&, BoundValues&)> bind;
+    int maxBytes = -1;
 };
+
+/// The width of the reading physicians' column, which holds several names.
+constexpr int kReadingPhysicianBytes = 512;
+/// The width of the image columns registration writes as numbers, and an import as texts.
+constexpr int kImageNumberTextBytes = 32;
+/// A date column's "yyyymmdd".
+constexpr int kDateBytes = 8;
 
 using StudyColumns = std::vector<RowColumn<StudyInfo>>;
 using ImageColumns = std::vector<RowColumn<ImageInfo>>;
 
 RowColumn<StudyInfo> studyText(const char* name, StudyColumn column, int maxBytes) {
-    return {name, [column, maxBytes](const StudyInfo& study, BoundValues& values) {
+    return {name,
+            [column, maxBytes](const StudyInfo& study, BoundValues& values) {
                 values.text(study.getValue(column).str(), maxBytes);
-            }};
+            },
+            maxBytes};
 }
 
 /// A date column holds "yyyymmdd" whatever separators the record's text has.
 RowColumn<StudyInfo> studyDate(const char* name, StudyColumn column) {
-    return {name, [column](const StudyInfo& study, BoundValues& values) {
-                values.text(util::removeDateSeparators(study.getValue(column).str()), 8);
-            }};
+    return {name,
+            [column](const StudyInfo& study, BoundValues& values) {
+                values.text(util::removeDateSeparators(study.getValue(column).str()), kDateBytes);
+            },
+            kDateBytes};
 }
 
 // The non-empty reading physicians, joined by one backslash.
@@ -77,7 +90,10 @@ const StudyColumns& localDBRowsStudyColumns() {
         studyText("Requesting_Physician", StudyColumn::RequestingPhysician, 64),
         studyText("Referring_Physician", StudyColumn::ReferringPhysician, 64),
         {"Reading_Physician",
-         [](const StudyInfo& study, BoundValues& values) { values.text(readingPhysicians(study), 512); }},
+         [](const StudyInfo& study, BoundValues& values) {
+             values.text(readingPhysicians(study), kReadingPhysicianBytes);
+         },
+         kReadingPhysicianBytes},
         studyText("Institution_Name", StudyColumn::InstitutionNameReceived, 64),
         studyText("Department", StudyColumn::Department, 64),
         studyText("Device_Name", StudyColumn::DeviceName, 64),
@@ -94,19 +110,24 @@ const StudyColumns& localDBRowsStudyColumns() {
         studyText("Reserve3", StudyColumn::Reserve3, LocalDB::kStudyReserveBytes),
         studyText("Reserve4", StudyColumn::Reserve4, LocalDB::kStudyReserveBytes),
         studyText("Reserve5", StudyColumn::Reserve5, LocalDB::kStudyReserveBytes),
-        studyText("Create_Date", StudyColumn::CreateDate, 8),
+        studyText("Create_Date", StudyColumn::CreateDate, kDateBytes),
     };
     return columns;
 }
 
 RowColumn<ImageInfo> imageText(const char* name, ImageAttribute attribute, int maxBytes) {
-    return {name, [attribute, maxBytes](const ImageInfo& image, BoundValues& values) {
+    return {name,
+            [attribute, maxBytes](const ImageInfo& image, BoundValues& values) {
                 values.text(image.getAttribute(attribute), maxBytes);
-            }};
+            },
+            maxBytes};
 }
 
-RowColumn<ImageInfo> imageNumber(const char* name, double (*value)(const ImageInfo&)) {
-    return {name, [value](const ImageInfo& image, BoundValues& values) { values.number(value(image)); }};
+/// A column that registration fills with a number; textBytes: the width of a column of text
+/// (-1: a column of numbers).
+RowColumn<ImageInfo> imageNumber(const char* name, double (*value)(const ImageInfo&), int textBytes) {
+    return {name, [value](const ImageInfo& image, BoundValues& values) { values.number(value(image)); },
+            textBytes};
 }
 
 // The horizontal and vertical spacing of the active header, not divided by magnification.
@@ -168,14 +189,16 @@ const ImageColumns& imageColumns() {
         imageText("Laterality", ImageAttribute::Laterality, 16),
         {"Nipple_Position",
          [](const ImageInfo& image, BoundValues& values) { values.integer(image.getNipplePosition()); }},
-        imageNumber("Offset_Pos_Row", [](const ImageInfo& image) { return image.getTileOffsetAcross(); }),
-        imageNumber("Offset_Pos_Col", [](const ImageInfo& image) { return image.getTileOffsetAlong(); }),
+        imageNumber(
+            "Offset_Pos_Row", [](const ImageInfo& image) { return image.getTileOffsetAcross(); }, -1),
+        imageNumber(
+            "Offset_Pos_Col", [](const ImageInfo& image) { return image.getTileOffsetAlong(); }, -1),
         imageText("Acquisition_Time", ImageAttribute::AcquisitionTime, 16),
         imageText("Image_Comments", ImageAttribute::ImageComments, 1024),
-        imageNumber("Pixel_Spacing_Row", headerSpacingY),
-        imageNumber("Pixel_Spacing_Col", headerSpacingX),
-        imageNumber("Window_Level", windowCenter),
-        imageNumber("Window_Width", windowWidth),
+        imageNumber("Pixel_Spacing_Row", headerSpacingY, kImageNumberTextBytes),
+        imageNumber("Pixel_Spacing_Col", headerSpacingX, kImageNumberTextBytes),
+        imageNumber("Window_Level", windowCenter, kImageNumberTextBytes),
+        imageNumber("Window_Width", windowWidth, kImageNumberTextBytes),
         {"Number_Of_Frame",
          [](const ImageInfo& image, BoundValues& values) { values.integer(image.getFrameCount()); }},
         imageText("Document_Date", ImageAttribute::DocumentDate, 10),
@@ -236,6 +259,21 @@ bool LocalDB::insertImage(ImageInfo* image, bool failOnDuplicate) {
     logCutTexts(cutColumnNames("LocalImage", imageColumns(), values),
                 image->getAttribute(ImageAttribute::SopInstanceUid));
     return insertRow(head, values, !failOnDuplicate);
+}
+
+int LocalDB::textColumnBytes(const std::string& table, const std::string& column) {
+    const auto widthIn = [&column](const auto& columns) {
+        for (const auto& known : columns) {
+            if (column == known.name) {
+                return known.maxBytes;
+            }
+        }
+        return -1;
+    };
+    if (table == "LocalStudy") {
+        return widthIn(localDBRowsStudyColumns());
+    }
+    return table == "LocalImage" ? widthIn(imageColumns()) : -1;
 }
 
 void LocalDB::logCutTexts(const std::string& columns, const std::string& key) const {

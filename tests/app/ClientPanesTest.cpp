@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -25,6 +27,7 @@
 #include "lists/SeriesListCtrl.h"
 #include "lists/SeriesView.h"
 #include "lists/StudyDialogs.h"
+#include "lists/StudyListCsv.h"
 #include "lists/StudyListCtrl.h"
 #include "lists/StudyView.h"
 #include "lists/TargetListCtrl.h"
@@ -360,6 +363,46 @@ TEST(ClientPanes, TargetListWindowOutlivesASettingsChangeHeardWhileItChoosesItsF
     ASSERT_NE(c.panes().targetListDlg(), nullptr);
     EXPECT_FALSE(c.panes().targetListDlg()->property("madeFirst").isValid()) << "made anew";
     EXPECT_TRUE(c.panes().targetListDlg()->isVisible());
+}
+
+// Saved user settings make the panes' lists anew, with their new columns. Saved while a command
+// of the study list asks for its file (another program posted the command into that nested
+// loop), they wait until the command has ended: the list it saves is the one it showed, whole,
+// and the lists are made anew afterwards.
+TEST(ClientPanes, StudyListCommandOutlivesASettingsChangeHeardWhileItChoosesItsFile) {
+    Client c;
+    SavingSettingsDialogs dialogs;
+    c.frame->setDialogs(&dialogs);
+    ASSERT_TRUE(c.search());
+    ASSERT_EQ(c.studies().getItemCount(), 3);
+    c.select({c.rowOf(kFirstStudy)});
+    c.studies().setProperty("madeFirst", true);
+    const std::string shown = StudyListCsv::text(c.studies(), true);
+
+    const kytest::TempDir folder;
+    const std::string file = folder.file("result.csv");
+    bool chosen = false;
+    // The dialog opens after the command's first loops have run: answered once it is there.
+    QTimer picking;
+    QObject::connect(&picking, &QTimer::timeout, [&] {
+        auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (picker == nullptr || chosen) {
+            return;
+        }
+        chosen = true;
+        c.frame->windowProc({0, platform::ipc::WM_COMMAND, cmd::kUserSettings, 0, nullptr, 0, false});
+        EXPECT_TRUE(c.studies().property("madeFirst").isValid()) << "kept while the command runs";
+        picker->selectFile(QString::fromStdString(file));
+        static_cast<QDialog*>(picker)->accept(); // the dialog's Save button
+    });
+    picking.start(5);
+    c.frame->onCommand(cmd::kSaveResult);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(dialogs.saves, 1);
+    EXPECT_EQ(kytest::readFile(file), shown) << "the rows the list showed";
+
+    QApplication::processEvents();
+    EXPECT_FALSE(c.studies().property("madeFirst").isValid()) << "made anew once the command ended";
 }
 
 TEST(ClientPanes, ListPopupsOfTheMenuResource) {

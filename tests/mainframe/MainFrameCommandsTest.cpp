@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/files/LogWriter.h"
 #include "core/messages/Language.h"
@@ -105,6 +106,20 @@ protected:
         std::filesystem::copy_file(kytest::toolPath("ky-standin"), m_dir.path() + "/" + name);
         kytest::writeFile(m_dir.path() + "/" + name + ".standin.json",
                           R"({"log": ")" + m_dir.path() + "/" + name + R"(.log", "exitAfterMs": 50})");
+    }
+    /// Runs the body once on each database kind, with a fresh installation of it as the
+    /// client's local database; the installation's log goes with it afterwards.
+    void onEitherDatabase(const std::function<void(kytest::LocalInstallation&)>& body) {
+        for (const kytest::Backend backend : kytest::bothBackends()) {
+            SCOPED_TRACE(kytest::backendName(backend));
+            if (backend == kytest::Backend::PostgreSQL && !kytest::PostgresServer::available()) {
+                KY_SKIP_WITHOUT_PEER("PostgreSQL");
+            }
+            kytest::LocalInstallation local(backend);
+            app->setLocalDb(std::move(local.db));
+            body(local);
+            app->setLocalDb(nullptr);
+        }
     }
     std::string programLog(const std::string& name) {
         return kytest::readFile(m_dir.path() + "/" + name + ".log");
@@ -461,14 +476,8 @@ TEST_F(MainFrameCommandsTest, TakeInCutsTextsLongerThanTheirColumnsOnEitherDatab
                                  std::string(100, 'S') + "]\n";
     // The stored study's empty Reserve1 takes the second file's institution address.
     kytest::writeFile(m_dir.path() + "/KyCommon.ini", "[LOCALDB]\nRESERVE1=0008,0081\n");
-    for (const kytest::Backend backend : kytest::bothBackends()) {
-        SCOPED_TRACE(kytest::backendName(backend));
-        if (backend == kytest::Backend::PostgreSQL && !kytest::PostgresServer::available()) {
-            KY_SKIP_WITHOUT_PEER("PostgreSQL");
-        }
-        kytest::LocalInstallation local(backend);
-        local.db->setModalityPreference({std::string(30, 'N')});
-        app->setLocalDb(std::move(local.db));
+    onEitherDatabase([&](kytest::LocalInstallation& local) {
+        app->getLocalDb()->setModalityPreference({std::string(30, 'N')});
         ASSERT_TRUE(app->loadTagDic(132));
         kytest::TempDir scratch;
         ASSERT_TRUE(makeCtImage(scratch, "1.2.3.1.1", std::string(30, 'M'), longText));
@@ -489,8 +498,56 @@ TEST_F(MainFrameCommandsTest, TakeInCutsTextsLongerThanTheirColumnsOnEitherDatab
                   std::string::npos)
             << logged;
         EXPECT_NE(logged.find("LocalStudy.Reserve1"), std::string::npos) << logged;
-        app->setLocalDb(nullptr); // its log goes with this installation
+    });
+}
+
+// An exported studies index edited elsewhere, or written by another program, may hold texts
+// longer than the local tables' columns. PostgreSQL refused the study's whole row, so that the
+// import failed there, where SQLite kept the text whole: the import cuts each to its column at a
+// character boundary, the same on both databases and on the second import's UPDATE, with a line
+// in the log naming the columns.
+TEST_F(MainFrameCommandsTest, ImportCutsIndexTextsLongerThanTheirColumnsOnEitherDatabase) {
+    std::string nameSjis;
+    std::string nameUtf8;
+    for (int i = 0; i < 40; ++i) {
+        nameSjis += "\x8e\x52";     // 山 in Shift_JIS, as the export writes it
+        nameUtf8 += "\xe5\xb1\xb1"; // and in the tables
     }
+    std::string index = "<?xml version=\"1.0\" encoding=\"shift_jis\" ?>\r\n<doc>\r\n<LocalStudy>";
+    index += "<Study_Instance_UID>1.2.3</Study_Instance_UID><Patient_ID>P1</Patient_ID>";
+    index += "<Patient_Name>" + nameSjis + "</Patient_Name>";
+    index += "<Modality>" + std::string(20, 'M') + "</Modality><Create_Date>20240115</Create_Date>";
+    index += "<LocalImage><SOP_Instance_UID>1.2.3.1.1</SOP_Instance_UID>";
+    index += "<Series_Description>" + std::string(100, 'S') + "</Series_Description>";
+    index +=
+        "<Window_Width>" + std::string(40, '9') + "</Window_Width></LocalImage></LocalStudy>\r\n</doc>\r\n";
+    kytest::TempDir exportDir;
+    kytest::writeFile(exportDir.file("index.xml"), index);
+    folder = exportDir.path();
+    onEitherDatabase([&](kytest::LocalInstallation& local) {
+        const std::string studyRow = "P1|" + nameUtf8.substr(0, 63) + "|" + std::string(16, 'M') + "\n";
+        std::string imageRow = std::string(64, 'S');
+        imageRow += "|" + std::string(32, '9') + "\n";
+        for (const char* pass : {"insert", "update"}) {
+            SCOPED_TRACE(pass);
+            const std::size_t before = boxes.size();
+            frame->onCommand(32935);
+            EXPECT_EQ(boxes.size(), before) << (boxes.empty() ? "" : boxes.back()) << local.logText();
+            EXPECT_EQ(local.database.shellQuery("SELECT Patient_ID, Patient_Name, Modality FROM LocalStudy;"),
+                      studyRow);
+            EXPECT_EQ(local.database.shellQuery("SELECT Series_Description, Window_Width FROM LocalImage;"),
+                      imageRow);
+        }
+        const std::string logged = local.logText();
+        EXPECT_NE(logged.find("Texts cut to the widths of their columns: LocalStudy.Patient_Name, "
+                              "LocalStudy.Modality (1.2.3)"),
+                  std::string::npos)
+            << logged;
+        EXPECT_NE(logged.find("Texts cut to the widths of their columns: LocalImage.Series_Description, "
+                              "LocalImage.Window_Width (1.2.3.1.1)"),
+                  std::string::npos)
+            << logged;
+    });
 }
 
 // Texts that the tables take as a file stores them (an accession number, a station name, a
@@ -503,13 +560,7 @@ TEST_F(MainFrameCommandsTest, TakeInStoresALatin1FilesTextsAsUtf8OnEitherDatabas
         "(0020,0010) SH [\xd1"
         "1]\n";
     kytest::writeFile(m_dir.path() + "/KyCommon.ini", "[LOCALDB]\nRESERVE1=0008,0081\nRESERVE2=0008,1040\n");
-    for (const kytest::Backend backend : kytest::bothBackends()) {
-        SCOPED_TRACE(kytest::backendName(backend));
-        if (backend == kytest::Backend::PostgreSQL && !kytest::PostgresServer::available()) {
-            KY_SKIP_WITHOUT_PEER("PostgreSQL");
-        }
-        kytest::LocalInstallation local(backend);
-        app->setLocalDb(std::move(local.db));
+    onEitherDatabase([&](kytest::LocalInstallation& local) {
         ASSERT_TRUE(app->loadTagDic(132));
         kytest::TempDir scratch;
         ASSERT_TRUE(makeCtImage(scratch, "1.2.3.1.1", "CT",
@@ -527,8 +578,7 @@ TEST_F(MainFrameCommandsTest, TakeInStoresALatin1FilesTextsAsUtf8OnEitherDatabas
                   "1|Stra\xc3\x9f"
                   "e|Radiolog\xc3\xad"
                   "a\n");
-        app->setLocalDb(nullptr); // its log goes with this installation
-    }
+    });
 }
 
 TEST_F(MainFrameCommandsTest, TakeInStopsAtADatabaseThatCannotBeReached) {

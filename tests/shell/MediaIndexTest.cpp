@@ -126,13 +126,16 @@ void writeImage(const std::string& path, const std::string& sop, const std::stri
 
 /// Media of one patient with two studies (two images, then one) and a DICOMDIR by dcmmkdir,
 /// whose records get by dcmodify what dcmmkdir does not copy into them. dcmmkdir orders the
-/// images of a series by instance number.
+/// images of a series by instance number. The files are named one by one: dcmmkdir walks a
+/// folder in the order the file system lists it (ext4 and tmpfs differ), and its records
+/// follow the files in the order it meets them.
 std::string makeMedia(const std::string& folder) {
-    writeImage(folder + "DICOM/IM000001", "1.2.3.4.1.1", "1.2.3.4", "1.2.3.4.1", "1");
-    writeImage(folder + "DICOM/IM000002", "1.2.3.4.1.2", "1.2.3.4", "1.2.3.4.1", "2");
-    writeImage(folder + "DICOM/IM000003", "1.2.3.5.1.1", "1.2.3.5", "1.2.3.5.1", "1");
+    const char* const images[] = {"DICOM/IM000001", "DICOM/IM000002", "DICOM/IM000003"};
+    writeImage(folder + images[0], "1.2.3.4.1.1", "1.2.3.4", "1.2.3.4.1", "1");
+    writeImage(folder + images[1], "1.2.3.4.1.2", "1.2.3.4", "1.2.3.4.1", "2");
+    writeImage(folder + images[2], "1.2.3.5.1.1", "1.2.3.5", "1.2.3.5.1", "1");
     const std::string dicomDir = folder + "DICOMDIR";
-    runOk({"dcmmkdir", "+r", "+id", folder, "+D", dicomDir, "DICOM"});
+    runOk({"dcmmkdir", "+id", folder, "+D", dicomDir, images[0], images[1], images[2]});
     // Records: 0 patient, 1 study, 2 series, 3 and 4 images, 5 study, 6 series, 7 image.
     runOk({"dcmodify", "-nb", "-i", "(0004,1220)[1].(0010,4000)=a, b\nc", "-i",
            "(0004,1220)[1].(0010,0010)=Yamada^Taro=\xe5\xb1\xb1\xe7\x94\xb0^\xe5\xa4\xaa\xe9\x83\x8e", "-i",
@@ -342,8 +345,18 @@ TEST_F(MediaIndex, DcmmkdirMediaBecomeTheIndexWithTheRecordValues) {
     std::string fileId = fileIds[1];
     std::replace(fileId.begin(), fileId.end(), '\\', '/');
     EXPECT_EQ(image[36], home.file("cd/") + fileId);
-    EXPECT_EQ(fields(valueOf(ini, "1.2.3.4", sops[0]))[35], "") << "Number of Frames 0 counts 1";
-    EXPECT_EQ(fields(valueOf(ini, "1.2.3.5", sops[2]))[35], "") << "no Number of Frames counts 1";
+    const struct {
+        const char* study;
+        std::string sop;
+        const char* why;
+    } singleFrames[] = {{"1.2.3.4", sops[0], "Number of Frames 0 counts 1"},
+                        {"1.2.3.5", sops[2], "no Number of Frames counts 1"}};
+    for (const auto& single : singleFrames) {
+        SCOPED_TRACE(single.why);
+        const std::vector<std::string> frames = fields(valueOf(ini, single.study, single.sop));
+        ASSERT_EQ(frames.size(), 40u) << single.sop;
+        EXPECT_EQ(frames[35], "");
+    }
 }
 
 TEST_F(MediaIndex, TheIndexFileKeepsItsBytes) {
