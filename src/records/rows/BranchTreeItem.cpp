@@ -1,8 +1,8 @@
 #include "records/rows/BranchTreeItem.h"
 
-BranchTreeItem::BranchTreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns,
+BranchTreeItem::BranchTreeItem(unsigned columnCount, unsigned hiddenColumns,
                                unsigned keyColumn)
-    : TreeItem(columnCount, parent, hiddenColumns, keyColumn) {}
+    : TreeItem(columnCount, hiddenColumns, keyColumn) {}
 
 void BranchTreeItem::deleteOwnedChildren() {
     if (!m_borrowedChildren)

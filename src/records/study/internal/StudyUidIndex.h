@@ -128,7 +128,7 @@ public:
                 records[i]->prefetchMergeKeys();
             for (auto [i, end] = batch(b + 3); i < end; ++i) {
                 const StudyInfo& record = *records[i];
-                record.prefetchColumnPlace(columnIndex(StudyColumn::StudyIuid));
+                record.prefetchKeyValuePlace();
                 if (const std::uint32_t hash = record.getKeyHash(); hash != 0)
                     prefetchSlot(hash);
                 if (record.getSourceKind() == kSourceRegistered)
@@ -136,7 +136,7 @@ public:
             }
             for (auto [i, end] = batch(b + 2); i < end; ++i) {
                 const StudyInfo& record = *records[i];
-                record.prefetchColumn(columnIndex(StudyColumn::StudyIuid));
+                record.prefetchKeyValue();
                 prefetchKey(record.getKeyHash());
                 if (record.getSourceKind() == kSourceRegistered)
                     record.prefetchServerStudyUID();
@@ -157,7 +157,8 @@ public:
     /// The record's keys and their hashes, with the slots of those it hashes here asked for.
     Keys keysOf(const StudyInfo& study) const {
         Keys keys;
-        keys.uid = study.getValue(StudyColumn::StudyIuid);
+        // Column 12 is the record's key column: read where the record keeps its place.
+        keys.uid = study.getKeyValue();
         // The record keeps the hash of its UID where every write into the column makes it.
         if (const std::uint32_t kept = study.getKeyHash(); kept != 0) {
             keys.uidHash = kept;
