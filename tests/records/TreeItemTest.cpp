@@ -187,10 +187,11 @@ public:
     ::testing::AssertionResult keyPlaceIsRight() const {
         const std::uint16_t expected = texts() != nullptr ? texts()->firstBlockPlace(kKey) : 0;
         if (keptKeyPlace() != expected)
-            return ::testing::AssertionFailure() << "kept place " << keptKeyPlace() << ", the store's " << expected;
+            return ::testing::AssertionFailure()
+                   << "kept place " << keptKeyPlace() << ", the store's " << expected;
         if (getKeyValue() != getValue(kKey))
-            return ::testing::AssertionFailure() << "read at the kept place \"" << getKeyValue() << "\", the text \""
-                                                 << getValue(kKey) << "\"";
+            return ::testing::AssertionFailure() << "read at the kept place \"" << getKeyValue()
+                                                 << "\", the text \"" << getValue(kKey) << "\"";
         return ::testing::AssertionSuccess();
     }
 };
@@ -303,7 +304,8 @@ TEST(TreeItem, ARowKnowsWhereItsKeyTextIs) {
     };
     const Case cases[] = {
         {"each made its own", [](KeyedRow&, KeyedRow&) {}, true, true},
-        {"the other copied the row", [](KeyedRow& row, KeyedRow& other) { other.copyValues(row); }, true, true},
+        {"the other copied the row", [](KeyedRow& row, KeyedRow& other) { other.copyValues(row); }, true,
+         true},
         {"copied, then the row's key written longer",
          [](KeyedRow& row, KeyedRow& other) {
              other.copyValues(row);
@@ -347,13 +349,15 @@ TEST(TreeItem, ARowKnowsWhereItsKeyTextIs) {
              row.endText(KeyedRow::kKey, room, 3);
          },
          true, true},
-        {"the row's key emptied", [](KeyedRow& row, KeyedRow&) { row.setValue(KeyedRow::kKey, ""); }, true, true},
+        {"the row's key emptied", [](KeyedRow& row, KeyedRow&) { row.setValue(KeyedRow::kKey, ""); }, true,
+         true},
         {"the row's key the same as another column",
          [](KeyedRow& row, KeyedRow&) { row.setValueSameAs(KeyedRow::kKey, 0); }, true, true},
         {"the row's key made at its first read",
          [](KeyedRow& row, KeyedRow&) { row.deferValue(KeyedRow::kKey); }, false, true},
         {"the row's key past the first block",
-         [](KeyedRow& row, KeyedRow&) { row.setValue(KeyedRow::kKey, std::string(10000, 'k')); }, false, true},
+         [](KeyedRow& row, KeyedRow&) { row.setValue(KeyedRow::kKey, std::string(10000, 'k')); }, false,
+         true},
         {"the row's key begun and ended past the first block",
          [](KeyedRow& row, KeyedRow&) {
              char* room = row.beginText(KeyedRow::kKey, 10000);

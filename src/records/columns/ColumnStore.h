@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/system/Prefetch.h"
 #include "records/columns/ColumnText.h"
 
 /// The column texts of one record in as few blocks as it needs: a table of one position per
@@ -87,8 +88,8 @@ public:
     /// Asks for the text at a place firstBlockPlace gave ahead of textAt (see prefetch).
     void prefetchAt(std::uint16_t place) const {
         const char* entry = entryInFirstBlock(place);
-        __builtin_prefetch(entry);
-        __builtin_prefetch(entry + kPrefetchBytes - 1);
+        util::prefetch(entry);
+        util::prefetch(entry + kPrefetchBytes - 1);
     }
     /// How many texts were written over in their places: with placeOf, whether a column may
     /// have changed since (something made from a text is made again after either changed).
@@ -109,14 +110,14 @@ public:
         return any == kEmpty;
     }
     /// Asks for the column's place in the table, the step before prefetch can find the text.
-    void prefetchPlace(unsigned column) const { __builtin_prefetch(positions() + column); }
+    void prefetchPlace(unsigned column) const { util::prefetch(positions() + column); }
     /// Asks for the column's text ahead of a read; its place is read now. A text of a few dozen
     /// bytes (a UID) often runs on into the next cache line: that one is asked for too.
     void prefetch(unsigned column) const {
         if (const std::uint32_t position = positions()[column]; position > kDeferred) {
             const char* entry = entryAt(position);
-            __builtin_prefetch(entry);
-            __builtin_prefetch(entry + kPrefetchBytes - 1);
+            util::prefetch(entry);
+            util::prefetch(entry + kPrefetchBytes - 1);
         }
     }
     /// Sets the column to the bytes; an empty text empties it. Only for a store held alone.

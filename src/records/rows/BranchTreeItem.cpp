@@ -1,7 +1,6 @@
 #include "records/rows/BranchTreeItem.h"
 
-BranchTreeItem::BranchTreeItem(unsigned columnCount, unsigned hiddenColumns,
-                               unsigned keyColumn)
+BranchTreeItem::BranchTreeItem(unsigned columnCount, unsigned hiddenColumns, unsigned keyColumn)
     : TreeItem(columnCount, hiddenColumns, keyColumn) {}
 
 void BranchTreeItem::deleteOwnedChildren() {

@@ -51,6 +51,10 @@ int compareZeroPadded(std::string_view a, std::string_view b) {
 
 } // namespace
 
+static_assert(sizeof(void*) != 8 || sizeof(TreeItem) <= 32,
+              "a row's own members take half a cache line: a study's first line, which its lookups and "
+              "deletion read, holds the rest of what they read");
+
 TreeItem::TreeItem(unsigned columnCount, unsigned hiddenColumns, unsigned keyColumn)
     : m_columnCount(static_cast<std::uint8_t>(columnCount)),
       m_hiddenColumns(static_cast<std::uint8_t>(hiddenColumns)),

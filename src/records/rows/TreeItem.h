@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/system/Prefetch.h"
 #include "records/columns/ColumnStore.h"
 #include "records/columns/ColumnText.h"
 
@@ -175,7 +176,7 @@ public:
             m_store->prefetch(static_cast<unsigned>(column));
     }
     /// Asks for the head of the row's store, which a copy of the row writes (it shares it).
-    void prefetchStore() const { __builtin_prefetch(m_store); }
+    void prefetchStore() const { util::prefetch(m_store); }
     /// Asks for what the row's deletion reads of its store: nothing when it holds it alone.
     void prefetchStoreForRelease() const {
         if (storeAloneMark() == 0)
