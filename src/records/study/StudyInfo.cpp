@@ -142,7 +142,7 @@ void StudyInfo::operator delete(void* memory, std::size_t bytes) noexcept {
 }
 
 StudyInfo::StudyInfo(int sourceKind)
-    : BranchTreeItem(kColumnCount, nullptr, kHiddenColumnCount, columnIndex(StudyColumn::StudyIuid)),
+    : BranchTreeItem(kColumnCount, kHiddenColumnCount, columnIndex(StudyColumn::StudyIuid)),
       m_sourceKind(sourceKind) {}
 
 StudyInfo::~StudyInfo() {
