@@ -262,6 +262,10 @@ void ClientPanes::reselectStudies(std::vector<std::string> uids) {
 
 void ClientPanes::showTargetList(bool toggle) {
     ready();
+    if (m_targetListDropped && m_targetList && !m_targetList->isBusy()) {
+        m_targetList.reset();
+        m_targetListDropped = false;
+    }
     if (!m_targetList) {
         m_targetList = std::make_unique<TargetListDlg>(nullptr, m_host);
         if (!m_targetList->create()) {
@@ -297,7 +301,15 @@ void ClientPanes::setDestinationText(const std::string& text) {
 }
 
 void ClientPanes::dropTargetList() {
+    // A settings change heard while the window asks for a file or shows a box would delete it
+    // under the command that asked: it goes at the next show instead.
+    if (m_targetList && m_targetList->isBusy()) {
+        m_targetList->hide();
+        m_targetListDropped = true;
+        return;
+    }
     m_targetList.reset();
+    m_targetListDropped = false;
 }
 
 void ClientPanes::updateToolButtons() {

@@ -47,7 +47,8 @@ public:
     StudyView* studyView();
     SeriesView* seriesView();
     TargetListDlg* targetListDlg() const { return m_targetList.get(); }
-    /// Closes the target list window: the next show makes it anew, with the settings then.
+    /// Closes the target list window: the next show makes it anew, with the settings then. A
+    /// window in a loop of its own (its file dialog, a box) is only hidden until that show.
     void dropTargetList();
 
     /// The panes build their controls; the series pane takes the height (at least 2 pixels).
@@ -100,6 +101,8 @@ private:
     StudyView* m_studyView = nullptr;
     SeriesView* m_seriesView = nullptr;
     std::unique_ptr<TargetListDlg> m_targetList;
+    /// The window was dropped while in a loop of its own: the next show makes it anew.
+    bool m_targetListDropped = false;
     bool m_seriesActive = false;
     std::function<void()> m_firstUse;
     StudyDialogs* m_studyDialogs = nullptr;

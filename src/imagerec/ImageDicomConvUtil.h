@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 class CTagDic;
 class SFDicomFile;
 class SFElementSet;
@@ -28,6 +31,10 @@ void toSeriesInfo(const SFElementSet& dataSet, SeriesInfo& series);
 /// Fills the study columns, including the reserved columns the local settings ("KyCommon.ini"
 /// in the program folder, section "LOCALDB") name, then derives the display columns.
 void toStudyInfo(const SFElementSet& dataSet, StudyInfo& study);
+/// An element's text as the converters read the texts they store unconverted: as stored,
+/// untrimmed; a value that is not UTF-8 (bytes of a file's own character set) read through
+/// the file's character set, as the program's texts are UTF-8.
+std::string storedText(const SFElementSet& dataSet, std::uint16_t group, std::uint16_t element);
 
 // Burned-in pixel data: the pixels as the record shows them, annotations painted in.
 /// Writes the Image Pixel module and Pixel Data of the image (for a multi-frame image its

@@ -44,13 +44,17 @@ void readReservedColumns(const DataSetText& reader, StudyInfo& study) {
             continue;
         const auto group = static_cast<std::uint16_t>(std::strtol(parts[0].c_str(), nullptr, 16));
         const auto element = static_cast<std::uint16_t>(std::strtol(parts[1].c_str(), nullptr, 16));
-        study.setValue(columns[i], util::trim(reader.set().getString(group, element)));
+        study.setValue(columns[i], util::trim(reader.storedAt(group, element)));
     }
 }
 
 } // namespace
 
 namespace ImageDicomConvUtil {
+
+std::string storedText(const SFElementSet& dataSet, std::uint16_t group, std::uint16_t element) {
+    return DataSetText(dataSet).storedAt(group, element);
+}
 
 void toStudyInfo(const SFElementSet& dataSet, StudyInfo& study) {
     const DataSetText reader(dataSet);

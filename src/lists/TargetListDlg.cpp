@@ -34,6 +34,18 @@ std::optional<std::string> chooseWithDialog(QWidget* parent, bool save, const st
     return dialog.getPathName(0);
 }
 
+/// Marks the window busy for the life of a command that runs nested loops.
+class TargetListBusy {
+public:
+    explicit TargetListBusy(int& count) : m_count(count) { ++m_count; }
+    ~TargetListBusy() { --m_count; }
+    TargetListBusy(const TargetListBusy&) = delete;
+    TargetListBusy& operator=(const TargetListBusy&) = delete;
+
+private:
+    int& m_count;
+};
+
 } // namespace
 
 TargetListDlg::TargetListDlg(QWidget* parent, StudyListHost& host)
@@ -155,6 +167,7 @@ void TargetListDlg::clear() {
 }
 
 void TargetListDlg::load() {
+    const TargetListBusy busy(m_busy);
     const std::optional<std::string> path = m_chooser(false, util::getMessage(msg::kLoadTitle),
                                                       util::getMessage(msg::kLoadFilter), m_lastOpenPath);
     if (!path) {
@@ -178,6 +191,7 @@ void TargetListDlg::load() {
 }
 
 void TargetListDlg::saveList(bool selectedOnly) {
+    const TargetListBusy busy(m_busy);
     if (m_host.targetList().empty()) {
         platform::messageBox(util::getMessage(msg::kNothingToSave), {}, platform::kMbOk);
         return;
@@ -186,11 +200,9 @@ void TargetListDlg::saveList(bool selectedOnly) {
     if (selectedOnly && selected.empty()) {
         return;
     }
-    const std::optional<std::string> path = m_chooser(true, util::getMessage(msg::kSelectSaveDestinationFile),
-                                                      util::getMessage(msg::kSaveFilter), m_lastOpenPath);
-    if (!path) {
-        return;
-    }
+    // The rows' studies as the user asked: the file dialog is a nested loop, in which a refill
+    // of the window (a study added to the list, another program's request to show it) numbers
+    // and sorts the rows anew. The studies themselves stay: only this window deletes them.
     std::vector<const StudyInfo*> studies;
     if (selectedOnly) {
         for (int row : selected) {
@@ -200,6 +212,11 @@ void TargetListDlg::saveList(bool selectedOnly) {
         for (int row = 0; row < m_list->getItemCount(); ++row) {
             studies.push_back(static_cast<const StudyInfo*>(m_list->getItemData(row)));
         }
+    }
+    const std::optional<std::string> path = m_chooser(true, util::getMessage(msg::kSelectSaveDestinationFile),
+                                                      util::getMessage(msg::kSaveFilter), m_lastOpenPath);
+    if (!path) {
+        return;
     }
     std::string error;
     if (!uidlist::write(*path, studies, error)) {

@@ -42,6 +42,9 @@ public:
     void saveList(bool selectedOnly);
 
     void setPathChooser(PathChooser chooser) { m_chooser = std::move(chooser); }
+    /// True while Load or Save runs a loop of its own (the file dialog, a box): the window
+    /// must outlive it.
+    bool isBusy() const { return m_busy > 0; }
     TargetListCtrl* listCtrl() const { return m_list; }
     QPushButton* button(int id) const;
     const std::string& lastOpenPath() const { return m_lastOpenPath; }
@@ -60,4 +63,5 @@ private:
     TargetListCtrl* m_list = nullptr;
     std::string m_lastOpenPath;
     PathChooser m_chooser;
+    int m_busy = 0;
 };

@@ -59,7 +59,12 @@ std::string cutText(const std::string& text, size_t maxBytes) {
 }
 
 void BoundValues::text(const std::string& value, int maxBytes) {
-    m_values.push_back(maxBytes < 0 ? value : cutText(value, static_cast<size_t>(maxBytes)));
+    if (maxBytes >= 0 && value.size() > static_cast<size_t>(maxBytes)) {
+        m_cut.push_back(m_values.size());
+        m_values.push_back(cutText(value, static_cast<size_t>(maxBytes)));
+        return;
+    }
+    m_values.push_back(value);
 }
 
 void BoundValues::integer(int value) {

@@ -20,7 +20,8 @@ std::string messageWith(unsigned id, const std::string& text);
 /// The values of one statement as bound parameters, added in marker order.
 class BoundValues {
 public:
-    /// Text cut to maxBytes (see cutText); a negative maximum keeps it whole.
+    /// Text cut to maxBytes (see cutText); a negative maximum keeps it whole. A value that
+    /// was cut is noted (cutPositions).
     void text(const std::string& value, int maxBytes = -1);
     /// "%d".
     void integer(int value);
@@ -29,7 +30,10 @@ public:
     /// "?,?,...,?" with one marker per value.
     std::string markers() const;
     const std::vector<std::string>& values() const { return m_values; }
+    /// The positions, in marker order, of the texts that were cut to their maximum.
+    const std::vector<size_t>& cutPositions() const { return m_cut; }
 
 private:
     std::vector<std::string> m_values;
+    std::vector<size_t> m_cut;
 };

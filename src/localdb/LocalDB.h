@@ -50,6 +50,12 @@ public:
     /// when no reconnect makes the statement run.
     bool checkConnection();
     static constexpr int kReconnectRounds = 3;
+    /// Widths in bytes of the LocalStudy columns that registration writes past its INSERT (a
+    /// text cut to them fits the column in a byte-counting database and in PostgreSQL, which
+    /// counts characters).
+    static constexpr int kStudyModalityBytes = 16;
+    static constexpr int kStudyAeTitleBytes = 16;
+    static constexpr int kStudyReserveBytes = 512;
     /// Whether the database could not be reached at its last use: the last connection check
     /// answered false, or a failed probe has closed the connection since. A run over many
     /// files asks it after a failure, so that it stops instead of waiting out the connect
@@ -278,6 +284,9 @@ private:
     bool exportStudy(StudyXmlFile& file, const std::string& folder,
                      const std::map<std::string, std::string>& study);
     void logMessage(unsigned id) const;
+    /// A warning that names the columns ("Table.Column, ...") whose texts were cut to their
+    /// widths for the row of key; nothing when none was.
+    void logCutTexts(const std::string& columns, const std::string& key) const;
     /// Today's local date as YYYYMMDD.
     std::string today() const;
     /// What a registration learned of its study: the date of its folder and whether its folder

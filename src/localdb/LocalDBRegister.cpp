@@ -120,6 +120,10 @@ const std::array<std::string, 5>* LocalDB::reserveSettings() {
 bool LocalDB::keepUpStudy(SFDicomFile* file, const std::string& studyUid,
                           const std::vector<std::string>& row) {
     bool ok = true;
+    std::string cut; // the columns whose texts were cut to their widths
+    const auto noteCut = [&cut](const std::string& column) {
+        cut += (cut.empty() ? "LocalStudy." : ", LocalStudy.") + column;
+    };
     if (const auto* settings = reserveSettings()) {
         std::string items;
         std::vector<std::string> params;
@@ -135,12 +139,18 @@ bool LocalDB::keepUpStudy(SFDicomFile* file, const std::string& studyUid,
             }
             const auto group = static_cast<std::uint16_t>(std::strtol(parts[0].c_str(), nullptr, 16));
             const auto element = static_cast<std::uint16_t>(std::strtol(parts[1].c_str(), nullptr, 16));
-            const std::string text = file->getString(group, element);
+            const std::string text = ImageDicomConvUtil::storedText(*file, group, element);
             if (text.empty()) {
                 continue;
             }
-            items += (items.empty() ? "Reserve" : ",Reserve") + std::to_string(n + 1) + "=?";
-            params.push_back(text);
+            const std::string column = "Reserve" + std::to_string(n + 1);
+            items += (items.empty() ? "" : ",") + column + "=?";
+            // A text of an outside file may be longer than the column; the database would
+            // refuse it whole.
+            if (text.size() > static_cast<size_t>(kStudyReserveBytes)) {
+                noteCut(column);
+            }
+            params.push_back(cutText(text, static_cast<size_t>(kStudyReserveBytes)));
         }
         if (!items.empty()) {
             params.push_back(studyUid);
@@ -149,12 +159,19 @@ bool LocalDB::keepUpStudy(SFDicomFile* file, const std::string& studyUid,
     }
     const std::string& stored = row[1];
     std::string chosen;
-    chooseModality(chosen, stored, file->getString(tags::kModality));
-    if (chosen != stored) {
-        ok = executeUpdate("UPDATE LocalStudy SET Modality=? WHERE Study_Instance_UID=?",
-                           {chosen, studyUid}) &&
+    chooseModality(chosen, stored,
+                   ImageDicomConvUtil::storedText(*file, tags::kModality.group, tags::kModality.element));
+    // The column holds the modality as its width keeps it: a longer one stored once is not
+    // written again at each file.
+    const std::string kept = cutText(chosen, static_cast<size_t>(kStudyModalityBytes));
+    if (kept != stored) {
+        if (kept.size() < chosen.size()) {
+            noteCut("Modality");
+        }
+        ok = executeUpdate("UPDATE LocalStudy SET Modality=? WHERE Study_Instance_UID=?", {kept, studyUid}) &&
              ok;
     }
+    logCutTexts(cut, studyUid);
     return ok;
 }
 
@@ -309,7 +326,7 @@ bool LocalDB::registerDicom(SFDicomFile* file, int mode, const std::string& aeTi
                                      {uids.study})
                      : executeUpdate("UPDATE LocalStudy SET AE_Title=?,Entry_Date=CURRENT_TIMESTAMP "
                                      "WHERE Study_Instance_UID=?",
-                                     {cutText(aeTitle, 16), uids.study});
+                                     {cutText(aeTitle, static_cast<size_t>(kStudyAeTitleBytes)), uids.study});
     } else {
         onRegisterStudy(study);
         result = insertStudy(&study);

@@ -83,17 +83,17 @@ const StudyColumns& localDBRowsStudyColumns() {
         studyText("Device_Name", StudyColumn::DeviceName, 64),
         studyText("Accession_Number", StudyColumn::AccessionNo, 128),
         studyText("Other_Name", StudyColumn::OtherId, 64),
-        studyText("Modality", StudyColumn::ModalityReceived, 16),
+        studyText("Modality", StudyColumn::ModalityReceived, LocalDB::kStudyModalityBytes),
         studyText("Body_Part_Examined", StudyColumn::Bui, 16),
         studyText("Manufacture", StudyColumn::Manufacture, 64),
         studyText("Software_Version", StudyColumn::SoftwareVersion, 64),
         studyText("Station_Name", StudyColumn::StationName, 16),
-        studyText("AE_Title", StudyColumn::AeTitleReceived, 16),
-        studyText("Reserve1", StudyColumn::Reserve1, 512),
-        studyText("Reserve2", StudyColumn::Reserve2, 512),
-        studyText("Reserve3", StudyColumn::Reserve3, 512),
-        studyText("Reserve4", StudyColumn::Reserve4, 512),
-        studyText("Reserve5", StudyColumn::Reserve5, 512),
+        studyText("AE_Title", StudyColumn::AeTitleReceived, LocalDB::kStudyAeTitleBytes),
+        studyText("Reserve1", StudyColumn::Reserve1, LocalDB::kStudyReserveBytes),
+        studyText("Reserve2", StudyColumn::Reserve2, LocalDB::kStudyReserveBytes),
+        studyText("Reserve3", StudyColumn::Reserve3, LocalDB::kStudyReserveBytes),
+        studyText("Reserve4", StudyColumn::Reserve4, LocalDB::kStudyReserveBytes),
+        studyText("Reserve5", StudyColumn::Reserve5, LocalDB::kStudyReserveBytes),
         studyText("Create_Date", StudyColumn::CreateDate, 8),
     };
     return columns;
@@ -208,17 +208,40 @@ BoundValues bindRow(const Record& record, const std::vector<RowColumn<Record>>& 
     return values;
 }
 
+/// "Table.Column, ..." of the texts the binding cut to their columns' widths.
+template <typename Record>
+std::string cutColumnNames(const char* table, const std::vector<RowColumn<Record>>& columns,
+                           const BoundValues& values) {
+    std::string names;
+    for (const size_t at : values.cutPositions()) {
+        names += (names.empty() ? "" : ", ") + std::string(table) + "." + columns[at].name;
+    }
+    return names;
+}
+
 } // namespace
 
 bool LocalDB::insertStudy(StudyInfo* study) {
     static const std::string head = insertHead("LocalStudy", localDBRowsStudyColumns());
+    const BoundValues values = bindRow(*study, localDBRowsStudyColumns());
+    logCutTexts(cutColumnNames("LocalStudy", localDBRowsStudyColumns(), values),
+                study->getValue(StudyColumn::StudyIuid).str());
     // A study that is already there keeps its row.
-    return insertRow(head, bindRow(*study, localDBRowsStudyColumns()), true);
+    return insertRow(head, values, true);
 }
 
 bool LocalDB::insertImage(ImageInfo* image, bool failOnDuplicate) {
     static const std::string head = insertHead("LocalImage", imageColumns());
-    return insertRow(head, bindRow(*image, imageColumns()), !failOnDuplicate);
+    const BoundValues values = bindRow(*image, imageColumns());
+    logCutTexts(cutColumnNames("LocalImage", imageColumns(), values),
+                image->getAttribute(ImageAttribute::SopInstanceUid));
+    return insertRow(head, values, !failOnDuplicate);
+}
+
+void LocalDB::logCutTexts(const std::string& columns, const std::string& key) const {
+    if (!columns.empty()) {
+        log(LOG_WARNING, "Texts cut to the widths of their columns: " + columns + " (" + key + ")");
+    }
 }
 
 bool LocalDB::insertRow(const std::string& columns, const BoundValues& values, bool duplicateIsDone) {

@@ -300,6 +300,9 @@ private:
     void chooseLanguage();
     void setUpSources();
     void loadStartupOptions();
+    /// [MONITOR] "RESET_LOCKTIMEOUT" sets the session's foreground lock time-out (-1 leaves it);
+    /// "SHOW_LOCKTIMEOUT" shows the time-out in a box ("timeout=%d").
+    void applyLockTimeoutSettings(const IniFile& local);
     bool createMainFrame();
     bool startEndCommand();
     bool startWithViewer();

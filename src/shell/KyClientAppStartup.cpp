@@ -31,6 +31,7 @@
 #include "localdb/LocalDBSettings.h"
 #include "net/SCPInfoList.h"
 #include "platform/base/MessageBox.h"
+#include "platform/desktop/ForegroundLock.h"
 #include "platform/ipc/Messaging.h"
 #include "platform/ipc/WindowMessages.h"
 #include "platform/os/DebugOutput.h"
@@ -65,6 +66,8 @@ constexpr const char* kStartupMappingName = "KyClientSemaphorePID";
 constexpr const char* kStartupSemaphoreName = "KyClientSemaphore";
 constexpr int kTagDictionaryResource = 132;
 constexpr int kToolCount = 20;
+/// [MONITOR] "RESET_LOCKTIMEOUT" that leaves the system's foreground lock time-out as it is.
+constexpr int kKeepLockTimeout = -1;
 
 std::string format(const char* pattern, int a, int b) {
     char text[256];
@@ -331,11 +334,7 @@ void KyClientApp::loadStartupOptions() {
     m_viewerCallRetry = local.getInt("MODE", "KYIMAGE_CALLRETRY", 3);
     m_minimizeOnShow =
         local.getBool("MONITOR", "MINIMIZE", false) || local.getBool("MONITOR", "MINIMIZE_KYCLIENT", false);
-    const int lockTimeout = local.getInt("MONITOR", "RESET_LOCKTIMEOUT", -1);
-    if (lockTimeout != -1 && getLogger() != nullptr) {
-        // No foreground lock exists here to change; the wish is kept in the log.
-        getLogger()->writeFormat(LOG_DEBUG, "foreground lock time-out %d asked", lockTimeout);
-    }
+    applyLockTimeoutSettings(local);
     loadForegroundLockSetting(local);
     // The series split groups and classifies mammograms and tomosynthesis by these rules.
     loadMammographySettings(common, getLogger());
@@ -367,6 +366,18 @@ void KyClientApp::loadStartupOptions() {
     registerClientAnnotationKinds();
     DisplayTables::install(&ClientDisplayTables::instance());
     elapsed("loaded resource PID[%d] exit time == %d\n", 34);
+}
+
+void KyClientApp::applyLockTimeoutSettings(const IniFile& local) {
+    const int lockTimeout = local.getInt("MONITOR", "RESET_LOCKTIMEOUT", kKeepLockTimeout);
+    if (lockTimeout != kKeepLockTimeout && !platform::desktop::setForegroundLockTimeout(lockTimeout) &&
+        getLogger() != nullptr) {
+        getLogger()->writeFormat(LOG_WARNING, "the foreground lock time-out %d cannot be set", lockTimeout);
+    }
+    if (local.getBool("MONITOR", "SHOW_LOCKTIMEOUT", false)) {
+        // What the session holds now, as the system would read it back.
+        platform::messageBox("timeout=" + std::to_string(platform::desktop::foregroundLockTimeout()));
+    }
 }
 
 void KyClientApp::setUpIconMenu(const IniFile& common, const IniFile& local) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ClientTestSupport.h"
+#include "ClosedDialogs.h"
 #include "SeededLocalDb.h"
 #include "TestDatabase.h"
 #include "app/ClientMainFrame.h"
@@ -30,6 +31,7 @@
 #include "lists/TargetListDlg.h"
 #include "localdb/DBManager.h"
 #include "localdb/LocalDB.h"
+#include "mainframe/UidListFile.h"
 #include "platform/base/MessageBox.h"
 #include "platform/desktop/Menu.h"
 #include "platform/ipc/WindowMessages.h"
@@ -47,6 +49,8 @@ using platform::ipc::WM_USER;
 constexpr const char* kFirstStudy = "1.2.392.1";
 constexpr const char* kSecondStudy = "1.2.392.2";
 constexpr const char* kThirdStudy = "1.2.392.3";
+/// Another program's request to show the target list window (and the study list's own post).
+constexpr std::uint32_t kShowTargetList = WM_USER + 51;
 
 /// A search bar that searches the document with the conditions it was given.
 class DocumentBar : public FrameSearchBar {
@@ -277,6 +281,85 @@ TEST(ClientPanes, TargetListFileIsReadApartFromThePresentTargets) {
     EXPECT_EQ(read, (std::vector<std::string>{kSecondStudy, kFirstStudy}));
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets.front(), present);
+}
+
+// Saving the target list's selected rows asks for the file in a nested loop. A refill of the
+// window heard there (a study added to the list and another program's request to show it)
+// sorts its rows anew: the file holds the studies that were selected when the user asked.
+TEST(ClientPanes, SavedTargetsAreThoseSelectedWhenTheWindowIsRefilledWhileTheFileIsChosen) {
+    Client c;
+    ASSERT_TRUE(c.search());
+    for (const char* uid : {kThirdStudy, kFirstStudy}) {
+        c.select({c.rowOf(uid)});
+        c.frame->onCommand(cmd::kAddTargetList);
+    }
+    c.post(kShowTargetList);
+    TargetListDlg* dialog = c.panes().targetListDlg();
+    ASSERT_NE(dialog, nullptr);
+    TargetListCtrl& rows = *dialog->listCtrl();
+    rows.sortByColumn(1, true); // by patient ID: P001 (the first study), P003 (the third)
+    ASSERT_FALSE(rows.sortKeys().empty());
+    rows.selectionModel()->select(rows.model()->index(1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(static_cast<StudyInfo*>(rows.getItemData(1))->getValue(StudyColumn::StudyIuid), kThirdStudy);
+
+    const std::string file = c.client.folder() + "/selected.uidl";
+    dialog->setPathChooser([&](bool, const std::string&, const std::string&, const std::string&) {
+        c.select({c.rowOf(kSecondStudy)}); // P002 sorts between the two
+        c.frame->onCommand(cmd::kAddTargetList);
+        c.post(kShowTargetList);
+        return std::optional<std::string>(file);
+    });
+    dialog->saveList(true);
+    std::vector<std::string> saved;
+    ASSERT_TRUE(uidlist::read(file, saved));
+    EXPECT_EQ(saved, std::vector<std::string>{kThirdStudy});
+    EXPECT_EQ(rows.getItemCount(), 3) << "the window shows the study added meanwhile";
+}
+
+/// The main window's dialogs where only the user settings open, and are saved.
+class SavingSettingsDialogs : public kytest::ClosedDialogs {
+public:
+    bool userSettings(bool& viewerRestart) override {
+        viewerRestart = false;
+        return ++saves, true;
+    }
+    int saves = 0;
+};
+
+// Saved user settings make the target list window anew, with the list's new columns. Saved
+// while the window asks for its file (another program posted the command into that nested
+// loop), they leave the window whole until its save has ended; the next show makes it anew.
+TEST(ClientPanes, TargetListWindowOutlivesASettingsChangeHeardWhileItChoosesItsFile) {
+    Client c;
+    SavingSettingsDialogs dialogs;
+    c.frame->setDialogs(&dialogs);
+    ASSERT_TRUE(c.search());
+    c.select({c.rowOf(kFirstStudy)});
+    c.frame->onCommand(cmd::kAddTargetList);
+    c.post(kShowTargetList);
+    TargetListDlg* dialog = c.panes().targetListDlg();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setProperty("madeFirst", true);
+
+    const std::string file = c.client.folder() + "/all.uidl";
+    dialog->setPathChooser([&](bool, const std::string&, const std::string&, const std::string&) {
+        c.frame->windowProc({0, platform::ipc::WM_COMMAND, cmd::kUserSettings, 0, nullptr, 0, false});
+        return std::optional<std::string>(file);
+    });
+    dialog->saveList(false);
+    EXPECT_EQ(dialogs.saves, 1);
+    ASSERT_EQ(c.panes().targetListDlg(), dialog) << "kept until its save ended";
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->lastOpenPath(), file);
+    std::vector<std::string> saved;
+    ASSERT_TRUE(uidlist::read(file, saved));
+    EXPECT_EQ(saved, std::vector<std::string>{kFirstStudy});
+
+    c.post(kShowTargetList);
+    ASSERT_NE(c.panes().targetListDlg(), nullptr);
+    EXPECT_FALSE(c.panes().targetListDlg()->property("madeFirst").isValid()) << "made anew";
+    EXPECT_TRUE(c.panes().targetListDlg()->isVisible());
 }
 
 TEST(ClientPanes, ListPopupsOfTheMenuResource) {

@@ -26,6 +26,7 @@
 #include "shell/KyClientApp.h"
 #include "support/DicomFixtures.h"
 #include "support/PeerSkip.h"
+#include "support/QuietOdbc.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -107,6 +108,19 @@ protected:
     }
     std::string programLog(const std::string& name) {
         return kytest::readFile(m_dir.path() + "/" + name + ".log");
+    }
+    /// Takes in copies of the scratch folder's files with the main window's command, without a
+    /// progress dialog; the one box it ends with.
+    std::string takeInFiles(const kytest::TempDir& scratch, const std::vector<std::string>& names) {
+        kytest::TempDir takeIn;
+        for (const std::string& name : names) {
+            std::filesystem::copy_file(scratch.file(name), takeIn.file(name + ".dcm"));
+        }
+        folder = takeIn.path();
+        frame->setProgressParent([] { return nullptr; });
+        boxes.clear();
+        frame->onCommand(32783);
+        return boxes.size() == 1 ? boxes.back() : std::to_string(boxes.size()) + " boxes";
     }
 
     kytest::TempDir m_dir;
@@ -304,13 +318,15 @@ TEST_F(MainFrameCommandsTest, ExportsAndImportsTheLocalStudies) {
     EXPECT_EQ(target.database.shellQuery("SELECT Patient_ID FROM LocalStudy;"), "P1\n");
 }
 
-/// Makes a small CT image of study 1.2.3 with this SOP Instance UID in the folder, named by it.
-bool makeCtImage(const kytest::TempDir& scratch, const std::string& sop) {
+/// Makes a small CT image of study 1.2.3 with this SOP Instance UID in the folder, named by it;
+/// the extra dump lines add elements.
+bool makeCtImage(const kytest::TempDir& scratch, const std::string& sop, const std::string& modality = "CT",
+                 const std::string& extra = "") {
     kytest::writeFile(scratch.file("px.raw"), std::string(32, '\2'));
     const std::string dump = "(0002,0010) UI =LittleEndianExplicit\n(0008,0016) UI =CTImageStorage\n"
                              "(0008,0018) UI [" +
-                             sop +
-                             "]\n(0008,0020) DA [20240115]\n(0008,0060) CS [CT]\n(0010,0020) LO [P7]\n"
+                             sop + "]\n(0008,0020) DA [20240115]\n(0008,0060) CS [" + modality +
+                             "]\n(0010,0020) LO [P7]\n" + extra +
                              "(0020,000d) UI [1.2.3]\n(0020,000e) UI [1.2.3.1]\n(0028,0002) US 1\n"
                              "(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 4\n(0028,0011) US 4\n"
                              "(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US 0\n"
@@ -384,6 +400,7 @@ TEST_F(MainFrameCommandsTest, TakeInRegistersTheFolderAndSearchesAgain) {
 class SilentDatabasePort {
 public:
     SilentDatabasePort() {
+        kytest::quietOdbcDrivers(); // the client's connections go through psqlODBC
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -427,6 +444,93 @@ private:
 
 // A take-in into a database that cannot be reached waits for it once, says so once and reads no
 // further file; the files are not said to be taken in. The next take-in tries to connect again.
+// Texts of a file from another program may run past the widths of the local tables' columns.
+// PostgreSQL refuses such a text, where SQLite keeps it whole: each is cut to its column, at a
+// character boundary, the same on both databases, with a line in the log, and the files are
+// taken in. The second file of the study reaches the stored study's reserve and modality upkeep.
+TEST_F(MainFrameCommandsTest, TakeInCutsTextsLongerThanTheirColumnsOnEitherDatabase) {
+    const std::string name = [] {
+        std::string text;
+        for (int i = 0; i < 40; ++i)
+            text += "\xe5\xb1\xb1"; // 山, three bytes
+        return text;
+    }();
+    const std::string description = std::string(63, 'D') + "\xc3\xa9" + std::string(10, 'E');
+    const std::string longText = "(0008,0005) CS [ISO_IR 192]\n(0010,0010) PN [" + name +
+                                 "]\n(0008,1030) LO [" + description + "]\n(0008,103e) LO [" +
+                                 std::string(100, 'S') + "]\n";
+    // The stored study's empty Reserve1 takes the second file's institution address.
+    kytest::writeFile(m_dir.path() + "/KyCommon.ini", "[LOCALDB]\nRESERVE1=0008,0081\n");
+    for (const kytest::Backend backend : kytest::bothBackends()) {
+        SCOPED_TRACE(kytest::backendName(backend));
+        if (backend == kytest::Backend::PostgreSQL && !kytest::PostgresServer::available()) {
+            KY_SKIP_WITHOUT_PEER("PostgreSQL");
+        }
+        kytest::LocalInstallation local(backend);
+        local.db->setModalityPreference({std::string(30, 'N')});
+        app->setLocalDb(std::move(local.db));
+        ASSERT_TRUE(app->loadTagDic(132));
+        kytest::TempDir scratch;
+        ASSERT_TRUE(makeCtImage(scratch, "1.2.3.1.1", std::string(30, 'M'), longText));
+        ASSERT_TRUE(makeCtImage(scratch, "1.2.3.1.2", std::string(30, 'N'),
+                                longText + "(0008,0081) ST [" + std::string(600, 'A') + "]\n"));
+        EXPECT_EQ(takeInFiles(scratch, {"1.2.3.1.1", "1.2.3.1.2"}),
+                  "Importing is completed.\n2 files taken in, 0 skipped.")
+            << local.logText();
+        EXPECT_EQ(local.database.shellQuery("SELECT Patient_Name, Study_Description, Modality, "
+                                            "length(Reserve1) FROM LocalStudy;"),
+                  name.substr(0, 63) + "|" + std::string(63, 'D') + "|" + std::string(16, 'N') + "|512\n");
+        EXPECT_EQ(local.database.shellQuery("SELECT Study_Description, Series_Description, Modality "
+                                            "FROM LocalImage ORDER BY SOP_Instance_UID;"),
+                  std::string(63, 'D') + "|" + std::string(64, 'S') + "|" + std::string(16, 'M') + "\n" +
+                      std::string(63, 'D') + "|" + std::string(64, 'S') + "|" + std::string(16, 'N') + "\n");
+        const std::string logged = local.logText();
+        EXPECT_NE(logged.find("Texts cut to the widths of their columns: LocalStudy.Patient_Name"),
+                  std::string::npos)
+            << logged;
+        EXPECT_NE(logged.find("LocalStudy.Reserve1"), std::string::npos) << logged;
+        app->setLocalDb(nullptr); // its log goes with this installation
+    }
+}
+
+// Texts that the tables take as a file stores them (an accession number, a station name, a
+// study ID, the reserve columns) come in the file's own character set: an ISO_IR 100 file's
+// accented ones are stored as UTF-8, as every other text. PostgreSQL refused their bytes, where
+// SQLite kept bytes that no reader shows. The second file reaches the stored study's upkeep.
+TEST_F(MainFrameCommandsTest, TakeInStoresALatin1FilesTextsAsUtf8OnEitherDatabase) {
+    const std::string latin1 =
+        "(0008,0005) CS [ISO_IR 100]\n(0008,0050) SH [A\xe9]\n(0008,1010) SH [St\xfc]\n"
+        "(0020,0010) SH [\xd1"
+        "1]\n";
+    kytest::writeFile(m_dir.path() + "/KyCommon.ini", "[LOCALDB]\nRESERVE1=0008,0081\nRESERVE2=0008,1040\n");
+    for (const kytest::Backend backend : kytest::bothBackends()) {
+        SCOPED_TRACE(kytest::backendName(backend));
+        if (backend == kytest::Backend::PostgreSQL && !kytest::PostgresServer::available()) {
+            KY_SKIP_WITHOUT_PEER("PostgreSQL");
+        }
+        kytest::LocalInstallation local(backend);
+        app->setLocalDb(std::move(local.db));
+        ASSERT_TRUE(app->loadTagDic(132));
+        kytest::TempDir scratch;
+        ASSERT_TRUE(makeCtImage(scratch, "1.2.3.1.1", "CT",
+                                latin1 + "(0008,0081) ST [Stra\xdf"
+                                         "e]\n"));
+        ASSERT_TRUE(makeCtImage(scratch, "1.2.3.1.2", "CT",
+                                latin1 + "(0008,1040) LO [Radiolog\xed"
+                                         "a]\n"));
+        EXPECT_EQ(takeInFiles(scratch, {"1.2.3.1.1", "1.2.3.1.2"}),
+                  "Importing is completed.\n2 files taken in, 0 skipped.")
+            << local.logText();
+        EXPECT_EQ(local.database.shellQuery(
+                      "SELECT Accession_Number, Station_Name, Study_ID, Reserve1, Reserve2 FROM LocalStudy;"),
+                  "A\xc3\xa9|St\xc3\xbc|\xc3\x91"
+                  "1|Stra\xc3\x9f"
+                  "e|Radiolog\xc3\xad"
+                  "a\n");
+        app->setLocalDb(nullptr); // its log goes with this installation
+    }
+}
+
 TEST_F(MainFrameCommandsTest, TakeInStopsAtADatabaseThatCannotBeReached) {
     if (kytest::run({"odbcinst", "-q", "-d", "-n", "PostgreSQL Unicode"}).exitCode != 0) {
         KY_SKIP_WITHOUT_PEER("psqlODBC (odbc-postgresql)");

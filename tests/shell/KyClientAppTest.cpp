@@ -17,6 +17,7 @@
 #include "net/DicomWeb.h"
 #include "net/SCPInfoList.h"
 #include "platform/base/MessageBox.h"
+#include "platform/desktop/ForegroundLock.h"
 #include "profiles/MammographySettings.h"
 #include "profiles/MonitorPalette.h"
 #include "records/image/DisplayTables.h"
@@ -197,6 +198,45 @@ TEST(KyClientApp, BoxesWithoutACaptionAreTitledAsTheMainWindow) {
     ASSERT_TRUE(app.InitInstance());
     EXPECT_EQ(platform::messageBoxTitle(), "Ky lite");
     EXPECT_EQ(app.ExitInstance(), 0);
+}
+
+// The start-up's foreground lock step: RESET_LOCKTIMEOUT sets the session's time-out (-1
+// leaves it as it is), SHOW_LOCKTIMEOUT shows the time-out then in force in a box.
+TEST(KyClientApp, StartUpSetsAndShowsTheSessionsForegroundLockTimeOut) {
+    constexpr int kNone = -1; // no time-out set in the session before the start
+    constexpr int kDefault = platform::desktop::kDefaultForegroundLockTimeout;
+    const struct {
+        const char* settings;
+        int before;
+        int after;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"", kNone, kDefault, {}},
+        {"RESET_LOCKTIMEOUT=0\n", 5000, 0, {}},
+        {"RESET_LOCKTIMEOUT=0\nSHOW_LOCKTIMEOUT=true\n", 5000, 0, {"timeout=0"}},
+        {"SHOW_LOCKTIMEOUT=true\n", kNone, kDefault, {"timeout=200000"}},
+        {"RESET_LOCKTIMEOUT=-1\nSHOW_LOCKTIMEOUT=true\n", 5000, 5000, {"timeout=5000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        ClientHome home;
+        home.writeLocalSettings(std::string("[MONITOR]\n") + c.settings);
+        if (c.before != kNone) {
+            ASSERT_TRUE(platform::desktop::setForegroundLockTimeout(c.before));
+        }
+        std::vector<std::string> boxes;
+        platform::setMessageBoxHandler([&](const std::string& text, const std::string&, unsigned) {
+            boxes.push_back(text);
+            return platform::kIdOk;
+        });
+        KyClientApp app;
+        const bool started = startWithoutViewer(app);
+        platform::setMessageBoxHandler({});
+        ASSERT_TRUE(started);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(platform::desktop::foregroundLockTimeout(), c.after);
+        EXPECT_EQ(app.ExitInstance(), 0);
+    }
 }
 
 TEST(KyClientApp, IsTheLightStandAloneApplicationWithoutSources) {

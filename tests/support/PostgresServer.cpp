@@ -1,5 +1,7 @@
 #include "support/PostgresServer.h"
 
+#include "support/QuietOdbc.h"
+
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
@@ -135,6 +137,9 @@ bool PostgresServer::available() {
 }
 
 PostgresServer::PostgresServer() {
+    // The tests reach the server through psqlODBC, whose system registration may log every
+    // statement to /tmp.
+    quietOdbcDrivers();
     const ServerPrograms programs = serverPrograms();
     if (programs.bin.empty()) {
         throw std::runtime_error("PostgreSQL server programs not found");

@@ -2,6 +2,7 @@
 
 #include "core/text/TextUtil.h"
 #include "dicom/SFDicomFile.h"
+#include "platform/os/Utf8.h"
 
 namespace imagerec_internal {
 
@@ -17,7 +18,18 @@ const MultibyteCtrl* charsetOf(const SFElementSet& set) {
 DataSetText::DataSetText(const SFElementSet& set) : m_set(set), m_charset(charsetOf(set)) {}
 
 std::string DataSetText::stored(DicomTag tag) const {
-    return util::trimRight(m_set.getString(tag));
+    return util::trimRight(storedAt(tag.group, tag.element));
+}
+
+std::string DataSetText::storedAt(std::uint16_t group, std::uint16_t element) const {
+    std::string text = m_set.getString(group, element);
+    // Bytes of the file's own character set in a text read as stored (an accented station
+    // name of an ISO_IR 100 file) are no text of this program, whose texts are UTF-8, and a
+    // UTF-8 database refuses them: such a text is read through the character set.
+    if (m_charset != nullptr && !platform::isValidUtf8(text)) {
+        text = m_set.getString(group, element, m_charset);
+    }
+    return text;
 }
 
 std::string DataSetText::converted(DicomTag tag) const {

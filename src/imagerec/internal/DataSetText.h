@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "dicom/SFElementSet.h"
@@ -15,7 +16,11 @@ class DataSetText {
 public:
     explicit DataSetText(const SFElementSet& set);
 
+    /// The value as stored, without trailing white space; a value that is not UTF-8 (bytes of
+    /// the set's character set) converted as converted() does.
     std::string stored(DicomTag tag) const;
+    /// The same, untrimmed, of any element.
+    std::string storedAt(std::uint16_t group, std::uint16_t element) const;
     std::string converted(DicomTag tag) const;
     /// A four-digit time HHMM gets the seconds "00".
     std::string paddedTime(DicomTag tag) const;
