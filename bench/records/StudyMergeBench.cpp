@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -193,6 +195,79 @@ void BM_CopyKeptRecords(benchmark::State& state) {
     state.counters["kept"] = static_cast<double>(kept);
 }
 
+/// Where one answer's records and their UIDs' texts (in the records' stores) lie, in list order:
+/// the 4 KB pages they spread over, and the share of records that lie after the one before
+/// (ascending) or right after it (next).
+struct AnswerLayout {
+    double recordPages = 0, recordAscending = 0, recordNext = 0;
+    double storePages = 0, storeAscending = 0;
+};
+
+constexpr std::uintptr_t kPageBytes = 4096;
+
+double pagesOf(std::vector<std::uintptr_t> addresses) {
+    for (std::uintptr_t& address : addresses)
+        address /= kPageBytes;
+    std::sort(addresses.begin(), addresses.end());
+    return static_cast<double>(std::unique(addresses.begin(), addresses.end()) - addresses.begin());
+}
+
+/// The share of addresses after the one before that meet the test.
+template <typename Test> double shareOfSteps(const std::vector<std::uintptr_t>& addresses, Test test) {
+    std::size_t met = 0;
+    for (std::size_t i = 1; i < addresses.size(); ++i)
+        met += test(addresses[i - 1], addresses[i]) ? 1 : 0;
+    return addresses.size() < 2 ? 0 : static_cast<double>(met) / static_cast<double>(addresses.size() - 1);
+}
+
+AnswerLayout layoutOf(const StudyInfoList& answer) {
+    std::vector<std::uintptr_t> records, stores;
+    for (const StudyInfo* study : answer) {
+        records.push_back(reinterpret_cast<std::uintptr_t>(study));
+        stores.push_back(reinterpret_cast<std::uintptr_t>(study->getValue(StudyColumn::StudyIuid).data()));
+    }
+    const auto ascending = [](std::uintptr_t before, std::uintptr_t after) { return after > before; };
+    const std::uintptr_t recordStep = (sizeof(StudyInfo) + StudyInfo::kRecordAlignment - 1) /
+                                      StudyInfo::kRecordAlignment * StudyInfo::kRecordAlignment;
+    AnswerLayout layout;
+    layout.recordPages = pagesOf(records);
+    layout.recordAscending = shareOfSteps(records, ascending);
+    layout.recordNext = shareOfSteps(records, [recordStep](std::uintptr_t before, std::uintptr_t after) {
+        return after == before + recordStep;
+    });
+    layout.storePages = pagesOf(stores);
+    layout.storeAscending = shareOfSteps(stores, ascending);
+    return layout;
+}
+
+/// Not a time: the layout of the answers a search hands over, from the heap the search's runs
+/// leave (what the timed merge reads, and how well the hardware can fetch it ahead).
+void BM_AnswerLayout(benchmark::State& state) {
+    warmSearchHeap();
+    AnswerLayout sum;
+    int answersSeen = 0;
+    for (auto _ : state) {
+        auto merged = searchMerge([](bool) {},
+                                  [&](StudyInfoList& into, std::unique_ptr<StudyInfoList> answer) {
+                                      const AnswerLayout layout = layoutOf(*answer);
+                                      sum.recordPages += layout.recordPages;
+                                      sum.recordAscending += layout.recordAscending;
+                                      sum.recordNext += layout.recordNext;
+                                      sum.storePages += layout.storePages;
+                                      sum.storeAscending += layout.storeAscending;
+                                      ++answersSeen;
+                                      takeAnswer(into, std::move(answer));
+                                  });
+        benchmark::DoNotOptimize(merged->data());
+    }
+    const double seen = answersSeen;
+    state.counters["record_pages"] = sum.recordPages / seen;
+    state.counters["record_ascending"] = sum.recordAscending / seen;
+    state.counters["record_next"] = sum.recordNext / seen;
+    state.counters["store_pages"] = sum.storePages / seen;
+    state.counters["store_ascending"] = sum.storeAscending / seen;
+}
+
 /// Adding record by record, each walking the list from the front.
 void BM_MergeByWalk(benchmark::State& state) {
     for (auto _ : state) {
@@ -209,6 +284,7 @@ void BM_MergeByWalk(benchmark::State& state) {
 BENCHMARK(BM_MergeFiveSources)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeFiveSourcesCopying)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyKeptRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnswerLayout)->Iterations(4);
 BENCHMARK(BM_MergeByWalk)->Unit(benchmark::kMillisecond)->Iterations(2);
 /// The heap keeps what a run frees instead of handing the top back to the system: otherwise
 /// each run faults its pages in again or not, as the runs before it left the heap, and the

@@ -31,7 +31,7 @@ public:
         kServerName,
     };
 
-    LogData() : TreeItem(kColumns, nullptr) {}
+    LogData() : TreeItem(kColumns) {}
     int getKind() const override { return -1; }
 
     std::string detail;

@@ -26,7 +26,7 @@ enum : int { kId = 0, kName = 1, kSex = 2, kDate = 3, kModality = 4, kValues = 5
 
 class Row : public TreeItem {
 public:
-    explicit Row(std::vector<std::string> values) : TreeItem(kValues, nullptr) {
+    explicit Row(std::vector<std::string> values) : TreeItem(kValues) {
         for (int i = 0; i < static_cast<int>(values.size()); ++i) {
             setValue(i, values[i]);
         }

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -84,6 +86,102 @@ TEST(ThreadKeptBlocksTest, BlocksListedApartComeBackLastFirstAndUntouched) {
     EXPECT_TRUE(kept.empty());
     kept.freeList();
     EXPECT_TRUE(kept.empty());
+}
+
+/// Blocks one after another in one room, so that their address order is their number's.
+class NumberedBlocks {
+public:
+    static constexpr std::size_t kBlockBytes = 64;
+    explicit NumberedBlocks(std::size_t count) : m_room(count * kBlockBytes / sizeof(std::max_align_t)) {}
+    void* block(std::size_t number) { return reinterpret_cast<char*>(m_room.data()) + number * kBlockBytes; }
+    std::size_t number(const void* block) const {
+        return static_cast<std::size_t>(static_cast<const char*>(block) -
+                                        reinterpret_cast<const char*>(m_room.data())) /
+               kBlockBytes;
+    }
+
+private:
+    std::vector<std::max_align_t> m_room;
+};
+
+/// The numbers from to to, in steps of step.
+std::vector<std::size_t> numbersFrom(std::size_t from, std::size_t to, std::size_t step = 1) {
+    std::vector<std::size_t> all;
+    for (std::size_t i = from; i < to; i += step)
+        all.push_back(i);
+    return all;
+}
+
+/// The next count blocks the list serves, by number, each checked untouched.
+std::vector<std::size_t> takeNumbered(util::FreedBlockStack& kept, NumberedBlocks& room, std::size_t count,
+                                      unsigned char fill) {
+    std::vector<std::size_t> taken;
+    for (std::size_t i = 0; i < count; ++i) {
+        void* block = kept.takeInAddressOrder();
+        const auto* bytes = static_cast<const unsigned char*>(block);
+        EXPECT_TRUE(std::all_of(bytes, bytes + NumberedBlocks::kBlockBytes,
+                                [fill](unsigned char b) { return b == fill; }));
+        taken.push_back(room.number(block));
+    }
+    return taken;
+}
+
+// Blocks kept in any order come back lowest address first once enough came, untouched: some
+// in order, kept when the list held others (below them or among them), up, down or in no
+// order. A few kept after the last order come first, last first, and the rest go on in order.
+TEST(ThreadKeptBlocksTest, BlocksComeBackLowestFirstOnceEnoughCameInAnyOrder) {
+    constexpr std::size_t kBlocks = 4096;
+    constexpr unsigned char kFill = 0x5A;
+    enum class Order { Up, Down, None };
+    const struct {
+        const char* what;
+        std::size_t keptStep; ///< the list first holds every keptStep-th block from keptFrom
+        std::size_t keptFrom;
+        Order comeBack; ///< the order the others come back in
+    } cases[] = {
+        {"below the others, in the order taken", 1, kBlocks / 2, Order::Up},
+        {"below the others, from the top down", 1, kBlocks / 2, Order::Down},
+        {"below the others, in no order", 1, kBlocks / 2, Order::None},
+        {"among the others, in the order taken", 2, 1, Order::Up},
+        {"among the others, from the top down", 2, 1, Order::Down},
+        {"among the others, in no order", 2, 1, Order::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NumberedBlocks room(kBlocks);
+        std::vector<std::size_t> first = numbersFrom(c.keptFrom, kBlocks, c.keptStep);
+        std::vector<std::size_t> others;
+        for (std::size_t i = 0; i < kBlocks; ++i)
+            if (!std::binary_search(first.begin(), first.end(), i))
+                others.push_back(i);
+        std::mt19937 random(3);
+        std::shuffle(first.begin(), first.end(), random);
+        if (c.comeBack == Order::Down)
+            std::reverse(others.begin(), others.end());
+        if (c.comeBack == Order::None)
+            std::shuffle(others.begin(), others.end(), random);
+        util::FreedBlockStack kept;
+        for (std::size_t i = 0; i < kBlocks; ++i)
+            std::memset(room.block(i), kFill, NumberedBlocks::kBlockBytes);
+        for (const std::size_t number : first)
+            ASSERT_TRUE(kept.push(room.block(number)));
+        // The first taken puts the list in order; the others come back after it.
+        EXPECT_EQ(takeNumbered(kept, room, 1, kFill), std::vector<std::size_t>{c.keptFrom});
+        for (const std::size_t number : others)
+            ASSERT_TRUE(kept.push(room.block(number)));
+        std::vector<std::size_t> all = numbersFrom(0, kBlocks);
+        all.erase(all.begin() + static_cast<std::ptrdiff_t>(c.keptFrom));
+        EXPECT_EQ(takeNumbered(kept, room, 100, kFill),
+                  std::vector<std::size_t>(all.begin(), all.begin() + 100));
+        // Three come back, fewer than call for a new order: they are taken first, last first.
+        for (const std::size_t number : {std::size_t{5}, std::size_t{2}, std::size_t{70}})
+            ASSERT_TRUE(kept.push(room.block(number)));
+        EXPECT_EQ(takeNumbered(kept, room, 3, kFill), (std::vector<std::size_t>{70, 2, 5}));
+        EXPECT_EQ(takeNumbered(kept, room, kBlocks - 101, kFill),
+                  std::vector<std::size_t>(all.begin() + 100, all.end()));
+        EXPECT_TRUE(kept.empty());
+        kept.freeList();
+    }
 }
 
 } // namespace thread_kept_blocks_test

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "core/messages/Messages.h"
@@ -249,6 +253,49 @@ TEST(StudyInfo, RecordsStartOnACacheLine) {
         }
         records.erase(records.begin() + 10, records.begin() + 30);
     }
+}
+
+// Records made on one thread and deleted on another in any order serve that thread's next
+// records lowest address first, and so do their stores: a search's records then lie in list
+// order, one after another. Each next record sees only its own text; the blocks are kept by the
+// deleting thread and go with it.
+TEST(StudyInfo, RecordsFreedInAnyOrderServeTheNextInAddressOrder) {
+    constexpr int kRecords = 1000;
+    const auto uid = [](int i) { return "1.2.392.200036." + std::to_string(100000 + i); };
+    std::vector<std::unique_ptr<StudyInfo>> made;
+    std::thread maker([&] {
+        for (int i = 0; i < kRecords; ++i) {
+            made.push_back(std::make_unique<StudyInfo>(kSourceImageServer));
+            made.back()->setValue(StudyColumn::StudyIuid, uid(i));
+        }
+    });
+    maker.join();
+    std::shuffle(made.begin(), made.end(), std::mt19937(5));
+    std::set<const void*> freedRecords;
+    for (const auto& record : made)
+        freedRecords.insert(record.get());
+    std::thread ender([&] {
+        made.clear();
+        std::vector<std::unique_ptr<StudyInfo>> next;
+        for (int i = 0; i < kRecords; ++i) {
+            next.push_back(std::make_unique<StudyInfo>(kSourceDicomPeer));
+            next.back()->setValue(StudyColumn::StudyIuid, uid(i));
+        }
+        for (int i = 1; i < kRecords; ++i) {
+            const StudyInfo& before = *next[static_cast<std::size_t>(i - 1)];
+            const StudyInfo& record = *next[static_cast<std::size_t>(i)];
+            ASSERT_EQ(record.getValue(StudyColumn::StudyIuid), uid(i));
+            ASSERT_EQ(record.getValue(StudyColumn::PatientId), "");
+            ASSERT_LT(before.getValue(StudyColumn::StudyIuid).data(),
+                      record.getValue(StudyColumn::StudyIuid).data())
+                << "store " << i;
+#if !defined(__SANITIZE_ADDRESS__) // under AddressSanitizer every record goes back to the heap
+            ASSERT_LT(&before, &record) << "record " << i;
+            ASSERT_EQ(freedRecords.count(&record), 1u) << "record " << i;
+#endif
+        }
+    });
+    ender.join();
 }
 
 TEST(StudyInfo, CopyWithoutSeriesKeepsOwnSeries) {

@@ -27,8 +27,7 @@ void setBlankSorting(bool on) {
 /// A plain row; counts its deletions so that ownership can be checked.
 class Row : public BranchTreeItem {
 public:
-    explicit Row(int* deleted = nullptr, TreeItem* parent = nullptr)
-        : BranchTreeItem(3, parent), m_deleted(deleted) {}
+    explicit Row(int* deleted = nullptr) : BranchTreeItem(3), m_deleted(deleted) {}
     ~Row() override {
         if (m_deleted)
             ++*m_deleted;
@@ -175,20 +174,34 @@ TEST(TreeItem, ColumnWrittenFromAViewOfItsOwnText) {
     }
 }
 
-/// A row that keeps the hash of its column 1.
+/// A row that keeps the hash of its column 1, and where its store keeps that column's text.
 class KeyedRow : public BranchTreeItem {
 public:
     static constexpr int kKey = 1;
-    KeyedRow() : BranchTreeItem(4, nullptr, 1, kKey) {}
-    explicit KeyedRow(unsigned columns) : BranchTreeItem(columns, nullptr, 0, kKey) {}
+    KeyedRow() : BranchTreeItem(4, 1, kKey) {}
+    explicit KeyedRow(unsigned columns) : BranchTreeItem(columns, 0, kKey) {}
     int getKind() const override { return kRecordLog; }
+    std::uint16_t keyPlace() const { return keptKeyPlace(); }
+    /// The kept place must be the store's own answer for the key column now, and the text read
+    /// there the column's text.
+    ::testing::AssertionResult keyPlaceIsRight() const {
+        const std::uint16_t expected = texts() != nullptr ? texts()->firstBlockPlace(kKey) : 0;
+        if (keptKeyPlace() != expected)
+            return ::testing::AssertionFailure()
+                   << "kept place " << keptKeyPlace() << ", the store's " << expected;
+        if (getKeyValue() != getValue(kKey))
+            return ::testing::AssertionFailure() << "read at the kept place \"" << getKeyValue()
+                                                 << "\", the text \"" << getValue(kKey) << "\"";
+        return ::testing::AssertionSuccess();
+    }
 };
 
-/// Whether the row's kept hash is the hash of its key's text as it stands now.
+/// Whether the row's kept hash is the hash of its key's text as it stands now, and its kept place the
+/// store's.
 ::testing::AssertionResult keyHashIsTheTexts(const KeyedRow& row) {
     const std::uint32_t expected = records::hashKeyText(row.getValue(KeyedRow::kKey));
     if (row.getKeyHash() == expected)
-        return ::testing::AssertionSuccess();
+        return row.keyPlaceIsRight();
     return ::testing::AssertionFailure() << "kept " << row.getKeyHash() << ", the text \""
                                          << row.getValue(KeyedRow::kKey) << "\" hashes to " << expected;
 }
@@ -277,6 +290,123 @@ TEST(TreeItem, KeyHashFollowsEveryWriteIntoTheKeyColumn) {
     }
 }
 
+// Every way a row comes by a store, shares it, makes it its own again, moves or outgrows its key's
+// text keeps the place of that text right on both rows: a lookup that reads the text there reads
+// the column's text, and where the store cannot give a place (a text past the first block, one
+// made at its first read) the row keeps none and reads the text as before.
+TEST(TreeItem, ARowKnowsWhereItsKeyTextIs) {
+    const std::string uid = "1.2.392.200036.9116.2.6.1.48.1234";
+    struct Case {
+        const char* name;
+        void (*step)(KeyedRow& row, KeyedRow& other);
+        bool rowKeeps;
+        bool otherKeeps;
+    };
+    const Case cases[] = {
+        {"each made its own", [](KeyedRow&, KeyedRow&) {}, true, true},
+        {"the other copied the row", [](KeyedRow& row, KeyedRow& other) { other.copyValues(row); }, true,
+         true},
+        {"copied, then the row's key written longer",
+         [](KeyedRow& row, KeyedRow& other) {
+             other.copyValues(row);
+             row.setValue(KeyedRow::kKey, std::string(row.getValue(KeyedRow::kKey)) + ".99");
+         },
+         true, true},
+        {"copied, then another column of the row written",
+         [](KeyedRow& row, KeyedRow& other) {
+             other.copyValues(row);
+             row.setValue(2, "own");
+         },
+         true, true},
+        {"copied, then the row's hidden column written",
+         [](KeyedRow& row, KeyedRow& other) {
+             other.copyValues(row);
+             row.setValue(4, "hidden");
+         },
+         true, true},
+        {"copied, then a column of the row made at its first read",
+         [](KeyedRow& row, KeyedRow& other) {
+             other.copyValues(row);
+             row.deferValue(3);
+         },
+         true, true},
+        // A text written over by a longer one leaves its room behind: the row's own copy packs
+        // the texts anew, and the key's text, after that room, moves.
+        {"a rewritten row copied, then its texts made its own",
+         [](KeyedRow& row, KeyedRow& other) {
+             row.setValue(0, std::string(40, 'r'));
+             other.copyValues(row);
+             const std::uint16_t before = row.keyPlace();
+             row.ownTexts();
+             EXPECT_NE(row.keyPlace(), before) << "the copy was not packed";
+         },
+         true, true},
+        {"copied, then the row's key begun and ended in place",
+         [](KeyedRow& row, KeyedRow& other) {
+             other.copyValues(row);
+             char* room = row.beginText(KeyedRow::kKey, 3);
+             std::memcpy(room, "abc", 3);
+             row.endText(KeyedRow::kKey, room, 3);
+         },
+         true, true},
+        {"the row's key emptied", [](KeyedRow& row, KeyedRow&) { row.setValue(KeyedRow::kKey, ""); }, true,
+         true},
+        {"the row's key the same as another column",
+         [](KeyedRow& row, KeyedRow&) { row.setValueSameAs(KeyedRow::kKey, 0); }, true, true},
+        {"the row's key made at its first read",
+         [](KeyedRow& row, KeyedRow&) { row.deferValue(KeyedRow::kKey); }, false, true},
+        {"the row's key past the first block",
+         [](KeyedRow& row, KeyedRow&) { row.setValue(KeyedRow::kKey, std::string(10000, 'k')); }, false,
+         true},
+        {"the row's key begun and ended past the first block",
+         [](KeyedRow& row, KeyedRow&) {
+             char* room = row.beginText(KeyedRow::kKey, 10000);
+             std::memset(room, 'b', 10000);
+             row.endText(KeyedRow::kKey, room, 10000);
+         },
+         false, true},
+        {"another text of the row past the first block",
+         [](KeyedRow& row, KeyedRow&) { row.setValue(2, std::string(10000, 'x')); }, true, true},
+        {"the row copied the other's key past the first block",
+         [](KeyedRow& row, KeyedRow& other) {
+             other.setJoinedValue(KeyedRow::kKey, std::string(6000, 'a'), ' ', std::string(6000, 'b'));
+             row.copyValues(other);
+         },
+         false, false},
+        {"the row copied a narrower keyed row",
+         [](KeyedRow& row, KeyedRow&) {
+             KeyedRow narrow(2);
+             narrow.setValue(KeyedRow::kKey, "narrow");
+             row.copyValues(narrow);
+         },
+         true, true},
+        {"the row copied a row keeping no key",
+         [](KeyedRow& row, KeyedRow&) {
+             Row plain;
+             plain.setValue(KeyedRow::kKey, "unkeyed");
+             row.copyValues(plain);
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto row = std::make_unique<KeyedRow>();
+        auto other = std::make_unique<KeyedRow>();
+        row->setValue(0, "the row's first column");
+        row->setValue(KeyedRow::kKey, uid);
+        other->setValue(0, "the other's first column");
+        other->setValue(KeyedRow::kKey, uid + ".7");
+        c.step(*row, *other);
+        EXPECT_EQ(row->keyPlace() != 0, c.rowKeeps);
+        EXPECT_EQ(other->keyPlace() != 0, c.otherKeeps);
+        EXPECT_TRUE(row->keyPlaceIsRight());
+        EXPECT_TRUE(other->keyPlaceIsRight());
+        // The survivor of a shared store still reads its key where it keeps it.
+        row.reset();
+        EXPECT_TRUE(other->keyPlaceIsRight());
+    }
+}
+
 // A text begun in the room of the key's text and never ended changed those bytes: the row keeps
 // no hash of them, rather than the hash of the text they replaced.
 TEST(TreeItem, KeyHashOfATextBegunAndNotEndedIsNone) {
@@ -296,8 +426,8 @@ TEST(TreeItem, KeyHashOfATextBegunAndNotEndedIsNone) {
 /// without reading it.
 class SoleRow : public BranchTreeItem {
 public:
-    SoleRow() : BranchTreeItem(4, nullptr, 1, 1) {}
-    explicit SoleRow(unsigned columns) : BranchTreeItem(columns, nullptr) {}
+    SoleRow() : BranchTreeItem(4, 1, 1) {}
+    explicit SoleRow(unsigned columns) : BranchTreeItem(columns) {}
     int getKind() const override { return kRecordLog; }
     bool holdsAlone() const { return storeAloneMark() != 0; }
     /// A row that says it holds its store alone must: no other holder, the store's own mark.
@@ -440,9 +570,9 @@ TEST(BranchTreeItem, ChildrenAreOwnedUnlessKeptOrBorrowed) {
     int deleted = 0;
     {
         Row parent;
-        parent.addChild(new Row(&deleted, &parent));
-        parent.insertChild(0, new Row(&deleted, &parent));
-        parent.insertChild(2, new Row(&deleted, &parent));
+        parent.addChild(new Row(&deleted));
+        parent.insertChild(0, new Row(&deleted));
+        parent.insertChild(2, new Row(&deleted));
         EXPECT_EQ(parent.getChildCount(), 3u);
         EXPECT_EQ(parent.getChild(3), nullptr);
         std::vector<TreeItem*> kept = {parent.getChild(0), parent.getChild(1), parent.getChild(2)};
@@ -452,10 +582,10 @@ TEST(BranchTreeItem, ChildrenAreOwnedUnlessKeptOrBorrowed) {
         for (TreeItem* child : kept)
             delete child;
         EXPECT_EQ(deleted, 3);
-        parent.addChild(new Row(&deleted, &parent));
+        parent.addChild(new Row(&deleted));
         parent.clearChildren(false);
         EXPECT_EQ(deleted, 4);
-        parent.addChild(new Row(&deleted, &parent));
+        parent.addChild(new Row(&deleted));
     }
     EXPECT_EQ(deleted, 5);
     Row borrowed;

@@ -5,7 +5,7 @@
 
 namespace dicom_internal::element_memory {
 
-[[gnu::tls_model("initial-exec")]] constinit thread_local FreeLists t_lists{};
+KY_ELEMENT_MEMORY_TLS_MODEL constinit thread_local FreeLists t_lists{};
 
 namespace {
 

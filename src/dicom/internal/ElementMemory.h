@@ -39,7 +39,17 @@ struct FreeLists {
 /// at a fixed offset from the thread pointer and reaching them is a load, not the call of the
 /// position-independent default, around which the parse saved and reloaded its registers for
 /// every element it took.
-[[gnu::tls_model("initial-exec")]] extern constinit thread_local FreeLists t_lists;
+///
+/// Not under the sanitizers: GCC's null check of the lists' address tests the flags of the
+/// `add` that forms it, and the linkers (GNU ld, mold) turn that add into a `lea` for a
+/// program, which sets none; the check then reads whatever the comparison before it left and
+/// UBSan reports a null reference wherever that was equal.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KY_ELEMENT_MEMORY_TLS_MODEL
+#else
+#define KY_ELEMENT_MEMORY_TLS_MODEL [[gnu::tls_model("initial-exec")]]
+#endif
+KY_ELEMENT_MEMORY_TLS_MODEL extern constinit thread_local FreeLists t_lists;
 
 /// The size class of the bytes; kSizes or more for a block the lists do not keep.
 constexpr std::size_t sizeClass(std::size_t bytes) {

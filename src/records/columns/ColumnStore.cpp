@@ -65,7 +65,9 @@ std::size_t sizeClass(std::size_t bytes) {
 /// Freed stores by size, one pool per thread. Plain data, so that reaching it costs no test of
 /// its own (a search frees its stores by the thousand). The lists are kept apart from the stores,
 /// so that keeping one reads and writes nothing of it: a holder that knows it held the store alone
-/// and its size (ColumnStore::releaseHeldAlone) frees it without a line of it. A kept store has
+/// and its size (ColumnStore::releaseHeldAlone) frees it without a line of it. Kept stores are
+/// taken again lowest address first (util::FreedBlockStack::takeInAddressOrder), so that the
+/// stores of one answer's records lie in the records' order, as the records do. A kept store has
 /// no further blocks (a holder keeps no mark for such a store, and release frees them); it ends
 /// when its memory is taken again, on a line its new store writes anyway.
 struct ColumnStorePool {
@@ -113,7 +115,7 @@ void* ColumnStorePool::take(std::size_t& bytes) {
         if (!pool.sizes[size].empty()) {
             bytes = (size + 1) * kStoreGrain;
             pool.bytes -= bytes;
-            void* memory = pool.sizes[size].pop();
+            void* memory = pool.sizes[size].takeInAddressOrder();
             end(memory);
             return memory;
         }

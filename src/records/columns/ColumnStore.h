@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string_view>
 #include <utility>
 
+#include "core/system/Prefetch.h"
 #include "records/columns/ColumnText.h"
 
 /// The column texts of one record in as few blocks as it needs: a table of one position per
@@ -69,6 +71,26 @@ public:
     /// Where the column's text is kept: a write into the column that does not take the place
     /// of its present text (see rewrites) gives it a new one, never one it had before.
     std::uint32_t placeOf(unsigned column) const { return positions()[column]; }
+    /// placeOf of a column whose text lies in the first block, where its place fits 16 bits, else
+    /// zero (an empty column, one made at its first read, a text in a further block): a holder
+    /// that keeps it reads the text with textAt, without the table (a merge reads one column of
+    /// every record of a search, and each line read counts).
+    std::uint16_t firstBlockPlace(unsigned column) const {
+        const std::uint32_t position = positions()[column];
+        // A place in a further block has its block in the top bits: far above 16 bits.
+        return position > kDeferred && position <= std::numeric_limits<std::uint16_t>::max()
+                   ? static_cast<std::uint16_t>(position)
+                   : 0;
+    }
+    /// The text at a place firstBlockPlace gave, while the column keeps it (until the column is
+    /// written); its bytes as the column's own text.
+    ColumnText textAt(std::uint16_t place) const { return entryText(entryInFirstBlock(place)); }
+    /// Asks for the text at a place firstBlockPlace gave ahead of textAt (see prefetch).
+    void prefetchAt(std::uint16_t place) const {
+        const char* entry = entryInFirstBlock(place);
+        util::prefetch(entry);
+        util::prefetch(entry + kPrefetchBytes - 1);
+    }
     /// How many texts were written over in their places: with placeOf, whether a column may
     /// have changed since (something made from a text is made again after either changed).
     std::uint32_t rewrites() const { return m_rewrites; }
@@ -88,14 +110,14 @@ public:
         return any == kEmpty;
     }
     /// Asks for the column's place in the table, the step before prefetch can find the text.
-    void prefetchPlace(unsigned column) const { __builtin_prefetch(positions() + column); }
+    void prefetchPlace(unsigned column) const { util::prefetch(positions() + column); }
     /// Asks for the column's text ahead of a read; its place is read now. A text of a few dozen
     /// bytes (a UID) often runs on into the next cache line: that one is asked for too.
     void prefetch(unsigned column) const {
         if (const std::uint32_t position = positions()[column]; position > kDeferred) {
             const char* entry = entryAt(position);
-            __builtin_prefetch(entry);
-            __builtin_prefetch(entry + kPrefetchBytes - 1);
+            util::prefetch(entry);
+            util::prefetch(entry + kPrefetchBytes - 1);
         }
     }
     /// Sets the column to the bytes; an empty text empties it. Only for a store held alone.
@@ -225,6 +247,9 @@ private:
         const unsigned block = place >> kOffsetBits;
         const char* base = block == 0 ? reinterpret_cast<const char*>(this) : m_moreBlocks[block - 1];
         return base + (place & kOffsetMask);
+    }
+    const char* entryInFirstBlock(std::uint16_t place) const {
+        return reinterpret_cast<const char*>(this) + (place - 1);
     }
     static ColumnText entryText(const char* entry) {
         EntryHead head;

@@ -1,8 +1,7 @@
 #include "records/rows/BranchTreeItem.h"
 
-BranchTreeItem::BranchTreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns,
-                               unsigned keyColumn)
-    : TreeItem(columnCount, parent, hiddenColumns, keyColumn) {}
+BranchTreeItem::BranchTreeItem(unsigned columnCount, unsigned hiddenColumns, unsigned keyColumn)
+    : TreeItem(columnCount, hiddenColumns, keyColumn) {}
 
 void BranchTreeItem::deleteOwnedChildren() {
     if (!m_borrowedChildren)

@@ -7,8 +7,8 @@
 /// A row with an ordered list of child rows, which it owns unless they are borrowed.
 class BranchTreeItem : public TreeItem {
 public:
-    BranchTreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns = 0,
-                   unsigned keyColumn = kNoKeyColumn);
+    explicit BranchTreeItem(unsigned columnCount, unsigned hiddenColumns = 0,
+                            unsigned keyColumn = kNoKeyColumn);
     /// Inline, as is TreeItem's: a search deletes its records by the thousand, most of them
     /// without children.
     ~BranchTreeItem() override {

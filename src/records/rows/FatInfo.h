@@ -8,7 +8,7 @@ class FatInfo : public TreeItem {
 public:
     static constexpr unsigned kColumnCount = 15;
 
-    FatInfo() : TreeItem(kColumnCount, nullptr) {}
+    FatInfo() : TreeItem(kColumnCount) {}
     int getKind() const override { return kRecordFat; }
     /// Rewrites the date column in display form when it reads as a compact date.
     void buildDerivedValues();

@@ -51,8 +51,12 @@ int compareZeroPadded(std::string_view a, std::string_view b) {
 
 } // namespace
 
-TreeItem::TreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns, unsigned keyColumn)
-    : m_parent(parent), m_columnCount(static_cast<std::uint8_t>(columnCount)),
+static_assert(sizeof(void*) != 8 || sizeof(TreeItem) <= 32,
+              "a row's own members take half a cache line: a study's first line, which its lookups and "
+              "deletion read, holds the rest of what they read");
+
+TreeItem::TreeItem(unsigned columnCount, unsigned hiddenColumns, unsigned keyColumn)
+    : m_columnCount(static_cast<std::uint8_t>(columnCount)),
       m_hiddenColumns(static_cast<std::uint8_t>(hiddenColumns)),
       m_keyColumn(static_cast<std::uint8_t>(keyColumn)) {
     assert(columnCount <= std::numeric_limits<std::uint8_t>::max());
@@ -62,6 +66,7 @@ TreeItem::TreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumn
 
 void TreeItem::renewKeyHash() {
     m_keyHash = records::hashKeyText(text(m_keyColumn));
+    renewKeyPlace();
 }
 
 bool TreeItem::isMasked(int, int) const {
@@ -89,6 +94,8 @@ ColumnStore& TreeItem::writableStore(ColumnStore*& replaced) {
         return *m_store;
     }
     m_storeAloneMark.store(m_store->aloneMark(), std::memory_order_relaxed);
+    // A copy packs the texts anew (a copy of the whole block keeps their places).
+    renewKeyPlace();
     return *m_store;
 }
 
@@ -168,11 +175,13 @@ void TreeItem::copyValues(const TreeItem& other) {
         m_storeAloneMark.store(0, std::memory_order_relaxed);
         m_store = other.m_store;
     }
-    // The same texts: the same key hash, where both rows key the same column.
-    if (m_keyColumn == other.m_keyColumn)
+    // The same texts: the same key hash and place, where both rows key the same column.
+    if (m_keyColumn == other.m_keyColumn) {
         m_keyHash = other.m_keyHash;
-    else if (m_keyColumn != kNoKeyColumn)
+        m_keyPlace = other.m_keyPlace;
+    } else if (m_keyColumn != kNoKeyColumn) {
         renewKeyHash();
+    }
 }
 
 int TreeItem::compareBytes(std::string_view a, std::string_view b) {

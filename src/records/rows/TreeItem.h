@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/system/Prefetch.h"
 #include "records/columns/ColumnStore.h"
 #include "records/columns/ColumnText.h"
 
@@ -29,7 +30,8 @@ enum CompareType : int {
     kCompareName = 5,
 };
 
-/// One row of a list: a fixed number of text columns and a link to the row above it. Values are
+/// One row of a list: a fixed number of text columns (and for a row under another, a link to it,
+/// kept by the rows that have one: see getParent). Values are
 /// kept as the texts that arrived and interpreted only when compared or derived. The texts live
 /// in one store per row (ColumnStore), made at the first write and shared by a copy until one
 /// side writes. A row may keep further texts of its own in the store after its columns (hidden
@@ -37,14 +39,14 @@ enum CompareType : int {
 ///
 /// A row may also keep the hash of one column, its key column (a study's UID), made by every
 /// write into that column: a lookup by the key then reads the row itself and its text only
-/// where the hash is the one it looks for.
+/// where the hash is the one it looks for. Beside the hash it keeps where the store holds that
+/// text (getKeyValue), so that the text is read without the store's table.
 class TreeItem {
 public:
     /// The key column of a row that keeps no key hash.
     static constexpr unsigned kNoKeyColumn = 0xFF;
 
-    TreeItem(unsigned columnCount, TreeItem* parent, unsigned hiddenColumns = 0,
-             unsigned keyColumn = kNoKeyColumn);
+    explicit TreeItem(unsigned columnCount, unsigned hiddenColumns = 0, unsigned keyColumn = kNoKeyColumn);
     virtual ~TreeItem() { releaseStore(); }
     TreeItem(const TreeItem&) = delete;
     TreeItem& operator=(const TreeItem&) = delete;
@@ -140,6 +142,11 @@ public:
         ColumnStore* replaced = nullptr;
         writableStore(replaced).defer(static_cast<unsigned>(column));
         ColumnStore::release(replaced);
+        // A key made at its first read is hashed and read where a lookup asks for it.
+        if (static_cast<unsigned>(column) == m_keyColumn) {
+            m_keyHash = 0;
+            m_keyPlace = 0;
+        }
     }
     /// Whether the column is made at its first read (see deferValue).
     bool isDeferred(int column) const {
@@ -169,19 +176,39 @@ public:
             m_store->prefetch(static_cast<unsigned>(column));
     }
     /// Asks for the head of the row's store, which a copy of the row writes (it shares it).
-    void prefetchStore() const { __builtin_prefetch(m_store); }
+    void prefetchStore() const { util::prefetch(m_store); }
     /// Asks for what the row's deletion reads of its store: nothing when it holds it alone.
     void prefetchStoreForRelease() const {
         if (storeAloneMark() == 0)
             prefetchStore();
     }
 
-    TreeItem* getParent() const { return m_parent; }
-    void setParent(TreeItem* parent) { m_parent = parent; }
+    /// The row this one is under (a series' study), or null. Rows that stand under another keep
+    /// the link themselves: a study's first cache line, which its lookups and deletion read, has
+    /// no room for a link it never has.
+    virtual TreeItem* getParent() const { return nullptr; }
     unsigned getColumnCount() const { return m_columnCount; }
     /// The hash of the key column's text (records::hashKeyText), or zero for a row that keeps
     /// none or whose key column was never written.
     std::uint32_t getKeyHash() const { return m_keyHash; }
+    /// The key column's text, as getValue reads it unmasked, for a row that keeps a key column:
+    /// read where the row keeps its place, when it does, without the store's table.
+    ColumnText getKeyValue() const {
+        return m_keyPlace != 0 ? m_store->textAt(m_keyPlace) : text(m_keyColumn);
+    }
+    /// Asks for the key column's text ahead of getKeyValue: at once where the row keeps its place,
+    /// else where the store's table keeps it (prefetchKeyValue then asks for the text).
+    void prefetchKeyValuePlace() const {
+        if (m_keyPlace != 0)
+            m_store->prefetchAt(m_keyPlace);
+        else
+            prefetchColumnPlace(m_keyColumn);
+    }
+    /// The step after prefetchKeyValuePlace: nothing more where the row keeps the place.
+    void prefetchKeyValue() const {
+        if (m_keyPlace == 0)
+            prefetchColumn(m_keyColumn);
+    }
     /// The columns of the row's store: its columns and the hidden ones after them.
     unsigned getStoredColumnCount() const { return m_columnCount + m_hiddenColumns; }
 
@@ -230,6 +257,9 @@ protected:
     /// The store's ColumnStore::aloneMark while this row alone holds it, else zero (see
     /// m_storeAloneMark).
     std::uint8_t storeAloneMark() const { return m_storeAloneMark.load(std::memory_order_relaxed); }
+    /// Where the row keeps its key column's text: the store's ColumnStore::firstBlockPlace of
+    /// the key column, zero for a row that keeps none (see m_keyPlace).
+    std::uint16_t keptKeyPlace() const { return m_keyPlace; }
 
 private:
     /// Writing an empty text over an empty one changes nothing: such a write is skipped, which
@@ -247,6 +277,11 @@ private:
             m_keyHash = 0;
     }
     void renewKeyHash();
+    /// After the store or the key's place in it changed: the place made again from the store.
+    void renewKeyPlace() {
+        if (m_keyColumn != kNoKeyColumn)
+            m_keyPlace = m_store != nullptr ? m_store->firstBlockPlace(m_keyColumn) : 0;
+    }
     /// After a write into the store: one that outgrew its first block is no longer freed
     /// unread (ColumnStore::hasMoreBlocks).
     void keepAloneMarkRight() {
@@ -269,9 +304,9 @@ private:
     void sameAsInNewStore(int column, int source);
     void takeOwnStore();
 
-    TreeItem* m_parent;
-    // Narrow, so that the key's hash and the store's mark fit beside them: a study's lookup reads
-    // the row's first cache line, its store pointer and the hash, and its deletion that line alone.
+    // Narrow, so that the key's hash, its place and the store's mark fit beside them: a study's
+    // lookup reads the row's first cache line, its store pointer, the hash and the place, and its
+    // deletion that line alone.
     std::uint8_t m_columnCount;
     std::uint8_t m_hiddenColumns;
     std::uint8_t m_keyColumn;
@@ -282,4 +317,9 @@ private:
     mutable std::atomic<std::uint8_t> m_storeAloneMark{0};
     std::uint32_t m_keyHash = 0;
     ColumnStore* m_store = nullptr;
+    /// The store's ColumnStore::firstBlockPlace of the key column, whatever the store or the
+    /// write: made again by every write into the key column, and wherever the row takes another
+    /// store (made, its own copy, a copy's shared one, which brings the copy's place). Zero for a
+    /// key column never written, made at its first read, or whose text lies past the first block.
+    std::uint16_t m_keyPlace = 0;
 };

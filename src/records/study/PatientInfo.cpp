@@ -60,8 +60,7 @@ void replaceCarets(std::string text, PatientInfo& patient, int column) {
 
 } // namespace
 
-PatientInfo::PatientInfo()
-    : TreeItem(kColumnCount, nullptr), m_studies(std::make_unique<StudyInfoList>(true)) {}
+PatientInfo::PatientInfo() : TreeItem(kColumnCount), m_studies(std::make_unique<StudyInfoList>(true)) {}
 
 PatientInfo::~PatientInfo() = default;
 

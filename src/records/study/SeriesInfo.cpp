@@ -56,7 +56,7 @@ std::string thicknessText(const ImageInfo& image) {
 } // namespace
 
 SeriesInfo::SeriesInfo(TreeItem* parent, bool thinSlice)
-    : TreeItem(kColumnCount, parent), m_thinSlice(thinSlice) {}
+    : TreeItem(kColumnCount), m_parent(parent), m_thinSlice(thinSlice) {}
 
 SeriesInfo::~SeriesInfo() {
     // The images' regions leave the register as they go; the register goes after them.

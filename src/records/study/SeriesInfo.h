@@ -27,6 +27,8 @@ public:
     ~SeriesInfo() override;
 
     int getKind() const override { return kRecordSeries; }
+    /// The study the series is under, as made.
+    TreeItem* getParent() const override { return m_parent; }
     using TreeItem::getValue;
     using TreeItem::setValue;
     ColumnText getValue(SeriesColumn column, int level = 0) const {
@@ -129,6 +131,7 @@ private:
     void deleteImages();
 
     ImageInfoList m_images{false};
+    TreeItem* m_parent;
     bool m_thinSlice;
     int m_position = 0;
     bool m_numberSaved = false;

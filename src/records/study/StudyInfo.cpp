@@ -87,8 +87,10 @@ namespace study_info_memory {
 /// several times as long as in a heap of their own; so each thread keeps the records' blocks it
 /// freed for its next records.
 
-/// Enough for the records of a large search of several sources.
+/// Enough for the records of a large search of several sources. A power of two: the list's
+/// room doubles from a smaller one (util::FreedBlockStack) and so meets it.
 constexpr std::size_t kMaxKept = 65536;
+static_assert((kMaxKept & (kMaxKept - 1)) == 0);
 /// Under AddressSanitizer every record goes back to the heap, so that a use after its deletion
 /// is still found.
 #ifdef __SANITIZE_ADDRESS__
@@ -97,10 +99,11 @@ constexpr bool kKeepBlocks = false;
 constexpr bool kKeepBlocks = true;
 #endif
 
-/// This thread's freed blocks. Plain data, so that reaching it costs no check of its own.
+/// This thread's freed blocks. Plain data, so that reaching it costs no check of its own. They
+/// are served in address order (FreedBlockStack::takeInAddressOrder): a search's records then
+/// lie one after another in list order, and a merge that reads them is not left waiting on each.
 struct FreeList {
-    util::FreedBlockList blocks;
-    std::size_t count;
+    util::FreedBlockStack blocks;
     util::ThreadKeeping keeping;
 };
 
@@ -112,7 +115,18 @@ constexpr std::align_val_t kBlockAlignment{StudyInfo::kRecordAlignment};
 void freeKeptRecords() noexcept {
     while (!t_freed.blocks.empty())
         ::operator delete(t_freed.blocks.pop(), kBlockAlignment);
-    t_freed.count = 0;
+    t_freed.blocks.freeList();
+}
+
+/// operator delete where the list must grow, the thread sets up its keeper, or the block goes
+/// back to the heap: apart, so that keeping a record (by the thousand in a search) makes no call.
+[[gnu::noinline]] void keepOrFree(void* memory, std::size_t bytes) noexcept {
+    FreeList& freed = t_freed;
+    if (memory == nullptr)
+        return;
+    if (!kKeepBlocks || bytes != sizeof(StudyInfo) || freed.blocks.size() >= kMaxKept ||
+        !util::mayKeepBlocks<freeKeptRecords>(freed.keeping) || !freed.blocks.push(memory))
+        ::operator delete(memory, kBlockAlignment);
 }
 
 } // namespace study_info_memory
@@ -120,29 +134,26 @@ void freeKeptRecords() noexcept {
 void* StudyInfo::operator new(std::size_t bytes) {
     using namespace study_info_memory;
     FreeList& freed = t_freed;
-    if (bytes == sizeof(StudyInfo) && !freed.blocks.empty()) {
-        --freed.count;
-        return freed.blocks.pop();
-    }
+    if (bytes == sizeof(StudyInfo) && !freed.blocks.empty())
+        return freed.blocks.takeInAddressOrder();
     return ::operator new(bytes, kBlockAlignment);
 }
 
 void StudyInfo::operator delete(void* memory, std::size_t bytes) noexcept {
     using namespace study_info_memory;
     FreeList& freed = t_freed;
-    if (memory == nullptr)
-        return;
-    if (!kKeepBlocks || bytes != sizeof(StudyInfo) || freed.count >= kMaxKept ||
-        !util::mayKeepBlocks<freeKeptRecords>(freed.keeping)) {
-        ::operator delete(memory, kBlockAlignment);
+    // The list's room grows in steps of two up to kMaxKept at most (keepOrFree), so room in it
+    // is room under the bound.
+    if (kKeepBlocks && memory != nullptr && bytes == sizeof(StudyInfo) && freed.keeping.kept &&
+        !freed.keeping.gone && freed.blocks.hasRoom()) [[likely]] {
+        freed.blocks.pushInRoom(memory);
         return;
     }
-    freed.blocks.push(memory);
-    ++freed.count;
+    keepOrFree(memory, bytes);
 }
 
 StudyInfo::StudyInfo(int sourceKind)
-    : BranchTreeItem(kColumnCount, nullptr, kHiddenColumnCount, columnIndex(StudyColumn::StudyIuid)),
+    : BranchTreeItem(kColumnCount, kHiddenColumnCount, columnIndex(StudyColumn::StudyIuid)),
       m_sourceKind(sourceKind) {}
 
 StudyInfo::~StudyInfo() {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/system/Prefetch.h"
 #include "records/columns/ListColumn.h"
 #include "records/columns/StudyColumn.h"
 #include "records/rows/BranchTreeItem.h"
@@ -167,9 +168,9 @@ public:
     /// stands for column 12 as it is.
     void setServerStudyUID(std::string_view uid);
     /// Asks for the part of the record a merge reads first, its store, the hash of its UID (the
-    /// key column's, made at every write into column 12) and its kind (one cache line), ahead
-    /// of the reads.
-    void prefetchMergeKeys() const { __builtin_prefetch(this); }
+    /// key column's, made at every write into column 12), where the store keeps the UID
+    /// (TreeItem::getKeyValue) and its kind (one cache line), ahead of the reads.
+    void prefetchMergeKeys() const { util::prefetch(this); }
     /// The step before prefetchServerStudyUID: asks for where the server-side UID is kept.
     void prefetchServerStudyUIDPlace() const { prefetchColumnPlace(kServerStudyUidColumn); }
     /// Asks for the text of the server-side UID ahead of a read.
@@ -182,7 +183,7 @@ public:
     /// Asks for the line of the record its deletion reads and writes (the first: what frees
     /// something is found there) ahead of it; prefetchOwnedForDelete, once it is there, asks
     /// for what it points to.
-    void prefetchForDelete() const { __builtin_prefetch(this, 1); }
+    void prefetchForDelete() const { util::prefetchForWrite(this); }
     /// The second step of prefetchForDelete: the store, unless the record holds it alone (its
     /// deletion then reads nothing of it).
     void prefetchOwnedForDelete() const { prefetchStoreForRelease(); }
@@ -190,9 +191,9 @@ public:
     /// status and flags) ahead of it; prefetchStoreForLinks, once they are there, asks for the
     /// store's head and where the store keeps the server-side UID.
     void prefetchForLinks() const {
-        __builtin_prefetch(this, 1);
-        __builtin_prefetch(&m_requester, 1);
-        __builtin_prefetch(&m_status, 1);
+        util::prefetchForWrite(this);
+        util::prefetchForWrite(&m_requester);
+        util::prefetchForWrite(&m_status);
     }
     void prefetchStoreForLinks() const {
         prefetchStore();
@@ -385,14 +386,14 @@ private:
         constexpr std::size_t kCacheLine = 64;
         const char* bytes = reinterpret_cast<const char*>(this);
         for (std::size_t at = 0; at < sizeof(StudyInfo); at += kCacheLine)
-            __builtin_prefetch(bytes + at, 1);
-        __builtin_prefetch(bytes + sizeof(StudyInfo) - 1, 1);
+            util::prefetchForWrite(bytes + at);
+        util::prefetchForWrite(bytes + sizeof(StudyInfo) - 1);
     }
     void copyMembers(const StudyInfo& source);
 
     // A search's records are read and deleted by the thousand, and each line of one is a miss
-    // of its own. What a merge reads (the store, the UID's hash and the kind) and what a
-    // deletion reads (the store, the children and whether there are extras) is the first line,
+    // of its own. What a merge reads (the store, the UID's hash and place, and the kind) and what
+    // a deletion reads (the store, the children and whether there are extras) is the first line,
     // with the base's; nothing after it frees anything. The extras are owned by hand for that:
     // a smart pointer's destructor would read the second line.
     bool m_hasExtras = false;

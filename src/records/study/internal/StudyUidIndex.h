@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/system/Prefetch.h"
 #include "records/columns/KeyHash.h"
 #include "records/study/StudyInfo.h"
 #include "records/study/StudyInfoList.h"
@@ -98,11 +99,13 @@ public:
     /// Calls each(position, record, keys) for the records from the first in order, their keys
     /// read and hashed a batch ahead and what their lookups read asked for before: the reads of many
     /// records then overlap instead of waiting one after another. Each batch steps one stage
-    /// on: the records are asked for, then where their stores keep the UID (and a registration's
-    /// server-side UID) and the slot of the UID's hash the record keeps, then the UID and the key
-    /// that slot names, then their keys are read (a UID without a kept hash hashed, its slot asked
-    /// for), then the keys of the slots of a registration's server-side UID, and then they are
-    /// looked up: the slot and the key no longer wait for the UID's text. Batches are short: of
+    /// on: the records are asked for, then the UID where the record keeps its place (else where
+    /// its store keeps it), where the store keeps a registration's server-side UID and the slot of
+    /// the UID's hash the record keeps, then the key that slot names (and a UID without a kept
+    /// place, the server-side UID), then their keys are read (a UID without a kept hash hashed,
+    /// its slot asked for), then the keys of the slots of a registration's server-side UID, and
+    /// then they are looked up: the slot and the key no longer wait for the UID's text, nor the
+    /// UID for the store's table. Batches are short: of
     /// sixteen records, some four hundred lines are asked for ahead, likely more than stay in
     /// the first-level cache until their use, and a merge of fresh answers ran a few per cent
     /// slower (of eight too; of two, slower again: the reads were not there in time).
@@ -128,7 +131,7 @@ public:
                 records[i]->prefetchMergeKeys();
             for (auto [i, end] = batch(b + 3); i < end; ++i) {
                 const StudyInfo& record = *records[i];
-                record.prefetchColumnPlace(columnIndex(StudyColumn::StudyIuid));
+                record.prefetchKeyValuePlace();
                 if (const std::uint32_t hash = record.getKeyHash(); hash != 0)
                     prefetchSlot(hash);
                 if (record.getSourceKind() == kSourceRegistered)
@@ -136,7 +139,7 @@ public:
             }
             for (auto [i, end] = batch(b + 2); i < end; ++i) {
                 const StudyInfo& record = *records[i];
-                record.prefetchColumn(columnIndex(StudyColumn::StudyIuid));
+                record.prefetchKeyValue();
                 prefetchKey(record.getKeyHash());
                 if (record.getSourceKind() == kSourceRegistered)
                     record.prefetchServerStudyUID();
@@ -146,7 +149,7 @@ public:
             Keys* const current = keys[b & 1];
             auto [begin, end] = batch(b);
             for (std::size_t i = begin; i < end; ++i)
-                prefetchKeys(current[(i - first) % kBatch]);
+                prefetchKeysHashedHere(*records[i], current[(i - first) % kBatch]);
             for (std::size_t i = begin; i < end; ++i)
                 each(i, *records[i], current[(i - first) % kBatch]);
             if (begin < end)
@@ -157,7 +160,8 @@ public:
     /// The record's keys and their hashes, with the slots of those it hashes here asked for.
     Keys keysOf(const StudyInfo& study) const {
         Keys keys;
-        keys.uid = study.getValue(StudyColumn::StudyIuid);
+        // Column 12 is the record's key column: read where the record keeps its place.
+        keys.uid = study.getKeyValue();
         // The record keeps the hash of its UID where every write into the column makes it.
         if (const std::uint32_t kept = study.getKeyHash(); kept != 0) {
             keys.uidHash = kept;
@@ -218,6 +222,8 @@ private:
     static constexpr unsigned kClassBits = 8;
     static constexpr std::uint64_t kClassMask = (std::uint64_t{1} << kClassBits) - 1;
     static_assert(kKeys <= kClassMask);
+    /// The bytes from a key's start that prefetchKey asks for.
+    static constexpr std::size_t kKeyPrefetchBytes = 64;
     /// The bytes a key's text is compared by at a time.
     static constexpr std::size_t kWordBytes = sizeof(std::uint64_t);
 
@@ -271,15 +277,22 @@ private:
     static std::uint32_t hashOf(std::string_view text) { return records::hashKeyText(text); }
 
     std::size_t mask() const { return m_mask; }
-    void prefetchSlot(std::uint32_t hash) const { __builtin_prefetch(&m_slots[hash & mask()]); }
-    /// Asks for the key the hash's first slot names when the slot's hash is that one.
+    void prefetchSlot(std::uint32_t hash) const { util::prefetch(&m_slots[hash & mask()]); }
+    /// Asks for the key the hash's first slot names when the slot's hash is that one. Its head and
+    /// a UID of a few dozen bytes often run on into the next cache line: that one is asked for too.
     void prefetchKey(std::uint32_t hash) const {
-        if (const Slot& slot = m_slots[hash & mask()]; hash != 0 && slot.hash == hash)
-            __builtin_prefetch(&m_keys[slot.key]);
+        if (const Slot& slot = m_slots[hash & mask()]; hash != 0 && slot.hash == hash) {
+            const char* key = reinterpret_cast<const char*>(&m_keys[slot.key]);
+            util::prefetch(key);
+            util::prefetch(key + kKeyPrefetchBytes - 1);
+        }
     }
-    /// Asks for the keys the record's first slots name when their hashes are the record's.
-    void prefetchKeys(const Keys& keys) const {
-        prefetchKey(keys.uidHash);
+    /// Asks for the keys the first slots of the hashes keysOf made name: a registration's
+    /// server-side UID, and a UID the record keeps no hash of (the slot of a kept hash named its
+    /// key a stage before).
+    void prefetchKeysHashedHere(const StudyInfo& record, const Keys& keys) const {
+        if (record.getKeyHash() == 0)
+            prefetchKey(keys.uidHash);
         prefetchKey(keys.serverUidHash);
     }
 
