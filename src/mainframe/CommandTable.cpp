@@ -311,7 +311,7 @@ const std::vector<Command> kTable = {
     {cmd::kPatientButton, "patient information button", msg::kPatientInformationOnly, nullptr, SearchBar,
      always, onSearch<&SBC::searchPatientOnly>, kShown},
     {cmd::kPresetButton, "presets button", msg::kSearchPresets, nullptr, SearchBar, always,
-     onSearch<&SBC::showPresetMenu>, kShown},
+     onSearch<&SBC::showPresetMenu>, byRight(withoutRight<rights::kNoPreset>)},
     {cmd::kToolsButton, "tools button", msg::kToolsCommand, nullptr, SearchBar, always,
      onSearch<&SBC::showProgramMenu>, kShown},
     {cmd::kDetailButton, "detail search button", msg::kDetailSearch, nullptr, SearchBar, always,

@@ -495,6 +495,7 @@ TEST_F(CommandTableTest, APostedCommandThatNeedsAMissingRightDoesNotRun) {
     } cases[] = {
         {cmd::kEditPresets, "edit presets"},
         {cmd::kPresetMenu, "menu at " + std::to_string(cmd::kPresetButton)},
+        {cmd::kPresetButton, "menu at " + std::to_string(cmd::kPresetButton)},
         {cmd::kSaveResult, pane(cmd::kSaveResult)},
         {cmd::kDicomSave, pane(cmd::kDicomSave)},
         {cmd::kDownloadSave, pane(cmd::kDownloadSave)},
