@@ -200,6 +200,75 @@ TEST(StudyInfo, ServerStudyUidTravelsWithTheTextsAndStaysOutOfTheColumns) {
     EXPECT_EQ(copy->getServerStudyUID(true), "4.5.6");
 }
 
+// A registration's lookup reads its server-side UID where the record keeps its place in the
+// store: every way the record comes by another store, or the UID or column 12 another text,
+// must leave that read the UID as it stands, on the record and on a copy sharing its texts.
+TEST(StudyInfo, TheServerStudyUidReadsRightAfterEveryChangeOfItsStore) {
+    const std::string uid = "1.2.392.200036.9116.2.6.1.48.1234";
+    struct Case {
+        const char* name;
+        void (*step)(StudyInfo& study, StudyInfo& copy);
+        const char* studyReads; ///< null: the UID set first
+        const char* copyReads;
+    };
+    const Case cases[] = {
+        {"as set", [](StudyInfo&, StudyInfo&) {}, nullptr, nullptr},
+        {"set longer",
+         [](StudyInfo& s, StudyInfo&) { s.setServerStudyUID("1.2.392.200036.9116.2.6.1.48.1234.99"); },
+         "1.2.392.200036.9116.2.6.1.48.1234.99", nullptr},
+        {"set shorter", [](StudyInfo& s, StudyInfo&) { s.setServerStudyUID("9.9"); }, "9.9", nullptr},
+        {"another column of the record written",
+         [](StudyInfo& s, StudyInfo&) { s.setValue(StudyColumn::PatientId, "P2"); }, nullptr, nullptr},
+        {"another column of the copy written",
+         [](StudyInfo&, StudyInfo& c) { c.setValue(StudyColumn::PatientId, "P2"); }, nullptr, nullptr},
+        {"the copy's texts made its own", [](StudyInfo&, StudyInfo& c) { c.ownTexts(); }, nullptr, nullptr},
+        {"the copy set anew", [](StudyInfo&, StudyInfo& c) { c.setServerStudyUID("4.5.6"); }, nullptr,
+         "4.5.6"},
+        {"the copy takes another's texts",
+         [](StudyInfo&, StudyInfo& c) {
+             StudyInfo other(kSourceRegistered);
+             other.setValue(StudyColumn::Name, "SUZUKI^HANAKO");
+             other.setValue(StudyColumn::StudyIuid, "7.7.7");
+             other.setServerStudyUID("8.8.8");
+             c.copyValues(other);
+         },
+         nullptr, "8.8.8"},
+        {"a mark, then column 12 written",
+         [](StudyInfo& s, StudyInfo&) {
+             s.setServerStudyUID("D");
+             s.setValue(StudyColumn::StudyIuid, "1.2.3.77");
+         },
+         "1.2.3.77", nullptr},
+        {"column 12 itself, then column 12 written",
+         [](StudyInfo& s, StudyInfo&) {
+             s.setServerStudyUID("1.2.3.7");
+             s.setValue(StudyColumn::StudyIuid, "1.2.3.78");
+         },
+         "1.2.3.78", nullptr},
+        {"emptied", [](StudyInfo& s, StudyInfo&) { s.setServerStudyUID(""); }, "1.2.3.7", nullptr},
+        {"set past the store's first block",
+         [](StudyInfo& s, StudyInfo&) {
+             for (int column = 15; column < 60; ++column)
+                 s.setValue(column, std::string(100, static_cast<char>('a' + column % 26)));
+             s.setServerStudyUID("5.5.5");
+         },
+         "5.5.5", nullptr},
+    };
+    for (const Case& c : cases) {
+        StudyInfo study(kSourceRegistered);
+        study.setValue(StudyColumn::Name, "YAMADA^TARO");
+        // A text written over leaves its bytes behind: a store made anew packs the texts closer.
+        for (const std::size_t length : {20, 40, 80})
+            study.setValue(StudyColumn::PatientId, std::string(length, 'P'));
+        study.setValue(StudyColumn::StudyIuid, "1.2.3.7");
+        study.setServerStudyUID(uid);
+        std::unique_ptr<StudyInfo> copy(study.clone(false));
+        c.step(study, *copy);
+        EXPECT_EQ(study.getEffectiveServerStudyUID(), c.studyReads ? c.studyReads : uid) << c.name;
+        EXPECT_EQ(copy->getEffectiveServerStudyUID(), c.copyReads ? c.copyReads : uid) << c.name;
+    }
+}
+
 // A server-side UID that is the record's own column 12 is a mark: it reads as that UID, raw or
 // not, comes with a copy, and writes nothing into texts a copy shares.
 TEST(StudyInfo, AServerStudyUidOfTheOwnUidLeavesSharedTextsShared) {

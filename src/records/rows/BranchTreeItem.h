@@ -40,6 +40,8 @@ protected:
 private:
     void deleteOwnedChildren();
 
-    std::vector<TreeItem*> m_children;
+    // The flag first, in the room the base leaves after its members: a study's first cache line
+    // then has room for what its merge reads beside the base's.
     bool m_borrowedChildren = false;
+    std::vector<TreeItem*> m_children;
 };

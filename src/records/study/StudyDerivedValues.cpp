@@ -195,6 +195,8 @@ const StudyDeferredValues& StudyInfo::deferredValues() const {
 }
 
 void StudyInfo::textsReplaced() {
+    // A store of its own packs the texts anew.
+    renewServerUidPlace();
     // Places in other texts tell nothing of these.
     if (m_hasDeferredValues.load(std::memory_order_relaxed))
         if (StudyDeferredValues* made = m_deferredValues.load(std::memory_order_relaxed))

@@ -154,7 +154,7 @@ void StudyInfo::operator delete(void* memory, std::size_t bytes) noexcept {
 
 StudyInfo::StudyInfo(int sourceKind)
     : BranchTreeItem(kColumnCount, kHiddenColumnCount, columnIndex(StudyColumn::StudyIuid)),
-      m_sourceKind(sourceKind) {}
+      m_sourceKind(static_cast<std::int16_t>(sourceKind)) {}
 
 StudyInfo::~StudyInfo() {
     // Merged studies go first; the series then go with the branch part.
@@ -304,6 +304,8 @@ void StudyInfo::copyFrom(const StudyInfo& source, bool withSeries) {
     if (&source == this)
         return;
     TreeItem::copyValues(source);
+    // The store is the source's, shared: so is the place of its server-side UID.
+    m_serverUidPlace = source.m_serverUidPlace;
     copyMembers(source);
     // The values made at their first read come along, so that the copy shows what the record
     // does (the age today as made then).
@@ -338,17 +340,12 @@ std::string StudyInfo::getServerStudyUID(bool raw) const {
 }
 
 void StudyInfo::setServerStudyUID(std::string_view uid) {
-    const bool own = !uid.empty() && uid == getValue(StudyColumn::StudyIuid);
+    // Column 12 is the key column: read where the record keeps its place, without the table.
+    const bool own = !uid.empty() && uid == getKeyValue();
     // An empty text over the empty one writes nothing: a shared store stays shared.
     TreeItem::setValue(kServerStudyUidColumn, own ? std::string_view() : uid);
     m_serverUidIsOwn = own;
-}
-
-std::string_view StudyInfo::getEffectiveServerStudyUID() const {
-    const std::string_view uid = text(kServerStudyUidColumn);
-    if (uid.empty() || uid == "D")
-        return getValue(StudyColumn::StudyIuid);
-    return uid;
+    renewServerUidPlace();
 }
 
 SeriesInfo* StudyInfo::getSeries(unsigned index) const {

@@ -160,7 +160,13 @@ public:
     /// getServerStudyUID(false) without a copy: a view of the record's own text, valid as a
     /// column's text is (until that UID or column 12 is set again, or for a record that shares
     /// its texts with a copy, until the first write into either).
-    std::string_view getEffectiveServerStudyUID() const;
+    std::string_view getEffectiveServerStudyUID() const {
+        if (m_serverUidIsOwn)
+            return getKeyValue();
+        const std::string_view uid =
+            m_serverUidPlace != 0 ? texts()->textAt(m_serverUidPlace) : text(kServerStudyUidColumn);
+        return uid.empty() || uid == "D" ? std::string_view(getKeyValue()) : uid;
+    }
     /// Kept in the record's store, after its columns: it comes and goes with the store, and a
     /// copy of the record shares it. A UID that is the record's own column 12 (a server's record
     /// paired with its local registration) is kept as a mark instead, so that a copy still
@@ -171,10 +177,21 @@ public:
     /// key column's, made at every write into column 12), where the store keeps the UID
     /// (TreeItem::getKeyValue) and its kind (one cache line), ahead of the reads.
     void prefetchMergeKeys() const { util::prefetch(this); }
-    /// The step before prefetchServerStudyUID: asks for where the server-side UID is kept.
-    void prefetchServerStudyUIDPlace() const { prefetchColumnPlace(kServerStudyUidColumn); }
-    /// Asks for the text of the server-side UID ahead of a read.
-    void prefetchServerStudyUID() const { prefetchColumn(kServerStudyUidColumn); }
+    /// The step before prefetchServerStudyUID: asks for the server-side UID's text where the
+    /// record keeps its place, else for where the store's table keeps it; nothing for a UID that
+    /// is column 12 (asked for with the key, TreeItem::prefetchKeyValuePlace).
+    void prefetchServerStudyUIDPlace() const {
+        if (m_serverUidPlace != 0)
+            texts()->prefetchAt(m_serverUidPlace);
+        else if (!m_serverUidIsOwn)
+            prefetchColumnPlace(kServerStudyUidColumn);
+    }
+    /// Asks for the text of the server-side UID ahead of a read: nothing more where the record
+    /// keeps its place or the UID is column 12.
+    void prefetchServerStudyUID() const {
+        if (m_serverUidPlace == 0 && !m_serverUidIsOwn)
+            prefetchColumn(kServerStudyUidColumn);
+    }
     /// Asks for all a copy without series reads of the record (see copyFrom) ahead of it.
     void prefetchForCopy() const {
         prefetchWhole();
@@ -189,7 +206,8 @@ public:
     void prefetchOwnedForDelete() const { prefetchStoreForRelease(); }
     /// Asks for the lines of an entry that taking a record's links writes (the links, the
     /// status and flags) ahead of it; prefetchStoreForLinks, once they are there, asks for the
-    /// store's head and where the store keeps the server-side UID.
+    /// store's head, where the store keeps the server-side UID, and the UID the server-side one
+    /// is compared with.
     void prefetchForLinks() const {
         util::prefetchForWrite(this);
         util::prefetchForWrite(&m_requester);
@@ -198,6 +216,7 @@ public:
     void prefetchStoreForLinks() const {
         prefetchStore();
         prefetchColumnPlace(kServerStudyUidColumn);
+        prefetchKeyValuePlace();
     }
 
     /// Reads the study's scenes from its server into a new list and marks column 130 (one mark
@@ -390,9 +409,14 @@ private:
         util::prefetchForWrite(bytes + sizeof(StudyInfo) - 1);
     }
     void copyMembers(const StudyInfo& source);
+    /// m_serverUidPlace made again from the record's store.
+    void renewServerUidPlace() {
+        m_serverUidPlace = texts() != nullptr ? texts()->firstBlockPlace(kServerStudyUidColumn) : 0;
+    }
 
     // A search's records are read and deleted by the thousand, and each line of one is a miss
-    // of its own. What a merge reads (the store, the UID's hash and place, and the kind) and what
+    // of its own. What a merge reads (the store, the UID's hash and place, the kind and the place of
+    // a registration's server-side UID) and what
     // a deletion reads (the store, the children and whether there are extras) is the first line,
     // with the base's; nothing after it frees anything. The extras are owned by hand for that:
     // a smart pointer's destructor would read the second line.
@@ -402,7 +426,13 @@ private:
     /// Whether values made at their first read are kept (m_deferredValues): set on the thread
     /// that made them, read by the deletion, which then need not read that line.
     mutable std::atomic<bool> m_hasDeferredValues{false};
-    int m_sourceKind;
+    /// Narrow, so that the server-side UID's place fits the first line beside it.
+    std::int16_t m_sourceKind;
+    /// Where the store keeps the server-side UID's text (ColumnStore::firstBlockPlace), so that
+    /// a registration's lookup reads it without the store's table; zero for none kept there (no
+    /// store, an empty UID, a text past the first block). Made again by each set of the UID and
+    /// wherever the record takes another store (renewServerUidPlace); a copy shares the source's.
+    std::uint16_t m_serverUidPlace = 0;
     Extras* m_extras = nullptr;
     ZubRequester* m_requester = nullptr;
     LocalDB* m_localDb = nullptr;

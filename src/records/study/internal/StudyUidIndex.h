@@ -100,12 +100,12 @@ public:
     /// read and hashed a batch ahead and what their lookups read asked for before: the reads of many
     /// records then overlap instead of waiting one after another. Each batch steps one stage
     /// on: the records are asked for, then the UID where the record keeps its place (else where
-    /// its store keeps it), where the store keeps a registration's server-side UID and the slot of
-    /// the UID's hash the record keeps, then the key that slot names (and a UID without a kept
-    /// place, the server-side UID), then their keys are read (a UID without a kept hash hashed,
+    /// its store keeps it), a registration's server-side UID alike and the slot of the UID's
+    /// hash the record keeps, then the key that slot names (and a UID or a server-side UID
+    /// without a kept place), then their keys are read (a UID without a kept hash hashed,
     /// its slot asked for), then the keys of the slots of a registration's server-side UID, and
     /// then they are looked up: the slot and the key no longer wait for the UID's text, nor the
-    /// UID for the store's table. Batches are short: of
+    /// UIDs for the store's table. Batches are short: of
     /// sixteen records, some four hundred lines are asked for ahead, likely more than stay in
     /// the first-level cache until their use, and a merge of fresh answers ran a few per cent
     /// slower (of eight too; of two, slower again: the reads were not there in time).
