@@ -112,10 +112,13 @@ StudyInfoList::StudyInfoList(bool ownsItems) : m_ownsItems(ownsItems) {}
 namespace {
 
 /// Deletes the records, each asked for some records ahead and its store a few records later,
-/// once the record that names it is there: the records of a search lie far apart in the heap,
-/// and one deleted after another would wait for each one's reads in turn.
+/// once the record that names it is there: one deleted after another would wait for each one's
+/// reads in turn. A deletion reads one line and most of a search's records lie in address order,
+/// so that they go fast: asked for sixteen ahead, the lines came too late (a search's merge,
+/// which frees its list, took some 2-10 % longer than at thirty-two, a run of copies freed in
+/// turn 12-17 %; at sixty-four, no faster).
 void studyInfoListDeleteRecords(const std::vector<StudyInfo*>& records) {
-    constexpr std::size_t kRecordsAhead = 16;
+    constexpr std::size_t kRecordsAhead = 32;
     constexpr std::size_t kStoresAhead = 8;
     const std::size_t size = records.size();
     for (std::size_t i = 0; i < size; ++i) {
