@@ -99,8 +99,10 @@ public:
     /// Calls each(position, record, keys) for the records from the first in order, their keys
     /// read and hashed a batch ahead and what their lookups read asked for before: the reads of many
     /// records then overlap instead of waiting one after another. Each batch steps one stage
-    /// on: the records are asked for, then the UID where the record keeps its place (else where
-    /// its store keeps it), a registration's server-side UID alike and the slot of the UID's
+    /// on: the records are asked for, eight batches ahead (they come from memory: asked for a
+    /// batch ahead, as the stages after them are, they were not there in time), then the UID
+    /// where the record keeps its place (else where its store keeps it), a registration's
+    /// server-side UID alike and the slot of the UID's
     /// hash the record keeps, then the key that slot names (and a UID or a server-side UID
     /// without a kept place), then their keys are read (a UID without a kept hash hashed,
     /// its slot asked for), then the keys of the slots of a registration's server-side UID, and
@@ -113,7 +115,10 @@ public:
     template <typename Each, typename Done = NoBatchEnd>
     void inBatches(const StudyInfoList& records, std::size_t first, Each each, Done batchDone = {}) {
         constexpr std::size_t kBatch = 4;
-        constexpr long kStages = 4;
+        // A record's first line is asked for this many batches before its lookup; the stages after
+        // it each wait a batch for what the stage before asked for.
+        constexpr long kRecordsAhead = 8;
+        constexpr long kStages = kRecordsAhead;
         Keys keys[2][kBatch];
         const std::size_t size = records.size();
         if (first >= size)
@@ -127,7 +132,7 @@ public:
             return std::pair(begin, std::min(size, begin + kBatch));
         };
         for (long b = -kStages; b < batches; ++b) {
-            for (auto [i, end] = batch(b + 4); i < end; ++i)
+            for (auto [i, end] = batch(b + kRecordsAhead); i < end; ++i)
                 records[i]->prefetchMergeKeys();
             for (auto [i, end] = batch(b + 3); i < end; ++i) {
                 const StudyInfo& record = *records[i];
