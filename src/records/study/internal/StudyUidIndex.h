@@ -98,16 +98,16 @@ public:
 
     /// Calls each(position, record, keys) for the records from the first in order, their keys
     /// read and hashed a batch ahead and what their lookups read asked for before: the reads of many
-    /// records then overlap instead of waiting one after another. Each batch steps one stage
-    /// on: the records are asked for, eight batches ahead (they come from memory: asked for a
-    /// batch ahead, as the stages after them are, they were not there in time), then the UID
-    /// where the record keeps its place (else where its store keeps it), a registration's
-    /// server-side UID alike and the slot of the UID's
+    /// records then overlap instead of waiting one after another. Each batch steps through the
+    /// stages: the records are asked for, then the UID where the record keeps its place (else
+    /// where its store keeps it), a registration's server-side UID alike and the slot of the UID's
     /// hash the record keeps, then the key that slot names (and a UID or a server-side UID
     /// without a kept place), then their keys are read (a UID without a kept hash hashed,
     /// its slot asked for), then the keys of the slots of a registration's server-side UID, and
     /// then they are looked up: the slot and the key no longer wait for the UID's text, nor the
-    /// UIDs for the store's table. Batches are short: of
+    /// UIDs for the store's table. A fresh answer's lines come from memory: asked for a batch
+    /// before their use, each stage's were not there in time, so the first stages are further
+    /// ahead (kRecordStage, kPlaceStage, kKeyStage). Batches are short: of
     /// sixteen records, some four hundred lines are asked for ahead, likely more than stay in
     /// the first-level cache until their use, and a merge of fresh answers ran a few per cent
     /// slower (of eight too; of two, slower again: the reads were not there in time).
@@ -115,10 +115,12 @@ public:
     template <typename Each, typename Done = NoBatchEnd>
     void inBatches(const StudyInfoList& records, std::size_t first, Each each, Done batchDone = {}) {
         constexpr std::size_t kBatch = 4;
-        // A record's first line is asked for this many batches before its lookup; the stages after
-        // it each wait a batch for what the stage before asked for.
-        constexpr long kRecordsAhead = 8;
-        constexpr long kStages = kRecordsAhead;
+        // How many batches before its lookup a record's first line is asked for, then its UID and
+        // slot, then the key the slot names; its keys are read a batch before.
+        constexpr long kRecordStage = 8;
+        constexpr long kPlaceStage = 5;
+        constexpr long kKeyStage = 3;
+        constexpr long kStages = kRecordStage;
         Keys keys[2][kBatch];
         const std::size_t size = records.size();
         if (first >= size)
@@ -132,9 +134,9 @@ public:
             return std::pair(begin, std::min(size, begin + kBatch));
         };
         for (long b = -kStages; b < batches; ++b) {
-            for (auto [i, end] = batch(b + kRecordsAhead); i < end; ++i)
+            for (auto [i, end] = batch(b + kRecordStage); i < end; ++i)
                 records[i]->prefetchMergeKeys();
-            for (auto [i, end] = batch(b + 3); i < end; ++i) {
+            for (auto [i, end] = batch(b + kPlaceStage); i < end; ++i) {
                 const StudyInfo& record = *records[i];
                 record.prefetchKeyValuePlace();
                 if (const std::uint32_t hash = record.getKeyHash(); hash != 0)
@@ -142,7 +144,7 @@ public:
                 if (record.getSourceKind() == kSourceRegistered)
                     record.prefetchServerStudyUIDPlace();
             }
-            for (auto [i, end] = batch(b + 2); i < end; ++i) {
+            for (auto [i, end] = batch(b + kKeyStage); i < end; ++i) {
                 const StudyInfo& record = *records[i];
                 record.prefetchKeyValue();
                 prefetchKey(record.getKeyHash());
