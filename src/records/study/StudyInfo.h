@@ -165,7 +165,7 @@ public:
             return getKeyValue();
         const std::string_view uid =
             m_serverUidPlace != 0 ? texts()->textAt(m_serverUidPlace) : text(kServerStudyUidColumn);
-        return uid.empty() || uid == "D" ? std::string_view(getKeyValue()) : uid;
+        return uid.empty() || uid == kNoServerUidMark ? std::string_view(getKeyValue()) : uid;
     }
     /// Kept in the record's store, after its columns: it comes and goes with the store, and a
     /// copy of the record shares it. A UID that is the record's own column 12 (a server's record
@@ -366,6 +366,8 @@ private:
     };
     /// The column after the last one the lists show that keeps the server-side UID.
     static constexpr int kServerStudyUidColumn = static_cast<int>(kColumnCount);
+    /// A server-side UID that names none: the record is known by column 12.
+    static constexpr std::string_view kNoServerUidMark = "D";
     static constexpr unsigned kHiddenColumnCount = 1;
     /// What few records have: made at the first set, so that the others neither keep room for
     /// it nor read it when they go.

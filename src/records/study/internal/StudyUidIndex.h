@@ -120,7 +120,6 @@ public:
         constexpr long kRecordStage = 8;
         constexpr long kPlaceStage = 5;
         constexpr long kKeyStage = 3;
-        constexpr long kStages = kRecordStage;
         Keys keys[2][kBatch];
         const std::size_t size = records.size();
         if (first >= size)
@@ -133,7 +132,7 @@ public:
             const std::size_t begin = first + static_cast<std::size_t>(b) * kBatch;
             return std::pair(begin, std::min(size, begin + kBatch));
         };
-        for (long b = -kStages; b < batches; ++b) {
+        for (long b = -kRecordStage; b < batches; ++b) {
             for (auto [i, end] = batch(b + kRecordStage); i < end; ++i)
                 records[i]->prefetchMergeKeys();
             for (auto [i, end] = batch(b + kPlaceStage); i < end; ++i) {
